@@ -63,6 +63,7 @@ struct TAdcPrm {
 // Where the samples described by a header are; never stored in the record.
 struct TAdcPlace {
     const std::uint8_t* Memory = nullptr;  // packets in memory (frame buffer), or null
+    std::size_t MemorySize = 0;            // bytes available at Memory
     int File = -1;                         // descriptor of the temporary or data file, or -1
     std::int64_t FileOffset = 0;           // offset of the packet data in that file
 };
