@@ -1,0 +1,464 @@
+#include "core/General.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace vx {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// ---- NormalizeSI / FormatSI ----
+
+TEST(NormalizeSI, ScalesTowardTheUnitRange) {
+    const struct {
+        double value;
+        int exponent;
+        double scaled;
+        int index;
+    } cases[] = {
+        {12345, 0, 12.345, 1},   {0.05, 0, 50, -1},
+        {5e15, 0, 5000, 4},  // stops at tera
+        {0.1, 0, 0.1, 0},    // the double nearest 0.1 lies just above the limit
+        {-0.1, 0, -0.1, 0},      {0.0999999, 0, 99.9999, -1},
+        {0.0001, 0, 0.1, -1},    {1000, 0, 1, 1},
+        {-12345, 0, -12.345, 1}, {1e-20, 0, 1e-8, -4},
+        {500, 3, 500, 1},        {1500, -3, 1.5, 0},
+        {0.5, -7, 0.5, -2},  // -7 div 3 is -2 (toward zero)
+        {7, 20, 7, 4},
+    };
+    for (const auto& c : cases) {
+        double v = c.value;
+        EXPECT_EQ(NormalizeSI(v, c.exponent), c.index) << c.value;
+        EXPECT_DOUBLE_EQ(v, c.scaled) << c.value;
+    }
+}
+
+struct SICase {
+    int exponent;
+    int digits;
+    double value;
+    const char* expected;
+};
+
+TEST(FormatSI, TypicalValues) {
+    const SICase cases[] = {
+        {0, -3, 12345, "12,345 К"},
+        {0, -3, 0.05, "50 м"},
+        {0, -3, 0.0123456, "12,346 м"},
+        {0, -3, -2.5e-7, "-0,25 мк"},  // 0.25 is above 0.1: no further scaling
+        {-3, -3, 1500, "1,5 "},
+        {0, -3, 999.0004, "999 "},
+        {0, 0, 12.5, "12 "},  // digits 0 rounds to whole units, halves to even
+        {0, 3, 123.4567, "123,457 "},
+        {0, 3, 1.5, "1,50000 "},
+        {0, 4, 12.5, "12,500 "},
+        {0, 4, 1234, "1,2340 К"},
+        {0, 5, 12.345, "12,35 "},  // stored as 12.34500000000000064
+        {0, 6, 1234, "1,23 К"},
+        {0, 6, 12.25, "12,3 "},  // an exact half goes up
+        {0, 6, 250, "250  "},    // "%-4.0f" pads to four characters
+        {0, 7, 250, "250 "},
+        {0, 7, 25, "25  "},
+        {0, 7, 2.5, "2,5 "},
+        {0, 10, 2.5, "2,5 "},     // digits above 7 act as 7
+        {0, 1, 1.5, "1,50000 "},  // digits 1..2 act as 3
+        {0, 5, -0.0032, "-3,200 м"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatSI(c.exponent, nullptr, c.digits, c.value, true, " ", 1e-15, false),
+                  c.expected)
+            << c.value << " digits " << c.digits;
+    }
+}
+
+TEST(FormatSI, WithoutAutoScaleKeepsTheExponentsPrefix) {
+    EXPECT_EQ(FormatSI(3, nullptr, -3, 12.5, false, " ", 1e-15, false), "12,5 К");
+    EXPECT_EQ(FormatSI(15, nullptr, -3, 2, false, " ", 1e-15, false), "2 Т");
+    EXPECT_EQ(FormatSI(-7, nullptr, -3, 2, false, " ", 1e-15, false), "2 мк");  // -7 div 3 = -2
+}
+
+TEST(FormatSI, PrefixOutReceivesThePrefix) {
+    std::string prefix = "stale";
+    EXPECT_EQ(FormatSI(0, &prefix, -3, 0.0123456, true, " ", 1e-15, false), "12,346");
+    EXPECT_EQ(prefix, "м");
+    prefix = "stale";
+    EXPECT_EQ(FormatSI(0, &prefix, -3, 5, true, " ", 1e-15, false), "5");
+    EXPECT_EQ(prefix, "");
+}
+
+TEST(FormatSI, NaNAndValuesBelowTheThreshold) {
+    std::string prefix = "stale";
+    std::string result;
+    FormatSI(0, &prefix, -3, kNaN, true, " ", 1e-15, false, result);
+    EXPECT_EQ(result, "-");
+    EXPECT_EQ(prefix, "");
+
+    EXPECT_EQ(FormatSI(0, nullptr, -3, 1e-16, true, " ", 1e-15, false), "0 ");
+    prefix = "stale";
+    EXPECT_EQ(FormatSI(0, &prefix, -3, -1e-16, true, " ", 1e-15, false), "0");
+    EXPECT_EQ(prefix, "");
+    // Zero as a number keeps the exponent's own prefix rather than pico.
+    EXPECT_EQ(FormatSI(0, nullptr, -3, 1e-16, true, " ", 1e-15, true), "0 ");
+    EXPECT_EQ(FormatSI(-3, nullptr, 5, 1e-16, true, " ", 1e-15, true), "0,000 м");
+}
+
+// ---- FormatAngle / FormatDegreesSI ----
+
+TEST(FormatAngle, Codes) {
+    const struct {
+        const char* code;
+        double angle;
+        const char* expected;
+    } cases[] = {
+        {"dm", 12.51, "12°30'"},
+        {"dm", -0.0001, "0°"},
+        {"d", 12.5, "12°"},  // halves to even
+        {"d", 13.5, "14°"},
+        {"d", -12.4, "-12°"},
+        {"dm", 5.5, "5°30'"},
+        {"dm", 12.4 - 5.5, "6°54'"},
+        {"dm", 12.99, "12°59'"},  // minutes are whole minutes of the rounded seconds
+        {"dms", 12.5125, "12°30'45\""},
+        {"ms", 0.01, "00'36\""},
+        {"dm", -5.5, "-5°30'"},
+        {"D", 12345, "12,345К°"},
+        {"d", 1.0 / 3600, "0°"},  // one second rounds to no whole degree
+        {"", 5, ""},
+        {"", -5, ""},  // no sign on an empty text
+        {"dm", kNaN, "-"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatAngle(c.code, c.angle), c.expected) << c.code << " " << c.angle;
+    }
+}
+
+TEST(FormatAngle, SixtyMinutesOrSecondsCarryOver) {
+    EXPECT_EQ(FormatAngle("dm", 12.9999), "13°00'");
+    EXPECT_EQ(FormatAngle("dms", 59.99999), "60°00'00\"");
+    EXPECT_EQ(FormatAngle("dms", 12.99999), "13°00'00\"");
+    EXPECT_EQ(FormatAngle("dms", -12.99999), "-13°00'00\"");
+    // Without degrees in the text there is nowhere to carry to: 60 minutes stay.
+    EXPECT_EQ(FormatAngle("ms", 0.99999), "60'00\"");
+    EXPECT_EQ(FormatAngle("dms", 10.0 + 59.0 / 60 + 59.6 / 3600), "11°00'00\"");
+    EXPECT_EQ(FormatAngle("dms", 10.0 + 59.0 / 60 + 59.4 / 3600), "10°59'59\"");
+}
+
+TEST(FormatDegreesSI, ScalesIntoPrefixGroups) {
+    EXPECT_EQ(FormatDegreesSI(5), "5°");
+    EXPECT_EQ(FormatDegreesSI(12345), "12,345К°");
+    EXPECT_EQ(FormatDegreesSI(3600), "3,6К°");
+    EXPECT_EQ(FormatDegreesSI(0.05), "50м°");
+}
+
+// ---- HexToInt / GUIDs ----
+
+TEST(HexToInt, SkipsOtherCharactersAndWraps) {
+    EXPECT_EQ(HexToInt("1A-2"), 0x1A2);
+    EXPECT_EQ(HexToInt(" ff "), 255);
+    EXPECT_EQ(HexToInt("abc"), 0xABC);
+    EXPECT_EQ(HexToInt("FFFFFFFF"), -1);
+    EXPECT_EQ(HexToInt("123456789"), 0x23456789);  // no overflow check
+    EXPECT_EQ(HexToInt(""), 0);
+    EXPECT_EQ(HexToInt("G!z"), 0);
+}
+
+TEST(Guid, GuidToHexUsesMemoryOrder) {
+    TGuid g;
+    g.D1 = 0x00112233;
+    g.D2 = 0x4455;
+    g.D3 = 0x6677;
+    g.D4 = {0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+    EXPECT_EQ(GuidToHex(g), "33221100554477668899AABBCCDDEEFF");
+}
+
+TEST(Guid, NewGuidIsRandomVersion4) {
+    const TGuid a = NewGuid();
+    const TGuid b = NewGuid();
+    EXPECT_FALSE(a == b);
+    EXPECT_EQ(a.D3 & 0xF000, 0x4000);
+    EXPECT_EQ(a.D4[0] & 0xC0, 0x80);
+    const std::string hex = NewGuidHex();
+    ASSERT_EQ(hex.size(), 32u);
+    EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    EXPECT_EQ(hex[14], '4');  // the high nibble of D3, whose high byte comes second
+}
+
+// ---- FilterNumericKey ----
+
+TEST(FilterNumericKey, Rules) {
+    const struct {
+        const char* text;
+        const char* sel;
+        int caret;
+        char key;
+        char expected;
+    } cases[] = {
+        {"12", "", 0, '-', '-'},  // "-" at the start of a non-empty text passes
+        {"12", "", 1, '-', 0},      {"", "", 0, '-', '-'},
+        {"1,5", "", 1, ',', 0},      // a second separator
+        {"1,5", ",5", 1, ',', ','},  // replacing the selected separator
+        {"15", "", 1, ',', ','},    {"15", "", 0, ',', 0},
+        {"", "", 0, ',', 0},        {"15", "", 2, '7', '7'},
+        {"15", "", 2, 'a', 0},      {"15", "", 2, '.', 0},     // the decimal separator here is ','
+        {"15", "", 2, ' ', 0},      {"15", "", 2, '\xD0', 0},  // a byte of a Cyrillic letter
+        {"15", "", 2, '\b', '\b'},                             // control keys pass
+        {"15", "", 2, '\r', '\r'},                             // Enter without a handler
+    };
+    for (const auto& c : cases) {
+        char key = c.key;
+        FilterNumericKey(c.text, c.sel, c.caret, nullptr, nullptr, key);
+        EXPECT_EQ(key, c.expected) << c.text << " caret " << c.caret << " key " << c.key;
+    }
+}
+
+TEST(FilterNumericKey, EnterCallsTheHandlerWithTheSender) {
+    int sender = 0;
+    void* got = nullptr;
+    int calls = 0;
+    char key = '\r';
+    FilterNumericKey(
+        "12", "", 2, &sender, [&](void* s) { got = s, ++calls; }, key);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(got, &sender);
+    EXPECT_EQ(key, '\r');
+}
+
+// ---- ParseFiringOrder ----
+
+TEST(ParseFiringOrder, ValidTexts) {
+    const struct {
+        const char* text;
+        std::vector<int> expected;
+    } cases[] = {
+        {"1-3-4-2", {1, 3, 4, 2}},
+        {"1-2-", {1, 2}},  // a separator at the very end
+        {"1", {1}},
+        {" 1- 2", {1, 2}},  // leading blanks
+        {"1-12-2-11-3-10-4-9-5-8-6-7", {1, 12, 2, 11, 3, 10, 4, 9, 5, 8, 6, 7}},
+    };
+    for (const auto& c : cases) {
+        std::array<std::uint8_t, 12> numbers{};
+        int count = -1;
+        ASSERT_TRUE(ParseFiringOrder(c.text, &numbers, &count)) << c.text;
+        ASSERT_EQ(count, static_cast<int>(c.expected.size())) << c.text;
+        for (int i = 0; i < count; ++i) EXPECT_EQ(numbers[i], c.expected[i]) << c.text;
+    }
+    EXPECT_TRUE(ParseFiringOrder("1-3-4-2", nullptr, nullptr));
+}
+
+TEST(ParseFiringOrder, InvalidTextsLeaveTheOutputsAlone) {
+    const char* cases[] = {
+        "1-3-3-2",                        // a repeat
+        "1-5-3-2",                        // above the count
+        "1--2",                           // an empty piece
+        "1-2 ",                           // a trailing blank
+        "1-2-3-4-5-6-7-8-9-10-11-12-13",  // thirteen numbers
+        "",                               // no number
+        "-",
+        "-1-2",
+        "0",
+        "1-+2",
+        "1-2--",
+        "1-99999999999999999999",
+        "2-1-x",
+    };
+    for (const char* text : cases) {
+        std::array<std::uint8_t, 12> numbers;
+        numbers.fill(77);
+        int count = 77;
+        EXPECT_FALSE(ParseFiringOrder(text, &numbers, &count)) << text;
+        EXPECT_EQ(count, 77) << text;
+        EXPECT_EQ(numbers[0], 77) << text;
+    }
+}
+
+// ---- Colours ----
+
+TEST(Colors, SystemColoursResolveThroughTheTable) {
+    EXPECT_EQ(ColorToRGB(clBtnFace), RGB(212, 208, 200));
+    EXPECT_EQ(ColorToRGB(clWindow), clWhite);
+    EXPECT_EQ(ColorToRGB(clWindowText), clBlack);
+    EXPECT_EQ(ColorToRGB(clBtnShadow), RGB(128, 128, 128));
+    EXPECT_EQ(ColorToRGB(clInfoBk), RGB(255, 255, 225));
+    EXPECT_EQ(ColorToRGB(SystemColor(200)), clBlack);
+    EXPECT_EQ(ColorToRGB(RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(ColorToRGB(clNone), clNone);
+}
+
+TEST(Colors, Arithmetic) {
+    EXPECT_EQ(BlendColors(clBlack, clWhite, 50), RGB(128, 128, 128));  // 127.5 to even
+    EXPECT_EQ(BlendColors(clBtnFace, clWhite, 0), clBtnFace);
+    EXPECT_EQ(BlendColors(clBlack, clBtnFace, 100), clBtnFace);
+    EXPECT_EQ(BlendColors(clWindow, clBlack, 25), RGB(191, 191, 191));
+    EXPECT_EQ(BlendColors(RGB(0, 100, 200), RGB(255, 0, 100), 150), RGB(255, 0, 50));
+
+    EXPECT_DOUBLE_EQ(ColorBrightness(RGB(10, 20, 40)), 70.0 / 3);
+    EXPECT_DOUBLE_EQ(ColorBrightness(clBtnFace), 620.0 / 3);
+
+    EXPECT_EQ(ContrastGrey(clWhite, 128, 40, 60), RGB(215, 215, 215));
+    EXPECT_EQ(ContrastGrey(clBlack, 128, 40, 60), RGB(60, 60, 60));
+    EXPECT_EQ(ContrastGrey(RGB(20, 20, 20), 10, 40, 60), RGB(0, 0, 0));
+    EXPECT_EQ(ContrastGrey(RGB(250, 250, 250), 255, 40, 60), clWhite);
+
+    EXPECT_EQ(ScaleColor(RGB(100, 200, 250), 150), RGB(150, 255, 255));
+    EXPECT_EQ(ScaleColor(RGB(100, 200, 250), 50), RGB(50, 100, 125));
+    EXPECT_EQ(ScaleColor(RGB(1, 3, 5), 50), RGB(0, 2, 2));  // 0.5, 1.5, 2.5 to even
+
+    EXPECT_EQ(ShiftColor(RGB(10, 250, 128), 10), RGB(20, 255, 138));
+    EXPECT_EQ(ShiftColor(RGB(10, 250, 128), -20), RGB(0, 230, 108));
+
+    const TBGR bgr = ColorToBGR(clBtnFace);
+    EXPECT_EQ(bgr.B, 200);
+    EXPECT_EQ(bgr.G, 208);
+    EXPECT_EQ(bgr.R, 212);
+}
+
+// ---- FillBitmapRectAlpha ----
+
+class FillBitmapRectAlphaTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 4, kH = 3, kStride = 16;  // rows padded past 12 bytes
+    std::array<std::uint8_t, kStride * kH> buf{};
+    TBitmap24 bmp{buf.data(), kW, kH, kStride};
+
+    void SetUp() override { buf.fill(100); }
+    const std::uint8_t* Px(int x, int y) const { return buf.data() + y * kStride + 3 * x; }
+    // Rows as strings of 'x' (changed) and '.' (untouched) per pixel.
+    std::string Changed() const {
+        std::string s;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) s += Px(x, y)[0] != 100 ? 'x' : '.';
+            s += '/';
+        }
+        return s;
+    }
+};
+
+TEST_F(FillBitmapRectAlphaTest, BlendsPerChannel) {
+    FillBitmapRectAlpha(bmp, 1, 0, 3, 2, RGB(200, 100, 0), 50);
+    EXPECT_EQ(Changed(), ".xx./.xx./..../");
+    // h = 32768: p -> p/2 + (100 - t) * c / 100
+    EXPECT_EQ(Px(1, 0)[0], 50 + 0);                             // B
+    EXPECT_EQ(Px(1, 0)[1], 50 + 50);                            // G
+    EXPECT_EQ(Px(1, 0)[2], 50 + 100);                           // R
+    for (int i = 12; i < kStride; ++i) EXPECT_EQ(buf[i], 100);  // the row padding
+}
+
+TEST_F(FillBitmapRectAlphaTest, WhiteIsDrawnAsFEFEFE) {
+    buf.fill(255);
+    FillBitmapRectAlpha(bmp, 0, 0, 1, 1, clWhite, 0);
+    EXPECT_EQ(Px(0, 0)[0], 254);
+    FillBitmapRectAlpha(bmp, 1, 0, 2, 1, clWhite, 1);
+    // h = Round(655.36) = 655: 255 * 655 >> 16 = 2, plus 99 * 254 / 100 = 251
+    EXPECT_EQ(Px(1, 0)[0], 253);
+}
+
+TEST_F(FillBitmapRectAlphaTest, FullTransparencyAndEmptyRectanglesDoNothing) {
+    FillBitmapRectAlpha(bmp, 0, 0, 4, 3, clRed, 100);
+    FillBitmapRectAlpha(bmp, 2, 0, 2, 3, clRed, 0);
+    FillBitmapRectAlpha(bmp, 0, 1, 4, 1, clRed, 0);
+    FillBitmapRectAlpha(bmp, 10, 10, 20, 20, clRed, 0);  // clamps to an empty one
+    EXPECT_EQ(Changed(), "..../..../..../");
+}
+
+TEST_F(FillBitmapRectAlphaTest, ClampsAndSwapsEdges) {
+    FillBitmapRectAlpha(bmp, -5, -5, 2, 1, clBlue, 0);
+    EXPECT_EQ(Changed(), "xx../..../..../");
+    SetUp();
+    FillBitmapRectAlpha(bmp, 3, 2, 1, 0, clBlue, 0);  // reversed
+    EXPECT_EQ(Changed(), ".xx./.xx./..../");
+    SetUp();
+    FillBitmapRectAlpha(bmp, 2, 1, 99, 99, clBlue, 0);
+    EXPECT_EQ(Changed(), "..../..xx/..xx/");
+    SetUp();
+    FillBitmapRectAlpha(bmp, 99, 0, 1, 1, clBlue, 0);  // reversed beyond the edge
+    EXPECT_EQ(Changed(), ".xxx/..../..../");
+    SetUp();
+    // Wholly outside on the right or below: nothing, not the last column or row.
+    FillBitmapRectAlpha(bmp, 4, 0, 6, 3, clBlue, 0);
+    FillBitmapRectAlpha(bmp, 0, 3, 4, 5, clBlue, 0);
+    FillBitmapRectAlpha(bmp, -3, 0, -1, 3, clBlue, 0);
+    EXPECT_EQ(Changed(), "..../..../..../");
+}
+
+TEST_F(FillBitmapRectAlphaTest, SystemColourIsResolved) {
+    FillBitmapRectAlpha(bmp, 0, 0, 1, 1, clBtnFace, 0);
+    EXPECT_EQ(Px(0, 0)[0], 200);
+    EXPECT_EQ(Px(0, 0)[1], 208);
+    EXPECT_EQ(Px(0, 0)[2], 212);
+}
+
+// ---- Shortcuts ----
+
+TEST(ShortCuts, FreeModifiedShortCuts) {
+    EXPECT_FALSE(IsFreeModifiedShortCut(0x4041));  // Ctrl+A
+    EXPECT_FALSE(IsFreeModifiedShortCut(0x4043));  // Ctrl+C
+    EXPECT_FALSE(IsFreeModifiedShortCut(0x4056));  // Ctrl+V
+    EXPECT_FALSE(IsFreeModifiedShortCut(0x4058));  // Ctrl+X
+    EXPECT_FALSE(IsFreeModifiedShortCut(0x0041));  // A alone
+    EXPECT_TRUE(IsFreeModifiedShortCut(0x4042));   // Ctrl+B
+    EXPECT_TRUE(IsFreeModifiedShortCut(0x2070));   // Shift+F1
+    EXPECT_TRUE(IsFreeModifiedShortCut(0x8058));   // Alt+X
+    EXPECT_TRUE(IsFreeModifiedShortCut(0x6043));   // Shift+Ctrl+C
+}
+
+TEST(ShortCuts, Lists) {
+    const TShortCut ctrlB = 0x4042, ctrlC = 0x4043, plainB = 0x0042;
+    const TShortCut* list[] = {&ctrlB, nullptr, &ctrlC, &plainB};
+    EXPECT_TRUE(ShortCutInList(0x4043, list));
+    EXPECT_TRUE(ShortCutInList(0x0042, list));
+    EXPECT_FALSE(ShortCutInList(0x4044, list));
+    EXPECT_TRUE(ModifiedShortCutInList(0x4042, list));
+    EXPECT_FALSE(ModifiedShortCutInList(0x4043, list));  // Ctrl+C is never free
+    EXPECT_FALSE(ModifiedShortCutInList(0x0042, list));  // not modified
+    EXPECT_FALSE(ModifiedShortCutInList(0x4044, list));
+    EXPECT_FALSE(ShortCutInList(0x4042, {}));
+}
+
+// ---- Others ----
+
+TEST(NearestIndex, TiesGoUp) {
+    const double v[] = {1, 2, 3};
+    EXPECT_EQ(NearestIndex(v, 2.5), 2);
+    EXPECT_EQ(NearestIndex(v, 2.4), 1);
+    EXPECT_EQ(NearestIndex(v, 1.5), 1);
+    EXPECT_EQ(NearestIndex(v, 0), 0);
+    EXPECT_EQ(NearestIndex(v, 1), 0);
+    EXPECT_EQ(NearestIndex(v, 3), 2);
+    EXPECT_EQ(NearestIndex(v, 99), 2);
+    const double w[] = {1, 2, 3, 10, 11};
+    EXPECT_EQ(NearestIndex(w, 6), 2);
+    EXPECT_EQ(NearestIndex(w, 6.5), 3);
+    EXPECT_EQ(NearestIndex(w, 10.2), 3);
+    EXPECT_EQ(NearestIndex(std::span<const double>{}, 1), -1);
+    const double one[] = {5};
+    EXPECT_EQ(NearestIndex(one, 99), 0);
+    const int nan = NearestIndex(w, kNaN);
+    EXPECT_GE(nan, 0);
+    EXPECT_LT(nan, 5);
+}
+
+TEST(Others, SwapFillAndPaths) {
+    std::int32_t a = 1, b = 2;
+    SwapInt(a, b);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 1);
+    double x = 1.5, y = -2;
+    SwapDouble(x, y);
+    EXPECT_EQ(x, -2);
+    EXPECT_EQ(y, 1.5);
+    std::int32_t d[5] = {0, 0, 0, 0, 0};
+    FillLongs(d, 3, -7);
+    EXPECT_EQ(d[2], -7);
+    EXPECT_EQ(d[3], 0);
+    FillLongs(d, -1, 9);
+    EXPECT_EQ(d[0], -7);
+    EXPECT_EQ(ShortPathToLong("/home/user/Данные/file.vx4"), "/home/user/Данные/file.vx4");
+}
+
+}  // namespace
+}  // namespace vx
