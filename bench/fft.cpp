@@ -1,0 +1,137 @@
+// Our radix-2 FFT against FFTW (complex double, in place on interleaved data,
+// FFTW_ESTIMATE, planned outside the timed loop) for N = 2^10 .. 2^20.
+//
+// Each benchmark alternates forward and inverse transforms so the data keep
+// their size (FFTW's unscaled round trip grows by N, so its data are scaled
+// back, exactly by a power of two, while the timer is paused). The time ratio
+// ours/FFTW is added to each of our rows as the counter `vs_fftw` and printed
+// again as a table at the end.
+
+#include "core/FftR2.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMinLog = 10;
+constexpr int kMaxLog = 20;
+constexpr int kPauseEvery = 32;  // iterations between (untimed) rescales
+
+std::vector<double> RandomValues(std::size_t n, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> dist(-1, 1);
+    std::vector<double> v(n);
+    for (double& x : v) x = dist(rng);
+    return v;
+}
+
+void BM_Fftw(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    fftw_complex* data = fftw_alloc_complex(n);
+    fftw_plan fwd = fftw_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+    fftw_plan bwd = fftw_plan_dft_1d(n, data, data, FFTW_BACKWARD, FFTW_ESTIMATE);
+    const std::vector<double> init = RandomValues(2 * static_cast<std::size_t>(n), 1);
+    std::copy(init.begin(), init.end(), &data[0][0]);
+    // Each round trip multiplies by n; undo kPauseEvery/2 of them exactly.
+    const double back =
+        std::ldexp(1.0, -std::countr_zero(static_cast<unsigned>(n)) * kPauseEvery / 2);
+    long i = 0;
+    for (auto _ : state) {
+        fftw_execute((i & 1) ? bwd : fwd);
+        if (++i % kPauseEvery == 0) {
+            state.PauseTiming();
+            for (int k = 0; k < 2 * n; ++k) (&data[0][0])[k] *= back;
+            state.ResumeTiming();
+        }
+        benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(fwd);
+    fftw_destroy_plan(bwd);
+    fftw_free(data);
+}
+
+void BM_Ours(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<double> re = RandomValues(n, 1), im = RandomValues(n, 2);
+    vx::FFT(n, false, re.data(), im.data());  // builds the twiddle tables
+    long i = 0;
+    for (auto _ : state) {
+        vx::FFT(n, (i & 1) != 0, re.data(), im.data());
+        if (++i % kPauseEvery == 0) {
+            state.PauseTiming();  // as FFTW's loop, though our data need no rescale
+            state.ResumeTiming();
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+// Adds the ratio to our rows and keeps the times for the closing table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> out = runs;
+        for (Run& r : out) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            const std::string name = r.benchmark_name();
+            const auto slash = name.find('/');
+            if (slash == std::string::npos) continue;
+            const std::string who = name.substr(0, slash);
+            const long n = std::stol(name.substr(slash + 1));
+            const double t = r.GetAdjustedRealTime();
+            auto keep = [&](std::map<long, double>& m) {
+                auto it = m.find(n);
+                if (it == m.end() || t < it->second) m[n] = t;
+            };
+            if (who == "fftw") {
+                keep(fftw_);
+                r.counters["vs_fftw"] = benchmark::Counter(1.0);  // keeps one header for all rows
+            }
+            if (who == "ours") {
+                keep(ours_);
+                auto f = fftw_.find(n);
+                if (f != fftw_.end()) r.counters["vs_fftw"] = benchmark::Counter(t / f->second);
+            }
+        }
+        ConsoleReporter::ReportRuns(out);
+    }
+
+    void PrintTable() const {
+        std::printf("\n%10s %14s %14s %10s\n", "N", "ours", "fftw", "ours/fftw");
+        for (const auto& [n, t] : ours_) {
+            auto f = fftw_.find(n);
+            if (f == fftw_.end()) continue;
+            std::printf("%10ld %14.3f %14.3f %10.2f\n", n, t, f->second, t / f->second);
+        }
+        std::printf("(times per transform in the benchmarks' time unit, best of repetitions)\n");
+    }
+
+private:
+    std::map<long, double> fftw_, ours_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int L = kMinLog; L <= kMaxLog; ++L) {
+        benchmark::RegisterBenchmark("fftw", BM_Fftw)->Arg(1 << L)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("ours", BM_Ours)->Arg(1 << L)->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable();
+    benchmark::Shutdown();
+    fftw_cleanup();
+    return 0;
+}
