@@ -1,0 +1,180 @@
+#include "sim/UnitSimOptions.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace vx {
+
+namespace {
+
+constexpr int kMaxUnits = 64;
+
+bool ParseUnsigned(std::string_view text, unsigned max, unsigned& value) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value <= max;
+}
+
+bool ReadImage(const std::string& path, std::vector<std::uint8_t>& image, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    // One byte more than a unit holds tells an oversized file without reading it all.
+    image.resize(kSimMemorySize + 1);
+    in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    image.resize(static_cast<std::size_t>(in.gcount()));
+    if (image.empty() || image.size() > kSimMemorySize) {
+        error = path + ": a memory image holds 1 to 65536 bytes";
+        return false;
+    }
+    return true;
+}
+
+MacAddress NextMac(MacAddress mac) {
+    for (int i = 5; i >= 3; --i)
+        if (++mac[static_cast<std::size_t>(i)] != 0) break;
+    return mac;
+}
+
+}  // namespace
+
+bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
+                      std::string& error) {
+    out = UnitSimArgs{};
+    SimUnitConfig base;
+    std::vector<SimUnitConfig> units;
+    unsigned count = 0;
+    auto unit = [&]() -> SimUnitConfig& { return units.empty() ? base : units.back(); };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view opt = args[i];
+        auto value = [&](std::string_view& v) {
+            if (i + 1 >= args.size()) {
+                error = std::string(opt) + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        std::string_view v;
+        if (opt == "--help" || opt == "-h") {
+            out.Help = true;
+        } else if (opt == "--verbose" || opt == "-v") {
+            out.Verbose = true;
+        } else if (opt == "--bind") {
+            if (!value(v)) return false;
+            if (!ParseIp4(v, out.Config.BindIp)) {
+                error = "--bind: not an IPv4 address: " + std::string(v);
+                return false;
+            }
+        } else if (opt == "--device") {
+            if (!value(v)) return false;
+            out.Config.Device = std::string(v);
+        } else if (opt == "--mac") {
+            if (!value(v)) return false;
+            SimUnitConfig next = base;
+            if (!ParseMac(v, next.Mac)) {
+                error = "--mac: not a MAC address: " + std::string(v);
+                return false;
+            }
+            units.push_back(next);
+        } else if (opt == "--units") {
+            if (!value(v)) return false;
+            if (!ParseUnsigned(v, kMaxUnits, count) || count == 0) {
+                error = "--units: 1 to " + std::to_string(kMaxUnits);
+                return false;
+            }
+        } else if (opt == "--calibration") {
+            if (!value(v)) return false;
+            if (!ReadImage(std::string(v), unit().Memory, error)) return false;
+        } else if (opt == "--status") {
+            unsigned n = 0;
+            if (!value(v)) return false;
+            if (!ParseUnsigned(v, 255, n)) {
+                error = "--status: 0 to 255";
+                return false;
+            }
+            unit().Status = static_cast<std::uint8_t>(n);
+        } else if (opt == "--sync") {
+            if (!value(v)) return false;
+            const std::size_t comma = v.find(',');
+            unsigned lo = 0, hi = 0;
+            if (comma == std::string_view::npos || !ParseUnsigned(v.substr(0, comma), 255, lo) ||
+                !ParseUnsigned(v.substr(comma + 1), 255, hi)) {
+                error = "--sync: MIN,MAX, each 0 to 255";
+                return false;
+            }
+            unit().SyncMin = static_cast<std::uint8_t>(lo);
+            unit().SyncMax = static_cast<std::uint8_t>(hi);
+        } else if (opt == "--no-answer") {
+            unit().NoAnswer = true;
+        } else if (opt == "--no-answer-after-assign") {
+            unit().NoAnswerAfterAssign = true;
+        } else if (opt == "--wrong-mac") {
+            unit().WrongMacAfterAssign = true;
+        } else if (opt == "--short-reply") {
+            unit().Discovery = DiscoveryFault::Short;
+        } else if (opt == "--long-reply") {
+            unit().Discovery = DiscoveryFault::Long;
+        } else if (opt == "--wrong-port") {
+            unit().Discovery = DiscoveryFault::WrongPort;
+        } else {
+            error = "unknown option " + std::string(opt) + " (see --help)";
+            return false;
+        }
+    }
+    if (units.empty()) units.push_back(base);
+    while (units.size() < count) {
+        SimUnitConfig next = units.back();
+        next.Mac = NextMac(next.Mac);
+        units.push_back(next);
+    }
+    out.Config.Units = std::move(units);
+    return true;
+}
+
+std::string UnitSimUsage() {
+    return R"(Usage: vextor4-unitsim [options]
+
+A simulated measuring unit for the vextor4 program. It answers discovery (command 3),
+takes the address the program gives it (command 5) and from then on answers from that
+address: status (6), the synchronisation-channel measurement (11) and reads of its
+calibration memory (18). Stop it with Ctrl+C.
+
+Beside the program on one machine, over the loopback:
+  VEXTOR4_ADAPTERS=lo vextor4-unitsim --bind 127.0.0.1
+  VEXTOR4_ADAPTERS=lo vextor4
+The program finds the unit on the loopback and gives it 127.0.0.8 (127.0.0.1 plus
+"IncIp" of section "IP", or the address its configuration keeps under the unit's MAC).
+Every 127.x.y.z address is local on Linux, so the simulator can answer from it.
+
+Options:
+  --bind ADDR      address the units answer discovery from until they are given one;
+                   they hear the broadcasts of its network (127.255.255.255 for a
+                   loopback address). Default 127.0.0.1
+  --device NAME    count broadcasts only when they arrive on this interface
+  --mac MAC        add a unit with this MAC (default 02:56:58:34:00:01); the unit
+                   options after it apply to it, those before the first --mac to all
+  --units N        N units in all; the missing ones copy the last, MACs counting up
+  --calibration F  the unit's memory from offset 0: a 2258-byte calibration block
+                   (default: nominal values, unit number 1, 2, ...)
+  --status N       answer to command 6 (default 1)
+  --sync MIN,MAX   answer to command 11 (default 20,235)
+  -v, --verbose    print every request
+  -h, --help       this text
+
+Faults, for testing the program:
+  --no-answer              the unit answers nothing
+  --no-answer-after-assign the unit answers discovery, then nothing at its address
+  --wrong-mac              at its address the unit answers command 3 with another MAC
+  --short-reply            the discovery answer lacks the MAC's last byte
+  --long-reply             the discovery answer has one byte too many
+  --wrong-port             the discovery answer comes from another port
+)";
+}
+
+}  // namespace vx

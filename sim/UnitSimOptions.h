@@ -1,0 +1,26 @@
+// The command line of vextor4-unitsim.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sim/UnitSim.h"
+
+namespace vx {
+
+struct UnitSimArgs {
+    UnitSimConfig Config;
+    bool Help = false;
+    bool Verbose = false;
+};
+
+// Reads the arguments (without the program's name). Unit options apply to the unit of
+// the last --mac before them, or to every unit when they come before the first --mac.
+// False with a one-line reason.
+bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out, std::string& error);
+
+// The text of --help.
+std::string UnitSimUsage();
+
+}  // namespace vx
