@@ -1,0 +1,660 @@
+#include "core/Unpack.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vx {
+namespace {
+
+// Codes that differ from sample to sample, so a sample taken from the wrong place (a
+// neighbour, another position, a synchronisation byte) shows.
+std::uint16_t CodeAt(int position, std::int64_t scan) {
+    const auto h = static_cast<std::uint64_t>(scan) * 0x9E3779B97F4A7C15ull +
+                   static_cast<std::uint64_t>(position + 1) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::uint16_t>((h >> 40) & 0xFFF);
+}
+std::uint8_t SyncAt(std::int64_t index) {
+    return static_cast<std::uint8_t>(index * 29 + 7);
+}
+
+struct Config {
+    int enabled;
+    int n;
+    std::array<std::uint8_t, 8> scan;
+    int S;
+};
+
+// Header with calibration that is not a power of two, so any change of the arithmetic shows.
+TAdcPrm Header(const Config& c, std::int64_t firstSample, std::uint32_t samples) {
+    TAdcPrm h;
+    h.ChannelsOn = static_cast<std::uint8_t>(c.enabled);
+    h.ScanCount = static_cast<std::uint8_t>(c.n);
+    h.ScanList = c.scan;
+    for (int i = 0; i < c.enabled; ++i) h.ChannelOn[c.scan[i]] = 1;
+    h.Rate = 100000.0 / 3;
+    h.SyncRate = 281250.0 / 7;
+    h.PreTrigger = 123;
+    for (int ch = 0; ch < 9; ++ch) {
+        h.Gain[ch] = -0.0048771 * (1 + 0.0137 * ch);
+        h.Offset[ch] = 9.98731 + 0.3 * ch;
+    }
+    h.SyncBytes = static_cast<std::uint16_t>(c.S);
+    h.PacketBytes = static_cast<std::uint16_t>(768 + c.S);
+    h.FirstSample = firstSample;
+    h.Samples = samples;
+    return h;
+}
+
+// Payloads of stream packets [p0, p0 + packets): written here sample by sample from the
+// layout of the stream, independently of any packer.
+std::vector<std::uint8_t> Payloads(const TAdcPrm& h, std::int64_t p0, std::int64_t packets) {
+    const int n = h.ScanCount, S = h.SyncBytes;
+    const std::size_t P = 768 + S;
+    std::vector<std::uint8_t> out(packets * P);
+    for (std::int64_t p = 0; p < packets; ++p) {
+        std::uint8_t* o = &out[p * P];
+        for (int j = 0; j < 256; ++j) {
+            const std::int64_t k = (p0 + p) * 512 + 2 * j;
+            const unsigned x = CodeAt(static_cast<int>(k % n), k / n);
+            const unsigned y = CodeAt(static_cast<int>((k + 1) % n), (k + 1) / n);
+            o[3 * j] = static_cast<std::uint8_t>(x & 0xFF);
+            o[3 * j + 1] = static_cast<std::uint8_t>((x >> 8) | ((y >> 8) << 4));
+            o[3 * j + 2] = static_cast<std::uint8_t>(y & 0xFF);
+        }
+        for (int i = 0; i < S; ++i) o[768 + i] = SyncAt((p0 + p) * S + i);
+    }
+    return out;
+}
+
+// A frame in memory: header, its packets, and a request for all analogue channels.
+struct Frame {
+    TAdcPrm h;
+    std::vector<std::uint8_t> data;
+    TUnpackPrm Request(std::int64_t first, std::int64_t end) const {
+        TUnpackPrm p;
+        p.Header = h;
+        p.Place.Memory = data.data();
+        p.Place.MemorySize = data.size();
+        p.First = first;
+        p.End = end;
+        for (int c = 0; c < 8; ++c) p.Wanted[c] = 1;
+        return p;
+    }
+};
+
+Frame MakeFrame(const Config& c, std::int64_t fs, std::uint32_t samples) {
+    Frame f;
+    f.h = Header(c, fs, samples);
+    const std::int64_t p0 = fs * c.n / 512;
+    const std::int64_t pl = ((fs + samples) * c.n - 1) / 512;
+    f.h.Packets = static_cast<std::int32_t>(pl - p0 + 1);
+    f.data = Payloads(f.h, p0, pl - p0 + 1);
+    return f;
+}
+
+// The value a code must give: calibration, sensor line, inversion, as the caller sees them.
+double Expected(const TUnpackPrm& p, int ch, std::uint16_t code) {
+    double G = p.Header.Gain[ch], O = p.Header.Offset[ch];
+    if (p.Slope[ch] != 0) {
+        G = p.Header.Gain[ch] * p.Slope[ch];
+        O = p.Header.Offset[ch] * p.Slope[ch] + p.SensorOffset[ch];
+    }
+    if (p.Inverse[ch]) {
+        G = -G;
+        O = -O;
+    }
+    return static_cast<double>(code) * G + O;
+}
+
+// Every wanted channel of the request holds exactly the values of its first scan position.
+void ExpectValues(const TUnpackPrm& p) {
+    const TAdcPrm& h = p.Header;
+    for (int i = 0; i < h.ChannelsOn; ++i) {
+        const int ch = h.ScanList[i];
+        if (!p.Wanted[ch]) continue;
+        const double* v = p.Buffers[ch] ? p.Buffers[ch] : p.Values[ch].data();
+        if (!p.Buffers[ch]) {
+            ASSERT_EQ(p.Values[ch].size(), static_cast<std::size_t>(p.Count));
+        }
+        for (std::int64_t j = 0; j < p.Count; ++j) {
+            const std::int64_t scan = h.FirstSample + p.FirstDone + j;
+            ASSERT_EQ(v[j], Expected(p, ch, CodeAt(i, scan)))
+                << "channel " << ch << " position " << i << " scan " << j;
+        }
+    }
+}
+
+const Config k1{1, 1, {3}, 12};
+const Config k2{2, 2, {1, 6}, 16};
+const Config k3{3, 3, {0, 2, 7}, 6};
+const Config k4{4, 4, {0, 3, 5, 6}, 32};
+// Headers of other origins may scan five or seven channels without the repeat.
+const Config k5plain{5, 5, {1, 2, 4, 6, 7}, 10};
+const Config k7plain{7, 7, {0, 1, 2, 3, 4, 5, 7}, 14};
+const Config k5{5, 6, {0, 1, 2, 3, 4, 2}, 84};  // the repeated position carries its own codes
+const Config k7{7, 8, {0, 1, 2, 3, 4, 5, 6, 1}, 64};
+const Config k8{8, 8, {0, 1, 2, 3, 4, 5, 6, 7}, 4};
+
+struct RangeCase {
+    const char* name;
+    Config cfg;
+    std::int64_t fs;  // first sample of the frame in the stream
+    std::uint32_t samples;
+    std::int64_t first, end;
+};
+
+class UnpackRange : public ::testing::TestWithParam<RangeCase> {};
+
+// Ranges start on odd scans, cross packets and end inside them; the frame itself begins
+// at an odd stream scan, so the first wanted sample is often the second of its pair.
+TEST_P(UnpackRange, GivesEveryCodeOfTheRangeExactly) {
+    const RangeCase& rc = GetParam();
+    const Frame f = MakeFrame(rc.cfg, rc.fs, rc.samples);
+    TUnpackPrm p = f.Request(rc.first, rc.end);
+    ASSERT_TRUE(Unpack(p));
+    EXPECT_EQ(p.FirstDone, rc.first);
+    EXPECT_EQ(p.EndDone, rc.end);
+    EXPECT_EQ(p.Count, rc.end - rc.first);
+    ExpectValues(p);
+    // Channels the header does not scan stay empty.
+    for (int ch = 0; ch < 8; ++ch) {
+        if (!f.h.ChannelOn[ch]) {
+            EXPECT_TRUE(p.Values[ch].empty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Configs, UnpackRange,
+                         ::testing::Values(RangeCase{"one_odd_frame", k1, 1001, 5000, 2, 4999},
+                                           RangeCase{"one_odd_first", k1, 1000, 5000, 1, 4998},
+                                           RangeCase{"one_whole", k1, 0, 2048, 0, 2048},
+                                           RangeCase{"two", k2, 777, 3000, 3, 2501},
+                                           RangeCase{"three_odd_frame", k3, 333, 3000, 2, 2999},
+                                           RangeCase{"three_odd_first", k3, 334, 3000, 1, 2998},
+                                           RangeCase{"three_even", k3, 0, 3000, 170, 343},
+                                           RangeCase{"four", k4, 131, 3000, 125, 2900},
+                                           RangeCase{"five_plain", k5plain, 101, 2000, 2, 1999},
+                                           RangeCase{"seven_plain", k7plain, 1, 2000, 1, 1800},
+                                           RangeCase{"five", k5, 515, 2000, 7, 1999},
+                                           RangeCase{"seven", k7, 63, 2000, 5, 1501},
+                                           RangeCase{"eight", k8, 1, 1000, 63, 65},
+                                           RangeCase{"single_scan", k3, 1, 10, 5, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Unpack, SensorLineAndInversionAreAppliedPerChannel) {
+    const Frame f = MakeFrame(k3, 5, 800);
+    TUnpackPrm p = f.Request(3, 700);
+    p.Slope[2] = 2;
+    p.SensorOffset[2] = 1;  // 2 x volts + 1
+    p.Slope[7] = 2;
+    p.SensorOffset[7] = 1;
+    p.Inverse[7] = 1;  // negated after the sensor line
+    p.Inverse[0] = 1;
+    p.SensorOffset[0] = 5;  // ignored while the slope is 0
+    ASSERT_TRUE(Unpack(p));
+    ExpectValues(p);
+    const std::int64_t scan = 5 + 3;
+    const double volts = CodeAt(2, scan) * f.h.Gain[7] + f.h.Offset[7];
+    EXPECT_DOUBLE_EQ(p.Values[7][0], -(2 * volts + 1));
+    EXPECT_EQ(p.Values[0][0], -(CodeAt(0, scan) * f.h.Gain[0] + f.h.Offset[0]));
+}
+
+class UnpackWanted : public ::testing::TestWithParam<Config> {};
+
+TEST_P(UnpackWanted, OnlyWantedChannelsAndCallerBuffers) {
+    const Config& c = GetParam();
+    const Frame f = MakeFrame(c, 3, 700);
+    TUnpackPrm p = f.Request(10, 600);
+    p.Wanted = {};
+    const int a = c.scan[0], b = c.scan[c.enabled - 1];
+    p.Wanted[a] = p.Wanted[b] = 1;
+    std::vector<double> buf(590, -1.0);
+    p.Buffers[b] = buf.data();
+    ASSERT_TRUE(Unpack(p));
+    ExpectValues(p);
+    EXPECT_TRUE(p.Values[b].empty());  // the caller's buffer took its place
+    for (int ch = 0; ch < 8; ++ch) {
+        if (ch == a && a != b) {
+            EXPECT_EQ(p.Values[ch].size(), 590u);
+        } else {
+            EXPECT_TRUE(p.Values[ch].empty()) << ch;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Configs, UnpackWanted, ::testing::Values(k1, k2, k3, k4, k5, k8));
+
+// Signals of an older data file have their own packing.
+TEST(Unpack, LeavesOlderSignalsToTheirOwnUnpacking) {
+    const Frame f = MakeFrame(k2, 0, 600);
+    TUnpackPrm p = f.Request(0, 600);
+    SignalOrigin = 1;
+    const bool ok = Unpack(p);  // no older header has been read: nothing to unpack
+    SignalOrigin = 0;
+    EXPECT_FALSE(ok);
+    p = f.Request(0, 600);
+    EXPECT_TRUE(Unpack(p));
+}
+
+// Time of each sample from the trigger point, sum by sum.
+TEST(Unpack, TimesStartAtTheTriggerAndStepBySamplePeriod) {
+    const Frame f = MakeFrame(k2, 11, 1000);
+    TUnpackPrm p = f.Request(100, 900);
+    p.Times = 1;
+    ASSERT_TRUE(Unpack(p));
+    const double dt = std::trunc(1.44e8 / f.h.Rate) / 1.44e8;
+    EXPECT_EQ(dt, SamplePeriod(f.h.Rate));
+    ASSERT_EQ(p.Time.size(), 800u);
+    double t = (100.0 - 123) * dt;
+    for (double x : p.Time) {
+        ASSERT_EQ(x, t);
+        t += dt;
+    }
+}
+
+TEST(Unpack, SamplePeriodTruncatesTheTickCount) {
+    EXPECT_EQ(SamplePeriod(1e6), 144 / 1.44e8);
+    EXPECT_EQ(SamplePeriod(7e6), 20 / 1.44e8);  // 20.57 ticks
+    EXPECT_EQ(SamplePeriod(100000.0 / 3), 4320 / 1.44e8);
+}
+
+TEST(Unpack, Ceil64) {
+    EXPECT_EQ(Ceil64(2.0), 2);
+    EXPECT_EQ(Ceil64(2.25), 3);
+    EXPECT_EQ(Ceil64(-2.5), -2);
+    EXPECT_EQ(Ceil64(5e9 + 0.5), 5000000001LL);
+    EXPECT_EQ(Ceil64(std::nan("")), 0);
+    EXPECT_EQ(Ceil64(1e300), std::numeric_limits<std::int64_t>::max());
+}
+
+// ---- synchronisation channel ----
+
+struct SyncCase {
+    const char* name;
+    Config cfg;
+    std::int64_t fs;
+    std::int64_t first, end;
+};
+
+class UnpackSync : public ::testing::TestWithParam<SyncCase> {};
+
+TEST_P(UnpackSync, ValuesAreTheBytesOfTheRangeWithTheirTimes) {
+    const SyncCase& sc = GetParam();
+    const Frame f = MakeFrame(sc.cfg, sc.fs, 3000);
+    TUnpackPrm p = f.Request(sc.first, sc.end);
+    p.Wanted[8] = 1;
+    p.Times = 1;
+    ASSERT_TRUE(Unpack(p));
+    ExpectValues(p);
+    const std::int64_t n = sc.cfg.n, S = sc.cfg.S;
+    const std::int64_t A = sc.fs + sc.first, E = sc.fs + sc.end;
+    const std::int64_t pa = A * n / 512, pb = (E * n - 1) / 512;
+    // sa = trunc(A r), sb = min(last byte of packet PB, Ceil(E r)) with r = S n / 512.
+    const std::int64_t sa = A * S * n / 512;
+    const std::int64_t sb = std::min((pb + 1) * S - 1, (E * S * n + 511) / 512);
+    ASSERT_GE(sa, pa * S);
+    EXPECT_EQ(p.SyncFirst, sa);
+    EXPECT_EQ(p.SyncEnd, sb + 1);
+    ASSERT_EQ(p.SyncCount, sb - sa + 1);
+    ASSERT_EQ(p.SyncValues.size(), static_cast<std::size_t>(p.SyncCount));
+    for (std::int64_t j = 0; j < p.SyncCount; ++j)
+        ASSERT_EQ(p.SyncValues[j], SyncAt(sa + j) * f.h.Gain[8] + f.h.Offset[8]) << j;
+    // Sync time: from the byte's scan time, by the synchronisation rate.
+    const double r = static_cast<double>(S * n) / 512;
+    const double dt = SamplePeriod(f.h.Rate);
+    ASSERT_EQ(p.SyncTime.size(), p.SyncValues.size());
+    double t = (sa / r - sc.fs - 123.0) * dt;
+    for (double x : p.SyncTime) {
+        ASSERT_EQ(x, t);
+        t += 1.0 / f.h.SyncRate;
+    }
+}
+
+TEST_P(UnpackSync, BytesGiveEachScanTheByteCurrentAtItsTime) {
+    const SyncCase& sc = GetParam();
+    const Frame f = MakeFrame(sc.cfg, sc.fs, 3000);
+    TUnpackPrm p = f.Request(sc.first, sc.end);
+    p.Wanted[8] = 1;
+    p.SyncAsBytes = 1;
+    p.Times = 1;
+    ASSERT_TRUE(Unpack(p));
+    ExpectValues(p);
+    EXPECT_TRUE(p.SyncValues.empty());
+    EXPECT_TRUE(p.SyncTime.empty());
+    ASSERT_EQ(p.SyncBytes.size(), static_cast<std::size_t>(p.Count));
+    const std::int64_t n = sc.cfg.n, S = sc.cfg.S;
+    for (std::int64_t j = 0; j < p.Count; ++j) {
+        const std::int64_t idx = std::min((sc.fs + sc.first + j) * S * n / 512, p.SyncEnd - 1);
+        ASSERT_EQ(p.SyncBytes[j], SyncAt(idx)) << j;
+    }
+    // The same into a caller buffer.
+    std::vector<std::uint8_t> buf(p.Count);
+    TUnpackPrm q = f.Request(sc.first, sc.end);
+    q.Wanted[8] = 1;
+    q.SyncAsBytes = 1;
+    q.SyncBuffer = buf.data();
+    ASSERT_TRUE(Unpack(q));
+    EXPECT_TRUE(q.SyncBytes.empty());
+    EXPECT_EQ(buf, p.SyncBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configs, UnpackSync,
+    ::testing::Values(SyncCase{"one", k1, 7, 1, 2900}, SyncCase{"three", k3, 171, 2, 2003},
+                      SyncCase{"three_even", k3, 170, 4, 2000}, SyncCase{"five", k5, 85, 1, 1000},
+                      SyncCase{"eight", k8, 64, 0, 64}, SyncCase{"eight_tail", k8, 65, 100, 2999},
+                      SyncCase{"one_byte", k1, 0, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Unpack, WithoutSyncBytesTheSyncChannelIsZerosOnTheSampleTimes) {
+    Config c = k3;
+    c.S = 0;
+    const Frame f = MakeFrame(c, 3, 2000);
+    TUnpackPrm p = f.Request(1, 1500);
+    p.Wanted[8] = 1;
+    p.Times = 1;
+    ASSERT_TRUE(Unpack(p));
+    ExpectValues(p);  // no synchronisation bytes to skip between packets
+    EXPECT_EQ(p.SyncCount, p.Count);
+    EXPECT_EQ(p.SyncValues, std::vector<double>(1499, 0.0));
+    EXPECT_EQ(p.SyncTime, p.Time);
+
+    std::vector<std::uint8_t> buf(1499, 0xAA);
+    TUnpackPrm q = f.Request(1, 1500);
+    q.Wanted[8] = 1;
+    q.SyncAsBytes = 1;
+    q.SyncBuffer = buf.data();
+    ASSERT_TRUE(Unpack(q));
+    EXPECT_EQ(buf, std::vector<std::uint8_t>(1499, 0));
+}
+
+// More synchronisation bytes than scans (a damaged but self-consistent header) still
+// reads only the bytes of the packets in range.
+TEST(Unpack, LargeSyncBlocksStayInsideThePackets) {
+    const Config big{8, 8, {0, 1, 2, 3, 4, 5, 6, 7}, 4000};
+    const Frame f = MakeFrame(big, 70, 500);
+    TUnpackPrm p = f.Request(3, 497);
+    p.Wanted[8] = 1;
+    ASSERT_TRUE(Unpack(p));
+    ExpectValues(p);
+    ASSERT_EQ(p.SyncValues.size(), static_cast<std::size_t>(p.SyncCount));
+    for (std::int64_t j = 0; j < p.SyncCount; ++j)
+        ASSERT_EQ(p.SyncValues[j], SyncAt(p.SyncFirst + j) * f.h.Gain[8] + f.h.Offset[8]);
+    TUnpackPrm q = f.Request(3, 497);
+    q.Wanted[8] = 1;
+    q.SyncAsBytes = 1;
+    ASSERT_TRUE(Unpack(q));
+    EXPECT_EQ(q.SyncBytes.size(), 494u);
+}
+
+// ---- recorder file ----
+
+class TempFile {
+public:
+    TempFile() {
+        std::string tmpl = ::testing::TempDir() + "vx_unpack_XXXXXX";
+        fd_ = ::mkstemp(tmpl.data());
+        path_ = tmpl;
+    }
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    int fd() const { return fd_; }
+    bool Write(const std::vector<std::uint8_t>& d, std::int64_t at) const {
+        return ::pwrite(fd_, d.data(), d.size(), at) == static_cast<ssize_t>(d.size());
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// A record that begins mid-stream (its first packet is the file's first).
+struct Record {
+    TAdcPrm h;
+    std::vector<std::uint8_t> data;
+};
+
+Record MakeRecord(const Config& c, std::int64_t fs, std::int64_t packets) {
+    Record r;
+    r.h = Header(c, fs, 0);
+    r.h.Recorder = 1;
+    const std::int64_t p0 = fs * c.n / 512;
+    r.h.Samples = static_cast<std::uint32_t>((p0 + packets) * 512 / c.n - fs);
+    r.h.Packets = static_cast<std::int32_t>(packets);
+    r.data = Payloads(r.h, p0, packets);
+    return r;
+}
+
+TEST(UnpackRecorder, ReadsTheRangeFromTheFileAtItsOffset) {
+    TempFile file;
+    ASSERT_GE(file.fd(), 0);
+    const Record rec = MakeRecord(k5, 1000, 40);
+    const std::int64_t base = 263;
+    ASSERT_TRUE(file.Write(rec.data, base));
+    TUnpackPrm p;
+    p.Header = rec.h;
+    p.Place.File = file.fd();
+    p.Place.FileOffset = base;
+    p.First = 7;
+    p.End = rec.h.Samples;  // up to the last whole scan
+    p.Wanted = {1, 1, 1, 1, 1, 0, 0, 0, 1};
+    ASSERT_TRUE(Unpack(p));
+    ExpectValues(p);
+    EXPECT_EQ(p.SyncValues.size(), static_cast<std::size_t>(p.SyncCount));
+
+    // One packet fewer in the file than the header claims: the read falls short.
+    TUnpackPrm q = p;
+    q.Header.Samples += 200;
+    q.End = q.Header.Samples;
+    ASSERT_EQ(::ftruncate(file.fd(), base + static_cast<off_t>(rec.data.size())), 0);
+    EXPECT_FALSE(Unpack(q));
+    EXPECT_EQ(q.Count, q.Header.Samples - 7);  // written before the read
+    for (const auto& v : q.Values) EXPECT_TRUE(v.empty());
+    EXPECT_TRUE(q.SyncValues.empty());
+}
+
+// The recorder stream passes 4 GiB; positions are 64-bit all the way to the read.
+TEST(UnpackRecorder, ReachesBeyondFourGiB) {
+    TempFile file;
+    ASSERT_GE(file.fd(), 0);
+    const std::int64_t fiveGiB = std::int64_t{5} << 30;
+    if (::ftruncate(file.fd(), fiveGiB) != 0) GTEST_SKIP() << "no sparse file here";
+    const Record rec = MakeRecord(k2, 3'000'001, 30);
+    const std::int64_t base = (std::int64_t{4} << 30) + 12345;
+    ASSERT_TRUE(file.Write(rec.data, base));
+    TUnpackPrm p;
+    p.Header = rec.h;
+    p.Place.File = file.fd();
+    p.Place.FileOffset = base;
+    p.First = 1001;
+    p.End = 7001;
+    p.Wanted = {0, 1, 0, 0, 0, 0, 1, 0, 1};
+    ASSERT_TRUE(Unpack(p));
+    ExpectValues(p);
+    EXPECT_EQ(p.SyncValues[0], SyncAt(p.SyncFirst) * rec.h.Gain[8] + rec.h.Offset[8]);
+}
+
+// ---- damaged headers and requests ----
+
+struct BadCase {
+    const char* name;
+    void (*damage)(TUnpackPrm&);
+};
+
+class UnpackRefuses : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(UnpackRefuses, WithEmptyResults) {
+    const Frame f = MakeFrame(k3, 9, 2000);
+    TUnpackPrm p = f.Request(10, 1990);
+    p.Wanted[8] = 1;
+    p.Values[0] = {1, 2, 3};  // left over from an earlier call
+    GetParam().damage(p);
+    EXPECT_FALSE(Unpack(p));
+    for (const auto& v : p.Values) EXPECT_TRUE(v.empty());
+    EXPECT_TRUE(p.SyncValues.empty());
+    EXPECT_TRUE(p.SyncBytes.empty());
+    EXPECT_TRUE(p.Time.empty());
+    EXPECT_TRUE(p.SyncTime.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnpackRefuses,
+    ::testing::Values(
+        BadCase{"first_at_end", [](TUnpackPrm& p) { p.First = p.End = 500; }},
+        BadCase{"first_after_end", [](TUnpackPrm& p) { p.First = 900, p.End = 800; }},
+        BadCase{"beyond_samples", [](TUnpackPrm& p) { p.First = 3000, p.End = 4000; }},
+        BadCase{"before_zero", [](TUnpackPrm& p) { p.First = -50, p.End = 0; }},
+        BadCase{"scan_count_0", [](TUnpackPrm& p) { p.Header.ScanCount = 0; }},
+        BadCase{"scan_count_9", [](TUnpackPrm& p) { p.Header.ScanCount = 9; }},
+        BadCase{"enabled_0", [](TUnpackPrm& p) { p.Header.ChannelsOn = 0; }},
+        BadCase{"enabled_over_scanned", [](TUnpackPrm& p) { p.Header.ChannelsOn = 4; }},
+        BadCase{"scan_entry_8", [](TUnpackPrm& p) { p.Header.ScanList[2] = 8; }},
+        BadCase{"payload_not_768_plus_S", [](TUnpackPrm& p) { p.Header.PacketBytes = 768; }},
+        BadCase{"S_wraps_payload",
+                [](TUnpackPrm& p) {
+                    p.Header.SyncBytes = 65000;
+                    p.Header.PacketBytes = static_cast<std::uint16_t>(768 + 65000);
+                }},
+        BadCase{"samples_beyond_memory",
+                [](TUnpackPrm& p) {
+                    p.Header.Samples = 2400;
+                    p.End = 2400;
+                }},
+        BadCase{"memory_short_by_one",
+                [](TUnpackPrm& p) {
+                    p.Place.MemorySize -= 1;
+                    p.End = 2000;
+                }},
+        BadCase{"no_memory", [](TUnpackPrm& p) { p.Place.Memory = nullptr; }},
+        BadCase{"first_sample_negative", [](TUnpackPrm& p) { p.Header.FirstSample = -1; }},
+        BadCase{"first_sample_huge",
+                [](TUnpackPrm& p) { p.Header.FirstSample = std::int64_t{1} << 62; }},
+        BadCase{"rate_0_with_times", [](TUnpackPrm& p) { p.Times = 1, p.Header.Rate = 0; }},
+        BadCase{"rate_nan_with_times",
+                [](TUnpackPrm& p) { p.Times = 1, p.Header.Rate = std::nan(""); }},
+        BadCase{"rate_negative_with_times", [](TUnpackPrm& p) { p.Times = 1, p.Header.Rate = -5; }},
+        BadCase{"sync_rate_0_with_sync_times",
+                [](TUnpackPrm& p) { p.Times = 1, p.Header.SyncRate = 0; }},
+        BadCase{"recorder_without_file", [](TUnpackPrm& p) { p.Header.Recorder = 1; }},
+        BadCase{"recorder_negative_offset",
+                [](TUnpackPrm& p) {
+                    p.Header.Recorder = 1;
+                    p.Place.File = 0;
+                    p.Place.FileOffset = -768;
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Unpack, ClampsTheRangeToTheSamples) {
+    const Frame f = MakeFrame(k7, 17, 1200);
+    TUnpackPrm p = f.Request(-40, std::numeric_limits<std::int64_t>::max());
+    ASSERT_TRUE(Unpack(p));
+    EXPECT_EQ(p.FirstDone, 0);
+    EXPECT_EQ(p.EndDone, 1200);
+    EXPECT_EQ(p.Count, 1200);
+    ExpectValues(p);
+
+    TUnpackPrm q = f.Request(std::numeric_limits<std::int64_t>::min(), 3);
+    ASSERT_TRUE(Unpack(q));
+    EXPECT_EQ(q.Count, 3);
+}
+
+TEST(Unpack, RateIsNotNeededWithoutTimes) {
+    Frame f = MakeFrame(k1, 0, 600);
+    f.h.Rate = 0;
+    TUnpackPrm p = f.Request(0, 600);
+    EXPECT_TRUE(Unpack(p));
+}
+
+// ---- UnpackMinMax ----
+
+TEST(UnpackMinMax, GroupsOfStepGiveMinimumAndMaximum) {
+    const Frame f = MakeFrame(k3, 5, 20000);
+    TUnpackPrm all = f.Request(100, 2600);
+    all.Slope[2] = -3;
+    ASSERT_TRUE(Unpack(all));
+
+    TUnpackPrm p = f.Request(100, 2600);
+    p.Wanted = {1, 0, 1, 0, 0, 0, 0, 1, 1};
+    p.Times = 1;
+    p.Slope[2] = -3;
+    ASSERT_TRUE(UnpackMinMax(p, 1000));
+    EXPECT_EQ(p.Count, 6);  // three pairs, the last over 500 samples
+    EXPECT_EQ(p.FirstDone, 100);
+    EXPECT_EQ(p.EndDone, 2600);
+    for (int ch : {0, 2, 7}) {
+        ASSERT_EQ(p.Values[ch].size(), 6u);
+        for (int g = 0; g < 3; ++g) {
+            const auto b = all.Values[ch].begin() + g * 1000;
+            const auto e = all.Values[ch].begin() + std::min(g * 1000 + 1000, 2500);
+            EXPECT_EQ(p.Values[ch][2 * g], *std::min_element(b, e));
+            EXPECT_EQ(p.Values[ch][2 * g + 1], *std::max_element(b, e));
+        }
+    }
+    EXPECT_TRUE(p.SyncValues.empty());
+    const double dt = SamplePeriod(f.h.Rate);
+    ASSERT_EQ(p.Time.size(), 6u);
+    double t = (100 + 250 - 123.0) * dt;
+    for (double x : p.Time) {
+        EXPECT_EQ(x, t);
+        t += dt * 1000 / 2;
+    }
+}
+
+// A step longer than a chunk is gathered from several unpacked parts.
+TEST(UnpackMinMax, StepsLongerThanAChunkSpanSeveralParts) {
+    const std::uint32_t samples = 3'000'000;
+    const Frame f = MakeFrame(k1, 1, samples);
+    TUnpackPrm all = f.Request(0, samples);
+    ASSERT_TRUE(Unpack(all));
+    const std::uint32_t step = 1'300'000;
+    TUnpackPrm p = f.Request(0, samples);
+    ASSERT_TRUE(UnpackMinMax(p, step));
+    ASSERT_EQ(p.Values[3].size(), 6u);
+    for (int g = 0; g < 3; ++g) {
+        const auto b = all.Values[3].begin() + g * step;
+        const auto e = all.Values[3].begin() + std::min<std::uint32_t>(g * step + step, samples);
+        EXPECT_EQ(p.Values[3][2 * g], *std::min_element(b, e));
+        EXPECT_EQ(p.Values[3][2 * g + 1], *std::max_element(b, e));
+    }
+}
+
+TEST(UnpackMinMax, RefusesWhatCannotBeUnpacked) {
+    Frame f = MakeFrame(k2, 0, 5000);
+    const auto refused = [](TUnpackPrm p, std::uint32_t step) {
+        p.Times = 1;
+        const bool ok = UnpackMinMax(p, step);
+        for (const auto& v : p.Values) EXPECT_TRUE(v.empty());
+        EXPECT_TRUE(p.Time.empty());
+        return !ok;
+    };
+    EXPECT_TRUE(refused(f.Request(0, 5000), 0));
+    EXPECT_TRUE(refused(f.Request(10, 10), 100));
+    EXPECT_TRUE(refused(f.Request(6000, 9000), 100));
+    EXPECT_TRUE(refused(f.Request(-3'000'000, 5000), 100));
+    EXPECT_TRUE(refused(f.Request(0, std::numeric_limits<std::int64_t>::max()), 1));
+    TUnpackPrm bad = f.Request(0, 5000);
+    bad.Header.ScanCount = 9;
+    EXPECT_TRUE(refused(bad, 100));
+    bad = f.Request(0, 5000);
+    bad.Header.Rate = 0;
+    EXPECT_TRUE(refused(bad, 100));
+    // A range that runs past the samples keeps what the last chunk holds.
+    TUnpackPrm tail = f.Request(4000, 5500);
+    ASSERT_TRUE(UnpackMinMax(tail, 500));
+    EXPECT_EQ(tail.Count, 6);
+    EXPECT_EQ(tail.Values[1].size(), 6u);
+}
+
+}  // namespace
+}  // namespace vx
