@@ -1,0 +1,179 @@
+// Pixels of one-pixel lines as the system draws them: from the start point up to but not
+// including the end point, the minor coordinate rounded to the nearest pixel (halves toward
+// the smaller coordinate), styled pens in on/off runs that continue from one segment of a
+// polyline to the next. Pixels are handed out as runs along the major axis. Only the part of a
+// line near the visible rectangle is walked, so far-off coordinates cost nothing; the pixels
+// are the same as those of the whole line.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "toolkit/Canvas.h"
+
+namespace vx {
+
+class TLineRaster {
+public:
+    // visible: pixels outside it may be left out.
+    TLineRaster(TPenStyle style, const TRect& visible) : visible_(visible) {
+        switch (style) {
+            case psDash:
+                pattern_ = {18, 6};
+                count_ = 2;
+                break;
+            case psDot:
+                pattern_ = {3, 3};
+                count_ = 2;
+                break;
+            case psDashDot:
+                pattern_ = {9, 6, 3, 6};
+                count_ = 4;
+                break;
+            case psDashDotDot:
+                pattern_ = {9, 3, 3, 3, 3, 3};
+                count_ = 6;
+                break;
+            default:
+                count_ = 0;
+                break;
+        }
+        for (int k = 0; k < count_; ++k) period_ += pattern_[k];
+        left_ = count_ ? pattern_[0] : 0;
+    }
+
+    // sink(x, y, width, height) for each run of lit pixels.
+    template <class Sink>
+    void Line(TPoint a, TPoint b, Sink&& sink) {
+        const long long dx = static_cast<long long>(b.X) - a.X;
+        const long long dy = static_cast<long long>(b.Y) - a.Y;
+        const long long adx = std::llabs(dx), ady = std::llabs(dy);
+        const long long n = std::max(adx, ady);
+        if (n == 0) return;
+        const bool xMajor = adx >= ady;
+
+        // The steps i in [first, last) whose pixels may be visible.
+        long long first = 0, last = n;
+        if (!VisibleSteps(a, dx, dy, n, first, last)) {
+            Skip(n);
+            return;
+        }
+        Skip(first);
+
+        int runX = 0, runY = 0, runLen = 0;
+        auto flush = [&] {
+            if (runLen > 0) {
+                if (xMajor)
+                    sink(runX, runY, runLen, 1);
+                else
+                    sink(runX, runY, 1, runLen);
+            }
+            runLen = 0;
+        };
+        for (long long i = first; i < last; ++i) {
+            int x, y;
+            if (xMajor) {
+                x = static_cast<int>(a.X + (dx > 0 ? i : -i));
+                y = Nearest(a.Y, dy, adx, i);
+            } else {
+                y = static_cast<int>(a.Y + (dy > 0 ? i : -i));
+                x = Nearest(a.X, dx, ady, i);
+            }
+            if (!Step()) {
+                flush();
+                continue;
+            }
+            // A run grows along the major axis in either direction.
+            if (runLen > 0) {
+                if (xMajor && y == runY && x == runX + runLen) {
+                    ++runLen;
+                    continue;
+                }
+                if (xMajor && y == runY && x == runX - 1) {
+                    runX = x;
+                    ++runLen;
+                    continue;
+                }
+                if (!xMajor && x == runX && y == runY + runLen) {
+                    ++runLen;
+                    continue;
+                }
+                if (!xMajor && x == runX && y == runY - 1) {
+                    runY = y;
+                    ++runLen;
+                    continue;
+                }
+                flush();
+            }
+            runX = x;
+            runY = y;
+            runLen = 1;
+        }
+        flush();
+        Skip(n - last);
+    }
+
+private:
+    // origin + delta * i / major, rounded to the nearest integer with halves going down:
+    // ceil((2 (origin major + delta i) - major) / 2 major).
+    static int Nearest(int origin, long long delta, long long major, long long i) {
+        const __int128 num =
+            2 * (static_cast<__int128>(origin) * major + static_cast<__int128>(delta) * i) - major;
+        const __int128 den = 2 * static_cast<__int128>(major);
+        const __int128 q = num >= 0 ? (num + den - 1) / den : -((-num) / den);
+        return static_cast<int>(q);
+    }
+
+    // Liang-Barsky on the segment against the visible rectangle widened by two pixels; the
+    // step range is rounded outwards, so no visible pixel is lost.
+    bool VisibleSteps(TPoint a, long long dx, long long dy, long long n, long long& first,
+                      long long& last) const {
+        if (visible_.IsEmpty()) return false;
+        double t0 = 0, t1 = 1;
+        const double x0 = a.X, y0 = a.Y;
+        auto edge = [&](double p, double q) {
+            if (p == 0) return q >= 0;
+            const double r = q / p;
+            if (p < 0)
+                t0 = std::max(t0, r);
+            else
+                t1 = std::min(t1, r);
+            return t0 <= t1;
+        };
+        if (!edge(-double(dx), x0 - (visible_.Left - 2)) ||
+            !edge(double(dx), (visible_.Right + 2) - x0) ||
+            !edge(-double(dy), y0 - (visible_.Top - 2)) ||
+            !edge(double(dy), (visible_.Bottom + 2) - y0))
+            return false;
+        first = std::clamp(static_cast<long long>(std::floor(t0 * n)) - 1, 0LL, n);
+        last = std::clamp(static_cast<long long>(std::ceil(t1 * n)) + 1, 0LL, n);
+        return first < last;
+    }
+
+    // Advances the style over pixels that are not drawn.
+    void Skip(long long steps) {
+        if (!count_ || steps <= 0) return;
+        for (long long k = steps % period_; k > 0; --k) Step();
+    }
+
+    bool Step() {
+        if (!count_) return true;
+        const bool on = (index_ % 2) == 0;
+        if (--left_ == 0) {
+            index_ = (index_ + 1) % count_;
+            left_ = pattern_[index_];
+        }
+        return on;
+    }
+
+    TRect visible_;
+    std::array<int, 6> pattern_{};
+    int count_ = 0;
+    int period_ = 0;
+    int index_ = 0;
+    int left_ = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,126 @@
+#include "toolkit/TextMetrics.h"
+
+#include <QFontMetrics>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "toolkit/Fonts.h"
+#include "toolkit/QtBridge.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int kDefaultPoints = 8;
+
+int PointsToPixels(int points) {
+    return (points * ScreenPixelsPerInch + 36) / 72;
+}
+
+const TTextMetrics* gMetrics = nullptr;
+
+// Metrics objects of the fonts seen so far; fonts of a program are few.
+const QFontMetrics& CachedMetrics(const TFont& font) {
+    using Key = std::tuple<std::string, int, int>;
+    // Never destroyed: font objects must not outlive the application object's font system.
+    static auto& cache = *new std::map<Key, QFontMetrics>;
+    Key key{font.Name, font.PixelHeight(), font.Style};
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 256) cache.clear();
+        it = cache.emplace(key, QFontMetrics(ToQFont(font))).first;
+    }
+    return it->second;
+}
+
+}  // namespace
+
+int TFont::PixelHeight() const {
+    if (Size > 0) return std::max(1, PointsToPixels(Size));
+    if (Size < 0) return -Size;
+    return PointsToPixels(kDefaultPoints);
+}
+
+void TFont::SetHeight(int height) {
+    if (height < 0) {
+        Size = height;
+    } else if (height == 0) {
+        Size = kDefaultPoints;
+    } else {
+        // A cell height: take off the internal leading in the proportion of the real font.
+        TFont probe = *this;
+        probe.Size = -100;
+        const QFontMetrics& fm = CachedMetrics(probe);
+        const double cell = std::max(fm.height(), 1);
+        Size = -std::max(1, static_cast<int>(std::lround(height * 100.0 / cell)));
+    }
+}
+
+QColor ToQColor(TColor color) {
+    const TColor c = ColorToRGB(color);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+QFont ToQFont(const TFont& font) {
+    QFont f(QString::fromStdString(MapFontName(font.Name)));
+    f.setPixelSize(font.PixelHeight());
+    f.setBold((font.Style & fsBold) != 0);
+    f.setItalic((font.Style & fsItalic) != 0);
+    f.setUnderline((font.Style & fsUnderline) != 0);
+    f.setStrikeOut((font.Style & fsStrikeOut) != 0);
+    f.setKerning(false);  // widths add up character by character, as the system's do
+    return f;
+}
+
+int TQtTextMetrics::TextWidth(const TFont& font, std::string_view text) const {
+    if (text.empty()) return 0;
+    return CachedMetrics(font).horizontalAdvance(ToQString(text));
+}
+
+TFontMetrics TQtTextMetrics::Metrics(const TFont& font) const {
+    const QFontMetrics& fm = CachedMetrics(font);
+    TFontMetrics m;
+    m.Ascent = fm.ascent();
+    m.Descent = fm.descent();
+    m.Height = m.Ascent + m.Descent;
+    m.InternalLeading = std::max(0, m.Height - font.PixelHeight());
+    m.ExternalLeading = std::max(0, fm.leading());
+    m.AveCharWidth = fm.averageCharWidth();
+    m.MaxCharWidth = fm.maxWidth();
+    return m;
+}
+
+int Utf8Length(std::string_view text) {
+    int n = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+int TFixedTextMetrics::TextWidth(const TFont&, std::string_view text) const {
+    return charWidth_ * Utf8Length(text);
+}
+
+TFontMetrics TFixedTextMetrics::Metrics(const TFont&) const {
+    TFontMetrics m;
+    m.Height = lineHeight_;
+    m.Ascent = ascent_;
+    m.Descent = lineHeight_ - ascent_;
+    m.AveCharWidth = charWidth_;
+    m.MaxCharWidth = charWidth_;
+    return m;
+}
+
+const TTextMetrics& DefaultTextMetrics() {
+    static const TQtTextMetrics real;
+    return gMetrics ? *gMetrics : real;
+}
+
+const TTextMetrics* SetDefaultTextMetrics(const TTextMetrics* metrics) {
+    const TTextMetrics* previous = gMetrics;
+    gMetrics = metrics;
+    return previous;
+}
+
+}  // namespace vx
