@@ -152,16 +152,8 @@ void ConvertOldHeaderB(const TOldRecorderHeader& b, TAdcPrm& prm) {
 
 namespace {
 
-void ClearResults(TUnpackPrm& p) {
-    for (auto& v : p.Values) v = {};
-    p.SyncValues = {};
-    p.SyncBytes = {};
-    p.Time = {};
-    p.SyncTime = {};
-}
-
 bool Fail(TUnpackPrm& p) {
-    ClearResults(p);
+    ClearUnpackResults(p);
     return false;
 }
 
@@ -305,7 +297,7 @@ void DecodeRecorder(const RecorderJob& job, const std::uint8_t* buf, std::int64_
 }  // namespace
 
 bool UnpackOld(TUnpackPrm& prm) {
-    ClearResults(prm);
+    ClearUnpackResults(prm);
     const TAdcPrm& hdr = prm.Header;
     const std::int64_t samples = hdr.Samples;
     const std::int64_t a = std::clamp<std::int64_t>(prm.First, 0, samples);

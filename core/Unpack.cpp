@@ -44,16 +44,8 @@ constexpr std::int64_t kMaxFileOffset = std::int64_t{1} << 60;
 constexpr std::int64_t kMinMaxChunk = 1048576;
 constexpr std::int64_t kMinMaxPart = 65536;
 
-void ReleaseResults(TUnpackPrm& p) {
-    for (auto& v : p.Values) v = {};
-    p.SyncValues = {};
-    p.SyncBytes = {};
-    p.Time = {};
-    p.SyncTime = {};
-}
-
 bool Fail(TUnpackPrm& p) {
-    ReleaseResults(p);
+    ClearUnpackResults(p);
     return false;
 }
 
@@ -348,10 +340,18 @@ void FillTimes(std::vector<double>& v, std::size_t n, double start, double step)
 
 }  // namespace
 
+void ClearUnpackResults(TUnpackPrm& p) {
+    for (auto& v : p.Values) v = {};
+    p.SyncValues = {};
+    p.SyncBytes = {};
+    p.Time = {};
+    p.SyncTime = {};
+}
+
 bool Unpack(TUnpackPrm& prm) {
     if (SignalOrigin.load(std::memory_order_relaxed) == 1) return UnpackOld(prm);
 
-    ReleaseResults(prm);
+    ClearUnpackResults(prm);
     const TAdcPrm& h = prm.Header;
     const std::int64_t samples = h.Samples;
     const std::int64_t a = std::clamp<std::int64_t>(prm.First, 0, samples);

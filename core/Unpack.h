@@ -48,6 +48,9 @@ double SamplePeriod(double rate);
 // Ceil for 64-bit results of double arithmetic.
 std::int64_t Ceil64(double x);
 
+// Empties every result array of a request (caller buffers are left alone).
+void ClearUnpackResults(TUnpackPrm& prm);
+
 bool Unpack(TUnpackPrm& prm);
 bool UnpackMinMax(TUnpackPrm& prm, std::uint32_t step);
 

@@ -1,5 +1,7 @@
 #include "platform/NetAddress.h"
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 
 namespace vx {
@@ -56,6 +58,18 @@ bool ParseMac(std::string_view text, MacAddress& mac) {
     }
     mac = out;
     return true;
+}
+
+sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(ip);
+    sa.sin_port = htons(port);
+    return sa;
+}
+
+SockAddr4 FromSockaddr(const sockaddr_in& sa) {
+    return SockAddr4{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
 }
 
 }  // namespace vx

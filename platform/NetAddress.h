@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <netinet/in.h>
+
 namespace vx {
 
 using MacAddress = std::array<std::uint8_t, 6>;
@@ -30,5 +32,9 @@ bool ParseIp4(std::string_view text, std::uint32_t& ip);
 
 // Six hexadecimal pairs separated by ':' or '-', either case ("00:1a:2B:3c:4d:5e").
 bool ParseMac(std::string_view text, MacAddress& mac);
+
+// Conversions to and from the socket API's address record (network order inside).
+sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port);
+SockAddr4 FromSockaddr(const sockaddr_in& sa);
 
 }  // namespace vx

@@ -30,18 +30,6 @@ long long NowMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(ip);
-    sa.sin_port = htons(port);
-    return sa;
-}
-
-SockAddr4 FromSockaddr(const sockaddr_in& sa) {
-    return SockAddr4{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
-}
-
 bool WouldBlock(int err) {
     return err == EAGAIN || err == EWOULDBLOCK;
 }

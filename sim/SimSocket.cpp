@@ -13,14 +13,6 @@ namespace vx {
 
 namespace {
 
-sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(ip);
-    sa.sin_port = htons(port);
-    return sa;
-}
-
 }  // namespace
 
 SimSocket::~SimSocket() {
