@@ -1,0 +1,169 @@
+#include "sim/CrankGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "core/CpsPattern.h"
+
+namespace vx {
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+double Wrap(double v, double n) {
+    double r = std::fmod(v, n);
+    return r < 0 ? r + n : r;
+}
+
+}  // namespace
+
+CrankGenerator::CrankGenerator(CrankConfig config) : c_(std::move(config)), noise_(c_.Seed) {
+    std::vector<std::int32_t> wheel;
+    if (!ParseCps(c_.Pattern, &wheel) || wheel.empty() || wheel[0] < 3 || !(c_.Rate > 0)) return;
+    positions_ = wheel[0];
+    present_.assign(positions_, 1);
+    std::vector<int> gaps;
+    for (std::size_t k = 1; k < wheel.size(); ++k)
+        if (wheel[k] < 0) gaps.push_back(-wheel[k]);
+    const int count = static_cast<int>(gaps.size());
+    gapAt_.assign(positions_, -1);
+    for (int g = 0; g < count; ++g) {
+        // Each gap closes its share of the turn.
+        const int shareEnd =
+            static_cast<int>((static_cast<std::int64_t>(g) + 1) * positions_ / count);
+        const int first = shareEnd - gaps[g];
+        if (first < 0) return;
+        gapFirst_.push_back(first);
+        gapLen_.push_back(gaps[g]);
+        for (int k = first; k < shareEnd; ++k) present_[k] = 0;
+        for (int k = first - 1; k <= shareEnd; ++k)
+            gapAt_[static_cast<int>(Wrap(k, positions_))] = g;
+    }
+    teeth_ = static_cast<int>(std::count(present_.begin(), present_.end(), 1));
+    if (teeth_ < 1) return;
+    valid_ = true;
+    u_ = c_.StartAngle / 360 * positions_;
+    rpm_ = BaseRpm(0);
+}
+
+double CrankGenerator::BaseRpm(double t) {
+    const auto& p = c_.Profile;
+    while (segment_ < p.size() && t >= segmentStart_ + p[segment_].Seconds) {
+        segmentStart_ += p[segment_].Seconds;
+        ++segment_;
+    }
+    if (segment_ >= p.size()) {
+        ripple_ = p.empty() ? 0 : p.back().Ripple;
+        return p.empty() ? 0 : p.back().RpmTo;
+    }
+    const SpeedSegment& s = p[segment_];
+    ripple_ = s.Ripple;
+    const double f = s.Seconds > 0 ? (t - segmentStart_) / s.Seconds : 1;
+    return s.RpmFrom + (s.RpmTo - s.RpmFrom) * f;
+}
+
+// The inductive wave at crank position u (tooth pitches), for unit amplitude. Across a
+// gap the wave rises slowly from the minimum of the tooth before it to the maximum of the
+// tooth after it; the half waves that join that swing to the two edges are GapGain times
+// stronger, so the edges themselves stay where the teeth are.
+double CrankGenerator::Wave(double u) const {
+    const double w = Wrap(u, positions_);
+    const int k = std::min(static_cast<int>(w), positions_ - 1);
+    const int g = gapAt_[k];
+    if (g >= 0) {
+        const double rel = Wrap(w - (gapFirst_[g] - 0.5), positions_);
+        const double len = gapLen_[g] + 1;
+        if (rel < 0.25 || (rel >= len - 0.25 && rel < len))
+            return c_.GapGain * std::sin(kTwoPi * w);
+        if (rel < len) return -c_.GapGain * std::cos(std::numbers::pi * (rel - 0.25) / (len - 0.5));
+    }
+    return std::sin(kTwoPi * w);
+}
+
+void CrankGenerator::Generate(std::span<double> volts, std::span<std::uint8_t> sync) {
+    if (!valid_) {
+        std::fill(volts.begin(), volts.end(), c_.Offset);
+        std::fill(sync.begin(), sync.end(), c_.MarkerBaseline);
+        return;
+    }
+    const bool inductive = c_.Sensor == CrankSensor::Inductive;
+    const double edgeAt = inductive ? 0.5 : c_.HallDuty;
+    const double dt = 1 / c_.Rate;
+    const double n = positions_;
+    const double strokes = c_.Cylinders / 2.0;  // compressions per turn
+    const std::int64_t width = std::max<std::int64_t>(1, std::llround(c_.MarkerWidth * c_.Rate));
+    const bool withSync = !sync.empty();
+    const double dropFrom = c_.DropoutAt, dropTo = c_.DropoutAt + c_.DropoutSeconds;
+
+    for (std::size_t i = 0; i < volts.size(); ++i) {
+        const double t = static_cast<double>(sample_) * dt;
+        const double base = BaseRpm(t);
+        double rpm = base;
+        if (ripple_ != 0 && base > 0)
+            rpm = std::max(0.0, base * (1 + ripple_ * std::sin(kTwoPi * strokes * u_ / n)));
+        rpm_ = rpm;
+
+        double v;
+        if (dropFrom >= 0 && t >= dropFrom && t < dropTo) {
+            v = c_.Offset;
+        } else if (inductive) {
+            v = c_.Offset + c_.Amplitude * rpm / c_.RefRpm * Wave(u_);
+        } else {
+            const double w = Wrap(u_, n);
+            const int k = std::min(static_cast<int>(w), positions_ - 1);
+            v = c_.Offset + (present_[k] && w - k < c_.HallDuty ? c_.HallHigh : c_.HallLow);
+        }
+        if (c_.Noise > 0) v += c_.Noise * noise_.Gaussian();
+        if (c_.Clip > 0) v = std::clamp(v, -c_.Clip, c_.Clip);
+        volts[i] = v;
+
+        // Advance the crank to the next sample and note the edges passed on the way.
+        const double du = rpm / 60 * n * dt;
+        const double next = u_ + du;
+        for (double J = std::ceil(u_ - edgeAt); J + edgeAt <= next && du > 0; J += 1) {
+            const double at = J + edgeAt;
+            if (at <= u_) continue;
+            const int k = static_cast<int>(Wrap(J, n));
+            if (!present_[k]) continue;
+            edges_.push_back(static_cast<double>(sample_) + (at - u_) / du);
+            if (c_.MarkerTooth >= 0 && static_cast<int>(Wrap(J, 2 * n)) == c_.MarkerTooth) {
+                markers_.push_back(static_cast<std::int32_t>(sample_ + 1));
+                markerLeft_ = width + 1;  // this sample is already given
+            }
+        }
+        u_ = next;
+
+        if (withSync) {
+            sync[i] = markerLeft_ > 0 && markerLeft_ <= width ? c_.MarkerLevel : c_.MarkerBaseline;
+        }
+        if (markerLeft_ > 0) --markerLeft_;
+        ++sample_;
+    }
+}
+
+CrankSignal GenerateCrank(const CrankConfig& config, double seconds) {
+    CrankGenerator gen(config);
+    CrankSignal s;
+    const auto n = static_cast<std::size_t>(std::max(0.0, std::round(seconds * config.Rate)));
+    s.Volts.resize(n);
+    if (config.MarkerTooth >= 0) s.Sync.resize(n);
+    gen.Generate(s.Volts, s.Sync);
+    s.Teeth = gen.ToothEdges();
+    s.Markers = gen.Markers();
+    return s;
+}
+
+std::vector<std::uint16_t> VoltsToCodes(std::span<const double> volts, double fullScale) {
+    std::vector<std::uint16_t> codes(volts.size());
+    const double k = 2048 / fullScale;
+    for (std::size_t i = 0; i < volts.size(); ++i) {
+        const double c = std::nearbyint(2048 + volts[i] * k);
+        codes[i] = static_cast<std::uint16_t>(c >= 0 ? std::min(c, 4095.0) : 0.0);
+    }
+    return codes;
+}
+
+}  // namespace vx

@@ -1,0 +1,122 @@
+// Synthetic crank-position sensor signal, in volts, with the first-cylinder marks of
+// the synchronisation channel beside it.
+//
+// The wheel comes from a pattern text ("60-2", "36-1", "60-2+20"); its gaps are spread
+// evenly over the turn, each at the end of its share, so tooth 0 is the one after a gap.
+// An inductive sensor gives one sine period per tooth pitch with the tooth edge at the
+// falling zero crossing and an amplitude that rises with speed; across a gap it makes one
+// longer and stronger swing. A Hall sensor gives a square wave whose falling edge is the
+// tooth edge. The crank turns along a speed profile of linear ramps, optionally with the
+// speed ripple of the compressions. Everything is deterministic (seeded noise).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/Generators.h"
+
+namespace vx {
+
+enum class CrankSensor { Inductive, Hall };
+
+// The speed goes linearly from RpmFrom to RpmTo over Seconds; Ripple is the relative
+// speed swing of the compressions (0.08 = +-8 %, cylinders / 2 per turn).
+struct SpeedSegment {
+    double Seconds = 0;
+    double RpmFrom = 0;
+    double RpmTo = 0;
+    double Ripple = 0;
+};
+
+struct CrankConfig {
+    double Rate = 1e6;  // samples per second
+    CrankSensor Sensor = CrankSensor::Inductive;
+    std::string Pattern = "60-2";
+    std::vector<SpeedSegment> Profile;  // the last speed holds after the last segment
+    int Cylinders = 4;
+    double StartAngle = 0;  // crank angle at the first sample, degrees from tooth 0
+
+    double Amplitude = 1.0;  // inductive: peak volts at RefRpm, proportional to speed
+    double RefRpm = 800;
+    double GapGain = 1.6;              // inductive: peak of the gap swing relative to a tooth
+    double HallLow = 0, HallHigh = 5;  // Hall levels, volts
+    double HallDuty = 0.5;             // part of a tooth pitch spent high
+    double Offset = 0;                 // added to every sample, volts
+
+    double Noise = 0;  // Gaussian, standard deviation in volts
+    std::uint64_t Seed = 1;
+    double Clip = 0;        // > 0: the input saturates at Offset +- Clip volts
+    double DropoutAt = -1;  // >= 0: from this time (s) the sensor gives only Offset
+    double DropoutSeconds = 0;
+
+    // Synchronisation channel: a pulse at the edge of this tooth (index among the tooth
+    // positions of the wheel) once per two turns; -1 gives no pulses.
+    int MarkerTooth = -1;
+    double MarkerWidth = 1e-3;  // s
+    std::uint8_t MarkerBaseline = 128;
+    std::uint8_t MarkerLevel = 250;
+};
+
+class CrankGenerator {
+public:
+    explicit CrankGenerator(CrankConfig config);
+
+    // The pattern was understood (a wheel of at least 3 positions with teeth).
+    bool Valid() const { return valid_; }
+    int Positions() const { return positions_; }
+    int TeethPerRev() const { return teeth_; }
+
+    // The next samples: volts always, the synchronisation bytes when sync is not empty
+    // (it then has the length of volts).
+    void Generate(std::span<double> volts, std::span<std::uint8_t> sync = {});
+
+    std::int64_t Samples() const { return sample_; }  // samples generated so far
+    double Rpm() const { return rpm_; }               // speed at the last sample
+    // Fractional sample number of each tooth edge passed so far.
+    const std::vector<double>& ToothEdges() const { return edges_; }
+    // Sample number of each first-cylinder pulse start so far.
+    const std::vector<std::int32_t>& Markers() const { return markers_; }
+
+private:
+    double BaseRpm(double t);
+    double Wave(double u) const;
+
+    CrankConfig c_;
+    bool valid_ = false;
+    int positions_ = 0;
+    int teeth_ = 0;
+    std::vector<std::uint8_t> present_;   // per tooth position
+    std::vector<int> gapFirst_, gapLen_;  // missing positions of each gap
+    std::vector<int> gapAt_;              // per position: gap index whose swing covers it, or -1
+    NoiseSource noise_;
+    std::int64_t sample_ = 0;
+    double u_ = 0;  // crank position in tooth pitches since the start
+    double rpm_ = 0;
+    double ripple_ = 0;
+    std::size_t segment_ = 0;
+    double segmentStart_ = 0;
+    std::int64_t markerLeft_ = 0;  // samples of the current pulse still to give
+    std::vector<double> edges_;
+    std::vector<std::int32_t> markers_;
+};
+
+struct CrankSignal {
+    std::vector<double> Volts;
+    std::vector<std::uint8_t> Sync;
+    std::vector<double> Teeth;          // fractional sample of each tooth edge
+    std::vector<std::int32_t> Markers;  // sample of each first-cylinder pulse
+};
+
+// A whole signal of the given length; the sync channel only when the config has a marker.
+CrankSignal GenerateCrank(const CrankConfig& config, double seconds);
+
+// 12-bit converter codes of a channel whose range is +-fullScale volts (code 2048 is 0 V),
+// and back.
+std::vector<std::uint16_t> VoltsToCodes(std::span<const double> volts, double fullScale);
+inline double CodeToVolts(std::uint16_t code, double fullScale) {
+    return (static_cast<double>(code) - 2048) * (fullScale / 2048);
+}
+
+}  // namespace vx

@@ -1,0 +1,319 @@
+// Tooth period learning on tooth lists built by hand.
+
+#include "core/CpsPeriod.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vx {
+namespace {
+
+constexpr int kNormal = 100;  // samples of a normal tooth interval
+
+// A record at 100 kHz whose working speed makes one revolution of `positions` tooth
+// pitches last positions * 100 samples.
+void Learning(TSeekCpsPrm& P, int positions, std::uint8_t mode = 2) {
+    P.Rate = 100000;
+    P.SamplePeriod = 1 / P.Rate;
+    P.Rpm = static_cast<int>(60 * P.Rate / (positions * kNormal));
+    P.Mode = mode;
+    P.MinTooth = 8;
+    P.MinInterval = std::numeric_limits<std::int32_t>::max();
+    P.MinIntervalLimit = mode == 1 ? 20 : 10;
+}
+
+// Intervals of one revolution: `positions` pitches with the gaps (missing teeth) closing
+// the turn; a gap of m missing teeth is one interval of m + 1 pitches.
+std::vector<int> Revolution(int positions, const std::vector<int>& gaps) {
+    std::vector<int> iv;
+    const int share = gaps.empty() ? positions : positions / static_cast<int>(gaps.size());
+    for (std::size_t g = 0; g < std::max<std::size_t>(gaps.size(), 1); ++g) {
+        const int gap = gaps.empty() ? 0 : gaps[g];
+        for (int k = 0; k < share - gap - 1; ++k) iv.push_back(kNormal);
+        iv.push_back(kNormal * (gap + 1));
+    }
+    return iv;
+}
+
+// Appends teeth one by one as the seeking does, running DetectPeriod after each while
+// the period is unknown. Returns the number of teeth appended.
+int Feed(TSeekCpsPrm& P, const std::vector<int>& intervals, int revolutions, int first = 1000) {
+    int pos = P.ToothCount > 0 ? P.ToothPos[P.ToothCount - 1] : first;
+    int added = 0;
+    auto add = [&](int a) {
+        if (static_cast<int>(P.ToothPos.size()) <= P.ToothCount)
+            P.ToothPos.resize(P.ToothCount + 128);
+        P.ToothPos[P.ToothCount++] = a;
+        ++added;
+        if (P.TeethPerRev == 0) DetectPeriod(P);
+    };
+    if (P.ToothCount == 0) add(pos);
+    for (int r = 0; r < revolutions && !P.Finished; ++r)
+        for (std::size_t k = 0; k < intervals.size() && !P.Finished; ++k) {
+            pos += intervals[k];
+            add(pos);
+        }
+    return added;
+}
+
+struct WheelCase {
+    const char* Name;
+    int Positions;
+    std::vector<int> Gaps;
+    const char* Pattern;
+    int TeethPerRev;
+};
+
+class DetectPeriodWheels : public testing::TestWithParam<WheelCase> {};
+
+TEST_P(DetectPeriodWheels, FindsTheTeethPerRevolution) {
+    const WheelCase& w = GetParam();
+    TSeekCpsPrm P;
+    Learning(P, w.Positions);
+    P.Pattern = w.Pattern;
+    P.Cylinders = 4;
+    const std::vector<int> rev = Revolution(w.Positions, w.Gaps);
+    Feed(P, rev, 8);
+    ASSERT_EQ(P.TeethPerRev, w.TeethPerRev);
+    EXPECT_EQ(P.TeethPerCycle, 2 * w.TeethPerRev);
+    EXPECT_FALSE(P.NoPeriod);
+    EXPECT_FALSE(P.RpmMismatch);
+    EXPECT_NEAR(P.MeasuredRpm, P.Rpm, 1);
+    // The tables follow the wheel: pitch in sixtieths of a turn, the hold ratio from the
+    // normal interval, the ratio to the interval before.
+    const int B = P.TeethPerRev;
+    for (int j = P.PeriodStart; j < P.PeriodStart + B; ++j) {
+        const double iv = P.ToothPos[j + 1] - P.ToothPos[j];
+        // The first tooth takes its previous interval one turn later.
+        const int k = j == P.PeriodStart ? j + B : j;
+        const double prev = P.ToothPos[k] - P.ToothPos[k - 1];
+        EXPECT_DOUBLE_EQ(P.Pitch[j % B], iv * 60 / (w.Positions * kNormal)) << j;
+        EXPECT_DOUBLE_EQ(P.HoldRatio[j % B], 0.4 * kNormal / iv) << j;
+        EXPECT_DOUBLE_EQ(P.NextRatio[j % B], iv / prev) << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DetectPeriodWheels,
+    testing::Values(WheelCase{"W60m2", 60, {2}, "", 58},
+                    WheelCase{"W60m2Pattern", 60, {2}, "60-2", 58},
+                    WheelCase{"W36m1", 36, {1}, "", 35}, WheelCase{"W36m2", 36, {2}, "", 34},
+                    WheelCase{"W60m2m2Pattern", 60, {2, 2}, "60-2-2", 56},
+                    WheelCase{"W36m2m2m2Pattern", 36, {2, 2, 2}, "36-2-2-2", 30},
+                    WheelCase{"W60Pattern", 60, {}, "60", 60},
+                    // A pattern that does not match the wheel: the table still finds it.
+                    WheelCase{"W60m2WrongPattern", 60, {2}, "36-1", 58}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DetectPeriod, PitchOfA60m2WheelIsOneAndThreeAtTheGap) {
+    TSeekCpsPrm P;
+    Learning(P, 60);
+    Feed(P, Revolution(60, {2}), 6);
+    ASSERT_EQ(P.TeethPerRev, 58);
+    int gaps = 0;
+    for (int j = 0; j < 58; ++j) {
+        if (P.Pitch[j] > 2) {
+            ++gaps;
+            EXPECT_DOUBLE_EQ(P.Pitch[j], 3.0);
+            EXPECT_DOUBLE_EQ(P.NextRatio[j], 3.0);
+            EXPECT_DOUBLE_EQ(P.NextRatio[(j + 1) % 58], 1.0 / 3);
+        } else {
+            EXPECT_DOUBLE_EQ(P.Pitch[j], 1.0);
+            EXPECT_DOUBLE_EQ(P.HoldRatio[j], 0.4);
+        }
+    }
+    EXPECT_EQ(gaps, 1);
+}
+
+// A distorted gap that codes as 5 in every other turn.
+std::vector<int> DistortedGaps(int revolutions) {
+    std::vector<int> iv;
+    for (int r = 0; r < revolutions; ++r) {
+        for (int k = 0; k < 57; ++k) iv.push_back(kNormal);
+        iv.push_back(r % 2 ? 250 : 300);
+    }
+    return iv;
+}
+
+TEST(DetectPeriod, GapCodedAsFiveIsReadAsSixOnlyForAnalogueSignals) {
+    TSeekCpsPrm analogue;
+    Learning(analogue, 60, 1);
+    Feed(analogue, DistortedGaps(8), 1);
+    EXPECT_EQ(analogue.TeethPerRev, 58);
+
+    TSeekCpsPrm digital;
+    Learning(digital, 60, 2);
+    Feed(digital, DistortedGaps(8), 1);
+    EXPECT_EQ(digital.TeethPerRev, 0);
+}
+
+TEST(DetectPeriod, GaplessWheelNeedsThePatternOrTheMarks) {
+    // No pattern: constant codes are never taken from the table.
+    TSeekCpsPrm P;
+    Learning(P, 60);
+    Feed(P, Revolution(60, {}), 12);
+    EXPECT_EQ(P.TeethPerRev, 0);
+
+    // With first-cylinder marks every two turns and a marker speed, the marks count 120
+    // teeth per cycle.
+    TSeekCpsPrm M;
+    Learning(M, 60);
+    std::vector<std::int32_t> marks;
+    for (int k = 0; k < 10; ++k) marks.push_back(1000 + 350 + k * 120 * kNormal);
+    std::int32_t count = static_cast<std::int32_t>(marks.size());
+    std::int32_t lfcRpm = M.Rpm;
+    M.LfcMarks = &marks;
+    M.LfcCount = &count;
+    M.LfcRpm = &lfcRpm;
+    Feed(M, Revolution(60, {}), 12);
+    EXPECT_EQ(M.TeethPerRev, 60);
+    EXPECT_TRUE(M.PeriodFromLfc);
+    EXPECT_FALSE(M.LfcRpmMismatch);
+    EXPECT_FALSE(M.CamSensor);
+}
+
+TEST(DetectPeriod, MarkerSpeedFarFromTheGivenOneIsFlagged) {
+    TSeekCpsPrm P;
+    Learning(P, 60);
+    std::int32_t count = 0;
+    std::int32_t lfcRpm = P.Rpm * 2;
+    std::vector<std::int32_t> marks;
+    P.LfcMarks = &marks;
+    P.LfcCount = &count;
+    P.LfcRpm = &lfcRpm;
+    Feed(P, Revolution(60, {}), 6);
+    EXPECT_TRUE(P.LfcRpmMismatch);
+    EXPECT_EQ(P.TeethPerRev, 0);
+}
+
+TEST(DetectPeriod, NoPeriodAfterFiveSecondsOfTeeth) {
+    TSeekCpsPrm P;
+    Learning(P, 60);
+    // 5 s at 100 kHz is 5,000 normal intervals.
+    const int added = Feed(P, Revolution(60, {}), 90);
+    EXPECT_TRUE(P.NoPeriod);
+    EXPECT_TRUE(P.Finished);
+    EXPECT_GT(P.ToothPos[P.ToothCount - 1] - P.ToothPos[0], 5 * P.Rate);
+    EXPECT_LT(P.ToothPos[P.ToothCount - 1] - P.ToothPos[0], 5 * P.Rate + 2 * kNormal);
+    EXPECT_GT(added, 5000);
+}
+
+TEST(DetectPeriod, FewerThanSevenTeethInFourTurnsDoNothing) {
+    TSeekCpsPrm P;
+    Learning(P, 60);
+    // One tooth per revolution (6,000 samples) for 10 s.
+    Feed(P, {6000}, 170);
+    EXPECT_EQ(P.TeethPerRev, 0);
+    EXPECT_EQ(P.PeriodStart, 0);
+    EXPECT_FALSE(P.NoPeriod);
+}
+
+TEST(DetectPeriod, ImplausiblyShortIntervalRestartsTheSearchBehindIt) {
+    TSeekCpsPrm P;
+    Learning(P, 60);
+    std::vector<int> first = Revolution(60, {2});
+    first[10] = 3;  // a spike 3 samples after tooth 10
+    first[11] = kNormal - 3;
+    Feed(P, first, 1);
+    Feed(P, Revolution(60, {2}), 6);
+    EXPECT_EQ(P.TeethPerRev, 58);
+    EXPECT_GE(P.PeriodStart, 11);  // behind the short interval
+    EXPECT_FALSE(P.RateTooLow);
+}
+
+TEST(DetectPeriod, FewTeethForManyCylinders) {
+    for (const auto& [cylinders, few] : {std::pair{8, false}, {12, true}, {14, true}, {6, false}}) {
+        TSeekCpsPrm P;
+        Learning(P, 36);
+        P.Cylinders = cylinders;
+        Feed(P, Revolution(36, {1}), 8);
+        ASSERT_EQ(P.TeethPerRev, 35);
+        EXPECT_EQ(P.FewTeeth, few) << cylinders;  // 70 teeth per cycle
+    }
+}
+
+TEST(DetectPeriod, ReferenceToothFollowsTheLastIrregularity) {
+    TSeekCpsPrm P;
+    Learning(P, 60);
+    // Slow, irregular cranking teeth first, then the regular wheel.
+    Feed(P, {400, 260, 330, 500}, 1);
+    const int irregularEnd = P.ToothCount - 1;  // the last irregular tooth
+    Feed(P, Revolution(60, {2}), 6);
+    ASSERT_EQ(P.TeethPerRev, 58);
+    EXPECT_GE(P.RefTooth, irregularEnd);
+    EXPECT_LT(P.RefTooth, irregularEnd + 58 / 2 + 2);
+    // It sits among regular pitches.
+    for (int t : {P.RefTooth - 1, P.RefTooth, P.RefTooth + 1}) {
+        const double p = P.Pitch[((t % 58) + 58) % 58];
+        EXPECT_GE(p, 0.9);
+        EXPECT_LE(p, 1.1);
+    }
+    EXPECT_EQ(P.MinInterval, kNormal);
+}
+
+// ---- First-cylinder marks along the teeth ----
+
+void Teeth(TSeekCpsPrm& P, const std::vector<std::int32_t>& positions) {
+    P.ToothPos = positions;
+    P.ToothCount = static_cast<std::int32_t>(positions.size());
+}
+
+struct FindCase {
+    std::int32_t A;
+    std::int32_t Start;
+    std::int32_t Result;
+    std::int32_t StartAfter;
+};
+
+class FindToothCases : public testing::TestWithParam<FindCase> {};
+
+TEST_P(FindToothCases, GivesTheNearestTooth) {
+    TSeekCpsPrm P;
+    Teeth(P, {100, 200, 300, 400});
+    const FindCase& c = GetParam();
+    std::int32_t start = c.Start;
+    EXPECT_EQ(FindTooth(P, c.A, start), c.Result);
+    EXPECT_EQ(start, c.StartAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FindToothCases,
+                         testing::Values(FindCase{99, 0, -1, 0},   // before the first
+                                         FindCase{401, 0, -1, 0},  // after the last
+                                         FindCase{100, 0, 0, 0},   // on a tooth
+                                         FindCase{140, 0, 0, 0},   // nearer the earlier
+                                         FindCase{150, 0, 1, 0},   // a tie: the later
+                                         FindCase{390, 1, 3, 2},   // searching on
+                                         FindCase{150, 2, -1, 2},  // behind the start
+                                         FindCase{400, 2, 3, 2},   // the last tooth
+                                         FindCase{400, 3, -1, 3},  // no pair left
+                                         FindCase{250, 7, -1, 7},  // start out of range
+                                         FindCase{250, -1, -1, -1}));
+
+TEST(CountLfcTeeth, CountsTeethBetweenConsecutiveMarks) {
+    std::vector<std::int32_t> pos;
+    for (int i = 0; i < 100; ++i) pos.push_back(1000 + 10 * i);
+    TSeekCpsPrm P;
+    Teeth(P, pos);
+    // Marks at teeth 5, 25, 45, a missing one (-p), 85; and one beyond the teeth.
+    std::vector<std::int32_t> marks = {1050, 1250, 1450, -1650, 1850, 5000};
+    std::int32_t count = 100;  // more than the list holds
+    P.LfcMarks = &marks;
+    P.LfcCount = &count;
+    const TLfcTeeth r = CountLfcTeeth(P, 0);
+    EXPECT_EQ(r.Intervals, 2);  // 5-25 and 25-45; pairs with the missing mark are skipped
+    EXPECT_EQ(r.Teeth, 40);
+    EXPECT_EQ(r.FirstTooth, 5);
+
+    // From a later tooth the earlier marks are not found.
+    const TLfcTeeth later = CountLfcTeeth(P, 30);
+    EXPECT_EQ(later.Intervals, 0);
+    EXPECT_EQ(later.FirstTooth, -1);
+
+    P.LfcMarks = nullptr;
+    EXPECT_EQ(CountLfcTeeth(P, 0).Intervals, 0);
+}
+
+}  // namespace
+}  // namespace vx

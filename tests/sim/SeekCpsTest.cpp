@@ -1,0 +1,570 @@
+// The tooth seeking on generated crank-sensor signals.
+
+#include "core/SeekCps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/sim/SeekCpsHelpers.h"
+
+namespace vx {
+namespace {
+
+using test::Feed;
+using test::MatchTeeth;
+using test::Seek;
+using test::SeekRun;
+using test::SeekSetup;
+using test::Wheel;
+
+constexpr double kRate = 200000;
+
+// Samples of one tooth pitch of an N-position wheel at rpm.
+double Pitch(double rpm, int positions, double rate = kRate) {
+    return rate * 60 / rpm / positions;
+}
+
+// ---- Speed from the cycle markers ----
+
+struct MarkerCase {
+    double A, B;
+    int MarkRpm;
+    int Rpm;
+};
+
+class MarkerSpeed : public testing::TestWithParam<MarkerCase> {};
+
+TEST_P(MarkerSpeed, GivesTheWorkingSpeed) {
+    const MarkerCase& c = GetParam();
+    SeekSetup s;
+    s.MarkA = c.A;
+    s.MarkB = c.B;
+    SeekRun r;
+    test::Prepare(r, s);
+    SeekCps(*r.P);  // no samples yet: only the markers are read
+    EXPECT_EQ(r.P->MarkRpm, c.MarkRpm);
+    EXPECT_EQ(r.P->Rpm, c.Rpm);
+    EXPECT_FALSE(r.P->Started);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MarkerSpeed,
+                         testing::Values(MarkerCase{1.0, 1.15, 800, 800},   // 0.15 s per cycle
+                                         MarkerCase{2.0, 1.9, 1200, 1200},  // order does not matter
+                                         MarkerCase{1.0, 1.01, -1, 800},    // 12,000 rpm
+                                         MarkerCase{1.0, 3.0, -1, 800},     // 60 rpm
+                                         MarkerCase{1.0, 1.0, -1, 800},     // the same marker twice
+                                         MarkerCase{1.0, std::nan(""), -1, 800},
+                                         MarkerCase{std::nan(""), 1.0, 0,
+                                                    800}));  // no markers: not evaluated
+
+// ---- Engine start ----
+
+TEST(SeekCpsStart, RunningFromTheFirstSampleSkipsThreeEdges) {
+    CrankConfig c = Wheel("60-2", CrankSensor::Inductive);
+    c.Profile = {{2.0, 800, 800}};
+    const CrankSignal sig = GenerateCrank(c, 2.0);
+    const SeekRun r = Seek(sig.Volts);
+    const TSeekCpsPrm& P = *r.P;
+    ASSERT_TRUE(P.Started);
+    EXPECT_FALSE(P.LateStart);
+    ASSERT_GT(P.ToothCount, 0);
+    // Three extremes skipped: the first edge is among the first two teeth.
+    EXPECT_LT(P.ToothPos[0], sig.Teeth[2] + 1);
+}
+
+TEST(SeekCpsStart, LateEngineSetsLateStartAndSkipsTenEdges) {
+    CrankConfig c = Wheel("60-2", CrankSensor::Inductive);
+    c.Profile = {{0.5, 0, 0}, {2.5, 800, 800}};
+    const CrankSignal sig = GenerateCrank(c, 3.0);
+    const SeekRun r = Seek(sig.Volts);
+    const TSeekCpsPrm& P = *r.P;
+    ASSERT_TRUE(P.Started);
+    EXPECT_TRUE(P.LateStart);
+    // Windows of one cycle (30,000 samples): 0.45..0.6 s is the first active one, so the
+    // scan starts at 0.6 s and the first ten extremes (five teeth) are skipped.
+    const double start = 0.6 * kRate;
+    const double pitch = Pitch(800, 60);
+    ASSERT_GT(P.ToothCount, 0);
+    EXPECT_GT(P.ToothPos[0], start + 4 * pitch);
+    EXPECT_LT(P.ToothPos[0], start + 7 * pitch);
+}
+
+TEST(SeekCpsStart, SilenceNeverStartsAndKeepsLittle) {
+    std::vector<double> quiet(400000, 0.001);
+    SeekSetup s;
+    s.Capacity = 100000;
+    const SeekRun r = Seek(quiet, s, 20000);
+    EXPECT_FALSE(r.P->Started);
+    EXPECT_FALSE(r.P->Mem.Overflow);  // inactive cycles are dropped
+    EXPECT_EQ(r.Fed, quiet.size());
+}
+
+// ---- Signal kind ----
+
+struct KindCase {
+    const char* Name;
+    CrankSensor Sensor;
+    double Clip;
+    double Duty;
+    int Mode;
+    double PulseScale;
+};
+
+class SignalKind : public testing::TestWithParam<KindCase> {};
+
+TEST_P(SignalKind, IsClassified) {
+    const KindCase& k = GetParam();
+    CrankConfig c = Wheel("60-2", k.Sensor);
+    c.Profile = {{1.0, 800, 800}};
+    c.Clip = k.Clip;
+    c.HallDuty = k.Duty;
+    const CrankSignal sig = GenerateCrank(c, 1.0);
+    const SeekRun r = Seek(sig.Volts);
+    EXPECT_EQ(r.P->Mode, k.Mode);
+    EXPECT_DOUBLE_EQ(r.P->PulseScale, k.PulseScale);
+    if (k.Mode == 2) {
+        EXPECT_EQ(r.P->Polarity, 2);
+        EXPECT_EQ(r.P->MinIntervalLimit, 10);
+    } else {
+        EXPECT_EQ(r.P->MinIntervalLimit, 20);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignalKind,
+    testing::Values(KindCase{"Inductive", CrankSensor::Inductive, 0, 0.5, 1, 1.0},
+                    KindCase{"InductiveSlightlyClipped", CrankSensor::Inductive, 2.7, 0.5, 1, 1.0},
+                    // Clipped to a fifth of its swing the wave is nearly square.
+                    KindCase{"InductiveSquared", CrankSensor::Inductive, 0.6, 0.5, 2, 1.0},
+                    KindCase{"Hall", CrankSensor::Hall, 0, 0.5, 2, 1.0},
+                    KindCase{"HallNarrowHigh", CrankSensor::Hall, 0, 0.12, 2, 0.5},
+                    KindCase{"HallNarrowLow", CrankSensor::Hall, 0, 0.88, 2, 0.5}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- Teeth and period ----
+
+struct WheelCase {
+    const char* Name;
+    const char* Wheel;
+    CrankSensor Sensor;
+    const char* Pattern;
+    int TeethPerRev;
+    int GapPitches;  // tooth pitches of the gap interval
+};
+
+class WheelPeriod : public testing::TestWithParam<WheelCase> {};
+
+TEST_P(WheelPeriod, FindsEveryToothAndThePitches) {
+    const WheelCase& w = GetParam();
+    CrankConfig c = Wheel(w.Wheel, w.Sensor);
+    c.Profile = {{3.0, 800, 800}};
+    const CrankSignal sig = GenerateCrank(c, 3.0);
+    SeekSetup s;
+    s.Pattern = w.Pattern;
+    s.Cylinders = 8;
+    const SeekRun r = Seek(sig.Volts, s);
+    const TSeekCpsPrm& P = *r.P;
+
+    ASSERT_EQ(P.TeethPerRev, w.TeethPerRev);
+    EXPECT_EQ(P.TeethPerCycle, 2 * w.TeethPerRev);
+    EXPECT_FALSE(P.Lost);
+    EXPECT_FALSE(P.NoPeriod);
+    EXPECT_FALSE(P.FewTeeth);
+    EXPECT_FALSE(P.RpmMismatch);
+    EXPECT_FALSE(P.RateTooLow);
+    EXPECT_NEAR(P.MeasuredRpm, 800, 8);
+
+    const double normal = 60.0 / std::atoi(w.Wheel);  // sixtieths of a turn per tooth
+    int gaps = 0;
+    for (int j = 0; j < P.TeethPerRev; ++j) {
+        if (P.Pitch[j] > 1.5 * normal) {
+            ++gaps;
+            EXPECT_NEAR(P.Pitch[j], w.GapPitches * normal, 0.05) << j;
+            EXPECT_NEAR(P.NextRatio[j], w.GapPitches, 0.06) << j;
+            EXPECT_NEAR(P.HoldRatio[j], 0.4 / w.GapPitches, 0.01) << j;
+        } else {
+            EXPECT_NEAR(P.Pitch[j], normal, 0.02) << j;
+            EXPECT_NEAR(P.HoldRatio[j], 0.4, 0.01) << j;
+        }
+    }
+    EXPECT_EQ(gaps, w.GapPitches > 0 ? 1 : 0);
+
+    // Every tooth found is a real one, and none is missed between the first and the last.
+    // Without a gap an inductive wave may as well be read at its rising crossings.
+    const double pitch = Pitch(800, std::atoi(w.Wheel));
+    const double tol = 0.05 * pitch;
+    std::vector<double> made = sig.Teeth;
+    if (w.Sensor == CrankSensor::Inductive && P.Polarity == 2)
+        for (double& t : made) t -= pitch / 2;
+    const test::ToothMatch m = MatchTeeth(P, made, tol);
+    EXPECT_EQ(m.Stray, 0);
+    const auto first = std::lower_bound(made.begin(), made.end(), P.ToothPos[0] - tol);
+    const auto last =
+        std::upper_bound(made.begin(), made.end(), P.ToothPos[P.ToothCount - 1] + tol);
+    EXPECT_EQ(P.ToothCount, last - first);
+    // The analogue scan ends a sixtieth of a cycle (plus a window) before the data.
+    EXPECT_GT(P.ToothPos[P.ToothCount - 1], sig.Volts.size() - 2 * P.CycleStep - 4 * pitch);
+
+    // Fractional edges lie close to the true ones.
+    ASSERT_EQ(P.ToothTime.size() >= static_cast<std::size_t>(P.ToothCount), true);
+    double worst = 0;
+    for (int i = 0; i < P.ToothCount; ++i) {
+        auto it = std::lower_bound(made.begin(), made.end(), P.ToothTime[i] - pitch / 2);
+        worst = std::max(worst, std::fabs(*it - P.ToothTime[i]));
+    }
+    EXPECT_LT(worst, 0.03 * pitch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WheelPeriod,
+    testing::Values(WheelCase{"Inductive60m2", "60-2", CrankSensor::Inductive, "", 58, 3},
+                    WheelCase{"Hall60m2", "60-2", CrankSensor::Hall, "", 58, 3},
+                    WheelCase{"Inductive60m2Tdc", "60-2+20", CrankSensor::Inductive, "60-2+20", 58,
+                              3},
+                    WheelCase{"Inductive36m1", "36-1", CrankSensor::Inductive, "", 35, 2},
+                    WheelCase{"Hall36m1", "36-1", CrankSensor::Hall, "", 35, 2},
+                    WheelCase{"Inductive36m2", "36-2", CrankSensor::Inductive, "", 34, 3},
+                    WheelCase{"Hall36m2", "36-2", CrankSensor::Hall, "", 34, 3},
+                    // The pattern's count comes first: a wheel no table entry knows.
+                    WheelCase{"Inductive30m1", "30-1", CrankSensor::Inductive, "30-1", 29, 2},
+                    // Gapless: only the pattern can accept constant codes.
+                    WheelCase{"Inductive60", "60", CrankSensor::Inductive, "60", 60, 0},
+                    WheelCase{"Hall24", "24", CrankSensor::Hall, "24", 24, 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SeekCpsPeriod, PatternTdcIsKept) {
+    CrankConfig c = Wheel("60-2", CrankSensor::Inductive);
+    c.Profile = {{2.0, 800, 800}};
+    const CrankSignal sig = GenerateCrank(c, 2.0);
+    SeekSetup s;
+    s.Pattern = "60-2+20";
+    const SeekRun r = Seek(sig.Volts, s);
+    EXPECT_TRUE(r.P->PatternParsed);
+    EXPECT_EQ(r.P->PatternTeeth, 58);
+    EXPECT_EQ(r.P->PatternTdc, 20);
+}
+
+struct DiagCase {
+    const char* Name;
+    const char* Wheel;
+    int Cylinders;
+    int Rpm;  // given working speed; the engine runs at 800
+    bool FewTeeth;
+    bool RpmMismatch;
+};
+
+class PeriodDiagnostics : public testing::TestWithParam<DiagCase> {};
+
+TEST_P(PeriodDiagnostics, AreRaisedWithThePeriod) {
+    const DiagCase& d = GetParam();
+    CrankConfig c = Wheel(d.Wheel, CrankSensor::Hall);
+    c.Profile = {{3.0, 800, 800}};
+    const CrankSignal sig = GenerateCrank(c, 3.0);
+    SeekSetup s;
+    s.Cylinders = d.Cylinders;
+    s.Rpm = d.Rpm;
+    const SeekRun r = Seek(sig.Volts, s);
+    ASSERT_GT(r.P->TeethPerRev, 0);
+    EXPECT_EQ(r.P->FewTeeth, d.FewTeeth);
+    EXPECT_EQ(r.P->RpmMismatch, d.RpmMismatch);
+    EXPECT_NEAR(r.P->MeasuredRpm, 800, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PeriodDiagnostics,
+    testing::Values(DiagCase{"V8On60m2", "60-2", 8, 800, false, false},   // 116 / 8 = 14
+                    DiagCase{"V12On36m1", "36-1", 12, 800, true, false},  // 70 / 12 = 5
+                    DiagCase{"SixOn36m1", "36-1", 6, 800, false, false},  // 70 / 6 = 11
+                    DiagCase{"GivenTooLow", "60-2", 4, 650, false, true},
+                    DiagCase{"GivenTooHigh", "60-2", 4, 1050, false, true},
+                    DiagCase{"GivenClose", "60-2", 4, 900, false, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SeekCpsPeriod, GaplessWheelWithoutPatternGivesNoPeriodAfterFiveSeconds) {
+    CrankConfig c = Wheel("60", CrankSensor::Inductive);
+    c.Profile = {{8.0, 800, 800}};
+    const CrankSignal sig = GenerateCrank(c, 8.0);
+    const SeekRun r = Seek(sig.Volts);
+    const TSeekCpsPrm& P = *r.P;
+    EXPECT_EQ(P.TeethPerRev, 0);
+    EXPECT_TRUE(P.NoPeriod);
+    EXPECT_TRUE(P.Finished);
+    ASSERT_GT(P.ToothCount, 0);
+    const double span = P.ToothPos[P.ToothCount - 1] - P.ToothPos[0];
+    EXPECT_GT(span, 5 * kRate);
+    EXPECT_LT(span, 5 * kRate + 2 * Pitch(800, 60));  // set with the first tooth beyond 5 s
+    EXPECT_LT(r.Fed, sig.Volts.size());               // and the caller stops reading
+}
+
+TEST(SeekCpsPeriod, GaplessWheelIsTakenFromTheFirstCylinderMarks) {
+    CrankConfig c = Wheel("60", CrankSensor::Hall);
+    c.Profile = {{3.0, 800, 800}};
+    c.MarkerTooth = 7;
+    const CrankSignal sig = GenerateCrank(c, 3.0);
+    ASSERT_GT(sig.Markers.size(), 10u);
+    SeekSetup s;
+    s.Marks = &sig.Markers;
+    s.LfcRpm = 800;
+    const SeekRun r = Seek(sig.Volts, s);
+    const TSeekCpsPrm& P = *r.P;
+    EXPECT_EQ(P.TeethPerRev, 60);
+    EXPECT_TRUE(P.PeriodFromLfc);
+    EXPECT_FALSE(P.CamSensor);
+    EXPECT_FALSE(P.NoPeriod);
+}
+
+TEST(SeekCpsPeriod, MarksEveryTurnPointToACamshaftSensor) {
+    // A sensor on the camshaft turns once per cycle: the marks come every "turn".
+    CrankConfig c = Wheel("60-2", CrankSensor::Hall);
+    c.Profile = {{3.0, 800, 800}};
+    c.MarkerTooth = 3;
+    const CrankSignal sig = GenerateCrank(c, 3.0);
+    std::vector<std::int32_t> marks;
+    for (std::size_t k = 0; k + 1 < sig.Markers.size(); ++k) {
+        marks.push_back(sig.Markers[k]);
+        marks.push_back((sig.Markers[k] + sig.Markers[k + 1]) / 2);
+    }
+    SeekSetup s;
+    s.Marks = &marks;
+    const SeekRun cam = Seek(sig.Volts, s);
+    EXPECT_EQ(cam.P->TeethPerRev, 58);
+    EXPECT_TRUE(cam.P->CamSensor);
+
+    s.Marks = &sig.Markers;
+    const SeekRun crank = Seek(sig.Volts, s);
+    EXPECT_EQ(crank.P->TeethPerRev, 58);
+    EXPECT_FALSE(crank.P->CamSensor);
+}
+
+// ---- Chunking ----
+
+struct ChunkCase {
+    const char* Name;
+    CrankSensor Sensor;
+    const char* Wheel;
+};
+
+class Chunking : public testing::TestWithParam<ChunkCase> {};
+
+TEST_P(Chunking, SameTeethWhateverTheChunkSize) {
+    CrankConfig c = Wheel(GetParam().Wheel, GetParam().Sensor);
+    c.Profile = {{0.3, 0, 0},           {1.0, 250, 250, 0.06}, {0.7, 250, 900},
+                 {1.0, 900, 900, 0.01}, {1.0, 900, 2500},      {1.0, 2500, 2500}};
+    const CrankSignal sig = GenerateCrank(c, 5.0);
+    SeekSetup s;
+    s.Capacity = 160000;  // forces a shift every few chunks
+    const SeekRun whole = Seek(sig.Volts, SeekSetup{}, sig.Volts.size());
+    ASSERT_GT(whole.P->TeethPerRev, 0);
+    ASSERT_FALSE(whole.P->Lost);
+    for (const std::size_t chunk : {1000, 4093, 65536}) {
+        const SeekRun r = Seek(sig.Volts, s, chunk);
+        ASSERT_FALSE(r.P->Mem.Overflow) << chunk;
+        ASSERT_EQ(r.P->ToothCount, whole.P->ToothCount) << chunk;
+        EXPECT_GT(r.P->BasePos, 0) << chunk;
+        for (int i = 0; i < r.P->ToothCount; ++i) {
+            ASSERT_EQ(r.P->ToothPos[i], whole.P->ToothPos[i]) << chunk << " tooth " << i;
+            ASSERT_DOUBLE_EQ(r.P->ToothTime[i], whole.P->ToothTime[i]) << chunk << " tooth " << i;
+        }
+        EXPECT_EQ(r.P->TeethPerRev, whole.P->TeethPerRev);
+        EXPECT_EQ(r.P->RefTooth, whole.P->RefTooth);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Chunking,
+                         testing::Values(ChunkCase{"Inductive60m2", CrankSensor::Inductive, "60-2"},
+                                         ChunkCase{"Inductive36m1", CrankSensor::Inductive, "36-1"},
+                                         ChunkCase{"Hall60m2", CrankSensor::Hall, "60-2"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- Loss, drop-out and the flags raised after it ----
+
+enum class Ending { Dropout, Stop };
+
+struct LossCase {
+    const char* Name;
+    CrankSensor Sensor;
+    double Amplitude;  // volts at 800 rpm
+    Ending End;
+    bool DigitalPeriod;
+    bool Lost, Dropout, AmpTooSmall, SlightClip, HeavyClip, GapIrregular;
+};
+
+class AfterLoss : public testing::TestWithParam<LossCase> {};
+
+TEST_P(AfterLoss, RaisesItsFlags) {
+    const LossCase& k = GetParam();
+    CrankConfig c = Wheel("60-2", k.Sensor);
+    c.Amplitude = k.Amplitude;
+    c.Clip = 10;  // the converter's range
+    c.Profile = {{1.0, 250, 250, 0.05}, {0.5, 250, 800}, {2.5, 800, 800}};
+    double end = 4.0;  // the signal is cut or the engine begins to stop here
+    if (k.End == Ending::Dropout) {
+        c.DropoutAt = end;
+        c.DropoutSeconds = 0.1;
+    } else {
+        c.Profile.push_back({0.5, 800, 0});
+    }
+    const CrankSignal sig = GenerateCrank(c, 6.5);
+    SeekSetup s;
+    s.DigitalPeriod = k.DigitalPeriod;
+    const SeekRun r = Seek(sig.Volts, s);
+    const TSeekCpsPrm& P = *r.P;
+
+    ASSERT_EQ(P.TeethPerRev, 58);
+    EXPECT_EQ(P.Lost, k.Lost);
+    EXPECT_EQ(P.Dropout, k.Dropout);
+    EXPECT_EQ(P.AmpTooSmall, k.AmpTooSmall);
+    EXPECT_EQ(P.SlightClip, k.SlightClip);
+    EXPECT_EQ(P.HeavyClip, k.HeavyClip);
+    EXPECT_EQ(P.GapIrregular, k.GapIrregular);
+    EXPECT_FALSE(P.NoPeriod);
+    EXPECT_EQ(MatchTeeth(P, sig.Teeth, 0.1 * Pitch(800, 60)).Stray, 0);
+    if (k.Lost) {
+        // The teeth end where the signal broke off; the caller stops a second after the
+        // edge that broke the sequence.
+        EXPECT_TRUE(P.Finished);
+        EXPECT_LT(P.ToothPos[P.ToothCount - 1], (end + (k.End == Ending::Stop ? 0.5 : 0)) * kRate);
+        const double lastEdge = P.LastEdge + P.BasePos;
+        EXPECT_GE(static_cast<double>(r.Fed), lastEdge + kRate);
+        EXPECT_LT(static_cast<double>(r.Fed), lastEdge + kRate + 65536 + 1);
+    } else {
+        EXPECT_FALSE(P.Finished);
+        EXPECT_EQ(r.Fed, sig.Volts.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AfterLoss,
+    testing::Values(
+        // The signal comes back after 0.1 s of nothing, much stronger than when cranking.
+        LossCase{"InductiveDropout", CrankSensor::Inductive, 3, Ending::Dropout, true, true, true,
+                 false, false, false, false},
+        LossCase{"InductiveWeak", CrankSensor::Inductive, 1, Ending::Dropout, true, true, true,
+                 true, false, false, false},
+        // Only the strong gap swings reach the clip level: a few per turn.
+        LossCase{"InductiveGapsClipped", CrankSensor::Inductive, 8, Ending::Dropout, true, true,
+                 true, false, true, false, false},
+        LossCase{"InductiveAllClipped", CrankSensor::Inductive, 12, Ending::Dropout, true, true,
+                 true, false, false, true, false},
+        // An inductive sensor that stops is followed to its last teeth without a loss.
+        LossCase{"InductiveStop", CrankSensor::Inductive, 3, Ending::Stop, true, false, false,
+                 false, false, false, false},
+        LossCase{"HallDropout", CrankSensor::Hall, 3, Ending::Dropout, true, true, true, false,
+                 false, false, false},
+        // A Hall sensor that stops holds one level: a loss but no drop-out.
+        LossCase{"HallStop", CrankSensor::Hall, 3, Ending::Stop, true, true, false, false, false,
+                 false, false},
+        // With the option off a digital tooth off its prediction is kept.
+        LossCase{"HallDropoutOptionOff", CrankSensor::Hall, 3, Ending::Dropout, false, false, false,
+                 false, false, false, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- Rate and range ----
+
+TEST(SeekCpsDiagnostics, SamplingRateTooLowForTheTeeth) {
+    for (const CrankSensor sensor : {CrankSensor::Inductive, CrankSensor::Hall}) {
+        // 60-2 at 2,500 rpm: 16 samples per tooth at 40 kHz, 8 at 20 kHz.
+        const double rate = sensor == CrankSensor::Inductive ? 25000 : 12000;
+        CrankConfig c = Wheel("60-2", sensor, rate);
+        c.Profile = {{1.0, 800, 800}, {1.0, 800, 2500}, {1.0, 2500, 2500}};
+        SeekSetup s;
+        s.Rate = rate;
+        const CrankSignal sig = GenerateCrank(c, 3.0);
+        const SeekRun slow = Seek(sig.Volts, s);
+        EXPECT_TRUE(slow.P->RateTooLow);
+        EXPECT_LT(slow.P->MinInterval, slow.P->MinIntervalLimit);
+    }
+    CrankConfig c = Wheel("60-2", CrankSensor::Inductive);
+    c.Profile = {{1.0, 800, 800}, {1.0, 800, 2500}, {1.0, 2500, 2500}};
+    c.Clip = 10;
+    const SeekRun fine = Seek(GenerateCrank(c, 3.0).Volts);
+    EXPECT_FALSE(fine.P->RateTooLow);
+    EXPECT_FALSE(fine.P->Lost);
+}
+
+TEST(SeekCpsDiagnostics, RangeTooSmallForTheAmplitude) {
+    CrankConfig c = Wheel("60-2", CrankSensor::Inductive);
+    c.Amplitude = 5;  // gap swings of +-8 V
+    c.Profile = {{2.0, 800, 800}};
+    const CrankSignal sig = GenerateCrank(c, 2.0);
+    SeekSetup s;
+    s.FullScale = 5;
+    EXPECT_TRUE(Seek(sig.Volts, s).P->RangeTooSmall);
+    s.FullScale = 10;
+    EXPECT_FALSE(Seek(sig.Volts, s).P->RangeTooSmall);
+}
+
+// ---- Outside input ----
+
+TEST(SeekCpsGuards, DegenerateSettingsNeverCrashOrHang) {
+    CrankConfig c = Wheel("60-2", CrankSensor::Inductive);
+    c.Profile = {{1.0, 800, 800}};
+    const CrankSignal sig = GenerateCrank(c, 1.0);
+    for (const int rpm : {0, -800, 1}) {
+        SeekSetup s;
+        s.Rpm = rpm;
+        s.Capacity = 300000;
+        const SeekRun r = Seek(sig.Volts, s);
+        EXPECT_EQ(r.P->ToothCount, 0) << rpm;
+    }
+    SeekSetup zeroRate;
+    zeroRate.Rate = 0;
+    EXPECT_EQ(Seek(sig.Volts, zeroRate).P->ToothCount, 0);
+    SeekSetup zeroScale;
+    zeroScale.FullScale = 0;
+    Seek(sig.Volts, zeroScale);
+
+    // No buffer (never set up): nothing happens.
+    TSeekCpsPrm none;
+    none.EndPos = 100;
+    SeekCps(none);
+    EXPECT_FALSE(none.Started);
+
+    // A write end past the buffer is held to it.
+    SeekRun r;
+    SeekSetup small;
+    small.Capacity = 1000;
+    test::Prepare(r, small);
+    r.P->EndPos = 5000;
+    SeekCps(*r.P);
+    EXPECT_EQ(r.P->EndPos, 1000);
+}
+
+TEST(SeekCpsGuards, CallsWithoutNewSamplesAreHarmless) {
+    CrankConfig c = Wheel("60-2", CrankSensor::Inductive);
+    c.Profile = {{2.0, 800, 800}};
+    const CrankSignal sig = GenerateCrank(c, 2.0);
+    SeekRun r = Seek(sig.Volts);
+    const std::int32_t teeth = r.P->ToothCount;
+    const std::int32_t cur = r.P->CurPos;
+    SeekCps(*r.P);
+    SeekCps(*r.P);
+    EXPECT_EQ(r.P->ToothCount, teeth);
+    EXPECT_EQ(r.P->CurPos, cur);
+}
+
+TEST(SeekCpsGuards, TwoSeekingsSideBySideDoNotShareState) {
+    CrankConfig a = Wheel("36-1", CrankSensor::Inductive);
+    a.Profile = {{2.0, 800, 800}};
+    CrankConfig b = Wheel("60-2", CrankSensor::Hall);
+    b.Profile = {{2.0, 800, 800}};
+    const CrankSignal sa = GenerateCrank(a, 2.0), sb = GenerateCrank(b, 2.0);
+    SeekSetup withPattern;
+    withPattern.Pattern = "30-1";  // a wrong pattern in one record only
+    SeekRun ra, rb;
+    test::Prepare(ra, withPattern);
+    test::Prepare(rb, SeekSetup{});
+    for (std::size_t at = 0; at < sa.Volts.size(); at += 50000) {
+        const std::size_t n = std::min<std::size_t>(50000, sa.Volts.size() - at);
+        Feed(ra, std::span<const double>(sa.Volts.data(), at + n), n);
+        Feed(rb, std::span<const double>(sb.Volts.data(), at + n), n);
+    }
+    EXPECT_EQ(ra.P->TeethPerRev, 35);
+    EXPECT_EQ(rb.P->TeethPerRev, 58);
+    EXPECT_EQ(ra.P->Candidates[0], 29);
+    EXPECT_EQ(rb.P->Candidates[0], 0);
+}
+
+}  // namespace
+}  // namespace vx
