@@ -1,0 +1,125 @@
+#include "charts/pack/AxisMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vx {
+
+namespace {
+
+// Mantissa of the 1-2-5 sequence at or above m (1 <= m < 10), with its decade shift.
+double Ceil125Mantissa(double m) {
+    if (m <= 1) return 1;
+    if (m <= 2) return 2;
+    if (m <= 5) return 5;
+    return 10;
+}
+
+}  // namespace
+
+double CeilStep125(double step) {
+    if (!(step > 0) || !std::isfinite(step)) return 1;
+    double decade = std::pow(10.0, std::floor(std::log10(step)));
+    // log10 may land one decade off near powers of ten.
+    if (decade > step) decade /= 10;
+    if (decade * 10 <= step) decade *= 10;
+    const double m = step / decade;
+    // A step that is a 1-2-5 value up to rounding stays itself.
+    for (double c : {1.0, 2.0, 5.0, 10.0}) {
+        if (std::fabs(m - c) <= c * 1e-12) return c * decade;
+    }
+    return Ceil125Mantissa(m) * decade;
+}
+
+double NextStep125(double step) {
+    if (!(step > 0) || !std::isfinite(step)) return 1;
+    const double c = CeilStep125(step);
+    if (c > step * (1 + 1e-12)) return c;
+    // step is a 1-2-5 value: the one after it.
+    return CeilStep125(c * 1.5);
+}
+
+double CalcLabelStep(const TLabelStepInput& in, const TLabelExtent& extent, const TNextStep& next) {
+    const double range = std::fabs(in.Maximum - in.Minimum);
+    const double fixed = in.Increment > 0 && std::isfinite(in.Increment) ? in.Increment : 0;
+    if (!(range > 0) || !std::isfinite(range) || in.AxisPixels <= 0) return fixed > 0 ? fixed : 1;
+    const double lo = std::min(in.Minimum, in.Maximum);
+    const double hi = std::max(in.Minimum, in.Maximum);
+    double step = fixed > 0 ? fixed : CeilStep125(range / in.AxisPixels);
+    const double sep = 1 + std::max(0, in.SeparationPercent) / 100.0;
+    // Each round at least doubles the step, so this bound is never reached by a sane axis.
+    for (int guard = 0; guard < 400; ++guard) {
+        const double stepPixels = step * in.AxisPixels / range;
+        if (stepPixels >= in.AxisPixels) break;  // one label at most: nothing left to fit
+        int widest = 0;
+        if (extent) {
+            for (double v : {lo, hi, lo + step, hi - step}) widest = std::max(widest, extent(v));
+        }
+        if (stepPixels >= widest * sep) break;
+        const double up = next ? next(step) : NextStep125(step);
+        if (!(up > step) || !std::isfinite(up)) break;
+        step = up;
+    }
+    return step;
+}
+
+std::vector<double> TickValues(double min, double max, double step, int maxCount) {
+    std::vector<double> out;
+    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(min) || !std::isfinite(max)) {
+        return out;
+    }
+    if (min > max) std::swap(min, max);
+    const double k0 = std::ceil(min / step - 1e-9);
+    const double k1 = std::floor(max / step + 1e-9);
+    if (!(k1 >= k0)) return out;
+    const double n = std::min(k1 - k0 + 1, static_cast<double>(std::max(0, maxCount)));
+    out.reserve(static_cast<std::size_t>(n));
+    // A step below 1 that is the inverse of a whole number divides instead, so 3 x 0.1 is
+    // the double nearest 0.3 and labels and comparisons see round values.
+    const double inv = step < 1 ? std::nearbyint(1 / step) : 0;
+    const bool divide = inv > 0 && inv < 1e15 && std::fabs(inv * step - 1) < 1e-12;
+    for (double i = 0; i < n; ++i) {
+        double v = divide ? (k0 + i) / inv : (k0 + i) * step;
+        if (std::fabs(v) < step * 1e-12) v = 0;
+        out.push_back(v);
+    }
+    return out;
+}
+
+TPixelBand AxisBand(int first, int last, double startPercent, double endPercent) {
+    const double len = static_cast<double>(last) - first;
+    return {first + RoundPixel(len * startPercent / 100.0),
+            first + RoundPixel(len * endPercent / 100.0)};
+}
+
+int RoundPixel(double pixel) {
+    if (std::isnan(pixel)) return 0;
+    const double lim = TAxisMap::kPixelLimit;
+    return static_cast<int>(std::nearbyint(std::clamp(pixel, -lim, lim)));
+}
+
+int TAxisMap::ToPixel(double value) const {
+    return RoundPixel(ToPixelF(value));
+}
+
+TAxisMap MakeAxisMap(double min, double max, int startPos, int endPos, bool horizontal,
+                     bool inverted) {
+    TAxisMap m;
+    const double range = max - min;
+    if (!(range != 0) || !std::isfinite(range)) {
+        m.Base = (static_cast<double>(startPos) + endPos) / 2;
+        m.Origin = std::isfinite(min) ? min : 0;
+        m.Scale = 0;
+        return m;
+    }
+    const double size = static_cast<double>(endPos) - startPos;
+    // Which pixel the minimum sits on: the start of a horizontal axis, the end (bottom) of
+    // a vertical one; inverted swaps.
+    const bool minAtStart = horizontal != inverted;
+    m.Origin = min;
+    m.Base = minAtStart ? startPos : endPos;
+    m.Scale = (minAtStart ? size : -size) / range;
+    return m;
+}
+
+}  // namespace vx

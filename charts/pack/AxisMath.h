@@ -1,0 +1,77 @@
+// Pure arithmetic of chart axes: the 1-2-5 step sequence, the label-step search, tick
+// values, axis bands and the linear value<->pixel mapping. No canvas, no widget, so the
+// tables of the tests can pin every rule.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vx {
+
+// The smallest value of the sequence ..., 0.1, 0.2, 0.5, 1, 2, 5, 10, ... that is
+// strictly greater than step. step <= 0 or not finite gives 1.
+double NextStep125(double step);
+// The smallest value of the sequence that is not below step (step itself when it is one).
+double CeilStep125(double step);
+
+// Extent in pixels, along the axis, of the label of a value.
+using TLabelExtent = std::function<int(double value)>;
+// The step search's way up when labels do not fit: NextStep125 unless replaced.
+using TNextStep = std::function<double(double step)>;
+
+struct TLabelStepInput {
+    double Minimum = 0;
+    double Maximum = 0;
+    int AxisPixels = 0;          // length of the axis in pixels
+    double Increment = 0;        // fixed first step; 0 = automatic
+    int SeparationPercent = 10;  // room between labels, percent of the label extent
+};
+
+// The label increment of an axis: starting from Increment (or, when automatic, from the
+// 1-2-5 step of about one pixel), the step grows until the widest of the labels of
+// Minimum, Maximum, Minimum + step and Maximum - step, enlarged by SeparationPercent,
+// fits into one step's pixels. An empty range or axis gives Increment, or 1.
+double CalcLabelStep(const TLabelStepInput& in, const TLabelExtent& extent,
+                     const TNextStep& next = {});
+
+// Multiples of step from min to max (both inclusive, with a tolerance of 1e-9 steps);
+// values within 1e-12 steps of zero are exactly 0. At most maxCount values; an invalid
+// step or range gives none.
+std::vector<double> TickValues(double min, double max, double step, int maxCount = 10000);
+
+// Pixel extent of an axis band: StartPosition and EndPosition are percent of the length
+// from first to last pixel (0 and 100 are the ends).
+struct TPixelBand {
+    int Start = 0;
+    int End = 0;
+};
+TPixelBand AxisBand(int first, int last, double startPercent, double endPercent);
+
+// Linear value<->pixel mapping: pixel = Base + (value - Origin) * Scale, rounded halves
+// to even and clamped to +-kPixelLimit for integers. Written relative to Origin so that
+// a narrow view far from zero keeps its precision.
+struct TAxisMap {
+    static constexpr int kPixelLimit = 0x3FFFFFF;
+    double Base = 0;
+    double Origin = 0;
+    double Scale = 0;
+
+    double ToPixelF(double value) const { return Base + (value - Origin) * Scale; }
+    int ToPixel(double value) const;
+    // The value at a pixel; a zero scale gives Origin.
+    double ToValue(double pixel) const {
+        return Scale == 0 ? Origin : Origin + (pixel - Base) / Scale;
+    }
+};
+
+// The mapping of an axis from min..max onto the pixels startPos..endPos. A horizontal
+// axis grows to the right, a vertical one upwards (min at endPos); Inverted swaps the
+// ends. An empty range maps everything to the middle of the axis.
+TAxisMap MakeAxisMap(double min, double max, int startPos, int endPos, bool horizontal,
+                     bool inverted);
+
+// Rounds halves to even and clamps to +-TAxisMap::kPixelLimit (NaN gives 0).
+int RoundPixel(double pixel);
+
+}  // namespace vx

@@ -1,0 +1,198 @@
+// One axis of a chart: its range (automatic or fixed), its place (side, band of the plot
+// in percent, inverted), the label step of the 1-2-5 search, the tick list, the
+// value<->pixel conversion and the drawing of its line, ticks, grids, labels and title.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "charts/pack/AxisMath.h"
+#include "charts/pack/ChartPen.h"
+#include "toolkit/Canvas.h"
+
+namespace vx {
+
+class TChart;
+class TChartSeries;
+
+enum TAxisLabelStyle : std::uint8_t {
+    talAuto,   // values, or the series' point labels on a horizontal axis; none without series
+    talNone,   // no labels and no ticks or grid
+    talValue,  // values at multiples of the label step
+    talText,   // the point labels of the first series on the axis that has them
+};
+
+struct TAxisTitle {
+    std::string Caption;
+    TFont Font;
+    int Angle = 0;  // degrees, counter-clockwise
+    bool Visible = true;
+};
+
+struct TAxisTick {
+    double Value = 0;
+    int Pos = 0;  // pixel along the axis
+    friend bool operator==(const TAxisTick&, const TAxisTick&) = default;
+};
+
+class TChartAxis {
+public:
+    TChartAxis(TChart* chart, bool horizontal, bool otherSide, bool custom);
+    virtual ~TChartAxis();
+    TChartAxis(const TChartAxis&) = delete;
+    TChartAxis& operator=(const TChartAxis&) = delete;
+
+    TChart* ParentChart() const { return chart_; }
+    bool IsCustom() const { return custom_; }
+
+    // ---- Range; each setter redraws the chart when the value changes ----
+    double Minimum() const { return min_; }
+    double Maximum() const { return max_; }
+    // Fixed ends: both automatic switches go off. Reversed ends are swapped.
+    void SetMinMax(double min, double max);
+    void SetMinimum(double value);  // switches AutomaticMinimum off
+    void SetMaximum(double value);  // switches AutomaticMaximum off
+    // Both ends follow the series drawn against the axis.
+    bool Automatic() const { return autoMin_ && autoMax_; }
+    void SetAutomatic(bool value);
+    bool AutomaticMinimum() const { return autoMin_; }
+    bool AutomaticMaximum() const { return autoMax_; }
+    void SetAutomaticMinimum(bool value);
+    void SetAutomaticMaximum(bool value);
+
+    bool Horizontal() const { return horizontal_; }
+    void SetHorizontal(bool value);
+    bool Inverted() const { return inverted_; }
+    void SetInverted(bool value);
+    // Right of the plot for a vertical axis, above it for a horizontal one.
+    bool OtherSide() const { return otherSide_; }
+    void SetOtherSide(bool value);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool value);
+    // The band of the plot the axis covers, percent of its height (vertical, from the top)
+    // or width (horizontal, from the left); limited to 0..100.
+    double StartPosition() const { return startPos_; }
+    double EndPosition() const { return endPos_; }
+    void SetStartPosition(double value);
+    void SetEndPosition(double value);
+    // Distance of the axis line from its plot edge, percent of the plot, towards the plot.
+    double PositionPercent() const { return positionPercent_; }
+    void SetPositionPercent(double value);
+    // The first label step tried; 0 = automatic.
+    double Increment() const { return increment_; }
+    void SetIncrement(double value);
+
+    // ---- Look: plain options, read at every drawing; after changing them call the
+    // chart's Invalidate ----
+    TChartPen AxisPen;     // the axis line
+    TChartPen Grid;        // at the labelled ticks, across the plot
+    TChartPen MinorGrid;   // at the minor ticks (off by default)
+    TChartPen Ticks;       // outside the plot
+    TChartPen TicksInner;  // inside the plot (off by default)
+    TChartPen MinorTicks;
+    int TickLength = 4;
+    int TickInnerLength = 0;
+    int MinorTickLength = 2;
+    int MinorTickCount = 3;        // minor ticks between two labelled ticks
+    bool TickOnLabelsOnly = true;  // text labels: ticks and grid only where a label stands
+
+    bool Labels = true;
+    TFont LabelsFont;
+    int LabelsAngle = 0;        // degrees, counter-clockwise: 0, 90, 180 or 270
+    int LabelsSize = 0;         // room of the labels across the axis; 0 = measured
+    int LabelsSeparation = 10;  // room between labels, percent of their size
+    TAxisLabelStyle LabelStyle = talAuto;
+    std::string AxisValuesFormat;  // picture of value labels (ChartFormat.h)
+    TAxisTitle Title;
+    // A custom axis takes its room out of the plot like the standard ones, instead of
+    // standing on the plot's edge.
+    bool InflateChartRect = false;
+
+    // ---- Positions, valid once the chart has been laid out ----
+    int IStartPos() const { return iStart_; }
+    int IEndPos() const { return iEnd_; }
+    int IAxisSize() const { return iEnd_ - iStart_; }
+    int PosAxis() const { return posAxis_; }      // pixel of the axis line across the axis
+    int PosLabels() const { return posLabels_; }  // edge of the labels nearest the axis
+    int PosTitle() const { return posTitle_; }
+    // The linear mapping of the current range onto the pixels.
+    TAxisMap Map() const;
+    // Value -> pixel (rounded, halves to even) and pixel -> value.
+    int CalcPosValue(double value) const;
+    int CalcXPosValue(double value) const { return CalcPosValue(value); }
+    int CalcYPosValue(double value) const { return CalcPosValue(value); }
+    double CalcPosPoint(int pixel) const;
+    // Pixels of a span of values (absolute).
+    int CalcSizeValue(double span) const;
+    // Where the axis is drawn: a vertical axis on its side (StartPosition..EndPosition of
+    // the plot height), a horizontal one likewise. Called by the chart's layout.
+    void SetPositions(int startPos, int endPos, int posAxis);
+
+    // The label step last computed and the ticks drawn with it.
+    double LabelStep() const { return labelStep_; }
+    const std::vector<TAxisTick>& TickList() const { return ticks_; }
+    const std::vector<TAxisTick>& MinorTickList() const { return minorTicks_; }
+    // The style in effect (talAuto resolved by the series on the axis).
+    TAxisLabelStyle EffectiveLabelStyle() const;
+    // Series drawn against this axis (active ones only when asked).
+    bool HasSeries(bool activeOnly) const;
+
+    // The text of a value label: the picture format, then the chart's OnGetAxisLabel.
+    virtual std::string LabelText(double value) const;
+
+    // ---- Steps of the chart's drawing ----
+    // Automatic ends from the active series on the axis.
+    virtual void AdjustMinMax();
+    // The label step (CalcLabelStep with this axis's labels) for the current length.
+    virtual double CalcLabelIncrement(TCanvas& canvas);
+    // Label step and tick lists for the current positions.
+    virtual void CalcTicks(TCanvas& canvas);
+    // Room across the axis outside the plot: line, ticks, labels and title.
+    virtual int CalcRoom(TCanvas& canvas);
+    virtual void DrawGrids(TCanvas& canvas) const;
+    // Line, ticks, labels and title.
+    virtual void Draw(TCanvas& canvas) const;
+
+protected:
+    // Marks the chart for drawing again.
+    void Changed();
+    // Pixels from the axis line to the labels: line, ticks.
+    int TickRoom() const;
+    // Room of the labels across the axis (LabelsSize, or measured from the tick texts).
+    int LabelRoom(TCanvas& canvas) const;
+    void DrawLabel(TCanvas& canvas, int pos, const std::string& text) const;
+    void DrawTitle(TCanvas& canvas) const;
+
+private:
+    friend class TChart;
+
+    TChart* chart_;
+    bool custom_;
+    double min_ = 0;
+    double max_ = 0;
+    bool autoMin_ = true;
+    bool autoMax_ = true;
+    bool horizontal_;
+    bool inverted_ = false;
+    bool otherSide_;
+    bool visible_ = true;
+    double startPos_ = 0;
+    double endPos_ = 100;
+    double positionPercent_ = 0;
+    double increment_ = 0;
+
+    int iStart_ = 0;
+    int iEnd_ = 0;
+    int posAxis_ = 0;
+    int posLabels_ = 0;
+    int posTitle_ = 0;
+    double labelStep_ = 0;
+    std::vector<TAxisTick> ticks_;
+    std::vector<TAxisTick> minorTicks_;
+    std::vector<std::string> tickTexts_;
+    int labelRoom_ = 0;
+    int titleRoom_ = 0;
+};
+
+}  // namespace vx

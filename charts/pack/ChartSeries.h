@@ -1,0 +1,150 @@
+// The base of every series: X and Y value lists kept sorted by X, optional per-point
+// colours and labels, the axes the series is drawn against and the visible index range.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Color.h"
+#include "toolkit/Canvas.h"
+
+namespace vx {
+
+class TChart;
+class TChartAxis;
+
+// One list of values. Read-only from outside; the series changes it. Minimum and maximum
+// are cached until the next change.
+class TChartValueList {
+public:
+    int Count() const { return static_cast<int>(v_.size()); }
+    double operator[](int i) const { return v_[static_cast<std::size_t>(i)]; }
+    double Value(int i) const { return v_[static_cast<std::size_t>(i)]; }
+    const double* Data() const { return v_.data(); }
+    std::span<const double> Span() const { return v_; }
+    // Of the numbers in the list (NaN ignored); 0 for a list without numbers.
+    double MinValue() const;
+    double MaxValue() const;
+
+private:
+    friend class TChartSeries;
+    void Changed() { statsValid_ = false; }
+    void CalcStats() const;
+
+    std::vector<double> v_;
+    mutable bool statsValid_ = false;
+    mutable double min_ = 0;
+    mutable double max_ = 0;
+};
+
+class TChartSeries {
+public:
+    TChartSeries();
+    virtual ~TChartSeries();
+    TChartSeries(const TChartSeries&) = delete;
+    TChartSeries& operator=(const TChartSeries&) = delete;
+
+    std::string Name;   // component name
+    std::string Title;  // shown name; the label of exports falls back to Name
+    TPen Pen;           // line of the series; colour clDefault = the series colour
+
+    TChart* ParentChart() const { return chart_; }
+
+    bool Active() const { return active_; }
+    void SetActive(bool value);
+    TColor SeriesColor() const { return color_; }
+    void SetColor(TColor value);
+
+    // The axes the series is drawn against: the chart's bottom and left axes unless set.
+    // Any axis of the same chart may be given, custom ones included; nullptr restores the
+    // default.
+    TChartAxis* GetHorizAxis() const;
+    TChartAxis* GetVertAxis() const;
+    void SetHorizAxis(TChartAxis* axis);
+    void SetVertAxis(TChartAxis* axis);
+
+    // ---- Values ----
+    TChartValueList XValues;
+    TChartValueList YValues;
+    int Count() const { return XValues.Count(); }
+    // x = the current count. Returns the index of the new point.
+    int Add(double y, std::string_view label = {}, TColor color = clDefault);
+    // Inserted after the points with x not above the new x, so X stays sorted. A NaN x is
+    // not added (result -1).
+    int AddXY(double x, double y, std::string_view label = {}, TColor color = clDefault);
+    // Appends the pairs (the shorter length counts); the X list is sorted again (stably)
+    // when the new points are not in order.
+    void AddArrays(std::span<const double> xs, std::span<const double> ys);
+    // Replaces all values at once, taking the vectors over; unsorted X are sorted.
+    void SetValues(std::vector<double> xs, std::vector<double> ys);
+    void SetYValue(int index, double y);
+    void Delete(int index);
+    void Clear();
+
+    // Per-point colour; clDefault (also for points without one) = the series colour.
+    TColor ValueColor(int index) const;
+    void SetValueColor(int index, TColor color);
+    bool HasColors() const { return !colors_.empty(); }
+    std::span<const TColor> Colors() const { return colors_; }
+    // Per-point text label; empty when none.
+    std::string_view XLabel(int index) const;
+    bool HasLabels() const { return !labels_.empty(); }
+
+    // ---- Visible range ----
+    // First point with x at or after the horizontal axis minimum and last point with x at
+    // or before its maximum (found by bisection); set by CalcFirstLastVisibleIndex, which
+    // the chart calls before drawing. With no point in view First > Last.
+    int FirstValueIndex() const { return first_; }
+    int LastValueIndex() const { return last_; }
+    void CalcFirstLastVisibleIndex();
+
+    // ---- Extents for automatic axes ----
+    virtual double MinXValue() const { return XValues.MinValue(); }
+    virtual double MaxXValue() const { return XValues.MaxValue(); }
+    virtual double MinYValue() const { return YValues.MinValue(); }
+    virtual double MaxYValue() const { return YValues.MaxValue(); }
+    // The series is drawn in the rectangle of axes (false: pie and polar series, which use
+    // the chart rectangle their own way and hide the axes).
+    virtual bool DrawsOnAxes() const { return true; }
+
+    // Draws the visible points; the chart has set the clip to the plot and the axes are laid
+    // out.
+    virtual void DrawValues(TCanvas& canvas) = 0;
+
+    // Marks the chart for drawing again.
+    void Repaint();
+
+    // The colour a point is drawn in, before any blending.
+    TColor PointColor(int index) const;
+    // The series line colour (Pen.Color, or the series colour when that is clDefault).
+    TColor LineColor() const { return Pen.Color == clDefault ? color_ : Pen.Color; }
+
+protected:
+    // Called after every change of the values: the points from fromIndex on may differ,
+    // those before it are as they were (appending gives the old count).
+    virtual void ValuesChanged(int fromIndex) {}
+
+private:
+    friend class TChart;
+    void InsertAt(int index, double x, double y, std::string_view label, TColor color);
+    void SortByX();
+
+    TChart* chart_ = nullptr;
+    TChartAxis* horizAxis_ = nullptr;
+    TChartAxis* vertAxis_ = nullptr;
+    bool active_ = true;
+    TColor color_ = clRed;
+    bool colorSet_ = false;            // else the chart gives a colour of its palette
+    std::vector<TColor> colors_;       // empty, or one per point
+    std::vector<std::string> labels_;  // empty, or one per point
+    int first_ = 0;
+    int last_ = -1;
+};
+
+// Index of the first x not below value (xs sorted), and of the last x not above it.
+int FirstIndexAtOrAfter(std::span<const double> xs, double value);
+int LastIndexAtOrBefore(std::span<const double> xs, double value);
+
+}  // namespace vx

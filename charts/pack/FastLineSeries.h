@@ -1,0 +1,45 @@
+// The series of every signal: a plain line through the points, drawn as one min/max
+// stroke per pixel column when the visible points outnumber the pixels of the horizontal
+// axis, so a view over millions of samples costs about what a few thousand do.
+#pragma once
+
+#include <limits>
+#include <vector>
+
+#include "charts/pack/ChartSeries.h"
+#include "charts/pack/PixelColumns.h"
+
+namespace vx {
+
+class TFastLineSeries : public TChartSeries {
+public:
+    // A column's minimum or maximum closer than this to the column mean is drawn at the
+    // mean (value units; 0 = off), so noise below it draws as a thin line.
+    double Insignificant = 0;
+
+    void DrawValues(TCanvas& canvas) override;
+    // Whether the points first..last (visible ones) are drawn by pixel columns on an axis of
+    // axisPixels: when last - first - 2 > axisPixels.
+    static bool DrawsByColumns(int first, int last, int axisPixels) {
+        return static_cast<long long>(last) - first - 2 > axisPixels;
+    }
+
+protected:
+    void ValuesChanged(int fromIndex) override;
+
+private:
+    void DrawByColumns(TCanvas& canvas, int first, int last);
+    void DrawByPoints(TCanvas& canvas, int first, int last);
+
+    // Kept between drawings so a redraw allocates nothing.
+    std::vector<TPixelColumn> columns_;
+    std::vector<int> keys_;
+    std::vector<TPoint> points_;
+    std::vector<TStrokeRun> runs_;
+    // Block summary of the y values for long series, updated at drawing from the first
+    // point changed since.
+    TMinMaxSummary summary_;
+    int summaryStale_ = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,97 @@
+// Reduction of a long series to one vertical stroke per pixel column, and the plan of the
+// strokes and joining lines that draw it. Pure functions: the fast line series feeds them
+// and hands the plan to the canvas; the tests check them directly.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "charts/pack/AxisMath.h"
+#include "toolkit/Geometry.h"
+
+namespace vx {
+
+// The points whose x values round to one horizontal pixel. Top <= Bottom in pixels.
+struct TPixelColumn {
+    int X = 0;
+    int Top = 0;
+    int Bottom = 0;
+    int FirstIndex = 0;  // the column's first point (its colour on per-point colours)
+    friend bool operator==(const TPixelColumn&, const TPixelColumn&) = default;
+};
+
+// Minimum and maximum of y[0..n), ignoring NaN; (+inf, -inf) when no number is there.
+void MinMaxOf(const double* y, int n, double& mn, double& mx);
+
+// Minimum, maximum, sum and count of the numbers of a value list in blocks of 16, 256 and
+// 4096 points, so a column over thousands of points reads a few dozen block entries and
+// the points at its two ends instead of every point. Kept by its series and brought up to
+// date from the first changed point on (an append costs only the new points).
+class TMinMaxSummary {
+public:
+    static constexpr int kLevels = 3;
+    static constexpr int kShift = 4;  // each level 16 times the one below
+
+    struct TStats {
+        double Min = 0;
+        double Max = 0;
+        double Sum = 0;
+        int Count = 0;  // numbers (NaN left out)
+    };
+
+    // ys changed from index from on (0: everything).
+    void Update(std::span<const double> ys, int from);
+    void Clear();
+    // Points covered by whole smallest blocks.
+    int Covered() const { return static_cast<int>(mm_[0].size()) << kShift; }
+    // The statistics of ys[i..j] (inclusive); ys must be the list last given to Update. With
+    // withSum false, Sum and Count are left 0 and not read.
+    TStats Query(std::span<const double> ys, int i, int j, bool withSum) const;
+    // Asks the processor for what a column edge at index will read.
+    void Prefetch(std::span<const double> ys, int index) const;
+
+private:
+    struct TMinMax {
+        double Min, Max;
+    };
+    struct TSumCount {
+        double Sum;
+        int Count;
+    };
+    // Kept apart so that drawing without sums reads 16 bytes per block.
+    std::vector<TMinMax> mm_[kLevels];
+    std::vector<TSumCount> sc_[kLevels];
+};
+
+// The columns of points first..last (xs sorted ascending, so the columns come in screen
+// order for either direction of the axis). For each column the smallest and largest y
+// give its ends; with insignificant > 0 an end closer than that to the column mean is
+// moved to the mean. A column whose y values are all NaN is left out. Each column costs a
+// search for its last point, guided by the mean point spacing (so a few probes for evenly
+// spaced points), and one pass over its y values, or over the summary's blocks when one
+// is given that covers them.
+void BuildPixelColumns(std::span<const double> xs, std::span<const double> ys, int first, int last,
+                       const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
+                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary = nullptr);
+
+// One polyline of the plan: Points[Begin, End), drawn with the line conventions of the
+// canvas (last pixel left out). Key is the colour key of the column that starts it.
+struct TStrokeRun {
+    int Begin = 0;
+    int End = 0;
+    int Column = 0;
+    friend bool operator==(const TStrokeRun&, const TStrokeRun&) = default;
+};
+
+// The strokes of columns in order. Each column but the last is drawn with respect to the
+// next: when their ranges overlap, its own stroke top..bottom inclusive; otherwise, when
+// it lies higher, a stroke from top to bottom and a joining line to the next column's top;
+// when it lies lower, from bottom to top and a line to the next column's bottom (a stroke
+// of one pixel is only the start of its joining line). The last column is drawn as its
+// own stroke, inclusive, so a series that falls into one or two columns still shows.
+// keys (empty, or one per column): a run never spans two different keys, so each run
+// can be drawn in one colour.
+void PlanColumnStrokes(std::span<const TPixelColumn> columns, std::span<const int> keys,
+                       std::vector<TPoint>& points, std::vector<TStrokeRun>& runs);
+
+}  // namespace vx

@@ -1,0 +1,298 @@
+#include "charts/pack/PixelColumns.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace vx {
+namespace {
+
+// x: 0..1 on pixels 0..10 (one pixel per 0.1); y: 0..100 on rows 100..0 (one row per unit).
+struct Maps {
+    TAxisMap x = MakeAxisMap(0, 1, 0, 10, true, false);
+    TAxisMap y = MakeAxisMap(0, 100, 0, 100, false, false);
+};
+
+TEST(PixelColumns, MinMaxSkipsNaNAtEveryPosition) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> d(-1000, 1000);
+    for (int n : {1, 3, 7, 8, 9, 31, 64, 1000}) {
+        std::vector<double> v(static_cast<std::size_t>(n));
+        for (double& e : v) e = d(rng);
+        const double expMin = *std::min_element(v.begin(), v.end());
+        const double expMax = *std::max_element(v.begin(), v.end());
+        for (int nanAt : {0, n / 2, n - 1}) {
+            std::vector<double> w = v;
+            w.push_back(w[static_cast<std::size_t>(nanAt)]);  // keep the extremes present
+            w[static_cast<std::size_t>(nanAt)] = NAN;
+            double mn, mx;
+            MinMaxOf(w.data(), static_cast<int>(w.size()), mn, mx);
+            EXPECT_EQ(mn, expMin) << n << " " << nanAt;
+            EXPECT_EQ(mx, expMax) << n << " " << nanAt;
+        }
+    }
+    double mn, mx;
+    const double nans[] = {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN};
+    MinMaxOf(nans, 9, mn, mx);
+    EXPECT_GT(mn, mx);  // no number at all
+}
+
+TEST(PixelColumns, PointsOfOnePixelFormOneColumn) {
+    Maps m;
+    // Pixel 0: x 0, 0.02, 0.04 (y 10, 30, 20); pixel 1: x 0.1, 0.12 (y 50, 40);
+    // pixel 3: x 0.3 (y 5). 0.05 rounds to pixel 0 (0.5, halves to even).
+    const std::vector<double> xs{0, 0.02, 0.04, 0.05, 0.1, 0.12, 0.3};
+    const std::vector<double> ys{10, 30, 20, 25, 50, 40, 5};
+    std::vector<TPixelColumn> cols;
+    BuildPixelColumns(xs, ys, 0, 6, m.x, m.y, 0, cols);
+    const std::vector<TPixelColumn> expected{
+        {0, 70, 90, 0},  // y 10..30 -> rows 90 and 70
+        {1, 50, 60, 4},
+        {3, 95, 95, 6},
+    };
+    EXPECT_EQ(cols, expected);
+    // A sub-range starts and ends where asked.
+    BuildPixelColumns(xs, ys, 1, 4, m.x, m.y, 0, cols);
+    EXPECT_EQ(cols, (std::vector<TPixelColumn>{{0, 70, 80, 1}, {1, 50, 50, 4}}));
+    // An inverted horizontal axis gives the columns right to left, in point order.
+    const TAxisMap inv = MakeAxisMap(0, 1, 0, 10, true, true);
+    BuildPixelColumns(xs, ys, 0, 6, inv, m.y, 0, cols);
+    ASSERT_EQ(cols.size(), 3u);
+    EXPECT_EQ(cols[0].X, 10);
+    EXPECT_EQ(cols[2].X, 7);
+}
+
+// Columns by a plain scan: every point's pixel, extremes per run of equal pixels.
+std::vector<TPixelColumn> ScanColumns(const std::vector<double>& xs, const std::vector<double>& ys,
+                                      int first, int last, const TAxisMap& xm, const TAxisMap& ym) {
+    std::vector<TPixelColumn> out;
+    for (int i = first; i <= last;) {
+        const int p = xm.ToPixel(xs[static_cast<std::size_t>(i)]);
+        double mn = INFINITY, mx = -INFINITY;
+        const int start = i;
+        for (; i <= last && xm.ToPixel(xs[static_cast<std::size_t>(i)]) == p; ++i) {
+            const double y = ys[static_cast<std::size_t>(i)];
+            if (y < mn) mn = y;
+            if (y > mx) mx = y;
+        }
+        if (mn <= mx) out.push_back({p, ym.ToPixel(mx), ym.ToPixel(mn), start});
+    }
+    return out;
+}
+
+// Long series over few pixels, evenly and unevenly spaced, on normal and inverted axes,
+// with and without the block summary: the columns are those of a plain scan.
+TEST(PixelColumns, ManyPointsPerColumnMatchAPlainScan) {
+    const int n = 300000;
+    std::mt19937 rng(3);
+    std::normal_distribution<double> noise(0, 3);
+    std::exponential_distribution<double> gap(1.0);
+    enum Spacing { Even, Random, Clustered };
+    for (const Spacing spacing : {Even, Random, Clustered}) {
+        std::vector<double> xs(n), ys(n);
+        double x = 0;
+        for (int i = 0; i < n; ++i) {
+            xs[static_cast<std::size_t>(i)] = x;
+            x += spacing == Even     ? 1e-4
+                 : spacing == Random ? 1e-4 * gap(rng)
+                                     : (i % 5000 < 4000 ? 1e-6 : 4e-4);
+            ys[static_cast<std::size_t>(i)] = 50 + 30 * std::sin(i * 1e-3) + noise(rng);
+            if (i % 9973 == 5) ys[static_cast<std::size_t>(i)] = NAN;
+        }
+        TMinMaxSummary summary;
+        summary.Update(ys, 0);
+        const double span = xs.back();
+        for (const bool inverted : {false, true}) {
+            const TAxisMap xm = MakeAxisMap(0, span, 0, 317, true, inverted);
+            const TAxisMap ym = MakeAxisMap(0, 100, 0, 400, false, false);
+            const int first = 1234, last = n - 777;
+            const auto expected = ScanColumns(xs, ys, first, last, xm, ym);
+            const TMinMaxSummary* summaries[] = {nullptr, &summary};
+            for (const TMinMaxSummary* s : summaries) {
+                std::vector<TPixelColumn> cols;
+                BuildPixelColumns(xs, ys, first, last, xm, ym, 0, cols, s);
+                EXPECT_EQ(cols, expected) << "spacing " << spacing << " inverted " << inverted
+                                          << " summary " << (s != nullptr);
+            }
+        }
+    }
+}
+
+TEST(PixelColumns, InsignificantEndsMoveToTheMean) {
+    Maps m;
+    const TAxisMap y = MakeAxisMap(0.9, 1.1, 0, 200, false, false);  // 1000 rows per unit
+    const std::vector<double> xs{0, 0.01, 0.02};
+    const std::vector<double> ys{1.00, 1.02, 0.99};
+    std::vector<TPixelColumn> cols;
+    BuildPixelColumns(xs, ys, 0, 2, m.x, y, 0.05, cols);
+    ASSERT_EQ(cols.size(), 1u);
+    const int mean = y.ToPixel((1.00 + 1.02 + 0.99) / 3);
+    EXPECT_EQ(cols[0].Top, mean);
+    EXPECT_EQ(cols[0].Bottom, mean);
+    BuildPixelColumns(xs, ys, 0, 2, m.x, y, 0, cols);
+    EXPECT_EQ(cols[0].Top, y.ToPixel(1.02));
+    EXPECT_EQ(cols[0].Bottom, y.ToPixel(0.99));
+}
+
+TEST(PixelColumns, BadRangesGiveNothing) {
+    Maps m;
+    const std::vector<double> xs{0, 0.5}, ys{1, 2};
+    std::vector<TPixelColumn> cols{{1, 2, 3, 4}};
+    BuildPixelColumns(xs, ys, 1, 0, m.x, m.y, 0, cols);
+    EXPECT_TRUE(cols.empty());
+    BuildPixelColumns(xs, ys, -5, 99, m.x, m.y, 0, cols);  // clamped to the data
+    EXPECT_EQ(cols.size(), 2u);
+    BuildPixelColumns({}, {}, 0, 10, m.x, m.y, 0, cols);
+    EXPECT_TRUE(cols.empty());
+    // A column of NaN only is left out.
+    const std::vector<double> nanY{NAN, 2};
+    BuildPixelColumns(xs, nanY, 0, 1, m.x, m.y, 0, cols);
+    ASSERT_EQ(cols.size(), 1u);
+    EXPECT_EQ(cols[0].X, 5);
+}
+
+// Pixels a plan paints, under the canvas's line rule (end point left out).
+std::vector<TPoint> PlanPixels(const std::vector<TPoint>& pts,
+                               const std::vector<TStrokeRun>& runs) {
+    std::vector<TPoint> out;
+    for (const TStrokeRun& r : runs) {
+        for (int i = r.Begin + 1; i < r.End; ++i) {
+            TPoint a = pts[static_cast<std::size_t>(i - 1)], b = pts[static_cast<std::size_t>(i)];
+            // Plans only hold vertical strokes and lines between neighbouring columns.
+            if (a.X == b.X) {
+                const int s = b.Y > a.Y ? 1 : -1;
+                for (int y = a.Y; y != b.Y; y += s) out.push_back({a.X, y});
+            } else {
+                out.push_back(a);
+            }
+        }
+    }
+    return out;
+}
+
+struct PlanCase {
+    const char* name;
+    std::vector<TPixelColumn> columns;
+    std::vector<std::vector<TPoint>> runs;
+};
+
+TEST(PixelColumns, StrokePlanTable) {
+    const PlanCase cases[] = {
+        {"overlapping ranges: the first stroke only, inclusive",
+         {{0, 1, 5, 0}, {1, 3, 8, 0}},
+         {{{0, 1}, {0, 6}}, {{1, 3}, {1, 9}}}},
+        {"first higher: stroke down, then a line to the next top",
+         {{0, 1, 2, 0}, {1, 5, 8, 0}},
+         {{{0, 1}, {0, 2}, {1, 5}, {1, 9}}}},
+        {"first lower: stroke up, then a line to the next bottom",
+         {{0, 5, 8, 0}, {1, 1, 2, 0}},
+         {{{0, 8}, {0, 5}, {1, 2}, {1, 0}}}},
+        {"single-pixel columns are only joined",
+         {{0, 4, 4, 0}, {1, 6, 6, 0}, {2, 6, 6, 0}},
+         {{{0, 4}, {1, 6}, {2, 6}, {2, 7}}}},
+        {"one column still shows", {{7, 3, 9, 0}}, {{{7, 3}, {7, 10}}}},
+        {"touching ranges are joined, not overlapped",
+         {{0, 1, 5, 0}, {1, 5, 8, 0}},
+         {{{0, 1}, {0, 5}, {1, 5}, {1, 9}}}},
+    };
+    for (const PlanCase& c : cases) {
+        std::vector<TPoint> pts;
+        std::vector<TStrokeRun> runs;
+        PlanColumnStrokes(c.columns, {}, pts, runs);
+        std::vector<std::vector<TPoint>> got;
+        for (const TStrokeRun& r : runs) {
+            got.emplace_back(pts.begin() + r.Begin, pts.begin() + r.End);
+        }
+        EXPECT_EQ(got, c.runs) << c.name;
+        // Every pixel of every column is painted exactly once.
+        std::vector<TPoint> px = PlanPixels(pts, runs);
+        for (const TPixelColumn& col : c.columns) {
+            for (int y = col.Top; y <= col.Bottom; ++y) {
+                EXPECT_EQ(std::count(px.begin(), px.end(), TPoint{col.X, y}), 1)
+                    << c.name << " (" << col.X << ", " << y << ")";
+            }
+        }
+    }
+}
+
+TEST(PixelColumns, ColourKeysSplitRunsAtTheJoint) {
+    const std::vector<TPixelColumn> cols{{0, 1, 2, 0}, {1, 5, 6, 3}, {2, 9, 9, 5}};
+    std::vector<TPoint> pts;
+    std::vector<TStrokeRun> runs;
+    PlanColumnStrokes(cols, std::vector<int>{7, 7, 8}, pts, runs);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].Column, 0);
+    EXPECT_EQ(runs[1].Column, 2);
+    // The second run starts where the first ended (the joint pixel belongs to it).
+    EXPECT_EQ(pts[static_cast<std::size_t>(runs[1].Begin)],
+              pts[static_cast<std::size_t>(runs[0].End - 1)]);
+    // With one key the same columns make one run.
+    PlanColumnStrokes(cols, std::vector<int>{7, 7, 7}, pts, runs);
+    EXPECT_EQ(runs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// The block summary answers every range as a plain scan does, also after appends, edits
+// and shrinking.
+TEST(MinMaxSummary, QueriesMatchAPlainScan) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> d(-100, 100);
+    std::vector<double> ys(70000);
+    for (double& v : ys) v = d(rng);
+    ys[5000] = NAN;
+    ys[40000] = NAN;
+    TMinMaxSummary sum;
+    sum.Update(ys, 0);
+    const auto check = [&](int i, int j) {
+        double mn = INFINITY, mx = -INFINITY, s = 0;
+        int c = 0;
+        for (int k = i; k <= j; ++k) {
+            const double v = ys[static_cast<std::size_t>(k)];
+            if (std::isnan(v)) continue;
+            mn = std::min(mn, v);
+            mx = std::max(mx, v);
+            s += v;
+            ++c;
+        }
+        const auto st = sum.Query(ys, i, j, true);
+        EXPECT_EQ(st.Min, mn) << i << ".." << j;
+        EXPECT_EQ(st.Max, mx) << i << ".." << j;
+        EXPECT_NEAR(st.Sum, s, 1e-6) << i << ".." << j;
+        EXPECT_EQ(st.Count, c) << i << ".." << j;
+        const auto noSum = sum.Query(ys, i, j, false);
+        EXPECT_EQ(noSum.Min, mn);
+        EXPECT_EQ(noSum.Count, 0);
+    };
+    std::uniform_int_distribution<int> at(0, static_cast<int>(ys.size()) - 1);
+    for (int r = 0; r < 300; ++r) {
+        int i = at(rng), j = at(rng);
+        if (i > j) std::swap(i, j);
+        check(i, j);
+    }
+    check(0, static_cast<int>(ys.size()) - 1);
+    check(4096, 8191);  // exactly one large block
+    check(15, 16);
+    // Appending updates only the tail; an edit in the middle from there on.
+    const std::size_t old = ys.size();
+    for (int k = 0; k < 5000; ++k) ys.push_back(d(rng) * 3);
+    sum.Update(ys, static_cast<int>(old));
+    check(60000, static_cast<int>(ys.size()) - 1);
+    ys[30000] = 1e6;
+    sum.Update(ys, 30000);
+    check(20000, 50000);
+    ys.resize(9000);
+    sum.Update(ys, 9000);
+    EXPECT_EQ(sum.Covered(), 9000 / 16 * 16);
+    check(0, 8999);
+}
+
+}  // namespace
+}  // namespace vx
