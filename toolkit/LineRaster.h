@@ -62,6 +62,19 @@ public:
         }
         Skip(first);
 
+        // Solid horizontal and vertical lines (grids, ticks, column strokes) are one run.
+        if (count_ == 0 && (dx == 0 || dy == 0)) {
+            const int len = static_cast<int>(last - first);
+            if (xMajor) {
+                const long long x0 = dx > 0 ? a.X + first : a.X - (last - 1);
+                sink(static_cast<int>(x0), a.Y, len, 1);
+            } else {
+                const long long y0 = dy > 0 ? a.Y + first : a.Y - (last - 1);
+                sink(a.X, static_cast<int>(y0), 1, len);
+            }
+            return;
+        }
+
         int runX = 0, runY = 0, runLen = 0;
         auto flush = [&] {
             if (runLen > 0) {
@@ -119,6 +132,13 @@ private:
     // origin + delta * i / major, rounded to the nearest integer with halves going down:
     // ceil((2 (origin major + delta i) - major) / 2 major).
     static int Nearest(int origin, long long delta, long long major, long long i) {
+        constexpr long long kSmall = 1LL << 30;
+        if (major < kSmall && origin > -kSmall && origin < kSmall) {
+            // |delta|, i <= major: every term stays far inside 64 bits.
+            const long long num = 2 * (origin * major + delta * i) - major;
+            const long long den = 2 * major;
+            return static_cast<int>(num >= 0 ? (num + den - 1) / den : -((-num) / den));
+        }
         const __int128 num =
             2 * (static_cast<__int128>(origin) * major + static_cast<__int128>(delta) * i) - major;
         const __int128 den = 2 * static_cast<__int128>(major);
