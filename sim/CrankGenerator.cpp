@@ -44,6 +44,21 @@ CrankGenerator::CrankGenerator(CrankConfig config) : c_(std::move(config)), nois
     }
     teeth_ = static_cast<int>(std::count(present_.begin(), present_.end(), 1));
     if (teeth_ < 1) return;
+    edgeAt_ = c_.Sensor == CrankSensor::Inductive ? 0.5 : c_.HallDuty;
+    if (!c_.EdgeShift.empty()) {
+        shift_.assign(positions_, 0.0);
+        const int given = std::min(positions_, static_cast<int>(c_.EdgeShift.size()));
+        for (int k = 0; k < given; ++k)
+            if (present_[k]) shift_[k] = c_.EdgeShift[k];
+        for (int k = 0; k < positions_; ++k)
+            if (!(1 + shift_[(k + 1) % positions_] - shift_[k] > 0)) return;  // edges out of order
+    }
+    if (c_.TdcTooth >= 0) {
+        const double n = positions_;
+        const double slot = c_.Cylinders > 0 ? c_.TriggerSlot * 720.0 / c_.Cylinders : 0;
+        const double tdc = EdgeAt(c_.TdcTooth);
+        markerU_ = Wrap(tdc + (slot - c_.SparkAdvance) * n / 360, 2 * n);
+    }
     valid_ = true;
     u_ = c_.StartAngle / 360 * positions_;
     rpm_ = BaseRpm(0);
@@ -83,6 +98,33 @@ double CrankGenerator::Wave(double u) const {
     return std::sin(kTwoPi * w);
 }
 
+double CrankGenerator::EdgeAt(double J) const {
+    if (shift_.empty()) return J + edgeAt_;
+    return J + edgeAt_ + shift_[static_cast<int>(Wrap(J, positions_))];
+}
+
+// Between two edges the wheel turns evenly, so moved edges stretch the pitches around them.
+double CrankGenerator::Phase(double u) const {
+    if (shift_.empty()) return u;
+    double J = std::floor(u - edgeAt_);
+    while (EdgeAt(J) > u) J -= 1;
+    while (EdgeAt(J + 1) <= u) J += 1;
+    const double a = EdgeAt(J), b = EdgeAt(J + 1);
+    return J + edgeAt_ + (u - a) / (b - a);
+}
+
+void CrankGenerator::StartPulse(double width, std::uint8_t level) {
+    const std::int64_t w = std::max<std::int64_t>(1, std::llround(width * c_.Rate));
+    pulses_.push_back({w + 1, w, level});  // the current sample is already given
+}
+
+void CrankGenerator::FirstCylinderPulse(std::int64_t width) {
+    const int no = markerNo_++;
+    if (std::find(c_.SkipMarkers.begin(), c_.SkipMarkers.end(), no) != c_.SkipMarkers.end()) return;
+    markers_.push_back(static_cast<std::int32_t>(sample_ + 1));
+    pulses_.push_back({width + 1, width, c_.MarkerLevel});
+}
+
 void CrankGenerator::Generate(std::span<double> volts, std::span<std::uint8_t> sync) {
     if (!valid_) {
         std::fill(volts.begin(), volts.end(), c_.Offset);
@@ -90,13 +132,14 @@ void CrankGenerator::Generate(std::span<double> volts, std::span<std::uint8_t> s
         return;
     }
     const bool inductive = c_.Sensor == CrankSensor::Inductive;
-    const double edgeAt = inductive ? 0.5 : c_.HallDuty;
     const double dt = 1 / c_.Rate;
     const double n = positions_;
     const double strokes = c_.Cylinders / 2.0;  // compressions per turn
     const std::int64_t width = std::max<std::int64_t>(1, std::llround(c_.MarkerWidth * c_.Rate));
     const bool withSync = !sync.empty();
     const double dropFrom = c_.DropoutAt, dropTo = c_.DropoutAt + c_.DropoutSeconds;
+    // Moved edges may lie up to a pitch from their place.
+    const double reach = shift_.empty() ? 0 : 1;
 
     for (std::size_t i = 0; i < volts.size(); ++i) {
         const double t = static_cast<double>(sample_) * dt;
@@ -110,9 +153,9 @@ void CrankGenerator::Generate(std::span<double> volts, std::span<std::uint8_t> s
         if (dropFrom >= 0 && t >= dropFrom && t < dropTo) {
             v = c_.Offset;
         } else if (inductive) {
-            v = c_.Offset + c_.Amplitude * rpm / c_.RefRpm * Wave(u_);
+            v = c_.Offset + c_.Amplitude * rpm / c_.RefRpm * Wave(Phase(u_));
         } else {
-            const double w = Wrap(u_, n);
+            const double w = Wrap(Phase(u_), n);
             const int k = std::min(static_cast<int>(w), positions_ - 1);
             v = c_.Offset + (present_[k] && w - k < c_.HallDuty ? c_.HallHigh : c_.HallLow);
         }
@@ -123,23 +166,32 @@ void CrankGenerator::Generate(std::span<double> volts, std::span<std::uint8_t> s
         // Advance the crank to the next sample and note the edges passed on the way.
         const double du = rpm / 60 * n * dt;
         const double next = u_ + du;
-        for (double J = std::ceil(u_ - edgeAt); J + edgeAt <= next && du > 0; J += 1) {
-            const double at = J + edgeAt;
-            if (at <= u_) continue;
+        for (double J = std::ceil(u_ - edgeAt_) - reach; J + edgeAt_ - reach <= next && du > 0;
+             J += 1) {
+            const double at = EdgeAt(J);
+            if (at <= u_ || at > next) continue;
             const int k = static_cast<int>(Wrap(J, n));
             if (!present_[k]) continue;
             edges_.push_back(static_cast<double>(sample_) + (at - u_) / du);
-            if (c_.MarkerTooth >= 0 && static_cast<int>(Wrap(J, 2 * n)) == c_.MarkerTooth) {
-                markers_.push_back(static_cast<std::int32_t>(sample_ + 1));
-                markerLeft_ = width + 1;  // this sample is already given
-            }
+            const int pos = static_cast<int>(Wrap(J, 2 * n));
+            if (markerU_ < 0 && c_.MarkerTooth >= 0 && pos == c_.MarkerTooth)
+                FirstCylinderPulse(width);
+            for (const SyncExtra& e : c_.ExtraPulses)
+                if (pos == e.Tooth) StartPulse(e.Width, e.Level);
         }
+        if (markerU_ >= 0 && du > 0 &&
+            std::floor((next - markerU_) / (2 * n)) > std::floor((u_ - markerU_) / (2 * n)))
+            FirstCylinderPulse(width);
         u_ = next;
 
         if (withSync) {
-            sync[i] = markerLeft_ > 0 && markerLeft_ <= width ? c_.MarkerLevel : c_.MarkerBaseline;
+            std::uint8_t level = c_.MarkerBaseline;
+            for (const Pulse& p : pulses_)
+                if (p.Left <= p.Width) level = p.Level;  // the latest pulse wins
+            sync[i] = level;
         }
-        if (markerLeft_ > 0) --markerLeft_;
+        for (Pulse& p : pulses_) --p.Left;
+        std::erase_if(pulses_, [](const Pulse& p) { return p.Left <= 0; });
         ++sample_;
     }
 }
@@ -149,7 +201,8 @@ CrankSignal GenerateCrank(const CrankConfig& config, double seconds) {
     CrankSignal s;
     const auto n = static_cast<std::size_t>(std::max(0.0, std::round(seconds * config.Rate)));
     s.Volts.resize(n);
-    if (config.MarkerTooth >= 0) s.Sync.resize(n);
+    if (config.MarkerTooth >= 0 || config.TdcTooth >= 0 || !config.ExtraPulses.empty())
+        s.Sync.resize(n);
     gen.Generate(s.Volts, s.Sync);
     s.Teeth = gen.ToothEdges();
     s.Markers = gen.Markers();

@@ -6,8 +6,12 @@
 // An inductive sensor gives one sine period per tooth pitch with the tooth edge at the
 // falling zero crossing and an amplitude that rises with speed; across a gap it makes one
 // longer and stronger swing. A Hall sensor gives a square wave whose falling edge is the
-// tooth edge. The crank turns along a speed profile of linear ramps, optionally with the
-// speed ripple of the compressions. Everything is deterministic (seeded noise).
+// tooth edge. Edges may be moved off their even places (uneven pitches). The crank turns
+// along a speed profile of linear ramps (a coast-down to standstill is a ramp to 0),
+// optionally with the speed ripple of the compressions. The synchronisation channel gets
+// the first-cylinder pulse once per cycle, either at a tooth edge or at the spark before a
+// chosen TDC tooth, of either polarity, with pulses left out and other pulses beside it.
+// Everything is deterministic (seeded noise).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +32,14 @@ struct SpeedSegment {
     double RpmFrom = 0;
     double RpmTo = 0;
     double Ripple = 0;
+};
+
+// A pulse on the synchronisation channel at the edge of a tooth position of the cycle
+// (0 .. 2 x positions - 1), for example the spark of another cylinder.
+struct SyncExtra {
+    int Tooth = 0;
+    std::uint8_t Level = 0;
+    double Width = 1e-3;  // s
 };
 
 struct CrankConfig {
@@ -56,7 +68,25 @@ struct CrankConfig {
     int MarkerTooth = -1;
     double MarkerWidth = 1e-3;  // s
     std::uint8_t MarkerBaseline = 128;
-    std::uint8_t MarkerLevel = 250;
+    std::uint8_t MarkerLevel = 250;  // below the baseline for a negative pulse
+
+    // Instead of MarkerTooth: cylinder 1 reaches top dead centre at the edge of this tooth
+    // position of the cycle (0 .. 2 x positions - 1), and the first-cylinder pulse comes
+    // SparkAdvance degrees before TDC of the cylinder that carries the pickup, which fires
+    // TriggerSlot places after cylinder 1. -1: the pulses follow MarkerTooth.
+    int TdcTooth = -1;
+    double SparkAdvance = 0;  // degrees
+    int TriggerSlot = 0;
+
+    // First-cylinder pulses left out, numbered from 0 in the order they fall due.
+    std::vector<int> SkipMarkers;
+    // Other pulses on the synchronisation channel, once per cycle each.
+    std::vector<SyncExtra> ExtraPulses;
+
+    // Per tooth position of the wheel: its edge moved by this many pitches (later when
+    // positive), for wheels with uneven pitches. Empty: even pitches. The edges must stay
+    // in order.
+    std::vector<double> EdgeShift;
 };
 
 class CrankGenerator {
@@ -80,8 +110,18 @@ public:
     const std::vector<std::int32_t>& Markers() const { return markers_; }
 
 private:
+    struct Pulse {
+        std::int64_t Left;  // samples still to give, the current one included
+        std::int64_t Width;
+        std::uint8_t Level;
+    };
+
     double BaseRpm(double t);
     double Wave(double u) const;
+    double EdgeAt(double J) const;  // crank position of the edge of position J
+    double Phase(double u) const;   // wheel position seen at crank position u
+    void StartPulse(double width, std::uint8_t level);
+    void FirstCylinderPulse(std::int64_t width);
 
     CrankConfig c_;
     bool valid_ = false;
@@ -97,7 +137,11 @@ private:
     double ripple_ = 0;
     std::size_t segment_ = 0;
     double segmentStart_ = 0;
-    std::int64_t markerLeft_ = 0;  // samples of the current pulse still to give
+    double edgeAt_ = 0.5;        // wheel position of the edge within its pitch
+    std::vector<double> shift_;  // per position, pitches; empty without shifts
+    double markerU_ = -1;        // TDC placement: pulse position in the cycle, pitches
+    std::vector<Pulse> pulses_;  // pulses being given on the synchronisation channel
+    int markerNo_ = 0;           // first-cylinder pulses due so far
     std::vector<double> edges_;
     std::vector<std::int32_t> markers_;
 };
@@ -109,7 +153,7 @@ struct CrankSignal {
     std::vector<std::int32_t> Markers;  // sample of each first-cylinder pulse
 };
 
-// A whole signal of the given length; the sync channel only when the config has a marker.
+// A whole signal of the given length; the sync channel only when the config has pulses.
 CrankSignal GenerateCrank(const CrankConfig& config, double seconds);
 
 // 12-bit converter codes of a channel whose range is +-fullScale volts (code 2048 is 0 V),

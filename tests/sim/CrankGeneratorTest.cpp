@@ -225,6 +225,70 @@ TEST(CrankGenerator, FirstCylinderPulsesOncePerCycleAtTheirTooth) {
     }
 }
 
+TEST(CrankGenerator, MovedEdgesMakeUnevenPitches) {
+    for (const CrankSensor sensor : {CrankSensor::Inductive, CrankSensor::Hall}) {
+        CrankConfig c = Steady("60-2", sensor);
+        c.EdgeShift.assign(60, 0.0);
+        c.EdgeShift[57] = 0.6;  // the last tooth before the gap
+        c.EdgeShift[58] = 0.3;  // a missing position: ignored
+        CrankGenerator gen(c);
+        ASSERT_TRUE(gen.Valid());
+        std::vector<double> v(static_cast<std::size_t>(2.2 * 60 * Pitch(800, 60)));
+        gen.Generate(v);
+        const std::vector<double>& e = gen.ToothEdges();
+        ASSERT_GT(e.size(), 117u);
+        const double pitch = Pitch(800, 60);
+        EXPECT_NEAR((e[57] - e[56]) / pitch, 1.6, 1e-6);
+        EXPECT_NEAR((e[58] - e[57]) / pitch, 2.4, 1e-6);
+        EXPECT_NEAR((e[58 + 57] - e[57]) / pitch, 60, 1e-6);
+        if (sensor == CrankSensor::Inductive) {
+            // Still the falling zero crossings.
+            const auto i = static_cast<std::size_t>(e[57]);
+            EXPECT_GE(v[i], 0);
+            EXPECT_LT(v[i + 1], 0);
+        }
+    }
+    CrankConfig bad = Steady("60-2", CrankSensor::Hall);
+    bad.EdgeShift.assign(60, 0.0);
+    bad.EdgeShift[10] = 1.2;  // past the next edge
+    EXPECT_FALSE(CrankGenerator(bad).Valid());
+}
+
+TEST(CrankGenerator, SyncPulsesOfEitherPolarityWithGapsAndOthers) {
+    CrankConfig c = Steady("60-2", CrankSensor::Hall);
+    c.MarkerTooth = 10;
+    c.MarkerBaseline = 128;
+    c.MarkerLevel = 20;  // negative
+    c.SkipMarkers = {1, 3};
+    c.ExtraPulses = {{70, 200, 5e-4}};
+    const CrankSignal s = GenerateCrank(c, 1.0);
+    // Seven cycles due, the second and the fourth left out.
+    ASSERT_EQ(s.Markers.size(), 5u);
+    EXPECT_NEAR(s.Markers[1] - s.Markers[0], 2 * 0.15 * kRate, 2);
+    EXPECT_EQ(std::count(s.Sync.begin(), s.Sync.end(), 20), 5 * 200);
+    // The other pulse once per cycle, a turn after the marker's tooth.
+    EXPECT_EQ(std::count(s.Sync.begin(), s.Sync.end(), 200), 7 * 100);
+    const auto other = std::find(s.Sync.begin(), s.Sync.end(), 200) - s.Sync.begin();
+    EXPECT_NEAR(static_cast<double>(other), s.Teeth[58 + 10] + 1, 1);
+}
+
+TEST(CrankGenerator, SparkBeforeTheTdcTooth) {
+    CrankConfig c = Steady("60-2", CrankSensor::Hall);
+    c.TdcTooth = 62;  // position 2 of the second turn
+    c.SparkAdvance = 15;
+    const CrankSignal s = GenerateCrank(c, 1.0);
+    ASSERT_EQ(s.Markers.size(), 7u);
+    const double pitch = Pitch(800, 60);
+    for (std::size_t k = 0; k < s.Markers.size(); ++k) {
+        const double tdc = s.Teeth[(2 * k + 1) * 58 + 2];
+        EXPECT_NEAR(s.Markers[k], tdc - 2.5 * pitch, 1) << k;
+    }
+    // The pickup on the cylinder firing a quarter cycle later: 180 degrees on.
+    c.TriggerSlot = 1;
+    const CrankSignal q = GenerateCrank(c, 1.0);
+    EXPECT_NEAR(q.Markers[0], s.Markers[0] + 30 * pitch, 1);
+}
+
 TEST(CrankGenerator, ChunksGiveTheSameSignal) {
     CrankConfig c = Steady("36-1", CrankSensor::Inductive);
     c.Profile = {{0.2, 250, 250, 0.05}, {0.3, 250, 1000}};
