@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <memory>
 
 #include "core/Clbr.h"
 #include "platform/Adapters.h"
@@ -34,6 +35,7 @@ struct UnitSim::SimUnit {
     std::uint32_t address = 0;
     SimSocket socket;  // bound to address:port once the unit has one
     std::deque<SimRequest> requests;
+    std::unique_ptr<SimStream> stream;
 };
 
 std::vector<std::uint8_t> DefaultUnitMemory(std::uint32_t unitNumber) {
@@ -53,6 +55,7 @@ UnitSim::UnitSim(UnitSimConfig config) : config_(std::move(config)) {
         unit.config = c;
         if (unit.config.Memory.empty()) unit.config.Memory = DefaultUnitMemory(number);
         if (unit.config.Memory.size() > kSimMemorySize) unit.config.Memory.resize(kSimMemorySize);
+        unit.stream = std::make_unique<SimStream>(unit.config.Stream);
         units_.push_back(std::move(unit));
         ++number;
     }
@@ -115,6 +118,9 @@ void UnitSim::Stop() {
     stop_.store(true, std::memory_order_release);
     Wake();
     if (thread_.joinable()) thread_.join();
+    // A stopped simulator sends nothing more.
+    std::lock_guard lock(mutex_);
+    for (SimUnit& unit : units_) unit.stream->Halt();
 }
 
 void UnitSim::Wake() {
@@ -240,6 +246,7 @@ void UnitSim::AnswerDiscovery(SimUnit& unit, const SockAddr4& to) {
 
 void UnitSim::Adopt(SimUnit& unit, std::uint32_t ip) {
     if (unit.address == ip && unit.socket.IsOpen()) return;
+    unit.stream->Halt();
     unit.socket.Close();
     unit.address = 0;
     for (const SimUnit& other : units_)
@@ -293,8 +300,22 @@ void UnitSim::HandleUnicast(SimUnit& unit, const std::uint8_t* data, const SimDa
             Reply(unit, from, reply.data(), reply.size());
             return;
         }
+        case kCmdStart:
+        case kCmdStartAveraging:
+            // Only from the unit's own socket, so the packets come from its address.
+            if (len == kStartBlockSize && unit.socket.IsOpen())
+                unit.stream->Start(data, len, unit.socket.Fd(), from);
+            return;
+        case kCmdResend:
+            if (len == kResendSize)
+                unit.stream->Resend(std::uint32_t{data[1]} | (std::uint32_t{data[2]} << 8) |
+                                    (std::uint32_t{data[3]} << 16) |
+                                    (std::uint32_t{data[4]} << 24));
+            return;
+        case kCmdStop:
+            if (len == 1) unit.stream->Stop();
+            return;
         default:
-            // Start, resend and stop (7 to 10) belong to the registration stream.
             return;
     }
 }
@@ -351,9 +372,15 @@ void UnitSim::ClearRequests() {
     for (SimUnit& unit : units_) unit.requests.clear();
 }
 
+SimStreamStats UnitSim::StreamStats(std::size_t unit) const {
+    std::lock_guard lock(mutex_);
+    return unit < units_.size() ? units_[unit].stream->Stats() : SimStreamStats{};
+}
+
 void UnitSim::ForgetAddress(std::size_t unit) {
     std::lock_guard lock(mutex_);
     if (unit >= units_.size()) return;
+    units_[unit].stream->Halt();
     units_[unit].socket.Close();
     units_[unit].address = 0;
     Wake();

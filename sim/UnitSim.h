@@ -11,9 +11,8 @@
 //
 // A unit answers status (6), the synchronisation-channel measurement (11) and memory
 // reads (18) from its memory image, whose first 2258 bytes are its calibration block.
-// The registration stream (7 to 10) is not simulated yet: those requests are recorded
-// and left unanswered; a unit's stream will hang off SimUnit and the serving loop's
-// time-out.
+// Start blocks (7, 8), resend requests (9) and the stop (10) drive the unit's
+// registration stream (SimStream), which sends on a thread of its own.
 //
 // Thread-safe: one thread serves (Start, or the caller's own calls of Serve) while
 // others read the observers.
@@ -31,6 +30,7 @@
 #include "core/DevCmd.h"
 #include "platform/NetAddress.h"
 #include "sim/SimSocket.h"
+#include "sim/SimStream.h"
 
 namespace vx {
 
@@ -54,6 +54,8 @@ struct SimUnitConfig {
     bool NoAnswerAfterAssign = false;  // answers discovery, then nothing at its address
     bool WrongMacAfterAssign = false;  // at its address, answers command 3 with another MAC
     DiscoveryFault Discovery = DiscoveryFault::None;
+    // The registration stream: pacing, signal source and faults.
+    SimStreamConfig Stream;
 };
 
 struct UnitSimConfig {
@@ -105,8 +107,9 @@ public:
     // The address the unit was given; 0 before that.
     std::uint32_t UnitAddress(std::size_t unit) const;
     std::vector<SimRequest> Requests(std::size_t unit) const;
+    SimStreamStats StreamStats(std::size_t unit) const;
     void ClearRequests();
-    // The unit loses its address, as after a power cycle.
+    // The unit loses its address, as after a power cycle (its stream stops).
     void ForgetAddress(std::size_t unit);
     // The broadcast addresses the units hear.
     std::vector<std::uint32_t> ListenAddresses() const;

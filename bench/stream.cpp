@@ -1,0 +1,234 @@
+// Soak of the registration against the simulated unit over the loopback: a recorder
+// registration at the highest rate the start block allows for one channel (6 MHz, fast
+// converter mode) and for eight channels (500 kHz each), once clean and once with 2 %
+// random loss, 0.5 % duplication and 0.5 % reordering. The unit paces its packets in real
+// time.
+//
+// A plain program, not a Google Benchmark: each case is one long run. It reports per case
+// the samples lost (packets of the recorder file that differ from what the unit
+// generated, or that never came; required: 0), the packets asked for again, and the
+// reader thread's CPU time per second of signal (CLOCK_THREAD_CPUTIME_ID).
+//
+//   bench_stream [--seconds 60] [--case 1ch|1ch-faults|8ch|8ch-faults] [--dir /tmp]
+//                [--rate R]   (every case at R scans per second instead of its highest rate)
+//
+// Nothing leaves the machine: the adapter list is the loopback alone.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/DevLink.h"
+#include "core/MainThread.h"
+#include "core/Registration.h"
+#include "platform/Adapters.h"
+#include "platform/UdpSocket.h"
+#include "sim/Packer.h"
+#include "sim/SimStream.h"
+#include "sim/UnitSim.h"
+
+namespace {
+
+using namespace vx;
+
+struct Spec {
+    const char* name;
+    std::vector<int> channels;
+    double rate;
+    bool faults;
+};
+
+struct Result {
+    std::uint8_t error = 0;
+    std::int64_t packets = 0;
+    double signalSeconds = 0;
+    std::int64_t lostSamples = 0;
+    std::uint64_t resends = 0;
+    std::uint64_t dropped = 0;  // by the reader: copies not asked for
+    SimStreamStats sim;
+    double readerCpuMsPerSecond = 0;
+    double wallSeconds = 0;
+};
+
+std::uint16_t FreePort() {
+    UdpSocket probe;
+    SockAddr4 local;
+    if (!probe.Open() || !probe.Bind(kIp4Loopback, 0) || !probe.LocalAddress(local)) return 0;
+    return local.port;
+}
+
+// Packets of the recorder file that differ from what the unit generated.
+std::int64_t BadPackets(int fd, const TAdcPrm& h, std::int64_t firstPacket, std::int64_t packets) {
+    const std::size_t payload = h.PacketBytes;
+    const TPackSource source = DefaultStreamSource();
+    constexpr std::int64_t kChunk = 4096;
+    std::vector<std::uint8_t> file(kChunk * payload), want(payload);
+    std::int64_t bad = 0;
+    for (std::int64_t at = 0; at < packets; at += kChunk) {
+        const std::int64_t m = std::min(kChunk, packets - at);
+        const std::size_t bytes = static_cast<std::size_t>(m) * payload;
+        std::size_t got = 0;
+        while (got < bytes) {
+            const ssize_t r =
+                ::pread(fd, file.data() + got, bytes - got,
+                        static_cast<off_t>(at * static_cast<std::int64_t>(payload) + got));
+            if (r <= 0) break;
+            got += static_cast<std::size_t>(r);
+        }
+        for (std::int64_t i = 0; i < m; ++i) {
+            if (got < static_cast<std::size_t>(i + 1) * payload) {
+                ++bad;
+                continue;
+            }
+            PackPayload(h, source, firstPacket + at + i, want.data());
+            if (std::memcmp(file.data() + i * payload, want.data(), payload) != 0) ++bad;
+        }
+    }
+    return bad;
+}
+
+bool RunCase(const Spec& spec, double seconds, const std::string& dir, Result& out) {
+    const std::uint16_t port = FreePort();
+    std::string locks = dir + "/vxlocks.XXXXXX";
+    if (port == 0 || ::mkdtemp(locks.data()) == nullptr) return false;
+
+    UnitSimConfig config;
+    config.BindIp = kIp4Loopback;
+    config.Port = port;
+    SimUnitConfig unit;
+    unit.Stream.Pacing = SimPacing::RealTime;
+    if (spec.faults) {
+        unit.Stream.Faults.DropProbability = 0.02;
+        unit.Stream.Faults.DuplicateProbability = 0.005;
+        unit.Stream.Faults.ReorderProbability = 0.005;
+        unit.Stream.Faults.Seed = 12345;
+    }
+    config.Units = {unit};
+    UnitSim sim(config);
+    std::string error;
+    if (!sim.Start(error)) {
+        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+        return false;
+    }
+    DevLinkOptions options;
+    options.port = port;
+    options.lockFolder = locks;
+    DevLink link(options);
+    if (!link.InitDevice(nullptr)) {
+        std::fprintf(stderr, "link: %s\n", link.ErrorText().c_str());
+        return false;
+    }
+
+    LoopMainThread main;
+    TRegistration reg(link, main);
+    TAdcPrm h = MakeAdcPrm(spec.channels, spec.rate);
+    h.Rate = spec.rate;
+    h.Recorder = 1;
+    h.RecordLength = 1000000;  // the record starts at the stream's first scan
+    const int n = h.ScanCount;
+    const auto target = static_cast<std::int32_t>(std::ceil(seconds * spec.rate * n / 512));
+    TAdcPlace place;
+    bool ended = false;
+    const std::string file = dir + "/TempData.tmp";
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::uint8_t started = reg.StartAdc(h, place, file, [&](std::uint8_t e) {
+        if (e == kEventRecorder && reg.CopyRunningHeader().Header.Packets >= target) reg.StopAdc();
+        if (e == kEventFinished) ended = true;
+    });
+    if (started != 0) {
+        std::fprintf(stderr, "%s\n", StartErrorText(started).c_str());
+        return false;
+    }
+    main.PumpUntil([&] { return ended; }, static_cast<int>((seconds + 60) * 1000));
+    out.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!ended) {
+        std::fprintf(stderr, "the registration did not end\n");
+        return false;
+    }
+
+    const TRunningCopy c = reg.CopyRunningHeader();
+    const TRegStats stats = reg.Stats();
+    out.error = reg.Error();
+    out.packets = c.Header.Packets;
+    out.signalSeconds = static_cast<double>(out.packets) * 512 / (n * h.Rate);
+    out.resends = stats.ResendsSent;
+    out.dropped = stats.Dropped;
+    out.sim = sim.StreamStats(0);
+    out.readerCpuMsPerSecond = stats.ReaderCpuNs / 1e6 / std::max(out.signalSeconds, 1e-9);
+    TAdcPrm packed = c.Header;
+    const std::int64_t first = c.Header.FirstSample * n / 512;
+    const std::int64_t bad = BadPackets(place.File, packed, first, out.packets);
+    out.lostSamples = 512 * (bad + std::max<std::int64_t>(0, target - out.packets));
+    ::close(place.File);
+    ::unlink(file.c_str());
+    std::filesystem::remove_all(locks);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 60;
+    double rate = 0;
+    std::string only;
+    std::string dir = std::filesystem::temp_directory_path().string();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (a == "--case" && i + 1 < argc)
+            only = argv[++i];
+        else if (a == "--dir" && i + 1 < argc)
+            dir = argv[++i];
+        else if (a == "--rate" && i + 1 < argc)
+            rate = std::atof(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: %s [--seconds S] [--case NAME] [--dir FOLDER]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (!(seconds > 0)) seconds = 60;
+    ::setenv(kAdaptersEnvVar, "lo", 1);
+
+    Spec specs[] = {
+        {"1ch", {0}, 6e6, false},
+        {"1ch-faults", {0}, 6e6, true},
+        {"8ch", {0, 1, 2, 3, 4, 5, 6, 7}, 5e5, false},
+        {"8ch-faults", {0, 1, 2, 3, 4, 5, 6, 7}, 5e5, true},
+    };
+    if (rate > 0)
+        for (Spec& s : specs) s.rate = rate;
+    std::printf("%-11s %9s %9s %7s %11s %8s %8s %8s %8s %8s %11s %6s\n", "case", "signal s",
+                "packets", "error", "lost samp", "resends", "dropped", "sim lost", "sim dup",
+                "sim reord", "reader ms/s", "wall s");
+    bool ok = true;
+    for (const Spec& s : specs) {
+        if (!only.empty() && only != s.name) continue;
+        Result r;
+        std::printf("%-11s at %.0f scans/s\n", s.name, s.rate);
+        if (!RunCase(s, seconds, dir, r)) {
+            std::printf("%-11s failed to run\n", s.name);
+            ok = false;
+            continue;
+        }
+        std::printf("%-11s %9.2f %9lld %7u %11lld %8llu %8llu %8llu %8llu %8llu %11.3f %6.1f\n",
+                    s.name, r.signalSeconds, static_cast<long long>(r.packets), unsigned{r.error},
+                    static_cast<long long>(r.lostSamples),
+                    static_cast<unsigned long long>(r.resends),
+                    static_cast<unsigned long long>(r.dropped),
+                    static_cast<unsigned long long>(r.sim.Dropped),
+                    static_cast<unsigned long long>(r.sim.Duplicated),
+                    static_cast<unsigned long long>(r.sim.Reordered), r.readerCpuMsPerSecond,
+                    r.wallSeconds);
+        std::fflush(stdout);
+        if (r.lostSamples != 0 || r.error != 0) ok = false;
+    }
+    return ok ? 0 : 1;
+}
