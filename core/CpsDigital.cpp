@@ -111,13 +111,7 @@ bool DigitalStep(TSeekCpsPrm& P) {
         P.KeepPos = std::clamp(keep, 0, std::max(P.CurPos, 0));
         return true;
     }
-    if (!P.NoPeriod && P.RefTooth >= 0 && P.RefTooth < P.ToothCount &&
-        static_cast<double>(P.LastEdge) + P.BasePos - P.ToothPos[P.RefTooth] < P.Rate) {
-        P.NoPeriod = true;
-        P.Finished = true;
-        return false;
-    }
-    return true;
+    return !NoPeriodTimeout(P);
 }
 
 }  // namespace vx

@@ -298,13 +298,7 @@ bool EndOfChunk(TSeekCpsPrm& P) {
         P.HeavyClip = true;
     else if (k > 50)
         P.SlightClip = true;
-    if (!P.NoPeriod && P.RefTooth >= 0 && P.RefTooth < P.ToothCount &&
-        static_cast<double>(P.LastEdge) + P.BasePos - P.ToothPos[P.RefTooth] < P.Rate) {
-        P.NoPeriod = true;
-        P.Finished = true;
-        return false;
-    }
-    return true;
+    return !NoPeriodTimeout(P);
 }
 
 }  // namespace

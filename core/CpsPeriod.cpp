@@ -308,4 +308,14 @@ TLfcTeeth CountLfcTeeth(const TSeekCpsPrm& P, std::int32_t start) {
     return r;
 }
 
+bool NoPeriodTimeout(TSeekCpsPrm& P) {
+    if (!P.NoPeriod && P.RefTooth >= 0 && P.RefTooth < P.ToothCount &&
+        static_cast<double>(P.LastEdge) + P.BasePos - P.ToothPos[P.RefTooth] < P.Rate) {
+        P.NoPeriod = true;
+        P.Finished = true;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace vx

@@ -45,6 +45,10 @@ void AppendEdge(TSeekCpsPrm& P, std::vector<std::int32_t>& list, std::vector<dou
 
 void DetectPeriod(TSeekCpsPrm& P);
 
+// After a loss: teeth that stopped less than a second after the reference tooth leave
+// no period to learn, so NoPeriod is set and the run ends. True when that happened.
+bool NoPeriodTimeout(TSeekCpsPrm& P);
+
 // First-cylinder marks counted along the tooth list from tooth `start`: Intervals pairs
 // of consecutive marks found among the teeth, Teeth teeth between them in all, FirstTooth
 // the tooth index of the first counted mark (-1 when none).
