@@ -123,21 +123,30 @@ std::string ShownText(const TFont& font, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Where text drawn at a reference point starts, for the text-alignment flags.
+TPoint AlignOffset(unsigned align, TSize extent, int ascent, int orientation) {
+    int along = 0, down = 0;
+    if ((align & TA_CENTER) == TA_CENTER)
+        along = -extent.cx / 2;
+    else if (align & TA_RIGHT)
+        along = -extent.cx;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        down = -ascent;
+    else if (align & TA_BOTTOM)
+        down = -extent.cy;
+    return RotateOffset(along, down, orientation);
+}
+
+}  // namespace
+
 void TCanvas::TextOut(int x, int y, std::string_view text) {
     const std::string shown = ShownText(Font, text);
     const TTextMetrics& tm = TextMetrics();
     const TFontMetrics m = tm.Metrics(Font);
     const TSize extent{tm.TextWidth(Font, shown), m.Height};
-    int along = 0, down = 0;
-    if ((TextAlign & TA_CENTER) == TA_CENTER)
-        along = -extent.cx / 2;
-    else if (TextAlign & TA_RIGHT)
-        along = -extent.cx;
-    if ((TextAlign & TA_BASELINE) == TA_BASELINE)
-        down = -m.Ascent;
-    else if (TextAlign & TA_BOTTOM)
-        down = -extent.cy;
-    const TPoint off = RotateOffset(along, down, Font.Orientation);
+    const TPoint off = AlignOffset(TextAlign, extent, m.Ascent, Font.Orientation);
     backend_->Text(x + off.X, y + off.Y, shown, Font, Brush, extent, nullptr);
     // The pen moves to the end of the text, as the original canvas does.
     MoveTo(x + extent.cx, y);
@@ -150,16 +159,7 @@ void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
     const TSize extent{tm.TextWidth(Font, shown), m.Height};
     const TRect clip = r.Normalized();
     if (Brush.Style != bsClear) backend_->FillRect(clip, Brush);
-    int along = 0, down = 0;
-    if ((TextAlign & TA_CENTER) == TA_CENTER)
-        along = -extent.cx / 2;
-    else if (TextAlign & TA_RIGHT)
-        along = -extent.cx;
-    if ((TextAlign & TA_BASELINE) == TA_BASELINE)
-        down = -m.Ascent;
-    else if (TextAlign & TA_BOTTOM)
-        down = -extent.cy;
-    const TPoint off = RotateOffset(along, down, Font.Orientation);
+    const TPoint off = AlignOffset(TextAlign, extent, m.Ascent, Font.Orientation);
     backend_->Text(x + off.X, y + off.Y, shown, Font, TBrush{clWhite, bsClear}, extent, &clip);
 }
 
