@@ -1,6 +1,6 @@
 // Number and text formatting for user-visible texts.
 //
-// Format() follows the conventions of the program's original platform rather than printf:
+// Format() follows Windows' formatting conventions rather than printf:
 //   %[-][width][.prec]type, type case-insensitive:
 //   d  signed decimal; prec = minimum digit count, zero-padded ("%0.2d" of 5 is "05")
 //   u  unsigned decimal (a negative 32-bit argument reads as its 32-bit pattern)

@@ -1,4 +1,4 @@
-// 128-bit identifiers in the layout of the original platform's GUID record.
+// 128-bit identifiers in the layout of the Windows GUID record.
 #pragma once
 
 #include <array>

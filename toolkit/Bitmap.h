@@ -19,7 +19,7 @@ class QImage;
 
 namespace vx {
 
-// Colour reduction of indexed pictures (numbers as the original's reduction modes).
+// Colour reduction of indexed pictures (numbered as the stored settings that choose them).
 enum class TColorReduction : std::uint8_t {
     Quantize = 7,        // a palette fitted to the picture (median cut)
     WindowsPalette = 8,  // a fixed palette: the 16 standard colours for 4 bits, a 6x7x6
@@ -66,7 +66,7 @@ public:
     TCanvas& Canvas();
 
     // Drawn with Draw, the pixels of TransparentColor are left out; clDefault takes the
-    // colour of the bottom-left pixel, as the original does.
+    // colour of the bottom-left pixel, as Windows bitmaps do.
     bool Transparent = false;
     TColor TransparentColor = clDefault;
     // TransparentColor resolved (clDefault to the bottom-left pixel).

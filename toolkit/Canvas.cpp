@@ -148,7 +148,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
     const TSize extent{tm.TextWidth(Font, shown), m.Height};
     const TPoint off = AlignOffset(TextAlign, extent, m.Ascent, Font.Orientation);
     backend_->Text(x + off.X, y + off.Y, shown, Font, Brush, extent, nullptr);
-    // The pen moves to the end of the text, as the original canvas does.
+    // The pen moves to the end of the text, as a Windows canvas does.
     MoveTo(x + extent.cx, y);
 }
 

@@ -1,5 +1,5 @@
 // The drawing surface of every window, chart and picture of the program. It keeps the
-// conventions of the original platform because pixel results depend on them:
+// conventions of Windows drawing because pixel results depend on them:
 // - a line leaves out its last pixel; a polyline draws each joint once;
 // - Rectangle, FillRect, Ellipse, RoundRect take (left, top, right, bottom) and paint the
 //   columns left..right-1 and the rows top..bottom-1;
@@ -64,7 +64,7 @@ using TFontStyles = std::uint8_t;  // TFontStyle bits
 // Screen resolution the point sizes are converted with.
 inline constexpr int ScreenPixelsPerInch = 96;
 
-// A logical font. Name is the original face name ("Tahoma", "Arial", "Symbol", ...); the
+// A logical font. Name is the Windows face name stored in settings ("Tahoma", "Arial", "Symbol", ...); the
 // installed font it maps to is chosen when drawing (see Fonts.h). Size > 0 is in points at
 // ScreenPixelsPerInch; Size < 0 is minus the character height in pixels (the em height, without
 // the internal leading); Size 0 means the default of 8 points.
@@ -77,7 +77,7 @@ struct TFont {
 
     // The character height in pixels (always > 0).
     int PixelHeight() const;
-    // The original's Height: minus the character height in pixels.
+    // The Windows-style Height: minus the character height in pixels.
     int Height() const { return -PixelHeight(); }
     // Height < 0: character height -Height; Height > 0: cell height (character height plus
     // internal leading), converted with the font's metrics ratio; 0: the default size.

@@ -1,4 +1,4 @@
-// Face names of the original fonts and the installed fonts that stand in for them, and the
+// Windows face names and the installed fonts that stand in for them, and the
 // Symbol font's character set mapped to Unicode.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace vx {
 
-// The installed family for an original face name: Arial -> "Liberation Sans", Tahoma and
+// The installed family for a Windows face name: Arial -> "Liberation Sans", Tahoma and
 // MS Sans Serif -> "DejaVu Sans", Symbol -> "DejaVu Sans" (after SymbolToUnicode), Courier New
 // -> "Liberation Mono", Times New Roman -> "Liberation Serif"; other names are kept (the font
 // system then finds its best match).

@@ -1,5 +1,5 @@
-// Our own writers of BMP and PNG files (PNG: no row filter, as the original wrote them, and
-// true 4-bit palettes, which the Qt writer does not produce).
+// Our own writers of BMP and PNG files (PNG: no row filter, as the program has always
+// written them, and true 4-bit palettes, which the Qt writer does not produce).
 #pragma once
 
 #include <cstdint>

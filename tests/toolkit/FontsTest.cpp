@@ -7,7 +7,7 @@
 namespace vx {
 namespace {
 
-TEST(Fonts, OriginalFacesMapToInstalledOnes) {
+TEST(Fonts, WindowsFacesMapToInstalledOnes) {
     EXPECT_EQ(MapFontName("Arial"), "Liberation Sans");
     EXPECT_EQ(MapFontName("TAHOMA"), "DejaVu Sans");
     EXPECT_EQ(MapFontName("MS Sans Serif"), "DejaVu Sans");
