@@ -1,5 +1,7 @@
 #include "sim/Packer.h"
 
+#include "core/StartBlock.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,46 +90,20 @@ bool WriteRecorderStream(int fd, std::int64_t offset, const TAdcPrm& h, const TP
 
 // ---- headers ----
 
-namespace {
-
-constexpr double kClock = 72000000.0;
-constexpr double kSyncClock = 281250.0;  // 72 MHz / 256
-
-int ClockDivider(double x) {
-    return static_cast<int>(std::trunc(std::clamp(kClock / x - 1, 1.0, 65535.0)));
-}
-
-}  // namespace
-
 TUnitClock UnitClock(int enabled, int scanned, double rate) {
-    TUnitClock k;
+    // The registration's own derivation, from a header with that channel layout.
+    TAdcPrm h;
     const int n = std::clamp(scanned, 1, kAnalogChannels);
-    int b = static_cast<int>(std::clamp(std::trunc(1000000.0 / (n * rate)), 1.0, 65535.0));
-    while (b > 1) {
-        const int d = ClockDivider(b * rate);
-        const double got = kClock / ((d + 1.0) * b);
-        if (std::abs(got - rate) <= std::max(1e-16 * std::abs(rate), 1e-16)) break;
-        --b;
-    }
-    if (rate < 3000000.0) {
-        const int d = ClockDivider(b * rate);
-        rate = kClock / ((d + 1.0) * b);
-    }
-    (void)enabled;  // the converter mode follows from it, the packet layout does not
-    const auto T = static_cast<std::int64_t>(std::trunc((2.0 / n) * (kClock / rate)));
-    std::int64_t S;
-    if (b == 1)
-        S = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(T / 7.0 / 2.0)) * 2, 4,
-                                     16);
-    else
-        S = std::min<std::int64_t>(512 / n, T / 6) & ~std::int64_t{1};
-    S = std::max<std::int64_t>(S, 2);
-    while (T % S != 0 && S > 2) S -= 2;
-    const std::int64_t divider = T / S - 1;
-    k.Rate = rate;
-    k.SyncRate = kSyncClock / static_cast<double>(divider + 1);
-    k.SyncBytes = static_cast<int>(S);
-    k.Averaging = b;
+    h.ScanCount = static_cast<std::uint8_t>(n);
+    h.ChannelsOn = static_cast<std::uint8_t>(std::clamp(enabled, 1, n));
+    for (int i = 0; i < n; ++i) h.ScanList[i] = static_cast<std::uint8_t>(i < h.ChannelsOn ? i : 0);
+    h.Rate = rate;
+    const TStartTiming t = MakeStartTiming(h);
+    TUnitClock k;
+    k.Rate = t.Rate;
+    k.SyncRate = t.SyncRate;
+    k.SyncBytes = t.SyncBytes;
+    k.Averaging = t.Averaging;
     return k;
 }
 

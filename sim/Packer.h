@@ -69,7 +69,7 @@ struct TUnitClock {
     int SyncBytes = 0;
     int Averaging = 1;
 };
-TUnitClock UnitClock(int enabled, int scanned, double rate);
+TUnitClock UnitClock(int enabled, int scanned, double rate);  // as StartAdc derives it
 
 // Header for the channels switched on at the requested rate, as the oscilloscope builds
 // it and the registration completes it: on flags, scan list (five channels scan six and
