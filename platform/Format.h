@@ -23,7 +23,7 @@
 //
 // The decimal separator is ',' unless another is passed.
 //
-// Mismatches never throw: a specification without a type letter or with an unknown one is
+// Mismatches never throw: a conversion without a type letter or with an unknown one is
 // copied as it stands; a missing argument writes nothing; an integer given to a float
 // conversion is converted to double; any other mismatch writes the argument in its natural
 // form (integers in decimal, floats as FloatToStr, texts as they are).
