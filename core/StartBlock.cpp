@@ -68,6 +68,12 @@ TStartTiming MakeStartTiming(const TAdcPrm& h) {
     const int n = h.ScanCount;
     const int enabled = h.ChannelsOn;
     double rate = h.Rate;
+    // The oscilloscope never asks for more; a header from elsewhere that does would not
+    // fit the fast mode's channel words.
+    if (rate * n > kMaxTotalRate) {
+        t.Refusal = StartRefusal::FastRate;
+        return t;
+    }
 
     // Averaging: the largest b whose clock hits the rate exactly.
     const double b0 = std::max(std::trunc(1000000.0 / (n * rate)), 1.0);

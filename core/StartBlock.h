@@ -36,6 +36,7 @@ inline constexpr double kAdcClock = 72000000.0;
 inline constexpr double kSyncClock = 281250.0;  // kAdcClock / 256
 // At or above this rate the converters run in their fast mode (ADC mode 23).
 inline constexpr double kFastModeRate = 3000000.0;
+inline constexpr double kMaxTotalRate = 6000000.0;  // samples per second, all channels
 
 enum TAdcMode : std::uint8_t {
     kAdcModeSingle = 0,  // one channel
@@ -53,6 +54,7 @@ enum class StartRefusal : std::uint8_t {
     Channels,  // scanned or enabled count, or a scan-list entry, out of range
     Rate,      // not a positive finite rate
     SlowRate,  // averaging or synchronisation divider beyond 16 bits
+    FastRate,  // more than the converters' 6 MS/s over all scanned channels
 };
 
 struct TStartTiming {

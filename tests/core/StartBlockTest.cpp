@@ -338,6 +338,9 @@ TEST(StartTiming, RefusesHeadersItCannotStart) {
          StartRefusal::SlowRate},
         {"sync divider beyond 16 bits", Header(8, {0, 1, 2, 3, 4, 5, 6, 7}, 2),
          StartRefusal::SlowRate},
+        {"eight channels in the fast mode", Header(8, {0, 1, 2, 3, 4, 5, 6, 7}, 3.5e6),
+         StartRefusal::FastRate},
+        {"two channels beyond 6 MS/s", Header(2, {0, 1}, 3.1e6), StartRefusal::FastRate},
     };
     for (const Case& c : cases) EXPECT_EQ(MakeStartTiming(c.h).Refusal, c.why) << c.what;
 }

@@ -85,7 +85,8 @@ TEST(UnitClock, FollowsTheRegistrationsClockRules) {
     const TUnitClock t180 = UnitClock(1, 1, 800000);
     EXPECT_EQ(t180.SyncBytes, 12);
     EXPECT_EQ(t180.SyncRate, 281250.0 / 15);
-    EXPECT_EQ(UnitClock(8, 8, 3500000).Rate, 3500000);  // 3 MHz and above stay as asked
+    EXPECT_EQ(UnitClock(1, 1, 3500000).Rate, 3500000);  // 3 MHz and above stay as asked
+    EXPECT_EQ(UnitClock(8, 8, 1000000).Rate, 0);        // beyond the converters: refused
 }
 
 TEST(PackDatagram, CarriesTheSequenceNumberBeforeThePayload) {
@@ -147,7 +148,7 @@ TEST_P(PackerRoundTrip, FrameInMemory) {
 }
 
 TEST_P(PackerRoundTrip, RecorderStream) {
-    TAdcPrm h = MakeAdcPrm(GetParam(), 1000000);
+    TAdcPrm h = MakeAdcPrm(GetParam(), 500000);  // the highest rate eight scanned allow
     SetRecord(h, 777, 25);
     // Samples are the whole scans of the packets written.
     const int n = h.ScanCount;
