@@ -7,7 +7,9 @@
 // added to each redraw row as `vs_scan` and printed again as a table at the end.
 
 #include <benchmark/benchmark.h>
+
 #include <QApplication>
+#include "bench/RunName.h"
 
 #include <cmath>
 #include <cstdio>
@@ -119,10 +121,9 @@ public:
         for (Run& r : out) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
             const std::string name = r.benchmark_name();
-            const auto slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            const std::string who = name.substr(0, slash);
-            const long n = std::stol(name.substr(slash + 1));
+            std::string who;
+            long n = 0;
+            if (!vx::bench::SplitRunName(name, who, n)) continue;
             const double t = r.GetAdjustedRealTime();
             if (who == "scan") {
                 scan_[n] = t;

@@ -10,7 +10,9 @@
 #include "core/FftR2.h"
 
 #include <benchmark/benchmark.h>
+
 #include <fftw3.h>
+#include "bench/RunName.h"
 
 #include <algorithm>
 #include <bit>
@@ -83,10 +85,9 @@ public:
         for (Run& r : out) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
             const std::string name = r.benchmark_name();
-            const auto slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            const std::string who = name.substr(0, slash);
-            const long n = std::stol(name.substr(slash + 1));
+            std::string who;
+            long n = 0;
+            if (!vx::bench::SplitRunName(name, who, n)) continue;
             const double t = r.GetAdjustedRealTime();
             auto keep = [&](std::map<long, double>& m) {
                 auto it = m.find(n);
