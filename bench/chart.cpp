@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include "bench/RunName.h"
+#include "bench/RatioReporter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -114,44 +114,6 @@ void BM_Scan(benchmark::State& state) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        std::vector<Run> out = runs;
-        for (Run& r : out) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            const std::string name = r.benchmark_name();
-            std::string who;
-            long n = 0;
-            if (!vx::bench::SplitRunName(name, who, n)) continue;
-            const double t = r.GetAdjustedRealTime();
-            if (who == "scan") {
-                scan_[n] = t;
-                r.counters["vs_scan"] = benchmark::Counter(1.0);
-            } else if (who == "redraw") {
-                redraw_[n] = t;
-                auto it = scan_.find(n);
-                if (it != scan_.end()) r.counters["vs_scan"] = benchmark::Counter(t / it->second);
-            }
-        }
-        ConsoleReporter::ReportRuns(out);
-    }
-
-    void PrintTable() const {
-        std::printf("\n%14s %14s %14s %10s\n", "points/series", "redraw ms", "scan ms",
-                    "redraw/scan");
-        for (const auto& [n, t] : redraw_) {
-            const auto it = scan_.find(n);
-            const double s = it == scan_.end() ? NAN : it->second;
-            std::printf("%14ld %14.2f %14.2f %10.2f\n", n, t, s, t / s);
-        }
-        std::printf("(1600 x 900, %d fast-line series, milliseconds per redraw)\n", kSeries);
-    }
-
-private:
-    std::map<long, double> scan_, redraw_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,9 +127,10 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    vx::bench::RatioReporter reporter("scan", "redraw", "vs_scan");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable();
+    reporter.PrintTable("points/series", 2,
+                        "1600 x 900, 8 fast-line series, milliseconds per redraw");
     benchmark::Shutdown();
     return 0;
 }

@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fftw3.h>
-#include "bench/RunName.h"
+#include "bench/RatioReporter.h"
 
 #include <algorithm>
 #include <bit>
@@ -77,49 +77,6 @@ void BM_Ours(benchmark::State& state) {
     }
 }
 
-// Adds the ratio to our rows and keeps the times for the closing table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        std::vector<Run> out = runs;
-        for (Run& r : out) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            const std::string name = r.benchmark_name();
-            std::string who;
-            long n = 0;
-            if (!vx::bench::SplitRunName(name, who, n)) continue;
-            const double t = r.GetAdjustedRealTime();
-            auto keep = [&](std::map<long, double>& m) {
-                auto it = m.find(n);
-                if (it == m.end() || t < it->second) m[n] = t;
-            };
-            if (who == "fftw") {
-                keep(fftw_);
-                r.counters["vs_fftw"] = benchmark::Counter(1.0);  // keeps one header for all rows
-            }
-            if (who == "ours") {
-                keep(ours_);
-                auto f = fftw_.find(n);
-                if (f != fftw_.end()) r.counters["vs_fftw"] = benchmark::Counter(t / f->second);
-            }
-        }
-        ConsoleReporter::ReportRuns(out);
-    }
-
-    void PrintTable() const {
-        std::printf("\n%10s %14s %14s %10s\n", "N", "ours", "fftw", "ours/fftw");
-        for (const auto& [n, t] : ours_) {
-            auto f = fftw_.find(n);
-            if (f == fftw_.end()) continue;
-            std::printf("%10ld %14.3f %14.3f %10.2f\n", n, t, f->second, t / f->second);
-        }
-        std::printf("(times per transform in the benchmarks' time unit, best of repetitions)\n");
-    }
-
-private:
-    std::map<long, double> fftw_, ours_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,9 +86,10 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    vx::bench::RatioReporter reporter("fftw", "ours", "vs_fftw");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable();
+    reporter.PrintTable("N", 3,
+                        "times per transform in the benchmarks' time unit, best of repetitions");
     benchmark::Shutdown();
     fftw_cleanup();
     return 0;
