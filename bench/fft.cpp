@@ -7,7 +7,7 @@
 // ours/FFTW is added to each of our rows as the counter `vs_fftw` and printed
 // again as a table at the end.
 
-#include "core/FftR2.h"
+#include "core/dsp/FftR2.h"
 
 #include <benchmark/benchmark.h>
 

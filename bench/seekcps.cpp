@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/MemManager.h"
-#include "core/SeekCps.h"
+#include "core/crank/MemManager.h"
+#include "core/crank/SeekCps.h"
 #include "sim/CrankGenerator.h"
 
 namespace {

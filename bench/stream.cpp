@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "core/DevLink.h"
-#include "core/MainThread.h"
-#include "core/Registration.h"
+#include "core/link/DevLink.h"
+#include "core/acquisition/MainThread.h"
+#include "core/acquisition/Registration.h"
 #include "platform/Adapters.h"
 #include "platform/UdpSocket.h"
 #include "sim/Packer.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Unpack.h"
+#include "core/samples/Unpack.h"
 #include "sim/Packer.h"
 
 namespace {

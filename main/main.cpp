@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/ClbrRead.h"
-#include "core/DevLink.h"
+#include "core/link/ClbrRead.h"
+#include "core/link/DevLink.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"

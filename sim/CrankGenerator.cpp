@@ -5,7 +5,7 @@
 #include <numbers>
 #include <utility>
 
-#include "core/CpsPattern.h"
+#include "core/crank/CpsPattern.h"
 
 namespace vx {
 

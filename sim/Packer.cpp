@@ -1,6 +1,6 @@
 #include "sim/Packer.h"
 
-#include "core/StartBlock.h"
+#include "core/acquisition/StartBlock.h"
 
 #include <unistd.h>
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "core/AdcPrm.h"
+#include "core/samples/AdcPrm.h"
 
 namespace vx {
 

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "core/DevCmd.h"
+#include "core/link/DevCmd.h"
 #include "sim/Generators.h"
 
 namespace vx {

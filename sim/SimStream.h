@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/AdcPrm.h"
-#include "core/StartBlock.h"
+#include "core/samples/AdcPrm.h"
+#include "core/acquisition/StartBlock.h"
 #include "platform/NetAddress.h"
 #include "sim/Packer.h"
 

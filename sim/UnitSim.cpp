@@ -10,7 +10,7 @@
 #include <deque>
 #include <memory>
 
-#include "core/Clbr.h"
+#include "core/samples/Clbr.h"
 #include "platform/Adapters.h"
 
 namespace vx {

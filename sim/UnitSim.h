@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/DevCmd.h"
+#include "core/link/DevCmd.h"
 #include "platform/NetAddress.h"
 #include "sim/SimSocket.h"
 #include "sim/SimStream.h"

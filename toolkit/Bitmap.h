@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Color.h"
-#include "core/General.h"
+#include "toolkit/Color.h"
+#include "toolkit/GuiHelpers.h"
 #include "toolkit/Canvas.h"
 #include "toolkit/Geometry.h"
 

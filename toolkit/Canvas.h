@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Color.h"
+#include "toolkit/Color.h"
 #include "toolkit/Geometry.h"
 
 class QPainter;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/General.h"
+#include "toolkit/GuiHelpers.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/LineRaster.h"
 #include "toolkit/QtBridge.h"

@@ -3,7 +3,7 @@
 // dots (every other pixel), which no canvas pen style gives.
 #pragma once
 
-#include "core/Color.h"
+#include "toolkit/Color.h"
 #include "toolkit/Canvas.h"
 
 namespace vx {

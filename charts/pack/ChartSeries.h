@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Color.h"
+#include "toolkit/Color.h"
 #include "toolkit/Canvas.h"
 
 namespace vx {

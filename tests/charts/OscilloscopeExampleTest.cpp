@@ -8,7 +8,8 @@
 
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
-#include "core/General.h"
+#include "core/general/General.h"
+#include "toolkit/GuiHelpers.h"
 #include "tests/charts/ChartTestUtil.h"
 
 namespace vx {

@@ -1,4 +1,4 @@
-#include "core/AdcPrm.h"
+#include "core/samples/AdcPrm.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/Clbr.h"
+#include "core/samples/Clbr.h"
 
 #include <gtest/gtest.h>
 

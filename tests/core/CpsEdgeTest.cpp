@@ -1,6 +1,6 @@
 // The analogue edge detector and the digital tooth checks on hand-made states.
 
-#include "core/CpsEdge.h"
+#include "core/crank/CpsEdge.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/CpsDigital.h"
-#include "core/CpsPeriod.h"
+#include "core/crank/CpsDigital.h"
+#include "core/crank/CpsPeriod.h"
 
 namespace vx {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/CpsPattern.h"
+#include "core/crank/CpsPattern.h"
 
 #include <gtest/gtest.h>
 

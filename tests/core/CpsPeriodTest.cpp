@@ -1,6 +1,6 @@
 // Tooth period learning on tooth lists built by hand.
 
-#include "core/CpsPeriod.h"
+#include "core/crank/CpsPeriod.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/DevCmd.h"
-#include "core/DevDiscovery.h"
-#include "core/DevLink.h"
+#include "core/link/DevCmd.h"
+#include "core/link/DevDiscovery.h"
+#include "core/link/DevLink.h"
 
 #include <gtest/gtest.h>
 

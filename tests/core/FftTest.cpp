@@ -1,4 +1,4 @@
-#include "core/FftR2.h"
+#include "core/dsp/FftR2.h"
 
 #include <gtest/gtest.h>
 

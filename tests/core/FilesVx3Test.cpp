@@ -1,4 +1,4 @@
-#include "core/FilesVx3.h"
+#include "core/samples/FilesVx3.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "core/HpFilter.h"
+#include "core/dsp/HpFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Lookups of the first-cylinder seeking in the tooth list of the crank-sensor seeking.
 
-#include "core/LfcChain.h"
+#include "core/crank/LfcChain.h"
 
 #include <gtest/gtest.h>
 

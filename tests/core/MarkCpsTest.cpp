@@ -1,7 +1,7 @@
 // The TDC marking on tooth lists and marks built by hand: wheel measurement, the mark's
 // place in the engine cycle and the TDC tooth.
 
-#include "core/MarkCps.h"
+#include "core/crank/MarkCps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CpsPattern.h"
+#include "core/crank/CpsPattern.h"
 
 namespace vx {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/MemManager.h"
+#include "core/crank/MemManager.h"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/AdcRing.h"
-#include "core/MainThread.h"
-#include "core/SeqTracker.h"
-#include "core/StartBlock.h"
-#include "core/TriggerSearch.h"
+#include "core/acquisition/AdcRing.h"
+#include "core/acquisition/MainThread.h"
+#include "core/acquisition/SeqTracker.h"
+#include "core/acquisition/StartBlock.h"
+#include "core/acquisition/TriggerSearch.h"
 
 namespace vx {
 namespace {

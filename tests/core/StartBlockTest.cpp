@@ -1,5 +1,5 @@
 // The clock settings and the start block derived from an acquisition header.
-#include "core/StartBlock.h"
+#include "core/acquisition/StartBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/DevCmd.h"
+#include "core/link/DevCmd.h"
 
 namespace vx {
 namespace {

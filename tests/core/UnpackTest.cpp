@@ -1,4 +1,4 @@
-#include "core/Unpack.h"
+#include "core/samples/Unpack.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/MarkCps.h"
-#include "core/MemManager.h"
-#include "core/SeekCps.h"
-#include "core/SeekLfc.h"
+#include "core/crank/MarkCps.h"
+#include "core/crank/MemManager.h"
+#include "core/crank/SeekCps.h"
+#include "core/crank/SeekLfc.h"
 #include "sim/CrankGenerator.h"
 
 namespace vx::test {

@@ -1,7 +1,7 @@
 // The link against simulated units, over the loopback (and, where the system allows,
 // across a veth pair inside a private network namespace).
-#include "core/ClbrRead.h"
-#include "core/DevLink.h"
+#include "core/link/ClbrRead.h"
+#include "core/link/DevLink.h"
 #include "platform/NamedLock.h"
 #include "platform/Neighbours.h"
 #include "sim/SimSocket.h"

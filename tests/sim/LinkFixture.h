@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/DevLink.h"
+#include "core/link/DevLink.h"
 #include "platform/Adapters.h"
 #include "platform/UdpSocket.h"
 #include "sim/UnitSim.h"

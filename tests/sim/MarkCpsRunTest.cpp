@@ -1,7 +1,7 @@
 // The TDC marking behind both seekings, on generated crank-sensor and synchronisation
 // signals: wheel measurement, ring-gear calibration on a coast-down and the TDC tooth.
 
-#include "core/MarkCps.h"
+#include "core/crank/MarkCps.h"
 
 #include <gtest/gtest.h>
 

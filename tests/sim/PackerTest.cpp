@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Unpack.h"
+#include "core/samples/Unpack.h"
 
 namespace vx {
 namespace {

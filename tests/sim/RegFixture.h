@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/DevLink.h"
-#include "core/MainThread.h"
-#include "core/Registration.h"
-#include "core/Unpack.h"
+#include "core/link/DevLink.h"
+#include "core/acquisition/MainThread.h"
+#include "core/acquisition/Registration.h"
+#include "core/samples/Unpack.h"
 #include "sim/Packer.h"
 #include "sim/SimStream.h"
 #include "tests/platform/TempDir.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Registration.h"
+#include "core/acquisition/Registration.h"
 #include "tests/sim/RegFixture.h"
 
 namespace vx {

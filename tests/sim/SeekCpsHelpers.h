@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/MemManager.h"
-#include "core/SeekCps.h"
+#include "core/crank/MemManager.h"
+#include "core/crank/SeekCps.h"
 #include "sim/CrankGenerator.h"
 
 namespace vx::test {

@@ -1,6 +1,6 @@
 // The tooth seeking on generated crank-sensor signals.
 
-#include "core/SeekCps.h"
+#include "core/crank/SeekCps.h"
 
 #include <gtest/gtest.h>
 

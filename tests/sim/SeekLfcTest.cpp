@@ -1,6 +1,6 @@
 // The first-cylinder marker seeking on generated synchronisation channels.
 
-#include "core/SeekLfc.h"
+#include "core/crank/SeekLfc.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/StartBlock.h"
+#include "core/acquisition/StartBlock.h"
 #include "platform/UdpSocket.h"
 #include "sim/Packer.h"
 #include "sim/SimStream.h"
@@ -198,7 +198,9 @@ TEST_F(SimStreamTest, FaultsShapeTheStream) {
         c.fault(unit.Stream.Faults);
         Begin(unit);
         const TStartTiming t = StartStream(MakeAdcPrm(std::vector<int>{0}, 1e6));
-        if (c.answer) EXPECT_EQ(Receive(), c.answer);
+        if (c.answer) {
+            EXPECT_EQ(Receive(), c.answer);
+        }
         const std::vector<std::uint32_t> seqs = Sequences(t.PacketSize);
         ASSERT_GE(seqs.size(), c.seqs.size());
         EXPECT_EQ(std::vector<std::uint32_t>(seqs.begin(), seqs.begin() + c.seqs.size()), c.seqs);

@@ -2,8 +2,8 @@
 #include "sim/UnitSim.h"
 #include "sim/UnitSimOptions.h"
 
-#include "core/Clbr.h"
-#include "core/DevCmd.h"
+#include "core/samples/Clbr.h"
+#include "core/link/DevCmd.h"
 #include "platform/UdpSocket.h"
 #include "tests/platform/TempDir.h"
 #include "tests/sim/LinkFixture.h"

@@ -1,0 +1,297 @@
+#include "core/acquisition/ThreadReadAdc.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <span>
+#include <thread>
+
+#include "core/link/DevLink.h"
+
+namespace vx {
+
+namespace {
+
+// Datagrams taken by one receive call at most.
+constexpr int kBatch = 64;
+// A unit that keeps sending after this many stop commands is left alone.
+constexpr int kStopRounds = 100;
+constexpr int kStopWaitMs = 5;
+constexpr int kPeekBatch = 64;
+
+std::uint32_t SequenceOf(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+}
+
+// Total size of the datagrams waiting now (the system's count of waiting bytes gives
+// the first datagram only); -1 on error. Peeks with a moving peek offset, so nothing is
+// taken.
+long long QueuedBytes(int fd) {
+    int zero = 0;
+    if (setsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &zero, sizeof zero) != 0) return -1;
+    std::uint8_t scratch = 0;
+    iovec iov[kPeekBatch];
+    mmsghdr msgs[kPeekBatch];
+    long long total = 0;
+    bool failed = false;
+    for (;;) {
+        std::memset(msgs, 0, sizeof msgs);
+        for (int i = 0; i < kPeekBatch; ++i) {
+            iov[i] = {&scratch, 1};
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int r = recvmmsg(fd, msgs, kPeekBatch, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC, nullptr);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            failed = errno != EAGAIN && errno != EWOULDBLOCK;
+            break;
+        }
+        for (int i = 0; i < r; ++i) total += msgs[i].msg_len;
+        if (r < kPeekBatch) break;
+    }
+    const int off = -1;
+    setsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off);
+    return failed ? -1 : total;
+}
+
+std::int64_t ThreadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+// The tracker's view of the link: command 9 on the command socket, and the packets
+// still to be taken (the rest of the batch and what waits in the socket).
+class TThreadReadAdc::LinkIo final : public TSeqTracker::Io {
+public:
+    explicit LinkIo(TRegRun& run) : run_(run) {}
+    bool Resend(std::uint32_t m) override {
+        const std::uint8_t frame[kResendSize] = {
+            kCmdResend, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(m >> 8),
+            static_cast<std::uint8_t>(m >> 16), static_cast<std::uint8_t>(m >> 24)};
+        if (run_.link.SendData(frame, kResendSize, 0, false)) return true;
+        sendError = run_.link.Socket(0).LastError();
+        return false;
+    }
+    std::uint32_t Pending() override {
+        if (queued_ < 0) {
+            const int q = run_.link.Socket(0).QueuedDatagrams();
+            queued_ = q < 0 ? 0 : q;
+        }
+        return static_cast<std::uint32_t>(behind + queued_);
+    }
+    void NewBatch() { queued_ = -1; }
+
+    int behind = 0;  // datagrams of the batch after the one being taken
+    int sendError = 0;
+
+private:
+    TRegRun& run_;
+    int queued_ = -1;
+};
+
+bool TThreadReadAdc::Running() const {
+    return run_->readerRunning.load(std::memory_order_acquire);
+}
+
+void TThreadReadAdc::Pause(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (Running()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            end - now, std::chrono::milliseconds(kStopWaitMs)));
+    }
+}
+
+void TThreadReadAdc::Execute() {
+    TRegRun& r = *run_;
+    // Time-critical as far as the process may ask: the lowest real-time priority, else a
+    // raised one; without either right the reader keeps the normal priority.
+    sched_param sp{};
+    sp.sched_priority = 1;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10);
+    tracker_.Reset(r.timing.GapLimit);
+    scratch_.resize(static_cast<std::size_t>(kBatch) * r.ring.PacketSize());
+    if (StartStream()) ReceiveLoop();
+    r.resendsSent.store(tracker_.ResendsSent(), std::memory_order_relaxed);
+    r.dropped.store(tracker_.Dropped(), std::memory_order_relaxed);
+    StopStream();
+    r.readerCpuNs.store(ThreadCpuNs(), std::memory_order_relaxed);
+    r.readerFinished.store(true, std::memory_order_release);
+}
+
+bool TThreadReadAdc::StartStream() {
+    TRegRun& r = *run_;
+    UdpSocket& sock = r.link.Socket(0);
+    if (!Running()) return false;
+    if (!r.link.CheckConnection()) {
+        if (Running()) r.Fail(kErrCheckConnection, sock.LastError());
+        return false;
+    }
+    // Set after the check: a reconnection gives the socket the link's own time-out.
+    sock.SetReceiveTimeout(r.timing.ReceiveTimeoutMs);
+    // From here a stop wakes the socket; a stop that came just before is seen here.
+    r.readerWakeable.store(true, std::memory_order_seq_cst);
+    if (!r.readerRunning.load(std::memory_order_seq_cst)) return false;
+
+    const std::uint16_t P = r.timing.PacketSize;
+    const auto& block = r.timing.Block;
+    if (!r.link.SendData(block.data(), kStartBlockSize, 0, false)) {
+        r.Fail(kErrStartNotSent, sock.LastError());
+        return false;
+    }
+    std::uint8_t answer[kStartAnswerSize] = {};
+    bool haveAnswer = r.link.RecvData(answer, kStartAnswerSize, 0);
+    if (!haveAnswer) {
+        if (sock.LastError() == ECANCELED || !Running()) return false;
+        Pause(r.timing.AnswerWaitMs);
+        if (!Running()) return false;
+        // Whole packets already waiting: the stream runs, only its answer went astray.
+        const long long waiting = QueuedBytes(sock.Handle());
+        if (!(waiting > 0 && waiting % P == 0)) {
+            if (!r.link.SendData(block.data(), kStartBlockSize, 0, false)) {
+                r.Fail(kErrStartNotSentAgain, sock.LastError());
+                return false;
+            }
+            if (!r.link.RecvData(answer, kStartAnswerSize, 0)) {
+                if (sock.LastError() == ECANCELED || !Running()) return false;
+                r.Fail(kErrNoStartAnswer, sock.LastError());
+                return false;
+            }
+            haveAnswer = true;
+        }
+    }
+    if (haveAnswer) {
+        const unsigned value = answer[0] | (answer[1] << 8);
+        const unsigned want = r.timing.Command == kCmdStart ? kStartAnswer : kStartAveragingAnswer;
+        if (value != want) {
+            r.Fail(kErrBadStartAnswer);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TThreadReadAdc::ReceiveLoop() {
+    TRegRun& r = *run_;
+    UdpSocket& sock = r.link.Socket(0);
+    TAdcRing& ring = r.ring;
+    const std::uint16_t P = ring.PacketSize();
+    const auto R = static_cast<std::int64_t>(ring.Slots());
+    Datagram slots[kBatch];
+    LinkIo io(r);
+    std::uint64_t received = 0;
+
+    while (Running() && r.Error() == 0) {
+        // The batch goes straight into the slots from the expected packet on, as far as
+        // the writer has let go of them.
+        const std::int64_t expected = tracker_.Expected();
+        const std::int64_t need = ring.CurrentNeed();
+        std::int64_t room = kBatch;
+        if (need != TAdcRing::kNoNeed) room = std::min(room, need + R - expected);
+        if (room <= 0 || !ring.Claim(expected + room - 1)) {
+            r.Fail(kErrRingOverrun);
+            break;
+        }
+        for (std::int64_t i = 0; i < room; ++i) {
+            slots[i] = Datagram{};
+            slots[i].data = ring.Slot(expected + i);
+            slots[i].capacity = P;
+        }
+        const int got =
+            sock.ReceiveBatch(std::span<Datagram>(slots, static_cast<std::size_t>(room)));
+        if (got < 0) {
+            const int err = sock.LastError();
+            if (err != ECANCELED && Running()) r.Fail(kErrReceive, err);
+            break;
+        }
+        received += static_cast<std::uint64_t>(got);
+        r.packetsReceived.store(received, std::memory_order_relaxed);
+        io.NewBatch();
+
+        int moved = -1;  // first datagram of the batch that went to the scratch
+        bool failed = false;
+        for (int i = 0; i < got && !failed; ++i) {
+            io.behind = got - 1 - i;
+            if (slots[i].length != P) {
+                r.Fail(kErrReceive, slots[i].length > P ? EMSGSIZE : EBADMSG);
+                failed = true;
+                break;
+            }
+            if (moved < 0) {
+                const std::uint32_t seq = SequenceOf(slots[i].data);
+                if (seq == static_cast<std::uint32_t>(expected + i) && seq == tracker_.Expected()) {
+                    // The usual case: the packet landed in its own slot.
+                    const TSeqTracker::Step step = tracker_.Take(seq, io);
+                    if (step.Error != 0) {
+                        r.Fail(step.Error, io.sendError);
+                        failed = true;
+                        break;
+                    }
+                    r.counter.store(tracker_.Counter(), std::memory_order_release);
+                    continue;
+                }
+                // A lost, repeated or late packet: the rest of the batch sits in slots
+                // that are not its own and that the packets taken next may fill, so it
+                // moves aside first.
+                moved = i;
+                for (int j = i; j < got; ++j)
+                    std::memcpy(&scratch_[static_cast<std::size_t>(j - i) * P], slots[j].data, P);
+            }
+            if (!TakeMoved(&scratch_[static_cast<std::size_t>(i - moved) * P], io)) failed = true;
+        }
+        r.resendsSent.store(tracker_.ResendsSent(), std::memory_order_relaxed);
+        r.dropped.store(tracker_.Dropped(), std::memory_order_relaxed);
+        if (failed) break;
+    }
+}
+
+bool TThreadReadAdc::TakeMoved(const std::uint8_t* packet, LinkIo& io) {
+    TRegRun& r = *run_;
+    const std::uint32_t seq = SequenceOf(packet);
+    const TSeqTracker::Step step = tracker_.Take(seq, io);
+    if (step.Error != 0) {
+        r.Fail(step.Error, io.sendError);
+        return false;
+    }
+    if (step.Keep) {
+        if (!r.ring.Claim(seq)) {
+            r.Fail(kErrRingOverrun);
+            return false;
+        }
+        std::memcpy(r.ring.Slot(seq), packet, r.ring.PacketSize());
+    }
+    r.counter.store(tracker_.Counter(), std::memory_order_release);
+    return true;
+}
+
+void TThreadReadAdc::StopStream() {
+    TRegRun& r = *run_;
+    UdpSocket& sock = r.link.Socket(0);
+    sock.SetReceiveTimeout(kReceiveTimeoutMs);
+    if (r.Error() == kErrUnitStopped) return;
+    for (int round = 0; round < kStopRounds; ++round) {
+        r.link.SendCommand(kCmdStop, 0, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopWaitMs));
+        r.link.DrainSocket(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopWaitMs));
+        if (sock.QueuedDatagrams() <= 0) break;
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,305 @@
+#include "core/crank/SeekLfc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "core/crank/CpsPeriod.h"
+#include "core/crank/LfcChain.h"
+
+namespace vx {
+
+namespace {
+
+enum class TPulseKind { Negative, Positive };
+
+constexpr std::int32_t kAreaMax = std::numeric_limits<std::int32_t>::max() - 256;
+
+std::int32_t ClampAbs(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+void Append(std::vector<std::int32_t>& list, std::int32_t count, std::int32_t v) {
+    const auto at = static_cast<std::size_t>(std::max(count, 0));
+    if (list.size() <= at) list.resize(at + 128);
+    list[at] = v;
+}
+
+// Speed and sample positions of the two cycle markers, once.
+void MarkerSpeed(TSeekLfcPrm& P) {
+    if (P.MarkRpm != 0 || std::isnan(P.MarkA)) return;
+    const double r = std::nearbyint(120 / std::fabs(P.MarkA - P.MarkB));
+    if (r >= 100 && r <= 9000) {
+        P.MarkRpm = static_cast<std::int32_t>(r);
+        P.Rpm = P.MarkRpm;
+        P.MarkPosA = RoundI(P.MarkA * P.Rate);
+        P.MarkPosB = RoundI(P.MarkB * P.Rate);
+    } else {
+        P.MarkRpm = -1;
+    }
+}
+
+std::int64_t WindowSum(const std::uint8_t* b, std::int64_t from, std::int64_t len) {
+    std::int64_t s = 0;
+    for (std::int64_t j = from; j < from + len; ++j) s += b[j];
+    return s;
+}
+
+// Looks for two 100 ms windows in a row whose means differ by less than 8 and sets the
+// detectors up there. Returns true once started.
+bool QuietStretch(TSeekLfcPrm& P) {
+    if (P.Started) return true;
+    const std::int64_t half = RoundI(P.Rate * 0.05);
+    const std::int32_t shortLen = std::max(2, RoundI(P.Rate * 3e-4));
+    // Too slow a rate (or none) leaves no room for the short windows inside the long one;
+    // at too fast a one two windows never fit the buffer.
+    if (half < shortLen || 4 * half > P.Mem.Capacity) return false;
+    P.Half = static_cast<std::int32_t>(half);
+    P.Win = 2 * P.Half;
+    const std::uint8_t* b = P.Buffer;
+    const std::int64_t win = P.Win;
+    std::int64_t A = 0;
+    while (static_cast<std::int64_t>(P.EndPos) - P.CurPos >= 2 * win) {
+        A = WindowSum(b, P.CurPos, win);
+        const std::int64_t B = WindowSum(b, P.CurPos + win, win);
+        if (std::llabs(A - B) < 8 * win) {
+            P.Settling = true;
+            break;
+        }
+        P.CurPos += 2 * P.Win;
+        P.KeepPos = P.CurPos;
+    }
+    if (!P.Settling) return false;
+
+    P.Started = true;
+    P.MinGap = RoundI(P.Rate * 5e-4);
+    P.ShortA = P.ShortB = shortLen;
+    if (P.OldSync) P.Polarity = b[P.Half] >= 128 ? 2 : 1;
+    P.NegThr = -256;
+    P.PosThr = 256;
+    P.ChainLen = 3;
+    P.LongSum = static_cast<std::int32_t>(A);
+    const std::int32_t mid = P.CurPos + P.Half;
+    P.SumA = static_cast<std::int32_t>(WindowSum(b, mid - P.ShortA, P.ShortA));
+    P.SumB = static_cast<std::int32_t>(WindowSum(b, mid, P.ShortB));
+    P.CurPos = mid;
+    return true;
+}
+
+void ResetNegative(TSeekLfcPrm& P) {
+    P.NegMin = P.NegZMin = P.NegArea = 0;
+    P.NegThr = -256;
+    P.NegActive = false;
+}
+
+void ResetPositive(TSeekLfcPrm& P) {
+    P.PosMax = P.PosZMax = P.PosArea = 0;
+    P.PosThr = 256;
+    P.PosActive = false;
+}
+
+std::int64_t MeanArea(const std::vector<std::int32_t>& area, std::int32_t count) {
+    if (count <= 0) return 0;
+    std::int64_t s = 0;
+    for (std::int32_t k = 0; k < count; ++k) s += area[k];
+    return s / count;
+}
+
+// Records a finished pulse, decides the polarity once enough pulses are in, and hands
+// pulses of the decided polarity to the chain logic.
+void ProcessPulse(TSeekLfcPrm& P, TPulseKind kind) {
+    const bool neg = kind == TPulseKind::Negative;
+    const std::int32_t p =
+        ClampAbs(static_cast<std::int64_t>(neg ? P.NegPos : P.PosPos) + P.BasePos);
+    std::int32_t& count = neg ? P.NegPulseCount : P.PosPulseCount;
+    Append(neg ? P.NegPulsePos : P.PosPulsePos, count, p);
+    Append(neg ? P.NegPulseArea : P.PosPulseArea, count, neg ? P.NegArea : P.PosArea);
+    Append(neg ? P.NegPulseSlope : P.PosPulseSlope, count, neg ? P.NegSlope : P.PosSlope);
+    ++count;
+
+    if (P.Polarity == 0 && (P.NegPulseCount > 4 || P.PosPulseCount > 4)) {
+        const double nc = P.NegPulseCount, pc = P.PosPulseCount;
+        bool negative;
+        if (nc > 1.5 * pc)
+            negative = true;
+        else if (pc > 1.5 * nc)
+            negative = false;
+        else
+            negative = MeanArea(P.NegPulseArea, P.NegPulseCount) >
+                       MeanArea(P.PosPulseArea, P.PosPulseCount);
+        if (negative) {
+            P.Polarity = 1;
+            P.PosPulsePos = {};
+            P.PosPulseArea = {};
+            P.PosPulseSlope = {};
+            P.PosPulseCount = 0;
+            ResetPositive(P);
+        } else {
+            P.Polarity = 2;
+            P.NegPulsePos = {};
+            P.NegPulseArea = {};
+            P.NegPulseSlope = {};
+            P.NegPulseCount = 0;
+            ResetNegative(P);
+        }
+        if (negative != neg) return;
+    }
+    if (P.Polarity == 0) return;
+    FollowPulses(P);
+}
+
+// One pass over the new samples: running means, the two pulse detectors.
+void Scan(TSeekLfcPrm& P) {
+    if (P.BasePos != P.LastBase) {
+        const std::int64_t d = static_cast<std::int64_t>(P.BasePos) - P.LastBase;
+        P.NegPos = ClampAbs(P.NegPos - d);
+        P.PosPos = ClampAbs(P.PosPos - d);
+        P.LastBase = P.BasePos;
+    }
+    const std::uint8_t* b = P.Buffer;
+    const std::int32_t half = P.Half, win = P.Win, shortA = P.ShortA, shortB = P.ShortB;
+    // The windows reach Half back; positions kept by the caller always allow that.
+    const std::int32_t from = std::max(P.CurPos, half);
+    const std::int32_t to = P.EndPos - half;
+    for (std::int32_t i = from; i < to; ++i) {
+        const std::int32_t x = b[i];
+        P.LongSum += b[i + half] - b[i - half];
+        P.SumA += x - b[i - shortA];
+        P.SumB += b[i + shortB] - x;
+        const std::int32_t y = x - P.LongSum / win;
+        const std::int32_t pa = P.SumA / shortA;
+        const std::int32_t pb = P.SumB / shortB;
+        const std::int32_t z = y + pb - pa;
+
+        if (P.Settling) {
+            if (y >= -8 && y <= 8) P.Settling = false;
+            continue;
+        }
+
+        if (!P.NegActive && P.Polarity != 2 && pa - pb > 8 && y < -8) P.NegActive = true;
+        if (P.NegActive) {
+            if (y < P.NegMin) {
+                P.NegMin = y;
+                P.NegThr = y / 2;
+            }
+            if (z < P.NegZMin) {
+                P.NegZMin = z;
+                P.NegArea = 0;
+                P.NegSlope = pa - pb;
+                P.NegPos = i;
+            }
+            if (y <= P.NegThr || pb < pa) {
+                if (P.NegArea < kAreaMax) P.NegArea -= y;
+            } else {
+                if (P.NegArea > 0 && static_cast<std::int64_t>(i) - P.NegPos > P.MinGap) {
+                    P.NegArea = static_cast<std::int32_t>(P.NegArea / (i - P.NegPos));
+                    ProcessPulse(P, TPulseKind::Negative);
+                    if (P.Finished) return;
+                }
+                ResetNegative(P);
+            }
+        }
+
+        if (!P.PosActive && (P.Polarity == 0 || P.Polarity == 2) && pb - pa > 8 && y > 8)
+            P.PosActive = true;
+        if (P.PosActive) {
+            if (y > P.PosMax) {
+                P.PosMax = y;
+                P.PosThr = y / 2;
+            }
+            if (z > P.PosZMax) {
+                P.PosZMax = z;
+                P.PosArea = 0;
+                P.PosSlope = pb - pa;
+                P.PosPos = i;
+            }
+            if (y >= P.PosThr || pb > pa) {
+                if (P.PosArea < kAreaMax) P.PosArea += y;
+            } else {
+                if (P.PosArea > 0 && static_cast<std::int64_t>(i) - P.PosPos > P.MinGap) {
+                    P.PosArea = static_cast<std::int32_t>(P.PosArea / (i - P.PosPos));
+                    ProcessPulse(P, TPulseKind::Positive);
+                    if (P.Finished) return;
+                }
+                ResetPositive(P);
+            }
+        }
+    }
+}
+
+// With the markers given and no chain locked: give up once the data has passed the later
+// marker without a pulse, and then take the markers themselves as the marks.
+void MarkerFallback(TSeekLfcPrm& P) {
+    if (P.Finished || P.Locked || P.MarkRpm <= 0) return;
+    std::int64_t f = 0;
+    if (P.NegPulseCount > 0) f = P.NegPulsePos[0];
+    if (P.PosPulseCount > 0) f = std::max<std::int64_t>(f, P.PosPulsePos[0]);
+    const std::int32_t hi = std::max(P.MarkPosA, P.MarkPosB);
+    const std::int32_t lo = std::min(P.MarkPosA, P.MarkPosB);
+    if ((f == 0 && static_cast<std::int64_t>(P.EndPos) + P.BasePos > hi) || f > hi) {
+        P.Finished = true;
+        if (P.MarkCount == 0) {
+            AddMark(P, lo);
+            AddMark(P, hi);
+        }
+    }
+}
+
+}  // namespace
+
+TSeekLfcPrm::~TSeekLfcPrm() {
+    SeekLfcFree(*this);
+}
+
+void SeekLfcInit(TSeekLfcPrm& P, std::uint32_t capacity) {
+    delete[] P.Buffer;
+    MemManagerFree(P.Mem);
+    P.Mem = TMemManager{};
+    P.AllocFailed = false;
+    P.Buffer = new (std::nothrow) std::uint8_t[capacity];
+    if (!P.Buffer) {
+        P.AllocFailed = true;
+        return;
+    }
+    void* arrays[] = {P.Buffer};
+    MemManagerInit(P.Mem, arrays, capacity, 1, &P.CurPos, &P.StartPos, &P.EndPos, &P.KeepPos,
+                   &P.BasePos);
+}
+
+void SeekLfcFree(TSeekLfcPrm& P) {
+    delete[] P.Buffer;
+    P.Buffer = nullptr;
+    MemManagerFree(P.Mem);
+    P.Mem = TMemManager{};
+    P.NegPulsePos = {};
+    P.NegPulseArea = {};
+    P.NegPulseSlope = {};
+    P.PosPulsePos = {};
+    P.PosPulseArea = {};
+    P.PosPulseSlope = {};
+    P.Marks = {};
+}
+
+void SeekLfc(TSeekLfcPrm& P) {
+    if (!P.Buffer) return;
+    // Positions written by the caller stay inside the buffer.
+    P.EndPos = std::clamp<std::int32_t>(P.EndPos, 0, static_cast<std::int32_t>(P.Mem.Capacity));
+    P.CurPos = std::clamp(P.CurPos, 0, P.EndPos);
+    if (P.Finished) {
+        P.KeepPos = P.EndPos;
+        return;
+    }
+
+    MarkerSpeed(P);
+    if (!QuietStretch(P)) return;
+    if (static_cast<std::int64_t>(P.EndPos) - P.CurPos <= P.Half) return;
+
+    Scan(P);
+    MarkerFallback(P);
+    P.CurPos = P.EndPos - P.Half;
+    if (P.CurPos >= P.Half) P.KeepPos = P.CurPos - P.Half;
+    if (P.Finished) P.KeepPos = P.EndPos;
+}
+
+}  // namespace vx

@@ -1,0 +1,15 @@
+#include "core/link/ClbrRead.h"
+
+namespace vx {
+
+bool ReadCalibration(DevLink& link, TClbrData& data) {
+    TClbrBytes block{};
+    const bool ok = link.ReadBlock(block.data(), static_cast<std::uint16_t>(block.size()), true);
+    return AcceptClbrBlock(block, ok, data, ClbrDateToday());
+}
+
+void ReadCalibration() {
+    ClbrMissing = ReadCalibration(Device(), ClbrData);
+}
+
+}  // namespace vx

@@ -1,0 +1,21 @@
+// The measuring unit's clocks and the shape of its sample packets, shared by the start
+// block (timing of a registration) and by unpacking (positions and sample times).
+#pragma once
+
+#include <cstdint>
+
+namespace vx {
+
+// The converters' clock; a divider of it sets the sample rate.
+inline constexpr double kAdcClock = 72000000.0;
+// The time base of sample times: a sample period is a whole number of its ticks.
+inline constexpr double kTimeBase = 144000000.0;
+inline constexpr double kSyncClock = kAdcClock / 256;
+
+// A sample packet: sequence number, 768 bytes holding 512 packed 12-bit samples, then
+// the synchronisation bytes.
+inline constexpr int kSequenceNumberBytes = 4;
+inline constexpr int kSampleBytesPerPacket = 768;
+inline constexpr int kSamplesPerPacket = 512;
+
+}  // namespace vx

@@ -1,0 +1,146 @@
+#include "toolkit/GuiHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/Format.h"
+
+namespace vx {
+
+namespace {
+
+int Channel(double v) {
+    return static_cast<int>(std::clamp<std::int64_t>(RoundHalfEven(v), 0, 255));
+}
+
+}  // namespace
+
+void FilterNumericKey(std::string_view text, std::string_view selText, int caretPos, void* sender,
+                      const std::function<void(void* sender)>& onEnter, char& key) {
+    constexpr char kDecimalSeparator = ',';
+    if (key == '\r' && onEnter) {
+        onEnter(sender);
+        return;
+    }
+    const auto k = static_cast<unsigned char>(key);
+    if (k >= 32 && key != '-' && key != kDecimalSeparator && !(key >= '0' && key <= '9')) {
+        key = 0;
+        return;
+    }
+    if (key == kDecimalSeparator) {
+        const bool textHasSep = text.find(kDecimalSeparator) != std::string_view::npos;
+        const bool selHasSep = selText.find(kDecimalSeparator) != std::string_view::npos;
+        if (text.empty() || caretPos == 0 || (textHasSep && !selHasSep)) key = 0;
+    } else if (key == '-') {
+        if (!text.empty() && caretPos != 0) key = 0;
+    }
+}
+
+// ---- Colours ----
+
+double ColorBrightness(TColor color) {
+    const TColor c = ColorToRGB(color);
+    return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3.0;
+}
+
+TColor BlendColors(TColor a, TColor b, int percent) {
+    if (percent == 0) return a;
+    if (percent == 100) return b;
+    const TColor ca = ColorToRGB(a);
+    const TColor cb = ColorToRGB(b);
+    const double p = percent;
+    auto mix = [p](std::uint8_t x, std::uint8_t y) {
+        return Channel(p * y / 100 + x * (1 - p / 100));
+    };
+    return RGB(static_cast<std::uint8_t>(mix(GetRValue(ca), GetRValue(cb))),
+               static_cast<std::uint8_t>(mix(GetGValue(ca), GetGValue(cb))),
+               static_cast<std::uint8_t>(mix(GetBValue(ca), GetBValue(cb))));
+}
+
+TColor ContrastGrey(TColor color, double threshold, double darkStep, double lightStep) {
+    const double l = ColorBrightness(color);
+    const int g = l >= threshold ? Channel(std::max(l - darkStep, 0.0))
+                                 : Channel(std::min(l + lightStep, 255.0));
+    const auto v = static_cast<std::uint8_t>(g);
+    return RGB(v, v, v);
+}
+
+TColor ScaleColor(TColor color, double percent) {
+    const TColor c = ColorToRGB(color);
+    auto scale = [percent](std::uint8_t x) {
+        return static_cast<std::uint8_t>(Channel(x * percent / 100));
+    };
+    return RGB(scale(GetRValue(c)), scale(GetGValue(c)), scale(GetBValue(c)));
+}
+
+TColor ShiftColor(TColor color, std::int16_t amount) {
+    const TColor c = ColorToRGB(color);
+    auto shift = [amount](std::uint8_t x) {
+        return static_cast<std::uint8_t>(std::clamp(x + amount, 0, 255));
+    };
+    return RGB(shift(GetRValue(c)), shift(GetGValue(c)), shift(GetBValue(c)));
+}
+
+TBGR ColorToBGR(TColor color) {
+    const TColor c = ColorToRGB(color);
+    return TBGR{GetBValue(c), GetGValue(c), GetRValue(c)};
+}
+
+// ---- Drawing ----
+
+void FillBitmapRectAlpha(const TBitmap24& bitmap, int left, int top, int right, int bottom,
+                         TColor color, TTransparency t) {
+    if (t >= 100 || !bitmap.bits || bitmap.width <= 0 || bitmap.height <= 0) return;
+    // All four edges clamp to the bitmap's bounds, so a rectangle lying wholly outside it
+    // is empty rather than a stripe along the last column or row.
+    left = std::clamp(left, 0, bitmap.width);
+    top = std::clamp(top, 0, bitmap.height);
+    right = std::clamp(right, 0, bitmap.width);
+    bottom = std::clamp(bottom, 0, bitmap.height);
+    if (left == right || top == bottom) return;
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+
+    TColor c = ColorToRGB(color) & 0xFFFFFF;
+    // Full white would overflow a channel for some t.
+    if (c == 0xFFFFFF) c = 0xFEFEFE;
+    const auto h = static_cast<std::uint32_t>(RoundHalfEven(t * 655.36));
+    const std::uint32_t keep = 100u - t;
+    const std::uint32_t cb = keep * GetBValue(c) / 100;
+    const std::uint32_t cg = keep * GetGValue(c) / 100;
+    const std::uint32_t cr = keep * GetRValue(c) / 100;
+    auto blend = [h](std::uint8_t& p, std::uint32_t add) {
+        p = static_cast<std::uint8_t>(std::min<std::uint32_t>(((p * h) >> 16) + add, 255));
+    };
+    for (int y = top; y < bottom; ++y) {
+        std::uint8_t* px = bitmap.bits + y * bitmap.stride + 3 * left;
+        for (int x = left; x < right; ++x, px += 3) {
+            blend(px[0], cb);
+            blend(px[1], cg);
+            blend(px[2], cr);
+        }
+    }
+}
+
+// ---- Shortcuts ----
+
+bool ShortCutInList(TShortCut shortCut, std::span<const TShortCut* const> list) {
+    return std::any_of(list.begin(), list.end(),
+                       [shortCut](const TShortCut* s) { return s && *s == shortCut; });
+}
+
+bool IsFreeModifiedShortCut(TShortCut shortCut) {
+    if ((shortCut & 0xE000) == 0) return false;
+    // Ctrl+A, Ctrl+C, Ctrl+V and Ctrl+X stay with the edit boxes.
+    return shortCut != 0x4041 && shortCut != 0x4043 && shortCut != 0x4056 && shortCut != 0x4058;
+}
+
+bool ModifiedShortCutInList(TShortCut shortCut, std::span<const TShortCut* const> list) {
+    if (!IsFreeModifiedShortCut(shortCut)) return false;
+    return std::any_of(list.begin(), list.end(), [shortCut](const TShortCut* s) {
+        return s && *s == shortCut && IsFreeModifiedShortCut(*s);
+    });
+}
+
+}  // namespace vx
