@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "charts/pack/AxisMath.h"
+#include "core/general/MinMax.h"
 #include "toolkit/Geometry.h"
 
 namespace vx {
@@ -19,9 +20,6 @@ struct TPixelColumn {
     int FirstIndex = 0;  // the column's first point (its colour on per-point colours)
     friend bool operator==(const TPixelColumn&, const TPixelColumn&) = default;
 };
-
-// Minimum and maximum of y[0..n), ignoring NaN; (+inf, -inf) when no number is there.
-void MinMaxOf(const double* y, int n, double& mn, double& mx);
 
 // Minimum, maximum, sum and count of the numbers of a value list in blocks of 16, 256 and
 // 4096 points, so a column over thousands of points reads a few dozen block entries and
