@@ -8,6 +8,7 @@
 #include "core/link/DevLink.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Log.h"
 #include "platform/ProgramFolder.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     std::puts("Vextor 4 (the windows are not built yet; only the measuring-unit link runs)");
 
     const std::string folder = DetermineProgramFolder();
+    // First, so that every step after it can be diagnosed; without a writable folder the
+    // program runs without a log.
+    if (OpenProgramLog(folder)) LogInfo("main", "start, program folder " + folder);
     IniFile ini(IncludePath(folder, "Vexor4.ini"));
     std::printf("Program folder: %s\n", folder.c_str());
 
@@ -36,5 +40,7 @@ int main(int argc, char** argv) {
     }
     if (!ini.UpdateFile()) std::printf("Could not write %s\n", ini.FileName().c_str());
     CloseDevice();
+    LogInfo("main", "end");
+    CloseProgramLog();
     return found ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/acquisition/RegLog.h"
 #include "core/acquisition/SeqTracker.h"
 
 namespace vx {
@@ -45,11 +46,15 @@ TRegRun::~TRegRun() {
     if (writeFile >= 0) ::close(writeFile);
 }
 
-bool TRegRun::Fail(std::uint8_t code, int sockErr) {
-    std::uint8_t none = 0;
-    if (!error.compare_exchange_strong(none, code, std::memory_order_acq_rel)) return false;
+bool TRegRun::Fail(std::uint8_t code, int sockErr, std::string_view cause) {
+    std::uint8_t earlier = 0;
+    if (!error.compare_exchange_strong(earlier, code, std::memory_order_acq_rel)) {
+        LogRegError(code, sockErr, cause, earlier);
+        return false;
+    }
     // Read after the registration has ended (event 4), when every thread is joined.
     if (KeepsSocketError(code)) socketError.store(sockErr, std::memory_order_release);
+    LogRegError(code, sockErr, cause);
     return true;
 }
 

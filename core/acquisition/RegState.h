@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "core/samples/AdcPrm.h"
@@ -150,7 +151,8 @@ struct TRegRun : std::enable_shared_from_this<TRegRun> {
     std::thread reader, writer, control;
 
     // Sets the error byte unless another failure came first; true when this one won.
-    bool Fail(std::uint8_t code, int sockErr = 0);
+    // cause says what the failing place saw, for the log.
+    bool Fail(std::uint8_t code, int sockErr = 0, std::string_view cause = {});
     std::uint8_t Error() const { return error.load(std::memory_order_acquire); }
 
     // Runs fn in the main thread and waits for it. False (fn not run) when the

@@ -8,9 +8,11 @@
 #include <thread>
 
 #include "core/link/DevLink.h"
+#include "core/acquisition/RegLog.h"
 #include "core/acquisition/ThreadControl.h"
 #include "core/acquisition/ThreadReadAdc.h"
 #include "core/acquisition/ThreadWriteAdc.h"
+#include "platform/Log.h"
 
 namespace vx {
 
@@ -38,8 +40,8 @@ void TRegistration::JoinPrevious() {
     if (run_ && run_->control.joinable()) run_->control.join();
 }
 
-std::uint8_t TRegistration::Refuse(TRegRun& run, std::uint8_t code) {
-    run.Fail(code);
+std::uint8_t TRegistration::Refuse(TRegRun& run, std::uint8_t code, std::string_view cause) {
+    run.Fail(code, 0, cause);
     run.ring.Release();
     if (run.writeFile >= 0) {
         ::close(run.writeFile);
@@ -60,7 +62,7 @@ bool TRegistration::CreateFile(TRegRun& run, const std::string& name, bool recor
         if (fd >= 0) break;
     }
     if (fd < 0) {
-        run.Fail(kErrTempFile);
+        run.Fail(kErrTempFile, 0, FileErrorText("create", name, errno));
         return false;
     }
     if (!recorder) {
@@ -70,7 +72,7 @@ bool TRegistration::CreateFile(TRegRun& run, const std::string& name, bool recor
     run.writeFile = fd;
     const int reading = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (reading < 0) {
-        run.Fail(kErrTempFileRead);
+        run.Fail(kErrTempFileRead, 0, FileErrorText("open for reading", name, errno));
         return false;
     }
     place.File = reading;
@@ -79,7 +81,7 @@ bool TRegistration::CreateFile(TRegRun& run, const std::string& name, bool recor
 
 std::uint8_t TRegistration::StartAdc(TAdcPrm& h, TAdcPlace& place, const std::string& fileName,
                                      TDeviceEvent onEvent) {
-    if (run_ && run_->active.load(std::memory_order_acquire)) return kErrBusy;
+    if (run_ && run_->active.load(std::memory_order_acquire)) return LogRegError(kErrBusy, 0, {});
     JoinPrevious();
     auto run = std::make_shared<TRegRun>(link_, main_, options_);
     run_ = run;
@@ -87,17 +89,23 @@ std::uint8_t TRegistration::StartAdc(TAdcPrm& h, TAdcPlace& place, const std::st
 
     run->timing = MakeStartTiming(h);
     const TStartTiming& t = run->timing;
-    if (!t.Valid()) return Refuse(*run, kErrBadHeader);
-    if (h.Recorder == 1 ? fileName.empty() : h.RecordLength < 1) return Refuse(*run, kErrBadHeader);
+    if (!t.Valid()) return Refuse(*run, kErrBadHeader, RefusalText(t.Refusal));
+    if (h.Recorder == 1 ? fileName.empty() : h.RecordLength < 1)
+        return Refuse(*run, kErrBadHeader,
+                      h.Recorder == 1 ? "recorder without a file" : "frame without length");
     const std::uint32_t slots = options_.RingSlots != 0 ? options_.RingSlots : t.RingSlots;
     if (h.TriggerOn) {
         if (h.TriggerPos != kSyncChannel && h.TriggerPos >= h.ScanCount)
-            return Refuse(*run, kErrBadHeader);
+            return Refuse(
+                *run, kErrBadHeader,
+                LogFormat("trigger at position %u, %u scanned", h.TriggerPos, h.ScanCount));
         // The ring must hold the pre-trigger while the search runs ahead of it.
         const std::int64_t prePackets =
             static_cast<std::int64_t>(h.PreTrigger) * h.ScanCount / kSamplesPerPacket;
         if (prePackets + kRingMargin >= static_cast<std::int64_t>(slots))
-            return Refuse(*run, kErrBadHeader);
+            return Refuse(*run, kErrBadHeader,
+                          LogFormat("pre-trigger of %lld packets, ring of %u",
+                                    static_cast<long long>(prePackets), slots));
     }
 
     h.Rate = t.Rate;
@@ -105,7 +113,8 @@ std::uint8_t TRegistration::StartAdc(TAdcPrm& h, TAdcPlace& place, const std::st
     h.PacketBytes = t.Payload;
     h.SyncBytes = t.SyncBytes;
 
-    if (!run->ring.Reserve(slots, t.PacketSize)) return Refuse(*run, kErrNoRing);
+    if (!run->ring.Reserve(slots, t.PacketSize))
+        return Refuse(*run, kErrNoRing, LogFormat("%u slots of %u bytes", slots, t.PacketSize));
     if (!fileName.empty() && !CreateFile(*run, fileName, h.Recorder == 1, place)) {
         place.File = -1;
         return Refuse(*run, run->Error());
@@ -118,6 +127,7 @@ std::uint8_t TRegistration::StartAdc(TAdcPrm& h, TAdcPlace& place, const std::st
     run->writerRunning.store(true, std::memory_order_seq_cst);
     run->controlRunning.store(true, std::memory_order_release);
     run->active.store(true, std::memory_order_release);
+    LogRegStart(h, t, fileName);
     // Started in the order reader, writer, control; each holds the run while it lives.
     run->reader = std::thread([run] { TThreadReadAdc(run).Execute(); });
     run->writer = std::thread([run] { TThreadWriteAdc(run).Execute(); });
@@ -157,8 +167,8 @@ TRunningCopy TRegistration::CopyRunningHeader() const {
     return c;
 }
 
-void TRegistration::SetError(std::uint8_t code) {
-    if (run_ && code != 0) run_->Fail(code);
+void TRegistration::SetError(std::uint8_t code, std::string_view cause) {
+    if (run_ && code != 0) run_->Fail(code, 0, cause);
 }
 
 std::uint8_t TRegistration::Error() const {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/samples/AdcPrm.h"
 #include "core/acquisition/AdcRing.h"
@@ -58,8 +59,8 @@ public:
     // recorder file.
     TRunningCopy CopyRunningHeader() const;
     // The oscilloscope's own failure during a registration (140): ends it like a thread
-    // error. The first code set stays.
-    void SetError(std::uint8_t code);
+    // error. The first code set stays; cause goes to the log.
+    void SetError(std::uint8_t code, std::string_view cause = {});
 
     // The error byte of the last registration (0: none) and the socket error number kept
     // with codes 110-113, 115, 118 and 120.
@@ -73,7 +74,7 @@ public:
 
 private:
     void JoinPrevious();
-    std::uint8_t Refuse(TRegRun& run, std::uint8_t code);
+    std::uint8_t Refuse(TRegRun& run, std::uint8_t code, std::string_view cause = {});
     bool CreateFile(TRegRun& run, const std::string& name, bool recorder, TAdcPlace& place);
 
     DevLink& link_;

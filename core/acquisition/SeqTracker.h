@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vx {
@@ -62,6 +63,9 @@ public:
     std::vector<std::uint32_t> Missing() const;
     std::uint64_t ResendsSent() const { return resends_; }
     std::uint64_t Dropped() const { return dropped_; }
+    // What the last failing Take saw, for the log: "packet 80 came, 12 next expected,
+    // 0 listed missing, 64 waiting, gap limit 64".
+    std::string ErrorCause() const;
 
     // The list holds at most this many numbers (G never exceeds it).
     static constexpr int kMaxMissing = 64;
@@ -71,6 +75,16 @@ private:
         std::uint32_t seq;
         std::uint32_t countdown;
     };
+    // Filled only when Take fails, so the usual packet costs nothing.
+    struct Cause {
+        std::uint8_t code = 0;
+        std::uint32_t seq = 0;       // the packet taken
+        std::uint32_t expected = 0;  // the next expected when it failed
+        std::uint32_t subject = 0;   // the missing packet concerned (118-120)
+        std::int64_t pending = -1;   // -1: not asked
+        int listed = 0;
+    };
+    Step Failed(std::uint8_t code, std::uint32_t seq, std::uint32_t subject, std::int64_t pending);
 
     int gap_ = 64;
     std::uint32_t expected_ = 0;
@@ -79,6 +93,7 @@ private:
     int count_ = 0;
     std::uint64_t resends_ = 0;
     std::uint64_t dropped_ = 0;
+    Cause cause_;
 };
 
 }  // namespace vx

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/acquisition/RegLog.h"
 #include "core/link/DevLink.h"
 
 namespace vx {
@@ -79,12 +80,14 @@ void TThreadControl::DeliverEvent(TRegRun& run, std::uint8_t event) {
 }
 
 void TThreadControl::FinishRegistration(TRegRun& run, bool events) {
+    const char* reason = RegEndReason(run);
     run.readerRunning.store(false, std::memory_order_seq_cst);
     run.writerRunning.store(false, std::memory_order_seq_cst);
     // A reader blocked in its receive wakes now, not a packet's duration later.
     if (run.readerWakeable.load(std::memory_order_seq_cst)) run.link.Socket(0).Wake();
     if (run.reader.joinable()) run.reader.join();
     if (run.writer.joinable()) run.writer.join();
+    LogRegEnd(run, reason);
     run.link.Socket(0).ClearWake();
     run.ring.Release();
     if (run.writeFile >= 0) {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "core/link/DevLink.h"
+#include "platform/Log.h"
 
 namespace vx {
 
@@ -140,7 +141,7 @@ bool TThreadReadAdc::StartStream() {
     UdpSocket& sock = r.link.Socket(0);
     if (!Running()) return false;
     if (!r.link.CheckConnection()) {
-        if (Running()) r.Fail(kErrCheckConnection, sock.LastError());
+        if (Running()) r.Fail(kErrCheckConnection, sock.LastError(), r.link.ErrorText());
         return false;
     }
     // Set after the check: a reconnection gives the socket the link's own time-out.
@@ -152,7 +153,7 @@ bool TThreadReadAdc::StartStream() {
     const std::uint16_t P = r.timing.PacketSize;
     const auto& block = r.timing.Block;
     if (!r.link.SendData(block.data(), kStartBlockSize, 0, false)) {
-        r.Fail(kErrStartNotSent, sock.LastError());
+        r.Fail(kErrStartNotSent, sock.LastError(), LogFormat("command %u", r.timing.Command));
         return false;
     }
     std::uint8_t answer[kStartAnswerSize] = {};
@@ -165,12 +166,16 @@ bool TThreadReadAdc::StartStream() {
         const long long waiting = QueuedBytes(sock.Handle());
         if (!(waiting > 0 && waiting % P == 0)) {
             if (!r.link.SendData(block.data(), kStartBlockSize, 0, false)) {
-                r.Fail(kErrStartNotSentAgain, sock.LastError());
+                r.Fail(
+                    kErrStartNotSentAgain, sock.LastError(),
+                    LogFormat("command %u again, %lld bytes waiting", r.timing.Command, waiting));
                 return false;
             }
             if (!r.link.RecvData(answer, kStartAnswerSize, 0)) {
                 if (sock.LastError() == ECANCELED || !Running()) return false;
-                r.Fail(kErrNoStartAnswer, sock.LastError());
+                r.Fail(kErrNoStartAnswer, sock.LastError(),
+                       LogFormat("command %u sent twice, time-out %d ms", r.timing.Command,
+                                 r.timing.ReceiveTimeoutMs));
                 return false;
             }
             haveAnswer = true;
@@ -180,7 +185,8 @@ bool TThreadReadAdc::StartStream() {
         const unsigned value = answer[0] | (answer[1] << 8);
         const unsigned want = r.timing.Command == kCmdStart ? kStartAnswer : kStartAveragingAnswer;
         if (value != want) {
-            r.Fail(kErrBadStartAnswer);
+            r.Fail(kErrBadStartAnswer, 0,
+                   LogFormat("answer 0x%04X after command %u", value, r.timing.Command));
             return false;
         }
     }
@@ -205,7 +211,10 @@ void TThreadReadAdc::ReceiveLoop() {
         std::int64_t room = kBatch;
         if (need != TAdcRing::kNoNeed) room = std::min(room, need + R - expected);
         if (room <= 0 || !ring.Claim(expected + room - 1)) {
-            r.Fail(kErrRingOverrun);
+            r.Fail(kErrRingOverrun, 0,
+                   LogFormat("packet %lld: the writer still needs packet %lld of a ring of %lld",
+                             static_cast<long long>(expected), static_cast<long long>(need),
+                             static_cast<long long>(R)));
             break;
         }
         for (std::int64_t i = 0; i < room; ++i) {
@@ -217,7 +226,12 @@ void TThreadReadAdc::ReceiveLoop() {
             sock.ReceiveBatch(std::span<Datagram>(slots, static_cast<std::size_t>(room)));
         if (got < 0) {
             const int err = sock.LastError();
-            if (err != ECANCELED && Running()) r.Fail(kErrReceive, err);
+            if (err != ECANCELED && Running())
+                r.Fail(kErrReceive, err,
+                       LogFormat("waiting for packet %lld, %llu received, time-out %d ms",
+                                 static_cast<long long>(expected),
+                                 static_cast<unsigned long long>(received),
+                                 r.timing.ReceiveTimeoutMs));
             break;
         }
         received += static_cast<std::uint64_t>(got);
@@ -229,7 +243,8 @@ void TThreadReadAdc::ReceiveLoop() {
         for (int i = 0; i < got && !failed; ++i) {
             io.behind = got - 1 - i;
             if (slots[i].length != P) {
-                r.Fail(kErrReceive, slots[i].length > P ? EMSGSIZE : EBADMSG);
+                r.Fail(kErrReceive, slots[i].length > P ? EMSGSIZE : EBADMSG,
+                       LogFormat("datagram of %zu bytes, packets have %u", slots[i].length, P));
                 failed = true;
                 break;
             }
@@ -239,7 +254,7 @@ void TThreadReadAdc::ReceiveLoop() {
                     // The usual case: the packet landed in its own slot.
                     const TSeqTracker::Step step = tracker_.Take(seq, io);
                     if (step.Error != 0) {
-                        r.Fail(step.Error, io.sendError);
+                        r.Fail(step.Error, io.sendError, tracker_.ErrorCause());
                         failed = true;
                         break;
                     }
@@ -266,12 +281,13 @@ bool TThreadReadAdc::TakeMoved(const std::uint8_t* packet, LinkIo& io) {
     const std::uint32_t seq = SequenceOf(packet);
     const TSeqTracker::Step step = tracker_.Take(seq, io);
     if (step.Error != 0) {
-        r.Fail(step.Error, io.sendError);
+        r.Fail(step.Error, io.sendError, tracker_.ErrorCause());
         return false;
     }
     if (step.Keep) {
         if (!r.ring.Claim(seq)) {
-            r.Fail(kErrRingOverrun);
+            r.Fail(kErrRingOverrun, 0,
+                   LogFormat("late packet %u: its slot is still needed by the writer", seq));
             return false;
         }
         std::memcpy(r.ring.Slot(seq), packet, r.ring.PacketSize());

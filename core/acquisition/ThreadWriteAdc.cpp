@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Log.h"
+
 namespace vx {
 
 namespace {
@@ -93,7 +95,9 @@ void TThreadWriteAdc::BeginFrame() {
         if (SetNeed(FirstPacketOfScan(n_, candidate))) s0 = candidate;
     }
     if (!SetNeed(FirstPacketOfScan(n_, s0))) {
-        r.Fail(kErrRingOverrun);
+        r.Fail(kErrRingOverrun, 0,
+               LogFormat("frame at scan %lld: its packets have left the ring, %u complete",
+                         static_cast<long long>(s0), c));
         phase_ = Phase::Done;
         return;
     }
@@ -132,7 +136,9 @@ void TThreadWriteAdc::PrepareFrame(std::int64_t first) {
     firstSample_ = first;
     const std::int64_t fp = FirstPacketOfScan(n_, first);
     if (!SetNeed(fp)) {
-        r.Fail(kErrRingOverrun);
+        r.Fail(kErrRingOverrun, 0,
+               LogFormat("frame at scan %lld: packet %lld has left the ring",
+                         static_cast<long long>(first), static_cast<long long>(fp)));
         phase_ = Phase::Done;
         return;
     }
@@ -146,7 +152,7 @@ void TThreadWriteAdc::PrepareFrame(std::int64_t first) {
         return;
     }
     if (h_.RecordLength < 1) {
-        r.Fail(kErrNoFrameBuffer);
+        r.Fail(kErrNoFrameBuffer, 0, LogFormat("record length %d", h_.RecordLength));
         phase_ = Phase::Done;
         return;
     }
@@ -155,7 +161,9 @@ void TThreadWriteAdc::PrepareFrame(std::int64_t first) {
     const std::int64_t packets = lastPacket_ - fp + 1;
     frame_ = TFrameBuffer::Make(static_cast<std::size_t>(packets * payload_));
     if (!frame_) {
-        r.Fail(kErrNoFrameBuffer);
+        r.Fail(kErrNoFrameBuffer, 0,
+               LogFormat("%lld packets of %lld bytes", static_cast<long long>(packets),
+                         static_cast<long long>(payload_)));
         phase_ = Phase::Done;
         return;
     }
@@ -215,7 +223,8 @@ void TThreadWriteAdc::RecordStep() {
     for (int i = 0; i < kPassPackets && nextPacket_ < c; ++i) {
         if (!WriteAll(r.writeFile, r.ring.Payload(nextPacket_),
                       static_cast<std::size_t>(payload_))) {
-            r.Fail(kErrRecorderWrite);
+            r.Fail(kErrRecorderWrite, 0,
+                   "packet " + std::to_string(nextPacket_) + ": " + ErrorNumberText(errno));
             phase_ = Phase::Done;
             return;
         }
@@ -230,7 +239,9 @@ void TThreadWriteAdc::RecordStep() {
             r.running.Packets += 1;
         }
         if (static_cast<std::uint64_t>(samples) > r.options.SampleLimit) {
-            r.Fail(kErrTooManySamples);
+            r.Fail(kErrTooManySamples, 0,
+                   LogFormat("%lld samples, limit %llu", static_cast<long long>(samples),
+                             static_cast<unsigned long long>(r.options.SampleLimit)));
             phase_ = Phase::Done;
             return;
         }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "core/link/LinkLog.h"
 #include "platform/Format.h"
 #include "platform/Neighbours.h"
 
@@ -43,11 +44,13 @@ DevLink::~DevLink() {
 
 bool DevLink::Fail(int step, int error) {
     errorText_ = InitDeviceErrorText(step, error);
+    LogStepFailed(errorText_, step, error);
     return false;
 }
 
 bool DevLink::FailNoNumber(int step) {
     errorText_ = InitDeviceErrorText(step);
+    LogStepFailed(errorText_, step, 0);
     return false;
 }
 
@@ -69,10 +72,11 @@ void DevLink::SetAdapters(std::vector<TAdapterInfo> adapters, int current) {
 
 bool DevLink::InitDevice(IniFile* ini) {
     adapters_ = options_.listAdapters ? options_.listAdapters() : ListAdapters();
-    if (adapters_.empty()) return false;
-
     IniFile* cfg = ini ? ini : ini_;
     std::string name = cfg ? cfg->ReadString("IP", "AdapterName", "") : std::string();
+    LogAdapters(adapters_, name);
+    if (adapters_.empty()) return false;
+
     bool ok = false;
     if (!name.empty()) {
         for (std::size_t i = 0; i < adapters_.size(); ++i) {
@@ -96,6 +100,7 @@ bool DevLink::InitDevice(IniFile* ini) {
     // ConnectDevice may have remembered the configuration given now.
     cfg = ini ? ini : ini_;
     if (ok && cfg) cfg->WriteString("IP", "AdapterName", name);
+    LogInitResult(ok, name);
     return ok;
 }
 
@@ -107,6 +112,7 @@ bool DevLink::ConnectDevice(IniFile* ini) {
 
     CloseDevice();
     const TAdapterInfo& adapter = adapters_[static_cast<std::size_t>(current_)];
+    LogConnecting(adapter);
 
     for (UdpSocket& s : sockets_)
         if (!s.Open()) return Fail(1, s.LastError());
@@ -145,6 +151,7 @@ bool DevLink::ConnectDevice(IniFile* ini) {
 
     status_ = 0;
     if (SendCommand(kCmdStatus, 1, false)) RecvData(&status_, 1, 1);
+    LogConnected(unitMac_, unitAddress_, status_);
     return true;
 }
 
@@ -166,6 +173,7 @@ bool DevLink::Discover(UdpSocket& cmd) {
         if (!DiscoveryReplyCounts(n, from, options_.port) || !StationMac(mac)) continue;
         if (unitLock_.TryAcquire(MacToStr(mac))) {
             unitMac_ = mac;
+            LogUnitClaimed(mac);
             return true;
         }
         if (unitLock_.LastError() != EWOULDBLOCK) return Fail(10, unitLock_.LastError());
@@ -185,6 +193,7 @@ bool DevLink::ClaimAddress(const TAdapterInfo& adapter) {
     switch (found.outcome) {
         case AddressSearch::Found:
             unitAddress_ = found.address;
+            LogAddressChosen(unitAddress_);
             return true;
         case AddressSearch::Failed:
             return Fail(15, addressLock_.LastError());
@@ -195,6 +204,7 @@ bool DevLink::ClaimAddress(const TAdapterInfo& adapter) {
 }
 
 void DevLink::CloseDevice() {
+    if (sockets_[0].IsOpen()) LogClosed(unitMac_, unitAddress_);
     for (UdpSocket& s : sockets_) s.Close();
     unitLock_.Release();
     addressLock_.Release();
@@ -243,6 +253,7 @@ bool DevLink::CheckConnection() {
         ok = Identify(cmd);
         if (!ok && current_ >= 0 && current_ < static_cast<int>(adapters_.size())) {
             // The unit may have lost its address (power cycle): give it again.
+            LogNoAnswer(unitAddress_, true);
             const SockAddr4 broadcast{
                 BroadcastAddress(adapters_[static_cast<std::size_t>(current_)]), options_.port};
             const auto assign = EncodeAssign(unitMac_, unitAddress_);
@@ -251,6 +262,7 @@ bool DevLink::CheckConnection() {
                 ok = Identify(cmd);
         }
     }
+    if (!ok && Connected()) LogNoAnswer(unitAddress_, false);
     if (!ok) ok = ConnectDevice(nullptr);
     return ok;
 }

@@ -105,6 +105,7 @@ TEST(SeqTracker, AsksAgainAfterTheCountdown) {
     EXPECT_EQ(t.Counter(), 1u);
 }
 
+// Each code, and the numbers its cause gives the log.
 TEST(SeqTracker, FailureCodes) {
     struct Case {
         const char* what;
@@ -113,24 +114,57 @@ TEST(SeqTracker, FailureCodes) {
         int failAt;
         std::vector<std::uint32_t> seqs;
         std::uint8_t error;
+        const char* cause = "";
     };
     std::vector<std::uint32_t> late{0, 2};
     for (std::uint32_t s = 3; s <= 67; ++s) late.push_back(s);  // 1 never comes again
     const Case cases[] = {
-        {"the unit stopped", 64, 0, -1, {0, 1, kEndSequence}, kErrUnitStopped},
-        {"G packets waiting while packets are missing", 64, 64, -1, {0, 2}, kErrTooManyWaiting},
+        {"the unit stopped",
+         64,
+         0,
+         -1,
+         {0, 1, kEndSequence},
+         kErrUnitStopped,
+         "end marker while packet 2 was expected"},
+        {"G packets waiting while packets are missing",
+         64,
+         64,
+         -1,
+         {0, 2},
+         kErrTooManyWaiting,
+         "packet 2 came, 1 next expected, 0 listed missing, 64 waiting, gap limit 64"},
         {"G - 1 waiting is still fine", 64, 63, -1, {0, 2}, 0},
-        {"more missing than the list holds", 32, 0, -1, {0, 33}, kErrTooManyMissing},
-        {"... counting those already listed", 32, 0, -1, {0, 20, 40}, kErrTooManyMissing},
+        {"more missing than the list holds",
+         32,
+         0,
+         -1,
+         {0, 33},
+         kErrTooManyMissing,
+         "packet 33 came, 1 next expected, 0 listed missing, 0 waiting, gap limit 32"},
+        {"... counting those already listed",
+         32,
+         0,
+         -1,
+         {0, 20, 40},
+         kErrTooManyMissing,
+         "packet 40 came, 21 next expected, 19 listed missing"},
         {"a gap of G - 1 is asked for", 32, 0, -1, {0, 32}, 0},
-        {"command 9 not sent", 64, 0, 0, {0, 3}, kErrResendNotSent},
+        {"command 9 not sent",
+         64,
+         0,
+         0,
+         {0, 3},
+         kErrResendNotSent,
+         "resend of packet 1 not sent; packet 3 came, 1 next expected"},
         {"repeated command 9 not sent",
          64,
          0,
          1,
          {0, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-         kErrResendAgainNotSent},
-        {"a missing packet not sent again in time", 64, 0, -1, late, kErrResendLate},
+         kErrResendAgainNotSent,
+         "repeated resend of packet 1 not sent; "},
+        {"a missing packet not sent again in time", 64, 0, -1, late, kErrResendLate,
+         "packet 1 still missing, 65 behind; packet 66 came"},
     };
     for (const Case& c : cases) {
         TSeqTracker t(c.gap);
@@ -143,6 +177,10 @@ TEST(SeqTracker, FailureCodes) {
             if (error) break;
         }
         EXPECT_EQ(error, c.error) << c.what;
+        if (error != 0) {
+            EXPECT_NE(t.ErrorCause().find(c.cause), std::string::npos)
+                << c.what << ": " << t.ErrorCause();
+        }
     }
 }
 

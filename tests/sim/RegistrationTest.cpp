@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/acquisition/Registration.h"
+#include "platform/Log.h"
 #include "tests/sim/RegFixture.h"
 
 namespace vx {
@@ -294,6 +296,57 @@ TEST_F(Registration, UnitFaultsEndWithTheirCodes) {
         EXPECT_EQ(SentStop(), c.error != kErrUnitStopped);
         Disconnect();
     }
+}
+
+// A failure in the field is read from the log afterwards: the link's steps, the header
+// of the start, the code with what the failing place saw, and the end.
+TEST_F(Registration, ErrorCausesReachTheLog) {
+    test::TempDir logDir;
+    ASSERT_TRUE(OpenProgramLog(logDir.path()));
+    struct CloseAtEnd {
+        ~CloseAtEnd() { CloseProgramLog(); }
+    } closeAtEnd;
+    options_.FileRetryMs[0] = options_.FileRetryMs[1] = 1;
+    SimUnitConfig unit = Unit();
+    unit.Stream.Faults.DropSequences = {10};
+    unit.Stream.Faults.IgnoreResends = true;
+    Connect(unit);
+    test::FakeOsc& osc = *osc_;
+    osc.header = CodeHeader({0}, 1e6);
+    osc.header.RecordLength = 1000000;
+    ASSERT_EQ(osc.Start(""), 0);
+    ASSERT_TRUE(osc.WaitEnd());
+    ASSERT_EQ(reg_->Error(), kErrResendLate);
+    test::FakeOsc second(*reg_, main_);
+    second.header = osc.header;
+    const std::string missing = files_ / "no-such-folder/TempData.tmp";
+    ASSERT_EQ(second.Start(missing), kErrTempFile);
+    CloseProgramLog();
+
+    // In this order, each in a line of its own.
+    const std::vector<std::string> wanted = {
+        "INFO link: connecting on adapter lo ",
+        "INFO link: connected to unit ",
+        "INFO reg: start: command 7, mode 0, 1 on, scan [0], 1000000 scans/s",
+        "ERROR reg: error 119 (a missing packet was not sent again in time): packet 10 still "
+        "missing,",
+        "WARN reg: end (error): code 119, ",
+        "ERROR reg: error 101 (temporary file cannot be created): create " + missing +
+            ": No such file or directory (2)",
+    };
+    const std::string log = test::TempDir::ReadBytes(logDir / kLogFileName);
+    const std::regex stamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} [+-]\d{4} )");
+    std::size_t at = 0;
+    for (const std::string& w : wanted) {
+        const std::size_t found = log.find(w, at);
+        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << w << "\n"
+                                            << log;
+        const std::size_t lineStart = log.rfind('\n', found) + 1;  // npos + 1 is 0
+        EXPECT_TRUE(std::regex_match(log.substr(lineStart, found - lineStart), stamp))
+            << "a line of its own: " << w;
+        at = found + w.size();
+    }
+    EXPECT_NE(log.find("gap limit 64"), std::string::npos) << log;
 }
 
 TEST_F(Registration, StartAnswerLateOrMissingStillStarts) {
