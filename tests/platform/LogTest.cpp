@@ -6,17 +6,18 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/platform/LogLines.h"
 #include "tests/platform/TempDir.h"
 
 namespace vx {
 namespace {
 
 using test::TempDir;
+using test::Unstamped;
 
 std::vector<std::string> Lines(const std::string& path) {
     std::vector<std::string> out;
@@ -32,14 +33,6 @@ std::vector<std::string> Lines(const std::string& path) {
         start = end + 1;
     }
     return out;
-}
-
-const std::regex kStamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} [+-]\d{4} (.*)$)");
-
-// The line without its time stamp; "<no stamp>" when the stamp is not there.
-std::string Unstamped(const std::string& line) {
-    std::smatch m;
-    return std::regex_match(line, m, kStamp) ? m[1].str() : "<no stamp> " + line;
 }
 
 std::string Repeat(std::string_view piece, int times) {
@@ -143,7 +136,7 @@ TEST(Log, ConcurrentWritersNeitherLoseNorTearLines) {
         {"room for every line", std::size_t{16} << 20, true},
         {"rotating under the writers", 8192, false},
     };
-    const std::regex linePattern(R"(^INFO w(\d): n(\d+) (x{60})$)");
+    const std::string xs(60, 'x');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -152,11 +145,10 @@ TEST(Log, ConcurrentWritersNeitherLoseNorTearLines) {
         ASSERT_TRUE(log.Open(path, c.cap));
         std::vector<std::thread> writers;
         for (int t = 0; t < kThreads; ++t) {
-            writers.emplace_back([&log, t] {
+            writers.emplace_back([&log, &xs, t] {
                 const std::string area = "w" + std::to_string(t);
                 for (int n = 0; n < kLines; ++n)
-                    log.Write(LogLevel::Info, area,
-                              LogFormat("n%d %s", n, std::string(60, 'x').c_str()));
+                    log.Write(LogLevel::Info, area, LogFormat("n%d %s", n, xs.c_str()));
             });
         }
         for (std::thread& w : writers) w.join();
@@ -169,14 +161,15 @@ TEST(Log, ConcurrentWritersNeitherLoseNorTearLines) {
         std::vector<int> seen(kThreads, 0);
         int torn = 0;
         for (const std::string& l : lines) {
-            std::smatch m;
+            // Whole when it reads back as a line of one writer, exactly as written.
             const std::string body = Unstamped(l);
-            if (!std::regex_match(body, m, linePattern)) {
+            int t = -1;
+            int n = -1;
+            if (std::sscanf(body.c_str(), "INFO w%d: n%d ", &t, &n) != 2 || t < 0 ||
+                t >= kThreads || body != LogFormat("INFO w%d: n%d %s", t, n, xs.c_str())) {
                 ++torn;
                 continue;
             }
-            const int t = std::stoi(m[1].str());
-            const int n = std::stoi(m[2].str());
             EXPECT_GE(n, next[t]) << "writer " << t << " out of order";
             next[t] = n + 1;
             ++seen[t];

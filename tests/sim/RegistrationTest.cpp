@@ -7,13 +7,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/acquisition/Registration.h"
 #include "platform/Log.h"
+#include "tests/platform/LogLines.h"
 #include "tests/sim/RegFixture.h"
 
 namespace vx {
@@ -335,14 +335,13 @@ TEST_F(Registration, ErrorCausesReachTheLog) {
             ": No such file or directory (2)",
     };
     const std::string log = test::TempDir::ReadBytes(logDir / kLogFileName);
-    const std::regex stamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} [+-]\d{4} )");
     std::size_t at = 0;
     for (const std::string& w : wanted) {
         const std::size_t found = log.find(w, at);
         ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << w << "\n"
                                             << log;
         const std::size_t lineStart = log.rfind('\n', found) + 1;  // npos + 1 is 0
-        EXPECT_TRUE(std::regex_match(log.substr(lineStart, found - lineStart), stamp))
+        EXPECT_TRUE(test::IsStamp(std::string_view(log).substr(lineStart, found - lineStart)))
             << "a line of its own: " << w;
         at = found + w.size();
     }
