@@ -287,6 +287,56 @@ INSTANTIATE_TEST_SUITE_P(
                     DiagCase{"GivenClose", "60-2", 4, 900, false, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A working speed twice the real one or more leaves fewer than two real revolutions in
+// the window of four: on a wheel whose gaps repeat, the speed-guessed period is half or a
+// third of a revolution. Given the pattern, only its revolution is taken.
+struct RevolutionCase {
+    const char* Name;
+    const char* Wheel;
+    const char* Pattern;
+    int TeethPerRev;  // 0: no period
+    int MeasuredRpm;
+    bool NoPeriod;
+};
+
+class FastWorkingSpeed : public testing::TestWithParam<RevolutionCase> {};
+
+TEST_P(FastWorkingSpeed, TakesOnlyThePatternsRevolution) {
+    const RevolutionCase& k = GetParam();
+    constexpr double rate = 100000;
+    CrankConfig c = Wheel(k.Wheel, CrankSensor::Hall, rate);
+    c.Profile = {{6.0, 950, 950}};
+    const CrankSignal sig = GenerateCrank(c, 6.0);
+    CrankSettings s = Teeth();
+    s.Rate = rate;
+    s.Rpm = 2000;  // the engine idles at 950
+    s.Pattern = k.Pattern;
+    const CrankRun r = Seek(sig.Volts, s);
+    const TSeekCpsPrm& P = r.Cps();
+    EXPECT_EQ(P.TeethPerRev, k.TeethPerRev);
+    EXPECT_NEAR(P.MeasuredRpm, k.MeasuredRpm, 1);
+    EXPECT_EQ(P.NoPeriod, k.NoPeriod);
+    if (k.TeethPerRev > 0) {
+        EXPECT_FALSE(P.Lost);
+        EXPECT_EQ(MatchTeeth(P, sig.Teeth, 0.05 * Pitch(950, 36, rate)).Stray, 0);
+    } else {
+        // Ended as after 5 s of teeth without a period, not left running.
+        EXPECT_TRUE(P.Finished);
+        EXPECT_LT(r.Fed, sig.Volts.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FastWorkingSpeed,
+    testing::Values(RevolutionCase{"TwoGapsWithPattern", "36-2-2", "36-2-2", 32, 950, false},
+                    RevolutionCase{"ThreeGapsWithPattern", "36-2-2-2", "36-2-2-2", 30, 950, false},
+                    // Without a pattern the speed-guessed period stands.
+                    RevolutionCase{"TwoGapsWithoutPattern", "36-2-2", "", 16, 1900, false},
+                    RevolutionCase{"ThreeGapsWithoutPattern", "36-2-2-2", "", 10, 2850, false},
+                    // The pattern of another wheel: no period rather than a wrong one.
+                    RevolutionCase{"PatternOfAnotherWheel", "30-1-1", "36-2-2", 0, 0, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // A record that ends before the period is learned says so at its end.
 struct ShortRecordCase {
     const char* Name;
