@@ -39,8 +39,8 @@ struct CrankSettings {
     double FullScale = 0;      // full scale of the channel's range, signal unit
     std::int32_t Rpm = 800;    // idle speed given by the user
     std::int32_t Cylinders = 4;
-    bool Precise = true;            // fractional tooth positions in ToothTime
-    bool CpsDigitalPeriod = true;   // stop at a digital tooth that misses its prediction
+    bool Precise = true;           // fractional tooth positions in ToothTime
+    bool CpsDigitalPeriod = true;  // stop at a digital tooth that misses its prediction
     double MarkA = std::numeric_limits<double>::quiet_NaN();  // cycle markers, s, or NaN
     double MarkB = std::numeric_limits<double>::quiet_NaN();
 

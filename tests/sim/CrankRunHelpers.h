@@ -46,10 +46,10 @@ inline void Feed(CrankRun& r, std::span<const double> volts, std::span<const std
     const std::size_t total = what == TCrankSignals::Marks ? sync.size() : volts.size();
     while (r.Fed < total && !r.Analysis.Done()) {
         const std::size_t n = std::min(chunk, total - r.Fed);
-        const auto v = what == TCrankSignals::Marks ? std::span<const double>()
-                                                    : volts.subspan(r.Fed, n);
-        const auto s = what == TCrankSignals::Teeth ? std::span<const std::uint8_t>()
-                                                    : sync.subspan(r.Fed, n);
+        const auto v =
+            what == TCrankSignals::Marks ? std::span<const double>() : volts.subspan(r.Fed, n);
+        const auto s =
+            what == TCrankSignals::Teeth ? std::span<const std::uint8_t>() : sync.subspan(r.Fed, n);
         if (!r.Analysis.Feed(v, s)) return;
         r.Fed += n;
         r.Refinements += r.Mark().TableRefined;

@@ -490,7 +490,8 @@ TEST_P(Chunking, SameTeethWhateverTheChunkSize) {
         EXPECT_GT(r.Cps().BasePos, 0) << chunk;
         for (int i = 0; i < r.Cps().ToothCount; ++i) {
             ASSERT_EQ(r.Cps().ToothPos[i], whole.Cps().ToothPos[i]) << chunk << " tooth " << i;
-            ASSERT_DOUBLE_EQ(r.Cps().ToothTime[i], whole.Cps().ToothTime[i]) << chunk << " tooth " << i;
+            ASSERT_DOUBLE_EQ(r.Cps().ToothTime[i], whole.Cps().ToothTime[i])
+                << chunk << " tooth " << i;
         }
         EXPECT_EQ(r.Cps().TeethPerRev, whole.Cps().TeethPerRev);
         EXPECT_EQ(r.Cps().RefTooth, whole.Cps().RefTooth);
