@@ -9,7 +9,9 @@
 //
 // Per run: construct with the settings, check AllocFailed, then Feed chunks (or write
 // them in place through Room and Commit) while Done is false, and call End once the data
-// ends. A chunk is one pass: the seekings run once over it, whatever its length.
+// ends. A chunk is one pass: the seekings run once over it, whatever its length. After a
+// pass, Mark().TableRefined says whether the calibration replaced a tooth-angle table
+// that was already in use; it is cleared when the next pass begins.
 #pragma once
 
 #include <cstdint>
