@@ -1,10 +1,13 @@
 // Console reporter for benchmarks that time a subject against a reference in the same
 // run: runs named "family/N" are paired by N, the best time of each is kept, the subject's
-// rows get the ratio subject/reference as a counter, and PrintTable sums them up.
+// rows get the ratio subject/reference as a counter, and PrintTable sums them up. Only
+// per-run rows count: the aggregates of repetitions (mean, median, deviation) are shown
+// as they come but never taken for a time.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -28,6 +31,8 @@ public:
             const auto slash = name.find('/');
             if (slash == std::string::npos) continue;
             const std::string who = name.substr(0, slash);
+            // "family/iterations:3" and the like carry no size to pair by.
+            if (!std::isdigit(static_cast<unsigned char>(name[slash + 1]))) continue;
             const long n = std::stol(name.substr(slash + 1));
             const double t = r.GetAdjustedRealTime();
             if (who == reference_) {

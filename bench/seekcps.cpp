@@ -2,11 +2,12 @@
 // samples): cranking, start, idle, rev-up, high speed and coast-down to idle.
 //
 // The signal is generated once as 12-bit codes. Each iteration runs a whole analysis as
-// the efficacy window does: per 1 MiB chunk of doubles, shift the stream buffer, convert
-// the codes to volts at its write end, raise EndPos and call SeekCps. The reference is
-// the same loop without SeekCps (the caller's own conversion), so `vs_convert` is the
-// cost of the seeking relative to merely bringing the samples in. `x_realtime` is the
-// multiple of real time at 1 MS/s; the requirement is at least 50.
+// the efficacy window does, through CrankAnalysis: per 1 MiB chunk of doubles, make room
+// in the stream buffer, convert the codes to volts there and run the seeking over them.
+// The reference is the conversion alone into a chunk buffer (the caller's own part), so
+// `vs_convert` is the cost of the seeking relative to merely bringing the samples in.
+// `x_realtime` is the multiple of real time at 1 MS/s; the requirement is at least 50.
+// The summary takes the best per-run time, never an aggregate row of repetitions.
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +17,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/crank/MemManager.h"
-#include "core/crank/SeekCps.h"
+#include "bench/RatioReporter.h"
+#include "core/crank/CrankAnalysis.h"
 #include "sim/CrankGenerator.h"
 
 namespace {
@@ -60,43 +61,53 @@ const Signal& TheSignal() {
     return s;
 }
 
-// One analysis over the whole signal; with seek false only the caller's part runs.
-std::int32_t RunAnalysis(const Signal& s, bool seek) {
-    vx::TSeekCpsPrm P;
-    vx::SeekCpsInit(P);
-    if (P.AllocFailed) return -1;
-    P.Rate = kRate;
-    P.SamplePeriod = 1 / kRate;
-    P.Pattern = "60-2";
-    P.FullScale = kFullScale;
-    P.Rpm = 800;
-    P.Cylinders = 4;
-    P.Precise = true;
-    vx::TMemManager* group[] = {&P.Mem};
+void Convert(const std::uint16_t* src, std::uint32_t n, double* dst) {
     const double k = kFullScale / 2048;
-    for (std::size_t at = 0; at < s.Codes.size() && !P.Finished;) {
-        const std::uint32_t n =
-            static_cast<std::uint32_t>(std::min<std::size_t>(kChunk, s.Codes.size() - at));
-        if (seek) {
-            vx::MemManagerShift(group, n);
-        } else {
-            P.EndPos = 0;  // the reference keeps no samples
-        }
-        if (P.Mem.Overflow) break;
-        double* dst = P.Buffer + P.EndPos;
-        const std::uint16_t* src = s.Codes.data() + at;
-        for (std::uint32_t j = 0; j < n; ++j) dst[j] = (static_cast<double>(src[j]) - 2048) * k;
-        P.EndPos += static_cast<std::int32_t>(n);
+    for (std::uint32_t j = 0; j < n; ++j) dst[j] = (static_cast<double>(src[j]) - 2048) * k;
+}
+
+std::uint32_t ChunkAt(const Signal& s, std::size_t at) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(kChunk, s.Codes.size() - at));
+}
+
+// The caller's part alone: every chunk converted, nothing kept.
+void RunConvert(const Signal& s) {
+    std::vector<double> chunk(kChunk);
+    for (std::size_t at = 0; at < s.Codes.size();) {
+        const std::uint32_t n = ChunkAt(s, at);
+        Convert(s.Codes.data() + at, n, chunk.data());
+        benchmark::DoNotOptimize(chunk[n - 1]);
         at += n;
-        if (seek) vx::SeekCps(P);
-        benchmark::DoNotOptimize(P.Buffer[P.EndPos - 1]);
     }
-    return P.ToothCount;
+}
+
+// One analysis over the whole signal; the teeth found.
+std::int32_t RunSeek(const Signal& s) {
+    vx::CrankSettings set;
+    set.Signals = vx::TCrankSignals::Teeth;
+    set.Rate = kRate;
+    set.Pattern = "60-2";
+    set.FullScale = kFullScale;
+    set.Rpm = 800;
+    set.Cylinders = 4;
+    set.Precise = true;
+    vx::CrankAnalysis analysis(set);
+    if (analysis.AllocFailed()) return -1;
+    for (std::size_t at = 0; at < s.Codes.size() && !analysis.Done();) {
+        const std::uint32_t n = ChunkAt(s, at);
+        const vx::TCrankRoom room = analysis.Room(n);
+        if (room.Volts.size() != n) break;
+        Convert(s.Codes.data() + at, n, room.Volts.data());
+        analysis.Commit(n);
+        at += n;
+    }
+    analysis.End();
+    return analysis.Cps().ToothCount;
 }
 
 void BM_Convert(benchmark::State& state) {
     const Signal& s = TheSignal();
-    for (auto _ : state) benchmark::DoNotOptimize(RunAnalysis(s, false));
+    for (auto _ : state) RunConvert(s);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSamples));
 }
 
@@ -104,7 +115,7 @@ void BM_SeekCps(benchmark::State& state) {
     const Signal& s = TheSignal();
     std::int32_t teeth = 0;
     for (auto _ : state) {
-        teeth = RunAnalysis(s, true);
+        teeth = RunSeek(s);
         benchmark::DoNotOptimize(teeth);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSamples));
@@ -114,42 +125,36 @@ void BM_SeekCps(benchmark::State& state) {
         static_cast<double>(kSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_SeekCps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-// Prints the ratio of the two runs after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const double t = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("Convert") != std::string::npos) convert_ = t;
-            if (r.benchmark_name().find("SeekCps") != std::string::npos) seek_ = t;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (convert_ > 0 && seek_ > 0) {
-            const double perSecond = kSamples / (seek_ / 1e3);
-            std::printf(
-                "\nseekcps: %.3g samples/s = %.1f x real time at 1 MS/s (required >= 50); "
-                "vs_convert %.1f\n",
-                perSecond, perSecond / kRate, seek_ / convert_);
-        }
-    }
-
-private:
-    double convert_ = 0, seek_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Named "family/N" so that the shared reporter pairs the two runs.
+    constexpr auto n = static_cast<std::int64_t>(kSamples);
+    benchmark::RegisterBenchmark("convert", BM_Convert)
+        ->Arg(n)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("seekcps", BM_SeekCps)
+        ->Arg(n)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    vx::bench::RatioReporter reporter("convert", "seekcps", "vs_convert");
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable("samples", 1, "milliseconds per analysis, best of repetitions");
+    const auto seek = reporter.subject.find(n);
+    const auto convert = reporter.reference.find(n);
+    if (seek != reporter.subject.end() && seek->second > 0) {
+        const double perSecond = static_cast<double>(kSamples) / (seek->second / 1e3);
+        std::printf("seekcps: %.3g samples/s = %.1f x real time at 1 MS/s (required >= 50)",
+                    perSecond, perSecond / kRate);
+        if (convert != reporter.reference.end())
+            std::printf("; vs_convert %.1f", seek->second / convert->second);
+        std::printf("\n");
+    }
     benchmark::Shutdown();
     return 0;
 }

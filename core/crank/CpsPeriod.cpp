@@ -132,11 +132,21 @@ void DetectPeriod(TSeekCpsPrm& P) {
     const std::int32_t s = P.PeriodStart;
     if (s < 0 || s > last - 2) return;
 
-    // A window of a little over four revolutions at the working speed.
+    if (!P.PatternParsed) {
+        ParsePattern(P);
+        P.Candidates[0] = P.PatternTeeth;
+    }
+    // The pattern's teeth per revolution, 0 without a pattern.
+    const std::int32_t want = std::max(P.PatternTeeth, 0);
+
+    // A window of a little over four revolutions at the working speed. With a pattern it
+    // also holds two revolutions of the pattern's teeth, so that the pattern's period can
+    // be tested even when the working speed is twice the real one or more.
     const std::int64_t c4 = 4 * static_cast<std::int64_t>(RevSamples(P));
     std::int32_t e = -1;
     for (std::int32_t j = s + 1; j <= last - 1; ++j) {
-        if (static_cast<std::int64_t>(P.ToothPos[j]) - P.ToothPos[s] > c4) {
+        if (static_cast<std::int64_t>(P.ToothPos[j]) - P.ToothPos[s] > c4 &&
+            j - s >= 2 * static_cast<std::int64_t>(want)) {
             e = j;
             break;
         }
@@ -183,10 +193,6 @@ void DetectPeriod(TSeekCpsPrm& P) {
                 if (v == 5) v = 6;
     }
 
-    if (!P.PatternParsed) {
-        ParsePattern(P);
-        P.Candidates[0] = P.PatternTeeth;
-    }
     const bool patternGapless = !P.PatternArr.empty() && !PatternHasGap(P);
 
     std::int32_t B = 0;
@@ -229,6 +235,10 @@ void DetectPeriod(TSeekCpsPrm& P) {
                     periodic = code[j] == code[F + j];
                 if (!periodic) continue;
                 if (!allConstant) {
+                    // With a pattern, a period of another tooth count is part of a
+                    // revolution (a wheel whose gaps repeat) or another wheel: its speed
+                    // would be wrong by the same factor. Look on for the pattern's.
+                    if (want > 0 && F != want) continue;
                     B = F;
                     break;
                 }
@@ -241,7 +251,8 @@ void DetectPeriod(TSeekCpsPrm& P) {
                             RoundI(static_cast<double>(lfc.Teeth) / lfc.Intervals / 2);
                         if (18 * lfc.Intervals < v) {
                             P.PeriodWait = P.ToothCount + v;
-                        } else if (v > 0 && lfc.FirstTooth + 1 + v <= last) {
+                        } else if (v > 0 && lfc.FirstTooth + 1 + v <= last &&
+                                   (want == 0 || v == want)) {
                             P.PeriodStart = lfc.FirstTooth + 1;
                             P.PeriodFromLfc = true;
                             a = Interval(P, P.PeriodStart);

@@ -3,8 +3,11 @@
 //
 // DetectPeriod runs after every tooth appended while TeethPerRev is 0: it codes the
 // recent intervals in half normal intervals, looks for a repeating code sequence of the
-// pattern's length or of a common wheel (58, 35, 34 teeth), and otherwise asks the
-// first-cylinder marks. Once found it fills Pitch, HoldRatio and NextRatio.
+// pattern's length or of a common wheel (58, 35, 34 teeth), and otherwise guesses the
+// period from the working speed or asks the first-cylinder marks. With a pattern given,
+// a guessed period of another tooth count is never taken: on a wheel whose gaps repeat
+// it would be half or a third of a revolution. Once found it fills Pitch, HoldRatio and
+// NextRatio.
 #pragma once
 
 #include <cmath>

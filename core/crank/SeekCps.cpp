@@ -270,4 +270,10 @@ void SeekCps(TSeekCpsPrm& P) {
     if (P.Lost) AfterLoss(P);
 }
 
+void SeekCpsEnd(TSeekCpsPrm& P) {
+    if (!P.Buffer || P.Finished || P.TeethPerRev > 0) return;
+    P.NoPeriod = true;
+    P.Finished = true;
+}
+
 }  // namespace vx

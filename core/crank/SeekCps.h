@@ -8,8 +8,9 @@
 //
 // Per run: construct a record, SeekCpsInit, fill the caller fields, then for each chunk
 // MemManagerShift on Mem (with the marker seeking's manager), write the samples at
-// Buffer + EndPos, raise EndPos, SeekCps; stop once Finished; SeekCpsFree (or let the
-// record go). Positions are buffer indices unless called absolute (index + BasePos).
+// Buffer + EndPos, raise EndPos, SeekCps; stop once Finished, or call SeekCpsEnd when the
+// data ends first; SeekCpsFree (or let the record go). CrankAnalysis does all of this.
+// Positions are buffer indices unless called absolute (index + BasePos).
 #pragma once
 
 #include <array>
@@ -183,6 +184,11 @@ void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity = kSeekCpsCapacity);
 
 // Processes the samples between CurPos and EndPos.
 void SeekCps(TSeekCpsPrm& P);
+
+// The caller's data has ended. A seeking that has not learned the period by then sets
+// NoPeriod and Finished, as after 5 s of teeth without one, so that a short record tells
+// "not found" from "not finished".
+void SeekCpsEnd(TSeekCpsPrm& P);
 
 // Releases the buffer, Mem, Pattern and every list of P. Safe to call twice.
 void SeekCpsFree(TSeekCpsPrm& P);

@@ -12,8 +12,9 @@
 // Per run: construct a record, SeekLfcInit, fill the caller fields, then per chunk shift
 // Mem together with the tooth seeking's manager, write the bytes at Buffer + EndPos,
 // raise EndPos and call SeekLfc, until Finished or the end of the record; SeekLfcFree
-// (or let the record go). The tooth seeking reads Marks, MarkCount and LfcRpm through
-// its pointers; this record reads the teeth through CpsTeeth, CpsCount, CpsCycleTeeth.
+// (or let the record go); CrankAnalysis does all of this. The tooth seeking reads Marks,
+// MarkCount and LfcRpm through its pointers; this record reads the teeth through
+// CpsTeeth, CpsCount, CpsCycleTeeth.
 #pragma once
 
 #include <cstdint>

@@ -1,131 +1,116 @@
 // Runs the crank-sensor analyses over a generated signal the way the efficacy analysis
-// does: per chunk shift both stream buffers, write the samples, raise both EndPos, call
-// the marker seeking before the tooth seeking while the tooth period is unknown (after it
-// from then on), then the TDC marking; stop reading once the tooth seeking has finished.
+// does, through CrankAnalysis: chunk by chunk until it wants no more data, then the end
+// of the data.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "core/crank/MarkCps.h"
-#include "core/crank/MemManager.h"
-#include "core/crank/SeekCps.h"
-#include "core/crank/SeekLfc.h"
+#include "core/crank/CrankAnalysis.h"
 #include "sim/CrankGenerator.h"
 
 namespace vx::test {
 
-struct RunSetup {
-    double Rate = 200000;
-    std::string Pattern;
-    double FullScale = 10;
-    int Rpm = 800;
-    int Cylinders = 4;
-    std::uint32_t Capacity = 1 << 21;
-    double MarkA = std::nan(""), MarkB = std::nan("");
-    bool OldSync = false;
-    bool Teeth = true;  // false: the marker seeking alone, without a tooth seeking
-    int SparkAngle = 0;
-    int TriggerSlot = 0;
-};
+// The tests' run: 200 kHz, a +-10 V range, idle at 800 rpm, four cylinders.
+inline CrankSettings Settings(TCrankSignals signals = TCrankSignals::Both) {
+    CrankSettings s;
+    s.Signals = signals;
+    s.Rate = 200000;
+    s.FullScale = 10;
+    s.Rpm = 800;
+    s.Cylinders = 4;
+    s.Capacity = signals == TCrankSignals::Both ? 1 << 21 : 1 << 20;
+    return s;
+}
 
 struct CrankRun {
-    std::unique_ptr<TSeekCpsPrm> Cps = std::make_unique<TSeekCpsPrm>();
-    std::unique_ptr<TSeekLfcPrm> Lfc = std::make_unique<TSeekLfcPrm>();
-    TMarkCpsPrm Mark;
-    std::size_t Fed = 0;
+    explicit CrankRun(const CrankSettings& s) : Analysis(s) {}
+
+    CrankAnalysis Analysis;
+    std::size_t Fed = 0;  // samples handed over
     int Refinements = 0;  // passes in which the calibration replaced a table in use
+
+    const TSeekCpsPrm& Cps() const { return Analysis.Cps(); }
+    const TSeekLfcPrm& Lfc() const { return Analysis.Lfc(); }
+    const TMarkCpsPrm& Mark() const { return Analysis.Mark(); }
 };
 
-inline void Prepare(CrankRun& r, const RunSetup& s) {
-    TSeekLfcPrm& L = *r.Lfc;
-    SeekLfcInit(L, s.Capacity);
-    L.Rate = s.Rate;
-    L.SamplePeriod = 1 / s.Rate;
-    L.Rpm = s.Rpm;
-    L.OldSync = s.OldSync;
-    L.MarkA = s.MarkA;
-    L.MarkB = s.MarkB;
-    if (!s.Teeth) return;
-
-    TSeekCpsPrm& C = *r.Cps;
-    SeekCpsInit(C, s.Capacity);
-    C.Rate = s.Rate;
-    C.SamplePeriod = 1 / s.Rate;
-    C.Pattern = s.Pattern;
-    C.FullScale = s.FullScale;
-    C.Rpm = s.Rpm;
-    C.Cylinders = s.Cylinders;
-    C.Precise = true;
-    C.MarkA = s.MarkA;
-    C.MarkB = s.MarkB;
-    C.LfcMarks = &L.Marks;
-    C.LfcCount = &L.MarkCount;
-    C.LfcRpm = &L.LfcRpm;
-    L.CpsTeeth = &C.ToothPos;
-    L.CpsCount = &C.ToothCount;
-    L.CpsCycleTeeth = &C.TeethPerCycle;
-    r.Mark.Cps = &C;
-    r.Mark.Lfc = &L;
-    r.Mark.SparkAngle = s.SparkAngle;
-    r.Mark.TriggerSlot = static_cast<std::uint8_t>(s.TriggerSlot);
-}
-
-// Hands over the samples in chunks; stops when the tooth seeking has finished (or, alone,
-// the marker seeking) or a buffer overflows.
-inline void Feed(CrankRun& r, const CrankSignal& sig, std::size_t chunk, bool teeth) {
-    TSeekCpsPrm& C = *r.Cps;
-    TSeekLfcPrm& L = *r.Lfc;
-    const std::size_t total = sig.Sync.size();
-    while (r.Fed < total && !(teeth ? C.Finished : L.Finished)) {
+// Hands over the samples from Fed on in chunks while the run wants them. The signal the
+// run does not take may be empty.
+inline void Feed(CrankRun& r, std::span<const double> volts, std::span<const std::uint8_t> sync,
+                 std::size_t chunk) {
+    const TCrankSignals what = r.Analysis.Settings().Signals;
+    const std::size_t total = what == TCrankSignals::Marks ? sync.size() : volts.size();
+    while (r.Fed < total && !r.Analysis.Done()) {
         const std::size_t n = std::min(chunk, total - r.Fed);
-        if (teeth) {
-            TMemManager* group[] = {&C.Mem, &L.Mem};
-            MemManagerShift(group, static_cast<std::uint32_t>(n));
-            if (C.Mem.Overflow) return;
-            std::memcpy(C.Buffer + C.EndPos, sig.Volts.data() + r.Fed, n * sizeof(double));
-            C.EndPos += static_cast<std::int32_t>(n);
-        } else {
-            TMemManager* group[] = {&L.Mem};
-            MemManagerShift(group, static_cast<std::uint32_t>(n));
-            if (L.Mem.Overflow) return;
-        }
-        std::memcpy(L.Buffer + L.EndPos, sig.Sync.data() + r.Fed, n);
-        L.EndPos += static_cast<std::int32_t>(n);
+        const auto v =
+            what == TCrankSignals::Marks ? std::span<const double>() : volts.subspan(r.Fed, n);
+        const auto s =
+            what == TCrankSignals::Teeth ? std::span<const std::uint8_t>() : sync.subspan(r.Fed, n);
+        if (!r.Analysis.Feed(v, s)) return;
         r.Fed += n;
-        if (!teeth) {
-            SeekLfc(L);
-            continue;
-        }
-        if (C.TeethPerCycle == 0) {
-            SeekLfc(L);
-            SeekCps(C);
-        } else {
-            SeekCps(C);
-            SeekLfc(L);
-        }
-        MarkCps(r.Mark);
-        r.Refinements += r.Mark.TableRefined;
-        r.Mark.TableRefined = false;
-    }
-    if (teeth) {
-        MarkCps(r.Mark);
-        r.Refinements += r.Mark.TableRefined;
-        r.Mark.TableRefined = false;
+        r.Refinements += r.Mark().TableRefined;
     }
 }
 
-inline CrankRun Analyse(const CrankSignal& sig, const RunSetup& s = {}, std::size_t chunk = 65536) {
-    CrankRun r;
-    Prepare(r, s);
-    Feed(r, sig, chunk, s.Teeth);
+inline void End(CrankRun& r) {
+    r.Analysis.End();
+    r.Refinements += r.Mark().TableRefined;
+}
+
+inline CrankRun Analyse(const CrankSignal& sig, const CrankSettings& s = Settings(),
+                        std::size_t chunk = 65536) {
+    CrankRun r(s);
+    Feed(r, sig.Volts, sig.Sync, chunk);
+    End(r);
     return r;
 }
+
+// The tooth seeking alone over crank-sensor samples.
+inline CrankRun Seek(std::span<const double> volts,
+                     const CrankSettings& s = Settings(TCrankSignals::Teeth),
+                     std::size_t chunk = 65536) {
+    CrankRun r(s);
+    Feed(r, volts, {}, chunk);
+    End(r);
+    return r;
+}
+
+// ---- Teeth ----
+
+// The found teeth that lie within `tol` samples of a generated edge, and those that don't.
+struct ToothMatch {
+    int Matched = 0;
+    int Stray = 0;
+};
+
+inline ToothMatch MatchTeeth(const TSeekCpsPrm& P, const std::vector<double>& made, double tol) {
+    ToothMatch m;
+    for (int i = 0; i < P.ToothCount; ++i) {
+        const double a = P.ToothPos[i];
+        auto it = std::lower_bound(made.begin(), made.end(), a - tol);
+        if (it != made.end() && std::fabs(*it - a) <= tol)
+            ++m.Matched;
+        else
+            ++m.Stray;
+    }
+    return m;
+}
+
+inline CrankConfig Wheel(const std::string& pattern, CrankSensor sensor, double rate = 200000) {
+    CrankConfig c;
+    c.Rate = rate;
+    c.Pattern = pattern;
+    c.Sensor = sensor;
+    c.Amplitude = 3;
+    c.Noise = 0.01;
+    return c;
+}
+
+// ---- Marks ----
 
 // The marks found, split into those taken (positive) and those only expected.
 struct MarkSplit {

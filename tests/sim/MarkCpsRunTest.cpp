@@ -1,11 +1,14 @@
 // The TDC marking behind both seekings, on generated crank-sensor and synchronisation
-// signals: wheel measurement, ring-gear calibration on a coast-down and the TDC tooth.
+// signals: wheel measurement, ring-gear calibration on a coast-down and the TDC tooth; and
+// the chain's owner that feeds them.
 
 #include "core/crank/MarkCps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,6 @@ namespace {
 
 using test::Analyse;
 using test::CrankRun;
-using test::RunSetup;
 using test::SyncWheel;
 
 constexpr double kRate = 200000;
@@ -36,7 +38,7 @@ std::int32_t Wrap(std::int64_t a, std::int32_t n) {
 
 // Table index (teeth from the reference tooth, within a turn) of wheel position 0.
 std::int32_t TableIndexOfPositionZero(const CrankRun& r, const CrankSignal& sig) {
-    const TSeekCpsPrm& C = *r.Cps;
+    const TSeekCpsPrm& C = r.Cps();
     const double edge = sig.Teeth[20 * C.TeethPerRev];  // position 0 of the 21st turn
     return Wrap(NearestTooth(C, edge) - C.RefTooth, C.TeethPerRev);
 }
@@ -55,12 +57,12 @@ TEST_P(GeneratedWheel, IsMeasuredAfterTenRevolutions) {
     CrankConfig c = SyncWheel(kRate, CrankSensor::Inductive);
     c.Profile = {{3.0, 800, 800}};
     const CrankSignal sig = GenerateCrank(c, 2.2);
-    RunSetup s;
+    CrankSettings s = test::Settings();
     s.Pattern = GetParam().Pattern;
     const CrankRun r = Analyse(sig, s);
-    const TSeekCpsPrm& C = *r.Cps;
+    const TSeekCpsPrm& C = r.Cps();
     ASSERT_EQ(C.TeethPerRev, 58);
-    const TMarkCpsPrm& M = r.Mark;
+    const TMarkCpsPrm& M = r.Mark();
     ASSERT_EQ(M.GearPositions, 60);
     EXPECT_EQ(M.GearText, "60-2");
     EXPECT_FALSE(M.HalfPitches);
@@ -92,8 +94,8 @@ TEST(GeneratedWheel, HalfPitchesBesideTheGap) {
     c.EdgeShift[57] = 0.6;
     const CrankSignal sig = GenerateCrank(c, 2.2);
     const CrankRun r = Analyse(sig);
-    ASSERT_EQ(r.Cps->TeethPerRev, 58);
-    const TMarkCpsPrm& M = r.Mark;
+    ASSERT_EQ(r.Cps().TeethPerRev, 58);
+    const TMarkCpsPrm& M = r.Mark();
     EXPECT_EQ(M.GearText, "60-2");
     EXPECT_TRUE(M.HalfPitches);
     const std::int32_t zero = TableIndexOfPositionZero(r, sig);
@@ -128,13 +130,13 @@ TEST_P(CoastDown, CalibratesTheRingGearAndFindsTheTdcTooth) {
     c.EdgeShift.assign(60, 0.0);
     c.EdgeShift[30] = 0.1;  // one tooth a little off: the calibration sees it
     const CrankSignal sig = GenerateCrank(c, 7.5);
-    RunSetup s;
+    CrankSettings s = test::Settings();
     s.Pattern = k.Pattern;
     s.SparkAngle = k.Spark;
     s.TriggerSlot = k.Slot;
     const CrankRun r = Analyse(sig, s);
-    const TSeekCpsPrm& C = *r.Cps;
-    const TMarkCpsPrm& M = r.Mark;
+    const TSeekCpsPrm& C = r.Cps();
+    const TMarkCpsPrm& M = r.Mark();
     ASSERT_EQ(C.TeethPerRev, 58);
     ASSERT_EQ(M.GearText, "60-2");
 
@@ -202,12 +204,12 @@ TEST_P(NoCalibration, NeedsARunUpAndALongEnoughCoastDown) {
     double seconds = 0;
     for (const SpeedSegment& p : k.Profile) seconds += p.Seconds;
     const CrankRun r = Analyse(GenerateCrank(c, seconds));
-    ASSERT_EQ(r.Mark.GearText, "60-2");
-    EXPECT_FALSE(r.Mark.Calibrated);
-    EXPECT_GE(r.Mark.CalibState, k.MinState);
-    EXPECT_LE(r.Mark.CalibState, k.MaxState);
+    ASSERT_EQ(r.Mark().GearText, "60-2");
+    EXPECT_FALSE(r.Mark().Calibrated);
+    EXPECT_GE(r.Mark().CalibState, k.MinState);
+    EXPECT_LE(r.Mark().CalibState, k.MaxState);
     EXPECT_EQ(r.Refinements, 0);
-    EXPECT_TRUE(r.Mark.TableReady);  // the measured table stays
+    EXPECT_TRUE(r.Mark().TableReady);  // the measured table stays
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,6 +227,51 @@ INSTANTIATE_TEST_SUITE_P(
                                 3,
                                 4}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- The owner of the chain ----
+
+TEST(CrankAnalysisFeed, ChunksUnpackedInPlaceGiveTheSameRunAsCopiedOnes) {
+    CrankConfig c = SyncWheel(kRate, CrankSensor::Inductive);
+    c.Profile = {{3.0, 800, 800}};
+    const CrankSignal sig = GenerateCrank(c, 2.2);
+    CrankSettings s = test::Settings();
+    s.Capacity = 200000;  // the buffers shift on the way
+    constexpr std::size_t chunk = 50000;
+    const CrankRun copied = Analyse(sig, s, chunk);
+    ASSERT_EQ(copied.Mark().GearText, "60-2");
+    ASSERT_GT(copied.Lfc().MarkCount, 5);
+    ASSERT_GT(copied.Cps().BasePos, 0);
+
+    CrankAnalysis inPlace(s);
+    for (std::size_t at = 0; at < sig.Volts.size() && !inPlace.Done();) {
+        const std::size_t n = std::min(chunk, sig.Volts.size() - at);
+        const TCrankRoom room = inPlace.Room(static_cast<std::uint32_t>(n));
+        ASSERT_EQ(room.Volts.size(), n);
+        ASSERT_EQ(room.Sync.size(), n);
+        std::copy_n(sig.Volts.begin() + at, n, room.Volts.begin());
+        std::copy_n(sig.Sync.begin() + at, n, room.Sync.begin());
+        inPlace.Commit(static_cast<std::uint32_t>(n));
+        at += n;
+    }
+    inPlace.End();
+    const TSeekCpsPrm& C = inPlace.Cps();
+    ASSERT_EQ(C.ToothCount, copied.Cps().ToothCount);
+    for (std::int32_t i = 0; i < C.ToothCount; ++i)
+        ASSERT_EQ(C.ToothPos[i], copied.Cps().ToothPos[i]) << i;
+    ASSERT_EQ(inPlace.Lfc().MarkCount, copied.Lfc().MarkCount);
+    for (std::int32_t k = 0; k < inPlace.Lfc().MarkCount; ++k)
+        EXPECT_EQ(inPlace.Lfc().Marks[k], copied.Lfc().Marks[k]) << k;
+    EXPECT_EQ(inPlace.Mark().GearText, copied.Mark().GearText);
+    EXPECT_EQ(inPlace.Mark().ToothAngle, copied.Mark().ToothAngle);
+
+    // A chunk whose two signals differ in length is refused whole.
+    CrankAnalysis odd(s);
+    EXPECT_FALSE(odd.Feed(std::span<const double>(sig.Volts).first(100),
+                          std::span<const std::uint8_t>(sig.Sync).first(99)));
+    EXPECT_EQ(odd.Cps().EndPos, 0);
+    EXPECT_EQ(odd.Lfc().EndPos, 0);
+    EXPECT_FALSE(odd.Done());
+}
 
 }  // namespace
 }  // namespace vx

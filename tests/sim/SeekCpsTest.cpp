@@ -4,21 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
+#include <vector>
 
-#include "tests/sim/SeekCpsHelpers.h"
+#include "core/crank/MemManager.h"
+#include "tests/sim/CrankRunHelpers.h"
 
 namespace vx {
 namespace {
 
-using test::Feed;
+using test::CrankRun;
 using test::MatchTeeth;
 using test::Seek;
-using test::SeekRun;
-using test::SeekSetup;
 using test::Wheel;
 
 constexpr double kRate = 200000;
+
+CrankSettings Teeth() {
+    return test::Settings(TCrankSignals::Teeth);
+}
 
 // Samples of one tooth pitch of an N-position wheel at rpm.
 double Pitch(double rpm, int positions, double rate = kRate) {
@@ -37,15 +44,14 @@ class MarkerSpeed : public testing::TestWithParam<MarkerCase> {};
 
 TEST_P(MarkerSpeed, GivesTheWorkingSpeed) {
     const MarkerCase& c = GetParam();
-    SeekSetup s;
+    CrankSettings s = Teeth();
     s.MarkA = c.A;
     s.MarkB = c.B;
-    SeekRun r;
-    test::Prepare(r, s);
-    SeekCps(*r.P);  // no samples yet: only the markers are read
-    EXPECT_EQ(r.P->MarkRpm, c.MarkRpm);
-    EXPECT_EQ(r.P->Rpm, c.Rpm);
-    EXPECT_FALSE(r.P->Started);
+    CrankRun r(s);
+    ASSERT_TRUE(r.Analysis.Feed({}));  // no samples yet: only the markers are read
+    EXPECT_EQ(r.Cps().MarkRpm, c.MarkRpm);
+    EXPECT_EQ(r.Cps().Rpm, c.Rpm);
+    EXPECT_FALSE(r.Cps().Started);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MarkerSpeed,
@@ -64,8 +70,8 @@ TEST(SeekCpsStart, RunningFromTheFirstSampleSkipsThreeEdges) {
     CrankConfig c = Wheel("60-2", CrankSensor::Inductive);
     c.Profile = {{2.0, 800, 800}};
     const CrankSignal sig = GenerateCrank(c, 2.0);
-    const SeekRun r = Seek(sig.Volts);
-    const TSeekCpsPrm& P = *r.P;
+    const CrankRun r = Seek(sig.Volts);
+    const TSeekCpsPrm& P = r.Cps();
     ASSERT_TRUE(P.Started);
     EXPECT_FALSE(P.LateStart);
     ASSERT_GT(P.ToothCount, 0);
@@ -77,8 +83,8 @@ TEST(SeekCpsStart, LateEngineSetsLateStartAndSkipsTenEdges) {
     CrankConfig c = Wheel("60-2", CrankSensor::Inductive);
     c.Profile = {{0.5, 0, 0}, {2.5, 800, 800}};
     const CrankSignal sig = GenerateCrank(c, 3.0);
-    const SeekRun r = Seek(sig.Volts);
-    const TSeekCpsPrm& P = *r.P;
+    const CrankRun r = Seek(sig.Volts);
+    const TSeekCpsPrm& P = r.Cps();
     ASSERT_TRUE(P.Started);
     EXPECT_TRUE(P.LateStart);
     // Windows of one cycle (30,000 samples): 0.45..0.6 s is the first active one, so the
@@ -92,11 +98,11 @@ TEST(SeekCpsStart, LateEngineSetsLateStartAndSkipsTenEdges) {
 
 TEST(SeekCpsStart, SilenceNeverStartsAndKeepsLittle) {
     std::vector<double> quiet(400000, 0.001);
-    SeekSetup s;
+    CrankSettings s = Teeth();
     s.Capacity = 100000;
-    const SeekRun r = Seek(quiet, s, 20000);
-    EXPECT_FALSE(r.P->Started);
-    EXPECT_FALSE(r.P->Mem.Overflow);  // inactive cycles are dropped
+    const CrankRun r = Seek(quiet, s, 20000);
+    EXPECT_FALSE(r.Cps().Started);
+    EXPECT_FALSE(r.Cps().Mem.Overflow);  // inactive cycles are dropped
     EXPECT_EQ(r.Fed, quiet.size());
 }
 
@@ -120,14 +126,14 @@ TEST_P(SignalKind, IsClassified) {
     c.Clip = k.Clip;
     c.HallDuty = k.Duty;
     const CrankSignal sig = GenerateCrank(c, 1.0);
-    const SeekRun r = Seek(sig.Volts);
-    EXPECT_EQ(r.P->Mode, k.Mode);
-    EXPECT_DOUBLE_EQ(r.P->PulseScale, k.PulseScale);
+    const CrankRun r = Seek(sig.Volts);
+    EXPECT_EQ(r.Cps().Mode, k.Mode);
+    EXPECT_DOUBLE_EQ(r.Cps().PulseScale, k.PulseScale);
     if (k.Mode == 2) {
-        EXPECT_EQ(r.P->Polarity, 2);
-        EXPECT_EQ(r.P->MinIntervalLimit, 10);
+        EXPECT_EQ(r.Cps().Polarity, 2);
+        EXPECT_EQ(r.Cps().MinIntervalLimit, 10);
     } else {
-        EXPECT_EQ(r.P->MinIntervalLimit, 20);
+        EXPECT_EQ(r.Cps().MinIntervalLimit, 20);
     }
 }
 
@@ -160,11 +166,11 @@ TEST_P(WheelPeriod, FindsEveryToothAndThePitches) {
     CrankConfig c = Wheel(w.Wheel, w.Sensor);
     c.Profile = {{3.0, 800, 800}};
     const CrankSignal sig = GenerateCrank(c, 3.0);
-    SeekSetup s;
+    CrankSettings s = Teeth();
     s.Pattern = w.Pattern;
     s.Cylinders = 8;
-    const SeekRun r = Seek(sig.Volts, s);
-    const TSeekCpsPrm& P = *r.P;
+    const CrankRun r = Seek(sig.Volts, s);
+    const TSeekCpsPrm& P = r.Cps();
 
     ASSERT_EQ(P.TeethPerRev, w.TeethPerRev);
     EXPECT_EQ(P.TeethPerCycle, 2 * w.TeethPerRev);
@@ -237,12 +243,12 @@ TEST(SeekCpsPeriod, PatternTdcIsKept) {
     CrankConfig c = Wheel("60-2", CrankSensor::Inductive);
     c.Profile = {{2.0, 800, 800}};
     const CrankSignal sig = GenerateCrank(c, 2.0);
-    SeekSetup s;
+    CrankSettings s = Teeth();
     s.Pattern = "60-2+20";
-    const SeekRun r = Seek(sig.Volts, s);
-    EXPECT_TRUE(r.P->PatternParsed);
-    EXPECT_EQ(r.P->PatternTeeth, 58);
-    EXPECT_EQ(r.P->PatternTdc, 20);
+    const CrankRun r = Seek(sig.Volts, s);
+    EXPECT_TRUE(r.Cps().PatternParsed);
+    EXPECT_EQ(r.Cps().PatternTeeth, 58);
+    EXPECT_EQ(r.Cps().PatternTdc, 20);
 }
 
 struct DiagCase {
@@ -261,14 +267,14 @@ TEST_P(PeriodDiagnostics, AreRaisedWithThePeriod) {
     CrankConfig c = Wheel(d.Wheel, CrankSensor::Hall);
     c.Profile = {{3.0, 800, 800}};
     const CrankSignal sig = GenerateCrank(c, 3.0);
-    SeekSetup s;
+    CrankSettings s = Teeth();
     s.Cylinders = d.Cylinders;
     s.Rpm = d.Rpm;
-    const SeekRun r = Seek(sig.Volts, s);
-    ASSERT_GT(r.P->TeethPerRev, 0);
-    EXPECT_EQ(r.P->FewTeeth, d.FewTeeth);
-    EXPECT_EQ(r.P->RpmMismatch, d.RpmMismatch);
-    EXPECT_NEAR(r.P->MeasuredRpm, 800, 8);
+    const CrankRun r = Seek(sig.Volts, s);
+    ASSERT_GT(r.Cps().TeethPerRev, 0);
+    EXPECT_EQ(r.Cps().FewTeeth, d.FewTeeth);
+    EXPECT_EQ(r.Cps().RpmMismatch, d.RpmMismatch);
+    EXPECT_NEAR(r.Cps().MeasuredRpm, 800, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,12 +287,99 @@ INSTANTIATE_TEST_SUITE_P(
                     DiagCase{"GivenClose", "60-2", 4, 900, false, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A working speed twice the real one or more leaves fewer than two real revolutions in
+// the window of four: on a wheel whose gaps repeat, the speed-guessed period is half or a
+// third of a revolution. Given the pattern, only its revolution is taken.
+struct RevolutionCase {
+    const char* Name;
+    const char* Wheel;
+    const char* Pattern;
+    int TeethPerRev;  // 0: no period
+    int MeasuredRpm;
+    bool NoPeriod;
+};
+
+class FastWorkingSpeed : public testing::TestWithParam<RevolutionCase> {};
+
+TEST_P(FastWorkingSpeed, TakesOnlyThePatternsRevolution) {
+    const RevolutionCase& k = GetParam();
+    constexpr double rate = 100000;
+    CrankConfig c = Wheel(k.Wheel, CrankSensor::Hall, rate);
+    c.Profile = {{6.0, 950, 950}};
+    const CrankSignal sig = GenerateCrank(c, 6.0);
+    CrankSettings s = Teeth();
+    s.Rate = rate;
+    s.Rpm = 2000;  // the engine idles at 950
+    s.Pattern = k.Pattern;
+    const CrankRun r = Seek(sig.Volts, s);
+    const TSeekCpsPrm& P = r.Cps();
+    EXPECT_EQ(P.TeethPerRev, k.TeethPerRev);
+    EXPECT_NEAR(P.MeasuredRpm, k.MeasuredRpm, 1);
+    EXPECT_EQ(P.NoPeriod, k.NoPeriod);
+    if (k.TeethPerRev > 0) {
+        EXPECT_FALSE(P.Lost);
+        EXPECT_EQ(MatchTeeth(P, sig.Teeth, 0.05 * Pitch(950, 36, rate)).Stray, 0);
+    } else {
+        // Ended as after 5 s of teeth without a period, not left running.
+        EXPECT_TRUE(P.Finished);
+        EXPECT_LT(r.Fed, sig.Volts.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FastWorkingSpeed,
+    testing::Values(RevolutionCase{"TwoGapsWithPattern", "36-2-2", "36-2-2", 32, 950, false},
+                    RevolutionCase{"ThreeGapsWithPattern", "36-2-2-2", "36-2-2-2", 30, 950, false},
+                    // Without a pattern the speed-guessed period stands.
+                    RevolutionCase{"TwoGapsWithoutPattern", "36-2-2", "", 16, 1900, false},
+                    RevolutionCase{"ThreeGapsWithoutPattern", "36-2-2-2", "", 10, 2850, false},
+                    // The pattern of another wheel: no period rather than a wrong one.
+                    RevolutionCase{"PatternOfAnotherWheel", "30-1-1", "36-2-2", 0, 0, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A record that ends before the period is learned says so at its end.
+struct ShortRecordCase {
+    const char* Name;
+    const char* Wheel;
+    CrankSensor Sensor;
+    bool NoPeriod;
+};
+
+class ShortRecord : public testing::TestWithParam<ShortRecordCase> {};
+
+TEST_P(ShortRecord, EndsWithNoPeriodWhenNoneWasFound) {
+    const ShortRecordCase& k = GetParam();
+    CrankConfig c = Wheel(k.Wheel, k.Sensor);
+    c.Profile = {{2.0, 800, 800}};
+    const CrankSignal sig = GenerateCrank(c, 2.0);
+    CrankRun r(Teeth());
+    test::Feed(r, sig.Volts, {}, 65536);
+    ASSERT_EQ(r.Fed, sig.Volts.size());
+    ASSERT_GT(r.Cps().ToothCount, 100);
+    EXPECT_FALSE(r.Cps().NoPeriod);  // not yet known: the record might go on
+    EXPECT_FALSE(r.Analysis.Done());
+
+    test::End(r);
+    EXPECT_EQ(r.Cps().NoPeriod, k.NoPeriod);
+    EXPECT_EQ(r.Cps().TeethPerRev == 0, k.NoPeriod);
+    EXPECT_EQ(r.Cps().Finished, k.NoPeriod);
+    EXPECT_TRUE(r.Analysis.Done());
+    EXPECT_FALSE(r.Analysis.Feed(sig.Volts));  // the data has ended
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShortRecord,
+    testing::Values(ShortRecordCase{"Gapless30", "30", CrankSensor::Hall, true},
+                    ShortRecordCase{"Gapless30Inductive", "30", CrankSensor::Inductive, true},
+                    ShortRecordCase{"Wheel60m2", "60-2", CrankSensor::Hall, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(SeekCpsPeriod, GaplessWheelWithoutPatternGivesNoPeriodAfterFiveSeconds) {
     CrankConfig c = Wheel("60", CrankSensor::Inductive);
     c.Profile = {{8.0, 800, 800}};
     const CrankSignal sig = GenerateCrank(c, 8.0);
-    const SeekRun r = Seek(sig.Volts);
-    const TSeekCpsPrm& P = *r.P;
+    const CrankRun r = Seek(sig.Volts);
+    const TSeekCpsPrm& P = r.Cps();
     EXPECT_EQ(P.TeethPerRev, 0);
     EXPECT_TRUE(P.NoPeriod);
     EXPECT_TRUE(P.Finished);
@@ -297,17 +390,53 @@ TEST(SeekCpsPeriod, GaplessWheelWithoutPatternGivesNoPeriodAfterFiveSeconds) {
     EXPECT_LT(r.Fed, sig.Volts.size());               // and the caller stops reading
 }
 
+// The tooth seeking alone, reading first-cylinder marks made up by the test through its
+// pointers: marks that no marker seeking would give, so the record is driven by hand.
+struct MarkedSeek {
+    TSeekCpsPrm P;
+    std::int32_t MarkCount = 0;
+    std::int32_t LfcRpm = 0;
+};
+
+std::unique_ptr<MarkedSeek> SeekWithMarks(std::span<const double> volts,
+                                          const std::vector<std::int32_t>& marks,
+                                          std::int32_t lfcRpm) {
+    auto r = std::make_unique<MarkedSeek>();
+    TSeekCpsPrm& P = r->P;
+    const CrankSettings s = Teeth();
+    SeekCpsInit(P, s.Capacity);
+    P.Rate = s.Rate;
+    P.SamplePeriod = 1 / s.Rate;
+    P.FullScale = s.FullScale;
+    P.Rpm = s.Rpm;
+    P.Cylinders = s.Cylinders;
+    P.Precise = true;
+    r->MarkCount = static_cast<std::int32_t>(marks.size());
+    r->LfcRpm = lfcRpm;
+    P.LfcMarks = &marks;
+    P.LfcCount = &r->MarkCount;
+    P.LfcRpm = &r->LfcRpm;
+    TMemManager* group[] = {&P.Mem};
+    for (std::size_t at = 0; at < volts.size() && !P.Finished;) {
+        const std::size_t n = std::min<std::size_t>(65536, volts.size() - at);
+        MemManagerShift(group, static_cast<std::uint32_t>(n));
+        if (P.Mem.Overflow) break;
+        std::copy_n(volts.data() + at, n, P.Buffer + P.EndPos);
+        P.EndPos += static_cast<std::int32_t>(n);
+        at += n;
+        SeekCps(P);
+    }
+    return r;
+}
+
 TEST(SeekCpsPeriod, GaplessWheelIsTakenFromTheFirstCylinderMarks) {
     CrankConfig c = Wheel("60", CrankSensor::Hall);
     c.Profile = {{3.0, 800, 800}};
     c.MarkerTooth = 7;
     const CrankSignal sig = GenerateCrank(c, 3.0);
     ASSERT_GT(sig.Markers.size(), 10u);
-    SeekSetup s;
-    s.Marks = &sig.Markers;
-    s.LfcRpm = 800;
-    const SeekRun r = Seek(sig.Volts, s);
-    const TSeekCpsPrm& P = *r.P;
+    const auto r = SeekWithMarks(sig.Volts, sig.Markers, 800);
+    const TSeekCpsPrm& P = r->P;
     EXPECT_EQ(P.TeethPerRev, 60);
     EXPECT_TRUE(P.PeriodFromLfc);
     EXPECT_FALSE(P.CamSensor);
@@ -325,16 +454,13 @@ TEST(SeekCpsPeriod, MarksEveryTurnPointToACamshaftSensor) {
         marks.push_back(sig.Markers[k]);
         marks.push_back((sig.Markers[k] + sig.Markers[k + 1]) / 2);
     }
-    SeekSetup s;
-    s.Marks = &marks;
-    const SeekRun cam = Seek(sig.Volts, s);
-    EXPECT_EQ(cam.P->TeethPerRev, 58);
-    EXPECT_TRUE(cam.P->CamSensor);
+    const auto cam = SeekWithMarks(sig.Volts, marks, 0);
+    EXPECT_EQ(cam->P.TeethPerRev, 58);
+    EXPECT_TRUE(cam->P.CamSensor);
 
-    s.Marks = &sig.Markers;
-    const SeekRun crank = Seek(sig.Volts, s);
-    EXPECT_EQ(crank.P->TeethPerRev, 58);
-    EXPECT_FALSE(crank.P->CamSensor);
+    const auto crank = SeekWithMarks(sig.Volts, sig.Markers, 0);
+    EXPECT_EQ(crank->P.TeethPerRev, 58);
+    EXPECT_FALSE(crank->P.CamSensor);
 }
 
 // ---- Chunking ----
@@ -352,22 +478,23 @@ TEST_P(Chunking, SameTeethWhateverTheChunkSize) {
     c.Profile = {{0.3, 0, 0},           {1.0, 250, 250, 0.06}, {0.7, 250, 900},
                  {1.0, 900, 900, 0.01}, {1.0, 900, 2500},      {1.0, 2500, 2500}};
     const CrankSignal sig = GenerateCrank(c, 5.0);
-    SeekSetup s;
+    CrankSettings s = Teeth();
     s.Capacity = 160000;  // forces a shift every few chunks
-    const SeekRun whole = Seek(sig.Volts, SeekSetup{}, sig.Volts.size());
-    ASSERT_GT(whole.P->TeethPerRev, 0);
-    ASSERT_FALSE(whole.P->Lost);
+    const CrankRun whole = Seek(sig.Volts, Teeth(), sig.Volts.size());
+    ASSERT_GT(whole.Cps().TeethPerRev, 0);
+    ASSERT_FALSE(whole.Cps().Lost);
     for (const std::size_t chunk : {1000, 4093, 65536}) {
-        const SeekRun r = Seek(sig.Volts, s, chunk);
-        ASSERT_FALSE(r.P->Mem.Overflow) << chunk;
-        ASSERT_EQ(r.P->ToothCount, whole.P->ToothCount) << chunk;
-        EXPECT_GT(r.P->BasePos, 0) << chunk;
-        for (int i = 0; i < r.P->ToothCount; ++i) {
-            ASSERT_EQ(r.P->ToothPos[i], whole.P->ToothPos[i]) << chunk << " tooth " << i;
-            ASSERT_DOUBLE_EQ(r.P->ToothTime[i], whole.P->ToothTime[i]) << chunk << " tooth " << i;
+        const CrankRun r = Seek(sig.Volts, s, chunk);
+        ASSERT_FALSE(r.Cps().Mem.Overflow) << chunk;
+        ASSERT_EQ(r.Cps().ToothCount, whole.Cps().ToothCount) << chunk;
+        EXPECT_GT(r.Cps().BasePos, 0) << chunk;
+        for (int i = 0; i < r.Cps().ToothCount; ++i) {
+            ASSERT_EQ(r.Cps().ToothPos[i], whole.Cps().ToothPos[i]) << chunk << " tooth " << i;
+            ASSERT_DOUBLE_EQ(r.Cps().ToothTime[i], whole.Cps().ToothTime[i])
+                << chunk << " tooth " << i;
         }
-        EXPECT_EQ(r.P->TeethPerRev, whole.P->TeethPerRev);
-        EXPECT_EQ(r.P->RefTooth, whole.P->RefTooth);
+        EXPECT_EQ(r.Cps().TeethPerRev, whole.Cps().TeethPerRev);
+        EXPECT_EQ(r.Cps().RefTooth, whole.Cps().RefTooth);
     }
 }
 
@@ -406,10 +533,10 @@ TEST_P(AfterLoss, RaisesItsFlags) {
         c.Profile.push_back({0.5, 800, 0});
     }
     const CrankSignal sig = GenerateCrank(c, 6.5);
-    SeekSetup s;
-    s.DigitalPeriod = k.DigitalPeriod;
-    const SeekRun r = Seek(sig.Volts, s);
-    const TSeekCpsPrm& P = *r.P;
+    CrankSettings s = Teeth();
+    s.CpsDigitalPeriod = k.DigitalPeriod;
+    const CrankRun r = Seek(sig.Volts, s);
+    const TSeekCpsPrm& P = r.Cps();
 
     ASSERT_EQ(P.TeethPerRev, 58);
     EXPECT_EQ(P.Lost, k.Lost);
@@ -468,19 +595,19 @@ TEST(SeekCpsDiagnostics, SamplingRateTooLowForTheTeeth) {
         const double rate = sensor == CrankSensor::Inductive ? 25000 : 12000;
         CrankConfig c = Wheel("60-2", sensor, rate);
         c.Profile = {{1.0, 800, 800}, {1.0, 800, 2500}, {1.0, 2500, 2500}};
-        SeekSetup s;
+        CrankSettings s = Teeth();
         s.Rate = rate;
         const CrankSignal sig = GenerateCrank(c, 3.0);
-        const SeekRun slow = Seek(sig.Volts, s);
-        EXPECT_TRUE(slow.P->RateTooLow);
-        EXPECT_LT(slow.P->MinInterval, slow.P->MinIntervalLimit);
+        const CrankRun slow = Seek(sig.Volts, s);
+        EXPECT_TRUE(slow.Cps().RateTooLow);
+        EXPECT_LT(slow.Cps().MinInterval, slow.Cps().MinIntervalLimit);
     }
     CrankConfig c = Wheel("60-2", CrankSensor::Inductive);
     c.Profile = {{1.0, 800, 800}, {1.0, 800, 2500}, {1.0, 2500, 2500}};
     c.Clip = 10;
-    const SeekRun fine = Seek(GenerateCrank(c, 3.0).Volts);
-    EXPECT_FALSE(fine.P->RateTooLow);
-    EXPECT_FALSE(fine.P->Lost);
+    const CrankRun fine = Seek(GenerateCrank(c, 3.0).Volts);
+    EXPECT_FALSE(fine.Cps().RateTooLow);
+    EXPECT_FALSE(fine.Cps().Lost);
 }
 
 TEST(SeekCpsDiagnostics, RangeTooSmallForTheAmplitude) {
@@ -488,11 +615,11 @@ TEST(SeekCpsDiagnostics, RangeTooSmallForTheAmplitude) {
     c.Amplitude = 5;  // gap swings of +-8 V
     c.Profile = {{2.0, 800, 800}};
     const CrankSignal sig = GenerateCrank(c, 2.0);
-    SeekSetup s;
+    CrankSettings s = Teeth();
     s.FullScale = 5;
-    EXPECT_TRUE(Seek(sig.Volts, s).P->RangeTooSmall);
+    EXPECT_TRUE(Seek(sig.Volts, s).Cps().RangeTooSmall);
     s.FullScale = 10;
-    EXPECT_FALSE(Seek(sig.Volts, s).P->RangeTooSmall);
+    EXPECT_FALSE(Seek(sig.Volts, s).Cps().RangeTooSmall);
 }
 
 // ---- Outside input ----
@@ -502,16 +629,16 @@ TEST(SeekCpsGuards, DegenerateSettingsNeverCrashOrHang) {
     c.Profile = {{1.0, 800, 800}};
     const CrankSignal sig = GenerateCrank(c, 1.0);
     for (const int rpm : {0, -800, 1}) {
-        SeekSetup s;
+        CrankSettings s = Teeth();
         s.Rpm = rpm;
         s.Capacity = 300000;
-        const SeekRun r = Seek(sig.Volts, s);
-        EXPECT_EQ(r.P->ToothCount, 0) << rpm;
+        const CrankRun r = Seek(sig.Volts, s);
+        EXPECT_EQ(r.Cps().ToothCount, 0) << rpm;
     }
-    SeekSetup zeroRate;
+    CrankSettings zeroRate = Teeth();
     zeroRate.Rate = 0;
-    EXPECT_EQ(Seek(sig.Volts, zeroRate).P->ToothCount, 0);
-    SeekSetup zeroScale;
+    EXPECT_EQ(Seek(sig.Volts, zeroRate).Cps().ToothCount, 0);
+    CrankSettings zeroScale = Teeth();
     zeroScale.FullScale = 0;
     Seek(sig.Volts, zeroScale);
 
@@ -522,26 +649,38 @@ TEST(SeekCpsGuards, DegenerateSettingsNeverCrashOrHang) {
     EXPECT_FALSE(none.Started);
 
     // A write end past the buffer is held to it.
-    SeekRun r;
-    SeekSetup small;
-    small.Capacity = 1000;
-    test::Prepare(r, small);
-    r.P->EndPos = 5000;
-    SeekCps(*r.P);
-    EXPECT_EQ(r.P->EndPos, 1000);
+    TSeekCpsPrm small;
+    SeekCpsInit(small, 1000);
+    small.Rate = kRate;
+    small.Rpm = 800;
+    small.EndPos = 5000;
+    SeekCps(small);
+    EXPECT_EQ(small.EndPos, 1000);
+
+    // A chunk longer than the buffer is refused whole, and so is everything after it.
+    CrankSettings tiny = Teeth();
+    tiny.Capacity = 1000;
+    CrankRun t(tiny);
+    EXPECT_FALSE(t.Analysis.Feed(std::span<const double>(sig.Volts).first(1001)));
+    EXPECT_TRUE(t.Analysis.Overflow());
+    EXPECT_TRUE(t.Analysis.Done());
+    EXPECT_FALSE(t.Analysis.Feed(std::span<const double>(sig.Volts).first(10)));
+    EXPECT_EQ(t.Cps().EndPos, 0);
 }
 
 TEST(SeekCpsGuards, CallsWithoutNewSamplesAreHarmless) {
     CrankConfig c = Wheel("60-2", CrankSensor::Inductive);
     c.Profile = {{2.0, 800, 800}};
     const CrankSignal sig = GenerateCrank(c, 2.0);
-    SeekRun r = Seek(sig.Volts);
-    const std::int32_t teeth = r.P->ToothCount;
-    const std::int32_t cur = r.P->CurPos;
-    SeekCps(*r.P);
-    SeekCps(*r.P);
-    EXPECT_EQ(r.P->ToothCount, teeth);
-    EXPECT_EQ(r.P->CurPos, cur);
+    CrankRun r(Teeth());
+    test::Feed(r, sig.Volts, {}, 65536);
+    ASSERT_FALSE(r.Analysis.Done());
+    const std::int32_t teeth = r.Cps().ToothCount;
+    const std::int32_t cur = r.Cps().CurPos;
+    EXPECT_TRUE(r.Analysis.Feed({}));
+    EXPECT_TRUE(r.Analysis.Feed({}));
+    EXPECT_EQ(r.Cps().ToothCount, teeth);
+    EXPECT_EQ(r.Cps().CurPos, cur);
 }
 
 TEST(SeekCpsGuards, TwoSeekingsSideBySideDoNotShareState) {
@@ -550,20 +689,18 @@ TEST(SeekCpsGuards, TwoSeekingsSideBySideDoNotShareState) {
     CrankConfig b = Wheel("60-2", CrankSensor::Hall);
     b.Profile = {{2.0, 800, 800}};
     const CrankSignal sa = GenerateCrank(a, 2.0), sb = GenerateCrank(b, 2.0);
-    SeekSetup withPattern;
+    CrankSettings withPattern = Teeth();
     withPattern.Pattern = "30-1";  // a wrong pattern in one record only
-    SeekRun ra, rb;
-    test::Prepare(ra, withPattern);
-    test::Prepare(rb, SeekSetup{});
+    CrankAnalysis ra(withPattern), rb(Teeth());
     for (std::size_t at = 0; at < sa.Volts.size(); at += 50000) {
         const std::size_t n = std::min<std::size_t>(50000, sa.Volts.size() - at);
-        Feed(ra, std::span<const double>(sa.Volts.data(), at + n), n);
-        Feed(rb, std::span<const double>(sb.Volts.data(), at + n), n);
+        ASSERT_TRUE(ra.Feed(std::span<const double>(sa.Volts).subspan(at, n)));
+        ASSERT_TRUE(rb.Feed(std::span<const double>(sb.Volts).subspan(at, n)));
     }
-    EXPECT_EQ(ra.P->TeethPerRev, 35);
-    EXPECT_EQ(rb.P->TeethPerRev, 58);
-    EXPECT_EQ(ra.P->Candidates[0], 29);
-    EXPECT_EQ(rb.P->Candidates[0], 0);
+    EXPECT_EQ(ra.Cps().TeethPerRev, 35);
+    EXPECT_EQ(rb.Cps().TeethPerRev, 58);
+    EXPECT_EQ(ra.Cps().Candidates[0], 29);
+    EXPECT_EQ(rb.Cps().Candidates[0], 0);
 }
 
 }  // namespace

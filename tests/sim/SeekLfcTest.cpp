@@ -17,19 +17,16 @@ namespace {
 using test::Analyse;
 using test::CrankRun;
 using test::MatchedMarks;
-using test::RunSetup;
 using test::SplitMarks;
 using test::SyncWheel;
 
 constexpr double kRate = 100000;  // the marker seeking alone needs no more
 constexpr double kCycle = 0.15;   // s, one engine cycle at 800 rpm
 
-RunSetup Alone(int rpm = 800) {
-    RunSetup s;
+CrankSettings Alone(int rpm = 800) {
+    CrankSettings s = test::Settings(TCrankSignals::Marks);
     s.Rate = kRate;
     s.Rpm = rpm;
-    s.Teeth = false;
-    s.Capacity = 1 << 20;
     return s;
 }
 
@@ -46,26 +43,26 @@ CrankConfig Steady(double rpm = 800, double rate = kRate) {
 // ---- Quiet stretch ----
 
 TEST(SeekLfcStart, QuietChannelStartsRestlessOneNeverDoes) {
-    RunSetup s = Alone();
+    CrankSettings s = Alone();
     s.Capacity = 60000;  // far less than the record: only what is still needed is kept
     CrankSignal quiet;
     quiet.Sync.assign(400000, 128);
     quiet.Volts.assign(quiet.Sync.size(), 0);
     const CrankRun q = Analyse(quiet, s, 20000);
-    EXPECT_TRUE(q.Lfc->Started);
-    EXPECT_FALSE(q.Lfc->Settling);
-    EXPECT_EQ(q.Lfc->NegPulseCount + q.Lfc->PosPulseCount, 0);
-    EXPECT_FALSE(q.Lfc->Mem.Overflow);
+    EXPECT_TRUE(q.Lfc().Started);
+    EXPECT_FALSE(q.Lfc().Settling);
+    EXPECT_EQ(q.Lfc().NegPulseCount + q.Lfc().PosPulseCount, 0);
+    EXPECT_FALSE(q.Lfc().Mem.Overflow);
 
     // Means of neighbouring 100 ms windows always 200 apart.
     CrankSignal restless = quiet;
     for (std::size_t i = 0; i < restless.Sync.size(); ++i)
         restless.Sync[i] = (i / 10000) % 2 ? 200 : 0;
     const CrankRun r = Analyse(restless, s, 20000);
-    EXPECT_FALSE(r.Lfc->Started);
-    EXPECT_FALSE(r.Lfc->Mem.Overflow);
+    EXPECT_FALSE(r.Lfc().Started);
+    EXPECT_FALSE(r.Lfc().Mem.Overflow);
     EXPECT_EQ(r.Fed, restless.Sync.size());
-    EXPECT_EQ(r.Lfc->MarkCount, 0);
+    EXPECT_EQ(r.Lfc().MarkCount, 0);
 }
 
 TEST(SeekLfcStart, ChatterKeepsItSettlingUntilTheSignalComesNearItsMean) {
@@ -74,17 +71,17 @@ TEST(SeekLfcStart, ChatterKeepsItSettlingUntilTheSignalComesNearItsMean) {
     const std::size_t until = static_cast<std::size_t>(0.6 * kRate);
     for (std::size_t i = 0; i < until; ++i) sig.Sync[i] = (i / 5) % 2 ? 255 : 0;
     const CrankRun r = Analyse(sig, Alone());
-    EXPECT_TRUE(r.Lfc->Started);
-    EXPECT_FALSE(r.Lfc->Settling);
-    ASSERT_GT(r.Lfc->PosPulseCount, 5);
-    EXPECT_GT(r.Lfc->PosPulsePos[0], static_cast<std::int32_t>(until));
+    EXPECT_TRUE(r.Lfc().Started);
+    EXPECT_FALSE(r.Lfc().Settling);
+    ASSERT_GT(r.Lfc().PosPulseCount, 5);
+    EXPECT_GT(r.Lfc().PosPulsePos[0], static_cast<std::int32_t>(until));
 
     CrankSignal chatter = sig;
     for (std::size_t i = 0; i < chatter.Sync.size(); ++i) chatter.Sync[i] = (i / 5) % 2 ? 255 : 0;
     const CrankRun c = Analyse(chatter, Alone());
-    EXPECT_TRUE(c.Lfc->Started);
-    EXPECT_TRUE(c.Lfc->Settling);
-    EXPECT_EQ(c.Lfc->NegPulseCount + c.Lfc->PosPulseCount, 0);
+    EXPECT_TRUE(c.Lfc().Started);
+    EXPECT_TRUE(c.Lfc().Settling);
+    EXPECT_EQ(c.Lfc().NegPulseCount + c.Lfc().PosPulseCount, 0);
 }
 
 // ---- Polarity ----
@@ -106,10 +103,10 @@ TEST_P(Polarity, IsDecidedByTheCountsThenTheAreas) {
     c.MarkerLevel = k.MarkerLevel;
     c.MarkerBaseline = k.Baseline;
     c.ExtraPulses = k.Extras;
-    RunSetup s = Alone();
+    CrankSettings s = Alone();
     s.OldSync = k.OldSync;
     const CrankRun r = Analyse(SyncOnly(c, 1.5), s);
-    const TSeekLfcPrm& L = *r.Lfc;
+    const TSeekLfcPrm& L = r.Lfc();
     ASSERT_EQ(L.Polarity, k.Polarity);
     // Only the chosen kind is kept.
     if (k.Polarity == 1) {
@@ -143,12 +140,12 @@ TEST(SeekLfcPolarity, OldSyncWithPositiveLevelRecordsNoNegativePulses) {
     CrankConfig c = Steady();
     c.MarkerBaseline = 200;
     c.MarkerLevel = 50;  // the marks are negative, but the level says positive
-    RunSetup s = Alone();
+    CrankSettings s = Alone();
     s.OldSync = true;
     const CrankRun r = Analyse(SyncOnly(c, 1.5), s);
-    EXPECT_EQ(r.Lfc->Polarity, 2);
-    EXPECT_EQ(r.Lfc->NegPulseCount, 0);
-    EXPECT_EQ(r.Lfc->MarkCount, 0);
+    EXPECT_EQ(r.Lfc().Polarity, 2);
+    EXPECT_EQ(r.Lfc().NegPulseCount, 0);
+    EXPECT_EQ(r.Lfc().MarkCount, 0);
 }
 
 // ---- Lock by the cycle markers ----
@@ -166,11 +163,11 @@ TEST_P(MarkerLock, TakesThePulseNearestToAMarkerWithinAFifthOfTheirSpan) {
     const CrankSignal sig = SyncOnly(Steady(), 3.0);
     ASSERT_GT(sig.Markers.size(), 15u);
     const double pulse = sig.Markers[8] / kRate;
-    RunSetup s = Alone(650);  // the markers' speed replaces the given one
+    CrankSettings s = Alone(650);  // the markers' speed replaces the given one
     s.MarkA = pulse - k.Before;
     s.MarkB = s.MarkA + kCycle;
     const CrankRun r = Analyse(sig, s);
-    const TSeekLfcPrm& L = *r.Lfc;
+    const TSeekLfcPrm& L = r.Lfc();
     EXPECT_EQ(L.MarkRpm, 800);
     EXPECT_EQ(L.Rpm, 800);
     EXPECT_EQ(L.Locked, k.Locked);
@@ -201,11 +198,11 @@ TEST(SeekLfcMarkers, WithoutPulsesTheMarkersBecomeTheMarks) {
     CrankSignal flat;
     flat.Sync.assign(static_cast<std::size_t>(2.0 * kRate), 128);
     flat.Volts.assign(flat.Sync.size(), 0);
-    RunSetup s = Alone();
+    CrankSettings s = Alone();
     s.MarkA = 1.15;
     s.MarkB = 1.0;
     const CrankRun r = Analyse(flat, s, 20000);
-    const TSeekLfcPrm& L = *r.Lfc;
+    const TSeekLfcPrm& L = r.Lfc();
     EXPECT_TRUE(L.Finished);
     ASSERT_EQ(L.MarkCount, 2);
     EXPECT_EQ(L.Marks[0], 100000);
@@ -217,8 +214,8 @@ TEST(SeekLfcMarkers, WithoutPulsesTheMarkersBecomeTheMarks) {
     s.MarkA = 2.5;
     s.MarkB = 2.65;
     const CrankRun early = Analyse(flat, s, 20000);
-    EXPECT_FALSE(early.Lfc->Finished);
-    EXPECT_EQ(early.Lfc->MarkCount, 0);
+    EXPECT_FALSE(early.Lfc().Finished);
+    EXPECT_EQ(early.Lfc().MarkCount, 0);
 }
 
 // ---- Chain search without the teeth ----
@@ -238,7 +235,7 @@ TEST_P(ChainBySpacing, LocksOnTheBiggestPulsesAndMeasuresTheSpeed) {
     c.ExtraPulses = {{40, 170}, {70, 170}, {100, 175}};
     const CrankSignal sig = SyncOnly(c, 4.0);
     const CrankRun r = Analyse(sig, Alone(k.Rpm));
-    const TSeekLfcPrm& L = *r.Lfc;
+    const TSeekLfcPrm& L = r.Lfc();
     ASSERT_TRUE(L.Locked);
     EXPECT_EQ(L.Polarity, 2);
     const test::MarkSplit m = SplitMarks(L);
@@ -264,7 +261,7 @@ TEST(SeekLfcChain, APulseEveryTurnIsFollowedEveryOtherOneAsFalseMarks) {
     c.ExtraPulses = {{70, 250}};
     const CrankSignal sig = SyncOnly(c, 5.0);
     const CrankRun r = Analyse(sig, Alone(1000));
-    const TSeekLfcPrm& L = *r.Lfc;
+    const TSeekLfcPrm& L = r.Lfc();
     ASSERT_TRUE(L.Locked);
     EXPECT_NEAR(L.CycleLen, 0.12 * kRate, 2);  // twice the pulse spacing
     ASSERT_GT(L.MarkCount, 10);
@@ -293,11 +290,11 @@ TEST_P(MissingMarks, AreKeptAsNegativeOrDropTheLock) {
     c.Amplitude = 2;
     c.SkipMarkers = k.Skip;
     const CrankSignal sig = SyncOnly(c, 5.0);
-    RunSetup s = k.Teeth ? RunSetup{} : Alone();
+    CrankSettings s = k.Teeth ? test::Settings() : Alone();
     const CrankRun r = Analyse(sig, s);
-    const TSeekLfcPrm& L = *r.Lfc;
+    const TSeekLfcPrm& L = r.Lfc();
     if (k.Teeth) {
-        ASSERT_GT(r.Cps->TeethPerCycle, 0);
+        ASSERT_GT(r.Cps().TeethPerCycle, 0);
     }
     EXPECT_TRUE(L.Locked);
 
@@ -330,7 +327,7 @@ TEST(SeekLfcTracking, ManyMissesMakeTheMarksUnstable) {
         if (gaps)
             for (int k = 12; k < 60; k += 2) c.SkipMarkers.push_back(k);  // every other one
         const CrankRun r = Analyse(SyncOnly(c, 7.0), Alone());
-        const TSeekLfcPrm& L = *r.Lfc;
+        const TSeekLfcPrm& L = r.Lfc();
         ASSERT_GT(L.MarkCount, 30) << gaps;
         EXPECT_TRUE(L.Locked) << gaps;  // never three in a row
         EXPECT_EQ(L.Unstable, gaps);
@@ -346,17 +343,17 @@ TEST(SeekLfcChunks, SameMarksWhateverTheChunkSize) {
     c.Noise = 0;
     const CrankSignal sig = SyncOnly(c, 4.0);
     const CrankRun whole = Analyse(sig, Alone(), sig.Sync.size());
-    ASSERT_GT(whole.Lfc->MarkCount, 10);
+    ASSERT_GT(whole.Lfc().MarkCount, 10);
     for (const std::size_t chunk : {997, 4096, 30000}) {
-        RunSetup s = Alone();
+        CrankSettings s = Alone();
         s.Capacity = 40000;  // shifts every few chunks
         const CrankRun r = Analyse(sig, s, chunk);
-        ASSERT_FALSE(r.Lfc->Mem.Overflow) << chunk;
-        EXPECT_GT(r.Lfc->BasePos, 0) << chunk;
-        ASSERT_EQ(r.Lfc->MarkCount, whole.Lfc->MarkCount) << chunk;
-        for (std::int32_t k = 0; k < r.Lfc->MarkCount; ++k)
-            EXPECT_EQ(r.Lfc->Marks[k], whole.Lfc->Marks[k]) << chunk << " mark " << k;
-        EXPECT_EQ(r.Lfc->PosPulseCount, whole.Lfc->PosPulseCount) << chunk;
+        ASSERT_FALSE(r.Lfc().Mem.Overflow) << chunk;
+        EXPECT_GT(r.Lfc().BasePos, 0) << chunk;
+        ASSERT_EQ(r.Lfc().MarkCount, whole.Lfc().MarkCount) << chunk;
+        for (std::int32_t k = 0; k < r.Lfc().MarkCount; ++k)
+            EXPECT_EQ(r.Lfc().Marks[k], whole.Lfc().Marks[k]) << chunk << " mark " << k;
+        EXPECT_EQ(r.Lfc().PosPulseCount, whole.Lfc().PosPulseCount) << chunk;
     }
 }
 
@@ -372,35 +369,37 @@ TEST(SeekLfcGuards, DegenerateSettingsNeverCrashOrHang) {
 
     // No rate, or one whose 100 ms windows never fit the buffer: the seeking never starts.
     for (const double rate : {0.0, -5.0, 1e12}) {
-        RunSetup odd = Alone();
+        CrankSettings odd = Alone();
         odd.Rate = rate;
         const CrankRun z = Analyse(sig, odd);
-        EXPECT_FALSE(z.Lfc->Started) << rate;
+        EXPECT_FALSE(z.Lfc().Started) << rate;
         EXPECT_EQ(z.Fed, sig.Sync.size()) << rate;
     }
 
     // No speed and no markers: pulses are found, but no chain can be judged.
     const CrankRun noRpm = Analyse(sig, Alone(0));
-    EXPECT_GT(noRpm.Lfc->PosPulseCount, 8);
-    EXPECT_FALSE(noRpm.Lfc->Locked);
-    EXPECT_EQ(noRpm.Lfc->MarkCount, 0);
+    EXPECT_GT(noRpm.Lfc().PosPulseCount, 8);
+    EXPECT_FALSE(noRpm.Lfc().Locked);
+    EXPECT_EQ(noRpm.Lfc().MarkCount, 0);
 
     // A write end past the buffer is held to it.
-    CrankRun r;
-    RunSetup small = Alone();
-    small.Capacity = 1000;
-    test::Prepare(r, small);
-    r.Lfc->EndPos = 5000;
-    SeekLfc(*r.Lfc);
-    EXPECT_EQ(r.Lfc->EndPos, 1000);
+    TSeekLfcPrm small;
+    SeekLfcInit(small, 1000);
+    small.Rate = kRate;
+    small.Rpm = 800;
+    small.EndPos = 5000;
+    SeekLfc(small);
+    EXPECT_EQ(small.EndPos, 1000);
 
     // Calls without new samples change nothing.
-    CrankRun again = Analyse(sig, Alone());
-    const std::int32_t marks = again.Lfc->MarkCount, cur = again.Lfc->CurPos;
-    SeekLfc(*again.Lfc);
-    SeekLfc(*again.Lfc);
-    EXPECT_EQ(again.Lfc->MarkCount, marks);
-    EXPECT_EQ(again.Lfc->CurPos, cur);
+    CrankRun again(Alone());
+    test::Feed(again, {}, sig.Sync, 65536);
+    ASSERT_FALSE(again.Analysis.Done());
+    const std::int32_t marks = again.Lfc().MarkCount, cur = again.Lfc().CurPos;
+    EXPECT_TRUE(again.Analysis.Feed({}, {}));
+    EXPECT_TRUE(again.Analysis.Feed({}, {}));
+    EXPECT_EQ(again.Lfc().MarkCount, marks);
+    EXPECT_EQ(again.Lfc().CurPos, cur);
 }
 
 }  // namespace
