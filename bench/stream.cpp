@@ -1,8 +1,7 @@
 // Soak of the registration against the simulated unit over the loopback: a recorder
-// registration at the highest rate the start block allows for one channel (6 MHz, fast
-// converter mode) and for eight channels (500 kHz each), once clean and once with 2 %
-// random loss, 0.5 % duplication and 0.5 % reordering. The unit paces its packets in real
-// time.
+// registration of one channel at 6 MHz (fast converter mode) and of eight channels at
+// 500 kHz each, once clean and once with 2 % random loss, 0.5 % duplication and 0.5 %
+// reordering. The unit paces its packets in real time.
 //
 // A plain program, not a Google Benchmark: each case is one long run. It reports per case
 // the samples lost (packets of the recorder file that differ from what the unit

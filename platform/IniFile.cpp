@@ -13,6 +13,8 @@
 namespace vx {
 namespace {
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
@@ -107,7 +109,7 @@ bool IniFile::UpdateFile() const {
 void IniFile::LoadFromText(std::string_view fileBytes) {
     Clear();
     std::string text;
-    if (fileBytes.substr(0, 3) == "\xEF\xBB\xBF")
+    if (fileBytes.starts_with(kUtf8Mark))
         text = Utf8Sanitize(fileBytes.substr(3));
     else
         text = Cp1251ToUtf8(fileBytes);
@@ -157,6 +159,10 @@ std::string IniFile::SaveToText() const {
         }
         out += "\r\n";
     }
+    // A first line that begins with the letters "ï»¿" would come back as a UTF-8 byte-order
+    // mark and turn every other letter into '?'. A blank line before it keeps the file
+    // cp1251; blank lines are dropped on reading.
+    if (out.starts_with(kUtf8Mark)) out.insert(0, "\r\n");
     return out;
 }
 

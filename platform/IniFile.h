@@ -6,7 +6,8 @@
 //  - Sections and keys keep the order in which they were first read or written.
 //  - On disk: Windows-1251 with CRLF line ends. CRLF, LF and CR are all read; a file
 //    that starts with a UTF-8 byte-order mark is read as UTF-8 (and written back
-//    as Windows-1251).
+//    as Windows-1251; a first line whose bytes would look like that mark is written
+//    after a blank line).
 //  - Reading trims blanks around key names and values; the value is everything
 //    after the first '='. Blank lines are dropped. Comment lines (';'), other
 //    lines without '=' and whatever stands before the first section stay where

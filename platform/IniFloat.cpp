@@ -45,7 +45,9 @@ std::string IniFloatToStr(double v) {
     int exp = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
 
     std::string d = all.substr(0, kDigits);
-    if (all[kDigits] >= '5') {
+    // Rounding up must not pass the largest double, or the text could not be read back:
+    // the largest ones are cut to 15 digits instead (1,79769313486231E308).
+    if (all[kDigits] >= '5' && !(exp == 308 && d >= "179769313486231")) {
         int i = kDigits - 1;
         while (i >= 0 && d[i] == '9') d[i--] = '0';
         if (i >= 0) {

@@ -8,7 +8,9 @@
 
 namespace vx {
 
-// Shortest text of v rounded to 15 significant digits (halves away from zero).
+// Shortest text of v rounded to 15 significant digits (halves away from zero); the
+// largest doubles, which would round past the range of doubles, are cut to 15 digits so
+// that every finite value reads back.
 // Exponent form when the decimal exponent is >= 15 or < -4, as "E17" / "E-5".
 // NaN and infinities give "NAN", "INF", "-INF".
 std::string IniFloatToStr(double v);

@@ -13,6 +13,17 @@
 
 namespace vx {
 
+namespace {
+
+// The error field of a netlink error message as an errno value: a negated errno as the
+// kernel sends it, anything else (a positive number, INT_MIN) is a protocol fault.
+int NetlinkErrno(int field) {
+    constexpr int kMaxErrno = 4095;
+    return field < 0 && field >= -kMaxErrno ? -field : EPROTO;
+}
+
+}  // namespace
+
 bool NeighbourEntry::Permanent() const {
     return (state & NUD_PERMANENT) != 0;
 }
@@ -43,7 +54,7 @@ bool ParseNeighbourDump(const void* data, std::size_t len, std::uint32_t seq,
                     return false;
                 }
                 std::memcpy(&e, payload, sizeof e);
-                errno = e.error < 0 ? -e.error : EPROTO;
+                errno = NetlinkErrno(e.error);
                 return false;
             }
             if (h.nlmsg_type == RTM_NEWNEIGH) {
@@ -213,7 +224,7 @@ public:
                     }
                     std::memcpy(&e, p + NLMSG_HDRLEN, sizeof e);
                     if (e.error == 0) return true;
-                    errno = e.error < 0 ? -e.error : EPROTO;
+                    errno = NetlinkErrno(e.error);
                     return false;
                 }
                 const std::size_t step = NLMSG_ALIGN(h.nlmsg_len);

@@ -1,5 +1,6 @@
 #include "sim/UnitSim.h"
 
+#include <net/if_arp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -72,8 +73,14 @@ bool UnitSim::Open(std::string& error) {
         return false;
     }
     listen_.clear();
+    loopbackIndex_ = 0;
     if (IsLoopbackIp(config_.BindIp)) {
+        // The program broadcasts on the loopback to 127.255.255.255; a client that sends
+        // to 255.255.255.255 from a loopback address reaches the loopback as well.
         listen_.push_back(0x7FFFFFFFu);
+        listen_.push_back(kIp4Broadcast);
+        for (const RawInterface& r : ReadRawInterfaces())
+            if (r.type == ARPHRD_LOOPBACK) loopbackIndex_ = static_cast<int>(r.index);
     } else {
         for (const RawInterface& r : ReadRawInterfaces())
             if (r.hasIpv4 && r.address == config_.BindIp && r.broadcast != 0 &&
@@ -189,7 +196,9 @@ void UnitSim::HandlePort(const std::uint8_t* data, const SimDatagram& info) {
     if (info.length > kReceiveBuffer) return;
     const bool heard = std::find(listen_.begin(), listen_.end(), info.to) != listen_.end();
     if (heard) {
-        if (deviceIndex_ == 0 || info.ifindex == deviceIndex_) HandleBroadcast(data, info);
+        // A unit on the loopback is not there for broadcasts from the network outside.
+        const int only = deviceIndex_ != 0 ? deviceIndex_ : loopbackIndex_;
+        if (only == 0 || info.ifindex == only) HandleBroadcast(data, info);
         return;
     }
     // A unicast that came before the unit had bound its new address.

@@ -60,8 +60,9 @@ struct SimUnitConfig {
 
 struct UnitSimConfig {
     // The address the units answer discovery from until they are given one; the units
-    // hear the broadcasts of its network (127.255.255.255 for a loopback address; the
-    // interface's broadcast and 255.255.255.255 otherwise).
+    // hear the broadcasts of its network: its interface's broadcast and 255.255.255.255
+    // (for a loopback address 127.255.255.255 and 255.255.255.255, both only as they
+    // arrive on the loopback).
     std::uint32_t BindIp = kIp4Loopback;
     // When set, broadcasts count only when they arrive on this interface.
     std::string Device;
@@ -131,6 +132,7 @@ private:
     UnitSimConfig config_;
     std::vector<std::uint32_t> listen_;
     int deviceIndex_ = 0;
+    int loopbackIndex_ = 0;  // a loopback unit's broadcasts come in here
     mutable std::mutex mutex_;
     std::vector<SimUnit> units_;
     SimSocket port_;

@@ -154,8 +154,9 @@ Every 127.x.y.z address is local on Linux, so the simulator can answer from it.
 
 Options:
   --bind ADDR      address the units answer discovery from until they are given one;
-                   they hear the broadcasts of its network (127.255.255.255 for a
-                   loopback address). Default 127.0.0.1
+                   they hear the broadcasts of its network (for a loopback
+                   address 127.255.255.255 and 255.255.255.255 as they arrive on
+                   the loopback). Default 127.0.0.1
   --device NAME    count broadcasts only when they arrive on this interface
   --mac MAC        add a unit with this MAC (default 02:56:58:34:00:01); the unit
                    options after it apply to it, those before the first --mac to all

@@ -161,18 +161,35 @@ bool TBitmap::SameImage(const TBitmap& other) const {
     return true;
 }
 
-bool TBitmap::LoadFromFile(const std::string& fileName) {
-    std::string bytes;
-    if (!ReadWholeFile(fileName, bytes)) return false;
-    return LoadFromMemory({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+bool PictureFormatOfFile(std::string_view fileName, TPictureFormat& format) {
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || fileName.find('/', dot) != std::string_view::npos)
+        return false;
+    std::string ext(fileName.substr(dot));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".bmp")
+        format = TPictureFormat::Bmp;
+    else if (ext == ".png")
+        format = TPictureFormat::Png;
+    else if (ext == ".gif")
+        format = TPictureFormat::Gif;
+    else
+        return false;
+    return true;
 }
 
-bool TBitmap::LoadFromMemory(std::span<const std::uint8_t> data) {
-    QImage img;
-    if (data.empty() || !img.loadFromData(data.data(), static_cast<int>(std::min<std::size_t>(
-                                                           data.size(), INT32_MAX))))
-        return false;
-    QImage rgb = ToRgb32Image(img);
+bool TBitmap::LoadFromFile(const std::string& fileName) {
+    TPictureFormat format;
+    if (!PictureFormatOfFile(fileName, format)) return false;
+    std::string bytes;
+    if (!ReadWholeFile(fileName, bytes)) return false;
+    return LoadFromMemory({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                          format);
+}
+
+bool TBitmap::LoadFromMemory(std::span<const std::uint8_t> data, TPictureFormat format) {
+    QImage rgb = ToRgb32Image(DecodePicture(data, format));
     if (rgb.isNull()) return false;
     d_->Flush();
     d_->image = std::move(rgb);

@@ -8,12 +8,13 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "toolkit/Color.h"
-#include "toolkit/GuiHelpers.h"
 #include "toolkit/Canvas.h"
+#include "toolkit/Color.h"
 #include "toolkit/Geometry.h"
+#include "toolkit/GuiHelpers.h"
 
 class QImage;
 
@@ -25,6 +26,11 @@ enum class TColorReduction : std::uint8_t {
     WindowsPalette = 8,  // a fixed palette: the 16 standard colours for 4 bits, a 6x7x6
                          // colour cube plus greys for 8 bits
 };
+
+// The picture files the program reads.
+enum class TPictureFormat : std::uint8_t { Bmp, Png, Gif };
+// By the file's extension, case aside; false for any other.
+bool PictureFormatOfFile(std::string_view fileName, TPictureFormat& format);
 
 struct TPngOptions {
     int BitCount = 24;  // 24, 8 or 4 (8 and 4 write an indexed picture)
@@ -75,10 +81,11 @@ public:
     // Pixel-for-pixel equality of size and colours.
     bool SameImage(const TBitmap& other) const;
 
-    // Reading PNG, BMP and GIF (the format is told by the content). A failed read leaves the
-    // bitmap as it was.
+    // Reading BMP, PNG and GIF, the format chosen by the file's extension (".bmp", ".png",
+    // ".gif", any case) or given. Only a whole picture is taken (see DecodePicture); a failed
+    // read leaves the bitmap as it was.
     bool LoadFromFile(const std::string& fileName);
-    bool LoadFromMemory(std::span<const std::uint8_t> data);
+    bool LoadFromMemory(std::span<const std::uint8_t> data, TPictureFormat format);
     // Writing: BMP (24 bits) and PNG. SaveToFile chooses by the extension (".bmp", else PNG at
     // 24 bits). Files are replaced through a temporary file.
     bool SaveToFile(const std::string& fileName) const;

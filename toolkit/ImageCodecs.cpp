@@ -1,7 +1,13 @@
 #include "toolkit/ImageCodecs.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 
 namespace vx {
 
@@ -143,6 +149,265 @@ std::vector<std::uint8_t> EncodePngIndexed(const TIndexedImage& image, int bitCo
         }
     }
     return Png(w, h, bitCount, 3, &image.Palette, raw, level);
+}
+
+// ---- Reading ----
+
+namespace {
+
+std::uint32_t Get16(std::span<const std::uint8_t> d, std::size_t at) {
+    return d[at] | (std::uint32_t{d[at + 1]} << 8);
+}
+std::uint32_t Get32(std::span<const std::uint8_t> d, std::size_t at) {
+    return Get16(d, at) | (Get16(d, at + 2) << 16);
+}
+
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitFields = 3;
+constexpr std::uint32_t kBiAlphaBitFields = 6;
+// A run-length picture may claim any size in a few bytes; beyond this it is refused (the
+// allocation limit of Qt's own readers).
+constexpr std::uint64_t kMaxRlePixels = std::uint64_t{1} << 26;
+
+// What the headers of a BMP say about where its pixels lie.
+struct BmpLayout {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    bool bottomUp = true;
+    std::uint32_t bitCount = 0;
+    std::uint32_t compression = kBiRgb;
+    std::uint64_t colourTable = 0;  // offset
+    std::uint64_t colours = 0;
+    std::uint64_t entrySize = 4;  // 3 in the oldest header
+    std::uint64_t pixels = 0;     // offset of the pixel data
+};
+
+bool ReadBmpLayout(std::span<const std::uint8_t> d, BmpLayout& b) {
+    if (d.size() < 18 || d[0] != 'B' || d[1] != 'M') return false;
+    const std::uint64_t offBits = Get32(d, 10);
+    const std::uint64_t dib = Get32(d, 14);
+    if ((dib != 12 && dib < 40) || 14 + dib > d.size()) return false;
+    std::uint64_t masks = 0, used = 0;
+    if (dib == 12) {
+        b.width = Get16(d, 18);
+        b.height = Get16(d, 20);
+        b.bitCount = Get16(d, 24);
+        b.entrySize = 3;
+    } else {
+        const auto w = static_cast<std::int32_t>(Get32(d, 18));
+        const auto h = static_cast<std::int32_t>(Get32(d, 22));
+        if (w <= 0 || h == 0) return false;
+        b.width = static_cast<std::uint64_t>(w);
+        b.bottomUp = h > 0;
+        b.height = static_cast<std::uint64_t>(h > 0 ? std::int64_t{h} : -std::int64_t{h});
+        b.bitCount = Get16(d, 28);
+        b.compression = Get32(d, 30);
+        used = Get32(d, 46);
+        if (dib == 40 && b.compression == kBiBitFields) masks = 12;
+        if (dib == 40 && b.compression == kBiAlphaBitFields) masks = 16;
+    }
+    if (b.width == 0 || b.height == 0) return false;
+    switch (b.compression) {
+        case kBiRgb:
+            if (b.bitCount != 1 && b.bitCount != 4 && b.bitCount != 8 && b.bitCount != 16 &&
+                b.bitCount != 24 && b.bitCount != 32)
+                return false;
+            break;
+        case kBiRle8:
+            if (b.bitCount != 8) return false;
+            break;
+        case kBiRle4:
+            if (b.bitCount != 4) return false;
+            break;
+        case kBiBitFields:
+        case kBiAlphaBitFields:
+            if (b.bitCount != 16 && b.bitCount != 32) return false;
+            break;
+        default:
+            return false;
+    }
+    b.colours = b.bitCount <= 8 && used == 0 ? std::uint64_t{1} << b.bitCount : used;
+    b.colourTable = 14 + dib + masks;
+    b.pixels = std::max(offBits, b.colourTable + b.colours * b.entrySize);
+    return true;
+}
+
+// Rows of the uncompressed and bit-field forms: each padded to 32 bits.
+bool BmpPixelsThere(std::span<const std::uint8_t> d, const BmpLayout& b) {
+    const std::uint64_t stride = (b.width * b.bitCount + 31) / 32 * 4;
+    return b.pixels <= d.size() && b.height <= (d.size() - b.pixels) / stride;
+}
+
+// Run-length BMPs (8 or 4 bits): pairs of count and colour, or a 0 and an escape: 0 ends
+// the row, 1 the picture, 2 moves by the next two bytes, 3 and more are that many colours
+// as they stand, padded to 16 bits. Pixels the stream skips take colour 0 of the table.
+QImage DecodeBmpRle(std::span<const std::uint8_t> d, const BmpLayout& b) {
+    if (!b.bottomUp || b.width * b.height > kMaxRlePixels) return {};
+    const std::uint64_t entries = std::min<std::uint64_t>(b.colours, 256);
+    if (b.colourTable + entries * b.entrySize > d.size()) return {};
+    std::array<QRgb, 256> palette;
+    palette.fill(qRgb(0, 0, 0));
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const std::size_t at = b.colourTable + i * b.entrySize;
+        palette[i] = qRgb(d[at + 2], d[at + 1], d[at]);
+    }
+    const int w = static_cast<int>(b.width), h = static_cast<int>(b.height);
+    QImage img(w, h, QImage::Format_RGB32);
+    if (img.isNull()) return {};
+    img.fill(palette[0]);
+
+    const bool eight = b.compression == kBiRle8;
+    std::uint64_t pos = b.pixels, x = 0, y = 0;  // y counts rows from the bottom
+    auto put = [&](std::uint8_t index) {
+        if (x < b.width && y < b.height)
+            reinterpret_cast<QRgb*>(img.scanLine(h - 1 - static_cast<int>(y)))[x] = palette[index];
+        ++x;
+    };
+    auto nibble = [](std::uint8_t byte, std::uint64_t i) {
+        return static_cast<std::uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 15);
+    };
+    for (;;) {
+        if (y >= b.height) return img;  // every row is there
+        if (pos + 2 > d.size()) return {};
+        const std::uint8_t count = d[pos], value = d[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            for (std::uint64_t i = 0; i < count; ++i) put(eight ? value : nibble(value, i));
+            continue;
+        }
+        if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            return img;
+        } else if (value == 2) {
+            if (pos + 2 > d.size()) return {};
+            x += d[pos];
+            y += d[pos + 1];
+            pos += 2;
+        } else {
+            const std::uint64_t bytes = eight ? value : (value + 1u) / 2;
+            if (pos + bytes + bytes % 2 > d.size()) return {};
+            for (std::uint64_t i = 0; i < value; ++i)
+                put(eight ? d[pos + i] : nibble(d[pos + i / 2], i));
+            pos += bytes + bytes % 2;
+        }
+    }
+}
+
+// Counts the pixels an LZW stream of a GIF yields, without producing them: a code stands
+// for one more pixel than the code before it did when it was added.
+std::uint64_t GifLzwPixels(const std::vector<std::uint8_t>& data, int minCodeSize,
+                           std::uint64_t enough) {
+    const std::uint32_t clear = 1u << minCodeSize, end = clear + 1;
+    std::vector<std::uint32_t> length(4096, 1);
+    int codeSize = minCodeSize + 1;
+    std::uint32_t next = clear + 2;
+    std::int64_t prev = -1;
+    std::uint64_t pixels = 0, bits = 0;
+    const std::uint64_t total = std::uint64_t{data.size()} * 8;
+    while (pixels < enough && bits + codeSize <= total) {
+        std::uint32_t code = 0;
+        for (int k = 0; k < codeSize; ++k, ++bits)
+            code |= ((data[bits / 8] >> (bits % 8)) & 1u) << k;
+        if (code == clear) {
+            codeSize = minCodeSize + 1;
+            next = clear + 2;
+            prev = -1;
+            continue;
+        }
+        if (code == end) break;
+        std::uint32_t len;
+        if (code < clear || (code > end && code < next))
+            len = length[code];
+        else if (code == next && prev >= 0)
+            len = length[prev] + 1;
+        else
+            break;  // a code nothing stands for yet
+        pixels += len;
+        if (prev >= 0 && next < 4096) {
+            length[next++] = length[prev] + 1;
+            if (next == (1u << codeSize) && codeSize < 12) ++codeSize;
+        }
+        prev = code;
+    }
+    return pixels;
+}
+
+// The first image of a GIF, its data sub-blocks to their terminator and its LZW stream
+// to the last pixel.
+bool GifFirstImageWhole(std::span<const std::uint8_t> d) {
+    if (d.size() < 13 ||
+        (std::memcmp(d.data(), "GIF87a", 6) != 0 && std::memcmp(d.data(), "GIF89a", 6) != 0))
+        return false;
+    std::uint64_t pos = 13;
+    if (d[10] & 0x80) pos += 3u << ((d[10] & 7) + 1);
+    auto skipBlocks = [&] {
+        while (pos < d.size() && d[pos] != 0) pos += 1u + d[pos];
+        if (pos >= d.size()) return false;
+        ++pos;
+        return true;
+    };
+    while (pos < d.size()) {
+        const std::uint8_t introducer = d[pos++];
+        if (introducer == 0x21) {  // an extension: label, sub-blocks
+            ++pos;
+            if (!skipBlocks()) return false;
+            continue;
+        }
+        if (introducer != 0x2C || pos + 9 > d.size()) return false;
+        const std::uint64_t pixels = std::uint64_t{Get16(d, pos + 4)} * Get16(d, pos + 6);
+        const std::uint8_t flags = d[pos + 8];
+        pos += 9;
+        if (flags & 0x80) pos += 3u << ((flags & 7) + 1);
+        if (pos >= d.size()) return false;
+        const int minCodeSize = d[pos++];
+        if (minCodeSize < 2 || minCodeSize > 11) return false;
+        std::vector<std::uint8_t> stream;
+        while (pos < d.size() && d[pos] != 0) {
+            const std::uint64_t len = d[pos];
+            if (pos + 1 + len > d.size()) return false;
+            stream.insert(stream.end(), d.begin() + static_cast<std::ptrdiff_t>(pos + 1),
+                          d.begin() + static_cast<std::ptrdiff_t>(pos + 1 + len));
+            pos += 1 + len;
+        }
+        if (pos >= d.size()) return false;  // no terminator
+        return GifLzwPixels(stream, minCodeSize, pixels) >= pixels;
+    }
+    return false;
+}
+
+QImage ReadWithQt(std::span<const std::uint8_t> data, const char* format) {
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
+                                               static_cast<qsizetype>(data.size()));
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);  // this format or nothing
+    return reader.read();
+}
+
+}  // namespace
+
+QImage DecodePicture(std::span<const std::uint8_t> data, TPictureFormat format) {
+    switch (format) {
+        case TPictureFormat::Bmp: {
+            BmpLayout layout;
+            if (!ReadBmpLayout(data, layout)) return {};
+            if (layout.compression == kBiRle8 || layout.compression == kBiRle4)
+                return DecodeBmpRle(data, layout);
+            if (!BmpPixelsThere(data, layout)) return {};
+            return ReadWithQt(data, "bmp");
+        }
+        case TPictureFormat::Png:
+            return ReadWithQt(data, "png");
+        case TPictureFormat::Gif:
+            if (!GifFirstImageWhole(data)) return {};
+            return ReadWithQt(data, "gif");
+    }
+    return {};
 }
 
 }  // namespace vx

@@ -68,10 +68,9 @@ TStartTiming MakeStartTiming(const TAdcPrm& h) {
     const int n = h.ScanCount;
     const int enabled = h.ChannelsOn;
     double rate = h.Rate;
-    // The oscilloscope never asks for more; a header from elsewhere that does would not
-    // fit the fast mode's channel words.
-    if (rate * n > kMaxTotalRate) {
-        t.Refusal = StartRefusal::FastRate;
+    // Seven or eight enabled channels cannot be written into a fast-mode channel word.
+    if (rate >= kFastModeRate && enabled > kCodesPerWord) {
+        t.Refusal = StartRefusal::FastChannels;
         return t;
     }
 
@@ -220,12 +219,18 @@ bool DecodeStartBlock(std::span<const std::uint8_t> bytes, TStartRequest& out) {
     const int perGroup = r.GroupChannels[0] + 1;
     for (int g = 1; g < groups; ++g)
         if (r.GroupChannels[g] + 1 != perGroup) return false;
-    const int n = perGroup * groups;
-    if (n < 1 || n > kAnalogChannels || perGroup > 6) return false;
+    int n = perGroup * groups;
+    if (n < 1 || n > kAnalogChannels || perGroup > kCodesPerWord) return false;
     for (int k = 0; k < n; ++k) {
         const int c = ChannelOfCode((r.ChannelWords[k % groups] >> (5 * (k / groups))) & 31u);
         if (c < 0) return false;
         r.ScanList[k] = static_cast<std::uint8_t>(c);
+    }
+    // The fast mode's words name only the enabled channels, but five channels are
+    // scanned as six, the third once more, as the program lays out its scan list.
+    if (r.AdcMode == kAdcModeFast && n == 5) {
+        r.ScanList[5] = r.ScanList[2];
+        n = 6;
     }
     r.Scanned = n;
 

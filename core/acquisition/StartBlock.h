@@ -28,9 +28,12 @@ inline constexpr std::size_t kResendSize = 5;  // 9, u32 sequence number
 
 inline constexpr std::uint32_t kEndSequence = 0xFFFFFFFFu;  // the unit stopped by itself
 
-// At or above this rate the converters run in their fast mode (ADC mode 23).
+// At or above this rate the converters run in their fast mode (ADC mode 23), whatever
+// the number of channels.
 inline constexpr double kFastModeRate = 3000000.0;
-inline constexpr double kMaxTotalRate = 6000000.0;  // samples per second, all channels
+// 5-bit channel codes that one 32-bit channel word holds. The fast mode puts every
+// enabled channel into each group's word; the other modes share the channels out.
+inline constexpr int kCodesPerWord = 6;
 
 enum TAdcMode : std::uint8_t {
     kAdcModeSingle = 0,  // one channel
@@ -45,10 +48,10 @@ std::uint16_t ClockDivider(double x);
 // Why a header cannot be started.
 enum class StartRefusal : std::uint8_t {
     None,
-    Channels,  // scanned or enabled count, or a scan-list entry, out of range
-    Rate,      // not a positive finite rate
-    SlowRate,  // averaging or synchronisation divider beyond 16 bits
-    FastRate,  // more than the converters' 6 MS/s over all scanned channels
+    Channels,      // scanned or enabled count, or a scan-list entry, out of range
+    Rate,          // not a positive finite rate
+    SlowRate,      // averaging or synchronisation divider beyond 16 bits
+    FastChannels,  // the fast mode with more enabled channels than a channel word holds
 };
 
 struct TStartTiming {
@@ -81,7 +84,8 @@ struct TStartTiming {
 // count (byte 0), scan list, rate, detector mode and configuration bytes 18-39. The
 // header is outside input: counts, scan-list entries and the rate are checked, and a
 // rate so low that the averaging or the synchronisation divider leaves 16 bits is
-// refused instead of being cut.
+// refused instead of being cut, and so is the fast mode with seven or eight enabled
+// channels, whose codes no channel word holds.
 TStartTiming MakeStartTiming(const TAdcPrm& h);
 
 // The start block as the unit reads it, with what follows from it.

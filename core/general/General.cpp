@@ -22,6 +22,21 @@ std::string_view Prefix(int n) {
     return SIPrefixTexts[static_cast<std::size_t>(n + 4)];
 }
 
+// A number text that rounded to zero ("0", "-0", "0,000") is a zero, whatever the value
+// it came from; "INF" is not.
+bool ShowsZero(std::string_view number) {
+    return number.find('0') != std::string_view::npos &&
+           number.find_first_of("123456789") == std::string_view::npos;
+}
+
+std::string SINumber(double value, int digits) {
+    if (digits <= 0) return FloatToStr(RoundTo(value, digits));
+    const int d = std::clamp(digits, 3, 7);
+    const double a = std::fabs(value);
+    const int column = a >= 100 ? 0 : a >= 10 ? 1 : 2;
+    return Format(kSIFormats[d - 3][column], {value});
+}
+
 }  // namespace
 
 // ---- Values and texts ----
@@ -61,17 +76,20 @@ void FormatSI(int exponent, std::string* prefixOut, int digits, double value, bo
         value = 0;
     }
     // Zero has no magnitude to scale by: it keeps the exponent's own group instead of
-    // running down to pico.
-    const int n =
-        autoScale && value != 0 ? NormalizeSI(value, exponent) : std::clamp(exponent / 3, -4, 4);
+    // running down to pico. So does a value that only rounds to zero there.
+    const int own = std::clamp(exponent / 3, -4, 4);
+    int n = own;
     std::string number;
-    if (digits <= 0) {
-        number = FloatToStr(RoundTo(value, digits));
+    if (autoScale && value != 0) {
+        double scaled = value;
+        n = NormalizeSI(scaled, exponent);
+        number = SINumber(scaled, digits);
     } else {
-        const int d = std::clamp(digits, 3, 7);
-        const double a = std::fabs(value);
-        const int column = a >= 100 ? 0 : a >= 10 ? 1 : 2;
-        number = Format(kSIFormats[d - 3][column], {value});
+        number = SINumber(value, digits);
+    }
+    if (ShowsZero(number)) {
+        n = own;
+        number = SINumber(0, digits);
     }
     if (prefixOut) {
         *prefixOut = Prefix(n);
@@ -92,8 +110,13 @@ std::string FormatSI(int exponent, std::string* prefixOut, int digits, double va
 }
 
 std::string FormatDegreesSI(double degrees) {
-    const int n = NormalizeSI(degrees, 0);
+    int n = NormalizeSI(degrees, 0);
     std::string s = FloatToStr(RoundTo(degrees, -3));
+    // A zero has no prefix: not "0п°".
+    if (ShowsZero(s)) {
+        n = 0;
+        s = "0";
+    }
     s += Prefix(n);
     s += kDegree;
     return s;

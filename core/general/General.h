@@ -29,6 +29,7 @@ int NormalizeSI(double& value, int exponent);
 // and the magnitude. With prefixOut the result is the number alone and the prefix goes
 // there; otherwise the result is number + separator + prefix. NaN gives "-"; magnitudes
 // below threshold give "0" (plus the separator without prefixOut) unless zeroAsNumber.
+// A number that shows as zero is not scaled: it keeps the group of the exponent.
 void FormatSI(int exponent, std::string* prefixOut, int digits, double value, bool autoScale,
               std::string_view separator, double threshold, bool zeroAsNumber, std::string& result);
 std::string FormatSI(int exponent, std::string* prefixOut, int digits, double value, bool autoScale,
@@ -41,7 +42,8 @@ std::string FormatSI(int exponent, std::string* prefixOut, int digits, double va
 void FormatAngle(std::string_view code, std::string& result, double angle);
 std::string FormatAngle(std::string_view code, double angle);
 
-// Whole degrees scaled into an SI prefix group, thousandths, prefix and "°".
+// Whole degrees scaled into an SI prefix group, thousandths, prefix and "°"; zero (also
+// what rounds to it) has no prefix: "0°".
 std::string FormatDegreesSI(double degrees);
 
 // Hexadecimal digits of the text (case and other characters ignored: "1A-2" is 0x1A2),

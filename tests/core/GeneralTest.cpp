@@ -154,6 +154,36 @@ TEST(FormatDegreesSI, ScalesIntoPrefixGroups) {
     EXPECT_EQ(FormatDegreesSI(0.05), "50м°");
 }
 
+// Zero, and a value that only rounds to zero, is written without a prefix of its own:
+// it keeps the group of the value's unit.
+TEST(ZeroTexts, TakeNoPrefix) {
+    std::string prefix = "stale";
+    const std::string intoPrefix = FormatSI(0, &prefix, -3, 1e-20, true, " ", 0, false);
+    const struct {
+        const char* what;
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {"degrees 0", FormatDegreesSI(0), "0°"},
+        {"degrees -0", FormatDegreesSI(-0.0), "0°"},
+        {"degrees rounding to 0 at pico", FormatDegreesSI(1e-20), "0°"},
+        {"degrees rounding to 0 below", FormatDegreesSI(-1e-20), "0°"},
+        {"angle D of 0.2: no whole degree", FormatAngle("D", 0.2), "0°"},
+        {"angle D of 0.6", FormatAngle("D", 0.6), "1°"},
+        {"angle Dm of 0.2", FormatAngle("Dm", 0.2), "0°12'"},
+        {"SI zero as number", FormatSI(0, nullptr, -3, 0, true, " ", 0, true), "0 "},
+        {"SI zero of a kilo unit", FormatSI(3, nullptr, -3, 0, true, " ", 1e-15, true), "0 К"},
+        {"SI rounding to 0 at pico", FormatSI(-3, nullptr, -3, 1e-15, true, " ", 1e-15, false),
+         "0 м"},
+        {"SI fixed format rounding to 0", FormatSI(0, nullptr, 5, -1e-17, true, " ", 0, false),
+         "0,000 "},
+        {"SI into the prefix out", intoPrefix, "0"},
+        {"SI pico that shows", FormatSI(0, nullptr, -3, 2e-12, true, " ", 0, false), "2 п"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.text, c.expected) << c.what;
+    EXPECT_EQ(prefix, "");
+}
+
 // ---- HexToInt / GUIDs ----
 
 TEST(HexToInt, SkipsOtherCharactersAndWraps) {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "core/link/DevCmd.h"
@@ -24,6 +26,26 @@ TAdcPrm Header(int enabled, std::initializer_list<int> scan, double rate) {
     }
     h.Rate = rate;
     return h;
+}
+
+// "07 17 | 0100" as bytes; blanks and bars only guide the eye.
+std::vector<std::uint8_t> Hex(std::string_view text) {
+    std::vector<std::uint8_t> out;
+    int half = -1;
+    for (const char ch : text) {
+        const int v =
+            std::isxdigit(static_cast<unsigned char>(ch))
+                ? (std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0' : (ch | 0x20) - 'a' + 10)
+                : -1;
+        if (v < 0) continue;
+        if (half < 0) {
+            half = v;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(half * 16 + v));
+            half = -1;
+        }
+    }
+    return out;
 }
 
 TEST(ClockDivider, ClampsToSixteenBits) {
@@ -285,6 +307,69 @@ TEST(StartTiming, BlockBytes) {
     EXPECT_EQ(back.Detectors, 3);
 }
 
+// The fast mode takes any rate of 3 MHz or more, however many channels are scanned, as
+// long as the enabled channels' codes fit one 32-bit word: each group gets all of them,
+// rotated by the group's number. Expected bytes worked out by hand.
+TEST(StartTiming, FastModeWithSeveralChannels) {
+    struct Case {
+        const char* what;
+        int enabled;
+        std::initializer_list<int> scan;
+        double rate;
+        // Bytes 0-25 in hexadecimal: command, mode, sub-mode | D | sync divider |
+        // channels minus one per group | three channel words | b | S.
+        const char* head;
+    };
+    const Case cases[] = {
+        // Codes 10 12 1 3. T = 6 ticks: S 4 does not divide it, 2 does; divider 6/2 - 1.
+        // Words 10|12<<5|1<<10|3<<15 = 0x1858A, 12|1<<5|3<<10|10<<15 = 0x50C2C,
+        // 1|3<<5|10<<10|12<<15 = 0x62861.
+        {"4 ch at 6 MHz",
+         4,
+         {0, 2, 5, 7},
+         6e6,
+         "07 17 01 | 0000 | 0200 | 03 03 03 | 8A850100 2C0C0500 61280600 | 0100 | 0200"},
+        // Codes 10 11 13 0 2 (the repeated sixth position is not in the words). T = 8: S 4,
+        // divider 1. Words 10|11<<5|13<<10|2<<20 = 0x20356A, 11|13<<5|2<<15|10<<20 =
+        // 0xA101AB, 13|2<<10|10<<15|11<<20 = 0xB5080D.
+        {"5 enabled (n = 6) at 3 MHz",
+         5,
+         {0, 1, 3, 4, 6, 3},
+         3e6,
+         "07 17 01 | 0000 | 0100 | 04 04 04 | 6A352000 AB01A100 0D08B500 | 0100 | 0400"},
+        // Thirty bits per word: 10|11<<5|12<<10|13<<15|0<<20|1<<25 = 0x206B16A and its
+        // rotations 0x1410358B, 0x16A081AC. T = 4: S 4, divider 0.
+        {"6 ch at 6 MHz",
+         6,
+         {0, 1, 2, 3, 4, 5},
+         6e6,
+         "07 17 01 | 0000 | 0000 | 05 05 05 | 6AB10602 8B351014 AC81A016 | 0100 | 0400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAdcPrm h = Header(c.enabled, c.scan, c.rate);
+        h.SyncDetectors = 2;
+        for (int i = 0; i < 9; ++i) h.SetRangeCode(i, static_cast<std::uint8_t>(0x21 + i));
+        const TStartTiming t = MakeStartTiming(h);
+        ASSERT_TRUE(t.Valid());
+        EXPECT_EQ(std::vector<std::uint8_t>(t.Block.begin(), t.Block.begin() + 26), Hex(c.head));
+        EXPECT_EQ(t.Block[26], 2);
+        const TAdcPrmBytes raw = EncodeAdcPrm(h);
+        for (int i = 0; i < 22; ++i)
+            EXPECT_EQ(t.Block[27 + i], raw[18 + i]) << "header byte " << 18 + i;
+        EXPECT_EQ(t.Rate, c.rate);  // the fast mode leaves the rate as asked
+
+        // The simulated unit scans what the program unpacks.
+        TStartRequest r;
+        ASSERT_TRUE(DecodeStartBlock(t.Block, r));
+        ASSERT_EQ(r.Scanned, static_cast<int>(c.scan.size()));
+        int k = 0;
+        for (const int channel : c.scan) EXPECT_EQ(r.ScanList[k++], channel) << "position " << k;
+        EXPECT_DOUBLE_EQ(r.Rate, c.rate);
+        EXPECT_DOUBLE_EQ(r.PacketPeriod, t.PacketPeriod);
+    }
+}
+
 // The simulated unit reads back what the program sends, for every layout of channels.
 TEST(StartTiming, DecodesWhatItEncodes) {
     struct Case {
@@ -339,8 +424,9 @@ TEST(StartTiming, RefusesHeadersItCannotStart) {
         {"sync divider beyond 16 bits", Header(8, {0, 1, 2, 3, 4, 5, 6, 7}, 2),
          StartRefusal::SlowRate},
         {"eight channels in the fast mode", Header(8, {0, 1, 2, 3, 4, 5, 6, 7}, 3.5e6),
-         StartRefusal::FastRate},
-        {"two channels beyond 6 MS/s", Header(2, {0, 1}, 3.1e6), StartRefusal::FastRate},
+         StartRefusal::FastChannels},
+        {"seven enabled in the fast mode", Header(7, {0, 1, 2, 3, 4, 5, 6, 1}, 3e6),
+         StartRefusal::FastChannels},
     };
     for (const Case& c : cases) EXPECT_EQ(MakeStartTiming(c.h).Refusal, c.why) << c.what;
 }

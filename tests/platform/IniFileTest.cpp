@@ -128,6 +128,35 @@ TEST(IniFile, ReadsUtf8WithByteOrderMarkAndWritesCp1251) {
     EXPECT_EQ(ini.ReadString("A", "K", ""), "АБ");
 }
 
+// Loading and saving never changes what the file says. A first line whose cp1251 letters
+// are "ï»¿" must not be written where the next load takes it for a UTF-8 mark.
+TEST(IniFile, SavedFilesLoadBackToTheSameValues) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"the mark's letters after a blank", "\x20\xEF\xBB\xBF\n[s]\nk=\xE9\n"s},
+        {"the mark's letters after a NUL", "\x00\xEF\xBB\xBF\n[s]\nk=\xE9\n"s},
+        {"the mark's letters and more", " \xEF\xBB\xBFx\r\n[s]\r\nk=\xE9\r\n"s},
+        {"a UTF-8 file whose first line is those letters",
+         "\xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBF\n[s]\nk=\xD0\xB9\n"s},
+        {"a real mark", "\xEF\xBB\xBF[s]\nk=\xD0\xB9\n"s},
+    };
+    for (const auto& c : cases) {
+        IniFile first;
+        first.LoadFromText(c.bytes);
+        ASSERT_EQ(first.ReadString("s", "k", ""), "й") << c.what;
+        const std::string saved = first.SaveToText();
+        EXPECT_FALSE(saved.starts_with("\xEF\xBB\xBF")) << c.what;
+        IniFile second;
+        second.LoadFromText(saved);
+        EXPECT_EQ(second.ReadString("s", "k", ""), "й") << c.what;
+        EXPECT_EQ(second.ReadSections(), first.ReadSections()) << c.what;
+        EXPECT_EQ(second.SaveToText(), saved) << c.what;
+    }
+}
+
 TEST(IniFile, UnparsableValuesReadAsTheDefault) {
     struct Case {
         const char* text;

@@ -35,7 +35,8 @@ TEST(IniFloat, WritesTheGeneralFormWithDecimalComma) {
         {123456789012344.5, "123456789012345"},  // an exact half goes away from zero
         {-123456789012344.5, "-123456789012345"},
         {-2.5e-7, "-2,5E-7"},
-        {std::numeric_limits<double>::max(), "1,79769313486232E308"},
+        {std::numeric_limits<double>::max(), "1,79769313486231E308"},  // cut, not past the range
+        {-std::numeric_limits<double>::max(), "-1,79769313486231E308"},
         {std::numeric_limits<double>::denorm_min(), "4,94065645841247E-324"},
         {std::nan(""), "NAN"},
         {HUGE_VAL, "INF"},
@@ -73,6 +74,40 @@ TEST(IniFloat, RejectsAnythingElse) {
         bool ok = true;
         IniStrToFloat(text, ok);
         EXPECT_FALSE(ok) << '"' << text << '"';
+    }
+}
+
+// Every finite double reads back from its text, to 15 digits, and its text does not drift.
+TEST(IniFloat, ExtremesReadBack) {
+    using L = std::numeric_limits<double>;
+    const double cases[] = {
+        L::max(),
+        -L::max(),
+        std::nextafter(L::max(), 0),
+        1.797693134862315e308,  // the first that would round up past the largest
+        1.7976931348623149e308,
+        L::min(),
+        -L::min(),
+        std::nextafter(L::min(), 0),  // the largest denormal
+        L::denorm_min(),
+        -L::denorm_min(),
+        1e-320,
+        1e15,
+        std::nextafter(1e15, 0),
+        999999999999999.5,
+        999999999999999.4,
+        1e-4,
+        std::nextafter(1e-4, 0),
+        std::nextafter(1e-4, 1),
+        -9.99999999999999e-5,
+    };
+    for (const double v : cases) {
+        const std::string text = IniFloatToStr(v);
+        bool ok = false;
+        const double back = IniStrToFloat(text, ok);
+        ASSERT_TRUE(ok) << text;
+        EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << text;
+        EXPECT_EQ(IniFloatToStr(back), text);
     }
 }
 

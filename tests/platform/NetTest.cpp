@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -356,10 +357,12 @@ public:
         Finish(start);
     }
     void Done(std::uint32_t seq = 7) { Finish(Begin(NLMSG_DONE, seq)); }
-    void Error(int err, std::uint32_t seq = 7) {
+    void Error(int err, std::uint32_t seq = 7) { ErrorField(-err, seq); }
+    // The error field as it stands, sound or not.
+    void ErrorField(int field, std::uint32_t seq = 7) {
         const std::size_t start = Begin(NLMSG_ERROR, seq);
         nlmsgerr e{};
-        e.error = -err;
+        e.error = field;
         Put(&e, sizeof e);
         Finish(start);
     }
@@ -438,6 +441,12 @@ TEST(Neighbours, RefusesMalformedMessages) {
         DumpBuilder d;
         d.Error(EPERM);
         cases.push_back({"error reply", d.bytes, EPERM});
+    }
+    // Error fields no kernel sends: not negated blindly (INT_MIN has no negation).
+    for (const int field : {std::numeric_limits<int>::min(), -4096, 5}) {
+        DumpBuilder d;
+        d.ErrorField(field);
+        cases.push_back({"error reply out of range", d.bytes, EPROTO});
     }
     {
         DumpBuilder d;

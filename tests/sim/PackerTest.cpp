@@ -86,7 +86,8 @@ TEST(UnitClock, FollowsTheRegistrationsClockRules) {
     EXPECT_EQ(t180.SyncBytes, 12);
     EXPECT_EQ(t180.SyncRate, 281250.0 / 15);
     EXPECT_EQ(UnitClock(1, 1, 3500000).Rate, 3500000);  // 3 MHz and above stay as asked
-    EXPECT_EQ(UnitClock(8, 8, 1000000).Rate, 0);        // beyond the converters: refused
+    EXPECT_EQ(UnitClock(4, 4, 6000000).Rate, 6000000);  // with any channels a word holds
+    EXPECT_EQ(UnitClock(8, 8, 3000000).Rate, 0);        // eight codes fit no word: refused
 }
 
 TEST(PackDatagram, CarriesTheSequenceNumberBeforeThePayload) {
@@ -148,7 +149,7 @@ TEST_P(PackerRoundTrip, FrameInMemory) {
 }
 
 TEST_P(PackerRoundTrip, RecorderStream) {
-    TAdcPrm h = MakeAdcPrm(GetParam(), 500000);  // the highest rate eight scanned allow
+    TAdcPrm h = MakeAdcPrm(GetParam(), 500000);
     SetRecord(h, 777, 25);
     // Samples are the whole scans of the packets written.
     const int n = h.ScanCount;

@@ -2,9 +2,10 @@
 #include "sim/UnitSim.h"
 #include "sim/UnitSimOptions.h"
 
-#include "core/samples/Clbr.h"
 #include "core/link/DevCmd.h"
+#include "core/samples/Clbr.h"
 #include "platform/UdpSocket.h"
+#include "tests/platform/NetNamespace.h"
 #include "tests/platform/TempDir.h"
 #include "tests/sim/LinkFixture.h"
 
@@ -205,6 +206,65 @@ TEST(UnitSimOptions, ReadsTheCommandLine) {
     EXPECT_TRUE(a.Help);
     EXPECT_NE(UnitSimUsage().find("VEXTOR4_ADAPTERS=lo vextor4-unitsim --bind 127.0.0.1"),
               std::string::npos);
+}
+
+// A client that follows the protocol to the letter sends discovery and the address to
+// 255.255.255.255; from a loopback address that reaches a unit on the loopback as well
+// as the loopback's own broadcast does. In a namespace of its own, so nothing leaves.
+TEST(UnitSimNamespace, HearsBothBroadcastsOnTheLoopback) {
+    VX_EXPECT_CHILD_PASSED(test::RunInPrivateNetwork([](test::ChildCheck& check) {
+        const struct {
+            const char* what;
+            std::uint32_t to;
+        } cases[] = {{"127.255.255.255", 0x7FFFFFFF}, {"255.255.255.255", kIp4Broadcast}};
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.what) + ": ";
+            const SimUnitConfig unit = MakeUnit(3);
+            UnitSimConfig config;
+            config.Port = test::FreeLoopbackPort();
+            config.Units = {unit};
+            UnitSim sim(config);
+            std::string error;
+            if (!check.Expect(sim.Start(error), what + "simulator: " + error)) return;
+            UdpSocket client;
+            if (!check.Expect(client.Open() && client.SetBroadcast(true) &&
+                                  client.Bind(kIp4Loopback, 0) && client.SetReceiveTimeout(200),
+                              what + "client socket"))
+                return;
+            const Bytes mac(unit.Mac.begin(), unit.Mac.end());
+            auto answer = [&] {
+                Bytes buf(64);
+                const int n = client.Receive(buf.data(), buf.size());
+                buf.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+                return buf;
+            };
+
+            const std::uint8_t identify = kCmdIdentify;
+            check.Expect(client.SendTo(&identify, 1, {c.to, config.Port}) == 1, what + "send 3");
+            check.Expect(answer() == mac, what + "discovery answered");
+            const auto assign = EncodeAssign(unit.Mac, kLo8);
+            check.Expect(client.SendTo(assign.data(), assign.size(), {c.to, config.Port}) ==
+                             static_cast<int>(assign.size()),
+                         what + "send 5");
+            // The answer to a unicast comes from the address the unit was given.
+            SockAddr4 from;
+            bool identified = false;
+            for (int i = 0; i < 5 && !identified; ++i) {
+                client.SendTo(&identify, 1, {kLo8, config.Port});
+                Bytes buf(64);
+                const int n = client.Receive(buf.data(), buf.size(), &from);
+                identified = n == 6 && Bytes(buf.begin(), buf.begin() + 6) == mac &&
+                             from == SockAddr4{kLo8, config.Port};
+            }
+            check.Expect(identified, what + "the unit answers at the address it was given");
+            check.Expect(sim.UnitAddress(0) == kLo8,
+                         what + "address " + IpToStr(sim.UnitAddress(0)));
+            const std::vector<SimRequest> seen = sim.Requests(0);
+            check.Expect(seen.size() >= 2 && seen[0].Broadcast && seen[0].To == c.to &&
+                             seen[1].Broadcast && seen[1].To == c.to,
+                         what + "heard as broadcasts");
+        }
+    }));
 }
 
 TEST(UnitSimOpen, RefusesAnAddressOfAnotherMachine) {
