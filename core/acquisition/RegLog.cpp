@@ -75,8 +75,8 @@ const char* RefusalText(StartRefusal refusal) {
             return "rate not positive";
         case StartRefusal::SlowRate:
             return "rate too slow for the clock dividers";
-        case StartRefusal::FastRate:
-            return "rate beyond 6 MS/s over all scanned channels";
+        case StartRefusal::FastChannels:
+            return "fast mode with more enabled channels than a channel word holds";
     }
     return "unknown";
 }
