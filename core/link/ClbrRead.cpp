@@ -8,8 +8,9 @@ bool ReadCalibration(DevLink& link, TClbrData& data) {
     return AcceptClbrBlock(block, ok, data, ClbrDateToday());
 }
 
-void ReadCalibration() {
-    ClbrMissing = ReadCalibration(Device(), ClbrData);
+void ReadCalibration(DevLink& link) {
+    TUnitCalibration& c = link.Calibration();
+    c.ClbrMissing = ReadCalibration(link, c.ClbrData);
 }
 
 }  // namespace vx
