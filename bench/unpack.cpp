@@ -4,12 +4,17 @@
 // Cases: one channel with 10^8 samples, eight channels with 10^8 samples in total
 // (1.25 x 10^7 scans). The reference writes into one preallocated array; Unpack writes
 // into caller buffers (the same memory, so the comparison is of the loops alone) and
-// into its own result arrays (as most callers use it: allocation included). The ratio
-// is the reference's time over the case's time; the memory source must reach 0.5.
+// into its own result arrays (as most callers use it: allocation included, compared with
+// the reference writing a fresh array). UnpackMinMax reduces the same samples, in one
+// request and in requests of 2048 samples as a redrawing view makes them. The ratio is
+// the reference's time over the case's time. Required: 0.5 for the memory source into
+// caller buffers, 0.9 (to the fresh reference) for the memory source into its own
+// arrays, 0.6 for every UnpackMinMax case.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -27,6 +32,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kTotalSamples = 100'000'000;
 constexpr double kRequiredRatio = 0.5;
+constexpr double kRequiredFreshRatio = 0.9;
+constexpr double kRequiredMinMaxRatio = 0.6;
+constexpr std::int64_t kSmallRequest = 2048;  // samples per request of the redrawing view
 
 struct Case {
     std::string name;
@@ -100,12 +108,12 @@ void Reference(const Case& c, double* out) {
     }
 }
 
-// The reference into a freshly allocated array, as std::vector gives it: the cost model
-// of Unpack's own result arrays (first touch of 800 MB and its value-initialisation).
+// The reference into a freshly allocated array: the cost model of Unpack's own result
+// arrays (allocation and first touch of 800 MB; nothing is written twice).
 double ReferenceFresh(const Case& c) {
     const auto t0 = Clock::now();
-    std::vector<double> out(static_cast<std::size_t>(kTotalSamples));
-    Reference(c, out.data());
+    const std::unique_ptr<double[]> out(new double[static_cast<std::size_t>(kTotalSamples)]);
+    Reference(c, out.get());
     benchmark::ClobberMemory();
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -115,40 +123,35 @@ struct Result {
     double ratio = 0;       // to the reference into a preallocated array
     double ratioFresh = 0;  // to the reference into a fresh array (0: not compared)
 };
-std::map<std::string, double> g_referenceSeconds;  // per pass, by case and kind
+// Times are the best pass of a case: on a shared machine the best pass is the one the
+// other processes disturbed least.
+std::map<std::string, double> g_referenceSeconds;  // best pass, by case and kind
 std::map<std::string, Result> g_results;
 
-double ReferenceSeconds(const Case& c, bool fresh) {
-    const std::string key = c.name + (fresh ? " fresh" : "");
-    auto it = g_referenceSeconds.find(key);
+double ReferenceSeconds(const Case& c) {
+    auto it = g_referenceSeconds.find(c.name);
     if (it != g_referenceSeconds.end()) return it->second;
     // The reference did not run in this invocation (filtered out): time it here.
     double best = 1e30;
     for (int i = 0; i < 3; ++i) {
-        double t = 0;
-        if (fresh) {
-            t = ReferenceFresh(c);
-        } else {
-            const auto t0 = Clock::now();
-            Reference(c, SharedOut().data());
-            benchmark::ClobberMemory();
-            t = std::chrono::duration<double>(Clock::now() - t0).count();
-        }
-        best = std::min(best, t);
+        const auto t0 = Clock::now();
+        Reference(c, SharedOut().data());
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
     }
-    return g_referenceSeconds[key] = best;
+    return g_referenceSeconds[c.name] = best;
 }
 
-void Report(benchmark::State& state, const std::string& key, const Case& c, double seconds,
-            std::int64_t passes, bool ownArrays) {
-    const double perPass = seconds / static_cast<double>(passes);
+// freshBest: the best pass of the fresh-array reference run beside the case (0: none).
+void Report(benchmark::State& state, const std::string& key, const Case& c, double best,
+            double freshBest = 0) {
     Result r;
-    r.samplesPerSecond = static_cast<double>(kTotalSamples) / perPass;
-    r.ratio = ReferenceSeconds(c, false) / perPass;
+    r.samplesPerSecond = static_cast<double>(kTotalSamples) / best;
+    r.ratio = ReferenceSeconds(c) / best;
     state.counters["samples_per_s"] = r.samplesPerSecond;
     state.counters["ratio"] = r.ratio;
-    if (ownArrays) {
-        r.ratioFresh = ReferenceSeconds(c, true) / perPass;
+    if (freshBest > 0) {
+        r.ratioFresh = freshBest / best;
         state.counters["ratio_fresh"] = r.ratioFresh;
     }
     g_results[key] = r;
@@ -159,39 +162,40 @@ void BM_Reference(benchmark::State& state) {
     Case& c = GetCase(static_cast<int>(state.range(0)));
     const bool fresh = state.range(1) != 0;
     double* out = SharedOut().data();
-    double seconds = 0;
-    std::int64_t passes = 0;
+    double best = 1e30;
     for (auto _ : state) {
+        double t = 0;
         if (fresh) {
-            seconds += ReferenceFresh(c);
+            t = ReferenceFresh(c);
         } else {
             const auto t0 = Clock::now();
             Reference(c, out);
             benchmark::ClobberMemory();
-            seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+            t = std::chrono::duration<double>(Clock::now() - t0).count();
         }
-        ++passes;
+        best = std::min(best, t);
     }
     std::string key = c.name;
     if (fresh) key += " fresh";
-    g_referenceSeconds[key] = seconds / static_cast<double>(passes);
+    g_referenceSeconds[key] = best;
     std::string name = "reference ";
     name += fresh ? "fresh array " : "";
     name += c.name;
-    Report(state, name, c, seconds, passes, false);
+    Report(state, name, c, best);
 }
 
-TUnpackPrm Request(const Case& c, bool fromFile) {
+TSignalSource Source(const Case& c, bool fromFile) {
+    if (!fromFile) return MemorySource(c.header, c.data.data(), c.data.size());
+    TAdcPrm h = c.header;
+    h.Recorder = 1;
+    TAdcPlace place;
+    place.File = c.fd;
+    place.FileOffset = 0;
+    return OwnSource(h, place);
+}
+
+TUnpackPrm Request(const Case& c) {
     TUnpackPrm p;
-    p.Header = c.header;
-    if (fromFile) {
-        p.Header.Recorder = 1;
-        p.Place.File = c.fd;
-        p.Place.FileOffset = 0;
-    } else {
-        p.Place.Memory = c.data.data();
-        p.Place.MemorySize = c.data.size();
-    }
     p.First = 0;
     p.End = c.scans;
     for (int i = 0; i < c.header.ChannelsOn; ++i) p.Wanted[c.header.ScanList[i]] = 1;
@@ -208,55 +212,68 @@ void BM_Unpack(benchmark::State& state) {
         return;
     }
     double* out = SharedOut().data();
-    double seconds = 0;
-    std::int64_t passes = 0;
+    const TSignalSource src = Source(c, fromFile);
+    TUnpackPrm p = Request(c);
+    if (!ownArrays)
+        for (int i = 0; i < c.header.ChannelsOn; ++i)
+            p.Buffers[c.header.ScanList[i]] = out + i * c.scans;
+    double best = 1e30, freshBest = 1e30;
     for (auto _ : state) {
-        TUnpackPrm p = Request(c, fromFile);
-        if (!ownArrays)
-            for (int i = 0; i < c.header.ChannelsOn; ++i)
-                p.Buffers[c.header.ScanList[i]] = out + i * c.scans;
+        // Own arrays pay for fresh memory: the fresh-array reference runs pass by pass
+        // beside them, so both meet the same load of the machine.
+        if (ownArrays) freshBest = std::min(freshBest, ReferenceFresh(c));
+        TUnpackResult r;
         const auto t0 = Clock::now();
-        const bool ok = Unpack(p);
+        const bool ok = Unpack(src, p, r);
         benchmark::ClobberMemory();
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-        ++passes;
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
         if (!ok) {
             state.SkipWithError("Unpack failed");
             return;
         }
         state.PauseTiming();
-        p = TUnpackPrm{};  // releasing the arrays is not Unpack's time
+        r = TUnpackResult{};  // releasing the arrays is not Unpack's time
         state.ResumeTiming();
     }
     std::string name = "unpack ";
     name += fromFile ? "file " : "memory ";
     name += ownArrays ? "own arrays " : "caller buffers ";
     name += c.name;
-    Report(state, name, c, seconds, passes, ownArrays);
+    Report(state, name, c, best, ownArrays ? freshBest : 0);
 }
 
+// range(0): channels; range(1): step; range(2): 0 one request, 1 requests of kSmallRequest.
 void BM_UnpackMinMax(benchmark::State& state) {
     Case& c = GetCase(static_cast<int>(state.range(0)));
     const auto step = static_cast<std::uint32_t>(state.range(1));
-    double seconds = 0;
-    std::int64_t passes = 0;
+    const bool small = state.range(2) != 0;
+    const TSignalSource src = Source(c, false);
+    TUnpackPrm p = Request(c);
+    const std::int64_t piece = small ? kSmallRequest : c.scans;
+    double best = 1e30;
     for (auto _ : state) {
-        TUnpackPrm p = Request(c, false);
+        TUnpackResult r;
+        bool ok = true;
         const auto t0 = Clock::now();
-        const bool ok = UnpackMinMax(p, step);
+        for (std::int64_t first = 0; ok && first < c.scans; first += piece) {
+            p.First = first;
+            p.End = std::min(c.scans, first + piece);
+            ok = UnpackMinMax(src, p, step, r);
+        }
         benchmark::ClobberMemory();
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-        ++passes;
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
         if (!ok) {
             state.SkipWithError("UnpackMinMax failed");
             return;
         }
     }
-    std::string name = "minmax step ";
+    std::string name = "minmax ";
+    name += small ? "requests of 2048, " : "";
+    name += "step ";
     name += std::to_string(step);
     name += ' ';
     name += c.name;
-    Report(state, name, c, seconds, passes, false);
+    Report(state, name, c, best);
 }
 
 BENCHMARK(BM_Reference)
@@ -270,9 +287,11 @@ BENCHMARK(BM_Unpack)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_UnpackMinMax)
-    ->ArgNames({"channels", "step"})
-    ->Args({1, 100000})
-    ->Args({8, 12500})
+    ->ArgNames({"channels", "step", "small"})
+    ->Args({1, 100000, 0})
+    ->Args({8, 12500, 0})
+    ->Args({1, 1024, 1})
+    ->Args({8, 1024, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -284,20 +303,28 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\n%-40s %12s %8s %12s\n", "case (10^8 samples)", "samples/s", "ratio",
+    std::printf("\n%-44s %12s %8s %12s\n", "case (10^8 samples)", "samples/s", "ratio",
                 "ratio_fresh");
-    bool met = true, checked = false;
+    bool met = true;
+    const auto require = [&](const std::string& key, const char* what, double ratio,
+                             double required) {
+        const bool ok = ratio >= required;
+        met = met && ok;
+        std::printf("%s (%s) %s the required ratio %.2f\n", what, key.c_str(),
+                    ok ? "reaches" : "FALLS BELOW", required);
+    };
     for (const auto& [key, r] : g_results) {
-        std::printf("%-40s %12.4g %8.3f", key.c_str(), r.samplesPerSecond, r.ratio);
+        std::printf("%-44s %12.4g %8.3f", key.c_str(), r.samplesPerSecond, r.ratio);
         if (r.ratioFresh > 0) std::printf(" %12.3f", r.ratioFresh);
         std::printf("\n");
-        if (key.rfind("unpack memory caller buffers", 0) == 0) {
-            checked = true;
-            met = met && r.ratio >= kRequiredRatio;
-        }
     }
-    if (checked)
-        std::printf("Unpack from memory %s the required ratio %.2f to the reference loop\n",
-                    met ? "reaches" : "FALLS BELOW", kRequiredRatio);
+    for (const auto& [key, r] : g_results) {
+        if (key.rfind("unpack memory caller buffers", 0) == 0)
+            require(key, "Unpack from memory", r.ratio, kRequiredRatio);
+        if (key.rfind("unpack memory own arrays", 0) == 0)
+            require(key, "Unpack into its own arrays", r.ratioFresh, kRequiredFreshRatio);
+        if (key.rfind("minmax", 0) == 0)
+            require(key, "UnpackMinMax", r.ratio, kRequiredMinMaxRatio);
+    }
     return met ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 // The vextor4 program. Its windows are not built yet: for now it does what the main
 // window's start-up timer does, finding the measuring unit on the network and reading
 // its calibration block, and reports the result.
+//
+// This is the composition root: it owns the program's link to the unit and hands it to
+// whoever needs it; nothing below keeps a process-wide one.
 #include <cstdio>
 #include <string>
 
@@ -24,22 +27,25 @@ int main(int argc, char** argv) {
     IniFile ini(IncludePath(folder, "Vexor4.ini"));
     std::printf("Program folder: %s\n", folder.c_str());
 
-    const bool found = InitDevice(&ini);
+    DevLink link;
+    const bool found = link.InitDevice(&ini);
     if (found) {
-        std::printf("Measuring unit %s found, given address %s\n",
-                    MacToStr(Device().UnitMac()).c_str(), IpToStr(Device().UnitAddress()).c_str());
+        std::printf("Measuring unit %s found, given address %s\n", MacToStr(link.UnitMac()).c_str(),
+                    IpToStr(link.UnitAddress()).c_str());
     } else {
-        std::printf("No measuring unit: %s\n", Device().ErrorText().c_str());
+        std::printf("No measuring unit: %s\n", link.ErrorText().c_str());
     }
-    ReadCalibration();
-    if (ClbrMissing) {
+    ReadCalibration(link);
+    const TUnitCalibration& calibration = link.Calibration();
+    if (calibration.ClbrMissing) {
         std::puts("Calibration block missing: nominal values are used.");
     } else {
-        std::printf("Calibration block of unit No. %u (%s, %s) read.\n", ClbrData.UnitNumber,
-                    ClbrData.Identity.c_str(), ClbrData.Date.c_str());
+        const TClbrData& block = calibration.ClbrData;
+        std::printf("Calibration block of unit No. %u (%s, %s) read.\n", block.UnitNumber,
+                    block.Identity.c_str(), block.Date.c_str());
     }
     if (!ini.UpdateFile()) std::printf("Could not write %s\n", ini.FileName().c_str());
-    CloseDevice();
+    link.CloseDevice();
     LogInfo("main", "end");
     CloseProgramLog();
     return found ? 0 : 1;

@@ -12,8 +12,9 @@ bool ReadCalibration(DevLink& link, TClbrData& data) {
     return missing;
 }
 
-void ReadCalibration() {
-    ClbrMissing = ReadCalibration(Device(), ClbrData);
+void ReadCalibration(DevLink& link) {
+    TUnitCalibration& c = link.Calibration();
+    c.ClbrMissing = ReadCalibration(link, c.ClbrData);
 }
 
 }  // namespace vx

@@ -1,8 +1,8 @@
 // Reading the calibration block from the measuring unit over the link.
 #pragma once
 
-#include "core/samples/Clbr.h"
 #include "core/link/DevLink.h"
+#include "core/samples/Clbr.h"
 
 namespace vx {
 
@@ -11,7 +11,7 @@ namespace vx {
 // nominal values dated today. Returns true when the calibration is missing.
 bool ReadCalibration(DevLink& link, TClbrData& data);
 
-// The program's block and flag (ClbrData, ClbrMissing) from the program's link.
-void ReadCalibration();
+// The link's own block and flag (link.Calibration()), read from its unit.
+void ReadCalibration(DevLink& link);
 
 }  // namespace vx

@@ -305,37 +305,4 @@ bool DevLink::ReadBlock(void* buffer, std::uint16_t count, bool check) {
     return ok;
 }
 
-DevLink& Device() {
-    static DevLink link;
-    return link;
-}
-
-bool InitDevice(IniFile* ini) {
-    return Device().InitDevice(ini);
-}
-bool ConnectDevice(IniFile* ini) {
-    return Device().ConnectDevice(ini);
-}
-void CloseDevice() {
-    Device().CloseDevice();
-}
-bool CheckConnection() {
-    return Device().CheckConnection();
-}
-bool SendData(const void* data, std::uint16_t length, int socket, bool check) {
-    return Device().SendData(data, length, socket, check);
-}
-bool SendCommand(std::uint8_t code, int socket, bool check) {
-    return Device().SendCommand(code, socket, check);
-}
-bool RecvData(void* buffer, std::uint16_t length, int socket) {
-    return Device().RecvData(buffer, length, socket);
-}
-bool DrainSocket(int socket) {
-    return Device().DrainSocket(socket);
-}
-bool ReadBlock(void* buffer, std::uint16_t count, bool check) {
-    return Device().ReadBlock(buffer, count, check);
-}
-
 }  // namespace vx

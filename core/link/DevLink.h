@@ -4,9 +4,11 @@
 // the four UDP sockets of the link; then offers the command exchange that the
 // registration, the calibration block and the oscilloscope use.
 //
-// The program has one link (Device() and the free functions below); tests make links
-// of their own. Not thread-safe: the main thread uses the link, except while a
-// registration runs, when its reader thread owns the command socket.
+// The program's composition root owns its link and hands it to whoever needs it; tests
+// make links of their own. The link also keeps what was read of the unit: its
+// calibration block. Not thread-safe: the main thread uses the link, except while a
+// registration runs, when its reader thread owns the command socket (the calibration
+// stays with the main thread).
 #pragma once
 
 #include <atomic>
@@ -17,6 +19,7 @@
 
 #include "core/link/DevCmd.h"
 #include "core/link/DevDiscovery.h"
+#include "core/samples/Clbr.h"
 #include "platform/Adapters.h"
 #include "platform/IniFile.h"
 #include "platform/NamedLock.h"
@@ -92,6 +95,10 @@ public:
     // time-outs on it and wake it.
     UdpSocket& Socket(int socket);
 
+    // The unit's calibration block as ReadCalibration (ClbrRead.h) left it.
+    const TUnitCalibration& Calibration() const { return calibration_; }
+    TUnitCalibration& Calibration() { return calibration_; }
+
     // Replaces the adapter list and the current adapter (tests, and callers that chose
     // the adapter themselves).
     void SetAdapters(std::vector<TAdapterInfo> adapters, int current);
@@ -121,20 +128,8 @@ private:
     std::vector<std::uint32_t> inUse_;
     std::uint8_t incIp_ = kDefaultIncIp;
     std::string errorText_;
+    TUnitCalibration calibration_;
 };
-
-// The program's link.
-DevLink& Device();
-
-bool InitDevice(IniFile* ini);
-bool ConnectDevice(IniFile* ini);
-void CloseDevice();
-bool CheckConnection();
-bool SendData(const void* data, std::uint16_t length, int socket, bool check);
-bool SendCommand(std::uint8_t code, int socket, bool check);
-bool RecvData(void* buffer, std::uint16_t length, int socket);
-bool DrainSocket(int socket);
-bool ReadBlock(void* buffer, std::uint16_t count, bool check);
 
 // "InitDevice 12 (11)": the text of a failed step with its error number.
 std::string InitDeviceErrorText(int step, int error);

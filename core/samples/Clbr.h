@@ -93,9 +93,12 @@ bool ClbrUsable(const TClbrData& data);
 bool AcceptClbrBlock(std::span<const std::uint8_t> bytes, bool readOk, TClbrData& data,
                      std::string_view date);
 
-// Program state, main thread only: the block and whether it is missing. Until the
-// first read the block is zero and counts as missing.
-inline TClbrData ClbrData;
-inline bool ClbrMissing = true;
+// The calibration of the unit at hand: the block and whether it is missing. The link
+// keeps it beside the unit (DevLink::Calibration); until the first read the block is zero
+// and counts as missing.
+struct TUnitCalibration {
+    TClbrData ClbrData;
+    bool ClbrMissing = true;
+};
 
 }  // namespace vx

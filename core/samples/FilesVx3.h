@@ -1,5 +1,5 @@
-// Data files of the earlier generation: their two headers, the conversion of those
-// headers into a current TAdcPrm, and the unpacking of their samples.
+// Data files of the earlier generation: their two headers and the conversion of those
+// headers into a current TAdcPrm. Their samples are unpacked by UnpackOld.h.
 //
 // The older unit had two converters, each with its own gain and offset per scan
 // position, and kept 12-bit samples in the upper bits of 16-bit values. Frames hold
@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "core/samples/AdcPrm.h"
-#include "core/samples/Unpack.h"
 
 namespace vx {
 
@@ -116,19 +115,8 @@ inline constexpr std::array<double, 8> kOldSyncOffset = {
     -519.022609641174, -200.397350965575, -57.118235859034,  -18.9680893211496,
     -6.39140966174298, -2.30030243880014, -1.07203404006411, -0.53577075081339};
 
-// The older headers of the signal read last from an older data file; the data-file
-// reader sets them, UnpackOld reads them. Main thread only.
-inline TOldFrameHeader OldFrameHeader;
-inline TOldRecorderHeader OldRecorderHeader;
-
 // Fill a current header from an older one (every other field zero).
 void ConvertOldHeaderA(const TOldFrameHeader& a, TAdcPrm& prm);
 void ConvertOldHeaderB(const TOldRecorderHeader& b, TAdcPrm& prm);
-
-// Unpack's contract for a signal from an older file. Frames are read from
-// prm.Place.Memory; a recorder stream from prm.Place.File at prm.Place.FileOffset, or
-// from prm.Place.Memory (the stream from its first byte) when no file is given.
-// A header that does not fit its data gives false with empty results.
-bool UnpackOld(TUnpackPrm& prm);
 
 }  // namespace vx

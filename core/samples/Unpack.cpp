@@ -10,10 +10,9 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
-#include "core/samples/FilesVx3.h"
 #include "core/samples/UnitClock.h"
+#include "core/samples/UnpackOld.h"
 
 namespace vx {
 
@@ -40,13 +39,12 @@ constexpr std::int64_t kPacketSamples = kSamplesPerPacket;
 constexpr std::int64_t kMaxStreamSample = std::int64_t{1} << 41;
 // Stays far below 2^63 when a byte count is added to it.
 constexpr std::int64_t kMaxFileOffset = std::int64_t{1} << 60;
-// UnpackMinMax: the chunk bound of its groups, and the part it unpacks at a time (small
-// enough that the part's values are still in the cache when they are reduced).
-constexpr std::int64_t kMinMaxChunk = 1048576;
-constexpr std::int64_t kMinMaxPart = 65536;
+// A recorder file is read this much at a time (whole packets): the bytes are decoded
+// while they are still in the cache, and no buffer grows with the request.
+constexpr std::int64_t kReadPiece = std::int64_t{1} << 18;
 
-bool Fail(TUnpackPrm& p) {
-    ClearUnpackResults(p);
+bool Fail(TUnpackResult& r) {
+    r.Clear();
     return false;
 }
 
@@ -69,8 +67,7 @@ struct Plan {
 };
 
 // Every header field that sizes or addresses something is outside input here.
-bool MakePlan(const TUnpackPrm& prm, std::int64_t a, std::int64_t b, Plan& pl) {
-    const TAdcPrm& h = prm.Header;
+bool MakePlan(const TAdcPrm& h, const TUnpackPrm& prm, std::int64_t a, std::int64_t b, Plan& pl) {
     const int n = h.ScanCount;
     const int enabled = h.ChannelsOn;
     if (n < 1 || n > kAnalogChannels) return false;
@@ -111,6 +108,16 @@ bool MakePlan(const TUnpackPrm& prm, std::int64_t a, std::int64_t b, Plan& pl) {
     return true;
 }
 
+// Packets q0 .. q1 - 1 of a request, counted from its packet PA, back to back from base.
+// Every decoder below works out where packet q's values go from q alone, so the packets
+// may come in any number of batches.
+struct Batch {
+    const std::uint8_t* base;
+    std::int64_t q0, q1;
+    std::int64_t payload;
+    const std::uint8_t* Packet(std::int64_t q) const { return base + (q - q0) * payload; }
+};
+
 // ---- the sample loop ----
 
 struct PosOut {
@@ -148,11 +155,10 @@ inline void Scatter(const std::uint16_t* codes, std::int64_t tlo, std::int64_t t
 
 // Any scan count: scans may begin inside a pair and run on into the next packet. Each
 // packet's pairs are decoded once, then every wanted position takes its samples.
-void UnpackGeneral(const std::uint8_t* base, const Plan& pl, const PosOut* outs) {
+void UnpackGeneral(const Batch& bt, const Plan& pl, const PosOut* outs) {
     const std::int64_t total = pl.count * pl.n;
-    const std::int64_t packets = pl.PB - pl.PA + 1;
     alignas(64) std::uint16_t codes[kPacketSamples];
-    for (std::int64_t p = 0; p < packets; ++p) {
+    for (std::int64_t p = bt.q0; p < bt.q1; ++p) {
         // Wanted samples of packet p, and where the first of them sits in the packet.
         const std::int64_t tlo = std::max<std::int64_t>(0, p * kPacketSamples - pl.lead);
         const std::int64_t thi = std::min(total, (p + 1) * kPacketSamples - pl.lead);
@@ -160,40 +166,37 @@ void UnpackGeneral(const std::uint8_t* base, const Plan& pl, const PosOut* outs)
         const std::int64_t u = tlo + pl.lead - p * kPacketSamples;
         const std::int64_t pair0 = u >> 1;
         const std::int64_t pairs = ((u + (thi - tlo) - 1) >> 1) - pair0 + 1;
-        DecodePairs(base + p * pl.payload + 3 * pair0, pairs, codes);
+        DecodePairs(bt.Packet(p) + 3 * pair0, pairs, codes);
         // A scan that starts with the second sample of a pair skips the pair's first.
         Scatter(codes + (u & 1), tlo, thi, outs, pl.outputs, pl.n);
     }
 }
 
 // One scanned channel: each sample is the next value, so pairs go straight to doubles.
-void UnpackSingle(const std::uint8_t* base, const Plan& pl, const PosOut& out) {
-    double* d = out.dst;
-    if (d == nullptr) return;
+void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut& out) {
+    if (out.dst == nullptr) return;
     const double g = out.g, f = out.o;
-    std::int64_t left = pl.count;
-    std::int64_t u = pl.lead;  // sample index within the packet
-    for (std::int64_t p = 0; left > 0; ++p, u = 0) {
-        const std::uint8_t* s = base + p * pl.payload + 3 * (u >> 1);
+    for (std::int64_t p = bt.q0; p < bt.q1; ++p) {
+        const std::int64_t u = p == 0 ? pl.lead : 0;  // first sample used within the packet
+        const std::int64_t t = p == 0 ? 0 : p * kPacketSamples - pl.lead;  // its value's index
+        std::int64_t left = std::min(pl.count - t, kPacketSamples - u);
+        if (left <= 0) break;
+        double* d = out.dst + t;
+        const std::uint8_t* s = bt.Packet(p) + 3 * (u >> 1);
         if (u & 1) {  // the range starts with the second sample of a pair
             *d++ = static_cast<double>(((s[1] >> 4) << 8) | s[2]) * g + f;
             s += 3;
-            ++u;
             --left;
         }
-        const std::int64_t pairs = std::min((kPacketSamples - u) / 2, left / 2);
+        const std::int64_t pairs = left / 2;
         for (std::int64_t j = 0; j < pairs; ++j) {
             const unsigned b0 = s[3 * j], b1 = s[3 * j + 1], b2 = s[3 * j + 2];
             d[2 * j] = static_cast<double>(b0 | ((b1 & 15u) << 8)) * g + f;
             d[2 * j + 1] = static_cast<double>(((b1 >> 4) << 8) | b2) * g + f;
         }
-        d += 2 * pairs;
-        left -= 2 * pairs;
-        u += 2 * pairs;
-        if (left > 0 && u < kPacketSamples) {  // the range ends with the first of a pair
-            const std::uint8_t* t = s + 3 * pairs;
-            *d++ = static_cast<double>(t[0] | ((t[1] & 15u) << 8)) * g + f;
-            --left;
+        if (left & 1) {  // the range ends with the first of a pair
+            const std::uint8_t* e = s + 3 * pairs;
+            d[2 * pairs] = static_cast<double>(e[0] | ((e[1] & 15u) << 8)) * g + f;
         }
     }
 }
@@ -202,7 +205,7 @@ void UnpackSingle(const std::uint8_t* base, const Plan& pl, const PosOut& out) {
 // scan is N / 2 pairs straight to the N outputs. A position that is not wanted writes
 // to a sink through a zero index mask, which keeps the loop free of branches.
 template <int N>
-void UnpackWholeScans(const std::uint8_t* base, const Plan& pl, const PosOut* outs) {
+void UnpackWholeScans(const Batch& bt, const Plan& pl, const PosOut* outs) {
     static_assert(N % 2 == 0 && kPacketSamples % N == 0);
     constexpr std::int64_t kScanBytes = 3 * N / 2;
     constexpr std::int64_t kScansPerPacket = kPacketSamples / N;
@@ -217,11 +220,13 @@ void UnpackWholeScans(const std::uint8_t* base, const Plan& pl, const PosOut* ou
         g[i] = outs[i].g;
         f[i] = outs[i].o;
     }
-    std::int64_t j = 0;
-    std::int64_t first = pl.lead / N;  // scan within the first packet
-    for (std::int64_t p = 0; j < pl.count; ++p, first = 0) {
-        const std::uint8_t* s = base + p * pl.payload + first * kScanBytes;
+    const std::int64_t first0 = pl.lead / N;  // scan within packet PA
+    for (std::int64_t p = bt.q0; p < bt.q1; ++p) {
+        const std::int64_t first = p == 0 ? first0 : 0;
+        std::int64_t j = p == 0 ? 0 : p * kScansPerPacket - first0;
+        if (j >= pl.count) break;
         const std::int64_t end = j + std::min(kScansPerPacket - first, pl.count - j);
+        const std::uint8_t* s = bt.Packet(p) + first * kScanBytes;
         for (; j < end; ++j, s += kScanBytes) {
             for (int q = 0; q < N / 2; ++q) {
                 const unsigned b0 = s[3 * q], b1 = s[3 * q + 1], b2 = s[3 * q + 2];
@@ -233,55 +238,65 @@ void UnpackWholeScans(const std::uint8_t* base, const Plan& pl, const PosOut* ou
     }
 }
 
-void UnpackSamples(const std::uint8_t* base, const Plan& pl, const PosOut* outs) {
+void UnpackSamples(const Batch& bt, const Plan& pl, const PosOut* outs) {
     switch (pl.n) {
         case 1:
-            return UnpackSingle(base, pl, outs[0]);
+            return UnpackSingle(bt, pl, outs[0]);
         case 2:
-            return UnpackWholeScans<2>(base, pl, outs);
+            return UnpackWholeScans<2>(bt, pl, outs);
         case 4:
-            return UnpackWholeScans<4>(base, pl, outs);
+            return UnpackWholeScans<4>(bt, pl, outs);
         case 8:
-            return UnpackWholeScans<8>(base, pl, outs);
+            return UnpackWholeScans<8>(bt, pl, outs);
         default:
-            return UnpackGeneral(base, pl, outs);
+            return UnpackGeneral(bt, pl, outs);
     }
 }
 
 // ---- the synchronisation channel ----
 
-const std::uint8_t* SyncByte(const std::uint8_t* base, const Plan& pl, std::int64_t packet,
+const std::uint8_t* SyncByte(const Batch& bt, const Plan& pl, std::int64_t packet,
                              std::int64_t index) {
-    return base + (packet - pl.PA) * pl.payload + kSampleBytes + (index - packet * pl.S);
+    return bt.Packet(packet - pl.PA) + kSampleBytes + (index - packet * pl.S);
 }
 
-void SyncAsValues(const std::uint8_t* base, const Plan& pl, double g, double o, double* out) {
-    std::int64_t x = pl.sa;
-    while (x <= pl.sb) {
-        const std::int64_t packet = x / pl.S;
-        const std::int64_t lim = std::min((packet + 1) * pl.S - 1, pl.sb);
-        const std::uint8_t* s = SyncByte(base, pl, packet, x);
-        for (; x <= lim; ++x) *out++ = static_cast<double>(*s++) * g + o;
+// Bytes sa..sb, each packet's share of them.
+void SyncAsValues(const Batch& bt, const Plan& pl, double g, double o, double* out) {
+    for (std::int64_t q = bt.q0; q < bt.q1; ++q) {
+        const std::int64_t packet = pl.PA + q;
+        const std::int64_t lo = std::max(pl.sa, packet * pl.S);
+        const std::int64_t hi = std::min((packet + 1) * pl.S - 1, pl.sb);
+        const std::uint8_t* s = SyncByte(bt, pl, packet, lo);
+        for (std::int64_t x = lo; x <= hi; ++x) out[x - pl.sa] = static_cast<double>(*s++) * g + o;
     }
 }
 
 // Each scan gets the byte current at its time: byte index trunc(scan x r), advanced at
-// most one byte per scan. The fraction is kept in 512ths of a byte, exactly.
-void SyncAsBytes(const std::uint8_t* base, const Plan& pl, std::uint8_t* out) {
+// most one byte per scan. The fraction is kept in 512ths of a byte, exactly; the cursor
+// carries it from batch to batch.
+struct SyncCursor {
+    std::int64_t x = 0;    // current byte
+    std::int64_t phi = 0;  // fraction, in 512ths
+    std::int64_t k = 0;    // scans done
+};
+
+SyncCursor StartSync(const Plan& pl) {
+    return {pl.sa, pl.A * pl.S * pl.n - pl.sa * kPacketSamples, 0};
+}
+
+void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& c, std::uint8_t* out) {
     const std::int64_t rn = pl.S * pl.n;
-    std::int64_t phi = pl.A * rn - pl.sa * kPacketSamples;
-    std::int64_t x = pl.sa;
-    std::int64_t k = 0;
-    for (std::int64_t packet = pl.PA; packet <= pl.PB && k < pl.count; ++packet) {
+    for (std::int64_t q = bt.q0; q < bt.q1 && c.k < pl.count; ++q) {
+        const std::int64_t packet = pl.PA + q;
         const std::int64_t lim = std::min((packet + 1) * pl.S - 1, pl.sb);
-        const std::uint8_t* s = SyncByte(base, pl, packet, x);
-        while (x <= lim && k < pl.count) {
-            out[k++] = *s;
-            phi += rn;
-            if (phi >= kPacketSamples && x < pl.sb) {
-                phi -= kPacketSamples;
+        const std::uint8_t* s = SyncByte(bt, pl, packet, c.x);
+        while (c.x <= lim && c.k < pl.count) {
+            out[c.k++] = *s;
+            c.phi += rn;
+            if (c.phi >= kPacketSamples && c.x < pl.sb) {
+                c.phi -= kPacketSamples;
                 ++s;
-                ++x;
+                ++c.x;
             }
         }
     }
@@ -303,34 +318,50 @@ bool ReadFully(int fd, std::uint8_t* dst, std::int64_t bytes, std::int64_t at) {
     return true;
 }
 
-// The bytes of packets PA..PB, from memory or read from the recorder file.
-bool FetchSource(const TUnpackPrm& prm, const Plan& pl, const std::uint8_t*& base,
-                 std::unique_ptr<std::uint8_t[]>& temp) {
+// Whether the source holds packets PA..PB, told before anything is sized by the header.
+bool SourceHolds(const TSignalSource& src, const Plan& pl) {
     const std::int64_t skip = (pl.PA - pl.P0) * pl.payload;
     const std::int64_t bytes = (pl.PB - pl.PA + 1) * pl.payload;
-    if (prm.Header.Recorder == 1) {
-        const int fd = prm.Place.File;
-        const std::int64_t off = prm.Place.FileOffset;
+    if (src.Header.Recorder == 1) {
+        const int fd = src.Place.File;
+        const std::int64_t off = src.Place.FileOffset;
         if (fd < 0 || off < 0 || off > kMaxFileOffset) return false;
-        const std::int64_t at = off + skip;
-        // A header that claims more than the file holds would only fail after a large
-        // allocation; a regular file tells its size first.
+        // A header that claims more than the file holds would only fail after large
+        // allocations; a regular file tells its size first.
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size - at < bytes) return false;
-        temp.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]);
-        if (!temp) return false;
-        if (!ReadFully(fd, temp.get(), bytes, at)) return false;
-        base = temp.get();
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size - (off + skip) < bytes)
+            return false;
         return true;
     }
-    if (prm.Place.Memory == nullptr) return false;
-    const auto size = static_cast<std::uint64_t>(prm.Place.MemorySize);
-    if (static_cast<std::uint64_t>(skip + bytes) > size) return false;
-    base = prm.Place.Memory + skip;
+    if (src.Place.Memory == nullptr) return false;
+    return static_cast<std::uint64_t>(skip + bytes) <= src.Place.MemorySize;
+}
+
+// Hands packets PA..PB to decode: all at once from memory, or read from the recorder file
+// a piece at a time. False when the file cannot be read.
+template <typename Decode>
+bool ForEachBatch(const TSignalSource& src, const Plan& pl, Decode&& decode) {
+    const std::int64_t skip = (pl.PA - pl.P0) * pl.payload;
+    const std::int64_t packets = pl.PB - pl.PA + 1;
+    if (src.Header.Recorder != 1) {
+        decode(Batch{src.Place.Memory + skip, 0, packets, pl.payload});
+        return true;
+    }
+    const std::int64_t per = std::min(packets, std::max<std::int64_t>(1, kReadPiece / pl.payload));
+    const std::unique_ptr<std::uint8_t[]> piece(
+        new (std::nothrow) std::uint8_t[static_cast<std::size_t>(per * pl.payload)]);
+    if (!piece) return false;
+    const std::int64_t at = src.Place.FileOffset + skip;
+    for (std::int64_t q = 0; q < packets; q += per) {
+        const std::int64_t m = std::min(per, packets - q);
+        if (!ReadFully(src.Place.File, piece.get(), m * pl.payload, at + q * pl.payload))
+            return false;
+        decode(Batch{piece.get(), q, q + m, pl.payload});
+    }
     return true;
 }
 
-void FillTimes(std::vector<double>& v, std::size_t n, double start, double step) {
+void FillTimes(TValues& v, std::size_t n, double start, double step) {
     v.resize(n);
     double t = start;
     for (double& x : v) {
@@ -341,44 +372,32 @@ void FillTimes(std::vector<double>& v, std::size_t n, double start, double step)
 
 }  // namespace
 
-void ClearUnpackResults(TUnpackPrm& p) {
-    for (auto& v : p.Values) v = {};
-    p.SyncValues = {};
-    p.SyncBytes = {};
-    p.Time = {};
-    p.SyncTime = {};
-}
+bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res) {
+    if (src.Older()) return UnpackOld(src, prm, res);
 
-bool Unpack(TUnpackPrm& prm) {
-    if (SignalOrigin.load(std::memory_order_relaxed) == 1) return UnpackOld(prm);
-
-    ClearUnpackResults(prm);
-    const TAdcPrm& h = prm.Header;
+    res.Clear();
+    const TAdcPrm& h = src.Header;
     const std::int64_t samples = h.Samples;
     const std::int64_t a = std::clamp<std::int64_t>(prm.First, 0, samples);
     const std::int64_t b = std::clamp<std::int64_t>(prm.End, 0, samples);
-    prm.FirstDone = a;
-    prm.EndDone = b;
-    prm.Count = std::max<std::int64_t>(b - a, 0);
-    prm.SyncFirst = prm.SyncEnd = prm.SyncCount = 0;
-    if (prm.Count == 0) return false;
+    res.FirstDone = a;
+    res.EndDone = b;
+    res.Count = std::max<std::int64_t>(b - a, 0);
+    res.SyncFirst = res.SyncEnd = res.SyncCount = 0;
+    if (res.Count == 0) return false;
 
     Plan pl;
-    if (!MakePlan(prm, a, b, pl)) return false;
+    if (!MakePlan(h, prm, a, b, pl)) return false;
     const std::int64_t count = pl.count;
     if (pl.S > 0) {
-        prm.SyncFirst = pl.sa;
-        prm.SyncEnd = pl.sb + 1;
-        prm.SyncCount = pl.sb - pl.sa + 1;
+        res.SyncFirst = pl.sa;
+        res.SyncEnd = pl.sb + 1;
+        res.SyncCount = pl.sb - pl.sa + 1;
     } else {
-        prm.SyncFirst = a;
-        prm.SyncEnd = b;
-        prm.SyncCount = count;
+        // No synchronisation bytes: sa = 0 and sb = -1, and a zero value per scan.
+        res.SyncCount = count;
     }
-
-    const std::uint8_t* base = nullptr;
-    std::unique_ptr<std::uint8_t[]> temp;  // released on every path
-    if (!FetchSource(prm, pl, base, temp)) return false;
+    if (!SourceHolds(src, pl)) return false;
 
     // Coefficients per channel index, with the sensor line and the inversion.
     std::array<double, kAnalogChannels> G{}, O{};
@@ -395,6 +414,8 @@ bool Unpack(TUnpackPrm& prm) {
         }
     }
 
+    // Every array below is written whole by the decoders; only the synchronisation
+    // channel of a header without synchronisation bytes is zeros.
     const bool wantSync = prm.Wanted[kSyncChannel] != 0;
     std::array<PosOut, kAnalogChannels> outs{};
     std::uint8_t* syncBytes = nullptr;
@@ -406,8 +427,8 @@ bool Unpack(TUnpackPrm& prm) {
             if (!prm.Wanted[c]) continue;
             double* dst = prm.Buffers[c];
             if (dst == nullptr) {
-                prm.Values[c].resize(n);
-                dst = prm.Values[c].data();
+                res.Values[c].resize(n);
+                dst = res.Values[c].data();
             }
             outs[i] = {dst, G[c], O[c]};
         }
@@ -415,178 +436,47 @@ bool Unpack(TUnpackPrm& prm) {
             if (prm.SyncAsBytes) {
                 syncBytes = prm.SyncBuffer;
                 if (syncBytes == nullptr) {
-                    prm.SyncBytes.resize(n);
-                    syncBytes = prm.SyncBytes.data();
-                } else if (pl.S == 0) {
-                    std::memset(syncBytes, 0, n);
+                    res.SyncBytes.resize(n);
+                    syncBytes = res.SyncBytes.data();
                 }
+                if (pl.S == 0) std::memset(syncBytes, 0, n);
+            } else if (pl.S > 0) {
+                res.SyncValues.resize(static_cast<std::size_t>(res.SyncCount));
+                syncValues = res.SyncValues.data();
             } else {
-                prm.SyncValues.resize(static_cast<std::size_t>(prm.SyncCount));
-                syncValues = prm.SyncValues.data();
+                res.SyncValues.assign(n, 0.0);
             }
         }
         if (prm.Times) {
             const double dt = SamplePeriod(h.Rate);
             const auto pre = static_cast<std::int64_t>(h.PreTrigger);
-            FillTimes(prm.Time, n, static_cast<double>(a - pre) * dt, dt);
+            FillTimes(res.Time, n, static_cast<double>(a - pre) * dt, dt);
             if (wantSync && !prm.SyncAsBytes) {
                 if (pl.S > 0) {
                     const double r = static_cast<double>(pl.S * pl.n) / kPacketSamples;
                     const double start = (static_cast<double>(pl.sa) / r -
                                           static_cast<double>(pl.fs) - static_cast<double>(pre)) *
                                          dt;
-                    FillTimes(prm.SyncTime, static_cast<std::size_t>(prm.SyncCount), start,
+                    FillTimes(res.SyncTime, static_cast<std::size_t>(res.SyncCount), start,
                               1.0 / h.SyncRate);
                 } else {
-                    prm.SyncTime = prm.Time;
+                    res.SyncTime = res.Time;
                 }
             }
         }
     } catch (...) {
-        return Fail(prm);
+        return Fail(res);
     }
 
-    UnpackSamples(base, pl, outs.data());
-    if (pl.S > 0) {
-        if (syncValues)
-            SyncAsValues(base, pl, h.Gain[kSyncChannel], h.Offset[kSyncChannel], syncValues);
-        if (syncBytes) SyncAsBytes(base, pl, syncBytes);
-    }
+    const double g8 = h.Gain[kSyncChannel], o8 = h.Offset[kSyncChannel];
+    SyncCursor cursor = StartSync(pl);
+    const bool read = ForEachBatch(src, pl, [&](const Batch& bt) {
+        UnpackSamples(bt, pl, outs.data());
+        if (syncValues) SyncAsValues(bt, pl, g8, o8, syncValues);
+        if (syncBytes && pl.S > 0) SyncAsBytes(bt, pl, cursor, syncBytes);
+    });
+    if (!read) return Fail(res);
     return true;
-}
-
-bool UnpackMinMax(TUnpackPrm& prm, std::uint32_t step) {
-    for (auto& v : prm.Values) v = {};
-    prm.Time = {};
-    const std::int64_t first = prm.First, end = prm.End;
-    prm.FirstDone = first;
-    prm.EndDone = end;
-    prm.Count = 0;
-    if (step == 0 || end <= first) return false;
-    const std::int64_t st = step;
-    const std::int64_t chunk = std::max(st * (kMinMaxChunk / st), st);
-
-    // A chunk that lies wholly outside the samples would fail; tell it before sizing the
-    // results (this also keeps the arithmetic below far from overflow).
-    const std::int64_t samples = prm.Header.Samples;
-    if (end <= 0 || end > samples + chunk || first <= -chunk || first >= samples) return false;
-    const std::int64_t lastStart = first + (end - first - 1) / chunk * chunk;
-    if (lastStart >= samples) return false;
-    const std::int64_t count = (end - first + st - 1) / st * 2;
-    prm.Count = count;
-
-    const TAdcPrm& h = prm.Header;
-    try {
-        // Channels the header scans and the request wants, in index order.
-        std::array<bool, kAnalogChannels> produce{};
-        const int positions = std::min<int>(h.ChannelsOn, kAnalogChannels);
-        for (int i = 0; i < positions; ++i) {
-            const int c = h.ScanList[i];
-            if (c < kAnalogChannels && prm.Wanted[c]) produce[c] = true;
-        }
-        const auto n = static_cast<std::size_t>(count);
-        for (int c = 0; c < kAnalogChannels; ++c)
-            if (produce[c]) prm.Values[c].assign(n, 0.0);
-
-        if (prm.Times) {
-            if (!(std::isfinite(h.Rate) && h.Rate > 0)) throw std::runtime_error("Unpack Error");
-            const double dt = SignalOrigin.load(std::memory_order_relaxed) == 1
-                                  ? 1.0 / h.Rate
-                                  : SamplePeriod(h.Rate);
-            const auto pre = static_cast<std::int64_t>(h.PreTrigger);
-            FillTimes(prm.Time, n, static_cast<double>(first + st / 4 - pre) * dt,
-                      dt * static_cast<double>(st) / 2);
-        }
-
-        // The working request: no synchronisation channel, no times; its values land in
-        // one scratch array reused for every part.
-        std::vector<double> scratch(static_cast<std::size_t>(kMinMaxPart) * kAnalogChannels);
-        TUnpackPrm work;
-        work.Header = h;
-        work.Place = prm.Place;
-        for (int c = 0; c < kAnalogChannels; ++c) {
-            work.Wanted[c] = produce[c];
-            if (produce[c]) work.Buffers[c] = scratch.data() + c * kMinMaxPart;
-        }
-        work.Slope = prm.Slope;
-        work.SensorOffset = prm.SensorOffset;
-        work.Inverse = prm.Inverse;
-
-        std::array<double, kAnalogChannels> mn{}, mx{};
-        std::int64_t inGroup = 0;  // values of the current group seen so far
-        std::size_t pair = 0;      // next pair to write
-        const auto resetGroup = [&] {
-            mn.fill(std::numeric_limits<double>::infinity());
-            mx.fill(-std::numeric_limits<double>::infinity());
-            inGroup = 0;
-        };
-        const auto closeGroup = [&] {
-            if (pair + 2 > n) throw std::runtime_error("Unpack Error");
-            for (int c = 0; c < kAnalogChannels; ++c)
-                if (produce[c]) {
-                    prm.Values[c][pair] = mn[c];
-                    prm.Values[c][pair + 1] = mx[c];
-                }
-            pair += 2;
-            resetGroup();
-        };
-        resetGroup();
-
-        for (std::int64_t cf = first; cf < end;) {
-            const std::int64_t ce = std::min(end, cf + chunk);
-            // The chunk is unpacked in parts; the groups run on from part to part.
-            bool any = false;
-            for (std::int64_t sf = cf; sf < ce;) {
-                const std::int64_t se = std::min(ce, sf + kMinMaxPart);
-                work.First = sf;
-                work.End = se;
-                work.Count = 0;
-                if (!Unpack(work)) {
-                    if (work.Count > 0 || (sf == cf && se == ce))
-                        throw std::runtime_error("Unpack Error");
-                    sf = se;
-                    continue;
-                }
-                any = true;
-                const std::int64_t got = work.Count;
-                if (got > se - sf) throw std::runtime_error("Unpack Error");
-                std::int64_t g = inGroup;
-                // Walk the values group by group; all channels share the group bounds.
-                std::int64_t pos = 0;
-                while (pos < got) {
-                    const std::int64_t take = std::min(st - g, got - pos);
-                    for (int c = 0; c < kAnalogChannels; ++c) {
-                        if (!produce[c]) continue;
-                        const double* v = work.Buffers[c] + pos;
-                        double lo = mn[c], hi = mx[c];
-                        for (std::int64_t j = 0; j < take; ++j) {
-                            const double x = v[j];
-                            if (x < lo) lo = x;
-                            if (!(hi >= x)) hi = x;
-                        }
-                        mn[c] = lo;
-                        mx[c] = hi;
-                    }
-                    pos += take;
-                    g += take;
-                    inGroup = g;
-                    if (g == st) {
-                        closeGroup();
-                        g = 0;
-                    }
-                }
-                sf = se;
-            }
-            if (!any) throw std::runtime_error("Unpack Error");
-            if (inGroup > 0) closeGroup();  // the chunk's last group may be shorter
-            cf = ce;
-        }
-        return true;
-    } catch (...) {
-        for (auto& v : prm.Values) v = {};
-        prm.Time = {};
-        return false;
-    }
 }
 
 }  // namespace vx

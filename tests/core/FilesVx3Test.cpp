@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "core/samples/Unpack.h"
 #include "platform/ByteRecord.h"
 
 namespace vx {
@@ -66,16 +67,23 @@ std::vector<std::uint8_t> BigEndian(const std::vector<int>& v) {
     return out;
 }
 
-// The older headers are program state: every test starts from and leaves blank ones.
-class OldFiles : public ::testing::Test {
-protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset() {
-        OldFrameHeader = {};
-        OldRecorderHeader = {};
-    }
+class OldFiles : public ::testing::Test {};
+
+// A source, a request over it and what unpacking it gave. Unpack hands an older source
+// to UnpackOld.
+struct Job {
+    TSignalSource src;
+    TUnpackPrm prm;
+    TUnpackResult res;
+    bool Run() { return Unpack(src, prm, res); }
 };
+
+// An older frame signal of the values in memory.
+Job FrameRequest(const TOldFrameHeader& a, const std::vector<std::uint8_t>& mem) {
+    Job p;
+    p.src = OldFrameSource(a, TAdcPlace{mem.data(), mem.size(), -1, 0});
+    return p;
+}
 
 // A recorder signal: header B, its stream in memory, and a request over it.
 struct Recorder {
@@ -99,25 +107,22 @@ struct Recorder {
         B.StreamBytes = static_cast<std::uint32_t>(stream.size());
     }
 
-    TUnpackPrm Request(std::int64_t first, std::int64_t end) const {
-        OldRecorderHeader = B;
-        TUnpackPrm p;
-        ConvertOldHeaderB(B, p.Header);
-        p.Place.Memory = stream.data();
-        p.Place.MemorySize = stream.size();
-        p.First = first;
-        p.End = end;
-        for (int c = 0; c < B.Channels; ++c) p.Wanted[c] = 1;
+    Job Request(std::int64_t first, std::int64_t end) const {
+        Job p;
+        p.src = OldRecorderSource(B, TAdcPlace{stream.data(), stream.size(), -1, 0});
+        p.prm.First = first;
+        p.prm.End = end;
+        for (int c = 0; c < B.Channels; ++c) p.prm.Wanted[c] = 1;
         return p;
     }
 };
 
-void ExpectEmpty(const TUnpackPrm& p) {
-    for (const auto& v : p.Values) EXPECT_TRUE(v.empty());
-    EXPECT_TRUE(p.SyncValues.empty());
-    EXPECT_TRUE(p.SyncBytes.empty());
-    EXPECT_TRUE(p.Time.empty());
-    EXPECT_TRUE(p.SyncTime.empty());
+void ExpectEmpty(const Job& p) {
+    for (const auto& v : p.res.Values) EXPECT_TRUE(v.empty());
+    EXPECT_TRUE(p.res.SyncValues.empty());
+    EXPECT_TRUE(p.res.SyncBytes.empty());
+    EXPECT_TRUE(p.res.Time.empty());
+    EXPECT_TRUE(p.res.SyncTime.empty());
 }
 
 // ---- header codecs and conversion ----
@@ -288,19 +293,19 @@ TEST_F(OldFiles, RecorderOddStartReadsFromThePairBefore) {
 
     for (bool fromFile : {false, true}) {
         SCOPED_TRACE(fromFile ? "file" : "memory");
-        TUnpackPrm p = rec.Request(5, 9);
-        if (fromFile) p.Place = TAdcPlace{nullptr, 0, tmp.fd(), 11};
-        ASSERT_TRUE(UnpackOld(p));
-        EXPECT_EQ(p.FirstDone, 5);
-        EXPECT_EQ(p.Count, 4);
-        EXPECT_EQ(p.SyncFirst, 5);
-        EXPECT_EQ(p.SyncCount, 4);
+        Job p = rec.Request(5, 9);
+        if (fromFile) p.src.Place = TAdcPlace{nullptr, 0, tmp.fd(), 11};
+        ASSERT_TRUE(p.Run());
+        EXPECT_EQ(p.res.FirstDone, 5);
+        EXPECT_EQ(p.res.Count, 4);
+        EXPECT_EQ(p.res.SyncFirst, 5);
+        EXPECT_EQ(p.res.SyncCount, 4);
         for (int k = 0; k < 3; ++k) {
-            ASSERT_EQ(p.Values[k].size(), 4u);
+            ASSERT_EQ(p.res.Values[k].size(), 4u);
             for (int i = 0; i < 4; ++i) {
                 const std::int64_t j = 5 + i;
                 const int conv = static_cast<int>((3 * j + k) % 2);  // sample's place in its pair
-                EXPECT_EQ(p.Values[k][i], Expected(conv, Code3(j, k)))
+                EXPECT_EQ(p.res.Values[k][i], Expected(conv, Code3(j, k)))
                     << "scan " << j << " pos " << k;
             }
         }
@@ -311,33 +316,33 @@ TEST_F(OldFiles, RecorderOddStartReadsFromThePairBefore) {
 // the following group, which is not there, so they read as zero.
 TEST_F(OldFiles, RecorderEndOfStreamLosesOnlyTheLastLowBits) {
     const Recorder rec(3, 12, Code3, {}, /*trailer=*/false);
-    TUnpackPrm p = rec.Request(10, 12);
-    ASSERT_TRUE(UnpackOld(p));
+    Job p = rec.Request(10, 12);
+    ASSERT_TRUE(p.Run());
     // Scan 10: samples 30..32, scan 11: 33..35; the last pair is (34, 35).
-    EXPECT_EQ(p.Values[0][0], Expected(0, Code3(10, 0)));
-    EXPECT_EQ(p.Values[0][1], Expected(1, Code3(11, 0)));
-    EXPECT_EQ(p.Values[1][1], Expected(0, Code3(11, 1) & 0xFF00));
-    EXPECT_EQ(p.Values[2][1], Expected(1, Code3(11, 2) & 0xFF00));
+    EXPECT_EQ(p.res.Values[0][0], Expected(0, Code3(10, 0)));
+    EXPECT_EQ(p.res.Values[0][1], Expected(1, Code3(11, 0)));
+    EXPECT_EQ(p.res.Values[1][1], Expected(0, Code3(11, 1) & 0xFF00));
+    EXPECT_EQ(p.res.Values[2][1], Expected(1, Code3(11, 2) & 0xFF00));
 }
 
 TEST_F(OldFiles, RecorderSensorLineAndInversionApplyPerChannel) {
     Recorder rec(2, 4,
                  [](std::int64_t j, int k) { return static_cast<int>((40 * j + k + 1) << 4); });
     rec.B.ScanList = {3, 6, 0, 0, 0, 0, 0, 0};  // positions carry channels 3 and 6
-    TUnpackPrm p = rec.Request(0, 4);
-    p.Wanted = {};
-    p.Wanted[3] = p.Wanted[6] = 1;
-    p.Slope[3] = 2;
-    p.SensorOffset[3] = 1;
-    p.Slope[6] = 2;
-    p.SensorOffset[6] = 1;
-    p.Inverse[6] = 1;
-    ASSERT_TRUE(UnpackOld(p));
+    Job p = rec.Request(0, 4);
+    p.prm.Wanted = {};
+    p.prm.Wanted[3] = p.prm.Wanted[6] = 1;
+    p.prm.Slope[3] = 2;
+    p.prm.SensorOffset[3] = 1;
+    p.prm.Slope[6] = 2;
+    p.prm.SensorOffset[6] = 1;
+    p.prm.Inverse[6] = 1;
+    ASSERT_TRUE(p.Run());
     for (int j = 0; j < 4; ++j) {
-        EXPECT_EQ(p.Values[3][j], 2 * Expected(0, (40 * j + 1) << 4) + 1);
-        EXPECT_EQ(p.Values[6][j], -(2 * Expected(1, (40 * j + 2) << 4) + 1));
+        EXPECT_EQ(p.res.Values[3][j], 2 * Expected(0, (40 * j + 1) << 4) + 1);
+        EXPECT_EQ(p.res.Values[6][j], -(2 * Expected(1, (40 * j + 2) << 4) + 1));
     }
-    EXPECT_TRUE(p.Values[0].empty());
+    EXPECT_TRUE(p.res.Values[0].empty());
 }
 
 // Marker pairs: every 4th pair (phase 0: pairs 3, 7, 11) carries a synchronisation
@@ -355,36 +360,37 @@ TEST_F(OldFiles, RecorderMarkerPairsCarrySyncBytesAndSteadyValues) {
     rec.B.SyncRange = 4;
 
     std::vector<std::uint8_t> caller(10, 0xFF);
-    TUnpackPrm p = rec.Request(0, 10);
-    p.Wanted[8] = 1;
-    p.SyncAsBytes = 1;
-    p.SyncBuffer = caller.data();
-    ASSERT_TRUE(UnpackOld(p));
-    EXPECT_TRUE(p.SyncBytes.empty());  // the caller's buffer was used
+    Job p = rec.Request(0, 10);
+    p.prm.Wanted[8] = 1;
+    p.prm.SyncAsBytes = 1;
+    p.prm.SyncBuffer = caller.data();
+    ASSERT_TRUE(p.Run());
+    EXPECT_TRUE(p.res.SyncBytes.empty());  // the caller's buffer was used
     // Scans 8 and 9 come after the last marker pair in the range and keep its byte.
     const std::vector<std::uint8_t> sync = {0x5A, 0x5A, 0x5A, 0x5A, 0xA5,
                                             0xA5, 0xA5, 0xA5, 0xA5, 0xA5};
     EXPECT_EQ(caller, sync);
     // Scan 3, channel 0: the high byte alone is 160 below scan 2's value: repeated.
-    EXPECT_EQ(p.Values[0][3], Expected(0, 1002 << 4));
+    EXPECT_EQ(p.res.Values[0][3], Expected(0, 1002 << 4));
     // Scan 3, channel 1: far from scan 2's value, so its high byte stands.
-    EXPECT_EQ(p.Values[1][3], Expected(1, (3000 << 4) & 0xFF00));
+    EXPECT_EQ(p.res.Values[1][3], Expected(1, (3000 << 4) & 0xFF00));
     // Scan 7: both close to their predecessors.
-    EXPECT_EQ(p.Values[0][7], Expected(0, 1006 << 4));
-    EXPECT_EQ(p.Values[1][7], Expected(1, 106 << 4));
+    EXPECT_EQ(p.res.Values[0][7], Expected(0, 1006 << 4));
+    EXPECT_EQ(p.res.Values[1][7], Expected(1, 106 << 4));
     // Ordinary pairs keep their low bits.
-    EXPECT_EQ(p.Values[0][4], Expected(0, 1004 << 4));
-    EXPECT_EQ(p.Values[1][5], Expected(1, 105 << 4));
+    EXPECT_EQ(p.res.Values[0][4], Expected(0, 1004 << 4));
+    EXPECT_EQ(p.res.Values[1][5], Expected(1, 105 << 4));
 
     // As values, through the older unit's synchronisation table (code 4).
     p = rec.Request(0, 10);
-    p.Wanted[8] = 1;
-    p.Times = 1;
-    ASSERT_TRUE(UnpackOld(p));
-    ASSERT_EQ(p.SyncValues.size(), 10u);
+    p.prm.Wanted[8] = 1;
+    p.prm.Times = 1;
+    ASSERT_TRUE(p.Run());
+    ASSERT_EQ(p.res.SyncValues.size(), 10u);
     for (int i = 0; i < 10; ++i)
-        EXPECT_DOUBLE_EQ(p.SyncValues[i], sync[i] * 0.00020419910855279 * 256 - 6.39140966174298);
-    EXPECT_EQ(p.SyncTime, p.Time);
+        EXPECT_DOUBLE_EQ(p.res.SyncValues[i],
+                         sync[i] * 0.00020419910855279 * 256 - 6.39140966174298);
+    EXPECT_EQ(p.res.SyncTime, p.res.Time);
 }
 
 // The marker countdown follows the stream's pair numbering, whatever the first scan.
@@ -396,27 +402,27 @@ TEST_F(OldFiles, RecorderMarkerPhaseIsCountedFromTheStreamStart) {
     rec.B.MarkerPeriod = 4;
 
     // Starting at or after the phase: marker pairs 5, 9, 13, ...
-    TUnpackPrm p = rec.Request(6, 16);
-    p.Wanted[8] = 1;
-    p.SyncAsBytes = 1;
-    ASSERT_TRUE(UnpackOld(p));
-    EXPECT_EQ(p.SyncBytes, (std::vector<std::uint8_t>{2, 2, 2, 2, 3, 3, 3, 3, 3, 3}));
+    Job p = rec.Request(6, 16);
+    p.prm.Wanted[8] = 1;
+    p.prm.SyncAsBytes = 1;
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(p.res.SyncBytes, (TSyncBytes{2, 2, 2, 2, 3, 3, 3, 3, 3, 3}));
 
     // Starting before the phase: the remainder is negative and the first countdown
     // longer than the period (4 - (0 - 2) % 4 = 6), so pair 5 is the first marker.
     p = rec.Request(0, 12);
-    p.Wanted[8] = 1;
-    p.SyncAsBytes = 1;
-    ASSERT_TRUE(UnpackOld(p));
-    EXPECT_EQ(p.SyncBytes, (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2}));
-    EXPECT_EQ(p.Values[0][1], Expected(0, sample(1, 0)));  // pair 1 is an ordinary pair
+    p.prm.Wanted[8] = 1;
+    p.prm.SyncAsBytes = 1;
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(p.res.SyncBytes, (TSyncBytes{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2}));
+    EXPECT_EQ(p.res.Values[0][1], Expected(0, sample(1, 0)));  // pair 1 is an ordinary pair
 
     // No marker pair in the range: the synchronisation bytes stay zero.
     p = rec.Request(0, 4);
-    p.Wanted[8] = 1;
-    p.SyncAsBytes = 1;
-    ASSERT_TRUE(UnpackOld(p));
-    EXPECT_EQ(p.SyncBytes, (std::vector<std::uint8_t>(4, 0)));
+    p.prm.Wanted[8] = 1;
+    p.prm.SyncAsBytes = 1;
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(p.res.SyncBytes, (TSyncBytes(4, 0)));
 }
 
 // Without marker pairs bit 4 of each pair's second sample is a marker bit. A scan's
@@ -426,7 +432,7 @@ TEST_F(OldFiles, RecorderMarkerBitsGiveScanSyncBytes) {
     struct Case {
         int channels;
         std::set<std::int64_t> markedPairs;
-        std::vector<double> sync;  // as values: 0 or 1
+        TValues sync;  // as values: 0 or 1
     };
     const Case cases[] = {
         // 4 channels, 2 pairs per scan, M = 1: one marked pair suffices.
@@ -446,15 +452,15 @@ TEST_F(OldFiles, RecorderMarkerBitsGiveScanSyncBytes) {
             return (s % 2 == 1 && c.markedPairs.count(s / 2)) ? v | 0x10 : v;
         };
         const Recorder rec(c.channels, static_cast<std::size_t>(scans), sample);
-        TUnpackPrm p = rec.Request(0, scans);
-        p.Wanted[8] = 1;
-        ASSERT_TRUE(UnpackOld(p));
-        EXPECT_EQ(p.SyncValues, c.sync);
+        Job p = rec.Request(0, scans);
+        p.prm.Wanted[8] = 1;
+        ASSERT_TRUE(p.Run());
+        EXPECT_EQ(p.res.SyncValues, c.sync);
         // The second sample keeps only bits 5-15.
         for (std::int64_t s = 1; s < scans * c.channels; s += 2) {
             const std::int64_t j = s / c.channels;
             const int k = static_cast<int>(s % c.channels);
-            EXPECT_EQ(p.Values[k][j], Expected(1, sample(j, k) & 0xFFE0)) << "sample " << s;
+            EXPECT_EQ(p.res.Values[k][j], Expected(1, sample(j, k) & 0xFFE0)) << "sample " << s;
         }
     }
 }
@@ -476,13 +482,13 @@ TEST_F(OldFiles, RecorderMarkerBitBytesTakeTheMajorityFlag) {
             return k == 1 && c.marked.count(j) ? v | 0x10 : v;
         };
         const Recorder rec(2, 10, sample);
-        TUnpackPrm p = rec.Request(0, 10);
-        p.Wanted[8] = 1;
-        p.SyncAsBytes = 1;
-        ASSERT_TRUE(UnpackOld(p));
-        ASSERT_EQ(p.SyncBytes.size(), 10u);
+        Job p = rec.Request(0, 10);
+        p.prm.Wanted[8] = 1;
+        p.prm.SyncAsBytes = 1;
+        ASSERT_TRUE(p.Run());
+        ASSERT_EQ(p.res.SyncBytes.size(), 10u);
         for (int j = 0; j < 10; ++j)
-            EXPECT_EQ(p.SyncBytes[j], c.marked.count(j) ? c.on : c.off) << j;
+            EXPECT_EQ(p.res.SyncBytes[j], c.marked.count(j) ? c.on : c.off) << j;
     }
 }
 
@@ -490,51 +496,49 @@ TEST_F(OldFiles, RecorderMarkerBitBytesTakeTheMajorityFlag) {
 
 TEST_F(OldFiles, FramesAreBigEndianWithConvertersByPosition) {
     // Stride 3: two channels used, a third value per scan not shown.
-    OldFrameHeader.ChannelsUsed = 2;
-    OldFrameHeader.Stride = 3;
-    OldFrameHeader.ScanList = {5, 2, 0, 0, 0, 0, 0, 0};
-    OldFrameHeader.Rate = 10000;
-    OldFrameHeader.RecordLength = 6;
-    OldFrameHeader.PreTrigger = 2;
-    SetTellTaleCoefs(OldFrameHeader);
+    TOldFrameHeader a;
+    a.ChannelsUsed = 2;
+    a.Stride = 3;
+    a.ScanList = {5, 2, 0, 0, 0, 0, 0, 0};
+    a.Rate = 10000;
+    a.RecordLength = 6;
+    a.PreTrigger = 2;
+    SetTellTaleCoefs(a);
     std::vector<int> v;
     for (int j = 0; j < 6; ++j) v.insert(v.end(), {0x1230 + 0x100 * j, 0x0450 + 0x10 * j, 0xFFF0});
     const std::vector<std::uint8_t> mem = BigEndian(v);
 
-    TUnpackPrm p;
-    ConvertOldHeaderA(OldFrameHeader, p.Header);
-    p.Place.Memory = mem.data();
-    p.Place.MemorySize = mem.size();
-    p.First = 1;
-    p.End = 100;  // clamped to the record
-    p.Wanted[5] = p.Wanted[2] = p.Wanted[8] = 1;
-    p.Times = 1;
-    ASSERT_TRUE(UnpackOld(p));
-    EXPECT_EQ(p.EndDone, 6);
-    ASSERT_EQ(p.Count, 5);
+    Job p = FrameRequest(a, mem);
+    p.prm.First = 1;
+    p.prm.End = 100;  // clamped to the record
+    p.prm.Wanted[5] = p.prm.Wanted[2] = p.prm.Wanted[8] = 1;
+    p.prm.Times = 1;
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(p.res.EndDone, 6);
+    ASSERT_EQ(p.res.Count, 5);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(p.Values[5][i], Expected(0, 0x1230 + 0x100 * (i + 1)));
-        EXPECT_EQ(p.Values[2][i], Expected(1, 0x0450 + 0x10 * (i + 1)));
+        EXPECT_EQ(p.res.Values[5][i], Expected(0, 0x1230 + 0x100 * (i + 1)));
+        EXPECT_EQ(p.res.Values[2][i], Expected(1, 0x0450 + 0x10 * (i + 1)));
     }
     // Times from the trigger point at 1 / rate, no quantisation.
-    ASSERT_EQ(p.Time.size(), 5u);
-    EXPECT_DOUBLE_EQ(p.Time[0], -1e-4);
-    EXPECT_NEAR(p.Time[4], 3e-4, 1e-15);
+    ASSERT_EQ(p.res.Time.size(), 5u);
+    EXPECT_DOUBLE_EQ(p.res.Time[0], -1e-4);
+    EXPECT_NEAR(p.res.Time[4], 3e-4, 1e-15);
     // Frames carry no synchronisation data: zeros of the requested length.
-    EXPECT_EQ(p.SyncValues, std::vector<double>(5, 0.0));
-    EXPECT_EQ(p.SyncTime, p.Time);
+    EXPECT_EQ(p.res.SyncValues, TValues(5, 0.0));
+    EXPECT_EQ(p.res.SyncTime, p.res.Time);
 }
 
 // One channel sampled by both converters in turn: the running mean of neighbours,
 // the first two values copied from the third and fourth.
 TEST_F(OldFiles, AlternatingFramesGiveTheMeanOfNeighbours) {
-    OldFrameHeader.ChannelsUsed = 1;
-    OldFrameHeader.Stride = 1;
-    OldFrameHeader.Alternate = 1;
-    OldFrameHeader.RecordLength = 10;
-    SetTellTaleCoefs(OldFrameHeader);
-    for (int i = 0; i < 8; ++i)
-        OldFrameHeader.G2[i] = 1.0 / 16;  // second converter reads 0.5 lower
+    TOldFrameHeader a;
+    a.ChannelsUsed = 1;
+    a.Stride = 1;
+    a.Alternate = 1;
+    a.RecordLength = 10;
+    SetTellTaleCoefs(a);
+    for (int i = 0; i < 8; ++i) a.G2[i] = 1.0 / 16;  // second converter reads 0.5 lower
     std::vector<int> v;
     for (int j = 0; j < 10; ++j) v.push_back((50 + 3 * j * j) << 4);
     const std::vector<std::uint8_t> mem = BigEndian(v);
@@ -542,15 +546,12 @@ TEST_F(OldFiles, AlternatingFramesGiveTheMeanOfNeighbours) {
 
     for (int first : {0, 3}) {
         SCOPED_TRACE(first);
-        TUnpackPrm p;
-        ConvertOldHeaderA(OldFrameHeader, p.Header);
-        p.Place.Memory = mem.data();
-        p.Place.MemorySize = mem.size();
-        p.First = first;
-        p.End = 10;
-        p.Wanted[0] = 1;
-        ASSERT_TRUE(UnpackOld(p));
-        const auto& o = p.Values[0];
+        Job p = FrameRequest(a, mem);
+        p.prm.First = first;
+        p.prm.End = 10;
+        p.prm.Wanted[0] = 1;
+        ASSERT_TRUE(p.Run());
+        const auto& o = p.res.Values[0];
         ASSERT_EQ(o.size(), static_cast<std::size_t>(10 - first));
         for (int j = first + 2; j < 10; ++j) EXPECT_EQ(o[j - first], (conv(j - 1) + conv(j)) / 2);
         EXPECT_EQ(o[0], o[2]);
@@ -558,15 +559,12 @@ TEST_F(OldFiles, AlternatingFramesGiveTheMeanOfNeighbours) {
     }
 
     // Shorter than four values: no copy, the first value stands alone.
-    TUnpackPrm p;
-    ConvertOldHeaderA(OldFrameHeader, p.Header);
-    p.Place.Memory = mem.data();
-    p.Place.MemorySize = mem.size();
-    p.First = 8;
-    p.End = 10;
-    p.Wanted[0] = 1;
-    ASSERT_TRUE(UnpackOld(p));
-    EXPECT_EQ(p.Values[0], (std::vector<double>{conv(8), (conv(8) + conv(9)) / 2}));
+    Job p = FrameRequest(a, mem);
+    p.prm.First = 8;
+    p.prm.End = 10;
+    p.prm.Wanted[0] = 1;
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(p.res.Values[0], (TValues{conv(8), (conv(8) + conv(9)) / 2}));
 }
 
 // ---- damaged headers ----
@@ -575,8 +573,8 @@ TEST_F(OldFiles, EmptyRangeIsRefused) {
     const Recorder rec(2, 8, Code3);
     for (auto [first, end] :
          {std::pair<std::int64_t, std::int64_t>{5, 5}, {6, 2}, {8, 20}, {-5, 0}}) {
-        TUnpackPrm p = rec.Request(first, end);
-        EXPECT_FALSE(UnpackOld(p));
+        Job p = rec.Request(first, end);
+        EXPECT_FALSE(p.Run());
         ExpectEmpty(p);
     }
 }
@@ -585,16 +583,16 @@ TEST_F(OldFiles, DamagedHeadersAreRefused) {
     struct Case {
         const char* what;
         bool recorder;
-        std::function<void(Recorder&, TOldFrameHeader&, TUnpackPrm&)> damage;
+        std::function<void(Recorder&, TOldFrameHeader&, Job&)> damage;
     };
     using R = Recorder;
     using A = TOldFrameHeader;
-    using P = TUnpackPrm;
+    using P = Job;
     const Case cases[] = {
-        {"no channels", true, [](R&, A&, P& p) { p.Header.ChannelsOn = 0; }},
-        {"nine channels", true, [](R&, A&, P& p) { p.Header.ChannelsOn = 9; }},
-        {"scan entry 8", true, [](R&, A&, P& p) { p.Header.ScanList[1] = 8; }},
-        {"scan entry 255", false, [](R&, A&, P& p) { p.Header.ScanList[0] = 255; }},
+        {"no channels", true, [](R&, A&, P& p) { p.src.Header.ChannelsOn = 0; }},
+        {"nine channels", true, [](R&, A&, P& p) { p.src.Header.ChannelsOn = 9; }},
+        {"scan entry 8", true, [](R&, A&, P& p) { p.src.Header.ScanList[1] = 8; }},
+        {"scan entry 255", false, [](R&, A&, P& p) { p.src.Header.ScanList[0] = 255; }},
         {"stream of no channels", true, [](R& r, A&, P&) { r.B.Channels = 0; }},
         {"stream of nine channels", true, [](R& r, A&, P&) { r.B.Channels = 9; }},
         {"more channels than the stream", true, [](R& r, A&, P&) { r.B.Channels = 2; }},
@@ -603,26 +601,28 @@ TEST_F(OldFiles, DamagedHeadersAreRefused) {
         {"stream longer than the data", true,
          [](R& r, A&, P& p) {
              r.B.StreamBytes = 0xFFFFFFFF;
-             p.Header.Samples = 1000;
-             p.End = 1000;
+             p.src.Header.Samples = 1000;
+             p.prm.End = 1000;
          }},
         {"counts beyond 32 bits", true,
          [](R& r, A&, P& p) {
              r.B.StreamBytes = 0xFFFFFFFF;
-             p.Header.Samples = 0xFFFFFFFF;
-             p.End = 0xFFFFFFFF;
+             p.src.Header.Samples = 0xFFFFFFFF;
+             p.prm.End = 0xFFFFFFFF;
          }},
         {"start beyond the stream", true,
-         [](R&, A&, P& p) { p.Header.Samples = 1000, p.First = 900, p.End = 1000; }},
-        {"no source", true, [](R&, A&, P& p) { p.Place = {}; }},
-        {"rate 0 with times", true, [](R&, A&, P& p) { p.Header.Rate = 0, p.Times = 1; }},
-        {"rate NaN with times", false, [](R&, A&, P& p) { p.Header.Rate = NAN, p.Times = 1; }},
-        {"frames without memory", false, [](R&, A&, P& p) { p.Place.Memory = nullptr; }},
+         [](R&, A&, P& p) { p.src.Header.Samples = 1000, p.prm.First = 900, p.prm.End = 1000; }},
+        {"no source", true, [](R&, A&, P& p) { p.src.Place = {}; }},
+        {"rate 0 with times", true, [](R&, A&, P& p) { p.src.Header.Rate = 0, p.prm.Times = 1; }},
+        {"rate NaN with times", false,
+         [](R&, A&, P& p) { p.src.Header.Rate = NAN, p.prm.Times = 1; }},
+        {"frames without memory", false, [](R&, A&, P& p) { p.src.Place.Memory = nullptr; }},
         {"stride 0", false, [](R&, A& a, P&) { a.Stride = 0; }},
         {"stride below the channels", false, [](R&, A& a, P&) { a.Stride = 2; }},
-        {"frames beyond the memory", false, [](R&, A&, P& p) { p.Header.Samples = 9, p.End = 9; }},
+        {"frames beyond the memory", false,
+         [](R&, A&, P& p) { p.src.Header.Samples = 9, p.prm.End = 9; }},
         {"alternating frames beyond the memory", false,
-         [](R&, A& a, P& p) { a.Alternate = 1, p.Header.Samples = 25, p.End = 25; }},
+         [](R&, A& a, P& p) { a.Alternate = 1, p.src.Header.Samples = 25, p.prm.End = 25; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -637,23 +637,18 @@ TEST_F(OldFiles, DamagedHeadersAreRefused) {
         SetTellTaleCoefs(a);
         const std::vector<std::uint8_t> frames = BigEndian(std::vector<int>(24, 0x7FF0));
 
-        TUnpackPrm p = rec.Request(0, 8);
-        if (!c.recorder) {
-            ConvertOldHeaderA(a, p.Header);
-            p.Place.Memory = frames.data();
-            p.Place.MemorySize = frames.size();
-        }
-        p.Wanted[8] = 1;
+        Job p = rec.Request(0, 8);
+        if (!c.recorder) p.src = FrameRequest(a, frames).src;
+        p.prm.Wanted[8] = 1;
         {
             // The untouched request succeeds.
-            TUnpackPrm good = p;
-            OldFrameHeader = a;
-            ASSERT_TRUE(UnpackOld(good));
+            Job good = p;
+            ASSERT_TRUE(good.Run());
         }
         c.damage(rec, a, p);
-        OldRecorderHeader = rec.B;
-        OldFrameHeader = a;
-        EXPECT_FALSE(UnpackOld(p));
+        p.src.OldRecorderHeader = rec.B;
+        p.src.OldFrameHeader = a;
+        EXPECT_FALSE(p.Run());
         ExpectEmpty(p);
     }
 }

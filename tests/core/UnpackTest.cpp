@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -75,18 +77,25 @@ std::vector<std::uint8_t> Payloads(const TAdcPrm& h, std::int64_t p0, std::int64
     return out;
 }
 
+// A source, a request over it and what unpacking it gave.
+struct Job {
+    TSignalSource src;
+    TUnpackPrm prm;
+    TUnpackResult res;
+    bool Run() { return Unpack(src, prm, res); }
+    bool RunMinMax(std::uint32_t step) { return UnpackMinMax(src, prm, step, res); }
+};
+
 // A frame in memory: header, its packets, and a request for all analogue channels.
 struct Frame {
     TAdcPrm h;
     std::vector<std::uint8_t> data;
-    TUnpackPrm Request(std::int64_t first, std::int64_t end) const {
-        TUnpackPrm p;
-        p.Header = h;
-        p.Place.Memory = data.data();
-        p.Place.MemorySize = data.size();
-        p.First = first;
-        p.End = end;
-        for (int c = 0; c < 8; ++c) p.Wanted[c] = 1;
+    Job Request(std::int64_t first, std::int64_t end) const {
+        Job p;
+        p.src = MemorySource(h, data.data(), data.size());
+        p.prm.First = first;
+        p.prm.End = end;
+        for (int c = 0; c < 8; ++c) p.prm.Wanted[c] = 1;
         return p;
     }
 };
@@ -102,13 +111,13 @@ Frame MakeFrame(const Config& c, std::int64_t fs, std::uint32_t samples) {
 }
 
 // The value a code must give: calibration, sensor line, inversion, as the caller sees them.
-double Expected(const TUnpackPrm& p, int ch, std::uint16_t code) {
-    double G = p.Header.Gain[ch], O = p.Header.Offset[ch];
-    if (p.Slope[ch] != 0) {
-        G = p.Header.Gain[ch] * p.Slope[ch];
-        O = p.Header.Offset[ch] * p.Slope[ch] + p.SensorOffset[ch];
+double Expected(const Job& p, int ch, std::uint16_t code) {
+    double G = p.src.Header.Gain[ch], O = p.src.Header.Offset[ch];
+    if (p.prm.Slope[ch] != 0) {
+        G = p.src.Header.Gain[ch] * p.prm.Slope[ch];
+        O = p.src.Header.Offset[ch] * p.prm.Slope[ch] + p.prm.SensorOffset[ch];
     }
-    if (p.Inverse[ch]) {
+    if (p.prm.Inverse[ch]) {
         G = -G;
         O = -O;
     }
@@ -116,17 +125,17 @@ double Expected(const TUnpackPrm& p, int ch, std::uint16_t code) {
 }
 
 // Every wanted channel of the request holds exactly the values of its first scan position.
-void ExpectValues(const TUnpackPrm& p) {
-    const TAdcPrm& h = p.Header;
+void ExpectValues(const Job& p) {
+    const TAdcPrm& h = p.src.Header;
     for (int i = 0; i < h.ChannelsOn; ++i) {
         const int ch = h.ScanList[i];
-        if (!p.Wanted[ch]) continue;
-        const double* v = p.Buffers[ch] ? p.Buffers[ch] : p.Values[ch].data();
-        if (!p.Buffers[ch]) {
-            ASSERT_EQ(p.Values[ch].size(), static_cast<std::size_t>(p.Count));
+        if (!p.prm.Wanted[ch]) continue;
+        const double* v = p.prm.Buffers[ch] ? p.prm.Buffers[ch] : p.res.Values[ch].data();
+        if (!p.prm.Buffers[ch]) {
+            ASSERT_EQ(p.res.Values[ch].size(), static_cast<std::size_t>(p.res.Count));
         }
-        for (std::int64_t j = 0; j < p.Count; ++j) {
-            const std::int64_t scan = h.FirstSample + p.FirstDone + j;
+        for (std::int64_t j = 0; j < p.res.Count; ++j) {
+            const std::int64_t scan = h.FirstSample + p.res.FirstDone + j;
             ASSERT_EQ(v[j], Expected(p, ch, CodeAt(i, scan)))
                 << "channel " << ch << " position " << i << " scan " << j;
         }
@@ -143,6 +152,7 @@ const Config k7plain{7, 7, {0, 1, 2, 3, 4, 5, 7}, 14};
 const Config k5{5, 6, {0, 1, 2, 3, 4, 2}, 84};  // the repeated position carries its own codes
 const Config k7{7, 8, {0, 1, 2, 3, 4, 5, 6, 1}, 64};
 const Config k8{8, 8, {0, 1, 2, 3, 4, 5, 6, 7}, 4};
+const Config k3bare{3, 3, {0, 2, 7}, 0};  // no synchronisation bytes
 
 struct RangeCase {
     const char* name;
@@ -159,16 +169,16 @@ class UnpackRange : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(UnpackRange, GivesEveryCodeOfTheRangeExactly) {
     const RangeCase& rc = GetParam();
     const Frame f = MakeFrame(rc.cfg, rc.fs, rc.samples);
-    TUnpackPrm p = f.Request(rc.first, rc.end);
-    ASSERT_TRUE(Unpack(p));
-    EXPECT_EQ(p.FirstDone, rc.first);
-    EXPECT_EQ(p.EndDone, rc.end);
-    EXPECT_EQ(p.Count, rc.end - rc.first);
+    Job p = f.Request(rc.first, rc.end);
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(p.res.FirstDone, rc.first);
+    EXPECT_EQ(p.res.EndDone, rc.end);
+    EXPECT_EQ(p.res.Count, rc.end - rc.first);
     ExpectValues(p);
     // Channels the header does not scan stay empty.
     for (int ch = 0; ch < 8; ++ch) {
         if (!f.h.ChannelOn[ch]) {
-            EXPECT_TRUE(p.Values[ch].empty());
+            EXPECT_TRUE(p.res.Values[ch].empty());
         }
     }
 }
@@ -192,20 +202,20 @@ INSTANTIATE_TEST_SUITE_P(Configs, UnpackRange,
 
 TEST(Unpack, SensorLineAndInversionAreAppliedPerChannel) {
     const Frame f = MakeFrame(k3, 5, 800);
-    TUnpackPrm p = f.Request(3, 700);
-    p.Slope[2] = 2;
-    p.SensorOffset[2] = 1;  // 2 x volts + 1
-    p.Slope[7] = 2;
-    p.SensorOffset[7] = 1;
-    p.Inverse[7] = 1;  // negated after the sensor line
-    p.Inverse[0] = 1;
-    p.SensorOffset[0] = 5;  // ignored while the slope is 0
-    ASSERT_TRUE(Unpack(p));
+    Job p = f.Request(3, 700);
+    p.prm.Slope[2] = 2;
+    p.prm.SensorOffset[2] = 1;  // 2 x volts + 1
+    p.prm.Slope[7] = 2;
+    p.prm.SensorOffset[7] = 1;
+    p.prm.Inverse[7] = 1;  // negated after the sensor line
+    p.prm.Inverse[0] = 1;
+    p.prm.SensorOffset[0] = 5;  // ignored while the slope is 0
+    ASSERT_TRUE(p.Run());
     ExpectValues(p);
     const std::int64_t scan = 5 + 3;
     const double volts = CodeAt(2, scan) * f.h.Gain[7] + f.h.Offset[7];
-    EXPECT_DOUBLE_EQ(p.Values[7][0], -(2 * volts + 1));
-    EXPECT_EQ(p.Values[0][0], -(CodeAt(0, scan) * f.h.Gain[0] + f.h.Offset[0]));
+    EXPECT_DOUBLE_EQ(p.res.Values[7][0], -(2 * volts + 1));
+    EXPECT_EQ(p.res.Values[0][0], -(CodeAt(0, scan) * f.h.Gain[0] + f.h.Offset[0]));
 }
 
 class UnpackWanted : public ::testing::TestWithParam<Config> {};
@@ -213,20 +223,20 @@ class UnpackWanted : public ::testing::TestWithParam<Config> {};
 TEST_P(UnpackWanted, OnlyWantedChannelsAndCallerBuffers) {
     const Config& c = GetParam();
     const Frame f = MakeFrame(c, 3, 700);
-    TUnpackPrm p = f.Request(10, 600);
-    p.Wanted = {};
+    Job p = f.Request(10, 600);
+    p.prm.Wanted = {};
     const int a = c.scan[0], b = c.scan[c.enabled - 1];
-    p.Wanted[a] = p.Wanted[b] = 1;
+    p.prm.Wanted[a] = p.prm.Wanted[b] = 1;
     std::vector<double> buf(590, -1.0);
-    p.Buffers[b] = buf.data();
-    ASSERT_TRUE(Unpack(p));
+    p.prm.Buffers[b] = buf.data();
+    ASSERT_TRUE(p.Run());
     ExpectValues(p);
-    EXPECT_TRUE(p.Values[b].empty());  // the caller's buffer took its place
+    EXPECT_TRUE(p.res.Values[b].empty());  // the caller's buffer took its place
     for (int ch = 0; ch < 8; ++ch) {
         if (ch == a && a != b) {
-            EXPECT_EQ(p.Values[ch].size(), 590u);
+            EXPECT_EQ(p.res.Values[ch].size(), 590u);
         } else {
-            EXPECT_TRUE(p.Values[ch].empty()) << ch;
+            EXPECT_TRUE(p.res.Values[ch].empty()) << ch;
         }
     }
 }
@@ -236,26 +246,24 @@ INSTANTIATE_TEST_SUITE_P(Configs, UnpackWanted, ::testing::Values(k1, k2, k3, k4
 // Signals of an older data file have their own packing.
 TEST(Unpack, LeavesOlderSignalsToTheirOwnUnpacking) {
     const Frame f = MakeFrame(k2, 0, 600);
-    TUnpackPrm p = f.Request(0, 600);
-    SignalOrigin = 1;
-    const bool ok = Unpack(p);  // no older header has been read: nothing to unpack
-    SignalOrigin = 0;
-    EXPECT_FALSE(ok);
-    p = f.Request(0, 600);
-    EXPECT_TRUE(Unpack(p));
+    Job p = f.Request(0, 600);
+    p.src.SignalOrigin = kOriginOlder;
+    EXPECT_FALSE(p.Run());                // no older header has been read: nothing to unpack
+    p.src.SignalOrigin = kOriginForeign;  // imports are packed as our own
+    EXPECT_TRUE(p.Run());
 }
 
 // Time of each sample from the trigger point, sum by sum.
 TEST(Unpack, TimesStartAtTheTriggerAndStepBySamplePeriod) {
     const Frame f = MakeFrame(k2, 11, 1000);
-    TUnpackPrm p = f.Request(100, 900);
-    p.Times = 1;
-    ASSERT_TRUE(Unpack(p));
+    Job p = f.Request(100, 900);
+    p.prm.Times = 1;
+    ASSERT_TRUE(p.Run());
     const double dt = std::trunc(1.44e8 / f.h.Rate) / 1.44e8;
     EXPECT_EQ(dt, SamplePeriod(f.h.Rate));
-    ASSERT_EQ(p.Time.size(), 800u);
+    ASSERT_EQ(p.res.Time.size(), 800u);
     double t = (100.0 - 123) * dt;
-    for (double x : p.Time) {
+    for (double x : p.res.Time) {
         ASSERT_EQ(x, t);
         t += dt;
     }
@@ -290,10 +298,10 @@ class UnpackSync : public ::testing::TestWithParam<SyncCase> {};
 TEST_P(UnpackSync, ValuesAreTheBytesOfTheRangeWithTheirTimes) {
     const SyncCase& sc = GetParam();
     const Frame f = MakeFrame(sc.cfg, sc.fs, 3000);
-    TUnpackPrm p = f.Request(sc.first, sc.end);
-    p.Wanted[8] = 1;
-    p.Times = 1;
-    ASSERT_TRUE(Unpack(p));
+    Job p = f.Request(sc.first, sc.end);
+    p.prm.Wanted[8] = 1;
+    p.prm.Times = 1;
+    ASSERT_TRUE(p.Run());
     ExpectValues(p);
     const std::int64_t n = sc.cfg.n, S = sc.cfg.S;
     const std::int64_t A = sc.fs + sc.first, E = sc.fs + sc.end;
@@ -302,18 +310,24 @@ TEST_P(UnpackSync, ValuesAreTheBytesOfTheRangeWithTheirTimes) {
     const std::int64_t sa = A * S * n / 512;
     const std::int64_t sb = std::min((pb + 1) * S - 1, (E * S * n + 511) / 512);
     ASSERT_GE(sa, pa * S);
-    EXPECT_EQ(p.SyncFirst, sa);
-    EXPECT_EQ(p.SyncEnd, sb + 1);
-    ASSERT_EQ(p.SyncCount, sb - sa + 1);
-    ASSERT_EQ(p.SyncValues.size(), static_cast<std::size_t>(p.SyncCount));
-    for (std::int64_t j = 0; j < p.SyncCount; ++j)
-        ASSERT_EQ(p.SyncValues[j], SyncAt(sa + j) * f.h.Gain[8] + f.h.Offset[8]) << j;
+    EXPECT_EQ(p.res.SyncFirst, sa);
+    EXPECT_EQ(p.res.SyncEnd, sb + 1);
+    if (S == 0) {  // sa = 0, sb = -1: a zero per scan, on the sample times
+        EXPECT_EQ(p.res.SyncCount, p.res.Count);
+        EXPECT_EQ(p.res.SyncValues, TValues(static_cast<std::size_t>(p.res.Count), 0.0));
+        EXPECT_EQ(p.res.SyncTime, p.res.Time);
+        return;
+    }
+    ASSERT_EQ(p.res.SyncCount, sb - sa + 1);
+    ASSERT_EQ(p.res.SyncValues.size(), static_cast<std::size_t>(p.res.SyncCount));
+    for (std::int64_t j = 0; j < p.res.SyncCount; ++j)
+        ASSERT_EQ(p.res.SyncValues[j], SyncAt(sa + j) * f.h.Gain[8] + f.h.Offset[8]) << j;
     // Sync time: from the byte's scan time, by the synchronisation rate.
     const double r = static_cast<double>(S * n) / 512;
     const double dt = SamplePeriod(f.h.Rate);
-    ASSERT_EQ(p.SyncTime.size(), p.SyncValues.size());
+    ASSERT_EQ(p.res.SyncTime.size(), p.res.SyncValues.size());
     double t = (sa / r - sc.fs - 123.0) * dt;
-    for (double x : p.SyncTime) {
+    for (double x : p.res.SyncTime) {
         ASSERT_EQ(x, t);
         t += 1.0 / f.h.SyncRate;
     }
@@ -322,29 +336,29 @@ TEST_P(UnpackSync, ValuesAreTheBytesOfTheRangeWithTheirTimes) {
 TEST_P(UnpackSync, BytesGiveEachScanTheByteCurrentAtItsTime) {
     const SyncCase& sc = GetParam();
     const Frame f = MakeFrame(sc.cfg, sc.fs, 3000);
-    TUnpackPrm p = f.Request(sc.first, sc.end);
-    p.Wanted[8] = 1;
-    p.SyncAsBytes = 1;
-    p.Times = 1;
-    ASSERT_TRUE(Unpack(p));
+    Job p = f.Request(sc.first, sc.end);
+    p.prm.Wanted[8] = 1;
+    p.prm.SyncAsBytes = 1;
+    p.prm.Times = 1;
+    ASSERT_TRUE(p.Run());
     ExpectValues(p);
-    EXPECT_TRUE(p.SyncValues.empty());
-    EXPECT_TRUE(p.SyncTime.empty());
-    ASSERT_EQ(p.SyncBytes.size(), static_cast<std::size_t>(p.Count));
+    EXPECT_TRUE(p.res.SyncValues.empty());
+    EXPECT_TRUE(p.res.SyncTime.empty());
+    ASSERT_EQ(p.res.SyncBytes.size(), static_cast<std::size_t>(p.res.Count));
     const std::int64_t n = sc.cfg.n, S = sc.cfg.S;
-    for (std::int64_t j = 0; j < p.Count; ++j) {
-        const std::int64_t idx = std::min((sc.fs + sc.first + j) * S * n / 512, p.SyncEnd - 1);
-        ASSERT_EQ(p.SyncBytes[j], SyncAt(idx)) << j;
+    for (std::int64_t j = 0; j < p.res.Count; ++j) {
+        const std::int64_t idx = std::min((sc.fs + sc.first + j) * S * n / 512, p.res.SyncEnd - 1);
+        ASSERT_EQ(p.res.SyncBytes[j], S > 0 ? SyncAt(idx) : 0) << j;
     }
-    // The same into a caller buffer.
-    std::vector<std::uint8_t> buf(p.Count);
-    TUnpackPrm q = f.Request(sc.first, sc.end);
-    q.Wanted[8] = 1;
-    q.SyncAsBytes = 1;
-    q.SyncBuffer = buf.data();
-    ASSERT_TRUE(Unpack(q));
-    EXPECT_TRUE(q.SyncBytes.empty());
-    EXPECT_EQ(buf, p.SyncBytes);
+    // The same into a caller buffer, whatever it held.
+    std::vector<std::uint8_t> buf(p.res.Count, 0xAA);
+    Job q = f.Request(sc.first, sc.end);
+    q.prm.Wanted[8] = 1;
+    q.prm.SyncAsBytes = 1;
+    q.prm.SyncBuffer = buf.data();
+    ASSERT_TRUE(q.Run());
+    EXPECT_TRUE(q.res.SyncBytes.empty());
+    EXPECT_TRUE(std::equal(buf.begin(), buf.end(), p.res.SyncBytes.begin(), p.res.SyncBytes.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -352,28 +366,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SyncCase{"one", k1, 7, 1, 2900}, SyncCase{"three", k3, 171, 2, 2003},
                       SyncCase{"three_even", k3, 170, 4, 2000}, SyncCase{"five", k5, 85, 1, 1000},
                       SyncCase{"eight", k8, 64, 0, 64}, SyncCase{"eight_tail", k8, 65, 100, 2999},
-                      SyncCase{"one_byte", k1, 0, 0, 1}),
+                      SyncCase{"one_byte", k1, 0, 0, 1},
+                      SyncCase{"no_sync_bytes", k3bare, 3, 1, 1500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Unpack, WithoutSyncBytesTheSyncChannelIsZerosOnTheSampleTimes) {
     Config c = k3;
     c.S = 0;
     const Frame f = MakeFrame(c, 3, 2000);
-    TUnpackPrm p = f.Request(1, 1500);
-    p.Wanted[8] = 1;
-    p.Times = 1;
-    ASSERT_TRUE(Unpack(p));
+    Job p = f.Request(1, 1500);
+    p.prm.Wanted[8] = 1;
+    p.prm.Times = 1;
+    ASSERT_TRUE(p.Run());
     ExpectValues(p);  // no synchronisation bytes to skip between packets
-    EXPECT_EQ(p.SyncCount, p.Count);
-    EXPECT_EQ(p.SyncValues, std::vector<double>(1499, 0.0));
-    EXPECT_EQ(p.SyncTime, p.Time);
+    EXPECT_EQ(p.res.SyncCount, p.res.Count);
+    EXPECT_EQ(p.res.SyncValues, TValues(1499, 0.0));
+    EXPECT_EQ(p.res.SyncTime, p.res.Time);
 
     std::vector<std::uint8_t> buf(1499, 0xAA);
-    TUnpackPrm q = f.Request(1, 1500);
-    q.Wanted[8] = 1;
-    q.SyncAsBytes = 1;
-    q.SyncBuffer = buf.data();
-    ASSERT_TRUE(Unpack(q));
+    Job q = f.Request(1, 1500);
+    q.prm.Wanted[8] = 1;
+    q.prm.SyncAsBytes = 1;
+    q.prm.SyncBuffer = buf.data();
+    ASSERT_TRUE(q.Run());
     EXPECT_EQ(buf, std::vector<std::uint8_t>(1499, 0));
 }
 
@@ -382,18 +397,18 @@ TEST(Unpack, WithoutSyncBytesTheSyncChannelIsZerosOnTheSampleTimes) {
 TEST(Unpack, LargeSyncBlocksStayInsideThePackets) {
     const Config big{8, 8, {0, 1, 2, 3, 4, 5, 6, 7}, 4000};
     const Frame f = MakeFrame(big, 70, 500);
-    TUnpackPrm p = f.Request(3, 497);
-    p.Wanted[8] = 1;
-    ASSERT_TRUE(Unpack(p));
+    Job p = f.Request(3, 497);
+    p.prm.Wanted[8] = 1;
+    ASSERT_TRUE(p.Run());
     ExpectValues(p);
-    ASSERT_EQ(p.SyncValues.size(), static_cast<std::size_t>(p.SyncCount));
-    for (std::int64_t j = 0; j < p.SyncCount; ++j)
-        ASSERT_EQ(p.SyncValues[j], SyncAt(p.SyncFirst + j) * f.h.Gain[8] + f.h.Offset[8]);
-    TUnpackPrm q = f.Request(3, 497);
-    q.Wanted[8] = 1;
-    q.SyncAsBytes = 1;
-    ASSERT_TRUE(Unpack(q));
-    EXPECT_EQ(q.SyncBytes.size(), 494u);
+    ASSERT_EQ(p.res.SyncValues.size(), static_cast<std::size_t>(p.res.SyncCount));
+    for (std::int64_t j = 0; j < p.res.SyncCount; ++j)
+        ASSERT_EQ(p.res.SyncValues[j], SyncAt(p.res.SyncFirst + j) * f.h.Gain[8] + f.h.Offset[8]);
+    Job q = f.Request(3, 497);
+    q.prm.Wanted[8] = 1;
+    q.prm.SyncAsBytes = 1;
+    ASSERT_TRUE(q.Run());
+    EXPECT_EQ(q.res.SyncBytes.size(), 494u);
 }
 
 // ---- recorder file ----
@@ -436,32 +451,47 @@ Record MakeRecord(const Config& c, std::int64_t fs, std::int64_t packets) {
     return r;
 }
 
+// The file is read a piece at a time: values and synchronisation bytes that straddle the
+// pieces come out as from the same packets in memory.
 TEST(UnpackRecorder, ReadsTheRangeFromTheFileAtItsOffset) {
     TempFile file;
     ASSERT_GE(file.fd(), 0);
-    const Record rec = MakeRecord(k5, 1000, 40);
+    const Record rec = MakeRecord(k5, 1000, 900);  // 750 KiB: several pieces
     const std::int64_t base = 263;
     ASSERT_TRUE(file.Write(rec.data, base));
-    TUnpackPrm p;
-    p.Header = rec.h;
-    p.Place.File = file.fd();
-    p.Place.FileOffset = base;
-    p.First = 7;
-    p.End = rec.h.Samples;  // up to the last whole scan
-    p.Wanted = {1, 1, 1, 1, 1, 0, 0, 0, 1};
-    ASSERT_TRUE(Unpack(p));
+    Job p;
+    TAdcPlace place;
+    place.File = file.fd();
+    place.FileOffset = base;
+    p.src = OwnSource(rec.h, place);
+    p.prm.First = 7;
+    p.prm.End = rec.h.Samples;  // up to the last whole scan
+    p.prm.Wanted = {1, 1, 1, 1, 1, 0, 0, 0, 1};
+    ASSERT_TRUE(p.Run());
     ExpectValues(p);
-    EXPECT_EQ(p.SyncValues.size(), static_cast<std::size_t>(p.SyncCount));
+    TAdcPrm inMemory = rec.h;
+    inMemory.Recorder = 0;
+    Job m = p;
+    m.src = MemorySource(inMemory, rec.data.data(), rec.data.size());
+    ASSERT_TRUE(m.Run());
+    ASSERT_EQ(p.res.SyncValues.size(), static_cast<std::size_t>(p.res.SyncCount));
+    EXPECT_EQ(p.res.SyncValues, m.res.SyncValues);
+    p.prm.SyncAsBytes = m.prm.SyncAsBytes = 1;
+    ASSERT_TRUE(p.Run());
+    ASSERT_TRUE(m.Run());
+    ASSERT_EQ(p.res.SyncBytes.size(), static_cast<std::size_t>(p.res.Count));
+    EXPECT_EQ(p.res.SyncBytes, m.res.SyncBytes);
+    p.prm.SyncAsBytes = 0;
 
     // One packet fewer in the file than the header claims: the read falls short.
-    TUnpackPrm q = p;
-    q.Header.Samples += 200;
-    q.End = q.Header.Samples;
+    Job q = p;
+    q.src.Header.Samples += 200;
+    q.prm.End = q.src.Header.Samples;
     ASSERT_EQ(::ftruncate(file.fd(), base + static_cast<off_t>(rec.data.size())), 0);
-    EXPECT_FALSE(Unpack(q));
-    EXPECT_EQ(q.Count, q.Header.Samples - 7);  // written before the read
-    for (const auto& v : q.Values) EXPECT_TRUE(v.empty());
-    EXPECT_TRUE(q.SyncValues.empty());
+    EXPECT_FALSE(q.Run());
+    EXPECT_EQ(q.res.Count, q.src.Header.Samples - 7);  // written before the read
+    for (const auto& v : q.res.Values) EXPECT_TRUE(v.empty());
+    EXPECT_TRUE(q.res.SyncValues.empty());
 }
 
 // The recorder stream passes 4 GiB; positions are 64-bit all the way to the read.
@@ -473,139 +503,140 @@ TEST(UnpackRecorder, ReachesBeyondFourGiB) {
     const Record rec = MakeRecord(k2, 3'000'001, 30);
     const std::int64_t base = (std::int64_t{4} << 30) + 12345;
     ASSERT_TRUE(file.Write(rec.data, base));
-    TUnpackPrm p;
-    p.Header = rec.h;
-    p.Place.File = file.fd();
-    p.Place.FileOffset = base;
-    p.First = 1001;
-    p.End = 7001;
-    p.Wanted = {0, 1, 0, 0, 0, 0, 1, 0, 1};
-    ASSERT_TRUE(Unpack(p));
+    Job p;
+    p.src.Header = rec.h;
+    p.src.Place.File = file.fd();
+    p.src.Place.FileOffset = base;
+    p.prm.First = 1001;
+    p.prm.End = 7001;
+    p.prm.Wanted = {0, 1, 0, 0, 0, 0, 1, 0, 1};
+    ASSERT_TRUE(p.Run());
     ExpectValues(p);
-    EXPECT_EQ(p.SyncValues[0], SyncAt(p.SyncFirst) * rec.h.Gain[8] + rec.h.Offset[8]);
+    EXPECT_EQ(p.res.SyncValues[0], SyncAt(p.res.SyncFirst) * rec.h.Gain[8] + rec.h.Offset[8]);
 }
 
 // ---- damaged headers and requests ----
 
 struct BadCase {
     const char* name;
-    void (*damage)(TUnpackPrm&);
+    void (*damage)(Job&);
 };
 
 class UnpackRefuses : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(UnpackRefuses, WithEmptyResults) {
     const Frame f = MakeFrame(k3, 9, 2000);
-    TUnpackPrm p = f.Request(10, 1990);
-    p.Wanted[8] = 1;
-    p.Values[0] = {1, 2, 3};  // left over from an earlier call
+    Job p = f.Request(10, 1990);
+    p.prm.Wanted[8] = 1;
+    p.res.Values[0] = {1, 2, 3};  // left over from an earlier call
     GetParam().damage(p);
-    EXPECT_FALSE(Unpack(p));
-    for (const auto& v : p.Values) EXPECT_TRUE(v.empty());
-    EXPECT_TRUE(p.SyncValues.empty());
-    EXPECT_TRUE(p.SyncBytes.empty());
-    EXPECT_TRUE(p.Time.empty());
-    EXPECT_TRUE(p.SyncTime.empty());
+    EXPECT_FALSE(p.Run());
+    for (const auto& v : p.res.Values) EXPECT_TRUE(v.empty());
+    EXPECT_TRUE(p.res.SyncValues.empty());
+    EXPECT_TRUE(p.res.SyncBytes.empty());
+    EXPECT_TRUE(p.res.Time.empty());
+    EXPECT_TRUE(p.res.SyncTime.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnpackRefuses,
     ::testing::Values(
-        BadCase{"first_at_end", [](TUnpackPrm& p) { p.First = p.End = 500; }},
-        BadCase{"first_after_end", [](TUnpackPrm& p) { p.First = 900, p.End = 800; }},
-        BadCase{"beyond_samples", [](TUnpackPrm& p) { p.First = 3000, p.End = 4000; }},
-        BadCase{"before_zero", [](TUnpackPrm& p) { p.First = -50, p.End = 0; }},
-        BadCase{"scan_count_0", [](TUnpackPrm& p) { p.Header.ScanCount = 0; }},
-        BadCase{"scan_count_9", [](TUnpackPrm& p) { p.Header.ScanCount = 9; }},
-        BadCase{"enabled_0", [](TUnpackPrm& p) { p.Header.ChannelsOn = 0; }},
-        BadCase{"enabled_over_scanned", [](TUnpackPrm& p) { p.Header.ChannelsOn = 4; }},
-        BadCase{"scan_entry_8", [](TUnpackPrm& p) { p.Header.ScanList[2] = 8; }},
-        BadCase{"payload_not_768_plus_S", [](TUnpackPrm& p) { p.Header.PacketBytes = 768; }},
+        BadCase{"first_at_end", [](Job& p) { p.prm.First = p.prm.End = 500; }},
+        BadCase{"first_after_end", [](Job& p) { p.prm.First = 900, p.prm.End = 800; }},
+        BadCase{"beyond_samples", [](Job& p) { p.prm.First = 3000, p.prm.End = 4000; }},
+        BadCase{"before_zero", [](Job& p) { p.prm.First = -50, p.prm.End = 0; }},
+        BadCase{"scan_count_0", [](Job& p) { p.src.Header.ScanCount = 0; }},
+        BadCase{"scan_count_9", [](Job& p) { p.src.Header.ScanCount = 9; }},
+        BadCase{"enabled_0", [](Job& p) { p.src.Header.ChannelsOn = 0; }},
+        BadCase{"enabled_over_scanned", [](Job& p) { p.src.Header.ChannelsOn = 4; }},
+        BadCase{"scan_entry_8", [](Job& p) { p.src.Header.ScanList[2] = 8; }},
+        BadCase{"payload_not_768_plus_S", [](Job& p) { p.src.Header.PacketBytes = 768; }},
         BadCase{"S_wraps_payload",
-                [](TUnpackPrm& p) {
-                    p.Header.SyncBytes = 65000;
-                    p.Header.PacketBytes = static_cast<std::uint16_t>(768 + 65000);
+                [](Job& p) {
+                    p.src.Header.SyncBytes = 65000;
+                    p.src.Header.PacketBytes = static_cast<std::uint16_t>(768 + 65000);
                 }},
         BadCase{"samples_beyond_memory",
-                [](TUnpackPrm& p) {
-                    p.Header.Samples = 2400;
-                    p.End = 2400;
+                [](Job& p) {
+                    p.src.Header.Samples = 2400;
+                    p.prm.End = 2400;
                 }},
         BadCase{"memory_short_by_one",
-                [](TUnpackPrm& p) {
-                    p.Place.MemorySize -= 1;
-                    p.End = 2000;
+                [](Job& p) {
+                    p.src.Place.MemorySize -= 1;
+                    p.prm.End = 2000;
                 }},
-        BadCase{"no_memory", [](TUnpackPrm& p) { p.Place.Memory = nullptr; }},
-        BadCase{"first_sample_negative", [](TUnpackPrm& p) { p.Header.FirstSample = -1; }},
+        BadCase{"no_memory", [](Job& p) { p.src.Place.Memory = nullptr; }},
+        BadCase{"first_sample_negative", [](Job& p) { p.src.Header.FirstSample = -1; }},
         BadCase{"first_sample_huge",
-                [](TUnpackPrm& p) { p.Header.FirstSample = std::int64_t{1} << 62; }},
-        BadCase{"rate_0_with_times", [](TUnpackPrm& p) { p.Times = 1, p.Header.Rate = 0; }},
+                [](Job& p) { p.src.Header.FirstSample = std::int64_t{1} << 62; }},
+        BadCase{"rate_0_with_times", [](Job& p) { p.prm.Times = 1, p.src.Header.Rate = 0; }},
         BadCase{"rate_nan_with_times",
-                [](TUnpackPrm& p) { p.Times = 1, p.Header.Rate = std::nan(""); }},
-        BadCase{"rate_negative_with_times", [](TUnpackPrm& p) { p.Times = 1, p.Header.Rate = -5; }},
+                [](Job& p) { p.prm.Times = 1, p.src.Header.Rate = std::nan(""); }},
+        BadCase{"rate_negative_with_times",
+                [](Job& p) { p.prm.Times = 1, p.src.Header.Rate = -5; }},
         BadCase{"sync_rate_0_with_sync_times",
-                [](TUnpackPrm& p) { p.Times = 1, p.Header.SyncRate = 0; }},
-        BadCase{"recorder_without_file", [](TUnpackPrm& p) { p.Header.Recorder = 1; }},
+                [](Job& p) { p.prm.Times = 1, p.src.Header.SyncRate = 0; }},
+        BadCase{"recorder_without_file", [](Job& p) { p.src.Header.Recorder = 1; }},
         BadCase{"recorder_negative_offset",
-                [](TUnpackPrm& p) {
-                    p.Header.Recorder = 1;
-                    p.Place.File = 0;
-                    p.Place.FileOffset = -768;
+                [](Job& p) {
+                    p.src.Header.Recorder = 1;
+                    p.src.Place.File = 0;
+                    p.src.Place.FileOffset = -768;
                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Unpack, ClampsTheRangeToTheSamples) {
     const Frame f = MakeFrame(k7, 17, 1200);
-    TUnpackPrm p = f.Request(-40, std::numeric_limits<std::int64_t>::max());
-    ASSERT_TRUE(Unpack(p));
-    EXPECT_EQ(p.FirstDone, 0);
-    EXPECT_EQ(p.EndDone, 1200);
-    EXPECT_EQ(p.Count, 1200);
+    Job p = f.Request(-40, std::numeric_limits<std::int64_t>::max());
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(p.res.FirstDone, 0);
+    EXPECT_EQ(p.res.EndDone, 1200);
+    EXPECT_EQ(p.res.Count, 1200);
     ExpectValues(p);
 
-    TUnpackPrm q = f.Request(std::numeric_limits<std::int64_t>::min(), 3);
-    ASSERT_TRUE(Unpack(q));
-    EXPECT_EQ(q.Count, 3);
+    Job q = f.Request(std::numeric_limits<std::int64_t>::min(), 3);
+    ASSERT_TRUE(q.Run());
+    EXPECT_EQ(q.res.Count, 3);
 }
 
 TEST(Unpack, RateIsNotNeededWithoutTimes) {
     Frame f = MakeFrame(k1, 0, 600);
     f.h.Rate = 0;
-    TUnpackPrm p = f.Request(0, 600);
-    EXPECT_TRUE(Unpack(p));
+    Job p = f.Request(0, 600);
+    EXPECT_TRUE(p.Run());
 }
 
 // ---- UnpackMinMax ----
 
 TEST(UnpackMinMax, GroupsOfStepGiveMinimumAndMaximum) {
     const Frame f = MakeFrame(k3, 5, 20000);
-    TUnpackPrm all = f.Request(100, 2600);
-    all.Slope[2] = -3;
-    ASSERT_TRUE(Unpack(all));
+    Job all = f.Request(100, 2600);
+    all.prm.Slope[2] = -3;
+    ASSERT_TRUE(all.Run());
 
-    TUnpackPrm p = f.Request(100, 2600);
-    p.Wanted = {1, 0, 1, 0, 0, 0, 0, 1, 1};
-    p.Times = 1;
-    p.Slope[2] = -3;
-    ASSERT_TRUE(UnpackMinMax(p, 1000));
-    EXPECT_EQ(p.Count, 6);  // three pairs, the last over 500 samples
-    EXPECT_EQ(p.FirstDone, 100);
-    EXPECT_EQ(p.EndDone, 2600);
+    Job p = f.Request(100, 2600);
+    p.prm.Wanted = {1, 0, 1, 0, 0, 0, 0, 1, 1};
+    p.prm.Times = 1;
+    p.prm.Slope[2] = -3;
+    ASSERT_TRUE(p.RunMinMax(1000));
+    EXPECT_EQ(p.res.Count, 6);  // three pairs, the last over 500 samples
+    EXPECT_EQ(p.res.FirstDone, 100);
+    EXPECT_EQ(p.res.EndDone, 2600);
     for (int ch : {0, 2, 7}) {
-        ASSERT_EQ(p.Values[ch].size(), 6u);
+        ASSERT_EQ(p.res.Values[ch].size(), 6u);
         for (int g = 0; g < 3; ++g) {
-            const auto b = all.Values[ch].begin() + g * 1000;
-            const auto e = all.Values[ch].begin() + std::min(g * 1000 + 1000, 2500);
-            EXPECT_EQ(p.Values[ch][2 * g], *std::min_element(b, e));
-            EXPECT_EQ(p.Values[ch][2 * g + 1], *std::max_element(b, e));
+            const auto b = all.res.Values[ch].begin() + g * 1000;
+            const auto e = all.res.Values[ch].begin() + std::min(g * 1000 + 1000, 2500);
+            EXPECT_EQ(p.res.Values[ch][2 * g], *std::min_element(b, e));
+            EXPECT_EQ(p.res.Values[ch][2 * g + 1], *std::max_element(b, e));
         }
     }
-    EXPECT_TRUE(p.SyncValues.empty());
+    EXPECT_TRUE(p.res.SyncValues.empty());
     const double dt = SamplePeriod(f.h.Rate);
-    ASSERT_EQ(p.Time.size(), 6u);
+    ASSERT_EQ(p.res.Time.size(), 6u);
     double t = (100 + 250 - 123.0) * dt;
-    for (double x : p.Time) {
+    for (double x : p.res.Time) {
         EXPECT_EQ(x, t);
         t += dt * 1000 / 2;
     }
@@ -615,27 +646,106 @@ TEST(UnpackMinMax, GroupsOfStepGiveMinimumAndMaximum) {
 TEST(UnpackMinMax, StepsLongerThanAChunkSpanSeveralParts) {
     const std::uint32_t samples = 3'000'000;
     const Frame f = MakeFrame(k1, 1, samples);
-    TUnpackPrm all = f.Request(0, samples);
-    ASSERT_TRUE(Unpack(all));
+    Job all = f.Request(0, samples);
+    ASSERT_TRUE(all.Run());
     const std::uint32_t step = 1'300'000;
-    TUnpackPrm p = f.Request(0, samples);
-    ASSERT_TRUE(UnpackMinMax(p, step));
-    ASSERT_EQ(p.Values[3].size(), 6u);
+    Job p = f.Request(0, samples);
+    ASSERT_TRUE(p.RunMinMax(step));
+    ASSERT_EQ(p.res.Values[3].size(), 6u);
     for (int g = 0; g < 3; ++g) {
-        const auto b = all.Values[3].begin() + g * step;
-        const auto e = all.Values[3].begin() + std::min<std::uint32_t>(g * step + step, samples);
-        EXPECT_EQ(p.Values[3][2 * g], *std::min_element(b, e));
-        EXPECT_EQ(p.Values[3][2 * g + 1], *std::max_element(b, e));
+        const auto b = all.res.Values[3].begin() + g * step;
+        const auto e =
+            all.res.Values[3].begin() + std::min<std::uint32_t>(g * step + step, samples);
+        EXPECT_EQ(p.res.Values[3][2 * g], *std::min_element(b, e));
+        EXPECT_EQ(p.res.Values[3][2 * g + 1], *std::max_element(b, e));
     }
 }
 
+// The value-by-value rule of a group: the minimum is taken where a value is smaller, the
+// maximum where it is not at least the value (so a NaN maximum gives way to the next).
+std::pair<double, double> InOrder(const double* v, std::size_t n) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (v[j] < lo) lo = v[j];
+        if (!(hi >= v[j])) hi = v[j];
+    }
+    return {lo, hi};
+}
+
+struct MinMaxCase {
+    const char* name;
+    Config cfg;
+    std::int64_t first, end;
+    std::uint32_t step;
+    bool nans;  // the coefficients make NaNs among the values
+    void (*setup)(Frame&, Job&);
+};
+
+class UnpackMinMaxRule : public ::testing::TestWithParam<MinMaxCase> {};
+
+// Groups that end inside and run across the parts unpacked at a time, and coefficients
+// that make NaNs (an infinite gain meets code 0; a NaN slope): every pair is what the
+// rule gives over the plainly unpacked values, bit for bit.
+TEST_P(UnpackMinMaxRule, EveryPairIsTheRuleOverTheValues) {
+    const MinMaxCase& mc = GetParam();
+    Frame f = MakeFrame(mc.cfg, 5, 100000);
+    Job p = f.Request(mc.first, mc.end);
+    if (mc.setup) mc.setup(f, p);
+    p.src.Header = f.h;
+    Job all = p;
+    ASSERT_TRUE(all.Run());
+    ASSERT_EQ(all.res.Count, mc.end - mc.first);
+    bool nans = false;
+    for (const TValues& v : all.res.Values)
+        nans = nans || std::any_of(v.begin(), v.end(), [](double x) { return std::isnan(x); });
+    ASSERT_EQ(nans, mc.nans);
+    ASSERT_TRUE(p.RunMinMax(mc.step));
+    const std::int64_t groups = (mc.end - mc.first + mc.step - 1) / mc.step;
+    ASSERT_EQ(p.res.Count, 2 * groups);
+    for (int i = 0; i < mc.cfg.enabled; ++i) {
+        const int ch = mc.cfg.scan[i];
+        ASSERT_EQ(p.res.Values[ch].size(), static_cast<std::size_t>(2 * groups)) << ch;
+        for (std::int64_t g = 0; g < groups; ++g) {
+            const std::int64_t b = g * mc.step;
+            const std::int64_t e = std::min<std::int64_t>(b + mc.step, all.res.Count);
+            const auto [lo, hi] = InOrder(all.res.Values[ch].data() + b, e - b);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(p.res.Values[ch][2 * g]),
+                      std::bit_cast<std::uint64_t>(lo))
+                << "channel " << ch << " group " << g;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(p.res.Values[ch][2 * g + 1]),
+                      std::bit_cast<std::uint64_t>(hi))
+                << "channel " << ch << " group " << g;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnpackMinMaxRule,
+    ::testing::Values(MinMaxCase{"eight_step_3", k8, 1, 99001, 3, false, nullptr},
+                      MinMaxCase{"eight_step_5000", k8, 17, 90000, 5000, false, nullptr},
+                      MinMaxCase{"one_step_777", k1, 3, 99999, 777, false, nullptr},
+                      MinMaxCase{"five_step_1", k5, 99000, 99100, 1, false, nullptr},
+                      MinMaxCase{"three_sensor_inverse", k3, 0, 100000, 4099, false,
+                                 [](Frame&, Job& p) {
+                                     p.prm.Slope[2] = -3;
+                                     p.prm.SensorOffset[2] = 7;
+                                     p.prm.Inverse[7] = 1;
+                                 }},
+                      MinMaxCase{"three_infinite_gain", k3, 0, 100000, 64, true,
+                                 [](Frame& f, Job&) {
+                                     f.h.Gain[0] = std::numeric_limits<double>::infinity();
+                                 }},
+                      MinMaxCase{"three_nan_slope", k3, 10, 20000, 1000, true,
+                                 [](Frame&, Job& p) { p.prm.Slope[7] = std::nan(""); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(UnpackMinMax, RefusesWhatCannotBeUnpacked) {
     Frame f = MakeFrame(k2, 0, 5000);
-    const auto refused = [](TUnpackPrm p, std::uint32_t step) {
-        p.Times = 1;
-        const bool ok = UnpackMinMax(p, step);
-        for (const auto& v : p.Values) EXPECT_TRUE(v.empty());
-        EXPECT_TRUE(p.Time.empty());
+    const auto refused = [](Job p, std::uint32_t step) {
+        p.prm.Times = 1;
+        const bool ok = p.RunMinMax(step);
+        for (const auto& v : p.res.Values) EXPECT_TRUE(v.empty());
+        EXPECT_TRUE(p.res.Time.empty());
         return !ok;
     };
     EXPECT_TRUE(refused(f.Request(0, 5000), 0));
@@ -643,17 +753,17 @@ TEST(UnpackMinMax, RefusesWhatCannotBeUnpacked) {
     EXPECT_TRUE(refused(f.Request(6000, 9000), 100));
     EXPECT_TRUE(refused(f.Request(-3'000'000, 5000), 100));
     EXPECT_TRUE(refused(f.Request(0, std::numeric_limits<std::int64_t>::max()), 1));
-    TUnpackPrm bad = f.Request(0, 5000);
-    bad.Header.ScanCount = 9;
+    Job bad = f.Request(0, 5000);
+    bad.src.Header.ScanCount = 9;
     EXPECT_TRUE(refused(bad, 100));
     bad = f.Request(0, 5000);
-    bad.Header.Rate = 0;
+    bad.src.Header.Rate = 0;
     EXPECT_TRUE(refused(bad, 100));
     // A range that runs past the samples keeps what the last chunk holds.
-    TUnpackPrm tail = f.Request(4000, 5500);
-    ASSERT_TRUE(UnpackMinMax(tail, 500));
-    EXPECT_EQ(tail.Count, 6);
-    EXPECT_EQ(tail.Values[1].size(), 6u);
+    Job tail = f.Request(4000, 5500);
+    ASSERT_TRUE(tail.RunMinMax(500));
+    EXPECT_EQ(tail.res.Count, 6);
+    EXPECT_EQ(tail.res.Values[1].size(), 6u);
 }
 
 }  // namespace

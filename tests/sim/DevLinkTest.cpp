@@ -157,6 +157,12 @@ TEST_F(LoopbackLink, CalibrationComesFromTheUnit) {
     TClbrData read;
     EXPECT_FALSE(ReadCalibration(link, read)) << "not missing";
     EXPECT_EQ(read, stored);
+
+    // The link keeps the block of its unit; until it is read it counts as missing.
+    EXPECT_TRUE(link.Calibration().ClbrMissing);
+    ReadCalibration(link);
+    EXPECT_FALSE(link.Calibration().ClbrMissing);
+    EXPECT_EQ(link.Calibration().ClbrData, stored);
 }
 
 TEST_F(LoopbackLink, CalibrationFallsBackToNominalValues) {
@@ -188,6 +194,9 @@ TEST_F(LoopbackLink, CalibrationFallsBackToNominalValues) {
         EXPECT_NEAR(read.Offset[11][0], 0.16871676, 1e-8) << c.what;
         EXPECT_NEAR(read.Gain[11][8], -0.0017398915, 1e-10) << c.what;
         EXPECT_NEAR(read.Offset[11][8], 0.22270612, 1e-8) << c.what;
+        ReadCalibration(link);
+        EXPECT_TRUE(link.Calibration().ClbrMissing) << c.what;
+        EXPECT_EQ(link.Calibration().ClbrData.Gain, read.Gain) << c.what;
         sim_.reset();
     }
 }

@@ -111,9 +111,10 @@ std::uint8_t Sync(std::int64_t index) {
 }
 const TPackSource kSource{Code, Sync};
 
-void ExpectRoundTrip(TUnpackPrm& p) {
-    ASSERT_TRUE(Unpack(p));
-    const TAdcPrm& h = p.Header;
+void ExpectRoundTrip(const TSignalSource& src, const TUnpackPrm& prm) {
+    TUnpackResult p;
+    ASSERT_TRUE(Unpack(src, prm, p));
+    const TAdcPrm& h = src.Header;
     for (int i = 0; i < h.ChannelsOn; ++i) {
         const int c = h.ScanList[i];
         ASSERT_EQ(p.Values[c].size(), static_cast<std::size_t>(p.Count));
@@ -135,17 +136,16 @@ TEST_P(PackerRoundTrip, FrameInMemory) {
     SetFrame(h, 1001, 4321);
     const auto frame = PackFrame(h, kSource);
     ASSERT_EQ(frame.size(), static_cast<std::size_t>(h.Packets) * h.PacketBytes);
+    TSignalSource src = MemorySource(h, frame.data(), frame.size());
     TUnpackPrm p;
-    p.Header = h;
-    p.Place.Memory = frame.data();
-    p.Place.MemorySize = frame.size();
     p.First = 3;
     p.End = h.Samples;
     p.Wanted.fill(1);
-    ExpectRoundTrip(p);
+    ExpectRoundTrip(src, p);
     // The frame holds no packet more than its samples need.
-    p.Place.MemorySize -= h.PacketBytes;
-    EXPECT_FALSE(Unpack(p));
+    src.Place.MemorySize -= h.PacketBytes;
+    TUnpackResult r;
+    EXPECT_FALSE(Unpack(src, p, r));
 }
 
 TEST_P(PackerRoundTrip, RecorderStream) {
@@ -162,14 +162,14 @@ TEST_P(PackerRoundTrip, RecorderStream) {
     const std::int64_t base = 263;
     ASSERT_TRUE(WriteRecorderStream(fd, base, h, kSource));
     EXPECT_EQ(::lseek(fd, 0, SEEK_END), base + 25 * h.PacketBytes);
+    TAdcPlace place;
+    place.File = fd;
+    place.FileOffset = base;
     TUnpackPrm p;
-    p.Header = h;
-    p.Place.File = fd;
-    p.Place.FileOffset = base;
     p.First = 0;
     p.End = h.Samples;
     p.Wanted.fill(1);
-    ExpectRoundTrip(p);
+    ExpectRoundTrip(OwnSource(h, place), p);
     ::close(fd);
 }
 

@@ -134,21 +134,20 @@ inline TAdcPrm CodeHeader(std::vector<int> channels, double rate) {
 // default source (analogue channels and the synchronisation channel).
 inline std::int64_t MismatchesWithSource(const TRunningCopy& c) {
     TUnpackPrm p;
-    p.Header = c.Header;
-    p.Place = c.Place;
     p.First = 0;
     p.End = c.Header.Samples;
     for (int i = 0; i < c.Header.ChannelsOn; ++i) p.Wanted[c.Header.ScanList[i]] = 1;
     p.Wanted[kSyncChannel] = 1;
-    if (!Unpack(p)) return -1;
+    TUnpackResult r;
+    if (!Unpack(OwnSource(c.Header, c.Place), p, r)) return -1;
     std::int64_t bad = 0;
     for (int i = 0; i < c.Header.ChannelsOn; ++i) {
         const int ch = c.Header.ScanList[i];
-        for (std::int64_t j = 0; j < p.Count; ++j)
-            if (p.Values[ch][j] != DefaultStreamCode(ch, c.Header.FirstSample + j)) ++bad;
+        for (std::int64_t j = 0; j < r.Count; ++j)
+            if (r.Values[ch][j] != DefaultStreamCode(ch, c.Header.FirstSample + j)) ++bad;
     }
-    for (std::int64_t j = 0; j < p.SyncCount; ++j)
-        if (p.SyncValues[j] != DefaultStreamSync(p.SyncFirst + j)) ++bad;
+    for (std::int64_t j = 0; j < r.SyncCount; ++j)
+        if (r.SyncValues[j] != DefaultStreamSync(r.SyncFirst + j)) ++bad;
     return bad;
 }
 

@@ -1,0 +1,78 @@
+// What an unpacking is asked for and what it gives back, apart: a caller keeps one
+// request and unpacks range after range with it, and the results never mix with the
+// settings. Sample indices are 64-bit here: recorder streams outgrow 32 bits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vx {
+
+// Leaves new elements uninitialised: every result array is written whole right after it
+// is sized, and zero-filling hundreds of megabytes first would double the work.
+template <typename T>
+class TNoInitAllocator : public std::allocator<T> {
+public:
+    template <typename U>
+    struct rebind {
+        using other = TNoInitAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    TNoInitAllocator() = default;
+    template <typename U>
+    TNoInitAllocator(const TNoInitAllocator<U>&) noexcept {}
+
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using TValues = std::vector<double, TNoInitAllocator<double>>;
+using TSyncBytes = std::vector<std::uint8_t, TNoInitAllocator<std::uint8_t>>;
+
+// The request: a range of the frame or record, the channels wanted, each channel's
+// sensor line and inversion, and where the values go.
+struct TUnpackPrm {
+    std::int64_t First = 0;  // first sample wanted, from the start of the frame or record
+    std::int64_t End = 0;    // one past the last sample wanted
+    std::array<std::uint8_t, 9> Wanted{};   // per channel index, 8 = synchronisation channel
+    std::array<double, 8> Slope{};          // sensor line slope; 0 = no sensor conversion
+    std::array<double, 8> SensorOffset{};   // sensor line offset
+    std::array<std::uint8_t, 8> Inverse{};  // negate the values
+    std::uint8_t SyncAsBytes = 0;           // sync channel as one raw byte per scan
+    std::uint8_t Times = 0;                 // build the time arrays
+    std::array<double*, 8> Buffers{};       // optional caller buffers of Count values
+    std::uint8_t* SyncBuffer = nullptr;     // optional caller buffer for sync bytes
+};
+
+// The results. Every unpacking empties them first; a failed one leaves them empty.
+struct TUnpackResult {
+    std::int64_t FirstDone = 0, EndDone = 0, Count = 0;
+    std::int64_t SyncFirst = 0, SyncEnd = 0, SyncCount = 0;
+    std::array<TValues, 8> Values;  // per channel index without a caller buffer
+    TValues SyncValues;
+    TSyncBytes SyncBytes;  // when there is no caller buffer for them
+    TValues Time;
+    TValues SyncTime;
+
+    // Empties every array and releases its memory.
+    void Clear() {
+        for (auto& v : Values) v = {};
+        SyncValues = {};
+        SyncBytes = {};
+        Time = {};
+        SyncTime = {};
+    }
+};
+
+}  // namespace vx
