@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "core/general/MinMax.h"
+
 namespace vx {
 namespace {
 
@@ -145,7 +147,7 @@ TEST(PixelColumns, BadRangesGiveNothing) {
     EXPECT_TRUE(cols.empty());
     BuildPixelColumns(xs, ys, -5, 99, m.x, m.y, 0, cols);  // clamped to the data
     EXPECT_EQ(cols.size(), 2u);
-    BuildPixelColumns({}, {}, 0, 10, m.x, m.y, 0, cols);
+    BuildPixelColumns(std::vector<double>{}, {}, 0, 10, m.x, m.y, 0, cols);
     EXPECT_TRUE(cols.empty());
     // A column of NaN only is left out.
     const std::vector<double> nanY{NAN, 2};
@@ -290,7 +292,7 @@ TEST(MinMaxSummary, QueriesMatchAPlainScan) {
     check(20000, 50000);
     ys.resize(9000);
     sum.Update(ys, 9000);
-    EXPECT_EQ(sum.Covered(), 9000 / 16 * 16);
+    EXPECT_EQ(sum.Covered(), 9000 / TMinMaxSummary::kBlock * TMinMaxSummary::kBlock);
     check(0, 8999);
 }
 

@@ -1,0 +1,62 @@
+// Block extremes of a long value list, so a pixel column over thousands of points reads a
+// few dozen block entries and the points at its two ends instead of every point.
+#pragma once
+
+#include <limits>
+#include <span>
+#include <vector>
+
+namespace vx {
+
+// Minimum and maximum of the numbers of a value list in blocks of 32, 512 and 8192 points,
+// and, when asked, their sum and count. Kept beside its list and brought up to date from
+// the first changed point on (an append costs only the new points). About half a byte per
+// point, a little less than one more half with the sums.
+class TMinMaxSummary {
+public:
+    static constexpr int kLevels = 3;
+    static constexpr int kBaseShift = 5;  // the smallest block: 32 points
+    static constexpr int kShift = 4;      // each level 16 times the one below
+    static constexpr int kBlock = 1 << kBaseShift;
+
+    struct TStats {
+        double Min = 0;
+        double Max = 0;
+        double Sum = 0;
+        int Count = 0;  // numbers (NaN left out)
+    };
+
+    // ys changed from index from on (0: everything). The extremes are brought up to date,
+    // and the sums too when withSums; otherwise the sums are only marked as out of date
+    // from there, and a later Update with sums catches up.
+    void Update(std::span<const double> ys, int from, bool withSums = true);
+    void Clear();
+    // Points covered by whole smallest blocks.
+    int Covered() const { return static_cast<int>(mm_[0].size()) << kBaseShift; }
+    // The sums describe the same values as the extremes.
+    bool HasSums() const { return sumsFrom_ == kCurrent; }
+    // The statistics of ys[i..j] (inclusive); ys must be the list last given to Update. With
+    // withSum false, Sum and Count are left 0 and not read; with it, HasSums() must hold.
+    TStats Query(std::span<const double> ys, int i, int j, bool withSum) const;
+    // Asks the processor for what a column edge at index will read.
+    void Prefetch(std::span<const double> ys, int index) const;
+    // The statistics of y[0..n) read point by point (Min > Max when there is no number).
+    static TStats Scan(const double* y, int n, bool withSum);
+
+private:
+    struct TMinMax {
+        double Min, Max;
+    };
+    static constexpr int kCurrent = std::numeric_limits<int>::max();
+    static constexpr int LevelShift(int l) { return kBaseShift + kShift * l; }
+    void UpdateExtremes(std::span<const double> ys, int from);
+    void UpdateSums(std::span<const double> ys, int from);
+
+    // Kept apart so that drawing without sums reads 16 bytes per block.
+    std::vector<TMinMax> mm_[kLevels];
+    std::vector<double> sum_[kLevels];
+    std::vector<int> count_[kLevels];
+    int sumsFrom_ = 0;  // the sums are out of date from this point on
+};
+
+}  // namespace vx
