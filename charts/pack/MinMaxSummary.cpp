@@ -59,16 +59,39 @@ void BlockExtremes(const double* y, std::size_t blocks, TMinMax* out) {
 // Sum and count of the numbers of each whole block.
 void BlockSums(const double* y, std::size_t blocks, double* sums, int* counts) {
     for (std::size_t b = 0; b < blocks; ++b, y += kBlock) {
+#if defined(__SSE2__)
+        // A NaN fails the ordered comparison with itself: its mask takes it out of the sum
+        // and, as -1 per number otherwise, makes the count.
+        __m128d s0 = _mm_setzero_pd(), s1 = s0;
+        __m128i c0 = _mm_setzero_si128(), c1 = c0;
+        for (int k = 0; k < kBlock; k += 4) {
+            const __m128d a = _mm_loadu_pd(y + k);
+            const __m128d c = _mm_loadu_pd(y + k + 2);
+            const __m128d ma = _mm_cmpord_pd(a, a);
+            const __m128d mc = _mm_cmpord_pd(c, c);
+            s0 = _mm_add_pd(s0, _mm_and_pd(ma, a));
+            s1 = _mm_add_pd(s1, _mm_and_pd(mc, c));
+            c0 = _mm_sub_epi64(c0, _mm_castpd_si128(ma));
+            c1 = _mm_sub_epi64(c1, _mm_castpd_si128(mc));
+        }
+        s0 = _mm_add_pd(s0, s1);
+        c0 = _mm_add_epi64(c0, c1);
+        _mm_store_sd(&sums[b], _mm_add_sd(s0, _mm_unpackhi_pd(s0, s0)));
+        long long c[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c), c0);
+        counts[b] = static_cast<int>(c[0] + c[1]);
+#else
         double s = 0;
         int c = 0;
         for (int k = 0; k < kBlock; ++k) {
-            const double v = y[k];
-            const bool number = v == v;
-            s += number ? v : 0.0;
-            c += number;
+            if (!std::isnan(y[k])) {
+                s += y[k];
+                ++c;
+            }
         }
         sums[b] = s;
         counts[b] = c;
+#endif
     }
 }
 

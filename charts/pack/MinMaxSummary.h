@@ -3,7 +3,9 @@
 #pragma once
 
 #include <limits>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -47,15 +49,34 @@ private:
     struct TMinMax {
         double Min, Max;
     };
+    // Entries are written before they are read: growing leaves them unset, so a new
+    // summary's memory is written once, by the pass that fills it.
+    template <class T>
+    struct TUnsetAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = TUnsetAllocator<U>;
+        };
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    template <class T>
+    using TEntries = std::vector<T, TUnsetAllocator<T>>;
     static constexpr int kCurrent = std::numeric_limits<int>::max();
     static constexpr int LevelShift(int l) { return kBaseShift + kShift * l; }
     void UpdateExtremes(std::span<const double> ys, int from);
     void UpdateSums(std::span<const double> ys, int from);
 
     // Kept apart so that drawing without sums reads 16 bytes per block.
-    std::vector<TMinMax> mm_[kLevels];
-    std::vector<double> sum_[kLevels];
-    std::vector<int> count_[kLevels];
+    TEntries<TMinMax> mm_[kLevels];
+    TEntries<double> sum_[kLevels];
+    TEntries<int> count_[kLevels];
     int sumsFrom_ = 0;  // the sums are out of date from this point on
 };
 
