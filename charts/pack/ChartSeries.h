@@ -1,5 +1,6 @@
 // The base of every series: X and Y value lists kept sorted by X (X evenly spaced kept as
-// a rule, without a list), optional per-point colours and labels, the axes the series is drawn against and the visible index range.
+// a rule, without a list), optional per-point colours and labels, the axes the series is drawn
+// against and the visible index range.
 #pragma once
 
 #include <span>
@@ -8,8 +9,8 @@
 #include <vector>
 
 #include "charts/pack/ChartValueList.h"
-#include "toolkit/Color.h"
 #include "toolkit/Canvas.h"
+#include "toolkit/Color.h"
 
 namespace vx {
 
@@ -76,8 +77,9 @@ public:
 
     // ---- Visible range ----
     // First point with x at or after the horizontal axis minimum and last point with x at
-    // or before its maximum (found by bisection, or worked out for evenly spaced X); set by CalcFirstLastVisibleIndex, which
-    // the chart calls before drawing. With no point in view First > Last.
+    // or before its maximum (found by bisection, or worked out for evenly spaced X); set by
+    // CalcFirstLastVisibleIndex, which the chart calls before drawing. With no point in view First
+    // > Last.
     int FirstValueIndex() const { return first_; }
     int LastValueIndex() const { return last_; }
     void CalcFirstLastVisibleIndex();

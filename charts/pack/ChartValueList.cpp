@@ -18,7 +18,7 @@ void TChartValueList::Adopt(std::vector<double> values) {
 }
 
 void TChartValueList::SetRule(TUniformX rule, int count) {
-    v_ = {};
+    v_ = std::vector<double>();  // frees the old list (assigning {} would keep it)
     uniform_ = true;
     rule_ = rule;
     count_ = count;

@@ -18,9 +18,7 @@ class TChartSeries;
 class TChartValueList {
 public:
     int Count() const { return uniform_ ? count_ : static_cast<int>(v_.size()); }
-    double operator[](int i) const {
-        return uniform_ ? rule_[i] : v_[static_cast<std::size_t>(i)];
-    }
+    double operator[](int i) const { return uniform_ ? rule_[i] : v_[static_cast<std::size_t>(i)]; }
     double Value(int i) const { return (*this)[i]; }
 
     // The values are rule_[i], kept without a list.

@@ -3,7 +3,6 @@
 // axis, so a view over millions of samples costs about what a few thousand do.
 #pragma once
 
-#include <limits>
 #include <vector>
 
 #include "charts/pack/ChartSeries.h"

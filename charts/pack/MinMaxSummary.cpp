@@ -113,9 +113,9 @@ TStats TMinMaxSummary::Scan(const double* y, int n, bool withSum) {
 
 void TMinMaxSummary::Clear() {
     for (int l = 0; l < kLevels; ++l) {
-        mm_[l] = {};
-        sum_[l] = {};
-        count_[l] = {};
+        mm_[l] = TEntries<TMinMax>();
+        sum_[l] = TEntries<double>();
+        count_[l] = TEntries<int>();
     }
     sumsFrom_ = 0;
 }
@@ -156,6 +156,7 @@ void TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from) {
     for (std::size_t b = next[0]; b < n0;) {
         const std::size_t e = std::min(n0, (b / kChunk + 1) * kChunk);
         BlockExtremes(ys.data() + (b << kBaseShift), e - b, mm_[0].data() + b);
+        pointsRead_ += static_cast<long long>(e - b) << kBaseShift;
         b = e;
         for (int l = 1; l < kLevels; ++l) fold(l, std::min(mm_[l].size(), b >> (kShift * l)));
     }
@@ -172,6 +173,7 @@ void TMinMaxSummary::UpdateSums(std::span<const double> ys, int from) {
         if (l == 0) {
             BlockSums(ys.data() + (b0 << kBaseShift), n - std::min(n, b0), sum_[0].data() + b0,
                       count_[0].data() + b0);
+            pointsRead_ += static_cast<long long>(n - std::min(n, b0)) << kBaseShift;
             continue;
         }
         for (std::size_t b = b0; b < n; ++b) {

@@ -37,6 +37,9 @@ public:
     int Covered() const { return static_cast<int>(mm_[0].size()) << kBaseShift; }
     // The sums describe the same values as the extremes.
     bool HasSums() const { return sumsFrom_ == kCurrent; }
+    // Points read by the updates so far (the extremes and the sums count apart): the cost of
+    // keeping the summary.
+    long long PointsRead() const { return pointsRead_; }
     // The statistics of ys[i..j] (inclusive); ys must be the list last given to Update. With
     // withSum false, Sum and Count are left 0 and not read; with it, HasSums() must hold.
     TStats Query(std::span<const double> ys, int i, int j, bool withSum) const;
@@ -78,6 +81,7 @@ private:
     TEntries<double> sum_[kLevels];
     TEntries<int> count_[kLevels];
     int sumsFrom_ = 0;  // the sums are out of date from this point on
+    long long pointsRead_ = 0;
 };
 
 }  // namespace vx
