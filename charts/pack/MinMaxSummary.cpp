@@ -189,18 +189,22 @@ void TMinMaxSummary::UpdateSums(std::span<const double> ys, int from) {
     }
 }
 
-void TMinMaxSummary::Prefetch(std::span<const double> ys, int index) const {
+void TMinMaxSummary::Prefetch(std::span<const double> ys, int index, bool withSum) const {
     if (index < 0 || static_cast<std::size_t>(index) >= ys.size()) return;
-    // A column edge at index reads the points of its smallest block and, on each level, the
-    // entries that share a parent with the entry of index.
+    // A column edge at index reads, on each level, the entries that share a parent with the
+    // entry of index. The points of its smallest block are read for sums only: for extremes
+    // they are mostly found not to matter, and fetching them from a long list costs more
+    // than the few that are read.
     const auto fetch = [](const void* from, const void* end, std::size_t bytes) {
         const char* p = static_cast<const char*>(from);
         const char* e = std::min(static_cast<const char*>(end), p + bytes);
         for (; p < e; p += 64) __builtin_prefetch(p);
     };
     const std::size_t i = static_cast<std::size_t>(index);
-    const std::size_t base = i & ~static_cast<std::size_t>(kBlock - 1);
-    fetch(ys.data() + base, ys.data() + ys.size(), kBlock * sizeof(double));
+    if (withSum) {
+        const std::size_t base = i & ~static_cast<std::size_t>(kBlock - 1);
+        fetch(ys.data() + base, ys.data() + ys.size(), kBlock * sizeof(double));
+    }
     for (int l = 0; l < kLevels; ++l) {
         const std::size_t b = ((i >> LevelShift(l)) >> kShift) << kShift;
         if (b >= mm_[l].size()) break;
@@ -209,8 +213,44 @@ void TMinMaxSummary::Prefetch(std::span<const double> ys, int index) const {
     }
 }
 
+// The largest blocks inside the range first, so the extremes are wide early; then the two
+// ends a level down, unless the block holding an end lies within the extremes already.
+void TMinMaxSummary::Widen(const double* y, int l, long long p, long long q, double& mn,
+                           double& mx) const {
+    if (p > q) return;
+    if (l < 0) {
+        double a, b;
+        MinMaxOf(y + p, static_cast<int>(q - p + 1), a, b);
+        mn = a < mn ? a : mn;
+        mx = b > mx ? b : mx;
+        return;
+    }
+    const int sh = LevelShift(l);
+    const TMinMax* m = mm_[l].data();
+    const auto size = static_cast<long long>(mm_[l].size());
+    // A block whose extremes lie within mn..mx cannot widen them: its part is not read.
+    const auto within = [&](long long c) { return c < size && m[c].Min >= mn && m[c].Max <= mx; };
+    const long long a = ((p - 1) >> sh) + 1;  // the whole blocks a..b-1
+    const long long b = std::min((q + 1) >> sh, size);
+    if (a > b) {  // inside one block
+        if (!within(p >> sh)) Widen(y, l - 1, p, q, mn, mx);
+        return;
+    }
+    for (long long c = a; c < b; ++c) {
+        mn = m[c].Min < mn ? m[c].Min : mn;
+        mx = m[c].Max > mx ? m[c].Max : mx;
+    }
+    if (p < (a << sh) && !within(a - 1)) Widen(y, l - 1, p, (a << sh) - 1, mn, mx);
+    const long long r = b << sh;
+    if (r <= q && !(q >> sh == b && within(b))) Widen(y, l - 1, r, q, mn, mx);
+}
+
 TStats TMinMaxSummary::Query(std::span<const double> ys, int i, int j, bool withSum) const {
     TStats st = Empty();
+    if (!withSum) {
+        Widen(ys.data(), kLevels - 1, i, j, st.Min, st.Max);
+        return st;
+    }
     const double* y = ys.data();
     long long k = i;
     const auto size = [](int l) { return 1LL << LevelShift(l); };
@@ -228,8 +268,9 @@ TStats TMinMaxSummary::Query(std::span<const double> ys, int i, int j, bool with
         }
         k += size(l);
     };
-    // Points up to the first small block; then up the levels to the largest block that
-    // fits, along it, and down again; then the points after the last block.
+    // Sums need every part: the points up to the first small block; then up the levels to
+    // the largest block that fits, along it, and down again; then the points after the last
+    // block.
     const long long headEnd = std::min<long long>(j, ((k + size(0) - 1) & ~(size(0) - 1)) - 1);
     if (k <= headEnd) {
         Merge(st, Scan(y + k, static_cast<int>(headEnd - k + 1), withSum));

@@ -41,10 +41,12 @@ public:
     // keeping the summary.
     long long PointsRead() const { return pointsRead_; }
     // The statistics of ys[i..j] (inclusive); ys must be the list last given to Update. With
-    // withSum false, Sum and Count are left 0 and not read; with it, HasSums() must hold.
+    // withSum false, Sum and Count are left 0 and not read, and the parts at the ends of the
+    // range are read only where their block could widen the extremes; with it, HasSums()
+    // must hold.
     TStats Query(std::span<const double> ys, int i, int j, bool withSum) const;
-    // Asks the processor for what a column edge at index will read.
-    void Prefetch(std::span<const double> ys, int index) const;
+    // Asks the processor for what a column edge at index will likely read.
+    void Prefetch(std::span<const double> ys, int index, bool withSum) const;
     // The statistics of y[0..n) read point by point (Min > Max when there is no number).
     static TStats Scan(const double* y, int n, bool withSum);
 
@@ -75,6 +77,9 @@ private:
     static constexpr int LevelShift(int l) { return kBaseShift + kShift * l; }
     void UpdateExtremes(std::span<const double> ys, int from);
     void UpdateSums(std::span<const double> ys, int from);
+    // Widens mn..mx by the numbers of y[p..q], from the entries of level l down (-1: the
+    // points themselves).
+    void Widen(const double* y, int l, long long p, long long q, double& mn, double& mx) const;
 
     // Kept apart so that drawing without sums reads 16 bytes per block.
     TEntries<TMinMax> mm_[kLevels];

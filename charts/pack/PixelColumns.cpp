@@ -83,7 +83,7 @@ void Columns(const Xs& x, int n, std::span<const double> ys, int first, int last
             }
         }
         if (ahead && summary && static_cast<long long>(lo) + ahead <= last) {
-            summary->Prefetch(ys, lo + ahead);
+            summary->Prefetch(ys, lo + ahead, withSum);
         }
         TStats st;
         if (summary && lo - i >= 2 * TMinMaxSummary::kBlock) {
