@@ -7,14 +7,16 @@
 //   peak    the peak resident memory while the chart of that size lives, and per point.
 //
 // Reference in the same run: one plain min/max pass over every sample of the 8 signals (the
-// least any drawing that looks at each sample can cost). The ratio redraw/scan is added to
-// each redraw row as `vs_scan`; the table at the end gives first/scan as well.
+// least any drawing that looks at each sample can cost), and the same pass through the
+// vector min/max. The ratio redraw/scan is added to each redraw row as `vs_scan`; the table
+// at the end gives the first drawing against both scans.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include "bench/RatioReporter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -149,6 +151,7 @@ Scene& SceneOf(long n) {
 
 struct Figures {
     double loadMs = NAN, firstMs = NAN, peakBytes = NAN;
+    double vectorMs = INFINITY;  // the fastest vector scan
 };
 std::map<long, Figures> figures;
 
@@ -185,10 +188,13 @@ void BM_Scan(benchmark::State& state) {
     }
 }
 
-// The same pass through the vector reduction the summaries are built with.
+// The same pass through the vector reduction the summaries are built with: the speed of
+// reading the data, which the first drawing is also compared with.
 void BM_ScanVector(benchmark::State& state) {
     const Scene& scene = SceneOf(state.range(0));
+    double& best = figures[state.range(0)].vectorMs;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         double mn = INFINITY, mx = -INFINITY;
         for (const vx::TFastLineSeries* s : scene.series) {
             double a, b;
@@ -198,6 +204,7 @@ void BM_ScanVector(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(mn);
         benchmark::DoNotOptimize(mx);
+        best = std::min(best, Ms(std::chrono::steady_clock::now() - t0));
     }
 }
 
@@ -221,19 +228,22 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable("points/series", 2,
                         "1600 x 900, 8 fast-line series, milliseconds per redraw");
-    std::printf("\n%14s %10s %10s %10s %10s %10s %10s %10s\n", "points/series", "load", "first",
-                "scan", "first/scan", "redraw", "peak MB", "B/point");
+    std::printf("\n%14s %8s %8s %8s %8s %10s %9s %8s %8s %8s\n", "points/series", "load", "first",
+                "scan", "vector", "first/scan", "first/vec", "redraw", "peak MB", "B/point");
     for (const auto& [n, f] : figures) {
         const auto scan = reporter.reference.find(n);
         const auto redraw = reporter.subject.find(n);
         const double s = scan == reporter.reference.end() ? NAN : scan->second;
         const double r = redraw == reporter.subject.end() ? NAN : redraw->second;
         const double points = static_cast<double>(kSeries) * static_cast<double>(n);
-        std::printf("%14ld %10.3f %10.1f %10.1f %10.2f %10.2f %10.0f %10.2f\n", n, f.loadMs,
-                    f.firstMs, s, f.firstMs / s, r, f.peakBytes / 1e6,
+        const double v = std::isfinite(f.vectorMs) ? f.vectorMs : NAN;
+        std::printf("%14ld %8.3f %8.1f %8.1f %8.1f %10.2f %9.2f %8.2f %8.0f %8.2f\n", n, f.loadMs,
+                    f.firstMs, s, v, f.firstMs / s, f.firstMs / v, r, f.peakBytes / 1e6,
                     n > 0 ? f.peakBytes / points : NAN);
     }
-    std::printf("(milliseconds; peak: resident memory while the size's chart lives)\n");
+    std::printf(
+        "(milliseconds; scan: the plain loop, vector: the vector min/max of the same data; "
+        "peak: resident memory while the size's chart lives)\n");
     benchmark::Shutdown();
     return 0;
 }
