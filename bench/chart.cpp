@@ -1,27 +1,36 @@
-// Redraw of a 1600 x 900 oscilloscope chart with 8 fast-line signals of 10^5, 10^6 and 10^7
-// points each, offscreen onto an image: the whole chart (background, grids, axes, labels,
-// series) per iteration, in milliseconds per redraw. redraw/0 is the frame without points.
+// A 1600 x 900 oscilloscope chart with 8 fast-line signals of 10^5 ... 10^8 evenly spaced
+// points each (8 x 10^8 points at most), drawn offscreen onto an image: the whole chart
+// (background, grids, axes, labels, series). Per size:
+//   load    handing the 8 signals to the chart (SetValues, the arrays moved in),
+//   first   the first drawing after the load (the block summaries are built here),
+//   redraw  each drawing after that, in milliseconds (redraw/0 is the frame without points),
+//   peak    the peak resident memory while the chart of that size lives, and per point.
 //
-// Reference in the same run: one plain min/max pass over every sample of the 8 signals
-// (the least any drawing that looks at each sample can cost). The ratio redraw/scan is
-// added to each redraw row as `vs_scan` and printed again as a table at the end.
+// Reference in the same run: one plain min/max pass over every sample of the 8 signals (the
+// least any drawing that looks at each sample can cost), and the same pass through the
+// vector min/max. The ratio redraw/scan is added to each redraw row as `vs_scan`; the table
+// at the end gives the first drawing against both scans.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include "bench/RatioReporter.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
+#include "core/general/MinMax.h"
 #include "toolkit/Bitmap.h"
 
 namespace {
@@ -29,46 +38,75 @@ namespace {
 constexpr int kSeries = 8;
 constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
+constexpr double kPeriod = 1e-6;  // sample period of the signals, s
 
-// One shared set of signals per size, built once (10^7 points x 8 x 2 lists is 1.3 GB).
-struct Signals {
-    std::vector<std::vector<double>> ys;
-    std::vector<double> xs;
-};
+double Ms(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
-const Signals& SignalsOf(long n) {
-    static std::map<long, std::unique_ptr<Signals>> cache;
-    auto& slot = cache[n];
-    if (!slot) {
-        slot = std::make_unique<Signals>();
-        slot->xs.resize(static_cast<std::size_t>(n));
-        for (long i = 0; i < n; ++i) slot->xs[static_cast<std::size_t>(i)] = i * 1e-6;
-        std::mt19937 rng(5);
-        std::normal_distribution<double> noise(0, 0.05);
-        for (int k = 0; k < kSeries; ++k) {
-            std::vector<double> y(static_cast<std::size_t>(n));
-            const double f = (k + 1) * 6.2831853 * 5 / (n * 1e-6);
-            for (long i = 0; i < n; ++i) {
-                y[static_cast<std::size_t>(i)] = std::sin(f * i * 1e-6) + noise(rng);
-            }
-            slot->ys.push_back(std::move(y));
+// Peak resident memory of the process in bytes (VmHWM), and its restart at the present use.
+double PeakResident() {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmHWM:") {
+            double kb = 0;
+            in >> kb;
+            return kb * 1024;
+        }
+        std::getline(in, key);
+    }
+    return NAN;
+}
+
+void RestartPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Signal k: a few sine periods over the record plus noise, generated cheaply (a rotation
+// instead of a sine per point, xorshift noise) so that 8 x 10^8 points take seconds.
+std::vector<double> MakeSignal(long n, int k) {
+    std::vector<double> y(static_cast<std::size_t>(n));
+    const double w = (k + 1) * 6.283185307179586 * 5 / static_cast<double>(n);
+    const double cw = std::cos(w), sw = std::sin(w);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(k + 1);
+    const auto uniform = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<double>(state >> 11) * 0x1p-53;
+    };
+    for (long i0 = 0; i0 < n; i0 += 4096) {
+        // The rotation restarts now and then, so its error never grows.
+        double s = std::sin(w * static_cast<double>(i0)), c = std::cos(w * static_cast<double>(i0));
+        const long end = std::min(n, i0 + 4096);
+        for (long i = i0; i < end; ++i) {
+            y[static_cast<std::size_t>(i)] = s + 0.1 * (uniform() + uniform() - 1);
+            const double s2 = s * cw + c * sw;
+            c = c * cw - s * sw;
+            s = s2;
         }
     }
-    return *slot;
+    return y;
 }
 
 struct Scene {
+    long n;
     vx::TChart chart;
     vx::TBitmap image{kWidth, kHeight};
+    std::vector<vx::TFastLineSeries*> series;
+    double loadMs = 0;
+    double firstMs = 0;
 
-    explicit Scene(long n) {
-        const Signals& sig = SignalsOf(n);
+    explicit Scene(long points) : n(points) {
         chart.SetColor(vx::RGB(28, 30, 38));
         chart.BackColor = vx::clBlack;
         chart.LeftAxis()->SetVisible(false);
         chart.BottomAxis()->Grid.SmallDots = true;
         chart.BottomAxis()->MinorGrid.Visible = true;
         chart.BottomAxis()->Title.Caption = "t, s";
+        std::vector<std::vector<double>> ys;
+        for (int k = 0; k < kSeries; ++k) ys.push_back(MakeSignal(n, k));
         for (int k = 0; k < kSeries; ++k) {
             vx::TChartAxis* a = chart.AddCustomAxis();
             a->InflateChartRect = true;
@@ -78,9 +116,19 @@ struct Scene {
             a->Grid.SmallDots = true;
             auto* s = chart.AddSeries<vx::TFastLineSeries>();
             s->SetVertAxis(a);
-            s->SetValues(sig.xs, sig.ys[static_cast<std::size_t>(k)]);
+            series.push_back(s);
         }
-        chart.BottomAxis()->SetMinMax(0, n > 1 ? (n - 1) * 1e-6 : 1);
+        chart.BottomAxis()->SetMinMax(0, n > 1 ? (n - 1) * kPeriod : 1);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < kSeries; ++k) {
+            series[static_cast<std::size_t>(k)]->SetValues(
+                0, kPeriod, std::move(ys[static_cast<std::size_t>(k)]));
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        Redraw();
+        const auto t2 = std::chrono::steady_clock::now();
+        loadMs = Ms(t1 - t0);
+        firstMs = Ms(t2 - t1);
     }
 
     void Redraw() {
@@ -89,28 +137,74 @@ struct Scene {
     }
 };
 
+// One scene at a time: a size's scene is freed before the next is built, so the peak of
+// each size is its own.
+Scene& SceneOf(long n) {
+    static std::unique_ptr<Scene> scene;
+    if (!scene || scene->n != n) {
+        scene.reset();
+        RestartPeak();
+        scene = std::make_unique<Scene>(n);
+    }
+    return *scene;
+}
+
+struct Figures {
+    double loadMs = NAN, firstMs = NAN, peakBytes = NAN;
+    double vectorMs = INFINITY;  // the fastest vector scan
+};
+std::map<long, Figures> figures;
+
 void BM_Redraw(benchmark::State& state) {
-    Scene scene(state.range(0));
-    scene.Redraw();  // first drawing outside the timing (fonts, caches)
+    const long n = state.range(0);
+    Scene& scene = SceneOf(n);
     for (auto _ : state) {
         scene.Redraw();
         benchmark::ClobberMemory();
     }
-    state.counters["points"] = benchmark::Counter(static_cast<double>(kSeries) * state.range(0));
+    const double points = static_cast<double>(kSeries) * static_cast<double>(n);
+    Figures& f = figures[n];
+    f.loadMs = scene.loadMs;
+    f.firstMs = scene.firstMs;
+    f.peakBytes = PeakResident();
+    state.counters["points"] = benchmark::Counter(points);
+    state.counters["first_ms"] = benchmark::Counter(scene.firstMs);
+    state.counters["peak_MB"] = benchmark::Counter(f.peakBytes / 1e6);
+    if (n > 0) state.counters["B/point"] = benchmark::Counter(f.peakBytes / points);
 }
 
 void BM_Scan(benchmark::State& state) {
-    const Signals& sig = SignalsOf(state.range(0));
+    const Scene& scene = SceneOf(state.range(0));
     for (auto _ : state) {
         double mn = INFINITY, mx = -INFINITY;
-        for (const auto& y : sig.ys) {
-            for (double v : y) {
+        for (const vx::TFastLineSeries* s : scene.series) {
+            for (double v : s->YValues.Span()) {
                 mn = v < mn ? v : mn;
                 mx = v > mx ? v : mx;
             }
         }
         benchmark::DoNotOptimize(mn);
         benchmark::DoNotOptimize(mx);
+    }
+}
+
+// The same pass through the vector reduction the summaries are built with: the speed of
+// reading the data, which the first drawing is also compared with.
+void BM_ScanVector(benchmark::State& state) {
+    const Scene& scene = SceneOf(state.range(0));
+    double& best = figures[state.range(0)].vectorMs;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        double mn = INFINITY, mx = -INFINITY;
+        for (const vx::TFastLineSeries* s : scene.series) {
+            double a, b;
+            vx::MinMaxOf(s->YValues.Data(), s->YValues.Count(), a, b);
+            mn = a < mn ? a : mn;
+            mx = b > mx ? b : mx;
+        }
+        benchmark::DoNotOptimize(mn);
+        benchmark::DoNotOptimize(mx);
+        best = std::min(best, Ms(std::chrono::steady_clock::now() - t0));
     }
 }
 
@@ -121,8 +215,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Empty signals: the cost of the frame alone (background, grids, axes, labels).
     benchmark::RegisterBenchmark("redraw", BM_Redraw)->Arg(0)->Unit(benchmark::kMillisecond);
-    for (long n : {100000L, 1000000L, 10000000L}) {
+    for (long n : {100000L, 1000000L, 10000000L, 100000000L}) {
         benchmark::RegisterBenchmark("scan", BM_Scan)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("scan_vector", BM_ScanVector)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("redraw", BM_Redraw)->Arg(n)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
@@ -131,6 +228,22 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable("points/series", 2,
                         "1600 x 900, 8 fast-line series, milliseconds per redraw");
+    std::printf("\n%14s %8s %8s %8s %8s %10s %9s %8s %8s %8s\n", "points/series", "load", "first",
+                "scan", "vector", "first/scan", "first/vec", "redraw", "peak MB", "B/point");
+    for (const auto& [n, f] : figures) {
+        const auto scan = reporter.reference.find(n);
+        const auto redraw = reporter.subject.find(n);
+        const double s = scan == reporter.reference.end() ? NAN : scan->second;
+        const double r = redraw == reporter.subject.end() ? NAN : redraw->second;
+        const double points = static_cast<double>(kSeries) * static_cast<double>(n);
+        const double v = std::isfinite(f.vectorMs) ? f.vectorMs : NAN;
+        std::printf("%14ld %8.3f %8.1f %8.1f %8.1f %10.2f %9.2f %8.2f %8.0f %8.2f\n", n, f.loadMs,
+                    f.firstMs, s, v, f.firstMs / s, f.firstMs / v, r, f.peakBytes / 1e6,
+                    n > 0 ? f.peakBytes / points : NAN);
+    }
+    std::printf(
+        "(milliseconds; scan: the plain loop, vector: the vector min/max of the same data; "
+        "peak: resident memory while the size's chart lives)\n");
     benchmark::Shutdown();
     return 0;
 }

@@ -8,36 +8,6 @@
 
 namespace vx {
 
-void TChartValueList::CalcStats() const {
-    if (statsValid_) return;
-    double mn = 0, mx = 0;
-    bool any = false;
-    for (double v : v_) {
-        if (std::isnan(v)) continue;
-        if (!any) {
-            mn = mx = v;
-            any = true;
-        } else if (v < mn) {
-            mn = v;
-        } else if (v > mx) {
-            mx = v;
-        }
-    }
-    min_ = mn;
-    max_ = mx;
-    statsValid_ = true;
-}
-
-double TChartValueList::MinValue() const {
-    CalcStats();
-    return min_;
-}
-
-double TChartValueList::MaxValue() const {
-    CalcStats();
-    return max_;
-}
-
 int FirstIndexAtOrAfter(std::span<const double> xs, double value) {
     return static_cast<int>(std::lower_bound(xs.begin(), xs.end(), value) - xs.begin());
 }
@@ -93,16 +63,29 @@ void TChartSeries::Repaint() {
     if (chart_) chart_->Invalidate();
 }
 
+void TChartSeries::AfterChange(int fromIndex) {
+    XValues.Changed(fromIndex);
+    YValues.Changed(fromIndex);
+    ValuesChanged(fromIndex);
+    Repaint();
+}
+
 void TChartSeries::InsertAt(int index, double x, double y, std::string_view label, TColor color) {
     const auto at = static_cast<std::ptrdiff_t>(index);
-    XValues.v_.insert(XValues.v_.begin() + at, x);
+    if (index == Count() && XValues.ContinuesRule({&x, 1})) {
+        XValues.GrowRule(1);
+    } else {
+        std::vector<double>& xs = XValues.Edit();
+        xs.insert(xs.begin() + at, x);
+    }
     YValues.v_.insert(YValues.v_.begin() + at, y);
+    const auto before = static_cast<std::size_t>(Count()) - 1;
     if (!colors_.empty() || color != clDefault) {
-        colors_.resize(XValues.v_.size() - 1, clDefault);
+        colors_.resize(before, clDefault);
         colors_.insert(colors_.begin() + at, color);
     }
     if (!labels_.empty() || !label.empty()) {
-        labels_.resize(XValues.v_.size() - 1);
+        labels_.resize(before);
         labels_.insert(labels_.begin() + at, std::string(label));
     }
 }
@@ -113,21 +96,30 @@ int TChartSeries::Add(double y, std::string_view label, TColor color) {
 
 int TChartSeries::AddXY(double x, double y, std::string_view label, TColor color) {
     if (std::isnan(x)) return -1;
-    const auto& xs = XValues.v_;
-    const int index =
-        xs.empty() || x >= xs.back()
-            ? Count()
-            : static_cast<int>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
+    const int n = Count();
+    int index = n;
+    if (n > 0 && x < XValues[n - 1]) {
+        index = XValues.Uniform() ? LastIndexAtOrBefore(XValues.Rule(), n, x) + 1
+                                  : LastIndexAtOrBefore(XValues.Span(), x) + 1;
+    }
     InsertAt(index, x, y, label, color);
-    XValues.Changed();
-    YValues.Changed();
-    ValuesChanged(index);
-    Repaint();
+    AfterChange(index);
     return index;
 }
 
 void TChartSeries::SortByX() {
+    if (XValues.Uniform()) return;
     auto& xs = XValues.v_;
+    // One pass finds the usual case: in order, without NaN (a NaN fails the comparison).
+    if (xs.empty() || (xs.size() == 1 && !std::isnan(xs[0]))) return;
+    bool ordered = true;
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+        if (!(xs[i] >= xs[i - 1])) {
+            ordered = false;
+            break;
+        }
+    }
+    if (ordered) return;
     // NaN has no place in a sorted list.
     if (std::any_of(xs.begin(), xs.end(), [](double v) { return std::isnan(v); })) {
         std::vector<std::size_t> keep;
@@ -166,41 +158,58 @@ void TChartSeries::SortByX() {
 
 void TChartSeries::AddArrays(std::span<const double> xs, std::span<const double> ys) {
     const std::size_t n = std::min(xs.size(), ys.size());
+    xs = xs.first(n);
+    ys = ys.first(n);
     const int oldCount = Count();
-    const bool appends = (oldCount == 0 || n == 0 || !(xs[0] < XValues.v_.back())) &&
-                         std::is_sorted(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n)) &&
-                         std::none_of(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n),
-                                      [](double v) { return std::isnan(v); });
-    XValues.v_.insert(XValues.v_.end(), xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n));
-    YValues.v_.insert(YValues.v_.end(), ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(n));
-    if (!colors_.empty()) colors_.resize(XValues.v_.size(), clDefault);
-    if (!labels_.empty()) labels_.resize(XValues.v_.size());
+    bool appends = true;
+    if (XValues.ContinuesRule(xs)) {
+        XValues.GrowRule(static_cast<int>(n));
+    } else {
+        appends = (oldCount == 0 || n == 0 || !(xs[0] < XValues[oldCount - 1])) &&
+                  std::is_sorted(xs.begin(), xs.end()) &&
+                  std::none_of(xs.begin(), xs.end(), [](double v) { return std::isnan(v); });
+        std::vector<double>& xv = XValues.Edit();
+        xv.insert(xv.end(), xs.begin(), xs.end());
+    }
+    YValues.v_.insert(YValues.v_.end(), ys.begin(), ys.end());
+    if (!colors_.empty()) colors_.resize(static_cast<std::size_t>(Count()), clDefault);
+    if (!labels_.empty()) labels_.resize(static_cast<std::size_t>(Count()));
     if (!appends) SortByX();
-    XValues.Changed();
-    YValues.Changed();
-    ValuesChanged(appends ? oldCount : 0);
-    Repaint();
+    AfterChange(appends ? oldCount : 0);
 }
 
 void TChartSeries::SetValues(std::vector<double> xs, std::vector<double> ys) {
     const std::size_t n = std::min(xs.size(), ys.size());
     xs.resize(n);
     ys.resize(n);
-    XValues.v_ = std::move(xs);
-    YValues.v_ = std::move(ys);
+    XValues.Adopt(std::move(xs));
+    YValues.Adopt(std::move(ys));
     colors_.clear();
     labels_.clear();
     SortByX();
-    XValues.Changed();
-    YValues.Changed();
-    ValuesChanged(0);
-    Repaint();
+    AfterChange(0);
+}
+
+void TChartSeries::SetValues(double firstX, double stepX, std::vector<double> ys) {
+    if (!(std::isfinite(firstX) && std::isfinite(stepX) && stepX >= 0)) {
+        const TUniformX rule{firstX, stepX};
+        std::vector<double> xs(ys.size());
+        for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = rule[static_cast<int>(i)];
+        SetValues(std::move(xs), std::move(ys));
+        return;
+    }
+    const int n = static_cast<int>(ys.size());
+    XValues.SetRule({firstX, stepX}, n);
+    YValues.Adopt(std::move(ys));
+    colors_.clear();
+    labels_.clear();
+    AfterChange(0);
 }
 
 void TChartSeries::SetYValue(int index, double y) {
     if (index < 0 || index >= Count()) return;
     YValues.v_[static_cast<std::size_t>(index)] = y;
-    YValues.Changed();
+    YValues.Changed(index);
     ValuesChanged(index);
     Repaint();
 }
@@ -208,27 +217,26 @@ void TChartSeries::SetYValue(int index, double y) {
 void TChartSeries::Delete(int index) {
     if (index < 0 || index >= Count()) return;
     const auto at = static_cast<std::ptrdiff_t>(index);
-    XValues.v_.erase(XValues.v_.begin() + at);
+    if (XValues.Uniform() && index == Count() - 1) {
+        XValues.GrowRule(-1);
+    } else {
+        std::vector<double>& xs = XValues.Edit();
+        xs.erase(xs.begin() + at);
+    }
     YValues.v_.erase(YValues.v_.begin() + at);
     if (!colors_.empty()) colors_.erase(colors_.begin() + at);
     if (!labels_.empty()) labels_.erase(labels_.begin() + at);
-    XValues.Changed();
-    YValues.Changed();
-    ValuesChanged(index);
-    Repaint();
+    AfterChange(index);
 }
 
 void TChartSeries::Clear() {
-    XValues.v_.clear();
-    YValues.v_.clear();
+    XValues.Adopt({});
+    YValues.Adopt({});
     colors_.clear();
     labels_.clear();
-    XValues.Changed();
-    YValues.Changed();
     first_ = 0;
     last_ = -1;
-    ValuesChanged(0);
-    Repaint();
+    AfterChange(0);
 }
 
 TColor TChartSeries::ValueColor(int index) const {
@@ -265,8 +273,13 @@ void TChartSeries::CalcFirstLastVisibleIndex() {
     }
     const double lo = std::min(h->Minimum(), h->Maximum());
     const double hi = std::max(h->Minimum(), h->Maximum());
-    first_ = FirstIndexAtOrAfter(XValues.Span(), lo);
-    last_ = LastIndexAtOrBefore(XValues.Span(), hi);
+    if (XValues.Uniform()) {
+        first_ = FirstIndexAtOrAfter(XValues.Rule(), Count(), lo);
+        last_ = LastIndexAtOrBefore(XValues.Rule(), Count(), hi);
+    } else {
+        first_ = FirstIndexAtOrAfter(XValues.Span(), lo);
+        last_ = LastIndexAtOrBefore(XValues.Span(), hi);
+    }
 }
 
 }  // namespace vx

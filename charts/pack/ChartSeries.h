@@ -1,5 +1,6 @@
-// The base of every series: X and Y value lists kept sorted by X, optional per-point
-// colours and labels, the axes the series is drawn against and the visible index range.
+// The base of every series: X and Y value lists kept sorted by X (X evenly spaced kept as
+// a rule, without a list), optional per-point colours and labels, the axes the series is drawn
+// against and the visible index range.
 #pragma once
 
 #include <span>
@@ -7,37 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/Color.h"
+#include "charts/pack/ChartValueList.h"
 #include "toolkit/Canvas.h"
+#include "toolkit/Color.h"
 
 namespace vx {
 
 class TChart;
 class TChartAxis;
-
-// One list of values. Read-only from outside; the series changes it. Minimum and maximum
-// are cached until the next change.
-class TChartValueList {
-public:
-    int Count() const { return static_cast<int>(v_.size()); }
-    double operator[](int i) const { return v_[static_cast<std::size_t>(i)]; }
-    double Value(int i) const { return v_[static_cast<std::size_t>(i)]; }
-    const double* Data() const { return v_.data(); }
-    std::span<const double> Span() const { return v_; }
-    // Of the numbers in the list (NaN ignored); 0 for a list without numbers.
-    double MinValue() const;
-    double MaxValue() const;
-
-private:
-    friend class TChartSeries;
-    void Changed() { statsValid_ = false; }
-    void CalcStats() const;
-
-    std::vector<double> v_;
-    mutable bool statsValid_ = false;
-    mutable double min_ = 0;
-    mutable double max_ = 0;
-};
 
 class TChartSeries {
 public:
@@ -77,8 +55,13 @@ public:
     // Appends the pairs (the shorter length counts); the X list is sorted again (stably)
     // when the new points are not in order.
     void AddArrays(std::span<const double> xs, std::span<const double> ys);
-    // Replaces all values at once, taking the vectors over; unsorted X are sorted.
+    // Replaces all values at once, taking the vectors over (moved in, their storage is kept
+    // as it is when X is sorted and has no NaN); unsorted X are sorted.
     void SetValues(std::vector<double> xs, std::vector<double> ys);
+    // Replaces all values with evenly spaced points: x = firstX + i * stepX, kept as that
+    // rule without an X list; ys is taken over as it is. A negative or infinite step, or a
+    // first x that is not finite, is listed and sorted as above.
+    void SetValues(double firstX, double stepX, std::vector<double> ys);
     void SetYValue(int index, double y);
     void Delete(int index);
     void Clear();
@@ -94,8 +77,9 @@ public:
 
     // ---- Visible range ----
     // First point with x at or after the horizontal axis minimum and last point with x at
-    // or before its maximum (found by bisection); set by CalcFirstLastVisibleIndex, which
-    // the chart calls before drawing. With no point in view First > Last.
+    // or before its maximum (found by bisection, or worked out for evenly spaced X); set by
+    // CalcFirstLastVisibleIndex, which the chart calls before drawing. With no point in view First
+    // > Last.
     int FirstValueIndex() const { return first_; }
     int LastValueIndex() const { return last_; }
     void CalcFirstLastVisibleIndex();
@@ -130,6 +114,7 @@ private:
     friend class TChart;
     void InsertAt(int index, double x, double y, std::string_view label, TColor color);
     void SortByX();
+    void AfterChange(int fromIndex);
 
     TChart* chart_ = nullptr;
     TChartAxis* horizAxis_ = nullptr;

@@ -8,6 +8,12 @@
 
 namespace vx {
 
+TFastLineSeries::TFastLineSeries() {
+    // Long signals are drawn from block extremes of their y values; the automatic axes
+    // take theirs from the same summary.
+    YValues.SetKeepSummary(true);
+}
+
 void TFastLineSeries::DrawValues(TCanvas& canvas) {
     const TChartAxis* h = GetHorizAxis();
     const TChartAxis* v = GetVertAxis();
@@ -25,33 +31,17 @@ void TFastLineSeries::DrawValues(TCanvas& canvas) {
     }
 }
 
-namespace {
-
-// Below this many points a column pass reads every point anyway.
-constexpr int kSummaryMinPoints = 4096;
-
-}  // namespace
-
-void TFastLineSeries::ValuesChanged(int fromIndex) {
-    summaryStale_ = std::min(summaryStale_, std::max(0, fromIndex));
-}
-
 void TFastLineSeries::DrawByColumns(TCanvas& canvas, int first, int last) {
     const TAxisMap xmap = GetHorizAxis()->Map();
     const TAxisMap ymap = GetVertAxis()->Map();
-    const TMinMaxSummary* summary = nullptr;
-    if (Count() >= kSummaryMinPoints) {
-        if (summaryStale_ != std::numeric_limits<int>::max()) {
-            summary_.Update(YValues.Span(), summaryStale_);
-        }
-        summaryStale_ = std::numeric_limits<int>::max();
-        summary = &summary_;
-    } else if (summary_.Covered() > 0) {
-        summary_.Clear();
-        summaryStale_ = 0;
+    const TMinMaxSummary* summary = YValues.Summary(Insignificant > 0);
+    if (XValues.Uniform()) {
+        BuildPixelColumns(XValues.Rule(), YValues.Span(), first, last, xmap, ymap, Insignificant,
+                          columns_, summary);
+    } else {
+        BuildPixelColumns(XValues.Span(), YValues.Span(), first, last, xmap, ymap, Insignificant,
+                          columns_, summary);
     }
-    BuildPixelColumns(XValues.Span(), YValues.Span(), first, last, xmap, ymap, Insignificant,
-                      columns_, summary);
     keys_.clear();
     if (HasColors()) {
         keys_.reserve(columns_.size());

@@ -3,7 +3,6 @@
 // axis, so a view over millions of samples costs about what a few thousand do.
 #pragma once
 
-#include <limits>
 #include <vector>
 
 #include "charts/pack/ChartSeries.h"
@@ -17,15 +16,13 @@ public:
     // mean (value units; 0 = off), so noise below it draws as a thin line.
     double Insignificant = 0;
 
+    TFastLineSeries();
     void DrawValues(TCanvas& canvas) override;
     // Whether the points first..last (visible ones) are drawn by pixel columns on an axis of
     // axisPixels: when last - first - 2 > axisPixels.
     static bool DrawsByColumns(int first, int last, int axisPixels) {
         return static_cast<long long>(last) - first - 2 > axisPixels;
     }
-
-protected:
-    void ValuesChanged(int fromIndex) override;
 
 private:
     void DrawByColumns(TCanvas& canvas, int first, int last);
@@ -36,10 +33,6 @@ private:
     std::vector<int> keys_;
     std::vector<TPoint> points_;
     std::vector<TStrokeRun> runs_;
-    // Block summary of the y values for long series, updated at drawing from the first
-    // point changed since.
-    TMinMaxSummary summary_;
-    int summaryStale_ = 0;
 };
 
 }  // namespace vx

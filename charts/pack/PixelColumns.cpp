@@ -1,9 +1,7 @@
 #include "charts/pack/PixelColumns.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
-
-#include "core/general/MinMax.h"
 
 namespace vx {
 
@@ -11,139 +9,25 @@ namespace {
 
 using TStats = TMinMaxSummary::TStats;
 
-TStats RawStats(const double* y, int n, bool withSum) {
-    TStats st;
-    MinMaxOf(y, n, st.Min, st.Max);
-    if (withSum) {
-        for (int k = 0; k < n; ++k) {
-            if (!std::isnan(y[k])) {
-                st.Sum += y[k];
-                ++st.Count;
-            }
-        }
-    }
-    return st;
-}
-
-void Merge(TStats& a, const TStats& b) {
-    if (b.Min < a.Min) a.Min = b.Min;
-    if (b.Max > a.Max) a.Max = b.Max;
-    a.Sum += b.Sum;
-    a.Count += b.Count;
-}
-
-TStats Empty() {
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    return {inf, -inf, 0, 0};
-}
-
-}  // namespace
-
-void TMinMaxSummary::Clear() {
-    for (int l = 0; l < kLevels; ++l) {
-        mm_[l].clear();
-        sc_[l].clear();
-    }
-}
-
-void TMinMaxSummary::Update(std::span<const double> ys, int from) {
-    if (from < 0) from = 0;
-    for (int l = 0; l < kLevels; ++l) {
-        const int shift = kShift * (l + 1);
-        const std::size_t n = ys.size() >> shift;
-        const std::size_t b0 = std::min(mm_[l].size(), static_cast<std::size_t>(from) >> shift);
-        mm_[l].resize(n);
-        sc_[l].resize(n);
-        for (std::size_t b = b0; b < n; ++b) {
-            TStats st;
-            if (l == 0) {
-                st = RawStats(ys.data() + (b << kShift), 1 << kShift, true);
-            } else {
-                st = Empty();
-                for (std::size_t k = b << kShift; k < (b + 1) << kShift; ++k) {
-                    Merge(st, {mm_[l - 1][k].Min, mm_[l - 1][k].Max, sc_[l - 1][k].Sum,
-                               sc_[l - 1][k].Count});
-                }
-            }
-            mm_[l][b] = {st.Min, st.Max};
-            sc_[l][b] = {st.Sum, st.Count};
-        }
-    }
-}
-
-void TMinMaxSummary::Prefetch(std::span<const double> ys, int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= ys.size()) return;
-    // The points and the block entries a column edge at index reads: up to one block of
-    // each level on either side.
-    const char* y = reinterpret_cast<const char*>(ys.data() + index);
-    for (int off = -128; off <= 128; off += 64) __builtin_prefetch(y + off);
-    for (int l = 0; l < kLevels; ++l) {
-        const std::size_t b = static_cast<std::size_t>(index) >> (kShift * (l + 1));
-        if (b >= mm_[l].size()) break;
-        const char* m = reinterpret_cast<const char*>(mm_[l].data() + b);
-        const char* lo = reinterpret_cast<const char*>(mm_[l].data());
-        const char* hi = reinterpret_cast<const char*>(mm_[l].data() + mm_[l].size());
-        for (int off = -256; off <= 256; off += 64) {
-            if (m + off >= lo && m + off < hi) __builtin_prefetch(m + off);
-        }
-    }
-}
-
-TMinMaxSummary::TStats TMinMaxSummary::Query(std::span<const double> ys, int i, int j,
-                                             bool withSum) const {
-    TStats st = Empty();
-    const double* y = ys.data();
-    int k = i;
-    const auto size = [](int l) { return 1 << (kShift * (l + 1)); };
-    const auto fits = [&](int l) {
-        return (k & (size(l) - 1)) == 0 && k + size(l) - 1 <= j &&
-               static_cast<std::size_t>(k >> (kShift * (l + 1))) < mm_[l].size();
-    };
-    const auto take = [&](int l) {
-        const auto b = static_cast<std::size_t>(k >> (kShift * (l + 1)));
-        if (mm_[l][b].Min < st.Min) st.Min = mm_[l][b].Min;
-        if (mm_[l][b].Max > st.Max) st.Max = mm_[l][b].Max;
-        if (withSum) {
-            st.Sum += sc_[l][b].Sum;
-            st.Count += sc_[l][b].Count;
-        }
-        k += size(l);
-    };
-    // Points up to the first small block; then up the levels to the largest block that
-    // fits, along it, and down again; then the points after the last block.
-    const int headEnd = std::min(j, ((k + size(0) - 1) & ~(size(0) - 1)) - 1);
-    if (k <= headEnd) {
-        Merge(st, RawStats(y + k, headEnd - k + 1, withSum));
-        k = headEnd + 1;
-    }
-    for (int l = 0; l + 1 < kLevels; ++l) {
-        while ((k & (size(l + 1) - 1)) != 0 && fits(l)) take(l);
-    }
-    for (int l = kLevels - 1; l >= 0; --l) {
-        while (fits(l)) take(l);
-    }
-    if (k <= j) Merge(st, RawStats(y + k, j - k + 1, withSum));
-    return st;
-}
-
-void BuildPixelColumns(std::span<const double> xs, std::span<const double> ys, int first, int last,
-                       const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
-                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary) {
+// The columns over x values read through xs (a list or the rule of evenly spaced values).
+template <class Xs>
+void Columns(const Xs& x, int n, std::span<const double> ys, int first, int last,
+             const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
+             std::vector<TPixelColumn>& out, const TMinMaxSummary* summary) {
     out.clear();
-    const int n = static_cast<int>(std::min(xs.size(), ys.size()));
     if (first < 0) first = 0;
     if (last > n - 1) last = n - 1;
     if (first > last) return;
-    const double* x = xs.data();
     const double* y = ys.data();
     const auto px = [&](int i) { return RoundPixel(xmap.ToPixelF(x[i])); };
-    if (summary && summary->Covered() < last + 1 - (1 << TMinMaxSummary::kShift)) {
+    const bool withSum = insignificant > 0;
+    if (summary && (summary->Covered() < last + 1 - TMinMaxSummary::kBlock ||
+                    (withSum && !summary->HasSums()))) {
         summary = nullptr;  // out of date: it would not describe these values
     }
     // Mean spacing of the points: the guess of where a column ends.
     const double meanStep = last > first ? (x[last] - x[first]) / (last - first) : 0;
     const bool guess = meanStep > 0 && std::isfinite(meanStep) && xmap.Scale != 0;
-    const bool withSum = insignificant > 0;
     // Columns far apart in memory defeat the hardware prefetcher: fetch what the column
     // edge a few columns ahead will read while this one is worked on.
     const double perPixel = guess ? 1 / (std::fabs(xmap.Scale) * meanStep) : 0;
@@ -199,13 +83,13 @@ void BuildPixelColumns(std::span<const double> xs, std::span<const double> ys, i
             }
         }
         if (ahead && summary && static_cast<long long>(lo) + ahead <= last) {
-            summary->Prefetch(ys, lo + ahead);
+            summary->Prefetch(ys, lo + ahead, withSum);
         }
         TStats st;
-        if (summary && lo - i >= 2 << TMinMaxSummary::kShift) {
+        if (summary && lo - i >= 2 * TMinMaxSummary::kBlock) {
             st = summary->Query(ys, i, lo, withSum);
         } else {
-            st = RawStats(y + i, lo - i + 1, withSum);
+            st = TMinMaxSummary::Scan(y + i, lo - i + 1, withSum);
         }
         double mn = st.Min, mx = st.Max;
         if (mn <= mx) {
@@ -220,6 +104,22 @@ void BuildPixelColumns(std::span<const double> xs, std::span<const double> ys, i
         }
         i = lo + 1;
     }
+}
+
+}  // namespace
+
+void BuildPixelColumns(std::span<const double> xs, std::span<const double> ys, int first, int last,
+                       const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
+                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary) {
+    Columns(xs.data(), static_cast<int>(std::min(xs.size(), ys.size())), ys, first, last, xmap,
+            ymap, insignificant, out, summary);
+}
+
+void BuildPixelColumns(const TUniformX& xs, std::span<const double> ys, int first, int last,
+                       const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
+                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary) {
+    Columns(xs, static_cast<int>(ys.size()), ys, first, last, xmap, ymap, insignificant, out,
+            summary);
 }
 
 void PlanColumnStrokes(std::span<const TPixelColumn> columns, std::span<const int> keys,

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "charts/pack/AxisMath.h"
-#include "core/general/MinMax.h"
+#include "charts/pack/MinMaxSummary.h"
+#include "charts/pack/UniformX.h"
 #include "toolkit/Geometry.h"
 
 namespace vx {
@@ -21,54 +22,19 @@ struct TPixelColumn {
     friend bool operator==(const TPixelColumn&, const TPixelColumn&) = default;
 };
 
-// Minimum, maximum, sum and count of the numbers of a value list in blocks of 16, 256 and
-// 4096 points, so a column over thousands of points reads a few dozen block entries and
-// the points at its two ends instead of every point. Kept by its series and brought up to
-// date from the first changed point on (an append costs only the new points).
-class TMinMaxSummary {
-public:
-    static constexpr int kLevels = 3;
-    static constexpr int kShift = 4;  // each level 16 times the one below
-
-    struct TStats {
-        double Min = 0;
-        double Max = 0;
-        double Sum = 0;
-        int Count = 0;  // numbers (NaN left out)
-    };
-
-    // ys changed from index from on (0: everything).
-    void Update(std::span<const double> ys, int from);
-    void Clear();
-    // Points covered by whole smallest blocks.
-    int Covered() const { return static_cast<int>(mm_[0].size()) << kShift; }
-    // The statistics of ys[i..j] (inclusive); ys must be the list last given to Update. With
-    // withSum false, Sum and Count are left 0 and not read.
-    TStats Query(std::span<const double> ys, int i, int j, bool withSum) const;
-    // Asks the processor for what a column edge at index will read.
-    void Prefetch(std::span<const double> ys, int index) const;
-
-private:
-    struct TMinMax {
-        double Min, Max;
-    };
-    struct TSumCount {
-        double Sum;
-        int Count;
-    };
-    // Kept apart so that drawing without sums reads 16 bytes per block.
-    std::vector<TMinMax> mm_[kLevels];
-    std::vector<TSumCount> sc_[kLevels];
-};
-
 // The columns of points first..last (xs sorted ascending, so the columns come in screen
 // order for either direction of the axis). For each column the smallest and largest y
 // give its ends; with insignificant > 0 an end closer than that to the column mean is
 // moved to the mean. A column whose y values are all NaN is left out. Each column costs a
 // search for its last point, guided by the mean point spacing (so a few probes for evenly
 // spaced points), and one pass over its y values, or over the summary's blocks when one
-// is given that covers them.
+// is given that covers them (with sums, when insignificant > 0).
 void BuildPixelColumns(std::span<const double> xs, std::span<const double> ys, int first, int last,
+                       const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
+                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary = nullptr);
+// The same for evenly spaced points (x read from the rule, never from memory): the same
+// columns as for their values listed.
+void BuildPixelColumns(const TUniformX& xs, std::span<const double> ys, int first, int last,
                        const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
                        std::vector<TPixelColumn>& out, const TMinMaxSummary* summary = nullptr);
 

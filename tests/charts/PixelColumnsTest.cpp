@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
+
+#include "core/general/MinMax.h"
 
 namespace vx {
 namespace {
@@ -145,7 +148,7 @@ TEST(PixelColumns, BadRangesGiveNothing) {
     EXPECT_TRUE(cols.empty());
     BuildPixelColumns(xs, ys, -5, 99, m.x, m.y, 0, cols);  // clamped to the data
     EXPECT_EQ(cols.size(), 2u);
-    BuildPixelColumns({}, {}, 0, 10, m.x, m.y, 0, cols);
+    BuildPixelColumns(std::vector<double>{}, {}, 0, 10, m.x, m.y, 0, cols);
     EXPECT_TRUE(cols.empty());
     // A column of NaN only is left out.
     const std::vector<double> nanY{NAN, 2};
@@ -249,6 +252,12 @@ TEST(MinMaxSummary, QueriesMatchAPlainScan) {
     for (double& v : ys) v = d(rng);
     ys[5000] = NAN;
     ys[40000] = NAN;
+    // Blocks of NaN only and a flat stretch: blocks whose extremes add nothing.
+    std::fill(ys.begin() + 10000, ys.begin() + 10700, NAN);
+    std::fill(ys.begin() + 20000, ys.begin() + 29000, 5.0);
+    // Spikes in the block where a range starts, one inside the range and one before it.
+    ys[33003] = 2e6;
+    ys[33007] = 1e6;
     TMinMaxSummary sum;
     sum.Update(ys, 0);
     const auto check = [&](int i, int j) {
@@ -268,7 +277,8 @@ TEST(MinMaxSummary, QueriesMatchAPlainScan) {
         EXPECT_NEAR(st.Sum, s, 1e-6) << i << ".." << j;
         EXPECT_EQ(st.Count, c) << i << ".." << j;
         const auto noSum = sum.Query(ys, i, j, false);
-        EXPECT_EQ(noSum.Min, mn);
+        EXPECT_EQ(noSum.Min, mn) << i << ".." << j;
+        EXPECT_EQ(noSum.Max, mx) << i << ".." << j;
         EXPECT_EQ(noSum.Count, 0);
     };
     std::uniform_int_distribution<int> at(0, static_cast<int>(ys.size()) - 1);
@@ -280,6 +290,11 @@ TEST(MinMaxSummary, QueriesMatchAPlainScan) {
     check(0, static_cast<int>(ys.size()) - 1);
     check(4096, 8191);  // exactly one large block
     check(15, 16);
+    check(10010, 10690);  // nothing but NaN
+    check(9990, 20100);
+    check(20001, 28999);  // flat: every block within the first points' extremes
+    check(33005, 45000);
+    check(20000, 33006);
     // Appending updates only the tail; an edit in the middle from there on.
     const std::size_t old = ys.size();
     for (int k = 0; k < 5000; ++k) ys.push_back(d(rng) * 3);
@@ -290,7 +305,7 @@ TEST(MinMaxSummary, QueriesMatchAPlainScan) {
     check(20000, 50000);
     ys.resize(9000);
     sum.Update(ys, 9000);
-    EXPECT_EQ(sum.Covered(), 9000 / 16 * 16);
+    EXPECT_EQ(sum.Covered(), 9000 / TMinMaxSummary::kBlock * TMinMaxSummary::kBlock);
     check(0, 8999);
 }
 

@@ -1,0 +1,110 @@
+#include "charts/pack/ChartValueList.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vx {
+
+void TChartValueList::Changed(int from) {
+    statsValid_ = false;
+    summaryFrom_ = std::min(summaryFrom_, std::max(from, 0));
+}
+
+void TChartValueList::Adopt(std::vector<double> values) {
+    v_ = std::move(values);
+    uniform_ = false;
+    rule_ = {};
+    count_ = 0;
+}
+
+void TChartValueList::SetRule(TUniformX rule, int count) {
+    v_ = std::vector<double>();  // frees the old list (assigning {} would keep it)
+    uniform_ = true;
+    rule_ = rule;
+    count_ = count;
+}
+
+std::vector<double>& TChartValueList::Edit() {
+    if (uniform_) {
+        std::vector<double> v(static_cast<std::size_t>(count_));
+        for (int i = 0; i < count_; ++i) v[static_cast<std::size_t>(i)] = rule_[i];
+        Adopt(std::move(v));
+    }
+    return v_;
+}
+
+bool TChartValueList::ContinuesRule(std::span<const double> values) const {
+    if (!uniform_) return false;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        // Compared with what the rule gives, so a uniform list always equals its listing.
+        if (!(values[k] == rule_[count_ + static_cast<int>(k)])) return false;
+    }
+    return true;
+}
+
+void TChartValueList::SetKeepSummary(bool keep) {
+    if (keepSummary_ == keep) return;
+    keepSummary_ = keep;
+    summary_.Clear();
+    summaryFrom_ = 0;
+}
+
+const TMinMaxSummary* TChartValueList::Summary(bool withSums) const {
+    if (!keepSummary_ || uniform_ || Count() < kSummaryMinCount) {
+        if (summary_.Covered() > 0) {
+            summary_.Clear();
+            summaryFrom_ = 0;
+        }
+        return nullptr;
+    }
+    if (summaryFrom_ != kCurrent || (withSums && !summary_.HasSums())) {
+        summary_.Update(v_, std::min(summaryFrom_, Count()), withSums);
+        summaryFrom_ = kCurrent;
+    }
+    return &summary_;
+}
+
+void TChartValueList::CalcStats() const {
+    if (statsValid_) return;
+    double mn = 0, mx = 0;
+    if (uniform_) {
+        if (count_ > 0) {
+            mn = rule_[0];
+            mx = rule_[count_ - 1];
+        }
+    } else if (const TMinMaxSummary* s = Summary(false)) {
+        const TMinMaxSummary::TStats st = s->Query(v_, 0, Count() - 1, false);
+        if (st.Min <= st.Max) {
+            mn = st.Min;
+            mx = st.Max;
+        }
+    } else {
+        bool any = false;
+        for (double v : v_) {
+            if (std::isnan(v)) continue;
+            if (!any) {
+                mn = mx = v;
+                any = true;
+            } else if (v < mn) {
+                mn = v;
+            } else if (v > mx) {
+                mx = v;
+            }
+        }
+    }
+    min_ = mn;
+    max_ = mx;
+    statsValid_ = true;
+}
+
+double TChartValueList::MinValue() const {
+    CalcStats();
+    return min_;
+}
+
+double TChartValueList::MaxValue() const {
+    CalcStats();
+    return max_;
+}
+
+}  // namespace vx

@@ -1,0 +1,92 @@
+// Block extremes of a long value list, so a pixel column over thousands of points reads a
+// few dozen block entries and the points at its two ends instead of every point.
+#pragma once
+
+#include <limits>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace vx {
+
+// Minimum and maximum of the numbers of a value list in blocks of 32, 512 and 8192 points,
+// and, when asked, their sum and count. Kept beside its list and brought up to date from
+// the first changed point on (an append costs only the new points). About half a byte per
+// point, a little less than one more half with the sums.
+class TMinMaxSummary {
+public:
+    static constexpr int kLevels = 3;
+    static constexpr int kBaseShift = 5;  // the smallest block: 32 points
+    static constexpr int kShift = 4;      // each level 16 times the one below
+    static constexpr int kBlock = 1 << kBaseShift;
+
+    struct TStats {
+        double Min = 0;
+        double Max = 0;
+        double Sum = 0;
+        int Count = 0;  // numbers (NaN left out)
+    };
+
+    // ys changed from index from on (0: everything). The extremes are brought up to date,
+    // and the sums too when withSums; otherwise the sums are only marked as out of date
+    // from there, and a later Update with sums catches up.
+    void Update(std::span<const double> ys, int from, bool withSums = true);
+    void Clear();
+    // Points covered by whole smallest blocks.
+    int Covered() const { return static_cast<int>(mm_[0].size()) << kBaseShift; }
+    // The sums describe the same values as the extremes.
+    bool HasSums() const { return sumsFrom_ == kCurrent; }
+    // Points read by the updates so far (the extremes and the sums count apart): the cost of
+    // keeping the summary.
+    long long PointsRead() const { return pointsRead_; }
+    // The statistics of ys[i..j] (inclusive); ys must be the list last given to Update. With
+    // withSum false, Sum and Count are left 0 and not read, and the parts at the ends of the
+    // range are read only where their block could widen the extremes; with it, HasSums()
+    // must hold.
+    TStats Query(std::span<const double> ys, int i, int j, bool withSum) const;
+    // Asks the processor for what a column edge at index will likely read.
+    void Prefetch(std::span<const double> ys, int index, bool withSum) const;
+    // The statistics of y[0..n) read point by point (Min > Max when there is no number).
+    static TStats Scan(const double* y, int n, bool withSum);
+
+private:
+    struct TMinMax {
+        double Min, Max;
+    };
+    // Entries are written before they are read: growing leaves them unset, so a new
+    // summary's memory is written once, by the pass that fills it.
+    template <class T>
+    struct TUnsetAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = TUnsetAllocator<U>;
+        };
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    template <class T>
+    using TEntries = std::vector<T, TUnsetAllocator<T>>;
+    static constexpr int kCurrent = std::numeric_limits<int>::max();
+    static constexpr int LevelShift(int l) { return kBaseShift + kShift * l; }
+    void UpdateExtremes(std::span<const double> ys, int from);
+    void UpdateSums(std::span<const double> ys, int from);
+    // Widens mn..mx by the numbers of y[p..q], from the entries of level l down (-1: the
+    // points themselves).
+    void Widen(const double* y, int l, long long p, long long q, double& mn, double& mx) const;
+
+    // Kept apart so that drawing without sums reads 16 bytes per block.
+    TEntries<TMinMax> mm_[kLevels];
+    TEntries<double> sum_[kLevels];
+    TEntries<int> count_[kLevels];
+    int sumsFrom_ = 0;  // the sums are out of date from this point on
+    long long pointsRead_ = 0;
+};
+
+}  // namespace vx
