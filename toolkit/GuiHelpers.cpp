@@ -94,9 +94,8 @@ namespace {
 
 // One arithmetic for 3- and 4-byte pixels (B, G, R first).
 template <int kBytes>
-void FillRectAlphaPixels(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride,
-                         int left, int top, int right, int bottom, TColor color,
-                         TTransparency t) {
+void FillRectAlphaPixels(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride, int left,
+                         int top, int right, int bottom, TColor color, TTransparency t) {
     if (t >= 100 || !bits || width <= 0 || height <= 0) return;
     // All four edges clamp to the bitmap's bounds, so a rectangle lying wholly outside it
     // is empty rather than a stripe along the last column or row.

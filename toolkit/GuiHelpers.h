@@ -53,8 +53,7 @@ void FillBitmapRectAlpha(const TBitmap24& bitmap, int left, int top, int right, 
                          TColor color, TTransparency t);
 // The same on 4-byte pixels (B, G, R and a byte left alone), rows stride bytes apart.
 void FillBitmapRectAlpha32(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride,
-                           int left, int top, int right, int bottom, TColor color,
-                           TTransparency t);
+                           int left, int top, int right, int bottom, TColor color, TTransparency t);
 
 // ---- Shortcuts of the chart tools ----
 

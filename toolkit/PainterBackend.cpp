@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "toolkit/GuiHelpers.h"
 #include "toolkit/Bitmap.h"
+#include "toolkit/GuiHelpers.h"
 #include "toolkit/LineRaster.h"
 #include "toolkit/QtBridge.h"
 #include "toolkit/TextMetrics.h"
@@ -303,9 +303,8 @@ public:
         if (area.IsEmpty()) return;
         if (img->format() == QImage::Format_RGB32) {
             // In place: the same arithmetic straight on the image's words.
-            vx::FillBitmapRectAlpha32(img->bits(), img->width(), img->height(),
-                                      img->bytesPerLine(), area.Left, area.Top, area.Right,
-                                      area.Bottom, color, t);
+            vx::FillBitmapRectAlpha32(img->bits(), img->width(), img->height(), img->bytesPerLine(),
+                                      area.Left, area.Top, area.Right, area.Bottom, color, t);
             return;
         }
         const int w = area.Width(), h = area.Height();
