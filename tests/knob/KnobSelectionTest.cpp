@@ -64,11 +64,11 @@ TEST(KnobSelection, SnapToTheNearestEnabledValue) {
         int index;
     };
     const Case cases[] = {
-        {&up, 0, 7, 2},      {&up, 0, 7.5, 3},   // a tie goes to the larger value
-        {&up, 0, 20, 3},     {&up, 0, 0.5, 0},   {&up, 0, 1.5, 1},  {&up, 0, 3.5, 2},
-        {&up, 0, 0, -1},     {&up, 5, 10, 2},    {&up, 5, 7.5, 2},  {&up, 0.5, 5, -1},
-        {&down, 0, 7, 1},    {&down, 0, 7.5, 0}, {&down, 0, 20, 0}, {&down, 0, 0.5, 3},
-        {&down, 0, 1.5, 2},  {&down, 5, 10, 1},  {&down, 5, 7.5, 1},
+        {&up, 0, 7, 2},     {&up, 0, 7.5, 3},  // a tie goes to the larger value
+        {&up, 0, 20, 3},    {&up, 0, 0.5, 0},   {&up, 0, 1.5, 1},   {&up, 0, 3.5, 2},
+        {&up, 0, 0, -1},    {&up, 5, 10, 2},    {&up, 5, 7.5, 2},   {&up, 0.5, 5, -1},
+        {&down, 0, 7, 1},   {&down, 0, 7.5, 0}, {&down, 0, 20, 0},  {&down, 0, 0.5, 3},
+        {&down, 0, 1.5, 2}, {&down, 5, 10, 1},  {&down, 5, 7.5, 1},
     };
     for (const Case& c : cases) {
         const TEnabledRange r = EnabledRange(*c.series, 0, c.max);
@@ -84,10 +84,11 @@ TEST(KnobSelection, PointAnglesRunClockwiseFromStraightDown) {
         int dx, dy;
         double angle;
     };
-    const Case cases[] = {{0, 10, 0},          {-10, 0, pi / 2},      {0, -10, pi},
-                          {10, 0, 1.5 * pi},   {-10, 10, pi / 4},     {10, 10, 1.75 * pi},
+    const Case cases[] = {{0, 10, 0},           {-10, 0, pi / 2},  {0, -10, pi},
+                          {10, 0, 1.5 * pi},    {-10, 10, pi / 4}, {10, 10, 1.75 * pi},
                           {-10, -10, 0.75 * pi}};
-    for (const Case& c : cases) EXPECT_NEAR(PointAngle(c.dx, c.dy), c.angle, 1e-12) << c.dx << "," << c.dy;
+    for (const Case& c : cases)
+        EXPECT_NEAR(PointAngle(c.dx, c.dy), c.angle, 1e-12) << c.dx << "," << c.dy;
 }
 
 TEST(KnobSelection, IndexAtAngleTakesTheNearerTickWithinTheEnabledRun) {
@@ -100,8 +101,8 @@ TEST(KnobSelection, IndexAtAngleTakesTheNearerTickWithinTheEnabledRun) {
         double angle;
         int index;
     };
-    const Case cases[] = {{&all, 0.2, 0},  {&all, 1.4, 0},   {&all, 1.5, 1},  // a tie to the later
-                          {&all, 2.6, 2},  {&all, 6.0, 3},   {&upTo5, 3.9, 2}, {&upTo5, 2.5, 2}};
+    const Case cases[] = {{&all, 0.2, 0}, {&all, 1.4, 0}, {&all, 1.5, 1},  // a tie to the later
+                          {&all, 2.6, 2}, {&all, 6.0, 3}, {&upTo5, 3.9, 2}, {&upTo5, 2.5, 2}};
     for (const Case& c : cases) EXPECT_EQ(IndexAtAngle(s, *c.range, c.angle), c.index) << c.angle;
     EXPECT_EQ(IndexAtAngle(s, EnabledRange(s, 0, 0.5), 2), -1);
 }

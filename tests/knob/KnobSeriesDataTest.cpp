@@ -31,7 +31,9 @@ Bytes ReadFile(const char* path) {
 void ExpectSameStored(const TSeriesValues& a, const TSeriesValues& b) {
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(a[i].Value), std::bit_cast<std::uint64_t>(b[i].Value)) << i;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a[i].Value),
+                  std::bit_cast<std::uint64_t>(b[i].Value))
+            << i;
         EXPECT_EQ(a[i].Text, b[i].Text) << i;
         EXPECT_EQ(a[i].Major, b[i].Major) << i;
         EXPECT_EQ(a[i].Hint, b[i].Hint) << i;
@@ -45,7 +47,8 @@ TEST(KnobSeriesData, FrecSeriesRoundTripsByteExactAgainstTheGolden) {
     const Bytes written = WriteSeriesData(series);
     if (std::getenv("VX_UPDATE_GOLDEN")) {
         std::ofstream(kGolden, std::ios::binary)
-            .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
+            .write(reinterpret_cast<const char*>(written.data()),
+                   static_cast<std::streamsize>(written.size()));
     }
     const Bytes golden = ReadFile(kGolden);
     ASSERT_FALSE(golden.empty()) << kGolden;
@@ -66,16 +69,18 @@ TEST(KnobSeriesData, ItemEncoding) {
     item.OffsetY = 300;
     item.LabelX = 77;  // computed fields are not stored
     item.Angle = 2;
+    // clang-format off
     const Bytes want = {
-        1,    2,    1,                                        // list, one item (int8)
-        5,    0,    0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F,       // 1.0 as extended
-        20,   3,    0, 0, 0, '1', 0xD0, 0x9A,                 // "1К" in UTF-8
-        9,                                                    // true
-        6,    3,    'S', 'e', 't',                            // short ASCII text
-        2,    0xFF,                                           // -1 as int8
-        3,    0x2C, 0x01,                                     // 300 as int16
-        0,                                                    // end of list
+        1, 2, 1,                                  // list, one item (int8)
+        5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F, // 1.0 as extended
+        20, 3, 0, 0, 0, '1', 0xD0, 0x9A,          // "1К" in UTF-8
+        9,                                        // true
+        6, 3, 'S', 'e', 't',                      // short ASCII text
+        2, 0xFF,                                  // -1 as int8
+        3, 0x2C, 0x01,                            // 300 as int16
+        0,                                        // end of list
     };
+    // clang-format on
     EXPECT_EQ(WriteSeriesData({item}), want);
 
     // The smallest integer that holds the value; long ASCII texts take a 4-byte length.
@@ -94,16 +99,18 @@ TEST(KnobSeriesData, ItemEncoding) {
 }
 
 TEST(KnobSeriesData, ReadsEveryIntegerAndTextForm) {
+    // clang-format off
     const Bytes stream = {
-        1,  3,  1, 0,                                   // one item, count as int16
-        5,  0, 0, 0, 0, 0, 0, 0, 0xA0, 0x01, 0x40,      // 5.0
-        6,  2,  '5', 0xCA,                              // "5К" in Windows-1251
-        8,
-        12, 2,  0, 0, 0, 0xC3, 0xF6,                    // "Гц" in Windows-1251, long form
-        4,  0xFE, 0xFF, 0xFF, 0xFF,                     // -2 as int32
-        2,  6,
-        0,
+        1, 3, 1, 0,                               // one item, the count as int16
+        5, 0, 0, 0, 0, 0, 0, 0, 0xA0, 0x01, 0x40, // 5.0
+        6, 2, '5', 0xCA,                          // "5К" in Windows-1251
+        8,                                        // false
+        12, 2, 0, 0, 0, 0xC3, 0xF6,               // "Гц" in Windows-1251, long form
+        4, 0xFE, 0xFF, 0xFF, 0xFF,                // -2 as int32
+        2, 6,                                     // 6 as int8
+        0,                                        // end of list
     };
+    // clang-format on
     const std::optional<TSeriesValues> read = ReadSeriesData(stream);
     ASSERT_TRUE(read);
     ASSERT_EQ(read->size(), 1u);
@@ -131,9 +138,10 @@ TEST(KnobSeriesData, DamagedStreamsAreRefused) {
     Bytes hugeCount = {1, 4, 0xFF, 0xFF, 0xFF, 0x7F, 0};
     Bytes valueTag = good;
     valueTag[3] = 4;  // the first Value is not an extended
-    Bytes majorTag = {1, 2, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F, 6, 0, 7, 6, 0, 2, 0, 2, 0, 0};
-    Bytes textLength = {1, 2, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F, 20, 0xFF, 0xFF, 0, 0, 'a',
-                        8, 6, 0, 2, 0, 2, 0, 0};
+    Bytes majorTag = {1,    2,    1, 5, 0, 0, 0, 0, 0, 0, 0, 0x80,
+                      0xFF, 0x3F, 6, 0, 7, 6, 0, 2, 0, 2, 0, 0};
+    Bytes textLength = {1,  2,    1,    5, 0, 0,   0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F,
+                        20, 0xFF, 0xFF, 0, 0, 'a', 8, 6, 0, 2, 0, 2,    0,    0};
     Bytes negativeLength = textLength;
     negativeLength[15] = negativeLength[16] = negativeLength[17] = negativeLength[18] = 0xFF;
     Bytes infinity = majorTag;
@@ -180,15 +188,16 @@ TEST(KnobSeriesData, ExtendedFloatsAreExact) {
     }
     // 0.1 (0x3FB999999999999A): exponent 0x3FFB, the integer bit and the 52 bits of the
     // fraction at the top of the mantissa.
-    EXPECT_EQ(DoubleToExtended(0.1),
-              (std::array<std::uint8_t, 10>{0x00, 0xD0, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xFB, 0x3F}));
+    EXPECT_EQ(DoubleToExtended(0.1), (std::array<std::uint8_t, 10>{0x00, 0xD0, 0xCC, 0xCC, 0xCC,
+                                                                   0xCC, 0xCC, 0xCC, 0xFB, 0x3F}));
 }
 
 // Extended values with more precision or range than a double: nearest, halves to even.
 TEST(KnobSeriesData, ExtendedFloatsRoundToTheNearestDouble) {
     const auto ext = [](std::uint64_t mantissa, int exponent) {
         std::array<std::uint8_t, 10> b{};
-        for (int i = 0; i < 8; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(mantissa >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(mantissa >> (8 * i));
         b[8] = static_cast<std::uint8_t>(exponent);
         b[9] = static_cast<std::uint8_t>(exponent >> 8);
         return b;
@@ -209,7 +218,8 @@ TEST(KnobSeriesData, ExtendedFloatsRoundToTheNearestDouble) {
         {"carry into the next power", ~std::uint64_t{0}, 16383, 2.0},
         {"smallest subnormal", one, 16383 - 1074, std::numeric_limits<double>::denorm_min()},
         {"half the smallest subnormal", one, 16383 - 1075, 0.0},
-        {"above half the smallest", one | 1, 16383 - 1075, std::numeric_limits<double>::denorm_min()},
+        {"above half the smallest", one | 1, 16383 - 1075,
+         std::numeric_limits<double>::denorm_min()},
         {"below every double", one, 100, 0.0},
         {"extended denormal", 1, 0, 0.0},
     };

@@ -102,7 +102,8 @@ TEST_F(SeriesFixture, PreferredRowValuesAndWeights) {
 
     std::vector<double> fine;
     for (double d : {1000.0, 10000.0})
-        for (double m : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0}) fine.push_back(m * d);
+        for (double m : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0})
+            fine.push_back(m * d);
     for (double v : {100000.0, 120000.0, 150000.0, 200000.0}) fine.push_back(v);
     ExpectValues(Values(GenerateKnobSeries(Params(1000, 200000, TSeriesStep::ssAuto))), fine);
 }
@@ -118,7 +119,8 @@ TEST_F(SeriesFixture, LinearAndDecimalValues) {
     for (int i = 1; i <= 9; ++i) want.push_back(i);
     for (int i = 10; i <= 100; i += 10) want.push_back(i);
     ExpectValues(Values(d), want);
-    EXPECT_EQ(d.Weights, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(d.Weights,
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 TEST_F(SeriesFixture, DescendingRangeReversesValuesAndWeights) {
@@ -140,9 +142,9 @@ TEST_F(SeriesFixture, InvalidInputGivesAnEmptySeries) {
         int diameter;
     };
     const Case cases[] = {
-        {"equal ends", 5, 5, 50, 310, 40},      {"zero end", 0, 10, 50, 310, 40},
-        {"zero end up", 10, 0, 50, 310, 40},    {"negative end", -1, 10, 50, 310, 40},
-        {"equal angles", 1, 10, 120, 120, 40},  {"arc below one tick", 1, 10, 179, 180, 0},
+        {"equal ends", 5, 5, 50, 310, 40},        {"zero end", 0, 10, 50, 310, 40},
+        {"zero end up", 10, 0, 50, 310, 40},      {"negative end", -1, 10, 50, 310, 40},
+        {"equal angles", 1, 10, 120, 120, 40},    {"arc below one tick", 1, 10, 179, 180, 0},
         {"reversed angles", 1, 10, 200, 100, 40},
     };
     for (const Case& c : cases) {
@@ -168,14 +170,23 @@ TEST_F(SeriesFixture, MajorsFitTheArc) {
         // alone are taken.
         {"range knob", 0.1, 1000, TSeriesStep::ssBase1p5, {"0,1", "1", "10", "100", "1К"}},
         // Over 4 decades the 7 marks of {1, 3} stay.
-        {"logic range", 1, 1000, TSeriesStep::ssBase1p5,
+        {"logic range",
+         1,
+         1000,
+         TSeriesStep::ssBase1p5,
          {"1", "3", "10", "30", "100", "300", "1К"}},
         // Three per decade: {1, 2, 5}.
-        {"logic rate", 1000, 200000, TSeriesStep::ssAuto,
+        {"logic rate",
+         1000,
+         200000,
+         TSeriesStep::ssAuto,
          {"1К", "2К", "5К", "10К", "20К", "50К", "100К", "200К"}},
         // Nine a period from the first decade value (lowered one period to 1), level 3
         // offsets 2, 4, 6; labels without a comma are accepted at once.
-        {"decimal", 1, 100, TSeriesStep::ssDecimal,
+        {"decimal",
+         1,
+         100,
+         TSeriesStep::ssDecimal,
          {"1", "3", "5", "7", "10", "30", "50", "70", "100"}},
     };
     for (const Case& c : cases)

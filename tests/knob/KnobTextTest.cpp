@@ -41,7 +41,8 @@ TEST(KnobText, Labels) {
         // Values in millivolts: 1500 mV is 1,5 V.
         {Fmt(S::ssReal, L::ldWithoutPrefix, "В", "Set %s", "", -3), 1500, "1,5В"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatValueText(c.format, false, c.value), c.text) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatValueText(c.format, false, c.value), c.text) << c.text;
 }
 
 TEST(KnobText, Hints) {
@@ -67,7 +68,8 @@ TEST(KnobText, Hints) {
         // The reciprocal is scaled with the opposite exponent: 1/(1500 mV) = 0,667 1/V.
         {Fmt(S::ssNatural, L::ldNone, "", "%s | %s", "1/%s", -3), 1500, "1,5  | 1/0,667 "},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatValueText(c.format, true, c.value), c.hint) << c.hint;
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatValueText(c.format, true, c.value), c.hint) << c.hint;
 }
 
 TEST(KnobText, FrecSeriesCarriesItsHints) {

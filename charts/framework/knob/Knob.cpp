@@ -38,8 +38,7 @@ TFont KnobFont() {
 
 }  // namespace
 
-TKnob::TKnob(QWidget* parent)
-    : QWidget(parent), labelsFont_(KnobFont()), captionFont_(KnobFont()) {
+TKnob::TKnob(QWidget* parent) : QWidget(parent), labelsFont_(KnobFont()), captionFont_(KnobFont()) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(90, 65);
@@ -478,13 +477,23 @@ void TKnob::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_PageUp:
         case Qt::Key_Up:
-        case Qt::Key_Right: SelectIndex(itemIndex_ + 1, false); break;
+        case Qt::Key_Right:
+            SelectIndex(itemIndex_ + 1, false);
+            break;
         case Qt::Key_PageDown:
         case Qt::Key_Down:
-        case Qt::Key_Left: SelectIndex(itemIndex_ - 1, false); break;
-        case Qt::Key_Home: SelectIndex(0, false); break;
-        case Qt::Key_End: SelectIndex(Count() - 1, false); break;
-        default: QWidget::keyPressEvent(event); return;
+        case Qt::Key_Left:
+            SelectIndex(itemIndex_ - 1, false);
+            break;
+        case Qt::Key_Home:
+            SelectIndex(0, false);
+            break;
+        case Qt::Key_End:
+            SelectIndex(Count() - 1, false);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
     event->accept();
 }

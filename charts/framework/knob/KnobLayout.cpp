@@ -36,7 +36,8 @@ public:
             Spread(false);
         }
         std::vector<TPoint> out;
-        for (const TEntry& e : e_) out.push_back({knob::Nint(e.x + 0.001), knob::Nint(e.y + 0.001)});
+        for (const TEntry& e : e_)
+            out.push_back({knob::Nint(e.x + 0.001), knob::Nint(e.y + 0.001)});
         return out;
     }
 

@@ -228,7 +228,7 @@ void TKnob::BuildTicks() {
         const TSeriesValue& item = series_[static_cast<std::size_t>(i)];
         const bool disabled = !range_.Enabled(i);
         canvas.Font.Color = disabled ? ticksDisableColor_ : labelsFont_.Color;
-        canvas.Pen = TPen{disabled ? ticksDisableColor_
+        canvas.Pen = TPen{disabled     ? ticksDisableColor_
                           : item.Major ? ticksColor_
                                        : ticksMinorColor_};
         const auto k = static_cast<std::size_t>(i);
@@ -262,8 +262,7 @@ void TKnob::BuildCursor() {
         return TPoint{Nint(centerX_ - std::sin(a + d) * rho),
                       Nint(centerY_ + std::cos(a + d) * rho)};
     };
-    const TPoint triangle[] = {at(cursorPosition_, -half),
-                               at(cursorPosition_ + cursorHeight_, 0),
+    const TPoint triangle[] = {at(cursorPosition_, -half), at(cursorPosition_ + cursorHeight_, 0),
                                at(cursorPosition_, half)};
     canvas.Polygon(triangle);
     if (captionVisible_) {

@@ -19,12 +19,10 @@ TSeriesValues FrecKnobSeries() {
         int offsetX, offsetY;
     };
     static constexpr Row kRows[] = {
-        {1000, "1К", true, 0, 0},          {2000, "2К", false, 0, 0},
-        {5000, "5К", false, 0, 0},         {10000, "10К", true, 0, 0},
-        {20000, "20К", false, 0, 0},       {50000, "50К", false, 0, 0},
-        {100000, "100К", true, 0, 6},      {200000, "200К", false, 0, 0},
-        {500000, "500К", false, 0, 0},     {1000000, "1М", true, -1, -1},
-        {2000000, "2М", false, 0, 0},      {3000000, "3М", false, 0, 0},
+        {1000, "1К", true, 0, 0},      {2000, "2К", false, 0, 0},     {5000, "5К", false, 0, 0},
+        {10000, "10К", true, 0, 0},    {20000, "20К", false, 0, 0},   {50000, "50К", false, 0, 0},
+        {100000, "100К", true, 0, 6},  {200000, "200К", false, 0, 0}, {500000, "500К", false, 0, 0},
+        {1000000, "1М", true, -1, -1}, {2000000, "2М", false, 0, 0},  {3000000, "3М", false, 0, 0},
         {6000000, "6М", true, 1, -1},
     };
     const TValueTextFormat format = FrecKnobTextFormat();

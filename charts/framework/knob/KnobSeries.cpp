@@ -25,10 +25,14 @@ constexpr double kRowBase1p25[] = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 7, 8};
 
 std::span<const double> Row(TSeriesStep rule) {
     switch (rule) {
-        case TSeriesStep::ssBase1p5: return kRowBase1p5;
-        case TSeriesStep::ssBase1p33: return kRowBase1p33;
-        case TSeriesStep::ssBase1p25: return kRowBase1p25;
-        default: return kRowBase2;
+        case TSeriesStep::ssBase1p5:
+            return kRowBase1p5;
+        case TSeriesStep::ssBase1p33:
+            return kRowBase1p33;
+        case TSeriesStep::ssBase1p25:
+            return kRowBase1p25;
+        default:
+            return kRowBase2;
     }
 }
 
@@ -125,10 +129,14 @@ TDecimalEstimate EstimateDecimal(const TWork& w) {
 
 double EstimateRow(const TWork& w, TSeriesStep rule) {
     switch (rule) {
-        case TSeriesStep::ssBase2: return w.decades / std::log10(2.0);
-        case TSeriesStep::ssBase1p5: return w.decades / std::log10(1.5);
-        case TSeriesStep::ssBase1p33: return w.decades / std::log10(1.33);
-        default: return w.decades / std::log10(1.25);
+        case TSeriesStep::ssBase2:
+            return w.decades / std::log10(2.0);
+        case TSeriesStep::ssBase1p5:
+            return w.decades / std::log10(1.5);
+        case TSeriesStep::ssBase1p33:
+            return w.decades / std::log10(1.33);
+        default:
+            return w.decades / std::log10(1.25);
     }
 }
 
@@ -136,9 +144,9 @@ TSeriesStep ChooseRule(const TWork& w, const TLinearEstimate& linear,
                        const TDecimalEstimate& decimal) {
     double best = 0;
     TSeriesStep chosen = TSeriesStep::ssBase2;
-    for (TSeriesStep rule : {TSeriesStep::ssLinear, TSeriesStep::ssDecimal, TSeriesStep::ssBase2,
-                             TSeriesStep::ssBase1p5, TSeriesStep::ssBase1p33,
-                             TSeriesStep::ssBase1p25}) {
+    for (TSeriesStep rule :
+         {TSeriesStep::ssLinear, TSeriesStep::ssDecimal, TSeriesStep::ssBase2,
+          TSeriesStep::ssBase1p5, TSeriesStep::ssBase1p33, TSeriesStep::ssBase1p25}) {
         const double estimate = rule == TSeriesStep::ssLinear    ? linear.estimate
                                 : rule == TSeriesStep::ssDecimal ? decimal.estimate
                                                                  : EstimateRow(w, rule);
@@ -280,8 +288,14 @@ void GenerateRow(const TWork& w, std::span<const double> row, bool clip, TValueL
 class TMajorChooser {
 public:
     TMajorChooser(const TKnobSeriesParams& p, const TWork& w, double H, TKnobSeries& s)
-        : p_(p), w_(w), H_(H), hh_(H / 2), items_(s.Items), weights_(s.Weights),
-          count_(static_cast<int>(s.Items.size())), marks_(s.Items.size(), false) {
+        : p_(p),
+          w_(w),
+          H_(H),
+          hh_(H / 2),
+          items_(s.Items),
+          weights_(s.Weights),
+          count_(static_cast<int>(s.Items.size())),
+          marks_(s.Items.size(), false) {
         const TTextMetrics& metrics = p.Metrics ? *p.Metrics : DefaultTextMetrics();
         double a = DegToRad(p.StartAngle);
         const double delta = count_ > 1 ? DegToRad((p.EndAngle - p.StartAngle) / (count_ - 1)) : 0;
@@ -309,7 +323,8 @@ public:
             RowStrategy(rule);
         else
             PatternStrategy(rule == TSeriesStep::ssDecimal, linear.step, decimal.top);
-        for (int i = 0; i < count_; ++i) items_[static_cast<std::size_t>(i)].Major = marks_[static_cast<std::size_t>(i)];
+        for (int i = 0; i < count_; ++i)
+            items_[static_cast<std::size_t>(i)].Major = marks_[static_cast<std::size_t>(i)];
     }
 
 private:
@@ -437,11 +452,11 @@ private:
             Clear();
             static constexpr int kOne[] = {1}, kOneFive[] = {1, 5}, kOneThree[] = {1, 3},
                                  kOneTwoFive[] = {1, 2, 5};
-            const std::span<const int> set = n <= 1   ? std::span<const int>(kOne)
-                                             : n == 2 ? (rule == TSeriesStep::ssBase2
-                                                             ? std::span<const int>(kOneFive)
-                                                             : std::span<const int>(kOneThree))
-                                                      : std::span<const int>(kOneTwoFive);
+            const std::span<const int> set =
+                n <= 1   ? std::span<const int>(kOne)
+                : n == 2 ? (rule == TSeriesStep::ssBase2 ? std::span<const int>(kOneFive)
+                                                         : std::span<const int>(kOneThree))
+                         : std::span<const int>(kOneTwoFive);
             for (int v : set)
                 for (int i = 0; i < count_; ++i)
                     if (!Marked(i) && Weight(i) == v) Mark(i);

@@ -99,10 +99,15 @@ public:
     }
     std::int32_t Integer() {
         switch (r_.u8()) {
-            case kInt8: return r_.i8();
-            case kInt16: return r_.i16();
-            case kInt32: return r_.i32();
-            default: Fail(); return 0;
+            case kInt8:
+                return r_.i8();
+            case kInt16:
+                return r_.i16();
+            case kInt32:
+                return r_.i32();
+            default:
+                Fail();
+                return 0;
         }
     }
     double Value() {
@@ -166,7 +171,8 @@ std::array<std::uint8_t, 10> DoubleToExtended(double value) {
         exponent = kExtendedBias - 1074 + top;
     }
     std::array<std::uint8_t, 10> out{};
-    for (int i = 0; i < 8; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m >> (8 * i));
     const auto se = static_cast<std::uint16_t>(sign | exponent);
     out[8] = static_cast<std::uint8_t>(se);
     out[9] = static_cast<std::uint8_t>(se >> 8);

@@ -9,7 +9,7 @@ namespace vx {
 
 namespace {
 
-constexpr int kDigits = -3;          // thousandths after scaling
+constexpr int kDigits = -3;           // thousandths after scaling
 constexpr double kThreshold = 1e-15;  // smaller magnitudes are shown as 0
 
 std::string SITextWithSeparator(int exponent, double value) {
@@ -18,10 +18,14 @@ std::string SITextWithSeparator(int exponent, double value) {
 
 const char* HintSignMark(TSeriesSign sign) {
     switch (sign) {
-        case TSeriesSign::ssReal: return "±";
-        case TSeriesSign::ssPositive: return "+";
-        case TSeriesSign::ssNegative: return "-";
-        case TSeriesSign::ssNatural: break;
+        case TSeriesSign::ssReal:
+            return "±";
+        case TSeriesSign::ssPositive:
+            return "+";
+        case TSeriesSign::ssNegative:
+            return "-";
+        case TSeriesSign::ssNatural:
+            break;
     }
     return "";
 }
@@ -55,7 +59,8 @@ std::string FormatValueText(const TValueTextFormat& format, bool forHint, double
     // The reciprocal of zero (or of a value too small to invert) has no text.
     const double reciprocal = 1 / value;
     if (!format.HintInvert.empty() && std::isfinite(reciprocal)) {
-        const std::string number = Marked(format.Sign, SITextWithSeparator(-format.BaseExp, reciprocal));
+        const std::string number =
+            Marked(format.Sign, SITextWithSeparator(-format.BaseExp, reciprocal));
         inverse = Format(format.HintInvert, {number});
     }
     return Format(format.HintMain, {main, inverse});

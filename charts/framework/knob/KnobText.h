@@ -12,9 +12,9 @@ struct TValueTextFormat {
     int BaseExp = 0;  // decimal exponent of the unit the values are given in
     TSeriesSign Sign = TSeriesSign::ssReal;
     TLabelDimension LabelsDimension = TLabelDimension::ldNone;
-    std::string Dimension;          // unit text
+    std::string Dimension;            // unit text
     std::string HintMain = "Set %s";  // hint format; "%s" takes the value
-    std::string HintInvert;          // format of the reciprocal part of the hint
+    std::string HintInvert;           // format of the reciprocal part of the hint
 };
 
 // A label (forHint false: number and prefix without a space, sign, maybe the unit) or a

@@ -11,7 +11,8 @@ namespace {
 
 int ToInt(double x) {
     if (std::isnan(x)) return 0;
-    return static_cast<int>(std::clamp(x, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+    return static_cast<int>(
+        std::clamp(x, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 }  // namespace

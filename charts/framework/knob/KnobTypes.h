@@ -27,7 +27,7 @@ enum class TLabelDimension : std::uint8_t { ldNone, ldWithoutPrefix, ldAlways };
 
 struct TSeriesValue {
     double Value = 0;
-    std::string Text;  // label, and the caption in the disc while selected
+    std::string Text;    // label, and the caption in the disc while selected
     bool Major = false;  // long tick with a label
     std::string Hint;
     std::int32_t OffsetX = 0;  // added to the computed label place (explicit series only)
