@@ -7,8 +7,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,87 @@ TEST_F(KnobFixture, RangeKnob) {
         EXPECT_GE(item.LabelY, 0) << item.Text;
         EXPECT_LE(item.LabelY + 9, image.height()) << item.Text;
     }
+}
+
+// Which setters regenerate an automatic series (seen as the re-selection that follows every
+// generation) and which only repaint; a value equal to the stored one changes nothing.
+TEST(KnobSetters, RegenerateOnlyWhereTheyShould) {
+    using K = TKnob;
+    TFont bigger;
+    bigger.Name = "Arial";
+    bigger.Size = 8;
+    struct Case {
+        const char* name;
+        std::function<void(K&)> set;
+        bool regenerates;
+    };
+    const Case cases[] = {
+        {"centre x", [](K& k) { k.SetBgKnobCenterX(46); }, true},
+        {"centre y", [](K& k) { k.SetBgKnobCenterY(34); }, true},
+        {"ring", [](K& k) { k.SetBgBCDiameter(42); }, true},
+        {"inner disc", [](K& k) { k.SetBgTCDiameter(20); }, true},
+        {"same ring", [](K& k) { k.SetBgBCDiameter(40); }, false},
+        {"ring colour", [](K& k) { k.SetBgBCStartColor(clWhite); }, false},
+        {"background", [](K& k) { k.SetBgColor(clWhite); }, false},
+        {"tick colour", [](K& k) { k.SetTicksColor(clBlue); }, false},
+        {"disabled colour", [](K& k) { k.SetTicksDisableColor(clBlue); }, false},
+        {"upper limit", [](K& k) { k.SetSeriesEnableMax(500); }, false},
+        {"labels font", [&](K& k) { k.SetLabelsFont(bigger); }, true},
+        {"tick space", [](K& k) { k.SetTicksSpace(2); }, true},
+        {"tick length", [](K& k) { k.SetTicksLength(6); }, true},
+        {"minor tick length", [](K& k) { k.SetTicksMinorLength(4); }, true},
+        {"start angle", [](K& k) { k.SetTicksStartAngle(40); }, true},
+        {"end angle", [](K& k) { k.SetTicksEndAngle(320); }, true},
+        {"base exponent", [](K& k) { k.SetBaseExp(3); }, true},
+        {"labels unit", [](K& k) { k.SetLabelsDimension(TLabelDimension::ldAlways); }, true},
+        {"upper end", [](K& k) { k.SetSeriesValueUp(500); }, true},
+        {"non-positive end", [](K& k) { k.SetSeriesValueDown(0); }, false},
+        {"same lower end", [](K& k) { k.SetSeriesValueDown(0.1); }, false},
+        {"clip", [](K& k) { k.SetSeriesValueClip(false); }, true},
+        {"step", [](K& k) { k.SetSeriesStep(TSeriesStep::ssBase2); }, true},
+        {"sign", [](K& k) { k.SetSeriesSign(TSeriesSign::ssPositive); }, true},
+        {"unit", [](K& k) { k.SetSeriesDimension("А"); }, true},
+        {"cursor colour", [](K& k) { k.SetCursorColor(clBlue); }, false},
+        {"cursor size", [](K& k) { k.SetCursorHeight(6); }, false},
+        {"caption font", [&](K& k) { k.SetCaptionFont(bigger); }, false},
+        {"hint format", [](K& k) { k.SetHintMain("%s"); }, false},
+        {"explicit", [](K& k) { k.SetSeriesAutomatic(false); }, false},
+    };
+    for (const Case& c : cases) {
+        TKnob k;
+        k.SetSeriesValueDown(0.1);
+        k.SetSeriesValue(10);
+        k.RebuildLayers();
+        int generations = 0;
+        k.OnSeriesChange = [&](TKnob&, double&) { ++generations; };
+        c.set(k);
+        k.RebuildLayers();
+        EXPECT_EQ(generations > 0, c.regenerates) << c.name;
+        EXPECT_EQ(k.SeriesValue(), 10) << c.name;
+        std::string name = std::string("knob-setter-") + c.name;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        Shot(k, name);
+    }
+}
+
+// Hints follow their formats, the sign and the unit.
+TEST(KnobSetters, HintsFollowTheirFormats) {
+    TKnob k;
+    k.SetSeriesValueDown(0.1);
+    k.SetSeriesDimension("В");
+    k.SetSeriesValue(1.5);
+    k.RebuildLayers();
+    EXPECT_EQ(k.Hint(), "Set ±1,5 ");
+    k.SetHintMain("");
+    EXPECT_EQ(k.Hint(), "±1,5 В");
+    k.SetSeriesDimension("А");
+    EXPECT_EQ(k.Hint(), "±1,5 А");
+    k.SetSeriesSign(TSeriesSign::ssNatural);
+    EXPECT_EQ(k.Hint(), "1,5 А");
+    k.SetHintMain("%s | %s");
+    k.SetHintInvert("1/%s");
+    EXPECT_EQ(k.Hint(), "1,5  | 1/0,667 ");
+    Shot(k, "knob-hints");
 }
 
 // The sample-rate knob: an explicit series stored with the form, rebuilt at once.
