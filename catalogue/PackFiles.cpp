@@ -56,22 +56,16 @@ bool InsideParts(const std::string& s, std::vector<std::string>& out, bool& chan
     return !out.empty();
 }
 
-// The checked stored name of a relative name (backslashes only), or nullopt.
+// The checked stored name of a relative name (backslashes only), or nullopt when it leaves
+// the program folder or is a file the program owns. canonical: written as ".\a\b".
 std::optional<std::string> InsideName(const std::string& s, const TOptionBoxLink& box,
-                                      bool& leaves) {
-    leaves = false;
+                                      bool canonical) {
     std::vector<std::string> parts;
     bool changed = false;
     if (s.find(':') != std::string::npos || (!s.empty() && s[0] == '\\') ||
-        !InsideParts(s, parts, changed)) {
-        leaves = true;
+        !InsideParts(s, parts, changed) || IsOwned(parts, box))
         return std::nullopt;
-    }
-    if (IsOwned(parts, box)) {
-        leaves = true;
-        return std::nullopt;
-    }
-    return changed ? JoinStored(parts) : s;
+    return changed || canonical ? JoinStored(parts) : s;
 }
 
 }  // namespace
@@ -84,6 +78,7 @@ std::string StoredFolder(std::string_view localFolder) {
 
 std::optional<std::string> PackTargetName(std::string_view name, const TOptionBoxLink& box) {
     std::string s(name);
+    if (box.ProgramDir.empty()) return std::nullopt;
     // Control characters (a NUL above all) would cut or bend the path at the file system.
     if (s.empty() || std::any_of(s.begin(), s.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
@@ -96,11 +91,8 @@ std::optional<std::string> PackTargetName(std::string_view name, const TOptionBo
         const std::string rel = RelativePath(StoredFolder(box.ProgramDir), s);
         if (rel.rfind("..", 0) != 0) s = rel;
     }
-    bool leaves = false;
-    if (auto inside = InsideName(s, box, leaves)) {
-        // A name that was absolute takes its relative form.
-        return absolute ? JoinStored(SplitPath(*inside)) : *inside;
-    }
+    // A name that was absolute takes its relative form.
+    if (auto inside = InsideName(s, box, absolute)) return inside;
 
     // Elsewhere: the option box's folder under the file's own name.
     const std::vector<std::string> parts = SplitPath(s);
@@ -110,7 +102,7 @@ std::optional<std::string> PackTargetName(std::string_view name, const TOptionBo
     std::string base = box.BaseRelDir;
     std::replace(base.begin(), base.end(), '/', '\\');
     if (!base.empty() && base.back() != '\\') base.push_back('\\');
-    return InsideName(base + file, box, leaves);
+    return InsideName(base + file, box, false);
 }
 
 std::string InsertUnderscore(const std::string& stored) {
