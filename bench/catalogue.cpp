@@ -99,14 +99,16 @@ struct World {
 
     World() {
         const char* base = std::getenv("VX_BENCH_DIR");
-        dir = std::string(base ? base : "/tmp") + "/vx_bench_catalogue_" + std::to_string(::getpid());
+        dir =
+            std::string(base ? base : "/tmp") + "/vx_bench_catalogue_" + std::to_string(::getpid());
         prog = dir + "/prog/";
         ForceDir(prog + "Options/WorkSpace");
         options.resize(4);
         for (int c = 0; c < 4; ++c) {
             options[static_cast<std::size_t>(c)].Name = "Окружения " + std::to_string(c);
             for (int o = 0; o < 10; ++o) {
-                const std::string name = "ws" + std::to_string(c) + "_" + std::to_string(o) + ".ini";
+                const std::string name =
+                    "ws" + std::to_string(c) + "_" + std::to_string(o) + ".ini";
                 std::string ini = "[Window]\r\n";
                 for (int k = 0; k < 100; ++k)
                     ini += "Key" + std::to_string(k) + "=" + std::to_string(k * o + c) + "\r\n";

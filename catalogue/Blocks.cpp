@@ -95,7 +95,8 @@ bool ReadStringBlock(TBlockSource& source, std::string& text) {
     std::uint32_t n = 0;
     std::span<const std::uint8_t> bytes;
     if (!ReadU32(source, n) || !source.Take(n, bytes)) return false;
-    text = Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    text =
+        Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return true;
 }
 

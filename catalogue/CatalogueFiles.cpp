@@ -127,8 +127,7 @@ bool ReadSensorCatalogue(TBlockSource& source, TCategorys& categories, std::uint
         DecodeCategory(buf, cat);
         if (!ReadPictureBlock(source, cat.Picture)) return fail();
         if (sensors == 0) continue;
-        if (!KnownVersion(v) || sensors > source.Remaining() / (kMinEntryBytes - 4))
-            return fail();
+        if (!KnownVersion(v) || sensors > source.Remaining() / (kMinEntryBytes - 4)) return fail();
         const std::size_t size = v == 1 ? kSensorDataSizeV1 : kSensorDataSize;
         cat.Sensors.resize(sensors);
         for (TSensorData& s : cat.Sensors) {

@@ -16,7 +16,8 @@ bool InRange(const std::vector<T>& v, int i) {
 
 template <class T>
 void SwapIn(std::vector<T>& v, int a, int b) {
-    if (InRange(v, a) && InRange(v, b)) std::swap(v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)]);
+    if (InRange(v, a) && InRange(v, b))
+        std::swap(v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)]);
 }
 
 template <class T>
@@ -134,8 +135,7 @@ void MoveSensorDown(TCategorys& categories, int c, int s) {
 }
 
 bool MoveSensorToCategory(TCategorys& categories, int from, int s, int to) {
-    if (from == to || !IsSensorIndex(categories, from, s) || !InRange(categories, to))
-        return false;
+    if (from == to || !IsSensorIndex(categories, from, s) || !InRange(categories, to)) return false;
     TCategoryData& target = categories[static_cast<std::size_t>(to)];
     if (target.Sensors.size() >= kMaxSensors) return false;
     TSensors& source = categories[static_cast<std::size_t>(from)].Sensors;

@@ -112,8 +112,8 @@ TMergeResult MergeSensors(TCategorys& target, const TCategorys& source, const TS
     for (std::size_t c = 0; c < source.size(); ++c) {
         const TCategoryData& src = source[c];
         if (!AnyChecked(checks, c, src.Sensors.size())) continue;
-        const int tc = MatchCategory(target, src, kMaxCategories,
-                                     [](TCategorys& t) { AddCategory(t); });
+        const int tc =
+            MatchCategory(target, src, kMaxCategories, [](TCategorys& t) { AddCategory(t); });
         for (std::size_t s = 0; s < src.Sensors.size(); ++s) {
             if (!IsChecked(checks, c, s)) continue;
             const TMergeSkip here{static_cast<int>(c), static_cast<int>(s)};
@@ -167,8 +167,7 @@ TMergeResult MergeSlogics(TSlogics& target, const TSlogics& source, const TSlogi
         if (!IsChecked(checks, s)) continue;
         const TSlogicData& in = source[s];
         std::size_t found = 0;
-        while (found < target.size() && target[found].Name != in.Name &&
-               target[found].ID != in.ID)
+        while (found < target.size() && target[found].Name != in.Name && target[found].ID != in.ID)
             ++found;
         Action action = Action::Rename;
         std::string name = in.Name;

@@ -91,8 +91,8 @@ bool ExportPack(const TCtgrOptns& options, const std::string& fileName, const TO
     }
     std::vector<std::uint8_t> packed;
     if (!DeflateBest(sink.Bytes(), packed)) return false;
-    return WriteFileAtomic(fileName,
-                           std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size()));
+    return WriteFileAtomic(
+        fileName, std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size()));
 }
 
 bool ImportPack(TCtgrOptns& options, const TOptionBoxLink& box, const std::string& fileName,
@@ -147,7 +147,8 @@ bool ImportPack(TCtgrOptns& options, const TOptionBoxLink& box, const std::strin
     TMergedOptions merged;
     out.Cancelled = MergeOptions(options, pack.Options, optionChecked, resolver, &merged).Cancelled;
     for (const auto& [c, o] : merged) {
-        TOptionData& option = options[static_cast<std::size_t>(c)].Options[static_cast<std::size_t>(o)];
+        TOptionData& option =
+            options[static_cast<std::size_t>(c)].Options[static_cast<std::size_t>(o)];
         const TPackFilePlacer::TResult placed = placer.ExtractPackFile(option);
         out.RefusedFiles = placer.Refused();
         if (!placed.Ok) return false;

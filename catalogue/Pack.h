@@ -38,30 +38,30 @@ public:
 // Fills the sensors, logic-channel settings and their selections that go into a pack;
 // fileList holds the exported options' settings files, or is null when every sensor is
 // wanted.
-using TGetPackDataEvent =
-    std::function<void(const std::vector<std::string>* fileList, TCategorys& sensors,
-                       TSlogics& slogics, TSensorCheck& sensorChecked,
-                       TSlogicCheck& slogicChecked)>;
+using TGetPackDataEvent = std::function<void(
+    const std::vector<std::string>* fileList, TCategorys& sensors, TSlogics& slogics,
+    TSensorCheck& sensorChecked, TSlogicCheck& slogicChecked)>;
 // Marks what a placed workspace file needs among the pack's sensors and settings.
 using TGetPackCheckEvent =
     std::function<void(const IniFile& ini, const TCategorys& sensors, const TSlogics& slogics,
                        TSensorCheck& sensorChecked, TSlogicCheck& slogicChecked)>;
 // The boxes an import updates; the logic-channel box may be absent.
-using TGetLinkBoxEvent = std::function<void(ISensorBoxLink*& sensorBox, ISlogicBoxLink*& slogicBox)>;
+using TGetLinkBoxEvent =
+    std::function<void(ISensorBoxLink*& sensorBox, ISlogicBoxLink*& slogicBox)>;
 // The option select dialog over the pack's options, every option preselected in checks;
 // false when the user cancels.
-using TSelectOptionsEvent = std::function<bool(const std::string& title, const TCtgrOptns& options,
-                                               TOptionCheck& checks)>;
+using TSelectOptionsEvent =
+    std::function<bool(const std::string& title, const TCtgrOptns& options, TOptionCheck& checks)>;
 
 // What packs need of the option box that runs them.
 struct TOptionBoxLink {
-    std::string ProgramDir;                           // path of this system, ending in '/'
+    std::string ProgramDir;                              // path of this system, ending in '/'
     std::string BaseRelDir = ".\\Options\\WorkSpace\\";  // stored, relative to ProgramDir
     std::string ExecutableName = "vextor4";
     TGetPackDataEvent OnGetPackData;
     TGetPackCheckEvent OnGetPackCheck;
     TGetLinkBoxEvent OnGetLinkBox;
-    TSelectOptionsEvent SelectOptions;  // none: every option is imported
+    TSelectOptionsEvent SelectOptions;    // none: every option is imported
     IImportResolver* Resolver = nullptr;  // none: every conflict is skipped
 };
 

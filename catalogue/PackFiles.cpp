@@ -114,10 +114,7 @@ std::string InsertUnderscore(const std::string& stored) {
 }
 
 TPackFilePlacer::TPackFilePlacer(const TOptionBoxLink& box, std::vector<TPackFile> files)
-    : box_(box),
-      files_(std::move(files)),
-      placed_(files_.size()),
-      done_(files_.size(), false) {}
+    : box_(box), files_(std::move(files)), placed_(files_.size()), done_(files_.size(), false) {}
 
 TPackFilePlacer::TResult TPackFilePlacer::ExtractPackFile(TOptionData& option) {
     TResult result;
@@ -133,7 +130,8 @@ TPackFilePlacer::TResult TPackFilePlacer::ExtractPackFile(TOptionData& option) {
     }
     done_[i] = true;
     const TPackFile& file = files_[i];
-    const bool marker = file.Content.compare(0, kSystemUpdateMarker.size(), kSystemUpdateMarker) == 0;
+    const bool marker =
+        file.Content.compare(0, kSystemUpdateMarker.size(), kSystemUpdateMarker) == 0;
 
     std::optional<std::string> target = PackTargetName(file.Name, box_);
     const StoredPathOptions inside{.insideBase = true, .driveToBase = false};

@@ -204,8 +204,7 @@ std::optional<TPicture> DecodeBmp(std::span<const std::uint8_t> data) {
                 const unsigned mask = (1u << bpp) - 1;
                 for (std::size_t x = 0; x < w; ++x) {
                     const int slot = static_cast<int>(x % perByte);
-                    const unsigned index =
-                        (s[x / perByte] >> (8 - bpp * (slot + 1))) & mask;
+                    const unsigned index = (s[x / perByte] >> (8 - bpp * (slot + 1))) & mask;
                     if (index >= paletteCount) return std::nullopt;
                     std::memcpy(o + 3 * x, palette[index], 3);
                 }

@@ -22,7 +22,9 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     bool Empty() const { return width_ <= 0 || height_ <= 0; }
-    std::size_t Stride() const { return (3 * static_cast<std::size_t>(width_) + 3) & ~std::size_t{3}; }
+    std::size_t Stride() const {
+        return (3 * static_cast<std::size_t>(width_) + 3) & ~std::size_t{3};
+    }
 
     // 0x00BBGGRR; out of range reads 0 and writes nothing.
     std::uint32_t Pixel(int x, int y) const;

@@ -26,10 +26,10 @@ inline constexpr std::size_t kMaxSensors = 255;  // per category
 inline constexpr std::size_t kMaxSlogics = 255;
 
 struct TSensorData {
-    std::string Name;   // capacity 100
-    std::string Hint;   // capacity 255
+    std::string Name;  // capacity 100
+    std::string Hint;  // capacity 255
     std::optional<TPicture> Picture;
-    std::string ID;     // capacity 32: 32 upper-case hex digits, empty for the empty sensor
+    std::string ID;  // capacity 32: 32 upper-case hex digits, empty for the empty sensor
     std::uint8_t Visible = 1;
     std::uint8_t Category = 0;    // ID of the holding category
     std::uint8_t Conversion = 0;  // 0 limiting, else linear

@@ -21,8 +21,9 @@ bool LoadSensorCfg(std::vector<TSensorCfgItem>& items, const std::string& fileNa
     if (items.empty()) return false;
     std::string bytes;
     if (!ReadWholeFile(fileName, bytes)) return false;
-    const std::size_t record =
-        bytes.size() == kSensorCfgRecordLong * items.size() ? kSensorCfgRecordLong : kSensorCfgRecord;
+    const std::size_t record = bytes.size() == kSensorCfgRecordLong * items.size()
+                                   ? kSensorCfgRecordLong
+                                   : kSensorCfgRecord;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (bytes.size() / record <= i) return false;

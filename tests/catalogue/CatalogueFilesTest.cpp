@@ -31,7 +31,8 @@ std::vector<std::uint8_t> OptionBytes(const TCtgrOptns& cats, const std::string&
     return sink.Bytes();
 }
 
-std::vector<std::uint8_t> ReadGolden(const std::string& name, const std::vector<std::uint8_t>& now) {
+std::vector<std::uint8_t> ReadGolden(const std::string& name,
+                                     const std::vector<std::uint8_t>& now) {
     // VX_WRITE_GOLDEN=1 writes the files anew from our own writer.
     if (std::getenv("VX_WRITE_GOLDEN"))
         TempDir::WriteBytes(kGoldenDir + name, std::string(now.begin(), now.end()));
@@ -346,7 +347,8 @@ TEST(CatalogueFiles, SensorCfgBothLayouts) {
     const Case cases[] = {
         {"short records", record(7, b, 37) + record(5, a, 37), true, a, b},
         {"long records", record(7, b, 69) + record(5, a, 69), true, a, b},
-        {"69 bytes but not per button: short", record(5, a, 37) + record(7, b, 32), false, a, "old"},
+        {"69 bytes but not per button: short", record(5, a, 37) + std::string(32, 'j'), false, a,
+         "old"},
         {"short file: the whole records count", record(7, b, 37) + "xx", false, "old", b},
         {"unknown order ignored", record(9, b, 37) + record(5, a, 37), true, a, "old"},
         {"extra bytes after the records", record(5, a, 37) + record(7, b, 37) + "tail", true, a, b},

@@ -37,7 +37,8 @@ struct SensorMerge : ::testing::Test {
         s[0].ID = 9;
         int n = 0;
         for (const char* name : {"ДД-1", "ДД-2…", "Ток", "Новый"}) {
-            s[0].Sensors.push_back(test::Sensor(name, std::string(31, 'D') + std::to_string(++n), 9));
+            s[0].Sensors.push_back(
+                test::Sensor(name, std::string(31, 'D') + std::to_string(++n), 9));
             s[0].Sensors.back().MaxIn = 777;
         }
         return s;

@@ -52,7 +52,8 @@ std::string Slurp(const std::string& path) {
 
 std::vector<std::uint8_t> Inflate(const std::string& packed) {
     std::vector<std::uint8_t> out;
-    EXPECT_TRUE(InflateCapped({reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size()}, out));
+    EXPECT_TRUE(
+        InflateCapped({reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size()}, out));
     return out;
 }
 
@@ -139,7 +140,8 @@ TEST_F(PackFixture, ExportWritesTheGoldenStream) {
     EXPECT_EQ(packed.substr(0, 2), "\x78\xDA");
     const std::vector<std::uint8_t> stream = Inflate(packed);
     const std::string golden = std::string(VX_TEST_DATA_DIR) + "/catalogue/sample.pack-stream";
-    if (std::getenv("VX_WRITE_GOLDEN")) TempDir::WriteBytes(golden, std::string(stream.begin(), stream.end()));
+    if (std::getenv("VX_WRITE_GOLDEN"))
+        TempDir::WriteBytes(golden, std::string(stream.begin(), stream.end()));
     const std::string want = Slurp(golden);
     EXPECT_EQ(std::string(stream.begin(), stream.end()), want);
 
@@ -172,7 +174,8 @@ TEST_F(PackFixture, ExportWithoutSettingsFilesStillCarriesTheOptions) {
     EXPECT_EQ(pack.Options, options);
     EXPECT_TRUE(pack.Files.empty());
     EXPECT_EQ(source.Remaining(), 0u);
-    EXPECT_FALSE(ExportPack(options, dir / "no/such/p.vxp", MakeOptionCheck(options, true), box, false));
+    EXPECT_FALSE(
+        ExportPack(options, dir / "no/such/p.vxp", MakeOptionCheck(options, true), box, false));
     EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
@@ -191,10 +194,10 @@ TEST_F(PackFixture, ImportPlacesFilesAndMergesWhatTheyNeed) {
         {"D:\\Work\\far.ini", "[Osc]\r\nSensor=0123456789ABCDEF0123456789ABCDEF\r\n"},
         {"", ""},
     };
-    const std::string pack = MakePack(
-        OptionsNaming({"Options\\a.ini", ".\\Options\\same.ini", "Options\\upd.ini",
-                       "D:\\Work\\far.ini", "options\\A.INI", "Options\\gone.ini"}),
-        files, test::SampleSensors(), test::SampleSlogics());
+    const std::string pack =
+        MakePack(OptionsNaming({"Options\\a.ini", ".\\Options\\same.ini", "Options\\upd.ini",
+                                "D:\\Work\\far.ini", "options\\A.INI", "Options\\gone.ini"}),
+                 files, test::SampleSensors(), test::SampleSlogics());
     TempDir::WriteBytes(dir / "p.vxp", pack);
 
     // The workspace files name the sensors they need; only those are merged.
@@ -222,7 +225,8 @@ TEST_F(PackFixture, ImportPlacesFilesAndMergesWhatTheyNeed) {
     EXPECT_EQ(Slurp(prog + "Options/upd.ini"), marker);
     EXPECT_FALSE(fs::exists(prog + "Options/upd_.ini"));
     EXPECT_EQ(Slurp(prog + "Options/WorkSpace/far.ini"), files[3].Content);
-    EXPECT_EQ(checkedFiles, (std::vector<std::string>{"a__.ini", "same.ini", "upd.ini", "far.ini"}));
+    EXPECT_EQ(checkedFiles,
+              (std::vector<std::string>{"a__.ini", "same.ini", "upd.ini", "far.ini"}));
     EXPECT_TRUE(report.RefusedFiles.empty());
 
     // Sensors named by same.ini (…01: "Ток") and far.ini (…EF: "ДД-1") were merged.
@@ -256,9 +260,9 @@ TEST_F(PackFixture, ImportPlacesFilesAndMergesWhatTheyNeed) {
 
 TEST_F(PackFixture, ReplaceAllGivesThePacksCatalogue) {
     sensorBox.data = {TCategoryData{}};
-    const std::string pack = MakePack(OptionsNaming({"Options\\x.ini", "OPTIONS\\X.INI"}),
-                                      {{"Options\\x.ini", "[A]"}}, test::SampleSensors(),
-                                      test::SampleSlogics());
+    const std::string pack =
+        MakePack(OptionsNaming({"Options\\x.ini", "OPTIONS\\X.INI"}), {{"Options\\x.ini", "[A]"}},
+                 test::SampleSensors(), test::SampleSlogics());
     TempDir::WriteBytes(dir / "p.vxp", pack);
     TCtgrOptns options = test::SampleOptions();
     ASSERT_TRUE(ImportPack(options, box, dir / "p.vxp", true, false));
@@ -271,8 +275,8 @@ TEST_F(PackFixture, ReplaceAllGivesThePacksCatalogue) {
 }
 
 TEST_F(PackFixture, DamagedPacksChangeNothing) {
-    const std::string pack = MakePack(OptionsNaming({"Options\\x.ini"}), {{"Options\\x.ini", "[A]"}},
-                                      test::SampleSensors());
+    const std::string pack = MakePack(OptionsNaming({"Options\\x.ini"}),
+                                      {{"Options\\x.ini", "[A]"}}, test::SampleSensors());
     std::string noEnd;  // a stream flushed but never finished
     {
         const std::string plain(1000, 'x');
@@ -289,8 +293,13 @@ TEST_F(PackFixture, DamagedPacksChangeNothing) {
     }
     std::string flipped = pack;
     flipped[flipped.size() / 2] ^= 0x55;
-    const std::string cases[] = {pack.substr(0, pack.size() - 1), pack.substr(0, pack.size() / 2),
-                                 pack.substr(0, 2), "", "not a pack", noEnd, flipped};
+    const std::string cases[] = {pack.substr(0, pack.size() - 1),
+                                 pack.substr(0, pack.size() / 2),
+                                 pack.substr(0, 2),
+                                 "",
+                                 "not a pack",
+                                 noEnd,
+                                 flipped};
     for (const std::string& bytes : cases) {
         TempDir::WriteBytes(dir / "p.vxp", bytes);
         TCtgrOptns options = test::SampleOptions();

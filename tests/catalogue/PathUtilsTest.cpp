@@ -14,8 +14,8 @@ TEST(PathUtils, SplitAndRoot) {
         const char* root;
     };
     const Case cases[] = {
-        {"", ""}, {"\\\\srv\\share", "srv"}, {"\\\\srv", "srv"}, {"C:\\Prog", "C"},
-        {"c:", "c"}, {"Options\\a.ini", "\\"}, {"\\abs", "\\"}, {".\\a", "\\"},
+        {"", ""},    {"\\\\srv\\share", "srv"}, {"\\\\srv", "srv"}, {"C:\\Prog", "C"},
+        {"c:", "c"}, {"Options\\a.ini", "\\"},  {"\\abs", "\\"},    {".\\a", "\\"},
     };
     for (const Case& c : cases) EXPECT_EQ(PathRoot(c.path), c.root) << c.path;
 }

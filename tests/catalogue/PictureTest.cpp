@@ -118,11 +118,13 @@ TEST(CataloguePicture, WriterIsByteStable) {
     p.SetPixel(1, 1, 0x010203);
     const std::vector<std::uint8_t> bmp = EncodeBmp(p);
     const std::uint8_t expected[] = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                    // file header
-        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,      // size, w, h, 24 bits
-        16, 0, 0, 0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0xFF, 0, 0, 1, 2, 3, 0, 0,   // bottom row: blue, then 0x010203 as B, G, R
-        0, 0, 0xFF, 0, 0xFF, 0, 0, 0,  // top row: red, green
+        'B', 'M', 70,   0, 0,    0,    0, 0, 0,    0,    54, 0, 0, 0,  // file header
+        40,  0,   0,    0, 2,    0,    0, 0, 2,    0,    0,  0, 1, 0, 24, 0, 0, 0, 0, 0,  // size,
+                                                                                          // w, h,
+                                                                                          // 24 bits
+        16,  0,   0,    0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0xFF,
+        0,   0,   1,    2, 3,    0,    0,     // bottom row: blue, then 0x010203 as B, G, R
+        0,   0,   0xFF, 0, 0xFF, 0,    0, 0,  // top row: red, green
     };
     EXPECT_EQ(bmp, std::vector<std::uint8_t>(std::begin(expected), std::end(expected)));
     EXPECT_EQ(DecodeBmp(bmp), p);
@@ -135,14 +137,36 @@ TEST(CataloguePicture, ReaderTakesCommonLayouts) {
         {"24 bits top-down", 40, 24, 0, true, {}, Bgr},
         {"24 bits, core header", 12, 24, 0, false, {}, Bgr},
         {"32 bits", 40, 32, 0, false, {}, Bgr},
-        {"32 bits, fields in a V5 header", 124, 32, 3, false, {0xFF000000, 0xFF0000, 0xFF00},
+        {"32 bits, fields in a V5 header",
+         124,
+         32,
+         3,
+         false,
+         {0xFF000000, 0xFF0000, 0xFF00},
          [](int i) { return Bgr(i) << 8; }},
         {"16 bits 5-5-5", 40, 16, 0, false, {}, [](int i) { return Pack(i, 5, 5, 5); }},
-        {"16 bits 5-6-5 fields", 40, 16, 3, false, {0xF800, 0x07E0, 0x001F},
+        {"16 bits 5-6-5 fields",
+         40,
+         16,
+         3,
+         false,
+         {0xF800, 0x07E0, 0x001F},
          [](int i) { return Pack(i, 5, 6, 5); }},
         {"8-bit palette", 40, 8, 0, false, {}, [](int i) { return static_cast<std::uint32_t>(i); }},
-        {"4-bit palette top-down", 40, 4, 0, true, {}, [](int i) { return static_cast<std::uint32_t>(i); }},
-        {"4-bit palette, core header", 12, 4, 0, false, {}, [](int i) { return static_cast<std::uint32_t>(i); }},
+        {"4-bit palette top-down",
+         40,
+         4,
+         0,
+         true,
+         {},
+         [](int i) { return static_cast<std::uint32_t>(i); }},
+        {"4-bit palette, core header",
+         12,
+         4,
+         0,
+         false,
+         {},
+         [](int i) { return static_cast<std::uint32_t>(i); }},
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.what);
@@ -151,7 +175,8 @@ TEST(CataloguePicture, ReaderTakesCommonLayouts) {
         EXPECT_EQ(*pic, Reference());
     }
     // One bit: indices 0 and 1 (black and white).
-    Layout mono{"1 bit", 40, 1, 0, false, {}, [](int i) { return static_cast<std::uint32_t>(i & 1); }};
+    Layout mono{
+        "1 bit", 40, 1, 0, false, {}, [](int i) { return static_cast<std::uint32_t>(i & 1); }};
     std::vector<std::uint8_t> bmp = MakeBmp(mono);
     StoreU32(bmp.data() + 46, 2);  // two palette entries used; the rest of the palette is ignored
     const auto pic = DecodeBmp(bmp);
@@ -162,7 +187,8 @@ TEST(CataloguePicture, ReaderTakesCommonLayouts) {
 }
 
 TEST(CataloguePicture, DamagedFilesGiveNoPicture) {
-    const Layout base{"8 bits", 40, 8, 0, false, {}, [](int i) { return static_cast<std::uint32_t>(i); }};
+    const Layout base{
+        "8 bits", 40, 8, 0, false, {}, [](int i) { return static_cast<std::uint32_t>(i); }};
     const std::vector<std::uint8_t> good = MakeBmp(base);
     ASSERT_TRUE(DecodeBmp(good));
     // Every cut of a whole file fails.
@@ -179,11 +205,20 @@ TEST(CataloguePicture, DamagedFilesGiveNoPicture) {
         {"width 0", [](auto& v) { StoreU32(v.data() + 18, 0); }},
         {"height 0", [](auto& v) { StoreU32(v.data() + 22, 0); }},
         {"lowest height", [](auto& v) { StoreU32(v.data() + 22, 0x80000000u); }},
-        {"huge size", [](auto& v) { StoreU32(v.data() + 18, 1u << 20); StoreU32(v.data() + 22, 1u << 20); }},
+        {"huge size",
+         [](auto& v) {
+             StoreU32(v.data() + 18, 1u << 20);
+             StoreU32(v.data() + 22, 1u << 20);
+         }},
         {"2 bits", [](auto& v) { StoreU16(v.data() + 28, 2); }},
         {"run-length coding", [](auto& v) { StoreU32(v.data() + 30, 1); }},
-        {"pixels past the end", [](auto& v) { StoreU32(v.data() + 10, static_cast<std::uint32_t>(v.size()) - 4); }},
-        {"palette index out of range", [](auto& v) { v.back() = 0; v[v.size() - 6] = 9; }},
+        {"pixels past the end",
+         [](auto& v) { StoreU32(v.data() + 10, static_cast<std::uint32_t>(v.size()) - 4); }},
+        {"palette index out of range",
+         [](auto& v) {
+             v.back() = 0;
+             v[v.size() - 6] = 9;
+         }},
         {"more colours than bits", [](auto& v) { StoreU32(v.data() + 46, 300); }},
         {"palette past the end", [](auto& v) { StoreU32(v.data() + 46, 200); }},
     };

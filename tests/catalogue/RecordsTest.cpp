@@ -28,7 +28,7 @@ TEST(CatalogueRecords, FieldsSitAtTheirOffsets) {
     EncodeSensor(s, b);
     EXPECT_EQ(b[0], 4);
     EXPECT_EQ(Bytes(b + 1, 4), "\xC4\xC4-1");
-    EXPECT_EQ(b[101], 14);  // "Подсказка ДД-1"
+    EXPECT_EQ(b[101], 14);            // "Подсказка ДД-1"
     EXPECT_EQ(LoadU32(b + 357), 0u);  // the picture place
     EXPECT_EQ(b[361], 32);
     EXPECT_EQ(Bytes(b + 362, 32), s.ID);
@@ -88,8 +88,8 @@ TEST(CatalogueRecords, FieldsSitAtTheirOffsets) {
 TEST(CatalogueRecords, TextsAreCutClampedAndMapped) {
     struct Case {
         const char* what;
-        std::string name;     // written
-        std::string onDisk;   // length byte and characters expected at offset 0
+        std::string name;    // written
+        std::string onDisk;  // length byte and characters expected at offset 0
         std::string readBack;
     };
     const std::string longName(150, 'x');
@@ -143,7 +143,8 @@ TEST(CatalogueEdits, AddCategoryTakesTheSmallestFreeIdAndStopsAtTheFileLimit) {
     EXPECT_EQ(ids.size(), kMaxCategories);
     // Every ID in use: 0.
     TCategorys all(256);
-    for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)].ID = static_cast<std::uint8_t>(255 - i);
+    for (int i = 0; i < 256; ++i)
+        all[static_cast<std::size_t>(i)].ID = static_cast<std::uint8_t>(255 - i);
     EXPECT_EQ(FreeCategoryID(all), 0);
 }
 
@@ -160,18 +161,23 @@ TEST(CatalogueEdits, EdgeEditsChangeNothing) {
         {"last category down", [](TCategorys& c, TCtgrOptns&) { MoveCategoryDown(c, 1); }},
         {"first sensor up", [](TCategorys& c, TCtgrOptns&) { MoveSensorUp(c, 0, 0); }},
         {"last sensor down", [](TCategorys& c, TCtgrOptns&) { MoveSensorDown(c, 0, 2); }},
-        {"first option category up", [](TCategorys&, TCtgrOptns& o) { MoveOptionCategoryUp(o, 0); }},
-        {"last option category down", [](TCategorys&, TCtgrOptns& o) { MoveOptionCategoryDown(o, 1); }},
+        {"first option category up",
+         [](TCategorys&, TCtgrOptns& o) { MoveOptionCategoryUp(o, 0); }},
+        {"last option category down",
+         [](TCategorys&, TCtgrOptns& o) { MoveOptionCategoryDown(o, 1); }},
         {"first option up", [](TCategorys&, TCtgrOptns& o) { MoveOptionUp(o, 0, 0); }},
         {"last option down", [](TCategorys&, TCtgrOptns& o) { MoveOptionDown(o, 0, 1); }},
         {"delete category outside", [](TCategorys& c, TCtgrOptns&) { DeleteCategory(c, 2); }},
         {"delete category -1", [](TCategorys& c, TCtgrOptns&) { DeleteCategory(c, -1); }},
         {"delete sensor outside", [](TCategorys& c, TCtgrOptns&) { DeleteSensor(c, 0, 3); }},
         {"swap with outside", [](TCategorys& c, TCtgrOptns&) { SwapSensors(c, 0, 0, 9); }},
-        {"sensor to own category", [](TCategorys& c, TCtgrOptns&) { MoveSensorToCategory(c, 0, 1, 0); }},
-        {"sensor to missing category", [](TCategorys& c, TCtgrOptns&) { MoveSensorToCategory(c, 0, 1, 5); }},
+        {"sensor to own category",
+         [](TCategorys& c, TCtgrOptns&) { MoveSensorToCategory(c, 0, 1, 0); }},
+        {"sensor to missing category",
+         [](TCategorys& c, TCtgrOptns&) { MoveSensorToCategory(c, 0, 1, 5); }},
         {"add sensor to missing category", [](TCategorys& c, TCtgrOptns&) { AddSensor(c, 2); }},
-        {"option to own category", [](TCategorys&, TCtgrOptns& o) { MoveOptionToCategory(o, 0, 0, 0); }},
+        {"option to own category",
+         [](TCategorys&, TCtgrOptns& o) { MoveOptionToCategory(o, 0, 0, 0); }},
         {"add option to missing category", [](TCategorys&, TCtgrOptns& o) { AddOption(o, -1); }},
     };
     for (const Case& c : cases) {

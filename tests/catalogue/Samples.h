@@ -13,9 +13,10 @@ inline TPicture Gradient(int w, int h, int seed) {
     TPicture p(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            p.SetPixel(x, y, static_cast<std::uint32_t>((x * 37 + y * 101 + seed * 7) & 0xFF) |
-                                 static_cast<std::uint32_t>((x * 3 + seed) & 0xFF) << 8 |
-                                 static_cast<std::uint32_t>((y * 5 + seed) & 0xFF) << 16);
+            p.SetPixel(x, y,
+                       static_cast<std::uint32_t>((x * 37 + y * 101 + seed * 7) & 0xFF) |
+                           static_cast<std::uint32_t>((x * 3 + seed) & 0xFF) << 8 |
+                           static_cast<std::uint32_t>((y * 5 + seed) & 0xFF) << 16);
         }
     }
     return p;
