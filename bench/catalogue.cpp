@@ -1,0 +1,272 @@
+// The sensor catalogue at a size beyond any real one (40 categories x 250 sensors, each
+// with a 24 x 24 picture) and workspace packs carrying it.
+//
+// Each case runs against a reference in the same run:
+//   load   (LoadSensorFile)          against reading the file (ReadWholeFile)
+//   save   (SaveSensorFile)          against writing the same bytes (WriteFileAtomic)
+//   export (ExportPack, every sensor) against zlib alone (deflating the same stream)
+//   import (ImportPack, replaceAll)  against zlib alone (inflating the pack)
+// Required: load and save 200 ms or less, import 500 ms or less, export at most 1.5 x
+// zlib alone. Files live under the folder given by VX_BENCH_DIR (default /tmp).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "catalogue/CatalogueFiles.h"
+#include "catalogue/Pack.h"
+#include "catalogue/Zlib.h"
+#include "core/general/General.h"
+#include "platform/Files.h"
+
+namespace {
+
+using namespace vx;
+
+constexpr int kCategories = 40;
+constexpr int kSensors = 250;
+constexpr int kPicture = 24;
+
+// A small icon: a frame, a diagonal and a fill that vary with the index, the way glyphs of
+// a catalogue differ from one another.
+TPicture Icon(int index) {
+    const std::uint32_t fill = 0x102030u * static_cast<std::uint32_t>(index % 7 + 1);
+    TPicture p(kPicture, kPicture, 0xFFFFFF);
+    for (int y = 0; y < kPicture; ++y) {
+        for (int x = 0; x < kPicture; ++x) {
+            if (x == 0 || y == 0 || x == kPicture - 1 || y == kPicture - 1)
+                p.SetPixel(x, y, 0x404040);
+            else if ((x + y + index) % 11 == 0 || x == y)
+                p.SetPixel(x, y, fill ^ static_cast<std::uint32_t>(index * 2654435761u & 0x0F0F0F));
+        }
+    }
+    return p;
+}
+
+TCategorys MakeCatalogue() {
+    TCategorys cats(kCategories);
+    for (int c = 0; c < kCategories; ++c) {
+        TCategoryData& cat = cats[static_cast<std::size_t>(c)];
+        cat.Name = "Категория " + std::to_string(c);
+        cat.Hint = "Датчики группы " + std::to_string(c);
+        cat.ID = static_cast<std::uint8_t>(c);
+        cat.Picture = Icon(c);
+        for (int s = 0; s < kSensors; ++s) {
+            TSensorData d;
+            d.Name = "Датчик " + std::to_string(c) + "." + std::to_string(s);
+            d.Hint = "Линейный датчик давления, вход 0..5 В";
+            TGuid g;
+            g.D1 = static_cast<std::uint32_t>(c * 1000 + s);
+            g.D2 = 0xBEEF;
+            d.ID = GuidToHex(g);
+            d.Category = cat.ID;
+            d.Conversion = 1;
+            d.MinIn = 0;
+            d.MaxIn = 10 + s;
+            d.MinOut = 0.5;
+            d.MaxOut = 4.5;
+            d.Prefix = 3;
+            d.Unit = "Па";
+            d.Picture = Icon(c * kSensors + s);
+            cat.Sensors.push_back(std::move(d));
+        }
+    }
+    return cats;
+}
+
+class SensorBox : public ISensorBoxLink {
+public:
+    const TCategorys& GetData() const override { return data; }
+    void SetData(const TCategorys& d) override { data = d; }
+    TCategorys data;
+};
+
+struct World {
+    std::string dir;
+    std::string prog;
+    TCategorys catalogue = MakeCatalogue();
+    TCtgrOptns options;
+    TOptionBoxLink box;
+    SensorBox sensorBox;
+    std::string sensorFile, packFile;
+    std::string sensorBytes;
+    std::vector<std::uint8_t> packStream, packBytes;
+
+    World() {
+        const char* base = std::getenv("VX_BENCH_DIR");
+        dir =
+            std::string(base ? base : "/tmp") + "/vx_bench_catalogue_" + std::to_string(::getpid());
+        prog = dir + "/prog/";
+        ForceDir(prog + "Options/WorkSpace");
+        options.resize(4);
+        for (int c = 0; c < 4; ++c) {
+            options[static_cast<std::size_t>(c)].Name = "Окружения " + std::to_string(c);
+            for (int o = 0; o < 10; ++o) {
+                const std::string name =
+                    "ws" + std::to_string(c) + "_" + std::to_string(o) + ".ini";
+                std::string ini = "[Window]\r\n";
+                for (int k = 0; k < 100; ++k)
+                    ini += "Key" + std::to_string(k) + "=" + std::to_string(k * o + c) + "\r\n";
+                WriteFileAtomic(prog + "Options/WorkSpace/" + name, ini);
+                TOptionData opt;
+                opt.Name = name;
+                opt.SettingsFile = ".\\Options\\WorkSpace\\" + name;
+                options[static_cast<std::size_t>(c)].Options.push_back(opt);
+            }
+        }
+        box.ProgramDir = prog;
+        box.OnGetPackData = [this](const std::vector<std::string>*, TCategorys& s, TSlogics&,
+                                   TSensorCheck& sc, TSlogicCheck&) {
+            s = catalogue;
+            sc = MakeSensorCheck(s, true);
+        };
+        box.OnGetLinkBox = [this](ISensorBoxLink*& s, ISlogicBoxLink*& l) {
+            s = &sensorBox;
+            l = nullptr;
+        };
+        sensorFile = dir + "/Sensors.sns";
+        packFile = dir + "/bench.vxp";
+        if (!SaveSensorFile(catalogue, sensorFile) || !ReadWholeFile(sensorFile, sensorBytes) ||
+            !ExportPack(options, packFile, MakeOptionCheck(options, true), box, true)) {
+            std::fprintf(stderr, "setup failed in %s\n", dir.c_str());
+            std::exit(1);
+        }
+        std::string packed;
+        ReadWholeFile(packFile, packed);
+        packBytes.assign(packed.begin(), packed.end());
+        InflateCapped(packBytes, packStream);
+    }
+    ~World() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+World& W() {
+    static World w;
+    return w;
+}
+
+void BM_ReadFile(benchmark::State& st) {
+    std::string bytes;
+    for (auto _ : st) {
+        ReadWholeFile(W().sensorFile, bytes);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+void BM_Load(benchmark::State& st) {
+    TCategorys cats;
+    std::uint8_t version = 0;
+    for (auto _ : st) {
+        if (!LoadSensorFile(cats, W().sensorFile, version)) st.SkipWithError("load failed");
+    }
+}
+void BM_WriteFile(benchmark::State& st) {
+    const std::string out = W().dir + "/plain.sns";
+    for (auto _ : st) WriteFileAtomic(out, W().sensorBytes);
+}
+void BM_Save(benchmark::State& st) {
+    const std::string out = W().dir + "/saved.sns";
+    for (auto _ : st) {
+        if (!SaveSensorFile(W().catalogue, out)) st.SkipWithError("save failed");
+    }
+}
+void BM_DeflateAlone(benchmark::State& st) {
+    std::vector<std::uint8_t> out;
+    for (auto _ : st) DeflateBest(W().packStream, out);
+}
+void BM_ExportPack(benchmark::State& st) {
+    const std::string out = W().dir + "/out.vxp";
+    const TOptionCheck checks = MakeOptionCheck(W().options, true);
+    for (auto _ : st) {
+        if (!ExportPack(W().options, out, checks, W().box, true)) st.SkipWithError("export failed");
+    }
+}
+void BM_InflateAlone(benchmark::State& st) {
+    std::vector<std::uint8_t> out;
+    for (auto _ : st) InflateCapped(W().packBytes, out);
+}
+void BM_ImportPack(benchmark::State& st) {
+    for (auto _ : st) {
+        TCtgrOptns options;
+        if (!ImportPack(options, W().box, W().packFile, true, false))
+            st.SkipWithError("import failed");
+    }
+}
+
+BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeflateAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportPack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InflateAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportPack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the best time of every case (repetitions included) for the summary.
+class BestReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            const double ms = r.GetAdjustedRealTime();  // in the case's unit, ms here
+            std::string name = r.benchmark_name();
+            name = name.substr(0, name.find('/'));  // "BM_Load/real_time" -> "BM_Load"
+            auto [it, fresh] = best.emplace(name, ms);
+            if (!fresh && ms < it->second) it->second = ms;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Best(const std::string& name) const {
+        const auto it = best.find(name);
+        return it == best.end() ? NAN : it->second;
+    }
+    std::map<std::string, double> best;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    W();
+    BestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    struct Row {
+        const char* what;
+        const char* subject;
+        const char* reference;
+        double limitMs;     // absolute limit, or NaN
+        double limitRatio;  // limit of subject/reference, or NaN
+    };
+    const Row rows[] = {
+        {"load", "BM_Load", "BM_ReadFile", 200, NAN},
+        {"save", "BM_Save", "BM_WriteFile", 200, NAN},
+        {"export", "BM_ExportPack", "BM_DeflateAlone", NAN, 1.5},
+        {"import", "BM_ImportPack", "BM_InflateAlone", 500, NAN},
+    };
+    std::printf("\nsensor file %zu bytes, pack %zu bytes (stream %zu)\n", W().sensorBytes.size(),
+                W().packBytes.size(), W().packStream.size());
+    std::printf("%-8s %12s %12s %8s  %s\n", "case", "ms", "reference", "ratio", "requirement");
+    bool ok = true;
+    for (const Row& r : rows) {
+        const double s = reporter.Best(r.subject), ref = reporter.Best(r.reference);
+        if (std::isnan(s)) continue;
+        const bool pass = (std::isnan(r.limitMs) || s <= r.limitMs) &&
+                          (std::isnan(r.limitRatio) || s / ref <= r.limitRatio);
+        ok = ok && pass;
+        char req[64];
+        if (!std::isnan(r.limitMs))
+            std::snprintf(req, sizeof req, "<= %.0f ms", r.limitMs);
+        else
+            std::snprintf(req, sizeof req, "<= %.1f x reference", r.limitRatio);
+        std::printf("%-8s %12.2f %12.2f %8.2f  %s %s\n", r.what, s, ref, s / ref, req,
+                    pass ? "met" : "MISSED");
+    }
+    benchmark::Shutdown();
+    return ok ? 0 : 1;
+}
