@@ -240,8 +240,10 @@ TQtMenu* BuildMenu(TMenu& menu, TMenuItem& parent, QWidget* parentWidget) {
 
 TMenuItem* ItemOfAction(const QAction* action) {
     if (!action) return nullptr;
+    // A submenu's action belongs to the submenu but is listed by the menu showing it.
     for (QObject* o = action->parent(); o; o = o->parent())
-        if (const TQtMenu* m = dynamic_cast<const TQtMenu*>(o)) return m->ItemOf(action);
+        if (const TQtMenu* m = dynamic_cast<const TQtMenu*>(o))
+            if (TMenuItem* item = m->ItemOf(action)) return item;
     return nullptr;
 }
 
