@@ -2,8 +2,8 @@
 // style measures and paints the actions of owner-drawn menus through the items' painters,
 // finding the item through the action the menu is preparing its style option for.
 #include <QAction>
-#include <QBitmap>
 #include <QApplication>
+#include <QBitmap>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -47,9 +47,7 @@ public:
     TQtMenu(TMenu& menu, QWidget* parent) : QMenu(parent), menu_(&menu) {}
 
     bool OwnerDraw() const { return menu_->OwnerDraw(); }
-    void Map(const QAction* action, TMenuItem& item) {
-        refs_[action] = {&item, item.LifeToken()};
-    }
+    void Map(const QAction* action, TMenuItem& item) { refs_[action] = {&item, item.LifeToken()}; }
     TMenuItem* ItemOf(const QAction* action) const {
         auto it = refs_.find(action);
         return it == refs_.end() ? nullptr : it->second.Get();
@@ -130,11 +128,14 @@ public:
                     const QWidget* widget) const override {
         if (MenuOf(widget) && MenuOf(widget)->OwnerDraw()) {
             switch (metric) {
-                case PM_MenuPanelWidth: return kPopupFrame;
+                case PM_MenuPanelWidth:
+                    return kPopupFrame;
                 case PM_MenuHMargin:
                 case PM_MenuVMargin:
-                case PM_MenuDesktopFrameWidth: return 0;
-                default: break;
+                case PM_MenuDesktopFrameWidth:
+                    return 0;
+                default:
+                    break;
             }
         }
         return QProxyStyle::pixelMetric(metric, option, widget);
@@ -144,10 +145,13 @@ public:
                   QStyleHintReturn* data) const override {
         switch (hint) {
             // The system highlights disabled items too (their frame has its own colours).
-            case SH_Menu_AllowActiveAndDisabled: return 1;
+            case SH_Menu_AllowActiveAndDisabled:
+                return 1;
             case SH_Menu_FlashTriggeredItem:
-            case SH_Menu_FadeOutOnHide: return 0;
-            default: return QProxyStyle::styleHint(hint, option, widget, data);
+            case SH_Menu_FadeOutOnHide:
+                return 0;
+            default:
+                return QProxyStyle::styleHint(hint, option, widget, data);
         }
     }
 
@@ -211,6 +215,9 @@ TQtMenu* BuildMenu(TMenu& menu, TMenuItem& parent, QWidget* parentWidget) {
     auto* m = new TQtMenu(menu, parentWidget);
     m->setStyle(MenuStyle());
     m->setSeparatorsCollapsible(false);
+    // A press outside closes the popup and is spent there, as the system's menus do; else
+    // a press on the item that opened it would open it again.
+    m->setAttribute(Qt::WA_NoMouseReplay);
     for (int i = 0; i < parent.Count(); ++i) {
         TMenuItem& item = *parent.Items(i);
         QString text = ToQString(item.Caption());
@@ -277,10 +284,9 @@ void TPopupMenu::Popup(int x, int y, TPopupAlign align) {
     InstallKeyboardTracker();
     QPointer<TQtMenu> menu = BuildMenu(*this, Items(), nullptr);
     view_->root = menu;
-    QObject::connect(menu, &QMenu::hovered,
-                     [menu](QAction* a) {
-                         if (TMenuItem* item = menu ? ItemOfAction(a) : nullptr) ShowHint(item->Hint);
-                     });
+    QObject::connect(menu, &QMenu::hovered, [menu](QAction* a) {
+        if (TMenuItem* item = menu ? ItemOfAction(a) : nullptr) ShowHint(item->Hint);
+    });
     QAction* chosen = menu->exec(AlignedPoint(*menu, {x, y}, align));
     TItemRef ref;
     if (TMenuItem* item = ItemOfAction(chosen)) ref = {item, item->LifeToken()};
@@ -296,18 +302,20 @@ void TPopupMenu::PopupNonModal(TPoint p, TPopupAlign align, std::function<void()
     QPointer<TQtMenu> menu = BuildMenu(*this, Items(), nullptr);
     view_->root = menu;
     view_->onClosed = std::move(onClosed);
-    QObject::connect(menu, &QMenu::hovered,
-                     [menu](QAction* a) {
-                         if (TMenuItem* item = menu ? ItemOfAction(a) : nullptr) ShowHint(item->Hint);
-                     });
+    QObject::connect(menu, &QMenu::hovered, [menu](QAction* a) {
+        if (TMenuItem* item = menu ? ItemOfAction(a) : nullptr) ShowHint(item->Hint);
+    });
     QObject::connect(menu, &QMenu::triggered, menu, [](QAction* a) {
         TMenuItem* item = ItemOfAction(a);
         if (!item) return;
         // Through the event loop, so that the handler runs after the popup has gone.
         TItemRef ref{item, item->LifeToken()};
-        QMetaObject::invokeMethod(qApp, [ref] {
-            if (TMenuItem* i = ref.Get()) i->Click();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [ref] {
+                if (TMenuItem* i = ref.Get()) i->Click();
+            },
+            Qt::QueuedConnection);
     });
     TView* view = view_.get();
     QObject::connect(menu, &QMenu::aboutToHide, menu, [view, menu] {

@@ -216,8 +216,7 @@ void TMainMenuEx::Select(int index) {
 
 bool TMainMenuEx::StepFrom(int from, int d) {
     const bool open = DroppedDown();
-    const int next =
-        StepMenuIndex(from, d, layout_.Count(), [this](int i) { return Usable(i); });
+    const int next = StepMenuIndex(from, d, layout_.Count(), [this](int i) { return Usable(i); });
     if (next >= 0) {
         ignoreMouse_ = true;
         ignorePos_ = QCursor::pos();
@@ -225,7 +224,8 @@ bool TMainMenuEx::StepFrom(int from, int d) {
             keepOpen_ = true;
             popup_->ClosePopup();
         }
-        QMetaObject::invokeMethod(this, [this, next] { Select(next); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, next] { Select(next); }, Qt::QueuedConnection);
     }
     return !open;
 }
@@ -244,8 +244,8 @@ void TMainMenuEx::OpenDropDown() {
 
     TBitmap scratch(1, 1);
     scratch.Canvas().Font = font_;
-    const QPoint anchor = mapToGlobal(
-        QPoint(layout_.Bounds[static_cast<std::size_t>(selected_)], height() - 1));
+    const QPoint anchor =
+        mapToGlobal(QPoint(layout_.Bounds[static_cast<std::size_t>(selected_)], height() - 1));
     TDropDownRequest request;
     request.Anchor = {anchor.x(), anchor.y()};
     request.Monitor = MonitorFromPoint(request.Anchor).BoundsRect;

@@ -41,12 +41,10 @@ public:
     bool eventFilter(QObject* object, QEvent* event) override {
         const QEvent::Type type = event->type();
         const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
-        const bool press =
-            type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-        const bool activation = type == QEvent::WindowActivate ||
-                                type == QEvent::WindowDeactivate ||
-                                type == QEvent::ActivationChange ||
-                                type == QEvent::ApplicationStateChange;
+        const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+        const bool activation =
+            type == QEvent::WindowActivate || type == QEvent::WindowDeactivate ||
+            type == QEvent::ActivationChange || type == QEvent::ApplicationStateChange;
         if (!key && !press && !activation) return false;
 
         // A selection does not outlive its form's turn in front.

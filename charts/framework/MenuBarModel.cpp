@@ -54,8 +54,8 @@ int TMenuBarLayout::HitTest(TPoint p, int height) const {
 
 TRect TMenuBarLayout::ItemRect(int index, int height) const {
     if (index < 0 || index >= Count()) return {};
-    return {Bounds[static_cast<std::size_t>(index)], 0,
-            Bounds[static_cast<std::size_t>(index) + 1], height};
+    return {Bounds[static_cast<std::size_t>(index)], 0, Bounds[static_cast<std::size_t>(index) + 1],
+            height};
 }
 
 TMenuBarLayout LayoutMenuBar(const TMenu& menu, const TCanvas& canvas) {
@@ -133,8 +133,7 @@ TDropDownPlace PlaceDropDown(const TDropDownRequest& r) {
         place.At.Y -= r.BarHeight;
         place.Align |= TPM_BOTTOMALIGN;
     }
-    if (r.Monitor.Right <
-        place.At.X + r.Estimate.cx + r.IconWidth + 2 * kDialogFrame + 12) {
+    if (r.Monitor.Right < place.At.X + r.Estimate.cx + r.IconWidth + 2 * kDialogFrame + 12) {
         place.At.X += r.ItemWidth / 2;
         place.Align |= TPM_CENTERALIGN;
     }

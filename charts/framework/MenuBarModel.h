@@ -54,9 +54,9 @@ std::vector<std::pair<TShortCut, TMenuItem*>> MenuShortCuts(TMenuItem& root);
 TSize EstimateDropDown(const TMenuItem& parent, const TCanvas& canvas);
 
 struct TDropDownRequest {
-    TRect Monitor;    // the monitor nearest the anchor
-    TPoint Anchor;    // the item's bottom-left corner on the screen
-    TSize Estimate;   // EstimateDropDown
+    TRect Monitor;      // the monitor nearest the anchor
+    TPoint Anchor;      // the item's bottom-left corner on the screen
+    TSize Estimate;     // EstimateDropDown
     int IconWidth = 0;  // max(image width, 24) with images, else 0
     int BarHeight = kMenuBarHeight;
     int ItemWidth = 0;

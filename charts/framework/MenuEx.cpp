@@ -190,8 +190,7 @@ void DrawCheckArea(const TMenuItem& item, TCanvas& c, const TRect& r, int iconWi
     }
 }
 
-void DrawTexts(const TMenuItem& item, TCanvas& target, TCanvas& c, TRect r,
-               std::int32_t menuTag) {
+void DrawTexts(const TMenuItem& item, TCanvas& target, TCanvas& c, TRect r, std::int32_t menuTag) {
     const std::int32_t tag = item.Tag;
     if (tag & itNoText) return;
     const bool gray = !item.Enabled() || (tag & itGrayText);
@@ -276,9 +275,8 @@ void MeasureMenuItemEx(const TMenuItem& item, TCanvas& canvas, int& width, const
     canvas.Font.Style = 0;
 }
 
-void DrawMenuItemEx(const TMenuItem& item, TCanvas& canvas, const TRect& rect,
-                    const QWidget* form, const TFont* font, bool gradient, bool selected,
-                    int iconWidth) {
+void DrawMenuItemEx(const TMenuItem& item, TCanvas& canvas, const TRect& rect, const QWidget* form,
+                    const TFont* font, bool gradient, bool selected, int iconWidth) {
     if (rect.IsEmpty()) return;
     TBitmap bitmap(rect.Width(), rect.Height());
     TCanvas& c = bitmap.Canvas();
@@ -345,8 +343,8 @@ void DrawMenuOpenItem(TCanvas& c, const TRect& r) {
     // A soft shadow at the right, darker toward the item.
     for (int k = 1; k <= 4; ++k) {
         c.Pen.Color = ScaleColor(clMenuOpenFill, 90 - 5 * k);
-        const TPoint shadow[] = {{right - 5, r.Top + 1 + k}, {right - k, r.Top + 6},
-                                 {right - k, r.Bottom}};
+        const TPoint shadow[] = {
+            {right - 5, r.Top + 1 + k}, {right - k, r.Top + 6}, {right - k, r.Bottom}};
         c.Polyline(shadow);
     }
     c.Pen.Color = ScaleColor(clMenuOpenFill, 65);
@@ -418,8 +416,7 @@ void TMenuPainterEx::MeasureItem(TMenuItem& item, TCanvas& canvas, int& width, i
     MeasureMenuItemEx(item, canvas, width, nullptr, IconWidth, height);
 }
 
-void TMenuPainterEx::DrawItem(TMenuItem& item, TCanvas& canvas, const TRect& rect,
-                              bool selected) {
+void TMenuPainterEx::DrawItem(TMenuItem& item, TCanvas& canvas, const TRect& rect, bool selected) {
     DrawMenuItemEx(item, canvas, rect, nullptr, nullptr, true, selected, IconWidth);
 }
 

@@ -46,9 +46,9 @@ inline constexpr std::int32_t itBold = 0x4000000;
 inline constexpr std::int32_t itGrayText = 0x8000000;
 
 // Fixed colours of the look.
-inline constexpr TColor clMenuOpenFill = 0xF3F4F6;       // open top-level item
+inline constexpr TColor clMenuOpenFill = 0xF3F4F6;  // open top-level item
 inline constexpr TColor clMenuOpenOutline = 0x646464;
-inline constexpr TColor clMenuIconColumn = 0xCCD3D7;     // also the disabled check box
+inline constexpr TColor clMenuIconColumn = 0xCCD3D7;  // also the disabled check box
 inline constexpr TColor clMenuCaption = 0x000000;
 inline constexpr TColor clMenuShortCut = 0x800000;
 inline constexpr TColor clMenuHighlightFill = 0xCFB9B1;
@@ -72,9 +72,8 @@ void MeasureMenuItemEx(const TMenuItem& item, TCanvas& canvas, int& width, const
                        int iconWidth, int& height);
 // Draw event of an item: painted off screen and copied to rect of the canvas in one piece.
 // form (may be nullptr) lets a top-level item see whether the mouse is over it.
-void DrawMenuItemEx(const TMenuItem& item, TCanvas& canvas, const TRect& rect,
-                    const QWidget* form, const TFont* font, bool gradient, bool selected,
-                    int iconWidth);
+void DrawMenuItemEx(const TMenuItem& item, TCanvas& canvas, const TRect& rect, const QWidget* form,
+                    const TFont* font, bool gradient, bool selected, int iconWidth);
 // The shortcut text of menus and hints ("Ctrl+Alt+5"); PrintScreen reads "PrintScr".
 std::string ShortCutToTextEx(TShortCut shortCut);
 

@@ -51,12 +51,10 @@ TEST(MenuBarModel, StepWrapsToTheNextUsableItem) {
     const struct {
         int from, d, expected;
     } cases[] = {
-        {0, -1, 4},  // wraps past the disabled last item
-        {4, +1, 0},
-        {1, +1, 3},  // skips the invisible one
-        {3, -1, 1},
-        {-1, +1, 0},  // from nothing: the first usable
-        {2, +1, 3},   // an accelerator's "index - 1, then one on"
+        {0, -1, 4},               // wraps past the disabled last item
+        {4, +1, 0}, {1, +1, 3},   // skips the invisible one
+        {3, -1, 1}, {-1, +1, 0},  // from nothing: the first usable
+        {2, +1, 3},               // an accelerator's "index - 1, then one on"
     };
     for (const auto& c : cases)
         EXPECT_EQ(StepMenuIndex(c.from, c.d, 6, ok), c.expected) << c.from << " " << c.d;
@@ -77,16 +75,23 @@ TEST(MenuBarModel, DropDownPlacement) {
         {"fits", {0, 0, 1024, 768}, {100, 20}, {{100, 20}, TPM_LEFTALIGN}},
         {"bottom exactly fits", {0, 0, 1024, 320}, {100, 20}, {{100, 20}, TPM_LEFTALIGN}},
         {"too low: above the bar", {0, 0, 1024, 319}, {100, 20}, {{100, 0}, TPM_BOTTOMALIGN}},
-        {"right exactly fits", {0, 0, 100 + 200 + 24 + 6 + 12, 768}, {100, 20},
+        {"right exactly fits",
+         {0, 0, 100 + 200 + 24 + 6 + 12, 768},
+         {100, 20},
          {{100, 20}, TPM_LEFTALIGN}},
-        {"too far right: centred on the item", {0, 0, 341, 768}, {100, 20},
+        {"too far right: centred on the item",
+         {0, 0, 341, 768},
+         {100, 20},
          {{130, 20}, TPM_CENTERALIGN}},
         {"both", {0, 0, 341, 300}, {100, 20}, {{130, 0}, TPM_CENTERALIGN | TPM_BOTTOMALIGN}},
-        {"second monitor to the right", {1024, 0, 2048, 768}, {1124, 20},
+        {"second monitor to the right",
+         {1024, 0, 2048, 768},
+         {1124, 20},
          {{1124, 20}, TPM_LEFTALIGN}},
-        {"second monitor below", {0, 768, 1024, 1536}, {100, 788},
-         {{100, 788}, TPM_LEFTALIGN}},
-        {"left of the monitor's edge", {-1024, 0, 0, 768}, {-1100, 20},
+        {"second monitor below", {0, 768, 1024, 1536}, {100, 788}, {{100, 788}, TPM_LEFTALIGN}},
+        {"left of the monitor's edge",
+         {-1024, 0, 0, 768},
+         {-1100, 20},
          {{-1024, 20}, TPM_LEFTALIGN}},
     };
     for (const auto& c : cases) {
@@ -201,8 +206,8 @@ TEST_F(MenuBar, LayoutAndHitTestWithAnInvisibleItem) {
         TPoint p;
         int item;
     } hits[] = {
-        {{0, 0}, 0},  {{41, 5}, 0},   // edges belong to the first item holding them
-        {{42, 5}, 1}, {{75, 5}, 1},   // the invisible item (75..75) is never hit
+        {{0, 0}, 0},  {{41, 5}, 0},  // edges belong to the first item holding them
+        {{42, 5}, 1}, {{75, 5}, 1},  // the invisible item (75..75) is never hit
         {{76, 5}, 3}, {{253, 20}, 5}, {{100, -1}, -1}, {{100, 21}, -1}, {{255, 5}, -1},
     };
     for (const auto& h : hits)
@@ -223,10 +228,10 @@ TEST_F(MenuBar, AltLettersOpenOnlyWithAlt) {
         bool alt;
         int key;
         Qt::KeyboardModifiers mods;
-        int selected;          // after the queued steps
-        bool open;             // its drop-down
-        const char* clicked;   // an item clicked, or ""
-        bool editSees;         // the letter reached the edit
+        int selected;         // after the queued steps
+        bool open;            // its drop-down
+        const char* clicked;  // an item clicked, or ""
+        bool editSees;        // the letter reached the edit
     };
     const Case cases[] = {
         {"Alt+A opens Файл", true, Qt::Key_A, Qt::AltModifier, 0, true, "", false},

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "charts/framework/MenuEx.h"
 #include "MenuTestUtil.h"
+#include "charts/framework/MenuEx.h"
 #include "toolkit/ImageList.h"
 #include "toolkit/Keys.h"
 #include "toolkit/TextMetrics.h"
@@ -50,19 +50,18 @@ TEST(MeasureMenuItemEx, SizesFromCaptionShortcutIconAndTags) {
         {"file list item", "a long name", 0, 0x1080120, 0, 0, false, false, 288, 23},
         {"menu fixed width", "Open", 0, 0, 0x80000 | 150, 0, false, false, 150, 23},
         {"item before menu", "Open", 0, 0x80000 | 90, 0x80000 | 150, 0, false, false, 90, 23},
-        {"fixed width byte and height", "Open", 0, 0x280000 | (40 << 8) | 0x63, 0, 0, false,
-         false, 0x63, 40},
+        {"fixed width byte and height", "Open", 0, 0x280000 | (40 << 8) | 0x63, 0, 0, false, false,
+         0x63, 40},
         {"item height scale", "Open", 0, 0x400000 | (200 << 8), 0, 0, false, false, 58, 26},
-        {"menu height scale, half to even", "Open", 0, 0, 0x400000 | (150 << 8), 0, false,
-         false, 58, 20},
+        {"menu height scale, half to even", "Open", 0, 0, 0x400000 | (150 << 8), 0, false, false,
+         58, 20},
         {"item height before menu's", "Open", 0, 0x200000 | (30 << 8), 0x400000 | (150 << 8), 0,
          false, false, 58, 30},
         {"no icon column", "Open", 0, 0, 0x20000, 16, false, false, 28 + 6, 23},
         {"menu's icon column", "Open", 0, 0, 0x100000 | 30, 0, false, false, 30 + 28 + 6, 23},
         {"large icon widens and heightens", "Open", 0, 0, 0, 32, false, false, 32 + 28 + 6, 38},
         {"small icon", "Open", 0, 0, 0, 16, false, false, 24 + 28 + 6, 23},
-        {"top level: icon only, no sub-item room", "&Файл", 0, 0, 0, 0, true, true, 35 + 6 - 7,
-         23},
+        {"top level: icon only, no sub-item room", "&Файл", 0, 0, 0, 0, true, true, 35 + 6 - 7, 23},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,8 +106,7 @@ constexpr TColor kHighlight = RGB(10, 36, 106);  // clHighlight of the colour ta
 constexpr TColor kGrayText = RGB(128, 128, 128);
 
 // One item painted alone into a white picture of the given size.
-TBitmap Paint(const TMenuItem& item, int width, int height, bool selected,
-              bool gradient = true) {
+TBitmap Paint(const TMenuItem& item, int width, int height, bool selected, bool gradient = true) {
     TBitmap b(width, height, clWhite);
     DrawMenuItemEx(item, b.Canvas(), b.BoundsRect(), nullptr, nullptr, gradient, selected, 24);
     b.Canvas().Backend().Flush();
@@ -161,20 +159,19 @@ TEST(DrawMenuItemEx, CheckBoxesRadioMarksAndTicks) {
         TColor centre;  // (12, 11)
     };
     const Case cases[] = {
-        {"checked", true, false, true, false, 0, 0, kHighlight, clMenuCheckFill, clBlack,
-         kSkip},
-        {"checked, highlighted", true, false, true, true, 0, 0, kHighlight,
-         clMenuCheckFillSelected, clBlack, kSkip},
+        {"checked", true, false, true, false, 0, 0, kHighlight, clMenuCheckFill, clBlack, kSkip},
+        {"checked, highlighted", true, false, true, true, 0, 0, kHighlight, clMenuCheckFillSelected,
+         clBlack, kSkip},
         {"checked, disabled", true, false, false, false, 0, 0, kGrayText, clMenuIconColumn,
          kGrayText, kSkip},
         {"empty box on request", false, false, true, false, itCheckFrame, 0, kHighlight, kBare,
          kBare, kBare},
-        {"no empty box when disabled", false, false, false, false, itCheckFrame, 0, kBare,
-         kBare, kBare, kBare},
+        {"no empty box when disabled", false, false, false, false, itCheckFrame, 0, kBare, kBare,
+         kBare, kBare},
         {"unchecked", false, false, true, false, 0, 0, kBare, kBare, kBare, kBare},
         {"radio", true, true, true, false, 0, 0, kBare, kSkip, kSkip, clMenuCheckFill},
-        {"no column, no mark", true, false, true, false, 0, mtNoIconColumn, kItemBack,
-         kItemBack, kItemBack, kItemBack},
+        {"no column, no mark", true, false, true, false, 0, mtNoIconColumn, kItemBack, kItemBack,
+         kItemBack, kItemBack},
     };
     TPopupMenu menu;
     TMenuItem& plain = menu.Items().Add("");
@@ -191,8 +188,7 @@ TEST(DrawMenuItemEx, CheckBoxesRadioMarksAndTicks) {
         const TBitmap b = Paint(item, 100, 23, c.selected);
         const auto expect = [&](int x, int y, TColor want) {
             if (want == kSkip) return;
-            EXPECT_EQ(b.Pixel(x, y), want == kBare ? reference.Pixel(x, y) : want)
-                << x << "," << y;
+            EXPECT_EQ(b.Pixel(x, y), want == kBare ? reference.Pixel(x, y) : want) << x << "," << y;
         };
         expect(7, 6, c.corner);
         expect(8, 7, c.inside);

@@ -122,8 +122,8 @@ TEST(Monitors, NearestMonitor) {
         TPoint p;
         int monitor;
     } cases[] = {
-        {{10, 10}, 0},     {{1919, 1079}, 0}, {{1920, 200}, 1}, {{2500, 100}, 1},  // above it
-        {{-5, 10}, 2},     {{-500, 900}, 2},  {{1000, 2000}, 0}, {{5000, 700}, 1},
+        {{10, 10}, 0}, {{1919, 1079}, 0}, {{1920, 200}, 1},  {{2500, 100}, 1},  // above it
+        {{-5, 10}, 2}, {{-500, 900}, 2},  {{1000, 2000}, 0}, {{5000, 700}, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NearestMonitor(desk, c.p), desk[static_cast<std::size_t>(c.monitor)])
@@ -194,7 +194,7 @@ TEST(MenuPopup, OwnerDrawnItemsAreMeasuredAndPaintedByTheirPainter) {
         y += heights[i];
     }
     EXPECT_EQ(shot.Width(), 146);
-    EXPECT_EQ(shot.Pixel(10, 3 + 9), RGB(0, 0, 100));        // the first item, selected
+    EXPECT_EQ(shot.Pixel(10, 3 + 9), RGB(0, 0, 100));  // the first item, selected
     EXPECT_EQ(shot.Pixel(140, 3 + 18 + 4 + 14), RGB(0, 110, 0));
     EXPECT_EQ(shot.Pixel(10, 3 + 18 + 4 + 28 + 20), RGB(0, 120, 0));
     EXPECT_NE(std::find(painter.drawn.begin(), painter.drawn.end(), "item0*"), painter.drawn.end());
