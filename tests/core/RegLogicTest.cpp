@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/acquisition/AdcRing.h"
-#include "core/acquisition/MainThread.h"
 #include "core/acquisition/SeqTracker.h"
 #include "core/acquisition/StartBlock.h"
 #include "core/acquisition/TriggerSearch.h"
+#include "core/general/MainThread.h"
 
 namespace vx {
 namespace {

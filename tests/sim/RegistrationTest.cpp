@@ -467,7 +467,14 @@ TEST_F(Registration, StartFailures) {
         osc.header = CodeHeader({0}, 1e6);
         osc.header.RecordLength = 1000;
         c.change(osc.header);
-        EXPECT_EQ(osc.Start(c.file), c.error) << c.what;
+        std::uint8_t code = osc.Start(c.file);
+        if (code == kStartPending) {
+            // The file's attempts go on from timers.
+            EXPECT_TRUE(osc.WaitStarted()) << c.what;
+            code = osc.started;
+        }
+        EXPECT_EQ(code, c.error) << c.what;
+        EXPECT_TRUE(osc.events.empty()) << c.what;
         EXPECT_EQ(reg_->Error(), c.error) << c.what;
         EXPECT_FALSE(reg_->Running()) << c.what;
         EXPECT_EQ(osc.place.File, -1) << c.what;
