@@ -68,7 +68,7 @@ TRegistration::FileAttempt TRegistration::CreateFile(TRegRun& run, const std::st
     return FileAttempt::Created;
 }
 
-void TRegistration::RetryFile(const std::shared_ptr<TRegRun>& run, std::string name, int attempt,
+bool TRegistration::RetryFile(const std::shared_ptr<TRegRun>& run, std::string name, int attempt,
                               TStartResult onStarted) {
     std::weak_ptr<TRegRun> weak = run;
     auto again = [this, weak, name, attempt, onStarted] {
@@ -87,18 +87,14 @@ void TRegistration::RetryFile(const std::shared_ptr<TRegRun>& run, std::string n
                 place = TAdcPlace{};
                 break;
             case FileAttempt::Failed:
-                if (attempt < 2) {
-                    RetryFile(r, name, attempt + 1, onStarted);
-                    return;
-                }
+                if (attempt < 2 && RetryFile(r, name, attempt + 1, onStarted)) return;
                 code = Refuse(*r, kErrTempFile);
                 break;
         }
         if (onStarted) onStarted(code, place);
     };
     // Without a timer the attempt comes at once; without a main thread, not at all.
-    if (main_.StartTimer(options_.FileRetryMs[attempt - 1], again) || main_.Post(again)) return;
-    Refuse(*run, kErrTempFile);
+    return main_.StartTimer(options_.FileRetryMs[attempt - 1], again) || main_.Post(again);
 }
 
 void TRegistration::Launch(TRegRun& r) {
@@ -153,8 +149,8 @@ std::uint8_t TRegistration::StartAdc(TAdcPrm& h, TAdcPlace& place, const std::st
                 place = TAdcPlace{};
                 return Refuse(*run, kErrTempFileRead);
             case FileAttempt::Failed:
-                RetryFile(run, fileName, 1, std::move(onStarted));
-                return run->active.load(std::memory_order_acquire) ? kStartPending : run->Error();
+                if (RetryFile(run, fileName, 1, std::move(onStarted))) return kStartPending;
+                return Refuse(*run, kErrTempFile);
         }
     }
     Launch(*run);

@@ -97,8 +97,9 @@ private:
     void HandPrevious();
     std::uint8_t Refuse(TRegRun& run, std::uint8_t code);
     FileAttempt CreateFile(TRegRun& run, const std::string& name, TAdcPlace& place);
-    // The next attempt at the file, from a timer; attempt 1 or 2.
-    void RetryFile(const std::shared_ptr<TRegRun>& run, std::string name, int attempt,
+    // The next attempt at the file, from a timer; attempt 1 or 2. False when it cannot
+    // be scheduled.
+    bool RetryFile(const std::shared_ptr<TRegRun>& run, std::string name, int attempt,
                    TStartResult onStarted);
     // Lends the connection and starts the reader, the writer and the control thread.
     void Launch(TRegRun& run);

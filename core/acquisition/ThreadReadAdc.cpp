@@ -305,6 +305,9 @@ void TThreadReadAdc::StopStream() {
     UdpSocket& sock = r.link->Socket(0);
     sock.SetReceiveTimeout(kReceiveTimeoutMs);
     if (r.Error() == kErrUnitStopped) return;
+    // Packets already on their way still come after the stop: pause, drop them, pause,
+    // and stop again while any are left. Fixed pauses of the exchange, not a wait for
+    // anything this process does.
     for (int round = 0; round < kStopRounds; ++round) {
         r.link->SendCommand(kCmdStop, 0, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(kStopWaitMs));
