@@ -184,11 +184,13 @@ struct TRegRun : std::enable_shared_from_this<TRegRun> {
     // call waiting for it is cancelled.
     std::stop_source closing;
 
-    // reader: a new counter, a stop; restart requests, frames delivered.
+    // The writer's: new packets (reader), a restart request or a delivered frame (main
+    // thread), the stop (control thread).
     TWakeup writerWake;
-    // The writer's flags and counts, the hold's end, the stop, an error, a thread ended.
+    // The control thread's: the writer's flags and counts, the end of the hold, StopAdc,
+    // an error, the reader or the writer finished.
     TWakeup controlWake;
-    // The reader's timed waits end early when it is told to stop.
+    // The reader's timed waits, cut short by the stop.
     TWakeup readerWake;
 
     std::atomic<std::uint64_t> packetsReceived{0}, resendsSent{0}, dropped{0}, wakes{0};
