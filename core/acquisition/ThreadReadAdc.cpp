@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <span>
 #include <thread>
 
 #include "core/acquisition/PacketBatch.h"
