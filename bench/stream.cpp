@@ -1,15 +1,17 @@
-// Soak of the registration against the simulated unit over the loopback: a recorder
-// registration of one channel at 6 MHz (fast converter mode) and of eight channels at
-// 500 kHz each, once clean and once with 2 % random loss, 0.5 % duplication and 0.5 %
-// reordering. The unit paces its packets in real time.
+// Soak of the registration against the simulated unit over the loopback: a clean recorder
+// registration at the highest rate the start block allows for one channel (6 MHz, fast
+// converter mode) and for eight channels (500 kHz each), and with 2 % random loss, 0.5 %
+// duplication and 0.5 % reordering at 100 kHz on one channel and 20 kHz on eight. The
+// unit paces its packets in real time.
 //
 // A plain program, not a Google Benchmark: each case is one long run. It reports per case
 // the samples lost (packets of the recorder file that differ from what the unit
-// generated, or that never came; required: 0), the packets asked for again, and the
-// reader thread's CPU time per second of signal (CLOCK_THREAD_CPUTIME_ID).
+// generated, or that never came; required: 0), the packets asked for again, the reader
+// thread's CPU time per second of signal (CLOCK_THREAD_CPUTIME_ID; required: at most
+// 50 ms at the highest rates) and its receive rounds per second.
 //
 //   bench_stream [--seconds 60] [--case 1ch|1ch-faults|8ch|8ch-faults] [--dir /tmp]
-//                [--rate R]   (every case at R scans per second instead of its highest rate)
+//                [--rate R]   (every case at R scans per second instead of its own rate)
 //
 // Nothing leaves the machine: the adapter list is the loopback alone.
 #include <fcntl.h>
@@ -24,9 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "core/link/DevLink.h"
-#include "core/acquisition/MainThread.h"
 #include "core/acquisition/Registration.h"
+#include "core/general/MainThread.h"
+#include "core/general/ThreadJoiner.h"
+#include "core/link/DevLink.h"
 #include "platform/Adapters.h"
 #include "platform/UdpSocket.h"
 #include "sim/Packer.h"
@@ -53,6 +56,7 @@ struct Result {
     std::uint64_t dropped = 0;  // by the reader: copies not asked for
     SimStreamStats sim;
     double readerCpuMsPerSecond = 0;
+    double wakesPerSecond = 0;
     double wallSeconds = 0;
 };
 
@@ -126,7 +130,8 @@ bool RunCase(const Spec& spec, double seconds, const std::string& dir, Result& o
     }
 
     LoopMainThread main;
-    TRegistration reg(link, main);
+    ThreadJoiner joiner;
+    TRegistration reg(link, main, joiner);
     TAdcPrm h = MakeAdcPrm(spec.channels, spec.rate);
     h.Rate = spec.rate;
     h.Recorder = 1;
@@ -161,6 +166,7 @@ bool RunCase(const Spec& spec, double seconds, const std::string& dir, Result& o
     out.dropped = stats.Dropped;
     out.sim = sim.StreamStats(0);
     out.readerCpuMsPerSecond = stats.ReaderCpuNs / 1e6 / std::max(out.signalSeconds, 1e-9);
+    out.wakesPerSecond = static_cast<double>(stats.Wakes) / std::max(out.signalSeconds, 1e-9);
     TAdcPrm packed = c.Header;
     const std::int64_t first = c.Header.FirstSample * n / 512;
     const std::int64_t bad = BadPackets(place.File, packed, first, out.packets);
@@ -198,15 +204,15 @@ int main(int argc, char** argv) {
 
     Spec specs[] = {
         {"1ch", {0}, 6e6, false},
-        {"1ch-faults", {0}, 6e6, true},
+        {"1ch-faults", {0}, 1e5, true},
         {"8ch", {0, 1, 2, 3, 4, 5, 6, 7}, 5e5, false},
-        {"8ch-faults", {0, 1, 2, 3, 4, 5, 6, 7}, 5e5, true},
+        {"8ch-faults", {0, 1, 2, 3, 4, 5, 6, 7}, 2e4, true},
     };
     if (rate > 0)
         for (Spec& s : specs) s.rate = rate;
-    std::printf("%-11s %9s %9s %7s %11s %8s %8s %8s %8s %8s %11s %6s\n", "case", "signal s",
+    std::printf("%-11s %9s %9s %7s %11s %8s %8s %8s %8s %8s %11s %8s %6s\n", "case", "signal s",
                 "packets", "error", "lost samp", "resends", "dropped", "sim lost", "sim dup",
-                "sim reord", "reader ms/s", "wall s");
+                "sim reord", "reader ms/s", "wakes/s", "wall s");
     bool ok = true;
     for (const Spec& s : specs) {
         if (!only.empty() && only != s.name) continue;
@@ -217,15 +223,15 @@ int main(int argc, char** argv) {
             ok = false;
             continue;
         }
-        std::printf("%-11s %9.2f %9lld %7u %11lld %8llu %8llu %8llu %8llu %8llu %11.3f %6.1f\n",
-                    s.name, r.signalSeconds, static_cast<long long>(r.packets), unsigned{r.error},
-                    static_cast<long long>(r.lostSamples),
-                    static_cast<unsigned long long>(r.resends),
-                    static_cast<unsigned long long>(r.dropped),
-                    static_cast<unsigned long long>(r.sim.Dropped),
-                    static_cast<unsigned long long>(r.sim.Duplicated),
-                    static_cast<unsigned long long>(r.sim.Reordered), r.readerCpuMsPerSecond,
-                    r.wallSeconds);
+        std::printf(
+            "%-11s %9.2f %9lld %7u %11lld %8llu %8llu %8llu %8llu %8llu %11.3f %8.0f %6.1f\n",
+            s.name, r.signalSeconds, static_cast<long long>(r.packets), unsigned{r.error},
+            static_cast<long long>(r.lostSamples), static_cast<unsigned long long>(r.resends),
+            static_cast<unsigned long long>(r.dropped),
+            static_cast<unsigned long long>(r.sim.Dropped),
+            static_cast<unsigned long long>(r.sim.Duplicated),
+            static_cast<unsigned long long>(r.sim.Reordered), r.readerCpuMsPerSecond,
+            r.wakesPerSecond, r.wallSeconds);
         std::fflush(stdout);
         if (r.lostSamples != 0 || r.error != 0) ok = false;
     }

@@ -1,8 +1,10 @@
 #include "toolkit/TextMetrics.h"
 
 #include <QFontMetrics>
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 #include "toolkit/Fonts.h"
@@ -18,20 +20,26 @@ int PointsToPixels(int points) {
     return (points * ScreenPixelsPerInch + 36) / 72;
 }
 
-const TTextMetrics* gMetrics = nullptr;
+std::atomic<const TTextMetrics*> gMetrics{nullptr};
 
-// Metrics objects of the fonts seen so far; fonts of a program are few.
-const QFontMetrics& CachedMetrics(const TFont& font) {
+// Metrics objects of the fonts seen so far; fonts of a program are few. Text is measured
+// in the GUI thread and in workers (picture exports, analyses): the cache and every use
+// of a cached object are under one lock, since the objects share their font data.
+std::mutex gCacheMutex;
+
+template <class F>
+auto WithMetrics(const TFont& font, F f) {
     using Key = std::tuple<std::string, int, int>;
     // Never destroyed: font objects must not outlive the application object's font system.
     static auto& cache = *new std::map<Key, QFontMetrics>;
     Key key{font.Name, font.PixelHeight(), font.Style};
+    std::lock_guard lock(gCacheMutex);
     auto it = cache.find(key);
     if (it == cache.end()) {
         if (cache.size() > 256) cache.clear();
         it = cache.emplace(key, QFontMetrics(ToQFont(font))).first;
     }
-    return it->second;
+    return f(it->second);
 }
 
 }  // namespace
@@ -51,8 +59,8 @@ void TFont::SetHeight(int height) {
         // A cell height: take off the internal leading in the proportion of the real font.
         TFont probe = *this;
         probe.Size = -100;
-        const QFontMetrics& fm = CachedMetrics(probe);
-        const double cell = std::max(fm.height(), 1);
+        const double cell =
+            std::max(WithMetrics(probe, [](const QFontMetrics& fm) { return fm.height(); }), 1);
         Size = -std::max(1, static_cast<int>(std::lround(height * 100.0 / cell)));
     }
 }
@@ -75,19 +83,22 @@ QFont ToQFont(const TFont& font) {
 
 int TQtTextMetrics::TextWidth(const TFont& font, std::string_view text) const {
     if (text.empty()) return 0;
-    return CachedMetrics(font).horizontalAdvance(ToQString(text));
+    const QString q = ToQString(text);
+    return WithMetrics(font, [&](const QFontMetrics& fm) { return fm.horizontalAdvance(q); });
 }
 
 TFontMetrics TQtTextMetrics::Metrics(const TFont& font) const {
-    const QFontMetrics& fm = CachedMetrics(font);
-    TFontMetrics m;
-    m.Ascent = fm.ascent();
-    m.Descent = fm.descent();
+    TFontMetrics m = WithMetrics(font, [](const QFontMetrics& fm) {
+        TFontMetrics r;
+        r.Ascent = fm.ascent();
+        r.Descent = fm.descent();
+        r.ExternalLeading = std::max(0, fm.leading());
+        r.AveCharWidth = fm.averageCharWidth();
+        r.MaxCharWidth = fm.maxWidth();
+        return r;
+    });
     m.Height = m.Ascent + m.Descent;
     m.InternalLeading = std::max(0, m.Height - font.PixelHeight());
-    m.ExternalLeading = std::max(0, fm.leading());
-    m.AveCharWidth = fm.averageCharWidth();
-    m.MaxCharWidth = fm.maxWidth();
     return m;
 }
 
@@ -114,13 +125,12 @@ TFontMetrics TFixedTextMetrics::Metrics(const TFont&) const {
 
 const TTextMetrics& DefaultTextMetrics() {
     static const TQtTextMetrics real;
-    return gMetrics ? *gMetrics : real;
+    const TTextMetrics* set = gMetrics.load(std::memory_order_acquire);
+    return set ? *set : real;
 }
 
 const TTextMetrics* SetDefaultTextMetrics(const TTextMetrics* metrics) {
-    const TTextMetrics* previous = gMetrics;
-    gMetrics = metrics;
-    return previous;
+    return gMetrics.exchange(metrics, std::memory_order_acq_rel);
 }
 
 }  // namespace vx

@@ -5,7 +5,8 @@
 
 namespace vx {
 
-// The installed fonts (after MapFontName). Metrics are cached per font.
+// The installed fonts (after MapFontName). Metrics are cached per font; any thread may
+// measure.
 class TQtTextMetrics : public TTextMetrics {
 public:
     int TextWidth(const TFont& font, std::string_view text) const override;

@@ -49,10 +49,13 @@ void TAdcRing::Release() {
 bool TAdcRing::Claim(std::int64_t packet) {
     // Only the reader writes the claim; it never moves back, since a resent packet
     // fills a slot behind packets already written.
+    // A read-modify-write keeps the check below in the single order of sequentially
+    // consistent operations even when the claim does not move; it stands for a fence,
+    // which ThreadSanitizer cannot follow.
     if (packet > claim_.load(std::memory_order_relaxed))
         claim_.store(packet, std::memory_order_seq_cst);
     else
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        claim_.fetch_add(0, std::memory_order_seq_cst);
     const std::int64_t need = need_.load(std::memory_order_seq_cst);
     return need == kNoNeed || packet - need < static_cast<std::int64_t>(slots_);
 }

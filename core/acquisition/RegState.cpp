@@ -4,6 +4,7 @@
 
 #include "core/acquisition/RegLog.h"
 #include "core/acquisition/SeqTracker.h"
+#include "core/link/DevLink.h"
 
 namespace vx {
 
@@ -33,9 +34,12 @@ bool KeepsSocketError(std::uint8_t code) {
     }
 }
 
+TRegRun::TRegRun(DevLink& owner, MainThread& main, const TRegistrationOptions& options)
+    : owner(owner), main(main), options(options) {}
+
 TRegRun::~TRegRun() {
-    // The owner joins every thread before it lets go; a thread that would still run here
-    // is joined rather than left to terminate the program.
+    // Every thread is joined before the last holder lets go; should one still be
+    // joinable, it is joined rather than left to terminate the program.
     for (std::thread* t : {&reader, &writer, &control}) {
         if (!t->joinable()) continue;
         if (t->get_id() == std::this_thread::get_id())
@@ -55,64 +59,17 @@ bool TRegRun::Fail(std::uint8_t code, int sockErr, std::string_view cause) {
     // Read after the registration has ended (event 4), when every thread is joined.
     if (KeepsSocketError(code)) socketError.store(sockErr, std::memory_order_release);
     LogRegError(code, sockErr, cause);
+    controlWake.Signal();
     return true;
 }
 
-struct TRegRun::Ticket {
-    enum State { Pending, Running, Done, Cancelled };
-    std::mutex mutex;
-    std::condition_variable cv;
-    State state = Pending;
-};
-
 bool TRegRun::CallMain(std::function<void(TRegRun&)> fn) {
-    auto ticket = std::make_shared<Ticket>();
-    {
-        std::lock_guard lock(callMutex_);
-        if (closing.load(std::memory_order_acquire)) return false;
-        ticket_ = ticket;
-    }
     std::weak_ptr<TRegRun> self = weak_from_this();
-    const bool posted = main.Post([self, ticket, fn = std::move(fn)] {
-        {
-            std::lock_guard lock(ticket->mutex);
-            if (ticket->state != Ticket::Pending) return;
-            ticket->state = Ticket::Running;
-        }
-        if (auto run = self.lock()) fn(*run);
-        std::lock_guard lock(ticket->mutex);
-        ticket->state = Ticket::Done;
-        ticket->cv.notify_all();
-    });
-    bool ran = false;
-    if (posted) {
-        std::unique_lock lock(ticket->mutex);
-        ticket->cv.wait(lock, [&] {
-            return ticket->state == Ticket::Done || ticket->state == Ticket::Cancelled;
-        });
-        ran = ticket->state == Ticket::Done;
-    }
-    std::lock_guard lock(callMutex_);
-    ticket_.reset();
-    return ran;
-}
-
-void TRegRun::CancelCall() {
-    std::shared_ptr<Ticket> ticket;
-    {
-        std::lock_guard lock(callMutex_);
-        ticket = ticket_;
-    }
-    if (!ticket) return;
-    std::unique_lock lock(ticket->mutex);
-    if (ticket->state == Ticket::Pending) {
-        ticket->state = Ticket::Cancelled;
-        ticket->cv.notify_all();
-        return;
-    }
-    // Running in another thread than ours: let it finish.
-    ticket->cv.wait(
-        lock, [&] { return ticket->state == Ticket::Done || ticket->state == Ticket::Cancelled; });
+    return main.Invoke(
+        [self, fn = std::move(fn)] {
+            if (auto run = self.lock()) fn(*run);
+        },
+        closing.get_token());
 }
 
 }  // namespace vx

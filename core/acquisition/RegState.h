@@ -8,25 +8,32 @@
 //           spin lock), writer finished;
 //   oscilloscope: the restart request and its trigger settings (under the spin lock),
 //           the stop request (StopAdc), the error code 140;
-//   main thread: reader/writer running (cleared by FinishRegistration), the 25 ms hold;
+//   control thread: reader/writer running (cleared when the registration ends), then it
+//           joins them;
+//   main thread: the 25 ms hold, frame delivered, and the link (given before the threads
+//           start, taken back after they are joined);
 //   any side: the error byte, first failure wins.
+// Whoever changes what a thread waits for signals that thread's wake-up afterwards; the
+// threads wait on their wake-ups and never poll.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
 
-#include "core/samples/AdcPrm.h"
 #include "core/acquisition/AdcRing.h"
-#include "core/acquisition/MainThread.h"
 #include "core/acquisition/StartBlock.h"
 #include "core/acquisition/TriggerSearch.h"
+#include "core/general/MainThread.h"
+#include "core/samples/AdcPrm.h"
 
 namespace vx {
 
@@ -85,6 +92,7 @@ struct TRegStats {
     std::uint64_t ResendsSent = 0;      // command 9 frames
     std::uint64_t Dropped = 0;          // packets not wanted (duplicates, late copies)
     std::uint32_t Counter = 0;          // complete packets
+    std::uint64_t Wakes = 0;            // the reader's receive rounds
     std::int64_t ReaderCpuNs = 0;       // the reader thread's CPU time, when it ended
 };
 
@@ -103,12 +111,43 @@ private:
     std::atomic<std::uint32_t> word_{0};
 };
 
+// What a thread waits for: whoever changes it signals afterwards. The waiter takes
+// Seen() before it looks at what to wait for, and waits only while nothing was signalled
+// since, so a signal between the look and the wait is never lost.
+class TWakeup {
+public:
+    std::uint64_t Seen() const { return count_.load(std::memory_order_acquire); }
+    void Signal() {
+        {
+            std::lock_guard lock(mutex_);
+            count_.fetch_add(1, std::memory_order_acq_rel);
+        }
+        cv_.notify_all();
+    }
+    void Wait(std::uint64_t seen) {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return Seen() != seen; });
+    }
+    // False when the time ran out without a signal.
+    bool WaitUntil(std::uint64_t seen, std::chrono::steady_clock::time_point until) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_until(lock, until, [&] { return Seen() != seen; });
+    }
+
+private:
+    std::atomic<std::uint64_t> count_{0};
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};
+
 struct TRegRun : std::enable_shared_from_this<TRegRun> {
-    TRegRun(DevLink& link, MainThread& main, const TRegistrationOptions& options)
-        : link(link), main(main), options(options) {}
+    TRegRun(DevLink& owner, MainThread& main, const TRegistrationOptions& options);
     ~TRegRun();
 
-    DevLink& link;
+    // The program's link: only the main thread touches it. The threads work on link, the
+    // connection lent for the run and taken back when they have ended.
+    DevLink& owner;
+    std::unique_ptr<DevLink> link;
     MainThread& main;
     const TRegistrationOptions options;
 
@@ -140,14 +179,26 @@ struct TRegRun : std::enable_shared_from_this<TRegRun> {
     std::atomic<bool> held{false}, timerFailed{false};
     std::atomic<std::uint8_t> error{0};
     std::atomic<int> socketError{0};
-    // From StartAdc until event 4 is delivered.
+    // From StartAdc until event 4 is delivered (or the start failed).
     std::atomic<bool> active{false};
-    // The registration object is going away: no more calls into the main thread.
-    std::atomic<bool> closing{false};
+    // The registration object is going away: no more calls into the main thread, and a
+    // call waiting for it is cancelled.
+    std::stop_source closing;
 
-    std::atomic<std::uint64_t> packetsReceived{0}, resendsSent{0}, dropped{0};
+    // The writer's: new packets (reader), a restart request or a delivered frame (main
+    // thread), the stop (control thread).
+    TWakeup writerWake;
+    // The control thread's: the writer's flags and counts, the end of the hold, StopAdc,
+    // an error, the reader or the writer finished.
+    TWakeup controlWake;
+    // The reader's timed waits, cut short by the stop.
+    TWakeup readerWake;
+
+    std::atomic<std::uint64_t> packetsReceived{0}, resendsSent{0}, dropped{0}, wakes{0};
     std::atomic<std::int64_t> readerCpuNs{0};
 
+    // The reader and the writer are joined by the control thread; the control thread is
+    // handed to the registration's joiner.
     std::thread reader, writer, control;
 
     // Sets the error byte unless another failure came first; true when this one won.
@@ -158,12 +209,6 @@ struct TRegRun : std::enable_shared_from_this<TRegRun> {
     // Runs fn in the main thread and waits for it. False (fn not run) when the
     // registration is closing or the main thread takes no calls; a close cuts the wait.
     bool CallMain(std::function<void(TRegRun&)> fn);
-    void CancelCall();
-
-private:
-    struct Ticket;
-    std::mutex callMutex_;
-    std::shared_ptr<Ticket> ticket_;
 };
 
 }  // namespace vx

@@ -3,15 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 
-#include "core/link/DevLink.h"
-#include "core/acquisition/RegLog.h"
 #include "core/acquisition/ThreadControl.h"
 #include "core/acquisition/ThreadReadAdc.h"
 #include "core/acquisition/ThreadWriteAdc.h"
+#include "core/acquisition/RegLog.h"
+#include "core/link/DevLink.h"
 #include "platform/Log.h"
 
 namespace vx {
@@ -19,25 +19,27 @@ namespace vx {
 namespace {
 
 // Slots the reader may run ahead of the writer's need beyond a pre-trigger: a batch, the
-// gap list and what arrives while the writer sleeps.
+// gap list and what arrives before the writer wakes.
 constexpr std::int64_t kRingMargin = 192;
 
 }  // namespace
 
-TRegistration::TRegistration(DevLink& link, MainThread& main, TRegistrationOptions options)
-    : link_(link), main_(main), options_(std::move(options)) {}
+TRegistration::TRegistration(DevLink& link, MainThread& main, ThreadJoiner& joiner,
+                             TRegistrationOptions options)
+    : link_(link), main_(main), joiner_(joiner), options_(std::move(options)) {}
 
 TRegistration::~TRegistration() {
     if (!run_) return;
-    // No more events: the control thread ends the registration in its own thread.
-    run_->closing.store(true, std::memory_order_release);
+    // No more events: a call waiting for the main thread is cancelled, and the control
+    // thread ends the registration in its own thread.
+    run_->closing.request_stop();
     run_->stopRequested.store(true, std::memory_order_release);
-    run_->CancelCall();
-    JoinPrevious();
+    run_->controlWake.Signal();
+    HandPrevious();
 }
 
-void TRegistration::JoinPrevious() {
-    if (run_ && run_->control.joinable()) run_->control.join();
+void TRegistration::HandPrevious() {
+    if (run_) joiner_.Hand(std::move(run_->control));
 }
 
 std::uint8_t TRegistration::Refuse(TRegRun& run, std::uint8_t code, std::string_view cause) {
@@ -47,42 +49,75 @@ std::uint8_t TRegistration::Refuse(TRegRun& run, std::uint8_t code, std::string_
         ::close(run.writeFile);
         run.writeFile = -1;
     }
+    run.active.store(false, std::memory_order_release);
     return code;
 }
 
-bool TRegistration::CreateFile(TRegRun& run, const std::string& name, bool recorder,
-                               TAdcPlace& place) {
-    int fd = -1;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(
-                std::chrono::milliseconds(options_.FileRetryMs[attempt - 1]));
-        ::unlink(name.c_str());
-        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd >= 0) break;
-    }
-    if (fd < 0) {
-        run.Fail(kErrTempFile, 0, FileErrorText("create", name, errno));
-        return false;
-    }
-    if (!recorder) {
+TRegistration::FileAttempt TRegistration::CreateFile(TRegRun& run, const std::string& name,
+                                                     TAdcPlace& place) {
+    ::unlink(name.c_str());
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return FileAttempt::Failed;
+    if (run.running.Recorder != 1) {
         place.File = fd;
-        return true;
+        return FileAttempt::Created;
     }
     run.writeFile = fd;
     const int reading = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (reading < 0) {
-        run.Fail(kErrTempFileRead, 0, FileErrorText("open for reading", name, errno));
-        return false;
-    }
+    if (reading < 0) return FileAttempt::ReadFailed;
     place.File = reading;
-    return true;
+    run.readFile = reading;
+    return FileAttempt::Created;
+}
+
+bool TRegistration::RetryFile(const std::shared_ptr<TRegRun>& run, std::string name, int attempt,
+                              TStartResult onStarted) {
+    std::weak_ptr<TRegRun> weak = run;
+    auto again = [this, weak, name, attempt, onStarted] {
+        // The registration object holds the run until it goes away, and marks it
+        // closing then: a live run that is not closing means this object is alive.
+        auto r = weak.lock();
+        if (!r || r->closing.stop_requested()) return;
+        TAdcPlace place;
+        std::uint8_t code = 0;
+        const FileAttempt result = CreateFile(*r, name, place);
+        const int err = errno;
+        switch (result) {
+            case FileAttempt::Created:
+                Launch(*r, name);
+                break;
+            case FileAttempt::ReadFailed:
+                code = Refuse(*r, kErrTempFileRead, FileErrorText("open for reading", name, err));
+                place = TAdcPlace{};
+                break;
+            case FileAttempt::Failed:
+                if (attempt < 2 && RetryFile(r, name, attempt + 1, onStarted)) return;
+                code = Refuse(*r, kErrTempFile, FileErrorText("create", name, err));
+                break;
+        }
+        if (onStarted) onStarted(code, place);
+    };
+    // Without a timer the attempt comes at once; without a main thread, not at all.
+    return main_.StartTimer(options_.FileRetryMs[attempt - 1], again) || main_.Post(again);
+}
+
+void TRegistration::Launch(TRegRun& r, const std::string& fileName) {
+    auto run = r.shared_from_this();
+    LogRegStart(run->running, run->timing, fileName);
+    run->link = link_.Lend();
+    run->readerRunning.store(true, std::memory_order_seq_cst);
+    run->writerRunning.store(true, std::memory_order_seq_cst);
+    run->controlRunning.store(true, std::memory_order_release);
+    // Started in the order reader, writer, control; each holds the run while it lives.
+    run->reader = std::thread([run] { TThreadReadAdc(run).Execute(); });
+    run->writer = std::thread([run] { TThreadWriteAdc(run).Execute(); });
+    run->control = std::thread([run] { TThreadControl(run).Execute(); });
 }
 
 std::uint8_t TRegistration::StartAdc(TAdcPrm& h, TAdcPlace& place, const std::string& fileName,
-                                     TDeviceEvent onEvent) {
+                                     TDeviceEvent onEvent, TStartResult onStarted) {
     if (run_ && run_->active.load(std::memory_order_acquire)) return LogRegError(kErrBusy, 0, {});
-    JoinPrevious();
+    HandPrevious();
     auto run = std::make_shared<TRegRun>(link_, main_, options_);
     run_ = run;
     place = TAdcPlace{};
@@ -115,29 +150,32 @@ std::uint8_t TRegistration::StartAdc(TAdcPrm& h, TAdcPlace& place, const std::st
 
     if (!run->ring.Reserve(slots, t.PacketSize))
         return Refuse(*run, kErrNoRing, LogFormat("%u slots of %u bytes", slots, t.PacketSize));
-    if (!fileName.empty() && !CreateFile(*run, fileName, h.Recorder == 1, place)) {
-        place.File = -1;
-        return Refuse(*run, run->Error());
-    }
-
     run->running = h;
-    run->readFile = h.Recorder == 1 ? place.File : -1;
     run->event = std::move(onEvent);
-    run->readerRunning.store(true, std::memory_order_seq_cst);
-    run->writerRunning.store(true, std::memory_order_seq_cst);
-    run->controlRunning.store(true, std::memory_order_release);
     run->active.store(true, std::memory_order_release);
-    LogRegStart(h, t, fileName);
-    // Started in the order reader, writer, control; each holds the run while it lives.
-    run->reader = std::thread([run] { TThreadReadAdc(run).Execute(); });
-    run->writer = std::thread([run] { TThreadWriteAdc(run).Execute(); });
-    run->control = std::thread([run] { TThreadControl(run).Execute(); });
+    if (!fileName.empty()) {
+        const FileAttempt result = CreateFile(*run, fileName, place);
+        const int err = errno;
+        switch (result) {
+            case FileAttempt::Created:
+                break;
+            case FileAttempt::ReadFailed:
+                place = TAdcPlace{};
+                return Refuse(*run, kErrTempFileRead,
+                              FileErrorText("open for reading", fileName, err));
+            case FileAttempt::Failed:
+                if (RetryFile(run, fileName, 1, std::move(onStarted))) return kStartPending;
+                return Refuse(*run, kErrTempFile, FileErrorText("create", fileName, err));
+        }
+    }
+    Launch(*run, fileName);
     return 0;
 }
 
 void TRegistration::StopAdc() {
-    if (run_ && run_->active.load(std::memory_order_acquire))
-        run_->stopRequested.store(true, std::memory_order_release);
+    if (!run_ || !run_->active.load(std::memory_order_acquire)) return;
+    run_->stopRequested.store(true, std::memory_order_release);
+    run_->controlWake.Signal();
 }
 
 void TRegistration::RequestRestart(const TAdcPrm& oscHeader) {
@@ -147,6 +185,7 @@ void TRegistration::RequestRestart(const TAdcPrm& oscHeader) {
         run_->restartSettings = TriggerSettingsOf(oscHeader);
     }
     run_->restartRequest.store(true, std::memory_order_release);
+    run_->writerWake.Signal();
 }
 
 TRunningCopy TRegistration::CopyRunningHeader() const {
@@ -190,6 +229,7 @@ TRegStats TRegistration::Stats() const {
     s.ResendsSent = run_->resendsSent.load(std::memory_order_relaxed);
     s.Dropped = run_->dropped.load(std::memory_order_relaxed);
     s.Counter = run_->counter.load(std::memory_order_acquire);
+    s.Wakes = run_->wakes.load(std::memory_order_relaxed);
     s.ReaderCpuNs = run_->readerCpuNs.load(std::memory_order_relaxed);
     return s;
 }

@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <span>
 #include <thread>
 
+#include "core/acquisition/PacketBatch.h"
 #include "core/link/DevLink.h"
 #include "platform/Log.h"
 
@@ -22,8 +22,6 @@ namespace vx {
 
 namespace {
 
-// Datagrams taken by one receive call at most.
-constexpr int kBatch = 64;
 // A unit that keeps sending after this many stop commands is left alone.
 constexpr int kStopRounds = 100;
 constexpr int kStopWaitMs = 5;
@@ -66,6 +64,16 @@ long long QueuedBytes(int fd) {
     return failed ? -1 : total;
 }
 
+void SleepUntil(std::chrono::steady_clock::time_point until) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch());
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns.count() / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns.count() % 1000000000);
+    // steady_clock is CLOCK_MONOTONIC on Linux.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
 std::int64_t ThreadCpuNs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -83,13 +91,13 @@ public:
         const std::uint8_t frame[kResendSize] = {
             kCmdResend, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(m >> 8),
             static_cast<std::uint8_t>(m >> 16), static_cast<std::uint8_t>(m >> 24)};
-        if (run_.link.SendData(frame, kResendSize, 0, false)) return true;
-        sendError = run_.link.Socket(0).LastError();
+        if (run_.link->SendData(frame, kResendSize, 0, false)) return true;
+        sendError = run_.link->Socket(0).LastError();
         return false;
     }
     std::uint32_t Pending() override {
         if (queued_ < 0) {
-            const int q = run_.link.Socket(0).QueuedDatagrams();
+            const int q = run_.link->Socket(0).QueuedDatagrams();
             queued_ = q < 0 ? 0 : q;
         }
         return static_cast<std::uint32_t>(behind + queued_);
@@ -109,12 +117,12 @@ bool TThreadReadAdc::Running() const {
 }
 
 void TThreadReadAdc::Pause(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (Running()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= end) return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            end - now, std::chrono::milliseconds(kStopWaitMs)));
+    TRegRun& r = *run_;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const std::uint64_t seen = r.readerWake.Seen();
+        if (!Running()) return;
+        if (!r.readerWake.WaitUntil(seen, until)) return;
     }
 }
 
@@ -127,7 +135,7 @@ void TThreadReadAdc::Execute() {
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0)
         setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10);
     tracker_.Reset(r.timing.GapLimit);
-    scratch_.resize(static_cast<std::size_t>(kBatch) * r.ring.PacketSize());
+    scratch_.resize(static_cast<std::size_t>(TPacketBatch::kMax) * r.ring.PacketSize());
     if (StartStream()) ReceiveLoop();
     r.resendsSent.store(tracker_.ResendsSent(), std::memory_order_relaxed);
     r.dropped.store(tracker_.Dropped(), std::memory_order_relaxed);
@@ -138,10 +146,10 @@ void TThreadReadAdc::Execute() {
 
 bool TThreadReadAdc::StartStream() {
     TRegRun& r = *run_;
-    UdpSocket& sock = r.link.Socket(0);
+    UdpSocket& sock = r.link->Socket(0);
     if (!Running()) return false;
-    if (!r.link.CheckConnection()) {
-        if (Running()) r.Fail(kErrCheckConnection, sock.LastError(), r.link.ErrorText());
+    if (!r.link->CheckConnection()) {
+        if (Running()) r.Fail(kErrCheckConnection, sock.LastError(), r.link->ErrorText());
         return false;
     }
     // Set after the check: a reconnection gives the socket the link's own time-out.
@@ -152,12 +160,12 @@ bool TThreadReadAdc::StartStream() {
 
     const std::uint16_t P = r.timing.PacketSize;
     const auto& block = r.timing.Block;
-    if (!r.link.SendData(block.data(), kStartBlockSize, 0, false)) {
+    if (!r.link->SendData(block.data(), kStartBlockSize, 0, false)) {
         r.Fail(kErrStartNotSent, sock.LastError(), LogFormat("command %u", r.timing.Command));
         return false;
     }
     std::uint8_t answer[kStartAnswerSize] = {};
-    bool haveAnswer = r.link.RecvData(answer, kStartAnswerSize, 0);
+    bool haveAnswer = r.link->RecvData(answer, kStartAnswerSize, 0);
     if (!haveAnswer) {
         if (sock.LastError() == ECANCELED || !Running()) return false;
         Pause(r.timing.AnswerWaitMs);
@@ -165,13 +173,13 @@ bool TThreadReadAdc::StartStream() {
         // Whole packets already waiting: the stream runs, only its answer went astray.
         const long long waiting = QueuedBytes(sock.Handle());
         if (!(waiting > 0 && waiting % P == 0)) {
-            if (!r.link.SendData(block.data(), kStartBlockSize, 0, false)) {
+            if (!r.link->SendData(block.data(), kStartBlockSize, 0, false)) {
                 r.Fail(
                     kErrStartNotSentAgain, sock.LastError(),
                     LogFormat("command %u again, %lld bytes waiting", r.timing.Command, waiting));
                 return false;
             }
-            if (!r.link.RecvData(answer, kStartAnswerSize, 0)) {
+            if (!r.link->RecvData(answer, kStartAnswerSize, 0)) {
                 if (sock.LastError() == ECANCELED || !Running()) return false;
                 r.Fail(kErrNoStartAnswer, sock.LastError(),
                        LogFormat("command %u sent twice, time-out %d ms", r.timing.Command,
@@ -194,21 +202,24 @@ bool TThreadReadAdc::StartStream() {
 }
 
 void TThreadReadAdc::ReceiveLoop() {
+    using Clock = std::chrono::steady_clock;
     TRegRun& r = *run_;
-    UdpSocket& sock = r.link.Socket(0);
+    UdpSocket& sock = r.link->Socket(0);
     TAdcRing& ring = r.ring;
     const std::uint16_t P = ring.PacketSize();
     const auto R = static_cast<std::int64_t>(ring.Slots());
-    Datagram slots[kBatch];
+    TPacketBatch batch(P);
+    const Clock::duration cycle = GatherCycle(r.timing);
     LinkIo io(r);
     std::uint64_t received = 0;
+    std::uint64_t rounds = 0;
 
     while (Running() && r.Error() == 0) {
         // The batch goes straight into the slots from the expected packet on, as far as
         // the writer has let go of them.
         const std::int64_t expected = tracker_.Expected();
         const std::int64_t need = ring.CurrentNeed();
-        std::int64_t room = kBatch;
+        std::int64_t room = TPacketBatch::kMax;
         if (need != TAdcRing::kNoNeed) room = std::min(room, need + R - expected);
         if (room <= 0 || !ring.Claim(expected + room - 1)) {
             r.Fail(kErrRingOverrun, 0,
@@ -217,39 +228,47 @@ void TThreadReadAdc::ReceiveLoop() {
                              static_cast<long long>(R)));
             break;
         }
-        for (std::int64_t i = 0; i < room; ++i) {
-            slots[i] = Datagram{};
-            slots[i].data = ring.Slot(expected + i);
-            slots[i].capacity = P;
-        }
-        const int got =
-            sock.ReceiveBatch(std::span<Datagram>(slots, static_cast<std::size_t>(room)));
-        if (got < 0) {
-            const int err = sock.LastError();
-            if (err != ECANCELED && Running())
-                r.Fail(kErrReceive, err,
-                       LogFormat("waiting for packet %lld, %llu received, time-out %d ms",
-                                 static_cast<long long>(expected),
-                                 static_cast<unsigned long long>(received),
-                                 r.timing.ReceiveTimeoutMs));
+        for (int i = 0; i < room; ++i) batch.Aim(i, ring.Slot(expected + i));
+        Clock::time_point round = Clock::now();
+        int got = batch.TakeQueued(sock.Handle(), static_cast<int>(room));
+        if (got == 0) {
+            // Nothing queued: wait for the next packet, within the receive time-out.
+            got = batch.WaitFirst(sock);
+            round = Clock::now();
+            if (got < 0) {
+                const int err = sock.LastError();
+                if (err != ECANCELED && Running())
+                    r.Fail(kErrReceive, err,
+                           LogFormat("waiting for packet %lld, %llu received, time-out %d ms",
+                                     static_cast<long long>(expected),
+                                     static_cast<unsigned long long>(received),
+                                     r.timing.ReceiveTimeoutMs));
+                break;
+            }
+        } else if (got < 0) {
+            if (Running())
+                r.Fail(kErrReceive, errno,
+                       LogFormat("receiving from packet %lld on", static_cast<long long>(expected)));
             break;
         }
         received += static_cast<std::uint64_t>(got);
         r.packetsReceived.store(received, std::memory_order_relaxed);
+        r.wakes.store(++rounds, std::memory_order_relaxed);
         io.NewBatch();
 
         int moved = -1;  // first datagram of the batch that went to the scratch
         bool failed = false;
         for (int i = 0; i < got && !failed; ++i) {
             io.behind = got - 1 - i;
-            if (slots[i].length != P) {
-                r.Fail(kErrReceive, slots[i].length > P ? EMSGSIZE : EBADMSG,
-                       LogFormat("datagram of %zu bytes, packets have %u", slots[i].length, P));
+            if (batch.Length(i) != P) {
+                r.Fail(kErrReceive, batch.Length(i) > P ? EMSGSIZE : EBADMSG,
+                       LogFormat("datagram of %zu bytes, packets have %u",
+                                 static_cast<std::size_t>(batch.Length(i)), P));
                 failed = true;
                 break;
             }
             if (moved < 0) {
-                const std::uint32_t seq = SequenceOf(slots[i].data);
+                const std::uint32_t seq = SequenceOf(batch.Slot(i));
                 if (seq == static_cast<std::uint32_t>(expected + i) && seq == tracker_.Expected()) {
                     // The usual case: the packet landed in its own slot.
                     const TSeqTracker::Step step = tracker_.Take(seq, io);
@@ -258,7 +277,6 @@ void TThreadReadAdc::ReceiveLoop() {
                         failed = true;
                         break;
                     }
-                    r.counter.store(tracker_.Counter(), std::memory_order_release);
                     continue;
                 }
                 // A lost, repeated or late packet: the rest of the batch sits in slots
@@ -266,13 +284,18 @@ void TThreadReadAdc::ReceiveLoop() {
                 // moves aside first.
                 moved = i;
                 for (int j = i; j < got; ++j)
-                    std::memcpy(&scratch_[static_cast<std::size_t>(j - i) * P], slots[j].data, P);
+                    std::memcpy(&scratch_[static_cast<std::size_t>(j - i) * P], batch.Slot(j), P);
             }
             if (!TakeMoved(&scratch_[static_cast<std::size_t>(i - moved) * P], io)) failed = true;
         }
+        // Published once per round: the writer wakes for the whole batch.
+        r.counter.store(tracker_.Counter(), std::memory_order_release);
+        r.writerWake.Signal();
         r.resendsSent.store(tracker_.ResendsSent(), std::memory_order_relaxed);
         r.dropped.store(tracker_.Dropped(), std::memory_order_relaxed);
         if (failed) break;
+        // A round that took all it could goes on at once; otherwise packets gather.
+        if (cycle.count() > 0 && got < room) SleepUntil(round + cycle);
     }
 }
 
@@ -292,19 +315,21 @@ bool TThreadReadAdc::TakeMoved(const std::uint8_t* packet, LinkIo& io) {
         }
         std::memcpy(r.ring.Slot(seq), packet, r.ring.PacketSize());
     }
-    r.counter.store(tracker_.Counter(), std::memory_order_release);
     return true;
 }
 
 void TThreadReadAdc::StopStream() {
     TRegRun& r = *run_;
-    UdpSocket& sock = r.link.Socket(0);
+    UdpSocket& sock = r.link->Socket(0);
     sock.SetReceiveTimeout(kReceiveTimeoutMs);
     if (r.Error() == kErrUnitStopped) return;
+    // Packets already on their way still come after the stop: pause, drop them, pause,
+    // and stop again while any are left. Fixed pauses of the exchange, not a wait for
+    // anything this process does.
     for (int round = 0; round < kStopRounds; ++round) {
-        r.link.SendCommand(kCmdStop, 0, false);
+        r.link->SendCommand(kCmdStop, 0, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(kStopWaitMs));
-        r.link.DrainSocket(0);
+        r.link->DrainSocket(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(kStopWaitMs));
         if (sock.QueuedDatagrams() <= 0) break;
     }

@@ -1,8 +1,10 @@
 // The reader: starts the unit's stream with the start block, receives the packets
 // straight into their ring slots in batches, asks for lost packets again and publishes
-// how many packets from the start have all arrived. Ends on a cleared running flag (a
-// stop wakes its socket at once), on an error, or when the unit stops by itself; then
-// it stops the unit with command 10 unless the unit stopped already.
+// how many packets from the start have all arrived. At high rates it lets a batch gather
+// between receive rounds (PacketBatch.h). It works on the connection lent to the
+// registration, never on the program's link. Ends on a cleared running flag (a stop
+// wakes its socket at once), on an error, or when the unit stops by itself; then it
+// stops the unit with command 10 unless the unit stopped already.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +30,7 @@ private:
     // One datagram of the batch that is not in its own slot: false on an error.
     bool TakeMoved(const std::uint8_t* packet, LinkIo& io);
     void StopStream();
-    // Sleeps ms in short steps, as long as the reader is meant to run.
+    // Waits ms, less when the reader is told to stop meanwhile.
     void Pause(int ms);
     bool Running() const;
 

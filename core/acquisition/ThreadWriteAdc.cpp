@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "platform/Log.h"
 
@@ -39,10 +37,6 @@ bool TThreadWriteAdc::SetNeed(std::int64_t packet) {
     return run_->ring.Need(packet);
 }
 
-void TThreadWriteAdc::Wait() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 void TThreadWriteAdc::Execute() {
     TRegRun& r = *run_;
     {
@@ -51,8 +45,12 @@ void TThreadWriteAdc::Execute() {
     }
     n_ = std::clamp<int>(h_.ScanCount, 1, kAnalogChannels);
     payload_ = h_.PacketBytes;
-    while (phase_ != Phase::Done && r.writerRunning.load(std::memory_order_acquire)) {
+    for (;;) {
+        // Taken before the look, so that a change after it ends the wait below.
+        const std::uint64_t seen = r.writerWake.Seen();
+        if (phase_ == Phase::Done || !r.writerRunning.load(std::memory_order_acquire)) break;
         if (r.options.WriterPass) r.options.WriterPass();
+        idle_ = false;
         switch (phase_) {
             case Phase::Start:
                 BeginFrame();
@@ -69,9 +67,11 @@ void TThreadWriteAdc::Execute() {
             case Phase::Done:
                 break;
         }
+        if (idle_) r.writerWake.Wait(seen);
     }
     frame_.reset();
     r.writerFinished.store(true, std::memory_order_release);
+    r.controlWake.Signal();
 }
 
 void TThreadWriteAdc::BeginFrame() {
@@ -124,7 +124,10 @@ void TThreadWriteAdc::SearchStep() {
     const auto pre = static_cast<std::int64_t>(h_.PreTrigger);
     if (search_.Scan(r.ring.Payload(k))) {
         PrepareFrame(std::max(search_.TriggerScan() - pre, searchBase_));
-        if (phase_ != Phase::Done) r.triggered.store(true, std::memory_order_release);
+        if (phase_ != Phase::Done) {
+            r.triggered.store(true, std::memory_order_release);
+            r.controlWake.Signal();
+        }
         return;
     }
     // A frame can no longer start before the earliest trigger point less the pre-trigger.
@@ -206,6 +209,7 @@ void TThreadWriteAdc::FillStep() {
             SetNeed(TAdcRing::kNoNeed);
             r.frameHeld.store(true, std::memory_order_release);
             r.frameDone.store(true, std::memory_order_release);
+            r.controlWake.Signal();
             return;
         }
         ++nextPacket_;
@@ -246,6 +250,7 @@ void TThreadWriteAdc::RecordStep() {
             return;
         }
     }
+    r.controlWake.Signal();
 }
 
 void TThreadWriteAdc::TakeRestart() {

@@ -2,7 +2,8 @@
 // the trigger, fills a frame buffer of RecordLength samples and holds it until the
 // oscilloscope asks for the next frame; in a recorder registration it appends every
 // packet's payload to the temporary file. Each pass of its loop is one step; with
-// nothing to do it sleeps 1 ms.
+// nothing to do it waits for its wake-up (new packets, a restart, a delivered frame, the
+// stop).
 //
 // It keeps the ring's need mark at the oldest packet it may still read, so the reader
 // never overwrites a slot it still needs (the registration ends with 123 instead).
@@ -34,7 +35,8 @@ private:
     // let go; back to the start of a frame.
     void TakeRestart();
     bool SetNeed(std::int64_t packet);
-    void Wait();
+    // Nothing to do in this pass: wait for the wake-up before the next.
+    void Wait() { idle_ = true; }
     std::uint32_t Counter() const;
 
     std::shared_ptr<TRegRun> run_;
@@ -42,6 +44,7 @@ private:
     int n_ = 1;
     std::int64_t payload_ = 0;
     Phase phase_ = Phase::Start;
+    bool idle_ = false;
     TTriggerSearch search_;
     std::int64_t searchBase_ = 0;  // s0: no frame starts before this scan
     std::int64_t lastFrameEnd_ = -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "core/link/LinkLog.h"
 #include "platform/Format.h"
@@ -68,6 +69,39 @@ UdpSocket& DevLink::Socket(int socket) {
 void DevLink::SetAdapters(std::vector<TAdapterInfo> adapters, int current) {
     adapters_ = std::move(adapters);
     current_ = current;
+}
+
+std::unique_ptr<DevLink> DevLink::Lend() {
+    auto lent = std::make_unique<DevLink>(options_);
+    lent->adapters_ = adapters_;
+    lent->current_ = current_;
+    if (ini_) {
+        lent->ownIni_ = std::make_unique<IniFile>();
+        for (const std::string& key : ini_->ReadSection("IP"))
+            lent->ownIni_->WriteString("IP", key, ini_->ReadString("IP", key, ""));
+        lent->ini_ = lent->ownIni_.get();
+    }
+    lent->MoveConnection(*this);
+    return lent;
+}
+
+void DevLink::TakeBack(DevLink& lent) {
+    MoveConnection(lent);
+}
+
+void DevLink::MoveConnection(DevLink& from) {
+    // Swapped, so that each side keeps whole objects: the giver is left closed sockets
+    // and unheld locks of the same folder.
+    for (int i = 0; i < kLinkSockets; ++i) std::swap(sockets_[i], from.sockets_[i]);
+    std::swap(unitLock_, from.unitLock_);
+    std::swap(addressLock_, from.addressLock_);
+    unitMac_ = from.unitMac_;
+    unitAddress_ = from.unitAddress_;
+    connected_.store(from.Connected(), std::memory_order_release);
+    status_ = from.status_;
+    inUse_ = from.inUse_;
+    incIp_ = from.incIp_;
+    errorText_ = from.errorText_;
 }
 
 bool DevLink::InitDevice(IniFile* ini) {

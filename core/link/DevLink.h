@@ -6,14 +6,15 @@
 //
 // The program's composition root owns its link and hands it to whoever needs it; tests
 // make links of their own. The link also keeps what was read of the unit: its
-// calibration block. Not thread-safe: the main thread uses the link, except while a
-// registration runs, when its reader thread owns the command socket (the calibration
-// stays with the main thread).
+// calibration block. Not thread-safe: the main thread uses the link; while a
+// registration runs, the connection is lent to it (Lend), and its reader works on that
+// copy (the calibration stays with the main thread).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,17 @@ public:
     // the adapter themselves).
     void SetAdapters(std::vector<TAdapterInfo> adapters, int current);
 
+    // The connection lent for a registration: the sockets and the claims move to a link
+    // of its own, with copies of the adapter list, the unit, its address and section "IP"
+    // of the configuration, so that its reader may check the connection, and even make
+    // it anew, while the main thread keeps reading this link and its configuration.
+    // TakeBack returns the connection as the borrower left it. Both in the main thread.
+    std::unique_ptr<DevLink> Lend();
+    void TakeBack(DevLink& lent);
+
 private:
+    // Sockets, claims and what is known of the unit, from another link.
+    void MoveConnection(DevLink& from);
     bool Fail(int step, int error);
     bool FailNoNumber(int step);
     UdpSocket* SocketOf(int socket);
@@ -118,6 +129,7 @@ private:
     std::vector<TAdapterInfo> adapters_;
     int current_ = 0;
     IniFile* ini_ = nullptr;
+    std::unique_ptr<IniFile> ownIni_;  // a lent link's copy of section "IP"
     UdpSocket sockets_[kLinkSockets];
     NamedLock unitLock_;
     NamedLock addressLock_;

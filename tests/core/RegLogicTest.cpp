@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "core/acquisition/AdcRing.h"
-#include "core/acquisition/MainThread.h"
+#include "core/acquisition/PacketBatch.h"
 #include "core/acquisition/SeqTracker.h"
 #include "core/acquisition/StartBlock.h"
 #include "core/acquisition/TriggerSearch.h"
+#include "core/general/MainThread.h"
+#include "core/general/ThreadJoiner.h"
 
 namespace vx {
 namespace {
@@ -197,6 +199,43 @@ TEST(StreamPositions, ScansAndPackets) {
     EXPECT_EQ(WholeScans(8, 3), 192);
     EXPECT_EQ(LastPacketOfScan(1, 511), 0);
     EXPECT_EQ(LastPacketOfScan(1, 512), 1);
+}
+
+// ---- the reader's receive rounds ----
+
+// Packets gather between rounds only where they come fast, never for more than 2 ms and
+// never more than a quarter of the gap limit, so that the packets waiting when a loss is
+// seen stay far below the gap limit (116) and a lost packet is asked for within a few ms.
+TEST(PacketBatch, GatheringStaysFarInsideTheGapRules) {
+    struct Case {
+        const char* what;
+        int n;
+        double rate;
+        double packets;  // gathered per round; 0: a round per packet
+    };
+    const Case cases[] = {
+        {"one channel at 6 MHz", 1, 6e6, 16},
+        {"one channel at 1 MHz: 2 ms", 1, 1e6, 2e-3 / (512 / 1e6)},
+        {"eight channels at 500 kHz: 2 ms", 8, 5e5, 2e-3 / (512 / 4e6)},
+        {"one channel at 100 kHz (averaging)", 1, 1e5, 0},
+        {"eight channels at 20 kHz (averaging)", 8, 2e4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAdcPrm h;
+        h.ChannelsOn = h.ScanCount = static_cast<std::uint8_t>(c.n);
+        for (int i = 0; i < c.n; ++i) {
+            h.ScanList[i] = static_cast<std::uint8_t>(i);
+            h.ChannelOn[i] = 1;
+        }
+        h.Rate = c.rate;
+        const TStartTiming t = MakeStartTiming(h);
+        ASSERT_TRUE(t.Valid());
+        const double cycle = std::chrono::duration<double>(GatherCycle(t)).count();
+        EXPECT_NEAR(cycle / t.PacketPeriod, c.packets, 0.01);
+        EXPECT_LE(cycle, 2e-3);
+        EXPECT_LE(cycle / t.PacketPeriod, t.GapLimit / 4 + 1e-9);
+    }
 }
 
 // ---- trigger search ----
@@ -405,6 +444,43 @@ TEST(LoopMainThread, CloseReleasesAWaitingCaller) {
     worker.join();
     EXPECT_EQ(result.load(), 0);
     EXPECT_FALSE(main.Post([] {}));
+}
+
+// The main thread stopping a worker that waits for it: the wait ends with false, the
+// call never runs, and the main thread may join the worker at once.
+TEST(LoopMainThread, StoppingTheCallerCancelsItsCall) {
+    LoopMainThread main;
+    std::stop_source stop;
+    std::atomic<int> result{-1};
+    std::atomic<bool> ran{false};
+    std::thread worker(
+        [&] { result.store(main.Invoke([&] { ran.store(true); }, stop.get_token()) ? 1 : 0); });
+    // Queued or about to be, never pumped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop.request_stop();
+    worker.join();
+    EXPECT_EQ(result.load(), 0);
+    main.Pump(0);
+    EXPECT_FALSE(ran.load()) << "a cancelled call stays cancelled";
+    EXPECT_FALSE(main.Invoke([] {}, stop.get_token())) << "a stopped caller is refused";
+    EXPECT_TRUE(main.Invoke([] {})) << "in the main thread";
+}
+
+TEST(ThreadJoiner, HandingNeverWaitsAndTheEndJoinsAll) {
+    std::atomic<bool> release{false};
+    std::atomic<int> ended{0};
+    {
+        ThreadJoiner joiner;
+        for (int i = 0; i < 3; ++i)
+            joiner.Hand(std::thread([&] {
+                while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ended.fetch_add(1);
+            }));
+        joiner.Hand(std::thread());  // not joinable: dropped
+        EXPECT_EQ(ended.load(), 0) << "Hand returned while the threads were held";
+        release.store(true);
+    }
+    EXPECT_EQ(ended.load(), 3);
 }
 
 }  // namespace

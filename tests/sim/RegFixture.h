@@ -14,9 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/link/DevLink.h"
-#include "core/acquisition/MainThread.h"
 #include "core/acquisition/Registration.h"
+#include "core/general/MainThread.h"
+#include "core/general/ThreadJoiner.h"
+#include "core/link/DevLink.h"
 #include "core/samples/Unpack.h"
 #include "sim/Packer.h"
 #include "sim/SimStream.h"
@@ -50,9 +51,19 @@ public:
     std::int64_t fileBytes = 0;
     bool wrongThread = false;
     bool ended = false;
+    std::uint8_t started = kStartPending;  // set by the start callback
 
     std::uint8_t Start(const std::string& file) {
-        return reg_.StartAdc(header, place, file, [this](std::uint8_t e) { OnEvent(e); });
+        return reg_.StartAdc(
+            header, place, file, [this](std::uint8_t e) { OnEvent(e); },
+            [this](std::uint8_t code, const TAdcPlace& p) {
+                started = code;
+                place = p;
+            });
+    }
+    // The outcome of a pending start.
+    bool WaitStarted(int ms = 20000) {
+        return main_.PumpUntil([this] { return started != kStartPending; }, ms);
     }
     bool WaitEnd(int ms = 20000) {
         return main_.PumpUntil([this] { return ended; }, ms);
@@ -171,7 +182,7 @@ protected:
         StartSim({unit});
         link_ = std::make_unique<DevLink>(LinkOptions());
         ASSERT_TRUE(link_->InitDevice(nullptr)) << link_->ErrorText();
-        reg_ = std::make_unique<TRegistration>(*link_, main_, options_);
+        reg_ = std::make_unique<TRegistration>(*link_, main_, joiner_, options_);
         osc_ = std::make_unique<FakeOsc>(*reg_, main_);
     }
     static SimUnitConfig Unit(SimPacing pacing = SimPacing::RealTime) {
@@ -194,6 +205,9 @@ protected:
     }
 
     LoopMainThread main_;
+    // After the main thread and before everything else: it joins the threads of the
+    // registrations let go.
+    ThreadJoiner joiner_;
     TRegistrationOptions options_;
     std::unique_ptr<DevLink> link_;
     std::unique_ptr<TRegistration> reg_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -320,7 +321,10 @@ TEST_F(Registration, ErrorCausesReachTheLog) {
     test::FakeOsc second(*reg_, main_);
     second.header = osc.header;
     const std::string missing = files_ / "no-such-folder/TempData.tmp";
-    ASSERT_EQ(second.Start(missing), kErrTempFile);
+    // The file attempts come from timers; the third failure is the refusal.
+    ASSERT_EQ(second.Start(missing), kStartPending);
+    ASSERT_TRUE(second.WaitStarted());
+    ASSERT_EQ(second.started, kErrTempFile);
     CloseProgramLog();
 
     // In this order, each in a line of its own.
@@ -519,7 +523,14 @@ TEST_F(Registration, StartFailures) {
         osc.header = CodeHeader({0}, 1e6);
         osc.header.RecordLength = 1000;
         c.change(osc.header);
-        EXPECT_EQ(osc.Start(c.file), c.error) << c.what;
+        std::uint8_t code = osc.Start(c.file);
+        if (code == kStartPending) {
+            // The file's attempts go on from timers.
+            EXPECT_TRUE(osc.WaitStarted()) << c.what;
+            code = osc.started;
+        }
+        EXPECT_EQ(code, c.error) << c.what;
+        EXPECT_TRUE(osc.events.empty()) << c.what;
         EXPECT_EQ(reg_->Error(), c.error) << c.what;
         EXPECT_FALSE(reg_->Running()) << c.what;
         EXPECT_EQ(osc.place.File, -1) << c.what;
@@ -538,6 +549,133 @@ TEST_F(Registration, StartFailures) {
     reg_->StopAdc();
     ASSERT_TRUE(first.WaitEnd());
     EXPECT_EQ(reg_->Error(), 0);
+}
+
+// The main thread never waits for the file's attempts: they come from timers, and the
+// start's outcome through the start callback.
+TEST_F(Registration, TemporaryFileAttemptsComeFromTimers) {
+    options_.FileRetryMs[0] = options_.FileRetryMs[1] = 50;
+    Connect(Unit());
+    struct Case {
+        const char* what;
+        bool folderComes;
+        bool stop;
+        std::uint8_t started;
+        const char* events;
+    };
+    const Case cases[] = {
+        {"the folder never comes: 101 after the third attempt", false, false, kErrTempFile, ""},
+        {"the folder comes before the next attempt", true, false, 0, "2 4"},
+        {"a stop meanwhile is kept", true, true, 0, "4"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = files_ / ("later" + std::to_string(i++));
+        const std::string file = folder + "/TempData.tmp";
+        test::FakeOsc osc(*reg_, main_);
+        osc.header = CodeHeader({0, 1}, 1e5);
+        osc.header.Recorder = 1;
+        osc.header.RecordLength = 1000000;
+        osc.stopAtPackets = 50;
+        ASSERT_EQ(osc.Start(file), kStartPending);
+        EXPECT_TRUE(reg_->Running());
+        EXPECT_EQ(reg_->Error(), 0);
+        EXPECT_EQ(osc.place.File, -1);
+        if (c.folderComes) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        }
+        if (c.stop) reg_->StopAdc();
+        ASSERT_TRUE(osc.WaitStarted());
+        EXPECT_EQ(osc.started, c.started);
+        struct stat st {};
+        if (c.started != 0) {
+            EXPECT_EQ(reg_->Error(), c.started);
+            EXPECT_FALSE(reg_->Running());
+            EXPECT_EQ(osc.place.File, -1);
+            main_.Pump(30);
+            EXPECT_TRUE(osc.events.empty()) << "nothing ran";
+            EXPECT_NE(::stat(file.c_str(), &st), 0);
+            continue;
+        }
+        ASSERT_GE(osc.place.File, 0) << "the oscilloscope's handle for reading";
+        ASSERT_TRUE(osc.WaitEnd());
+        EXPECT_EQ(reg_->Error(), 0);
+        EXPECT_EQ(osc.Summary(), c.events);
+        if (!c.stop) {
+            EXPECT_EQ(MismatchesWithSource(osc.record), 0);
+        }
+        EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    }
+}
+
+// The reader checks the connection, and makes it anew, on the connection lent to the
+// registration: the main thread reads the link meanwhile and sees the old connection,
+// and the new one comes back with event 4.
+TEST_F(Registration, TheReaderReconnectsOnTheLentConnection) {
+    Connect(Unit());
+    const MacAddress first = link_->UnitMac();
+    // Another unit in place of the first: the reader's check must connect anew.
+    sim_.reset();
+    SimUnitConfig other = test::MakeUnit(2);
+    other.Stream.Pacing = SimPacing::RealTime;
+    StartSim({other});
+    test::FakeOsc& osc = *osc_;
+    osc.header = CodeHeader({0}, 1e5);
+    osc.header.Recorder = 1;
+    osc.header.RecordLength = 1000000;
+    osc.stopAtPackets = 100;
+    ASSERT_EQ(osc.Start(files_ / "TempData.tmp"), 0);
+    // Until the stream runs, the reader is connecting anew.
+    bool unchanged = true;
+    ASSERT_TRUE(main_.PumpUntil(
+        [&] {
+            unchanged = unchanged && link_->UnitMac() == first && link_->ErrorText().empty() &&
+                        link_->Connected();
+            return !osc.events.empty();
+        },
+        20000));
+    EXPECT_TRUE(unchanged);
+    ASSERT_TRUE(osc.WaitEnd());
+    EXPECT_EQ(reg_->Error(), 0);
+    EXPECT_EQ(MismatchesWithSource(osc.record), 0);
+    EXPECT_EQ(link_->UnitMac(), other.Mac);
+    EXPECT_TRUE(link_->Connected());
+    sim_->ClearRequests();
+    EXPECT_TRUE(link_->CheckConnection()) << "the link talks to the new unit";
+    EXPECT_EQ(sim_->Requests(0).size(), 1u) << "one identify, no new connection";
+}
+
+// A registration let go while one of its threads is held: the main thread goes on at
+// once, and the threads end later.
+TEST_F(Registration, LettingGoNeverWaitsForTheThreads) {
+    std::atomic<bool> release{false}, holding{false};
+    options_.WriterPass = [&] {
+        holding.store(true);
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    Connect(Unit());
+    test::FakeOsc& osc = *osc_;
+    osc.header = CodeHeader({0}, 1e6);
+    osc.header.RecordLength = 1000000;
+    ASSERT_EQ(osc.Start(""), 0);
+    ASSERT_TRUE(main_.PumpUntil([&] { return holding.load(); }, 10000));
+    // Ends a wait that would never end, so that such a fault fails instead of hanging.
+    std::thread watchdog([&] {
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (!release.load() && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        release.store(true);
+    });
+    reg_.reset();
+    const bool waited = release.exchange(true);
+    watchdog.join();
+    EXPECT_FALSE(waited) << "letting go waited for the writer";
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (sim_->StreamStats(0).Streaming && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(sim_->StreamStats(0).Streaming) << "the unit was stopped";
+    EXPECT_TRUE(osc.events.empty());
 }
 
 TEST_F(Registration, DestroyedWhileRunningStopsWithoutEvents) {

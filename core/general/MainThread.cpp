@@ -1,10 +1,37 @@
-#include "core/acquisition/MainThread.h"
+#include "core/general/MainThread.h"
 
 #include <algorithm>
-#include <memory>
 #include <tuple>
 
 namespace vx {
+
+bool InvokeTicket::Begin() {
+    std::lock_guard lock(mutex_);
+    if (state_ != Pending) return false;
+    state_ = Running;
+    return true;
+}
+
+void InvokeTicket::Finish() {
+    std::lock_guard lock(mutex_);
+    state_ = Done;
+    cv_.notify_all();
+}
+
+void InvokeTicket::Cancel() {
+    std::lock_guard lock(mutex_);
+    if (state_ != Pending) return;
+    state_ = Cancelled;
+    cv_.notify_all();
+}
+
+bool InvokeTicket::Wait(const std::stop_token& stop) {
+    // Runs at once when the stop was requested already.
+    std::stop_callback onStop(stop, [this] { Cancel(); });
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return state_ == Done || state_ == Cancelled; });
+    return state_ == Done;
+}
 
 LoopMainThread::LoopMainThread() : owner_(std::this_thread::get_id()) {}
 
@@ -12,27 +39,26 @@ LoopMainThread::~LoopMainThread() {
     Close();
 }
 
-bool LoopMainThread::Invoke(std::function<void()> fn) {
+bool LoopMainThread::Invoke(std::function<void()> fn, std::stop_token stop) {
+    if (stop.stop_requested()) return false;
     if (InOwnerThread()) {
         fn();
         return true;
     }
-    // The call's state outlives a Close that drops it from the queue.
-    struct Done {
-        bool ran = false;
-    };
-    auto done = std::make_shared<Done>();
-    std::unique_lock lock(mutex_);
-    if (closed_) return false;
-    calls_.push_back([this, done, fn = std::move(fn)] {
-        fn();
-        std::lock_guard g(mutex_);
-        done->ran = true;
+    auto ticket = std::make_shared<InvokeTicket>();
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        std::erase_if(tickets_, [](const std::weak_ptr<InvokeTicket>& t) { return t.expired(); });
+        tickets_.push_back(ticket);
+        calls_.push_back([ticket, fn = std::move(fn)] {
+            if (!ticket->Begin()) return;
+            fn();
+            ticket->Finish();
+        });
         wake_.notify_all();
-    });
-    wake_.notify_all();
-    wake_.wait(lock, [&] { return done->ran || closed_; });
-    return done->ran;
+    }
+    return ticket->Wait(stop);
 }
 
 bool LoopMainThread::Post(std::function<void()> fn) {
@@ -62,6 +88,9 @@ void LoopMainThread::Close() {
     closed_ = true;
     calls_.clear();
     timers_.clear();
+    for (const std::weak_ptr<InvokeTicket>& t : tickets_)
+        if (auto ticket = t.lock()) ticket->Cancel();
+    tickets_.clear();
     wake_.notify_all();
 }
 
@@ -102,7 +131,8 @@ bool LoopMainThread::PumpUntil(const std::function<bool()>& done, int timeoutMs)
         const auto now = Clock::now();
         if (now >= end) return false;
         // Sleep until the next timer, a new call, or the end; at most a few ms so that
-        // done() conditions set by other threads are seen soon.
+        // done() conditions set by other threads, which nothing signals here, are seen
+        // soon.
         auto until = std::min(end, now + std::chrono::milliseconds(2));
         for (const Timer& t : timers_) until = std::min(until, t.due);
         wake_.wait_until(lock, until, [&] { return !calls_.empty() || closed_; });
