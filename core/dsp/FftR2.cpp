@@ -48,24 +48,79 @@ inline std::ptrdiff_t ReverseBits(std::ptrdiff_t x, int bits) {
     return r;
 }
 
+// The plain kernel builds everywhere. SSE2 is the baseline of x86-64; AVX2 is
+// compiled with its own target options and taken only when the processor has it.
+// Elsewhere (or with SSE2 switched off) only the plain kernel exists.
+#if defined(__SSE2__)
+#define VX_FFT_SSE2 1
+#if defined(__x86_64__) || defined(__i386__)
+#define VX_FFT_AVX2 1
+#endif
+#endif
+
+namespace scalar {
+constexpr int VL = 1;
+using V = double;
+#include "core/dsp/FftR2Kernel.inc"
+}  // namespace scalar
+
+#if defined(VX_FFT_SSE2)
 namespace sse2 {
 constexpr int VL = 2;
+typedef double V __attribute__((vector_size(VL * sizeof(double))));
 #include "core/dsp/FftR2Kernel.inc"
 }  // namespace sse2
+#endif
 
+#if defined(VX_FFT_AVX2)
 #pragma GCC push_options
 #pragma GCC target("avx2")
 namespace avx2 {
 constexpr int VL = 4;
+typedef double V __attribute__((vector_size(VL * sizeof(double))));
 #include "core/dsp/FftR2Kernel.inc"
 }  // namespace avx2
 #pragma GCC pop_options
+#endif
 
 using RunFn = void (*)(const double*, const double*, int, bool, double*, double*);
 
-FftIsa PickIsa() {
+bool HasAvx2() {
+#if defined(VX_FFT_AVX2)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? FftIsa::Avx2 : FftIsa::Sse2;
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+FftIsa PickIsa() {
+    if (HasAvx2()) return FftIsa::Avx2;
+#if defined(VX_FFT_SSE2)
+    return FftIsa::Sse2;
+#else
+    return FftIsa::Scalar;
+#endif
+}
+
+// The kernel of a variant, or null when this build or this processor lacks it.
+RunFn KernelOf(FftIsa isa) {
+    switch (isa) {
+        case FftIsa::Scalar:
+            return scalar::Run;
+        case FftIsa::Sse2:
+#if defined(VX_FFT_SSE2)
+            return sse2::Run;
+#else
+            return nullptr;
+#endif
+        case FftIsa::Avx2:
+#if defined(VX_FFT_AVX2)
+            if (HasAvx2()) return avx2::Run;
+#endif
+            return nullptr;
+    }
+    return nullptr;
 }
 
 // Twiddles of one length N = 2^L: the recurrence's C[k] + i S[k] for the last
@@ -126,12 +181,8 @@ int LogOfLength(int N) {
 }  // namespace
 
 bool detail::FFTWith(FftIsa isa, int N, bool inverse, double* re, double* im) {
-    RunFn run = sse2::Run;
-    if (isa == FftIsa::Avx2) {
-        __builtin_cpu_init();
-        if (!__builtin_cpu_supports("avx2")) return false;
-        run = avx2::Run;
-    }
+    const RunFn run = KernelOf(isa);
+    if (run == nullptr) return false;
     const int L = LogOfLength(N);
     if (L < 0 || re == nullptr || im == nullptr) return false;
     const Twiddles* tw;

@@ -23,11 +23,12 @@ bool FFT(int N, bool inverse, double* re, double* im);
 bool FFT(int N, bool inverse, std::span<double> re, std::span<double> im);
 
 // The instruction-set variants FFT chooses from by the processor; all give the
-// same bits. Tests run each one that the processor supports.
-enum class FftIsa { Sse2, Avx2 };
+// same bits. The plain one builds on every machine, the vector ones on x86 only.
+// Tests run each one that the build and the processor support.
+enum class FftIsa { Scalar, Sse2, Avx2 };
 
 namespace detail {
-// As FFT with a fixed variant; false also when the processor lacks it.
+// As FFT with a fixed variant; false also when the build or the processor lacks it.
 bool FFTWith(FftIsa isa, int N, bool inverse, double* re, double* im);
 }  // namespace detail
 

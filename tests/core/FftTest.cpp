@@ -82,26 +82,29 @@ void ReferenceFft(int n, bool inverse, double* re, double* im) {
     }
 }
 
-// Each variant this processor runs, plus the automatic choice.
+// Each variant this build and processor run, plus the automatic choice.
 struct Variant {
     const char* name;
     bool (*fft)(int, bool, double*, double*);
 };
 
-bool RunSse2(int n, bool inv, double* re, double* im) {
-    return detail::FFTWith(FftIsa::Sse2, n, inv, re, im);
-}
-bool RunAvx2(int n, bool inv, double* re, double* im) {
-    return detail::FFTWith(FftIsa::Avx2, n, inv, re, im);
+template <FftIsa isa>
+bool RunWith(int n, bool inv, double* re, double* im) {
+    return detail::FFTWith(isa, n, inv, re, im);
 }
 bool RunAuto(int n, bool inv, double* re, double* im) {
     return FFT(n, inv, re, im);
 }
 
 std::vector<Variant> Variants() {
-    std::vector<Variant> v{{"auto", RunAuto}, {"sse2", RunSse2}};
-    double re[4] = {}, im[4] = {};
-    if (RunAvx2(4, false, re, im)) v.push_back({"avx2", RunAvx2});
+    std::vector<Variant> v{{"auto", RunAuto}};
+    const Variant fixed[] = {{"scalar", RunWith<FftIsa::Scalar>},
+                             {"sse2", RunWith<FftIsa::Sse2>},
+                             {"avx2", RunWith<FftIsa::Avx2>}};
+    for (const Variant& f : fixed) {
+        double re[4] = {}, im[4] = {};
+        if (f.fft(4, false, re, im)) v.push_back(f);
+    }
     return v;
 }
 
@@ -194,19 +197,23 @@ TEST(FftR2, MatchesPlainAlgorithmBitForBit) {
 }
 
 TEST(FftR2, LargeLengthsMatchPlainAlgorithm) {
-    // Lengths past the cache-block size, down to one and to two column passes.
+    // Lengths past the cache-block size, down to one and to two column passes;
+    // the plain kernel and the vector ones must agree there too.
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> dist(-1, 1);
     for (int L : {17, 21}) {
         const int n = 1 << L;
-        SCOPED_TRACE(n);
-        std::vector<double> re(n), im(n);
-        for (int i = 0; i < n; ++i) re[i] = dist(rng), im[i] = dist(rng);
-        std::vector<double> wr = re, wi = im;
+        std::vector<double> x(n), y(n);
+        for (int i = 0; i < n; ++i) x[i] = dist(rng), y[i] = dist(rng);
+        std::vector<double> wr = x, wi = y;
         ReferenceFft(n, false, wr.data(), wi.data());
-        ASSERT_TRUE(FFT(n, false, re.data(), im.data()));
-        EXPECT_EQ(std::memcmp(re.data(), wr.data(), n * sizeof(double)), 0);
-        EXPECT_EQ(std::memcmp(im.data(), wi.data(), n * sizeof(double)), 0);
+        for (const Variant& v : Variants()) {
+            SCOPED_TRACE(testing::Message() << v.name << " n=" << n);
+            std::vector<double> re = x, im = y;
+            ASSERT_TRUE(v.fft(n, false, re.data(), im.data()));
+            EXPECT_EQ(std::memcmp(re.data(), wr.data(), n * sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(im.data(), wi.data(), n * sizeof(double)), 0);
+        }
     }
 }
 
