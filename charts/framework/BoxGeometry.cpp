@@ -49,16 +49,22 @@ TBoxRect TBoxGeometry::HitTest(int x, int y) {
 
 int TBoxGeometry::ZoneCursor(TBoxRect zone) const {
     switch (zone) {
-        case brMain: return Cursor != 0 ? Cursor : crBoxMove;
+        case brMain:
+            return Cursor != 0 ? Cursor : crBoxMove;
         case brTop:
-        case brBottom: return crBoxSizeNS;
+        case brBottom:
+            return crBoxSizeNS;
         case brLeft:
-        case brRight: return crBoxSizeWE;
+        case brRight:
+            return crBoxSizeWE;
         case brTopLeft:
-        case brBottomRight: return crBoxSizeNWSE;
+        case brBottomRight:
+            return crBoxSizeNWSE;
         case brTopRight:
-        case brBottomLeft: return crBoxSizeNESW;
-        case brNone: break;
+        case brBottomLeft:
+            return crBoxSizeNESW;
+        case brNone:
+            break;
     }
     return 0;
 }
@@ -79,15 +85,15 @@ bool TBoxGeometry::BeginDrag(TBoxRect zone, int x, int y) {
         bool bottom;
     };
     static constexpr TGrip grips[] = {
-        {},                            // brNone
-        {},                            // brMain
-        {esLeft, false, false},        // brLeft
-        {esLeft | esTop, false, false},  // brTopLeft
-        {esTop, false, false},         // brTop
-        {esTop | esRight, true, false},  // brTopRight
-        {esRight, true, true},         // brRight
+        {},                                // brNone
+        {},                                // brMain
+        {esLeft, false, false},            // brLeft
+        {esLeft | esTop, false, false},    // brTopLeft
+        {esTop, false, false},             // brTop
+        {esTop | esRight, true, false},    // brTopRight
+        {esRight, true, true},             // brRight
         {esRight | esBottom, true, true},  // brBottomRight
-        {esBottom, true, true},        // brBottom
+        {esBottom, true, true},            // brBottom
         {esLeft | esBottom, false, true},  // brBottomLeft
     };
     const TGrip& g = grips[zone];
@@ -212,8 +218,9 @@ void TBoxGeometry::UpdateBounds(const TRect& chartRect, const TRect& chartBounds
             if (AutoAnchors) {
                 const int cx = LeftEx + Width / 2;
                 const int cy = TopEx + Height / 2;
-                Anchors = static_cast<TAnchors>((cx < (old.Left + old.Right) / 2 ? akLeft : akRight) |
-                                                (cy < (old.Top + old.Bottom) / 2 ? akTop : akBottom));
+                Anchors =
+                    static_cast<TAnchors>((cx < (old.Left + old.Right) / 2 ? akLeft : akRight) |
+                                          (cy < (old.Top + old.Bottom) / 2 ? akTop : akBottom));
             }
             const bool left = Anchors & akLeft;
             const bool right = Anchors & akRight;
@@ -229,8 +236,8 @@ void TBoxGeometry::UpdateBounds(const TRect& chartRect, const TRect& chartBounds
             const bool top = Anchors & akTop;
             const bool bottom = Anchors & akBottom;
             if (top != bottom) {
-                TopEx = top ? TopEx - old.Top + chartRect.Top
-                            : TopEx - old.Bottom + chartRect.Bottom;
+                TopEx =
+                    top ? TopEx - old.Top + chartRect.Top : TopEx - old.Bottom + chartRect.Bottom;
             } else {
                 keepRelative = false;
                 if (!RelPosValid) SaveRelativePos();

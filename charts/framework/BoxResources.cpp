@@ -32,7 +32,8 @@ void RimLine(TCanvas& c, TPoint a, TPoint b) {
 void Arrowhead(TCanvas& c, TPoint tip, int dx, int dy) {
     // dx, dy: the unit direction the head points to.
     const int s = 4;
-    const TPoint p[3] = {tip, {tip.X - dx * s - dy * s, tip.Y - dy * s + dx * s},
+    const TPoint p[3] = {tip,
+                         {tip.X - dx * s - dy * s, tip.Y - dy * s + dx * s},
                          {tip.X - dx * s + dy * s, tip.Y - dy * s - dx * s}};
     c.Pen = {clWhite, 1, psSolid, pmCopy};
     c.Brush = {clBlack, bsSolid};
@@ -79,8 +80,9 @@ TBitmap MoveCursor(bool withRing) {
 TBitmap GoCursor(bool next) {
     TBitmap bmp = Blank(32);
     TCanvas& c = bmp.Canvas();
-    const std::array<TPoint, 3> tri = next ? std::array<TPoint, 3>{TPoint{9, 6}, {24, 16}, {9, 26}}
-                                           : std::array<TPoint, 3>{TPoint{23, 6}, {8, 16}, {23, 26}};
+    const std::array<TPoint, 3> tri = next
+                                          ? std::array<TPoint, 3>{TPoint{9, 6}, {24, 16}, {9, 26}}
+                                          : std::array<TPoint, 3>{TPoint{23, 6}, {8, 16}, {23, 26}};
     c.Pen = {clWhite, 1, psSolid, pmCopy};
     c.Brush = {clBlack, bsSolid};
     c.Polygon(tri);
@@ -114,10 +116,18 @@ TBitmap Edge(TEdgeSnap side, TColor color) {
     c.Brush = {color, bsSolid};
     c.Pen = {color, 1, psSolid, pmCopy};
     switch (side) {
-        case esLeft: c.Rectangle(1, 5, 7, 11); break;
-        case esTop: c.Rectangle(5, 1, 11, 7); break;
-        case esRight: c.Rectangle(9, 5, 15, 11); break;
-        default: c.Rectangle(5, 9, 11, 15); break;
+        case esLeft:
+            c.Rectangle(1, 5, 7, 11);
+            break;
+        case esTop:
+            c.Rectangle(5, 1, 11, 7);
+            break;
+        case esRight:
+            c.Rectangle(9, 5, 15, 11);
+            break;
+        default:
+            c.Rectangle(5, 9, 11, 15);
+            break;
     }
     return b;
 }
@@ -186,9 +196,9 @@ void InitBoxMenuBitmaps() {
     auto& items = Pictures().items;
     if (!items.empty()) return;
     static constexpr std::string_view names[BoxMenuBitmapCount] = {
-        "PM_LOCK_MOVE",    "PM_LOCK_SIZE",     "PM_HIDE_BLOCK",  "PM_ANCHOR_AUTO",
-        "PM_ANCHOR_LEFT",  "PM_ANCHOR_TOP",    "PM_ANCHOR_RIGHT", "PM_ANCHOR_BOTTOM",
-        "PM_SNAP_BOUNDS",  "PM_SNAP_CHRECT",   "PM_SNAP_RECT",   "PM_BLOCK_SETUP"};
+        "PM_LOCK_MOVE",   "PM_LOCK_SIZE",   "PM_HIDE_BLOCK",   "PM_ANCHOR_AUTO",
+        "PM_ANCHOR_LEFT", "PM_ANCHOR_TOP",  "PM_ANCHOR_RIGHT", "PM_ANCHOR_BOTTOM",
+        "PM_SNAP_BOUNDS", "PM_SNAP_CHRECT", "PM_SNAP_RECT",    "PM_BLOCK_SETUP"};
     items = {Lock(0x3090E0),
              Lock(0x40A040),
              Crossed(),

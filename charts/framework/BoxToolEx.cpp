@@ -282,14 +282,15 @@ void TCustomBoxToolEx::ShowCursor(int number) {
     if (TChart* c = ParentChart()) SetControlCursor(*c, number);
 }
 
-void TCustomBoxToolEx::MouseEvent(TToolMouseEventKind kind, TMouseButton button,
-                                  TShiftState shift, int x, int y, int wheelDelta,
-                                  bool& handled) {
+void TCustomBoxToolEx::MouseEvent(TToolMouseEventKind kind, TMouseButton button, TShiftState shift,
+                                  int x, int y, int wheelDelta, bool& handled) {
     if (!Enabled || !ParentChart()) return;
     const TRect& r = BoxRect;
     const bool inside = x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom;
     switch (kind) {
-        case tmeDown: Press(button, x, y, handled); break;
+        case tmeDown:
+            Press(button, x, y, handled);
+            break;
         case tmeMove:
             if (Dragging()) {
                 handled = true;
@@ -298,7 +299,9 @@ void TCustomBoxToolEx::MouseEvent(TToolMouseEventKind kind, TMouseButton button,
                 Hover(x, y, handled);
             }
             break;
-        case tmeUp: Release(button, shift, x, y, handled); break;
+        case tmeUp:
+            Release(button, shift, x, y, handled);
+            break;
         case tmeClick:
             handled = Dragging();
             if (!handled && inside) {
@@ -316,7 +319,8 @@ void TCustomBoxToolEx::MouseEvent(TToolMouseEventKind kind, TMouseButton button,
         case tmeHold:
             if (Dragging()) handled = true;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -339,6 +343,7 @@ void TCustomBoxToolEx::Press(TMouseButton button, int x, int y, bool& handled) {
             handled = true;
             // Qt's implicit grab keeps the mouse with the chart until the release.
             ShowCursor(cursor);
+            ownsCursor_ = true;
         }
         return;
     }
@@ -354,9 +359,15 @@ void TCustomBoxToolEx::Hover(int x, int y, bool& handled) {
     // A button held over the chart: the mouse belongs to whoever took the press.
     if (QWidget::mouseGrabber() == c || (Tools() && Tools()->HeldButtons != 0)) return;
     const TBoxRect zone = HitTest(x, y);
-    if (zone == brNone) return;
+    if (zone == brNone) {
+        // Leaving the box: the chart gets its own cursor back from the box that set it.
+        if (ownsCursor_) ShowCursor(crDefault);
+        ownsCursor_ = false;
+        return;
+    }
     handled = true;
     ShowCursor(ZoneCursor(zone));
+    ownsCursor_ = true;
 }
 
 void TCustomBoxToolEx::DragMove(TShiftState shift, int x, int y) {

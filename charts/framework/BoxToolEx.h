@@ -157,6 +157,7 @@ private:
     bool rectVisible_ = true;
     TTransparency rectTransparency_ = 0;
     TDefaults defaults_;
+    bool ownsCursor_ = false;  // the chart shows a cursor this box set
 };
 
 // The plain box windows place on their charts (markers, reference points, notes).

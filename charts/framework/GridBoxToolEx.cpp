@@ -191,7 +191,8 @@ void TCustomGridBoxToolEx::Draw(TChart& chart, TCanvas& canvas) {
         std::vector<std::pair<int, int>> out;
         int x = start + 1;
         for (int i = 0; i < count; ++i) {
-            const int e = std::min(start + RoundEven(static_cast<double>(i + 1) * size / count), end);
+            const int e =
+                std::min(start + RoundEven(static_cast<double>(i + 1) * size / count), end);
             if (i < count - 1) {
                 out.emplace_back(x, e);
                 x = e + 1;
@@ -204,16 +205,15 @@ void TCustomGridBoxToolEx::Draw(TChart& chart, TCanvas& canvas) {
     const auto cols = borders(b.Left, b.Right, Width, col_);
     const auto rows = borders(b.Top, b.Bottom, Height, row_);
     // round (4 - row height): a negative size, the font's cell height in points.
-    const int size =
-        RoundEven(static_cast<double>(40 * row_ - 10 * Height) / (10 * row_));
+    const int size = RoundEven(static_cast<double>(40 * row_ - 10 * Height) / (10 * row_));
     const int cellHeight = static_cast<int>(std::lround(-size * 96.0 / 72.0));
     constexpr unsigned format = DT_SINGLELINE | DT_VCENTER | DT_LEFT;
     for (int i = 0; i < col_; ++i) {
         for (int j = 0; j < row_; ++j) {
             TGridBoxCell& cell = cells_[i][j];
             cell.Rect = {cols[i].first, rows[j].first, cols[i].second, rows[j].second};
-            canvas.Brush = cell.Color == clNone ? TBrush{clWhite, bsClear}
-                                                : TBrush{cell.Color, bsSolid};
+            canvas.Brush =
+                cell.Color == clNone ? TBrush{clWhite, bsClear} : TBrush{cell.Color, bsSolid};
             canvas.Font.Name = cell.FontName;
             canvas.Font.Color = cell.FontColor;
             canvas.Font.Style = cell.FontStyle;

@@ -76,7 +76,9 @@ protected:
     void CellClick(TMouseButton button, int x, int y);
 
 private:
-    bool InTable(int col, int row) const { return col >= 0 && col < col_ && row >= 0 && row < row_; }
+    bool InTable(int col, int row) const {
+        return col >= 0 && col < col_ && row >= 0 && row < row_;
+    }
     void PaintChanged();
     const TGridBoxCell* CellAt(int x, int y) const;
 

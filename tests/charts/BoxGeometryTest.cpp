@@ -44,9 +44,9 @@ TEST(BoxGeometry, HitZonesOfATwentyPixelBox) {
         int dx, dy;
         TBoxRect zone;
     } const cases[] = {
-        {3, 10, brLeft},       {4, 10, brMain},   {4, 3, brTopLeft},   {16, 16, brMain},
-        {17, 10, brRight},     {17, 16, brBottomRight}, {10, 0, brTop}, {20, 20, brBottomRight},
-        {0, 20, brBottomLeft}, {21, 10, brNone},  {-1, 10, brNone},
+        {3, 10, brLeft},       {4, 10, brMain},         {4, 3, brTopLeft}, {16, 16, brMain},
+        {17, 10, brRight},     {17, 16, brBottomRight}, {10, 0, brTop},    {20, 20, brBottomRight},
+        {0, 20, brBottomLeft}, {21, 10, brNone},        {-1, 10, brNone},
     };
     TTestBox box;
     for (const auto& c : cases)
@@ -143,10 +143,12 @@ TEST(BoxGeometry, GrowingChartKeepsAnchoredDistances) {
         TPoint expected;
     } const cases[] = {
         {"top-left quadrant keeps left and top distances", {60, 30}, true, 0, {70, 40}},
-        {"bottom-right quadrant keeps right and bottom distances", {340, 230}, true, 0,
-         {550, 340}},
+        {"bottom-right quadrant keeps right and bottom distances", {340, 230}, true, 0, {550, 340}},
         // RelX = (200 - 40) / (340 - 20) = 0.5 of the new free width 520.
-        {"left and right keep the relative place", {200, 100}, false, akLeft | akRight | akTop,
+        {"left and right keep the relative place",
+         {200, 100},
+         false,
+         akLeft | akRight | akTop,
          {310, 110}},
     };
     for (const auto& c : cases) {

@@ -7,10 +7,10 @@
 
 #include "charts/framework/BoxToolEx.h"
 #include "charts/framework/GridBoxToolEx.h"
-#include "toolkit/Menus.h"
-#include "toolkit/Recording.h"
 #include "tests/charts/ChartTestUtil.h"
 #include "tests/charts/ToolTestUtil.h"
+#include "toolkit/Menus.h"
+#include "toolkit/Recording.h"
 
 namespace vx {
 namespace {
@@ -27,8 +27,7 @@ TBoxToolEx* AddBox(TChart& chart, int left, int top, int* paints = nullptr) {
     auto* box = new TBoxToolEx;
     box->SetLeftEx(left);
     box->SetTopEx(top);
-    if (paints)
-        box->OnAfterDrawRect = [paints](TCustomBoxToolEx*, TCanvas&, TRect&) { ++*paints; };
+    if (paints) box->OnAfterDrawRect = [paints](TCustomBoxToolEx*, TCanvas&, TRect&) { ++*paints; };
     box->SetParentChart(&chart);
     return box;
 }
@@ -75,6 +74,26 @@ TEST(BoxTool, SizeOnlyLeavesTheInnerPressToOthers) {
     EXPECT_EQ(tooltest::Only(log, "P:m"), TLog{});
     QTest::mouseRelease(f.chart.get(), Qt::LeftButton, {}, Q(101, 110));
     EXPECT_EQ(box->DragMode, dmNone);
+}
+
+TEST(BoxTool, HoverShowsTheZoneCursorAndGivesTheChartItsOwnBack) {
+    TChartFixture f;
+    AddBox(*f.chart, 100, 100);
+    ASSERT_TRUE(f.Show());
+    const auto hover = [&](int x, int y) {
+        QTest::mouseMove(f.chart.get(), Q(x, y));
+        return f.chart->testAttribute(Qt::WA_SetCursor) ? f.chart->cursor().pixmap().toImage()
+                                                        : QImage();
+    };
+    const QImage body = hover(110, 110);
+    const QImage left = hover(101, 110);
+    const QImage right = hover(119, 110);
+    const QImage corner = hover(119, 119);
+    EXPECT_FALSE(body.isNull());
+    EXPECT_NE(body, left);
+    EXPECT_EQ(left, right);  // both sides size west-east
+    EXPECT_NE(left, corner);
+    EXPECT_TRUE(hover(200, 200).isNull());  // off the box: the chart's own cursor
 }
 
 TEST(BoxTool, RightClickFiresOnlyWhenReleasedInside) {
@@ -338,10 +357,14 @@ TEST(GridBox, MenuCommandsToggleTheirSwitches) {
         bool TBoxGeometry::*flag;
         TAnchors anchors;
     } const cases[] = {
-        {0x000, &TBoxGeometry::EnabledMove, 0},     {0x100, &TBoxGeometry::EnabledSize, 0},
-        {0x400, &TBoxGeometry::AutoAnchors, 0},     {0x500, &TBoxGeometry::SnapToBounds, 0},
-        {0x501, &TBoxGeometry::SnapToChartRect, 0}, {0x402, nullptr, akLeft},
-        {0x405, nullptr, akBottom},                 {0x600, nullptr, 0},
+        {0x000, &TBoxGeometry::EnabledMove, 0},
+        {0x100, &TBoxGeometry::EnabledSize, 0},
+        {0x400, &TBoxGeometry::AutoAnchors, 0},
+        {0x500, &TBoxGeometry::SnapToBounds, 0},
+        {0x501, &TBoxGeometry::SnapToChartRect, 0},
+        {0x402, nullptr, akLeft},
+        {0x405, nullptr, akBottom},
+        {0x600, nullptr, 0},
         {0x406, nullptr, 0},
     };
     const TGridBoxToolEx before;
@@ -367,18 +390,22 @@ TEST(GridBox, OneRepaintPerUpdateBracket) {
         std::function<void(TGridBoxToolEx&)> change;
         int paints;
     } const cases[] = {
-        {"bracket", [](TGridBoxToolEx& b) {
+        {"bracket",
+         [](TGridBoxToolEx& b) {
              b.BeginUpdate();
              b.SetCellText(0, 0, "t1 = 0,10 с");
              b.SetCellText(0, 1, "t2 = 0,25 с");
              b.SetCellFontColor(0, 1, clRed);
              b.EndUpdate();
-         }, 1},
-        {"bracket without a change", [](TGridBoxToolEx& b) {
+         },
+         1},
+        {"bracket without a change",
+         [](TGridBoxToolEx& b) {
              b.BeginUpdate();
              b.SetCellText(0, 0, "t1 = 0,10 с");
              b.EndUpdate();
-         }, 0},
+         },
+         0},
         {"hint", [](TGridBoxToolEx& b) { b.SetCellHint(0, 0, "Время"); }, 0},
         {"colour of an empty cell", [](TGridBoxToolEx& b) { b.SetCellFontColor(0, 2, clRed); }, 0},
         {"text", [](TGridBoxToolEx& b) { b.SetCellText(0, 2, "@Dt"); }, 1},
