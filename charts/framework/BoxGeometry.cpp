@@ -206,8 +206,9 @@ void TBoxGeometry::UpdateBounds(const TRect& chartRect, const TRect& chartBounds
     const bool chartChanged = StoredChartRect != chartRect || StoredBounds != chartBounds;
     bool keepRelative = true;
     if (!std::isnan(PendingRelLeft) && !std::isnan(PendingRelTop)) {
-        LeftEx = RoundEven(chartBounds.Width() * PendingRelLeft);
-        TopEx = RoundEven(chartBounds.Height() * PendingRelTop);
+        // Settings readers fill these: a damaged fraction keeps to the chart's own extent.
+        LeftEx = RoundEven(chartBounds.Width() * std::clamp(PendingRelLeft, 0.0, 1.0));
+        TopEx = RoundEven(chartBounds.Height() * std::clamp(PendingRelTop, 0.0, 1.0));
         PendingRelLeft = std::numeric_limits<double>::quiet_NaN();
         PendingRelTop = std::numeric_limits<double>::quiet_NaN();
     }

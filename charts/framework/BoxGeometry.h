@@ -101,9 +101,13 @@ protected:
     virtual bool GetSnapPoint(TSnapPoint& point) { return false; }
 };
 
-// Rounding of the layout: to the nearest integer, ties to even.
+// Rounding of the layout: to the nearest integer, ties to even. Fractions come from
+// settings files, so values beyond the int range are clamped and NaN gives 0.
 inline int RoundEven(double v) {
-    return static_cast<int>(std::nearbyint(v));
+    if (!(v == v)) return 0;
+    constexpr double lo = std::numeric_limits<int>::min();
+    constexpr double hi = std::numeric_limits<int>::max();
+    return static_cast<int>(std::nearbyint(v < lo ? lo : v > hi ? hi : v));
 }
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/framework/BoxResources.h"
 #include "charts/framework/MenuEx.h"
 #include "charts/pack/Chart.h"
 #include "toolkit/Menus.h"
@@ -29,6 +30,7 @@ TCustomGridBoxToolEx::TCustomGridBoxToolEx(QObject* owner) : TCustomBoxToolEx(ow
     Anchors = akRight | akBottom;
     SnapToRect = false;
     SetColRow(1, 1);
+    InitBoxMenuBitmaps();
 }
 
 bool TCustomGridBoxToolEx::SetColRow(int cols, int rows) {

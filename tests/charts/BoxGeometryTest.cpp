@@ -190,6 +190,12 @@ TEST(BoxGeometry, PendingAndRestoredPositions) {
     EXPECT_EQ(box.BoxRect.TopLeft(), (TPoint{200, 75}));
     EXPECT_TRUE(std::isnan(box.PendingRelLeft));
 
+    TTestBox damaged;  // fractions from a damaged settings file stay within the chart
+    damaged.PendingRelLeft = 1e300;
+    damaged.PendingRelTop = -5;
+    damaged.UpdateBounds(kPlot, kBounds);
+    EXPECT_EQ(damaged.BoxRect.TopLeft(), (TPoint{400, 0}));
+
     // A restored position is only clamped by the next layout, even when the chart changed.
     box.LeftEx = 390;
     box.PositionRestored = true;

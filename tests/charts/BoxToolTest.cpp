@@ -56,6 +56,35 @@ TEST(BoxTool, MouseDragSticksToThePlotAndFollowsItsEdge) {
     EXPECT_EQ(box->BoxRect.Top, 100 - plot.Top + f.chart->ChartRect().Top);
 }
 
+TEST(BoxTool, MouseSizingFollowsTheGripTable) {
+    struct TCase {
+        const char* name;
+        QPoint press, release;
+        int minWidth;
+        TRect box;
+    } const cases[] = {
+        {"bottom-right corner", Q(119, 119), Q(149, 139), 0, {100, 100, 150, 140}},
+        {"left edge against the minimum keeps the right edge",
+         Q(101, 110),
+         Q(111, 110),
+         15,
+         {105, 100, 120, 120}},
+        {"top-left corner", Q(102, 102), Q(92, 92), 0, {90, 90, 120, 120}},
+    };
+    for (const auto& c : cases) {
+        TChartFixture f;
+        TBoxToolEx* box = AddBox(*f.chart, 100, 100);
+        box->SetConstraints({c.minWidth, 0, 0, 0});
+        std::string events;
+        box->OnSizeStart = [&](TCustomBoxToolEx*) { events += "start "; };
+        box->OnSizeEnd = [&](TCustomBoxToolEx*) { events += "end"; };
+        ASSERT_TRUE(f.Show());
+        Drag(f.chart.get(), c.press, c.release);
+        EXPECT_EQ(box->BoxRect, c.box) << c.name;
+        EXPECT_EQ(events, "start end") << c.name;
+    }
+}
+
 TEST(BoxTool, SizeOnlyLeavesTheInnerPressToOthers) {
     TChartFixture f;
     TLog log;
