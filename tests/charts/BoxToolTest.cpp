@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cmath>
 #include <functional>
 
 #include "charts/framework/BoxToolEx.h"
 #include "charts/framework/GridBoxToolEx.h"
+#include "charts/pack/LineSeries.h"
 #include "tests/charts/ChartTestUtil.h"
 #include "tests/charts/ToolTestUtil.h"
 #include "toolkit/Menus.h"
@@ -448,6 +450,10 @@ TEST(GridBox, OneRepaintPerUpdateBracket) {
 
 TEST(BoxTool, ScreenshotOfStuckBoxes) {
     TChartFixture f(420, 300);
+    auto* signal = f.chart->AddSeries<TLineSeries>();
+    signal->SetColor(clGreen);
+    for (int i = 0; i <= 200; ++i)
+        signal->AddXY(i * 0.005, std::sin(i * 0.06) * std::exp(-i * 0.01));
     TBoxToolEx* left = AddBox(*f.chart, 120, 80);
     TBoxToolEx* right = AddBox(*f.chart, 200, 60);
     right->SetSize(60, 30);
