@@ -11,6 +11,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
+#include <optional>
 #include <unordered_map>
 
 #include "toolkit/ImageList.h"
@@ -92,7 +93,7 @@ public:
                 return {std::max(width, 1), std::max(height, 0)};
             }
         }
-        return QProxyStyle::sizeFromContents(type, Plain(option, widget).get(), size, widget);
+        return QProxyStyle::sizeFromContents(type, TPlain(option, widget).option, size, widget);
     }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -107,7 +108,7 @@ public:
             painter->fillRect(option->rect, ToQColor(clMenu));
             return;
         }
-        QProxyStyle::drawControl(element, Plain(option, widget).get(), painter, widget);
+        QProxyStyle::drawControl(element, TPlain(option, widget).option, painter, widget);
     }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -156,17 +157,19 @@ public:
     }
 
 private:
-    // The option as the base style expects it: without our action tag.
-    static std::unique_ptr<QStyleOption> Plain(const QStyleOption* option, const QWidget* widget) {
-        if (!option) return nullptr;
-        std::unique_ptr<QStyleOption> copy;
-        if (const auto* m = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
-            copy = std::make_unique<QStyleOptionMenuItem>(*m);
-        else
-            return std::make_unique<QStyleOption>(*option);
-        copy->styleObject = const_cast<QWidget*>(widget);
-        return copy;
-    }
+    // The option as the base style expects it: a menu item's without our action tag.
+    // (Style options have no virtual destructor, so the copy is kept by value.)
+    struct TPlain {
+        std::optional<QStyleOptionMenuItem> item;
+        const QStyleOption* option;
+        TPlain(const QStyleOption* o, const QWidget* widget) : option(o) {
+            if (const auto* m = qstyleoption_cast<const QStyleOptionMenuItem*>(o)) {
+                item.emplace(*m);
+                item->styleObject = const_cast<QWidget*>(widget);
+                option = &*item;
+            }
+        }
+    };
 
     static void DrawItem(TMenuItem& item, const QStyleOptionMenuItem& option, QPainter& painter) {
         const QRect q = option.rect;
@@ -268,11 +271,14 @@ QPoint AlignedPoint(QMenu& menu, TPoint p, TPopupAlign align) {
 struct TPopupMenu::TView {
     QPointer<TQtMenu> root;
     std::function<void()> onClosed;
+    // Cleared when the menu is freed, which a modal popup must notice when it returns.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 TPopupMenu::TPopupMenu(QWidget* owner) : TMenu(owner), view_(std::make_unique<TView>()) {}
 
 TPopupMenu::~TPopupMenu() {
+    *view_->alive = false;
     if (view_->root) {
         view_->onClosed = nullptr;
         delete view_->root.data();
@@ -284,13 +290,15 @@ void TPopupMenu::Popup(int x, int y, TPopupAlign align) {
     InstallKeyboardTracker();
     QPointer<TQtMenu> menu = BuildMenu(*this, Items(), nullptr);
     view_->root = menu;
-    QObject::connect(menu, &QMenu::hovered, [menu](QAction* a) {
+    QObject::connect(menu, &QMenu::hovered, menu, [menu](QAction* a) {
         if (TMenuItem* item = menu ? ItemOfAction(a) : nullptr) ShowHint(item->Hint);
     });
+    const std::shared_ptr<bool> alive = view_->alive;
     QAction* chosen = menu->exec(AlignedPoint(*menu, {x, y}, align));
     TItemRef ref;
-    if (TMenuItem* item = ItemOfAction(chosen)) ref = {item, item->LifeToken()};
+    if (TMenuItem* item = menu ? ItemOfAction(chosen) : nullptr) ref = {item, item->LifeToken()};
     if (menu) menu->deleteLater();
+    if (!*alive) return;  // freed by something that ran meanwhile
     view_->root = nullptr;
     ShowHint({});
     if (TMenuItem* item = ref.Get()) item->Click();
@@ -302,7 +310,7 @@ void TPopupMenu::PopupNonModal(TPoint p, TPopupAlign align, std::function<void()
     QPointer<TQtMenu> menu = BuildMenu(*this, Items(), nullptr);
     view_->root = menu;
     view_->onClosed = std::move(onClosed);
-    QObject::connect(menu, &QMenu::hovered, [menu](QAction* a) {
+    QObject::connect(menu, &QMenu::hovered, menu, [menu](QAction* a) {
         if (TMenuItem* item = menu ? ItemOfAction(a) : nullptr) ShowHint(item->Hint);
     });
     QObject::connect(menu, &QMenu::triggered, menu, [](QAction* a) {

@@ -303,6 +303,57 @@ TEST(DrawMenuItemEx, LongCaptionEndsInAnEllipsis) {
     EXPECT_EQ(dotsInk, 0);
 }
 
+// Where the texts go in a 200 x 23 item: the caption from right of the icon column (or
+// the left edge without one), the shortcut right-aligned 15 short of the edge; with the
+// centring bit caption and shortcut as one block ("WW" apart) about the middle.
+TEST(DrawMenuItemEx, TextPlacement) {
+    TPopupMenu menu;
+    TMenuItem& item = menu.Items().Add("Но&вый");
+    TBitmap scratch(1, 1);
+    TCanvas& m = scratch.Canvas();
+    m.Font = MenuExLook().Font;
+    const int block = m.TextWidth("Но&выйWWCtrl+N") - m.TextWidth("&");
+    const int caption = m.TextWidth("Но&вый") - m.TextWidth("&");
+    // The shortcut's text rectangle is (30, 0, 185, 23) unless centred.
+    const struct {
+        const char* what;
+        std::int32_t menuTag;
+        TShortCut shortCut;
+        int left, right;  // the text's outer edges
+    } cases[] = {
+        {"caption and shortcut", 0, scCtrl | 'N', 30, 185},
+        {"caption alone", 0, 0, 30, 30 + caption},
+        {"no icon column", mtNoIconColumn, 0, 0, caption},
+        {"centred block", mtCentred, scCtrl | 'N', 115 - block / 2, 115 + block / 2},
+        {"centred caption", mtCentred, 0, 115 - caption / 2, 115 + (caption + 1) / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        menu.Tag = c.menuTag;
+        item.SetShortCut(c.shortCut);
+        const TBitmap b = Paint(item, 200, 23, false);
+        int first = -1;
+        int last = -1;
+        for (int x = 24; x < 200; ++x)
+            for (int y = 0; y < 23; ++y)
+                if (b.Pixel(x, y) != kItemBack) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        if (c.menuTag & mtNoIconColumn) {
+            first = -1;
+            for (int x = 0; x < 200 && first < 0; ++x)
+                for (int y = 0; y < 23; ++y)
+                    if (b.Pixel(x, y) != kItemBack) first = x;
+        }
+        // Glyphs keep a pixel or two of their advance free at either side.
+        EXPECT_GE(first, c.left);
+        EXPECT_LE(first, c.left + 3);
+        EXPECT_LE(last, c.right);
+        EXPECT_GE(last, c.right - 3);
+    }
+}
+
 // ---- TMenuEx ----
 
 TEST(TMenuEx, SwitchesTheFormsMenus) {
