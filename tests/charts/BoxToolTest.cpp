@@ -380,6 +380,18 @@ TEST(GridBox, RightClickOnACellOpensTheSharedMenu) {
     EXPECT_TRUE(anchors->Items(4)->Checked());
     EXPECT_TRUE(anchors->Items(5)->Checked());
     GridBoxPopupMenu()->ClosePopup();
+
+    // A cell with a menu of its own opens that one instead.
+    TPopupMenu cellMenu;
+    cellMenu.Items().Add("Копировать");
+    TGridBoxCell cell;
+    f.box->GetCell(0, 0, cell);
+    cell.PopupMenu = &cellMenu;
+    f.box->SetCell(0, 0, cell);
+    QTest::mouseClick(f.chart.get(), Qt::RightButton, {}, f.RowCentre(0));
+    EXPECT_TRUE(cellMenu.PoppedUp());
+    EXPECT_FALSE(GridBoxPopupMenu()->PoppedUp());
+    cellMenu.ClosePopup();
 }
 
 TEST(GridBox, MenuCommandsToggleTheirSwitches) {
