@@ -1,0 +1,280 @@
+#include "charts/framework/GeneralChart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "charts/pack/Chart.h"
+#include "charts/pack/ChartFormat.h"
+#include "toolkit/Clipboard.h"
+
+namespace vx {
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // 0x85 in Windows-1251
+constexpr std::string_view kValueFormat = "#,##0.###";
+constexpr std::string_view kCrLf = "\r\n";
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Bytes of the first n characters of s (all of s when shorter), and their count.
+std::size_t PrefixBytes(std::string_view s, int n, int& chars) {
+    std::size_t i = 0;
+    chars = 0;
+    while (i < s.size() && chars < n) {
+        ++i;
+        while (i < s.size() && IsContinuation(s[i])) ++i;
+        ++chars;
+    }
+    return i;
+}
+
+int CharCount(std::string_view s) {
+    int n = 0;
+    for (char c : s)
+        if (!IsContinuation(c)) ++n;
+    return n;
+}
+
+void AppendPadded(std::string& out, std::string_view text, int width) {
+    int chars = 0;
+    const std::size_t bytes = PrefixBytes(text, width, chars);
+    out.append(text.substr(0, bytes));
+    out.append(static_cast<std::size_t>(width - chars), ' ');
+}
+
+int ClampWidth(int width) {
+    return std::clamp(width, 1, 255);
+}
+
+}  // namespace
+
+// ---- Values ----
+
+double GetSeriesIndexAt(const TChartSeries& series, bool equidistant, double x) {
+    const int count = series.Count();
+    if (count == 0 || std::isnan(x)) return -1;
+    const auto& xs = series.XValues;
+    if (count == 1 || x <= xs[0]) return 0;
+    if (x > xs[count - 1]) return count - 1;
+    double index;
+    if (equidistant) {
+        const double step = xs[1] - xs[0];
+        if (!(step > 0)) return -1;
+        index = (x - xs[0]) / step;
+    } else {
+        // X[lo] < x <= X[hi]
+        int lo = 0, hi = count - 1;
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (xs[mid] < x)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        const double span = xs[hi] - xs[lo];
+        index = span > 0 ? lo + (x - xs[lo]) / span : lo;
+    }
+    if (std::isnan(index)) return -1;
+    return std::clamp(index, 0.0, static_cast<double>(count - 1));
+}
+
+double GetSeriesValueAt(const TChartSeries& series, double& index, bool equidistant, double x) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    index = GetSeriesIndexAt(series, equidistant, x);
+    const int count = series.Count();
+    if (index < 0 || count == 0) return kNaN;
+    if (index == 0) return series.YValues[0];
+    if (index >= count - 1) return series.YValues[count - 1];
+    const int i = static_cast<int>(index);
+    const double x0 = series.XValues[i], x1 = series.XValues[i + 1];
+    const double y0 = series.YValues[i], y1 = series.YValues[i + 1];
+    if (!(x1 != x0)) return kNaN;
+    return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+}
+
+void GetActiveSeries(const TChart& chart, std::span<TChartSeries* const> excluded,
+                     TSeriesList& list) {
+    list.clear();
+    for (int i = 0; i < chart.SeriesCount(); ++i) {
+        TChartSeries* s = chart.Series(i);
+        if (s->Active() && std::find(excluded.begin(), excluded.end(), s) == excluded.end())
+            list.push_back(s);
+    }
+}
+
+std::string SeriesLabel(const TChartSeries& series) {
+    return series.Title.empty() ? series.Name : series.Title;
+}
+
+// ---- Axis names ----
+
+namespace {
+constexpr std::string_view kCustomAxis = "Custom Axis ";
+}
+
+std::string GetAxisName(const TChart& chart, const TChartAxis* axis) {
+    if (!axis) return {};
+    if (axis == chart.LeftAxis()) return "Left Axis";
+    if (axis == chart.TopAxis()) return "Top Axis";
+    if (axis == chart.RightAxis()) return "Right Axis";
+    if (axis == chart.BottomAxis()) return "Bottom Axis";
+    for (int k = 0; k < chart.CustomAxisCount(); ++k) {
+        if (chart.CustomAxis(k) == axis) return std::string(kCustomAxis) + std::to_string(k);
+    }
+    return {};
+}
+
+TChartAxis* GetAxisByName(const TChart& chart, std::string_view name) {
+    if (name == "Left Axis") return chart.LeftAxis();
+    if (name == "Top Axis") return chart.TopAxis();
+    if (name == "Right Axis") return chart.RightAxis();
+    if (name == "Bottom Axis") return chart.BottomAxis();
+    if (name.substr(0, kCustomAxis.size()) != kCustomAxis) return nullptr;
+    const std::string_view digits = name.substr(kCustomAxis.size());
+    if (digits.empty() || digits.size() > 6) return nullptr;
+    int k = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return nullptr;
+        k = k * 10 + (c - '0');
+    }
+    // One spelling per axis: "Custom Axis 01" names nothing.
+    if (std::to_string(k) != digits) return nullptr;
+    return k < chart.CustomAxisCount() ? chart.CustomAxis(k) : nullptr;
+}
+
+// ---- Ranges ----
+
+std::vector<TSeriesRange> SeriesIndexRanges(std::span<TChartSeries* const> series, double xMin,
+                                            double xMax) {
+    std::vector<TSeriesRange> out;
+    for (TChartSeries* s : series) {
+        if (!s || s->Count() == 0) continue;
+        if (!(s->XValues[0] < xMax && s->XValues[s->Count() - 1] > xMin)) continue;
+        const double a = GetSeriesIndexAt(*s, false, xMin);
+        const double b = GetSeriesIndexAt(*s, false, xMax);
+        if (a < 0 || b < 0) continue;
+        out.push_back({s, static_cast<int>(a), static_cast<int>(b)});
+    }
+    return out;
+}
+
+// ---- Text table ----
+
+std::string FitText(std::string_view text, int width) {
+    width = ClampWidth(width);
+    std::string out;
+    if (CharCount(text) > width) {
+        int chars = 0;
+        out.append(text.substr(0, PrefixBytes(text, width - 1, chars)));
+        out.append(kEllipsis);
+    } else {
+        AppendPadded(out, text, width);
+    }
+    return out;
+}
+
+std::string FormatCell(double value, std::string_view picture, int width) {
+    std::string out;
+    AppendPadded(out, FormatFloatPicture(picture, value), ClampWidth(width));
+    return out;
+}
+
+std::string XColumnFormat(double xStep, int width) {
+    std::string picture(kValueFormat);
+    const double a = std::fabs(xStep);
+    if (!(a > 0) || !std::isfinite(a)) return picture;
+    const double e = std::ceil(std::fabs(std::log10(a)));
+    if (e > 3) {
+        const int k = std::min(static_cast<int>(std::min<double>(e, ClampWidth(width))) - 3, 246);
+        picture.append(static_cast<std::size_t>(k), '#');
+    }
+    return picture;
+}
+
+std::string SeriesToText(std::span<TChartSeries* const> series, std::string_view xTitle,
+                         bool headers, int width, bool xColumn, double xMin, double xMax) {
+    const std::vector<TSeriesRange> ranges = SeriesIndexRanges(series, xMin, xMax);
+    if (ranges.empty()) return {};
+    width = ClampWidth(width);
+    const std::size_t n = ranges.size();
+
+    std::size_t ref = 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if (ranges[i].Series->XValues[0] < ranges[ref].Series->XValues[0]) ref = i;
+
+    // The whole table in one block: cells of at most width characters of up to 3 bytes.
+    std::size_t rows = 1;
+    for (const auto& r : ranges) rows += static_cast<std::size_t>(r.End - r.Start + 1);
+    const std::size_t cols = n + (xColumn ? 1 : 0);
+    std::string out;
+    out.reserve(rows * (cols * (static_cast<std::size_t>(width) + 1) + 2) + 64);
+
+    const std::string_view sep = " ";
+    if (headers) {
+        if (xColumn) (out += FitText(xTitle, width)) += sep;
+        for (const auto& r : ranges) (out += FitText(SeriesLabel(*r.Series), width)) += sep;
+        out += kCrLf;
+    }
+    const TChartSeries& refSeries = *ranges[ref].Series;
+    const std::string xPicture = XColumnFormat(
+        refSeries.Count() > 1 ? refSeries.XValues[1] - refSeries.XValues[0] : 0, width);
+
+    std::vector<int> cur(n);
+    std::vector<char> finished(n, 0);
+    for (std::size_t i = 0; i < n; ++i) cur[i] = ranges[i].Start;
+    const std::string blank(static_cast<std::size_t>(width) + 1, ' ');
+
+    for (;;) {
+        const TChartSeries& rs = *ranges[ref].Series;
+        const double x = rs.XValues[cur[ref]];
+        if (xColumn) {
+            AppendPadded(out, FormatFloatPicture(xPicture, x), width);
+            out += sep;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const TChartSeries& s = *ranges[i].Series;
+            const double first = s.XValues[0], last = s.XValues[s.Count() - 1];
+            if (first <= x && x <= last && cur[i] <= ranges[i].End) {
+                AppendPadded(out, FormatFloatPicture(kValueFormat, s.YValues[cur[i]]), width);
+                out += sep;
+                ++cur[i];
+            } else {
+                out += blank;
+                if (x > last || cur[i] > ranges[i].End) finished[i] = 1;
+            }
+        }
+        out += kCrLf;
+        if (std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; })) break;
+        if (cur[ref] <= ranges[ref].End) continue;
+        // The reference ran out: the unfinished series with the smallest current X goes on.
+        std::size_t next = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (finished[i] || cur[i] > ranges[i].End) continue;
+            if (next == n || ranges[i].Series->XValues[cur[i]] <
+                                 ranges[next].Series->XValues[cur[next]])
+                next = i;
+        }
+        if (next == n) break;
+        ref = next;
+    }
+    return out;
+}
+
+TExportStatus CopySeriesAsText(std::span<TChartSeries* const> series, std::string_view xTitle,
+                               bool headers, int width, bool xColumn, double xMin, double xMax) {
+    std::string text;
+    try {
+        text = SeriesToText(series, xTitle, headers, width, xColumn, xMin, xMax);
+    } catch (const std::bad_alloc&) {
+        return {false, "Недостаточно памяти для таблицы значений"};
+    }
+    if (!text.empty()) SetClipboardText(text);
+    return {};
+}
+
+}  // namespace vx
