@@ -1,6 +1,7 @@
 #include "charts/framework/GeneralChart.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -49,6 +50,69 @@ void AppendPadded(std::string& out, std::string_view text, int width) {
 
 int ClampWidth(int width) {
     return std::clamp(width, 1, 255);
+}
+
+// Decimals of a grouped picture "#,##0.##..."; -1 for any other picture.
+int GroupedPictureDecimals(std::string_view picture) {
+    constexpr std::string_view head = "#,##0.";
+    if (picture.substr(0, head.size()) != head) return -1;
+    const std::string_view tail = picture.substr(head.size());
+    if (tail.find_first_not_of('#') != std::string_view::npos || tail.size() > 40) return -1;
+    return static_cast<int>(tail.size());
+}
+
+// A value cell of a grouped picture, without the allocations of the general formatter
+// (the table has millions of cells). The shortest exact text is correctly rounded halves to
+// even; the program rounds halves away from zero, so a possible tie (the next digit is a 5)
+// goes to the general formatter.
+void AppendValueCell(std::string& out, double value, std::string_view picture, int decimals,
+                     int width) {
+    char buf[400];
+    if (decimals >= 0 && std::isfinite(value) && std::fabs(value) < 1e300) {
+        const auto probe = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
+                                         decimals + 1);
+        if (probe.ec == std::errc() && probe.ptr[-1] != '5') {
+            const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
+                                         decimals);
+            std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
+            bool negative = !t.empty() && t[0] == '-';
+            if (negative) t.remove_prefix(1);
+            std::string_view intPart = t, frac;
+            if (const auto dot = t.find('.'); dot != std::string_view::npos) {
+                intPart = t.substr(0, dot);
+                frac = t.substr(dot + 1);
+            }
+            while (!frac.empty() && frac.back() == '0') frac.remove_suffix(1);
+            if (negative && frac.empty() && intPart == "0") negative = false;
+            char cell[512];
+            std::size_t n = 0;
+            int chars = 0;
+            if (negative) cell[n++] = '-', ++chars;
+            const std::size_t first = intPart.size() % 3 == 0 ? 3 : intPart.size() % 3;
+            for (std::size_t i = 0; i < intPart.size(); ++i) {
+                if (i >= first && (i - first) % 3 == 0) {
+                    cell[n++] = '\xC2';
+                    cell[n++] = '\xA0';
+                    ++chars;
+                }
+                cell[n++] = intPart[i];
+                ++chars;
+            }
+            if (!frac.empty()) {
+                cell[n++] = ',';
+                ++chars;
+                for (char c : frac) cell[n++] = c, ++chars;
+            }
+            if (chars <= width) {
+                out.append(cell, n);
+                out.append(static_cast<std::size_t>(width - chars), ' ');
+                return;
+            }
+            AppendPadded(out, std::string_view(cell, n), width);
+            return;
+        }
+    }
+    AppendPadded(out, FormatFloatPicture(picture, value), width);
 }
 
 }  // namespace
@@ -180,7 +244,7 @@ std::string FitText(std::string_view text, int width) {
 
 std::string FormatCell(double value, std::string_view picture, int width) {
     std::string out;
-    AppendPadded(out, FormatFloatPicture(picture, value), ClampWidth(width));
+    AppendValueCell(out, value, picture, GroupedPictureDecimals(picture), ClampWidth(width));
     return out;
 }
 
@@ -223,6 +287,8 @@ std::string SeriesToText(std::span<TChartSeries* const> series, std::string_view
     const TChartSeries& refSeries = *ranges[ref].Series;
     const std::string xPicture = XColumnFormat(
         refSeries.Count() > 1 ? refSeries.XValues[1] - refSeries.XValues[0] : 0, width);
+    const int xDecimals = GroupedPictureDecimals(xPicture);
+    const int yDecimals = GroupedPictureDecimals(kValueFormat);
 
     std::vector<int> cur(n);
     std::vector<char> finished(n, 0);
@@ -233,14 +299,14 @@ std::string SeriesToText(std::span<TChartSeries* const> series, std::string_view
         const TChartSeries& rs = *ranges[ref].Series;
         const double x = rs.XValues[cur[ref]];
         if (xColumn) {
-            AppendPadded(out, FormatFloatPicture(xPicture, x), width);
+            AppendValueCell(out, x, xPicture, xDecimals, width);
             out += sep;
         }
         for (std::size_t i = 0; i < n; ++i) {
             const TChartSeries& s = *ranges[i].Series;
             const double first = s.XValues[0], last = s.XValues[s.Count() - 1];
             if (first <= x && x <= last && cur[i] <= ranges[i].End) {
-                AppendPadded(out, FormatFloatPicture(kValueFormat, s.YValues[cur[i]]), width);
+                AppendValueCell(out, s.YValues[cur[i]], kValueFormat, yDecimals, width);
                 out += sep;
                 ++cur[i];
             } else {

@@ -2,6 +2,7 @@
 // layout, the BIFF and WAV files read back field by field, raw files and their names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "charts/framework/GeneralChart.h"
 #include "charts/pack/Chart.h"
+#include "charts/pack/ChartFormat.h"
 #include "charts/pack/LineSeries.h"
 
 namespace vx {
@@ -108,6 +110,18 @@ TEST(TextTable, CellsAndXFormat) {
     EXPECT_EQ(FitText("Канал", 5), "Канал");  // characters, not bytes
     EXPECT_EQ(FormatCell(1234.5, "#,##0.###", 8), "1" + kNbsp + "234,5 ");
     EXPECT_EQ(FormatCell(-1234567.25, "#,##0.###", 6), "-1" + kNbsp + "234");  // cut
+    // The table's own number writer agrees with the general formatter, ties included (they
+    // go away from zero: 1.0625 is exact and gives 1,063 where halves-to-even gives 1,062).
+    EXPECT_EQ(FormatCell(1.0625, "#,##0.###", 8), "1,063   ");
+    for (double v : {0.0, -0.0001, -0.0005, 0.5, 2.675, 999.9999, 1000.0, -1234567.891, 1e12,
+                     123456789.0625, 1e-7, -2.5e-4, 0.0625, kNaN}) {
+        for (const char* pic : {"#,##0.###", "#,##0.#####"}) {
+            std::string want = FormatFloatPicture(pic, v);
+            const int chars = static_cast<int>(want.size() - std::count(want.begin(), want.end(), '\xC2'));
+            if (chars < 20) want += std::string(static_cast<std::size_t>(20 - chars), ' ');
+            EXPECT_EQ(FormatCell(v, pic, 20), want) << v << " " << pic;
+        }
+    }
     const std::tuple<double, int, std::string> xf[] = {
         {0.00002, 10, "#,##0.#####"}, {0.01, 10, "#,##0.###"}, {1e-7, 5, "#,##0.#####"},
         {0, 10, "#,##0.###"},         {kNaN, 10, "#,##0.###"},
