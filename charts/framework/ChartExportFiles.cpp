@@ -93,7 +93,8 @@ TExportStatus SaveSeriesAsText(const std::string& fileName,
                                bool headers, int width, bool xColumn, double xMin, double xMax) {
     std::string text;
     try {
-        text = Utf8ToCp1251(SeriesToText(series, xTitle, headers, width, xColumn, xMin, xMax));
+        text = SeriesToText(series, xTitle, headers, width, xColumn, xMin, xMax,
+                            TTextEncoding::Cp1251);
     } catch (const std::bad_alloc&) {
         return {false, "Недостаточно памяти для таблицы значений"};
     }

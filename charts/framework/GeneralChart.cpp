@@ -8,6 +8,7 @@
 
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartFormat.h"
+#include "platform/Cp1251.h"
 #include "toolkit/Clipboard.h"
 
 namespace vx {
@@ -41,9 +42,16 @@ int CharCount(std::string_view s) {
     return n;
 }
 
-void AppendPadded(std::string& out, std::string_view text, int width) {
+// singleByte: the text is Windows-1251, one byte a character.
+void AppendPadded(std::string& out, std::string_view text, int width, bool singleByte = false) {
     int chars = 0;
-    const std::size_t bytes = PrefixBytes(text, width, chars);
+    std::size_t bytes;
+    if (singleByte) {
+        bytes = std::min(text.size(), static_cast<std::size_t>(width));
+        chars = static_cast<int>(bytes);
+    } else {
+        bytes = PrefixBytes(text, width, chars);
+    }
     out.append(text.substr(0, bytes));
     out.append(static_cast<std::size_t>(width - chars), ' ');
 }
@@ -66,15 +74,22 @@ int GroupedPictureDecimals(std::string_view picture) {
 // even; the program rounds halves away from zero, so a possible tie (the next digit is a 5)
 // goes to the general formatter.
 void AppendValueCell(std::string& out, double value, std::string_view picture, int decimals,
-                     int width) {
+                     int width, bool cp1251 = false) {
     char buf[400];
     if (decimals >= 0 && std::isfinite(value) && std::fabs(value) < 1e300) {
         const auto probe = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
                                          decimals + 1);
         if (probe.ec == std::errc() && probe.ptr[-1] != '5') {
-            const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
-                                         decimals);
-            std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
+            std::string_view t;
+            if (probe.ptr[-1] < '5') {
+                // The extra digit rounds down: drop it (and a point left bare).
+                t = std::string_view(buf, static_cast<std::size_t>(probe.ptr - buf - 1));
+                if (decimals == 0) t.remove_suffix(1);
+            } else {
+                const auto r = std::to_chars(buf, buf + sizeof buf, value,
+                                             std::chars_format::fixed, decimals);
+                t = std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
+            }
             bool negative = !t.empty() && t[0] == '-';
             if (negative) t.remove_prefix(1);
             std::string_view intPart = t, frac;
@@ -91,7 +106,7 @@ void AppendValueCell(std::string& out, double value, std::string_view picture, i
             const std::size_t first = intPart.size() % 3 == 0 ? 3 : intPart.size() % 3;
             for (std::size_t i = 0; i < intPart.size(); ++i) {
                 if (i >= first && (i - first) % 3 == 0) {
-                    cell[n++] = '\xC2';
+                    if (!cp1251) cell[n++] = '\xC2';
                     cell[n++] = '\xA0';
                     ++chars;
                 }
@@ -108,11 +123,14 @@ void AppendValueCell(std::string& out, double value, std::string_view picture, i
                 out.append(static_cast<std::size_t>(width - chars), ' ');
                 return;
             }
-            AppendPadded(out, std::string_view(cell, n), width);
+            AppendPadded(out, std::string_view(cell, n), width, cp1251);
             return;
         }
     }
-    AppendPadded(out, FormatFloatPicture(picture, value), width);
+    if (cp1251)
+        AppendPadded(out, FormatFloatPicture(picture, value, ',', "\xA0"), width, true);
+    else
+        AppendPadded(out, FormatFloatPicture(picture, value), width);
 }
 
 }  // namespace
@@ -261,7 +279,13 @@ std::string XColumnFormat(double xStep, int width) {
 }
 
 std::string SeriesToText(std::span<TChartSeries* const> series, std::string_view xTitle,
-                         bool headers, int width, bool xColumn, double xMin, double xMax) {
+                         bool headers, int width, bool xColumn, double xMin, double xMax,
+                         TTextEncoding encoding) {
+    const bool cp1251 = encoding == TTextEncoding::Cp1251;
+    const auto header = [cp1251, width](std::string_view text) {
+        std::string cell = FitText(text, width);
+        return cp1251 ? Utf8ToCp1251(cell) : cell;
+    };
     const std::vector<TSeriesRange> ranges = SeriesIndexRanges(series, xMin, xMax);
     if (ranges.empty()) return {};
     width = ClampWidth(width);
@@ -280,8 +304,8 @@ std::string SeriesToText(std::span<TChartSeries* const> series, std::string_view
 
     const std::string_view sep = " ";
     if (headers) {
-        if (xColumn) (out += FitText(xTitle, width)) += sep;
-        for (const auto& r : ranges) (out += FitText(SeriesLabel(*r.Series), width)) += sep;
+        if (xColumn) (out += header(xTitle)) += sep;
+        for (const auto& r : ranges) (out += header(SeriesLabel(*r.Series))) += sep;
         out += kCrLf;
     }
     const TChartSeries& refSeries = *ranges[ref].Series;
@@ -299,14 +323,14 @@ std::string SeriesToText(std::span<TChartSeries* const> series, std::string_view
         const TChartSeries& rs = *ranges[ref].Series;
         const double x = rs.XValues[cur[ref]];
         if (xColumn) {
-            AppendValueCell(out, x, xPicture, xDecimals, width);
+            AppendValueCell(out, x, xPicture, xDecimals, width, cp1251);
             out += sep;
         }
         for (std::size_t i = 0; i < n; ++i) {
             const TChartSeries& s = *ranges[i].Series;
             const double first = s.XValues[0], last = s.XValues[s.Count() - 1];
             if (first <= x && x <= last && cur[i] <= ranges[i].End) {
-                AppendValueCell(out, s.YValues[cur[i]], kValueFormat, yDecimals, width);
+                AppendValueCell(out, s.YValues[cur[i]], kValueFormat, yDecimals, width, cp1251);
                 out += sep;
                 ++cur[i];
             } else {

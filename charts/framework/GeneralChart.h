@@ -57,10 +57,13 @@ TChartAxis* GetAxisByName(const TChart& chart, std::string_view name);
 
 // ---- Text table ----
 
-// The table as UTF-8 (ellipsis as U+2026): cells of width characters (1..255) each
-// followed by a blank, rows ending with CR LF; empty when no series is in range.
+enum class TTextEncoding : std::uint8_t { Utf8, Cp1251 };
+// The table (UTF-8: ellipsis U+2026, thousands grouped by U+00A0; Windows-1251: 0x85 and
+// 0xA0): cells of width characters (1..255) each followed by a blank, rows ending with
+// CR LF; empty when no series is in range.
 std::string SeriesToText(std::span<TChartSeries* const> series, std::string_view xTitle,
-                         bool headers, int width, bool xColumn, double xMin, double xMax);
+                         bool headers, int width, bool xColumn, double xMin, double xMax,
+                         TTextEncoding encoding = TTextEncoding::Utf8);
 // Helpers of the table, open for their tests.
 std::string FitText(std::string_view text, int width);
 std::string FormatCell(double value, std::string_view picture, int width);
