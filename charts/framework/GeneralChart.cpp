@@ -75,6 +75,63 @@ int GroupedPictureDecimals(std::string_view picture) {
 // goes to the general formatter.
 void AppendValueCell(std::string& out, double value, std::string_view picture, int decimals,
                      int width, bool cp1251 = false) {
+    // Most cells: the value in units of the last decimal, rounded by integer arithmetic
+    // when it lies clearly apart from a half (the product's error is below a few ulps).
+    static constexpr double kPow10[] = {1,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (decimals >= 0 && decimals <= 15) {
+        const double u = std::fabs(value) * kPow10[decimals];
+        if (u < 4e15) {
+            const double fl = std::floor(u);
+            const double f = u - fl;
+            if (std::fabs(f - 0.5) > u * 1e-15 + 1e-300) {
+                std::uint64_t n = static_cast<std::uint64_t>(fl) + (f > 0.5 ? 1 : 0);
+                const auto unit = static_cast<std::uint64_t>(kPow10[decimals]);
+                std::uint64_t ip = n / unit, fp = n % unit;
+                char digits[24];
+                int nd = 0;
+                do {
+                    digits[nd++] = static_cast<char>('0' + ip % 10);
+                    ip /= 10;
+                } while (ip != 0);
+                int fd = decimals;
+                while (fd > 0 && fp % 10 == 0) {
+                    fp /= 10;
+                    --fd;
+                }
+                char cell[64];
+                std::size_t len = 0;
+                int chars = 0;
+                if (value < 0 && n != 0) cell[len++] = '-', ++chars;
+                for (int i = nd - 1; i >= 0; --i) {
+                    cell[len++] = digits[i];
+                    ++chars;
+                    if (i > 0 && i % 3 == 0) {
+                        if (!cp1251) cell[len++] = '\xC2';
+                        cell[len++] = '\xA0';
+                        ++chars;
+                    }
+                }
+                if (fd > 0) {
+                    cell[len++] = ',';
+                    ++chars;
+                    for (int i = fd - 1; i >= 0; --i) {
+                        cell[len + static_cast<std::size_t>(i)] = static_cast<char>('0' + fp % 10);
+                        fp /= 10;
+                    }
+                    len += static_cast<std::size_t>(fd);
+                    chars += fd;
+                }
+                if (chars <= width) {
+                    out.append(cell, len);
+                    out.append(static_cast<std::size_t>(width - chars), ' ');
+                } else {
+                    AppendPadded(out, std::string_view(cell, len), width, cp1251);
+                }
+                return;
+            }
+        }
+    }
     char buf[400];
     if (decimals >= 0 && std::isfinite(value) && std::fabs(value) < 1e300) {
         const auto probe = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,

@@ -122,6 +122,23 @@ TEST(TextTable, CellsAndXFormat) {
             EXPECT_EQ(FormatCell(v, pic, 20), want) << v << " " << pic;
         }
     }
+    // A sweep over magnitudes, binary fractions (exact ties) and near-ties.
+    std::uint64_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const double mag = std::pow(10.0, std::floor(next() * 14) - 6);
+        double v = (next() - 0.5) * mag;
+        if (i % 3 == 0) v = std::round(v * 16384) / 16384;
+        if (i % 5 == 0) v = std::nextafter(std::round(v * 2000) / 2000, 0.0);
+        std::string want = FormatFloatPicture("#,##0.###", v);
+        const auto chars = static_cast<int>(want.size() - std::count(want.begin(), want.end(), '\xC2'));
+        if (chars > 24) continue;
+        want += std::string(static_cast<std::size_t>(24 - chars), ' ');
+        ASSERT_EQ(FormatCell(v, "#,##0.###", 24), want) << v;
+    }
     const std::tuple<double, int, std::string> xf[] = {
         {0.00002, 10, "#,##0.#####"}, {0.01, 10, "#,##0.###"}, {1e-7, 5, "#,##0.#####"},
         {0, 10, "#,##0.###"},         {kNaN, 10, "#,##0.###"},
