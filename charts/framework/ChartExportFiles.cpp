@@ -12,6 +12,7 @@
 #include "charts/pack/Chart.h"
 #include "platform/Cp1251.h"
 #include "platform/Format.h"
+#include "toolkit/WaitCursor.h"
 
 namespace vx {
 
@@ -91,6 +92,7 @@ constexpr TExportStatus kNothing{};
 TExportStatus SaveSeriesAsText(const std::string& fileName,
                                std::span<TChartSeries* const> series, std::string_view xTitle,
                                bool headers, int width, bool xColumn, double xMin, double xMax) {
+    const TWaitCursor wait;
     std::string text;
     try {
         text = SeriesToText(series, xTitle, headers, width, xColumn, xMin, xMax,
@@ -132,6 +134,7 @@ void Number(TExportFile& f, std::uint16_t row, std::uint16_t col, double value) 
 
 TExportStatus SaveSeriesAsXls(const std::string& fileName, std::span<TChartSeries* const> series,
                               std::string_view xTitle, bool xColumn, double xMin, double xMax) {
+    const TWaitCursor wait;
     std::vector<TSeriesRange> ranges = SeriesIndexRanges(series, xMin, xMax);
     if (ranges.empty()) return kNothing;
     constexpr int kMaxPoints = 65534;
@@ -177,6 +180,7 @@ TExportStatus SaveSeriesAsXls(const std::string& fileName, std::span<TChartSerie
 
 TExportStatus SaveSeriesAsWav(const std::string& fileName, std::span<TChartSeries* const> series,
                               double xMin, double xMax) {
+    const TWaitCursor wait;
     const std::vector<TSeriesRange> ranges = SeriesIndexRanges(series, xMin, xMax);
     if (ranges.empty()) return kNothing;
     const std::size_t channels = ranges.size();
@@ -290,6 +294,7 @@ TExportStatus WriteDoubles(const std::string& name, const TChartValueList& list,
 
 TExportStatus SaveSeriesRaw(const std::string& fileName, std::span<TChartSeries* const> series,
                             std::string_view xName, bool xFlag, double xMin, double xMax) {
+    const TWaitCursor wait;
     const std::vector<TSeriesRange> ranges = SeriesIndexRanges(series, xMin, xMax);
     if (ranges.empty()) return kNothing;
     if (xFlag) {
@@ -320,6 +325,7 @@ std::vector<std::uint8_t> BitmapToPng(const TBitmap& bitmap, TColorReduction red
 
 TExportStatus SaveChartAsPng(const std::string& fileName, TChart& chart,
                              TColorReduction reduction, int bitCount, int dither) {
+    const TWaitCursor wait;
     TBitmap bmp(std::max(1, chart.width()), std::max(1, chart.height()), clWhite);
     chart.Draw(bmp.Canvas(), bmp.BoundsRect());
     bmp.Canvas().Backend().Flush();

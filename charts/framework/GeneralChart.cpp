@@ -10,6 +10,7 @@
 #include "charts/pack/ChartFormat.h"
 #include "platform/Cp1251.h"
 #include "toolkit/Clipboard.h"
+#include "toolkit/WaitCursor.h"
 
 namespace vx {
 
@@ -414,6 +415,7 @@ std::string SeriesToText(std::span<TChartSeries* const> series, std::string_view
 
 TExportStatus CopySeriesAsText(std::span<TChartSeries* const> series, std::string_view xTitle,
                                bool headers, int width, bool xColumn, double xMin, double xMax) {
+    const TWaitCursor wait;
     std::string text;
     try {
         text = SeriesToText(series, xTitle, headers, width, xColumn, xMin, xMax);

@@ -9,6 +9,7 @@
 #include "toolkit/Metafile.h"
 #include "toolkit/Pictures.h"
 #include "toolkit/Recording.h"
+#include "toolkit/WaitCursor.h"
 
 namespace vx {
 
@@ -449,6 +450,7 @@ TExportStatus TSelectedToolEx::CopySelectionText(std::span<TChartSeries* const> 
     if (!chart || !selected_) return {};
     TSeriesList list(series.begin(), series.end());
     if (list.empty()) GetActiveSeries(*chart, excluded, list);
+    const TWaitCursor wait;  // before the view changes: it lets pending paints through
     TViewScope view(*this);
     return CopySeriesAsText(list, options.XTitle, options.Headers, options.Width,
                             options.XColumn, selMin_, selMax_);
