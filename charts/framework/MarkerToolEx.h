@@ -88,6 +88,7 @@ public:
     void SetOptions(TMarkerOptions value);
     TMarkerInitPos InitPos = mipAxisInitPos;
     TMarkerInitPos InitRePos = mipAxisInitPos;
+    void SetInitPos(TMarkerInitPos value) { InitPos = value; }
     double InitAxisPos() const { return initAxisPos_; }
     void SetInitAxisPos(double value) { initAxisPos_ = value; }
 
