@@ -79,7 +79,8 @@ void BM_Export(benchmark::State& state) {
     const long which = state.range(0);
     BytesOf(which);
     for (auto _ : state) benchmark::DoNotOptimize(Export(which));
-    const double items = which == 1 ? double(kSeries + 1) * kTextPoints : double(kSeries) * kWavPoints;
+    const double items =
+        which == 1 ? double(kSeries + 1) * kTextPoints : double(kSeries) * kWavPoints;
     state.counters[which == 1 ? "cells_per_s" : "samples_per_s"] =
         benchmark::Counter(items * state.iterations(), benchmark::Counter::kIsRate);
 }

@@ -64,9 +64,7 @@ public:
         }
         return {};
     }
-    TExportStatus Fail() const {
-        return {false, "Ошибка записи файла " + name_ + ": " + error_};
-    }
+    TExportStatus Fail() const { return {false, "Ошибка записи файла " + name_ + ": " + error_}; }
 
 private:
     static constexpr std::size_t kBuffer = std::size_t{1} << 20;
@@ -75,8 +73,7 @@ private:
         buf_.clear();
     }
     void Put(const void* data, std::size_t size) {
-        if (error_.empty() && std::fwrite(data, 1, size, f_) != size)
-            error_ = std::strerror(errno);
+        if (error_.empty() && std::fwrite(data, 1, size, f_) != size) error_ = std::strerror(errno);
     }
 
     std::string name_;
@@ -89,9 +86,9 @@ constexpr TExportStatus kNothing{};
 
 }  // namespace
 
-TExportStatus SaveSeriesAsText(const std::string& fileName,
-                               std::span<TChartSeries* const> series, std::string_view xTitle,
-                               bool headers, int width, bool xColumn, double xMin, double xMax) {
+TExportStatus SaveSeriesAsText(const std::string& fileName, std::span<TChartSeries* const> series,
+                               std::string_view xTitle, bool headers, int width, bool xColumn,
+                               double xMin, double xMax) {
     const TWaitCursor wait;
     std::string text;
     try {
@@ -251,8 +248,8 @@ TExportStatus SaveSeriesAsWav(const std::string& fileName, std::span<TChartSerie
                 }
                 const double v = k * y[i];
                 // A missing sample (NaN) is silence.
-                *out = v == v ? static_cast<std::int16_t>(std::clamp(std::nearbyint(v), -32768.0,
-                                                                     32767.0))
+                *out = v == v ? static_cast<std::int16_t>(
+                                    std::clamp(std::nearbyint(v), -32768.0, 32767.0))
                               : std::int16_t{0};
             }
         }
@@ -267,8 +264,7 @@ std::string RawFileName(const std::string& fileName, std::string_view suffix) {
     std::string safe;
     for (char c : suffix) {
         const bool bad = c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
-                         c == '<' || c == '>' || c == '|' ||
-                         static_cast<unsigned char>(c) < 0x20;
+                         c == '<' || c == '>' || c == '|' || static_cast<unsigned char>(c) < 0x20;
         safe += bad ? '_' : c;
     }
     const std::size_t slash = fileName.find_last_of('/');
@@ -323,8 +319,8 @@ std::vector<std::uint8_t> BitmapToPng(const TBitmap& bitmap, TColorReduction red
     return bitmap.SavePngToMemory(o);
 }
 
-TExportStatus SaveChartAsPng(const std::string& fileName, TChart& chart,
-                             TColorReduction reduction, int bitCount, int dither) {
+TExportStatus SaveChartAsPng(const std::string& fileName, TChart& chart, TColorReduction reduction,
+                             int bitCount, int dither) {
     const TWaitCursor wait;
     TBitmap bmp(std::max(1, chart.width()), std::max(1, chart.height()), clWhite);
     chart.Draw(bmp.Canvas(), bmp.BoundsRect());

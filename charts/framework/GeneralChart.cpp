@@ -78,7 +78,7 @@ void AppendValueCell(std::string& out, double value, std::string_view picture, i
                      int width, bool cp1251 = false) {
     // Most cells: the value in units of the last decimal, rounded by integer arithmetic
     // when it lies clearly apart from a half (the product's error is below a few ulps).
-    static constexpr double kPow10[] = {1,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+    static constexpr double kPow10[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     if (decimals >= 0 && decimals <= 15) {
         const double u = std::fabs(value) * kPow10[decimals];
@@ -135,8 +135,8 @@ void AppendValueCell(std::string& out, double value, std::string_view picture, i
     }
     char buf[400];
     if (decimals >= 0 && std::isfinite(value) && std::fabs(value) < 1e300) {
-        const auto probe = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
-                                         decimals + 1);
+        const auto probe =
+            std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals + 1);
         if (probe.ec == std::errc() && probe.ptr[-1] != '5') {
             std::string_view t;
             if (probe.ptr[-1] < '5') {
@@ -144,8 +144,8 @@ void AppendValueCell(std::string& out, double value, std::string_view picture, i
                 t = std::string_view(buf, static_cast<std::size_t>(probe.ptr - buf - 1));
                 if (decimals == 0) t.remove_suffix(1);
             } else {
-                const auto r = std::to_chars(buf, buf + sizeof buf, value,
-                                             std::chars_format::fixed, decimals);
+                const auto r =
+                    std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
                 t = std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
             }
             bool negative = !t.empty() && t[0] == '-';
@@ -403,8 +403,8 @@ std::string SeriesToText(std::span<TChartSeries* const> series, std::string_view
         std::size_t next = n;
         for (std::size_t i = 0; i < n; ++i) {
             if (finished[i] || cur[i] > ranges[i].End) continue;
-            if (next == n || ranges[i].Series->XValues[cur[i]] <
-                                 ranges[next].Series->XValues[cur[next]])
+            if (next == n ||
+                ranges[i].Series->XValues[cur[i]] < ranges[next].Series->XValues[cur[next]])
                 next = i;
         }
         if (next == n) break;

@@ -73,9 +73,9 @@ std::string XColumnFormat(double xStep, int width);
 TExportStatus CopySeriesAsText(std::span<TChartSeries* const> series, std::string_view xTitle,
                                bool headers, int width, bool xColumn, double xMin, double xMax);
 // The table in Windows-1251, written to a new file.
-TExportStatus SaveSeriesAsText(const std::string& fileName,
-                               std::span<TChartSeries* const> series, std::string_view xTitle,
-                               bool headers, int width, bool xColumn, double xMin, double xMax);
+TExportStatus SaveSeriesAsText(const std::string& fileName, std::span<TChartSeries* const> series,
+                               std::string_view xTitle, bool headers, int width, bool xColumn,
+                               double xMin, double xMax);
 
 // ---- Files ----
 
@@ -92,11 +92,11 @@ std::string RawFileName(const std::string& fileName, std::string_view suffix);
 // ---- Pictures ----
 
 // dither: 0 (nearest colour) is the only mode; compression 0..9; bitCount 4, 8 or 24.
-std::vector<std::uint8_t> BitmapToPng(const TBitmap& bitmap, TColorReduction reduction,
-                                      int dither, int compression, int bitCount);
+std::vector<std::uint8_t> BitmapToPng(const TBitmap& bitmap, TColorReduction reduction, int dither,
+                                      int compression, int bitCount);
 // The chart drawn on white over its own size, as a PNG at compression 9.
-TExportStatus SaveChartAsPng(const std::string& fileName, TChart& chart,
-                             TColorReduction reduction, int bitCount, int dither);
+TExportStatus SaveChartAsPng(const std::string& fileName, TChart& chart, TColorReduction reduction,
+                             int bitCount, int dither);
 
 // ---- Ranges (shared by the exports) ----
 

@@ -191,20 +191,20 @@ void TMarkerToolEx::Place() {
         plotLo_ = lo;
         plotHi_ = hi;
         switch (mode) {
-        case mipAxisInitPos:
-            value_ = min + (max - min) * initAxisPos_;
-            relPos_ = initAxisPos_;
-            markerPos_ = PosOf(value_);
-            break;
-        case mipValue:
-            value_ = std::clamp(value_, min, std::max(min, max));
-            relPos_ = range ? (value_ - min) / (max - min) : 0;
-            markerPos_ = PosOf(value_);
-            break;
-        case mipPosition:
-            value_ = ValueAt(markerPos_);
-            relPos_ = RelFromPos(markerPos_);
-            break;
+            case mipAxisInitPos:
+                value_ = min + (max - min) * initAxisPos_;
+                relPos_ = initAxisPos_;
+                markerPos_ = PosOf(value_);
+                break;
+            case mipValue:
+                value_ = std::clamp(value_, min, std::max(min, max));
+                relPos_ = range ? (value_ - min) / (max - min) : 0;
+                markerPos_ = PosOf(value_);
+                break;
+            case mipPosition:
+                value_ = ValueAt(markerPos_);
+                relPos_ = RelFromPos(markerPos_);
+                break;
         }
         DoChange();
         return;
@@ -356,17 +356,30 @@ void TMarkerToolEx::RebuildIcon() {
                 // d counts from the base toward the point.
                 int x = 0, y = 0;
                 switch (s) {
-                case msTriangleBottom: x = i; y = d; break;
-                case msTriangleTop: x = i; y = h - 1 - d; break;
-                case msTriangleRight: x = d; y = i; break;
-                default: x = w - 1 - d; y = i; break;
+                    case msTriangleBottom:
+                        x = i;
+                        y = d;
+                        break;
+                    case msTriangleTop:
+                        x = i;
+                        y = h - 1 - d;
+                        break;
+                    case msTriangleRight:
+                        x = d;
+                        y = i;
+                        break;
+                    default:
+                        x = w - 1 - d;
+                        y = i;
+                        break;
                 }
                 mask_.SetPixel(x, y, clBlack);
             }
         };
         const double half = base / 2.0;
         for (int i = 0; i < base / 2; ++i) {
-            const int len = std::min(depth, static_cast<int>(std::nearbyint(depth * (i + 1) / half)));
+            const int len =
+                std::min(depth, static_cast<int>(std::nearbyint(depth * (i + 1) / half)));
             run(i, len);
             run(base - 1 - i, len);
         }
@@ -415,7 +428,8 @@ void TMarkerToolEx::DrawIcon(TCanvas& canvas) {
     }
     for (int y = 0; y < r.Height(); ++y)
         for (int x = 0; x < r.Width(); ++x)
-            if (mask_.Pixel(x, y) == clBlack) canvas.SetPixel(r.Left + x, r.Top + y, image_.Pixel(x, y));
+            if (mask_.Pixel(x, y) == clBlack)
+                canvas.SetPixel(r.Left + x, r.Top + y, image_.Pixel(x, y));
 }
 
 // ---- Painting ----
@@ -488,8 +502,7 @@ void TMarkerToolEx::Draw(TChart& chart, TCanvas& canvas) {
     if (!remark_.empty() && remarkVisible_) DrawRemark(canvas, plot, low, outside);
 }
 
-void TMarkerToolEx::DrawRemark(TCanvas& canvas, const TRect& plot, bool iconLow,
-                               bool iconOutside) {
+void TMarkerToolEx::DrawRemark(TCanvas& canvas, const TRect& plot, bool iconLow, bool iconOutside) {
     canvas.Font = RemarkFont;
     const std::string text = " " + remark_ + " ";
     const int len = canvas.TextWidth(text) + 2;
@@ -524,9 +537,11 @@ void TMarkerToolEx::DrawRemark(TCanvas& canvas, const TRect& plot, bool iconLow,
         if (iconOutside) {
             // One pixel toward the plot.
             if (horiz)
-                box = {box.Left, box.Top + (atLow ? -1 : 1), box.Right, box.Bottom + (atLow ? -1 : 1)};
+                box = {box.Left, box.Top + (atLow ? -1 : 1), box.Right,
+                       box.Bottom + (atLow ? -1 : 1)};
             else
-                box = {box.Left + (atLow ? 1 : -1), box.Top, box.Right + (atLow ? 1 : -1), box.Bottom};
+                box = {box.Left + (atLow ? 1 : -1), box.Top, box.Right + (atLow ? 1 : -1),
+                       box.Bottom};
         }
     } else {
         vertText = !horiz;
@@ -538,8 +553,9 @@ void TMarkerToolEx::DrawRemark(TCanvas& canvas, const TRect& plot, bool iconLow,
             else
                 y = atLow ? plot.Bottom - thick : plot.Top + 1;
             const bool right = pos < (plot.Left + plot.Right) / 2;
-            const int edge = near && !iconRect_.IsEmpty() ? (right ? iconRect_.Right : iconRect_.Left)
-                                                          : (right ? pos + half + 1 : pos - half);
+            const int edge = near && !iconRect_.IsEmpty()
+                                 ? (right ? iconRect_.Right : iconRect_.Left)
+                                 : (right ? pos + half + 1 : pos - half);
             int x = right ? edge : edge - len;
             x = std::clamp(x, plot.Left + 1, std::max(plot.Left + 1, plot.Right - len));
             box = {x, y, x + len, y + thick};
@@ -604,67 +620,67 @@ void TMarkerToolEx::MouseEvent(TToolMouseEventKind kind, TMouseButton button, TS
     const int lo = horiz ? plot.Left : plot.Top, hi = horiz ? plot.Right : plot.Bottom;
     const bool on = OnMarker({x, y});
     switch (kind) {
-    case tmeDown:
-        if (dragging_) {
-            handled = true;
-        } else if (button == mbLeft && on) {
-            BringToTop();
-            handled = true;
-            dragging_ = true;
-            dragOffset_ = std::clamp(markerPos_, lo, hi) - along;
-            SetControlCursor(*chart, MarkerCursor());
-            if (OnMoveStart) OnMoveStart(this);
-        } else if (button == mbRight && iconRect_.Contains({x, y})) {
-            BringToTop();
-            handled = true;
-            rightPressed_ = true;
-        }
-        return;
-    case tmeMove:
-        if (dragging_) {
-            handled = true;
-            markerPos_ = std::clamp(along + dragOffset_, lo, hi);
-            if (options_ & moValueInRemark) remarkVisible_ = true;
-            if (OnMove) OnMove(this);
-            Repaint();
-        } else if (on && !(Tools() && Tools()->HeldButtons != 0)) {
-            handled = true;
-            SetControlCursor(*chart, MarkerCursor());
-        }
-        return;
-    case tmeUp:
-        if (dragging_) {
-            handled = true;
-            if (button == mbLeft) {
-                dragging_ = false;
-                if (options_ & moValueInRemark) remarkVisible_ = false;
-                if (options_ & (moValueInRemark | moHideLineStill)) Repaint();
-                if (OnMoveEnd) OnMoveEnd(this);
+        case tmeDown:
+            if (dragging_) {
+                handled = true;
+            } else if (button == mbLeft && on) {
+                BringToTop();
+                handled = true;
+                dragging_ = true;
+                dragOffset_ = std::clamp(markerPos_, lo, hi) - along;
+                SetControlCursor(*chart, MarkerCursor());
+                if (OnMoveStart) OnMoveStart(this);
+            } else if (button == mbRight && iconRect_.Contains({x, y})) {
+                BringToTop();
+                handled = true;
+                rightPressed_ = true;
             }
-        } else if (button == mbRight && rightPressed_ && iconRect_.Contains({x, y}) && !handled &&
-                   OnRightClick) {
-            OnRightClick(this, shift, x, y);
-            handled = true;
-        }
-        if (button == mbRight) rightPressed_ = false;
-        return;
-    case tmeClick:
-        if (on && !dragging_) {
-            handled = true;
-            BringToTop();
-        }
-        return;
-    case tmeDblClick:
-        if (on && OnDblClick) {
-            handled = true;
-            OnDblClick(this);
-        }
-        return;
-    case tmeHold:
-        if (dragging_) handled = true;
-        return;
-    default:
-        return;
+            return;
+        case tmeMove:
+            if (dragging_) {
+                handled = true;
+                markerPos_ = std::clamp(along + dragOffset_, lo, hi);
+                if (options_ & moValueInRemark) remarkVisible_ = true;
+                if (OnMove) OnMove(this);
+                Repaint();
+            } else if (on && !(Tools() && Tools()->HeldButtons != 0)) {
+                handled = true;
+                SetControlCursor(*chart, MarkerCursor());
+            }
+            return;
+        case tmeUp:
+            if (dragging_) {
+                handled = true;
+                if (button == mbLeft) {
+                    dragging_ = false;
+                    if (options_ & moValueInRemark) remarkVisible_ = false;
+                    if (options_ & (moValueInRemark | moHideLineStill)) Repaint();
+                    if (OnMoveEnd) OnMoveEnd(this);
+                }
+            } else if (button == mbRight && rightPressed_ && iconRect_.Contains({x, y}) &&
+                       !handled && OnRightClick) {
+                OnRightClick(this, shift, x, y);
+                handled = true;
+            }
+            if (button == mbRight) rightPressed_ = false;
+            return;
+        case tmeClick:
+            if (on && !dragging_) {
+                handled = true;
+                BringToTop();
+            }
+            return;
+        case tmeDblClick:
+            if (on && OnDblClick) {
+                handled = true;
+                OnDblClick(this);
+            }
+            return;
+        case tmeHold:
+            if (dragging_) handled = true;
+            return;
+        default:
+            return;
     }
 }
 

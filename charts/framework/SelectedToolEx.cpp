@@ -206,78 +206,78 @@ void TSelectedToolEx::MouseEvent(TToolMouseEventKind kind, TMouseButton button, 
     TChart* chart = ParentChart();
     if (!Enabled || !chart) return;
     switch (kind) {
-    case tmeDown: {
-        if (dragMode_ != 0) {
-            handled = true;
-            return;
-        }
-        if (button != mbLeft) return;
-        const int h = HitTest(x, y);
-        if (h == 0) return;
-        SetChartCursor(crMarkerSel);
-        const int grabbed = h == 1 ? leftPx_ : rightPx_;
-        if (h == 1)
-            SetSelectionPx(rightPx_, leftPx_);
-        else
-            SetSelectionPx(leftPx_, rightPx_);
-        dragOnHandle_ = true;
-        dragOffset_ = grabbed - x;
-        handled = true;
-        // The chart holds the mouse while a button is down, so the drag follows it.
-        return;
-    }
-    case tmeMove: {
-        if (dragMode_ != 0) {
-            if (dragOnHandle_) x += dragOffset_;
-            TChartAxis* a = Axis();
-            int lo = a->CalcPosValue(dataMin_), hi = a->CalcPosValue(dataMax_);
-            if (lo > hi) std::swap(lo, hi);
-            x = std::clamp(x, lo, hi);
-            if (dragMode_ == 1 && x < leftPx_) {
-                rightPx_ = leftPx_;
-                dragMode_ = 2;
-            } else if (dragMode_ == 2 && x > rightPx_) {
-                leftPx_ = rightPx_;
-                dragMode_ = 1;
+        case tmeDown: {
+            if (dragMode_ != 0) {
+                handled = true;
+                return;
             }
-            (dragMode_ == 1 ? rightPx_ : leftPx_) = x;
-            ValuesFromBorders();
-            Repaint();
+            if (button != mbLeft) return;
+            const int h = HitTest(x, y);
+            if (h == 0) return;
+            SetChartCursor(crMarkerSel);
+            const int grabbed = h == 1 ? leftPx_ : rightPx_;
+            if (h == 1)
+                SetSelectionPx(rightPx_, leftPx_);
+            else
+                SetSelectionPx(leftPx_, rightPx_);
+            dragOnHandle_ = true;
+            dragOffset_ = grabbed - x;
             handled = true;
+            // The chart holds the mouse while a button is down, so the drag follows it.
             return;
         }
-        const bool captured = Tools() && Tools()->HeldButtons != 0;
-        if (captured) return;
-        if (HitTest(x, y) != 0) {
-            SetChartCursor(crMarkerSel);
-            hoverCursor_ = true;
-            handled = true;
-        } else if (hoverCursor_) {
-            hoverCursor_ = false;
-            SetChartCursor(crDefault);
+        case tmeMove: {
+            if (dragMode_ != 0) {
+                if (dragOnHandle_) x += dragOffset_;
+                TChartAxis* a = Axis();
+                int lo = a->CalcPosValue(dataMin_), hi = a->CalcPosValue(dataMax_);
+                if (lo > hi) std::swap(lo, hi);
+                x = std::clamp(x, lo, hi);
+                if (dragMode_ == 1 && x < leftPx_) {
+                    rightPx_ = leftPx_;
+                    dragMode_ = 2;
+                } else if (dragMode_ == 2 && x > rightPx_) {
+                    leftPx_ = rightPx_;
+                    dragMode_ = 1;
+                }
+                (dragMode_ == 1 ? rightPx_ : leftPx_) = x;
+                ValuesFromBorders();
+                Repaint();
+                handled = true;
+                return;
+            }
+            const bool captured = Tools() && Tools()->HeldButtons != 0;
+            if (captured) return;
+            if (HitTest(x, y) != 0) {
+                SetChartCursor(crMarkerSel);
+                hoverCursor_ = true;
+                handled = true;
+            } else if (hoverCursor_) {
+                hoverCursor_ = false;
+                SetChartCursor(crDefault);
+            }
+            return;
         }
-        return;
-    }
-    case tmeUp:
-        if (dragMode_ == 0) return;
-        handled = true;
-        if (button != mbLeft) return;
-        if (!(leftPx_ < rightPx_) || rightPx_ - leftPx_ < 5) SetSelected(false);
-        dragMode_ = 0;
-        dragOnHandle_ = false;
-        if (OnChange) OnChange(this);
-        return;
-    case tmeDblClick:
-        if (dragMode_ == 0 && OnDblClick && HitTest(x, y) != 0) {
+        case tmeUp:
+            if (dragMode_ == 0) return;
             handled = true;
-            OnDblClick(this);
-        }
-        return;
-    case tmeHold:
-        if (dragMode_ != 0) handled = true;
-        return;
-    default:
-        return;
+            if (button != mbLeft) return;
+            if (!(leftPx_ < rightPx_) || rightPx_ - leftPx_ < 5) SetSelected(false);
+            dragMode_ = 0;
+            dragOnHandle_ = false;
+            if (OnChange) OnChange(this);
+            return;
+        case tmeDblClick:
+            if (dragMode_ == 0 && OnDblClick && HitTest(x, y) != 0) {
+                handled = true;
+                OnDblClick(this);
+            }
+            return;
+        case tmeHold:
+            if (dragMode_ != 0) handled = true;
+            return;
+        default:
+            return;
     }
 }
 
@@ -319,18 +319,26 @@ void TSelectedToolEx::ShortCut(TShortCut key, bool& handled) {
     if (!(step != 0)) return;
     double a = selMin_, b = selMax_;
     switch (k) {
-    case 0: a -= step; break;
-    case 1: a += step; break;
-    case 2: b += step; break;
-    case 3: b -= step; break;
-    case 4:
-        a = dataMin_;
-        b = dataMax_;
-        break;
-    default:
-        a = axis->Minimum();
-        b = axis->Maximum();
-        break;
+        case 0:
+            a -= step;
+            break;
+        case 1:
+            a += step;
+            break;
+        case 2:
+            b += step;
+            break;
+        case 3:
+            b -= step;
+            break;
+        case 4:
+            a = dataMin_;
+            b = dataMax_;
+            break;
+        default:
+            a = axis->Minimum();
+            b = axis->Maximum();
+            break;
     }
     a = std::clamp(a, dataMin_, std::max(dataMin_, dataMax_));
     b = std::clamp(b, dataMin_, std::max(dataMin_, dataMax_));
@@ -388,7 +396,7 @@ void TSelectedToolEx::Draw(TChart& chart, TCanvas& canvas) {
     if (dragMode_ == 0) BordersFromValues();
     int lp = std::min(leftPx_, rightPx_), rp = std::max(leftPx_, rightPx_);
     if (rp < plot.Left || lp > plot.Right) return;
-    const bool cutLeft = lp < plot.Left, cutRight = rp > plot.Right;
+    const bool cutLeft = lp<plot.Left, cutRight = rp> plot.Right;
     const int l = std::clamp(lp, plot.Left, plot.Right);
     int r = std::clamp(rp, plot.Left, plot.Right);
     if (r == l) ++r;
@@ -452,8 +460,8 @@ TExportStatus TSelectedToolEx::CopySelectionText(std::span<TChartSeries* const> 
     if (list.empty()) GetActiveSeries(*chart, excluded, list);
     const TWaitCursor wait;  // before the view changes: it lets pending paints through
     TViewScope view(*this);
-    return CopySeriesAsText(list, options.XTitle, options.Headers, options.Width,
-                            options.XColumn, selMin_, selMax_);
+    return CopySeriesAsText(list, options.XTitle, options.Headers, options.Width, options.XColumn,
+                            selMin_, selMax_);
 }
 
 }  // namespace vx

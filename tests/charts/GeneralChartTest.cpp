@@ -90,9 +90,12 @@ TEST(AxisNames, StandardAndCustomAxesRoundTrip) {
     TChartAxis* c0 = chart.AddCustomAxis();
     TChartAxis* c1 = chart.AddCustomAxis(true);
     const std::pair<TChartAxis*, std::string> cases[] = {
-        {chart.LeftAxis(), "Left Axis"},     {chart.TopAxis(), "Top Axis"},
-        {chart.RightAxis(), "Right Axis"},   {chart.BottomAxis(), "Bottom Axis"},
-        {c0, "Custom Axis 0"},               {c1, "Custom Axis 1"},
+        {chart.LeftAxis(), "Left Axis"},
+        {chart.TopAxis(), "Top Axis"},
+        {chart.RightAxis(), "Right Axis"},
+        {chart.BottomAxis(), "Bottom Axis"},
+        {c0, "Custom Axis 0"},
+        {c1, "Custom Axis 1"},
     };
     for (const auto& [axis, name] : cases) {
         EXPECT_EQ(GetAxisName(chart, axis), name);
@@ -117,7 +120,8 @@ TEST(TextTable, CellsAndXFormat) {
                      123456789.0625, 1e-7, -2.5e-4, 0.0625, kNaN}) {
         for (const char* pic : {"#,##0.###", "#,##0.#####"}) {
             std::string want = FormatFloatPicture(pic, v);
-            const int chars = static_cast<int>(want.size() - std::count(want.begin(), want.end(), '\xC2'));
+            const int chars =
+                static_cast<int>(want.size() - std::count(want.begin(), want.end(), '\xC2'));
             if (chars < 20) want += std::string(static_cast<std::size_t>(20 - chars), ' ');
             EXPECT_EQ(FormatCell(v, pic, 20), want) << v << " " << pic;
         }
@@ -134,7 +138,8 @@ TEST(TextTable, CellsAndXFormat) {
         if (i % 3 == 0) v = std::round(v * 16384) / 16384;
         if (i % 5 == 0) v = std::nextafter(std::round(v * 2000) / 2000, 0.0);
         std::string want = FormatFloatPicture("#,##0.###", v);
-        const auto chars = static_cast<int>(want.size() - std::count(want.begin(), want.end(), '\xC2'));
+        const auto chars =
+            static_cast<int>(want.size() - std::count(want.begin(), want.end(), '\xC2'));
         if (chars > 24) continue;
         want += std::string(static_cast<std::size_t>(24 - chars), ' ');
         ASSERT_EQ(FormatCell(v, "#,##0.###", 24), want) << v;
@@ -155,13 +160,13 @@ TEST(TextTable, RowsAcrossSeriesOfDifferentExtent) {
     b->Name = "SeriesB";
     TChartSeries* list[] = {a, b};
     const std::string text = SeriesToText(list, "t", true, 4, true, -10, 10);
-    const std::string expected =
-        "t    A    Ser" + kEllipsis + " \r\n"
-        "0    1         \r\n"
-        "1    2    10   \r\n"
-        "2    3    20   \r\n"
-        "3         30   \r\n"
-        "4         40   \r\n";
+    const std::string expected = "t    A    Ser" + kEllipsis +
+                                 " \r\n"
+                                 "0    1         \r\n"
+                                 "1    2    10   \r\n"
+                                 "2    3    20   \r\n"
+                                 "3         30   \r\n"
+                                 "4         40   \r\n";
     EXPECT_EQ(text, expected);
     // Outside every series: nothing.
     EXPECT_EQ(SeriesToText(list, "t", true, 4, true, 20, 30), "");
@@ -175,7 +180,9 @@ TEST(TextTable, FileIsWindows1251AndErrorsAreReported) {
     ASSERT_TRUE(SaveSeriesAsText(dir.File("t.txt"), list, "X", true, 8, false, -1, 2));
     const std::string bytes = ReadFile(dir.path / "t.txt");
     EXPECT_EQ(bytes.substr(0, 11), "\xCD\xE0\xEF\xF0\xFF\xE6\xE5\x85 \r\n");
-    EXPECT_EQ(bytes.substr(11, 9), "1\xA0" "234,5  ");
+    EXPECT_EQ(bytes.substr(11, 9),
+              "1\xA0"
+              "234,5  ");
     const TExportStatus bad =
         SaveSeriesAsText(dir.File("no/such/folder/t.txt"), list, "X", true, 8, false, -1, 2);
     EXPECT_FALSE(bad.Ok);
@@ -244,10 +251,10 @@ TEST(Wave, HeaderAndSamples) {
     EXPECT_EQ(f.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(At<std::uint32_t>(f, 16), 16u);
     EXPECT_EQ(At<std::uint16_t>(f, 20), 1);
-    EXPECT_EQ(At<std::uint16_t>(f, 22), 2);          // channels
-    EXPECT_EQ(At<std::uint32_t>(f, 24), 10000u);     // rate
-    EXPECT_EQ(At<std::uint32_t>(f, 28), 40000u);     // byte rate
-    EXPECT_EQ(At<std::uint16_t>(f, 32), 4);          // block align
+    EXPECT_EQ(At<std::uint16_t>(f, 22), 2);       // channels
+    EXPECT_EQ(At<std::uint32_t>(f, 24), 10000u);  // rate
+    EXPECT_EQ(At<std::uint32_t>(f, 28), 40000u);  // byte rate
+    EXPECT_EQ(At<std::uint16_t>(f, 32), 4);       // block align
     EXPECT_EQ(At<std::uint16_t>(f, 34), 16);
     EXPECT_EQ(f.substr(36, 4), "data");
     EXPECT_EQ(At<std::uint32_t>(f, 40), 20u);

@@ -39,7 +39,9 @@ protected:
     TChartAxis& Axis() { return *f.chart->BottomAxis(); }
     int Px(double v) { return Axis().CalcPosValue(v); }
     int HandleY() { return f.chart->ChartRect().Bottom + 3; }
-    void Press(int x) { QTest::mousePress(f.chart.get(), Qt::LeftButton, {}, QPoint(x, HandleY())); }
+    void Press(int x) {
+        QTest::mousePress(f.chart.get(), Qt::LeftButton, {}, QPoint(x, HandleY()));
+    }
     void MoveTo(int x) { QTest::mouseMove(f.chart.get(), QPoint(x, HandleY())); }
     void Release(int x) {
         QTest::mouseRelease(f.chart.get(), Qt::LeftButton, {}, QPoint(x, HandleY()));
@@ -135,9 +137,9 @@ TEST_F(SelectionTest, CopySizeKeepsThePixelScaleUnlessStretchedOrCompressed) {
         int wantWidth;
     };
     const Case cases[] = {
-        {-2, false, true, full.cx},       {-3, false, true, full.cx - 3},
+        {-2, false, true, full.cx},         {-3, false, true, full.cx - 3},
         {-100, false, true, full.cx - 100}, {-100, true, true, full.cx},
-        {2, false, false, full.cx},       {100, false, false, full.cx + 100},
+        {2, false, false, full.cx},         {100, false, false, full.cx + 100},
         {100, false, true, full.cx},
     };
     for (const Case& c : cases) {
