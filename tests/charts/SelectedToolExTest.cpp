@@ -204,6 +204,13 @@ TEST_F(SelectionTest, BandIsPaintedWithHandles) {
     EXPECT_NE(img.Pixel((l + r) / 2, plot.Top + 20), clWhite);  // the translucent fill
     EXPECT_EQ(img.Pixel(r + 20, plot.Top + 20), clWhite);
     charttest::SaveOutput(img, "selection_band.png");
+    // Switched off, the band stays but its handles do not react.
+    tool->Enabled = false;
+    Press(r - 2);
+    EXPECT_EQ(tool->DragMode(), 0);
+    Release(r - 2);
+    f.chart->repaint();
+    EXPECT_EQ(f.chart->ShownImage().Pixel(l + 1, plot.Bottom + 3), tool->SelectedMarkerColor());
 }
 
 }  // namespace
