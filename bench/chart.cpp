@@ -284,9 +284,10 @@ int main(int argc, char** argv) {
     for (const auto& [n, t] : tintedMs) {
         const auto plain = reporter.subject.find(n);
         const double r = plain == reporter.subject.end() ? NAN : plain->second;
-        std::printf("\n%ld points/series, 2 of 8 transparent with per-point colours: %.2f ms, "
-                    "plain redraw %.2f ms, tinted/plain %.3f (required: <= 30 ms, <= 1.15)\n",
-                    n, t, r, t / r);
+        std::printf(
+            "\n%ld points/series, 2 of 8 transparent with per-point colours: %.2f ms, "
+            "plain redraw %.2f ms, tinted/plain %.3f (required: <= 30 ms, <= 1.15)\n",
+            n, t, r, t / r);
     }
     benchmark::Shutdown();
     return 0;

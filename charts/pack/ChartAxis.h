@@ -24,8 +24,7 @@ class TChartAxis;
 using TAxisDrawLabelEvent = std::function<void(TChartAxis& sender, int& x, int& y, int& z,
                                                std::string& text, bool& drawLabel)>;
 // The text of a grid-increment indicator for its value.
-using TAxisOnGetGridInc =
-    std::function<void(TChartAxis& sender, double value, std::string& text)>;
+using TAxisOnGetGridInc = std::function<void(TChartAxis& sender, double value, std::string& text)>;
 
 // Program-wide: when on, axes keep their fixed MinorTickCount even when
 // AutomaticMinorTickCount is on (the main window reads and writes it). Off by default.

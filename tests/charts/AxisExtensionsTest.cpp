@@ -109,7 +109,8 @@ TEST_F(AxisChart, MinimumMarginsOnEverySide) {
         EXPECT_EQ(chart.GetMarginMin(side), natural[side] + 15);
         Draw();
         const TRect r = chart.ChartRect();
-        const int got[4] = {r.Left, r.Top, bounds.Right - 1 - r.Right, bounds.Bottom - 1 - r.Bottom};
+        const int got[4] = {r.Left, r.Top, bounds.Right - 1 - r.Right,
+                            bounds.Bottom - 1 - r.Bottom};
         EXPECT_EQ(got[side], natural[side] + 15);
         chart.SetMarginMin(side, natural[side] - 15);  // the axes need more: no effect
         Draw();
@@ -157,8 +158,8 @@ TEST_F(AxisChart, AutomaticMinorTickCountAndTheProgramSwitch) {
     Draw(600, 300);
     const auto& t = axis->TickList();
     ASSERT_GE(t.size(), 2u);
-    const int expected = AutoMinorTickCount(t.front().Pos, t.back().Pos,
-                                            static_cast<int>(t.size()), 10, true);
+    const int expected =
+        AutoMinorTickCount(t.front().Pos, t.back().Pos, static_cast<int>(t.size()), 10, true);
     EXPECT_GT(expected, 3);
     EXPECT_EQ(axis->EffectiveMinorTickCount(), expected);
     // Minor ticks between 0 and 2 at the automatic spacing.

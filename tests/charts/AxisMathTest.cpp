@@ -215,11 +215,12 @@ TEST(AxisOptions, LabelRoomHysteresisTable) {
     struct Case {
         int previous, size, downStep, expected;
     } cases[] = {
-        {50, 45, 10, 50},  // less than a step smaller: kept
-        {50, 40, 10, 40},  // a whole step smaller: follows
-        {50, 55, 10, 55},  // larger: follows at once
-        {50, 41, 10, 50}, {50, 45, 0, 45},  // no step: always follows
-        {0, 13, 10, 13},                      // the first layout
+        {50, 45, 10, 50},                   // less than a step smaller: kept
+        {50, 40, 10, 40},                   // a whole step smaller: follows
+        {50, 55, 10, 55},                   // larger: follows at once
+        {50, 41, 10, 50},                   // 9 smaller: still kept
+        {50, 45, 0, 45},                    // no step: always follows
+        {0, 13, 10, 13},                    // the first layout
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KeepLabelRoom(c.previous, c.size, c.downStep), c.expected)
@@ -232,11 +233,11 @@ TEST(AxisOptions, AutomaticMinorTickCountTable) {
     struct Case {
         int first, last, ticks, distance, rounded, truncated;
     } cases[] = {
-        {0, 400, 5, 25, 3, 3},   // d = 80 / 25 = 3.2
-        {0, 470, 5, 25, 4, 3},   // d = 3.76
-        {0, 395, 4, 25, 4, 4},   // d = 3.95: the fraction above 0.9 rounds up either way
-        {400, 0, 5, 25, 3, 3},   // a vertical axis runs from the bottom up
-        {0, 250, 5, 100, 0, 0},  // ticks closer than the distance: no minor ticks
+        {0, 400, 5, 25, 3, 3},    // d = 80 / 25 = 3.2
+        {0, 470, 5, 25, 4, 3},    // d = 3.76
+        {0, 395, 4, 25, 4, 4},    // d = 3.95: the fraction above 0.9 rounds up either way
+        {400, 0, 5, 25, 3, 3},    // a vertical axis runs from the bottom up
+        {0, 250, 5, 100, 0, 0},   // ticks closer than the distance: no minor ticks
         {0, 400, 1, 25, -1, -1},  // one tick: nothing to space
         {0, 400, 5, 0, -1, -1},   // no distance: never divides by zero
     };
@@ -254,10 +255,10 @@ TEST(AxisOptions, StaticGridIsAnchoredToTheMinimum) {
     EXPECT_DOUBLE_EQ(g[0], 0.8);
     EXPECT_DOUBLE_EQ(g[1], 1.3);
     EXPECT_DOUBLE_EQ(g[2], 1.8);
-    EXPECT_EQ(StaticGridValues(2.0, 0.3, 0.5), g);        // ends in either order
-    EXPECT_EQ(StaticGridValues(0, 1, 0.5).size(), 1u);      // the maximum itself is left out
-    EXPECT_TRUE(StaticGridValues(0.3, 2.0, 0).empty());    // no step, no grid
-    EXPECT_TRUE(StaticGridValues(1, 1, 0.5).empty());      // empty range
+    EXPECT_EQ(StaticGridValues(2.0, 0.3, 0.5), g);              // ends in either order
+    EXPECT_EQ(StaticGridValues(0, 1, 0.5).size(), 1u);          // the maximum itself is left out
+    EXPECT_TRUE(StaticGridValues(0.3, 2.0, 0).empty());         // no step, no grid
+    EXPECT_TRUE(StaticGridValues(1, 1, 0.5).empty());           // empty range
     EXPECT_EQ(StaticGridValues(0, 1e9, 1e-3, 50).size(), 50u);  // bounded
 }
 
@@ -289,7 +290,7 @@ TEST(AxisOptions, FixedIncrementDoublesWhenAsked) {
     for (std::size_t i = 0; i < doubled.size(); ++i) EXPECT_NEAR(doubled[i], expect[i], 1e-12);
     const std::vector<double> sequence = tried(false);
     EXPECT_NEAR(sequence.back(), 2, 1e-12);  // 0.3, 0.5, 1, 2
-    EXPECT_FALSE(LabelNextStep(0, true));      // doubling needs a fixed increment
+    EXPECT_FALSE(LabelNextStep(0, true));    // doubling needs a fixed increment
 }
 
 // The widest label is looked for at the outermost multiples of the increment (trunc

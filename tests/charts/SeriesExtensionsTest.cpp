@@ -154,8 +154,8 @@ TEST(PolarOptions, BackgroundEventAndTransparency) {
         c.Brush = {RGB(255, 220, 190), bsSolid};
         const int cx = sender.CircleXCenter(), cy = sender.CircleYCenter();
         const int r = sender.CircleRadius();
-        const TPoint sector[] = {{cx, cy}, {cx + r, cy}, sender.CalcXY(30, 10),
-                                 sender.CalcXY(60, 10), {cx, cy - r}};
+        const TPoint sector[] = {
+            {cx, cy}, {cx + r, cy}, sender.CalcXY(30, 10), sender.CalcXY(60, 10), {cx, cy - r}};
         c.Polygon(sector);
     };
     const TBitmap img = Render(chart, 400, 400);
