@@ -215,12 +215,12 @@ TEST(AxisOptions, LabelRoomHysteresisTable) {
     struct Case {
         int previous, size, downStep, expected;
     } cases[] = {
-        {50, 45, 10, 50},                   // less than a step smaller: kept
-        {50, 40, 10, 40},                   // a whole step smaller: follows
-        {50, 55, 10, 55},                   // larger: follows at once
-        {50, 41, 10, 50},                   // 9 smaller: still kept
-        {50, 45, 0, 45},                    // no step: always follows
-        {0, 13, 10, 13},                    // the first layout
+        {50, 45, 10, 50},  // less than a step smaller: kept
+        {50, 40, 10, 40},  // a whole step smaller: follows
+        {50, 55, 10, 55},  // larger: follows at once
+        {50, 41, 10, 50},  // 9 smaller: still kept
+        {50, 45, 0, 45},   // no step: always follows
+        {0, 13, 10, 13},   // the first layout
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KeepLabelRoom(c.previous, c.size, c.downStep), c.expected)
