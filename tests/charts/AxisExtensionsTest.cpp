@@ -3,6 +3,7 @@
 // grid-increment indicators, the label hooks and multi-line and text labels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -243,6 +244,50 @@ TEST_F(AxisChart, IndicatorRowOrLabelRow) {
     axis->SetGridIncVisible(false);
     Draw();
     EXPECT_TRUE(axis->GridIncRect().IsEmpty());
+    // Labels hidden: the axis keeps a row for its indicator, unless it has a title.
+    chart.SetMarginBottomMin(0);
+    axis->Labels = false;
+    Draw();
+    const int bare = chart.ChartRect().Bottom;
+    axis->SetGridIncVisible(true);
+    Draw();
+    EXPECT_EQ(bare - chart.ChartRect().Bottom, 13 + 1);  // a text row and its gap
+    EXPECT_EQ(axis->GridIncRect().Top, axis->PosLabels());
+    axis->Title.Caption = "t";
+    chart.Invalidate();
+    Draw();
+    const int titled = chart.ChartRect().Bottom;
+    axis->SetGridIncVisible(false);
+    Draw();
+    EXPECT_EQ(chart.ChartRect().Bottom, titled);
+}
+
+// The axis hands its increment options to the step search: doubling from a fixed 0.3,
+// and the labels measured at the multiples of the increment.
+TEST_F(AxisChart, IncrementOptionsReachTheStepSearch) {
+    TChartAxis* axis = chart.BottomAxis();
+    axis->SetMinMax(-1.75, 2.9);
+    axis->SetIncrement(0.3);
+    std::vector<double> measured;
+    chart.OnGetAxisLabelVal = [&](TChartAxis& a, double v, std::string& text) {
+        if (&a != axis) return;
+        measured.push_back(v);
+        text = std::string(40, 'x');  // wide labels: the step must grow
+    };
+    Draw();
+    const double plain = axis->LabelStep();
+    EXPECT_DOUBLE_EQ(CeilStep125(plain), plain);  // a 1-2-5 step
+    axis->SetUseNextStepMul2ByCalcIncrement(true);
+    Draw();
+    const double k = std::log2(axis->LabelStep() / 0.3);
+    EXPECT_NEAR(k, std::round(k), 1e-9);
+    EXPECT_GE(k, 1);
+    measured.clear();
+    axis->SetUseUtmostLabelsByCalcIncrement(true);
+    Draw();
+    ASSERT_GE(measured.size(), 4u);
+    EXPECT_NEAR(measured[0], -1.5, 1e-12);  // trunc(-1.75 / 0.3) = -5
+    EXPECT_NEAR(measured[1], 2.7, 1e-12);   // trunc(2.9 / 0.3) = 9
 }
 
 // The label text passes the three hooks in order, then is split into lines; OnDrawLabel
