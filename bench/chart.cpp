@@ -10,6 +10,9 @@
 // least any drawing that looks at each sample can cost), and the same pass through the
 // vector min/max. The ratio redraw/scan is added to each redraw row as `vs_scan`; the table
 // at the end gives the first drawing against both scans.
+//
+// redraw_tinted: the 10^6 scene with two of its signals drawn 30 % transparent in per-point
+// colours that change every 10^5 points, against the plain redraw of the same size.
 
 #include <benchmark/benchmark.h>
 
@@ -173,6 +176,35 @@ void BM_Redraw(benchmark::State& state) {
     if (n > 0) state.counters["B/point"] = benchmark::Counter(f.peakBytes / points);
 }
 
+// Two signals transparent and in per-point colours; a scene of its own, so the plain one
+// stays plain.
+std::map<long, double> tintedMs;
+void BM_RedrawTinted(benchmark::State& state) {
+    const long n = state.range(0);
+    static std::unique_ptr<Scene> scene;
+    if (!scene || scene->n != n) {
+        scene.reset();
+        scene = std::make_unique<Scene>(n);
+        const vx::TColor colours[] = {vx::clYellow, vx::clAqua, vx::clFuchsia, vx::clLime};
+        for (int k : {2, 5}) {
+            vx::TFastLineSeries* s = scene->series[static_cast<std::size_t>(k)];
+            s->SetTransparency(30);
+            for (long i = 0; i < n; ++i) {
+                s->SetValueColor(static_cast<int>(i), colours[(i / 100000) % 4]);
+            }
+        }
+        scene->Redraw();
+    }
+    double best = INFINITY;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        scene->Redraw();
+        benchmark::ClobberMemory();
+        best = std::min(best, Ms(std::chrono::steady_clock::now() - t0));
+    }
+    tintedMs[n] = std::min(tintedMs.count(n) ? tintedMs[n] : INFINITY, best);
+}
+
 void BM_Scan(benchmark::State& state) {
     const Scene& scene = SceneOf(state.range(0));
     for (auto _ : state) {
@@ -221,6 +253,11 @@ int main(int argc, char** argv) {
             ->Arg(n)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("redraw", BM_Redraw)->Arg(n)->Unit(benchmark::kMillisecond);
+        if (n == 1000000L) {
+            benchmark::RegisterBenchmark("redraw_tinted", BM_RedrawTinted)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -244,6 +281,14 @@ int main(int argc, char** argv) {
     std::printf(
         "(milliseconds; scan: the plain loop, vector: the vector min/max of the same data; "
         "peak: resident memory while the size's chart lives)\n");
+    for (const auto& [n, t] : tintedMs) {
+        const auto plain = reporter.subject.find(n);
+        const double r = plain == reporter.subject.end() ? NAN : plain->second;
+        std::printf(
+            "\n%ld points/series, 2 of 8 transparent with per-point colours: %.2f ms, "
+            "plain redraw %.2f ms, tinted/plain %.3f (required: <= 30 ms, <= 1.15)\n",
+            n, t, r, t / r);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -43,8 +43,6 @@ double CalcLabelStep(const TLabelStepInput& in, const TLabelExtent& extent, cons
     const double range = std::fabs(in.Maximum - in.Minimum);
     const double fixed = in.Increment > 0 && std::isfinite(in.Increment) ? in.Increment : 0;
     if (!(range > 0) || !std::isfinite(range) || in.AxisPixels <= 0) return fixed > 0 ? fixed : 1;
-    const double lo = std::min(in.Minimum, in.Maximum);
-    const double hi = std::max(in.Minimum, in.Maximum);
     double step = fixed > 0 ? fixed : CeilStep125(range / in.AxisPixels);
     const double sep = 1 + std::max(0, in.SeparationPercent) / 100.0;
     // Each round at least doubles the step, so this bound is never reached by a sane axis.
@@ -53,7 +51,7 @@ double CalcLabelStep(const TLabelStepInput& in, const TLabelExtent& extent, cons
         if (stepPixels >= in.AxisPixels) break;  // one label at most: nothing left to fit
         int widest = 0;
         if (extent) {
-            for (double v : {lo, hi, lo + step, hi - step}) widest = std::max(widest, extent(v));
+            for (double v : MeasuredLabelValues(in, step)) widest = std::max(widest, extent(v));
         }
         if (stepPixels >= widest * sep) break;
         const double up = next ? next(step) : NextStep125(step);
@@ -61,6 +59,48 @@ double CalcLabelStep(const TLabelStepInput& in, const TLabelExtent& extent, cons
         step = up;
     }
     return step;
+}
+
+std::array<double, 4> MeasuredLabelValues(const TLabelStepInput& in, double step) {
+    const double lo = std::min(in.Minimum, in.Maximum);
+    const double hi = std::max(in.Minimum, in.Maximum);
+    const double inc = in.Increment;
+    if (in.UtmostLabels && inc > 0 && std::isfinite(inc)) {
+        const double kHi = std::trunc(hi / inc), kLo = std::trunc(lo / inc);
+        return {kLo * inc, kHi * inc, (kLo + 1) * inc, (kHi - 1) * inc};
+    }
+    return {lo, hi, lo + step, hi - step};
+}
+
+TNextStep LabelNextStep(double increment, bool doubling) {
+    if (!doubling || !(increment > 0) || !std::isfinite(increment)) return {};
+    return [](double step) { return step * 2; };
+}
+
+int AutoMinorTickCount(int firstPos, int lastPos, int tickCount, int minDistance, bool rounded) {
+    if (tickCount < 2 || minDistance <= 0) return -1;
+    const double d = std::fabs((static_cast<double>(firstPos) - lastPos) / tickCount) / minDistance;
+    if (rounded) return static_cast<int>(std::nearbyint(d));
+    const double whole = std::floor(d);
+    return static_cast<int>(whole) + (d - whole > 0.9 ? 1 : 0);
+}
+
+int KeepLabelRoom(int previous, int size, int downStep) {
+    return previous - downStep < size && size < previous ? previous : size;
+}
+
+std::vector<double> StaticGridValues(double min, double max, double step, int maxCount) {
+    std::vector<double> out;
+    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(min) || !std::isfinite(max)) {
+        return out;
+    }
+    const double lo = std::min(min, max), hi = std::max(min, max);
+    for (int k = 1; static_cast<int>(out.size()) < maxCount; ++k) {
+        const double v = lo + k * step;
+        if (!(v < hi)) break;
+        out.push_back(v);
+    }
+    return out;
 }
 
 std::vector<double> TickValues(double min, double max, double step, int maxCount) {

@@ -3,6 +3,7 @@
 // tables of the tests can pin every rule.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -26,6 +27,10 @@ struct TLabelStepInput {
     int AxisPixels = 0;          // length of the axis in pixels
     double Increment = 0;        // fixed first step; 0 = automatic
     int SeparationPercent = 10;  // room between labels, percent of the label extent
+    // With a fixed Increment, the widest label is looked for among the outermost
+    // multiples of Increment inside the range (and their inner neighbours) instead of the
+    // ends themselves, whose labels may be longer than any drawn.
+    bool UtmostLabels = false;
 };
 
 // The label increment of an axis: starting from Increment (or, when automatic, from the
@@ -34,6 +39,27 @@ struct TLabelStepInput {
 // fits into one step's pixels. An empty range or axis gives Increment, or 1.
 double CalcLabelStep(const TLabelStepInput& in, const TLabelExtent& extent,
                      const TNextStep& next = {});
+
+// The values whose labels the step search measures for a step (see CalcLabelStep).
+std::array<double, 4> MeasuredLabelValues(const TLabelStepInput& in, double step);
+
+// The step search's way up for an axis: doubling from a fixed increment when asked
+// (increment, 2x, 4x, ...), else the 1-2-5 sequence (an empty function).
+TNextStep LabelNextStep(double increment, bool doubling);
+
+// The minor tick count that puts minor ticks about minDistance pixels apart: with n major
+// ticks from firstPos to lastPos, d = |(firstPos - lastPos) / n| / minDistance, rounded
+// (halves to even), or else its whole part plus one when its fraction exceeds 0.9. Fewer
+// than two ticks or minDistance <= 0 give -1 (no automatic count).
+int AutoMinorTickCount(int firstPos, int lastPos, int tickCount, int minDistance, bool rounded);
+
+// The label room kept from the previous layout: it grows at once and shrinks only when
+// the new size is at least downStep below it.
+int KeepLabelRoom(int previous, int size, int downStep);
+
+// A grid anchored to the axis minimum: lo + k * step for k = 1, 2, ... while below hi
+// (lo, hi the smaller and larger end). No positive step or empty range gives none.
+std::vector<double> StaticGridValues(double min, double max, double step, int maxCount = 10000);
 
 // Multiples of step from min to max (both inclusive, with a tolerance of 1e-9 steps);
 // values within 1e-12 steps of zero are exactly 0. At most maxCount values; an invalid

@@ -155,6 +155,16 @@ void TChart::SetColor(TColor value) {
     Invalidate();
 }
 
+void TChart::SetMarginMin(int side, int pixels) {
+    if (side < 0 || side > 3 || marginMin_[side] == pixels) return;
+    marginMin_[side] = pixels;
+    Invalidate();
+}
+
+int TChart::GetMarginMin(int side) const {
+    return side < 0 || side > 3 ? 0 : marginMin_[side];
+}
+
 void TChart::Invalidate() {
     if (canvas_) return;  // changes made while drawing are part of this drawing
     dirty_ = true;
@@ -220,6 +230,22 @@ void TChart::Layout(TCanvas& canvas, const TRect& rect) {
             sane(rc);
         }
     }
+    // Minimum margins, measured inside the border (the pack draws neither border nor
+    // bevel, so the border is 0).
+    const int border = 0;
+    if (marginMin_[0] > 0 && rc.Left - rect.Left - border < marginMin_[0]) {
+        rc.Left = rect.Left + border + marginMin_[0];
+    }
+    if (marginMin_[1] > 0 && rc.Top - rect.Top - border < marginMin_[1]) {
+        rc.Top = rect.Top + border + marginMin_[1];
+    }
+    if (marginMin_[2] > 0 && rect.Right - 1 - rc.Right - border < marginMin_[2]) {
+        rc.Right = rect.Right - 1 - border - marginMin_[2];
+    }
+    if (marginMin_[3] > 0 && rect.Bottom - 1 - rc.Bottom - border < marginMin_[3]) {
+        rc.Bottom = rect.Bottom - 1 - border - marginMin_[3];
+    }
+    sane(rc);
     chartRect_ = rc;
     for (auto& a : axes_) {
         PlaceAxis(*a, rc);
@@ -294,6 +320,25 @@ void TChart::Draw(TCanvas& canvas, const TRect& rect) {
         DrawAxes(canvas);
         if (OnAfterDraw) OnAfterDraw(*this, canvas);
     }
+}
+
+void TChart::DrawToCanvas(TCanvas& canvas, const TRect& rect) {
+    if (canvas_) return;  // never nested: the image may be the canvas being drawn on
+    struct TRestore {
+        TChart& c;
+        bool buffered;
+        ~TRestore() {
+            c.BufferedDisplay = buffered;
+            c.exporting_ = false;
+        }
+    } restore{*this, BufferedDisplay};
+    BufferedDisplay = false;
+    // The images are made again at the next showing, at the window's size.
+    image_ = TBitmap();
+    overlay_.reset();
+    dirty_ = true;
+    exporting_ = ExportWithoutBevel;
+    Draw(canvas, rect);
 }
 
 void TChart::UpdateImage() {

@@ -82,6 +82,22 @@ public:
     int MarginTop = 4;
     int MarginRight = 3;
     int MarginBottom = 4;
+    // Smallest distance between the plot rectangle and the drawing rectangle on a side
+    // (0 = none); the axes' room counts towards it. Setters redraw when the value changes.
+    int MarginLeftMin() const { return marginMin_[0]; }
+    int MarginTopMin() const { return marginMin_[1]; }
+    int MarginRightMin() const { return marginMin_[2]; }
+    int MarginBottomMin() const { return marginMin_[3]; }
+    void SetMarginLeftMin(int value) { SetMarginMin(0, value); }
+    void SetMarginTopMin(int value) { SetMarginMin(1, value); }
+    void SetMarginRightMin(int value) { SetMarginMin(2, value); }
+    void SetMarginBottomMin(int value) { SetMarginMin(3, value); }
+    // Side 0 left, 1 top, 2 right, 3 bottom; other sides are ignored (read as 0).
+    void SetMarginMin(int side, int pixels);
+    int GetMarginMin(int side) const;
+    // Drawing onto another canvas (DrawToCanvas) leaves out the panel bevels. The pack
+    // draws no bevel, so the flag only travels to Exporting().
+    bool ExportWithoutBevel = false;
 
     // ---- Layout of the last drawing ----
     // Plot rectangle: the left, top, right and bottom axis lines; the plot covers the pixels
@@ -118,8 +134,17 @@ public:
     std::function<void(TChartAxis& axis, TChartSeries* series, int index, std::string& text)>
         OnGetAxisLabel;
 
+    // Label text hooks after OnGetAxisLabel, in this order: windows', the scroll bar's.
+    std::function<void(TChartAxis& axis, double value, std::string& text)> OnGetAxisLabelVal;
+    std::function<void(TChartAxis& axis, double value, std::string& text)> OnGetAxisLabelValue;
+
     // The whole chart onto a canvas within rect (the canvas's clip is kept and restored).
     void Draw(TCanvas& canvas, const TRect& rect);
+    // The export path (pictures, copies, printing): buffered display off and the chart
+    // image released while drawing, Exporting() set from ExportWithoutBevel; both are
+    // restored also when drawing fails.
+    void DrawToCanvas(TCanvas& canvas, const TRect& rect);
+    bool Exporting() const { return exporting_; }
     // The canvas being drawn on; nullptr outside Draw.
     TCanvas* Canvas() const { return canvas_; }
 
@@ -206,6 +231,8 @@ private:
     std::vector<TChartAxis*> drawOrder_;
     std::vector<std::unique_ptr<TChartSeries>> series_;
     TColor color_ = clWhite;
+    int marginMin_[4] = {0, 0, 0, 0};
+    bool exporting_ = false;
     TRect chartRect_;
     TRect bounds_;
     bool autoRepaint_ = true;

@@ -14,18 +14,21 @@ namespace {
 constexpr int kLabelGap = 1;  // between labels and title
 constexpr int kMaxMinorTicks = 20000;
 
-int NormalAngle(int angle) {
-    angle %= 360;
-    if (angle < 0) angle += 360;
-    // Only the four right angles are laid out; anything else is drawn level.
-    return angle == 90 || angle == 180 || angle == 270 ? angle : 0;
-}
-
 bool Across(int angle) {
     return angle == 90 || angle == 270;
 }
 
+bool gMinorTickStandard = false;
+
 }  // namespace
+
+bool MinorTickStandard() {
+    return gMinorTickStandard;
+}
+
+void SetMinorTickStandard(bool value) {
+    gMinorTickStandard = value;
+}
 
 TChartAxis::TChartAxis(TChart* chart, bool horizontal, bool otherSide, bool custom)
     : chart_(chart), custom_(custom), horizontal_(horizontal), otherSide_(otherSide) {
@@ -44,6 +47,17 @@ TChartAxis::TChartAxis(TChart* chart, bool horizontal, bool otherSide, bool cust
 }
 
 TChartAxis::~TChartAxis() = default;
+
+int TChartAxis::NormalAngle(int angle) {
+    angle %= 360;
+    if (angle < 0) angle += 360;
+    // Only the four right angles are laid out; anything else is drawn level.
+    return angle == 90 || angle == 180 || angle == 270 ? angle : 0;
+}
+
+void TChartAxis::BringToFront() {
+    if (chart_) chart_->MoveAxisLast(this);
+}
 
 void TChartAxis::Changed() {
     if (chart_) chart_->Invalidate();
@@ -177,7 +191,7 @@ bool TChartAxis::HasSeries(bool activeOnly) const {
 
 TAxisLabelStyle TChartAxis::EffectiveLabelStyle() const {
     if (LabelStyle != talAuto) return LabelStyle;
-    if (!chart_) return talValue;
+    if (!chart_ || visibleForce_) return talValue;
     bool any = false;
     for (int i = 0; i < chart_->SeriesCount(); ++i) {
         const TChartSeries* s = chart_->Series(i);
@@ -193,9 +207,11 @@ std::string TChartAxis::LabelText(double value) const {
     std::string text = FormatFloatPicture(
         AxisValuesFormat.empty() ? kDefaultAxisValuesFormat : std::string_view(AxisValuesFormat),
         value);
-    if (chart_ && chart_->OnGetAxisLabel) {
-        chart_->OnGetAxisLabel(const_cast<TChartAxis&>(*this), nullptr, -1, text);
-    }
+    if (!chart_) return text;
+    auto& self = const_cast<TChartAxis&>(*this);
+    if (chart_->OnGetAxisLabel) chart_->OnGetAxisLabel(self, nullptr, -1, text);
+    if (chart_->OnGetAxisLabelVal) chart_->OnGetAxisLabelVal(self, value, text);
+    if (chart_->OnGetAxisLabelValue) chart_->OnGetAxisLabelValue(self, value, text);
     return text;
 }
 
@@ -232,15 +248,18 @@ double TChartAxis::CalcLabelIncrement(TCanvas& canvas) {
     // Along a vertical axis level labels take their line height; along a horizontal one
     // their width (turned labels the other way round).
     const bool byWidth = horizontal_ != Across(angle);
-    const int height = canvas.TextHeight("0");
     TLabelStepInput in;
     in.Minimum = min_;
     in.Maximum = max_;
     in.AxisPixels = std::abs(IAxisSize());
     in.Increment = increment_;
     in.SeparationPercent = LabelsSeparation;
-    const auto extent = [&](double v) { return byWidth ? canvas.TextWidth(LabelText(v)) : height; };
-    return CalcLabelStep(in, extent);
+    in.UtmostLabels = utmostLabels_;
+    const auto extent = [&](double v) {
+        const TSize e = LabelExtent(canvas, LabelText(v));
+        return byWidth ? e.cx : e.cy;
+    };
+    return CalcLabelStep(in, extent, LabelNextStep(increment_, nextStepMul2_));
 }
 
 void TChartAxis::CalcTicks(TCanvas& canvas) {
@@ -248,6 +267,7 @@ void TChartAxis::CalcTicks(TCanvas& canvas) {
     minorTicks_.clear();
     tickTexts_.clear();
     labelStep_ = 0;
+    minorCount_ = MinorTickCount;
     const TAxisLabelStyle style = EffectiveLabelStyle();
     if (style == talNone) return;
     const TAxisMap map = Map();
@@ -290,17 +310,32 @@ void TChartAxis::CalcTicks(TCanvas& canvas) {
         return;
     }
     labelStep_ = CalcLabelIncrement(canvas);
-    for (double v : TickValues(lo, hi, labelStep_)) {
-        ticks_.push_back({v, map.ToPixel(v)});
-        tickTexts_.push_back(LabelText(v));
+    if (gridStatic_) {
+        // Anchored to the minimum, so the grid moves with it; no value labels.
+        for (double v : StaticGridValues(lo, hi, labelStep_)) {
+            ticks_.push_back({v, map.ToPixel(v)});
+            tickTexts_.emplace_back();
+        }
+    } else {
+        for (double v : TickValues(lo, hi, labelStep_)) {
+            ticks_.push_back({v, map.ToPixel(v)});
+            tickTexts_.push_back(LabelText(v));
+        }
     }
-    if (MinorTickCount > 0 && labelStep_ > 0 && !ticks_.empty()) {
-        const double sub = labelStep_ / (MinorTickCount + 1);
+    if (autoMinorCount_ && !MinorTickStandard() && ticks_.size() >= 2) {
+        const int n = AutoMinorTickCount(ticks_.front().Pos, ticks_.back().Pos,
+                                         static_cast<int>(ticks_.size()), minMinorDistance_,
+                                         roundMinorCount_);
+        if (n >= 0) minorCount_ = n;
+    }
+    if (minorCount_ > 0 && labelStep_ > 0 && !ticks_.empty()) {
+        const int count = minorCount_;
+        const double sub = labelStep_ / (count + 1);
         const double first = ticks_.front().Value - labelStep_;
         const int intervals = static_cast<int>(ticks_.size()) + 1;
         for (int k = 0; k < intervals; ++k) {
             const double base = first + k * labelStep_;
-            for (int j = 1; j <= MinorTickCount; ++j) {
+            for (int j = 1; j <= count; ++j) {
                 const double m = base + j * sub;
                 if (m < lo || m > hi) continue;
                 minorTicks_.push_back({m, map.ToPixel(m)});
@@ -313,7 +348,8 @@ void TChartAxis::CalcTicks(TCanvas& canvas) {
 int TChartAxis::TickRoom() const {
     int room = AxisPen.Drawn() ? AxisPen.Width + 1 : 0;
     if (Ticks.Drawn()) room += TickLength;
-    if (MinorTicks.Drawn()) room = std::max(room, MinorTickLength);
+    if (MinorTicks.Drawn()) room = std::max(room, MinorTickLength) + tickIndent_;
+    if (tickIndent_ > 0) room += tickIndent_ + (!horizontal_ && otherSide_ ? 2 : 0);
     return room;
 }
 
@@ -322,10 +358,13 @@ int TChartAxis::LabelRoom(TCanvas& canvas) const {
     canvas.Font = LabelsFont;
     const int angle = NormalAngle(LabelsAngle);
     const bool byWidth = horizontal_ == Across(angle);
-    if (!byWidth) return canvas.TextHeight("0");
-    int w = 0;
-    for (const std::string& t : tickTexts_) w = std::max(w, canvas.TextWidth(t));
-    return w;
+    int room = byWidth ? 0 : canvas.TextHeight("0");
+    for (const std::string& t : tickTexts_) {
+        if (t.empty()) continue;
+        const TSize e = LabelExtent(canvas, t);
+        room = std::max(room, byWidth ? e.cx : e.cy);
+    }
+    return room;
 }
 
 int TChartAxis::CalcRoom(TCanvas& canvas) {
@@ -333,8 +372,26 @@ int TChartAxis::CalcRoom(TCanvas& canvas) {
     titleRoom_ = 0;
     if (!visible_) return 0;
     const int tickRoom = TickRoom();
-    if (Labels && !ticks_.empty()) labelRoom_ = LabelRoom(canvas);
-    if (Title.Visible && !Title.Caption.empty()) {
+    const bool titled = Title.Visible && !Title.Caption.empty();
+    // A horizontal axis keeps a row for its indicators even with its labels hidden.
+    const bool indicatorRow = horizontal_ && !titled && (ShowsGridInc() || ShowsMinorGridInc());
+    int size = 0;
+    if (gridStatic_) {
+        if (indicatorRow) {
+            canvas.Font = LabelsFont;
+            size = canvas.TextHeight("0");
+        }
+    } else if (Labels && !ticks_.empty()) {
+        size = LabelRoom(canvas);
+    } else if (indicatorRow) {
+        canvas.Font = LabelsFont;
+        size = canvas.TextHeight("0");
+    }
+    if (size > 0) {
+        labelRoom_ = KeepLabelRoom(lastLabelRoom_, size, sizeLabelsDownStep_);
+        lastLabelRoom_ = labelRoom_;
+    }
+    if (titled) {
         canvas.Font = Title.Font;
         titleRoom_ = canvas.TextHeight(Title.Caption) + kLabelGap;
     }
@@ -361,152 +418,6 @@ void TChartAxis::DrawGrids(TCanvas& canvas) const {
     };
     draw(MinorGrid, minorTicks_);
     draw(Grid, ticks_);
-}
-
-void TChartAxis::DrawLabel(TCanvas& canvas, int pos, const std::string& text) const {
-    const int angle = NormalAngle(LabelsAngle);
-    const TSize ext = canvas.TextExtent(text);
-    const int w = ext.cx, h = ext.cy;
-    int x = 0, y = 0;
-    canvas.TextAlign = TA_LEFT | TA_TOP;
-    // Reference points of the text cell turned by the angle (see DrawRotatedText): at 90
-    // degrees the cell covers x..x+h, y-w..y; at 180 x-w..x, y-h..y; at 270 x-h..x, y..y+w.
-    const int pl = posLabels_;
-    if (horizontal_) {
-        const bool top = otherSide_;
-        switch (angle) {
-            case 90:
-                x = pos - h / 2;
-                y = top ? pl : pl + w;
-                break;
-            case 180:
-                x = pos + w / 2;
-                y = top ? pl : pl + h;
-                break;
-            case 270:
-                x = pos + h / 2;
-                y = top ? pl - w : pl;
-                break;
-            default:
-                x = pos - w / 2;
-                y = top ? pl - h : pl;
-                break;
-        }
-    } else {
-        const bool right = otherSide_;
-        switch (angle) {
-            case 90:
-                x = right ? pl : pl - h;
-                y = pos + w / 2;
-                break;
-            case 180:
-                x = right ? pl + w : pl;
-                y = pos + h / 2;
-                break;
-            case 270:
-                x = right ? pl + h : pl;
-                y = pos - w / 2;
-                break;
-            default:
-                x = right ? pl : pl - w;
-                y = pos - h / 2;
-                break;
-        }
-    }
-    canvas.TextOut(x, y, text);
-}
-
-void TChartAxis::DrawTitle(TCanvas& canvas) const {
-    if (!titleRoom_) return;
-    canvas.Font = Title.Font;
-    canvas.Font.Orientation = NormalAngle(Title.Angle) * 10;
-    canvas.TextAlign = TA_LEFT | TA_TOP;
-    const TSize ext = canvas.TextExtent(Title.Caption);
-    const int w = ext.cx, h = ext.cy;
-    const int mid = (iStart_ + iEnd_) / 2;
-    const int angle = NormalAngle(Title.Angle);
-    const int p = posTitle_;  // the title strip's left or top edge
-    int x = 0, y = 0;
-    if (horizontal_) {
-        switch (angle) {
-            case 90:
-                x = mid - h / 2;
-                y = p + w;
-                break;
-            case 180:
-                x = mid + w / 2;
-                y = p + h;
-                break;
-            case 270:
-                x = mid + h / 2;
-                y = p;
-                break;
-            default:
-                x = mid - w / 2;
-                y = p;
-                break;
-        }
-    } else {
-        switch (angle) {
-            case 90:
-                x = p;
-                y = mid + w / 2;
-                break;
-            case 180:
-                x = p + w;
-                y = mid + h / 2;
-                break;
-            case 270:
-                x = p + h;
-                y = mid - w / 2;
-                break;
-            default:
-                x = p;
-                y = mid - h / 2;
-                break;
-        }
-    }
-    canvas.TextOut(x, y, Title.Caption);
-}
-
-void TChartAxis::Draw(TCanvas& canvas) const {
-    if (!visible_) return;
-    const int sign = horizontal_ == otherSide_ ? -1 : 1;  // outward
-    const int lineRoom = AxisPen.Drawn() ? AxisPen.Width : 0;
-    // The line, both end pixels included.
-    if (horizontal_) {
-        DrawChartLine(canvas, AxisPen, iStart_, posAxis_, iEnd_ + 1, posAxis_);
-    } else {
-        DrawChartLine(canvas, AxisPen, posAxis_, iStart_, posAxis_, iEnd_ + 1);
-    }
-    const auto tick = [&](const TChartPen& pen, int pos, int from, int length) {
-        if (!pen.Drawn() || length == 0) return;
-        const int a = posAxis_ + from, b = a + length;
-        if (horizontal_) {
-            DrawChartLine(canvas, pen, pos, a, pos, b);
-        } else {
-            DrawChartLine(canvas, pen, a, pos, b, pos);
-        }
-    };
-    const int outFrom = sign * lineRoom;
-    for (const TAxisTick& t : minorTicks_) tick(MinorTicks, t.Pos, outFrom, sign * MinorTickLength);
-    for (std::size_t i = 0; i < ticks_.size(); ++i) {
-        if (TickOnLabelsOnly && tickTexts_[i].empty()) continue;
-        tick(Ticks, ticks_[i].Pos, outFrom, sign * TickLength);
-        tick(TicksInner, ticks_[i].Pos, -sign, -sign * TickInnerLength);
-    }
-    if (Labels) {
-        canvas.Font = LabelsFont;
-        canvas.Font.Orientation = NormalAngle(LabelsAngle) * 10;
-        canvas.Brush.Style = bsClear;
-        for (std::size_t i = 0; i < ticks_.size(); ++i) {
-            if (!tickTexts_[i].empty()) DrawLabel(canvas, ticks_[i].Pos, tickTexts_[i]);
-        }
-    }
-    canvas.Brush.Style = bsClear;
-    DrawTitle(canvas);
-    canvas.Font.Orientation = 0;
-    canvas.TextAlign = TA_LEFT | TA_TOP;
 }
 
 }  // namespace vx

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "charts/pack/AxisMath.h"
@@ -15,6 +17,19 @@ namespace vx {
 
 class TChart;
 class TChartSeries;
+class TChartAxis;
+
+// Last chance to move, change or suppress a label: (x, y) is the text's reference point,
+// z is 0 (no depth); a changed text is split into lines again.
+using TAxisDrawLabelEvent = std::function<void(TChartAxis& sender, int& x, int& y, int& z,
+                                               std::string& text, bool& drawLabel)>;
+// The text of a grid-increment indicator for its value.
+using TAxisOnGetGridInc = std::function<void(TChartAxis& sender, double value, std::string& text)>;
+
+// Program-wide: when on, axes keep their fixed MinorTickCount even when
+// AutomaticMinorTickCount is on (the main window reads and writes it). Off by default.
+bool MinorTickStandard();
+void SetMinorTickStandard(bool value);
 
 enum TAxisLabelStyle : std::uint8_t {
     talAuto,   // values, or the series' point labels on a horizontal axis; none without series
@@ -109,6 +124,55 @@ public:
     // standing on the plot's edge.
     bool InflateChartRect = false;
 
+    // ---- Options of the oscilloscope-style charts; each setter redraws the chart when the
+    // value changes ----
+    // With a fixed Increment, measure the labels of its outermost multiples in the range.
+    bool UseUtmostLabelsByCalcIncrement() const { return utmostLabels_; }
+    void SetUseUtmostLabelsByCalcIncrement(bool value) { Store(utmostLabels_, value); }
+    // With a fixed Increment whose labels do not fit, double it instead of the 1-2-5 step.
+    bool UseNextStepMul2ByCalcIncrement() const { return nextStepMul2_; }
+    void SetUseNextStepMul2ByCalcIncrement(bool value) { Store(nextStepMul2_, value); }
+    // The minor tick count follows the spacing of the major ticks (see AutoMinorTickCount).
+    bool AutomaticMinorTickCount() const { return autoMinorCount_; }
+    void SetAutomaticMinorTickCount(bool value) { Store(autoMinorCount_, value); }
+    // Pixels aimed at between minor ticks; 0 and below are ignored.
+    int MinimumMinorTickDistance() const { return minMinorDistance_; }
+    void SetMinimumMinorTickDistance(int value) {
+        if (value > 0) Store(minMinorDistance_, value);
+    }
+    bool UseRoundAutomaticMinorTickCount() const { return roundMinorCount_; }
+    void SetUseRoundAutomaticMinorTickCount(bool value) { Store(roundMinorCount_, value); }
+    // The label room shrinks only by at least this many pixels at once (0: always follows).
+    int SizeLabelsDownStep() const { return sizeLabelsDownStep_; }
+    void SetSizeLabelsDownStep(int value) { Store(sizeLabelsDownStep_, value); }
+    // Extra gap between ticks and labels, pixels.
+    int TickIndent() const { return tickIndent_; }
+    void SetTickIndent(int value) { Store(tickIndent_, value); }
+    // Automatic label style gives value labels even with no series on the axis.
+    bool VisibleForce() const { return visibleForce_; }
+    void SetVisibleForce(bool value) { Store(visibleForce_, value); }
+    // Grid lines at min + k * step (they move with the minimum), no value labels.
+    bool GridStatic() const { return gridStatic_; }
+    void SetGridStatic(bool value) { Store(gridStatic_, value); }
+    // Indicators of one grid step (major) and one minor step under a horizontal axis.
+    bool GridIncVisible() const { return gridIncVisible_; }
+    void SetGridIncVisible(bool value) { Store(gridIncVisible_, value); }
+    bool MinorGridIncVisible() const { return minorGridIncVisible_; }
+    void SetMinorGridIncVisible(bool value) { Store(minorGridIncVisible_, value); }
+    TColor GridIncColor() const { return gridIncColor_; }
+    void SetGridIncColor(TColor value) { Store(gridIncColor_, value); }
+    TColor MinorGridIncColor() const { return minorGridIncColor_; }
+    void SetMinorGridIncColor(TColor value) { Store(minorGridIncColor_, value); }
+    TAxisDrawLabelEvent OnDrawLabel;
+    TAxisOnGetGridInc OnGetGridInc;
+    // Text rectangles of the indicators drawn last; empty when not drawn.
+    TRect GridIncRect() const { return gridIncRect_; }
+    TRect MinorGridIncRect() const { return minorGridIncRect_; }
+    // Paints this axis over the others (the chart's MoveAxisLast).
+    void BringToFront();
+    // The minor tick count in effect at the last drawing (the automatic one when used).
+    int EffectiveMinorTickCount() const { return minorCount_; }
+
     // ---- Positions, valid once the chart has been laid out ----
     int IStartPos() const { return iStart_; }
     int IEndPos() const { return iEnd_; }
@@ -138,7 +202,9 @@ public:
     // Series drawn against this axis (active ones only when asked).
     bool HasSeries(bool activeOnly) const;
 
-    // The text of a value label: the picture format, then the chart's OnGetAxisLabel.
+    // The text of a value label: the picture format, then the chart's OnGetAxisLabel,
+    // OnGetAxisLabelVal and OnGetAxisLabelValue, each seeing the text of the one before.
+    // A label of several lines has them separated by '\n'.
     virtual std::string LabelText(double value) const;
 
     // ---- Steps of the chart's drawing ----
@@ -161,8 +227,27 @@ protected:
     int TickRoom() const;
     // Room of the labels across the axis (LabelsSize, or measured from the tick texts).
     int LabelRoom(TCanvas& canvas) const;
-    void DrawLabel(TCanvas& canvas, int pos, const std::string& text) const;
+    // 90, 180 or 270 as given (any multiple of 360 apart), else 0.
+    static int NormalAngle(int angle);
+    // The block of a label's lines (widest line, line height times lines).
+    static TSize LabelExtent(TCanvas& canvas, std::string_view text);
+    // Draws a label centred on pos unless OnDrawLabel suppresses it.
+    bool DrawLabel(TCanvas& canvas, int pos, std::string text) const;
     void DrawTitle(TCanvas& canvas) const;
+    // The grid-increment indicators (horizontal axes), after ticks and grids.
+    void DrawGridIncs(TCanvas& canvas) const;
+    // Whether the axis shows an indicator (and so may keep a row for it).
+    bool ShowsGridInc() const;
+    bool ShowsMinorGridInc() const;
+    // Labels shown, an indicator drawn and too little room below the labels: the
+    // indicators stay in the label row.
+    bool IndicatorsInLabelRow(TCanvas& canvas) const;
+    template <class T>
+    void Store(T& field, T value) {
+        if (field == value) return;
+        field = value;
+        Changed();
+    }
 
 private:
     friend class TChart;
@@ -193,6 +278,25 @@ private:
     std::vector<std::string> tickTexts_;
     int labelRoom_ = 0;
     int titleRoom_ = 0;
+    int lastLabelRoom_ = 0;  // the label room of the previous layout
+    int minorCount_ = 3;
+
+    bool utmostLabels_ = false;
+    bool nextStepMul2_ = false;
+    bool autoMinorCount_ = false;
+    int minMinorDistance_ = 25;
+    bool roundMinorCount_ = true;
+    int sizeLabelsDownStep_ = 0;
+    int tickIndent_ = 0;
+    bool visibleForce_ = false;
+    bool gridStatic_ = false;
+    bool gridIncVisible_ = false;
+    bool minorGridIncVisible_ = false;
+    TColor gridIncColor_ = clMaroon;
+    TColor minorGridIncColor_ = clNavy;
+    // State of the last drawing, read by the scroll bar's hints.
+    mutable TRect gridIncRect_;
+    mutable TRect minorGridIncRect_;
 };
 
 }  // namespace vx

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/LineClip.h"
+#include "toolkit/GuiHelpers.h"
 
 namespace vx {
 
@@ -12,6 +14,20 @@ TFastLineSeries::TFastLineSeries() {
     // Long signals are drawn from block extremes of their y values; the automatic axes
     // take theirs from the same summary.
     YValues.SetKeepSummary(true);
+}
+
+void TFastLineSeries::SetTransparency(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (transparency_ == percent) return;
+    transparency_ = percent;
+    Repaint();
+}
+
+TColor TFastLineSeries::BlendedColor(TColor c) const {
+    if (transparency_ == 0) return c;
+    const TChart* chart = ParentChart();
+    const TColor back = chart && chart->Color() != clNone ? chart->Color() : clWhite;
+    return BlendColors(c, back, transparency_);
 }
 
 void TFastLineSeries::DrawValues(TCanvas& canvas) {
@@ -24,7 +40,7 @@ void TFastLineSeries::DrawValues(TCanvas& canvas) {
     const int from = std::max(0, first - 1);
     const int to = std::min(last + 1, Count() - 1);
     if (to <= from) return;
-    if (DrawsByColumns(first, last, std::abs(h->IAxisSize()))) {
+    if (Optimization && DrawsByColumns(first, last, std::abs(h->IAxisSize()))) {
         DrawByColumns(canvas, from, to);
     } else {
         DrawByPoints(canvas, from, to);
@@ -44,8 +60,21 @@ void TFastLineSeries::DrawByColumns(TCanvas& canvas, int first, int last) {
     }
     keys_.clear();
     if (HasColors()) {
+        // A column takes the colour of its first point; points past the colour list keep
+        // the last colour of the list.
+        const std::span<const TColor> colors = Colors();
+        const int lastColor = static_cast<int>(colors.size()) - 1;
         keys_.reserve(columns_.size());
-        for (const TPixelColumn& c : columns_) keys_.push_back(PointColor(c.FirstIndex));
+        TColor raw = clNone, blended = clNone;
+        for (const TPixelColumn& c : columns_) {
+            TColor k = colors[static_cast<std::size_t>(std::min(c.FirstIndex, lastColor))];
+            if (k == clDefault) k = SeriesColor();
+            if (k != raw) {
+                raw = k;
+                blended = BlendedColor(k);
+            }
+            keys_.push_back(blended);
+        }
     }
     PlanColumnStrokes(columns_, keys_, points_, runs_);
     // Strokes far outside the plot are cut just beyond it (columns are one pixel apart, so
@@ -53,7 +82,7 @@ void TFastLineSeries::DrawByColumns(TCanvas& canvas, int first, int last) {
     const TRect clip = canvas.ClipRect();
     for (TPoint& p : points_) p.Y = std::clamp(p.Y, clip.Top - 2, clip.Bottom + 1);
     canvas.Pen = Pen;
-    canvas.Pen.Color = LineColor();
+    canvas.Pen.Color = BlendedColor(LineColor());
     for (const TStrokeRun& r : runs_) {
         if (!keys_.empty()) canvas.Pen.Color = keys_[static_cast<std::size_t>(r.Column)];
         canvas.Polyline(std::span<const TPoint>(points_.data() + r.Begin,
@@ -65,8 +94,10 @@ void TFastLineSeries::DrawByPoints(TCanvas& canvas, int first, int last) {
     const TAxisMap xmap = GetHorizAxis()->Map();
     const TAxisMap ymap = GetVertAxis()->Map();
     canvas.Pen = Pen;
-    canvas.Pen.Color = LineColor();
+    canvas.Pen.Color = BlendedColor(LineColor());
     const bool colored = HasColors();
+    const int markCount = static_cast<int>(PointMarks.size());
+    marks_.clear();
     TClippedPolyline line(canvas);
     bool started = false;
     for (int i = first; i <= last; ++i) {
@@ -78,13 +109,16 @@ void TFastLineSeries::DrawByPoints(TCanvas& canvas, int first, int last) {
         }
         const double px = RoundPixel(xmap.ToPixelF(XValues[i]));
         const double py = RoundPixel(ymap.ToPixelF(y));
+        if (i < markCount && PointMarks[static_cast<std::size_t>(i)]) {
+            marks_.push_back({static_cast<int>(px), static_cast<int>(py)});
+        }
         if (!started) {
             line.MoveTo(px, py);
             started = true;
         } else {
             if (colored) {
                 // The line to a point takes the point's colour.
-                const TColor c = PointColor(i);
+                const TColor c = BlendedColor(PointColor(i));
                 if (c != canvas.Pen.Color) {
                     line.Flush();
                     canvas.Pen.Color = c;
@@ -93,6 +127,23 @@ void TFastLineSeries::DrawByPoints(TCanvas& canvas, int first, int last) {
             line.LineTo(px, py);
         }
     }
+    line.Flush();
+    if (marks_.empty()) return;
+    // Circles over the whole line, in the series colour, filled with the chart colour.
+    const TChart* chart = ParentChart();
+    canvas.Pen = TPen{SeriesColor(), 1, psSolid, pmCopy};
+    canvas.Brush = {chart && chart->Color() != clNone ? chart->Color() : clWhite, bsSolid};
+    const TRect clip = canvas.ClipRect();
+    for (const TPoint& p : marks_) {
+        // Far-off points (clamped pixels) would only be clipped away.
+        if (p.X < clip.Left - 3 || p.X > clip.Right + 3 || p.Y < clip.Top - 3 ||
+            p.Y > clip.Bottom + 3) {
+            continue;
+        }
+        canvas.Ellipse(p.X - 3, p.Y - 3, p.X + 3, p.Y + 3);
+    }
+    canvas.Brush.Style = bsClear;
+    marks_.clear();
 }
 
 }  // namespace vx

@@ -15,8 +15,19 @@ public:
     // A column's minimum or maximum closer than this to the column mean is drawn at the
     // mean (value units; 0 = off), so noise below it draws as a thin line.
     double Insignificant = 0;
+    // Draw by pixel columns when the visible points outnumber the pixels.
+    bool Optimization = true;
+    // Marked points get a small circle when the series is drawn point by point; one entry
+    // per point, filled by the owner (empty: no marks; entries past the end: unmarked).
+    std::vector<bool> PointMarks;
 
     TFastLineSeries();
+    // Percent (0..100, larger values are 100) of the chart colour mixed into every line
+    // colour; 100 draws in the chart colour.
+    int Transparency() const { return transparency_; }
+    void SetTransparency(int percent);
+    // The colour c is drawn in after the transparency.
+    TColor BlendedColor(TColor c) const;
     void DrawValues(TCanvas& canvas) override;
     // Whether the points first..last (visible ones) are drawn by pixel columns on an axis of
     // axisPixels: when last - first - 2 > axisPixels.
@@ -33,6 +44,8 @@ private:
     std::vector<int> keys_;
     std::vector<TPoint> points_;
     std::vector<TStrokeRun> runs_;
+    std::vector<TPoint> marks_;  // marked points of a point-by-point drawing
+    int transparency_ = 0;
 };
 
 }  // namespace vx

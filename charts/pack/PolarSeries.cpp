@@ -7,12 +7,20 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartFormat.h"
 #include "charts/pack/LineClip.h"
+#include "toolkit/GuiHelpers.h"
 
 namespace vx {
 
 TPolarSeries::TPolarSeries() {
     CircleLabelsFont.Name = "Arial";
     CircleLabelsFont.Color = clBlack;
+}
+
+void TPolarSeries::SetTransparency(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (transparency_ == percent) return;
+    transparency_ = percent;
+    Repaint();
 }
 
 double TPolarSeries::MinYValue() const {
@@ -126,7 +134,7 @@ void TPolarSeries::DrawValues(TCanvas& canvas) {
         canvas.Brush = {CircleBackColor, CircleBackColor == clNone ? bsClear : bsSolid};
         canvas.Ellipse(circle);
     }
-    if (OnBeforeDrawValues) OnBeforeDrawValues(*this, canvas);
+    if (BeforeDrawValues2) BeforeDrawValues2(*this);
     if (IsFirstPolar()) DrawGrid(canvas);
 
     const int n = Count();
@@ -134,9 +142,12 @@ void TPolarSeries::DrawValues(TCanvas& canvas) {
     if (Pen.Style != psClear) {
         canvas.Pen = Pen;
         canvas.Brush.Style = bsClear;
-        // The line to a point takes its colour when the pen colour is the series marker.
+        // The line to a point takes its colour when the pen colour is the series marker;
+        // the series has no fill, so transparency always applies.
+        const TColor back = chart->Color() != clNone ? chart->Color() : clWhite;
         const auto colorOf = [&](int i) {
-            return Pen.Color == clDefault ? PointColor(i) : Pen.Color;
+            const TColor c = Pen.Color == clDefault ? PointColor(i) : Pen.Color;
+            return transparency_ ? BlendColors(c, back, transparency_) : c;
         };
         const int segments = CloseCircle && n > 2 ? n : n - 1;
         TClippedPolyline line(canvas);

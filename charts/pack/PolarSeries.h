@@ -25,8 +25,11 @@ public:
     TSeriesPointer Pointer;   // off by default
 
     // After the circle background, before the grid and the values: windows draw their
-    // own backgrounds (sectors, reference curves) here.
-    std::function<void(TPolarSeries& series, TCanvas& canvas)> OnBeforeDrawValues;
+    // own backgrounds (sectors, reference curves) here, on the chart's Canvas().
+    std::function<void(TPolarSeries& sender)> BeforeDrawValues2;
+    // Percent (0..100) of the chart colour mixed into the line colours.
+    int Transparency() const { return transparency_; }
+    void SetTransparency(int percent);
 
     bool DrawsOnAxes() const override { return false; }
     // Radii start at zero.
@@ -53,6 +56,7 @@ private:
     int radius_ = 0;
     double rmin_ = 0;
     double rmax_ = 1;
+    int transparency_ = 0;
 };
 
 }  // namespace vx

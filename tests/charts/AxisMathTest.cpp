@@ -210,5 +210,110 @@ TEST(ChartFormat, PictureTable) {
     EXPECT_EQ(FormatFloatPicture("#,##0.###", 1234.5, '.', ","), "1,234.5");
 }
 
+// The room of the labels grows at once and shrinks only in steps of the down step.
+TEST(AxisOptions, LabelRoomHysteresisTable) {
+    struct Case {
+        int previous, size, downStep, expected;
+    } cases[] = {
+        {50, 45, 10, 50},  // less than a step smaller: kept
+        {50, 40, 10, 40},  // a whole step smaller: follows
+        {50, 55, 10, 55},  // larger: follows at once
+        {50, 41, 10, 50},  // 9 smaller: still kept
+        {50, 45, 0, 45},   // no step: always follows
+        {0, 13, 10, 13},   // the first layout
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeepLabelRoom(c.previous, c.size, c.downStep), c.expected)
+            << c.previous << " " << c.size << " " << c.downStep;
+    }
+}
+
+// n major ticks from first to last pixel, aiming at minDistance pixels between minor ticks.
+TEST(AxisOptions, AutomaticMinorTickCountTable) {
+    struct Case {
+        int first, last, ticks, distance, rounded, truncated;
+    } cases[] = {
+        {0, 400, 5, 25, 3, 3},    // d = 80 / 25 = 3.2
+        {0, 470, 5, 25, 4, 3},    // d = 3.76
+        {0, 395, 4, 25, 4, 4},    // d = 3.95: the fraction above 0.9 rounds up either way
+        {400, 0, 5, 25, 3, 3},    // a vertical axis runs from the bottom up
+        {0, 250, 5, 100, 0, 0},   // ticks closer than the distance: no minor ticks
+        {0, 400, 1, 25, -1, -1},  // one tick: nothing to space
+        {0, 400, 5, 0, -1, -1},   // no distance: never divides by zero
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AutoMinorTickCount(c.first, c.last, c.ticks, c.distance, true), c.rounded)
+            << c.first << ".." << c.last << " n " << c.ticks;
+        EXPECT_EQ(AutoMinorTickCount(c.first, c.last, c.ticks, c.distance, false), c.truncated)
+            << c.first << ".." << c.last << " n " << c.ticks;
+    }
+}
+
+TEST(AxisOptions, StaticGridIsAnchoredToTheMinimum) {
+    const std::vector<double> g = StaticGridValues(0.3, 2.0, 0.5);
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_DOUBLE_EQ(g[0], 0.8);
+    EXPECT_DOUBLE_EQ(g[1], 1.3);
+    EXPECT_DOUBLE_EQ(g[2], 1.8);
+    EXPECT_EQ(StaticGridValues(2.0, 0.3, 0.5), g);              // ends in either order
+    EXPECT_EQ(StaticGridValues(0, 1, 0.5).size(), 1u);          // the maximum itself is left out
+    EXPECT_TRUE(StaticGridValues(0.3, 2.0, 0).empty());         // no step, no grid
+    EXPECT_TRUE(StaticGridValues(1, 1, 0.5).empty());           // empty range
+    EXPECT_EQ(StaticGridValues(0, 1e9, 1e-3, 50).size(), 50u);  // bounded
+}
+
+// With a fixed increment 0.3 and too little room the step doubles; without the option it
+// takes the 1-2-5 steps.
+TEST(AxisOptions, FixedIncrementDoublesWhenAsked) {
+    TLabelStepInput in;
+    in.Minimum = 0;
+    in.Maximum = 3;
+    in.AxisPixels = 100;  // a step of 0.3 is 10 pixels
+    in.Increment = 0.3;
+    const auto tried = [&](bool doubling) {
+        std::vector<double> steps;
+        // The third value measured is minimum + step.
+        int call = 0;
+        const double step = CalcLabelStep(
+            in,
+            [&](double v) {
+                if (call++ % 4 == 2) steps.push_back(v);
+                return 50;
+            },
+            LabelNextStep(in.Increment, doubling));
+        steps.push_back(step);
+        return steps;
+    };
+    const std::vector<double> doubled = tried(true);
+    ASSERT_EQ(doubled.size(), 5u);
+    const double expect[] = {0.3, 0.6, 1.2, 2.4, 2.4};
+    for (std::size_t i = 0; i < doubled.size(); ++i) EXPECT_NEAR(doubled[i], expect[i], 1e-12);
+    const std::vector<double> sequence = tried(false);
+    EXPECT_NEAR(sequence.back(), 2, 1e-12);  // 0.3, 0.5, 1, 2
+    EXPECT_FALSE(LabelNextStep(0, true));    // doubling needs a fixed increment
+}
+
+// The widest label is looked for at the outermost multiples of the increment (trunc
+// toward zero) and their inner neighbours.
+TEST(AxisOptions, UtmostLabelsAreTheTruncatedMultiples) {
+    TLabelStepInput in;
+    in.Minimum = -1.75;
+    in.Maximum = 2.9;
+    in.Increment = 0.5;
+    const auto plain = MeasuredLabelValues(in, 0.5);
+    EXPECT_DOUBLE_EQ(plain[0], -1.75);
+    EXPECT_DOUBLE_EQ(plain[1], 2.9);
+    EXPECT_DOUBLE_EQ(plain[2], -1.25);
+    EXPECT_DOUBLE_EQ(plain[3], 2.4);
+    in.UtmostLabels = true;
+    const auto utmost = MeasuredLabelValues(in, 1.0);  // the increment counts, not the step
+    EXPECT_DOUBLE_EQ(utmost[0], -1.5);
+    EXPECT_DOUBLE_EQ(utmost[1], 2.5);
+    EXPECT_DOUBLE_EQ(utmost[2], -1.0);
+    EXPECT_DOUBLE_EQ(utmost[3], 2.0);
+    in.Increment = 0;  // no fixed increment: the ends as usual
+    EXPECT_DOUBLE_EQ(MeasuredLabelValues(in, 1.0)[0], -1.75);
+}
+
 }  // namespace
 }  // namespace vx

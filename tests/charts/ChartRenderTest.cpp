@@ -275,7 +275,7 @@ TEST(ChartRender, PolarPointsOnTheirCircle) {
     polar->Pointer.HorizSize = polar->Pointer.VertSize = 2;
     polar->Pen.Color = clDefault;  // lines in the point colours
     bool before = false;
-    polar->OnBeforeDrawValues = [&](TPolarSeries&, TCanvas&) { before = true; };
+    polar->BeforeDrawValues2 = [&](TPolarSeries&) { before = true; };
     for (int a = 0; a < 360; a += 15) {
         polar->AddXY(a, 5 + 3 * std::cos(a * std::numbers::pi / 90), {}, a < 180 ? clRed : clBlue);
     }
