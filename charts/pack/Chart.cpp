@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace vx {
 
@@ -42,9 +44,17 @@ TChart::TChart(QWidget* parent) : QWidget(parent) {
     for (auto& a : axes_) drawOrder_.push_back(a.get());
     // The chart image covers the whole widget.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Tools see moves without a button held, and Shift, Ctrl and Alt as the keyboard has
+    // them.
+    setMouseTracking(true);
+    InstallKeyboardTracker();
 }
 
 TChart::~TChart() {
+    destroying_ = true;
+    if (toolTimer_) Timers().Stop(toolTimer_);
+    // The list frees the tools still on the chart; they find it being destroyed.
+    tools_.reset();
     // Series first: they refer to the axes.
     for (auto& s : series_) s->chart_ = nullptr;
     series_.clear();
@@ -141,6 +151,7 @@ int TChart::SeriesIndex(const TChartSeries* series) const {
 void TChart::SetColor(TColor value) {
     if (color_ == value) return;
     color_ = value;
+    if (tools_) tools_->ChartEvent(tceColorChanged, {}, 0);
     Invalidate();
 }
 
@@ -294,6 +305,8 @@ void TChart::UpdateImage() {
         image_.Canvas().Backend().Flush();
     }
     dirty_ = false;
+    imageChanged_ = true;
+    toolsInImage_ = false;
 }
 
 const TBitmap& TChart::ChartImage() {
@@ -301,20 +314,138 @@ const TBitmap& TChart::ChartImage() {
     return image_;
 }
 
+// ---- Tool layer ----
+
+void TChart::SetToolList(std::unique_ptr<IChartToolList> list) {
+    std::unique_ptr<IChartToolList> old = std::move(tools_);
+    tools_ = std::move(list);
+}
+
+void TChart::SetOverlaySwitches(bool useOverlay, bool freeOverlay) {
+    // Without an overlay the tools were painted into the chart image, which must then be
+    // drawn clean before an overlay takes them; the other way the tools must be painted
+    // into the image.
+    if (useOverlay && !useOverlay_ && toolsInImage_) dirty_ = true;
+    if (!useOverlay && useOverlay_) overlayDirty_ = true;
+    useOverlay_ = useOverlay;
+    freeOverlay_ = freeOverlay;
+}
+
+void TChart::SetTimers(TTimerService* timers) {
+    if (toolTimer_) {
+        Timers().Stop(toolTimer_);
+        toolTimer_ = 0;
+    }
+    timers_ = timers;
+}
+
+const TBitmap& TChart::ComposeImage() {
+    shown_ = true;
+    const bool imageDirty = imageChanged_;
+    imageChanged_ = false;
+    if (useOverlay_) {
+        if (!overlay_) {
+            overlay_ = std::make_unique<TBitmap>();
+            overlayDirty_ = true;
+        }
+        const int w = image_.Width(), h = image_.Height();
+        if (overlay_->Width() != w || overlay_->Height() != h || imageDirty) overlayDirty_ = true;
+        if (overlay_->Width() != w || overlay_->Height() != h) overlay_->SetSize(w, h);
+        if (overlayDirty_ && w > 0 && h > 0) {
+            // One copy of the unchanged chart image (both are 32-bit images of one size).
+            overlay_->Canvas().Backend().Flush();
+            const TBitmap& image = image_;
+            if (overlay_->BytesPerLine() == image.BytesPerLine()) {
+                std::memcpy(overlay_->ScanLine(0), image.ScanLine(0),
+                            static_cast<std::size_t>(image.BytesPerLine()) * h);
+            } else {
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(overlay_->ScanLine(y), image.ScanLine(y),
+                                static_cast<std::size_t>(w) * 4);
+            }
+            if (tools_) {
+                tools_->Draw(*this, overlay_->Canvas());
+                overlay_->Canvas().Backend().Flush();
+            }
+        }
+        overlayDirty_ = false;
+        return *overlay_;
+    }
+    if (freeOverlay_) overlay_.reset();
+    if ((imageDirty || overlayDirty_) && tools_ && !image_.Empty()) {
+        tools_->Draw(*this, image_.Canvas());
+        image_.Canvas().Backend().Flush();
+        toolsInImage_ = true;
+    }
+    overlayDirty_ = false;
+    return image_;
+}
+
+const TBitmap& TChart::ShownImage() const {
+    return useOverlay_ && overlay_ ? *overlay_ : image_;
+}
+
 void TChart::ShowImage(TCanvas& target) {
-    target.Draw(0, 0, image_);
+    target.Draw(0, 0, ComposeImage());
+}
+
+void TChart::RepaintToolLayer(bool full) {
+    if (painting_ || destroying_) return;
+    painting_ = true;
+    struct TReset {
+        bool& b;
+        ~TReset() { b = false; }
+    } reset{painting_};
+    if (full) {
+        overlayDirty_ = true;
+        // Without an overlay the tools live in the chart image: the chart is drawn again.
+        if (!useOverlay_) dirty_ = true;
+    }
+    if (!shown_) return;
+    // The tool layer is made now; the window takes it at its next paint event.
+    if (BufferedDisplay) {
+        UpdateImage();
+        ComposeImage();
+    }
+    update();
+}
+
+void TChart::StartToolTimer(int ms) {
+    if (destroying_) return;
+    if (toolTimer_) Timers().Stop(toolTimer_);
+    toolTimer_ = Timers().Start(ms, [this] {
+        // Stopped at its first tick: one repaint per request.
+        Timers().Stop(toolTimer_);
+        toolTimer_ = 0;
+        if (tools_) tools_->RequestRepaint();
+    });
+}
+
+void TChart::SetTransientImage(std::shared_ptr<const TBitmap> image) {
+    transient_ = std::move(image);
+    update();
 }
 
 void TChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     TCanvas target(painter);
+    if (transient_) {
+        target.Draw(0, 0, *transient_);
+        return;
+    }
+    const bool nested = painting_;
+    painting_ = true;
     if (BufferedDisplay) {
         UpdateImage();
         ShowImage(target);
     } else {
         Draw(target, {0, 0, width(), height()});
         dirty_ = false;
+        shown_ = true;
+        overlayDirty_ = false;
+        if (tools_) tools_->Draw(*this, target);
     }
+    painting_ = nested;
 }
 
 void TChart::resizeEvent(QResizeEvent* event) {

@@ -2,20 +2,29 @@
 // the layout of the plot rectangle, and the drawing of the whole chart onto any canvas and
 // rectangle (the widget's buffered image, a bitmap, a printer page, a recording for SVG
 // and EMF). The chart has no zoom or panning of its own: scroll bars and axis tools move
-// the axes.
+// the axes, so every press reaches the chart's tools.
+//
+// Tools live in a list the chart owns (ChartToolList.h). The chart routes its mouse, wheel,
+// enter/leave, key and colour input to that list, takes its hint from the tools, and
+// paints them on an overlay copy of the chart image, so that a change of a tool repaints
+// only the tool layer: the unchanged chart image is copied into the overlay, the tools are
+// painted on it and the overlay is shown, without drawing series or axes again.
 #pragma once
 
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/ChartPen.h"
 #include "charts/pack/ChartSeries.h"
+#include "charts/pack/ChartToolList.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Canvas.h"
+#include "toolkit/Timers.h"
 
 namespace vx {
 
@@ -64,6 +73,7 @@ public:
 
     // ---- Look (plain options: call Invalidate after changing them) ----
     TColor Color() const { return color_; }
+    // A change tells the tools (chart event 4) before the chart is drawn again.
     void SetColor(TColor value);
     TColor BackColor = clNone;  // plot area; clNone = the chart colour
     TChartPen Frame;            // outline of the plot rectangle
@@ -113,10 +123,66 @@ public:
     // The canvas being drawn on; nullptr outside Draw.
     TCanvas* Canvas() const { return canvas_; }
 
+    // ---- Tools ----
+    IChartToolList* ToolList() const { return tools_.get(); }
+    // Installs the chart's tool list; a previous one is freed with its tools.
+    void SetToolList(std::unique_ptr<IChartToolList> list);
+    // True while the chart is being destroyed: tools that leave it then ask for nothing.
+    bool Destroying() const { return destroying_; }
+
+    // ---- Tool layer ----
+    // UseOverlay: the image reaches the window through an overlay copy that the tools are
+    // painted on; off, the tools are painted into the chart image itself. FreeOverlay: the
+    // overlay is freed while UseOverlay is off. Both are written by the tool list.
+    bool UseOverlay() const { return useOverlay_; }
+    bool FreeOverlay() const { return freeOverlay_; }
+    void SetOverlaySwitches(bool useOverlay, bool freeOverlay);
+    // The tools must be painted again at the next transfer of the image.
+    bool OverlayDirty() const { return overlayDirty_; }
+    // The image has reached the window at least once; never cleared.
+    bool Shown() const { return shown_; }
+    // True while the chart paints or repaints its tool layer.
+    bool Painting() const { return painting_; }
+    // The overlay, when one exists.
+    const TBitmap* OverlayBitmap() const { return overlay_.get(); }
+    // The tools' request: with full the tools are painted again (without an overlay the
+    // chart is drawn again too); without, the window is refreshed from the images there
+    // are. Ignored while painting; before the first showing it only marks the layer.
+    void RepaintToolLayer(bool full);
+    // One tool-layer repaint ms from now (a running request starts over).
+    void StartToolTimer(int ms);
+    // The image the window shows now: the overlay with the tools, or the chart image.
+    const TBitmap& ShownImage() const;
+    // While set, the window shows this image instead (a tool's rubber band or viewfinder
+    // drawn over a copy of ShownImage); nullptr returns to the chart.
+    void SetTransientImage(std::shared_ptr<const TBitmap> image);
+
+    // ---- Hints ----
+    // The chart's own hint; the hint the window shows follows the tool under the cursor.
+    const std::string& Hint() const { return designHint_; }
+    const std::string& DesignHint() const { return designHint_; }
+    void SetHint(std::string_view text) { designHint_ = text; }
+    bool ShowHint = true;
+
+    // ---- Input services ----
+    // The timers of the tool layer and the tool list; tests set a manual clock before use.
+    TTimerService& Timers() const { return timers_ ? *timers_ : DefaultTimers(); }
+    void SetTimers(TTimerService* timers);
+    // The cursor in client coordinates.
+    TPoint CursorPos() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // Puts the chart image on the window; the chart tools' overlay comes in here.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Puts the chart image on the window through the overlay with the tools.
     virtual void ShowImage(TCanvas& target);
     // Steps of Draw, in order, for charts that add their own.
     virtual void DrawBackground(TCanvas& canvas);
@@ -130,6 +196,11 @@ private:
     bool AxesShown() const;
     void Layout(TCanvas& canvas, const TRect& rect);
     void PlaceAxis(TChartAxis& axis, const TRect& rc) const;
+    // The image to transfer, the tools painted where they must be.
+    const TBitmap& ComposeImage();
+    // A mouse event of the given kind at the cursor, with the keyboard's shift state.
+    void ToolsEventAtCursor(TToolMouseEventKind kind);
+    void ToolsMouseMove(TShiftState shift, int x, int y);
 
     std::vector<std::unique_ptr<TChartAxis>> axes_;
     std::vector<TChartAxis*> drawOrder_;
@@ -141,6 +212,23 @@ private:
     bool dirty_ = true;
     TCanvas* canvas_ = nullptr;
     TBitmap image_;
+    bool imageChanged_ = false;  // drawn again since the last transfer
+    bool toolsInImage_ = false;  // tools were painted into the chart image (no overlay)
+
+    std::unique_ptr<IChartToolList> tools_;
+    bool destroying_ = false;
+    std::unique_ptr<TBitmap> overlay_;
+    // As an empty tool list sets them: no overlay while no tool is visible.
+    bool useOverlay_ = false;
+    bool freeOverlay_ = false;
+    bool overlayDirty_ = false;
+    bool shown_ = false;
+    bool painting_ = false;
+    std::shared_ptr<const TBitmap> transient_;
+    std::string designHint_;
+    TTimerService* timers_ = nullptr;
+    TTimerService::TTimerId toolTimer_ = 0;
+    bool clickArmed_ = false;  // a left press that a release turns into a click
 };
 
 }  // namespace vx
