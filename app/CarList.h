@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,12 +16,14 @@
 #include "app/MainOptions.h"
 #include "app/WindowUnit.h"
 #include "platform/IniFile.h"
-
-class QWidget;
+#include "toolkit/Menus.h"
 
 namespace vx {
 
 class TfmSelectCar;
+
+// The menu painter's tag bit of an item drawn bold.
+inline constexpr std::int32_t kMenuItemBold = 0x4000000;
 
 class TCarListUnit {
 public:
@@ -47,6 +50,17 @@ public:
     // SelectCarNotify. With the window (code & 0x7F): 6 hint and options loaded, 7 hint,
     // 9 SaveCarList, 12 texts. Without it: 6 LoadCarList, 9 SaveCarList.
     void Notify(std::uint8_t code);
+
+    // Fills the oscilloscope's car menu: "&Общее" with the standard firing orders
+    // ("1-3-4-2" bold), a separator, then one item per car (the default car bold). Every
+    // item gets onClick. Clears CarListChanged.
+    void BuildCarMenu(TMenu& menu, const TMenuItem::TClickHandler& onClick);
+    // A clicked item of that menu: a firing order makes the empty car with that order the
+    // current car, a car item that car; then code 8. "&Общее" itself does nothing.
+    void ApplyCarMenuItem(const TMenuItem& item);
+    // The main window's menu painter takes the menu (owner-drawn look); empty until the main
+    // window exists.
+    std::function<void(TMenu& menu)> RegisterMenu;
 
     // Creates the window on first use; true when it exists.
     bool CreateSelectCarForm();
