@@ -94,7 +94,7 @@ std::vector<std::string> TCarListUnit::SectionNames(const std::vector<TCarPrm>& 
         std::string name = base;
         for (int k = 2; used.count(Utf8UpperCase(name)) != 0; ++k) {
             const std::string suffix = " (" + std::to_string(k) + ")";
-            name = CutChars(base, kCarNameLength - suffix.size()) + suffix;
+            name = AsReadBack(CutChars(base, kCarNameLength - suffix.size()) + suffix);
         }
         used.insert(Utf8UpperCase(name));
         names.push_back(name);

@@ -68,6 +68,7 @@ TSpinEdit* MakeSpin(QWidget* parent, const char* name, const TCarFieldRange& ran
     e->setObjectName(name);
     e->SetRange(range.Min, range.Max);
     e->SetInteger(range.Integer);
+    e->setFixedWidth(90);
     return e;
 }
 
@@ -170,6 +171,8 @@ void TfmSelectCar::BuildControls() {
     btOk = button("btOk", &TfmSelectCar::btOkClick);
     btCancel = new QPushButton(this);
     btCancel->setObjectName("btCancel");
+    for (QPushButton* b : {btMoveUp, btMoveDown, btCancel}) b->setAutoDefault(false);
+    btOk->setDefault(true);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     btDef->setFixedWidth(28);
 
