@@ -1,6 +1,7 @@
 #include "toolkit/GuiHelpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -89,15 +90,19 @@ TBGR ColorToBGR(TColor color) {
 
 // ---- Drawing ----
 
-void FillBitmapRectAlpha(const TBitmap24& bitmap, int left, int top, int right, int bottom,
-                         TColor color, TTransparency t) {
-    if (t >= 100 || !bitmap.bits || bitmap.width <= 0 || bitmap.height <= 0) return;
+namespace {
+
+// One arithmetic for 3- and 4-byte pixels (B, G, R first).
+template <int kBytes>
+void FillRectAlphaPixels(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride, int left,
+                         int top, int right, int bottom, TColor color, TTransparency t) {
+    if (t >= 100 || !bits || width <= 0 || height <= 0) return;
     // All four edges clamp to the bitmap's bounds, so a rectangle lying wholly outside it
     // is empty rather than a stripe along the last column or row.
-    left = std::clamp(left, 0, bitmap.width);
-    top = std::clamp(top, 0, bitmap.height);
-    right = std::clamp(right, 0, bitmap.width);
-    bottom = std::clamp(bottom, 0, bitmap.height);
+    left = std::clamp(left, 0, width);
+    top = std::clamp(top, 0, height);
+    right = std::clamp(right, 0, width);
+    bottom = std::clamp(bottom, 0, height);
     if (left == right || top == bottom) return;
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
@@ -110,17 +115,44 @@ void FillBitmapRectAlpha(const TBitmap24& bitmap, int left, int top, int right, 
     const std::uint32_t cb = keep * GetBValue(c) / 100;
     const std::uint32_t cg = keep * GetGValue(c) / 100;
     const std::uint32_t cr = keep * GetRValue(c) / 100;
-    auto blend = [h](std::uint8_t& p, std::uint32_t add) {
-        p = static_cast<std::uint8_t>(std::min<std::uint32_t>(((p * h) >> 16) + add, 255));
+    const auto blend = [h](std::uint32_t p, std::uint32_t add) {
+        return std::min<std::uint32_t>(((p * h) >> 16) + add, 255);
     };
     for (int y = top; y < bottom; ++y) {
-        std::uint8_t* px = bitmap.bits + y * bitmap.stride + 3 * left;
-        for (int x = left; x < right; ++x, px += 3) {
-            blend(px[0], cb);
-            blend(px[1], cg);
-            blend(px[2], cr);
+        std::uint8_t* row = bits + y * stride;
+        if constexpr (kBytes == 4) {
+            // Whole words, so that the loop runs in vector registers.
+            static_assert(std::endian::native == std::endian::little, "B, G, R in the low bytes");
+            auto* px = reinterpret_cast<std::uint32_t*>(row) + left;
+            const int n = right - left;
+            for (int x = 0; x < n; ++x) {
+                const std::uint32_t w = px[x];
+                px[x] = (w & 0xFF000000u) | blend((w >> 16) & 0xFF, cr) << 16 |
+                        blend((w >> 8) & 0xFF, cg) << 8 | blend(w & 0xFF, cb);
+            }
+        } else {
+            std::uint8_t* px = row + kBytes * left;
+            for (int x = left; x < right; ++x, px += kBytes) {
+                px[0] = static_cast<std::uint8_t>(blend(px[0], cb));
+                px[1] = static_cast<std::uint8_t>(blend(px[1], cg));
+                px[2] = static_cast<std::uint8_t>(blend(px[2], cr));
+            }
         }
     }
+}
+
+}  // namespace
+
+void FillBitmapRectAlpha(const TBitmap24& bitmap, int left, int top, int right, int bottom,
+                         TColor color, TTransparency t) {
+    FillRectAlphaPixels<3>(bitmap.bits, bitmap.width, bitmap.height, bitmap.stride, left, top,
+                           right, bottom, color, t);
+}
+
+void FillBitmapRectAlpha32(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride,
+                           int left, int top, int right, int bottom, TColor color,
+                           TTransparency t) {
+    FillRectAlphaPixels<4>(bits, width, height, stride, left, top, right, bottom, color, t);
 }
 
 // ---- Shortcuts ----

@@ -51,6 +51,9 @@ struct TBitmap24 {
 // Blends the colour over the rectangle [left, right) x [top, bottom) with transparency t.
 void FillBitmapRectAlpha(const TBitmap24& bitmap, int left, int top, int right, int bottom,
                          TColor color, TTransparency t);
+// The same on 4-byte pixels (B, G, R and a byte left alone), rows stride bytes apart.
+void FillBitmapRectAlpha32(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride,
+                           int left, int top, int right, int bottom, TColor color, TTransparency t);
 
 // ---- Shortcuts of the chart tools ----
 

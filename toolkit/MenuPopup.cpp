@@ -2,8 +2,8 @@
 // style measures and paints the actions of owner-drawn menus through the items' painters,
 // finding the item through the action the menu is preparing its style option for.
 #include <QAction>
-#include <QBitmap>
 #include <QApplication>
+#include <QBitmap>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -11,6 +11,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
+#include <optional>
 #include <unordered_map>
 
 #include "toolkit/ImageList.h"
@@ -47,9 +48,7 @@ public:
     TQtMenu(TMenu& menu, QWidget* parent) : QMenu(parent), menu_(&menu) {}
 
     bool OwnerDraw() const { return menu_->OwnerDraw(); }
-    void Map(const QAction* action, TMenuItem& item) {
-        refs_[action] = {&item, item.LifeToken()};
-    }
+    void Map(const QAction* action, TMenuItem& item) { refs_[action] = {&item, item.LifeToken()}; }
     TMenuItem* ItemOf(const QAction* action) const {
         auto it = refs_.find(action);
         return it == refs_.end() ? nullptr : it->second.Get();
@@ -94,7 +93,7 @@ public:
                 return {std::max(width, 1), std::max(height, 0)};
             }
         }
-        return QProxyStyle::sizeFromContents(type, Plain(option, widget).get(), size, widget);
+        return QProxyStyle::sizeFromContents(type, TPlain(option, widget).option, size, widget);
     }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -109,7 +108,7 @@ public:
             painter->fillRect(option->rect, ToQColor(clMenu));
             return;
         }
-        QProxyStyle::drawControl(element, Plain(option, widget).get(), painter, widget);
+        QProxyStyle::drawControl(element, TPlain(option, widget).option, painter, widget);
     }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -130,11 +129,14 @@ public:
                     const QWidget* widget) const override {
         if (MenuOf(widget) && MenuOf(widget)->OwnerDraw()) {
             switch (metric) {
-                case PM_MenuPanelWidth: return kPopupFrame;
+                case PM_MenuPanelWidth:
+                    return kPopupFrame;
                 case PM_MenuHMargin:
                 case PM_MenuVMargin:
-                case PM_MenuDesktopFrameWidth: return 0;
-                default: break;
+                case PM_MenuDesktopFrameWidth:
+                    return 0;
+                default:
+                    break;
             }
         }
         return QProxyStyle::pixelMetric(metric, option, widget);
@@ -144,25 +146,30 @@ public:
                   QStyleHintReturn* data) const override {
         switch (hint) {
             // The system highlights disabled items too (their frame has its own colours).
-            case SH_Menu_AllowActiveAndDisabled: return 1;
+            case SH_Menu_AllowActiveAndDisabled:
+                return 1;
             case SH_Menu_FlashTriggeredItem:
-            case SH_Menu_FadeOutOnHide: return 0;
-            default: return QProxyStyle::styleHint(hint, option, widget, data);
+            case SH_Menu_FadeOutOnHide:
+                return 0;
+            default:
+                return QProxyStyle::styleHint(hint, option, widget, data);
         }
     }
 
 private:
-    // The option as the base style expects it: without our action tag.
-    static std::unique_ptr<QStyleOption> Plain(const QStyleOption* option, const QWidget* widget) {
-        if (!option) return nullptr;
-        std::unique_ptr<QStyleOption> copy;
-        if (const auto* m = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
-            copy = std::make_unique<QStyleOptionMenuItem>(*m);
-        else
-            return std::make_unique<QStyleOption>(*option);
-        copy->styleObject = const_cast<QWidget*>(widget);
-        return copy;
-    }
+    // The option as the base style expects it: a menu item's without our action tag.
+    // (Style options have no virtual destructor, so the copy is kept by value.)
+    struct TPlain {
+        std::optional<QStyleOptionMenuItem> item;
+        const QStyleOption* option;
+        TPlain(const QStyleOption* o, const QWidget* widget) : option(o) {
+            if (const auto* m = qstyleoption_cast<const QStyleOptionMenuItem*>(o)) {
+                item.emplace(*m);
+                item->styleObject = const_cast<QWidget*>(widget);
+                option = &*item;
+            }
+        }
+    };
 
     static void DrawItem(TMenuItem& item, const QStyleOptionMenuItem& option, QPainter& painter) {
         const QRect q = option.rect;
@@ -211,6 +218,9 @@ TQtMenu* BuildMenu(TMenu& menu, TMenuItem& parent, QWidget* parentWidget) {
     auto* m = new TQtMenu(menu, parentWidget);
     m->setStyle(MenuStyle());
     m->setSeparatorsCollapsible(false);
+    // A press outside closes the popup and is spent there, as the system's menus do; else
+    // a press on the item that opened it would open it again.
+    m->setAttribute(Qt::WA_NoMouseReplay);
     for (int i = 0; i < parent.Count(); ++i) {
         TMenuItem& item = *parent.Items(i);
         QString text = ToQString(item.Caption());
@@ -261,11 +271,14 @@ QPoint AlignedPoint(QMenu& menu, TPoint p, TPopupAlign align) {
 struct TPopupMenu::TView {
     QPointer<TQtMenu> root;
     std::function<void()> onClosed;
+    // Cleared when the menu is freed, which a modal popup must notice when it returns.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 TPopupMenu::TPopupMenu(QWidget* owner) : TMenu(owner), view_(std::make_unique<TView>()) {}
 
 TPopupMenu::~TPopupMenu() {
+    *view_->alive = false;
     if (view_->root) {
         view_->onClosed = nullptr;
         delete view_->root.data();
@@ -277,14 +290,15 @@ void TPopupMenu::Popup(int x, int y, TPopupAlign align) {
     InstallKeyboardTracker();
     QPointer<TQtMenu> menu = BuildMenu(*this, Items(), nullptr);
     view_->root = menu;
-    QObject::connect(menu, &QMenu::hovered,
-                     [menu](QAction* a) {
-                         if (TMenuItem* item = menu ? ItemOfAction(a) : nullptr) ShowHint(item->Hint);
-                     });
+    QObject::connect(menu, &QMenu::hovered, menu, [menu](QAction* a) {
+        if (TMenuItem* item = menu ? ItemOfAction(a) : nullptr) ShowHint(item->Hint);
+    });
+    const std::shared_ptr<bool> alive = view_->alive;
     QAction* chosen = menu->exec(AlignedPoint(*menu, {x, y}, align));
     TItemRef ref;
-    if (TMenuItem* item = ItemOfAction(chosen)) ref = {item, item->LifeToken()};
+    if (TMenuItem* item = menu ? ItemOfAction(chosen) : nullptr) ref = {item, item->LifeToken()};
     if (menu) menu->deleteLater();
+    if (!*alive) return;  // freed by something that ran meanwhile
     view_->root = nullptr;
     ShowHint({});
     if (TMenuItem* item = ref.Get()) item->Click();
@@ -296,18 +310,20 @@ void TPopupMenu::PopupNonModal(TPoint p, TPopupAlign align, std::function<void()
     QPointer<TQtMenu> menu = BuildMenu(*this, Items(), nullptr);
     view_->root = menu;
     view_->onClosed = std::move(onClosed);
-    QObject::connect(menu, &QMenu::hovered,
-                     [menu](QAction* a) {
-                         if (TMenuItem* item = menu ? ItemOfAction(a) : nullptr) ShowHint(item->Hint);
-                     });
+    QObject::connect(menu, &QMenu::hovered, menu, [menu](QAction* a) {
+        if (TMenuItem* item = menu ? ItemOfAction(a) : nullptr) ShowHint(item->Hint);
+    });
     QObject::connect(menu, &QMenu::triggered, menu, [](QAction* a) {
         TMenuItem* item = ItemOfAction(a);
         if (!item) return;
         // Through the event loop, so that the handler runs after the popup has gone.
         TItemRef ref{item, item->LifeToken()};
-        QMetaObject::invokeMethod(qApp, [ref] {
-            if (TMenuItem* i = ref.Get()) i->Click();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [ref] {
+                if (TMenuItem* i = ref.Get()) i->Click();
+            },
+            Qt::QueuedConnection);
     });
     TView* view = view_.get();
     QObject::connect(menu, &QMenu::aboutToHide, menu, [view, menu] {

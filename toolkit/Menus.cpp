@@ -184,8 +184,8 @@ TMenu::TMenu(QWidget* owner)
     if (owner) {
         auto* anchor = new QObject(owner);
         anchor->setObjectName(kAnchorName);
-        anchor->setProperty(kMenuProperty, QVariant::fromValue<quintptr>(
-                                               reinterpret_cast<quintptr>(this)));
+        anchor->setProperty(kMenuProperty,
+                            QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
         owner_->anchor = anchor;
     }
 }

@@ -25,7 +25,8 @@ std::vector<TMonitor> Monitors() {
     std::vector<TMonitor> list;
     if (!qGuiApp) return list;
     QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary) list.push_back({ToRect(primary->geometry()), ToRect(primary->availableGeometry())});
+    if (primary)
+        list.push_back({ToRect(primary->geometry()), ToRect(primary->availableGeometry())});
     for (QScreen* s : QGuiApplication::screens())
         if (s != primary) list.push_back({ToRect(s->geometry()), ToRect(s->availableGeometry())});
     return list;

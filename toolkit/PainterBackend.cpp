@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "toolkit/GuiHelpers.h"
 #include "toolkit/Bitmap.h"
+#include "toolkit/GuiHelpers.h"
 #include "toolkit/LineRaster.h"
 #include "toolkit/QtBridge.h"
 #include "toolkit/TextMetrics.h"
@@ -253,6 +253,17 @@ public:
         if (!Ready() || blit.Dest.IsEmpty() || blit.Source.IsEmpty()) return;
         const QRect srcRect(blit.Source.Left, blit.Source.Top, blit.Source.Width(),
                             blit.Source.Height());
+        const int dw = blit.Dest.Width(), dh = blit.Dest.Height();
+        QPainter& p = P();
+        if (!blit.Transparent && srcRect.width() == dw && srcRect.height() == dh &&
+            &source.Image() != image_) {
+            // A plain copy (the chart image to the window): no intermediate image.
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.setOpacity(blit.Alpha / 255.0);
+            p.drawImage(QPoint(blit.Dest.Left, blit.Dest.Top), source.Image(), srcRect);
+            p.setOpacity(1.0);
+            return;
+        }
         QImage part = source.Image().copy(srcRect);
         if (blit.Transparent) {
             part = part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -263,14 +274,12 @@ public:
                     if ((line[xx] & 0xFFFFFFu) == key) line[xx] = 0;
             }
         }
-        const int dw = blit.Dest.Width(), dh = blit.Dest.Height();
         if (part.width() != dw || part.height() != dh) {
             if (blit.Stretch == smSmooth)
                 part = part.scaled(dw, dh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             else
                 part = PixelDrop(part, dw, dh);
         }
-        QPainter& p = P();
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setOpacity(blit.Alpha / 255.0);
         p.drawImage(QPoint(blit.Dest.Left, blit.Dest.Top), part);
@@ -292,6 +301,12 @@ public:
         TRect area = IntersectRect(r, {0, 0, img->width(), img->height()});
         if (hasClip_) area = IntersectRect(area, clip_);
         if (area.IsEmpty()) return;
+        if (img->format() == QImage::Format_RGB32) {
+            // In place: the same arithmetic straight on the image's words.
+            vx::FillBitmapRectAlpha32(img->bits(), img->width(), img->height(), img->bytesPerLine(),
+                                      area.Left, area.Top, area.Right, area.Bottom, color, t);
+            return;
+        }
         const int w = area.Width(), h = area.Height();
         const std::ptrdiff_t stride = (3 * w + 3) & ~3;
         std::vector<std::uint8_t> buf(static_cast<std::size_t>(stride) * h);

@@ -57,21 +57,18 @@ public:
     std::function<void(TChartCustomToolEx* sender, TToolChartEventKind kind,
                        const TChartEventObj& obj)>
         OnToolChartEvent;
-    std::function<void(TChartCustomToolEx* sender, TToolMouseEventKind kind,
-                       TMouseButton button, TShiftState shift, int x, int y, int wheelDelta,
-                       bool& handled)>
+    std::function<void(TChartCustomToolEx* sender, TToolMouseEventKind kind, TMouseButton button,
+                       TShiftState shift, int x, int y, int wheelDelta, bool& handled)>
         OnToolMouseEvent;
-    std::function<void(TChartCustomToolEx* sender, int x, int y, std::string& text,
-                       bool& handled)>
+    std::function<void(TChartCustomToolEx* sender, int x, int y, std::string& text, bool& handled)>
         OnToolGetHint;
-    std::function<void(TChartCustomToolEx* sender, TShortCut key, bool& handled)>
-        OnToolShortCut;
+    std::function<void(TChartCustomToolEx* sender, TShortCut key, bool& handled)> OnToolShortCut;
     std::function<void(TChart& chart, TCanvas& canvas)> OnToolDraw;
 
     virtual void ChartEvent(TToolChartEventKind kind, const TChartEventObj& obj);
     // A tool that takes the event sets handled; the tools after it then get chart event 3.
-    virtual void MouseEvent(TToolMouseEventKind kind, TMouseButton button, TShiftState shift,
-                            int x, int y, int wheelDelta, bool& handled);
+    virtual void MouseEvent(TToolMouseEventKind kind, TMouseButton button, TShiftState shift, int x,
+                            int y, int wheelDelta, bool& handled);
     // text arrives holding the chart's own hint; a tool that has a hint for the position
     // replaces it and sets handled.
     virtual void GetHint(int x, int y, std::string& text, bool& handled);

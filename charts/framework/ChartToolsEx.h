@@ -51,12 +51,12 @@ public:
     // the catch-up repaint of SetAutoRepaint.
     bool AutoRepaint = true;
     bool RepaintPending = false;
-    bool KeysEnabled = true;        // the chart passes its keys to the list
-    bool ShortCutsEnabled = true;   // keys other than Esc reach the tools only when registered
-    bool SkipMouseEvent = false;    // the next mouse event is dropped
-    int HoldTime = 0;               // ms the buttons have been held, in steps of 100
-    TPoint DownPos;                 // cursor at the last press, client coordinates
-    std::uint8_t HeldButtons = 0;   // bit b: button b pressed over the chart, not released
+    bool KeysEnabled = true;       // the chart passes its keys to the list
+    bool ShortCutsEnabled = true;  // keys other than Esc reach the tools only when registered
+    bool SkipMouseEvent = false;   // the next mouse event is dropped
+    int HoldTime = 0;              // ms the buttons have been held, in steps of 100
+    TPoint DownPos;                // cursor at the last press, client coordinates
+    std::uint8_t HeldButtons = 0;  // bit b: button b pressed over the chart, not released
 
     // Off: a batch of tool changes is held back (a pending repaint is dropped); on: one
     // repaint when any was asked for meanwhile.
@@ -69,12 +69,11 @@ public:
     void SetBufferedAuto(bool value);
 
     // ---- Dispatch ----
-    void MouseEvent(TToolMouseEventKind kind, TMouseButton button, TShiftState shift, int x,
-                    int y, int wheelDelta) override;
+    void MouseEvent(TToolMouseEventKind kind, TMouseButton button, TShiftState shift, int x, int y,
+                    int wheelDelta) override;
     void GetHint(int x, int y, std::string& text) override;
     bool ShortCut(TShortCut key) override;
-    void ChartEvent(TToolChartEventKind kind, const TChartEventObj& obj,
-                    int firstIndex) override;
+    void ChartEvent(TToolChartEventKind kind, const TChartEventObj& obj, int firstIndex) override;
     void Draw(TChart& chart, TCanvas& canvas) override;
     bool TakesKeys() const override { return KeysEnabled; }
     void RequestRepaint() override;

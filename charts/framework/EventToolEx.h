@@ -15,8 +15,7 @@ class TChart;
 
 class TEventToolEx {
 public:
-    std::function<void(TEventToolEx* sender, TToolChartEventKind kind,
-                       const TChartEventObj& obj)>
+    std::function<void(TEventToolEx* sender, TToolChartEventKind kind, const TChartEventObj& obj)>
         OnChartEvent;
     std::function<void(TEventToolEx* sender, TToolMouseEventKind kind, TMouseButton button,
                        TShiftState shift, int x, int y, int wheelDelta, bool& handled)>

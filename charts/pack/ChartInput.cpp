@@ -87,8 +87,8 @@ void TChart::wheelEvent(QWheelEvent* e) {
     const int delta = e->angleDelta().y();
     if (tools_ && delta != 0) {
         const QPoint g = e->globalPosition().toPoint();
-        const TShiftState shift = ShiftStateOf(static_cast<int>(e->modifiers()),
-                                               static_cast<int>(e->buttons()), false);
+        const TShiftState shift =
+            ShiftStateOf(static_cast<int>(e->modifiers()), static_cast<int>(e->buttons()), false);
         tools_->MouseEvent(tmeWheel, mbMiddle, shift, g.x(), g.y(), delta);
     }
     e->accept();

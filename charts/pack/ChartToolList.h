@@ -28,7 +28,7 @@ inline constexpr TToolMouseEventKind tmeHold = 8;   // every 100 ms while a butt
 
 // Chart event kinds.
 using TToolChartEventKind = std::uint8_t;
-inline constexpr TToolChartEventKind tceRubberBand = 1;   // a tool is about to draw on the window
+inline constexpr TToolChartEventKind tceRubberBand = 1;    // a tool is about to draw on the window
 inline constexpr TToolChartEventKind tceRestoreImage = 2;  // its saved image goes back
 inline constexpr TToolChartEventKind tceMouseTaken = 3;    // a tool nearer the head took the mouse
 inline constexpr TToolChartEventKind tceColorChanged = 4;
@@ -44,8 +44,8 @@ struct TChartEventObj {
 class IChartToolList {
 public:
     virtual ~IChartToolList() = default;
-    virtual void MouseEvent(TToolMouseEventKind kind, TMouseButton button, TShiftState shift,
-                            int x, int y, int wheelDelta) = 0;
+    virtual void MouseEvent(TToolMouseEventKind kind, TMouseButton button, TShiftState shift, int x,
+                            int y, int wheelDelta) = 0;
     // text arrives as the chart's own hint; a tool under (x, y) may replace it.
     virtual void GetHint(int x, int y, std::string& text) = 0;
     // True when a tool took the key.

@@ -32,8 +32,8 @@ TColor FromRgb32Test(QRgb p) {
 
 // Every mouse event in full: "kind button shift x,y delta".
 TLog* gInput = nullptr;
-void LogInput(TChartCustomToolEx*, TToolMouseEventKind kind, TMouseButton button,
-              TShiftState shift, int x, int y, int delta, bool&) {
+void LogInput(TChartCustomToolEx*, TToolMouseEventKind kind, TMouseButton button, TShiftState shift,
+              int x, int y, int delta, bool&) {
     if (kind == tmeMove || kind == tmeHold) return;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%d b%d s%02X %d,%d %d", kind, button, shift, x, y, delta);
@@ -52,8 +52,8 @@ TEST(ChartInput, RealInputBecomesToolEvents) {
     QTest::mouseMove(f.chart.get(), QPoint(20, 30));  // the cursor, for the events that read it
     const QPoint g = f.chart->mapToGlobal(QPoint(20, 30));
     const auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
-        QWheelEvent e(QPointF(20, 30), QPointF(g), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      mods, Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(20, 30), QPointF(g), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
         QApplication::sendEvent(f.chart.get(), &e);
     };
     char wheelUp[64], wheelDown[64];
@@ -67,10 +67,14 @@ TEST(ChartInput, RealInputBecomesToolEvents) {
     };
     const Case cases[] = {
         {"left click",
-         [&] { QTest::mouseClick(f.chart.get(), Qt::LeftButton, Qt::ShiftModifier, {20, 30}); },
+         [&] {
+             QTest::mouseClick(f.chart.get(), Qt::LeftButton, Qt::ShiftModifier, {20, 30});
+         },
          {"0 b0 s09 20,30 0", "3 b0 s01 20,30 0", "2 b0 s01 20,30 0"}},
         {"right click: no click event",
-         [&] { QTest::mouseClick(f.chart.get(), Qt::RightButton, {}, {20, 30}); },
+         [&] {
+             QTest::mouseClick(f.chart.get(), Qt::RightButton, {}, {20, 30});
+         },
          {"0 b1 s10 20,30 0", "2 b1 s00 20,30 0"}},
         {"double click",
          [&] {
@@ -78,7 +82,8 @@ TEST(ChartInput, RealInputBecomesToolEvents) {
              QTest::mouseRelease(f.chart.get(), Qt::LeftButton, {}, {20, 30});
          },
          {"4 b0 s00 20,30 0", "0 b0 s48 20,30 0", "2 b0 s00 20,30 0"}},
-        {"wheel", [&] {
+        {"wheel",
+         [&] {
              wheel(120, Qt::ControlModifier);
              wheel(-240, Qt::NoModifier);
          },

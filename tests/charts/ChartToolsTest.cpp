@@ -134,9 +134,9 @@ TEST(ToolPaint, LayersBottomUpAndTailToHeadWithinALayer) {
     TRecordingCanvas canvas(400, 300);
     log.clear();
     f.Tools().Draw(*f.chart, canvas);
-    EXPECT_EQ(log, (TLog{"top:c5", "head10:c5", "tail10:c5", "bottom:c5", "hook:c5",
-                         "bottom:draw", "tail10:draw", "head10:draw", "top:draw", "hook:draw",
-                         "top:c6", "head10:c6", "tail10:c6", "bottom:c6", "hook:c6"}));
+    EXPECT_EQ(log, (TLog{"top:c5", "head10:c5", "tail10:c5", "bottom:c5", "hook:c5", "bottom:draw",
+                         "tail10:draw", "head10:draw", "top:draw", "hook:draw", "top:c6",
+                         "head10:c6", "tail10:c6", "bottom:c6", "hook:c6"}));
 }
 
 // With no tool at all the hook still paints and hears the end of painting, not its start.

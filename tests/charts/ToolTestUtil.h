@@ -72,8 +72,8 @@ inline TChartCustomToolEx* AddProbe(TChart& chart, const std::string& name, TLog
 // A chart-wide hook writing "hook:m0 h1" (kind, Handled), "hook:c6", "hook:draw".
 inline std::unique_ptr<TEventToolEx> InstallHook(TChartToolsEx& list, TLog& log) {
     auto hook = std::make_unique<TEventToolEx>();
-    hook->OnMouseEvent = [&log](TEventToolEx*, TToolMouseEventKind kind, TMouseButton,
-                                TShiftState, int, int, int, bool& handled) {
+    hook->OnMouseEvent = [&log](TEventToolEx*, TToolMouseEventKind kind, TMouseButton, TShiftState,
+                                int, int, int, bool& handled) {
         log.push_back("hook:m" + std::to_string(kind) + (handled ? " h1" : " h0"));
     };
     hook->OnChartEvent = [&log](TEventToolEx*, TToolChartEventKind kind, const TChartEventObj&) {

@@ -37,7 +37,7 @@ TEST(KeyTable, QtKeysToVirtualKeys) {
         {Qt::Key_5, {}, '5'},
         {Qt::Key_Percent, Qt::ShiftModifier, '5'},
         {Qt::Key_A, {}, 'A'},
-        {0x0421, {}, 'C'},  // С of the Russian layout
+        {0x0421, {}, 'C'},           // С of the Russian layout
         {0x0431, {}, VK_OEM_COMMA},  // б
         {Qt::Key_F12, {}, VK_F1 + 11},
         {Qt::Key_Escape, {}, VK_ESCAPE},

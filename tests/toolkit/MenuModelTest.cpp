@@ -14,6 +14,7 @@
 #include "ToolkitTestUtil.h"
 #include "toolkit/Keys.h"
 #include "toolkit/Menus.h"
+#include "toolkit/Monitors.h"
 
 namespace vx {
 namespace {
@@ -110,6 +111,30 @@ TEST(MenuModel, LifetimesAndTheMenusOfAForm) {
     EXPECT_EQ(MenusOwnedBy(form), (std::vector<TMenu*>{&second}));
 }
 
+// The monitor holding a point, else the nearest one; none gives an all-zero monitor.
+TEST(Monitors, NearestMonitor) {
+    const std::vector<TMonitor> desk = {
+        {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+        {{1920, 200, 3200, 1224}, {1920, 200, 3200, 1224}},
+        {{-1024, 0, 0, 768}, {-1024, 0, 0, 740}},
+    };
+    const struct {
+        TPoint p;
+        int monitor;
+    } cases[] = {
+        {{10, 10}, 0}, {{1919, 1079}, 0}, {{1920, 200}, 1},  {{2500, 100}, 1},  // above it
+        {{-5, 10}, 2}, {{-500, 900}, 2},  {{1000, 2000}, 0}, {{5000, 700}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NearestMonitor(desk, c.p), desk[static_cast<std::size_t>(c.monitor)])
+            << c.p.X << "," << c.p.Y;
+    EXPECT_EQ(NearestMonitor({}, {1, 1}), TMonitor{});
+    // The desktop of this run has at least one monitor, and the point on it is on it.
+    const std::vector<TMonitor> real = Monitors();
+    ASSERT_FALSE(real.empty());
+    EXPECT_EQ(MonitorFromPoint(real[0].BoundsRect.TopLeft()), real[0]);
+}
+
 // ---- Popups ----
 
 void SendKey(QWidget* w, int key, Qt::KeyboardModifiers mods = {}) {
@@ -169,7 +194,7 @@ TEST(MenuPopup, OwnerDrawnItemsAreMeasuredAndPaintedByTheirPainter) {
         y += heights[i];
     }
     EXPECT_EQ(shot.Width(), 146);
-    EXPECT_EQ(shot.Pixel(10, 3 + 9), RGB(0, 0, 100));        // the first item, selected
+    EXPECT_EQ(shot.Pixel(10, 3 + 9), RGB(0, 0, 100));  // the first item, selected
     EXPECT_EQ(shot.Pixel(140, 3 + 18 + 4 + 14), RGB(0, 110, 0));
     EXPECT_EQ(shot.Pixel(10, 3 + 18 + 4 + 28 + 20), RGB(0, 120, 0));
     EXPECT_NE(std::find(painter.drawn.begin(), painter.drawn.end(), "item0*"), painter.drawn.end());

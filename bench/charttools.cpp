@@ -1,0 +1,131 @@
+// Tool-layer repaint of a shown 1600 x 900 chart with 8 fast-line signals of 10^5 and 10^7
+// points each and 20 tools filling translucent rectangles: one tool change per iteration
+// (copy of the unchanged chart image into the overlay, the tools painted on it) and the
+// window's paint that shows the overlay, in milliseconds. The chart itself must not be
+// drawn again, so the cost may not grow with the points; `chart_draws` counts drawings of
+// the chart during the timing and must stay 0.
+//
+// Reference in the same run: one copy of the 1600 x 900 chart image into another image.
+// The ratio repaint/copy is added to each repaint row as `vs_copy` and printed again as a
+// table at the end. Run with QT_QPA_PLATFORM=offscreen (set when missing).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/RatioReporter.h"
+#include "charts/framework/ChartToolsEx.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/FastLineSeries.h"
+#include "toolkit/Bitmap.h"
+
+namespace {
+
+constexpr int kSeries = 8;
+constexpr int kTools = 20;
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+
+struct Scene {
+    vx::TChart chart;
+    std::vector<vx::TChartCustomToolEx*> tools;
+    int chartDraws = 0;
+
+    explicit Scene(long n) {
+        chart.resize(kWidth, kHeight);
+        chart.SetColor(vx::RGB(28, 30, 38));
+        chart.BackColor = vx::clBlack;
+        chart.LeftAxis()->SetVisible(false);
+        chart.BottomAxis()->Grid.SmallDots = true;
+        std::vector<double> xs(static_cast<std::size_t>(n));
+        for (long i = 0; i < n; ++i) xs[static_cast<std::size_t>(i)] = i * 1e-6;
+        std::mt19937 rng(5);
+        std::normal_distribution<double> noise(0, 0.05);
+        for (int k = 0; k < kSeries; ++k) {
+            vx::TChartAxis* a = chart.AddCustomAxis();
+            a->InflateChartRect = true;
+            a->SetStartPosition(100.0 * k / kSeries);
+            a->SetEndPosition(100.0 * (k + 1) / kSeries);
+            a->SetMinMax(-1.5, 1.5);
+            std::vector<double> y(static_cast<std::size_t>(n));
+            const double f = (k + 1) * 6.2831853 * 5 / (n * 1e-6);
+            for (long i = 0; i < n; ++i)
+                y[static_cast<std::size_t>(i)] = std::sin(f * i * 1e-6) + noise(rng);
+            auto* s = chart.AddSeries<vx::TFastLineSeries>();
+            s->SetVertAxis(a);
+            s->SetValues(xs, std::move(y));
+        }
+        chart.BottomAxis()->SetMinMax(0, n > 1 ? (n - 1) * 1e-6 : 1);
+        chart.OnAfterDraw = [this](vx::TChart&, vx::TCanvas&) { ++chartDraws; };
+        // Translucent boxes of 240 x 160 spread over the chart, some overlapping.
+        for (int i = 0; i < kTools; ++i) {
+            auto* t = new vx::TChartCustomToolEx;
+            const vx::TRect r = vx::Bounds(40 + (i % 5) * 300, 40 + (i / 5) * 200, 240, 160);
+            const vx::TColor c = vx::RGB(static_cast<std::uint8_t>(40 * i),
+                                         static_cast<std::uint8_t>(255 - 12 * i), 160);
+            t->OnToolDraw = [r, c](vx::TChart&, vx::TCanvas& canvas) {
+                canvas.FillRectAlpha(r, c, 60);
+            };
+            t->SetLayer(static_cast<std::uint8_t>(i % 3));
+            t->SetParentChart(&chart);
+            tools.push_back(t);
+        }
+        chart.show();
+        for (int k = 0; k < 500 && !chart.Shown(); ++k) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            chart.repaint();
+        }
+    }
+};
+
+void BM_Repaint(benchmark::State& state) {
+    Scene scene(state.range(0));
+    if (!scene.chart.Shown() || !scene.chart.UseOverlay()) {
+        state.SkipWithError("chart not shown through the overlay");
+        return;
+    }
+    scene.chartDraws = 0;
+    int i = 0;
+    for (auto _ : state) {
+        scene.tools[static_cast<std::size_t>(i++ % kTools)]->Repaint();
+        scene.chart.repaint();
+    }
+    state.counters["chart_draws"] = scene.chartDraws;
+}
+
+void BM_Copy(benchmark::State& state) {
+    vx::TBitmap from(kWidth, kHeight, vx::clNavy);
+    vx::TBitmap to(kWidth, kHeight);
+    const vx::TBitmap& src = from;
+    for (auto _ : state) {
+        std::memcpy(to.ScanLine(0), src.ScanLine(0),
+                    static_cast<std::size_t>(src.BytesPerLine()) * kHeight);
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    for (long n : {100000L, 10000000L}) {
+        benchmark::RegisterBenchmark("copy", BM_Copy)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("repaint", BM_Repaint)->Arg(n)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    vx::bench::RatioReporter reporter("copy", "repaint", "vs_copy");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable("points/series", 3,
+                        "1600 x 900, 8 fast-line series, 20 translucent tools, ms per "
+                        "tool-layer repaint");
+    benchmark::Shutdown();
+    return 0;
+}
