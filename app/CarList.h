@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,10 +19,8 @@
 
 namespace vx {
 
+class TMenuEx;
 class TfmSelectCar;
-
-// The menu painter's tag bit of an item drawn bold.
-inline constexpr std::int32_t kMenuItemBold = 0x4000000;
 
 class TCarListUnit {
 public:
@@ -58,9 +55,9 @@ public:
     // A clicked item of that menu: a firing order makes the empty car with that order the
     // current car, a car item that car; then code 8. "&Общее" itself does nothing.
     void ApplyCarMenuItem(const TMenuItem& item);
-    // The main window's menu painter takes the menu (owner-drawn look); empty until the main
-    // window exists.
-    std::function<void(TMenu& menu)> RegisterMenu;
+    // The main window's menu painter, which gives the car menu the program's look; nullptr
+    // until the main window exists.
+    TMenuEx* MainMenuPainter = nullptr;
 
     // Creates the window on first use; true when it exists.
     bool CreateSelectCarForm();

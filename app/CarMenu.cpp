@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/CarList.h"
+#include "charts/framework/MenuEx.h"
 
 namespace vx {
 namespace {
@@ -31,14 +32,14 @@ void TCarListUnit::BuildCarMenu(TMenu& menu, const TMenuItem::TClickHandler& onC
     general.Hint = kGeneralHint;
     for (std::string_view order : StandardFiringOrders) {
         TMenuItem& item = general.Add(order, onClick);
-        if (order == kBoldFiringOrder) item.Tag |= kMenuItemBold;
+        if (order == kBoldFiringOrder) item.Tag |= itBold;
     }
     root.Add("-", onClick);
     for (std::size_t i = 0; i < CarList.size(); ++i) {
         TMenuItem& item = root.Add(CaptionOf(CarList[i].Name), onClick);
-        if (static_cast<int>(i) == DefaultCarIndex) item.Tag |= kMenuItemBold;
+        if (static_cast<int>(i) == DefaultCarIndex) item.Tag |= itBold;
     }
-    if (RegisterMenu) RegisterMenu(menu);
+    if (MainMenuPainter != nullptr) MainMenuPainter->SetMenuOwnerDraw(menu, true);
 }
 
 void TCarListUnit::ApplyCarMenuItem(const TMenuItem& item) {

@@ -1,5 +1,5 @@
 // The main window's unit: its receiver of the broadcast (MainNotify), its options
-// (TfmMain.LoadOptions / SaveOptions) and the Dbg keys' unit. The main window itself
+// (TfmMain.LoadOptions / SaveOptions). The main window itself
 // reaches it through TMainWindowHooks; until the window exists the hooks stay empty.
 #pragma once
 
@@ -81,22 +81,6 @@ public:
 private:
     TMainConfig& config_;
     TLanguageCheck language_;
-};
-
-// Section Dbg: the four bounds the debug unit keeps from run to run (read at code 6,
-// written back at code 9, window or not).
-class TDebugUnit final : public TWindowUnit {
-public:
-    explicit TDebugUnit(const TMainConfig& config);
-
-    int Left = 350;
-    int Top = 200;
-    int Height = 507;
-    int Width = 648;
-
-protected:
-    void ReadOptions(const IniFile& ini) override;
-    void WriteOptions(IniFile& ini) const override;
 };
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 #include "analyses/spectrum/SpaUnit.h"
 #include "app/Broadcast.h"
 #include "app/CarList.h"
+#include "app/DebugUnit.h"
 #include "app/MainConfig.h"
 #include "app/MainUnit.h"
 #include "oscilloscope/OscUnit.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "app/CarList.h"
 #include "app/SelectCarModel.h"
+#include "charts/framework/MenuEx.h"
 #include "tests/platform/TempDir.h"
 
 namespace vx {
@@ -180,14 +182,15 @@ TEST_F(CarListTest, CarMenuOffersFiringOrdersThenCarsAndAppliesTheClickedOne) {
     cars.CarList = {Named("Fiat & Co"), Lada()};
     cars.DefaultCarIndex = 1;
     cars.CarListChanged = true;
+    QWidget mainWindow;
+    TMenuEx painter(mainWindow);
+    cars.MainMenuPainter = &painter;
     TPopupMenu menu;
-    int registered = 0;
-    cars.RegisterMenu = [&registered](TMenu&) { ++registered; };
     const auto onClick = [this](TMenuItem& item) { cars.ApplyCarMenuItem(item); };
     cars.BuildCarMenu(menu, onClick);
     cars.BuildCarMenu(menu, onClick);  // built again, not appended
     EXPECT_FALSE(cars.CarListChanged);
-    EXPECT_EQ(registered, 2);
+    EXPECT_TRUE(menu.OwnerDraw());
 
     TMenuItem& root = menu.Items();
     ASSERT_EQ(root.Count(), 4);
@@ -196,12 +199,12 @@ TEST_F(CarListTest, CarMenuOffersFiringOrdersThenCarsAndAppliesTheClickedOne) {
     EXPECT_EQ(general.Hint, "Выберите общие параметры автомобиля");
     ASSERT_EQ(general.Count(), 19);
     for (int i = 0; i < 19; ++i)
-        EXPECT_EQ((general.Items(i)->Tag & kMenuItemBold) != 0,
-                  general.Items(i)->Caption() == "1-3-4-2");
+        EXPECT_EQ((general.Items(i)->Tag & itBold) != 0, general.Items(i)->Caption() == "1-3-4-2");
     EXPECT_TRUE(root.Items(1)->IsLine());
     EXPECT_EQ(root.Items(2)->Caption(), "Fiat && Co");
-    EXPECT_EQ(root.Items(2)->Tag & kMenuItemBold, 0);
-    EXPECT_NE(root.Items(3)->Tag & kMenuItemBold, 0);
+    EXPECT_EQ(root.Items(2)->Tag & itBold, 0);
+    EXPECT_NE(root.Items(3)->Tag & itBold, 0);
+    EXPECT_EQ(general.Items(0)->Painter, &painter);  // in the program's look
 
     general.Click();
     root.Items(1)->Click();
