@@ -18,7 +18,9 @@ std::string WithSlash(std::string_view s) {
     return r;
 }
 
-std::string HomeFolder() {
+}  // namespace
+
+std::string UserHomeFolder() {
     if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') return h;
     // No HOME (a service, a stripped environment): ask the user database.
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -31,8 +33,6 @@ std::string HomeFolder() {
     return {};
 }
 
-}  // namespace
-
 std::string ChooseProgramFolder(std::string_view exeDir, bool exeDirWritable,
                                 std::string_view envHome, std::string_view home) {
     if (!envHome.empty()) return WithSlash(envHome);
@@ -41,11 +41,17 @@ std::string ChooseProgramFolder(std::string_view exeDir, bool exeDirWritable,
     return WithSlash(exeDir);
 }
 
-std::string ExecutableFolder() {
+std::string ExecutablePath() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return {};
-    return WithSlash(exe.parent_path().string());
+    if (ec) return {};
+    return exe.string();
+}
+
+std::string ExecutableFolder() {
+    const std::string exe = ExecutablePath();
+    if (exe.empty()) return {};
+    return WithSlash(std::filesystem::path(exe).parent_path().string());
 }
 
 std::string DetermineProgramFolder() {
@@ -58,7 +64,7 @@ std::string DetermineProgramFolder() {
         if (!ec) envHome = abs.string();
     }
     const bool writable = !exeDir.empty() && DirectoryWritable(exeDir);
-    const std::string folder = ChooseProgramFolder(exeDir, writable, envHome, HomeFolder());
+    const std::string folder = ChooseProgramFolder(exeDir, writable, envHome, UserHomeFolder());
     if (!folder.empty()) ForceDir(folder);
     return folder;
 }

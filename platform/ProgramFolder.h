@@ -17,6 +17,12 @@ inline constexpr const char* kProgramHomeVariable = "VEXTOR4_HOME";
 std::string ChooseProgramFolder(std::string_view exeDir, bool exeDirWritable,
                                 std::string_view envHome, std::string_view home);
 
+// Full path of the running executable (from /proc/self/exe); empty when it cannot be read.
+std::string ExecutablePath();
+
+// The user's home: HOME, else the user database's entry; empty when neither is known.
+std::string UserHomeFolder();
+
 // Folder of the running executable (from /proc/self/exe), with a trailing '/';
 // empty when it cannot be read.
 std::string ExecutableFolder();

@@ -1,5 +1,6 @@
 #include "toolkit/Pictures.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -31,8 +32,23 @@ void RegisterPicture(std::string_view name, TBitmap picture, TPoint hotSpot) {
 }
 
 bool RegisterPicture(std::string_view name, std::span<const std::uint8_t> data, TPoint hotSpot) {
+    // Registered data carries no file name: the format is told by its signature.
+    const auto startsWith = [&data](std::string_view sig) {
+        return data.size() >= sig.size() &&
+               std::equal(sig.begin(), sig.end(), data.begin(),
+                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    };
+    TPictureFormat format;
+    if (startsWith("\x89PNG"))
+        format = TPictureFormat::Png;
+    else if (startsWith("BM"))
+        format = TPictureFormat::Bmp;
+    else if (startsWith("GIF8"))
+        format = TPictureFormat::Gif;
+    else
+        return false;
     TBitmap picture;
-    if (!picture.LoadFromMemory(data, TPictureFormat::Png)) return false;
+    if (!picture.LoadFromMemory(data, format)) return false;
     RegisterPicture(name, std::move(picture), hotSpot);
     return true;
 }
