@@ -45,7 +45,7 @@ int TPacketBatch::WaitFirst(UdpSocket& sock) {
 
 std::chrono::nanoseconds GatherCycle(const TStartTiming& t) {
     if (!(t.PacketPeriod > 0)) return {};
-    const int packets = std::max(t.GapLimit / 4, 1);
+    const int packets = std::max(t.GapLimit / 2, 1);
     const auto period = std::chrono::nanoseconds(std::llround(t.PacketPeriod * 1e9));
     const auto cycle = std::min(period * packets, kMaxGather);
     return cycle >= 2 * period ? cycle : std::chrono::nanoseconds{};

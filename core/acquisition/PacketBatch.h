@@ -47,10 +47,11 @@ private:
     std::uint16_t packetSize_;
 };
 
-// Time the reader lets packets gather between receive rounds: a quarter of the gap
-// limit's packets, at most 2 ms, so that waiting packets stay far below the gap limit and
-// a lost packet is still asked for within a few ms; zero (a round per packet) where
-// fewer than two packets would gather.
+// Time the reader lets packets gather between receive rounds: half the gap limit's
+// packets, at most 2 ms, so that waiting packets stay below the gap limit and a lost
+// packet is still asked for within a few ms; zero (a round per packet) where fewer than
+// two packets would gather. Each round costs a wake-up, which on a virtual machine is
+// most of the reader's processor time.
 std::chrono::nanoseconds GatherCycle(const TStartTiming& t);
 
 }  // namespace vx

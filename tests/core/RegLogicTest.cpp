@@ -204,8 +204,8 @@ TEST(StreamPositions, ScansAndPackets) {
 // ---- the reader's receive rounds ----
 
 // Packets gather between rounds only where they come fast, never for more than 2 ms and
-// never more than a quarter of the gap limit, so that the packets waiting when a loss is
-// seen stay far below the gap limit (116) and a lost packet is asked for within a few ms.
+// never more than half the gap limit, so that the packets waiting when a loss is seen
+// stay below the gap limit (116) and a lost packet is asked for within a few ms.
 TEST(PacketBatch, GatheringStaysFarInsideTheGapRules) {
     struct Case {
         const char* what;
@@ -214,7 +214,7 @@ TEST(PacketBatch, GatheringStaysFarInsideTheGapRules) {
         double packets;  // gathered per round; 0: a round per packet
     };
     const Case cases[] = {
-        {"one channel at 6 MHz", 1, 6e6, 16},
+        {"one channel at 6 MHz: 2 ms", 1, 6e6, 2e-3 / (512 / 6e6)},
         {"one channel at 1 MHz: 2 ms", 1, 1e6, 2e-3 / (512 / 1e6)},
         {"eight channels at 500 kHz: 2 ms", 8, 5e5, 2e-3 / (512 / 4e6)},
         {"one channel at 100 kHz (averaging)", 1, 1e5, 0},
@@ -234,7 +234,7 @@ TEST(PacketBatch, GatheringStaysFarInsideTheGapRules) {
         const double cycle = std::chrono::duration<double>(GatherCycle(t)).count();
         EXPECT_NEAR(cycle / t.PacketPeriod, c.packets, 0.01);
         EXPECT_LE(cycle, 2e-3);
-        EXPECT_LE(cycle / t.PacketPeriod, t.GapLimit / 4 + 1e-9);
+        EXPECT_LE(cycle / t.PacketPeriod, t.GapLimit / 2 + 1e-9);
     }
 }
 
