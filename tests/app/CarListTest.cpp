@@ -16,7 +16,7 @@ namespace {
 
 using test::TempDir;
 
-TCarPrm Lada() {
+TCarPrm Sedan() {
     TCarPrm c = EmptyCar();
     c.Name = "Лада 2107 | 1.5 | 2003";
     c.RpmIdle = 850;
@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(CarListTest, GoldenFileWritesIntegersAlwaysAndFloatsOnlyWhenGiven) {
-    cars.CarList = {Lada(), EmptyCar()};
+    cars.CarList = {Sedan(), EmptyCar()};
     cars.DefaultCarIndex = 0;
     ASSERT_TRUE(cars.SaveCarList());
     EXPECT_EQ(TempDir::ReadBytes(Path("Options/Car.ini")),
@@ -74,7 +74,7 @@ TEST_F(CarListTest, GoldenFileWritesIntegersAlwaysAndFloatsOnlyWhenGiven) {
     TCarListUnit back(config, options, units);
     back.LoadCarList();
     ASSERT_EQ(back.CarList.size(), 2u);
-    EXPECT_TRUE(SameCar(back.CarList[0], Lada()));
+    EXPECT_TRUE(SameCar(back.CarList[0], Sedan()));
     EXPECT_TRUE(SameCar(back.CarList[1], EmptyCar()));
     EXPECT_EQ(back.DefaultCarIndex, 0);
     EXPECT_TRUE(back.CarListChanged);
@@ -83,8 +83,8 @@ TEST_F(CarListTest, GoldenFileWritesIntegersAlwaysAndFloatsOnlyWhenGiven) {
 
 TEST_F(CarListTest, OlderFileAloneGivesCarsWithoutDefaultAndTheNextSaveWritesTheNewOne) {
     const std::string ruler =
-        "[Audi]\nCylinderOrder=1-5-3-6-2-4\nSparkPolar=+-+-+-+-+-+-+-+-\nVvt=300\nDefault=1\n"
-        "[Ford]\nIgnitionType=2\nRpmIdle=800.5\n";
+        "[Estate]\nCylinderOrder=1-5-3-6-2-4\nSparkPolar=+-+-+-+-+-+-+-+-\nVvt=300\nDefault=1\n"
+        "[Coupe]\nIgnitionType=2\nRpmIdle=800.5\n";
     Write("Options/Ruler.ini", ruler);
     cars.LoadCarList();
     ASSERT_EQ(cars.CarList.size(), 2u);
@@ -101,10 +101,10 @@ TEST_F(CarListTest, OlderFileAloneGivesCarsWithoutDefaultAndTheNextSaveWritesThe
     EXPECT_TRUE(std::filesystem::exists(Path("Options/Car.ini")));
     EXPECT_EQ(TempDir::ReadBytes(Path("Options/Ruler.ini")), before);
     // With both present the newer file wins.
-    Write("Options/Car.ini", "[Kia]\n");
+    Write("Options/Car.ini", "[Van]\n");
     cars.LoadCarList();
     ASSERT_EQ(cars.CarList.size(), 1u);
-    EXPECT_EQ(cars.CarList[0].Name, "Kia");
+    EXPECT_EQ(cars.CarList[0].Name, "Van");
 }
 
 TEST_F(CarListTest, EveryCarKeepsASectionOfItsOwn) {
@@ -117,14 +117,14 @@ TEST_F(CarListTest, EveryCarKeepsASectionOfItsOwn) {
         std::string section;
     };
     const std::vector<Case> cases = {
-        {"Ford ] Focus", "Ford ] Focus"},
-        {"[Opel]", "[Opel]"},
-        {"  Lada  ", "Lada"},
-        {"lada", "lada (2)"},
-        {"LADA\r\n", "LADA (3)"},
-        {"Lada (2)", "Lada (2) (2)"},
-        {"Kia ✓", "Kia ?"},  // what cp1251 lacks becomes '?'
-        {"Kia ✗", "Kia ? (2)"},
+        {"Coupe ] Focus", "Coupe ] Focus"},
+        {"[Truck]", "[Truck]"},
+        {"  Sedan  ", "Sedan"},
+        {"sedan", "sedan (2)"},
+        {"SEDAN\r\n", "SEDAN (3)"},
+        {"Sedan (2)", "Sedan (2) (2)"},
+        {"Van ✓", "Van ?"},  // what cp1251 lacks becomes '?'
+        {"Van ✗", "Van ? (2)"},
         {"", ""},
         {"   ", "(2)"},
         {ya, ya},
@@ -147,7 +147,7 @@ TEST_F(CarListTest, EveryCarKeepsASectionOfItsOwn) {
 }
 
 TEST_F(CarListTest, DefaultCarBecomesCurrentWithCodeEight) {
-    cars.CarList = {Named("A"), Lada()};
+    cars.CarList = {Named("A"), Sedan()};
     for (int bad : {-1, 2}) {
         cars.DefaultCarIndex = bad;
         cars.SelectDefaultCar();
@@ -155,7 +155,7 @@ TEST_F(CarListTest, DefaultCarBecomesCurrentWithCodeEight) {
     EXPECT_TRUE(codes.empty());
     cars.DefaultCarIndex = 1;
     cars.SelectDefaultCar();
-    EXPECT_TRUE(SameCar(cars.CurrentCar, Lada()));
+    EXPECT_TRUE(SameCar(cars.CurrentCar, Sedan()));
     EXPECT_EQ(codes, std::vector<std::uint8_t>{ncode::CarChosen});
 }
 
@@ -179,7 +179,7 @@ TEST_F(CarListTest, ReceiverReadsAtSixAndWritesAtNineWindowOrNot) {
 }
 
 TEST_F(CarListTest, CarMenuOffersFiringOrdersThenCarsAndAppliesTheClickedOne) {
-    cars.CarList = {Named("Fiat & Co"), Lada()};
+    cars.CarList = {Named("Pickup & Co"), Sedan()};
     cars.DefaultCarIndex = 1;
     cars.CarListChanged = true;
     QWidget mainWindow;
@@ -201,7 +201,7 @@ TEST_F(CarListTest, CarMenuOffersFiringOrdersThenCarsAndAppliesTheClickedOne) {
     for (int i = 0; i < 19; ++i)
         EXPECT_EQ((general.Items(i)->Tag & itBold) != 0, general.Items(i)->Caption() == "1-3-4-2");
     EXPECT_TRUE(root.Items(1)->IsLine());
-    EXPECT_EQ(root.Items(2)->Caption(), "Fiat && Co");
+    EXPECT_EQ(root.Items(2)->Caption(), "Pickup && Co");
     EXPECT_EQ(root.Items(2)->Tag & itBold, 0);
     EXPECT_NE(root.Items(3)->Tag & itBold, 0);
     EXPECT_EQ(general.Items(0)->Painter, &painter);  // in the program's look
@@ -215,7 +215,7 @@ TEST_F(CarListTest, CarMenuOffersFiringOrdersThenCarsAndAppliesTheClickedOne) {
     expected.CylinderOrder = "1-3-4-2";
     EXPECT_TRUE(SameCar(cars.CurrentCar, expected));
     root.Items(3)->Click();
-    EXPECT_TRUE(SameCar(cars.CurrentCar, Lada()));
+    EXPECT_TRUE(SameCar(cars.CurrentCar, Sedan()));
     EXPECT_EQ(codes, (std::vector<std::uint8_t>{ncode::CarChosen, ncode::CarChosen}));
 }
 
@@ -261,7 +261,7 @@ TEST(SelectCarModel, CopiesDefaultMarkSelectionAndListEdits) {
 }
 
 TEST(SelectCarModel, FieldsShowNothingForValuesNotGivenAndReadBackClamped) {
-    TCarPrm car = Lada();
+    TCarPrm car = Sedan();
     car.RpmIdle = 3000;
     car.SparkAngle = kCarNotGiven;
     car.ToothCount = -1;

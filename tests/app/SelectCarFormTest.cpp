@@ -31,7 +31,7 @@ protected:
         a.RpmIdle = 3000;  // beyond the edit's range
         a.ToothSkip = 2;
         TCarPrm b = EmptyCar();
-        b.Name = "Ford Focus";
+        b.Name = "Coupe Two";
         b.IgnitionType = itDis;
         b.CylinderOrder = "1-3-4-2";
         b.SparkPolar = "+-+-";
@@ -117,8 +117,8 @@ TEST_F(SelectCarForm, EditsACopyWithMouseAndKeysAndHandsItOverOnOk) {
 
     auto* name = Find<QLineEdit>("edCar");
     name->selectAll();
-    QTest::keyClicks(name, "ZAZ 968");
-    EXPECT_EQ(list->item(0)->text(), "ZAZ 968");
+    QTest::keyClicks(name, "Hatch 968");
+    EXPECT_EQ(list->item(0)->text(), "Hatch 968");
     QTest::mouseClick(Find<QPushButton>("btDef"), Qt::LeftButton);
     EXPECT_TRUE(list->item(0)->data(Qt::UserRole + 1).toBool());
     EXPECT_FALSE(list->item(1)->data(Qt::UserRole + 1).toBool());
@@ -132,7 +132,7 @@ TEST_F(SelectCarForm, EditsACopyWithMouseAndKeysAndHandsItOverOnOk) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(codes, std::vector<std::uint8_t>{ncode::CarChosen});
     const TCarPrm& current = cars.CurrentCar;
-    EXPECT_EQ(current.Name, "ZAZ 968");
+    EXPECT_EQ(current.Name, "Hatch 968");
     EXPECT_EQ(current.RpmIdle, 1500);
     EXPECT_EQ(current.IgnitionType, itDis);
     EXPECT_EQ(current.CylinderOrder, "1-3-4-2");
@@ -149,7 +149,7 @@ TEST_F(SelectCarForm, CancelDropsTheEditsAndDeleteAsksFirst) {
     bool answer = false;
     form->ConfirmDelete = [&](const QString& name) {
         ++asked;
-        EXPECT_EQ(name, "Ford Focus");
+        EXPECT_EQ(name, "Coupe Two");
         return answer;
     };
     auto* del = Find<QPushButton>("btDel");
@@ -172,7 +172,7 @@ TEST_F(SelectCarForm, CancelDropsTheEditsAndDeleteAsksFirst) {
     EXPECT_EQ(Find<QListWidget>("lbList")->count(), 0);
     EXPECT_FALSE(Find<QLineEdit>("edCar")->isEnabled());
     QTest::mouseClick(Find<QPushButton>("btOk"), Qt::LeftButton);
-    EXPECT_EQ(cars.CurrentCar.Name, "Ford Focus");
+    EXPECT_EQ(cars.CurrentCar.Name, "Coupe Two");
     EXPECT_TRUE(codes.empty());
     EXPECT_EQ(cars.DefaultCarIndex, -1);
 }
