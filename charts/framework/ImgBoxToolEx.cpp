@@ -1,0 +1,523 @@
+#include "charts/framework/ImgBoxToolEx.h"
+
+#include <QMessageBox>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "charts/framework/ChartToolsEx.h"
+#include "charts/framework/MenuEx.h"
+#include "charts/pack/Chart.h"
+#include "platform/IniFile.h"
+#include "toolkit/GuiHelpers.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr TShortCut kAltLeft = 0x8025, kAltRight = 0x8027, kUp = 0x0026, kDown = 0x0028;
+const TShortCut* const kShortCuts[] = {&kAltLeft, &kAltRight, &kUp, &kDown};
+constexpr std::size_t kRecentMax = 10;
+
+bool SameFileName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool PictureExtension(const fs::path& p) {
+    std::string ext = p.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".bmp" || ext == ".png" || ext == ".gif";
+}
+
+}  // namespace
+
+TColor CornerTransparentColor(const TBitmap& picture) {
+    const int w = std::min(4, picture.Width()), h = std::min(4, picture.Height());
+    TColor colors[16];
+    int counts[16] = {};
+    int n = 0, best = 0;
+    TColor result = clNone;
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            const TColor c = picture.Pixel(x, y);
+            int i = 0;
+            while (i < n && colors[i] != c) ++i;
+            if (i == n) colors[n++] = c;
+            if (++counts[i] > best) {
+                best = counts[i];
+                result = c;
+            }
+        }
+    return result;
+}
+
+TCustomImgBoxToolEx::TCustomImgBoxToolEx(QObject* owner) : TCustomBoxToolEx(owner) {
+    SetConstraints({32, 32, 0, 0});
+    SnapToChartRect = SnapToBounds = SnapToPoint = SnapToRect = false;
+    EnabledShortCut = true;
+    SetShortCutRefs(kShortCuts, 4);
+    picture_.Transparent = scaled_.Transparent = true;
+    SetSize(32, 32);
+}
+
+TCustomImgBoxToolEx::~TCustomImgBoxToolEx() = default;
+
+void TCustomImgBoxToolEx::DoChange() {
+    if (OnChange) OnChange(this);
+}
+
+void TCustomImgBoxToolEx::PictureChanged() {
+    scaled_.TransparentColor = picture_.TransparentColor;
+    scaled_.SetSize(0, 0);
+    if (!picture_.Empty() && !loading_) Changed();
+}
+
+bool TCustomImgBoxToolEx::ReadPicture(const std::string& fileName, TBitmap& out) const {
+    TPictureFormat format;
+    if (!PictureFormatOfFile(fileName, format)) return false;
+    // The reader refuses damaged or oversized pictures by returning false.
+    try {
+        return out.LoadFromFile(fileName) && !out.Empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+void TCustomImgBoxToolEx::ReadTrailer(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in.seekg(-24, std::ios::end)) return;
+    char buf[24];
+    if (!in.read(buf, 24) || std::memcmp(buf, "REF-PTR:", 8) != 0) return;
+    double v[2];
+    for (int k = 0; k < 2; ++k) {
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = (bits << 8) | static_cast<unsigned char>(buf[8 + 8 * k + i]);
+        std::memcpy(&v[k], &bits, 8);
+        if (!(v[k] >= 0.0 && v[k] <= 1.0)) return;  // NaN fails too
+    }
+    const TPoint p = RefPixel();
+    refX_ = v[0];
+    refY_ = v[1];
+    LeftEx = p.X - static_cast<int>(std::lround(Width * refX_));
+    TopEx = p.Y - static_cast<int>(std::lround(Height * refY_));
+}
+
+bool TCustomImgBoxToolEx::LoadImage(const std::string& fileName, bool makeVisible) {
+    loading_ = false;
+    TBitmap read;
+    if (!ReadPicture(fileName, read)) {
+        const std::string caption = "Ошибка чтения";
+        const std::string text = "Не поддерживаемый формат выбранного файла:\r\n" + fileName;
+        if (OnErrorBox)
+            OnErrorBox(caption, text);
+        else
+            QMessageBox::critical(ParentChart() ? ParentChart()->window() : nullptr,
+                                  QString::fromStdString(caption), QString::fromStdString(text));
+        return false;
+    }
+    loading_ = true;
+    picture_ = TBitmap(read.Width(), read.Height());
+    picture_.Canvas().Draw(0, 0, read);
+    picture_.Transparent = true;
+    picture_.TransparentColor = CornerTransparentColor(picture_);
+    PictureChanged();
+    if (refPointVisible_) ReadTrailer(fileName);
+    if (makeVisible && !picture_.Empty()) TChartCustomToolEx::SetVisible(true);
+    DoChange();
+    Changed();
+    loading_ = false;
+    return true;
+}
+
+TPoint TCustomImgBoxToolEx::RefPixel() const {
+    return {LeftEx + static_cast<int>(std::lround(Width * refX_)),
+            TopEx + static_cast<int>(std::lround(Height * refY_))};
+}
+
+void TCustomImgBoxToolEx::SetSmooth(bool value) {
+    if (smooth_ == value) return;
+    smooth_ = value;
+    DoChange();
+    rescale_ = true;
+    if (!picture_.Empty()) Changed();
+}
+
+void TCustomImgBoxToolEx::SetTransparency(int value) {
+    value = std::clamp(value, 0, 100);
+    if (transparency_ == value) return;
+    transparency_ = value;
+    DoChange();
+    if (!picture_.Empty()) Changed();
+}
+
+void TCustomImgBoxToolEx::SetRefPointVisible(bool value) {
+    if (refPointVisible_ == value) return;
+    refPointVisible_ = value;
+    DoChange();
+    Changed();
+}
+
+void TCustomImgBoxToolEx::SetRefPoint(double x, double y) {
+    if (x == refX_ && y == refY_) return;
+    refX_ = std::clamp(x, 0.0, 1.0);
+    refY_ = std::clamp(y, 0.0, 1.0);
+    DoChange();
+    if (refPointVisible_) Changed();
+}
+
+bool TCustomImgBoxToolEx::SetGroupFile(const std::string& fileName) {
+    std::vector<std::string> group = pendingGroup_.empty() ? group_ : pendingGroup_;
+    if (group.empty()) group = {fileName};
+    if (group.size() == 1) {
+        const fs::path self = fs::absolute(fileName);
+        group = {fileName};
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(self.parent_path(), ec)) {
+            if (!e.is_regular_file(ec) || !PictureExtension(e.path())) continue;
+            if (fs::absolute(e.path()) == self) continue;
+            group.push_back(e.path().string());
+        }
+    }
+    int index = 0;
+    for (std::size_t i = 0; i < group.size(); ++i)
+        if (group[i] == fileName) index = static_cast<int>(i);
+    // The group follows only a picture that loaded.
+    if (!LoadImage(fileName, true)) return false;
+    pendingGroup_.clear();
+    group_ = std::move(group);
+    groupIndex_ = index;
+    return true;
+}
+
+namespace {
+int PrevIndex(int index, int count) {
+    return index <= 0 ? count - 1 : std::min(index - 1, count - 1);
+}
+int NextIndex(int index, int count) {
+    return std::clamp(index + 1, 0, count) % count;
+}
+}  // namespace
+
+void TCustomImgBoxToolEx::GoPrev() {
+    const int n = static_cast<int>(group_.size());
+    if (n < 2) return;
+    const int i = PrevIndex(groupIndex_, n);
+    if (i != groupIndex_ && LoadImage(group_[i], false)) groupIndex_ = i;
+}
+
+void TCustomImgBoxToolEx::GoNext() {
+    const int n = static_cast<int>(group_.size());
+    if (n < 2) return;
+    const int i = NextIndex(groupIndex_, n);
+    if (i != groupIndex_ && LoadImage(group_[i], false)) groupIndex_ = i;
+}
+
+void TCustomImgBoxToolEx::DoPrevClick() {
+    if (OnPrevClick)
+        OnPrevClick(this);
+    else
+        GoPrev();
+}
+
+void TCustomImgBoxToolEx::DoNextClick() {
+    if (OnNextClick)
+        OnNextClick(this);
+    else
+        GoNext();
+}
+
+void TCustomImgBoxToolEx::GetGoHint(bool next, std::string& s) const {
+    const int n = static_cast<int>(group_.size());
+    if (n < 2) {
+        s = next ? "Вперед" : "Назад";
+        return;
+    }
+    const int i = next ? NextIndex(groupIndex_, n) : PrevIndex(groupIndex_, n);
+    s = "Перейти к изображению \"" + fs::path(group_[i]).filename().string() + "\" (" +
+        ShortCutToTextEx(next ? kAltRight : kAltLeft) + ")";
+}
+
+void TCustomImgBoxToolEx::AddRecent(const std::string& fileName) {
+    if (!recent_.empty() && SameFileName(recent_.front(), fileName)) return;
+    std::erase_if(recent_, [&](const std::string& f) { return SameFileName(f, fileName); });
+    recent_.insert(recent_.begin(), fileName);
+    if (recent_.size() > kRecentMax) recent_.resize(kRecentMax);
+    if (OnChangeRecentlyt) OnChangeRecentlyt(this);
+}
+
+void TCustomImgBoxToolEx::LoadRecently(const IniFile& ini, const std::string& section) {
+    recent_.clear();
+    const int n = std::min(ini.ReadInteger(section, "Count", 0), static_cast<int>(kRecentMax));
+    for (int i = 0; i < n; ++i) {
+        std::string f = ini.ReadString(section, "File" + std::to_string(i), "");
+        std::error_code ec;
+        if (!f.empty() && fs::exists(f, ec)) recent_.push_back(std::move(f));
+    }
+    if (OnChangeRecentlyt) OnChangeRecentlyt(this);
+}
+
+void TCustomImgBoxToolEx::SaveRecently(IniFile& ini, const std::string& section) const {
+    ini.WriteInteger(section, "Count", static_cast<int>(recent_.size()));
+    for (std::size_t i = 0; i < recent_.size(); ++i)
+        ini.WriteString(section, "File" + std::to_string(i), recent_[i]);
+}
+
+void TCustomImgBoxToolEx::MenuCommand(int index) {
+    switch (index) {
+        case 0: SetRefPointVisible(!refPointVisible_); break;
+        case 1: SetSmooth(!smooth_); break;
+        case 2: SetTransparency(transparency_ + 5); break;
+        case 3: SetTransparency(transparency_ - 5); break;
+        case 10: EnabledMove = !EnabledMove; break;
+        case 11: EnabledSize = !EnabledSize; break;
+        case 12: SetVisible(false); break;
+        default: break;
+    }
+}
+
+int TCustomImgBoxToolEx::ArrowAt(int x, int y) const {
+    const int c = LeftEx + Width, t = TopEx;
+    if (y < t + 4 || y > t + 14) return 0;
+    if (x >= c - 18 && x <= c - 12) return 1;
+    if (x >= c - 10 && x <= c - 4) return 2;
+    return 0;
+}
+
+bool TCustomImgBoxToolEx::RefPointAt(int x, int y) const {
+    const TPoint p = RefPixel();
+    return x >= p.X - 4 && x <= p.X + 5 && y >= p.Y - 4 && y <= p.Y + 5;
+}
+
+void TCustomImgBoxToolEx::SetVisible(bool value) {
+    TCustomBoxToolEx::SetVisible(value);
+    DoChange();
+}
+
+void TCustomImgBoxToolEx::SaveDefaults() {
+    defaults_ = {smooth_, transparency_, refPointVisible_, refX_, refY_};
+    TCustomBoxToolEx::SaveDefaults();
+}
+
+void TCustomImgBoxToolEx::RestoreDefaults() {
+    SetSmooth(defaults_.Smooth);
+    SetTransparency(defaults_.Transparency);
+    SetRefPointVisible(defaults_.RefPointVisible);
+    SetRefPoint(defaults_.RefX, defaults_.RefY);
+    TCustomBoxToolEx::RestoreDefaults();
+}
+
+void TCustomImgBoxToolEx::DoBounding(TRect& rect) {
+    if (DragMode == dmMove) {
+        rect.Left -= Width / 4;
+        rect.Right += Width / 4;
+        rect.Top -= Height / 4;
+        rect.Bottom += Height / 4;
+    }
+    TCustomBoxToolEx::DoBounding(rect);
+}
+
+void TCustomImgBoxToolEx::DoHint(std::string& text, bool& handled) {
+    text =
+        "Всплывающее меню - щелчок правой кнопкой. Переместить / изменить размер - щелчок левой "
+        "кнопкой / над кромкой и не отпуская левою кнопку передвигайте мышь";
+    handled = true;
+    TCustomBoxToolEx::DoHint(text, handled);
+}
+
+void TCustomImgBoxToolEx::MouseEvent(TToolMouseEventKind kind, TMouseButton button,
+                                     TShiftState shift, int x, int y, int wheelDelta,
+                                     bool& handled) {
+    if (!Enabled) return;
+    if (kind == tmeDown) {
+        handled = refDragging_ || arrowPressed_ > 0;
+        if (!handled && button == mbLeft) {
+            if (refPointVisible_ && RefPointAt(x, y)) {
+                const TPoint p = RefPixel();
+                refDragging_ = handled = true;
+                refGrip_ = {p.X - x, p.Y - y};
+            } else if (GroupNavigation() && ArrowAt(x, y) > 0) {
+                arrowPressed_ = ArrowAt(x, y);
+                handled = true;
+            }
+            if (handled) {
+                BringToTop();
+                return;
+            }
+        }
+        if (!handled)
+            TCustomBoxToolEx::MouseEvent(kind, button, shift, x, y, wheelDelta, handled);
+        return;
+    }
+    if (kind == tmeMove && refDragging_) {
+        handled = true;
+        const int gx = std::clamp(x + refGrip_.X, LeftEx + 4, LeftEx + Width - 4);
+        const int gy = std::clamp(y + refGrip_.Y, TopEx + 4, TopEx + Height - 4);
+        refX_ = std::clamp(double(gx - LeftEx) / Width, 0.0, 1.0);
+        refY_ = std::clamp(double(gy - TopEx) / Height, 0.0, 1.0);
+        Repaint();
+        return;
+    }
+    if (kind == tmeMove && arrowPressed_ > 0) {
+        handled = true;
+        return;
+    }
+    if (kind == tmeUp && refDragging_) {
+        handled = true;
+        if (button == mbLeft) {
+            refDragging_ = false;
+            Repaint();
+        }
+        return;
+    }
+    if (kind == tmeUp && arrowPressed_ > 0) {
+        handled = true;
+        if (button == mbLeft) {
+            const int pressed = arrowPressed_;
+            arrowPressed_ = 0;
+            if (ArrowAt(x, y) == pressed) pressed == 1 ? DoPrevClick() : DoNextClick();
+        }
+        return;
+    }
+    TCustomBoxToolEx::MouseEvent(kind, button, shift, x, y, wheelDelta, handled);
+}
+
+void TCustomImgBoxToolEx::GetHint(int x, int y, std::string& text, bool& handled) {
+    if (!Enabled) return;
+    if (refDragging_) {
+        text = "Горизонтальная позиция " + std::to_string(std::lround(Width * refX_)) +
+               " px, вертикальная позиция " + std::to_string(std::lround(Height * refY_)) + " px";
+        handled = true;
+        return;
+    }
+    const int arrow = arrowPressed_ ? arrowPressed_ : (GroupNavigation() ? ArrowAt(x, y) : 0);
+    if (arrow > 0) {
+        GetGoHint(arrow == 2, text);
+        handled = true;
+        const THintEvent& h = arrow == 2 ? OnHintNext : OnHintPrev;
+        if (h) h(this, text);
+        return;
+    }
+    if (refPointVisible_ && RefPointAt(x, y)) {
+        text = "Переместить опорную точку - щелчок левой кнопкой и перетащить не отпуская кнопку";
+        handled = true;
+        return;
+    }
+    TCustomBoxToolEx::GetHint(x, y, text, handled);
+}
+
+void TCustomImgBoxToolEx::ShortCut(TShortCut key, bool& handled) {
+    if (!Enabled) return;
+    if (key == kAltLeft) DoPrevClick();
+    else if (key == kAltRight) DoNextClick();
+    else if (key == kUp) MenuCommand(2);
+    else if (key == kDown) MenuCommand(3);
+    else return;
+    handled = true;
+}
+
+void TCustomImgBoxToolEx::Draw(TChart& chart, TCanvas& canvas) {
+    const bool light = ColorBrightness(chart.Color()) > 128;
+    SetBgColor(light ? clBlack : clWhite);
+    SetRectColor(light ? clBlack : clWhite);
+    SetBgTransparency(light ? 98 : 80);
+    SetRectTransparency(50);
+    TCustomBoxToolEx::Draw(chart, canvas);
+    const TRect& r = BoxRect;
+    if (!picture_.Empty() && Width < 15 * picture_.Width() && Height < 15 * picture_.Height()) {
+        const int w = std::max(0, Width - 2), h = std::max(0, Height - 2);
+        if (scaled_.Width() != w || scaled_.Height() != h || rescale_) {
+            rescale_ = false;
+            scaled_ = TBitmap(w, h);
+            scaled_.Canvas().StretchMode = smooth_ ? smSmooth : smPixelDrop;
+            scaled_.Canvas().CopyRect({0, 0, w, h}, picture_.Canvas(), picture_.BoundsRect());
+            scaled_.Transparent = true;
+            scaled_.TransparentColor = picture_.TransparentColor;
+        }
+        const TRect dest{r.Left + 1, r.Top + 1, r.Left + 1 + w, r.Top + 1 + h};
+        if (transparency_ == 0) {
+            canvas.DrawTransparent(dest, scaled_, scaled_.BoundsRect(), scaled_.TransparentColor);
+        } else if (transparency_ < 100) {
+            // Blend over what is under the box, then leave out the transparent colour.
+            blend_ = TBitmap(w, h);
+            canvas.GrabImage(dest, blend_);
+            blend_.Canvas().DrawAlpha(blend_.BoundsRect(), scaled_, scaled_.BoundsRect(),
+                                      static_cast<std::uint8_t>(
+                                          255 - std::lround(transparency_ * 2.55)));
+            const TColor key = scaled_.TransparentColor;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (scaled_.Pixel(x, y) == key) blend_.SetPixel(x, y, key);
+            canvas.DrawTransparent(dest, blend_, blend_.BoundsRect(), key);
+        }
+    }
+    const TColor penColor = light ? clBlack : clWhite, brushColor = light ? clWhite : clBlack;
+    canvas.Pen = TPen{};
+    canvas.Pen.Color = penColor;
+    canvas.Brush = TBrush{};
+    canvas.Brush.Color = brushColor;
+    if (refPointVisible_) {
+        const TPoint p = RefPixel();
+        if (refDragging_) canvas.Brush.Style = bsClear;
+        canvas.Ellipse(p.X - 4, p.Y - 4, p.X + 5, p.Y + 5);
+        canvas.Brush.Style = bsSolid;
+        const int d[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& v : d) {
+            canvas.MoveTo(p.X + 5 * v[0], p.Y + 5 * v[1]);
+            canvas.LineTo(p.X + 8 * v[0], p.Y + 8 * v[1]);
+        }
+        canvas.SetPixel(p.X, p.Y, penColor);
+    }
+    if (GroupNavigation()) {
+        const int c = LeftEx + Width, t = TopEx;
+        auto arrow = [&](std::initializer_list<TPoint> tri, std::initializer_list<TPoint> frame) {
+            canvas.Brush.Color = penColor;
+            canvas.Pen.Color = penColor;
+            canvas.Polygon(std::span<const TPoint>(tri.begin(), tri.size()));
+            canvas.Pen.Color = brushColor;
+            canvas.Polyline(std::span<const TPoint>(frame.begin(), frame.size()));
+        };
+        arrow({{c - 13, t + 5}, {c - 13, t + 13}, {c - 17, t + 9}},
+              {{c - 12, t + 3}, {c - 12, t + 15}, {c - 18, t + 9}, {c - 12, t + 3}});
+        arrow({{c - 9, t + 5}, {c - 9, t + 13}, {c - 5, t + 9}},
+              {{c - 10, t + 3}, {c - 10, t + 15}, {c - 4, t + 9}, {c - 10, t + 3}});
+    }
+}
+
+void TCustomImgBoxToolEx::UpdateBounds() {
+    TChart* chart = ParentChart();
+    if (!refPointVisible_ || !chart) {
+        TCustomBoxToolEx::UpdateBounds();
+        return;
+    }
+    const TRect plot = chart->ChartRect();
+    const TRect old = StoredChartRect;
+    if (old != plot && old.Right != 0 && old.Bottom != 0 && old.Right > old.Left &&
+        old.Bottom > old.Top) {
+        const int dx = static_cast<int>(std::lround(Width * refX_)) + LeftEx - old.Left;
+        const int dy = static_cast<int>(std::lround(Height * refY_)) + TopEx - old.Top;
+        const double kx = double(plot.Right - plot.Left) / (old.Right - old.Left);
+        const double ky = double(plot.Bottom - plot.Top) / (old.Bottom - old.Top);
+        const int rx = static_cast<int>(std::lround(dx * kx)) + plot.Left;
+        const int ry = static_cast<int>(std::lround(dy * ky)) + plot.Top;
+        int w = static_cast<int>(std::lround(Width * kx));
+        int h = static_cast<int>(std::lround(Height * ky));
+        ConstrainSize(w, h);
+        Width = w;
+        Height = h;
+        LeftEx = rx - static_cast<int>(std::lround(Width * refX_));
+        TopEx = ry - static_cast<int>(std::lround(Height * refY_));
+    }
+    StoredChartRect = plot;
+    StoredBounds = ChartBoundsRect();
+    BoxRect = {LeftEx, TopEx, LeftEx + Width, TopEx + Height};
+}
+
+}  // namespace vx
