@@ -369,6 +369,11 @@ void TCustomImgBoxToolEx::MouseEvent(TToolMouseEventKind kind, TMouseButton butt
         handled = true;
         return;
     }
+    if (kind == tmeMove && DragMode == dmSize && refPointVisible_) {
+        handled = true;
+        AnchoredSize(x, y);
+        return;
+    }
     if (kind == tmeUp && refDragging_) {
         handled = true;
         if (button == mbLeft) {
@@ -387,6 +392,75 @@ void TCustomImgBoxToolEx::MouseEvent(TToolMouseEventKind kind, TMouseButton butt
         return;
     }
     TCustomBoxToolEx::MouseEvent(kind, button, shift, x, y, wheelDelta, handled);
+}
+
+// Sizing around the reference point: its pixel stays while both sides grow or shrink in
+// the same proportion; too close to an edge the plain rule applies.
+void TCustomImgBoxToolEx::AnchoredSize(int x, int y) {
+    TRect bounds = ChartBoundsRect();
+    DoBounding(bounds);
+    x = std::clamp(x + GripOffset.X, bounds.Left, std::max(bounds.Left, bounds.Right));
+    y = std::clamp(y + GripOffset.Y, bounds.Top, std::max(bounds.Top, bounds.Bottom));
+    PrevWidth = Width;
+    PrevHeight = Height;
+    const TPoint p = RefPixel();
+    auto round = [](double v) { return static_cast<int>(std::lround(v)); };
+    auto constrain = [this] {
+        int w = Width, h = Height;
+        ConstrainSize(w, h);
+        Width = w;
+        Height = h;
+    };
+    if (DragEdges & esLeft) {
+        if (p.X >= LeftEx + 4 && refX_ > 0) {
+            const int d = p.X - x;
+            Width = d + round((1 - refX_) / refX_ * d);
+            constrain();
+            LeftEx = p.X - round(Width * refX_);
+        } else {
+            const int right = LeftEx + Width;
+            Width += LeftEx - x;
+            constrain();
+            LeftEx = right - Width;
+        }
+    }
+    if (DragEdges & esTop) {
+        if (p.Y >= TopEx + 4 && refY_ > 0) {
+            const int d = p.Y - y;
+            Height = d + round((1 - refY_) / refY_ * d);
+            constrain();
+            TopEx = p.Y - round(Height * refY_);
+        } else {
+            const int bottom = TopEx + Height;
+            Height += TopEx - y;
+            constrain();
+            TopEx = bottom - Height;
+        }
+    }
+    if (DragEdges & esRight) {
+        if (p.X <= LeftEx + Width - 4 && refX_ < 1) {
+            const int d = x - p.X;
+            Width = d + round(refX_ / (1 - refX_) * d);
+            constrain();
+            LeftEx = p.X - round(Width * refX_);
+        } else {
+            Width = x - LeftEx;
+            constrain();
+        }
+    }
+    if (DragEdges & esBottom) {
+        if (p.Y <= TopEx + Height - 4 && refY_ < 1) {
+            const int d = y - p.Y;
+            Height = d + round(refY_ / (1 - refY_) * d);
+            constrain();
+            TopEx = p.Y - round(Height * refY_);
+        } else {
+            Height = y - TopEx;
+            constrain();
+        }
+    }
+    DoSize();
+    Repaint();
 }
 
 void TCustomImgBoxToolEx::GetHint(int x, int y, std::string& text, bool& handled) {

@@ -92,6 +92,7 @@ private:
     void PictureChanged();
     bool ReadPicture(const std::string& fileName, TBitmap& out) const;
     void ReadTrailer(const std::string& fileName);
+    void AnchoredSize(int x, int y);
 
     TBitmap picture_;
     TBitmap scaled_;

@@ -1,0 +1,360 @@
+// The picture box on small pictures written here: the reference-point trailer, the
+// transparent colour, load failures, the group and recent files, the anchored sizing, the
+// layout glued to the plot, and real mouse drags with screenshots on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "charts/framework/ImgBoxToolEx.h"
+#include "charts/framework/MenuEx.h"
+#include "toolkit/GuiHelpers.h"
+#include "charts/pack/LineSeries.h"
+#include "platform/IniFile.h"
+#include "tests/charts/ChartTestUtil.h"
+#include "tests/charts/ToolTestUtil.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+using tooltest::TChartFixture;
+
+// A fresh folder under the system's temporary folder, removed at the end.
+struct TTempDir {
+    fs::path path;
+    TTempDir() {
+        path = fs::temp_directory_path() /
+               ("imgbox-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TTempDir() { fs::remove_all(path); }
+    std::string File(const std::string& name) const { return (path / name).string(); }
+};
+
+// An 8 x 8 red picture whose two left columns are blue (blue becomes transparent).
+TBitmap RedOnBlue() {
+    TBitmap b(8, 8, clRed);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 2; ++x) b.SetPixel(x, y, clBlue);
+    return b;
+}
+
+std::string WritePicture(const std::string& file, const TBitmap& b = RedOnBlue()) {
+    EXPECT_TRUE(b.SaveToFile(file));
+    return file;
+}
+
+void Append(const std::string& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::app).write(bytes.data(), bytes.size());
+}
+
+std::string Trailer(const char* marker, double x, double y) {
+    std::string t(marker, 8);
+    for (double v : {x, y}) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i) t.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+    }
+    return t;
+}
+
+// A box whose error boxes are only counted.
+struct TBoxFixture {
+    TImgBoxToolEx box;
+    std::vector<std::string> errors;
+    TBoxFixture() {
+        box.OnErrorBox = [this](const std::string& caption, const std::string& text) {
+            errors.push_back(caption + "|" + text);
+        };
+    }
+};
+
+TEST(ImgBox, TrailerMovesTheReferencePointOnlyWhenValid) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct TCase {
+        const char* name;
+        std::string tail;
+        double refX, refY;
+        int left, top;
+    } const cases[] = {
+        {"valid", Trailer("REF-PTR:", 0.25, 0.75), 0.25, 0.75, 110, 70},
+        {"out of range", Trailer("REF-PTR:", 1.5, 0.5), 0.5, 0.5, 100, 80},
+        {"NaN", Trailer("REF-PTR:", nan, 0.5), 0.5, 0.5, 100, 80},
+        {"another marker", Trailer("REF-PNT:", 0.25, 0.75), 0.5, 0.5, 100, 80},
+        {"short", Trailer("REF-PTR:", 0.25, 0.75).substr(0, 20), 0.5, 0.5, 100, 80},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        TBoxFixture f;
+        f.box.SetLeftEx(100);
+        f.box.SetTopEx(80);
+        f.box.SetSize(40, 40);  // reference pixel (120, 100)
+        const std::string file = WritePicture(dir.File("p.png"));
+        Append(file, c.tail);
+        ASSERT_TRUE(f.box.LoadImage(file, false)) << c.name;
+        EXPECT_EQ(f.box.RefX(), c.refX) << c.name;
+        EXPECT_EQ(f.box.RefY(), c.refY) << c.name;
+        EXPECT_EQ(f.box.LeftEx, c.left) << c.name;
+        EXPECT_EQ(f.box.TopEx, c.top) << c.name;
+        EXPECT_EQ(f.box.RefPixel(), (TPoint{120, 100})) << c.name;
+    }
+}
+
+TEST(ImgBox, TrailerIsNotReadWhileTheReferencePointIsHidden) {
+    TTempDir dir;
+    TBoxFixture f;
+    f.box.SetRefPointVisible(false);
+    const std::string file = WritePicture(dir.File("p.bmp"));
+    Append(file, Trailer("REF-PTR:", 0.25, 0.75));
+    ASSERT_TRUE(f.box.LoadImage(file, false));
+    EXPECT_EQ(f.box.RefX(), 0.5);
+}
+
+TEST(ImgBox, TransparentColourComesFromTheCorner) {
+    const TColor a = clRed, b = clGreen, c = clBlue, d = clYellow;
+    struct TCase {
+        const char* name;
+        int w, h;
+        std::vector<TColor> pixels;  // row by row
+        TColor expected;
+    } const cases[] = {
+        {"2 x 2 of four colours: the top-left", 2, 2, {a, b, c, d}, a},
+        {"majority of the corner", 3, 2, {a, b, b, c, b, a}, b},
+        // Column by column a reaches 2 before b does; b's later 2 does not pass it.
+        {"tie: first to reach the count", 2, 2, {a, b, a, b}, a},
+        {"only the 4 x 4 corner counts", 5, 1, {a, b, c, d, d}, a},
+    };
+    for (const auto& t : cases) {
+        TBitmap bmp(t.w, t.h);
+        for (int y = 0; y < t.h; ++y)
+            for (int x = 0; x < t.w; ++x) bmp.SetPixel(x, y, t.pixels[y * t.w + x]);
+        EXPECT_EQ(CornerTransparentColor(bmp), t.expected) << t.name;
+    }
+    TTempDir dir;
+    TBoxFixture f;
+    TBitmap four(2, 2);
+    four.SetPixel(0, 0, a);
+    four.SetPixel(1, 0, b);
+    four.SetPixel(0, 1, c);
+    four.SetPixel(1, 1, d);
+    ASSERT_TRUE(f.box.LoadImage(WritePicture(dir.File("four.png"), four), false));
+    EXPECT_TRUE(f.box.Picture().Transparent);
+    EXPECT_EQ(f.box.Picture().TransparentColor, a);
+}
+
+TEST(ImgBox, FailedLoadShowsTheErrorBoxAndKeepsGroupListAndPicture) {
+    TTempDir dir;
+    TBoxFixture f;
+    const std::string good = WritePicture(dir.File("a.png"));
+    WritePicture(dir.File("b.png"));
+    ASSERT_TRUE(f.box.SetGroupFile(good));
+    f.box.AddRecent(good);
+    ASSERT_EQ(f.box.PictureGroup().size(), 2u);
+
+    const std::string damaged = dir.File("damaged.png");
+    std::ofstream(damaged, std::ios::binary) << "\x89PNG\r\n\x1a\nnot really";
+    const std::string other = dir.File("c.jpg");
+    fs::copy_file(good, other);
+    for (const std::string& bad : {damaged, other, dir.File("missing.gif")}) {
+        f.errors.clear();
+        f.box.SetPictureGroup({bad});
+        EXPECT_FALSE(f.box.SetGroupFile(bad)) << bad;
+        ASSERT_EQ(f.errors.size(), 1u) << bad;
+        EXPECT_EQ(f.errors[0],
+                  "Ошибка чтения|Не поддерживаемый формат выбранного файла:\r\n" + bad);
+        EXPECT_EQ(f.box.PictureGroup().size(), 2u) << bad;
+        EXPECT_EQ(f.box.PictureGroup()[f.box.GroupIndex()], good) << bad;
+        EXPECT_EQ(f.box.RecentList(), std::vector<std::string>{good}) << bad;
+        EXPECT_EQ(f.box.Picture().Width(), 8) << bad;
+    }
+}
+
+TEST(ImgBox, GroupFromTheFolderOrTheChosenFilesAndSteppingWraps) {
+    TTempDir dir;
+    const std::string a = WritePicture(dir.File("a.png"));
+    const std::string b = WritePicture(dir.File("b.bmp"));
+    const std::string c = WritePicture(dir.File("c.PNG"));
+    std::ofstream(dir.File("notes.txt")) << "x";
+    {
+        TBoxFixture f;
+        EXPECT_FALSE(f.box.GroupNavigation());
+        std::string hint;
+        f.box.GetGoHint(true, hint);
+        EXPECT_EQ(hint, "Вперед");
+        ASSERT_TRUE(f.box.SetGroupFile(b));
+        ASSERT_EQ(f.box.PictureGroup().size(), 3u);
+        EXPECT_EQ(f.box.PictureGroup()[0], b);
+        EXPECT_EQ(f.box.GroupIndex(), 0);
+        EXPECT_TRUE(f.box.GroupNavigation());
+        EXPECT_TRUE(f.box.Visible());
+
+        const std::string last = f.box.PictureGroup()[2];
+        f.box.GetGoHint(false, hint);
+        EXPECT_EQ(hint, "Перейти к изображению \"" + fs::path(last).filename().string() + "\" (" +
+                            ShortCutToTextEx(0x8025) + ")");
+        f.box.DoPrevClick();  // wraps to the last
+        EXPECT_EQ(f.box.GroupIndex(), 2);
+        f.box.GoNext();  // wraps to the first
+        EXPECT_EQ(f.box.GroupIndex(), 0);
+        bool handled = false;
+        f.box.ShortCut(0x8027, handled);  // Alt+Right
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(f.box.GroupIndex(), 1);
+    }
+    {
+        TBoxFixture f;
+        f.box.SetPictureGroup({a, c});
+        ASSERT_TRUE(f.box.SetGroupFile(a));
+        EXPECT_EQ(f.box.PictureGroup(), (std::vector<std::string>{a, c}));
+    }
+}
+
+TEST(ImgBox, RecentListKeepsTenAndFiresOnlyOnAChange) {
+    TTempDir dir;
+    TBoxFixture f;
+    int fired = 0;
+    f.box.OnChangeRecentlyt = [&](TCustomBoxToolEx*) { ++fired; };
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) files.push_back(WritePicture(dir.File(std::to_string(i) + ".png")));
+    for (const auto& file : files) f.box.AddRecent(file);
+    EXPECT_EQ(fired, 12);
+    ASSERT_EQ(f.box.RecentList().size(), 10u);
+    EXPECT_EQ(f.box.RecentList().front(), files[11]);
+    EXPECT_EQ(f.box.RecentList().back(), files[2]);
+
+    std::string upper = files[11];
+    for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    f.box.AddRecent(upper);  // the first again, in other case
+    EXPECT_EQ(fired, 12);
+    f.box.AddRecent(files[5]);  // moves to the front, no duplicate
+    EXPECT_EQ(fired, 13);
+    EXPECT_EQ(f.box.RecentList().size(), 10u);
+    EXPECT_EQ(f.box.RecentList()[0], files[5]);
+    EXPECT_EQ(std::count(f.box.RecentList().begin(), f.box.RecentList().end(), files[5]), 1);
+
+    IniFile ini;
+    f.box.SaveRecently(ini, "Pictures");
+    EXPECT_EQ(ini.ReadInteger("Pictures", "Count", 0), 10);
+    fs::remove(files[5]);
+    TBoxFixture g;
+    g.box.LoadRecently(ini, "Pictures");
+    ASSERT_EQ(g.box.RecentList().size(), 9u);
+    EXPECT_EQ(g.box.RecentList()[0], files[11]);
+}
+
+TEST(ImgBox, TransparencyStepsStopAtTheEnds) {
+    struct TCase {
+        int start, command, steps, expected;
+    } const cases[] = {{90, 2, 3, 100}, {10, 3, 3, 0}, {0, 2, 1, 5}, {100, 3, 1, 95}};
+    for (const auto& c : cases) {
+        TBoxFixture f;
+        f.box.SetTransparency(c.start);
+        for (int i = 0; i < c.steps; ++i) f.box.MenuCommand(c.command);
+        EXPECT_EQ(f.box.Transparency(), c.expected) << c.start << " " << c.command;
+    }
+}
+
+// A chart with a falling line and a loaded picture box at (100, 60), 100 x 80.
+struct TPictureChart {
+    TChartFixture f{420, 300};
+    TTempDir dir;
+    TImgBoxToolEx* box = new TImgBoxToolEx;
+    TPictureChart() {
+        auto* line = f.chart->AddSeries<TLineSeries>();
+        line->SetColor(clGreen);
+        for (int i = 0; i <= 100; ++i) line->AddXY(i, std::sin(i * 0.1));
+        box->OnErrorBox = [](const std::string&, const std::string&) { ADD_FAILURE(); };
+        box->SetParentChart(f.chart.get());
+        box->SetLeftEx(100);
+        box->SetTopEx(60);
+        box->SetSize(100, 80);
+    }
+    int RedPixels() {
+        f.chart->repaint();
+        const TBitmap shot = f.chart->ShownImage();
+        int n = 0;
+        for (int y = 0; y < shot.Height(); ++y)
+            for (int x = 0; x < shot.Width(); ++x) n += shot.Pixel(x, y) == clRed;
+        return n;
+    }
+};
+
+TEST(ImgBox, DrawingFollowsTransparencyAndTheSizeLimit) {
+    TPictureChart c;
+    c.box->SetPictureGroup({WritePicture(c.dir.File("a.png")), WritePicture(c.dir.File("b.png"))});
+    ASSERT_TRUE(c.box->SetGroupFile(c.dir.File("a.png")));
+    ASSERT_TRUE(c.f.Show());
+    EXPECT_GT(c.RedPixels(), 98 * 78 / 2);  // opaque: the red three quarters
+    c.box->SetTransparency(50);
+    EXPECT_EQ(c.RedPixels(), 0);  // blended
+    c.box->SetTransparency(100);
+    EXPECT_EQ(c.RedPixels(), 0);
+    c.box->SetTransparency(0);
+    c.box->SetSize(128, 128);  // 16 times the picture
+    EXPECT_EQ(c.RedPixels(), 0);
+    EXPECT_EQ(c.box->ScaledPicture().Width(), 98);  // not rebuilt for the big box
+    // Frame, cross and arrows are still drawn: the reference pixel and an arrow tip.
+    const TBitmap shot = c.f.chart->ShownImage();
+    const TPoint p = c.box->RefPixel();
+    const TColor pen = ColorBrightness(c.f.chart->Color()) > 128 ? clBlack : clWhite;
+    EXPECT_EQ(shot.Pixel(p.X, p.Y), pen);
+    EXPECT_EQ(shot.Pixel(c.box->LeftEx + c.box->Width - 9, c.box->TopEx + 9), pen);
+}
+
+TEST(ImgBox, AnchoredSizingAndChartResizeKeepTheReferencePoint) {
+    TPictureChart c;
+    ASSERT_TRUE(c.box->LoadImage(WritePicture(c.dir.File("a.png")), true));
+    ASSERT_TRUE(c.f.Show());
+    const int right = c.box->LeftEx + c.box->Width - 1;
+    QTest::mousePress(c.f.chart.get(), Qt::LeftButton, Qt::NoModifier, {right, 100});
+    QTest::mouseMove(c.f.chart.get(), {right + 10, 100});
+    QTest::mouseRelease(c.f.chart.get(), Qt::LeftButton, Qt::NoModifier, {right + 10, 100});
+    EXPECT_EQ(c.box->Width, 120);
+    EXPECT_EQ(c.box->LeftEx, 90);
+
+    const TRect plot = c.f.chart->ChartRect();
+    const TPoint ref = c.box->RefPixel();
+    c.f.chart->resize(620, 400);
+    c.f.chart->repaint();
+    const TRect plot2 = c.f.chart->ChartRect();
+    const double kx = double(plot2.Width()) / plot.Width(), ky = double(plot2.Height()) / plot.Height();
+    EXPECT_EQ(c.box->Width, std::lround(120 * kx));
+    EXPECT_EQ(c.box->Height, std::lround(80 * ky));
+    EXPECT_EQ(c.box->RefPixel().X, std::lround((ref.X - plot.Left) * kx) + plot2.Left);
+    EXPECT_EQ(c.box->RefPixel().Y, std::lround((ref.Y - plot.Top) * ky) + plot2.Top);
+}
+
+TEST(ImgBox, MouseDragsTheReferencePointAndClicksAnArrow) {
+    TPictureChart c;
+    c.box->SetPictureGroup({WritePicture(c.dir.File("a.png")), WritePicture(c.dir.File("b.png"))});
+    ASSERT_TRUE(c.box->SetGroupFile(c.dir.File("a.png")));
+    ASSERT_TRUE(c.f.Show());
+    charttest::SaveOutput(c.f.chart->ShownImage(), "img_box_transparency_0.png");
+
+    const TPoint p = c.box->RefPixel();  // (150, 100)
+    QTest::mousePress(c.f.chart.get(), Qt::LeftButton, Qt::NoModifier, {p.X + 1, p.Y + 1});
+    QTest::mouseMove(c.f.chart.get(), {p.X - 24, p.Y + 21});
+    QTest::mouseRelease(c.f.chart.get(), Qt::LeftButton, Qt::NoModifier, {p.X - 24, p.Y + 21});
+    EXPECT_DOUBLE_EQ(c.box->RefX(), 0.25);
+    EXPECT_DOUBLE_EQ(c.box->RefY(), 0.75);
+    EXPECT_EQ(c.box->LeftEx, 100);  // the box stayed
+
+    const int cx = c.box->LeftEx + c.box->Width, ty = c.box->TopEx;
+    QTest::mouseClick(c.f.chart.get(), Qt::LeftButton, Qt::NoModifier, {cx - 7, ty + 9});
+    EXPECT_EQ(c.box->GroupIndex(), 1);
+    EXPECT_EQ(c.box->LeftEx, 100);
+
+    c.box->SetTransparency(50);
+    c.f.chart->repaint();
+    charttest::SaveOutput(c.f.chart->ShownImage(), "img_box_transparency_50.png");
+}
+
+}  // namespace
+}  // namespace vx
