@@ -15,12 +15,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "bench/RatioReporter.h"
 #include "charts/framework/ChartToolsEx.h"
+#include "charts/framework/ImgBoxToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
 #include "toolkit/Bitmap.h"
@@ -99,6 +101,52 @@ void BM_Repaint(benchmark::State& state) {
     state.counters["chart_draws"] = scene.chartDraws;
 }
 
+// A picture box covering the plot at transparency 30, moved one pixel per iteration: the
+// blend runs at every paint, the scaled picture must not be rebuilt (`rebuilds` stays 0).
+void BM_Picture(benchmark::State& state) {
+    Scene scene(state.range(0));
+    if (!scene.chart.Shown() || !scene.chart.UseOverlay()) {
+        state.SkipWithError("chart not shown through the overlay");
+        return;
+    }
+    for (auto* t : scene.tools) t->SetVisible(false);
+    vx::TBitmap pic(400, 225, vx::clWhite);
+    for (int y = 0; y < 225; ++y)
+        for (int x = 0; x < 400; ++x)
+            if ((x / 20 + y / 15) % 3 == 0) pic.SetPixel(x, y, vx::RGB(255, 80, 40));
+    const std::string file =
+        (std::filesystem::temp_directory_path() / "charttools-picture.png").string();
+    pic.SavePngFile(file);
+    auto* box = new vx::TImgBoxToolEx;
+    box->SetParentChart(&scene.chart);
+    const vx::TRect plot = scene.chart.ChartRect();
+    box->SetConstraints({32, 32, 4000, 4000});
+    box->SetLeftEx(plot.Left);
+    box->SetTopEx(plot.Top);
+    box->SetSize(plot.Right - plot.Left + 1, plot.Bottom - plot.Top + 1);
+    box->SetTransparency(30);
+    const bool loaded = box->LoadImage(file, true);
+    std::filesystem::remove(file);
+    if (!loaded) {
+        state.SkipWithError("picture not loaded");
+        return;
+    }
+    scene.chart.repaint();
+    const std::uint8_t* scaled = box->ScaledPicture().ScanLine(0);
+    scene.chartDraws = 0;
+    int rebuilds = 0, i = 0;
+    for (auto _ : state) {
+        box->SetLeftEx(plot.Left + (i++ % 2));
+        scene.chart.repaint();
+        if (box->ScaledPicture().ScanLine(0) != scaled) {
+            ++rebuilds;
+            scaled = box->ScaledPicture().ScanLine(0);
+        }
+    }
+    state.counters["chart_draws"] = scene.chartDraws;
+    state.counters["rebuilds"] = rebuilds;
+}
+
 void BM_Copy(benchmark::State& state) {
     vx::TBitmap from(kWidth, kHeight, vx::clNavy);
     vx::TBitmap to(kWidth, kHeight);
@@ -119,6 +167,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("copy", BM_Copy)->Arg(n)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("repaint", BM_Repaint)->Arg(n)->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("picture", BM_Picture)->Arg(100000)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("copy", "repaint", "vs_copy");

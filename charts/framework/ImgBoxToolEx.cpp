@@ -519,17 +519,30 @@ void TCustomImgBoxToolEx::Draw(TChart& chart, TCanvas& canvas) {
         if (transparency_ == 0) {
             canvas.DrawTransparent(dest, scaled_, scaled_.BoundsRect(), scaled_.TransparentColor);
         } else if (transparency_ < 100) {
-            // Blend over what is under the box, then leave out the transparent colour.
-            blend_ = TBitmap(w, h);
+            // Blend over what is under the box; the transparent colour keeps it.
             canvas.GrabImage(dest, blend_);
-            blend_.Canvas().DrawAlpha(blend_.BoundsRect(), scaled_, scaled_.BoundsRect(),
-                                      static_cast<std::uint8_t>(
-                                          255 - std::lround(transparency_ * 2.55)));
+            if (blend_.Width() != w || blend_.Height() != h) blend_.SetSize(w, h);
+            const unsigned a = 255 - static_cast<unsigned>(std::lround(transparency_ * 2.55));
             const TColor key = scaled_.TransparentColor;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    if (scaled_.Pixel(x, y) == key) blend_.SetPixel(x, y, key);
-            canvas.DrawTransparent(dest, blend_, blend_.BoundsRect(), key);
+            const std::uint8_t kr = key & 0xFF, kg = (key >> 8) & 0xFF, kb = (key >> 16) & 0xFF;
+            for (int y = 0; y < h; ++y) {
+                const std::uint8_t* src = scaled_.ScanLine(y);
+                std::uint8_t* dst = blend_.ScanLine(y);
+                for (int x = 0; x < w; ++x) {
+                    const std::uint8_t* sp = src + 4 * x;
+                    std::uint8_t* dp = dst + 4 * x;
+                    // Pixels of the transparent colour take alpha 0 (branch-free).
+                    const bool keep = sp[0] == kb && sp[1] == kg && sp[2] == kr;
+                    const unsigned al = keep ? 0u : a;
+                    for (int k = 0; k < 3; ++k) {
+                        const unsigned v = sp[k] * al + dp[k] * (255 - al) + 128;
+                        dp[k] = static_cast<std::uint8_t>((v + (v >> 8)) >> 8);  // v / 255
+                    }
+                }
+            }
+            // The transparent pixels already hold what was under them: an opaque copy.
+            blend_.Transparent = false;
+            canvas.Draw(dest.Left, dest.Top, blend_);
         }
     }
     const TColor penColor = light ? clBlack : clWhite, brushColor = light ? clWhite : clBlack;
