@@ -11,6 +11,7 @@
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/MenuEx.h"
 #include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
 #include "platform/IniFile.h"
 #include "toolkit/GuiHelpers.h"
 
@@ -135,6 +136,49 @@ bool TCustomImgBoxToolEx::LoadImage(const std::string& fileName, bool makeVisibl
     Changed();
     loading_ = false;
     return true;
+}
+
+void TCustomImgBoxToolEx::CaptureChart(bool repaint) {
+    TChart* chart = ParentChart();
+    if (!chart) return;
+    const bool autoRepaint = chart->AutoRepaint();
+    chart->SetAutoRepaint(false);
+    std::vector<std::pair<bool, bool>> grids;
+    for (int i = 0; i < chart->AxisCount(); ++i) {
+        TChartAxis* axis = chart->Axis(i);
+        grids.emplace_back(axis->Grid.Visible, axis->MinorGrid.Visible);
+        axis->Grid.Visible = axis->MinorGrid.Visible = false;
+    }
+    TChartCustomToolEx::SetVisible(false);
+    const TRect plot = chart->ChartRect();
+    LeftEx = plot.Left;
+    TopEx = plot.Top;
+    int w = plot.Right - plot.Left + 1, h = plot.Bottom - plot.Top + 1;
+    ConstrainSize(w, h);
+    Width = w;
+    Height = h;
+    refX_ = refY_ = 0.5;
+    picture_ = TBitmap(std::max(0, Width - 2), std::max(0, Height - 2), chart->Color());
+    picture_.Transparent = true;
+    picture_.TransparentColor = chart->Color();
+    PictureChanged();
+    {
+        TBitmap shot(chart->width(), chart->height(), chart->Color());
+        chart->Draw(shot.Canvas(), shot.BoundsRect());
+        shot.Canvas().Backend().Flush();
+        picture_.Canvas().CopyRect(picture_.BoundsRect(), shot.Canvas(),
+                                   {plot.Left + 1, plot.Top + 1, plot.Left + 1 + picture_.Width(),
+                                    plot.Top + 1 + picture_.Height()});
+        picture_.Canvas().Backend().Flush();
+    }
+    for (int i = 0; i < chart->AxisCount(); ++i) {
+        chart->Axis(i)->Grid.Visible = grids[static_cast<std::size_t>(i)].first;
+        chart->Axis(i)->MinorGrid.Visible = grids[static_cast<std::size_t>(i)].second;
+    }
+    chart->SetAutoRepaint(autoRepaint);
+    TChartCustomToolEx::SetVisible(true);
+    DoChange();
+    if (repaint) Changed();
 }
 
 TPoint TCustomImgBoxToolEx::RefPixel() const {

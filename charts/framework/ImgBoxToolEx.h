@@ -38,6 +38,10 @@ public:
     // The reference pixel on the chart.
     TPoint RefPixel() const;
 
+    // The inside of the plot, drawn without grids, becomes the picture; the box covers the
+    // plot. repaint: show the result now.
+    virtual void CaptureChart(bool repaint);
+
     // ---- Group and recent files ----
     // The group of the next SetGroupFile (the files chosen together).
     void SetPictureGroup(std::vector<std::string> files) { pendingGroup_ = std::move(files); }

@@ -13,6 +13,7 @@
 #include "charts/framework/ImgBoxToolEx.h"
 #include "charts/framework/MenuEx.h"
 #include "toolkit/GuiHelpers.h"
+#include "charts/pack/ChartAxis.h"
 #include "charts/pack/LineSeries.h"
 #include "platform/IniFile.h"
 #include "tests/charts/ChartTestUtil.h"
@@ -329,6 +330,34 @@ TEST(ImgBox, AnchoredSizingAndChartResizeKeepTheReferencePoint) {
     EXPECT_EQ(c.box->Height, std::lround(80 * ky));
     EXPECT_EQ(c.box->RefPixel().X, std::lround((ref.X - plot.Left) * kx) + plot2.Left);
     EXPECT_EQ(c.box->RefPixel().Y, std::lround((ref.Y - plot.Top) * ky) + plot2.Top);
+}
+
+TEST(ImgBox, CaptureChartTakesThePlotWithoutGrids) {
+    TPictureChart c;
+    ASSERT_TRUE(c.f.Show());
+    TChartAxis* axis = c.f.chart->BottomAxis();
+    axis->Grid.Color = RGB(255, 0, 255);  // a colour nothing else uses
+    ASSERT_TRUE(axis->Grid.Visible);
+    c.f.chart->Invalidate();
+    c.f.chart->repaint();
+    auto count = [](const TBitmap& b, TColor col) {
+        int n = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) n += b.Pixel(x, y) == col;
+        return n;
+    };
+    ASSERT_GT(count(c.f.chart->ShownImage(), RGB(255, 0, 255)), 0);
+    c.box->CaptureChart(true);
+    const TRect plot = c.f.chart->ChartRect();
+    EXPECT_EQ(c.box->Picture().Width(), plot.Right - plot.Left - 1);
+    EXPECT_EQ(c.box->Picture().Height(), plot.Bottom - plot.Top - 1);
+    EXPECT_EQ(c.box->LeftEx, plot.Left);
+    EXPECT_EQ(c.box->TopEx, plot.Top);
+    EXPECT_EQ(count(c.box->Picture(), RGB(255, 0, 255)), 0);
+    EXPECT_GT(count(c.box->Picture(), clGreen), 0);  // the line is in it
+    EXPECT_TRUE(axis->Grid.Visible);
+    EXPECT_TRUE(c.f.chart->AutoRepaint());
+    EXPECT_TRUE(c.box->Visible());
 }
 
 TEST(ImgBox, MouseDragsTheReferencePointAndClicksAnArrow) {
