@@ -13,6 +13,7 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "platform/IniFile.h"
+#include "toolkit/Menus.h"
 #include "toolkit/GuiHelpers.h"
 
 namespace vx {
@@ -312,6 +313,31 @@ void TCustomImgBoxToolEx::SaveRecently(IniFile& ini, const std::string& section)
     ini.WriteInteger(section, "Count", static_cast<int>(recent_.size()));
     for (std::size_t i = 0; i < recent_.size(); ++i)
         ini.WriteString(section, "File" + std::to_string(i), recent_[i]);
+}
+
+void TCustomImgBoxToolEx::FillFilesMenu(TMenuItem& item, const std::vector<std::string>& files,
+                                        TMenuItemPainter* painter) {
+    item.Clear();
+    const bool isGroup = &files == &group_;
+    const std::vector<std::string> list = files;  // the click works on the list as shown
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        TMenuItem& sub = item.Add("&" + std::to_string(i + 1) + " " + list[i] + "    ");
+        sub.SetRadioItem(true);
+        sub.Tag = 0x01080120;
+        sub.Painter = painter;
+        sub.SetChecked(isGroup && static_cast<int>(i) == groupIndex_);
+        sub.OnClick = [this, list, isGroup, i](TMenuItem&) {
+            FilesMenuClick(list, isGroup, static_cast<int>(i));
+        };
+    }
+}
+
+void TCustomImgBoxToolEx::FilesMenuClick(const std::vector<std::string>& files, bool isGroup,
+                                         int index) {
+    if (index < 0 || index >= static_cast<int>(files.size())) return;
+    const std::string file = files[static_cast<std::size_t>(index)];
+    if (!isGroup) SetPictureGroup({file});
+    if (SetGroupFile(file)) AddRecent(file);
 }
 
 void TCustomImgBoxToolEx::MenuCommand(int index) {

@@ -14,6 +14,8 @@
 namespace vx {
 
 class IniFile;
+class TMenuItem;
+class TMenuItemPainter;
 
 class TCustomImgBoxToolEx : public TCustomBoxToolEx {
 public:
@@ -60,6 +62,13 @@ public:
     void LoadRecently(const IniFile& ini, const std::string& section);
     void SaveRecently(IniFile& ini, const std::string& section) const;
     const std::vector<std::string>& RecentList() const { return recent_; }
+    // Fills item's submenu with one radio item per file ("&1 name"), the shown picture
+    // checked when files is the group; a click opens that file (FilesMenuClick).
+    void FillFilesMenu(TMenuItem& item, const std::vector<std::string>& files,
+                       TMenuItemPainter* painter = nullptr);
+    // The file at index of a list FillFilesMenu filled; a list other than the group
+    // starts a group of its own.
+    void FilesMenuClick(const std::vector<std::string>& files, bool isGroup, int index);
 
     // The popup menu's commands by index (2 and 3 step the transparency by 5).
     void MenuCommand(int index);

@@ -16,6 +16,7 @@
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/LineSeries.h"
 #include "platform/IniFile.h"
+#include "toolkit/Menus.h"
 #include "tests/charts/ChartTestUtil.h"
 #include "tests/charts/ToolTestUtil.h"
 
@@ -248,6 +249,38 @@ TEST(ImgBox, RecentListKeepsTenAndFiresOnlyOnAChange) {
     g.box.LoadRecently(ini, "Pictures");
     ASSERT_EQ(g.box.RecentList().size(), 9u);
     EXPECT_EQ(g.box.RecentList()[0], files[11]);
+}
+
+TEST(ImgBox, FilesMenuShowsTheListAndOpensAFile) {
+    TTempDir dir;
+    const std::string a = WritePicture(dir.File("a.png"));
+    const std::string b = WritePicture(dir.File("b.png"));
+    const std::string other = dir.File("sub");
+    fs::create_directories(other);
+    const std::string c = WritePicture(dir.File("sub/c.png"));
+    TBoxFixture f;
+    f.box.SetPictureGroup({a, b});
+    ASSERT_TRUE(f.box.SetGroupFile(b));
+    TMenuItem group;
+    f.box.FillFilesMenu(group, f.box.PictureGroup());
+    ASSERT_EQ(group.Count(), 2);
+    EXPECT_EQ(group.Items(1)->Caption(), "&2 " + b + "    ");
+    EXPECT_TRUE(group.Items(1)->RadioItem());
+    EXPECT_EQ(group.Items(1)->Tag, 0x01080120);
+    EXPECT_FALSE(group.Items(0)->Checked());
+    EXPECT_TRUE(group.Items(1)->Checked());
+    group.Items(0)->Click();  // within the group
+    EXPECT_EQ(f.box.GroupIndex(), 0);
+    EXPECT_EQ(f.box.PictureGroup().size(), 2u);
+    EXPECT_EQ(f.box.RecentList().front(), a);
+
+    f.box.AddRecent(c);
+    TMenuItem recent;
+    f.box.FillFilesMenu(recent, f.box.RecentList());
+    EXPECT_FALSE(recent.Items(0)->Checked());
+    recent.Items(0)->Click();  // a recent file starts a group of its folder
+    EXPECT_EQ(f.box.PictureGroup(), std::vector<std::string>{c});
+    EXPECT_FALSE(f.box.GroupNavigation());
 }
 
 TEST(ImgBox, TransparencyStepsStopAtTheEnds) {
