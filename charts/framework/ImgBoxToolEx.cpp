@@ -1,5 +1,6 @@
 #include "charts/framework/ImgBoxToolEx.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QWidget>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "charts/pack/ChartAxis.h"
 #include "platform/IniFile.h"
 #include "toolkit/Menus.h"
+#include "toolkit/Cursors.h"
 #include "toolkit/GuiHelpers.h"
 
 namespace vx {
@@ -419,6 +421,8 @@ void TCustomImgBoxToolEx::MouseEvent(TToolMouseEventKind kind, TMouseButton butt
             }
             if (handled) {
                 BringToTop();
+                if (TChart* chart = ParentChart())
+                    SetControlCursor(*chart, refDragging_ ? 505 : 505 + arrowPressed_);
                 return;
             }
         }
@@ -438,6 +442,19 @@ void TCustomImgBoxToolEx::MouseEvent(TToolMouseEventKind kind, TMouseButton butt
     if (kind == tmeMove && arrowPressed_ > 0) {
         handled = true;
         return;
+    }
+    if (kind == tmeMove && DragMode == dmNone && QGuiApplication::mouseButtons() == Qt::NoButton) {
+        // Hover: the reference marker and the arrows show their own cursors.
+        int cursor = 0;
+        if (refPointVisible_ && RefPointAt(x, y))
+            cursor = 505;
+        else if (GroupNavigation() && ArrowAt(x, y) > 0)
+            cursor = 505 + ArrowAt(x, y);
+        if (cursor != 0) {
+            handled = true;
+            if (TChart* chart = ParentChart()) SetControlCursor(*chart, cursor);
+            return;
+        }
     }
     if (kind == tmeMove && DragMode == dmSize && refPointVisible_) {
         handled = true;
