@@ -1,5 +1,6 @@
 #include "charts/framework/ImgBoxToolEx.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QWidget>
@@ -14,9 +15,9 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "platform/IniFile.h"
-#include "toolkit/Menus.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/GuiHelpers.h"
+#include "toolkit/Menus.h"
 
 namespace vx {
 namespace {
@@ -237,8 +238,8 @@ bool TCustomImgBoxToolEx::SetGroupFile(const std::string& fileName) {
     for (std::size_t i = 0; i < group.size(); ++i)
         if (group[i] == fileName) index = static_cast<int>(i);
     // The group follows only a picture that loaded.
-    if (!LoadImage(fileName, true)) return false;
     pendingGroup_.clear();
+    if (!LoadImage(fileName, true)) return false;
     group_ = std::move(group);
     groupIndex_ = index;
     return true;
@@ -317,6 +318,23 @@ void TCustomImgBoxToolEx::SaveRecently(IniFile& ini, const std::string& section)
         ini.WriteString(section, "File" + std::to_string(i), recent_[i]);
 }
 
+bool TCustomImgBoxToolEx::OpenImage() {
+    QWidget* parent = ParentChart() ? ParentChart()->window() : nullptr;
+    QFileDialog dialog(parent, {}, QString::fromStdString(dialogFolder_),
+                       QStringLiteral("Растровые рисунки (*.bmp *.png *.gif)"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::ReadOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    std::vector<std::string> files;
+    for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdString());
+    const std::string first = files.front();
+    dialogFolder_ = fs::path(first).parent_path().string();
+    SetPictureGroup(files.size() > 1 ? files : std::vector<std::string>{first});
+    if (!SetGroupFile(first)) return false;
+    if (!picture_.Empty()) AddRecent(first);
+    return true;
+}
+
 void TCustomImgBoxToolEx::FillFilesMenu(TMenuItem& item, const std::vector<std::string>& files,
                                         TMenuItemPainter* painter) {
     item.Clear();
@@ -344,14 +362,35 @@ void TCustomImgBoxToolEx::FilesMenuClick(const std::vector<std::string>& files, 
 
 void TCustomImgBoxToolEx::MenuCommand(int index) {
     switch (index) {
-        case 0: SetRefPointVisible(!refPointVisible_); break;
-        case 1: SetSmooth(!smooth_); break;
-        case 2: SetTransparency(transparency_ + 5); break;
-        case 3: SetTransparency(transparency_ - 5); break;
-        case 10: EnabledMove = !EnabledMove; break;
-        case 11: EnabledSize = !EnabledSize; break;
-        case 12: SetVisible(false); break;
-        default: break;
+        case 0:
+            SetRefPointVisible(!refPointVisible_);
+            break;
+        case 1:
+            SetSmooth(!smooth_);
+            break;
+        case 2:
+            SetTransparency(transparency_ + 5);
+            break;
+        case 3:
+            SetTransparency(transparency_ - 5);
+            break;
+        case 5:
+            OpenImage();
+            break;
+        case 8:
+            CaptureChart(true);
+            break;
+        case 10:
+            EnabledMove = !EnabledMove;
+            break;
+        case 11:
+            EnabledSize = !EnabledSize;
+            break;
+        case 12:
+            SetVisible(false);
+            break;
+        default:
+            break;
     }
 }
 
@@ -426,8 +465,7 @@ void TCustomImgBoxToolEx::MouseEvent(TToolMouseEventKind kind, TMouseButton butt
                 return;
             }
         }
-        if (!handled)
-            TCustomBoxToolEx::MouseEvent(kind, button, shift, x, y, wheelDelta, handled);
+        if (!handled) TCustomBoxToolEx::MouseEvent(kind, button, shift, x, y, wheelDelta, handled);
         return;
     }
     if (kind == tmeMove && refDragging_) {
@@ -576,11 +614,16 @@ void TCustomImgBoxToolEx::GetHint(int x, int y, std::string& text, bool& handled
 
 void TCustomImgBoxToolEx::ShortCut(TShortCut key, bool& handled) {
     if (!Enabled) return;
-    if (key == kAltLeft) DoPrevClick();
-    else if (key == kAltRight) DoNextClick();
-    else if (key == kUp) MenuCommand(2);
-    else if (key == kDown) MenuCommand(3);
-    else return;
+    if (key == kAltLeft)
+        DoPrevClick();
+    else if (key == kAltRight)
+        DoNextClick();
+    else if (key == kUp)
+        MenuCommand(2);
+    else if (key == kDown)
+        MenuCommand(3);
+    else
+        return;
     handled = true;
 }
 

@@ -44,6 +44,10 @@ public:
     // plot. repaint: show the result now.
     virtual void CaptureChart(bool repaint);
 
+    // The open dialog (several files may be chosen; together they are the group); true when
+    // a picture was opened.
+    bool OpenImage();
+
     // ---- Group and recent files ----
     // The group of the next SetGroupFile (the files chosen together).
     void SetPictureGroup(std::vector<std::string> files) { pendingGroup_ = std::move(files); }
@@ -123,6 +127,7 @@ private:
     std::vector<std::string> pendingGroup_;
     int groupIndex_ = 0;
     std::vector<std::string> recent_;
+    std::string dialogFolder_;  // the open dialog starts at the last opened file's folder
     struct {
         bool Smooth = false;
         int Transparency = 0;

@@ -12,13 +12,13 @@
 
 #include "charts/framework/ImgBoxToolEx.h"
 #include "charts/framework/MenuEx.h"
-#include "toolkit/GuiHelpers.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/LineSeries.h"
 #include "platform/IniFile.h"
-#include "toolkit/Menus.h"
 #include "tests/charts/ChartTestUtil.h"
 #include "tests/charts/ToolTestUtil.h"
+#include "toolkit/GuiHelpers.h"
+#include "toolkit/Menus.h"
 
 namespace vx {
 namespace {
@@ -224,7 +224,8 @@ TEST(ImgBox, RecentListKeepsTenAndFiresOnlyOnAChange) {
     int fired = 0;
     f.box.OnChangeRecentlyt = [&](TCustomBoxToolEx*) { ++fired; };
     std::vector<std::string> files;
-    for (int i = 0; i < 12; ++i) files.push_back(WritePicture(dir.File(std::to_string(i) + ".png")));
+    for (int i = 0; i < 12; ++i)
+        files.push_back(WritePicture(dir.File(std::to_string(i) + ".png")));
     for (const auto& file : files) f.box.AddRecent(file);
     EXPECT_EQ(fired, 12);
     ASSERT_EQ(f.box.RecentList().size(), 10u);
@@ -358,7 +359,8 @@ TEST(ImgBox, AnchoredSizingAndChartResizeKeepTheReferencePoint) {
     c.f.chart->resize(620, 400);
     c.f.chart->repaint();
     const TRect plot2 = c.f.chart->ChartRect();
-    const double kx = double(plot2.Width()) / plot.Width(), ky = double(plot2.Height()) / plot.Height();
+    const double kx = double(plot2.Width()) / plot.Width(),
+                 ky = double(plot2.Height()) / plot.Height();
     EXPECT_EQ(c.box->Width, std::lround(120 * kx));
     EXPECT_EQ(c.box->Height, std::lround(80 * ky));
     EXPECT_EQ(c.box->RefPixel().X, std::lround((ref.X - plot.Left) * kx) + plot2.Left);
