@@ -418,11 +418,16 @@ void TCustomImgBoxToolEx::SaveDefaults() {
 }
 
 void TCustomImgBoxToolEx::RestoreDefaults() {
+    // One repaint for all of it.
+    TChartToolsEx* list = ParentChart() ? &TChartToolsEx::Of(*ParentChart()) : nullptr;
+    const bool autoRepaint = list && list->AutoRepaint;
+    if (list) list->AutoRepaint = false;
     SetSmooth(defaults_.Smooth);
     SetTransparency(defaults_.Transparency);
     SetRefPointVisible(defaults_.RefPointVisible);
     SetRefPoint(defaults_.RefX, defaults_.RefY);
     TCustomBoxToolEx::RestoreDefaults();
+    if (autoRepaint) list->SetAutoRepaint(true);
 }
 
 void TCustomImgBoxToolEx::DoBounding(TRect& rect) {

@@ -296,7 +296,24 @@ TEST(ImgBox, TransparencyStepsStopAtTheEnds) {
     }
 }
 
-// A chart with a falling line and a loaded picture box at (100, 60), 100 x 80.
+TEST(ImgBox, RestoreDefaultsPutsBackThePictureSettings) {
+    TBoxFixture f;
+    f.box.SetTransparency(40);
+    f.box.SetRefPoint(0.2, 0.3);
+    f.box.SaveDefaults();
+    f.box.SetSmooth(true);
+    f.box.SetTransparency(70);
+    f.box.SetRefPointVisible(false);
+    f.box.SetRefPoint(0.9, 0.1);
+    f.box.RestoreDefaults();
+    EXPECT_FALSE(f.box.Smooth());
+    EXPECT_EQ(f.box.Transparency(), 40);
+    EXPECT_TRUE(f.box.RefPointVisible());
+    EXPECT_EQ(f.box.RefX(), 0.2);
+    EXPECT_EQ(f.box.RefY(), 0.3);
+}
+
+// A chart with a sine line and a picture box at (100, 60), 100 x 80.
 struct TPictureChart {
     TChartFixture f{420, 300};
     TTempDir dir;
