@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -346,8 +347,9 @@ void TCustomImgBoxToolEx::FillFilesMenu(TMenuItem& item, const std::vector<std::
         sub.Tag = 0x01080120;
         sub.Painter = painter;
         sub.SetChecked(isGroup && static_cast<int>(i) == groupIndex_);
-        sub.OnClick = [this, list, isGroup, i](TMenuItem&) {
-            FilesMenuClick(list, isGroup, static_cast<int>(i));
+        // The menu may outlive the box.
+        sub.OnClick = [box = QPointer<TCustomImgBoxToolEx>(this), list, isGroup, i](TMenuItem&) {
+            if (box) box->FilesMenuClick(list, isGroup, static_cast<int>(i));
         };
     }
 }

@@ -16,6 +16,7 @@ namespace vx {
 class IniFile;
 class TMenuItem;
 class TMenuItemPainter;
+class TPopupMenu;
 
 class TCustomImgBoxToolEx : public TCustomBoxToolEx {
 public:
@@ -74,6 +75,10 @@ public:
     // starts a group of its own.
     void FilesMenuClick(const std::vector<std::string>& files, bool isGroup, int index);
 
+    // The shared popup menu at the screen point, its states set for this box.
+    void ShowPopup(int x, int y);
+    // Points the shared menu at this box and sets its states (ShowPopup does it first).
+    void PreparePopup();
     // The popup menu's commands by index (2 and 3 step the transparency by 5).
     void MenuCommand(int index);
     // 0 none, 1 previous, 2 next arrow under the point.
@@ -96,6 +101,7 @@ public:
     void RestoreDefaults() override;
     void DoBounding(TRect& rect) override;
     void DoHint(std::string& text, bool& handled) override;
+    void DoRightClick(TShiftState shift, int x, int y, bool& handled) override;
     void MouseEvent(TToolMouseEventKind kind, TMouseButton button, TShiftState shift, int x, int y,
                     int wheelDelta, bool& handled) override;
     void GetHint(int x, int y, std::string& text, bool& handled) override;
@@ -140,6 +146,9 @@ class TImgBoxToolEx : public TCustomImgBoxToolEx {
 public:
     using TCustomImgBoxToolEx::TCustomImgBoxToolEx;
 };
+
+// The menu all picture boxes share; nullptr until first shown.
+TPopupMenu* ImgBoxPopupMenu();
 
 // The transparent colour of a picture: the top-left corner of up to 4 x 4 pixels visited
 // column by column; the first colour to pass the running maximum count wins.

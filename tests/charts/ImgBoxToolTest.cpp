@@ -284,6 +284,28 @@ TEST(ImgBox, FilesMenuShowsTheListAndOpensAFile) {
     EXPECT_FALSE(f.box.GroupNavigation());
 }
 
+TEST(ImgBox, PopupMenuStatesAndCommands) {
+    TTempDir dir;
+    TBoxFixture f;
+    f.box.SetPictureGroup({WritePicture(dir.File("a.png")), WritePicture(dir.File("b.png"))});
+    ASSERT_TRUE(f.box.SetGroupFile(dir.File("a.png")));
+    f.box.SetSmooth(true);
+    f.box.PreparePopup();
+    TMenuItem& root = ImgBoxPopupMenu()->Items();
+    ASSERT_EQ(root.Count(), 13);
+    EXPECT_TRUE(root.Items(0)->Checked());
+    EXPECT_TRUE(root.Items(1)->Checked());
+    EXPECT_TRUE(root.Items(6)->Enabled());
+    EXPECT_EQ(root.Items(6)->Count(), 2);
+    EXPECT_FALSE(root.Items(7)->Enabled());  // nothing recent yet
+    root.Items(2)->Click();
+    EXPECT_EQ(f.box.Transparency(), 5);
+    root.Items(1)->Click();
+    EXPECT_FALSE(f.box.Smooth());
+    root.Items(12)->Click();
+    EXPECT_FALSE(f.box.Visible());
+}
+
 TEST(ImgBox, TransparencyStepsStopAtTheEnds) {
     struct TCase {
         int start, command, steps, expected;
