@@ -6,10 +6,15 @@
 //   save   (SaveSensorFile)          against writing the same bytes (WriteFileAtomic)
 //   export (ExportPack, every sensor) against zlib alone (deflating the same stream)
 //   import (ImportPack, replaceAll)  against zlib alone (inflating the pack)
+//   menu   (first sensor menu: built, measured, shown and closed, 10,000 sensors)
+//                                    against copying the catalogue (TSensorBox::SetData)
 // Required: load and save 200 ms or less, import 500 ms or less, export at most 1.5 x
-// zlib alone. Files live under the folder given by VX_BENCH_DIR (default /tmp).
+// zlib alone, the first menu 150 ms or less. Runs on Qt's offscreen platform unless
+// QT_QPA_PLATFORM says otherwise. Files live under the folder given by VX_BENCH_DIR (default /tmp).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include <QApplication>
 
 #include <cmath>
 #include <cstdio>
@@ -21,6 +26,8 @@
 #include "catalogue/CatalogueFiles.h"
 #include "catalogue/Pack.h"
 #include "catalogue/Zlib.h"
+#include "catalogue/widgets/SensorBox.h"
+#include "catalogue/widgets/SensorItem.h"
 #include "core/general/General.h"
 #include "platform/Files.h"
 
@@ -199,6 +206,33 @@ void BM_ImportPack(benchmark::State& st) {
     }
 }
 
+void BM_CopyCatalogue(benchmark::State& st) {
+    vx::TSensorBox box;
+    for (auto _ : st) box.SetData(W().catalogue);
+}
+// A fresh box each round, so every menu is a first one.
+void BM_FirstSensorMenu(benchmark::State& st) {
+    QWidget form;
+    form.resize(300, 100);
+    auto* item = new vx::TSensorItem(&form);
+    item->setGeometry(10, 10, 150, 28);
+    form.show();
+    for (auto _ : st) {
+        st.PauseTiming();
+        auto box = std::make_unique<vx::TSensorBox>();
+        box->SetData(W().catalogue);
+        item->SetSensorBox(box.get());
+        st.ResumeTiming();
+        box->DropDown(item);
+        if (!box->Menu().PoppedUp()) st.SkipWithError("menu not shown");
+        box->Menu().ClosePopup();
+        st.PauseTiming();
+        item->SetSensorBox(nullptr);
+        box.reset();
+        st.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -207,6 +241,8 @@ BENCHMARK(BM_DeflateAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InflateAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportPack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstSensorMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the best time of every case (repetitions included) for the summary.
 class BestReporter : public benchmark::ConsoleReporter {
@@ -232,6 +268,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     W();
     BestReporter reporter;
@@ -248,6 +286,7 @@ int main(int argc, char** argv) {
         {"save", "BM_Save", "BM_WriteFile", 200, NAN},
         {"export", "BM_ExportPack", "BM_DeflateAlone", NAN, 1.5},
         {"import", "BM_ImportPack", "BM_InflateAlone", 500, NAN},
+        {"menu", "BM_FirstSensorMenu", "BM_CopyCatalogue", 150, NAN},
     };
     std::printf("\nsensor file %zu bytes, pack %zu bytes (stream %zu)\n", W().sensorBytes.size(),
                 W().packBytes.size(), W().packStream.size());
