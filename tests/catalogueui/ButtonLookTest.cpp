@@ -196,6 +196,14 @@ TEST(SensorButtonTest, ArrowColourFollowsHotAndDisabledArrow) {
     EXPECT_EQ(ColorToRGB(b->Face().Pixel(95, 23)), ColorToRGB(clBtnShadow));
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(95, 23));
     EXPECT_EQ(b->drops, 0);
+
+    // A disabled button greys its picture when the face is built again.
+    TBitmap pic(16, 16, clFuchsia);
+    pic.SetPixel(8, 8, RGB(30, 60, 90));
+    b->SetPicture(&pic);
+    EXPECT_EQ(b->Face().Pixel(14, 14), RGB(30, 60, 90));  // centred in (2, 2)..(26, 26)
+    b->setEnabled(false);
+    EXPECT_EQ(b->Face().Pixel(14, 14), Grey(100));
 }
 
 TEST(SensorButtonTest, ColourAndBrightnessSettersDependOnParentColor) {
