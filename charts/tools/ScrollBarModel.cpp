@@ -444,7 +444,9 @@ void TScrollBarModel::ScrollBy(double d) {
 
 int TScrollBarModel::ScrollBarScroll(int position) {
     if (DataMode && scroll_.PageSize < kBarScrollMax && NormLen <= 1) {
-        ScrollBy(static_cast<double>(position - scroll_.Position) / kBarScrollMax);
+        const int from = scroll_.Position;
+        scroll_.Position = position;  // where the user left the thumb
+        ScrollBy(static_cast<double>(position - from) / kBarScrollMax);
         return position;
     }
     return scroll_.Position;

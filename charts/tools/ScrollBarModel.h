@@ -12,6 +12,7 @@
 #include <string>
 
 #include "charts/tools/ScrollBarTypes.h"
+#include "toolkit/Color.h"
 
 namespace vx {
 
@@ -61,6 +62,16 @@ public:
     TVisibleControlComponents VisibleControls = TVisibleControlComponents::FromBits(0x1FF);
     TEnabledControlComponents EnabledControls = {ecZoomButtonOut, ecZoomButton, ecZoomButtonIn,
                                                  ecScrollBar};
+    // Read by the bar's mouse, hint, frame and menu handling.
+    bool EnabledActionChart = true;
+    bool EnabledShortCut = true;
+    bool EnabledPopupMenu = true;
+    bool CursorPosHint = false;
+    TColor ZoomRectBrusColor = 0xCBB1A7;
+    TColor ZoomRectPenColor = 0x6A240A;
+    int ZoomRectTransparency = 70;  // percent
+    int FrameInitialDelay = 400;    // ms
+    int FrameDelay = 80;            // ms
 
     // ---- Switches a window sets around its updates ----
     bool DeferAxisLen = false;

@@ -118,7 +118,8 @@ TEST(ScrollBarModelTest, ScrollBarShowsTheViewWithinTheData) {
         EXPECT_EQ(bar.ScrollState().LargeChange, kBarScrollMax / 4);
         EXPECT_EQ(bar.ScrollState().SmallChange, kBarScrollMax / 40);
         // Moving the thumb scrolls the view; past the end it stops at the end.
-        bar.ScrollBarScroll(kBarScrollMax / 2);
+        EXPECT_EQ(bar.ScrollBarScroll(kBarScrollMax / 2), kBarScrollMax / 2);
+        EXPECT_EQ(bar.ScrollState().Position, kBarScrollMax / 2);
         EXPECT_NEAR(bar.ViewMin, 500, 1e-6);
         bar.ScrollBy(1);
         EXPECT_NEAR(bar.ViewMin, 750, 1e-6);
@@ -126,10 +127,13 @@ TEST(ScrollBarModelTest, ScrollBarShowsTheViewWithinTheData) {
         bar.ScrollBy(-5);
         EXPECT_NEAR(bar.ViewMin, 0, 1e-6);
         // Without the scroll bar enabled the numbers stay.
+        bar.UpdateScrollBar();
+        const int position = bar.ScrollState().Position;
         bar.EnabledControls.Exclude(ecScrollBar);
         bar.SetView(500, 750);
         bar.UpdateScrollBar();
-        EXPECT_EQ(bar.ScrollState().Position, kBarScrollMax / 4);
+        EXPECT_EQ(bar.ScrollState().Position, position);
+        EXPECT_EQ(position, 0);
     }
 }
 
@@ -152,7 +156,9 @@ TEST(ScrollBarModelTest, JmpTimeSwitchesBetweenNumberAndTime) {
         ASSERT_EQ(d.bar.AxisFormat(), c.from);
         d.bar.SetView(0, c.viewMax);
         EXPECT_EQ(d.bar.AxisFormat(), c.want) << c.from << " to " << c.viewMax;
-        if (c.want == afDateTime) EXPECT_EQ(d.bar.AxisExp, 0);
+        if (c.want == afDateTime) {
+            EXPECT_EQ(d.bar.AxisExp, 0);
+        }
     }
     // A switch to time at 601 starts the exponent at 0 even from milliseconds.
     TDataBar d(0, 1000, 0.001, 1000);
