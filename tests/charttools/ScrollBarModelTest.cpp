@@ -315,6 +315,31 @@ TEST(ScrollBarModelTest, InitViewLenOnlyStoresAndForcesTheNextApply) {
     EXPECT_EQ(events.changeView, 1);
 }
 
+TEST(ScrollBarModelTest, ViewByNormalisedPositions) {
+    TDataBar d(0, 1000, 10, 500);
+    // Checked: the limits apply.
+    d.bar.SetViewPos(true, 0.1, 0.8);
+    EXPECT_NEAR(d.bar.ViewMin, 250, 1e-9);
+    EXPECT_NEAR(d.bar.ViewMax, 750, 1e-9);
+    // Unchecked: shown as given.
+    d.bar.SetViewPos(false, 0.1, 0.8);
+    EXPECT_NEAR(d.bar.ViewMin, 100, 1e-9);
+    EXPECT_NEAR(d.bar.ViewMax, 900, 1e-9);
+    EXPECT_NEAR(d.chart.max, 900, 1e-9);
+}
+
+TEST(ScrollBarModelTest, LiveLengthWithResetStartsAtItsLength) {
+    TScrollBarModel bar;
+    bar.SetDataRange(false, 0, 400, 1, 400);
+    bar.SetLiveLength(true, 1, 50);
+    EXPECT_FALSE(bar.DataMode);
+    EXPECT_DOUBLE_EQ(bar.ViewMin, 0);
+    EXPECT_DOUBLE_EQ(bar.ViewMax, 50);
+    EXPECT_DOUBLE_EQ(bar.MaxLen, 50);
+    EXPECT_DOUBLE_EQ(bar.MinLen, 1);
+    EXPECT_TRUE(std::isnan(bar.Step));
+}
+
 TEST(ScrollBarModelTest, LiveParamsWithResetLeaveDataMode) {
     TFakeBarChart chart;
     TScrollBarModel bar;
