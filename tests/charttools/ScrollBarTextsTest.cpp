@@ -66,6 +66,23 @@ TEST(ScrollBarTextsTest, TimeLabelsFollowTheView) {
     EXPECT_EQ(bar.FormatAxisValue(false, true, 0.25), "00:00:250");
 }
 
+TEST(ScrollBarTextsTest, AngleLabelsCountPeriods) {
+    TScrollBarModel bar;
+    bar.SetDataRange(false, 0, 1440, 0.001, 1440);
+    bar.SetAxisFormat(afDegree);
+    bar.SetAxisDegreePeriod(720);
+    bar.SetView(0, 1440);
+    EXPECT_EQ(bar.DegreeLabelFormat, "d");
+    EXPECT_EQ(bar.FormatAxisValue(false, false, 800), "2:80°");
+    EXPECT_EQ(bar.FormatAxisValue(false, false, 30), "1:30°");
+    EXPECT_EQ(bar.FormatAxisValue(false, false, -750), "2:-30°");
+    bar.SetView(100, 110);
+    EXPECT_EQ(bar.DegreeLabelFormat, "dm");
+    EXPECT_EQ(bar.FormatLengthValue(afDegree, 730), "2:10°");
+    bar.SetAxisDegreePeriod(0);
+    EXPECT_EQ(bar.FormatAxisValue(false, false, 800), "800°00'");
+}
+
 TEST(ScrollBarTextsTest, GridStepsByFormat) {
     struct Case {
         TAxisFormat format;
