@@ -89,19 +89,7 @@ void DrawBackground(TCanvas& c, const TRect& r, bool column, int iconWidth, bool
     c.Brush.Style = bsSolid;
     if (column) {
         if (gradient) {
-            const TColor s = clMenuIconColumn;
-            auto channel = [iconWidth](int sv, int k) {
-                const double d = sv < 249 ? (248.0 - sv) / iconWidth : 0.0;
-                return static_cast<std::uint8_t>(std::clamp(Nint(k * d + sv), 0, 255));
-            };
-            for (int k = 0; k < iconWidth; ++k) {
-                c.Pen = TPen{};
-                c.Pen.Color = RGB(channel(GetRValue(s), k), channel(GetGValue(s), k),
-                                  channel(GetBValue(s), k));
-                const int x = r.Left + iconWidth - k - 1;
-                c.MoveTo(x, r.Top);
-                c.LineTo(x, r.Bottom);
-            }
+            DrawMenuIconColumn(c, r, iconWidth);
         } else {
             c.Brush.Color = clMenuIconColumn;
             c.FillRect({r.Left, r.Top, r.Left + iconWidth, r.Bottom});
@@ -320,6 +308,22 @@ std::string ShortCutToTextEx(TShortCut shortCut) {
         if (at != std::string::npos) text.replace(at, name.size(), "PrintScr");
     }
     return text;
+}
+
+void DrawMenuIconColumn(TCanvas& c, const TRect& r, int iconWidth) {
+    const TColor s = clMenuIconColumn;
+    auto channel = [iconWidth](int sv, int k) {
+        const double d = sv < 249 ? (248.0 - sv) / iconWidth : 0.0;
+        return static_cast<std::uint8_t>(std::clamp(Nint(k * d + sv), 0, 255));
+    };
+    for (int k = 0; k < iconWidth; ++k) {
+        c.Pen = TPen{};
+        c.Pen.Color =
+            RGB(channel(GetRValue(s), k), channel(GetGValue(s), k), channel(GetBValue(s), k));
+        const int x = r.Left + iconWidth - k - 1;
+        c.MoveTo(x, r.Top);
+        c.LineTo(x, r.Bottom);
+    }
 }
 
 void DrawMenuHighlightFrame(TCanvas& c, const TRect& r, bool enabled) {

@@ -77,6 +77,8 @@ void DrawMenuItemEx(const TMenuItem& item, TCanvas& canvas, const TRect& rect, c
 // The shortcut text of menus and hints ("Ctrl+Alt+5"); PrintScreen reads "PrintScr".
 std::string ShortCutToTextEx(TShortCut shortCut);
 
+// The gradient icon column, iconWidth pixels from r.Left over the height of r.
+void DrawMenuIconColumn(TCanvas& canvas, const TRect& r, int iconWidth);
 // The open look of a top-level item over r (right edge r.Right), and the highlight frame.
 void DrawMenuOpenItem(TCanvas& canvas, const TRect& r);
 void DrawMenuHighlightFrame(TCanvas& canvas, const TRect& r, bool enabled);
