@@ -43,22 +43,6 @@ public:
     TImportChoice Resolve(const TImportConflict&) override { return TImportChoice::SkipAll; }
 };
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, QWidget* buddy) {
-    auto* l = new QLabel(text, parent);
-    if (buddy) {
-        l->setBuddy(buddy);
-        l->setToolTip(buddy->toolTip());
-    }
-    return l;
-}
-
 void SetEditColor(QLineEdit* edit, bool red) {
     QPalette pal = edit->palette();
     pal.setColor(QPalette::Base, red ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::Base));
@@ -91,7 +75,7 @@ TSensorBoxSetupDialog::TSensorBoxSetupDialog(QWidget* parent) : QDialog(parent) 
     // Pictures and catalogues are looked for beside the program first; the box gives the
     // folder when the dialog is shown.
     const bool small = screen() && screen()->geometry().height() <= 600;
-    resize(720, small ? 524 : 580);
+    resize(780, small ? 524 : 580);
 }
 
 TSensorBoxSetupDialog::~TSensorBoxSetupDialog() = default;
@@ -107,7 +91,7 @@ void TSensorBoxSetupDialog::BuildControls() {
         list = new TSetupList(this);
         list->setObjectName(name);
         list->setFixedWidth(kListWidth);
-        col->addWidget(MakeLabel(this, caption, list));
+        col->addWidget(MakeSetupLabel(this, caption, list));
         col->addWidget(list, 1);
         auto* row = new QHBoxLayout;
         for (QToolButton* b : buttons) row->addWidget(b);
@@ -137,15 +121,15 @@ void TSensorBoxSetupDialog::BuildControls() {
     categoryPage_ = new QWidget;
     {
         auto* g = new QGridLayout(categoryPage_);
-        edCategoryName_ = MakeEdit(categoryPage_, "edCategoryName", 100);
+        edCategoryName_ = MakeSetupEdit(categoryPage_, "edCategoryName", 100);
         edCategoryName_->setToolTip("Название категории");
-        edCategoryHint_ = MakeEdit(categoryPage_, "edCategoryHint", 255);
+        edCategoryHint_ = MakeSetupEdit(categoryPage_, "edCategoryHint", 255);
         edCategoryHint_->setToolTip("Описание категории");
         cbCategoryVisible_ = new QCheckBox("Показывать", categoryPage_);
         cbCategoryVisible_->setObjectName("cbCategoryVisible");
-        g->addWidget(MakeLabel(categoryPage_, "Название:", edCategoryName_), 0, 0);
+        g->addWidget(MakeSetupLabel(categoryPage_, "Название:", edCategoryName_), 0, 0);
         g->addWidget(edCategoryName_, 0, 1);
-        g->addWidget(MakeLabel(categoryPage_, "Описание:", edCategoryHint_), 1, 0);
+        g->addWidget(MakeSetupLabel(categoryPage_, "Описание:", edCategoryHint_), 1, 0);
         g->addWidget(edCategoryHint_, 1, 1);
         g->addWidget(cbCategoryVisible_, 2, 1);
         auto* box = new QGroupBox(" Пиктограмма ", categoryPage_);
@@ -165,13 +149,13 @@ void TSensorBoxSetupDialog::BuildControls() {
     sensorPage_ = new QWidget;
     {
         auto* g = new QGridLayout(sensorPage_);
-        edSensorName_ = MakeEdit(sensorPage_, "edSensorName", 100);
+        edSensorName_ = MakeSetupEdit(sensorPage_, "edSensorName", 100);
         edSensorName_->setToolTip("Название датчика");
-        edSensorHint_ = MakeEdit(sensorPage_, "edSensorHint", 255);
+        edSensorHint_ = MakeSetupEdit(sensorPage_, "edSensorHint", 255);
         edSensorHint_->setToolTip("Описание датчика");
         cbSensorVisible_ = new QCheckBox("Показывать", sensorPage_);
         cbSensorVisible_->setObjectName("cbSensorVisible");
-        edSensorDimension_ = MakeEdit(sensorPage_, "edSensorDimension", 10);
+        edSensorDimension_ = MakeSetupEdit(sensorPage_, "edSensorDimension", 10);
         edSensorDimension_->setToolTip("Единица измеряемой величины");
         cbSensorCategory_ = new QComboBox(sensorPage_);
         cbSensorCategory_->setObjectName("cbSensorCategory");
@@ -179,16 +163,16 @@ void TSensorBoxSetupDialog::BuildControls() {
         cbSensorPrefix_ = new QComboBox(sensorPage_);
         cbSensorPrefix_->setObjectName("cbSensorPrefix");
         cbSensorPrefix_->setToolTip("Десятичная приставка единицы");
-        g->addWidget(MakeLabel(sensorPage_, "Название:", edSensorName_), 0, 0);
+        g->addWidget(MakeSetupLabel(sensorPage_, "Название:", edSensorName_), 0, 0);
         g->addWidget(edSensorName_, 0, 1, 1, 3);
-        g->addWidget(MakeLabel(sensorPage_, "Описание:", edSensorHint_), 1, 0);
+        g->addWidget(MakeSetupLabel(sensorPage_, "Описание:", edSensorHint_), 1, 0);
         g->addWidget(edSensorHint_, 1, 1, 1, 3);
         g->addWidget(cbSensorVisible_, 2, 1);
-        g->addWidget(MakeLabel(sensorPage_, "Категория:", cbSensorCategory_), 3, 0);
+        g->addWidget(MakeSetupLabel(sensorPage_, "Категория:", cbSensorCategory_), 3, 0);
         g->addWidget(cbSensorCategory_, 3, 1, 1, 3);
-        g->addWidget(MakeLabel(sensorPage_, "Размерность:", edSensorDimension_), 4, 0);
+        g->addWidget(MakeSetupLabel(sensorPage_, "Размерность:", edSensorDimension_), 4, 0);
         g->addWidget(edSensorDimension_, 4, 1);
-        g->addWidget(MakeLabel(sensorPage_, "Приставка:", cbSensorPrefix_), 4, 2);
+        g->addWidget(MakeSetupLabel(sensorPage_, "Приставка:", cbSensorPrefix_), 4, 2);
         g->addWidget(cbSensorPrefix_, 4, 3);
 
         auto* conv = new QGroupBox(" Тип преобразования ", sensorPage_);
@@ -199,24 +183,24 @@ void TSensorBoxSetupDialog::BuildControls() {
         rbSensorLinear_->setObjectName("rbSensorLinear");
         cg->addWidget(rbSensorLimiting_, 0, 0, 1, 3);
         cg->addWidget(rbSensorLinear_, 0, 3, 1, 3);
-        edSensorMinIn_ = MakeEdit(conv, "edSensorMinIn", 10);
-        edSensorMaxIn_ = MakeEdit(conv, "edSensorMaxIn", 10);
-        edSensorMinOut_ = MakeEdit(conv, "edSensorMinOut", 10);
-        edSensorMaxOut_ = MakeEdit(conv, "edSensorMaxOut", 10);
+        edSensorMinIn_ = MakeSetupEdit(conv, "edSensorMinIn", 10);
+        edSensorMaxIn_ = MakeSetupEdit(conv, "edSensorMaxIn", 10);
+        edSensorMinOut_ = MakeSetupEdit(conv, "edSensorMinOut", 10);
+        edSensorMaxOut_ = MakeSetupEdit(conv, "edSensorMaxOut", 10);
         edSensorMinIn_->setToolTip("Наименьшее значение измеряемой величины");
         edSensorMaxIn_->setToolTip("Наибольшее значение измеряемой величины");
         edSensorMinOut_->setToolTip("Напряжение, соответствующее наименьшему значению");
         edSensorMaxOut_->setToolTip("Напряжение, соответствующее наибольшему значению");
         lbMinInUnit_ = new QLabel(conv);
         lbMaxInUnit_ = new QLabel(conv);
-        cg->addWidget(MakeLabel(conv, "Min вх:", edSensorMinIn_), 1, 0);
+        cg->addWidget(MakeSetupLabel(conv, "Min вх:", edSensorMinIn_), 1, 0);
         cg->addWidget(edSensorMinIn_, 1, 1);
         cg->addWidget(lbMinInUnit_, 1, 2);
-        cg->addWidget(MakeLabel(conv, "Max вх:", edSensorMaxIn_), 2, 0);
+        cg->addWidget(MakeSetupLabel(conv, "Max вх:", edSensorMaxIn_), 2, 0);
         cg->addWidget(edSensorMaxIn_, 2, 1);
         cg->addWidget(lbMaxInUnit_, 2, 2);
-        auto* minOutLabel = MakeLabel(conv, "Min вых:", edSensorMinOut_);
-        auto* maxOutLabel = MakeLabel(conv, "Max вых:", edSensorMaxOut_);
+        auto* minOutLabel = MakeSetupLabel(conv, "Min вых:", edSensorMinOut_);
+        auto* maxOutLabel = MakeSetupLabel(conv, "Max вых:", edSensorMaxOut_);
         auto* minOutUnit = new QLabel("В", conv);
         auto* maxOutUnit = new QLabel("В", conv);
         auto* picture = new QLabel("\u2192", conv);
@@ -236,11 +220,11 @@ void TSensorBoxSetupDialog::BuildControls() {
         auto* eg = new QHBoxLayout(extra);
         cbSensorPowering_ = new QCheckBox("Запитка датчика", extra);
         cbSensorPowering_->setObjectName("cbSensorPowering");
-        edSensorXShift_ = MakeEdit(extra, "edSensorXShift", 6);
+        edSensorXShift_ = MakeSetupEdit(extra, "edSensorXShift", 6);
         edSensorXShift_->setToolTip("Смещение сигнала датчика во времени (-100…100 мс)");
         eg->addWidget(cbSensorPowering_);
         eg->addStretch();
-        eg->addWidget(MakeLabel(extra, "Смещение:", edSensorXShift_));
+        eg->addWidget(MakeSetupLabel(extra, "Смещение:", edSensorXShift_));
         eg->addWidget(edSensorXShift_);
         eg->addWidget(new QLabel("мс", extra));
         g->addWidget(extra, 6, 0, 1, 4);

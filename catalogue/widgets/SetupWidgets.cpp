@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -172,6 +173,22 @@ QToolButton* MakeSetupButton(QWidget* parent, const char* objectName, const char
     b->setToolTip(hint);
     b->setAutoRaise(true);
     return b;
+}
+
+QLineEdit* MakeSetupEdit(QWidget* parent, const char* objectName, int maxLength) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(objectName);
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+QLabel* MakeSetupLabel(QWidget* parent, const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text, parent);
+    if (buddy) {
+        l->setBuddy(buddy);
+        l->setToolTip(buddy->toolTip());
+    }
+    return l;
 }
 
 std::optional<TPicture> LoadPictureFile(const std::string& path) {

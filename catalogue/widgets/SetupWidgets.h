@@ -10,6 +10,7 @@
 #include "catalogue/Picture.h"
 
 class QAbstractButton;
+class QLineEdit;
 class QToolButton;
 
 namespace vx {
@@ -23,6 +24,10 @@ void RegisterSetupPictures();
 QIcon SetupIcon(const char* name);
 QToolButton* MakeSetupButton(QWidget* parent, const char* objectName, const char* picture,
                              const QString& hint);
+
+QLineEdit* MakeSetupEdit(QWidget* parent, const char* objectName, int maxLength);
+// A label for buddy that shows the buddy's hint.
+QLabel* MakeSetupLabel(QWidget* parent, const QString& text, QWidget* buddy);
 
 // A BMP file as a picture; nullopt when it cannot be read.
 std::optional<TPicture> LoadPictureFile(const std::string& path);
