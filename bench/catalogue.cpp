@@ -8,6 +8,11 @@
 //   import (ImportPack, replaceAll)  against zlib alone (inflating the pack)
 // Required: load and save 200 ms or less, import 500 ms or less, export at most 1.5 x
 // zlib alone. Files live under the folder given by VX_BENCH_DIR (default /tmp).
+//
+//   editor (sensor catalogue editor opened on the last sensor, shown and painted once)
+//                                    against the deep copy of the catalogue it works on
+// Required: the editor opens in 300 ms or less with these 10,000 sensors.
+#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -21,6 +26,7 @@
 #include "catalogue/CatalogueFiles.h"
 #include "catalogue/Pack.h"
 #include "catalogue/Zlib.h"
+#include "catalogue/widgets/SensorSetupDialog.h"
 #include "core/general/General.h"
 #include "platform/Files.h"
 
@@ -199,6 +205,46 @@ void BM_ImportPack(benchmark::State& st) {
     }
 }
 
+class EditorBox : public ISensorSetupHost {
+public:
+    const TCategorys& GetData() const override { return W().catalogue; }
+    void SetData(const TCategorys&) override {}
+    std::string RestoreFileName() const override { return "Sensors.def"; }
+    int ImageHeight() const override { return kPicture; }
+    std::string ProgramDir() const override { return W().prog; }
+};
+
+class EditorItem : public ISensorSetupItem {
+public:
+    int TextWidth() const override { return 150; }
+    std::string SensorID() const override { return W().catalogue.back().Sensors.back().ID; }
+    bool HasPowering() const override { return true; }
+};
+
+void BM_CopyCatalogue(benchmark::State& st) {
+    for (auto _ : st) {
+        TCategorys copy;
+        CopyCategorys(copy, W().catalogue);
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+void BM_OpenEditor(benchmark::State& st) {
+    static TSensorBoxSetupDialog dialog;
+    EditorBox box;
+    EditorItem item;
+    for (auto _ : st) {
+        dialog.SetSensorBox(&box);
+        dialog.SetSensorItem(&item);
+        if (!dialog.Start()) st.SkipWithError("editor did not open");
+        dialog.repaint();
+        QApplication::processEvents();
+        st.PauseTiming();
+        dialog.done(0);
+        QApplication::processEvents();
+        st.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -207,6 +253,8 @@ BENCHMARK(BM_DeflateAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InflateAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportPack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the best time of every case (repetitions included) for the summary.
 class BestReporter : public benchmark::ConsoleReporter {
@@ -232,6 +280,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     W();
     BestReporter reporter;
@@ -248,6 +298,7 @@ int main(int argc, char** argv) {
         {"save", "BM_Save", "BM_WriteFile", 200, NAN},
         {"export", "BM_ExportPack", "BM_DeflateAlone", NAN, 1.5},
         {"import", "BM_ImportPack", "BM_InflateAlone", 500, NAN},
+        {"editor", "BM_OpenEditor", "BM_CopyCatalogue", 300, NAN},
     };
     std::printf("\nsensor file %zu bytes, pack %zu bytes (stream %zu)\n", W().sensorBytes.size(),
                 W().packBytes.size(), W().packStream.size());
