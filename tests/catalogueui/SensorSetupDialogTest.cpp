@@ -261,6 +261,31 @@ TEST_F(SensorSetupDialogTest, CategoryComboMovesTheSensor) {
     EXPECT_EQ(Child<QLineEdit>("edSensorName")->text(), "Датчик 0.0");
 }
 
+TEST_F(SensorSetupDialogTest, PictureOpenedIntoTheSensorAndSavedFromThePreview) {
+    TPicture pic(20, 10, 0xFFFFFF);
+    for (int x = 2; x < 18; ++x) pic.SetPixel(x, 5, 0x0000FF);
+    const std::string file = dir / "p.bmp";
+    ASSERT_TRUE(SavePictureFile(file, pic));
+    ASSERT_TRUE(dlg.Start());
+    QTest::mouseClick(Sensors()->viewport(), Qt::LeftButton, {}, RowCenter(Sensors(), 2));
+    messages.FileToOpen = file;
+    QTest::mouseClick(Child<QPushButton>("btSensorImage"), Qt::LeftButton);
+    const TSensorData& s = dlg.Model().Working()[0].Sensors[2];
+    ASSERT_TRUE(s.Picture);
+    EXPECT_EQ(*s.Picture, pic);
+    // A file that cannot be read is ignored without a message.
+    messages.FileToOpen = dir / "none.bmp";
+    QTest::mouseClick(Child<QPushButton>("btSensorImage"), Qt::LeftButton);
+    EXPECT_EQ(*s.Picture, pic);
+    EXPECT_TRUE(messages.Errors.empty());
+    Shot(dlg, "sensor-setup-picture");
+    messages.FileToSave = dir / "out.bmp";
+    QTest::mouseDClick(Child("imSensorImage"), Qt::LeftButton);
+    const auto saved = LoadPictureFile(messages.FileToSave);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, pic);
+}
+
 // A drag within the sensor list reorders; a drag onto a category moves the sensor there.
 TEST_F(SensorSetupDialogTest, DragAndDropWithFocusFeedback) {
     ASSERT_TRUE(dlg.Start());
