@@ -12,9 +12,9 @@
 //   editor (sensor catalogue editor opened on the last sensor, shown and painted once)
 //                                    against the deep copy of the catalogue it works on
 // Required: the editor opens in 300 ms or less with these 10,000 sensors.
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <QApplication>
 
 #include <cmath>
 #include <cstdio>

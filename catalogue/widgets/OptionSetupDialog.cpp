@@ -29,8 +29,7 @@ namespace {
 constexpr const char* kImportFilter =
     "Файлы настроек (*.pck; *.opt)|*.pck;*.opt|Пакеты настроек (*.pck)|*.pck|Список настроек "
     "(*.opt)|*.opt";
-constexpr const char* kExportFilter =
-    "Пакеты настроек (*.pck)|*.pck|Список настроек (*.opt)|*.opt";
+constexpr const char* kExportFilter = "Пакеты настроек (*.pck)|*.pck|Список настроек (*.opt)|*.opt";
 constexpr const char* kPackExt = "pck";
 constexpr const char* kSettingsFilter = "Настройки (*.ini)|*.ini";
 constexpr const char* kPictureFilter = "Растровые рисунки (*.bmp)|*.bmp";
@@ -109,7 +108,8 @@ void TOptionBoxSetupDialog::BuildControls() {
     };
     btCategoryAdd_ = MakeSetupButton(this, "btCategoryAdd", "SBOX_ADD_CTGR", "Добавить");
     btCategoryDel_ = MakeSetupButton(this, "btCategoryDel", "SBOX_DEL_CTGR", "Удалить");
-    btCategoryMoveUp_ = MakeSetupButton(this, "btCategoryMoveUp", "SBOX_MOVE_UP", "Переместить вверх");
+    btCategoryMoveUp_ =
+        MakeSetupButton(this, "btCategoryMoveUp", "SBOX_MOVE_UP", "Переместить вверх");
     btCategoryMoveDown_ =
         MakeSetupButton(this, "btCategoryMoveDown", "SBOX_MOVE_DOWN", "Переместить вниз");
     btOptionAdd_ = MakeSetupButton(this, "btOptionAdd", "SBOX_ADD_ITEM", "Добавить");
@@ -161,7 +161,8 @@ void TOptionBoxSetupDialog::BuildControls() {
     btFileDefault_ = new QPushButton("…", this);
     btFileDefault_->setObjectName("btFileDefault");
     btFileDefault_->setFixedWidth(28);
-    for (QWidget* w : std::initializer_list<QWidget*>{lbFileDefault_, edFileDefault_, btFileDefault_}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lbFileDefault_, edFileDefault_, btFileDefault_}) {
         QPalette pal = w->palette();
         pal.setColor(QPalette::WindowText, QColor(0, 96, 0));
         pal.setColor(QPalette::Text, QColor(0, 96, 0));
@@ -238,7 +239,8 @@ void TOptionBoxSetupDialog::BuildControls() {
     connect(imCategoryImage_, &TSetupPictureBox::DoubleClicked, this,
             [this] { SavePicture(imCategoryImage_); });
 
-    connect(btFileDefault_, &QPushButton::clicked, this, [this] { BrowseSettings(edFileDefault_); });
+    connect(btFileDefault_, &QPushButton::clicked, this,
+            [this] { BrowseSettings(edFileDefault_); });
     connect(btLoad_, &QPushButton::clicked, this, [this] { Import(); });
     connect(btSave_, &QPushButton::clicked, this, [this] { Export(); });
     connect(btRestore_, &QPushButton::clicked, this, [this] { Restore(); });
@@ -404,22 +406,21 @@ void TOptionBoxSetupDialog::FillWindowList() {
 }
 
 void TOptionBoxSetupDialog::ShowWindowList() {
-    windows_.Current = cbWindow_->Shown().Entries.size() == windows_.Entries.size() &&
-                               cbWindow_->currentRow() >= 0
-                           ? cbWindow_->currentRow()
-                           : windows_.Current;
+    windows_.Current =
+        cbWindow_->Shown().Entries.size() == windows_.Entries.size() && cbWindow_->currentRow() >= 0
+            ? cbWindow_->currentRow()
+            : windows_.Current;
     cbWindow_->Show(windows_);
 }
 
 void TOptionBoxSetupDialog::CategoryChanged(bool nameChanged) {
     if (fillingCategory_ || !model_.ShownCategoryData()) return;
-    model_.StoreCategory({S(edCategoryName_->text()), S(edCategoryHint_->text()),
-                          cbCategoryVisible_->isChecked()});
+    model_.StoreCategory(
+        {S(edCategoryName_->text()), S(edCategoryHint_->text()), cbCategoryVisible_->isChecked()});
     lbCategory_->viewport()->update();
     if (nameChanged) {
         const QSignalBlocker block(cbOptionCategory_);
-        cbOptionCategory_->setItemText(model_.ShownCategory(),
-                                       Q(model_.ShownCategoryData()->Name));
+        cbOptionCategory_->setItemText(model_.ShownCategory(), Q(model_.ShownCategoryData()->Name));
     }
 }
 
@@ -430,9 +431,9 @@ void TOptionBoxSetupDialog::OptionChanged(QObject* sender) {
         if (to != model_.ShownCategory() && model_.MoveEntryToCategory(to)) Refresh(true);
         return;
     }
-    const bool fileChanged = model_.StoreOption({S(edOptionName_->text()), S(edOptionHint_->text()),
-                                                 cbOptionVisible_->isChecked(),
-                                                 S(edOptionFile_->text())});
+    const bool fileChanged =
+        model_.StoreOption({S(edOptionName_->text()), S(edOptionHint_->text()),
+                            cbOptionVisible_->isChecked(), S(edOptionFile_->text())});
     if (fileChanged) {
         windows_ = {};
         cbWindow_->Show(windows_);
@@ -443,8 +444,7 @@ void TOptionBoxSetupDialog::OptionChanged(QObject* sender) {
 
 void TOptionBoxSetupDialog::WindowTicked(int row, bool checked) {
     TOptionData* o = model_.ShownOptionData();
-    if (fillingOption_ || !o || row < 0 || row >= static_cast<int>(windows_.Entries.size()))
-        return;
+    if (fillingOption_ || !o || row < 0 || row >= static_cast<int>(windows_.Entries.size())) return;
     windows_.Entries[static_cast<std::size_t>(row)].Checked = checked;
     ApplyWindowTicks(windows_, *o);
     ShowWindowList();

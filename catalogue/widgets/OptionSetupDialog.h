@@ -89,8 +89,8 @@ private:
 
     TSetupList* lbCategory_ = nullptr;
     TSetupList* lbOption_ = nullptr;
-    QToolButton *btCategoryAdd_ = nullptr, *btCategoryDel_ = nullptr,
-                *btCategoryMoveUp_ = nullptr, *btCategoryMoveDown_ = nullptr;
+    QToolButton *btCategoryAdd_ = nullptr, *btCategoryDel_ = nullptr, *btCategoryMoveUp_ = nullptr,
+                *btCategoryMoveDown_ = nullptr;
     QToolButton *btOptionAdd_ = nullptr, *btOptionDel_ = nullptr, *btOptionMoveUp_ = nullptr,
                 *btOptionMoveDown_ = nullptr;
     QTabWidget* pages_ = nullptr;

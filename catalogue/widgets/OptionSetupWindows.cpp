@@ -24,9 +24,8 @@ public:
         if (row < 0 || row >= static_cast<int>(list.Entries.size())) return;
         const TWindowEntry& e = list.Entries[static_cast<std::size_t>(row)];
         const QRect r = option.rect;
-        p->fillRect(r, row == box_->currentRow()
-                           ? QColor(176, 210, 249)
-                           : QApplication::palette().color(QPalette::Base));
+        p->fillRect(r, row == box_->currentRow() ? QColor(176, 210, 249)
+                                                 : QApplication::palette().color(QPalette::Base));
         QStyleOptionButton check;
         check.rect = QRect(r.left() + 2, r.top() + (r.height() - 13) / 2, 13, 13);
         check.state = (e.Checked ? QStyle::State_On : QStyle::State_Off) |

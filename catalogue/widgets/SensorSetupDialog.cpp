@@ -45,7 +45,8 @@ public:
 
 void SetEditColor(QLineEdit* edit, bool red) {
     QPalette pal = edit->palette();
-    pal.setColor(QPalette::Base, red ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::Base));
+    pal.setColor(QPalette::Base,
+                 red ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::Base));
     edit->setPalette(pal);
 }
 
@@ -101,7 +102,8 @@ void TSensorBoxSetupDialog::BuildControls() {
     };
     btCategoryAdd_ = MakeSetupButton(this, "btCategoryAdd", "SBOX_ADD_CTGR", "Добавить");
     btCategoryDel_ = MakeSetupButton(this, "btCategoryDel", "SBOX_DEL_CTGR", "Удалить");
-    btCategoryMoveUp_ = MakeSetupButton(this, "btCategoryMoveUp", "SBOX_MOVE_UP", "Переместить вверх");
+    btCategoryMoveUp_ =
+        MakeSetupButton(this, "btCategoryMoveUp", "SBOX_MOVE_UP", "Переместить вверх");
     btCategoryMoveDown_ =
         MakeSetupButton(this, "btCategoryMoveDown", "SBOX_MOVE_DOWN", "Переместить вниз");
     btSensorAdd_ = MakeSetupButton(this, "btSensorAdd", "SBOX_ADD_ITEM", "Добавить");
@@ -212,8 +214,8 @@ void TSensorBoxSetupDialog::BuildControls() {
         cg->addWidget(maxOutLabel, 2, 4);
         cg->addWidget(edSensorMaxOut_, 2, 5);
         cg->addWidget(maxOutUnit, 2, 6);
-        outputControls_ = {picture, minOutLabel, maxOutLabel, edSensorMinOut_, edSensorMaxOut_,
-                           minOutUnit, maxOutUnit};
+        outputControls_ = {picture,         minOutLabel, maxOutLabel, edSensorMinOut_,
+                           edSensorMaxOut_, minOutUnit,  maxOutUnit};
         g->addWidget(conv, 5, 0, 1, 4);
 
         auto* extra = new QGroupBox(" Доп. параметры ", sensorPage_);
@@ -340,8 +342,10 @@ void TSensorBoxSetupDialog::BuildControls() {
     connect(rbSensorLimiting_, &QRadioButton::clicked, this, other);
     connect(rbSensorLinear_, &QRadioButton::clicked, this, other);
     const std::pair<QLineEdit*, TSensorSource> numbers[] = {
-        {edSensorMinIn_, TSensorSource::MinIn},   {edSensorMaxIn_, TSensorSource::MaxIn},
-        {edSensorMinOut_, TSensorSource::MinOut}, {edSensorMaxOut_, TSensorSource::MaxOut},
+        {edSensorMinIn_, TSensorSource::MinIn},
+        {edSensorMaxIn_, TSensorSource::MaxIn},
+        {edSensorMinOut_, TSensorSource::MinOut},
+        {edSensorMaxOut_, TSensorSource::MaxOut},
         {edSensorXShift_, TSensorSource::XShift}};
     for (const auto& [edit, source] : numbers) {
         const TSensorSource src = source;
@@ -372,8 +376,9 @@ bool TSensorBoxSetupDialog::eventFilter(QObject* watched, QEvent* event) {
     }
     char key = enter ? '\r' : static_cast<char>(text[0].unicode());
     bool entered = false;
-    FilterNumericKey(S(edit->text()), S(edit->selectedText()), edit->cursorPosition(), edit,
-                     [&entered](void*) { entered = true; }, key);
+    FilterNumericKey(
+        S(edit->text()), S(edit->selectedText()), edit->cursorPosition(), edit,
+        [&entered](void*) { entered = true; }, key);
     if (entered) {
         const TSensorSource src = edit == edSensorMinIn_    ? TSensorSource::MinIn
                                   : edit == edSensorMaxIn_  ? TSensorSource::MaxIn
@@ -506,13 +511,12 @@ void TSensorBoxSetupDialog::UpdateUnitLabels() {
 
 void TSensorBoxSetupDialog::CategoryChanged(bool nameChanged) {
     if (fillingCategory_ || !model_.ShownCategoryData()) return;
-    model_.StoreCategory({S(edCategoryName_->text()), S(edCategoryHint_->text()),
-                          cbCategoryVisible_->isChecked()});
+    model_.StoreCategory(
+        {S(edCategoryName_->text()), S(edCategoryHint_->text()), cbCategoryVisible_->isChecked()});
     lbCategory_->viewport()->update();
     if (nameChanged) {
         const QSignalBlocker block(cbSensorCategory_);
-        cbSensorCategory_->setItemText(model_.ShownCategory(),
-                                       Q(model_.ShownCategoryData()->Name));
+        cbSensorCategory_->setItemText(model_.ShownCategory(), Q(model_.ShownCategoryData()->Name));
     }
 }
 
@@ -582,9 +586,10 @@ void TSensorBoxSetupDialog::SavePicture(TSetupPictureBox* box) {
 }
 
 void TSensorBoxSetupDialog::DeleteCategory() {
-    const TCategoryData* c = model_.IsCategory(model_.CategorySelection())
-                                 ? &model_.Working()[static_cast<std::size_t>(model_.CategorySelection())]
-                                 : nullptr;
+    const TCategoryData* c =
+        model_.IsCategory(model_.CategorySelection())
+            ? &model_.Working()[static_cast<std::size_t>(model_.CategorySelection())]
+            : nullptr;
     if (!c) return;
     const std::string text = "Вы действительно хотите удалить категорию \"" + c->Name + "\"" +
                              setup_text::kBreak + "и все принадлежащие ей датчики?";
@@ -613,7 +618,8 @@ void TSensorBoxSetupDialog::Import() {
     TCategorys file;
     std::uint8_t version = 0;
     if (!LoadSensorFile(file, r.FileName, version)) {
-        if (prompts_.Error) prompts_.Error(setup_text::kReadErrorCaption, setup_text::ReadError(r.FileName));
+        if (prompts_.Error)
+            prompts_.Error(setup_text::kReadErrorCaption, setup_text::ReadError(r.FileName));
         return;
     }
     if (ctrl) {

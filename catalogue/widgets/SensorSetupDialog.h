@@ -79,8 +79,8 @@ private:
 
     TSetupList* lbCategory_ = nullptr;
     TSetupList* lbSensor_ = nullptr;
-    QToolButton *btCategoryAdd_ = nullptr, *btCategoryDel_ = nullptr,
-                *btCategoryMoveUp_ = nullptr, *btCategoryMoveDown_ = nullptr;
+    QToolButton *btCategoryAdd_ = nullptr, *btCategoryDel_ = nullptr, *btCategoryMoveUp_ = nullptr,
+                *btCategoryMoveDown_ = nullptr;
     QToolButton *btSensorAdd_ = nullptr, *btSensorDel_ = nullptr, *btSensorMoveUp_ = nullptr,
                 *btSensorMoveDown_ = nullptr;
     QTabWidget* pages_ = nullptr;

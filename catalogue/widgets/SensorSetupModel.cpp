@@ -12,7 +12,7 @@ namespace vx {
 namespace {
 
 constexpr std::array<const char*, kPrefixItems> kPrefixTexts = {"п", "н", "мк", "м", "",
-                                                               "К", "М", "Г", "Т"};
+                                                                "К", "М", "Г",  "Т"};
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -155,8 +155,8 @@ TSensorMarks TSensorSetupModel::StoreSensor(const TSensorFields& f, TSensorSourc
     s->Unit = CutText(f.Unit, 10);
     if (f.Conversion >= 0) s->Conversion = static_cast<std::uint8_t>(f.Conversion);
     if (source == TSensorSource::MinIn || source == TSensorSource::MaxIn) {
-        const TPairMarks m = ApplyNumberPair(f.MinIn, f.MaxIn, source == TSensorSource::MinIn,
-                                             s->MinIn, s->MaxIn);
+        const TPairMarks m =
+            ApplyNumberPair(f.MinIn, f.MaxIn, source == TSensorSource::MinIn, s->MinIn, s->MaxIn);
         marks.MinInRed = m.LowRed;
         marks.MaxInRed = m.HighRed;
     }

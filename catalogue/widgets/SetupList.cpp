@@ -111,7 +111,8 @@ void DrawSetupListEntry(QPainter& painter, const QRect& rect, const TSetupListEn
     const int h = rect.height();
     {
         QPainter p(&off);
-        if (entry.Picture) DrawSetupPicture(p, QRect(QPoint(2, 2), QPoint(h - 3, h - 3)), *entry.Picture);
+        if (entry.Picture)
+            DrawSetupPicture(p, QRect(QPoint(2, 2), QPoint(h - 3, h - 3)), *entry.Picture);
         p.setFont(font);
         p.setPen(entry.Visible ? QApplication::palette().color(QPalette::WindowText)
                                : QColor(kHiddenText));
@@ -199,11 +200,21 @@ void TSetupList::mouseDoubleClickEvent(QMouseEvent* e) {
 void TSetupList::keyPressEvent(QKeyEvent* e) {
     int row = currentRow();
     switch (e->key()) {
-    case Qt::Key_Up: row = std::max(0, row - 1); break;
-    case Qt::Key_Down: row = std::min(count() - 1, row + 1); break;
-    case Qt::Key_Home: row = 0; break;
-    case Qt::Key_End: row = count() - 1; break;
-    default: QListWidget::keyPressEvent(e); return;
+        case Qt::Key_Up:
+            row = std::max(0, row - 1);
+            break;
+        case Qt::Key_Down:
+            row = std::min(count() - 1, row + 1);
+            break;
+        case Qt::Key_Home:
+            row = 0;
+            break;
+        case Qt::Key_End:
+            row = count() - 1;
+            break;
+        default:
+            QListWidget::keyPressEvent(e);
+            return;
     }
     if (count() > 0 && row != currentRow()) emit EntryClicked(row);
 }
@@ -274,7 +285,8 @@ void TSetupDrag::Release(const QPoint& globalPos) {
     if (!source_) return;
     TSetupList* source = source_;
     const bool dragging = dragging_;
-    const auto [list, row] = dragging ? Target(globalPos) : std::pair<TSetupList*, int>{nullptr, -1};
+    const auto [list, row] =
+        dragging ? Target(globalPos) : std::pair<TSetupList*, int>{nullptr, -1};
     Cancel();
     if (row >= 0 && Drop) Drop(source, list, row);
 }

@@ -1,12 +1,12 @@
 // The option catalogue editor on the offscreen screen, driven by real mouse and keys.
 #include "catalogue/widgets/OptionSetupDialog.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "SetupFixtures.h"
 #include "catalogue/CatalogueFiles.h"
@@ -188,6 +188,24 @@ TEST_F(OptionSetupDialogTest, ExportFormatFollowsTheChosenFilter) {
     ASSERT_TRUE(ImportPack(imported, host.Link, fileToSave, true, true));
     EXPECT_EQ(imported.size(), host.Data.size());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(OptionSetupDialogTest, DragAnOptionOntoAnotherCategory) {
+    ASSERT_TRUE(dlg.Start());
+    auto* options = Child<TSetupList>("lbOption");
+    auto* cats = Child<TSetupList>("lbCategory");
+    QTest::mousePress(options->viewport(), Qt::LeftButton, {}, Row(options, 0));
+    QTest::mouseMove(options->viewport(), Row(options, 0) + QPoint(0, 8));
+    QTest::mouseMove(cats->viewport(), Row(cats, 1));
+    EXPECT_EQ(cats->Feedback(), cats->visualItemRect(cats->item(1)));
+    Shot(dlg, "option-setup-drag");
+    QTest::mouseRelease(cats->viewport(), Qt::LeftButton, {}, Row(cats, 1));
+    EXPECT_TRUE(cats->Feedback().isEmpty());
+    const TCtgrOptns& d = dlg.Model().Working();
+    ASSERT_EQ(d[0].Options.size(), 1u);
+    EXPECT_EQ(d[1].Options.back().Name, "Настройка 0.0");
+    EXPECT_EQ(options->currentRow(), 0);
+    EXPECT_EQ(Child<QLineEdit>("edOptionName")->text(), "Настройка 0.1");
 }
 
 TEST_F(OptionSetupDialogTest, RestoreWithoutTheFactoryFile) {

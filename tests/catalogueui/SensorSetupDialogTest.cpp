@@ -1,18 +1,19 @@
 // The sensor catalogue editor on the offscreen screen, driven by real mouse and keys.
 #include "catalogue/widgets/SensorSetupDialog.h"
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include "SetupFixtures.h"
-#include "tests/platform/TempDir.h"
 #include "catalogue/CatalogueFiles.h"
+#include "tests/platform/TempDir.h"
 
 namespace vx {
 namespace {
@@ -134,6 +135,25 @@ TEST_F(SensorSetupDialogTest, TypedNumbersAreCheckedAndFiltered) {
     EXPECT_EQ(host.Data[0].Sensors[1].MaxIn, 1000);
 }
 
+TEST_F(SensorSetupDialogTest, UnitLabelsAndOutputSideFollowThePage) {
+    ASSERT_TRUE(dlg.Start());
+    QTest::mouseClick(Sensors()->viewport(), Qt::LeftButton, {}, RowCenter(Sensors(), 0));
+    auto* unit = Child<QLineEdit>("edSensorDimension");
+    Child<QComboBox>("cbSensorPrefix")->setCurrentIndex(5);
+    unit->setText("Па");  // the key simulation knows no Cyrillic letters
+    const auto labels = dlg.findChildren<QLabel*>();
+    const bool shown =
+        std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "КПа"; });
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(Child("edSensorMaxOut")->isVisible());  // limiting
+    QTest::mouseClick(Child("rbSensorLinear"), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(Child("edSensorMaxOut")->isVisible());
+    QTest::mouseClick(Child<QPushButton>("btOk"), Qt::LeftButton);
+    EXPECT_EQ(host.Data[0].Sensors[0].Prefix, 3);
+    EXPECT_EQ(host.Data[0].Sensors[0].Unit, "Па");
+    EXPECT_EQ(host.Data[0].Sensors[0].Conversion, 1);
+}
+
 TEST_F(SensorSetupDialogTest, CtrlImportThenCancelLeavesTheBox) {
     const std::string file = dir / "Other.sns";
     ASSERT_TRUE(SaveSensorFile(MakeSetupCatalogue(1, 1), file));
@@ -246,9 +266,8 @@ TEST_F(SensorSetupDialogTest, DeleteAsksAndNoKeepsTheSensor) {
     QTest::mouseClick(Child<QToolButton>("btSensorDel"), Qt::LeftButton);
     EXPECT_EQ(Sensors()->count(), 3);
     EXPECT_EQ(Sensors()->currentRow(), 2);
-    EXPECT_EQ(messages.Questions,
-              (std::vector<std::string>{"Подтверждение удаления датчика",
-                                        "Подтверждение удаления датчика"}));
+    EXPECT_EQ(messages.Questions, (std::vector<std::string>{"Подтверждение удаления датчика",
+                                                            "Подтверждение удаления датчика"}));
 }
 
 TEST_F(SensorSetupDialogTest, CategoryComboMovesTheSensor) {
@@ -309,8 +328,8 @@ TEST_F(SensorSetupDialogTest, DragAndDropWithFocusFeedback) {
 
     QTest::mousePress(sensors->viewport(), Qt::LeftButton, {}, RowCenter(sensors, 3));
     QTest::mouseMove(sensors->viewport(), RowCenter(sensors, 3) + QPoint(0, -8));
-    const QPoint overCat = cats->viewport()->mapFromGlobal(
-        cats->viewport()->mapToGlobal(RowCenter(cats, 1)));
+    const QPoint overCat =
+        cats->viewport()->mapFromGlobal(cats->viewport()->mapToGlobal(RowCenter(cats, 1)));
     QTest::mouseMove(cats->viewport(), overCat);
     EXPECT_EQ(cats->Feedback(), cats->visualItemRect(cats->item(1)));
     Shot(dlg, "sensor-setup-drag-to-category");

@@ -184,9 +184,9 @@ TEST(SensorSetupModel, DropsAcceptedAndCarriedOut) {
         bool ok;
     };
     const Case cases[] = {
-        {L::Entry, L::Entry, 3, true},     {L::Entry, L::Entry, 1, false},
-        {L::Entry, L::Entry, 4, false},    {L::Entry, L::Category, 2, true},
-        {L::Entry, L::Category, 0, false}, {L::Category, L::Category, 1, true},
+        {L::Entry, L::Entry, 3, true},        {L::Entry, L::Entry, 1, false},
+        {L::Entry, L::Entry, 4, false},       {L::Entry, L::Category, 2, true},
+        {L::Entry, L::Category, 0, false},    {L::Category, L::Category, 1, true},
         {L::Category, L::Category, 0, false}, {L::Category, L::Entry, 2, false},
     };
     for (const Case& c : cases)
