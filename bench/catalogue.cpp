@@ -9,11 +9,15 @@
 //   menu   (first sensor menu: built, measured, shown and closed, 10,000 sensors)
 //                                    against copying the catalogue (TSensorBox::SetData)
 // Required: load and save 200 ms or less, import 500 ms or less, export at most 1.5 x
-// zlib alone, the first menu 150 ms or less. Runs on Qt's offscreen platform unless
-// QT_QPA_PLATFORM says otherwise. Files live under the folder given by VX_BENCH_DIR (default /tmp).
+// zlib alone, the first menu 150 ms or less.
+//
+//   editor (sensor catalogue editor opened on the last sensor, shown and painted once)
+//                                    against the deep copy of the catalogue it works on
+// Required: the editor opens in 300 ms or less with these 10,000 sensors. Runs on Qt's
+// offscreen platform unless QT_QPA_PLATFORM says otherwise. Files live under the folder
+// given by VX_BENCH_DIR (default /tmp).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-
 #include <QApplication>
 
 #include <cmath>
@@ -28,6 +32,7 @@
 #include "catalogue/Zlib.h"
 #include "catalogue/widgets/SensorBox.h"
 #include "catalogue/widgets/SensorItem.h"
+#include "catalogue/widgets/SensorSetupDialog.h"
 #include "core/general/General.h"
 #include "platform/Files.h"
 
@@ -229,6 +234,42 @@ void BM_FirstSensorMenu(benchmark::State& st) {
         st.PauseTiming();
         item->SetSensorBox(nullptr);
         box.reset();
+class EditorBox : public ISensorSetupHost {
+public:
+    const TCategorys& GetData() const override { return W().catalogue; }
+    void SetData(const TCategorys&) override {}
+    std::string RestoreFileName() const override { return "Sensors.def"; }
+    int ImageHeight() const override { return kPicture; }
+    std::string ProgramDir() const override { return W().prog; }
+};
+
+class EditorItem : public ISensorSetupItem {
+public:
+    int TextWidth() const override { return 150; }
+    std::string SensorID() const override { return W().catalogue.back().Sensors.back().ID; }
+    bool HasPowering() const override { return true; }
+};
+
+void BM_CopyCatalogue(benchmark::State& st) {
+    for (auto _ : st) {
+        TCategorys copy;
+        CopyCategorys(copy, W().catalogue);
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+void BM_OpenEditor(benchmark::State& st) {
+    static TSensorBoxSetupDialog dialog;
+    EditorBox box;
+    EditorItem item;
+    for (auto _ : st) {
+        dialog.SetSensorBox(&box);
+        dialog.SetSensorItem(&item);
+        if (!dialog.Start()) st.SkipWithError("editor did not open");
+        dialog.repaint();
+        QApplication::processEvents();
+        st.PauseTiming();
+        dialog.done(0);
+        QApplication::processEvents();
         st.ResumeTiming();
     }
 }
@@ -243,6 +284,7 @@ BENCHMARK(BM_InflateAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportPack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstSensorMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the best time of every case (repetitions included) for the summary.
 class BestReporter : public benchmark::ConsoleReporter {
@@ -287,6 +329,7 @@ int main(int argc, char** argv) {
         {"export", "BM_ExportPack", "BM_DeflateAlone", NAN, 1.5},
         {"import", "BM_ImportPack", "BM_InflateAlone", 500, NAN},
         {"menu", "BM_FirstSensorMenu", "BM_CopyCatalogue", 150, NAN},
+        {"editor", "BM_OpenEditor", "BM_CopyCatalogue", 300, NAN},
     };
     std::printf("\nsensor file %zu bytes, pack %zu bytes (stream %zu)\n", W().sensorBytes.size(),
                 W().packBytes.size(), W().packStream.size());
