@@ -1,7 +1,10 @@
 // A chart with a few custom axes, each driven by an axis control tool, for the axis tests.
 #pragma once
 
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
+#include <QWidget>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,6 +66,12 @@ struct TAxisFixture : TChartFixture {
     }
     TAxisControlToolEx& T(int i = 0) { return *tools[static_cast<std::size_t>(i)]; }
 };
+
+inline TBitmap Grab(QWidget& w) {
+    TBitmap b;
+    b.Image() = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return b;
+}
 
 inline void SaveForReview(const TBitmap& b, const std::string& name) {
     std::filesystem::create_directories(VX_TEST_OUTPUT_DIR);
