@@ -162,10 +162,10 @@ TBasicPopupMenu::TBasicPopupMenu() : menu_(std::make_unique<TPopupMenu>()) {
     root.Items(17)->SetBitmap(BoxMenuBitmap(bmBlockSetup));
     TMenuItem& width = *root.Items(15);
     for (int k = 0; k < 5; ++k) {
-        char caption[16], hint[64];
-        std::snprintf(caption, sizeof caption, "%d px", k + 1);
-        std::snprintf(hint, sizeof hint, "Установить толщину линии графика равной %d px", k + 1);
-        TMenuItem& item = AddItem(width, caption, hint + a, cmd(15 * 256 + k));
+        const std::string px = std::to_string(k + 1) + " px";
+        TMenuItem& item = AddItem(width, px,
+                                  "Установить толщину линии графика равной " + px + a,
+                                  cmd(15 * 256 + k));
         item.SetBitmap(WidthBar(k + 1));
     }
     qAddPostRoutine(FreeAxisMenus);
