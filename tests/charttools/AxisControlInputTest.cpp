@@ -34,10 +34,11 @@ struct TShown : TAxisFixture {
         QTest::mouseRelease(chart.get(), Qt::LeftButton, mods, to);
         Paint();
     }
-    void Send(QEvent::Type type, Qt::MouseButton b, const QPoint& p) {
+    void Send(QEvent::Type type, Qt::MouseButton b, const QPoint& p,
+              Qt::KeyboardModifiers mods = {}) {
+        const bool held = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
         QMouseEvent e(type, QPointF(p), QPointF(chart->mapToGlobal(p)), b,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b),
-                      Qt::NoModifier);
+                      held ? Qt::MouseButtons(b) : Qt::MouseButtons(Qt::NoButton), mods);
         QApplication::sendEvent(chart.get(), &e);
     }
 };
@@ -197,6 +198,69 @@ TEST(AxisInput, DoubleClickStretchesAndItsPressStartsNoDrag) {
     f.Send(QEvent::MouseButtonRelease, Qt::LeftButton, p + QPoint(0, 60));
     EXPECT_DOUBLE_EQ(t.StartPosition(), 0);
     EXPECT_DOUBLE_EQ(t.EndPosition(), 100);
+}
+
+TEST(AxisInput, ViewfinderFollowsAnAltHoverThroughTheToolTimer) {
+    TShown f;
+    ASSERT_TRUE(f.Show());
+    TAxisControlToolEx& t = f.T();
+    const QPoint p(t.Axis()->PosAxis() - 6, t.Axis()->IStartPos() + 50);
+    f.Send(QEvent::MouseMove, Qt::NoButton, p, Qt::AltModifier);
+    EXPECT_TRUE(t.ViewfinderShown());
+    EXPECT_EQ(t.ViewfinderRow(), p.y());
+    const TRect plot = f.chart->ChartRect();
+    const int x = plot.Left + (plot.Right - plot.Left) / 3;
+    const TBitmap shown = f.chart->ShownImage();
+    const TColor before = shown.Pixel(x, p.y());
+    f.timers.Advance(10);  // the tool timer repaints the tool layer
+    f.Paint();
+    const TColor line = f.chart->ShownImage().Pixel(x, p.y());
+    EXPECT_NE(line, before);
+    EXPECT_EQ(f.chart->ShownImage().Pixel(x, p.y() + 3), shown.Pixel(x, p.y() + 3))
+        << "one pixel high";
+    // Without Alt the hover hides it again.
+    f.Send(QEvent::MouseMove, Qt::NoButton, p, {});
+    EXPECT_FALSE(t.ViewfinderShown());
+    f.timers.Advance(10);
+    f.Paint();
+    EXPECT_EQ(f.chart->ShownImage().Pixel(x, p.y()), before);
+}
+
+TEST(AxisInput, HandlesAutoHideWithoutVisibleMarker) {
+    TShown f;
+    ASSERT_TRUE(f.Show());
+    TAxisControlToolEx& t = f.T();
+    t.SetVisibleMarker(false);
+    f.Paint();
+    EXPECT_FALSE(t.HandlesDrawn);
+    const QPoint in(t.Axis()->PosAxis() - 4, t.Axis()->IStartPos() + 30);
+    f.Send(QEvent::MouseMove, Qt::NoButton, in);
+    f.Paint();
+    EXPECT_TRUE(t.HandlesShown);
+    EXPECT_TRUE(t.HandlesDrawn);
+    f.Send(QEvent::MouseMove, Qt::NoButton, QPoint(f.chart->ChartXCenter(), in.y()));
+    f.Paint();
+    EXPECT_FALSE(t.HandlesDrawn);
+}
+
+TEST(AxisInput, RightPressOnAHandleRaisesTheTool) {
+    TShown f(2);
+    ASSERT_TRUE(f.Show());
+    TChartToolsEx& list = TChartToolsEx::Of(*f.chart);
+    TAxisControlToolEx& low = f.T(1);
+    ASSERT_EQ(list.IndexOf(&low), 1);
+    int raised = 0;
+    low.OnBringToTop = [&](TAxisControlToolEx*) { ++raised; };
+    // The half of the scale handle on the plot side: raised, no popup.
+    const QPoint p(low.ScaleHandle.Right - 1, low.ScaleHandle.Top + 2);
+    ASSERT_FALSE(OnRect(low.AxisArea, p.x(), p.y()));
+    QTest::mouseClick(f.chart.get(), Qt::RightButton, {}, p);
+    EXPECT_EQ(list.IndexOf(&low), 0);
+    EXPECT_EQ(raised, 1);
+    EXPECT_FALSE(TBasicPopupMenu::Instance().Menu().PoppedUp());
+    EXPECT_FALSE(TZeroPopupMenu::Instance().Menu().PoppedUp());
+    // The axis is painted over the others.
+    EXPECT_EQ(f.chart->AxesDrawOrder().back(), low.Axis());
 }
 
 TEST(AxisInput, HintsFollowTheHandles) {
