@@ -150,6 +150,60 @@ TEST(AxisTool, BigHandlesWidenTheTickIndent) {
     UpdateAxisMarkerSize();
 }
 
+TEST(AxisTool, VisibilityAndChartColourReachAxisAndSeries) {
+    TAxisFixture f;
+    TAxisControlToolEx& t = f.T();
+    t.AlignAxis(1);
+    t.SetVisible(false);
+    EXPECT_FALSE(f.axes[0]->Visible());
+    EXPECT_FALSE(t.Series()->Active());
+    EXPECT_FALSE(t.Minimized);
+    t.SetVisible(true);
+    EXPECT_TRUE(t.Series()->Active());
+    // A new chart colour blends into the grid again.
+    f.chart->SetColor(clBlack);
+    EXPECT_EQ(f.axes[0]->Grid.Color, BlendColors(clRed, clBlack, 50));
+}
+
+TEST(AxisHandleBitmaps, ShapesAndNoPaintedPixelIsTransparent) {
+    const auto painted = [](const TBitmap& b) {
+        int n = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) n += b.Pixel(x, y) != kHandleTransparent;
+        return n;
+    };
+    // White would paint pure white pixels without the limit to 254.
+    for (TColor c : {clWhite, clRed, clBlack, RGB(90, 90, 90)}) {
+        const THandleBitmaps l = BuildHandleBitmaps(c, false, HandleSizeTable(false));
+        const THandleBitmaps r = BuildHandleBitmaps(c, true, HandleSizeTable(false));
+        EXPECT_EQ(painted(l[hTop]), 21) << c;  // 6 + 5 + ... + 1
+        EXPECT_EQ(painted(l[hBottom]), 21) << c;
+        EXPECT_EQ(painted(r[hTop]), 21) << c;
+        EXPECT_EQ(painted(l[hBody]), painted(r[hBody])) << c;
+        EXPECT_GT(painted(l[hZero]), 20) << c;
+        for (int y = 1; y < 4; ++y)
+            for (int x = 1; x < 6; ++x)
+                EXPECT_NE(l[hScale].Pixel(x, y), kHandleTransparent) << c << " " << x << "," << y;
+        // Mirrored: the top end's full edge lies away from the axis line.
+        EXPECT_NE(l[hTop].Pixel(0, 5), kHandleTransparent) << c;
+        EXPECT_EQ(l[hTop].Pixel(5, 5), kHandleTransparent) << c;
+        EXPECT_NE(r[hTop].Pixel(5, 5), kHandleTransparent) << c;
+        EXPECT_EQ(r[hTop].Pixel(0, 5), kHandleTransparent) << c;
+    }
+    const THandleBitmaps big = BuildHandleBitmaps(clRed, false, HandleSizeTable(true));
+    EXPECT_EQ(big[hBody].Width(), 9);
+    EXPECT_EQ(big[hBody].Height(), 17);
+    // The gradient runs from light at the top to dark at the bottom.
+    TColor light, dark;
+    HandleGradient(clRed, light, dark);
+    const auto limited = [](TColor c) {
+        const auto l = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::min(254, +v)); };
+        return RGB(l(GetRValue(c)), l(GetGValue(c)), l(GetBValue(c)));
+    };
+    EXPECT_EQ(big[hTop].Pixel(0, 0), limited(light));
+    EXPECT_EQ(big[hBottom].Pixel(0, 8), limited(dark));
+}
+
 TEST(AxisAlign, MinimiseAndMaximiseToggle) {
     TAxisFixture f;
     TAxisControlToolEx& t = f.T();
