@@ -40,7 +40,8 @@ struct TAxisScene {
             auto* t = new TAxisControlToolEx(&chart);
             t->SetAxisVName("Custom Axis " + std::to_string(k));
             t->SetParentChart(&chart);
-            t->SetColor(RGB(static_cast<std::uint8_t>(30 * k), 200, static_cast<std::uint8_t>(255 - 30 * k)));
+            t->SetColor(RGB(static_cast<std::uint8_t>(30 * k), 200,
+                            static_cast<std::uint8_t>(255 - 30 * k)));
             t->SetPosition(100.0 * k / kAxes, 100.0 * (k + 1) / kAxes);
             std::vector<double> y(static_cast<std::size_t>(n));
             for (long i = 0; i < n; ++i)
@@ -78,9 +79,9 @@ inline double CopyMs() {
         std::memcpy(to.ScanLine(0), src.ScanLine(0),
                     static_cast<std::size_t>(src.BytesPerLine()) * 900);
         benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - t0)
-                                  .count());
+        best = std::min(
+            best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                      .count());
     }
     return best;
 }
@@ -144,7 +145,9 @@ inline void AxisDrag(benchmark::State& state, int mode) {
 
 inline void RegisterAxisToolBenchmarks() {
     constexpr long kPoints = 10000000;  // per axis
-    benchmark::RegisterBenchmark("axis_hover", AxisHover)->Arg(kPoints)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("axis_hover", AxisHover)
+        ->Arg(kPoints)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("axis_drift", [](benchmark::State& s) { AxisDrag(s, 5); })
         ->Arg(kPoints)
         ->Unit(benchmark::kMillisecond);

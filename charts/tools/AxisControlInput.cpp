@@ -294,8 +294,8 @@ void TAxisControlToolEx::MouseUp(TMouseButton button, TShiftState shift, int x, 
             StoreSDS(ZoomClick(minimum_, maximum_, sds_, button, y, s, e, Inverted()));
         GestureMode = 0;
     } else if ((mode == 10 && button == mbLeft) || (mode == 11 && button == mbRight)) {
-        StoreSDS(ZoomBand(minimum_, maximum_, sds_, mode == 10, zoomStartRow_, y, s, e,
-                          Inverted()));
+        StoreSDS(
+            ZoomBand(minimum_, maximum_, sds_, mode == 10, zoomStartRow_, y, s, e, Inverted()));
         EndZoomRect();
         GestureMode = 0;
     } else if (button == mbLeft && (mode == 12 || mode == 13)) {
@@ -503,7 +503,8 @@ void TAxisControlToolEx::GetHint(int x, int y, std::string& text, bool& handled)
     if (mode == 1 || mode == 3) {
         text = Format("Относительная высота оси %.0f %%", {band_.End - band_.Start});
     } else if (mode == 2) {
-        text = Format("Относительное положение центра оси %.0f %%", {(band_.Start + band_.End) / 2});
+        text =
+            Format("Относительное положение центра оси %.0f %%", {(band_.Start + band_.End) / 2});
     } else if (mode == 4) {
         text = Format("Относительное смещение нуля %.0f %%", {sds_.Shift * 100});
     } else if (mode == 5) {

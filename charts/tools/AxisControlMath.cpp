@@ -80,8 +80,10 @@ std::vector<TBand> StretchedBands(const std::vector<TBand>& bands, int current) 
     // Neighbours change places only when the later one lies higher: equal bands keep order.
     for (int pass = 0; pass < n; ++pass)
         for (int i = 0; i + 1 < n; ++i)
-            if (sum(order[static_cast<std::size_t>(i) + 1]) < sum(order[static_cast<std::size_t>(i)]))
-                std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(i) + 1]);
+            if (sum(order[static_cast<std::size_t>(i) + 1]) <
+                sum(order[static_cast<std::size_t>(i)]))
+                std::swap(order[static_cast<std::size_t>(i)],
+                          order[static_cast<std::size_t>(i) + 1]);
     std::vector<TBand> out(static_cast<std::size_t>(n));
     double at = 0;
     for (int k : order) {
@@ -219,9 +221,8 @@ TSDS ZoomBand(double minimum, double maximum, const TSDS& sds, bool zoomIn, int 
     if (d <= 0 || h <= 0) return out;
     out.Scale = ClampScale(zoomIn ? d * sds.Scale / h : h * sds.Scale / d);
     const TAxisRange before = MapRange(minimum, maximum, sds);
-    const double m = (ValueAtRow(before, s, e, inverted, y) +
-                      ValueAtRow(before, s, e, inverted, startRow)) /
-                     2;
+    const double m =
+        (ValueAtRow(before, s, e, inverted, y) + ValueAtRow(before, s, e, inverted, startRow)) / 2;
     const TAxisRange after = MapRange(minimum, maximum, out);
     out.Drift += m - (after.Max + after.Min) / 2;
     return out;

@@ -241,7 +241,8 @@ public:
     std::function<void(TAxisControlToolEx* sender, TActxProperty prop)> OnChange;
     std::function<void(TAxisControlToolEx* sender)> OnBringToTop;
     std::function<void(TAxisControlToolEx* sender)> OnSetup;
-    std::function<void(TAxisControlToolEx* sender, const std::vector<TAxisControlToolEx*>& list,
+    // list is GroupList: the window may change the group before the values are copied.
+    std::function<void(TAxisControlToolEx* sender, std::vector<TAxisControlToolEx*>& list,
                        TActionGroups action)>
         OnGroupEvent;
     std::function<void(TAxisControlToolEx* sender)> OnAlignOriginal;

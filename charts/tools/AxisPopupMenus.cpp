@@ -132,8 +132,7 @@ TBasicPopupMenu::TBasicPopupMenu() : menu_(std::make_unique<TPopupMenu>()) {
         {"Ось с&лева", 7, "Разместить ось вдоль левой границы экрана", true},
         {"Ось с&права", 8, "Разместить ось вдоль правой границы экрана", true},
         {"-", -1, "", false},
-        {"Параметры си&гнала", 9, "Показать / скрыть информацию об общих параметрах сигнала",
-         true},
+        {"Параметры си&гнала", 9, "Показать / скрыть информацию об общих параметрах сигнала", true},
         {"Параметры мар&керов", 10,
          "Показать / скрыть информацию о параметрах сигнала под маркерами", true},
         {"-", -1, "", false},
@@ -163,8 +162,7 @@ TBasicPopupMenu::TBasicPopupMenu() : menu_(std::make_unique<TPopupMenu>()) {
     TMenuItem& width = *root.Items(15);
     for (int k = 0; k < 5; ++k) {
         const std::string px = std::to_string(k + 1) + " px";
-        TMenuItem& item = AddItem(width, px,
-                                  "Установить толщину линии графика равной " + px + a,
+        TMenuItem& item = AddItem(width, px, "Установить толщину линии графика равной " + px + a,
                                   cmd(15 * 256 + k));
         item.SetBitmap(WidthBar(k + 1));
     }
@@ -324,10 +322,9 @@ TZeroPopupMenu::TZeroPopupMenu() : menu_(std::make_unique<TPopupMenu>()) {
     const char* captions[7] = {"-100%", "-50%", "-10%", "&Сброс", "+10%", "+50%", "+100%"};
     for (int k = 0; k < 7; ++k) {
         const int index = 10 + k;
-        const std::string hint =
-            index == 13 ? "Сбросить сдвиг нуля"
-                        : "Сдвинуть ноль на " + std::string(captions[k]) +
-                              " относительно размаха оси";
+        const std::string hint = index == 13 ? "Сбросить сдвиг нуля"
+                                             : "Сдвинуть ноль на " + std::string(captions[k]) +
+                                                   " относительно размаха оси";
         AddItem(root, captions[k], hint + a, cmd(index));
     }
     root.Items(11)->SetShortCut(AxisShortCuts[27]);
@@ -353,8 +350,7 @@ void ZeroMenuClick(TAxisControlToolEx* tool, int index, bool allAxes) {
         else if (index == 13)
             t->SetDrift(0);
         else
-            t->SetDrift(t->Drift() +
-                        kDriftShare[index] * (t->AxisMaximum() - t->AxisMinimum()));
+            t->SetDrift(t->Drift() + kDriftShare[index] * (t->AxisMaximum() - t->AxisMinimum()));
     }
 }
 

@@ -115,7 +115,10 @@ TEST(AxisDrags, EndsKeepSevenPercentAndStayInsideThePlot) {
         {"top dragged above the plot", DragTop, {10, 60}, 0, {0, 60}},
         {"top of a band within 7 of the top edge stays at 0", DragTop, {0, 5}, 3, {0, 5}},
         {"bottom dragged above the top stops 7 below", DragBottom, {10, 60}, 0, {10, 17}},
-        {"bottom of a band within 7 of the bottom stays at 100", DragBottom, {97, 100}, 98,
+        {"bottom of a band within 7 of the bottom stays at 100",
+         DragBottom,
+         {97, 100},
+         98,
          {97, 100}},
         {"body past the top keeps its height at 0", DragBody, {40, 60}, -30, {0, 20}},
         {"body past the bottom keeps its height at 100", DragBody, {40, 60}, 130, {80, 100}},
@@ -160,8 +163,7 @@ TEST(AxisZoom, ClickKeepsTheValueUnderThePointer) {
                 const TSDS after = ZoomClick(-100, 100, before, button, y, 100, 300, inverted);
                 EXPECT_NEAR(after.Scale, button == 0 ? 1 / 1.5 : 0.6, 1e-12);
                 EXPECT_DOUBLE_EQ(after.Shift, before.Shift);
-                const double v0 =
-                    ValueAtRow(MapRange(-100, 100, before), 100, 300, inverted, y);
+                const double v0 = ValueAtRow(MapRange(-100, 100, before), 100, 300, inverted, y);
                 const double v1 = ValueAtRow(MapRange(-100, 100, after), 100, 300, inverted, y);
                 EXPECT_NEAR(v0, v1, 1e-9) << inverted << " " << button << " " << y;
             }
