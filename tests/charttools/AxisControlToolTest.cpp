@@ -338,6 +338,13 @@ TEST(AxisMenus, SetupWithModifiersCopiesToTheGroup) {
     }
     BasicMenuSelect(&f.T(1), 17 * 256, 0);
     EXPECT_EQ(setups, 1);
+    // The window may narrow the group: the tool it drops keeps its values.
+    f.T(0).OnGroupEvent = [&](TAxisControlToolEx*, std::vector<TAxisControlToolEx*>& l,
+                              TActionGroups) { std::erase(l, &f.T(2)); };
+    f.T(0).SetSDS(0.7, 0, 1);
+    BasicMenuSelect(&f.T(0), 17 * 256, ssCtrl);
+    EXPECT_DOUBLE_EQ(f.T(1).Shift(), 0.7);
+    EXPECT_DOUBLE_EQ(f.T(2).Shift(), 0.5);
 }
 
 TEST(AxisMenus, HiddenItemIsNeitherShownNorRun) {
