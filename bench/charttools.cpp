@@ -20,6 +20,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/AxisToolBench.h"
 #include "bench/RatioReporter.h"
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/ImgBoxToolEx.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("repaint", BM_Repaint)->Arg(n)->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("picture", BM_Picture)->Arg(100000)->Unit(benchmark::kMillisecond);
+    vx::bench::RegisterAxisToolBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("copy", "repaint", "vs_copy");
