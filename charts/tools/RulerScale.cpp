@@ -43,9 +43,13 @@ double RulerFirstStep(TRulerFormat format, double span, double magnitude, std::s
         return s / 20;
     }
     if (code) {
-        *code = magnitude >= 3600 ? "D" : magnitude >= 1 ? "d" : "";
-        if (span < 15) *code += "m";
-        if (span < 0.25) *code += "s";
+        code->clear();
+        if (magnitude >= 3600)
+            code->push_back('D');
+        else if (magnitude >= 1)
+            code->push_back('d');
+        if (span < 15) code->push_back('m');
+        if (span < 0.25) code->push_back('s');
     }
     if (span < 0.75 * kDegreeThresholds[12]) {
         // Arc seconds: 3600, 1800, 600, 300, 60, 30, 10, 5, 1.
