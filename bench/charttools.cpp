@@ -175,8 +175,7 @@ void BM_RulerDrag(benchmark::State& state) {
     const int x0 = ruler->BoxRect.Left + 100;
     const auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
         const QPointF p(x, y);
-        QMouseEvent e(type, p, scene.chart.mapToGlobal(p), Qt::LeftButton, buttons,
-                      Qt::NoModifier);
+        QMouseEvent e(type, p, scene.chart.mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(&scene.chart, &e);
     };
     send(QEvent::MouseButtonPress, x0, Qt::LeftButton);
@@ -232,7 +231,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("repaint", BM_Repaint)->Arg(n)->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("picture", BM_Picture)->Arg(100000)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ruler", BM_RulerDrag)->Arg(10000000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ruler", BM_RulerDrag)
+        ->Arg(10000000)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("copy", "repaint", "vs_copy");

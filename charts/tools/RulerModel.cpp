@@ -102,8 +102,7 @@ void TRulerModel::ResetSignalRange(double sigMin, double sigMax) {
     ViewScale = 1;
 }
 
-void TRulerModel::SetSignalView(double sigMin, double sigMax, double viewOffset,
-                                double viewScale) {
+void TRulerModel::SetSignalView(double sigMin, double sigMax, double viewOffset, double viewScale) {
     sigMin_ = sigMin;
     sigMax_ = sigMax;
     ViewOffset = viewOffset;
@@ -190,11 +189,11 @@ void FindSegment(const TRulerModel& m, double x, double lo, double hi, Key key, 
 
 double TRulerModel::PosToValue(double p) const {
     if (!Piecewise())
-        return minimum_ +
-               (p - startPosition_) * (maximum_ - minimum_) /
-                   std::max(1e-9, endPosition_ - startPosition_);
+        return minimum_ + (p - startPosition_) * (maximum_ - minimum_) /
+                              std::max(1e-9, endPosition_ - startPosition_);
     TNode a, b;
-    FindSegment(*this, p, startPosition_, endPosition_, [](const TNode& n) { return n.P; }, a, b);
+    FindSegment(
+        *this, p, startPosition_, endPosition_, [](const TNode& n) { return n.P; }, a, b);
     return a.V + (p - a.P) * (b.V - a.V) / std::max(1e-9, b.P - a.P);
 }
 
@@ -206,7 +205,8 @@ double TRulerModel::ValueToPos(double v) const {
                (v - minimum_) * (endPosition_ - startPosition_) / (maximum_ - minimum_);
     }
     TNode a, b;
-    FindSegment(*this, v, minimum_, maximum_, [](const TNode& n) { return n.V; }, a, b);
+    FindSegment(
+        *this, v, minimum_, maximum_, [](const TNode& n) { return n.V; }, a, b);
     if (b.V == a.V) return a.P;
     return a.P + (v - a.V) * (b.P - a.P) / (b.V - a.V);
 }

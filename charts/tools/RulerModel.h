@@ -93,9 +93,7 @@ public:
     // Through the bottom axis's mapping.
     double PixelToPos(const TAxisMap& axis, int px) const { return SigToPos(axis.ToValue(px)); }
     int PosToPixel(const TAxisMap& axis, double p) const { return axis.ToPixel(PosToSig(p)); }
-    double PixelToValue(const TAxisMap& axis, int px) const {
-        return SigToValue(axis.ToValue(px));
-    }
+    double PixelToValue(const TAxisMap& axis, int px) const { return SigToValue(axis.ToValue(px)); }
     int ValueToPixel(const TAxisMap& axis, double v) const { return axis.ToPixel(ValueToSig(v)); }
 
     // The horizontal layout of a paint: while a drag runs the positions follow the pixels

@@ -202,15 +202,15 @@ TRulerScalePlan PlanRulerScale(const TRulerScaleInput& in) {
         const TRulerMinorPattern p = RulerMinorPattern(RulerRound(stepPx / 3.0));
         for (int px : pixels)
             for (int j = 0; j < p.Ticks; ++j)
-                minor(px + RulerRound(static_cast<double>(j + 1) * stepPx / p.Parts),
-                      p.Lengths[j]);
+                minor(px + RulerRound(static_cast<double>(j + 1) * stepPx / p.Parts), p.Lengths[j]);
     } else {
         // The interval that starts at a label takes its tick count from the distance
         // between that label and the one before it.
         double tickValue = plan.Major.empty() ? first : plan.Major.front().Value;
         TRulerMinorPattern p = RulerMinorPattern(RulerRound(stepPx / 3.0));
         for (std::size_t i = 0; i < pixels.size(); ++i) {
-            if (i + 1 < pixels.size()) p = RulerMinorPattern(RulerRound((pixels[i + 1] - pixels[i]) / 3.0));
+            if (i + 1 < pixels.size())
+                p = RulerMinorPattern(RulerRound((pixels[i + 1] - pixels[i]) / 3.0));
             for (int j = 0; j < p.Ticks; ++j)
                 minor(in.ValueToPixel(tickValue + (j + 1) * step / p.Parts), p.Lengths[j]);
             tickValue += step;

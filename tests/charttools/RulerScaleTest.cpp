@@ -81,7 +81,8 @@ TEST(RulerScale, MinorPatterns) {
     struct TCase {
         int room;
         int ticks, parts;
-    } const cases[] = {{0, 1, 2}, {3, 1, 2}, {4, 3, 4}, {5, 4, 5}, {6, 1, 2}, {7, 9, 10}, {40, 9, 10}};
+    } const cases[] = {{0, 1, 2}, {3, 1, 2},  {4, 3, 4},  {5, 4, 5},
+                       {6, 1, 2}, {7, 9, 10}, {40, 9, 10}};
     for (const auto& c : cases) {
         const TRulerMinorPattern p = RulerMinorPattern(c.room);
         EXPECT_EQ(p.Ticks, c.ticks) << c.room;
@@ -110,7 +111,8 @@ TRulerScaleInput Linear(double min, double max, int boxLeft, int boxRight, int c
 }
 
 TEST(RulerScale, DegreeBandOf600PixelsSettlesOn60) {
-    const TRulerScalePlan plan = PlanRulerScale(Linear(0, 720, 0, 600, 800, 0, 600.0 / 720, 20, rfDegree));
+    const TRulerScalePlan plan =
+        PlanRulerScale(Linear(0, 720, 0, 600, 800, 0, 600.0 / 720, 20, rfDegree));
     ASSERT_TRUE(plan.HasScale);
     EXPECT_EQ(plan.CellWidth, 30);
     EXPECT_EQ(plan.Cells, 20);
@@ -168,13 +170,45 @@ TEST(RulerScale, RoomCountPicksTheMinorPattern) {
     }
 }
 
+TEST(RulerScale, PiecewiseIntervalTakesItsTicksFromTheIntervalBefore) {
+    // 0..50 squeezed onto 25 pixels, 50..100 spread over 300.
+    TRulerScaleInput in;
+    in.Minimum = 0;
+    in.Maximum = 100;
+    in.BoxLeft = 0;
+    in.BoxRight = 325;
+    in.ChartWidth = 800;
+    in.ValueToPixel = [](double v) { return RulerRound(v <= 50 ? 0.5 * v : 25 + 6 * (v - 50)); };
+    in.PixelToValue = [](int px) { return px <= 25 ? 2.0 * px : 50 + (px - 25) / 6.0; };
+    in.TextWidth = [](const std::string&) { return 10; };
+    in.Nodes = {{0, 0}, {25, 50}, {325, 100}};
+    const TRulerScalePlan plan = PlanRulerScale(in);
+    ASSERT_TRUE(plan.HasScale);
+    // The squeezed segment has room for two cells only: the step widens to 20.
+    EXPECT_DOUBLE_EQ(plan.Step, 20);
+    ASSERT_EQ(plan.Major.size(), 5u);
+    EXPECT_EQ(plan.Major[3].X, 85);   // 60
+    EXPECT_EQ(plan.Major[4].X, 205);  // 80
+    const auto between = [&](int from, int to) {
+        int n = 0;
+        for (const TRulerMinorTick& t : plan.Minor) n += t.X > from && t.X < to;
+        return n;
+    };
+    // 40..60 follows the 10 pixels before 40: a single tick, although it is 65 pixels wide.
+    EXPECT_EQ(between(plan.Major[2].X, plan.Major[3].X), 1);
+    EXPECT_EQ(between(plan.Major[3].X, plan.Major[4].X), 9);
+    EXPECT_EQ(between(plan.Major[4].X, 325), 9);
+}
+
 TEST(RulerScale, DegenerateRangesHaveNoScale) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct TCase {
         const char* name;
         double min, max;
-    } const cases[] = {
-        {"empty", 50, 50}, {"reversed", 100, 0}, {"not a number", 0, nan}, {"infinite", 0, INFINITY}};
+    } const cases[] = {{"empty", 50, 50},
+                       {"reversed", 100, 0},
+                       {"not a number", 0, nan},
+                       {"infinite", 0, INFINITY}};
     for (const auto& c : cases) {
         const TRulerScalePlan plan = PlanRulerScale(Linear(c.min, c.max, 0, 400, 800, 0, 4, 20));
         EXPECT_FALSE(plan.HasScale) << c.name;

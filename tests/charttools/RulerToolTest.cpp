@@ -37,7 +37,8 @@ struct TRulerFixture : TChartFixture {
     // Places the band on plot pixels left..right and lays it out.
     void Band(int left, int right) {
         const TRect plot = chart->ChartRect();
-        ruler->SetPositions(ruler->PixelToPos(plot.Left + left), ruler->PixelToPos(plot.Left + right));
+        ruler->SetPositions(ruler->PixelToPos(plot.Left + left),
+                            ruler->PixelToPos(plot.Left + right));
         chart->repaint();
     }
     int Y() const { return ruler->BoxRect.Top + 8; }
@@ -152,8 +153,7 @@ TEST(RulerTool, GroupComesToTheTopWithTheAskingSatelliteAboveItsSiblings) {
     const std::vector<TChartCustomToolEx*> expected = {f.ruler, sat[0], sat[2], sat[1],
                                                        p0,      p1,     other};
     ASSERT_EQ(list.Count(), static_cast<int>(expected.size()));
-    for (int i = 0; i < list.Count(); ++i)
-        EXPECT_EQ(list.GetItem(i), expected[i]) << i;
+    for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list.GetItem(i), expected[i]) << i;
     EXPECT_FALSE(f.ruler->InBringToTop);
 
     // The ruler's own press brings the group up with the satellites in their order.
@@ -264,6 +264,27 @@ TEST(RulerTool, ClearingPointsWithoutRepaintPaintsNothing) {
     EXPECT_EQ(log, TLog{"P:draw"});
 }
 
+TEST(RulerTool, SwitchingPointsOffHidesThemWithOneRepaint) {
+    TRulerFixture f;
+    TLog log;
+    rulertest::AddPaintProbe(*f.chart, "P", log);
+    for (int i = 0; i < 3; ++i) f.ruler->AddPoint(new TRulerPoint);
+    ASSERT_TRUE(f.Show());
+    log.clear();
+    f.ruler->SetEnabledPoints(false);
+    QApplication::processEvents();
+    EXPECT_EQ(log, TLog{"P:draw"});
+    for (const auto& p : f.ruler->Points) EXPECT_FALSE(p->Visible());
+    EXPECT_TRUE(f.Tools().AutoRepaint);
+
+    // Hidden points stay hidden when the ruler is shown again.
+    f.ruler->SetVisible(false);
+    f.ruler->SetVisible(true);
+    for (const auto& p : f.ruler->Points) EXPECT_FALSE(p->Visible());
+    f.ruler->SetEnabledPoints(true);
+    for (const auto& p : f.ruler->Points) EXPECT_TRUE(p->Visible());
+}
+
 TEST(RulerTool, HintAndRightClickHook) {
     TRulerFixture f;
     ASSERT_TRUE(f.Show());
@@ -321,7 +342,8 @@ TEST(RulerTool, DegenerateRangePaintsBandAndFrameOnly) {
         const char* name;
         double min, max;
         bool scale;
-    } const cases[] = {{"0..720", 0, 720, true}, {"empty", 50, 50, false}, {"reversed", 10, 0, false}};
+    } const cases[] = {
+        {"0..720", 0, 720, true}, {"empty", 50, 50, false}, {"reversed", 10, 0, false}};
     for (const auto& c : cases) {
         TRulerFixture f;
         f.ruler->SetFormat(rfDegree);
@@ -346,8 +368,7 @@ void TimeChart(TRulerFixture& f) {
     f.chart->BottomAxis()->SetMinMax(0, 1000);
     auto* s = f.chart->AddSeries<TLineSeries>();
     s->SetColor(clGreen);
-    for (int i = 0; i <= 500; ++i)
-        s->AddXY(i * 2.0, std::sin(i * 0.09) * std::exp(-i * 0.003));
+    for (int i = 0; i <= 500; ++i) s->AddXY(i * 2.0, std::sin(i * 0.09) * std::exp(-i * 0.003));
     f.ruler->SetFormat(rfDegree);
     f.ruler->SetRange(0, 720);
     f.ruler->SetBgColor(0xC8F0FF);
