@@ -77,22 +77,22 @@ const TChartAxis* TRulerToolEx::MappingAxis() const {
 
 double TRulerToolEx::PixelToPos(int px) const {
     const TChart* c = ParentChart();
-    return c ? PixelToPos(c->BottomAxis()->Map(), px) : SigToPos(px);
+    return PixelToPos(c ? c->BottomAxis()->Map() : TAxisMap{}, px);
 }
 
 int TRulerToolEx::PosToPixel(double p) const {
     const TChart* c = ParentChart();
-    return c ? PosToPixel(c->BottomAxis()->Map(), p) : RoundPixel(PosToSig(p));
+    return PosToPixel(c ? c->BottomAxis()->Map() : TAxisMap{}, p);
 }
 
 double TRulerToolEx::PixelToValue(int px) const {
     const TChart* c = ParentChart();
-    return c ? PixelToValue(c->BottomAxis()->Map(), px) : SigToValue(px);
+    return PixelToValue(c ? c->BottomAxis()->Map() : TAxisMap{}, px);
 }
 
 int TRulerToolEx::ValueToPixel(double v) const {
     const TChart* c = ParentChart();
-    return c ? ValueToPixel(c->BottomAxis()->Map(), v) : RoundPixel(ValueToSig(v));
+    return ValueToPixel(c ? c->BottomAxis()->Map() : TAxisMap{}, v);
 }
 
 // ---- Satellites ----

@@ -48,7 +48,7 @@ public:
     TColor GuideColor() const { return guideColor_; }
     void SetGuideColor(TColor value) { guideColor_ = value; }
 
-    // ---- Mapping through the bottom axis (a chart with a bottom axis needed) ----
+    // ---- Mapping through the bottom axis; without a chart every pixel is pixel 0 ----
     using TRulerModel::PixelToPos;
     using TRulerModel::PixelToValue;
     using TRulerModel::PosToPixel;

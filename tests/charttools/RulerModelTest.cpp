@@ -170,15 +170,23 @@ TEST(RulerModel, LayoutFollowsPixelsWhileDraggedAndPositionsOtherwise) {
         TEdgesSnap edges;
         int left, right;  // after the mouse; before: 100..300
         double minimum, maximum;
+        bool piecewise = false;
     } const cases[] = {
         {"right edge with Ctrl continues the scale", true, true, esRight, 100, 310, 0, 756},
         {"right edge without Ctrl stretches", true, false, esRight, 100, 310, 0, 720},
         {"left edge with Ctrl", true, true, esLeft, 90, 300, -36, 720},
         {"move keeps the scale", false, true, 0, 110, 310, 0, 720},
+        {"a piecewise scale is stretched even with Ctrl", true, true, esRight, 100, 310, 0, 720,
+         true},
     };
     for (const auto& c : cases) {
         TRulerModel m;
         m.SetRange(0, 720);
+        if (c.piecewise) {
+            m.AutotunePositions = {0.2};
+            m.AutotuneValues = {360};
+            m.SetScale(rsPiecewise);
+        }
         m.SetPositions(0.1, 0.3);
         TRulerDragState drag{c.sizing, c.edges, c.ctrl, 100, 300};
         int left = c.left, right = c.right;

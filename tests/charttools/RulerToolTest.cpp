@@ -194,6 +194,13 @@ TEST(RulerTool, GroupFollowsTheRulersVisibilityChartAndEnabling) {
     EXPECT_EQ(f.Tools().Count(), 0);
     f.ruler->SetParentChart(nullptr);
     EXPECT_EQ(table->ParentChart(), nullptr);
+
+    // The satellites and points go with the ruler.
+    QPointer<TCustomBoxToolEx> m = marker;
+    QPointer<TRulerPoint> p = point;
+    delete f.ruler;
+    EXPECT_TRUE(m.isNull());
+    EXPECT_TRUE(p.isNull());
 }
 
 // The chart reads a double click's place from the cursor.
