@@ -12,12 +12,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "bench/AxisToolBench.h"
@@ -26,6 +30,7 @@
 #include "charts/framework/ImgBoxToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/tools/RulerToolEx.h"
 #include "toolkit/Bitmap.h"
 
 namespace {
@@ -148,6 +153,64 @@ void BM_Picture(benchmark::State& state) {
     state.counters["rebuilds"] = rebuilds;
 }
 
+// A degree ruler dragged one pixel per iteration (the band moves along the signal, its
+// scale is planned and painted anew) over the chart of 8 series: required at most 3 ms per
+// step, `chart_draws` 0. `vs_copy` is the step against one copy of the chart image timed
+// in the same run.
+void BM_RulerDrag(benchmark::State& state) {
+    Scene scene(state.range(0));
+    if (!scene.chart.Shown() || !scene.chart.UseOverlay()) {
+        state.SkipWithError("chart not shown through the overlay");
+        return;
+    }
+    for (auto* t : scene.tools) t->SetVisible(false);
+    auto* ruler = new vx::TRulerToolEx(&scene.chart);
+    ruler->SetTopEx(120);
+    ruler->SetFormat(vx::rfDegree);
+    ruler->SetRange(0, 720);
+    ruler->SetSigRange(scene.chart.BottomAxis()->Minimum(), scene.chart.BottomAxis()->Maximum());
+    ruler->SetPositions(0.2, 0.6);
+    ruler->SetParentChart(&scene.chart);
+    scene.chart.repaint();
+    const int y = ruler->BoxRect.Top + 8;
+    const int x0 = ruler->BoxRect.Left + 100;
+    const auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPointF p(x, y);
+        QMouseEvent e(type, p, scene.chart.mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&scene.chart, &e);
+    };
+    send(QEvent::MouseButtonPress, x0, Qt::LeftButton);
+    if (ruler->DragMode != vx::dmMove) {
+        state.SkipWithError("the press did not start a drag");
+        return;
+    }
+    // The reference: copies of the chart image.
+    vx::TBitmap from(kWidth, kHeight, vx::clNavy), to(kWidth, kHeight);
+    const auto c0 = std::chrono::steady_clock::now();
+    constexpr int kCopies = 50;
+    for (int k = 0; k < kCopies; ++k) {
+        std::memcpy(to.ScanLine(0), std::as_const(from).ScanLine(0),
+                    static_cast<std::size_t>(from.BytesPerLine()) * kHeight);
+        benchmark::ClobberMemory();
+    }
+    const double copyMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c0).count() /
+        kCopies;
+    scene.chartDraws = 0;
+    int i = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        send(QEvent::MouseMove, x0 + (i++ % 2), Qt::LeftButton);
+        scene.chart.repaint();
+    }
+    const double stepMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+        std::max<std::int64_t>(1, state.iterations());
+    send(QEvent::MouseButtonRelease, x0, Qt::NoButton);
+    state.counters["chart_draws"] = scene.chartDraws;
+    state.counters["vs_copy"] = stepMs / copyMs;
+}
+
 void BM_Copy(benchmark::State& state) {
     vx::TBitmap from(kWidth, kHeight, vx::clNavy);
     vx::TBitmap to(kWidth, kHeight);
@@ -170,6 +233,9 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("picture", BM_Picture)->Arg(100000)->Unit(benchmark::kMillisecond);
     vx::bench::RegisterAxisToolBenchmarks();
+    benchmark::RegisterBenchmark("ruler", BM_RulerDrag)
+        ->Arg(10000000)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("copy", "repaint", "vs_copy");
