@@ -6,8 +6,26 @@ namespace vx {
 
 namespace {
 
+constexpr std::size_t kSecondaryReserved = 32;
+
 bool Yes(const std::function<bool()>& f) {
     return f && f();
+}
+
+// Reserved bytes are written as zero, whatever the window left in them: everything
+// past the handed-over part, and the leading 32 bytes of the secondary block.
+void ClearReserved(TWindowSlot slot, TWindowBlock& b) {
+    const std::size_t hand = kWindowBlocks[static_cast<std::size_t>(slot)].HandOver;
+    if (slot != TWindowSlot::Spectrum) {
+        std::fill(b.Record.begin() + static_cast<std::ptrdiff_t>(hand), b.Record.end(), 0);
+        if (slot == TWindowSlot::Secondary) std::fill_n(b.Record.begin(), kSecondaryReserved, 0);
+        b.Points.clear();
+        return;
+    }
+    std::fill(b.Record.begin() + static_cast<std::ptrdiff_t>(hand),
+              b.Record.begin() + static_cast<std::ptrdiff_t>(kSpectrumCountOffset), 0);
+    for (TSpectrumPoint& p : b.Points)
+        std::fill(p.begin() + static_cast<std::ptrdiff_t>(kSpectrumPointHandOver), p.end(), 0);
 }
 
 }  // namespace
@@ -33,7 +51,7 @@ TWindowBlocks GatherWindowBlocks(const TWindowFileTable& table, const TAdcPrm& a
         }
         TWindowBlock b = h.Record();
         b.Record.resize(kWindowBlocks[i].Size, 0);
-        if (slot != TWindowSlot::Spectrum) b.Points.clear();
+        ClearReserved(slot, b);
         out[i] = std::move(b);
     }
     return out;
