@@ -16,6 +16,15 @@ namespace {
 constexpr std::uint64_t kFrameHeaderMin = kAdcPrmSize;
 constexpr std::uint64_t kEarlierFrameHeaderMin = kOldFrameHeaderSize;
 
+// A converted earlier header: its channel count and the scan positions it uses in range,
+// a usable rate. Its packet fields are the converter's own.
+bool CheckEarlierHeader(const TAdcPrm& h) {
+    if (h.ChannelsOn > kAnalogChannels) return false;
+    for (std::size_t i = 0; i < h.ChannelsOn; ++i)
+        if (h.ScanList[i] >= kAnalogChannels) return false;
+    return std::isfinite(h.Rate) && h.Rate > 0;
+}
+
 class TReader {
 public:
     TReader(const TByteSource& src, TDataFileContent& out) : src_(src), c_(out) {}
@@ -311,11 +320,13 @@ TReadResult TReader::Header(const Block& b) {
         if (!DecodeOldRecorderHeader(buf_, c_.OldRecorderHeader))
             return Damaged(b, "the header does not hold");
         ConvertOldHeaderB(c_.OldRecorderHeader, c_.Header);
+        if (!CheckEarlierHeader(c_.Header)) return Damaged(b, "the header does not hold");
         announced_ = c_.OldRecorderHeader.StreamBytes;
     } else {
         if (!DecodeOldFrameHeader(buf_, c_.OldFrameHeader))
             return Damaged(b, "the header does not hold");
         ConvertOldHeaderA(c_.OldFrameHeader, c_.Header);
+        if (!CheckEarlierHeader(c_.Header)) return Damaged(b, "the header does not hold");
         announced_ = LoadU32(buf_.data() + kEarlierRecordBytesOffset);
     }
     return ok_;

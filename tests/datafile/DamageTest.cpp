@@ -209,6 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
                  TReadVerdict::Damaged},
         EditCase{"earlier_header_current_size", "earlier_record.golden",
                  [](RawFile& f) { SetLength(f, 96, 263); }, TReadVerdict::Damaged},
+        EditCase{"earlier_header_nine_channels", "earlier_record.golden",
+                 [](RawFile& f) { PayloadOf(f, 96)[0] = 9; }, TReadVerdict::Damaged},
+        EditCase{"earlier_header_scan_beyond_8", "earlier_recorder.golden",
+                 [](RawFile& f) { PayloadOf(f, 98)[57] = 8; }, TReadVerdict::Damaged},
+        EditCase{"earlier_header_no_rate", "earlier_recorder.golden",
+                 [](RawFile& f) { std::fill_n(PayloadOf(f, 98).begin() + 18, 8, 0); },
+                 TReadVerdict::Damaged},
         EditCase{"header_fails_check", "record.golden",
                  [](RawFile& f) { PayloadOf(f, 96)[1] = 9; }, TReadVerdict::Damaged},
         EditCase{"header_scan_list_beyond_8", "record.golden",
@@ -297,6 +304,17 @@ TEST(Lenient, LongerFixedBlockTailSkippedShorterZeroFilled) {
                 << "shorter " << tag;
         }
     }
+}
+
+// The header's run-time bytes (memory, handle, file offset) mean nothing in a file: read
+// past, written as zeros.
+TEST(Lenient, RunTimeHeaderBytesIgnoredAndWrittenAsZeros) {
+    RawFile raw = SplitBlocks(LoadGolden("record.golden"));
+    std::fill_n(PayloadOf(raw, 96).begin() + 235, 12, 0xAB);
+    const auto bytes = JoinBlocks(raw);
+    TDataFileContent c;
+    ASSERT_TRUE(ReadBytes(bytes, c));
+    EXPECT_EQ(test::WriteBytes(c, bytes), LoadGolden("record.golden"));
 }
 
 TEST(Lenient, ShortViewHasZeroTrigger) {
