@@ -38,9 +38,7 @@ private:
         std::uint64_t Len;
     };
 
-    TReadResult Fail(TReadVerdict v, std::string reason) {
-        return {v, std::move(reason)};
-    }
+    TReadResult Fail(TReadVerdict v, std::string reason) { return {v, std::move(reason)}; }
     TReadResult Damaged(const Block& b, const std::string& what) {
         return Fail(TReadVerdict::Damaged, "block " + std::to_string(b.Tag) + ": " + what);
     }

@@ -30,8 +30,7 @@ private:
         return sink_.Write(h, sizeof h);
     }
     bool Block(std::int16_t tag, std::int16_t version, const std::vector<std::uint8_t>& payload) {
-        return Head(tag, version, payload.size()) &&
-               sink_.Write(payload.data(), payload.size());
+        return Head(tag, version, payload.size()) && sink_.Write(payload.data(), payload.size());
     }
     bool CopySamples(std::int16_t tag);
 
@@ -52,7 +51,8 @@ TWriteResult TWriter::Check() const {
     if (c_.Sensors.size() > 255) return fail("more than 255 sensors");
     if (c_.Ruler.AutotuneValues.size() != c_.Ruler.AutotunePositions.size())
         return fail("autotune values and positions differ in number");
-    const std::uint64_t ruler = kRulerRecordSize + 16 * std::uint64_t{c_.Ruler.AutotuneValues.size()} +
+    const std::uint64_t ruler = kRulerRecordSize +
+                                16 * std::uint64_t{c_.Ruler.AutotuneValues.size()} +
                                 kRulerPointSize * std::uint64_t{c_.Ruler.Points.size()};
     if (ruler > kMaxPayload) return fail("the ruler block is too long");
     if (c_.Notes && kNotesHead + std::uint64_t{c_.Notes->RichText.size()} > kMaxPayload)
@@ -70,6 +70,8 @@ TWriteResult TWriter::Check() const {
             prev = end;
         }
         if (prev != c_.Samples.Length) return fail("the frames do not end with the samples");
+    } else if (!CheckFileHeader(c_.Header)) {
+        return fail("the header does not hold");
     } else if (AnnouncedSampleBytes(c_.Header) != c_.Samples.Length) {
         return fail("the samples are not the size the header announces");
     }
@@ -124,8 +126,7 @@ TWriteResult TWriter::Run() {
         StoreF64(p.data() + kRulerRecordSize + 8 * (v + i), r.AutotunePositions[i]);
     }
     for (std::size_t i = 0; i < r.Points.size(); ++i)
-        EncodeRulerPoint(r.Points[i],
-                         p.data() + kRulerRecordSize + 16 * v + i * kRulerPointSize);
+        EncodeRulerPoint(r.Points[i], p.data() + kRulerRecordSize + 16 * v + i * kRulerPointSize);
     if (!Block(tag::Ruler, 0, p)) return writeFailed;
 
     p.assign(kBoxPlaceSize, 0);

@@ -18,9 +18,8 @@ static_assert(kEvPreTime + 8 + 8 == kEarlierViewSize);
 
 // Earlier channel view: 0..73 as now, 74 flags, 75 impulse level, 76 text[13],
 // 90..159 the axis fields now at 91, 160..260 the boxes now at 162.
-constexpr std::size_t kEcSame = 74, kEcFlags = 74, kEcImpLevel = 75, kEcText = 76,
-                      kEcTextCap = 13, kEcAxis = 90, kEcAxisLen = 70, kEcBoxes = 160,
-                      kEcBoxesLen = 101;
+constexpr std::size_t kEcSame = 74, kEcFlags = 74, kEcImpLevel = 75, kEcText = 76, kEcTextCap = 13,
+                      kEcAxis = 90, kEcAxisLen = 70, kEcBoxes = 160, kEcBoxesLen = 101;
 constexpr std::size_t kCvFlags = 74, kCvAxis = 91, kCvImpLevel = 161, kCvBoxes = 162;
 static_assert(kEcText + 1 + kEcTextCap == kEcAxis && kEcAxis + kEcAxisLen == kEcBoxes);
 static_assert(kEcBoxes + kEcBoxesLen == kEarlierChannelViewSize);

@@ -63,8 +63,8 @@ static_assert(kRpReserved + 8 == kRulerPointSize);
 // Ruler boxes.
 constexpr std::size_t kRbFlags = 0, kRbSpark = 6, kRbValves = 14, kRbTeeth = 15, kRbSkip = 19,
                       kRbTdp = 23, kRbPhaseBox = 27, kRbPhaseStart = 59, kRbPhaseEnd = 67,
-                      kRbPhaseFlags = 75, kRbImageBox = 79, kRbImageStart = 111,
-                      kRbImageEnd = 119, kRbImageFlags = 127, kRbReserved = 131;
+                      kRbPhaseFlags = 75, kRbImageBox = 79, kRbImageStart = 111, kRbImageEnd = 119,
+                      kRbImageFlags = 127, kRbReserved = 131;
 static_assert(kRbPhaseStart == kRbPhaseBox + 32 && kRbImageBox == kRbPhaseFlags + 4);
 static_assert(kRbImageStart == kRbImageBox + 32 && kRbReserved == kRbImageFlags + 4);
 static_assert(kRbReserved + 128 == kRulerBoxesSize);
@@ -172,8 +172,8 @@ void EncodeChannelView(const TChannelView& c, std::uint8_t* out) {
                             c.Shift,         c.Drift,       c.Scale};
     for (int i = 0; i < 7; ++i) PutF64(out, kCvAxis + 8 * i, axis[i]);
     PutU8(out, kCvLayout, c.AxisLayout);
-    const std::uint8_t vis[8] = {c.VisibleCaptionBox, c.VisibleSignalBox, c.VisibleMarkerBox,
-                                 c.VisibleGrid,       c.VisibleLabel,     c.VisibleFrame,
+    const std::uint8_t vis[8] = {c.VisibleCaptionBox, c.VisibleSignalBox,     c.VisibleMarkerBox,
+                                 c.VisibleGrid,       c.VisibleLabel,         c.VisibleFrame,
                                  c.VisibleMarker,     c.VisibleZoomViewfinder};
     std::memcpy(out + kCvVisible, vis, 8);
     PutU8(out, kCvSeriesWidth, c.SeriesWidth);
@@ -200,8 +200,8 @@ void DecodeChannelView(const std::uint8_t* in, TChannelView& c) {
                        &c.Shift,         &c.Drift,       &c.Scale};
     for (int i = 0; i < 7; ++i) *axis[i] = F64(in, kCvAxis + 8 * i);
     c.AxisLayout = U8(in, kCvLayout);
-    std::uint8_t* vis[8] = {&c.VisibleCaptionBox, &c.VisibleSignalBox, &c.VisibleMarkerBox,
-                            &c.VisibleGrid,       &c.VisibleLabel,     &c.VisibleFrame,
+    std::uint8_t* vis[8] = {&c.VisibleCaptionBox, &c.VisibleSignalBox,     &c.VisibleMarkerBox,
+                            &c.VisibleGrid,       &c.VisibleLabel,         &c.VisibleFrame,
                             &c.VisibleMarker,     &c.VisibleZoomViewfinder};
     for (int i = 0; i < 8; ++i) *vis[i] = in[kCvVisible + i];
     c.SeriesWidth = U8(in, kCvSeriesWidth);

@@ -122,8 +122,8 @@ struct TRulerRecord {
     double Maximum = 0;
     std::uint8_t Scale = 0;
     std::uint8_t CylinderMarking = 0;
-    std::string CylinderOrder;              // capacity 26
-    std::array<double, 48> ValveAngles{};   // cylinder * 4 + event
+    std::string CylinderOrder;             // capacity 26
+    std::array<double, 48> ValveAngles{};  // cylinder * 4 + event
     std::array<std::uint8_t, 12> CylinderShown{};
     std::array<std::uint8_t, 4> ValveEventShown{};
     std::uint8_t DeadPointVisible = 0;

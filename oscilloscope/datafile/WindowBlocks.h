@@ -44,7 +44,7 @@ using TSpectrumPoint = std::array<std::uint8_t, kSpectrumPointSize>;
 using TSpectrumPointHandOver = std::array<std::uint8_t, kSpectrumPointHandOver>;
 
 struct TWindowBlock {
-    std::vector<std::uint8_t> Record;  // exactly the slot's Size bytes
+    std::vector<std::uint8_t> Record;    // exactly the slot's Size bytes
     std::vector<TSpectrumPoint> Points;  // the spectrum block only
     bool operator==(const TWindowBlock&) const = default;
 };
@@ -56,8 +56,8 @@ std::optional<std::size_t> WindowSlotOfTag(std::int16_t tag);
 // What a window unit keeps of a block read from a file until the window applies it.
 struct TWindowPending {
     bool Flag = false;
-    std::vector<std::uint8_t> Record;                 // the handed-over bytes
-    std::vector<TSpectrumPointHandOver> Points;       // the spectrum window only
+    std::vector<std::uint8_t> Record;            // the handed-over bytes
+    std::vector<TSpectrumPointHandOver> Points;  // the spectrum window only
 };
 
 // One window's hooks. An empty hook counts as "no" (or does nothing).

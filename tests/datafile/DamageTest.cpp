@@ -18,10 +18,9 @@ using test::RawFile;
 using test::ReadBytes;
 using test::SplitBlocks;
 
-const char* const kGoldens[] = {"record.golden",          "frames.golden",
-                                "recorder.golden",        "view_v0.golden",
-                                "earlier_record.golden",  "earlier_recorder.golden",
-                                "earlier_frames.golden"};
+const char* const kGoldens[] = {
+    "record.golden",         "frames.golden",           "recorder.golden",      "view_v0.golden",
+    "earlier_record.golden", "earlier_recorder.golden", "earlier_frames.golden"};
 
 TEST(Damaged, CutAtAndInsideEveryBlock) {
     for (const char* name : kGoldens) {
@@ -58,7 +57,6 @@ TEST(Damaged, EveryLengthNegativeOrHuge) {
                 EXPECT_EQ(r.Verdict, TReadVerdict::Damaged)
                     << name << " block " << raw.Blocks[i].Tag << " length " << len;
             }
-
         }
     }
 }
@@ -92,17 +90,17 @@ struct CountCase {
 
 TEST(Damaged, EveryCountOneTooMany) {
     const CountCase cases[] = {
-        {"record.golden", 80, 0, 1},           // n
-        {"frames.golden", 80, 0, 1},           // n = 10
-        {"record.golden", 81, 0, 1},           // k
-        {"record.golden", 129, 34, 4},         // v
-        {"frames.golden", 129, 38, 4},         // p
-        {"frames.golden", 208, 92, 4},         // q
-        {"record.golden", 208, 92, 4},         // q from 0
-        {"frames.golden", 97, 4, 4},           // f
-        {"earlier_record.golden", 81, 0, 2},   // earlier k
-        {"earlier_record.golden", 80, 0, 1},   // earlier n
-        {"earlier_frames.golden", 97, 4, 4},   // earlier f
+        {"record.golden", 80, 0, 1},          // n
+        {"frames.golden", 80, 0, 1},          // n = 10
+        {"record.golden", 81, 0, 1},          // k
+        {"record.golden", 129, 34, 4},        // v
+        {"frames.golden", 129, 38, 4},        // p
+        {"frames.golden", 208, 92, 4},        // q
+        {"record.golden", 208, 92, 4},        // q from 0
+        {"frames.golden", 97, 4, 4},          // f
+        {"earlier_record.golden", 81, 0, 2},  // earlier k
+        {"earlier_record.golden", 80, 0, 1},  // earlier n
+        {"earlier_frames.golden", 97, 4, 4},  // earlier f
     };
     for (const CountCase& cc : cases) {
         RawFile raw = SplitBlocks(LoadGolden(cc.file));
@@ -112,7 +110,8 @@ TEST(Damaged, EveryCountOneTooMany) {
         std::uint32_t v = 0;
         for (int i = 0; i < cc.width; ++i) v |= std::uint32_t{p[cc.offset + i]} << (8 * i);
         ++v;
-        for (int i = 0; i < cc.width; ++i) p[cc.offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        for (int i = 0; i < cc.width; ++i)
+            p[cc.offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
         TDataFileContent c;
         EXPECT_EQ(ReadBytes(JoinBlocks(raw), c).Verdict, TReadVerdict::Damaged)
             << cc.file << " tag " << cc.tag;
@@ -183,9 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
                  TReadVerdict::Damaged},
         EditCase{"samples_missing", "record.golden", [](RawFile& f) { f.Blocks.pop_back(); },
                  TReadVerdict::Damaged},
-        EditCase{"recorder_header_in_record", "record.golden",
-                 [](RawFile& f) { f.Blocks[static_cast<std::size_t>(test::FindBlock(f, 96))].Tag = 98; },
-                 TReadVerdict::Damaged},
+        EditCase{
+            "recorder_header_in_record", "record.golden",
+            [](RawFile& f) { f.Blocks[static_cast<std::size_t>(test::FindBlock(f, 96))].Tag = 98; },
+            TReadVerdict::Damaged},
         EditCase{"channel_index_9", "record.golden", [](RawFile& f) { PayloadOf(f, 80)[11] = 9; },
                  TReadVerdict::Damaged},
         EditCase{"ten_channel_views", "record.golden",
@@ -216,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"earlier_header_no_rate", "earlier_recorder.golden",
                  [](RawFile& f) { std::fill_n(PayloadOf(f, 98).begin() + 18, 8, 0); },
                  TReadVerdict::Damaged},
-        EditCase{"header_fails_check", "record.golden",
-                 [](RawFile& f) { PayloadOf(f, 96)[1] = 9; }, TReadVerdict::Damaged},
+        EditCase{"header_fails_check", "record.golden", [](RawFile& f) { PayloadOf(f, 96)[1] = 9; },
+                 TReadVerdict::Damaged},
         EditCase{"header_scan_list_beyond_8", "record.golden",
                  [](RawFile& f) { PayloadOf(f, 96)[10] = 8; }, TReadVerdict::Damaged},
         EditCase{"header_packet_size_not_the_links", "record.golden",
@@ -234,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](RawFile& f) { PayloadOf(f, 97)[12] = 0x10; }, TReadVerdict::Damaged},
         EditCase{"frames_longer_than_last_end", "frames.golden",
                  [](RawFile& f) { SetLength(f, 113, 2071); }, TReadVerdict::Damaged},
-        EditCase{"current_frame_zero", "frames.golden",
-                 [](RawFile& f) { PayloadOf(f, 97)[0] = 0; }, TReadVerdict::Damaged},
+        EditCase{"current_frame_zero", "frames.golden", [](RawFile& f) { PayloadOf(f, 97)[0] = 0; },
+                 TReadVerdict::Damaged},
         EditCase{"current_frame_past_count", "frames.golden",
                  [](RawFile& f) { PayloadOf(f, 97)[0] = 3; }, TReadVerdict::Damaged}),
     [](const auto& info) { return std::string(info.param.name); });

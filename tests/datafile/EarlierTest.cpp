@@ -141,21 +141,20 @@ TEST_P(EarlierFlags, RemapByChannel) {
     EXPECT_EQ(mapped[74], fc.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, EarlierFlags,
-    ::testing::Values(FlagCase{"ch8_none", 7, 0x00, "", 0x00},
-                      FlagCase{"ch8_differential", 7, 0x08, "", 0x80},
-                      FlagCase{"ch8_amplifier", 7, 0x10, "", 0x03},
-                      FlagCase{"ch8_both", 7, 0x18, "", 0x83},
-                      FlagCase{"ch8_other_bits_dropped", 7, 0xE7, "", 0x00},
-                      FlagCase{"ch6_not_carried", 5, 0x18, "", 0x00},
-                      FlagCase{"ch1_not_carried", 0, 0xFF, "", 0x00},
-                      FlagCase{"sync_threshold", 8, 0x00, "-", 0x01},
-                      FlagCase{"sync_threshold_auto", 8, 0x02, "", 0x09},
-                      FlagCase{"sync_positive", 8, 0x01, "+10", 0x02},
-                      FlagCase{"sync_negative", 8, 0x01, "-10", 0x04},
-                      FlagCase{"sync_negative_auto", 8, 0x03, "a-b", 0x0C}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EarlierFlags,
+                         ::testing::Values(FlagCase{"ch8_none", 7, 0x00, "", 0x00},
+                                           FlagCase{"ch8_differential", 7, 0x08, "", 0x80},
+                                           FlagCase{"ch8_amplifier", 7, 0x10, "", 0x03},
+                                           FlagCase{"ch8_both", 7, 0x18, "", 0x83},
+                                           FlagCase{"ch8_other_bits_dropped", 7, 0xE7, "", 0x00},
+                                           FlagCase{"ch6_not_carried", 5, 0x18, "", 0x00},
+                                           FlagCase{"ch1_not_carried", 0, 0xFF, "", 0x00},
+                                           FlagCase{"sync_threshold", 8, 0x00, "-", 0x01},
+                                           FlagCase{"sync_threshold_auto", 8, 0x02, "", 0x09},
+                                           FlagCase{"sync_positive", 8, 0x01, "+10", 0x02},
+                                           FlagCase{"sync_negative", 8, 0x01, "-10", 0x04},
+                                           FlagCase{"sync_negative_auto", 8, 0x03, "a-b", 0x0C}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vx

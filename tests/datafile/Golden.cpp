@@ -9,8 +9,7 @@ namespace vx::test {
 
 namespace {
 
-void Put(std::vector<std::uint8_t>& p, std::size_t off, const void* src, std::size_t n,
-         int line) {
+void Put(std::vector<std::uint8_t>& p, std::size_t off, const void* src, std::size_t n, int line) {
     if (off > p.size() || n > p.size() - off)
         throw std::runtime_error("golden line " + std::to_string(line) + ": outside the payload");
     std::memcpy(p.data() + off, src, n);
@@ -73,7 +72,8 @@ std::vector<std::uint8_t> AssembleGolden(const std::string& text) {
             ls >> base;
             continue;
         }
-        if (!inBlock) throw std::runtime_error("golden line " + std::to_string(line) + ": no block");
+        if (!inBlock)
+            throw std::runtime_error("golden line " + std::to_string(line) + ": no block");
         const std::size_t off = base + std::stoul(first);
         std::string type;
         ls >> type;

@@ -67,9 +67,11 @@ TEST(GatherWindowBlocks, WhoWritesABlock) {
              for (auto& f : w) f.exists = false;
          },
          {false, false, false, false, false}},
-        {"secondary_of_another_signal", [](auto& w) { w[kSec].analysed = Frame(2000); },
+        {"secondary_of_another_signal",
+         [](auto& w) { w[kSec].analysed = Frame(2000); },
          {false, true, true, true, true}},
-        {"secondary_without_header", [](auto& w) { w[kSec].analysed.reset(); },
+        {"secondary_without_header",
+         [](auto& w) { w[kSec].analysed.reset(); },
          {false, true, true, true, true}},
     };
     for (const Case& c : cases) {

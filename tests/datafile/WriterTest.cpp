@@ -48,15 +48,20 @@ TEST(Writer, RefusesWhatWouldNotRead) {
          [](TDataFileContent& c) { c.Channels.Views.resize(10); }},
         {"autotune_lists_differ", "record.golden",
          [](TDataFileContent& c) { c.Ruler.AutotuneValues.push_back(1); }},
-        {"samples_not_announced", "record.golden", [](TDataFileContent& c) { c.Header.Packets = 3; }},
+        {"samples_not_announced", "record.golden",
+         [](TDataFileContent& c) { c.Header.Packets = 3; }},
         {"stream_not_announced", "recorder.golden",
          [](TDataFileContent& c) { c.Samples.Length -= 1; }},
         {"frames_not_ending_with_samples", "frames.golden",
          [](TDataFileContent& c) { c.Frames.Ends.back() -= 1; }},
         {"frame_shorter_than_header", "frames.golden",
-         [](TDataFileContent& c) { c.Frames.Ends = {1035, 1035 + 262}; }},
+         [](TDataFileContent& c) {
+             c.Frames.Ends = {1035, 1035 + 262};
+         }},
         {"kind_zero", "record.golden",
          [](TDataFileContent& c) { c.Kind = static_cast<TSignalKind>(0); }},
+        {"header_fails_check", "recorder.golden",
+         [](TDataFileContent& c) { c.Header.ScanCount = 9; }},
         {"too_many_sensors", "record.golden", [](TDataFileContent& c) { c.Sensors.resize(256); }},
     };
     for (const Case& cc : cases) {
@@ -89,10 +94,10 @@ TEST(Writer, PayloadBeyondI32IsRefusedNotWrapped) {
 TEST(Writer, TextLongerThanItsCapacityIsCut) {
     std::vector<std::uint8_t> file;
     TDataFileContent c = Loaded("record.golden", file);
-    c.Channels.Views[0].Caption = std::string(40, 'x');         // capacity 30
+    c.Channels.Views[0].Caption = std::string(40, 'x');           // capacity 30
     c.Ruler.Record.CylinderOrder = "1-2-3-4-5-6-7-8-9-10-11-12";  // 26 characters fit
-    c.Autotune.Caption = std::string(300, 'a');                 // capacity 100
-    c.Channels.Views[1].Caption = "Синхро";                     // cp1251 on disk
+    c.Autotune.Caption = std::string(300, 'a');                   // capacity 100
+    c.Channels.Views[1].Caption = "Синхро";                       // cp1251 on disk
     TDataFileContent again;
     const auto out = WriteBytes(c, file);
     ASSERT_TRUE(ReadBytes(out, again));

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/datafile/Golden.h"
 #include "oscilloscope/datafile/DataFile.h"
+#include "tests/datafile/Golden.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 void PutLe32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4 && at + i < b.size(); ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4 && at + i < b.size(); ++i)
+        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // Offsets of block headers in a well-formed file.
@@ -52,8 +53,8 @@ std::vector<std::size_t> Heads(const Bytes& f) {
     std::size_t pos = 8;
     while (pos + 8 <= f.size()) {
         out.push_back(pos);
-        const std::uint32_t len = f[pos + 4] | (f[pos + 5] << 8) | (f[pos + 6] << 16) |
-                                  (std::uint32_t{f[pos + 7]} << 24);
+        const std::uint32_t len =
+            f[pos + 4] | (f[pos + 5] << 8) | (f[pos + 6] << 16) | (std::uint32_t{f[pos + 7]} << 24);
         if (len > f.size() - pos - 8) break;
         pos += 8 + len;
     }
@@ -73,10 +74,11 @@ Bytes Mutate(const Bytes& seed, std::mt19937_64& rng) {
             case 1:  // byte
                 m[pick(m.size())] = static_cast<std::uint8_t>(rng());
                 break;
-            case 2:  // a count or length value that bites, anywhere
+            case 2:    // a count or length value that bites, anywhere
             case 3: {  // ... or in a block header's length
-                static const std::uint32_t values[] = {0, 1, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000,
-                                                       8, 9, 10, 255, 256, 263, 315, 469, 560};
+                static const std::uint32_t values[] = {0,   1,   0xFFFFFFFF, 0x7FFFFFFF, 0x80000000,
+                                                       8,   9,   10,         255,        256,
+                                                       263, 315, 469,        560};
                 const std::uint32_t v = values[rng() % std::size(values)];
                 const std::size_t at = (rng() % 2 == 0 && !heads.empty())
                                            ? heads[pick(heads.size())] + 4
@@ -94,7 +96,8 @@ Bytes Mutate(const Bytes& seed, std::mt19937_64& rng) {
                 if (b > m.size()) break;
                 Bytes blk(m.begin() + static_cast<long>(a), m.begin() + static_cast<long>(b));
                 const std::size_t at = heads[pick(heads.size())];
-                if (at <= m.size()) m.insert(m.begin() + static_cast<long>(at), blk.begin(), blk.end());
+                if (at <= m.size())
+                    m.insert(m.begin() + static_cast<long>(at), blk.begin(), blk.end());
                 break;
             }
             case 6: {  // drop a block
@@ -122,9 +125,9 @@ int main(int argc, char** argv) {
     const unsigned long long iterations = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     const unsigned long long seedValue = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
     std::vector<Bytes> seeds;
-    for (const char* name : {"record.golden", "frames.golden", "recorder.golden",
-                             "view_v0.golden", "earlier_record.golden",
-                             "earlier_recorder.golden", "earlier_frames.golden"})
+    for (const char* name :
+         {"record.golden", "frames.golden", "recorder.golden", "view_v0.golden",
+          "earlier_record.golden", "earlier_recorder.golden", "earlier_frames.golden"})
         seeds.push_back(vx::test::LoadGolden(name));
 
     std::mt19937_64 rng(seedValue);
