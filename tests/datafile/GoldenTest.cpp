@@ -168,7 +168,17 @@ TEST(GoldenFrames, NineChannelsRulerTableAndFrames) {
     EXPECT_EQ(c.Channels.Views[5].InputFlags, 131);
     EXPECT_EQ(c.Channels.Views[8].Caption, "Sync");
     EXPECT_EQ(c.Channels.Views[8].CaptionBox.SnapToRect, 1);
-    EXPECT_TRUE(c.Sensors.empty());
+    // Channels 1 and 2 share one sensor, listed once; the writer's choice agrees.
+    ASSERT_EQ(c.Sensors.size(), 1u);
+    EXPECT_EQ(c.Sensors[0].Name, "Shared");
+    std::array<std::uint8_t, 8> on{};
+    std::array<TSensorData, 8> bySensor{};
+    for (std::size_t i = 0; i < 8; ++i) {
+        on[i] = c.Channels.OnOff[i];
+        if (c.Channels.Views[i].SensorID == c.Sensors[0].ID) bySensor[i] = c.Sensors[0];
+    }
+    EXPECT_EQ(c.Channels.Views[1].SensorID, c.Sensors[0].ID);
+    EXPECT_EQ(SensorsToSave(on, bySensor), c.Sensors);
 
     EXPECT_EQ(c.Ruler.AutotuneValues, (std::vector<double>{100, 200}));
     EXPECT_EQ(c.Ruler.AutotunePositions, (std::vector<double>{0.25, 0.5}));
