@@ -234,6 +234,10 @@ void BM_FirstSensorMenu(benchmark::State& st) {
         st.PauseTiming();
         item->SetSensorBox(nullptr);
         box.reset();
+        st.ResumeTiming();
+    }
+}
+
 class EditorBox : public ISensorSetupHost {
 public:
     const TCategorys& GetData() const override { return W().catalogue; }
@@ -250,7 +254,7 @@ public:
     bool HasPowering() const override { return true; }
 };
 
-void BM_CopyCatalogue(benchmark::State& st) {
+void BM_DeepCopyCatalogue(benchmark::State& st) {
     for (auto _ : st) {
         TCategorys copy;
         CopyCategorys(copy, W().catalogue);
@@ -284,6 +288,7 @@ BENCHMARK(BM_InflateAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportPack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstSensorMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeepCopyCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the best time of every case (repetitions included) for the summary.
@@ -329,7 +334,7 @@ int main(int argc, char** argv) {
         {"export", "BM_ExportPack", "BM_DeflateAlone", NAN, 1.5},
         {"import", "BM_ImportPack", "BM_InflateAlone", 500, NAN},
         {"menu", "BM_FirstSensorMenu", "BM_CopyCatalogue", 150, NAN},
-        {"editor", "BM_OpenEditor", "BM_CopyCatalogue", 300, NAN},
+        {"editor", "BM_OpenEditor", "BM_DeepCopyCatalogue", 300, NAN},
     };
     std::printf("\nsensor file %zu bytes, pack %zu bytes (stream %zu)\n", W().sensorBytes.size(),
                 W().packBytes.size(), W().packStream.size());
