@@ -382,6 +382,107 @@ TEST(ImgBox, DrawingFollowsTransparencyAndTheSizeLimit) {
     EXPECT_EQ(shot.Pixel(c.box->LeftEx + c.box->Width - 9, c.box->TopEx + 9), pen);
 }
 
+// Hands everything on to another canvas's backend but offers no direct pixels, so that the
+// box draws through the general blits.
+class TBlitOnlyBackend : public ICanvasBackend {
+public:
+    explicit TBlitOnlyBackend(ICanvasBackend& to) : to_(to) {}
+    TSize DeviceSize() const override { return to_.DeviceSize(); }
+    void SetClip(const TRect* clip) override { to_.SetClip(clip); }
+    void Polyline(std::span<const TPoint> p, const TPen& pen) override { to_.Polyline(p, pen); }
+    void Polygon(std::span<const TPoint> p, const TPen& pen, const TBrush& brush) override {
+        to_.Polygon(p, pen, brush);
+    }
+    void Rectangle(const TRect& r, const TPen& pen, const TBrush& brush) override {
+        to_.Rectangle(r, pen, brush);
+    }
+    void FillRect(const TRect& r, const TBrush& brush) override { to_.FillRect(r, brush); }
+    void FrameRect(const TRect& r, const TBrush& brush) override { to_.FrameRect(r, brush); }
+    void RoundRect(const TRect& r, int cw, int ch, const TPen& pen, const TBrush& brush) override {
+        to_.RoundRect(r, cw, ch, pen, brush);
+    }
+    void Ellipse(const TRect& r, const TPen& pen, const TBrush& brush) override {
+        to_.Ellipse(r, pen, brush);
+    }
+    void Arc(TArcKind kind, const TRect& r, TPoint a, TPoint b, const TPen& pen,
+             const TBrush& brush) override {
+        to_.Arc(kind, r, a, b, pen, brush);
+    }
+    TColor GetPixel(int x, int y) const override { return to_.GetPixel(x, y); }
+    void SetPixel(int x, int y, TColor color) override { to_.SetPixel(x, y, color); }
+    void Text(int x, int y, std::string_view text, const TFont& font, const TBrush& background,
+              TSize extent, const TRect* clip) override {
+        to_.Text(x, y, text, font, background, extent, clip);
+    }
+    void DrawBitmap(const TBitmap& source, const TBlit& blit) override {
+        to_.DrawBitmap(source, blit);
+    }
+    void FillRectAlpha(const TRect& r, TColor color, TTransparency t) override {
+        to_.FillRectAlpha(r, color, t);
+    }
+    bool GrabImage(const TRect& r, TBitmap& out) const override { return to_.GrabImage(r, out); }
+    void Flush() override { to_.Flush(); }
+
+private:
+    ICanvasBackend& to_;
+};
+
+// The in-place pass on a bitmap paints exactly what the general blits paint: light and dark
+// charts (other background fills), smooth and dropped pixels, every kind of transparency,
+// the box partly off the bitmap and a clip rectangle.
+TEST(ImgBox, InPlaceBlendPaintsWhatTheBlitsPaint) {
+    TPictureChart c;
+    TBitmap pic(7, 5, clBlue);  // blue: the corner, transparent
+    for (int y = 0; y < 5; ++y)
+        for (int x = 2; x < 7; ++x)
+            pic.SetPixel(x, y,
+                         RGB(static_cast<std::uint8_t>(37 * x), static_cast<std::uint8_t>(53 * y),
+                             static_cast<std::uint8_t>(200 - 20 * x)));
+    ASSERT_TRUE(c.box->LoadImage(WritePicture(c.dir.File("p.png"), pic), true));
+    c.box->SetSize(60, 41);
+    const struct {
+        TColor chartColor;
+        bool smooth;
+        int transparency;
+        int left, top;
+        TRect clip;  // empty: none
+    } cases[] = {
+        {clWhite, false, 30, 20, 10, {}},  {clBlack, true, 30, 20, 10, {}},
+        {clWhite, false, 0, 20, 10, {}},   {clBlack, false, 99, -15, 40, {}},
+        {clBlack, true, 50, 90, -20, {}},  {clWhite, false, 70, 20, 10, {40, 30, 85, 60}},
+        {clBlack, false, 100, 20, 10, {}},
+    };
+    for (const auto& k : cases) {
+        c.f.chart->SetColor(k.chartColor);
+        c.box->SetSmooth(k.smooth);
+        c.box->SetTransparency(k.transparency);
+        c.box->SetLeftEx(k.left);
+        c.box->SetTopEx(k.top);
+        c.box->UpdateBounds();
+        TBitmap direct(160, 100), blits(160, 100);
+        for (TBitmap* b : {&direct, &blits})
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 160; ++x)
+                    b->SetPixel(x, y,
+                                RGB(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(2 * y),
+                                    static_cast<std::uint8_t>(x + y)));
+        TCanvas general(std::make_unique<TBlitOnlyBackend>(blits.Canvas().Backend()));
+        if (!k.clip.IsEmpty()) {
+            direct.Canvas().SetClipRect(k.clip);
+            general.SetClipRect(k.clip);
+        }
+        c.box->Draw(*c.f.chart, direct.Canvas());
+        c.box->Draw(*c.f.chart, general);
+        direct.Canvas().Backend().Flush();
+        blits.Canvas().Backend().Flush();
+        int differ = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x) differ += direct.Pixel(x, y) != blits.Pixel(x, y);
+        EXPECT_EQ(differ, 0) << "transparency " << k.transparency << " at " << k.left << ","
+                             << k.top;
+    }
+}
+
 TEST(ImgBox, AnchoredSizingAndChartResizeKeepTheReferencePoint) {
     TPictureChart c;
     ASSERT_TRUE(c.box->LoadImage(WritePicture(c.dir.File("a.png")), true));
