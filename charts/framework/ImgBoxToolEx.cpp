@@ -130,6 +130,9 @@ bool TCustomImgBoxToolEx::LoadImage(const std::string& fileName, bool makeVisibl
         return false;
     }
     loading_ = true;
+    std::error_code ec;
+    const fs::path full = fs::absolute(fileName, ec);
+    dialogFolder_ = (ec ? fs::path(fileName) : full).parent_path().string();
     picture_ = TBitmap(read.Width(), read.Height());
     picture_.Canvas().Draw(0, 0, read);
     picture_.Transparent = true;
@@ -319,17 +322,23 @@ void TCustomImgBoxToolEx::SaveRecently(IniFile& ini, const std::string& section)
         ini.WriteString(section, "File" + std::to_string(i), recent_[i]);
 }
 
-bool TCustomImgBoxToolEx::OpenImage() {
-    QWidget* parent = ParentChart() ? ParentChart()->window() : nullptr;
-    QFileDialog dialog(parent, {}, QString::fromStdString(dialogFolder_),
-                       QStringLiteral("Растровые рисунки (*.bmp *.png *.gif)"));
+void TCustomImgBoxToolEx::PrepareOpenDialog(QFileDialog& dialog) const {
+    // Qt takes the patterns between the brackets, parted by blanks.
+    dialog.setNameFilter(QStringLiteral("Растровые рисунки (*.bmp *.png *.gif)"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::ReadOnly, true);
+    dialog.setSizeGripEnabled(true);
+    if (!dialogFolder_.empty()) dialog.setDirectory(QString::fromStdString(dialogFolder_));
+}
+
+bool TCustomImgBoxToolEx::OpenImage() {
+    QFileDialog dialog(ParentChart() ? ParentChart()->window() : nullptr);
+    PrepareOpenDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     std::vector<std::string> files;
     for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdString());
     const std::string first = files.front();
-    dialogFolder_ = fs::path(first).parent_path().string();
     SetPictureGroup(files.size() > 1 ? files : std::vector<std::string>{first});
     if (!SetGroupFile(first)) return false;
     if (!picture_.Empty()) AddRecent(first);
