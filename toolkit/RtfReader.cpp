@@ -347,8 +347,13 @@ private:
         return it != fonts_.end() ? &it->second : nullptr;
     }
 
+    // Of the text, or in the font table of the name being read.
     int CodePage() const {
         const TFontEntry* font = Font();
+        if (cur_.dest == TDest::FontTable) {
+            const auto it = fonts_.find(fontIndex_);
+            font = it != fonts_.end() ? &it->second : nullptr;
+        }
         const int charset = font ? font->charset : 1;
         if (charset == 204) return 1251;
         if (charset == 0 || charset == 2) return 1252;

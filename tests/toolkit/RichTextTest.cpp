@@ -96,14 +96,17 @@ TEST(RichText, RoundTripsKeepTextStylesColoursAndAlignment) {
              b.Text(" under", [](QTextCharFormat& f) { f.setFontUnderline(true); })
                  .Text(" struck", [](QTextCharFormat& f) { f.setFontStrikeOut(true); })
                  .Text(" big", [](QTextCharFormat& f) { f.setFontPointSize(14.5); })
-                 .Text(" all", [](QTextCharFormat& f) {
-                     f.setFontWeight(QFont::Bold);
-                     f.setFontItalic(true);
-                     f.setFontUnderline(true);
-                     f.setFontFamilies({"Courier New"});
-                 });
+                 .Text(" all",
+                       [](QTextCharFormat& f) {
+                           f.setFontWeight(QFont::Bold);
+                           f.setFontItalic(true);
+                           f.setFontUnderline(true);
+                           f.setFontFamilies({"Courier New"});
+                       })
+                 .Text(" named in Cyrillic",
+                       [](QTextCharFormat& f) { f.setFontFamilies({QString::fromUtf8("Шрифт")}); });
          },
-         {"\\b ", "\\b0", "\\fs29", "Courier New;"}},
+         {"\\b ", "\\b0", "\\fs29", "Courier New;", "\\fcharset204 \\'d8\\'f0\\'e8\\'f4\\'f2;"}},
         {"colours",
          [](TBuilder& b) {
              b.Text("red", [](QTextCharFormat& f) { f.setForeground(QColor(255, 0, 0)); })
