@@ -64,9 +64,9 @@ using TFontStyles = std::uint8_t;  // TFontStyle bits
 // Screen resolution the point sizes are converted with.
 inline constexpr int ScreenPixelsPerInch = 96;
 
-// A logical font. Name is the Windows face name stored in settings ("Tahoma", "Arial", "Symbol", ...); the
-// installed font it maps to is chosen when drawing (see Fonts.h). Size > 0 is in points at
-// ScreenPixelsPerInch; Size < 0 is minus the character height in pixels (the em height, without
+// A logical font. Name is the Windows face name stored in settings ("Tahoma", "Arial", "Symbol",
+// ...); the installed font it maps to is chosen when drawing (see Fonts.h). Size > 0 is in points
+// at ScreenPixelsPerInch; Size < 0 is minus the character height in pixels (the em height, without
 // the internal leading); Size 0 means the default of 8 points.
 struct TFont {
     std::string Name = "Tahoma";
@@ -162,6 +162,16 @@ struct TBlit {
 
 enum TArcKind : std::uint8_t { akArc, akChord, akPie };
 
+// The device's own 4-byte pixels (B, G, R, then 255), for loops that work in place: row y
+// at Bits + y * Stride; only pixels inside Clip (the device within the clip rectangle) may
+// be written.
+struct TDirectPixels {
+    std::uint8_t* Bits = nullptr;
+    int Width = 0, Height = 0;
+    std::ptrdiff_t Stride = 0;
+    TRect Clip;
+};
+
 // ---- Backend ----
 
 // The primitives a canvas hands on. Coordinates, rectangles and pens follow the conventions
@@ -202,6 +212,8 @@ public:
     virtual bool GrabImage(const TRect& r, TBitmap& out) const = 0;
     // Ends any pending painting so that the device may be read or resized.
     virtual void Flush() {}
+    // The pixels of a bitmap device; false for every other device.
+    virtual bool DirectPixels(TDirectPixels& /*out*/) { return false; }
 };
 
 // ---- Canvas ----

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Format.h"
 
 namespace vx {
@@ -92,6 +96,31 @@ TBGR ColorToBGR(TColor color) {
 
 namespace {
 
+// The translucent fill's arithmetic per channel: min(p * h / 65536 + add, 255).
+struct TAlphaFill {
+    std::uint32_t h = 65536;
+    std::uint32_t cb = 0, cg = 0, cr = 0;
+
+    TAlphaFill(TColor color, TTransparency t) {
+        TColor c = ColorToRGB(color) & 0xFFFFFF;
+        // Full white would overflow a channel for some t.
+        if (c == 0xFFFFFF) c = 0xFEFEFE;
+        h = static_cast<std::uint32_t>(RoundHalfEven(t * 655.36));
+        const std::uint32_t keep = 100u - t;
+        cb = keep * GetBValue(c) / 100;
+        cg = keep * GetGValue(c) / 100;
+        cr = keep * GetRValue(c) / 100;
+    }
+    std::uint32_t Channel(std::uint32_t p, std::uint32_t add) const {
+        return std::min<std::uint32_t>(((p * h) >> 16) + add, 255);
+    }
+    // B, G, R in the low bytes; the top byte is kept.
+    std::uint32_t Word(std::uint32_t w) const {
+        return (w & 0xFF000000u) | Channel((w >> 16) & 0xFF, cr) << 16 |
+               Channel((w >> 8) & 0xFF, cg) << 8 | Channel(w & 0xFF, cb);
+    }
+};
+
 // One arithmetic for 3- and 4-byte pixels (B, G, R first).
 template <int kBytes>
 void FillRectAlphaPixels(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride, int left,
@@ -107,17 +136,7 @@ void FillRectAlphaPixels(std::uint8_t* bits, int width, int height, std::ptrdiff
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
 
-    TColor c = ColorToRGB(color) & 0xFFFFFF;
-    // Full white would overflow a channel for some t.
-    if (c == 0xFFFFFF) c = 0xFEFEFE;
-    const auto h = static_cast<std::uint32_t>(RoundHalfEven(t * 655.36));
-    const std::uint32_t keep = 100u - t;
-    const std::uint32_t cb = keep * GetBValue(c) / 100;
-    const std::uint32_t cg = keep * GetGValue(c) / 100;
-    const std::uint32_t cr = keep * GetRValue(c) / 100;
-    const auto blend = [h](std::uint32_t p, std::uint32_t add) {
-        return std::min<std::uint32_t>(((p * h) >> 16) + add, 255);
-    };
+    const TAlphaFill fill(color, t);
     for (int y = top; y < bottom; ++y) {
         std::uint8_t* row = bits + y * stride;
         if constexpr (kBytes == 4) {
@@ -125,20 +144,22 @@ void FillRectAlphaPixels(std::uint8_t* bits, int width, int height, std::ptrdiff
             static_assert(std::endian::native == std::endian::little, "B, G, R in the low bytes");
             auto* px = reinterpret_cast<std::uint32_t*>(row) + left;
             const int n = right - left;
-            for (int x = 0; x < n; ++x) {
-                const std::uint32_t w = px[x];
-                px[x] = (w & 0xFF000000u) | blend((w >> 16) & 0xFF, cr) << 16 |
-                        blend((w >> 8) & 0xFF, cg) << 8 | blend(w & 0xFF, cb);
-            }
+            for (int x = 0; x < n; ++x) px[x] = fill.Word(px[x]);
         } else {
             std::uint8_t* px = row + kBytes * left;
             for (int x = left; x < right; ++x, px += kBytes) {
-                px[0] = static_cast<std::uint8_t>(blend(px[0], cb));
-                px[1] = static_cast<std::uint8_t>(blend(px[1], cg));
-                px[2] = static_cast<std::uint8_t>(blend(px[2], cr));
+                px[0] = static_cast<std::uint8_t>(fill.Channel(px[0], fill.cb));
+                px[1] = static_cast<std::uint8_t>(fill.Channel(px[1], fill.cg));
+                px[2] = static_cast<std::uint8_t>(fill.Channel(px[2], fill.cr));
             }
         }
     }
+}
+
+// s * a + d * (255 - a) over 255, rounded; exact for all bytes.
+inline std::uint32_t Mix(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
+    const std::uint32_t v = s * a + d * (255 - a) + 128;
+    return (v + (v >> 8)) >> 8;
 }
 
 }  // namespace
@@ -153,6 +174,74 @@ void FillBitmapRectAlpha32(std::uint8_t* bits, int width, int height, std::ptrdi
                            int left, int top, int right, int bottom, TColor color,
                            TTransparency t) {
     FillRectAlphaPixels<4>(bits, width, height, stride, left, top, right, bottom, color, t);
+}
+
+void BlendKeyedPixels32(std::uint8_t* dst, std::ptrdiff_t dstStride, const std::uint8_t* src,
+                        std::ptrdiff_t srcStride, int width, int height, TColor key,
+                        std::uint8_t alpha, TColor fillColor, TTransparency fillT) {
+    if (!dst || !src || width <= 0 || height <= 0) return;
+    const bool filled = fillT < 100;
+    const TAlphaFill fill(fillColor, filled ? fillT : 0);
+    const TColor k = ColorToRGB(key);
+    const std::uint32_t keyWord = static_cast<std::uint32_t>(GetRValue(k)) << 16 |
+                                  static_cast<std::uint32_t>(GetGValue(k)) << 8 | GetBValue(k);
+    const std::uint32_t a = alpha;
+    for (int y = 0; y < height; ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
+        const auto* s = reinterpret_cast<const std::uint32_t*>(src + y * srcStride);
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time in 16-bit lanes: every intermediate stays below 65536.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i h = _mm_set1_epi16(static_cast<short>(fill.h));
+        const __m128i add =
+            _mm_set_epi16(0, static_cast<short>(fill.cr), static_cast<short>(fill.cg),
+                          static_cast<short>(fill.cb), 0, static_cast<short>(fill.cr),
+                          static_cast<short>(fill.cg), static_cast<short>(fill.cb));
+        const __m128i max = _mm_set1_epi16(255);
+        const __m128i av = _mm_set1_epi16(static_cast<short>(a));
+        const __m128i bv = _mm_set1_epi16(static_cast<short>(255 - a));
+        const __m128i round = _mm_set1_epi16(128);
+        const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m128i keys = _mm_set1_epi32(static_cast<int>(keyWord));
+        auto fillLanes = [&](__m128i p) {
+            return _mm_min_epi16(_mm_add_epi16(_mm_mulhi_epu16(p, h), add), max);
+        };
+        auto mixLanes = [&](__m128i sp, __m128i dp) {
+            const __m128i v = _mm_add_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(sp, av), _mm_mullo_epi16(dp, bv)), round);
+            return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+        };
+        for (; x + 4 <= width; x += 4) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            __m128i lo = _mm_unpacklo_epi8(dv, zero), hi = _mm_unpackhi_epi8(dv, zero);
+            if (filled) {
+                lo = fillLanes(lo);
+                hi = fillLanes(hi);
+            }
+            const __m128i under = _mm_packus_epi16(lo, hi);
+            const __m128i over = _mm_packus_epi16(mixLanes(_mm_unpacklo_epi8(sv, zero), lo),
+                                                  mixLanes(_mm_unpackhi_epi8(sv, zero), hi));
+            const __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(sv, rgb), keys);
+            const __m128i out =
+                _mm_or_si128(_mm_and_si128(keep, under), _mm_andnot_si128(keep, over));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_or_si128(out, top));
+        }
+#endif
+        for (; x < width; ++x) {
+            const std::uint32_t under = filled ? fill.Word(d[x]) : d[x];
+            const std::uint32_t p = s[x];
+            if ((p & 0xFFFFFFu) == keyWord) {
+                d[x] = under | 0xFF000000u;
+                continue;
+            }
+            d[x] = 0xFF000000u | Mix((p >> 16) & 0xFF, (under >> 16) & 0xFF, a) << 16 |
+                   Mix((p >> 8) & 0xFF, (under >> 8) & 0xFF, a) << 8 |
+                   Mix(p & 0xFF, under & 0xFF, a);
+        }
+    }
 }
 
 // ---- Shortcuts ----

@@ -54,6 +54,13 @@ void FillBitmapRectAlpha(const TBitmap24& bitmap, int left, int top, int right, 
 // The same on 4-byte pixels (B, G, R and a byte left alone), rows stride bytes apart.
 void FillBitmapRectAlpha32(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride,
                            int left, int top, int right, int bottom, TColor color, TTransparency t);
+// Lays a 4-byte picture over as many 4-byte pixels in one pass: each destination pixel first
+// takes the translucent fill of FillBitmapRectAlpha32 (none when fillT >= 100), then the
+// picture with the constant opacity alpha (0..255, the result rounded as x / 255); pixels of
+// the picture in colour key keep the filled destination. The fourth byte becomes 255.
+void BlendKeyedPixels32(std::uint8_t* dst, std::ptrdiff_t dstStride, const std::uint8_t* src,
+                        std::ptrdiff_t srcStride, int width, int height, TColor key,
+                        std::uint8_t alpha, TColor fillColor, TTransparency fillT);
 
 // ---- Shortcuts of the chart tools ----
 

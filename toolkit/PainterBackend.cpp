@@ -343,6 +343,17 @@ public:
         return true;
     }
 
+    bool DirectPixels(TDirectPixels& out) override {
+        if (!bitmap_ || bitmap_->Empty() || image_->format() != QImage::Format_RGB32) return false;
+        out.Bits = image_->bits();
+        out.Width = image_->width();
+        out.Height = image_->height();
+        out.Stride = image_->bytesPerLine();
+        out.Clip = {0, 0, out.Width, out.Height};
+        if (hasClip_) out.Clip = IntersectRect(out.Clip, clip_);
+        return true;
+    }
+
     void Flush() override {
         if (own_) {
             own_->end();

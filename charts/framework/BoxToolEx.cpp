@@ -437,7 +437,19 @@ void TCustomBoxToolEx::Draw(TChart& chart, TCanvas& canvas) {
     if (!ParentChart()) return;
     if (bgVisible_ && bgTransparency_ < 100) {
         if (!bgPseudoTrans_ && bgTransparency_ > 0) {
-            FillCanvasRectAlpha(canvas, BoxRect, bgColor_, bgTransparency_);
+            const TRect r = BoxRect.Normalized();
+            const TRect hole = IntersectRect(BgHole, r);
+            if (hole.IsEmpty()) {
+                FillCanvasRectAlpha(canvas, r, bgColor_, bgTransparency_);
+            } else {
+                // The ring around the hole.
+                const TRect parts[4] = {{r.Left, r.Top, r.Right, hole.Top},
+                                        {r.Left, hole.Bottom, r.Right, r.Bottom},
+                                        {r.Left, hole.Top, hole.Left, hole.Bottom},
+                                        {hole.Right, hole.Top, r.Right, hole.Bottom}};
+                for (const TRect& part : parts)
+                    FillCanvasRectAlpha(canvas, part, bgColor_, bgTransparency_);
+            }
         } else {
             const TColor c = bgPseudoTrans_ && bgTransparency_ > 0
                                  ? BlendColors(bgColor_, chart.Color(), bgTransparency_)

@@ -126,6 +126,14 @@ public:
 
 protected:
     void DetectBoxRect(TBoxRect& zone) override;
+    // A translucent background fill, which a descendant may lay itself in one pass with
+    // what it paints over it.
+    bool TranslucentBg() const {
+        return bgVisible_ && !bgPseudoTrans_ && bgTransparency_ > 0 && bgTransparency_ < 100;
+    }
+    // The part of the box the translucent background fill leaves to a descendant; empty:
+    // none. Read by Draw only.
+    TRect BgHole;
     bool GetSnapPoint(TSnapPoint& point) override;
 
 private:

@@ -130,6 +130,9 @@ bool TCustomImgBoxToolEx::LoadImage(const std::string& fileName, bool makeVisibl
         return false;
     }
     loading_ = true;
+    std::error_code ec;
+    const fs::path full = fs::absolute(fileName, ec);
+    dialogFolder_ = (ec ? fs::path(fileName) : full).parent_path().string();
     picture_ = TBitmap(read.Width(), read.Height());
     picture_.Canvas().Draw(0, 0, read);
     picture_.Transparent = true;
@@ -319,17 +322,23 @@ void TCustomImgBoxToolEx::SaveRecently(IniFile& ini, const std::string& section)
         ini.WriteString(section, "File" + std::to_string(i), recent_[i]);
 }
 
-bool TCustomImgBoxToolEx::OpenImage() {
-    QWidget* parent = ParentChart() ? ParentChart()->window() : nullptr;
-    QFileDialog dialog(parent, {}, QString::fromStdString(dialogFolder_),
-                       QStringLiteral("Растровые рисунки (*.bmp *.png *.gif)"));
+void TCustomImgBoxToolEx::PrepareOpenDialog(QFileDialog& dialog) const {
+    // Qt takes the patterns between the brackets, parted by blanks.
+    dialog.setNameFilter(QStringLiteral("Растровые рисунки (*.bmp *.png *.gif)"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::ReadOnly, true);
+    dialog.setSizeGripEnabled(true);
+    if (!dialogFolder_.empty()) dialog.setDirectory(QString::fromStdString(dialogFolder_));
+}
+
+bool TCustomImgBoxToolEx::OpenImage() {
+    QFileDialog dialog(ParentChart() ? ParentChart()->window() : nullptr);
+    PrepareOpenDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     std::vector<std::string> files;
     for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdString());
     const std::string first = files.front();
-    dialogFolder_ = fs::path(first).parent_path().string();
     SetPictureGroup(files.size() > 1 ? files : std::vector<std::string>{first});
     if (!SetGroupFile(first)) return false;
     if (!picture_.Empty()) AddRecent(first);
@@ -640,10 +649,20 @@ void TCustomImgBoxToolEx::Draw(TChart& chart, TCanvas& canvas) {
     SetRectColor(light ? clBlack : clWhite);
     SetBgTransparency(light ? 98 : 80);
     SetRectTransparency(50);
+    const bool fits =
+        !picture_.Empty() && Width < 15 * picture_.Width() && Height < 15 * picture_.Height();
+    const int w = std::max(0, Width - 2), h = std::max(0, Height - 2);
+    const TRect dest{BoxRect.Left + 1, BoxRect.Top + 1, BoxRect.Left + 1 + w, BoxRect.Top + 1 + h};
+    // On a bitmap the picture is laid over the pixels in place; the translucent background
+    // under it goes in the same pass when no handler paints between the two.
+    TDirectPixels px;
+    const bool direct =
+        fits && transparency_ < 100 && w > 0 && h > 0 && canvas.Backend().DirectPixels(px);
+    const bool fuseBg = direct && TranslucentBg() && !OnAfterDrawBg && !OnAfterDrawRect;
+    BgHole = fuseBg ? dest : TRect{};
     TCustomBoxToolEx::Draw(chart, canvas);
-    const TRect& r = BoxRect;
-    if (!picture_.Empty() && Width < 15 * picture_.Width() && Height < 15 * picture_.Height()) {
-        const int w = std::max(0, Width - 2), h = std::max(0, Height - 2);
+    BgHole = {};
+    if (fits) {
         if (scaled_.Width() != w || scaled_.Height() != h || rescale_) {
             rescale_ = false;
             scaled_ = TBitmap(w, h);
@@ -652,15 +671,24 @@ void TCustomImgBoxToolEx::Draw(TChart& chart, TCanvas& canvas) {
             scaled_.Transparent = true;
             scaled_.TransparentColor = picture_.TransparentColor;
         }
-        const TRect dest{r.Left + 1, r.Top + 1, r.Left + 1 + w, r.Top + 1 + h};
-        if (transparency_ == 0) {
+        const auto alpha = static_cast<std::uint8_t>(255 - std::lround(transparency_ * 2.55));
+        if (direct) {
+            const TRect area = IntersectRect(dest, px.Clip);
+            const TBitmap& scaled = scaled_;
+            if (!area.IsEmpty())
+                BlendKeyedPixels32(
+                    px.Bits + area.Top * px.Stride + 4 * area.Left, px.Stride,
+                    scaled.ScanLine(area.Top - dest.Top) + 4 * (area.Left - dest.Left),
+                    scaled.BytesPerLine(), area.Width(), area.Height(), scaled.TransparentColor,
+                    alpha, BgColor(), fuseBg ? BgTransparency() : TTransparency{100});
+        } else if (transparency_ == 0) {
             canvas.DrawTransparent(dest, scaled_, scaled_.BoundsRect(), scaled_.TransparentColor);
         } else if (transparency_ < 100) {
             // Blend over what is under the box; the transparent colour keeps it.
             canvas.GrabImage(dest, blend_);
             if (blend_.Width() != w || blend_.Height() != h) blend_.SetSize(w, h);
-            const unsigned a = 255 - static_cast<unsigned>(std::lround(transparency_ * 2.55));
-            const TColor key = scaled_.TransparentColor;
+            const unsigned a = alpha;
+            const TColor key = ColorToRGB(scaled_.TransparentColor);
             const std::uint8_t kr = key & 0xFF, kg = (key >> 8) & 0xFF, kb = (key >> 16) & 0xFF;
             for (int y = 0; y < h; ++y) {
                 const std::uint8_t* src = scaled_.ScanLine(y);
@@ -668,9 +696,7 @@ void TCustomImgBoxToolEx::Draw(TChart& chart, TCanvas& canvas) {
                 for (int x = 0; x < w; ++x) {
                     const std::uint8_t* sp = src + 4 * x;
                     std::uint8_t* dp = dst + 4 * x;
-                    // Pixels of the transparent colour take alpha 0 (branch-free).
-                    const bool keep = sp[0] == kb && sp[1] == kg && sp[2] == kr;
-                    const unsigned al = keep ? 0u : a;
+                    const unsigned al = sp[0] == kb && sp[1] == kg && sp[2] == kr ? 0u : a;
                     for (int k = 0; k < 3; ++k) {
                         const unsigned v = sp[k] * al + dp[k] * (255 - al) + 128;
                         dp[k] = static_cast<std::uint8_t>((v + (v >> 8)) >> 8);  // v / 255

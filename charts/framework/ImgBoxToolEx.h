@@ -11,6 +11,8 @@
 #include "charts/framework/BoxToolEx.h"
 #include "toolkit/Bitmap.h"
 
+class QFileDialog;
+
 namespace vx {
 
 class IniFile;
@@ -48,6 +50,9 @@ public:
     // The open dialog (several files may be chosen; together they are the group); true when
     // a picture was opened.
     bool OpenImage();
+    // Sets the open dialog up: the pictures' filter, several existing files, the folder of
+    // the last picture opened.
+    void PrepareOpenDialog(QFileDialog& dialog) const;
 
     // ---- Group and recent files ----
     // The group of the next SetGroupFile (the files chosen together).

@@ -3,7 +3,10 @@
 // layout glued to the plot, and real mouse drags with screenshots on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileDialog>
 #include <QTest>
+#include <QWidget>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -17,8 +20,10 @@
 #include "platform/IniFile.h"
 #include "tests/charts/ChartTestUtil.h"
 #include "tests/charts/ToolTestUtil.h"
+#include "toolkit/Cursors.h"
 #include "toolkit/GuiHelpers.h"
 #include "toolkit/Menus.h"
+#include "toolkit/Pictures.h"
 
 namespace vx {
 namespace {
@@ -306,6 +311,38 @@ TEST(ImgBox, PopupMenuStatesAndCommands) {
     EXPECT_FALSE(f.box.Visible());
 }
 
+TEST(ImgBox, MenuHasItsSixOwnPictures) {
+    TBoxFixture f;
+    f.box.PreparePopup();
+    const struct {
+        const char* name;
+        int item;
+    } pictures[] = {{"PM_SHOW_REFPT", 0}, {"PM_SMOOTH", 1},     {"PM_TRANS_MORE", 2},
+                    {"PM_TRANS_LESS", 3}, {"PM_OPEN_IMAGE", 5}, {"PM_SCREENSHOT", 8}};
+    TMenuItem& root = ImgBoxPopupMenu()->Items();
+    TBitmap strip(6 * 72, 72, clWhite);  // four times the size, to be looked at
+    std::vector<QImage> seen;
+    for (const auto& p : pictures) {
+        const TNamedPicture* named = FindPicture(p.name);
+        ASSERT_NE(named, nullptr) << p.name;
+        const TBitmap& b = named->Picture;
+        ASSERT_EQ(b.Width(), 16) << p.name;
+        ASSERT_EQ(b.Height(), 16) << p.name;
+        EXPECT_TRUE(b.Transparent) << p.name;
+        int drawn = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) drawn += b.Pixel(x, y) != b.TransparentColor;
+        EXPECT_GT(drawn, 40) << p.name;
+        for (const QImage& other : seen) EXPECT_NE(b.Image(), other) << p.name;
+        seen.push_back(b.Image());
+        EXPECT_EQ(root.Items(p.item)->Bitmap().Image(), b.Image()) << p.name;
+        strip.Canvas().StretchDraw(Bounds(4 + 72 * static_cast<int>(seen.size() - 1), 4, 64, 64),
+                                   b);
+    }
+    strip.Canvas().Backend().Flush();
+    charttest::SaveOutput(strip, "img_box_menu_pictures.png");
+}
+
 TEST(ImgBox, TransparencyStepsStopAtTheEnds) {
     struct TCase {
         int start, command, steps, expected;
@@ -380,6 +417,217 @@ TEST(ImgBox, DrawingFollowsTransparencyAndTheSizeLimit) {
     const TColor pen = ColorBrightness(c.f.chart->Color()) > 128 ? clBlack : clWhite;
     EXPECT_EQ(shot.Pixel(p.X, p.Y), pen);
     EXPECT_EQ(shot.Pixel(c.box->LeftEx + c.box->Width - 9, c.box->TopEx + 9), pen);
+}
+
+TEST(ImgBox, OpenDialogTakesPicturesSeveralAtOnceFromTheLastFolder) {
+    TTempDir dir;
+    const std::string sub = dir.File("sub");
+    fs::create_directories(sub);
+    TBoxFixture f;
+    ASSERT_TRUE(f.box.LoadImage(WritePicture(dir.File("sub/a.png")), false));
+    QFileDialog dialog;
+    f.box.PrepareOpenDialog(dialog);
+    EXPECT_EQ(dialog.nameFilters(), QStringList{"Растровые рисунки (*.bmp *.png *.gif)"});
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(fs::path(dialog.directory().absolutePath().toStdString()), fs::path(sub));
+    // The filter lets exactly the three kinds through, in any case of the extension.
+    const QString filter = dialog.nameFilters().front();
+    const QStringList patterns = filter.mid(filter.indexOf('(') + 1).chopped(1).split(' ');
+    for (const char* name : {"a.bmp", "b.PNG", "c.gif"})
+        EXPECT_TRUE(QDir::match(patterns, QString(name))) << name;
+    for (const char* name : {"d.jpg", "e.bmp.txt"})
+        EXPECT_FALSE(QDir::match(patterns, QString(name))) << name;
+}
+
+TEST(ImgBox, HintsOverTheMarkerTheArrowsAndWhileDragging) {
+    TPictureChart c;
+    c.box->SetPictureGroup({WritePicture(c.dir.File("a.png")), WritePicture(c.dir.File("b.png"))});
+    ASSERT_TRUE(c.box->SetGroupFile(c.dir.File("a.png")));
+    c.box->OnHintNext = [](TCustomBoxToolEx*, std::string& s) { s += "!"; };
+    ASSERT_TRUE(c.f.Show());
+    const TPoint p = c.box->RefPixel();  // (150, 100)
+    const int right = c.box->LeftEx + c.box->Width, top = c.box->TopEx;
+    std::string prev, next;
+    c.box->GetGoHint(false, prev);
+    c.box->GetGoHint(true, next);
+    const struct {
+        const char* name;
+        int x, y;
+        std::string text;
+    } cases[] = {
+        {"marker", p.X + 3, p.Y - 2,
+         "Переместить опорную точку - щелчок левой кнопкой и перетащить не отпуская кнопку"},
+        {"previous arrow", right - 15, top + 9, prev},
+        {"next arrow, changed by its handler", right - 7, top + 9, next + "!"},
+    };
+    for (const auto& k : cases) {
+        std::string text;
+        bool handled = false;
+        c.box->GetHint(k.x, k.y, text, handled);
+        EXPECT_TRUE(handled) << k.name;
+        EXPECT_EQ(text, k.text) << k.name;
+    }
+    // Inside the box elsewhere: the box's own hint, which replaces Hint.
+    std::string text;
+    bool handled = false;
+    c.box->Hint = "not this";
+    c.box->GetHint(c.box->LeftEx + 20, c.box->TopEx + 60, text, handled);
+    EXPECT_NE(text.find("Всплывающее меню - щелчок правой кнопкой."), std::string::npos) << text;
+
+    QTest::mousePress(c.f.chart.get(), Qt::LeftButton, Qt::NoModifier, {p.X, p.Y});
+    QTest::mouseMove(c.f.chart.get(), {p.X - 25, p.Y + 20});
+    text.clear();
+    c.box->GetHint(0, 0, text, handled);  // anywhere while dragging
+    EXPECT_EQ(text, "Горизонтальная позиция 25 px, вертикальная позиция 60 px");
+    QTest::mouseRelease(c.f.chart.get(), Qt::LeftButton, Qt::NoModifier, {p.X - 25, p.Y + 20});
+
+    c.box->Enabled = false;
+    text.clear();
+    handled = false;
+    c.box->GetHint(p.X, p.Y, text, handled);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(text, "");
+}
+
+TEST(ImgBox, HoverShowsTheMarkerAndArrowCursors) {
+    TPictureChart c;
+    c.box->SetPictureGroup({WritePicture(c.dir.File("a.png")), WritePicture(c.dir.File("b.png"))});
+    ASSERT_TRUE(c.box->SetGroupFile(c.dir.File("a.png")));
+    ASSERT_TRUE(c.f.Show());
+    auto shape = [](TCursor number) {
+        QWidget w;
+        SetControlCursor(w, number);
+        return w.cursor().pixmap().toImage();
+    };
+    auto hover = [&](int x, int y) {
+        QTest::mouseMove(c.f.chart.get(), {x, y});
+        return c.f.chart->testAttribute(Qt::WA_SetCursor) ? c.f.chart->cursor().pixmap().toImage()
+                                                          : QImage();
+    };
+    const TPoint p = c.box->RefPixel();
+    const int right = c.box->LeftEx + c.box->Width, top = c.box->TopEx;
+    ASSERT_FALSE(shape(505).isNull());
+    EXPECT_NE(shape(505), shape(506));
+    EXPECT_NE(shape(506), shape(507));
+    const struct {
+        const char* name;
+        int x, y;
+        TCursor cursor;
+    } cases[] = {
+        {"marker centre", p.X, p.Y, 505},
+        {"marker edge", p.X + 5, p.Y - 4, 505},
+        {"previous arrow", right - 15, top + 9, 506},
+        {"next arrow", right - 7, top + 9, 507},
+        {"inside, away from both", p.X + 20, p.Y + 20, 500},
+    };
+    for (const auto& k : cases) EXPECT_EQ(hover(k.x, k.y), shape(k.cursor)) << k.name;
+    // Without a group the arrows are not there: the plain inside cursor.
+    c.box->SetPictureGroup({c.dir.File("a.png")});
+    fs::remove(c.dir.File("b.png"));
+    ASSERT_TRUE(c.box->SetGroupFile(c.dir.File("a.png")));
+    EXPECT_EQ(hover(right - 7, top + 9), shape(500));
+}
+
+// Hands everything on to another canvas's backend but offers no direct pixels, so that the
+// box draws through the general blits.
+class TBlitOnlyBackend : public ICanvasBackend {
+public:
+    explicit TBlitOnlyBackend(ICanvasBackend& to) : to_(to) {}
+    TSize DeviceSize() const override { return to_.DeviceSize(); }
+    void SetClip(const TRect* clip) override { to_.SetClip(clip); }
+    void Polyline(std::span<const TPoint> p, const TPen& pen) override { to_.Polyline(p, pen); }
+    void Polygon(std::span<const TPoint> p, const TPen& pen, const TBrush& brush) override {
+        to_.Polygon(p, pen, brush);
+    }
+    void Rectangle(const TRect& r, const TPen& pen, const TBrush& brush) override {
+        to_.Rectangle(r, pen, brush);
+    }
+    void FillRect(const TRect& r, const TBrush& brush) override { to_.FillRect(r, brush); }
+    void FrameRect(const TRect& r, const TBrush& brush) override { to_.FrameRect(r, brush); }
+    void RoundRect(const TRect& r, int cw, int ch, const TPen& pen, const TBrush& brush) override {
+        to_.RoundRect(r, cw, ch, pen, brush);
+    }
+    void Ellipse(const TRect& r, const TPen& pen, const TBrush& brush) override {
+        to_.Ellipse(r, pen, brush);
+    }
+    void Arc(TArcKind kind, const TRect& r, TPoint a, TPoint b, const TPen& pen,
+             const TBrush& brush) override {
+        to_.Arc(kind, r, a, b, pen, brush);
+    }
+    TColor GetPixel(int x, int y) const override { return to_.GetPixel(x, y); }
+    void SetPixel(int x, int y, TColor color) override { to_.SetPixel(x, y, color); }
+    void Text(int x, int y, std::string_view text, const TFont& font, const TBrush& background,
+              TSize extent, const TRect* clip) override {
+        to_.Text(x, y, text, font, background, extent, clip);
+    }
+    void DrawBitmap(const TBitmap& source, const TBlit& blit) override {
+        to_.DrawBitmap(source, blit);
+    }
+    void FillRectAlpha(const TRect& r, TColor color, TTransparency t) override {
+        to_.FillRectAlpha(r, color, t);
+    }
+    bool GrabImage(const TRect& r, TBitmap& out) const override { return to_.GrabImage(r, out); }
+    void Flush() override { to_.Flush(); }
+
+private:
+    ICanvasBackend& to_;
+};
+
+// The in-place pass on a bitmap paints exactly what the general blits paint: light and dark
+// charts (other background fills), smooth and dropped pixels, every kind of transparency,
+// the box partly off the bitmap and a clip rectangle.
+TEST(ImgBox, InPlaceBlendPaintsWhatTheBlitsPaint) {
+    TPictureChart c;
+    TBitmap pic(7, 5, clBlue);  // blue: the corner, transparent
+    for (int y = 0; y < 5; ++y)
+        for (int x = 2; x < 7; ++x)
+            pic.SetPixel(x, y,
+                         RGB(static_cast<std::uint8_t>(37 * x), static_cast<std::uint8_t>(53 * y),
+                             static_cast<std::uint8_t>(200 - 20 * x)));
+    ASSERT_TRUE(c.box->LoadImage(WritePicture(c.dir.File("p.png"), pic), true));
+    c.box->SetSize(60, 41);
+    const struct {
+        TColor chartColor;
+        bool smooth;
+        int transparency;
+        int left, top;
+        TRect clip;  // empty: none
+    } cases[] = {
+        {clWhite, false, 30, 20, 10, {}},  {clBlack, true, 30, 20, 10, {}},
+        {clWhite, false, 0, 20, 10, {}},   {clBlack, false, 99, -15, 40, {}},
+        {clBlack, true, 50, 90, -20, {}},  {clWhite, false, 70, 20, 10, {40, 30, 85, 60}},
+        {clBlack, false, 100, 20, 10, {}},
+    };
+    for (const auto& k : cases) {
+        c.f.chart->SetColor(k.chartColor);
+        c.box->SetSmooth(k.smooth);
+        c.box->SetTransparency(k.transparency);
+        c.box->SetLeftEx(k.left);
+        c.box->SetTopEx(k.top);
+        c.box->UpdateBounds();
+        TBitmap direct(160, 100), blits(160, 100);
+        for (TBitmap* b : {&direct, &blits})
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 160; ++x)
+                    b->SetPixel(x, y,
+                                RGB(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(2 * y),
+                                    static_cast<std::uint8_t>(x + y)));
+        TCanvas general(std::make_unique<TBlitOnlyBackend>(blits.Canvas().Backend()));
+        if (!k.clip.IsEmpty()) {
+            direct.Canvas().SetClipRect(k.clip);
+            general.SetClipRect(k.clip);
+        }
+        c.box->Draw(*c.f.chart, direct.Canvas());
+        c.box->Draw(*c.f.chart, general);
+        direct.Canvas().Backend().Flush();
+        blits.Canvas().Backend().Flush();
+        int differ = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x) differ += direct.Pixel(x, y) != blits.Pixel(x, y);
+        EXPECT_EQ(differ, 0) << "transparency " << k.transparency << " at " << k.left << ","
+                             << k.top;
+    }
 }
 
 TEST(ImgBox, AnchoredSizingAndChartResizeKeepTheReferencePoint) {

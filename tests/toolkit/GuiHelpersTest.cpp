@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace vx {
@@ -162,6 +164,55 @@ TEST_F(FillBitmapRectAlphaTest, SystemColourIsResolved) {
     EXPECT_EQ(Px(0, 0)[0], 200);
     EXPECT_EQ(Px(0, 0)[1], 208);
     EXPECT_EQ(Px(0, 0)[2], 212);
+}
+
+// ---- BlendKeyedPixels32 ----
+
+// Every pixel against the two steps done apart: the translucent fill of FillBitmapRectAlpha32,
+// then the exactly rounded mix, the key colour left out. Widths 1..9 take every split between
+// four-pixel groups and the rest of a row.
+TEST(BlendKeyedPixels32, MatchesTheFillThenTheRoundedMix) {
+    constexpr int kH = 3, kStride = 12 * 4;  // rows padded past the widest case
+    const TColor key = RGB(0, 0, 255);
+    const struct {
+        std::uint8_t alpha;
+        TColor fill;
+        TTransparency t;
+    } cases[] = {{255, clBlack, 100},  {178, clWhite, 80}, {1, RGB(10, 200, 30), 0},
+                 {128, clBtnFace, 99}, {0, clNavy, 30},    {200, clWhite, 100}};
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const auto& c : cases)
+        for (int w = 1; w <= 9; ++w) {
+            std::array<std::uint32_t, kStride / 4 * kH> dst{}, src{}, expected{};
+            for (std::size_t i = 0; i < dst.size(); ++i) {
+                dst[i] = next() | 0xFF000000u;
+                // Every third source pixel in the key colour, with junk in its top byte.
+                src[i] = i % 3 == 0 ? 0x120000FFu : next();
+            }
+            expected = dst;
+            auto* eb = reinterpret_cast<std::uint8_t*>(expected.data());
+            FillBitmapRectAlpha32(eb, w, kH, kStride, 0, 0, w, kH, c.fill, c.t);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t s = src[y * kStride / 4 + x];
+                    std::uint32_t& e = expected[y * kStride / 4 + x];
+                    if ((s & 0xFFFFFF) == 0x0000FF) continue;  // blue, B in the low byte
+                    std::uint32_t out = 0xFF000000u;
+                    for (int k = 0; k < 24; k += 8) {
+                        const double v =
+                            ((s >> k) & 0xFF) * c.alpha + ((e >> k) & 0xFF) * (255.0 - c.alpha);
+                        out |= static_cast<std::uint32_t>(std::lround(v / 255)) << k;
+                    }
+                    e = out;
+                }
+            BlendKeyedPixels32(reinterpret_cast<std::uint8_t*>(dst.data()), kStride,
+                               reinterpret_cast<const std::uint8_t*>(src.data()), kStride, w, kH,
+                               key, c.alpha, c.fill, c.t);
+            for (std::size_t i = 0; i < dst.size(); ++i)
+                ASSERT_EQ(dst[i], expected[i]) << "alpha " << int(c.alpha) << " t " << int(c.t)
+                                               << " width " << w << " pixel " << i;
+        }
 }
 
 // ---- Shortcuts ----
