@@ -133,14 +133,17 @@ TCarBar::TCarBar(QWidget* parent, const std::string& optionsFolder) : QWidget(pa
     add(1, cbCylinderOrder);
     seCylinderTrigger = Spin(CarPanels[1], "seCylinderTrigger", 1, 12, 1, 2, kHintTrigger, 38);
     add(1, seCylinderTrigger);
-    seSparkAngle = Spin(CarPanels[2], "seSparkAngle", -50, 99, 1, 3, kHintSpark, 34);
+    seSparkAngle = Spin(CarPanels[2], "seSparkAngle", -50, 99, 1, 3, kHintSpark, 33);
     add(2, seSparkAngle);
-    seRpmStr = Spin(CarPanels[3], "seRpmStr", 50, 600, 10, 3, kHintRpmStr, 46);
+    seRpmStr = Spin(CarPanels[3], "seRpmStr", 50, 600, 10, 3, kHintRpmStr, 45);
     add(3, seRpmStr);
-    seRpmIdle = Spin(CarPanels[4], "seRpmIdle", 500, 2000, 20, 4, kHintRpmIdle, 46);
+    seRpmIdle = Spin(CarPanels[4], "seRpmIdle", 500, 2000, 20, 4, kHintRpmIdle, 45);
     add(4, seRpmIdle);
-    seRpmWork = Spin(CarPanels[5], "seRpmWork", 2000, 9999, 50, 4, kHintRpmWork, 46);
+    seRpmWork = Spin(CarPanels[5], "seRpmWork", 2000, 9999, 50, 4, kHintRpmWork, 45);
     add(5, seRpmWork);
+    // The narrow panels leave no room for arrows: wheel and arrow keys still step.
+    for (TSpinEdit* e : {seSparkAngle, seRpmStr, seRpmIdle, seRpmWork})
+        e->setButtonSymbols(QAbstractSpinBox::NoButtons);
     cbCps = new TFramedComboBox(CarPanels[6]);
     cbCps->setObjectName("cbCps");
     cbCps->setEditable(true);
