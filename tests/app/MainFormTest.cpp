@@ -58,6 +58,13 @@ protected:
     bool running = false;
     int signalMode = 0;
     std::int64_t clock = 0;
+    struct TKey {
+        TDockPanel window;
+        int key;
+        TShiftState shift;
+        bool operator==(const TKey&) const = default;
+    };
+    std::vector<TKey> keys;
 
     void Make(std::vector<std::string> args = {}) {
         program.Units.SetReceiver(TNotifyUnit::Remark, [this](std::uint8_t c) { codes.push_back(c); });
@@ -100,6 +107,11 @@ protected:
         };
         h.SteadyMs = [this] { return clock; };
         h.RevealFile = [this](const std::string& p) { calls.push_back("Reveal " + p); };
+        h.KeyDown = [this](TDockPanel w, int& key, TShiftState shift) {
+            keys.push_back({w, key, shift});
+            if (key == VK_F1 + 4) key = 0;  // taken
+            return true;
+        };
         form = std::make_unique<TfmMain>(program.Config, program.Main, program.Units, std::move(h),
                                          std::move(args), timers);
         form->show();
@@ -328,10 +340,16 @@ TEST_F(MainForm, ActiveWindowDecidesCopyOptionsPageAndScreenShot) {
         EXPECT_EQ(pages, std::vector<int>{c.page}) << c.panel;
     }
 
+    // Keys go to the active window first.
+    keys.clear();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : form.get(), Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_EQ(keys, (std::vector<TKey>{{dpSpa, VK_SHIFT, ssShift}, {dpSpa, VK_F1 + 4, ssShift}}));
+
     // Ctrl+PrintScreen with the spectrum panel active: its window, named by the clock.
     program.Main.Options.ScreenShotDir = true;
     QSignalSpy saved(form.get(), &TfmMain::ScreenShotSaved);
-    QTest::keyClick(form.get(), Qt::Key_Print, Qt::ControlModifier);
+    QTest::keyClick(focus != nullptr ? focus : form.get(), Qt::Key_Print, Qt::ControlModifier);
     ASSERT_TRUE(saved.wait(5000));
     const std::string shot = folder + "Screen/Vextor 4 26.03.04 15-06-07.png";
     EXPECT_EQ(form->LastScreenShot(), shot);
