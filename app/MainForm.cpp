@@ -142,9 +142,7 @@ TfmMain::TfmMain(TMainConfig& config, TMainUnit& unit, TUnitTable& units, TMainF
     carBar_->OnChanged = [this](QObject* sender) { ChangeCarPrm(sender != nullptr ? sender : this); };
     if (!carBar_->SetupError.empty()) {
         const std::string error = carBar_->SetupError;
-        QTimer::singleShot(0, this, [this, error] {
-            if (hooks_.ShowError) hooks_.ShowError(appTitle_, error);
-        });
+        QTimer::singleShot(0, this, [this, error] { ShowError(appTitle_, error); });
     }
 
     TMainOptionHooks& oh = unit_.OptionHooks;
@@ -272,9 +270,8 @@ void TfmMain::InitDeviceTimer() {
     hooks_.InitDevice([self](bool found, std::string error) {
         if (!self || self->closing_) return;
         const int mode = self->hooks_.CurSignalMode ? self->hooks_.CurSignalMode() : 0;
-        if (ShouldReportInitError(found, self->unit_.Options.MessageNoInit, mode) &&
-            self->hooks_.ShowError)
-            self->hooks_.ShowError(kInitCaption, InitErrorText(error));
+        if (ShouldReportInitError(found, self->unit_.Options.MessageNoInit, mode))
+            self->ShowError(kInitCaption, InitErrorText(error));
     });
 }
 
@@ -420,6 +417,17 @@ void TfmMain::ShowAbout() {
     about_->open();
 }
 
+void TfmMain::ShowError(const std::string& caption, const std::string& text) {
+    if (hooks_.ShowError) {
+        hooks_.ShowError(caption, text);
+        return;
+    }
+    // Shown without a nested loop: the caller goes on at once.
+    auto* box = new QMessageBox(QMessageBox::Critical, Q(caption), Q(text), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void TfmMain::ShowHint(const std::string& hint) {
     statusPane_->setText(Q(StatusHintText(hint)));
 }
@@ -462,7 +470,7 @@ void TfmMain::WriteScreenShot() {
         [self, name, ok, reveal] {
             if (!self) return;
             if (!*ok) {
-                if (self->hooks_.ShowError) self->hooks_.ShowError(self->appTitle_, "Не удалось записать " + name);
+                self->ShowError(self->appTitle_, "Не удалось записать " + name);
                 return;
             }
             self->lastScreenShot_ = name;

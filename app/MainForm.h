@@ -158,6 +158,8 @@ public:
     // Shows the status text of an application hint.
     void ShowHint(const std::string& hint);
     void ShowAbout();
+    // An error box (icon error, OK) that does not hold up the caller.
+    void ShowError(const std::string& caption, const std::string& text);
     void RestoreLayout();
 
 signals:

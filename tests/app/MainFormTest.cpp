@@ -144,6 +144,9 @@ TEST_F(MainForm, StartOpensTheFilesThenSearchesForTheUnitOnce) {
     Make({"a.vx4", "-DeBuG", "bad.vx4", "b.vx4"});
     EXPECT_TRUE(form->DebugMode());
     EXPECT_TRUE(form->MainShown());
+    EXPECT_EQ(form->windowTitle(), "Vextor 4");
+    form->SetCaption("Безымянный");
+    EXPECT_EQ(form->windowTitle(), "Vextor 4 - Безымянный");
     EXPECT_EQ(opened, (std::vector<std::string>{"a.vx4 ask", "bad.vx4 ask", "b.vx4 ask"}));
     ASSERT_NE(program.Config.MainIni(), nullptr);
     EXPECT_TRUE(form->InitTimerRunning());
