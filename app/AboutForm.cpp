@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <cmath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/MainForm.h"
 
@@ -30,7 +30,8 @@ QPixmap Logo() {
     p.setPen(QPen(QColor(200, 40, 40), 3));
     QPainterPath wave;
     wave.moveTo(12, 60);
-    for (int x = 12; x <= 84; x += 2) wave.lineTo(x, 60 - 22 * std::exp(-((x - 40) * (x - 40)) / 30.0) + 4 * std::sin(x / 3.0));
+    for (int x = 12; x <= 84; x += 2)
+        wave.lineTo(x, 60 - 22 * std::exp(-((x - 40) * (x - 40)) / 30.0) + 4 * std::sin(x / 3.0));
     p.drawPath(wave);
     QFont f = p.font();
     f.setPixelSize(22);

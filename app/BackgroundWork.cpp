@@ -21,7 +21,8 @@ void RunInBackground(std::function<void()> work, std::function<void()> done) {
 }
 
 void WriteFileInBackground(std::string path, std::string bytes) {
-    RunInBackground([path = std::move(path), bytes = std::move(bytes)] { WriteFileAtomic(path, bytes); });
+    RunInBackground(
+        [path = std::move(path), bytes = std::move(bytes)] { WriteFileAtomic(path, bytes); });
 }
 
 void WaitForBackgroundWork() {

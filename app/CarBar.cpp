@@ -21,8 +21,8 @@ namespace {
 constexpr int kMaxListText = 26;
 
 const char* const kPanelMenuCaptions[kCarPanelCount] = {
-    "Двигатель",          "Порядок работы цилиндров", "Угол опережения зажигания",
-    "Обороты прокрутки",  "Обороты холостого хода",   "Обороты нагрузки",
+    "Двигатель",         "Порядок работы цилиндров", "Угол опережения зажигания",
+    "Обороты прокрутки", "Обороты холостого хода",   "Обороты нагрузки",
     "Зубчатый венец"};
 const char* const kPanelMenuHints[kCarPanelCount] = {
     "Показать / скрыть панель параметров двигателя (топливо и рабочий объём двигателя)",
@@ -32,8 +32,8 @@ const char* const kPanelMenuHints[kCarPanelCount] = {
     "Показать / скрыть панель оборотов холостого хода",
     "Показать / скрыть панель оборотов на нагрузке",
     "Показать / скрыть панель параметров венца"};
-constexpr int kGlyphs[kCarPanelCount] = {mi::EngineVh, mi::CylinderOrder, mi::SparkAngle, mi::RpmStr,
-                                         mi::RpmIdle,  mi::RpmWork,       mi::Cps};
+constexpr int kGlyphs[kCarPanelCount] = {
+    mi::EngineVh, mi::CylinderOrder, mi::SparkAngle, mi::RpmStr, mi::RpmIdle, mi::RpmWork, mi::Cps};
 
 const char* kHintVh = "Задайте рабочий объём двигателя (100…9999 см^3)";
 const char* kHintOrder =
@@ -110,8 +110,8 @@ TCarBar::TCarBar(QWidget* parent, const std::string& optionsFolder) : QWidget(pa
     btEngineGas->setObjectName("btEngineGas");
     btEngineDiesel = new QToolButton(CarPanels[0]);
     btEngineDiesel->setObjectName("btEngineDiesel");
-    for (auto [b, caption, letter] : {std::tuple{btEngineGas, "Бензин", "Б"},
-                                      std::tuple{btEngineDiesel, "Дизель", "Д"}}) {
+    for (auto [b, caption, letter] :
+         {std::tuple{btEngineGas, "Бензин", "Б"}, std::tuple{btEngineDiesel, "Дизель", "Д"}}) {
         b->setCheckable(true);
         b->setAutoExclusive(true);
         b->setText(Q(letter));
@@ -163,7 +163,8 @@ TCarBar::TCarBar(QWidget* parent, const std::string& optionsFolder) : QWidget(pa
 
     // SetupCarBar: the lists, from the option files when they hold lines.
     for (auto [combo, file, builtIn, index] :
-         {std::tuple{cbCylinderOrder, "CylinderOrder.txt", &kBuiltInFiringOrders, kDefaultFiringOrderIndex},
+         {std::tuple{cbCylinderOrder, "CylinderOrder.txt", &kBuiltInFiringOrders,
+                     kDefaultFiringOrderIndex},
           std::tuple{cbCps, "CpsConfig.txt", &kBuiltInCpsPatterns, kDefaultCpsIndex}}) {
         TComboList list;
         std::string error;
@@ -180,9 +181,8 @@ TCarBar::TCarBar(QWidget* parent, const std::string& optionsFolder) : QWidget(pa
     painter_ = std::make_unique<TMenuPainterEx>();
     pmCarPrm_->SetOwnerDraw(true);
     for (int k = 0; k < kCarPanelCount; ++k) {
-        TMenuItem& item = pmCarPrm_->Items().Add(kPanelMenuCaptions[k], [this, k](TMenuItem&) {
-            TogglePanel(k);
-        });
+        TMenuItem& item = pmCarPrm_->Items().Add(kPanelMenuCaptions[k],
+                                                 [this, k](TMenuItem&) { TogglePanel(k); });
         item.Tag = k | itCheckFrame;
         item.Hint = kPanelMenuHints[k];
         item.Painter = painter_.get();
@@ -197,7 +197,8 @@ TCarBar::TCarBar(QWidget* parent, const std::string& optionsFolder) : QWidget(pa
     connect(btEngineDiesel, &QToolButton::toggled, this, [this](bool on) {
         if (on) Changed(btEngineDiesel);
     });
-    for (TSpinEdit* e : {seEngineVh, seCylinderTrigger, seSparkAngle, seRpmStr, seRpmIdle, seRpmWork})
+    for (TSpinEdit* e :
+         {seEngineVh, seCylinderTrigger, seSparkAngle, seRpmStr, seRpmIdle, seRpmWork})
         connect(e, &TSpinEdit::ValueChanged, this, [this, e] { Changed(e); });
     connect(cbCylinderOrder, &QComboBox::currentTextChanged, this, [this] {
         CylinderOrderChanged();
@@ -214,7 +215,7 @@ TCarBar::TCarBar(QWidget* parent, const std::string& optionsFolder) : QWidget(pa
 TCarBar::~TCarBar() = default;
 
 void TCarBar::ApplyTexts() {
-    const TSpinEdit* edits[kCarPanelCount] = {seEngineVh, nullptr, seSparkAngle, seRpmStr,
+    const TSpinEdit* edits[kCarPanelCount] = {seEngineVh, nullptr,   seSparkAngle, seRpmStr,
                                               seRpmIdle,  seRpmWork, nullptr};
     for (int k = 0; k < kCarPanelCount; ++k) {
         const QWidget* source = edits[k];
@@ -296,7 +297,8 @@ void TCarBar::SaveCarBar(IniFile& ini) const {
 
 std::vector<std::string> TCarBar::CylinderOrderItems() const {
     std::vector<std::string> items;
-    for (int i = 0; i < cbCylinderOrder->count(); ++i) items.push_back(cbCylinderOrder->itemText(i).toStdString());
+    for (int i = 0; i < cbCylinderOrder->count(); ++i)
+        items.push_back(cbCylinderOrder->itemText(i).toStdString());
     return items;
 }
 

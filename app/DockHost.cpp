@@ -98,7 +98,8 @@ void TDockHost::FocusChanged(QWidget* now) {
 std::string TDockHost::SaveLayout() const {
     IniFile ini;
     const QByteArray state = window_.saveState(1).toBase64();
-    ini.WriteString(kSection, "State", std::string(state.constData(), static_cast<std::size_t>(state.size())));
+    ini.WriteString(kSection, "State",
+                    std::string(state.constData(), static_cast<std::size_t>(state.size())));
     ini.WriteInteger(kSection, "Active", active_);
     for (int i = 0; i < kDockPanelCount; ++i)
         ini.WriteBool(kDockPanelNames[i], "Visible", PanelVisible(i));

@@ -42,33 +42,60 @@ QString Q(std::string_view s) {
 
 const char* ItemName(TMainMenuItem item) {
     switch (item) {
-        case TMainMenuItem::FileNew: return "miFileNew";
-        case TMainMenuItem::FileOpen: return "miFileOpen";
-        case TMainMenuItem::FileSave: return "miFileSave";
-        case TMainMenuItem::FileSaveFast: return "miFileSaveFast";
-        case TMainMenuItem::FileSaveSelect: return "miFileSaveSelect";
-        case TMainMenuItem::RecentSeparator: return "miFileRecentSep";
-        case TMainMenuItem::Recent1: return "miFileRecent1";
-        case TMainMenuItem::Recent2: return "miFileRecent2";
-        case TMainMenuItem::Recent3: return "miFileRecent3";
-        case TMainMenuItem::Recent4: return "miFileRecent4";
-        case TMainMenuItem::Recent5: return "miFileRecent5";
-        case TMainMenuItem::Recent6: return "miFileRecent6";
-        case TMainMenuItem::Recent7: return "miFileRecent7";
-        case TMainMenuItem::Recent8: return "miFileRecent8";
-        case TMainMenuItem::Recent9: return "miFileRecent9";
-        case TMainMenuItem::AnalyzeEfficacy: return "miAnalyzeEfficacy";
-        case TMainMenuItem::AnalyzeCompare: return "miAnalyzeCompare";
-        case TMainMenuItem::AnalyzePressure: return "miAnalyzePressure";
-        case TMainMenuItem::AnalyzeSpectrum: return "miAnalyzeSpectrum";
-        case TMainMenuItem::AnalyzeElectrical: return "miAnalyzeElectrical";
-        case TMainMenuItem::ToolsLoadWorkspace: return "miToolsLoadWorkspace";
-        case TMainMenuItem::ToolsLoadViewOptions: return "miToolsLoadViewOptions";
-        case TMainMenuItem::ToolsLoadAxisPositions: return "miToolsLoadAxisPositions";
-        case TMainMenuItem::ToolsSaveSettings: return "miToolsSaveSettings";
-        case TMainMenuItem::ToolsOptions: return "miToolsOptions";
-        case TMainMenuItem::ToolsZeroOffset: return "miToolsZeroOffset";
-        case TMainMenuItem::HelpAbout: return "miHelpAbout";
+        case TMainMenuItem::FileNew:
+            return "miFileNew";
+        case TMainMenuItem::FileOpen:
+            return "miFileOpen";
+        case TMainMenuItem::FileSave:
+            return "miFileSave";
+        case TMainMenuItem::FileSaveFast:
+            return "miFileSaveFast";
+        case TMainMenuItem::FileSaveSelect:
+            return "miFileSaveSelect";
+        case TMainMenuItem::RecentSeparator:
+            return "miFileRecentSep";
+        case TMainMenuItem::Recent1:
+            return "miFileRecent1";
+        case TMainMenuItem::Recent2:
+            return "miFileRecent2";
+        case TMainMenuItem::Recent3:
+            return "miFileRecent3";
+        case TMainMenuItem::Recent4:
+            return "miFileRecent4";
+        case TMainMenuItem::Recent5:
+            return "miFileRecent5";
+        case TMainMenuItem::Recent6:
+            return "miFileRecent6";
+        case TMainMenuItem::Recent7:
+            return "miFileRecent7";
+        case TMainMenuItem::Recent8:
+            return "miFileRecent8";
+        case TMainMenuItem::Recent9:
+            return "miFileRecent9";
+        case TMainMenuItem::AnalyzeEfficacy:
+            return "miAnalyzeEfficacy";
+        case TMainMenuItem::AnalyzeCompare:
+            return "miAnalyzeCompare";
+        case TMainMenuItem::AnalyzePressure:
+            return "miAnalyzePressure";
+        case TMainMenuItem::AnalyzeSpectrum:
+            return "miAnalyzeSpectrum";
+        case TMainMenuItem::AnalyzeElectrical:
+            return "miAnalyzeElectrical";
+        case TMainMenuItem::ToolsLoadWorkspace:
+            return "miToolsLoadWorkspace";
+        case TMainMenuItem::ToolsLoadViewOptions:
+            return "miToolsLoadViewOptions";
+        case TMainMenuItem::ToolsLoadAxisPositions:
+            return "miToolsLoadAxisPositions";
+        case TMainMenuItem::ToolsSaveSettings:
+            return "miToolsSaveSettings";
+        case TMainMenuItem::ToolsOptions:
+            return "miToolsOptions";
+        case TMainMenuItem::ToolsZeroOffset:
+            return "miToolsZeroOffset";
+        case TMainMenuItem::HelpAbout:
+            return "miHelpAbout";
     }
     return "";
 }
@@ -83,10 +110,10 @@ constexpr const char* kAnalysisItems[] = {"miAnalyzeSecondary", "miAnalyzeEffica
 void RevealInFileManager(const std::string& path) {
     // The desktop's file-manager service, called with an argument list (no shell).
     const QString uri = QUrl::fromLocalFile(Q(path)).toString(QUrl::FullyEncoded);
-    QProcess::startDetached("dbus-send",
-                            {"--session", "--dest=org.freedesktop.FileManager1", "--type=method_call",
-                             "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
-                             "array:string:" + uri, "string:"});
+    QProcess::startDetached(
+        "dbus-send", {"--session", "--dest=org.freedesktop.FileManager1", "--type=method_call",
+                      "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+                      "array:string:" + uri, "string:"});
 }
 
 TfmMain::TfmMain(TMainConfig& config, TMainUnit& unit, TUnitTable& units, TMainFormHooks hooks,
@@ -139,7 +166,9 @@ TfmMain::TfmMain(TMainConfig& config, TMainUnit& unit, TUnitTable& units, TMainF
     statusPane_->setObjectName("sbMainPane");
     statusBar()->addWidget(statusPane_, 1);
 
-    carBar_->OnChanged = [this](QObject* sender) { ChangeCarPrm(sender != nullptr ? sender : this); };
+    carBar_->OnChanged = [this](QObject* sender) {
+        ChangeCarPrm(sender != nullptr ? sender : this);
+    };
     if (!carBar_->SetupError.empty()) {
         const std::string error = carBar_->SetupError;
         QTimer::singleShot(0, this, [this, error] { ShowError(appTitle_, error); });
@@ -243,7 +272,8 @@ void TfmMain::RunShowSequence() {
         const QRect area = s->geometry();
         move((area.width() - width()) / 2, (area.height() - height()) / 2);
     }
-    for (int i = 0; i < kDockPanelCount; ++i) docks_->Panel(i)->setWindowTitle(Q(kDockPanelCaptions[i]));
+    for (int i = 0; i < kDockPanelCount; ++i)
+        docks_->Panel(i)->setWindowTitle(Q(kDockPanelCaptions[i]));
     units_.CreateWindow(TNotifyUnit::Osc);
     docks_->Panel(dpOsc)->show();
     for (int panel : kAnalysisPanels)
@@ -288,13 +318,15 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 
 bool TfmMain::CloseQuery() {
     const bool running = hooks_.RegRunning && hooks_.RegRunning();
-    const std::int64_t now = hooks_.SteadyMs ? hooks_.SteadyMs()
-                                             : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                   std::chrono::steady_clock::now().time_since_epoch())
-                                                   .count();
+    const std::int64_t now = hooks_.SteadyMs
+                                 ? hooks_.SteadyMs()
+                                 : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count();
     if (closeRetry_.MustWait(running, CloseTimerRunning(), now)) {
         if (hooks_.StopRegistration) hooks_.StopRegistration();
-        if (!CloseTimerRunning()) tmClose_ = timers_.Start(TCloseRetry::kRetryMs, [this] { CloseTimer(); });
+        if (!CloseTimerRunning())
+            tmClose_ = timers_.Start(TCloseRetry::kRetryMs, [this] { CloseTimer(); });
         return false;
     }
     closeRetry_.Reset();
@@ -311,7 +343,7 @@ bool TfmMain::CloseQuery() {
         if (hooks_.Ask) return hooks_.Ask(text);
         const auto answer = QMessageBox::warning(
             this, Q(appTitle_), Q(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        return answer == QMessageBox::Yes ? TAnswer::Yes
+        return answer == QMessageBox::Yes  ? TAnswer::Yes
                : answer == QMessageBox::No ? TAnswer::No
                                            : TAnswer::Cancel;
     };
@@ -349,7 +381,8 @@ void TfmMain::ChangeCarPrm(QObject* sender) {
 
 void TfmMain::UpdateWindowMenu() {
     for (int i = 0; i < 6; ++i)
-        if (TMenuItem* item = Item(kAnalysisItems[i])) item->SetChecked(docks_->PanelVisible(kAnalysisPanels[i]));
+        if (TMenuItem* item = Item(kAnalysisItems[i]))
+            item->SetChecked(docks_->PanelVisible(kAnalysisPanels[i]));
 }
 
 void TfmMain::ToggleAnalysis(TDockPanel panel) {
@@ -387,7 +420,8 @@ void TfmMain::Copy(int kind) {
         const TDockPanel active = GetActiveWindow();
         const QWidget* w = ActiveWindowWidget();
         if (w != nullptr && !w->isEnabled()) return;
-        if ((active == dpOsc || active == dpSec) && hooks_.CopySelection) hooks_.CopySelection(active, kind);
+        if ((active == dpOsc || active == dpSec) && hooks_.CopySelection)
+            hooks_.CopySelection(active, kind);
     } catch (...) {
     }
 }
@@ -465,7 +499,8 @@ void TfmMain::WriteScreenShot() {
             ForceDir(folder);
             const std::vector<std::uint8_t> png =
                 BitmapToPng(bitmap, TColorReduction::WindowsPalette, 0, 9, 8);
-            *ok = WriteFileAtomic(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+            *ok = WriteFileAtomic(
+                name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
         },
         [self, name, ok, reveal] {
             if (!self) return;
@@ -488,12 +523,14 @@ void TfmMain::WriteScreenShot() {
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+    if (widget == nullptr || widget->window() != this)
+        return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             // A key travels up the parents; only its first delivery counts.
-            if (widget != QApplication::focusWidget() && QApplication::focusWidget() != nullptr) break;
+            if (widget != QApplication::focusWidget() && QApplication::focusWidget() != nullptr)
+                break;
             if (key->key() == Qt::Key_Print && (key->modifiers() & Qt::ControlModifier)) {
                 ScreenShot();
                 return true;
@@ -503,7 +540,8 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
             if (active != nullptr && !active->isEnabled()) break;
             int vk = VirtualKeyOf(key->key(), static_cast<int>(key->modifiers()));
             try {
-                if (hooks_.KeyDown(GetActiveWindow(), vk, ShiftStateOf(static_cast<int>(key->modifiers()))) &&
+                if (hooks_.KeyDown(GetActiveWindow(), vk,
+                                   ShiftStateOf(static_cast<int>(key->modifiers()))) &&
                     vk == 0)
                     return true;  // the window took the key
             } catch (...) {

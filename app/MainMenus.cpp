@@ -46,18 +46,22 @@ void TfmMain::BuildMenus() {
     // ---- File ----
     TMenuItem& file = add(root, {"miFile", "&Файл", 0, ""});
     add(file, {"miFileNew", "&Новый…", scCtrl | 'N', "Создать новый файл"}, call(hooks_.FileNew));
-    add(file, {"miFileOpen", "&Открыть…", scCtrl | 'O',
-               "Открыть файл с данными о сигнале и параметрами процесса регистрации"},
+    add(file,
+        {"miFileOpen", "&Открыть…", scCtrl | 'O',
+         "Открыть файл с данными о сигнале и параметрами процесса регистрации"},
         call(hooks_.FileOpen));
-    add(file, {"miFileSave", "&Сохранить…", scCtrl | 'S',
-               "Сохранить в файле данные о сигнале и параметры процесса регистрации"},
+    add(file,
+        {"miFileSave", "&Сохранить…", scCtrl | 'S',
+         "Сохранить в файле данные о сигнале и параметры процесса регистрации"},
         call(hooks_.FileSave));
-    add(file, {"miFileSaveFast", "Сохранить &быстро", scAlt | 'S',
-               "Сохранить в файле данные о сигнале в папке Data под именем по шаблону быстрого "
-               "сохранения"},
+    add(file,
+        {"miFileSaveFast", "Сохранить &быстро", scAlt | 'S',
+         "Сохранить в файле данные о сигнале в папке Data под именем по шаблону быстрого "
+         "сохранения"},
         call(hooks_.FileSaveFast));
-    add(file, {"miFileSaveSelect", "Сохранить &выделенный участок…", scShift | scCtrl | 'S',
-               "Сохранить в файле данные о выделенном участке сигнала"},
+    add(file,
+        {"miFileSaveSelect", "Сохранить &выделенный участок…", scShift | scCtrl | 'S',
+         "Сохранить в файле данные о выделенном участке сигнала"},
         call(hooks_.FileSaveSelect));
     const int separatorIndex = file.Count();
     line(file, "miFileRecentSep");
@@ -79,7 +83,8 @@ void TfmMain::BuildMenus() {
 
     // ---- Edit ----
     TMenuItem& edit = add(root, {"miEdit", "&Правка", 0, ""});
-    const char* copyPictures[3] = {"PM_COPY_SELECT_BMP", "PM_COPY_SELECT_EMF", "PM_COPY_SELECT_TXT"};
+    const char* copyPictures[3] = {"PM_COPY_SELECT_BMP", "PM_COPY_SELECT_EMF",
+                                   "PM_COPY_SELECT_TXT"};
     const TItemDef copies[3] = {
         {"miEditCopySelectBmp", "Копировать как &растровый рисунок", scShift | scCtrl | 'C',
          "Скопировать выделенный участок сигнала в буфер обмена в виде растрового рисунка"},
@@ -95,8 +100,9 @@ void TfmMain::BuildMenus() {
     line(edit, "miEditSep1");
     add(edit, {"miEditRemark", "&Комментарии", scCtrl | 'R', "Открыть окно комментариев"},
         call(hooks_.ShowNotes));
-    add(edit, {"miEditSelectBounds", "Границы выделенного &участка…", scCtrl | 'B',
-               "Открыть окно задания границ выделенного участка сигнала"},
+    add(edit,
+        {"miEditSelectBounds", "Границы выделенного &участка…", scCtrl | 'B',
+         "Открыть окно задания границ выделенного участка сигнала"},
         [this](TMenuItem&) {
             if (hooks_.RecordedSignal && hooks_.RecordedSignal() && hooks_.ShowSelectionBounds)
                 hooks_.ShowSelectionBounds();
@@ -104,28 +110,32 @@ void TfmMain::BuildMenus() {
 
     // ---- View ----
     TMenuItem& view = add(root, {"miView", "&Вид", 0, ""});
-    add(view, {"miViewScreenShot", "&Сохранить снимок активного окна", scCtrl | VK_SNAPSHOT,
-               "Сохранить снимок активного окна в папке Screen в виде оптимизированного растрового "
-               "рисунка (*.png) с меткой времени"},
+    add(view,
+        {"miViewScreenShot", "&Сохранить снимок активного окна", scCtrl | VK_SNAPSHOT,
+         "Сохранить снимок активного окна в папке Screen в виде оптимизированного растрового "
+         "рисунка (*.png) с меткой времени"},
         [this](TMenuItem&) { ScreenShot(); });
     line(view, "miViewSep1");
-    add(view, {"miViewChannelPanel", "Панель &каналов", 0,
-               "Показать / скрыть панель настройки параметров каналов, графиков и осей окна "
-               "осциллографа"},
+    add(view,
+        {"miViewChannelPanel", "Панель &каналов", 0,
+         "Показать / скрыть панель настройки параметров каналов, графиков и осей окна "
+         "осциллографа"},
         [this](TMenuItem& item) {
             item.SetChecked(!item.Checked());
             unit_.Options.ChannelPanel = item.Checked();
             if (hooks_.SetChannelPanel) hooks_.SetChannelPanel(item.Checked());
         });
-    add(view, {"miViewLock", "&Зафиксировать окна", 0,
-               "Запретить / разрешить смену расположения закрепленных окон"},
+    add(view,
+        {"miViewLock", "&Зафиксировать окна", 0,
+         "Запретить / разрешить смену расположения закрепленных окон"},
         [this](TMenuItem& item) {
             item.SetChecked(!item.Checked());
             unit_.Options.WindowLock = item.Checked();
             docks_->SetLocked(item.Checked());
         });
-    add(view, {"miViewRestore", "&Восстановить окна", 0,
-               "Восстановить расположение окон на момент запуска программы "},
+    add(view,
+        {"miViewRestore", "&Восстановить окна", 0,
+         "Восстановить расположение окон на момент запуска программы "},
         [this](TMenuItem&) { RestoreLayout(); });
 
     // ---- Analyze ----
@@ -160,8 +170,9 @@ void TfmMain::BuildMenus() {
             if (hooks_.Workspace) hooks_.Workspace(i);
         });
     line(tools, "miToolsSep1");
-    add(tools, {"miToolsZeroOffset", "&Коррекция нуля…", 0,
-                "Открыть окно коррекции смещения нуля линейного датчика"},
+    add(tools,
+        {"miToolsZeroOffset", "&Коррекция нуля…", 0,
+         "Открыть окно коррекции смещения нуля линейного датчика"},
         call(hooks_.ShowZeroOffset));
     add(tools, {"miToolsOptions", "&Настройка…", 0, "Открыть окно настройки приложения"},
         [this](TMenuItem&) { ShowOptionsDialog(); });
@@ -173,14 +184,15 @@ void TfmMain::BuildMenus() {
     add(help, {"miHelpManual", "&Руководство", 0, "Открыть руководство пользователя"},
         [this](TMenuItem&) { OpenHelp("Help.pdf"); });
     line(help, "miHelpSep1");
-    add(help, {"miHelpAbout", "&О программе…", 0,
-               "Открыть окно с информацией о программе и устройстве"},
+    add(help,
+        {"miHelpAbout", "&О программе…", 0, "Открыть окно с информацией о программе и устройстве"},
         [this](TMenuItem&) { ShowAbout(); });
 }
 
 void TfmMain::MenuOpening(TMenuItem& top) {
     if (top.Name == "miFile") {
-        if (hooks_.SaveSelectEnabled) Item("miFileSaveSelect")->SetEnabled(hooks_.SaveSelectEnabled());
+        if (hooks_.SaveSelectEnabled)
+            Item("miFileSaveSelect")->SetEnabled(hooks_.SaveSelectEnabled());
     } else if (top.Name == "miEdit") {
         EditMenuOpening();
     } else if (top.Name == "miAnalyze") {

@@ -44,7 +44,8 @@ void TRecentFiles::Save(IniFile& ini, std::string_view section) const {
     if (!loaded_) return;
     ini.WriteInteger(section, "FileListCount", Count());
     for (int i = 0; i < Count(); ++i)
-        ini.WriteString(section, "FileList" + std::to_string(i), files_[static_cast<std::size_t>(i)]);
+        ini.WriteString(section, "FileList" + std::to_string(i),
+                        files_[static_cast<std::size_t>(i)]);
 }
 
 void TRecentFiles::Changed() const {

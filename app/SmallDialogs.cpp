@@ -249,8 +249,9 @@ TAlignAxisUserDialog::TAlignAxisUserDialog(QWidget* owner)
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btFile, &QToolButton::clicked, this, [this] {
-        const QString path = ChooseFile ? ChooseFile()
-                                        : QFileDialog::getOpenFileName(this, {}, edFile->text(), Filter);
+        const QString path = ChooseFile
+                                 ? ChooseFile()
+                                 : QFileDialog::getOpenFileName(this, {}, edFile->text(), Filter);
         if (!path.isEmpty()) FileChosen(path);
     });
 }
@@ -261,7 +262,8 @@ bool TAlignAxisUserDialog::TitleTyped() const {
 
 void TAlignAxisUserDialog::FileChosen(const QString& path) {
     edFile->setText(path);
-    if (edTitle->text().isEmpty() || !TitleTyped()) edTitle->setText(QFileInfo(path).completeBaseName());
+    if (edTitle->text().isEmpty() || !TitleTyped())
+        edTitle->setText(QFileInfo(path).completeBaseName());
 }
 
 bool TAlignAxisUserDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -5,7 +5,8 @@
 
 namespace vx {
 
-TDeviceWorker::TDeviceWorker(DevLink& link, MainThread& mainThread) : link_(link), main_(mainThread) {}
+TDeviceWorker::TDeviceWorker(DevLink& link, MainThread& mainThread)
+    : link_(link), main_(mainThread) {}
 
 TDeviceWorker::~TDeviceWorker() {
     if (thread_.joinable()) thread_.join();

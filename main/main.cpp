@@ -81,11 +81,14 @@ int main(int argc, char** argv) {
     // No registration runs yet; the device search counts as one, so a close waits for it.
     hooks.RegRunning = [&] { return device.Busy(); };
     hooks.CloseDevice = [&] { device.CloseDevice(); };
-    hooks.ReadIdentity = [&](std::function<void(TDeviceIdentity)> done) { device.ReadIdentity(std::move(done)); };
+    hooks.ReadIdentity = [&](std::function<void(TDeviceIdentity)> done) {
+        device.ReadIdentity(std::move(done));
+    };
 
     int result = 0;
     {
-        TfmMain form(program.Config, program.Main, program.Units, std::move(hooks), args, DefaultTimers());
+        TfmMain form(program.Config, program.Main, program.Units, std::move(hooks), args,
+                     DefaultTimers());
         form.show();
         result = app.exec();
     }

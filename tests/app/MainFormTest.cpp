@@ -67,7 +67,8 @@ protected:
     std::vector<TKey> keys;
 
     void Make(std::vector<std::string> args = {}) {
-        program.Units.SetReceiver(TNotifyUnit::Remark, [this](std::uint8_t c) { codes.push_back(c); });
+        program.Units.SetReceiver(TNotifyUnit::Remark,
+                                  [this](std::uint8_t c) { codes.push_back(c); });
         TMainFormHooks h;
         h.LoadSettings = [this] { program.Start(); };
         h.SaveSettings = [this] { program.Stop(); };
@@ -76,9 +77,7 @@ protected:
             initDone = std::move(done);
         };
         h.RegRunning = [this] { return running; };
-        h.StopRegistration = [this] {
-            calls.push_back("StopRegistration");
-        };
+        h.StopRegistration = [this] { calls.push_back("StopRegistration"); };
         h.CloseDevice = [this] { calls.push_back("CloseDevice"); };
         h.CurSignalMode = [this] { return signalMode; };
         h.SignalUnsaved = [] { return true; };
@@ -90,7 +89,9 @@ protected:
         h.FileNew = [this] { calls.push_back("FileNew"); };
         h.CopySelection = [this](TDockPanel w, int kind) { copies.emplace_back(w, kind); };
         h.ShowOptions = [this](int page) { pages.push_back(page); };
-        h.ShowError = [this](const std::string& c, const std::string& t) { errors.emplace_back(c, t); };
+        h.ShowError = [this](const std::string& c, const std::string& t) {
+            errors.emplace_back(c, t);
+        };
         h.Ask = [this](const std::string& text) {
             asked.push_back(text);
             return answer;
@@ -134,7 +135,8 @@ protected:
         for (int i = 0; i < item->Count(); ++i) {
             const TMenuItem* c = item->Items(i);
             if (!c->Name.starts_with("miFileRecent"))
-                out.push_back(c->Caption() + (c->ShortCut() ? "|" + ShortCutToText(c->ShortCut()) : ""));
+                out.push_back(c->Caption() +
+                              (c->ShortCut() ? "|" + ShortCutToText(c->ShortCut()) : ""));
         }
         return out;
     }
@@ -190,7 +192,8 @@ TEST_F(MainForm, CloseWritesTheFilesInOrderAndKeepsTheLayout) {
     EXPECT_EQ(calls, std::vector<std::string>{"CloseDevice"});
     EXPECT_EQ(program.Config.MainIni(), nullptr);
     const std::string ini = ReadText(folder + "Vexor4.ini");
-    EXPECT_NE(ini.find("FileListCount=1\r\nFileList0=" + folder + "one.vx4\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("FileListCount=1\r\nFileList0=" + folder + "one.vx4\r\n"),
+              std::string::npos);
     EXPECT_NE(ini.find("[CarPrm]\r\npnEngine=1\r\n"), std::string::npos);
     EXPECT_NE(ini.find("cbCylinderOrder=1-3-4-2\r\n"), std::string::npos);
     ASSERT_TRUE(FileExists(folder + "Desktop.cfg"));
@@ -252,20 +255,23 @@ TEST_F(MainForm, CancelOnTheSignalQuestionKeepsTheWindow) {
 
 TEST_F(MainForm, MenusCarryTheirCaptionsShortcutsAndHints) {
     Make();
-    EXPECT_EQ(Captions("miFile"),
-              (std::vector<std::string>{"&Новый…|Ctrl+N", "&Открыть…|Ctrl+O", "&Сохранить…|Ctrl+S",
-                                        "Сохранить &быстро|Alt+S",
-                                        "Сохранить &выделенный участок…|Shift+Ctrl+S", "-",
-                                        "В&ыход|Ctrl+Q"}));
-    EXPECT_EQ(Captions("miEdit"),
-              (std::vector<std::string>{"Копировать как &растровый рисунок|Shift+Ctrl+C",
-                                        "Копировать как &векторный рисунок|Shift+Ctrl+X",
-                                        "Копировать как &текстовый блок|Shift+Ctrl+T", "-",
-                                        "&Комментарии|Ctrl+R", "Границы выделенного &участка…|Ctrl+B"}));
+    EXPECT_EQ(
+        Captions("miFile"),
+        (std::vector<std::string>{
+            "&Новый…|Ctrl+N", "&Открыть…|Ctrl+O", "&Сохранить…|Ctrl+S", "Сохранить &быстро|Alt+S",
+            "Сохранить &выделенный участок…|Shift+Ctrl+S", "-", "В&ыход|Ctrl+Q"}));
+    EXPECT_EQ(
+        Captions("miEdit"),
+        (std::vector<std::string>{"Копировать как &растровый рисунок|Shift+Ctrl+C",
+                                  "Копировать как &векторный рисунок|Shift+Ctrl+X",
+                                  "Копировать как &текстовый блок|Shift+Ctrl+T", "-",
+                                  "&Комментарии|Ctrl+R", "Границы выделенного &участка…|Ctrl+B"}));
     EXPECT_EQ(Captions("miView")[0], "&Сохранить снимок активного окна|Ctrl+Prnt Scrn");
     std::vector<std::string> tops;
-    for (int i = 0; i < form->Menu().Items().Count(); ++i) tops.push_back(form->Menu().Items().Items(i)->Caption());
-    EXPECT_EQ(tops, (std::vector<std::string>{"&Файл", "&Правка", "&Вид", "&Анализ", "&Сервис", "Сп&равка"}));
+    for (int i = 0; i < form->Menu().Items().Count(); ++i)
+        tops.push_back(form->Menu().Items().Items(i)->Caption());
+    EXPECT_EQ(tops, (std::vector<std::string>{"&Файл", "&Правка", "&Вид", "&Анализ", "&Сервис",
+                                              "Сп&равка"}));
     EXPECT_EQ(form->Item("miFileExit")->Hint, "Завершить работу приложения");
     EXPECT_FALSE(form->Item("miEditCopySelectBmp")->Bitmap().Empty());
 
@@ -309,7 +315,8 @@ TEST_F(MainForm, StatusPaneShowsHintsOfControlsAndMenuItems) {
     QWidget* edit = form->CarBar().seSparkAngle;
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(edit, &enter);
-    EXPECT_EQ(form->StatusPane().text().toStdString(), "Задайте значение угла опережения зажигания (-50…99°)");
+    EXPECT_EQ(form->StatusPane().text().toStdString(),
+              "Задайте значение угла опережения зажигания (-50…99°)");
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(edit, &leave);
     EXPECT_TRUE(form->StatusPane().text().isEmpty());
@@ -328,8 +335,11 @@ TEST_F(MainForm, ActiveWindowDecidesCopyOptionsPageAndScreenShot) {
         TDockPanel window;
         int copies;
         int page;
-    } cases[] = {{-1, dpOsc, 1, 0}, {dpGen, dpOsc, 1, 0}, {dpSec, dpSec, 1, 4},
-                 {dpCpx, dpCpx, 0, 0}, {dpSpa, dpSpa, 0, 0}};
+    } cases[] = {{-1, dpOsc, 1, 0},
+                 {dpGen, dpOsc, 1, 0},
+                 {dpSec, dpSec, 1, 4},
+                 {dpCpx, dpCpx, 0, 0},
+                 {dpSpa, dpSpa, 0, 0}};
     for (const auto& c : cases) {
         if (c.panel >= 0) form->Docks().SetPanelVisible(c.panel, true);
         form->Docks().SetActivePanel(c.panel);

@@ -50,8 +50,9 @@ TEST(StartUp, InitErrorOnlyWithTheOptionAndNoSignal) {
         EXPECT_EQ(ShouldReportInitError(c.found, c.option, c.signal), c.report)
             << c.found << c.option << c.signal;
     const std::string text = InitErrorText("InitDevice 12 (11)");
-    EXPECT_EQ(text.rfind("Не удалось выполнить инициализацию устройства: InitDevice 12 (11).\r\n", 0),
-              0u);
+    EXPECT_EQ(
+        text.rfind("Не удалось выполнить инициализацию устройства: InitDevice 12 (11).\r\n", 0),
+        0u);
 }
 
 TEST(StatusHint, TakesThePartAfterTheFirstNulAndJoinsLines) {
@@ -84,9 +85,9 @@ TEST(ActiveWindow, PanelsMapToTheirWindowsAndTheRestToTheOscilloscope) {
         int panel;
         TDockPanel window;
         int page;
-    } cases[] = {{-1, dpOsc, 0}, {dpOsc, dpOsc, 0}, {dpGen, dpOsc, 0}, {dpSec, dpSec, 4},
-                 {dpCyf, dpCyf, 0}, {dpCpx, dpCpx, 0}, {dpSpa, dpSpa, 0}, {dpPwr, dpPwr, 0},
-                 {8, dpOsc, 0}};
+    } cases[] = {{-1, dpOsc, 0},    {dpOsc, dpOsc, 0}, {dpGen, dpOsc, 0},
+                 {dpSec, dpSec, 4}, {dpCyf, dpCyf, 0}, {dpCpx, dpCpx, 0},
+                 {dpSpa, dpSpa, 0}, {dpPwr, dpPwr, 0}, {8, dpOsc, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(ActiveWindowOf(c.panel), c.window) << c.panel;
         EXPECT_EQ(OptionsPageFor(c.panel), c.page) << c.panel;
@@ -116,14 +117,42 @@ TEST(CloseQuery, QuestionsAndSavesDecideTheClose) {
         {"cancel", unsaved, {TAnswer::Cancel}, true, true, false, {kAskSaveSignal}, 0, 0},
         {"yes, saved", unsaved, {TAnswer::Yes}, true, true, true, {kAskSaveSignal}, 1, 0},
         {"yes, failed", unsaved, {TAnswer::Yes}, false, true, false, {kAskSaveSignal}, 1, 0},
-        {"cancel, then the notes", both, {TAnswer::Cancel, TAnswer::Yes}, true, true, false,
-         {kAskSaveSignal, kAskSaveNotesRtf}, 0, 1},
-        {"notes into the data file", bothRecorded, {TAnswer::No, TAnswer::Yes}, true, true, true,
-         {kAskSaveSignal, kAskSaveNotesVx4}, 1, 0},
-        {"notes save failed", both, {TAnswer::No, TAnswer::Yes}, true, false, false,
-         {kAskSaveSignal, kAskSaveNotesRtf}, 0, 1},
-        {"notes cancelled", both, {TAnswer::No, TAnswer::Cancel}, true, true, false,
-         {kAskSaveSignal, kAskSaveNotesRtf}, 0, 0},
+        {"cancel, then the notes",
+         both,
+         {TAnswer::Cancel, TAnswer::Yes},
+         true,
+         true,
+         false,
+         {kAskSaveSignal, kAskSaveNotesRtf},
+         0,
+         1},
+        {"notes into the data file",
+         bothRecorded,
+         {TAnswer::No, TAnswer::Yes},
+         true,
+         true,
+         true,
+         {kAskSaveSignal, kAskSaveNotesVx4},
+         1,
+         0},
+        {"notes save failed",
+         both,
+         {TAnswer::No, TAnswer::Yes},
+         true,
+         false,
+         false,
+         {kAskSaveSignal, kAskSaveNotesRtf},
+         0,
+         1},
+        {"notes cancelled",
+         both,
+         {TAnswer::No, TAnswer::Cancel},
+         true,
+         true,
+         false,
+         {kAskSaveSignal, kAskSaveNotesRtf},
+         0,
+         0},
     };
     for (const auto& c : cases) {
         std::vector<std::string> asked;
@@ -187,7 +216,8 @@ TEST(RecentFiles, MostRecentFirstCaseBlindAtMostNine) {
 TEST(RecentFiles, LoadReadsAtMostNineExistingAndSaveWritesTheGoldenKeys) {
     IniFile ini;
     ini.WriteInteger("Main", "FileListCount", 20);
-    for (int i = 0; i < 20; ++i) ini.WriteString("Main", "FileList" + std::to_string(i), "f" + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        ini.WriteString("Main", "FileList" + std::to_string(i), "f" + std::to_string(i));
     std::vector<std::string> probed;
     TRecentFiles list;
     list.Load(ini, "Main", [&](const std::string& p) {
@@ -195,16 +225,18 @@ TEST(RecentFiles, LoadReadsAtMostNineExistingAndSaveWritesTheGoldenKeys) {
         return p != "f3";
     });
     EXPECT_EQ(probed.size(), 9u);
-    EXPECT_EQ(list.Files(), (std::vector<std::string>{"f0", "f1", "f2", "f4", "f5", "f6", "f7", "f8"}));
+    EXPECT_EQ(list.Files(),
+              (std::vector<std::string>{"f0", "f1", "f2", "f4", "f5", "f6", "f7", "f8"}));
 
     IniFile out;
     TRecentFiles never;
     never.Save(out, "Main");
     EXPECT_EQ(out.SaveToText(), "");
     list.Save(out, "Main");
-    EXPECT_EQ(out.SaveToText(),
-              "[Main]\r\nFileListCount=8\r\nFileList0=f0\r\nFileList1=f1\r\nFileList2=f2\r\n"
-              "FileList3=f4\r\nFileList4=f5\r\nFileList5=f6\r\nFileList6=f7\r\nFileList7=f8\r\n\r\n");
+    EXPECT_EQ(
+        out.SaveToText(),
+        "[Main]\r\nFileListCount=8\r\nFileList0=f0\r\nFileList1=f1\r\nFileList2=f2\r\n"
+        "FileList3=f4\r\nFileList4=f5\r\nFileList5=f6\r\nFileList6=f7\r\nFileList7=f8\r\n\r\n");
 }
 
 TEST(RecentFiles, MenuShowsTheListAndOpensTheClickedEntry) {

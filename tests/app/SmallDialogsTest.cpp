@@ -68,7 +68,8 @@ TEST(AboutBox, ShowsTheUnitOrEmptyFieldsAndAsksAgainWhileMissing) {
 
 TEST(AboutBox, AnAnswerForAnEarlierShowIsDropped) {
     std::vector<std::function<void(TDeviceIdentity)>> pending;
-    TfmAbout about(nullptr, [&](std::function<void(TDeviceIdentity)> done) { pending.push_back(done); });
+    TfmAbout about(nullptr,
+                   [&](std::function<void(TDeviceIdentity)> done) { pending.push_back(done); });
     about.ShowDeviceInfo();
     about.ShowDeviceInfo();
     TDeviceIdentity late;
