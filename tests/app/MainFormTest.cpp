@@ -349,7 +349,9 @@ TEST_F(MainForm, ActiveWindowDecidesCopyOptionsPageAndScreenShot) {
         form->Item("miEditCopySelectEmf")->Click();
         form->Item("miToolsOptions")->Click();
         EXPECT_EQ(static_cast<int>(copies.size()), c.copies) << c.panel;
-        if (c.copies != 0) EXPECT_EQ(copies[0], std::make_pair(c.window, 1));
+        if (c.copies != 0) {
+            EXPECT_EQ(copies[0], std::make_pair(c.window, 1));
+        }
         EXPECT_EQ(pages, std::vector<int>{c.page}) << c.panel;
     }
 
