@@ -25,13 +25,11 @@ TEST(DeviceWorker, SearchAndIdentityReportThroughTheMainThread) {
     std::vector<std::string> merged;
     int reports = 0;
     bool found = true;
-    std::string error;
     ASSERT_TRUE(worker.InitDevice(
         &config, [&](const IniFile& linkIni) { merged = linkIni.ReadSection("IP"); },
-        [&](bool f, std::string e) {
+        [&](bool f, std::string) {
             ++reports;
             found = f;
-            error = std::move(e);
         }));
     // One step at a time.
     EXPECT_FALSE(worker.InitDevice(&config, {}, {}) && worker.Busy());
