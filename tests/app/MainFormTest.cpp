@@ -6,6 +6,10 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -58,6 +62,7 @@ protected:
     bool running = false;
     int signalMode = 0;
     std::int64_t clock = 0;
+    bool realBoxes = false;
     struct TKey {
         TDockPanel window;
         int key;
@@ -89,9 +94,11 @@ protected:
         h.FileNew = [this] { calls.push_back("FileNew"); };
         h.CopySelection = [this](TDockPanel w, int kind) { copies.emplace_back(w, kind); };
         h.ShowOptions = [this](int page) { pages.push_back(page); };
-        h.ShowError = [this](const std::string& c, const std::string& t) {
-            errors.emplace_back(c, t);
-        };
+        if (!realBoxes) {
+            h.ShowError = [this](const std::string& c, const std::string& t) {
+                errors.emplace_back(c, t);
+            };
+        }
         h.Ask = [this](const std::string& text) {
             asked.push_back(text);
             return answer;
@@ -179,6 +186,27 @@ TEST_F(MainForm, FailedSearchWithoutSignalIsReportedOnlyWithTheOption) {
     program.Main.Options.MessageNoInit = false;
     initDone(false, "x");
     EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(MainForm, TheErrorBoxDoesNotHoldUpTheStart) {
+    realBoxes = true;
+    Make();
+    // Without a layout file the window opens centred.
+    const QRect screen = form->screen()->geometry();
+    EXPECT_EQ(form->x(), (screen.width() - form->width()) / 2);
+    timers.Advance(100);
+    initDone(false, "InitDevice 3 (11)");
+    QPointer<QMessageBox> box = form->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowTitle(), "Инициализация");
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_TRUE(box->text().startsWith(
+        "Не удалось выполнить инициализацию устройства: InitDevice 3 (11)."));
+    SaveShot(*box, "TfmMain-InitError.png");
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QTest::qWait(10);
+    EXPECT_TRUE(box.isNull());  // closed and freed
 }
 
 TEST_F(MainForm, CloseWritesTheFilesInOrderAndKeepsTheLayout) {
