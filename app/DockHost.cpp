@@ -12,10 +12,13 @@ namespace {
 
 constexpr const char* kSection = "Desktop";
 
-QDockWidget::DockWidgetFeatures Features(bool locked) {
-    return locked ? QDockWidget::NoDockWidgetFeatures
-                  : QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                        QDockWidget::DockWidgetFloatable;
+// The oscilloscope's panel is never closed: the program has no window without it.
+QDockWidget::DockWidgetFeatures Features(int index, bool locked) {
+    if (locked) return QDockWidget::NoDockWidgetFeatures;
+    QDockWidget::DockWidgetFeatures f =
+        QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+    if (index != dpOsc) f |= QDockWidget::DockWidgetClosable;
+    return f;
 }
 
 }  // namespace
@@ -25,7 +28,7 @@ TDockHost::TDockHost(QMainWindow& window) : QObject(&window), window_(window) {
     for (int i = 0; i < kDockPanelCount; ++i) {
         auto* dock = new QDockWidget(QString::fromUtf8(kDockPanelCaptions[i]), &window_);
         dock->setObjectName(kDockPanelNames[i]);
-        dock->setFeatures(Features(false));
+        dock->setFeatures(Features(i, false));
         window_.addDockWidget(Qt::TopDockWidgetArea, dock);
         if (i > 0) {
             window_.tabifyDockWidget(panels_[0], dock);
@@ -82,7 +85,8 @@ void TDockHost::SetPanelVisible(int index, bool visible) {
 
 void TDockHost::SetLocked(bool locked) {
     locked_ = locked;
-    for (QDockWidget* dock : panels_) dock->setFeatures(Features(locked));
+    for (int i = 0; i < kDockPanelCount; ++i)
+        panels_[static_cast<std::size_t>(i)]->setFeatures(Features(i, locked));
 }
 
 void TDockHost::FocusChanged(QWidget* now) {

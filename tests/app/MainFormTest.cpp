@@ -330,6 +330,28 @@ TEST_F(MainForm, MenusCarryTheirCaptionsShortcutsAndHints) {
     QTest::qWait(20);
 }
 
+TEST_F(MainForm, LockFixesThePanelsAndTheOscilloscopeNeverCloses) {
+    Make();
+    QDockWidget* osc = form->Docks().Panel(dpOsc);
+    QDockWidget* sec = form->Docks().Panel(dpSec);
+    EXPECT_FALSE(osc->features() & QDockWidget::DockWidgetClosable);
+    EXPECT_TRUE(sec->features() & QDockWidget::DockWidgetClosable);
+    form->Item("miViewLock")->Click();
+    EXPECT_TRUE(form->Item("miViewLock")->Checked());
+    EXPECT_EQ(sec->features(), QDockWidget::NoDockWidgetFeatures);
+    form->Item("miViewLock")->Click();
+    EXPECT_TRUE(sec->features() & QDockWidget::DockWidgetMovable);
+
+    // The Analyze menu shows and hides a panel and keeps its check.
+    form->Item("miAnalyzePressure")->Click();
+    EXPECT_TRUE(form->Docks().PanelVisible(dpCpx));
+    EXPECT_TRUE(form->Item("miAnalyzePressure")->Checked());
+    EXPECT_EQ(form->GetActiveWindow(), dpCpx);
+    form->Item("miAnalyzePressure")->Click();
+    EXPECT_FALSE(form->Docks().PanelVisible(dpCpx));
+    EXPECT_FALSE(form->Item("miAnalyzePressure")->Checked());
+}
+
 TEST_F(MainForm, RecentItemOpensItsFile) {
     Make();
     form->AddRecentFile("/data/first.vx4");
