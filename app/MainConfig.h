@@ -34,6 +34,9 @@ public:
     // Writes the file and frees the object; false when the write failed (the caller goes
     // on regardless).
     bool CloseMainIni();
+    // Hands the object over without writing it (the caller writes it away from the GUI
+    // thread); nullptr when there is none.
+    std::unique_ptr<IniFile> ReleaseMainIni() { return std::move(mainIni_); }
 
     // A folder under the program folder, given as the program stores it ("Options\",
     // "Options\WorkSpace\"), as a path of this system with a trailing '/'.

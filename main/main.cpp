@@ -1,59 +1,103 @@
-// The vextor4 program. Its windows are not built yet: for now it does what the main
-// window's creation, show, start-up timer and close do without a window: it registers the
-// data-file association, loads the settings of every window unit (code 6), finds the
-// measuring unit on the network and reads its calibration block, reports the result, and
-// saves the settings again (code 9).
-//
-// This is the composition root: it owns the program's link to the unit and hands it to
-// whoever needs it; nothing below keeps a process-wide one.
-#include <cstdio>
+// The vextor4 program: the composition root. It registers the data-file association,
+// opens the diagnostic log, builds the window units and the main window, and hands the
+// window what lies above the frame: the link to the measuring unit (on a thread of its own
+// for its slow steps) and the windows as they come. After the window has closed, it waits
+// for the work still under way, closes the link when that was deferred, and the
+// catalogues save themselves.
+#include <QApplication>
+#include <QMessageBox>
+#include <QProxyStyle>
 #include <string>
+#include <vector>
 
+#include "app/BackgroundWork.h"
 #include "app/FileAssociation.h"
-#include "core/link/ClbrRead.h"
+#include "app/MainForm.h"
 #include "core/link/DevLink.h"
+#include "main/DeviceWorker.h"
 #include "main/Program.h"
-#include "platform/Files.h"
-#include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
+#include "toolkit/QtMainThread.h"
+#include "toolkit/Timers.h"
+
+namespace {
+
+// The hint pause of the program: a hint shows 250 ms after the cursor came to rest.
+class THintTimingStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ToolTip_WakeUpDelay) return 250;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
     using namespace vx;
-    std::puts("Vextor 4 (the windows are not built yet; only the measuring-unit link runs)");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(kAppTitle);
+    QApplication::setStyle(new THintTimingStyle);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
     RegisterFileTypes();
     const std::string folder = DetermineProgramFolder();
     // First, so that every step after it can be diagnosed; without a writable folder the
     // program runs without a log.
     if (OpenProgramLog(folder)) LogInfo("main", "start, program folder " + folder);
-    std::printf("Program folder: %s\n", folder.c_str());
-    TProgram program(folder);
-    program.Start();
 
+    TProgram program(folder);
+    QtMainThread mainThread;
     DevLink link;
-    const bool found = link.InitDevice(program.Config.MainIni());
-    if (found) {
-        std::printf("Measuring unit %s found, given address %s\n", MacToStr(link.UnitMac()).c_str(),
-                    IpToStr(link.UnitAddress()).c_str());
-    } else {
-        std::printf("No measuring unit: %s\n", link.ErrorText().c_str());
+    TDeviceWorker device(link, mainThread);
+
+    TMainFormHooks hooks;
+    hooks.LoadSettings = [&] { program.Start(); };
+    hooks.SaveSettings = [&] {
+        program.Units.NotifyAll(ncode::SaveSettings);
+        if (std::shared_ptr<IniFile> ini = program.Config.ReleaseMainIni()) {
+            RunInBackground([ini] {
+                if (!ini->UpdateFile()) LogError("main", "could not write " + ini->FileName());
+            });
+        }
+    };
+    hooks.InitDevice = [&](std::function<void(bool, std::string)> done) {
+        device.InitDevice(
+            program.Config.MainIni(),
+            [&](const IniFile& linkIni) {
+                IniFile* main = program.Config.MainIni();
+                if (main == nullptr) return;  // closed meanwhile
+                for (const std::string& key : linkIni.ReadSection("IP"))
+                    main->WriteString("IP", key, linkIni.ReadString("IP", key, ""));
+            },
+            [done](bool found, std::string error) {
+                LogInfo("main", found ? "measuring unit found" : "no measuring unit: " + error);
+                done(found, std::move(error));
+            });
+    };
+    // No registration runs yet; the device search counts as one, so a close waits for it.
+    hooks.RegRunning = [&] { return device.Busy(); };
+    hooks.CloseDevice = [&] { device.CloseDevice(); };
+    hooks.ReadIdentity = [&](std::function<void(TDeviceIdentity)> done) {
+        device.ReadIdentity(std::move(done));
+    };
+
+    int result = 0;
+    {
+        TfmMain form(program.Config, program.Main, program.Units, std::move(hooks), args,
+                     DefaultTimers());
+        form.show();
+        result = app.exec();
     }
-    ReadCalibration(link);
-    const TUnitCalibration& calibration = link.Calibration();
-    if (calibration.ClbrMissing) {
-        std::puts("Calibration block missing: nominal values are used.");
-    } else {
-        const TClbrData& block = calibration.ClbrData;
-        std::printf("Calibration block of unit No. %u (%s, %s) read.\n", block.UnitNumber,
-                    block.Identity.c_str(), block.Date.c_str());
-    }
-    if (!program.Stop())
-        std::printf("Could not write %s\n", IncludePath(folder, kMainIniName).c_str());
-    link.CloseDevice();
+    // The GUI has gone: now the waits are harmless.
+    mainThread.Close();
+    device.Finish();
+    WaitForBackgroundWork();
+    program.AfterClose();
     LogInfo("main", "end");
     CloseProgramLog();
-    return found ? 0 : 1;
+    return result;
 }

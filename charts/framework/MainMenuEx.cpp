@@ -234,6 +234,7 @@ void TMainMenuEx::OpenDropDown() {
     TMenuItem* source = TopItem(selected_);
     if (!source || !menu_) return;
     GiveBack();
+    if (OnDropDown) OnDropDown(*source);
     borrowed_ = true;
     source_ = source;
     sourceLife_ = source->LifeToken();

@@ -14,6 +14,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     void SetMenu(TMainMenu* menu);
     const TFont& Font() const { return font_; }
     void SetFont(const TFont& font);
+    // Runs with the top-level item whose drop-down is about to open (its items still in
+    // place), so that the owner can bring their states up to date.
+    std::function<void(TMenuItem& item)> OnDropDown;
 
     // ---- State ----
     int HotIndex() const { return hot_; }

@@ -1,0 +1,59 @@
+// The docking site of the main window: the eight panels, in the docking manager's order,
+// as dock widgets of the window; which of them is active; and the layout file
+// "Desktop.cfg" in our own format (an ini text with the window's dock state and the active
+// panel).
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "app/MainStartup.h"
+
+class QDockWidget;
+class QMainWindow;
+class QWidget;
+
+namespace vx {
+
+class TDockHost final : public QObject {
+    Q_OBJECT
+public:
+    // Creates the panels on the window: the oscilloscope shown, the others tabbed beside
+    // it and hidden.
+    explicit TDockHost(QMainWindow& window);
+
+    QDockWidget* Panel(int index) const { return panels_[static_cast<std::size_t>(index)]; }
+    // The widget a panel shows (nullptr when empty); Dock replaces it.
+    QWidget* Window(int index) const;
+    void Dock(int index, QWidget* window);
+
+    // -1: none.
+    int ActivePanel() const { return active_; }
+    void SetActivePanel(int index);
+    bool PanelVisible(int index) const;
+    void SetPanelVisible(int index, bool visible);
+    // The docking is disabled (panels neither move nor float nor close) while locked.
+    void SetLocked(bool locked);
+    bool Locked() const { return locked_; }
+
+    // The layout as the text of the layout file, and back; false (and whatever was applied)
+    // when the text is not a layout.
+    std::string SaveLayout() const;
+    bool LoadLayout(const std::string& text);
+
+    // A panel was shown or hidden (by the user or a layout).
+    std::function<void(int index, bool visible)> OnVisibilityChanged;
+
+private:
+    void FocusChanged(QWidget* now);
+
+    QMainWindow& window_;
+    std::array<QDockWidget*, kDockPanelCount> panels_{};
+    int active_ = -1;
+    bool locked_ = false;
+};
+
+}  // namespace vx
