@@ -13,8 +13,10 @@ namespace {
 // not hold the GUI thread.
 constexpr int kMaxPasses = 8;
 
+// Shares are fractions of a pixel count; anything beyond that is no size.
 int RoundInt(double v) {
-    return static_cast<int>(std::nearbyint(v));
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
 }
 
 // The layout divides by the shares: a share from a file that is not a positive number
@@ -132,7 +134,7 @@ void TStatPanelLayout::LayoutPass(int width, int height) {
             if (item.Closed) {
                 item.Panel.Height = closedHeight;
             } else {
-                const int h = shareTotal > 0 ? RoundInt(open * item.Height / shareTotal) : 0;
+                const int h = shareTotal > 0 ? RoundInt(open * (item.Height / shareTotal)) : 0;
                 if (h < closedHeight) {
                     item.Panel.Height = closedHeight;
                     item.Closed = true;
@@ -155,7 +157,7 @@ void TStatPanelLayout::LayoutPass(int width, int height) {
         if (i == columns - 1)
             columnWidth = columnsWidth - widthGiven;
         else if (widthTotal > 0)
-            columnWidth = RoundInt(columnsWidth * Widths[i] / widthTotal);
+            columnWidth = RoundInt(columnsWidth * (Widths[i] / widthTotal));
         columnWidth = std::max(columnWidth, 0);
         widthGiven += columnWidth;
         const int left = i == 0 ? 0 : Splitters[i - 1].Left + gap;

@@ -330,7 +330,8 @@ TEST_F(StatPanelFixture, IniValuesOutOfRangeAreClampedOrTakenAsEven) {
         {"0", "99", "0", 1, 4, 1.0},
         {"9", "0", "-2,5", 3, 1, 1.0},
         {"2", "3", "nan", 2, 3, 1.0},
-        {"x", "y", "0,75", 3, 4, 0.75},  // unreadable counts keep the current ones
+        {"x", "y", "0,75", 3, 4, 0.75},    // unreadable counts keep the current ones
+        {"3", "4", "1E308", 3, 4, 1e308},  // one huge share takes all, without overflow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.share);
@@ -345,7 +346,10 @@ TEST_F(StatPanelFixture, IniValuesOutOfRangeAreClampedOrTakenAsEven) {
         EXPECT_EQ(layout.VisibleCount, c.visibleCount);
         EXPECT_EQ(layout.Panels[1].Height, c.height);
         EXPECT_EQ(layout.Widths[0], c.height);
-        for (const TStatPanelItem& item : layout.Panels) EXPECT_GE(item.Panel.Height, 0);
+        for (const TStatPanelItem& item : layout.Panels) {
+            EXPECT_GE(item.Panel.Height, 0);
+            EXPECT_GE(item.Panel.Width, 0);
+        }
     }
 }
 
