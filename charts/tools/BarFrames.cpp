@@ -87,6 +87,7 @@ void TBarFrameNavigator::HoldStop() { StopTimer(repeatTimer_); }
 void TBarFrameNavigator::RepeatTick() {
     // From the second tick on the repeat runs at the frame delay.
     StopTimer(repeatTimer_);
+    if (ButtonCaptured && !ButtonCaptured(held_)) return;
     repeatTimer_ = timers_.Start(std::max(model_.FrameDelay, 1), [this] { RepeatTick(); });
     if (!ButtonHeld || !ButtonHeld(held_)) return;
     try {

@@ -66,6 +66,9 @@ public:
     // The held button is still pressed and holds the mouse; its click.
     std::function<bool(TFrameButton)> ButtonHeld;
     std::function<void(TFrameButton)> ClickButton;
+    // The held button still has the mouse (a disabled button loses it, and its release
+    // never arrives): without it the repeat ends.
+    std::function<bool(TFrameButton)> ButtonCaptured;
     // The play button goes down or up; its hint changed.
     std::function<void(bool down)> OnPlayButton;
 

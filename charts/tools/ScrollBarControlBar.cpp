@@ -163,6 +163,7 @@ void TChartScrollControlBar::WireChildren() {
         const TSpeedButton* button = buttonOf(b);
         return button->State() == bsDown && button->MouseCaptured();
     };
+    frames_->ButtonCaptured = [buttonOf](TFrameButton b) { return buttonOf(b)->MouseCaptured(); };
     frames_->ClickButton = [buttonOf](TFrameButton b) { buttonOf(b)->Click(); };
     frames_->OnPlayButton = [this](bool down) {
         Button(bcPlay)->SetDown(down);
@@ -328,11 +329,22 @@ void TChartScrollControlBar::BuildControlHints() {
     SetControlHint(*Child(bcPlay), frames_->PlayHint());
 }
 
-void TChartScrollControlBar::resizeEvent(QResizeEvent* event) {
-    if (event->size().height() != event->oldSize().height())
-        for (QWidget* w : children_) w->resize(w->width(), height());
+void TChartScrollControlBar::SetHeight(int value) {
+    resize(width(), value);
+    FitChildren();
+}
+
+void TChartScrollControlBar::SetWidth(int value) {
+    resize(value, height());
     LayoutControls();
 }
+
+void TChartScrollControlBar::FitChildren() {
+    for (QWidget* w : children_) w->resize(w->width(), height());
+    LayoutControls();
+}
+
+void TChartScrollControlBar::resizeEvent(QResizeEvent*) { FitChildren(); }
 
 void TChartScrollControlBar::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {

@@ -50,6 +50,9 @@ public:
     // ---- Row ----
     void LayoutControls();
     int GetHeight() const { return height(); }
+    // The bounds change at once, shown or not; the children follow.
+    void SetHeight(int value);
+    void SetWidth(int value);
     TVisibleControlComponents VisibleControls() const { return model_.VisibleControls; }
     void SetVisibleControls(TVisibleControlComponents value);
     TEnabledControlComponents EnabledControls() const { return model_.EnabledControls; }
@@ -87,6 +90,7 @@ private:
     void ShowField(TEditCSCB* field, int value);
     void HideField(TEditCSCB* field);
     void TakeFocus();
+    void FitChildren();
 
     TScrollBarModel model_;
     std::unique_ptr<TScrollBarBinding> binding_;

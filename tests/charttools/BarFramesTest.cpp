@@ -121,6 +121,18 @@ TEST_F(TFrames, HeldNextWaitsThenRepeatsUntilTheLastFrame) {
     timers.Advance(80);
     EXPECT_FALSE(nav.Holding());
     EXPECT_EQ(timers.RunningCount(), 0);
+
+    // A button that lost the mouse (disabled under it) ends the repeat.
+    bool captured = true;
+    nav.ButtonCaptured = [&](TFrameButton) { return captured; };
+    nav.ClickButton = nullptr;
+    nav.HoldStart(TFrameButton::Prev);
+    timers.Advance(400);
+    EXPECT_EQ(nav.FrameCurrent(), 19);
+    captured = false;
+    timers.Advance(80);
+    EXPECT_EQ(nav.FrameCurrent(), 19);
+    EXPECT_FALSE(nav.Holding());
 }
 
 TEST_F(TFrames, PlayFromTheLastFrameStartsAtOneAndStopsAtTheEnd) {
