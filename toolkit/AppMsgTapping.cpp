@@ -25,8 +25,9 @@ public:
         // A key event travels up the parents when ignored; the handler sees it once, on
         // its first receiver.
         QWidget* focus = QApplication::focusWidget();
-        const bool first = focus ? watched == focus
-                                 : watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow();
+        const bool first =
+            focus ? watched == focus
+                  : watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow();
         if (!first) return false;
         return DispatchApplicationMessage({watched, event});
     }
@@ -48,8 +49,12 @@ void SetApplicationMessageHandler(TAppMessageHandler handler, const void* owner)
     EnsureFilter();
 }
 
-const TAppMessageHandler& ApplicationMessageHandler() { return Slot().handler; }
-const void* ApplicationMessageHandlerOwner() { return Slot().owner; }
+const TAppMessageHandler& ApplicationMessageHandler() {
+    return Slot().handler;
+}
+const void* ApplicationMessageHandlerOwner() {
+    return Slot().owner;
+}
 
 bool DispatchApplicationMessage(const TAppMsg& msg) {
     bool handled = false;
@@ -59,7 +64,9 @@ bool DispatchApplicationMessage(const TAppMsg& msg) {
 }
 
 // The handler slot is made first so that it outlives every tap.
-TAppMsgTapping::TAppMsgTapping() { Slot(); }
+TAppMsgTapping::TAppMsgTapping() {
+    Slot();
+}
 
 TAppMsgTapping::~TAppMsgTapping() {
     if (chained_ && ApplicationMessageHandlerOwner() == this)
@@ -71,8 +78,8 @@ void TAppMsgTapping::Chain() {
     if (ApplicationMessageHandlerOwner() == this) return;
     previous_ = ApplicationMessageHandler();
     previousOwner_ = ApplicationMessageHandlerOwner();
-    SetApplicationMessageHandler([this](const TAppMsg& msg, bool& handled) { Dispatch(msg, handled); },
-                                 this);
+    SetApplicationMessageHandler(
+        [this](const TAppMsg& msg, bool& handled) { Dispatch(msg, handled); }, this);
     chained_ = true;
 }
 
@@ -100,7 +107,9 @@ TAppMsgListener::TAppMsgListener(TAppMsgTapping* tap, TCallback callback)
     SetTap(tap);
 }
 
-TAppMsgListener::~TAppMsgListener() { SetTap(nullptr); }
+TAppMsgListener::~TAppMsgListener() {
+    SetTap(nullptr);
+}
 
 void TAppMsgListener::SetTap(TAppMsgTapping* tap) {
     if (tap == tap_) return;

@@ -10,20 +10,29 @@ namespace {
 
 int CodeOf(int action) {
     switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: return scLineUp;
-    case QAbstractSlider::SliderSingleStepAdd: return scLineDown;
-    case QAbstractSlider::SliderPageStepSub: return scPageUp;
-    case QAbstractSlider::SliderPageStepAdd: return scPageDown;
-    case QAbstractSlider::SliderToMinimum: return scTop;
-    case QAbstractSlider::SliderToMaximum: return scBottom;
-    case QAbstractSlider::SliderMove: return scTrack;
-    default: return -1;
+        case QAbstractSlider::SliderSingleStepSub:
+            return scLineUp;
+        case QAbstractSlider::SliderSingleStepAdd:
+            return scLineDown;
+        case QAbstractSlider::SliderPageStepSub:
+            return scPageUp;
+        case QAbstractSlider::SliderPageStepAdd:
+            return scPageDown;
+        case QAbstractSlider::SliderToMinimum:
+            return scTop;
+        case QAbstractSlider::SliderToMaximum:
+            return scBottom;
+        case QAbstractSlider::SliderMove:
+            return scTrack;
+        default:
+            return -1;
     }
 }
 
 }  // namespace
 
-TScrollBarPro::TScrollBarPro(QWidget* parent) : QWidget(parent), bar_(new QScrollBar(Qt::Horizontal, this)) {
+TScrollBarPro::TScrollBarPro(QWidget* parent)
+    : QWidget(parent), bar_(new QScrollBar(Qt::Horizontal, this)) {
     setFocusPolicy(Qt::StrongFocus);
     bar_->setFocusPolicy(Qt::NoFocus);
     bar_->setLayoutDirection(Qt::LeftToRight);  // mirroring is ours
@@ -81,15 +90,30 @@ void TScrollBarPro::Scroll(TScrollCode code, int trackPos) {
     const long long f = Factor();
     long long p = position_;
     switch (code) {
-    case scLineUp: p -= smallChange_ * f; break;
-    case scLineDown: p += smallChange_ * f; break;
-    case scPageUp: p -= largeChange_ * f; break;
-    case scPageDown: p += largeChange_ * f; break;
-    case scTop: p = min_; break;
-    case scBottom: p = max_; break;
-    case scPosition:
-    case scTrack: p = Factor() < 0 ? static_cast<long long>(max_) - trackPos : trackPos; break;
-    default: break;
+        case scLineUp:
+            p -= smallChange_ * f;
+            break;
+        case scLineDown:
+            p += smallChange_ * f;
+            break;
+        case scPageUp:
+            p -= largeChange_ * f;
+            break;
+        case scPageDown:
+            p += largeChange_ * f;
+            break;
+        case scTop:
+            p = min_;
+            break;
+        case scBottom:
+            p = max_;
+            break;
+        case scPosition:
+        case scTrack:
+            p = Factor() < 0 ? static_cast<long long>(max_) - trackPos : trackPos;
+            break;
+        default:
+            break;
     }
     int pos = static_cast<int>(std::clamp<long long>(p, min_, max_));
     if (OnScroll) OnScroll(code, pos);
@@ -97,7 +121,9 @@ void TScrollBarPro::Scroll(TScrollCode code, int trackPos) {
     Scrolled();
 }
 
-void TScrollBarPro::resizeEvent(QResizeEvent*) { bar_->setGeometry(rect()); }
+void TScrollBarPro::resizeEvent(QResizeEvent*) {
+    bar_->setGeometry(rect());
+}
 
 void TScrollBarPro::SyncWindow() {
     syncing_ = true;

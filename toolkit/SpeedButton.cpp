@@ -119,7 +119,8 @@ void TSpeedButton::mouseMoveEvent(QMouseEvent* event) {
 
 void TSpeedButton::mouseReleaseEvent(QMouseEvent* event) {
     const TMouseButton button = MouseButtonOf(event->button());
-    const bool click = button == mbLeft && captured_ && rect().contains(event->position().toPoint());
+    const bool click =
+        button == mbLeft && captured_ && rect().contains(event->position().toPoint());
     if (button == mbLeft) {
         captured_ = false;
         over_ = false;

@@ -30,37 +30,49 @@ void DrawShape(TCanvas& c, TShape shape, int x0, TColor ink) {
     };
     const auto bar = [&](int x) { c.FillRect({x0 + x, 2, x0 + x + 2, 11}); };
     switch (shape) {
-    case TShape::ZoomOut:
-    case TShape::ZoomIn:
-        c.Brush.Color = clWhite;
-        c.Ellipse(x0 + 0, 0, x0 + 9, 9);
-        c.Pen.Width = 2;
-        c.MoveTo(x0 + 8, 8);
-        c.LineTo(x0 + 11, 11);
-        c.Pen.Width = 1;
-        c.MoveTo(x0 + 2, 4);
-        c.LineTo(x0 + 7, 4);
-        if (shape == TShape::ZoomIn) {
-            c.MoveTo(x0 + 4, 2);
-            c.LineTo(x0 + 4, 7);
-        }
-        break;
-    case TShape::First: bar(1), tri(3, 9); break;
-    case TShape::Prev: tri(3, 8); break;
-    case TShape::Next: tri(8, 3); break;
-    case TShape::End: tri(8, 2), bar(9); break;
-    case TShape::Play: tri(9, 3); break;
-    case TShape::Pause: bar(3), bar(7); break;
-    case TShape::Undo:
-        c.Brush.Style = bsClear;
-        c.Arc(x0 + 1, 2, x0 + 12, 13, x0 + 1, 7, x0 + 11, 7);
-        c.Brush.Style = bsSolid;
-        {
-            const std::array<TPoint, 3> head = {TPoint{x0 + 0, 4}, TPoint{x0 + 4, 8},
-                                                TPoint{x0 + 0, 9}};
-            c.Polygon(head);
-        }
-        break;
+        case TShape::ZoomOut:
+        case TShape::ZoomIn:
+            c.Brush.Color = clWhite;
+            c.Ellipse(x0 + 0, 0, x0 + 9, 9);
+            c.Pen.Width = 2;
+            c.MoveTo(x0 + 8, 8);
+            c.LineTo(x0 + 11, 11);
+            c.Pen.Width = 1;
+            c.MoveTo(x0 + 2, 4);
+            c.LineTo(x0 + 7, 4);
+            if (shape == TShape::ZoomIn) {
+                c.MoveTo(x0 + 4, 2);
+                c.LineTo(x0 + 4, 7);
+            }
+            break;
+        case TShape::First:
+            bar(1), tri(3, 9);
+            break;
+        case TShape::Prev:
+            tri(3, 8);
+            break;
+        case TShape::Next:
+            tri(8, 3);
+            break;
+        case TShape::End:
+            tri(8, 2), bar(9);
+            break;
+        case TShape::Play:
+            tri(9, 3);
+            break;
+        case TShape::Pause:
+            bar(3), bar(7);
+            break;
+        case TShape::Undo:
+            c.Brush.Style = bsClear;
+            c.Arc(x0 + 1, 2, x0 + 12, 13, x0 + 1, 7, x0 + 11, 7);
+            c.Brush.Style = bsSolid;
+            {
+                const std::array<TPoint, 3> head = {TPoint{x0 + 0, 4}, TPoint{x0 + 4, 8},
+                                                    TPoint{x0 + 0, 9}};
+                c.Polygon(head);
+            }
+            break;
     }
 }
 
@@ -73,7 +85,9 @@ TBitmap MakeStrip(std::vector<std::pair<TShape, TColor>> cells) {
     return b;
 }
 
-TBitmap Two(TShape s) { return MakeStrip({{s, clBlack}, {s, clGray}}); }
+TBitmap Two(TShape s) {
+    return MakeStrip({{s, clBlack}, {s, clGray}});
+}
 
 void RegisterBarGlyphs() {
     RegisterPicture("ZOOM_OUT", Two(TShape::ZoomOut));
@@ -111,7 +125,9 @@ void TScrollBarProCSCB::focusInEvent(QFocusEvent* event) {
     FocusOwner();
 }
 
-void TScrollBarProCSCB::Scrolled() { FocusOwner(); }
+void TScrollBarProCSCB::Scrolled() {
+    FocusOwner();
+}
 
 // ---- TEditCSCB ----
 
@@ -123,19 +139,25 @@ TEditCSCB::TEditCSCB(QWidget* parent) : QLineEdit(parent) {
 void TEditCSCB::keyPressEvent(QKeyEvent* event) {
     char key = 0;
     switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: key = 13; break;
-    case Qt::Key_Escape: key = 27; break;
-    case Qt::Key_Backspace: key = 8; break;
-    default: {
-        const QString text = event->text();
-        if (text.size() != 1 || !text[0].isPrint()) {
-            QLineEdit::keyPressEvent(event);  // navigation, Delete
-            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            key = 13;
+            break;
+        case Qt::Key_Escape:
+            key = 27;
+            break;
+        case Qt::Key_Backspace:
+            key = 8;
+            break;
+        default: {
+            const QString text = event->text();
+            if (text.size() != 1 || !text[0].isPrint()) {
+                QLineEdit::keyPressEvent(event);  // navigation, Delete
+                return;
+            }
+            const char16_t ch = text[0].unicode();
+            key = ch < 0x80 ? static_cast<char>(ch) : '\x7F';
         }
-        const char16_t ch = text[0].unicode();
-        key = ch < 0x80 ? static_cast<char>(ch) : '\x7F';
-    }
     }
     if (OnKeyPress) OnKeyPress(key);
     if (key == 0 || key == 13 || key == 27) {

@@ -69,10 +69,18 @@ void TBarFrameNavigator::UpdateFrameButtons() {
 void TBarFrameNavigator::Step(TFrameButton button) {
     if (count_ == 0 || current_ == 0) return;
     switch (button) {
-    case TFrameButton::First: SetFrameCurrent(1); break;
-    case TFrameButton::Prev: SetFrameCurrent(current_ - 1); break;
-    case TFrameButton::Next: SetFrameCurrent(current_ + 1); break;
-    case TFrameButton::Last: SetFrameCurrent(count_); break;
+        case TFrameButton::First:
+            SetFrameCurrent(1);
+            break;
+        case TFrameButton::Prev:
+            SetFrameCurrent(current_ - 1);
+            break;
+        case TFrameButton::Next:
+            SetFrameCurrent(current_ + 1);
+            break;
+        case TFrameButton::Last:
+            SetFrameCurrent(count_);
+            break;
     }
 }
 
@@ -82,7 +90,9 @@ void TBarFrameNavigator::HoldStart(TFrameButton button) {
     repeatTimer_ = timers_.Start(std::max(model_.FrameInitialDelay, 1), [this] { RepeatTick(); });
 }
 
-void TBarFrameNavigator::HoldStop() { StopTimer(repeatTimer_); }
+void TBarFrameNavigator::HoldStop() {
+    StopTimer(repeatTimer_);
+}
 
 void TBarFrameNavigator::RepeatTick() {
     // From the second tick on the repeat runs at the frame delay.

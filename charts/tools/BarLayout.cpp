@@ -6,9 +6,9 @@ namespace vx {
 namespace {
 
 constexpr TVisibleControlComponent kMember[bcCount] = {
-    vcZoomButtonOut,   vcZoomButton,      vcZoomButtonIn,    vcZoomButtonIn /* unused */,
+    vcZoomButtonOut,    vcZoomButton,      vcZoomButtonIn,    vcZoomButtonIn /* unused */,
     vcFrameButtonFirst, vcFrameButtonPrev, vcFramePanelNumer, vcFrameButtonNext,
-    vcFrameButtonEnd,  vcFrameButtonPlay,
+    vcFrameButtonEnd,   vcFrameButtonPlay,
 };
 
 }  // namespace

@@ -18,9 +18,9 @@ struct TChildSpec {
     int glyphs;
 };
 constexpr TChildSpec kSpecs[bcCount] = {
-    {0, 20, "ZOOM_OUT", 2},        {20, 50, nullptr, 0},          {70, 20, "ZOOM_IN", 2},
-    {90, 200, nullptr, 0},         {290, 22, "FRAME_FIRST", 2},   {312, 20, "FRAME_PREVIOUS", 2},
-    {332, 40, nullptr, 0},         {372, 20, "FRAME_NEXT", 2},    {392, 22, "FRAME_END", 2},
+    {0, 20, "ZOOM_OUT", 2},     {20, 50, nullptr, 0},        {70, 20, "ZOOM_IN", 2},
+    {90, 200, nullptr, 0},      {290, 22, "FRAME_FIRST", 2}, {312, 20, "FRAME_PREVIOUS", 2},
+    {332, 40, nullptr, 0},      {372, 20, "FRAME_NEXT", 2},  {392, 22, "FRAME_END", 2},
     {414, 20, "FRAME_PLAY", 4},
 };
 constexpr TVisibleControlComponent kVisible[bcCount] = {
@@ -29,12 +29,13 @@ constexpr TVisibleControlComponent kVisible[bcCount] = {
     vcFrameButtonEnd,   vcFrameButtonPlay,
 };
 constexpr TEnabledControlComponent kEnabled[bcCount] = {
-    ecZoomButtonOut,    ecZoomButton,      ecZoomButtonIn,    ecScrollBar,
-    ecFrameButtonFirst, ecFrameButtonPrev, ecFramePanelNumer, ecFrameButtonNext,
-    ecFrameButtonEnd,   ecFrameButtonPlay,
+    ecZoomButtonOut,   ecZoomButton,      ecZoomButtonIn,    ecScrollBar,      ecFrameButtonFirst,
+    ecFrameButtonPrev, ecFramePanelNumer, ecFrameButtonNext, ecFrameButtonEnd, ecFrameButtonPlay,
 };
 
-std::string K(int row) { return ShortCutToTextEx(BarShortCuts()[static_cast<std::size_t>(row)]); }
+std::string K(int row) {
+    return ShortCutToTextEx(BarShortCuts()[static_cast<std::size_t>(row)]);
+}
 
 }  // namespace
 
@@ -152,10 +153,14 @@ void TChartScrollControlBar::WireChildren() {
     };
     const auto buttonOf = [this](TFrameButton b) {
         switch (b) {
-        case TFrameButton::First: return Button(bcFirst);
-        case TFrameButton::Prev: return Button(bcPrev);
-        case TFrameButton::Next: return Button(bcNext);
-        case TFrameButton::Last: break;
+            case TFrameButton::First:
+                return Button(bcFirst);
+            case TFrameButton::Prev:
+                return Button(bcPrev);
+            case TFrameButton::Next:
+                return Button(bcNext);
+            case TFrameButton::Last:
+                break;
         }
         return Button(bcLast);
     };
@@ -250,7 +255,8 @@ void TChartScrollControlBar::TakeFocus() {
 
 void TChartScrollControlBar::LayoutControls() {
     std::array<int, bcCount> widths{};
-    for (int i = 0; i < bcCount; ++i) widths[static_cast<std::size_t>(i)] = children_[static_cast<std::size_t>(i)]->width();
+    for (int i = 0; i < bcCount; ++i)
+        widths[static_cast<std::size_t>(i)] = children_[static_cast<std::size_t>(i)]->width();
     const TBarRow row = LayoutBarRow(width(), model_.VisibleControls, widths);
     for (int i = 0; i < bcCount; ++i) {
         QWidget* w = children_[static_cast<std::size_t>(i)];
@@ -263,7 +269,8 @@ void TChartScrollControlBar::SetVisibleControls(TVisibleControlComponents value)
     if (value == model_.VisibleControls) return;
     model_.VisibleControls = value;
     for (int i = 0; i < bcCount; ++i)
-        if (i != bcScrollBar) children_[static_cast<std::size_t>(i)]->setVisible(value.Has(kVisible[i]));
+        if (i != bcScrollBar)
+            children_[static_cast<std::size_t>(i)]->setVisible(value.Has(kVisible[i]));
     LayoutControls();
 }
 
@@ -344,7 +351,9 @@ void TChartScrollControlBar::FitChildren() {
     LayoutControls();
 }
 
-void TChartScrollControlBar::resizeEvent(QResizeEvent*) { FitChildren(); }
+void TChartScrollControlBar::resizeEvent(QResizeEvent*) {
+    FitChildren();
+}
 
 void TChartScrollControlBar::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {

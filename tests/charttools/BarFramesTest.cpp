@@ -9,9 +9,8 @@
 namespace vx {
 namespace {
 
-const TEnabledControlComponents kFrameButtons = {ecFrameButtonFirst, ecFrameButtonPrev,
-                                                 ecFrameButtonNext, ecFrameButtonEnd,
-                                                 ecFrameButtonPlay};
+const TEnabledControlComponents kFrameButtons = {
+    ecFrameButtonFirst, ecFrameButtonPrev, ecFrameButtonNext, ecFrameButtonEnd, ecFrameButtonPlay};
 
 // A navigator whose window switched the frame panel on; a frame button counts as held
 // while the test holds it and it is enabled.
@@ -56,7 +55,9 @@ TEST_F(TFrames, SetFramesEnablesTheButtonsAndReportsOnlyAChange) {
     struct Case {
         TFrameButton button;
         int want;
-    } cases[] = {{TFrameButton::Next, 4}, {TFrameButton::Last, 5}, {TFrameButton::Prev, 4},
+    } cases[] = {{TFrameButton::Next, 4},
+                 {TFrameButton::Last, 5},
+                 {TFrameButton::Prev, 4},
                  {TFrameButton::First, 1}};
     for (const Case& c : cases) {
         nav.Step(c.button);
@@ -200,8 +201,7 @@ TEST(BarLayoutTest, RowPlacesTheChildrenAndTheScrollBarTakesTheRest) {
     EXPECT_EQ(all.Left, (std::array<int, bcCount>{0, 20, 70, 90, 290, 312, 332, 372, 392, 414}));
     EXPECT_EQ(all.ScrollBarWidth, 200);
 
-    const TBarRow zoom =
-        LayoutBarRow(434, {vcZoomButtonOut, vcZoomButton, vcZoomButtonIn}, widths);
+    const TBarRow zoom = LayoutBarRow(434, {vcZoomButtonOut, vcZoomButton, vcZoomButtonIn}, widths);
     EXPECT_EQ(zoom.ScrollBarWidth, 344);
     EXPECT_EQ(zoom.Left[bcPlay], 434) << "hidden controls take no room";
 

@@ -25,8 +25,8 @@ void ShowZoomList(TScrollBarModel& m) {
     m.SetViewLen(1);
 }
 
-const TEnabledControlComponents kWithFrames = {ecZoomButtonOut, ecZoomButton,  ecZoomButtonIn,
-                                               ecScrollBar,     ecFramePanelNumer};
+const TEnabledControlComponents kWithFrames = {ecZoomButtonOut, ecZoomButton, ecZoomButtonIn,
+                                               ecScrollBar, ecFramePanelNumer};
 
 struct TBar : ::testing::Test {
     TManualTimers timers;
@@ -94,6 +94,32 @@ TEST_F(TBar, PanelGrowsForItsNumbersAndTheScrollBarGivesWay) {
     // The fields cover the panel.
     EXPECT_EQ(bar.FrameNumberEdit()->geometry(), QRect(-1, 0, w + 2, 18));
     EXPECT_EQ(bar.FrameDelayEdit()->geometry(), bar.FrameNumberEdit()->geometry());
+}
+
+TEST_F(TBar, FramePanelSettingsReachThePanel) {
+    TPanelControlCSCB none;
+    none.SetSeparator("|");
+    none.SetFrameCountColor(clRed);
+    EXPECT_EQ(none.Separator(), "/");
+    EXPECT_EQ(none.FrameCountColor(), clBlack);
+    EXPECT_EQ(none.BevelOuter(), bvRaised);
+    EXPECT_EQ(none.VisibleFrameNumbers(), kAllFrameNumbers);
+
+    TFixedTextMetrics metrics(7, 13, 10);
+    TScopedTextMetrics scoped(metrics);
+    bar.SetFrames(123456, 7);
+    TPanelControlCSCB& fp = bar.FramePanel();
+    fp.SetSeparator(" из ");
+    fp.SetFrameCountColor(clRed);
+    EXPECT_EQ(bar.Panel()->Separator(), " из ");
+    EXPECT_EQ(fp.FrameCountColor(), clRed);
+    bar.grab();
+    EXPECT_EQ(bar.Panel()->width(), FramePanelWidth(6 * 7, 7, 4 * 7));
+    // Only the count shown: the current number takes no room.
+    fp.SetVisibleFrameNumbers(1U << vfCount);
+    bar.grab();
+    EXPECT_EQ(bar.Panel()->width(), 40);
+    EXPECT_EQ(bar.ScrollBar()->width(), 200);
 }
 
 TEST_F(TBar, DisablingEmptiesTheSetAndEnablingRestoresItUpToDate) {
@@ -201,7 +227,10 @@ TEST_F(TBar, FieldsTakeDigitsEnterAndEsc) {
         const char* typed;
         bool enter;
         int want;
-    } cases[] = {{"20", true, 50}, {"9999", true, 1000}, {"", true, 1000}, {"300", false, 1000},
+    } cases[] = {{"20", true, 50},
+                 {"9999", true, 1000},
+                 {"", true, 1000},
+                 {"300", false, 1000},
                  {"250", true, 250}};
     for (const Case& c : cases) {
         QTest::mouseClick(bar.Panel(), Qt::RightButton, {}, QPoint(10, 9));

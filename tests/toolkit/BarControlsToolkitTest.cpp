@@ -48,9 +48,9 @@ TEST(ScrollBarProTest, ScrollCodesWithTheFactor) {
         int track;
         int want;
     } cases[] = {
-        {scLineUp, false, 0, 490},   {scLineDown, false, 0, 510},  {scPageUp, false, 0, 400},
-        {scPageDown, false, 0, 600}, {scLineUp, true, 0, 510},     {scPageDown, true, 0, 400},
-        {scTop, false, 0, 0},        {scBottom, true, 0, 1000},    {scTrack, false, 123, 123},
+        {scLineUp, false, 0, 490},    {scLineDown, false, 0, 510},  {scPageUp, false, 0, 400},
+        {scPageDown, false, 0, 600},  {scLineUp, true, 0, 510},     {scPageDown, true, 0, 400},
+        {scTop, false, 0, 0},         {scBottom, true, 0, 1000},    {scTrack, false, 123, 123},
         {scPosition, true, 123, 877}, {scEndScroll, false, 0, 500},
     };
     for (const Case& c : cases) {
@@ -140,8 +140,8 @@ TEST(SpeedButtonTest, StatesAndToggleGroup) {
 struct TTapFixture : ::testing::Test {
     std::vector<std::string> calls;
     void SetUp() override {
-        SetApplicationMessageHandler(
-            [this](const TAppMsg&, bool&) { calls.push_back("before"); }, nullptr);
+        SetApplicationMessageHandler([this](const TAppMsg&, bool&) { calls.push_back("before"); },
+                                     nullptr);
     }
     void TearDown() override { SetApplicationMessageHandler({}, nullptr); }
 };
@@ -153,7 +153,8 @@ TEST_F(TTapFixture, StopSkipsLaterListenersNeverTheChainedHandler) {
             calls.push_back("first");
             handled = stop = true;
         });
-        TAppMsgListener second(&tap, [this](const TAppMsg&, bool&, bool&) { calls.push_back("second"); });
+        TAppMsgListener second(&tap,
+                               [this](const TAppMsg&, bool&, bool&) { calls.push_back("second"); });
         EXPECT_TRUE(tap.Chained());
         EXPECT_EQ(tap.Count(), 2);
 
