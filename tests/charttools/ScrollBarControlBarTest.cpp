@@ -43,14 +43,6 @@ struct TBar : ::testing::Test {
     void Click(TBarChild c) { QTest::mouseClick(At(c), Qt::LeftButton, {}, Middle(c)); }
 };
 
-QImage Shot(QWidget& w, const std::string& name) {
-    const QImage image = w.grab().toImage();
-    const std::filesystem::path dir = VX_TEST_OUTPUT_DIR;
-    std::filesystem::create_directories(dir);
-    image.save(QString::fromStdString((dir / (name + ".png")).string()));
-    return image;
-}
-
 TEST_F(TBar, RowAt434AndWithoutTheFrameControls) {
     ASSERT_EQ(bar.width(), 434);
     ASSERT_EQ(bar.GetHeight(), 18);
