@@ -251,6 +251,25 @@ TEST_F(TBar, ZoomButtonsAndHints) {
     EXPECT_NE(ControlHint(*At(bcScrollBar)).find("в конец Ctrl+PgDn)"), std::string::npos);
 }
 
+TEST_F(TBar, ScrollBarMovesTheViewAndHandsTheFocusBack) {
+    auto& m = bar.Model();
+    m.SetDataRange(false, 0, 1, 0.001, 1);
+    m.SetView(0, 0.25);
+    bar.UpdateScrollBar();
+    ASSERT_EQ(bar.ScrollBar()->PageSize(), 250000000);
+    ASSERT_EQ(bar.ScrollBar()->Position(), 0);
+    bar.ScrollBar()->Scroll(scPageDown);
+    EXPECT_EQ(bar.ScrollBar()->Position(), 250000000);
+    EXPECT_NEAR(m.NormStart, 0.25, 1e-12);
+    EXPECT_NEAR(m.ViewMin, 0.25, 1e-12);
+    bar.ScrollBar()->Scroll(scTrack, 500000000);
+    EXPECT_NEAR(m.NormStart, 0.5, 1e-12);
+
+    QApplication::setActiveWindow(&bar);
+    bar.ScrollBar()->setFocus();
+    EXPECT_TRUE(bar.hasFocus());
+}
+
 TEST(BarPictureTest, ChartWithItsBarAndTheZoomMenuOpen) {
     QWidget host;
     host.resize(434, 268);
