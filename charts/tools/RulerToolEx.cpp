@@ -5,6 +5,10 @@
 
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/pack/Chart.h"
+#include "charts/tools/RulerImageBox.h"
+#include "charts/tools/RulerMarkerBox.h"
+#include "charts/tools/RulerPhaseBox.h"
+#include "charts/tools/RulerTableBox.h"
 
 namespace vx {
 
@@ -44,6 +48,10 @@ TRulerToolEx::TRulerToolEx(QObject* owner) : TCustomBoxToolEx(owner) {
     SetBgVisible(false);
     SetRectVisible(false);
     SetRectColor(clBlack);
+    SetSatellite(rsMarkerBox, new TRulerMarkerBox(this));
+    SetSatellite(rsTableBox, new TRulerTableBox(this));
+    SetSatellite(rsPhaseBox, new TRulerPhaseBox(this));
+    SetSatellite(rsImageBox, new TRulerImageBox(this));
 }
 
 TRulerToolEx::~TRulerToolEx() {
@@ -315,6 +323,13 @@ void TRulerToolEx::DoRightClick(TShiftState shift, int x, int y, bool& handled) 
     if (!c) return;
     const QPoint screen = c->mapToGlobal(QPoint(x, y));
     ShowRulerMenu({screen.x(), screen.y()});
+}
+
+void TRulerToolEx::ShowSatelliteMenu(TCustomBoxToolEx* satellite, TPoint screen) {
+    TCustomBoxToolEx* const was = MenuSatellite;
+    MenuSatellite = satellite;
+    ShowRulerMenu(screen);
+    MenuSatellite = was;
 }
 
 void TRulerToolEx::ShowRulerMenu(TPoint screen) {
