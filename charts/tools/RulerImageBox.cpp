@@ -62,13 +62,18 @@ void TRulerImageBox::DoBeforeDraw(TCanvas& canvas, TRect& rect) {
         Height = ParentChart()->height() / 2;
         BoxRect = {LeftEx, TopEx, LeftEx + Width, TopEx + Height};
     }
-    rulersat::LayoutByPositions(*this, startPosition_, endPosition_, Capturing);
+    rulersat::LayoutByPositions(*this, startPosition_, endPosition_, Capturing || captureLayout_);
+    captureLayout_ = false;
 }
 
 void TRulerImageBox::CaptureChart(bool repaint) {
-    TCustomImgBoxToolEx::CaptureChart(false);
+    // Let go of the ruler first: a repaint inside the capture must not glue the box back or
+    // put it back at the old positions.
     RectSnap = 0;
     Capturing = true;
+    TCustomImgBoxToolEx::CaptureChart(false);
+    // A chart that repaints later still takes the captured place at its next layout.
+    captureLayout_ = true;
     Changed();
     Capturing = false;
 }

@@ -36,6 +36,7 @@ public:
     void CaptureChart(bool repaint) override;
 
 private:
+    bool captureLayout_ = false;  // the next layout takes the positions from the capture
     double startPosition_ = 0;
     double endPosition_ = 720;
 };

@@ -75,7 +75,7 @@ void TRulerMarkerBox::SetRows() {
 
 void TRulerMarkerBox::AdjustSize() {
     SetRows();
-    rulersat::MarkerAdjustSize(align_ == baVertical, PrevWidth, Width, Height);
+    rulersat::MarkerAdjustSize(align_ == baVertical, SizingPrevWidth(), Width, Height);
 }
 
 void TRulerMarkerBox::SaveDefaults() {

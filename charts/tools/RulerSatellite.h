@@ -79,6 +79,9 @@ public:
 protected:
     // The box's own defaults, copied back directly.
     virtual void RestoreOwnDefaults() {}
+    // The width before the running sizing step; outside a sizing drag the width itself, so
+    // a size set by the program is not taken for a widening drag.
+    int SizingPrevWidth() const { return DragMode == dmSize ? PrevWidth : Width; }
     // The joint line in colour over the frame edge touching the ruler.
     void DrawJointLine(TCanvas& canvas, TColor color) const;
 };

@@ -26,7 +26,7 @@ void TRulerTableBox::UpdateColumns() {
 
 void TRulerTableBox::AdjustSize() {
     UpdateColumns();
-    rulersat::TableAdjustSize(Columns, PrevWidth, Width, Height);
+    rulersat::TableAdjustSize(Columns, SizingPrevWidth(), Width, Height);
 }
 
 void TRulerTableBox::Draw(TChart& chart, TCanvas& canvas) {
