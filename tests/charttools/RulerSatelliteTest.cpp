@@ -291,14 +291,6 @@ TEST(RulerSatellite, PhaseRowsFollowTheMarkedCylinders) {
     }
     EXPECT_EQ(numbers, (std::vector<std::string>{"1", "3", "4", "2"}));
     EXPECT_FALSE(names.empty());
-    // Every name fits its band with 4 pixels to spare.
-    TBitmap probe;
-    probe.SetSize(10, 10);
-    for (const auto& r : recs)
-        if (r.Kind == TRecordKind::Text && !(r.Font.Style & fsBold)) {
-            probe.Canvas().Font = r.Font;
-            EXPECT_NE(r.Text, "");
-        }
     f.Save("ruler_satellite_phase_total.png");
 
     f.ruler->Cycle.CylinderVisible[2] = false;
@@ -315,12 +307,31 @@ TEST(RulerSatellite, PhaseNamesOnlyWhereTheyFit) {
     const auto wide = Texts(f.Record(*f.Phase()));
     EXPECT_EQ(wide, (std::vector<std::string>{"раб. ход", "выпуск", "впуск", "сжатие"}));
     f.Save("ruler_satellite_phase_single.png");
-    // Narrow: the 40-degree overlap band and then the others lose their names.
+    // Narrower bands: a name only where its width and 4 pixels fit inside the band.
     const TRect plot = f.chart->ChartRect();
-    f.ruler->SetPositions(f.ruler->PixelToPos(plot.Left + 100),
-                          f.ruler->PixelToPos(plot.Left + 180));
-    const auto narrow = Texts(f.Record(*f.Phase()));
-    EXPECT_LT(narrow.size(), wide.size());
+    for (int width : {300, 200, 60}) {
+        f.ruler->SetPositions(f.ruler->PixelToPos(plot.Left + 100),
+                              f.ruler->PixelToPos(plot.Left + 100 + width));
+        const auto recs = f.Record(*f.Phase());
+        TBitmap probe(4, 4);
+        probe.Canvas().Font.Name = "Arial";
+        probe.Canvas().Font.SetHeight(-11);
+        const struct {
+            const char* name;
+            double from, to;
+        } bands[] = {
+            {"раб. ход", 0, 140}, {"выпуск", 140, 340}, {"впуск", 380, 580}, {"сжатие", 580, 720}};
+        std::vector<std::string> expected;
+        for (const auto& b : bands) {
+            int xb = f.ruler->ValueToPixel(b.from), xc = f.ruler->ValueToPixel(b.to);
+            xb = std::max(xb, f.Phase()->BoxRect.Left + 1);
+            xc = std::min(xc, f.Phase()->BoxRect.Right - 1);
+            if (probe.Canvas().TextWidth(b.name) + 4 < xc - xb) expected.push_back(b.name);
+        }
+        EXPECT_EQ(Texts(recs), expected) << width;
+        if (width == 60) EXPECT_TRUE(expected.empty());
+        if (width == 300) EXPECT_EQ(expected.size(), 4u);
+    }
     f.Phase()->SetVisibleName(false);
     EXPECT_TRUE(Texts(f.Record(*f.Phase())).empty());
 }
