@@ -30,7 +30,9 @@ void TRulerImageBox::SetPositions(double start, double end) {
 void TRulerImageBox::SetVisible(bool value) {
     TRulerToolEx* ruler = rulersat::OwnerRuler(this);
     TRulerCycleInfo cycle;
-    if (ruler && ruler->GetCycleInfo(cycle)) {
+    // Only the box's own hiding or showing is the user's choice; the ruler's group
+    // switching leaves its switch alone.
+    if (ruler && !ruler->InShowSatellite && ruler->GetCycleInfo(cycle)) {
         ruler->SetVisibleSatelliteFlag(rsImageBox, value);
         value = value && ruler->Visible();
     }

@@ -113,7 +113,7 @@ void TRulerToolEx::SetSatellite(TRulerSatellite slot, TCustomBoxToolEx* box) {
     box->setParent(this);
     box->Enabled = Enabled;
     TQuietList quiet(ParentChart());
-    box->SetVisible(Visible() && visibleBox_[slot]);
+    ShowSatellite(*box, Visible() && visibleBox_[slot]);
     box->SetParentChart(ParentChart());
 }
 
@@ -122,8 +122,15 @@ void TRulerToolEx::SetVisibleSatellite(TRulerSatellite slot, bool value) {
     visibleBox_[slot] = value;
     TCustomBoxToolEx* box = satellites_[slot];
     if (!box) return;
-    box->SetVisible(Visible() && value);
+    ShowSatellite(*box, Visible() && value);
     if (value) box->BringToTop();
+}
+
+void TRulerToolEx::ShowSatellite(TCustomBoxToolEx& box, bool value) {
+    const bool was = InShowSatellite;
+    InShowSatellite = true;
+    box.SetVisible(value);
+    InShowSatellite = was;
 }
 
 void TRulerToolEx::SatelliteBringToTop(TCustomBoxToolEx* box, bool& cancel) {
@@ -235,7 +242,7 @@ void TRulerToolEx::SetVisible(bool value) {
     {
         TQuietList quiet(ParentChart());
         for (int i = 0; i < RulerSatelliteCount; ++i)
-            if (satellites_[i]) satellites_[i]->SetVisible(value && visibleBox_[i]);
+            if (satellites_[i]) ShowSatellite(*satellites_[i], value && visibleBox_[i]);
         for (auto& p : Points)
             if (p) p->SetVisible(value && enabledPoints_);
     }

@@ -82,6 +82,8 @@ public:
     // siblings (cancel is set, the group moves it). Nothing while the group is moving.
     void SatelliteBringToTop(TCustomBoxToolEx* box, bool& cancel);
     bool InBringToTop = false;
+    // Set while the ruler itself shows or hides a satellite (the box leaves the switches).
+    bool InShowSatellite = false;
     // The switch alone, the box untouched: a box that hid itself through its own menu.
     void SetVisibleSatelliteFlag(TRulerSatellite slot, bool value) { visibleBox_[slot] = value; }
     // The ruler menu opened from a satellite; MenuSatellite names that box while it runs.
@@ -154,6 +156,7 @@ private:
         bool EnabledPoints = true;
     };
     void BringGroupToTop(TCustomBoxToolEx* asker);
+    void ShowSatellite(TCustomBoxToolEx& box, bool value);
     void PaintScale(TChart& chart, TCanvas& canvas);
 
     TColor labelColor_ = clBlack;

@@ -391,6 +391,13 @@ TEST(RulerSatellite, ImageBoxHalfTheChartHiddenThroughItsMenuAndCaptured) {
     EXPECT_EQ(img->BoxRect.Left, plot.Left);
     EXPECT_FALSE(img->Capturing);
 
+    // Hiding and showing the ruler keeps the box's switch.
+    f.ruler->SetVisible(false);
+    EXPECT_FALSE(img->Visible());
+    f.ruler->SetVisible(true);
+    EXPECT_TRUE(img->Visible());
+    EXPECT_TRUE(f.ruler->VisibleSatellite(rsImageBox));
+
     img->MenuCommand(12);  // the box's own "hide"
     EXPECT_FALSE(img->Visible());
     EXPECT_FALSE(f.ruler->VisibleSatellite(rsImageBox));
