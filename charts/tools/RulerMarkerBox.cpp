@@ -39,13 +39,13 @@ void TRulerMarkerBox::SetAlign(TBoxAlign value) {
 }
 
 void TRulerMarkerBox::SetMarker1(TMarkerToolEx* value) {
-    if (value == marker1_) return;
+    if (value == Marker1()) return;
     marker1_ = value;
     Changed();
 }
 
 void TRulerMarkerBox::SetMarker2(TMarkerToolEx* value) {
-    if (value == marker2_) return;
+    if (value == Marker2()) return;
     marker2_ = value;
     Changed();
 }
@@ -103,8 +103,8 @@ void TRulerMarkerBox::Values(double& p1, double& p2, double& d) const {
         return rulersat::LimitMarkerValue(ruler->PixelToValue(m->MarkerPos()), ruler->Minimum(),
                                           ruler->Maximum());
     };
-    p1 = value(marker1_);
-    p2 = value(marker2_);
+    p1 = value(Marker1());
+    p2 = value(Marker2());
     if (!std::isnan(p1) && !std::isnan(p2)) d = p2 - p1;
 }
 

@@ -21,9 +21,9 @@ public:
     // baVertical triples the height and takes a third of the width (and lifts a box above
     // the ruler off it); baHorizontal the other way.
     void SetAlign(TBoxAlign value);
-    TMarkerToolEx* Marker1() const { return marker1_; }
+    TMarkerToolEx* Marker1() const { return Alive(marker1_); }
     void SetMarker1(TMarkerToolEx* value);
-    TMarkerToolEx* Marker2() const { return marker2_; }
+    TMarkerToolEx* Marker2() const { return Alive(marker2_); }
     void SetMarker2(TMarkerToolEx* value);
     TColor M1Color() const { return m1Color_; }
     void SetM1Color(TColor value);
@@ -51,8 +51,12 @@ private:
                   int h) const;
 
     TBoxAlign align_ = baHorizontal;
-    QPointer<TMarkerToolEx> marker1_;
-    QPointer<TMarkerToolEx> marker2_;
+    // A marker on its way out (its destructors running) reads as none already.
+    static TMarkerToolEx* Alive(const QPointer<QObject>& p) {
+        return dynamic_cast<TMarkerToolEx*>(p.data());
+    }
+    QPointer<QObject> marker1_;
+    QPointer<QObject> marker2_;
     TColor m1Color_ = clPurple;
     TColor m2Color_ = clGreen;
     TColor m21Color_ = clMaroon;

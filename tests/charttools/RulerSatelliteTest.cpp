@@ -329,8 +329,12 @@ TEST(RulerSatellite, PhaseNamesOnlyWhereTheyFit) {
             if (probe.Canvas().TextWidth(b.name) + 4 < xc - xb) expected.push_back(b.name);
         }
         EXPECT_EQ(Texts(recs), expected) << width;
-        if (width == 60) EXPECT_TRUE(expected.empty());
-        if (width == 300) EXPECT_EQ(expected.size(), 4u);
+        if (width == 60) {
+            EXPECT_TRUE(expected.empty());
+        }
+        if (width == 300) {
+            EXPECT_EQ(expected.size(), 4u);
+        }
     }
     f.Phase()->SetVisibleName(false);
     EXPECT_TRUE(Texts(f.Record(*f.Phase())).empty());
