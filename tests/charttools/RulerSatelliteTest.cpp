@@ -407,6 +407,22 @@ TEST(RulerSatellite, ImageBoxHalfTheChartHiddenThroughItsMenuAndCaptured) {
     EXPECT_FALSE(f.ruler->VisibleSatellite(rsImageBox));
 }
 
+TEST(RulerSatellite, SnapSidesGlueThePhaseAndImageBoxesAbove) {
+    TSatFixture f(200);
+    f.ruler->SetVisiblePhaseBox(true);
+    f.ruler->SetVisibleImageBox(true);
+    f.ruler->SetVisibleMarkerBox(false);
+    ASSERT_TRUE(f.ShowBand());
+    EXPECT_EQ(f.Phase()->BoxRect.Top, f.ruler->BoxRect.Bottom);
+    f.Phase()->SetSnapSides(esTop);
+    f.Image()->SetSnapSides(esTop);
+    f.chart->repaint();
+    EXPECT_EQ(f.Phase()->BoxRect.Bottom, f.ruler->BoxRect.Top);
+    EXPECT_EQ(f.Image()->BoxRect.Bottom, f.ruler->BoxRect.Top);
+    EXPECT_EQ(f.Image()->BoxRect.Left, f.ruler->BoxRect.Left);
+    f.Save("ruler_satellite_glued_above.png");
+}
+
 TEST(RulerSatellite, RightClickOpensTheRulerMenuForTheSatellite) {
     TSatFixture f;
     TCustomBoxToolEx* asked = nullptr;
