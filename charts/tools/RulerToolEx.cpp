@@ -5,6 +5,10 @@
 
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/pack/Chart.h"
+#include "charts/tools/RulerImageBox.h"
+#include "charts/tools/RulerMarkerBox.h"
+#include "charts/tools/RulerPhaseBox.h"
+#include "charts/tools/RulerTableBox.h"
 
 namespace vx {
 
@@ -44,6 +48,10 @@ TRulerToolEx::TRulerToolEx(QObject* owner) : TCustomBoxToolEx(owner) {
     SetBgVisible(false);
     SetRectVisible(false);
     SetRectColor(clBlack);
+    SetSatellite(rsMarkerBox, new TRulerMarkerBox(this));
+    SetSatellite(rsTableBox, new TRulerTableBox(this));
+    SetSatellite(rsPhaseBox, new TRulerPhaseBox(this));
+    SetSatellite(rsImageBox, new TRulerImageBox(this));
 }
 
 TRulerToolEx::~TRulerToolEx() {
@@ -105,7 +113,7 @@ void TRulerToolEx::SetSatellite(TRulerSatellite slot, TCustomBoxToolEx* box) {
     box->setParent(this);
     box->Enabled = Enabled;
     TQuietList quiet(ParentChart());
-    box->SetVisible(Visible() && visibleBox_[slot]);
+    ShowSatellite(*box, Visible() && visibleBox_[slot]);
     box->SetParentChart(ParentChart());
 }
 
@@ -114,8 +122,15 @@ void TRulerToolEx::SetVisibleSatellite(TRulerSatellite slot, bool value) {
     visibleBox_[slot] = value;
     TCustomBoxToolEx* box = satellites_[slot];
     if (!box) return;
-    box->SetVisible(Visible() && value);
+    ShowSatellite(*box, Visible() && value);
     if (value) box->BringToTop();
+}
+
+void TRulerToolEx::ShowSatellite(TCustomBoxToolEx& box, bool value) {
+    const bool was = InShowSatellite;
+    InShowSatellite = true;
+    box.SetVisible(value);
+    InShowSatellite = was;
 }
 
 void TRulerToolEx::SatelliteBringToTop(TCustomBoxToolEx* box, bool& cancel) {
@@ -227,7 +242,7 @@ void TRulerToolEx::SetVisible(bool value) {
     {
         TQuietList quiet(ParentChart());
         for (int i = 0; i < RulerSatelliteCount; ++i)
-            if (satellites_[i]) satellites_[i]->SetVisible(value && visibleBox_[i]);
+            if (satellites_[i]) ShowSatellite(*satellites_[i], value && visibleBox_[i]);
         for (auto& p : Points)
             if (p) p->SetVisible(value && enabledPoints_);
     }
@@ -315,6 +330,13 @@ void TRulerToolEx::DoRightClick(TShiftState shift, int x, int y, bool& handled) 
     if (!c) return;
     const QPoint screen = c->mapToGlobal(QPoint(x, y));
     ShowRulerMenu({screen.x(), screen.y()});
+}
+
+void TRulerToolEx::ShowSatelliteMenu(TCustomBoxToolEx* satellite, TPoint screen) {
+    TCustomBoxToolEx* const was = MenuSatellite;
+    MenuSatellite = satellite;
+    ShowRulerMenu(screen);
+    MenuSatellite = was;
 }
 
 void TRulerToolEx::ShowRulerMenu(TPoint screen) {

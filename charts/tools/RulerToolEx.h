@@ -23,6 +23,7 @@
 namespace vx {
 
 class TChartAxis;
+struct TRulerCycleInfo;
 
 // Slots of the satellite boxes.
 enum TRulerSatellite : std::uint8_t { rsMarkerBox, rsTableBox, rsPhaseBox, rsImageBox };
@@ -81,6 +82,16 @@ public:
     // siblings (cancel is set, the group moves it). Nothing while the group is moving.
     void SatelliteBringToTop(TCustomBoxToolEx* box, bool& cancel);
     bool InBringToTop = false;
+    // Set while the ruler itself shows or hides a satellite (the box leaves the switches).
+    bool InShowSatellite = false;
+    // The switch alone, the box untouched: a box that hid itself through its own menu.
+    void SetVisibleSatelliteFlag(TRulerSatellite slot, bool value) { visibleBox_[slot] = value; }
+    // The ruler menu opened from a satellite; MenuSatellite names that box while it runs.
+    void ShowSatelliteMenu(TCustomBoxToolEx* satellite, TPoint screen);
+    TCustomBoxToolEx* MenuSatellite = nullptr;
+    // The engine cycle the satellites mark; false from a plain ruler (an engine-cycle ruler
+    // fills info and returns true).
+    virtual bool GetCycleInfo(TRulerCycleInfo& info) const { return false; }
 
     // ---- Reference points (owned) ----
     std::vector<QPointer<TRulerPoint>> Points;
@@ -145,6 +156,7 @@ private:
         bool EnabledPoints = true;
     };
     void BringGroupToTop(TCustomBoxToolEx* asker);
+    void ShowSatellite(TCustomBoxToolEx& box, bool value);
     void PaintScale(TChart& chart, TCanvas& canvas);
 
     TColor labelColor_ = clBlack;

@@ -137,6 +137,7 @@ TEST(RulerTool, GroupComesToTheTopWithTheAskingSatelliteAboveItsSiblings) {
     TCustomBoxToolEx* sat[3];
     for (int i = 0; i < 3; ++i)
         sat[i] = AddSatellite(*f.ruler, static_cast<TRulerSatellite>(i), 100 + 60 * i);
+    f.ruler->SetSatellite(rsImageBox, nullptr);  // three stand-ins, the fourth slot empty
     auto* p0 = new TRulerPoint;
     auto* p1 = new TRulerPoint;
     f.ruler->AddPoint(p0);
