@@ -42,11 +42,6 @@ std::string S(const QString& s) {
     return s.toStdString();
 }
 
-class TSkipResolver : public IImportResolver {
-public:
-    TImportChoice Resolve(const TImportConflict&) override { return TImportChoice::SkipAll; }
-};
-
 // A path of this system in the stored form (backslashes) that RelativePath compares.
 std::string StoredForm(std::string path) {
     for (char& c : path)
@@ -332,9 +327,9 @@ void TOptionBoxSetupDialog::Prepare() {
     model_.Open(box_->GetData(), box_->SelectedCategory(), box_->SelectedOption());
     {
         const QSignalBlocker block(edFileDefault_);
-        edFileDefault_->setText(Q(box_->DefaultFile()));
+        edFileDefault_->setText(Q(box_->DefaultSettingsFile()));
     }
-    btRestore_->setEnabled(!box_->RestoreFileName().empty());
+    btRestore_->setEnabled(!box_->RestoreFile().empty());
     lbCategory_->SetItemHeight(box_->ImageHeight() + 4);
     lbOption_->SetItemHeight(box_->ImageHeight() + 4);
     lbCategory_->SetTextWidth(box_->TextWidth());
@@ -534,8 +529,15 @@ void TOptionBoxSetupDialog::Import() {
     // Only the exact extension marks a pack; anything else is read as an option list.
     if (Extension(r.FileName) == std::string(".") + kPackExt) {
         TOptionBoxLink link = box_->PackLink();
-        TSkipResolver skip;
-        if (!link.Resolver) link.Resolver = prompts_.Resolver ? prompts_.Resolver : &skip;
+        TImportRun run(prompts_);
+        if (!link.Resolver) link.Resolver = &run.Resolver();
+        if (!link.SelectOptions && select_) {
+            const int width = box_->TextWidth();
+            link.SelectOptions = [this, width](const std::string& title, const TCtgrOptns& options,
+                                               TOptionCheck& checks) {
+                return select_(title, options, width, checks);
+            };
+        }
         if (!ImportPack(model_.Working(), link, r.FileName, ctrl, !shift)) {
             readError();
             model_.SelectCategory(0, 0);
@@ -562,9 +564,8 @@ void TOptionBoxSetupDialog::Import() {
     } else {
         TOptionCheck checks = MakeOptionCheck(file, true);
         if (!select_ || select_("Импорт", file, box_->TextWidth(), checks)) {
-            TSkipResolver skip;
-            MergeOptions(model_.Working(), file, checks,
-                         prompts_.Resolver ? *prompts_.Resolver : skip);
+            TImportRun run(prompts_);
+            MergeOptions(model_.Working(), file, checks, run.Resolver());
         }
         model_.SelectCategory(0, 0);
     }
@@ -595,7 +596,7 @@ void TOptionBoxSetupDialog::Export() {
 
 void TOptionBoxSetupDialog::Restore() {
     if (!box_) return;
-    const std::string name = box_->RestoreFileName();
+    const std::string name = box_->RestoreFile();
     if (prompts_.Confirm &&
         !prompts_.Confirm(setup_text::kRestoreCaption, setup_text::RestoreQuestion()))
         return;
@@ -621,7 +622,7 @@ void TOptionBoxSetupDialog::Restore() {
 
 void TOptionBoxSetupDialog::Accept() {
     if (box_) {
-        box_->SetDefaultFile(S(edFileDefault_->text()));
+        box_->SetDefaultSettingsFile(S(edFileDefault_->text()));
         box_->SetSettingsFolder(settingsFolder_);
         box_->SetData(model_.Working());
     }

@@ -37,12 +37,6 @@ std::string S(const QString& s) {
     return s.toStdString();
 }
 
-// Skips every conflict when the program gives no resolver.
-class TSkipResolver : public IImportResolver {
-public:
-    TImportChoice Resolve(const TImportConflict&) override { return TImportChoice::SkipAll; }
-};
-
 void SetEditColor(QLineEdit* edit, bool red) {
     QPalette pal = edit->palette();
     pal.setColor(QPalette::Base,
@@ -405,12 +399,12 @@ int TSensorBoxSetupDialog::exec() {
 }
 
 void TSensorBoxSetupDialog::Prepare() {
-    const std::string dir = box_->ProgramDir();
+    const std::string dir = box_->ProgramFolder();
     if (pictureFolder_.empty()) pictureFolder_ = dir;
     if (catalogueFolder_.empty()) catalogueFolder_ = dir;
     const std::string id = item_ ? item_->SensorID() : std::string();
     model_.Open(box_->GetData(), item_ ? &id : nullptr);
-    btRestore_->setEnabled(!box_->RestoreFileName().empty());
+    btRestore_->setEnabled(!box_->RestoreFile().empty());
     lbCategory_->SetItemHeight(box_->ImageHeight() + 4);
     lbSensor_->SetItemHeight(box_->ImageHeight() + 4);
     if (item_) {
@@ -627,9 +621,8 @@ void TSensorBoxSetupDialog::Import() {
     } else {
         TSensorCheck checks = MakeSensorCheck(file, true);
         if (!select_ || select_("Импорт", file, textWidth_, checks)) {
-            TSkipResolver skip;
-            MergeSensors(model_.Working(), file, checks,
-                         prompts_.Resolver ? *prompts_.Resolver : skip);
+            TImportRun run(prompts_);
+            MergeSensors(model_.Working(), file, checks, run.Resolver());
         }
         model_.SelectCategory(0, 0);
     }
@@ -655,11 +648,11 @@ void TSensorBoxSetupDialog::Export() {
 
 void TSensorBoxSetupDialog::Restore() {
     if (!box_) return;
-    const std::string name = box_->RestoreFileName();
+    const std::string name = box_->RestoreFile();
     if (prompts_.Confirm &&
         !prompts_.Confirm(setup_text::kRestoreCaption, setup_text::RestoreQuestion()))
         return;
-    const std::optional<std::string> path = ToLocalPath(name, box_->ProgramDir());
+    const std::optional<std::string> path = ToLocalPath(name, box_->ProgramFolder());
     std::error_code ec;
     if (!path || !std::filesystem::is_regular_file(*path, ec)) {
         if (prompts_.Error)

@@ -15,12 +15,8 @@ class QToolButton;
 
 namespace vx {
 
-// The glyphs of the editors' buttons ("SBOX_ADD_CTGR", "SBOX_DEL_CTGR", "SBOX_MOVE_UP",
-// "SBOX_MOVE_DOWN", "SBOX_OPEN", "SBOX_ADD_ITEM", "SBOX_DEL_ITEM", "SBOX_LOAD", "SBOX_SAVE",
-// "SBOX_RESTORE"); pictures of two glyphs carry the disabled look as the second. Registered
-// once among the program's named pictures.
-void RegisterSetupPictures();
-// The icon of a registered glyph picture (normal and, when there is one, disabled look).
+// The icon of one of the editors' glyph pictures ("SBOX_*", see CataloguePictures.h):
+// normal and, when there is one, the disabled look.
 QIcon SetupIcon(const char* name);
 QToolButton* MakeSetupButton(QWidget* parent, const char* objectName, const char* picture,
                              const QString& hint);
