@@ -33,8 +33,8 @@ void FreeAtExit() {
 
 template <class Dialog>
 Dialog& Select(QWidget* owner) {
-    auto* dialog = owner ? owner->findChild<Dialog*>(QString(), Qt::FindDirectChildrenOnly)
-                         : nullptr;
+    auto* dialog =
+        owner ? owner->findChild<Dialog*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     return dialog ? *dialog : *new Dialog(owner);
 }
 

@@ -168,8 +168,7 @@ void TSensorBox::DropDown(TSensorItem* control) {
 }
 
 void TSensorBox::SensorChosen(std::size_t category, std::size_t sensor) {
-    if (!openedFor_ || category >= data_.size() || sensor >= data_[category].Sensors.size())
-        return;
+    if (!openedFor_ || category >= data_.size() || sensor >= data_[category].Sensors.size()) return;
     openedFor_->AssignSensor(data_[category].Sensors[sensor]);
 }
 

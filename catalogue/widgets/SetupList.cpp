@@ -62,7 +62,8 @@ void DrawSetupListEntry(QPainter& painter, const QRect& rect, const TSetupListEn
     const int h = rect.height();
     TBitmap off(rect.width(), h);
     off.Fill(selected ? kSelectedBack : clWindow);
-    if (entry.Picture) DrawPicture(off, PictureToBitmap(*entry.Picture), {2, 2, h - 2, h - 2}, true);
+    if (entry.Picture)
+        DrawPicture(off, PictureToBitmap(*entry.Picture), {2, 2, h - 2, h - 2}, true);
     TCanvas& c = off.Canvas();
     c.Font = CanvasFont(font);
     c.Font.Color = entry.Visible ? clWindowText : clGray;
