@@ -33,7 +33,6 @@ constexpr const char* kExportFilter = "Пакеты настроек (*.pck)|*.p
 constexpr const char* kPackExt = "pck";
 constexpr const char* kSettingsFilter = "Настройки (*.ini)|*.ini";
 constexpr const char* kPictureFilter = "Растровые рисунки (*.bmp)|*.bmp";
-constexpr int kListWidth = 190;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -87,65 +86,33 @@ void TOptionBoxSetupDialog::BuildControls() {
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     root->addLayout(top, 1);
-    auto listColumn = [this, top](const QString& caption, TSetupList*& list, const char* name,
-                                  std::array<QToolButton*, 4> buttons) {
-        auto* col = new QVBoxLayout;
-        list = new TSetupList(this);
-        list->setObjectName(name);
-        list->setFixedWidth(kListWidth);
-        col->addWidget(MakeSetupLabel(this, caption, list));
-        col->addWidget(list, 1);
-        auto* row = new QHBoxLayout;
-        for (QToolButton* b : buttons) row->addWidget(b);
-        row->addStretch();
-        col->addLayout(row);
-        top->addLayout(col);
-    };
-    btCategoryAdd_ = MakeSetupButton(this, "btCategoryAdd", "SBOX_ADD_CTGR", "Добавить");
-    btCategoryDel_ = MakeSetupButton(this, "btCategoryDel", "SBOX_DEL_CTGR", "Удалить");
-    btCategoryMoveUp_ =
-        MakeSetupButton(this, "btCategoryMoveUp", "SBOX_MOVE_UP", "Переместить вверх");
-    btCategoryMoveDown_ =
-        MakeSetupButton(this, "btCategoryMoveDown", "SBOX_MOVE_DOWN", "Переместить вниз");
-    btOptionAdd_ = MakeSetupButton(this, "btOptionAdd", "SBOX_ADD_ITEM", "Добавить");
-    btOptionDel_ = MakeSetupButton(this, "btOptionDel", "SBOX_DEL_ITEM", "Удалить");
-    btOptionMoveUp_ = MakeSetupButton(this, "btOptionMoveUp", "SBOX_MOVE_UP", "Переместить вверх");
-    btOptionMoveDown_ =
-        MakeSetupButton(this, "btOptionMoveDown", "SBOX_MOVE_DOWN", "Переместить вниз");
-    listColumn("Категории:", lbCategory_, "lbCategory",
-               {btCategoryAdd_, btCategoryDel_, btCategoryMoveUp_, btCategoryMoveDown_});
-    listColumn("Настройки:", lbOption_, "lbOption",
-               {btOptionAdd_, btOptionDel_, btOptionMoveUp_, btOptionMoveDown_});
+    const TSetupListColumn categories = AddSetupListColumn(
+        this, top, "Категории:", "lbCategory", "btCategory", "SBOX_ADD_CTGR", "SBOX_DEL_CTGR");
+    lbCategory_ = categories.List;
+    btCategoryAdd_ = categories.Add;
+    btCategoryDel_ = categories.Del;
+    btCategoryMoveUp_ = categories.MoveUp;
+    btCategoryMoveDown_ = categories.MoveDown;
+    const TSetupListColumn options = AddSetupListColumn(
+        this, top, "Настройки:", "lbOption", "btOption", "SBOX_ADD_ITEM", "SBOX_DEL_ITEM");
+    lbOption_ = options.List;
+    btOptionAdd_ = options.Add;
+    btOptionDel_ = options.Del;
+    btOptionMoveUp_ = options.MoveUp;
+    btOptionMoveDown_ = options.MoveDown;
 
     auto* right = new QVBoxLayout;
     top->addLayout(right, 1);
     pages_ = new QTabWidget(this);
     right->addWidget(pages_, 1);
 
-    categoryPage_ = new QWidget;
-    {
-        auto* g = new QGridLayout(categoryPage_);
-        edCategoryName_ = MakeSetupEdit(categoryPage_, "edCategoryName", 100);
-        edCategoryName_->setToolTip("Название категории");
-        edCategoryHint_ = MakeSetupEdit(categoryPage_, "edCategoryHint", 255);
-        edCategoryHint_->setToolTip("Описание категории");
-        cbCategoryVisible_ = new QCheckBox("Показывать", categoryPage_);
-        cbCategoryVisible_->setObjectName("cbCategoryVisible");
-        g->addWidget(MakeSetupLabel(categoryPage_, "Название:", edCategoryName_), 0, 0);
-        g->addWidget(edCategoryName_, 0, 1);
-        g->addWidget(MakeSetupLabel(categoryPage_, "Описание:", edCategoryHint_), 1, 0);
-        g->addWidget(edCategoryHint_, 1, 1);
-        g->addWidget(cbCategoryVisible_, 2, 1);
-        auto* box = new QGroupBox(" Пиктограмма ", categoryPage_);
-        auto* bl = new QHBoxLayout(box);
-        imCategoryImage_ = new TSetupPictureBox(box);
-        btCategoryImage_ = new QPushButton(SetupIcon("SBOX_OPEN"), "Открыть", box);
-        btCategoryImage_->setObjectName("btCategoryImage");
-        bl->addWidget(imCategoryImage_);
-        bl->addWidget(btCategoryImage_);
-        g->addWidget(box, 3, 0, 1, 2);
-        g->setRowStretch(4, 1);
-    }
+    const TSetupCategoryPage category = MakeSetupCategoryPage();
+    categoryPage_ = category.Page;
+    edCategoryName_ = category.Name;
+    edCategoryHint_ = category.Hint;
+    cbCategoryVisible_ = category.Visible;
+    imCategoryImage_ = category.Picture.Preview;
+    btCategoryImage_ = category.Picture.Open;
     pages_->addTab(categoryPage_, "Параметры категории");
     BuildOptionPage();
 
@@ -277,15 +244,10 @@ void TOptionBoxSetupDialog::BuildOptionPage() {
     g->addWidget(btOptionFile_, 4, 2);
     g->addWidget(MakeSetupLabel(optionPage_, "Доступные\nокна:", cbWindow_), 5, 0, Qt::AlignTop);
     g->addWidget(cbWindow_, 5, 1, 1, 2);
-    auto* box = new QGroupBox(" Пиктограмма ", optionPage_);
-    auto* bl = new QHBoxLayout(box);
-    imOptionImage_ = new TSetupPictureBox(box);
-    btOptionImage_ = new QPushButton(SetupIcon("SBOX_OPEN"), "Открыть", box);
-    btOptionImage_->setObjectName("btOptionImage");
-    bl->addWidget(imOptionImage_);
-    bl->addWidget(btOptionImage_);
-    bl->addStretch();
-    g->addWidget(box, 6, 0, 1, 3);
+    const TSetupPictureGroup picture = MakeSetupPictureGroup(optionPage_, "Option");
+    imOptionImage_ = picture.Preview;
+    btOptionImage_ = picture.Open;
+    g->addWidget(picture.Group, 6, 0, 1, 3);
     pages_->addTab(optionPage_, "Параметры настройки");
 
     const auto changed = [this] { OptionChanged(sender()); };

@@ -28,7 +28,6 @@ namespace {
 
 constexpr const char* kSensorFilter = "Параметры датчиков (*.sns)|*.sns";
 constexpr const char* kPictureFilter = "Растровые рисунки (*.bmp)|*.bmp";
-constexpr int kListWidth = 190;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -80,65 +79,31 @@ void TSensorBoxSetupDialog::BuildControls() {
     auto* top = new QHBoxLayout;
     root->addLayout(top, 1);
 
-    auto listColumn = [this, top](const QString& caption, TSetupList*& list, const char* name,
-                                  std::array<QToolButton*, 4> buttons) {
-        auto* col = new QVBoxLayout;
-        list = new TSetupList(this);
-        list->setObjectName(name);
-        list->setFixedWidth(kListWidth);
-        col->addWidget(MakeSetupLabel(this, caption, list));
-        col->addWidget(list, 1);
-        auto* row = new QHBoxLayout;
-        for (QToolButton* b : buttons) row->addWidget(b);
-        row->addStretch();
-        col->addLayout(row);
-        top->addLayout(col);
-    };
-    btCategoryAdd_ = MakeSetupButton(this, "btCategoryAdd", "SBOX_ADD_CTGR", "Добавить");
-    btCategoryDel_ = MakeSetupButton(this, "btCategoryDel", "SBOX_DEL_CTGR", "Удалить");
-    btCategoryMoveUp_ =
-        MakeSetupButton(this, "btCategoryMoveUp", "SBOX_MOVE_UP", "Переместить вверх");
-    btCategoryMoveDown_ =
-        MakeSetupButton(this, "btCategoryMoveDown", "SBOX_MOVE_DOWN", "Переместить вниз");
-    btSensorAdd_ = MakeSetupButton(this, "btSensorAdd", "SBOX_ADD_ITEM", "Добавить");
-    btSensorDel_ = MakeSetupButton(this, "btSensorDel", "SBOX_DEL_ITEM", "Удалить");
-    btSensorMoveUp_ = MakeSetupButton(this, "btSensorMoveUp", "SBOX_MOVE_UP", "Переместить вверх");
-    btSensorMoveDown_ =
-        MakeSetupButton(this, "btSensorMoveDown", "SBOX_MOVE_DOWN", "Переместить вниз");
-    listColumn("Категории:", lbCategory_, "lbCategory",
-               {btCategoryAdd_, btCategoryDel_, btCategoryMoveUp_, btCategoryMoveDown_});
-    listColumn("Датчики:", lbSensor_, "lbSensor",
-               {btSensorAdd_, btSensorDel_, btSensorMoveUp_, btSensorMoveDown_});
+    const TSetupListColumn categories = AddSetupListColumn(
+        this, top, "Категории:", "lbCategory", "btCategory", "SBOX_ADD_CTGR", "SBOX_DEL_CTGR");
+    lbCategory_ = categories.List;
+    btCategoryAdd_ = categories.Add;
+    btCategoryDel_ = categories.Del;
+    btCategoryMoveUp_ = categories.MoveUp;
+    btCategoryMoveDown_ = categories.MoveDown;
+    const TSetupListColumn sensors = AddSetupListColumn(
+        this, top, "Датчики:", "lbSensor", "btSensor", "SBOX_ADD_ITEM", "SBOX_DEL_ITEM");
+    lbSensor_ = sensors.List;
+    btSensorAdd_ = sensors.Add;
+    btSensorDel_ = sensors.Del;
+    btSensorMoveUp_ = sensors.MoveUp;
+    btSensorMoveDown_ = sensors.MoveDown;
 
     pages_ = new QTabWidget(this);
     top->addWidget(pages_, 1);
 
-    // Category page.
-    categoryPage_ = new QWidget;
-    {
-        auto* g = new QGridLayout(categoryPage_);
-        edCategoryName_ = MakeSetupEdit(categoryPage_, "edCategoryName", 100);
-        edCategoryName_->setToolTip("Название категории");
-        edCategoryHint_ = MakeSetupEdit(categoryPage_, "edCategoryHint", 255);
-        edCategoryHint_->setToolTip("Описание категории");
-        cbCategoryVisible_ = new QCheckBox("Показывать", categoryPage_);
-        cbCategoryVisible_->setObjectName("cbCategoryVisible");
-        g->addWidget(MakeSetupLabel(categoryPage_, "Название:", edCategoryName_), 0, 0);
-        g->addWidget(edCategoryName_, 0, 1);
-        g->addWidget(MakeSetupLabel(categoryPage_, "Описание:", edCategoryHint_), 1, 0);
-        g->addWidget(edCategoryHint_, 1, 1);
-        g->addWidget(cbCategoryVisible_, 2, 1);
-        auto* box = new QGroupBox(" Пиктограмма ", categoryPage_);
-        auto* bl = new QHBoxLayout(box);
-        imCategoryImage_ = new TSetupPictureBox(box);
-        imCategoryImage_->setObjectName("imCategoryImage");
-        btCategoryImage_ = new QPushButton(SetupIcon("SBOX_OPEN"), "Открыть", box);
-        btCategoryImage_->setObjectName("btCategoryImage");
-        bl->addWidget(imCategoryImage_);
-        bl->addWidget(btCategoryImage_);
-        g->addWidget(box, 3, 0, 1, 2);
-        g->setRowStretch(4, 1);
-    }
+    const TSetupCategoryPage category = MakeSetupCategoryPage();
+    categoryPage_ = category.Page;
+    edCategoryName_ = category.Name;
+    edCategoryHint_ = category.Hint;
+    cbCategoryVisible_ = category.Visible;
+    imCategoryImage_ = category.Picture.Preview;
+    btCategoryImage_ = category.Picture.Open;
     pages_->addTab(categoryPage_, "Параметры категории");
 
     // Sensor page.
@@ -225,16 +190,10 @@ void TSensorBoxSetupDialog::BuildControls() {
         eg->addWidget(new QLabel("мс", extra));
         g->addWidget(extra, 6, 0, 1, 4);
 
-        auto* box = new QGroupBox(" Пиктограмма ", sensorPage_);
-        auto* bl = new QHBoxLayout(box);
-        imSensorImage_ = new TSetupPictureBox(box);
-        imSensorImage_->setObjectName("imSensorImage");
-        btSensorImage_ = new QPushButton(SetupIcon("SBOX_OPEN"), "Открыть", box);
-        btSensorImage_->setObjectName("btSensorImage");
-        bl->addWidget(imSensorImage_);
-        bl->addWidget(btSensorImage_);
-        bl->addStretch();
-        g->addWidget(box, 7, 0, 1, 4);
+        const TSetupPictureGroup pictureGroup = MakeSetupPictureGroup(sensorPage_, "Sensor");
+        imSensorImage_ = pictureGroup.Preview;
+        btSensorImage_ = pictureGroup.Open;
+        g->addWidget(pictureGroup.Group, 7, 0, 1, 4);
         g->setRowStretch(8, 1);
     }
     pages_->addTab(sensorPage_, "Параметры датчика");

@@ -2,12 +2,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "catalogue/widgets/CataloguePictures.h"
 #include "catalogue/widgets/SetupList.h"
@@ -47,6 +53,68 @@ QToolButton* MakeSetupButton(QWidget* parent, const char* objectName, const char
     b->setToolTip(hint);
     b->setAutoRaise(true);
     return b;
+}
+
+TSetupListColumn AddSetupListColumn(QWidget* owner, QBoxLayout* into, const QString& caption,
+                                    const char* listName, const char* buttonPrefix,
+                                    const char* addPicture, const char* delPicture) {
+    constexpr int kListWidth = 190;
+    const std::string prefix = buttonPrefix;
+    TSetupListColumn c;
+    c.Add = MakeSetupButton(owner, (prefix + "Add").c_str(), addPicture, "Добавить");
+    c.Del = MakeSetupButton(owner, (prefix + "Del").c_str(), delPicture, "Удалить");
+    c.MoveUp =
+        MakeSetupButton(owner, (prefix + "MoveUp").c_str(), "SBOX_MOVE_UP", "Переместить вверх");
+    c.MoveDown =
+        MakeSetupButton(owner, (prefix + "MoveDown").c_str(), "SBOX_MOVE_DOWN", "Переместить вниз");
+    auto* col = new QVBoxLayout;
+    c.List = new TSetupList(owner);
+    c.List->setObjectName(listName);
+    c.List->setFixedWidth(kListWidth);
+    col->addWidget(MakeSetupLabel(owner, caption, c.List));
+    col->addWidget(c.List, 1);
+    auto* row = new QHBoxLayout;
+    for (QToolButton* b : {c.Add, c.Del, c.MoveUp, c.MoveDown}) row->addWidget(b);
+    row->addStretch();
+    col->addLayout(row);
+    into->addLayout(col);
+    return c;
+}
+
+TSetupPictureGroup MakeSetupPictureGroup(QWidget* page, const char* entryName) {
+    const std::string name = std::string(entryName) + "Image";
+    TSetupPictureGroup g;
+    g.Group = new QGroupBox(" Пиктограмма ", page);
+    auto* layout = new QHBoxLayout(g.Group);
+    g.Preview = new TSetupPictureBox(g.Group);
+    g.Preview->setObjectName(QString::fromStdString("im" + name));
+    g.Open = new QPushButton(SetupIcon("SBOX_OPEN"), "Открыть", g.Group);
+    g.Open->setObjectName(QString::fromStdString("bt" + name));
+    layout->addWidget(g.Preview);
+    layout->addWidget(g.Open);
+    layout->addStretch();
+    return g;
+}
+
+TSetupCategoryPage MakeSetupCategoryPage() {
+    TSetupCategoryPage c;
+    c.Page = new QWidget;
+    auto* g = new QGridLayout(c.Page);
+    c.Name = MakeSetupEdit(c.Page, "edCategoryName", 100);
+    c.Name->setToolTip("Название категории");
+    c.Hint = MakeSetupEdit(c.Page, "edCategoryHint", 255);
+    c.Hint->setToolTip("Описание категории");
+    c.Visible = new QCheckBox("Показывать", c.Page);
+    c.Visible->setObjectName("cbCategoryVisible");
+    g->addWidget(MakeSetupLabel(c.Page, "Название:", c.Name), 0, 0);
+    g->addWidget(c.Name, 0, 1);
+    g->addWidget(MakeSetupLabel(c.Page, "Описание:", c.Hint), 1, 0);
+    g->addWidget(c.Hint, 1, 1);
+    g->addWidget(c.Visible, 2, 1);
+    c.Picture = MakeSetupPictureGroup(c.Page, "Category");
+    g->addWidget(c.Picture.Group, 3, 0, 1, 2);
+    g->setRowStretch(4, 1);
+    return c;
 }
 
 QLineEdit* MakeSetupEdit(QWidget* parent, const char* objectName, int maxLength) {

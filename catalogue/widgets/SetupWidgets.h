@@ -10,7 +10,11 @@
 #include "catalogue/Picture.h"
 
 class QAbstractButton;
+class QBoxLayout;
+class QCheckBox;
+class QGroupBox;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 namespace vx {
@@ -22,6 +26,37 @@ QToolButton* MakeSetupButton(QWidget* parent, const char* objectName, const char
                              const QString& hint);
 
 QLineEdit* MakeSetupEdit(QWidget* parent, const char* objectName, int maxLength);
+
+class TSetupList;
+class TSetupPictureBox;
+
+// A list column of an editor: caption, the list (named listName) and under it the add,
+// delete, up and down buttons, named buttonPrefix + "Add", "Del", "MoveUp", "MoveDown".
+struct TSetupListColumn {
+    TSetupList* List = nullptr;
+    QToolButton *Add = nullptr, *Del = nullptr, *MoveUp = nullptr, *MoveDown = nullptr;
+};
+TSetupListColumn AddSetupListColumn(QWidget* owner, QBoxLayout* into, const QString& caption,
+                                    const char* listName, const char* buttonPrefix,
+                                    const char* addPicture, const char* delPicture);
+
+// The picture group of a page: the preview and its open button (named by the prefix +
+// "Image", e.g. "imCategoryImage" and "btCategoryImage").
+struct TSetupPictureGroup {
+    QGroupBox* Group = nullptr;
+    TSetupPictureBox* Preview = nullptr;
+    QPushButton* Open = nullptr;
+};
+TSetupPictureGroup MakeSetupPictureGroup(QWidget* page, const char* entryName);
+
+// The category page both editors show: name, hint, the visible flag and the picture.
+struct TSetupCategoryPage {
+    QWidget* Page = nullptr;
+    QLineEdit *Name = nullptr, *Hint = nullptr;
+    QCheckBox* Visible = nullptr;
+    TSetupPictureGroup Picture;
+};
+TSetupCategoryPage MakeSetupCategoryPage();
 // A label for buddy that shows the buddy's hint.
 QLabel* MakeSetupLabel(QWidget* parent, const QString& text, QWidget* buddy);
 
