@@ -20,6 +20,7 @@
 #include "catalogue/Merge.h"
 #include "catalogue/PathUtils.h"
 #include "catalogue/widgets/OptionSetupWindows.h"
+#include "catalogue/widgets/SetupWiring.h"
 #include "platform/WinPath.h"
 
 namespace vx {
@@ -64,18 +65,6 @@ TOptionBoxSetupDialog::TOptionBoxSetupDialog(QWidget* parent) : QDialog(parent) 
     prompts_ = DefaultSetupPrompts(this);
     modifiers_ = new TClickModifiers(this);
     BuildControls();
-    drag_.AddList(lbCategory_);
-    drag_.AddList(lbOption_);
-    const auto id = [this](TSetupList* l) {
-        return l == lbCategory_ ? TSetupListId::Category : TSetupListId::Entry;
-    };
-    drag_.CanDrop = [this, id](TSetupList* source, TSetupList* target, int row) {
-        return model_.CanDrop(id(source), id(target), row);
-    };
-    drag_.Drop = [this, id](TSetupList* source, TSetupList* target, int row) {
-        model_.Drop(id(source), id(target), row);
-        Refresh(true);
-    };
     const bool small = screen() && screen()->geometry().height() <= 600;
     resize(780, small ? 518 : 602);
 }
@@ -156,41 +145,8 @@ void TOptionBoxSetupDialog::BuildControls() {
     modifiers_->Watch(btLoad_);
     modifiers_->Watch(btSave_);
 
-    lbCategory_->SetEntrySource([this](int row) {
-        const TCtgrOptns& d = model_.Working();
-        if (row < 0 || row >= static_cast<int>(d.size())) return TSetupListEntry{};
-        const TCtgrOptnData& c = d[static_cast<std::size_t>(row)];
-        return TSetupListEntry{c.Name, c.Visible != 0, c.Picture ? &*c.Picture : nullptr};
-    });
-    lbOption_->SetEntrySource([this](int row) {
-        const int c = model_.CategorySelection();
-        if (!model_.IsEntry(c, row)) return TSetupListEntry{};
-        const TOptionData& o =
-            model_.Working()[static_cast<std::size_t>(c)].Options[static_cast<std::size_t>(row)];
-        return TSetupListEntry{o.Name, o.Visible != 0, o.Picture ? &*o.Picture : nullptr};
-    });
-    connect(lbCategory_, &TSetupList::EntryClicked, this, [this](int row) {
-        if (row < 0) return;
-        model_.ClickCategory(row);
-        Refresh(false);
-    });
-    connect(lbOption_, &TSetupList::EntryClicked, this, [this](int row) {
-        if (row < 0) return;
-        model_.ClickEntry(row);
-        Refresh(false);
-    });
-    const auto edit = [this](QToolButton* b, auto action) {
-        connect(b, &QToolButton::clicked, this, [this, action] {
-            action();
-            Refresh(true);
-        });
-    };
-    edit(btCategoryAdd_, [this] { model_.AddCategory(); });
-    edit(btCategoryMoveUp_, [this] { model_.MoveCategory(-1); });
-    edit(btCategoryMoveDown_, [this] { model_.MoveCategory(1); });
-    edit(btOptionAdd_, [this] { model_.AddEntry(); });
-    edit(btOptionMoveUp_, [this] { model_.MoveEntry(-1); });
-    edit(btOptionMoveDown_, [this] { model_.MoveEntry(1); });
+    WireSetupLists(this, model_, categories, options, drag_,
+                   [this](bool forcePages) { Refresh(forcePages); });
     connect(btCategoryDel_, &QToolButton::clicked, this, [this] { DeleteCategory(); });
     connect(btOptionDel_, &QToolButton::clicked, this, [this] { DeleteOption(); });
 

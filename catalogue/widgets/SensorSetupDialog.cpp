@@ -19,6 +19,7 @@
 
 #include "catalogue/CatalogueFiles.h"
 #include "catalogue/Merge.h"
+#include "catalogue/widgets/SetupWiring.h"
 #include "platform/WinPath.h"
 #include "toolkit/GuiHelpers.h"
 
@@ -51,21 +52,6 @@ TSensorBoxSetupDialog::TSensorBoxSetupDialog(QWidget* parent) : QDialog(parent) 
     prompts_ = DefaultSetupPrompts(this);
     modifiers_ = new TClickModifiers(this);
     BuildControls();
-    drag_.AddList(lbCategory_);
-    drag_.AddList(lbSensor_);
-    drag_.CanDrop = [this](TSetupList* source, TSetupList* target, int row) {
-        const auto id = [this](TSetupList* l) {
-            return l == lbCategory_ ? TSetupListId::Category : TSetupListId::Entry;
-        };
-        return model_.CanDrop(id(source), id(target), row);
-    };
-    drag_.Drop = [this](TSetupList* source, TSetupList* target, int row) {
-        const auto id = [this](TSetupList* l) {
-            return l == lbCategory_ ? TSetupListId::Category : TSetupListId::Entry;
-        };
-        model_.Drop(id(source), id(target), row);
-        Refresh(true);
-    };
     // Pictures and catalogues are looked for beside the program first; the box gives the
     // folder when the dialog is shown.
     const bool small = screen() && screen()->geometry().height() <= 600;
@@ -223,58 +209,10 @@ void TSensorBoxSetupDialog::BuildControls() {
 
     for (int i = 0; i < kPrefixItems; ++i) cbSensorPrefix_->addItem(PrefixItemText(i));
 
-    // Lists.
-    lbCategory_->SetEntrySource([this](int row) {
-        const TCategorys& d = model_.Working();
-        if (row < 0 || row >= static_cast<int>(d.size())) return TSetupListEntry{};
-        const TCategoryData& c = d[static_cast<std::size_t>(row)];
-        return TSetupListEntry{c.Name, c.Visible != 0, c.Picture ? &*c.Picture : nullptr};
-    });
-    lbSensor_->SetEntrySource([this](int row) {
-        const int c = model_.CategorySelection();
-        if (!model_.IsEntry(c, row)) return TSetupListEntry{};
-        const TSensorData& s =
-            model_.Working()[static_cast<std::size_t>(c)].Sensors[static_cast<std::size_t>(row)];
-        return TSetupListEntry{s.Name, s.Visible != 0, s.Picture ? &*s.Picture : nullptr};
-    });
-    connect(lbCategory_, &TSetupList::EntryClicked, this, [this](int row) {
-        if (row < 0) return;
-        model_.ClickCategory(row);
-        Refresh(false);
-    });
-    connect(lbSensor_, &TSetupList::EntryClicked, this, [this](int row) {
-        if (row < 0) return;
-        model_.ClickEntry(row);
-        Refresh(false);
-    });
-
-    // List buttons.
-    connect(btCategoryAdd_, &QToolButton::clicked, this, [this] {
-        model_.AddCategory();
-        Refresh(true);
-    });
+    WireSetupLists(this, model_, categories, sensors, drag_,
+                   [this](bool forcePages) { Refresh(forcePages); });
     connect(btCategoryDel_, &QToolButton::clicked, this, [this] { DeleteCategory(); });
-    connect(btCategoryMoveUp_, &QToolButton::clicked, this, [this] {
-        model_.MoveCategory(-1);
-        Refresh(true);
-    });
-    connect(btCategoryMoveDown_, &QToolButton::clicked, this, [this] {
-        model_.MoveCategory(1);
-        Refresh(true);
-    });
-    connect(btSensorAdd_, &QToolButton::clicked, this, [this] {
-        model_.AddEntry();
-        Refresh(true);
-    });
     connect(btSensorDel_, &QToolButton::clicked, this, [this] { DeleteSensor(); });
-    connect(btSensorMoveUp_, &QToolButton::clicked, this, [this] {
-        model_.MoveEntry(-1);
-        Refresh(true);
-    });
-    connect(btSensorMoveDown_, &QToolButton::clicked, this, [this] {
-        model_.MoveEntry(1);
-        Refresh(true);
-    });
 
     // Category page.
     connect(edCategoryName_, &QLineEdit::textChanged, this, [this] { CategoryChanged(true); });
