@@ -1,6 +1,6 @@
 #include "catalogue/widgets/CatalogueEditors.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPointer>
 
 #include "catalogue/widgets/OptionBox.h"
@@ -40,6 +40,13 @@ Dialog& Select(QWidget* owner) {
 
 void ShowModal(QDialog& dialog) {
     dialog.setWindowModality(Qt::ApplicationModal);
+}
+
+// The editor has no parent (it outlives any one form): centre it on the caller's window.
+void CentreOn(QWidget& dialog, const QWidget* caller) {
+    const QWidget* window = caller ? caller->window() : QApplication::activeWindow();
+    if (window && window != &dialog)
+        dialog.move(window->geometry().center() - dialog.rect().center());
 }
 
 }  // namespace
@@ -106,6 +113,7 @@ void OpenSensorSetup(TSensorBox& box, TSensorItem* item) {
     editor.SetSensorBox(&box);
     editor.SetSensorItem(item);
     editor.SetSelectHook(SensorSelectHook(&editor, box));
+    CentreOn(editor, item);
     editor.Start();
 }
 
@@ -118,6 +126,7 @@ void OpenOptionSetup(TOptionBox& box) {
     }
     editor.SetOptionBox(&box);
     editor.SetSelectHook(OptionSelectHook(&editor, box));
+    CentreOn(editor, &box);
     editor.Start();
 }
 
