@@ -242,9 +242,9 @@ class EditorBox : public ISensorSetupHost {
 public:
     const TCategorys& GetData() const override { return W().catalogue; }
     void SetData(const TCategorys&) override {}
-    std::string RestoreFileName() const override { return "Sensors.def"; }
+    std::string RestoreFile() const override { return "Sensors.def"; }
     int ImageHeight() const override { return kPicture; }
-    std::string ProgramDir() const override { return W().prog; }
+    std::string ProgramFolder() const override { return W().prog; }
 };
 
 class EditorItem : public ISensorSetupItem {

@@ -6,6 +6,7 @@
 
 #include "catalogue/CatalogueFiles.h"
 #include "catalogue/widgets/ButtonLook.h"
+#include "catalogue/widgets/CatalogueEditors.h"
 #include "catalogue/widgets/CataloguePictures.h"
 #include "charts/framework/MenuEx.h"
 #include "platform/Files.h"
@@ -31,7 +32,9 @@ TOptionBox::TOptionBox(QWidget* parent)
     ClearSelection();
 }
 
-TOptionBox::~TOptionBox() = default;
+TOptionBox::~TOptionBox() {
+    OptionSetupHostGone(this);
+}
 
 std::string TOptionBox::FilePath(const std::string& name) const {
     if (name.empty() || name.front() == '/') return name;
@@ -215,7 +218,10 @@ void TOptionBox::DropDown() {
 }
 
 void TOptionBox::OpenSetup() {
-    if (OnOpenSetup) OnOpenSetup(*this);
+    if (OnOpenSetup)
+        OnOpenSetup(*this);
+    else
+        OpenOptionSetup(*this);
 }
 
 TOptionBoxLink TOptionBox::PackLink() const {

@@ -14,12 +14,13 @@
 #include "catalogue/Records.h"
 #include "catalogue/widgets/CatalogueMenu.h"
 #include "catalogue/widgets/CatalogueSave.h"
+#include "catalogue/widgets/OptionSetupHost.h"
 #include "catalogue/widgets/SensorButton.h"
 #include "toolkit/Menus.h"
 
 namespace vx {
 
-class TOptionBox : public TSensorButton {
+class TOptionBox : public TSensorButton, public IOptionSetupHost {
 public:
     explicit TOptionBox(QWidget* parent = nullptr);
     ~TOptionBox() override;
@@ -38,7 +39,18 @@ public:
     std::uint8_t FileVersion() const { return fileVersion_; }
     const TCtgrOptns& Data() const { return data_; }
     // A deep copy; clears the choice and marks the menu.
-    void SetData(const TCtgrOptns& data);
+    void SetData(const TCtgrOptns& data) override;
+
+    // What the catalogue editor asks of its box.
+    const TCtgrOptns& GetData() const override { return data_; }
+    int SelectedCategory() const override { return selCategory_; }
+    int SelectedOption() const override { return selOption_; }
+    std::string DefaultSettingsFile() const override { return DefaultFile; }
+    void SetDefaultSettingsFile(const std::string& name) override { DefaultFile = name; }
+    std::string SettingsFolder() const override { return SettingsDir; }
+    void SetSettingsFolder(const std::string& folder) override { SettingsDir = folder; }
+    std::string RestoreFile() const override { return RestoreFileName; }
+    int TextWidth() const override { return width(); }
 
     // ---- Choice ----
     int SelCategory() const { return selCategory_; }
@@ -61,7 +73,7 @@ public:
     std::function<void(const std::string& caption, const std::string& text)> ShowError;
 
     // ---- Menu ----
-    int ImageHeight() const { return painter_.ImageHeight; }
+    int ImageHeight() const override { return painter_.ImageHeight; }
     void SetImageHeight(int value);
     int ImageWidth() const { return painter_.ImageWidth; }
     void SetImageWidth(int value);
@@ -71,8 +83,9 @@ public:
     TMenuPlacement PrepareDropDown(TSize screen);
     TMenuEstimate LastEstimate() const { return estimate_; }
     void DropDown() override;
+    // Opens the one option catalogue editor of the run for this box; a set hook is called
+    // instead.
     void OpenSetup();
-    // The editor hook (none: nothing happens).
     std::function<void(TOptionBox& box)> OnOpenSetup;
 
     // ---- Packs ----
@@ -80,7 +93,7 @@ public:
     TGetPackDataEvent OnGetPackData;
     TGetPackCheckEvent OnGetPackCheck;
     // What an export or import of a pack needs of this box.
-    TOptionBoxLink PackLink() const;
+    TOptionBoxLink PackLink() const override;
 
     // ---- Saving (at the program's shutdown step) ----
     void SaveData();

@@ -20,6 +20,7 @@
 #include "catalogue/Merge.h"
 #include "catalogue/PathUtils.h"
 #include "catalogue/widgets/OptionSetupWindows.h"
+#include "catalogue/widgets/SetupWiring.h"
 #include "platform/WinPath.h"
 
 namespace vx {
@@ -33,7 +34,6 @@ constexpr const char* kExportFilter = "Пакеты настроек (*.pck)|*.p
 constexpr const char* kPackExt = "pck";
 constexpr const char* kSettingsFilter = "Настройки (*.ini)|*.ini";
 constexpr const char* kPictureFilter = "Растровые рисунки (*.bmp)|*.bmp";
-constexpr int kListWidth = 190;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -41,11 +41,6 @@ QString Q(const std::string& s) {
 std::string S(const QString& s) {
     return s.toStdString();
 }
-
-class TSkipResolver : public IImportResolver {
-public:
-    TImportChoice Resolve(const TImportConflict&) override { return TImportChoice::SkipAll; }
-};
 
 // A path of this system in the stored form (backslashes) that RelativePath compares.
 std::string StoredForm(std::string path) {
@@ -70,18 +65,6 @@ TOptionBoxSetupDialog::TOptionBoxSetupDialog(QWidget* parent) : QDialog(parent) 
     prompts_ = DefaultSetupPrompts(this);
     modifiers_ = new TClickModifiers(this);
     BuildControls();
-    drag_.AddList(lbCategory_);
-    drag_.AddList(lbOption_);
-    const auto id = [this](TSetupList* l) {
-        return l == lbCategory_ ? TSetupListId::Category : TSetupListId::Entry;
-    };
-    drag_.CanDrop = [this, id](TSetupList* source, TSetupList* target, int row) {
-        return model_.CanDrop(id(source), id(target), row);
-    };
-    drag_.Drop = [this, id](TSetupList* source, TSetupList* target, int row) {
-        model_.Drop(id(source), id(target), row);
-        Refresh(true);
-    };
     const bool small = screen() && screen()->geometry().height() <= 600;
     resize(780, small ? 518 : 602);
 }
@@ -92,65 +75,33 @@ void TOptionBoxSetupDialog::BuildControls() {
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     root->addLayout(top, 1);
-    auto listColumn = [this, top](const QString& caption, TSetupList*& list, const char* name,
-                                  std::array<QToolButton*, 4> buttons) {
-        auto* col = new QVBoxLayout;
-        list = new TSetupList(this);
-        list->setObjectName(name);
-        list->setFixedWidth(kListWidth);
-        col->addWidget(MakeSetupLabel(this, caption, list));
-        col->addWidget(list, 1);
-        auto* row = new QHBoxLayout;
-        for (QToolButton* b : buttons) row->addWidget(b);
-        row->addStretch();
-        col->addLayout(row);
-        top->addLayout(col);
-    };
-    btCategoryAdd_ = MakeSetupButton(this, "btCategoryAdd", "SBOX_ADD_CTGR", "Добавить");
-    btCategoryDel_ = MakeSetupButton(this, "btCategoryDel", "SBOX_DEL_CTGR", "Удалить");
-    btCategoryMoveUp_ =
-        MakeSetupButton(this, "btCategoryMoveUp", "SBOX_MOVE_UP", "Переместить вверх");
-    btCategoryMoveDown_ =
-        MakeSetupButton(this, "btCategoryMoveDown", "SBOX_MOVE_DOWN", "Переместить вниз");
-    btOptionAdd_ = MakeSetupButton(this, "btOptionAdd", "SBOX_ADD_ITEM", "Добавить");
-    btOptionDel_ = MakeSetupButton(this, "btOptionDel", "SBOX_DEL_ITEM", "Удалить");
-    btOptionMoveUp_ = MakeSetupButton(this, "btOptionMoveUp", "SBOX_MOVE_UP", "Переместить вверх");
-    btOptionMoveDown_ =
-        MakeSetupButton(this, "btOptionMoveDown", "SBOX_MOVE_DOWN", "Переместить вниз");
-    listColumn("Категории:", lbCategory_, "lbCategory",
-               {btCategoryAdd_, btCategoryDel_, btCategoryMoveUp_, btCategoryMoveDown_});
-    listColumn("Настройки:", lbOption_, "lbOption",
-               {btOptionAdd_, btOptionDel_, btOptionMoveUp_, btOptionMoveDown_});
+    const TSetupListColumn categories = AddSetupListColumn(
+        this, top, "Категории:", "lbCategory", "btCategory", "SBOX_ADD_CTGR", "SBOX_DEL_CTGR");
+    lbCategory_ = categories.List;
+    btCategoryAdd_ = categories.Add;
+    btCategoryDel_ = categories.Del;
+    btCategoryMoveUp_ = categories.MoveUp;
+    btCategoryMoveDown_ = categories.MoveDown;
+    const TSetupListColumn options = AddSetupListColumn(
+        this, top, "Настройки:", "lbOption", "btOption", "SBOX_ADD_ITEM", "SBOX_DEL_ITEM");
+    lbOption_ = options.List;
+    btOptionAdd_ = options.Add;
+    btOptionDel_ = options.Del;
+    btOptionMoveUp_ = options.MoveUp;
+    btOptionMoveDown_ = options.MoveDown;
 
     auto* right = new QVBoxLayout;
     top->addLayout(right, 1);
     pages_ = new QTabWidget(this);
     right->addWidget(pages_, 1);
 
-    categoryPage_ = new QWidget;
-    {
-        auto* g = new QGridLayout(categoryPage_);
-        edCategoryName_ = MakeSetupEdit(categoryPage_, "edCategoryName", 100);
-        edCategoryName_->setToolTip("Название категории");
-        edCategoryHint_ = MakeSetupEdit(categoryPage_, "edCategoryHint", 255);
-        edCategoryHint_->setToolTip("Описание категории");
-        cbCategoryVisible_ = new QCheckBox("Показывать", categoryPage_);
-        cbCategoryVisible_->setObjectName("cbCategoryVisible");
-        g->addWidget(MakeSetupLabel(categoryPage_, "Название:", edCategoryName_), 0, 0);
-        g->addWidget(edCategoryName_, 0, 1);
-        g->addWidget(MakeSetupLabel(categoryPage_, "Описание:", edCategoryHint_), 1, 0);
-        g->addWidget(edCategoryHint_, 1, 1);
-        g->addWidget(cbCategoryVisible_, 2, 1);
-        auto* box = new QGroupBox(" Пиктограмма ", categoryPage_);
-        auto* bl = new QHBoxLayout(box);
-        imCategoryImage_ = new TSetupPictureBox(box);
-        btCategoryImage_ = new QPushButton(SetupIcon("SBOX_OPEN"), "Открыть", box);
-        btCategoryImage_->setObjectName("btCategoryImage");
-        bl->addWidget(imCategoryImage_);
-        bl->addWidget(btCategoryImage_);
-        g->addWidget(box, 3, 0, 1, 2);
-        g->setRowStretch(4, 1);
-    }
+    const TSetupCategoryPage category = MakeSetupCategoryPage();
+    categoryPage_ = category.Page;
+    edCategoryName_ = category.Name;
+    edCategoryHint_ = category.Hint;
+    cbCategoryVisible_ = category.Visible;
+    imCategoryImage_ = category.Picture.Preview;
+    btCategoryImage_ = category.Picture.Open;
     pages_->addTab(categoryPage_, "Параметры категории");
     BuildOptionPage();
 
@@ -194,41 +145,8 @@ void TOptionBoxSetupDialog::BuildControls() {
     modifiers_->Watch(btLoad_);
     modifiers_->Watch(btSave_);
 
-    lbCategory_->SetEntrySource([this](int row) {
-        const TCtgrOptns& d = model_.Working();
-        if (row < 0 || row >= static_cast<int>(d.size())) return TSetupListEntry{};
-        const TCtgrOptnData& c = d[static_cast<std::size_t>(row)];
-        return TSetupListEntry{c.Name, c.Visible != 0, c.Picture ? &*c.Picture : nullptr};
-    });
-    lbOption_->SetEntrySource([this](int row) {
-        const int c = model_.CategorySelection();
-        if (!model_.IsEntry(c, row)) return TSetupListEntry{};
-        const TOptionData& o =
-            model_.Working()[static_cast<std::size_t>(c)].Options[static_cast<std::size_t>(row)];
-        return TSetupListEntry{o.Name, o.Visible != 0, o.Picture ? &*o.Picture : nullptr};
-    });
-    connect(lbCategory_, &TSetupList::EntryClicked, this, [this](int row) {
-        if (row < 0) return;
-        model_.ClickCategory(row);
-        Refresh(false);
-    });
-    connect(lbOption_, &TSetupList::EntryClicked, this, [this](int row) {
-        if (row < 0) return;
-        model_.ClickEntry(row);
-        Refresh(false);
-    });
-    const auto edit = [this](QToolButton* b, auto action) {
-        connect(b, &QToolButton::clicked, this, [this, action] {
-            action();
-            Refresh(true);
-        });
-    };
-    edit(btCategoryAdd_, [this] { model_.AddCategory(); });
-    edit(btCategoryMoveUp_, [this] { model_.MoveCategory(-1); });
-    edit(btCategoryMoveDown_, [this] { model_.MoveCategory(1); });
-    edit(btOptionAdd_, [this] { model_.AddEntry(); });
-    edit(btOptionMoveUp_, [this] { model_.MoveEntry(-1); });
-    edit(btOptionMoveDown_, [this] { model_.MoveEntry(1); });
+    WireSetupLists(this, model_, categories, options, drag_,
+                   [this](bool forcePages) { Refresh(forcePages); });
     connect(btCategoryDel_, &QToolButton::clicked, this, [this] { DeleteCategory(); });
     connect(btOptionDel_, &QToolButton::clicked, this, [this] { DeleteOption(); });
 
@@ -282,15 +200,10 @@ void TOptionBoxSetupDialog::BuildOptionPage() {
     g->addWidget(btOptionFile_, 4, 2);
     g->addWidget(MakeSetupLabel(optionPage_, "Доступные\nокна:", cbWindow_), 5, 0, Qt::AlignTop);
     g->addWidget(cbWindow_, 5, 1, 1, 2);
-    auto* box = new QGroupBox(" Пиктограмма ", optionPage_);
-    auto* bl = new QHBoxLayout(box);
-    imOptionImage_ = new TSetupPictureBox(box);
-    btOptionImage_ = new QPushButton(SetupIcon("SBOX_OPEN"), "Открыть", box);
-    btOptionImage_->setObjectName("btOptionImage");
-    bl->addWidget(imOptionImage_);
-    bl->addWidget(btOptionImage_);
-    bl->addStretch();
-    g->addWidget(box, 6, 0, 1, 3);
+    const TSetupPictureGroup picture = MakeSetupPictureGroup(optionPage_, "Option");
+    imOptionImage_ = picture.Preview;
+    btOptionImage_ = picture.Open;
+    g->addWidget(picture.Group, 6, 0, 1, 3);
     pages_->addTab(optionPage_, "Параметры настройки");
 
     const auto changed = [this] { OptionChanged(sender()); };
@@ -332,9 +245,9 @@ void TOptionBoxSetupDialog::Prepare() {
     model_.Open(box_->GetData(), box_->SelectedCategory(), box_->SelectedOption());
     {
         const QSignalBlocker block(edFileDefault_);
-        edFileDefault_->setText(Q(box_->DefaultFile()));
+        edFileDefault_->setText(Q(box_->DefaultSettingsFile()));
     }
-    btRestore_->setEnabled(!box_->RestoreFileName().empty());
+    btRestore_->setEnabled(!box_->RestoreFile().empty());
     lbCategory_->SetItemHeight(box_->ImageHeight() + 4);
     lbOption_->SetItemHeight(box_->ImageHeight() + 4);
     lbCategory_->SetTextWidth(box_->TextWidth());
@@ -534,8 +447,15 @@ void TOptionBoxSetupDialog::Import() {
     // Only the exact extension marks a pack; anything else is read as an option list.
     if (Extension(r.FileName) == std::string(".") + kPackExt) {
         TOptionBoxLink link = box_->PackLink();
-        TSkipResolver skip;
-        if (!link.Resolver) link.Resolver = prompts_.Resolver ? prompts_.Resolver : &skip;
+        TImportRun run(prompts_);
+        if (!link.Resolver) link.Resolver = &run.Resolver();
+        if (!link.SelectOptions && select_) {
+            const int width = box_->TextWidth();
+            link.SelectOptions = [this, width](const std::string& title, const TCtgrOptns& options,
+                                               TOptionCheck& checks) {
+                return select_(title, options, width, checks);
+            };
+        }
         if (!ImportPack(model_.Working(), link, r.FileName, ctrl, !shift)) {
             readError();
             model_.SelectCategory(0, 0);
@@ -562,9 +482,8 @@ void TOptionBoxSetupDialog::Import() {
     } else {
         TOptionCheck checks = MakeOptionCheck(file, true);
         if (!select_ || select_("Импорт", file, box_->TextWidth(), checks)) {
-            TSkipResolver skip;
-            MergeOptions(model_.Working(), file, checks,
-                         prompts_.Resolver ? *prompts_.Resolver : skip);
+            TImportRun run(prompts_);
+            MergeOptions(model_.Working(), file, checks, run.Resolver());
         }
         model_.SelectCategory(0, 0);
     }
@@ -595,7 +514,7 @@ void TOptionBoxSetupDialog::Export() {
 
 void TOptionBoxSetupDialog::Restore() {
     if (!box_) return;
-    const std::string name = box_->RestoreFileName();
+    const std::string name = box_->RestoreFile();
     if (prompts_.Confirm &&
         !prompts_.Confirm(setup_text::kRestoreCaption, setup_text::RestoreQuestion()))
         return;
@@ -621,7 +540,7 @@ void TOptionBoxSetupDialog::Restore() {
 
 void TOptionBoxSetupDialog::Accept() {
     if (box_) {
-        box_->SetDefaultFile(S(edFileDefault_->text()));
+        box_->SetDefaultSettingsFile(S(edFileDefault_->text()));
         box_->SetSettingsFolder(settingsFolder_);
         box_->SetData(model_.Working());
     }

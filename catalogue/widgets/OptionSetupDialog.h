@@ -32,6 +32,7 @@ public:
     ~TOptionBoxSetupDialog() override;
 
     void SetOptionBox(IOptionSetupHost* box) { box_ = box; }
+    IOptionSetupHost* OptionBox() const { return box_; }
     void SetPrompts(TSetupPrompts prompts) { prompts_ = std::move(prompts); }
     void SetSelectHook(TOptionSelectHook hook) { select_ = std::move(hook); }
 

@@ -21,13 +21,13 @@ public:
     virtual int SelectedCategory() const = 0;
     virtual int SelectedOption() const = 0;
     // The default settings file name, stored form.
-    virtual std::string DefaultFile() const = 0;
-    virtual void SetDefaultFile(const std::string& name) = 0;
+    virtual std::string DefaultSettingsFile() const = 0;
+    virtual void SetDefaultSettingsFile(const std::string& name) = 0;
     // The folder the settings-file dialog last used (kept for the run only); empty for none.
     virtual std::string SettingsFolder() const = 0;
     virtual void SetSettingsFolder(const std::string& folder) = 0;
     // The factory catalogue ("WorkSpace.def"), relative to the program folder; empty for none.
-    virtual std::string RestoreFileName() const = 0;
+    virtual std::string RestoreFile() const = 0;
     virtual int ImageHeight() const = 0;
     // Right edge of list captions: the box's width.
     virtual int TextWidth() const = 0;

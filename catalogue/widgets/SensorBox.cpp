@@ -7,6 +7,7 @@
 #include "catalogue/CatalogueFiles.h"
 #include "catalogue/SensorCfg.h"
 #include "catalogue/widgets/ButtonLook.h"
+#include "catalogue/widgets/CatalogueEditors.h"
 #include "catalogue/widgets/CataloguePictures.h"
 #include "catalogue/widgets/SensorItem.h"
 #include "charts/framework/MenuEx.h"
@@ -24,9 +25,14 @@ TSensorBox::TSensorBox() : menu_(std::make_unique<TPopupMenu>()) {
 }
 
 TSensorBox::~TSensorBox() {
+    SensorSetupHostGone(this, nullptr);
     const std::vector<TSensorItem*> items = items_;
     items_.clear();
     for (TSensorItem* it : items) it->BoxGone();
+}
+
+std::string TSensorBox::ProgramFolder() const {
+    return IncludePath(ProgramDir);
 }
 
 std::string TSensorBox::FilePath(const std::string& name) const {
@@ -162,13 +168,15 @@ void TSensorBox::DropDown(TSensorItem* control) {
 }
 
 void TSensorBox::SensorChosen(std::size_t category, std::size_t sensor) {
-    if (!openedFor_ || category >= data_.size() || sensor >= data_[category].Sensors.size())
-        return;
+    if (!openedFor_ || category >= data_.size() || sensor >= data_[category].Sensors.size()) return;
     openedFor_->AssignSensor(data_[category].Sensors[sensor]);
 }
 
 void TSensorBox::OpenSetup() {
-    if (OnOpenSetup) OnOpenSetup(*this, openedFor_);
+    if (OnOpenSetup)
+        OnOpenSetup(*this, openedFor_);
+    else
+        OpenSensorSetup(*this, openedFor_);
 }
 
 void TSensorBox::SaveData() {

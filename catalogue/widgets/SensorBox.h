@@ -14,13 +14,14 @@
 #include "catalogue/Records.h"
 #include "catalogue/widgets/CatalogueMenu.h"
 #include "catalogue/widgets/CatalogueSave.h"
+#include "catalogue/widgets/SensorSetupHost.h"
 #include "toolkit/Menus.h"
 
 namespace vx {
 
 class TSensorItem;
 
-class TSensorBox final : public ISensorBoxLink {
+class TSensorBox final : public ISensorBoxLink, public ISensorSetupHost {
 public:
     TSensorBox();
     // Leaves the buttons without a box; does not save (see SaveData).
@@ -44,13 +45,16 @@ public:
     const TCategorys& GetData() const override { return data_; }
     // A deep copy, then Refresh.
     void SetData(const TCategorys& data) override;
+    std::string RestoreFile() const override { return RestoreFileName; }
+    // ProgramDir ending in '/'.
+    std::string ProgramFolder() const override;
     // OnChange, every button looks its ID up again, the menu is rebuilt before next shown.
     void Refresh();
 
     const std::vector<TSensorItem*>& Items() const { return items_; }
     TSensorItem* OpenedFor() const { return openedFor_; }
 
-    int ImageHeight() const { return painter_.ImageHeight; }
+    int ImageHeight() const override { return painter_.ImageHeight; }
     void SetImageHeight(int value);
     int ImageWidth() const { return painter_.ImageWidth; }
     void SetImageWidth(int value);
@@ -66,7 +70,8 @@ public:
     // Shows the sensor menu for the button (returns at once; a choice arrives later).
     void DropDown(TSensorItem* control);
     void SensorChosen(std::size_t category, std::size_t sensor);
-    // The editor hook (none: nothing happens).
+    // Opens the one sensor catalogue editor of the run for this box and the button the menu
+    // was opened for; a set hook is called instead.
     void OpenSetup();
     std::function<void(TSensorBox& box, TSensorItem* item)> OnOpenSetup;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "catalogue/widgets/CatalogueEditors.h"
 #include "catalogue/widgets/SensorBox.h"
 
 namespace vx {
@@ -20,6 +21,7 @@ bool SameSensorRecord(const TSensorData& a, const TSensorData& b) {
 TSensorItem::TSensorItem(QWidget* parent) : TSensorButton(parent) {}
 
 TSensorItem::~TSensorItem() {
+    SensorSetupHostGone(nullptr, this);
     if (box_) box_->Unregister(this);
 }
 

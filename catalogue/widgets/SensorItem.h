@@ -8,6 +8,7 @@
 
 #include "catalogue/Records.h"
 #include "catalogue/widgets/SensorButton.h"
+#include "catalogue/widgets/SensorSetupHost.h"
 
 namespace vx {
 
@@ -16,7 +17,7 @@ class TSensorBox;
 enum TSensorItemOption : std::uint8_t { sioPowering = 1 };
 using TSensorItemOptions = std::uint8_t;  // TSensorItemOption bits
 
-class TSensorItem : public TSensorButton {
+class TSensorItem : public TSensorButton, public ISensorSetupItem {
 public:
     explicit TSensorItem(QWidget* parent = nullptr);
     // Leaves its box; the box is saved at the program's shutdown step, not here.
@@ -41,6 +42,11 @@ public:
     void FindAndAssign(const std::string& id);
     void Refresh();
     void DropDown() override;
+
+    // What the catalogue editor asks of the button it was opened from.
+    int TextWidth() const override { return width(); }
+    std::string SensorID() const override { return id_; }
+    bool HasPowering() const override { return (Options & sioPowering) != 0; }
 
 private:
     friend class TSensorBox;

@@ -19,6 +19,7 @@
 
 #include "catalogue/CatalogueFiles.h"
 #include "catalogue/Merge.h"
+#include "catalogue/widgets/SetupWiring.h"
 #include "platform/WinPath.h"
 #include "toolkit/GuiHelpers.h"
 
@@ -28,7 +29,6 @@ namespace {
 
 constexpr const char* kSensorFilter = "Параметры датчиков (*.sns)|*.sns";
 constexpr const char* kPictureFilter = "Растровые рисунки (*.bmp)|*.bmp";
-constexpr int kListWidth = 190;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -36,12 +36,6 @@ QString Q(const std::string& s) {
 std::string S(const QString& s) {
     return s.toStdString();
 }
-
-// Skips every conflict when the program gives no resolver.
-class TSkipResolver : public IImportResolver {
-public:
-    TImportChoice Resolve(const TImportConflict&) override { return TImportChoice::SkipAll; }
-};
 
 void SetEditColor(QLineEdit* edit, bool red) {
     QPalette pal = edit->palette();
@@ -58,21 +52,6 @@ TSensorBoxSetupDialog::TSensorBoxSetupDialog(QWidget* parent) : QDialog(parent) 
     prompts_ = DefaultSetupPrompts(this);
     modifiers_ = new TClickModifiers(this);
     BuildControls();
-    drag_.AddList(lbCategory_);
-    drag_.AddList(lbSensor_);
-    drag_.CanDrop = [this](TSetupList* source, TSetupList* target, int row) {
-        const auto id = [this](TSetupList* l) {
-            return l == lbCategory_ ? TSetupListId::Category : TSetupListId::Entry;
-        };
-        return model_.CanDrop(id(source), id(target), row);
-    };
-    drag_.Drop = [this](TSetupList* source, TSetupList* target, int row) {
-        const auto id = [this](TSetupList* l) {
-            return l == lbCategory_ ? TSetupListId::Category : TSetupListId::Entry;
-        };
-        model_.Drop(id(source), id(target), row);
-        Refresh(true);
-    };
     // Pictures and catalogues are looked for beside the program first; the box gives the
     // folder when the dialog is shown.
     const bool small = screen() && screen()->geometry().height() <= 600;
@@ -86,65 +65,31 @@ void TSensorBoxSetupDialog::BuildControls() {
     auto* top = new QHBoxLayout;
     root->addLayout(top, 1);
 
-    auto listColumn = [this, top](const QString& caption, TSetupList*& list, const char* name,
-                                  std::array<QToolButton*, 4> buttons) {
-        auto* col = new QVBoxLayout;
-        list = new TSetupList(this);
-        list->setObjectName(name);
-        list->setFixedWidth(kListWidth);
-        col->addWidget(MakeSetupLabel(this, caption, list));
-        col->addWidget(list, 1);
-        auto* row = new QHBoxLayout;
-        for (QToolButton* b : buttons) row->addWidget(b);
-        row->addStretch();
-        col->addLayout(row);
-        top->addLayout(col);
-    };
-    btCategoryAdd_ = MakeSetupButton(this, "btCategoryAdd", "SBOX_ADD_CTGR", "Добавить");
-    btCategoryDel_ = MakeSetupButton(this, "btCategoryDel", "SBOX_DEL_CTGR", "Удалить");
-    btCategoryMoveUp_ =
-        MakeSetupButton(this, "btCategoryMoveUp", "SBOX_MOVE_UP", "Переместить вверх");
-    btCategoryMoveDown_ =
-        MakeSetupButton(this, "btCategoryMoveDown", "SBOX_MOVE_DOWN", "Переместить вниз");
-    btSensorAdd_ = MakeSetupButton(this, "btSensorAdd", "SBOX_ADD_ITEM", "Добавить");
-    btSensorDel_ = MakeSetupButton(this, "btSensorDel", "SBOX_DEL_ITEM", "Удалить");
-    btSensorMoveUp_ = MakeSetupButton(this, "btSensorMoveUp", "SBOX_MOVE_UP", "Переместить вверх");
-    btSensorMoveDown_ =
-        MakeSetupButton(this, "btSensorMoveDown", "SBOX_MOVE_DOWN", "Переместить вниз");
-    listColumn("Категории:", lbCategory_, "lbCategory",
-               {btCategoryAdd_, btCategoryDel_, btCategoryMoveUp_, btCategoryMoveDown_});
-    listColumn("Датчики:", lbSensor_, "lbSensor",
-               {btSensorAdd_, btSensorDel_, btSensorMoveUp_, btSensorMoveDown_});
+    const TSetupListColumn categories = AddSetupListColumn(
+        this, top, "Категории:", "lbCategory", "btCategory", "SBOX_ADD_CTGR", "SBOX_DEL_CTGR");
+    lbCategory_ = categories.List;
+    btCategoryAdd_ = categories.Add;
+    btCategoryDel_ = categories.Del;
+    btCategoryMoveUp_ = categories.MoveUp;
+    btCategoryMoveDown_ = categories.MoveDown;
+    const TSetupListColumn sensors = AddSetupListColumn(
+        this, top, "Датчики:", "lbSensor", "btSensor", "SBOX_ADD_ITEM", "SBOX_DEL_ITEM");
+    lbSensor_ = sensors.List;
+    btSensorAdd_ = sensors.Add;
+    btSensorDel_ = sensors.Del;
+    btSensorMoveUp_ = sensors.MoveUp;
+    btSensorMoveDown_ = sensors.MoveDown;
 
     pages_ = new QTabWidget(this);
     top->addWidget(pages_, 1);
 
-    // Category page.
-    categoryPage_ = new QWidget;
-    {
-        auto* g = new QGridLayout(categoryPage_);
-        edCategoryName_ = MakeSetupEdit(categoryPage_, "edCategoryName", 100);
-        edCategoryName_->setToolTip("Название категории");
-        edCategoryHint_ = MakeSetupEdit(categoryPage_, "edCategoryHint", 255);
-        edCategoryHint_->setToolTip("Описание категории");
-        cbCategoryVisible_ = new QCheckBox("Показывать", categoryPage_);
-        cbCategoryVisible_->setObjectName("cbCategoryVisible");
-        g->addWidget(MakeSetupLabel(categoryPage_, "Название:", edCategoryName_), 0, 0);
-        g->addWidget(edCategoryName_, 0, 1);
-        g->addWidget(MakeSetupLabel(categoryPage_, "Описание:", edCategoryHint_), 1, 0);
-        g->addWidget(edCategoryHint_, 1, 1);
-        g->addWidget(cbCategoryVisible_, 2, 1);
-        auto* box = new QGroupBox(" Пиктограмма ", categoryPage_);
-        auto* bl = new QHBoxLayout(box);
-        imCategoryImage_ = new TSetupPictureBox(box);
-        imCategoryImage_->setObjectName("imCategoryImage");
-        btCategoryImage_ = new QPushButton(SetupIcon("SBOX_OPEN"), "Открыть", box);
-        btCategoryImage_->setObjectName("btCategoryImage");
-        bl->addWidget(imCategoryImage_);
-        bl->addWidget(btCategoryImage_);
-        g->addWidget(box, 3, 0, 1, 2);
-        g->setRowStretch(4, 1);
-    }
+    const TSetupCategoryPage category = MakeSetupCategoryPage();
+    categoryPage_ = category.Page;
+    edCategoryName_ = category.Name;
+    edCategoryHint_ = category.Hint;
+    cbCategoryVisible_ = category.Visible;
+    imCategoryImage_ = category.Picture.Preview;
+    btCategoryImage_ = category.Picture.Open;
     pages_->addTab(categoryPage_, "Параметры категории");
 
     // Sensor page.
@@ -231,16 +176,10 @@ void TSensorBoxSetupDialog::BuildControls() {
         eg->addWidget(new QLabel("мс", extra));
         g->addWidget(extra, 6, 0, 1, 4);
 
-        auto* box = new QGroupBox(" Пиктограмма ", sensorPage_);
-        auto* bl = new QHBoxLayout(box);
-        imSensorImage_ = new TSetupPictureBox(box);
-        imSensorImage_->setObjectName("imSensorImage");
-        btSensorImage_ = new QPushButton(SetupIcon("SBOX_OPEN"), "Открыть", box);
-        btSensorImage_->setObjectName("btSensorImage");
-        bl->addWidget(imSensorImage_);
-        bl->addWidget(btSensorImage_);
-        bl->addStretch();
-        g->addWidget(box, 7, 0, 1, 4);
+        const TSetupPictureGroup pictureGroup = MakeSetupPictureGroup(sensorPage_, "Sensor");
+        imSensorImage_ = pictureGroup.Preview;
+        btSensorImage_ = pictureGroup.Open;
+        g->addWidget(pictureGroup.Group, 7, 0, 1, 4);
         g->setRowStretch(8, 1);
     }
     pages_->addTab(sensorPage_, "Параметры датчика");
@@ -270,58 +209,10 @@ void TSensorBoxSetupDialog::BuildControls() {
 
     for (int i = 0; i < kPrefixItems; ++i) cbSensorPrefix_->addItem(PrefixItemText(i));
 
-    // Lists.
-    lbCategory_->SetEntrySource([this](int row) {
-        const TCategorys& d = model_.Working();
-        if (row < 0 || row >= static_cast<int>(d.size())) return TSetupListEntry{};
-        const TCategoryData& c = d[static_cast<std::size_t>(row)];
-        return TSetupListEntry{c.Name, c.Visible != 0, c.Picture ? &*c.Picture : nullptr};
-    });
-    lbSensor_->SetEntrySource([this](int row) {
-        const int c = model_.CategorySelection();
-        if (!model_.IsEntry(c, row)) return TSetupListEntry{};
-        const TSensorData& s =
-            model_.Working()[static_cast<std::size_t>(c)].Sensors[static_cast<std::size_t>(row)];
-        return TSetupListEntry{s.Name, s.Visible != 0, s.Picture ? &*s.Picture : nullptr};
-    });
-    connect(lbCategory_, &TSetupList::EntryClicked, this, [this](int row) {
-        if (row < 0) return;
-        model_.ClickCategory(row);
-        Refresh(false);
-    });
-    connect(lbSensor_, &TSetupList::EntryClicked, this, [this](int row) {
-        if (row < 0) return;
-        model_.ClickEntry(row);
-        Refresh(false);
-    });
-
-    // List buttons.
-    connect(btCategoryAdd_, &QToolButton::clicked, this, [this] {
-        model_.AddCategory();
-        Refresh(true);
-    });
+    WireSetupLists(this, model_, categories, sensors, drag_,
+                   [this](bool forcePages) { Refresh(forcePages); });
     connect(btCategoryDel_, &QToolButton::clicked, this, [this] { DeleteCategory(); });
-    connect(btCategoryMoveUp_, &QToolButton::clicked, this, [this] {
-        model_.MoveCategory(-1);
-        Refresh(true);
-    });
-    connect(btCategoryMoveDown_, &QToolButton::clicked, this, [this] {
-        model_.MoveCategory(1);
-        Refresh(true);
-    });
-    connect(btSensorAdd_, &QToolButton::clicked, this, [this] {
-        model_.AddEntry();
-        Refresh(true);
-    });
     connect(btSensorDel_, &QToolButton::clicked, this, [this] { DeleteSensor(); });
-    connect(btSensorMoveUp_, &QToolButton::clicked, this, [this] {
-        model_.MoveEntry(-1);
-        Refresh(true);
-    });
-    connect(btSensorMoveDown_, &QToolButton::clicked, this, [this] {
-        model_.MoveEntry(1);
-        Refresh(true);
-    });
 
     // Category page.
     connect(edCategoryName_, &QLineEdit::textChanged, this, [this] { CategoryChanged(true); });
@@ -405,12 +296,12 @@ int TSensorBoxSetupDialog::exec() {
 }
 
 void TSensorBoxSetupDialog::Prepare() {
-    const std::string dir = box_->ProgramDir();
+    const std::string dir = box_->ProgramFolder();
     if (pictureFolder_.empty()) pictureFolder_ = dir;
     if (catalogueFolder_.empty()) catalogueFolder_ = dir;
     const std::string id = item_ ? item_->SensorID() : std::string();
     model_.Open(box_->GetData(), item_ ? &id : nullptr);
-    btRestore_->setEnabled(!box_->RestoreFileName().empty());
+    btRestore_->setEnabled(!box_->RestoreFile().empty());
     lbCategory_->SetItemHeight(box_->ImageHeight() + 4);
     lbSensor_->SetItemHeight(box_->ImageHeight() + 4);
     if (item_) {
@@ -627,9 +518,8 @@ void TSensorBoxSetupDialog::Import() {
     } else {
         TSensorCheck checks = MakeSensorCheck(file, true);
         if (!select_ || select_("Импорт", file, textWidth_, checks)) {
-            TSkipResolver skip;
-            MergeSensors(model_.Working(), file, checks,
-                         prompts_.Resolver ? *prompts_.Resolver : skip);
+            TImportRun run(prompts_);
+            MergeSensors(model_.Working(), file, checks, run.Resolver());
         }
         model_.SelectCategory(0, 0);
     }
@@ -655,11 +545,11 @@ void TSensorBoxSetupDialog::Export() {
 
 void TSensorBoxSetupDialog::Restore() {
     if (!box_) return;
-    const std::string name = box_->RestoreFileName();
+    const std::string name = box_->RestoreFile();
     if (prompts_.Confirm &&
         !prompts_.Confirm(setup_text::kRestoreCaption, setup_text::RestoreQuestion()))
         return;
-    const std::optional<std::string> path = ToLocalPath(name, box_->ProgramDir());
+    const std::optional<std::string> path = ToLocalPath(name, box_->ProgramFolder());
     std::error_code ec;
     if (!path || !std::filesystem::is_regular_file(*path, ec)) {
         if (prompts_.Error)

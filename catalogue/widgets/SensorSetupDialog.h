@@ -31,6 +31,8 @@ public:
 
     void SetSensorBox(ISensorSetupHost* box) { box_ = box; }
     void SetSensorItem(ISensorSetupItem* item) { item_ = item; }
+    ISensorSetupHost* SensorBox() const { return box_; }
+    ISensorSetupItem* SensorItem() const { return item_; }
     void SetPrompts(TSetupPrompts prompts) { prompts_ = std::move(prompts); }
     void SetSelectHook(TSensorSelectHook hook) { select_ = std::move(hook); }
 

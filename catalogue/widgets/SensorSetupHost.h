@@ -26,10 +26,10 @@ public:
     // Takes a copy of the edited catalogue and refreshes every sensor item.
     virtual void SetData(const TCategorys& data) = 0;
     // The factory catalogue ("Sensors.def"), relative to the program folder; empty for none.
-    virtual std::string RestoreFileName() const = 0;
+    virtual std::string RestoreFile() const = 0;
     virtual int ImageHeight() const = 0;
     // Path of this system, ending in '/'.
-    virtual std::string ProgramDir() const = 0;
+    virtual std::string ProgramFolder() const = 0;
 };
 
 // The sensor select dialog: caption, catalogue, text width; checks come preset and return

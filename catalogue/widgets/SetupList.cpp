@@ -8,38 +8,14 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 
+#include "catalogue/widgets/ButtonLook.h"
+
 namespace vx {
 
 namespace {
 
-constexpr QRgb kSelectedBack = qRgb(176, 210, 249);
-constexpr QRgb kHiddenText = qRgb(128, 128, 128);
+constexpr TColor kSelectedBack = RGB(176, 210, 249);
 constexpr int kDragThreshold = 5;
-
-// Words wrapped into the lines that fit width; the last line that fits the height ends
-// in an ellipsis when text is left over.
-QStringList WrapText(const QString& text, const QFontMetrics& fm, int width, int maxLines) {
-    QStringList lines;
-    if (width <= 0 || maxLines <= 0) return lines;
-    QString line;
-    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
-        const QString next = line.isEmpty() ? word : line + ' ' + word;
-        if (line.isEmpty() || fm.horizontalAdvance(next) <= width) {
-            line = next;
-        } else {
-            lines << line;
-            line = word;
-        }
-    }
-    if (!line.isEmpty()) lines << line;
-    if (lines.size() > maxLines) {
-        const QString rest = lines.mid(maxLines - 1).join(' ');
-        lines = lines.mid(0, maxLines - 1);
-        lines << rest;
-    }
-    for (QString& l : lines) l = fm.elidedText(l, Qt::ElideRight, width);
-    return lines;
-}
 
 class TSetupListDelegate : public QStyledItemDelegate {
 public:
@@ -60,76 +36,39 @@ private:
 
 }  // namespace
 
-QImage PictureToImage(const TPicture& picture) {
-    QImage image(picture.Width(), picture.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < picture.Height(); ++y) {
-        for (int x = 0; x < picture.Width(); ++x) {
-            const std::uint32_t c = picture.Pixel(x, y);  // 0x00BBGGRR
-            image.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-        }
-    }
-    return image;
+// The font of a widget as the canvas takes it.
+TFont CanvasFont(const QFont& font) {
+    TFont f;
+    f.Name = font.family().toStdString();
+    if (font.pointSize() > 0) f.Size = font.pointSize();
+    if (font.bold()) f.Style |= fsBold;
+    return f;
 }
 
-TPicture ImageToPicture(const QImage& source) {
-    const QImage image = source.convertToFormat(QImage::Format_RGB32);
-    TPicture picture(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            picture.SetPixel(x, y,
-                             static_cast<std::uint32_t>(qRed(c)) |
-                                 static_cast<std::uint32_t>(qGreen(c)) << 8 |
-                                 static_cast<std::uint32_t>(qBlue(c)) << 16);
-        }
-    }
-    return picture;
-}
-
-void DrawSetupPicture(QPainter& painter, const QRect& box, const TPicture& picture) {
-    if (picture.Empty()) return;
-    QImage image = PictureToImage(picture).convertToFormat(QImage::Format_ARGB32);
-    const QRgb see = image.pixel(0, image.height() - 1);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (line[x] == see) line[x] = 0;
-    }
-    const QPoint at(box.left() + (box.width() - image.width()) / 2,
-                    box.top() + (box.height() - image.height()) / 2);
-    painter.save();
-    painter.setClipRect(box);
-    painter.drawImage(at, image);
-    painter.restore();
+void DrawSetupPicture(QPainter& painter, const QRect& box, const TPicture& picture,
+                      const QColor& background) {
+    if (picture.Empty() || box.isEmpty()) return;
+    TBitmap off(box.width(), box.height());
+    off.Fill(static_cast<TColor>(RGB(static_cast<std::uint8_t>(background.red()),
+                                     static_cast<std::uint8_t>(background.green()),
+                                     static_cast<std::uint8_t>(background.blue()))));
+    DrawPicture(off, PictureToBitmap(picture), {0, 0, box.width(), box.height()}, true);
+    painter.drawImage(box.topLeft(), off.Image());
 }
 
 void DrawSetupListEntry(QPainter& painter, const QRect& rect, const TSetupListEntry& entry,
                         bool selected, int textWidth, const QFont& font) {
     if (rect.isEmpty()) return;
-    QImage off(rect.size(), QImage::Format_RGB32);
-    off.fill(selected ? kSelectedBack : QApplication::palette().color(QPalette::Base).rgb());
     const int h = rect.height();
-    {
-        QPainter p(&off);
-        if (entry.Picture)
-            DrawSetupPicture(p, QRect(QPoint(2, 2), QPoint(h - 3, h - 3)), *entry.Picture);
-        p.setFont(font);
-        p.setPen(entry.Visible ? QApplication::palette().color(QPalette::WindowText)
-                               : QColor(kHiddenText));
-        const QRect textRect(QPoint(h, 2), QPoint(textWidth - 1, h - 3));
-        const QFontMetrics fm(font);
-        const int maxLines = std::max(1, textRect.height() / std::max(1, fm.height()));
-        const QStringList lines =
-            WrapText(QString::fromStdString(entry.Caption), fm, textRect.width(), maxLines);
-        const int total = static_cast<int>(lines.size()) * fm.height();
-        int y = textRect.top() + (textRect.height() - total) / 2;
-        for (const QString& line : lines) {
-            p.drawText(QRect(textRect.left(), y, textRect.width(), fm.height()),
-                       Qt::AlignHCenter | Qt::AlignVCenter, line);
-            y += fm.height();
-        }
-    }
-    painter.drawImage(rect.topLeft(), off);
+    TBitmap off(rect.width(), h);
+    off.Fill(selected ? kSelectedBack : clWindow);
+    if (entry.Picture)
+        DrawPicture(off, PictureToBitmap(*entry.Picture), {2, 2, h - 2, h - 2}, true);
+    TCanvas& c = off.Canvas();
+    c.Font = CanvasFont(font);
+    c.Font.Color = entry.Visible ? clWindowText : clGray;
+    DrawCenteredText(c, entry.Caption, {h, 2, textWidth, h - 2});
+    painter.drawImage(rect.topLeft(), off.Image());
 }
 
 // ---- TSetupList ----

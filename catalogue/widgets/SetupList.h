@@ -26,10 +26,9 @@ struct TSetupListEntry {
 // Draws one entry into an off-screen picture of the entry's size and copies it to painter.
 void DrawSetupListEntry(QPainter& painter, const QRect& rect, const TSetupListEntry& entry,
                         bool selected, int textWidth, const QFont& font);
-// The picture centred in box, its bottom-left pixel see-through.
-void DrawSetupPicture(QPainter& painter, const QRect& box, const TPicture& picture);
-QImage PictureToImage(const TPicture& picture);
-TPicture ImageToPicture(const QImage& image);
+// The picture centred in box over background, its bottom-left colour see-through.
+void DrawSetupPicture(QPainter& painter, const QRect& box, const TPicture& picture,
+                      const QColor& background);
 
 class TSetupList : public QListWidget {
     Q_OBJECT

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "catalogue/widgets/ImportDialog.h"
+
 namespace vx {
 
 namespace {
@@ -45,6 +47,24 @@ bool RunFileDialog(QWidget* owner, TSetupFileRequest& r, bool save) {
 
 }  // namespace
 
+namespace {
+class TSkipResolver final : public IImportResolver {
+public:
+    TImportChoice Resolve(const TImportConflict&) override { return TImportChoice::SkipAll; }
+};
+}  // namespace
+
+TImportRun::TImportRun(const TSetupPrompts& prompts) {
+    if (prompts.NewResolver) own_ = prompts.NewResolver();
+    if (!own_) own_ = std::make_unique<TSkipResolver>();
+}
+
+TImportRun::~TImportRun() = default;
+
+IImportResolver& TImportRun::Resolver() {
+    return *own_;
+}
+
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -64,6 +84,9 @@ TSetupPrompts DefaultSetupPrompts(QWidget* owner) {
     };
     p.OpenFile = [o](TSetupFileRequest& r) { return RunFileDialog(o, r, false); };
     p.SaveFile = [o](TSetupFileRequest& r) { return RunFileDialog(o, r, true); };
+    p.NewResolver = [o]() -> std::unique_ptr<IImportResolver> {
+        return std::make_unique<TImportDialogResolver>(o);
+    };
     return p;
 }
 

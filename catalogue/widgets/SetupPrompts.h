@@ -3,13 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "catalogue/Merge.h"
 
 class QWidget;
 
 namespace vx {
-
-class IImportResolver;
 
 struct TSetupFileRequest {
     std::string Filter;      // "Text (*.ext)|*.ext|..."
@@ -26,11 +27,24 @@ struct TSetupPrompts {
     // False when the user cancels.
     std::function<bool(TSetupFileRequest& request)> OpenFile;
     std::function<bool(TSetupFileRequest& request)> SaveFile;  // asks before overwriting
-    // Resolves import conflicts; none: conflicting entries are skipped.
-    IImportResolver* Resolver = nullptr;
+    // A resolver of the conflicts of one import; none: conflicting entries are skipped.
+    std::function<std::unique_ptr<IImportResolver>()> NewResolver;
 };
 
-// Message boxes and file dialogs owned by owner.
+// The resolver one import uses from start to end: the prompts' own, or one that skips.
+class TImportRun {
+public:
+    explicit TImportRun(const TSetupPrompts& prompts);
+    ~TImportRun();
+    TImportRun(const TImportRun&) = delete;
+    TImportRun& operator=(const TImportRun&) = delete;
+    IImportResolver& Resolver();
+
+private:
+    std::unique_ptr<IImportResolver> own_;
+};
+
+// Message boxes, file dialogs and the conflict dialog owned by owner.
 TSetupPrompts DefaultSetupPrompts(QWidget* owner);
 
 // The folder part of a path of this system, ending in '/'.

@@ -2,14 +2,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
+#include "catalogue/widgets/CataloguePictures.h"
 #include "catalogue/widgets/SetupList.h"
 #include "platform/Files.h"
 #include "toolkit/Pictures.h"
@@ -20,138 +26,12 @@ namespace {
 
 constexpr int kGlyph = 16;
 
-using GlyphPainter = void (*)(QPainter&, const QColor&);
-
-void Plus(QPainter& p, const QColor& c) {
-    p.fillRect(7, 3, 3, 11, c);
-    p.fillRect(3, 7, 11, 3, c);
-}
-void Cross(QPainter& p, const QColor& c) {
-    p.setPen(QPen(c, 2.5));
-    p.drawLine(4, 4, 12, 12);
-    p.drawLine(12, 4, 4, 12);
-}
-void Up(QPainter& p, const QColor& c) {
-    p.setBrush(c);
-    p.setPen(Qt::NoPen);
-    p.drawPolygon(QPolygon({{8, 3}, {14, 10}, {2, 10}}));
-    p.fillRect(6, 10, 5, 4, c);
-}
-void Down(QPainter& p, const QColor& c) {
-    p.setBrush(c);
-    p.setPen(Qt::NoPen);
-    p.drawPolygon(QPolygon({{8, 13}, {14, 6}, {2, 6}}));
-    p.fillRect(6, 2, 5, 4, c);
-}
-void Folder(QPainter& p, const QColor& c) {
-    p.setPen(QPen(c.darker(150), 1));
-    p.setBrush(c);
-    p.drawRect(1, 5, 13, 8);
-    p.drawRect(1, 3, 5, 2);
-}
-void Box(QPainter& p, const QColor& c) {
-    p.setPen(QPen(c.darker(130), 1));
-    p.setBrush(c.lighter(160));
-    p.drawRect(1, 2, 10, 12);
-}
-void AddCategory(QPainter& p, const QColor& c) {
-    Box(p, QColor(200, 150, 40));
-    p.translate(3, 3);
-    p.scale(0.8, 0.8);
-    Plus(p, c);
-}
-void DeleteCategory(QPainter& p, const QColor& c) {
-    Box(p, QColor(200, 150, 40));
-    p.translate(3, 3);
-    p.scale(0.8, 0.8);
-    Cross(p, c);
-}
-void AddItem(QPainter& p, const QColor& c) {
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(QColor(230, 230, 230));
-    p.drawEllipse(1, 1, 10, 10);
-    p.translate(4, 4);
-    p.scale(0.75, 0.75);
-    Plus(p, c);
-}
-void DeleteItem(QPainter& p, const QColor& c) {
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(QColor(230, 230, 230));
-    p.drawEllipse(1, 1, 10, 10);
-    p.translate(4, 4);
-    p.scale(0.75, 0.75);
-    Cross(p, c);
-}
-void Load(QPainter& p, const QColor& c) {
-    Folder(p, QColor(230, 190, 80));
-    Up(p, c);
-}
-void Save(QPainter& p, const QColor& c) {
-    p.setPen(QPen(c, 1));
-    p.setBrush(c.lighter(170));
-    p.drawRect(2, 2, 12, 12);
-    p.fillRect(5, 3, 6, 4, Qt::white);
-    p.fillRect(4, 10, 8, 4, c);
-}
-void RestoreGlyph(QPainter& p, const QColor& c) {
-    p.setPen(QPen(c, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(3, 3, 10, 10, 90 * 16, 270 * 16);
-    p.setBrush(c);
-    p.setPen(Qt::NoPen);
-    p.drawPolygon(QPolygon({{6, 0}, {11, 3}, {6, 6}}));
-}
-
-struct GlyphDef {
-    const char* Name;
-    GlyphPainter Paint;
-    QColor Color;
-    bool TwoGlyphs;
-};
-
-const GlyphDef kGlyphs[] = {
-    {"SBOX_ADD_CTGR", AddCategory, QColor(0, 128, 0), false},
-    {"SBOX_DEL_CTGR", DeleteCategory, QColor(192, 0, 0), true},
-    {"SBOX_MOVE_UP", Up, QColor(0, 64, 160), false},
-    {"SBOX_MOVE_DOWN", Down, QColor(0, 64, 160), false},
-    {"SBOX_OPEN", Folder, QColor(230, 190, 80), false},
-    {"SBOX_ADD_ITEM", AddItem, QColor(0, 128, 0), true},
-    {"SBOX_DEL_ITEM", DeleteItem, QColor(192, 0, 0), true},
-    {"SBOX_LOAD", Load, QColor(0, 96, 0), true},
-    {"SBOX_SAVE", Save, QColor(0, 64, 160), true},
-    {"SBOX_RESTORE", RestoreGlyph, QColor(160, 80, 0), true},
-};
-
-// See-through colour of the glyph pictures (their bottom-left pixel).
-const QColor kSeeThrough(255, 0, 255);
-
 }  // namespace
 
-void RegisterSetupPictures() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    for (const GlyphDef& g : kGlyphs) {
-        TBitmap bmp(g.TwoGlyphs ? 2 * kGlyph : kGlyph, kGlyph);
-        QImage& image = bmp.Image();
-        image.fill(kSeeThrough);
-        QPainter p(&image);
-        g.Paint(p, g.Color);
-        if (g.TwoGlyphs) {
-            p.resetTransform();
-            p.translate(kGlyph, 0);
-            g.Paint(p, QColor(160, 160, 160));
-        }
-        p.end();
-        RegisterPicture(g.Name, std::move(bmp));
-    }
-}
-
 QIcon SetupIcon(const char* name) {
-    RegisterSetupPictures();
-    const TNamedPicture* named = FindPicture(name);
-    if (!named) return {};
-    QImage image = named->Picture.Image().convertToFormat(QImage::Format_ARGB32);
+    const TBitmap picture = CataloguePicture(name);
+    if (picture.Empty()) return {};
+    QImage image = picture.Image().convertToFormat(QImage::Format_ARGB32);
     const QRgb see = image.pixel(0, image.height() - 1);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -173,6 +53,68 @@ QToolButton* MakeSetupButton(QWidget* parent, const char* objectName, const char
     b->setToolTip(hint);
     b->setAutoRaise(true);
     return b;
+}
+
+TSetupListColumn AddSetupListColumn(QWidget* owner, QBoxLayout* into, const QString& caption,
+                                    const char* listName, const char* buttonPrefix,
+                                    const char* addPicture, const char* delPicture) {
+    constexpr int kListWidth = 190;
+    const std::string prefix = buttonPrefix;
+    TSetupListColumn c;
+    c.Add = MakeSetupButton(owner, (prefix + "Add").c_str(), addPicture, "Добавить");
+    c.Del = MakeSetupButton(owner, (prefix + "Del").c_str(), delPicture, "Удалить");
+    c.MoveUp =
+        MakeSetupButton(owner, (prefix + "MoveUp").c_str(), "SBOX_MOVE_UP", "Переместить вверх");
+    c.MoveDown =
+        MakeSetupButton(owner, (prefix + "MoveDown").c_str(), "SBOX_MOVE_DOWN", "Переместить вниз");
+    auto* col = new QVBoxLayout;
+    c.List = new TSetupList(owner);
+    c.List->setObjectName(listName);
+    c.List->setFixedWidth(kListWidth);
+    col->addWidget(MakeSetupLabel(owner, caption, c.List));
+    col->addWidget(c.List, 1);
+    auto* row = new QHBoxLayout;
+    for (QToolButton* b : {c.Add, c.Del, c.MoveUp, c.MoveDown}) row->addWidget(b);
+    row->addStretch();
+    col->addLayout(row);
+    into->addLayout(col);
+    return c;
+}
+
+TSetupPictureGroup MakeSetupPictureGroup(QWidget* page, const char* entryName) {
+    const std::string name = std::string(entryName) + "Image";
+    TSetupPictureGroup g;
+    g.Group = new QGroupBox(" Пиктограмма ", page);
+    auto* layout = new QHBoxLayout(g.Group);
+    g.Preview = new TSetupPictureBox(g.Group);
+    g.Preview->setObjectName(QString::fromStdString("im" + name));
+    g.Open = new QPushButton(SetupIcon("SBOX_OPEN"), "Открыть", g.Group);
+    g.Open->setObjectName(QString::fromStdString("bt" + name));
+    layout->addWidget(g.Preview);
+    layout->addWidget(g.Open);
+    layout->addStretch();
+    return g;
+}
+
+TSetupCategoryPage MakeSetupCategoryPage() {
+    TSetupCategoryPage c;
+    c.Page = new QWidget;
+    auto* g = new QGridLayout(c.Page);
+    c.Name = MakeSetupEdit(c.Page, "edCategoryName", 100);
+    c.Name->setToolTip("Название категории");
+    c.Hint = MakeSetupEdit(c.Page, "edCategoryHint", 255);
+    c.Hint->setToolTip("Описание категории");
+    c.Visible = new QCheckBox("Показывать", c.Page);
+    c.Visible->setObjectName("cbCategoryVisible");
+    g->addWidget(MakeSetupLabel(c.Page, "Название:", c.Name), 0, 0);
+    g->addWidget(c.Name, 0, 1);
+    g->addWidget(MakeSetupLabel(c.Page, "Описание:", c.Hint), 1, 0);
+    g->addWidget(c.Hint, 1, 1);
+    g->addWidget(c.Visible, 2, 1);
+    c.Picture = MakeSetupPictureGroup(c.Page, "Category");
+    g->addWidget(c.Picture.Group, 3, 0, 1, 2);
+    g->setRowStretch(4, 1);
+    return c;
 }
 
 QLineEdit* MakeSetupEdit(QWidget* parent, const char* objectName, int maxLength) {
@@ -219,7 +161,7 @@ void TSetupPictureBox::SetPicture(const TPicture* picture) {
 
 void TSetupPictureBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (picture_) DrawSetupPicture(p, rect(), *picture_);
+    if (picture_) DrawSetupPicture(p, rect(), *picture_, palette().color(backgroundRole()));
 }
 
 void TSetupPictureBox::mouseDoubleClickEvent(QMouseEvent*) {

@@ -10,22 +10,53 @@
 #include "catalogue/Picture.h"
 
 class QAbstractButton;
+class QBoxLayout;
+class QCheckBox;
+class QGroupBox;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 namespace vx {
 
-// The glyphs of the editors' buttons ("SBOX_ADD_CTGR", "SBOX_DEL_CTGR", "SBOX_MOVE_UP",
-// "SBOX_MOVE_DOWN", "SBOX_OPEN", "SBOX_ADD_ITEM", "SBOX_DEL_ITEM", "SBOX_LOAD", "SBOX_SAVE",
-// "SBOX_RESTORE"); pictures of two glyphs carry the disabled look as the second. Registered
-// once among the program's named pictures.
-void RegisterSetupPictures();
-// The icon of a registered glyph picture (normal and, when there is one, disabled look).
+// The icon of one of the editors' glyph pictures ("SBOX_*", see CataloguePictures.h):
+// normal and, when there is one, the disabled look.
 QIcon SetupIcon(const char* name);
 QToolButton* MakeSetupButton(QWidget* parent, const char* objectName, const char* picture,
                              const QString& hint);
 
 QLineEdit* MakeSetupEdit(QWidget* parent, const char* objectName, int maxLength);
+
+class TSetupList;
+class TSetupPictureBox;
+
+// A list column of an editor: caption, the list (named listName) and under it the add,
+// delete, up and down buttons, named buttonPrefix + "Add", "Del", "MoveUp", "MoveDown".
+struct TSetupListColumn {
+    TSetupList* List = nullptr;
+    QToolButton *Add = nullptr, *Del = nullptr, *MoveUp = nullptr, *MoveDown = nullptr;
+};
+TSetupListColumn AddSetupListColumn(QWidget* owner, QBoxLayout* into, const QString& caption,
+                                    const char* listName, const char* buttonPrefix,
+                                    const char* addPicture, const char* delPicture);
+
+// The picture group of a page: the preview and its open button (named by the prefix +
+// "Image", e.g. "imCategoryImage" and "btCategoryImage").
+struct TSetupPictureGroup {
+    QGroupBox* Group = nullptr;
+    TSetupPictureBox* Preview = nullptr;
+    QPushButton* Open = nullptr;
+};
+TSetupPictureGroup MakeSetupPictureGroup(QWidget* page, const char* entryName);
+
+// The category page both editors show: name, hint, the visible flag and the picture.
+struct TSetupCategoryPage {
+    QWidget* Page = nullptr;
+    QLineEdit *Name = nullptr, *Hint = nullptr;
+    QCheckBox* Visible = nullptr;
+    TSetupPictureGroup Picture;
+};
+TSetupCategoryPage MakeSetupCategoryPage();
 // A label for buddy that shows the buddy's hint.
 QLabel* MakeSetupLabel(QWidget* parent, const QString& text, QWidget* buddy);
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -76,6 +77,41 @@ protected:
     Messages messages;
     TSensorBoxSetupDialog dlg;
 };
+
+// A list row: the selection colour, the picture in the square at the left without its
+// bottom-left colour, and grey text for an entry that is not shown.
+TEST(SetupListRow, PictureSeeThroughAndHiddenText) {
+    TPicture picture(16, 16, 0xFF00FF);  // 0x00BBGGRR
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x) picture.SetPixel(x, y, 0x0000C0);
+    struct Case {
+        bool Selected;
+        bool Visible;
+        QRgb Back;
+    };
+    for (const Case c :
+         {Case{true, true, qRgb(176, 210, 249)}, Case{false, false, qRgb(255, 255, 255)}}) {
+        QImage image(200, 28, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QPainter p(&image);
+            DrawSetupListEntry(p, image.rect(), {"Датчик", c.Visible, &picture}, c.Selected, 200,
+                               QFont("Tahoma", 8));
+        }
+        EXPECT_EQ(image.pixel(1, 1), c.Back);
+        EXPECT_EQ(image.pixel(14, 14), qRgb(192, 0, 0));  // picture centred in (2,2)-(26,26)
+        EXPECT_EQ(image.pixel(7, 7), c.Back);             // its see-through colour left out
+        bool grey = false, dark = false;
+        for (int y = 2; y < 26; ++y)
+            for (int x = 28; x < 200; ++x) {
+                const QRgb px = image.pixel(x, y);
+                grey |= px == qRgb(128, 128, 128);
+                dark |= qRed(px) < 64 && qGreen(px) < 64 && qBlue(px) < 64;
+            }
+        EXPECT_EQ(grey, !c.Visible);
+        EXPECT_EQ(dark, c.Visible);
+    }
+}
 
 TEST_F(SensorSetupDialogTest, WithoutBoxNothingShows) {
     TSensorBoxSetupDialog bare;

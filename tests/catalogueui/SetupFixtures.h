@@ -53,9 +53,9 @@ public:
         Data = data;
         ++SetDataCalls;
     }
-    std::string RestoreFileName() const override { return Restore; }
+    std::string RestoreFile() const override { return Restore; }
     int ImageHeight() const override { return 24; }
-    std::string ProgramDir() const override { return Dir; }
+    std::string ProgramFolder() const override { return Dir; }
 };
 
 class TFakeSensorItem : public ISensorSetupItem {
@@ -84,11 +84,11 @@ public:
     }
     int SelectedCategory() const override { return Category; }
     int SelectedOption() const override { return Option; }
-    std::string DefaultFile() const override { return Default; }
-    void SetDefaultFile(const std::string& name) override { Default = name; }
+    std::string DefaultSettingsFile() const override { return Default; }
+    void SetDefaultSettingsFile(const std::string& name) override { Default = name; }
     std::string SettingsFolder() const override { return Folder; }
     void SetSettingsFolder(const std::string& folder) override { Folder = folder; }
-    std::string RestoreFileName() const override { return Restore; }
+    std::string RestoreFile() const override { return Restore; }
     int ImageHeight() const override { return 24; }
     int TextWidth() const override { return 160; }
     TOptionBoxLink PackLink() const override { return Link; }
