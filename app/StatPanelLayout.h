@@ -1,0 +1,126 @@
+// The layout of result panels on plain rectangles: columns of panels with a title bar,
+// a close and a maximize button and a height splitter under each, column splitters
+// between the columns, sizes held as shares. The controls themselves live in a view
+// (TStatPanel for widgets, a fake in tests) that reads the boxes after each change.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/Timers.h"
+
+namespace vx {
+
+class IniFile;
+
+struct TStatBox {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool Visible = true;
+};
+
+struct TStatPanelItem {
+    TStatBox Panel;
+    int CaptionHeight = 0;      // the title bar stands at the top of the panel
+    int CaptionLabelLeft = 0;   // inside the title bar
+    int CaptionLabelWidth = 0;  // up to the maximize button
+    int MaximizeButtonGap = 0;  // the maximize button's left edge from the panel's right edge
+    bool HasSplitter = false;   // the height splitter under the panel
+    TStatBox Splitter;
+    double Height = 1.0;  // share of the column's open height
+    bool Closed = false;
+    bool Maximized = false;
+    bool MaxClosed = false;  // Closed to give back when the maximize is undone
+};
+
+class IStatPanelView {
+public:
+    virtual ~IStatPanelView() = default;
+    virtual int ContainerWidth() const = 0;
+    virtual int ContainerHeight() const = 0;
+    // Moves and shows the controls as the boxes of the layout say.
+    virtual void ApplyBounds() = 0;
+    // Picture and hint of a panel's close and maximize buttons.
+    virtual void UpdateButtons(int index) = 0;
+    // The first panel of a column got its new size.
+    virtual void PanelResized(int index) = 0;
+};
+
+class TStatPanelLayout {
+public:
+    static constexpr int kDeferMs = 25;
+    static constexpr int kMinColumnWidth = 50;
+
+    TStatPanelLayout(IStatPanelView& view, TTimerService& timers);
+    ~TStatPanelLayout();
+    TStatPanelLayout(const TStatPanelLayout&) = delete;
+    TStatPanelLayout& operator=(const TStatPanelLayout&) = delete;
+
+    // Shares become 1.0, one column, every panel visible.
+    void SetPanels(std::vector<TStatPanelItem> items);
+    // The column splitters; as many columns as splitters + 1, even widths.
+    void SetSplitters(std::vector<TStatBox> splitters);
+
+    void ComputeColumns();
+    int ColumnOf(int index) const;
+    int ColumnCount() const { return static_cast<int>(ColumnFirst.size()); }
+    void Layout();
+
+    void CloseClick(int index);
+    void MaximizeClick(int index);
+    void ClearMaximized(int column);
+
+    // y and x are inside the dragged splitter.
+    void SplitterMouseDown(int index, int y);
+    void SplitterMouseMove(int y);
+    void SplitterMouseUp();
+    void ColumnSplitterMouseDown(int index, int x);
+    void ColumnSplitterMouseMove(int x);
+    void ColumnSplitterMouseUp();
+
+    // From the container's resize: a layout now, or 25 ms later when one is running.
+    void CheckSize();
+    void LayoutTimer();
+    bool TimerArmed() const;
+
+    void ResetSizes();
+    void SetLayout(int columns, int visible);
+
+    void LoadFromIni(const IniFile& ini, std::string_view section, std::string_view prefix);
+    void SaveToIni(IniFile& ini, std::string_view section, std::string_view prefix,
+                   bool normalize) const;
+
+    // Picture index and hint of a panel's buttons in its present state.
+    int CloseImageIndex(int index) const;
+    int MaximizeImageIndex(int index) const;
+    const char* CloseHint(int index) const;
+    const char* MaximizeHint(int index) const;
+
+    bool LayoutBusy = false;
+    bool Dragging = false;
+    bool ColumnDragging = false;
+    int DragStart = 0;
+    int DragIndex = 0;
+    int GroupCount = 0;
+    int VisibleCount = 0;
+    std::vector<TStatPanelItem> Panels;
+    std::vector<TStatBox> Splitters;  // column splitters
+    std::vector<double> Widths;
+    std::vector<int> ColumnFirst;
+    std::vector<int> ColumnLast;
+
+private:
+    void LayoutPass(int width, int height);
+    void ApplyCaption(TStatPanelItem& item) const;
+    void OpenForDrag(int index);
+    int OpenCount(int column) const;
+
+    IStatPanelView& view_;
+    TTimerService& timers_;
+    TTimerService::TTimerId timer_ = 0;
+};
+
+}  // namespace vx
