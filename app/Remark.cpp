@@ -558,7 +558,13 @@ TRemarkUnit::~TRemarkUnit() = default;
 bool TRemarkUnit::CreateRemarkForm() {
     if (form_) return true;
     form_ = std::make_unique<TfmRemark>();
-    form_->OnShown = [this] { Shown(); };
+    form_->OnShown = [this] {
+        // Pinning while the settings load shows the window again: no second load then.
+        if (inShown_) return;
+        inShown_ = true;
+        Shown();
+        inShown_ = false;
+    };
     return true;
 }
 

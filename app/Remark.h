@@ -157,6 +157,7 @@ protected:
 private:
     const TMainOptions& options_;
     std::unique_ptr<TfmRemark> form_;
+    bool inShown_ = false;
 };
 
 // The main window's hooks for the notes: Edit → "Комментарии" shows the window, and the
