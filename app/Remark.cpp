@@ -88,8 +88,8 @@ TfmRemark::TfmRemark(QWidget* parent) : QWidget(parent, Qt::Window) {
     btSave_->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
     toolBar_->addSeparator();
     btCut_ = AddButton("btCut", QStringLiteral("✂"), "Вырезать (Ctrl+X)", false);
-    btCopy_ = AddButton("btCopy", QStringLiteral("⧉"), "Копировать (Ctrl+C)", false);
-    btPaste_ = AddButton("btPaste", QStringLiteral("📋"), "Вставить (Ctrl+V)", false);
+    btCopy_ = AddButton("btCopy", QStringLiteral("Коп"), "Копировать (Ctrl+C)", false);
+    btPaste_ = AddButton("btPaste", QStringLiteral("Вст"), "Вставить (Ctrl+V)", false);
     btUndo_ = AddButton("btUndo", QStringLiteral("↶"), "Отменить (Ctrl+Z)", false);
     btRedo_ = AddButton("btRedo", QStringLiteral("↷"), "Повторить (Ctrl+Y / Shift+Ctrl+Z)", false);
     toolBar_->addSeparator();
@@ -100,7 +100,9 @@ TfmRemark::TfmRemark(QWidget* parent) : QWidget(parent, Qt::Window) {
     cbFontName_->setInsertPolicy(QComboBox::NoInsert);
     for (const char* name : kFontNames) cbFontName_->addItem(QString::fromLatin1(name));
     cbFontName_->setToolTip(QStringLiteral("Выберете шрифт"));
-    cbFontName_->setMinimumContentsLength(14);
+    cbFontName_->setMinimumContentsLength(8);
+    cbFontName_->setMaximumWidth(100);
+    cbFontName_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     toolBar_->addWidget(cbFontName_);
     cbFontSize_ = new QComboBox(toolBar_);
     cbFontSize_->setObjectName(QStringLiteral("cbFontSize"));
@@ -111,6 +113,9 @@ TfmRemark::TfmRemark(QWidget* parent) : QWidget(parent, Qt::Window) {
     cbFontSize_->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,2}")), cbFontSize_));
     cbFontSize_->setToolTip(QStringLiteral("Выберете размер шрифта"));
+    cbFontSize_->setMinimumContentsLength(2);
+    cbFontSize_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbFontSize_->setMaximumWidth(52);
     toolBar_->addWidget(cbFontSize_);
     ceFontColor_ = new TColorEdit(toolBar_);
     ceFontColor_->setObjectName(QStringLiteral("ceFontColor"));
@@ -122,8 +127,8 @@ TfmRemark::TfmRemark(QWidget* parent) : QWidget(parent, Qt::Window) {
     ceFontColor_->SetCustomColorCaption(QStringLiteral("Другие цвета…"));
     ceFontColor_->SetSelectedColor(clBlack);
     ceFontColor_->setToolTip(QStringLiteral("Выберете цвет шрифта"));
+    ceFontColor_->setMaximumWidth(48);
     toolBar_->addWidget(ceFontColor_);
-    toolBar_->addSeparator();
 
     btBold_ = AddButton("btBold", QStringLiteral("Ж"), "Полужирный (Ctrl+B)", true);
     btItalic_ = AddButton("btItalic", QStringLiteral("К"), "Курсив (Ctrl+I)", true);
@@ -139,8 +144,7 @@ TfmRemark::TfmRemark(QWidget* parent) : QWidget(parent, Qt::Window) {
         f.setUnderline(true);
         btUnderline_->setFont(f);
     }
-    toolBar_->addSeparator();
-    btPinned_ = AddButton("btPinned", QStringLiteral("📌"),
+    btPinned_ = AddButton("btPinned", QStringLiteral("⊤"),
                           "Закрепить / открепить окно поверх остальных окон", true);
     imTransparency_ = new QLabel(toolBar_);
     imTransparency_->setObjectName(QStringLiteral("imTransparency"));
@@ -155,6 +159,7 @@ TfmRemark::TfmRemark(QWidget* parent) : QWidget(parent, Qt::Window) {
     seTransparency_->SetInteger(true);
     seTransparency_->SetValue(0);
     seTransparency_->setToolTip(Q(kTransparencyHint));
+    seTransparency_->setMinimumWidth(40);
     toolBar_->addWidget(seTransparency_);
     ApplyTexts();
 
