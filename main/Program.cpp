@@ -18,6 +18,7 @@ TProgram::TProgram(std::string programFolder)
       Main(Config),
       Osc(Config),
       Secondary(Config),
+      Remark(Config, Main.Options),
       Cyf(Config),
       CylinderCompare(Config),
       CylinderPx(Config),
@@ -31,6 +32,8 @@ TProgram::TProgram(std::string programFolder)
     Units.SetReceiver(TNotifyUnit::Main, receiver(Main));
     Units.SetReceiver(TNotifyUnit::Osc, receiver(Osc));
     Units.SetReceiver(TNotifyUnit::Secondary, receiver(Secondary));
+    Units.SetReceiver(TNotifyUnit::Remark, receiver(Remark));
+    Units.SetCreator(TNotifyUnit::Remark, [this] { return Remark.CreateRemarkForm(); });
     Units.SetReceiver(TNotifyUnit::Cyf, receiver(Cyf));
     Units.SetReceiver(TNotifyUnit::CylinderCompare, receiver(CylinderCompare));
     Units.SetReceiver(TNotifyUnit::CylinderPx, receiver(CylinderPx));
@@ -38,7 +41,7 @@ TProgram::TProgram(std::string programFolder)
     Units.SetReceiver(TNotifyUnit::Power, receiver(Power));
     Units.SetReceiver(TNotifyUnit::SelectCar, receiver(SelectCar));
     Units.SetReceiver(TNotifyUnit::Debug, receiver(Debug));
-    // The settings, notes and zero-offset windows come with their own units later; their
+    // The settings and zero-offset windows come with their own units later; their
     // slots stay empty until then.
 }
 

@@ -15,6 +15,7 @@
 #include "app/DebugUnit.h"
 #include "app/MainConfig.h"
 #include "app/MainUnit.h"
+#include "app/Remark.h"
 #include "oscilloscope/OscUnit.h"
 
 namespace vx {
@@ -41,6 +42,7 @@ public:
     TMainUnit Main;
     TOscUnit Osc;
     TSecondaryUnit Secondary;
+    TRemarkUnit Remark;
     TCyfUnit Cyf;
     TCylinderCompareUnit CylinderCompare;
     TCylinderPxUnit CylinderPx;

@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
         device.ReadIdentity(std::move(done));
     };
 
+    ConnectRemarkHooks(program.Remark, hooks);
+
     int result = 0;
     {
         TfmMain form(program.Config, program.Main, program.Units, std::move(hooks), args,
