@@ -89,9 +89,9 @@ void TDefaultDockStyle::DrawTab(TCanvas& canvas, const TRect& rect, std::string_
                     inner.Top + (inner.Height() - size.cy) / 2, caption);
     canvas.Brush.Style = bsSolid;
     canvas.Pen.Color = TabPaneEnd;
-    const TPoint outline[] = {{r.Left, r.Bottom},         {r.Left, r.Top + 2},
-                              {r.Left + 2, r.Top},        {r.Right - 3, r.Top},
-                              {r.Right - 1, r.Top + 2},   {r.Right - 1, r.Bottom}};
+    const TPoint outline[] = {{r.Left, r.Bottom},       {r.Left, r.Top + 2},
+                              {r.Left + 2, r.Top},      {r.Right - 3, r.Top},
+                              {r.Right - 1, r.Top + 2}, {r.Right - 1, r.Bottom}};
     canvas.Polyline(outline);
 }
 

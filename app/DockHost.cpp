@@ -15,8 +15,8 @@ TDockHost::TDockHost(QMainWindow& window) : QObject(&window), window_(window) {
         return PanelCloseAllowed(index, manager_->Loading(), manager_->Destroying());
     };
     for (int i = 0; i < kDockPanelCount; ++i) {
-        QDockWidget* dock = manager_->AddPanel(kDockPanelNames[i],
-                                               QString::fromUtf8(kDockPanelCaptions[i]));
+        QDockWidget* dock =
+            manager_->AddPanel(kDockPanelNames[i], QString::fromUtf8(kDockPanelCaptions[i]));
         if (i > 0) dock->hide();
         connect(dock, &QDockWidget::visibilityChanged, this, [this, i](bool visible) {
             // A tab brought to the front becomes the active panel.

@@ -51,8 +51,9 @@ constexpr TArrangeText kArrange[] = {
 };
 
 bool Hidden(int command, int panel) {
-    static constexpr int kHidden[] = {dcmDockable, dcmAutoHide, dcmArrange, dcmHide, dcmTabOrder,
-                                      dcmTabFirst, dcmTabLast,  dcmTabs,    dcmTabPosition};
+    static constexpr int kHidden[] = {dcmDockable, dcmAutoHide, dcmArrange,
+                                      dcmHide,     dcmTabOrder, dcmTabFirst,
+                                      dcmTabLast,  dcmTabs,     dcmTabPosition};
     if (std::ranges::find(kHidden, command) != std::end(kHidden)) return true;
     return panel == dpOsc && (command == dcmClose || command == dcmTabClose);
 }

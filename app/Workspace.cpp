@@ -16,8 +16,7 @@ std::string ResolveSettingsFile(std::string_view programFolder, std::string_view
 bool CopyWindowSection(const IniFile* mainIni, IniFile& file, std::string_view section,
                        int window) {
     if (mainIni == nullptr || !mainIni->SectionExists(section)) return false;
-    file.WriteString(kWorkspaceWindowSection, std::to_string(window),
-                     kDockPanelCaptions[window]);
+    file.WriteString(kWorkspaceWindowSection, std::to_string(window), kDockPanelCaptions[window]);
     file.EraseSection(section);
     for (const std::string& key : mainIni->ReadSection(section))
         file.WriteString(section, key, mainIni->ReadString(section, key, ""));

@@ -35,8 +35,7 @@ std::string ResolveSettingsFile(std::string_view programFolder, std::string_view
 
 // Copies mainIni's section into file and lists the window in [Window]; false (nothing
 // written) when mainIni lacks the section.
-bool CopyWindowSection(const IniFile* mainIni, IniFile& file, std::string_view section,
-                       int window);
+bool CopyWindowSection(const IniFile* mainIni, IniFile& file, std::string_view section, int window);
 
 struct TWorkspaceHooks {
     // The oscilloscope.

@@ -234,10 +234,10 @@ bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove: {
             const auto* me = static_cast<QMouseEvent*>(event);
-            const bool allowed = enabled_ && me->modifiers().testFlag(Qt::ControlModifier) &&
-                                 (event->type() == QEvent::MouseMove
-                                      ? me->buttons().testFlag(Qt::LeftButton)
-                                      : me->button() == Qt::LeftButton);
+            const bool allowed =
+                enabled_ && me->modifiers().testFlag(Qt::ControlModifier) &&
+                (event->type() == QEvent::MouseMove ? me->buttons().testFlag(Qt::LeftButton)
+                                                    : me->button() == Qt::LeftButton);
             if (!allowed) return true;
             break;
         }
@@ -259,7 +259,8 @@ std::string TDockManager::SaveLayout(int active) const {
                                 beforeMaximize_[static_cast<std::size_t>(i)]);
         ini.WriteBool(name, "Visible", visible);
         ini.WriteBool(name, "Floating", Panel(i)->isFloating());
-        if (Panel(i)->isFloating()) ini.WriteString(name, "Geometry", ToBase64(Panel(i)->saveGeometry()));
+        if (Panel(i)->isFloating())
+            ini.WriteString(name, "Geometry", ToBase64(Panel(i)->saveGeometry()));
     }
     return ini.SaveToText();
 }
@@ -280,7 +281,8 @@ bool TDockManager::LoadLayout(const std::string& text, int& active) {
         const std::string name = dock->objectName().toStdString();
         if (!ini.SectionExists(name)) continue;
         const bool floating = ini.ReadBool(name, "Floating", dock->isFloating());
-        if (floating != dock->isFloating() && dock->features().testFlag(QDockWidget::DockWidgetFloatable))
+        if (floating != dock->isFloating() &&
+            dock->features().testFlag(QDockWidget::DockWidgetFloatable))
             dock->setFloating(floating);
         const QByteArray geometry = FromBase64(ini.ReadString(name, "Geometry", ""));
         if (floating && !geometry.isEmpty() && !dock->restoreGeometry(geometry)) valid = false;

@@ -9,7 +9,13 @@ namespace vx {
 class TTextMetrics;
 
 // Tab and caption states as the docking site reports them; 2 and 4 are the active ones.
-enum TDockItemState : int { disNormal = 0, disHot = 1, disActive = 2, disPressed = 3, disFocused = 4 };
+enum TDockItemState : int {
+    disNormal = 0,
+    disHot = 1,
+    disActive = 2,
+    disPressed = 3,
+    disFocused = 4
+};
 
 // Caption-button kinds and their glyph numbers in the main image list.
 enum TDockButtonKind : int { dbkClose = 0, dbkMaximize = 4, dbkRestore = 5 };

@@ -21,12 +21,20 @@ TEST(DockedWindows, CaptionFlagFollowsTheVisibleAnalysisPanels) {
     };
     const Case cases[] = {
         {"oscilloscope alone", {}, -1, false, 0, {}},
-        {"one analysis panel", {false, false, true, false, false, false}, -1, false, 20,
+        {"one analysis panel",
+         {false, false, true, false, false, false},
+         -1,
+         false,
+         20,
          {false, false, true, false, false, false}},
         // The sender's check wins over its panel, which has not changed yet.
         {"clicked on, panel still hidden", {}, 4, true, 20, {false, false, false, false, true}},
         {"clicked off the last one", {true, false, false, false, false, false}, 0, false, 0, {}},
-        {"clicked off, another stays", {true, true, false, false, false, false}, 0, false, 20,
+        {"clicked off, another stays",
+         {true, true, false, false, false, false},
+         0,
+         false,
+         20,
          {false, true, false, false, false, false}},
     };
     for (const Case& c : cases) {
@@ -113,8 +121,8 @@ struct CaptionMenu {
         TMenuItem& third = Add(root, tabs ? "tabs" : "F002", "Tabs");
         if (tabs)
             for (int i = 0; i < 3; ++i) Add(third, "");
-        for (const char* c : {"F003", "F005", "F006", "F007", "F011", "F101", "F102", "F121",
-                              "F127", "F131"})
+        for (const char* c :
+             {"F003", "F005", "F006", "F007", "F011", "F101", "F102", "F121", "F127", "F131"})
             Add(root, c);
     }
     std::vector<std::string> Visible() {

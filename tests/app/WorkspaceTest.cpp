@@ -78,7 +78,9 @@ protected:
             units[static_cast<std::size_t>(n)]->Window = true;
             return true;
         };
-        h.BeginUpdate = [this] { calls.push_back("begin:" + std::to_string(ws->DockShowEnabled())); };
+        h.BeginUpdate = [this] {
+            calls.push_back("begin:" + std::to_string(ws->DockShowEnabled()));
+        };
         h.EndUpdate = [this] { calls.push_back("end:" + std::to_string(ws->DockShowEnabled())); };
         h.RunPostponedSpectrum = [this] { calls.push_back("spectrum"); };
         ws = std::make_unique<TWorkspaces>(std::move(h));
@@ -86,9 +88,10 @@ protected:
 
     std::string Workspace(const std::string& name) {
         const std::string path = dir / name;
-        TempDir::WriteBytes(path, Utf8ToCp1251("[Window]\r\n0=Осциллограф!\r\n6=Анализатор спектра\r\n"
-                                               "[Osc]\r\nColor=5\r\n[Spa]\r\nValue=ws\r\n"
-                                               "[Cpx]\r\nValue=wsCpx\r\n"));
+        TempDir::WriteBytes(path,
+                            Utf8ToCp1251("[Window]\r\n0=Осциллограф!\r\n6=Анализатор спектра\r\n"
+                                         "[Osc]\r\nColor=5\r\n[Spa]\r\nValue=ws\r\n"
+                                         "[Cpx]\r\nValue=wsCpx\r\n"));
         return path;
     }
     using TempDir = test::TempDir;
@@ -126,11 +129,12 @@ TEST_F(Workspaces, GoldenFileAndAnOpenWindowWritesItsOwnSettings) {
     main.WriteString("Sec", "Value", "stale");
     IniFile file;
     ws->Save(file, windows, &main);
-    EXPECT_EQ(Cp1251ToUtf8(file.SaveToText()),
-              "[Window]\r\n0=Осциллограф!\r\n2=Вторичное напряжение\r\n7=Электрооборудование\r\n\r\n"
-              "[Osc]\r\nColor=1\r\n\r\n"
-              "[Sec]\r\nValue=live\r\n\r\n"
-              "[Pwr]\r\nValue=p\r\n\r\n");
+    EXPECT_EQ(
+        Cp1251ToUtf8(file.SaveToText()),
+        "[Window]\r\n0=Осциллограф!\r\n2=Вторичное напряжение\r\n7=Электрооборудование\r\n\r\n"
+        "[Osc]\r\nColor=1\r\n\r\n"
+        "[Sec]\r\nValue=live\r\n\r\n"
+        "[Pwr]\r\nValue=p\r\n\r\n");
 }
 
 TEST_F(Workspaces, CopyWindowSectionReplacesTheSection) {
