@@ -231,13 +231,11 @@ bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
     // button, and the site enabled.
     switch (event->type()) {
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove: {
+        case QEvent::MouseButtonDblClick: {
+            // Without a press the site never starts a drag, so the moves need no check.
             const auto* me = static_cast<QMouseEvent*>(event);
-            const bool allowed =
-                enabled_ && me->modifiers().testFlag(Qt::ControlModifier) &&
-                (event->type() == QEvent::MouseMove ? me->buttons().testFlag(Qt::LeftButton)
-                                                    : me->button() == Qt::LeftButton);
+            const bool allowed = enabled_ && me->modifiers().testFlag(Qt::ControlModifier) &&
+                                 me->button() == Qt::LeftButton;
             if (!allowed) return true;
             break;
         }
