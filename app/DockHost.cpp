@@ -6,6 +6,7 @@
 
 #include "app/DockedWindows.h"
 #include "toolkit/DockManager.h"
+#include "toolkit/Menus.h"
 
 namespace vx {
 
@@ -13,6 +14,10 @@ TDockHost::TDockHost(QMainWindow& window) : QObject(&window), window_(window) {
     manager_ = new TDockManager(window_);
     manager_->CloseQuery = [this](int index) {
         return PanelCloseAllowed(index, manager_->Loading(), manager_->Destroying());
+    };
+    manager_->OnCaptionPopup = [](int index, TMenuItem& root) {
+        ApplyDockCommandTexts(root);
+        PrepareCaptionMenu(root, index, false);
     };
     for (int i = 0; i < kDockPanelCount; ++i) {
         QDockWidget* dock =
@@ -25,6 +30,9 @@ TDockHost::TDockHost(QMainWindow& window) : QObject(&window), window_(window) {
         });
         panels_[static_cast<std::size_t>(i)] = dock;
     }
+    manager_->SetButtonHints(QString::fromUtf8("Закрыть панель"),
+                             QString::fromUtf8("Развернуть текущую панель"),
+                             QString::fromUtf8("Восстановить прежние размеры текущей панели"));
     panels_[0]->raise();
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { FocusChanged(now); });

@@ -60,6 +60,30 @@ bool Hidden(int command, int panel) {
 
 }  // namespace
 
+void ApplyDockCommandTexts(TMenuItem& root) {
+    struct TText {
+        int Command;
+        const char* Caption;
+        const char* Hint;
+    };
+    static constexpr TText kTexts[] = {
+        {dcmClose, "Закрыть", "Закрыть панель"},
+        {dcmTabClose, "Закрыть", "Закрыть панель"},
+        {dcmFloat, "Отстыковать", "Отстыковать текущую панель (преобразовать в плавающее окно)"},
+        {dcmRestore, "Восстановить", "Восстановить прежние размеры текущей панели"},
+        {dcmMaximize, "Развернуть", "Развернуть текущую панель"},
+    };
+    for (int i = 0; i < root.Count(); ++i) {
+        TMenuItem* item = root.Items(i);
+        const int command = DockCommandOf(*item);
+        for (const TText& t : kTexts)
+            if (t.Command == command) {
+                item->SetCaption(t.Caption);
+                item->Hint = t.Hint;
+            }
+    }
+}
+
 void PrepareCaptionMenu(TMenuItem& root, int panel, bool tabContainer) {
     for (int i = 0; i < root.Count(); ++i) {
         TMenuItem* item = root.Items(i);

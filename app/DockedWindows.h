@@ -48,4 +48,7 @@ bool PanelCloseAllowed(int panel, bool layoutLoading, bool siteDestroying);
 // oscilloscope), owner drawn, the arrangement or tab sub-menu captioned.
 void PrepareCaptionMenu(TMenuItem& root, int panel, bool tabContainer);
 
+// The captions and hints of close, float, restore and maximise (and tab close).
+void ApplyDockCommandTexts(TMenuItem& root);
+
 }  // namespace vx

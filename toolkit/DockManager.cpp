@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QCursor>
 #include <QDockWidget>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 
 #include "platform/IniFile.h"
 #include "toolkit/DockStyle.h"
+#include "toolkit/Menus.h"
 
 namespace vx {
 namespace {
@@ -218,6 +220,13 @@ bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
                     return true;
                 }
                 break;
+            case QEvent::ContextMenu: {
+                TPopupMenu menu(&window_);
+                BuildCaptionMenu(index, menu.Items());
+                const QPoint at = QCursor::pos();
+                menu.Popup(at.x(), at.y());
+                return true;
+            }
             case QEvent::ShowToParent:
             case QEvent::HideToParent:
                 if (OnShowHide) OnShowHide(index, event->type() == QEvent::ShowToParent);
@@ -243,6 +252,72 @@ bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     return false;
+}
+
+void TDockManager::SetButtonHints(const QString& close, const QString& maximize,
+                                  const QString& restore) {
+    for (QDockWidget* dock : panels_) {
+        auto* bar = static_cast<TDockCaption*>(dock->titleBarWidget());
+        bar->close->setToolTip(close);
+        bar->maximize->setToolTip(maximize);
+        bar->restore->setToolTip(restore);
+    }
+}
+
+void TDockManager::BuildCaptionMenu(int index, TMenuItem& root) {
+    auto add = [this, index](TMenuItem& parent, const char* caption, int command, int tag = -1) {
+        TMenuItem& item = parent.Add(
+            caption, [this, index, command, tag](TMenuItem&) { RunCommand(index, command, tag); });
+        item.Name =
+            tag >= 0 ? std::to_string(tag) : QString::number(command, 16).toUpper().toStdString();
+        return &item;
+    };
+    // The arrangement sub-menu is no command itself.
+    TMenuItem* arrange = add(root, "Dock", 0xF000);
+    arrange->Name = "mnArrange";
+    for (int tag = 0; tag < 5; ++tag) add(*arrange, "Dock", 0xF000, tag);
+    QDockWidget* dock = Panel(index);
+    add(root, "Close", 0xF001)
+        ->SetEnabled(dock->features().testFlag(QDockWidget::DockWidgetClosable));
+    add(root, "Float", 0xF002)->SetEnabled(enabled_);
+    add(root, "Maximize", 0xF005)->SetEnabled(maximized_ != index && !dock->isFloating());
+    add(root, "Restore", 0xF006)->SetEnabled(maximized_ == index);
+    arrange->SetEnabled(enabled_);
+    if (OnCaptionPopup) OnCaptionPopup(index, root);
+}
+
+void TDockManager::RunCommand(int index, int command, int tag) {
+    QDockWidget* dock = Panel(index);
+    if (dock == nullptr) return;
+    switch (command) {
+        case 0xF001:
+            ClosePanel(index);
+            break;
+        case 0xF002:
+            Float(index, !dock->isFloating());
+            break;
+        case 0xF005:
+            Maximize(index);
+            break;
+        case 0xF006:
+            Restore();
+            break;
+        case 0xF000: {
+            if (!enabled_ || tag < 0 || tag > 4) return;
+            static constexpr Qt::DockWidgetArea kAreas[] = {
+                Qt::TopDockWidgetArea, Qt::LeftDockWidgetArea, Qt::TopDockWidgetArea,
+                Qt::RightDockWidgetArea, Qt::BottomDockWidgetArea};
+            if (maximized_ >= 0) Restore();
+            dock->setFloating(false);
+            window_.addDockWidget(kAreas[tag], dock,
+                                  tag == 1 || tag == 3 ? Qt::Vertical : Qt::Horizontal);
+            dock->show();
+            dock->raise();
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 std::string TDockManager::SaveLayout(int active) const {

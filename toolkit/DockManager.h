@@ -18,6 +18,7 @@ class QWidget;
 namespace vx {
 
 class TDockStyle;
+class TMenuItem;
 
 class TDockManager final : public QObject {
     Q_OBJECT
@@ -64,6 +65,17 @@ public:
 
     // Per panel: may it close now? (nullptr: yes).
     std::function<bool(int index)> CloseQuery;
+    // The caption menu of a panel is about to open (items named by their command in hex,
+    // the arrangement sub-items by their tag 0..4): the owner hides and re-captions them.
+    std::function<void(int index, TMenuItem& root)> OnCaptionPopup;
+    // Hints of the caption buttons.
+    void SetButtonHints(const QString& close, const QString& maximize, const QString& restore);
+    // Runs a caption-menu command on a panel (arrangement: 0 centre, 1 left, 2 top,
+    // 3 right, 4 bottom).
+    void RunCommand(int index, int command, int tag = -1);
+    // The caption menu of a panel, as it would open (the owner's hook applied).
+    void BuildCaptionMenu(int index, TMenuItem& root);
+
     // A panel became visible or hidden.
     std::function<void(int index, bool visible)> OnShowHide;
 

@@ -20,11 +20,13 @@
 #include "app/BackgroundWork.h"
 #include "app/CarBar.h"
 #include "app/DockHost.h"
+#include "app/DockedWindows.h"
 #include "app/MainForm.h"
 #include "charts/framework/MainMenuEx.h"
 #include "main/Program.h"
 #include "platform/Files.h"
 #include "tests/platform/TempDir.h"
+#include "toolkit/DockManager.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpinEdit.h"
 
@@ -395,6 +397,29 @@ TEST_F(MainForm, APanelShownOtherwiseThanByTheMenuCreatesItsWindow) {
     EXPECT_EQ(created, std::vector<TDockPanel>{dpSec});
     EXPECT_TRUE(form->Item("miAnalyzeSecondary")->Checked());
     EXPECT_EQ(form->Docks().Panel(dpOsc)->titleBarWidget()->maximumHeight(), 20);
+}
+
+TEST_F(MainForm, CaptionMenusOfTheOscilloscopeAndAnAnalysisPanel) {
+    Make();
+    auto visible = [this](int panel) {
+        TPopupMenu menu;
+        form->Docks().Manager().BuildCaptionMenu(panel, menu.Items());
+        EXPECT_TRUE(menu.OwnerDraw());
+        std::vector<std::string> out;
+        for (int i = 0; i < menu.Items().Count(); ++i)
+            if (menu.Items().Items(i)->Visible()) out.push_back(menu.Items().Items(i)->Caption());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(visible(dpOsc), (V{"Расположить", "Отстыковать", "Развернуть", "Восстановить"}));
+    EXPECT_EQ(visible(dpSpa),
+              (V{"Расположить", "Закрыть", "Отстыковать", "Развернуть", "Восстановить"}));
+    // The arrangement moves the panel and shows it.
+    form->Docks().Manager().RunCommand(dpSpa, dcmArrange, 3);
+    EXPECT_TRUE(form->Docks().PanelVisible(dpSpa));
+    EXPECT_EQ(form->dockWidgetArea(form->Docks().Panel(dpSpa)), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(form->Item("miAnalyzeSpectrum")->Checked());
+    SaveShot(*form, "TfmMain-SpectrumRight.png");
 }
 
 TEST_F(MainForm, RecentItemOpensItsFile) {
