@@ -30,7 +30,7 @@ public:
     virtual int TabHeight() const { return 17; }
     virtual int TabWidth(std::string_view caption, int state, const TTextMetrics& metrics) const;
     // The glyph of a caption button (-1: none).
-    virtual int ButtonGlyph(int kind) const { return -1; }
+    virtual int ButtonGlyph(int /*kind*/) const { return -1; }
 };
 
 }  // namespace vx
