@@ -1,39 +1,28 @@
 #include "app/DockHost.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <QDockWidget>
 #include <QMainWindow>
 
-#include "platform/IniFile.h"
+#include "app/DockedWindows.h"
+#include "toolkit/DockManager.h"
+#include "toolkit/Menus.h"
 
 namespace vx {
-namespace {
-
-constexpr const char* kSection = "Desktop";
-
-// The oscilloscope's panel is never closed: the program has no window without it.
-QDockWidget::DockWidgetFeatures Features(int index, bool locked) {
-    if (locked) return QDockWidget::NoDockWidgetFeatures;
-    QDockWidget::DockWidgetFeatures f =
-        QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
-    if (index != dpOsc) f |= QDockWidget::DockWidgetClosable;
-    return f;
-}
-
-}  // namespace
 
 TDockHost::TDockHost(QMainWindow& window) : QObject(&window), window_(window) {
-    window_.setDockNestingEnabled(true);
+    manager_ = new TDockManager(window_);
+    manager_->CloseQuery = [this](int index) {
+        return PanelCloseAllowed(index, manager_->Loading(), manager_->Destroying());
+    };
+    manager_->OnCaptionPopup = [](int index, TMenuItem& root) {
+        ApplyDockCommandTexts(root);
+        PrepareCaptionMenu(root, index, false);
+    };
     for (int i = 0; i < kDockPanelCount; ++i) {
-        auto* dock = new QDockWidget(QString::fromUtf8(kDockPanelCaptions[i]), &window_);
-        dock->setObjectName(kDockPanelNames[i]);
-        dock->setFeatures(Features(i, false));
-        window_.addDockWidget(Qt::TopDockWidgetArea, dock);
-        if (i > 0) {
-            window_.tabifyDockWidget(panels_[0], dock);
-            dock->hide();
-        }
+        QDockWidget* dock =
+            manager_->AddPanel(kDockPanelNames[i], QString::fromUtf8(kDockPanelCaptions[i]));
+        if (i > 0) dock->hide();
         connect(dock, &QDockWidget::visibilityChanged, this, [this, i](bool visible) {
             // A tab brought to the front becomes the active panel.
             if (visible) active_ = i;
@@ -41,6 +30,9 @@ TDockHost::TDockHost(QMainWindow& window) : QObject(&window), window_(window) {
         });
         panels_[static_cast<std::size_t>(i)] = dock;
     }
+    manager_->SetButtonHints(QString::fromUtf8("Закрыть панель"),
+                             QString::fromUtf8("Развернуть текущую панель"),
+                             QString::fromUtf8("Восстановить прежние размеры текущей панели"));
     panels_[0]->raise();
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { FocusChanged(now); });
@@ -68,15 +60,12 @@ void TDockHost::SetActivePanel(int index) {
 
 bool TDockHost::PanelVisible(int index) const {
     // A panel behind another tab is shown in the layout though not on screen.
-    QDockWidget* dock = Panel(index);
-    return !dock->isHidden();
+    return manager_->PanelVisible(index);
 }
 
 void TDockHost::SetPanelVisible(int index, bool visible) {
-    QDockWidget* dock = Panel(index);
-    dock->setVisible(visible);
+    manager_->ShowPanel(index, visible);
     if (visible) {
-        dock->raise();
         active_ = index;
     } else if (active_ == index) {
         active_ = -1;
@@ -85,8 +74,7 @@ void TDockHost::SetPanelVisible(int index, bool visible) {
 
 void TDockHost::SetLocked(bool locked) {
     locked_ = locked;
-    for (int i = 0; i < kDockPanelCount; ++i)
-        panels_[static_cast<std::size_t>(i)]->setFeatures(Features(i, locked));
+    manager_->SetEnabled(!locked);
 }
 
 void TDockHost::FocusChanged(QWidget* now) {
@@ -100,29 +88,14 @@ void TDockHost::FocusChanged(QWidget* now) {
 }
 
 std::string TDockHost::SaveLayout() const {
-    IniFile ini;
-    const QByteArray state = window_.saveState(1).toBase64();
-    ini.WriteString(kSection, "State",
-                    std::string(state.constData(), static_cast<std::size_t>(state.size())));
-    ini.WriteInteger(kSection, "Active", active_);
-    for (int i = 0; i < kDockPanelCount; ++i)
-        ini.WriteBool(kDockPanelNames[i], "Visible", PanelVisible(i));
-    return ini.SaveToText();
+    return manager_->SaveLayout(active_);
 }
 
 bool TDockHost::LoadLayout(const std::string& text) {
-    IniFile ini;
-    ini.LoadFromText(text);
-    const std::string state = ini.ReadString(kSection, "State", "");
-    if (state.empty()) return false;
-    const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(state));
-    if (!window_.restoreState(bytes, 1)) return false;
-    // The visible flags stand on their own, so a panel the state does not know keeps them.
-    for (int i = 0; i < kDockPanelCount; ++i)
-        Panel(i)->setVisible(ini.ReadBool(kDockPanelNames[i], "Visible", PanelVisible(i)));
-    const int active = ini.ReadInteger(kSection, "Active", -1);
-    SetActivePanel(active >= 0 && active < kDockPanelCount && PanelVisible(active) ? active : -1);
-    return true;
+    int active = -1;
+    const bool whole = manager_->LoadLayout(text, active);
+    SetActivePanel(active);
+    return whole;
 }
 
 }  // namespace vx

@@ -1,7 +1,6 @@
 // The docking site of the main window: the eight panels, in the docking manager's order,
-// as dock widgets of the window; which of them is active; and the layout file
-// "Desktop.cfg" in our own format (an ini text with the window's dock state and the active
-// panel).
+// on the toolkit's dock manager; which of them is active; the close rules; and the layout
+// file "Desktop.cfg" in the manager's versioned format.
 #pragma once
 
 #include <QObject>
@@ -18,6 +17,8 @@ class QWidget;
 
 namespace vx {
 
+class TDockManager;
+
 class TDockHost final : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
     explicit TDockHost(QMainWindow& window);
 
     QDockWidget* Panel(int index) const { return panels_[static_cast<std::size_t>(index)]; }
+    TDockManager& Manager() const { return *manager_; }
     // The widget a panel shows (nullptr when empty); Dock replaces it.
     QWidget* Window(int index) const;
     void Dock(int index, QWidget* window);
@@ -39,8 +41,8 @@ public:
     void SetLocked(bool locked);
     bool Locked() const { return locked_; }
 
-    // The layout as the text of the layout file, and back; false (and whatever was applied)
-    // when the text is not a layout.
+    // The layout as the text of the layout file, and back; false (and whatever was valid
+    // applied) when the text is not a whole layout.
     std::string SaveLayout() const;
     bool LoadLayout(const std::string& text);
 
@@ -51,6 +53,7 @@ private:
     void FocusChanged(QWidget* now);
 
     QMainWindow& window_;
+    TDockManager* manager_ = nullptr;
     std::array<QDockWidget*, kDockPanelCount> panels_{};
     int active_ = -1;
     bool locked_ = false;

@@ -23,6 +23,7 @@
 #include "app/Broadcast.h"
 #include "app/CarBar.h"
 #include "app/DockHost.h"
+#include "app/DockedWindows.h"
 #include "app/IniRoutines.h"
 #include "app/MainConfig.h"
 #include "app/MainImages.h"
@@ -32,6 +33,7 @@
 #include "charts/framework/MenuEx.h"
 #include "core/general/General.h"
 #include "platform/Files.h"
+#include "toolkit/DockManager.h"
 
 namespace vx {
 namespace {
@@ -160,7 +162,12 @@ TfmMain::TfmMain(TMainConfig& config, TMainUnit& unit, TUnitTable& units, TMainF
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setAutoFillBackground(true);
     docks_->Dock(dpOsc, placeholder);
-    docks_->OnVisibilityChanged = [this](int, bool) { UpdateWindowMenu(); };
+    docks_->Manager().SetStyle(&dockStyle_);
+    docks_->Manager().OnShowHide = [this](int index, bool visible) {
+        if (index == dpOsc) return;
+        if (visible && mainShown_ && DockShowEnabled) ShowDockedWindows();
+        UpdateWindowMenu();
+    };
 
     statusPane_ = new QLabel(this);
     statusPane_->setObjectName("sbMainPane");
@@ -379,16 +386,35 @@ void TfmMain::ChangeCarPrm(QObject* sender) {
     units_.NotifyAll(ncode::CarBarChanged);
 }
 
-void TfmMain::UpdateWindowMenu() {
+void TfmMain::UpdateWindowMenu(int sender, bool senderCheck) {
+    std::array<bool, 6> checks{}, visible{};
+    for (int i = 0; i < 6; ++i)
+        visible[static_cast<std::size_t>(i)] = docks_->PanelVisible(kAnalysisPanels[i]);
+    if (UpdateAnalyzeChecks(checks, visible, sender, senderCheck, &dockStyle_))
+        docks_->Manager().Realign();
     for (int i = 0; i < 6; ++i)
         if (TMenuItem* item = Item(kAnalysisItems[i]))
-            item->SetChecked(docks_->PanelVisible(kAnalysisPanels[i]));
+            item->SetChecked(checks[static_cast<std::size_t>(i)]);
+}
+
+void TfmMain::ShowDockedWindows() {
+    for (int panel : kAnalysisPanels)
+        if (docks_->PanelVisible(panel) && hooks_.CreatePanelWindow)
+            hooks_.CreatePanelWindow(static_cast<TDockPanel>(panel));
 }
 
 void TfmMain::ToggleAnalysis(TDockPanel panel) {
-    const bool show = !docks_->PanelVisible(panel);
+    int index = 0;
+    while (index < 6 && kAnalysisPanels[index] != panel) ++index;
+    if (index == 6) return;
+    TMenuItem* item = Item(kAnalysisItems[index]);
+    const bool show = item != nullptr ? !item->Checked() : !docks_->PanelVisible(panel);
+    UpdateWindowMenu(index, show);
+    // The lock keeps the user from arranging panels, not the menu from showing them.
+    docks_->Manager().SetEnabled(true);
     docks_->SetPanelVisible(panel, show);
     if (show && hooks_.CreatePanelWindow) hooks_.CreatePanelWindow(panel);
+    docks_->Manager().SetEnabled(!docks_->Locked());
     UpdateWindowMenu();
 }
 

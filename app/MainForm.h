@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/CloseQuery.h"
+#include "app/DefaultDockStyle.h"
 #include "app/MainStartup.h"
 #include "app/RecentFiles.h"
 #include "toolkit/Keys.h"
@@ -124,6 +125,9 @@ public:
     std::string DesktopCfgPath() const;
     bool DebugMode() const { return debugMode_; }
     bool MainShown() const { return mainShown_; }
+    const TDefaultDockStyle& DockStyle() const { return dockStyle_; }
+    // False while a workspace is applied: panel show events create no windows then.
+    bool DockShowEnabled = true;
     bool InitTimerRunning() const;
     bool CloseTimerRunning() const;
     // The caption: the application title, " - " and the text.
@@ -180,7 +184,10 @@ private:
     void FormClose();
     void ApplyTexts();
     void ChangeCarPrm(QObject* sender);
-    void UpdateWindowMenu();
+    // sender: the Analyze index (0..5) just clicked with its new check, or -1.
+    void UpdateWindowMenu(int sender = -1, bool senderCheck = false);
+    // The window of every visible analysis panel is created and shown.
+    void ShowDockedWindows();
     void ToggleAnalysis(TDockPanel panel);
     void EditMenuOpening();
     void Copy(int kind);
@@ -202,6 +209,8 @@ private:
     std::string appTitle_;
     bool debugMode_ = false;
     bool mainShown_ = false;
+    // The look of the docking site and its caption flag.
+    TDefaultDockStyle dockStyle_;
     bool closing_ = false;
 
     std::unique_ptr<TMainMenu> meMenu_;

@@ -20,11 +20,13 @@
 #include "app/BackgroundWork.h"
 #include "app/CarBar.h"
 #include "app/DockHost.h"
+#include "app/DockedWindows.h"
 #include "app/MainForm.h"
 #include "charts/framework/MainMenuEx.h"
 #include "main/Program.h"
 #include "platform/Files.h"
 #include "tests/platform/TempDir.h"
+#include "toolkit/DockManager.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpinEdit.h"
 
@@ -71,6 +73,7 @@ protected:
     };
     std::vector<TKey> keys;
 
+    std::vector<TDockPanel> created;
     void Make(std::vector<std::string> args = {}) {
         program.Units.SetReceiver(TNotifyUnit::Remark,
                                   [this](std::uint8_t c) { codes.push_back(c); });
@@ -114,6 +117,7 @@ protected:
             return t;
         };
         h.SteadyMs = [this] { return clock; };
+        h.CreatePanelWindow = [this](TDockPanel p) { created.push_back(p); };
         h.RevealFile = [this](const std::string& p) { calls.push_back("Reveal " + p); };
         h.KeyDown = [this](TDockPanel w, int& key, TShiftState shift) {
             keys.push_back({w, key, shift});
@@ -350,6 +354,72 @@ TEST_F(MainForm, LockFixesThePanelsAndTheOscilloscopeNeverCloses) {
     form->Item("miAnalyzePressure")->Click();
     EXPECT_FALSE(form->Docks().PanelVisible(dpCpx));
     EXPECT_FALSE(form->Item("miAnalyzePressure")->Checked());
+}
+
+TEST_F(MainForm, OscilloscopeCaptionBarGoesWhileItStandsAlone) {
+    Make();
+    QWidget* oscCaption = form->Docks().Panel(dpOsc)->titleBarWidget();
+    ASSERT_NE(oscCaption, nullptr);
+    EXPECT_EQ(oscCaption->maximumHeight(), 0);
+    SaveShot(*form, "TfmMain-OscAlone.png");
+    form->Item("miAnalyzeSpectrum")->Click();
+    EXPECT_EQ(oscCaption->maximumHeight(), 20);
+    EXPECT_EQ(form->DockStyle().CaptionHeight(), 20);
+    SaveShot(*form, "TfmMain-OscAndSpectrum.png");
+    form->Item("miAnalyzeSpectrum")->Click();
+    EXPECT_EQ(oscCaption->maximumHeight(), 0);
+}
+
+TEST_F(MainForm, WithTheLockAnalyzeStillShowsPanelsAndDraggingIsRefused) {
+    Make();
+    form->Item("miViewLock")->Click();
+    created.clear();
+    form->Item("miAnalyzeEfficacy")->Click();
+    EXPECT_TRUE(form->Docks().PanelVisible(dpCyf));
+    EXPECT_EQ(created.front(), dpCyf);
+    QDockWidget* cyf = form->Docks().Panel(dpCyf);
+    EXPECT_EQ(cyf->features(), QDockWidget::NoDockWidgetFeatures);
+    QWidget* caption = cyf->titleBarWidget();
+    QTest::mousePress(caption, Qt::LeftButton, Qt::ControlModifier, {20, 8});
+    QTest::mouseMove(caption, {220, 208});
+    QTest::mouseRelease(caption, Qt::LeftButton, Qt::ControlModifier, {220, 208});
+    EXPECT_FALSE(cyf->isFloating());
+    form->Item("miAnalyzeEfficacy")->Click();
+    EXPECT_FALSE(form->Docks().PanelVisible(dpCyf));
+    EXPECT_FALSE(form->Item("miAnalyzeEfficacy")->Checked());
+}
+
+TEST_F(MainForm, APanelShownOtherwiseThanByTheMenuCreatesItsWindow) {
+    Make();
+    created.clear();
+    // As the tab menu or a restored layout would: the panel alone, not the menu item.
+    form->Docks().Panel(dpSec)->show();
+    EXPECT_EQ(created, std::vector<TDockPanel>{dpSec});
+    EXPECT_TRUE(form->Item("miAnalyzeSecondary")->Checked());
+    EXPECT_EQ(form->Docks().Panel(dpOsc)->titleBarWidget()->maximumHeight(), 20);
+}
+
+TEST_F(MainForm, CaptionMenusOfTheOscilloscopeAndAnAnalysisPanel) {
+    Make();
+    auto visible = [this](int panel) {
+        TPopupMenu menu;
+        form->Docks().Manager().BuildCaptionMenu(panel, menu.Items());
+        EXPECT_TRUE(menu.OwnerDraw());
+        std::vector<std::string> out;
+        for (int i = 0; i < menu.Items().Count(); ++i)
+            if (menu.Items().Items(i)->Visible()) out.push_back(menu.Items().Items(i)->Caption());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(visible(dpOsc), (V{"Расположить", "Отстыковать", "Развернуть", "Восстановить"}));
+    EXPECT_EQ(visible(dpSpa),
+              (V{"Расположить", "Закрыть", "Отстыковать", "Развернуть", "Восстановить"}));
+    // The arrangement moves the panel and shows it.
+    form->Docks().Manager().RunCommand(dpSpa, dcmArrange, 3);
+    EXPECT_TRUE(form->Docks().PanelVisible(dpSpa));
+    EXPECT_EQ(form->dockWidgetArea(form->Docks().Panel(dpSpa)), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(form->Item("miAnalyzeSpectrum")->Checked());
+    SaveShot(*form, "TfmMain-SpectrumRight.png");
 }
 
 TEST_F(MainForm, RecentItemOpensItsFile) {

@@ -1,13 +1,16 @@
 // The about window, the progress box and the three input dialogs, on the offscreen platform
 // with real mouse and keys; pictures go to the build's test-output folder.
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 
@@ -15,6 +18,7 @@
 
 #include "app/AboutForm.h"
 #include "app/MainForm.h"
+#include "app/SelectWindowDialog.h"
 #include "app/SmallDialogs.h"
 #include "toolkit/SpinEdit.h"
 
@@ -200,6 +204,49 @@ TEST(InputDialogs, AxisPresetTitleFollowsTheFileUntilTyped) {
     }
     EXPECT_EQ(dialog.edFile->text(), "/p/third.ini");
     SaveShot(dialog, "TAlignAxisUserDialog.png");
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(SelectWindowDialog, OnlyTheAnalysisWindowsChangeAndCancelKeepsTheChoice) {
+    std::array<bool, kDockPanelCount> windows{true, false, false, false, false, true};
+    std::array<bool, kDockPanelCount> chosen = windows;
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        QTimer::singleShot(0, [ok] {
+            auto* d = dynamic_cast<TSelectWindowDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->windowTitle(), QString::fromUtf8("Выбор окон"));
+            EXPECT_EQ(d->btCancel->text(), QString::fromUtf8("Отмена"));
+            QListWidget* list = d->clList;
+            ASSERT_EQ(list->count(), kDockPanelCount);
+            EXPECT_EQ(list->item(dpCpx)->text(), QString::fromUtf8("Давление в цилиндре"));
+            EXPECT_FALSE(list->item(dpOsc)->flags() & Qt::ItemIsEnabled);
+            EXPECT_FALSE(list->item(dpGen)->flags() & Qt::ItemIsEnabled);
+            EXPECT_EQ(list->item(dpOsc)->checkState(), Qt::Checked);
+            // The user unticks pressure and ticks spectrum by clicking their boxes.
+            for (int row : {int(dpCpx), int(dpSpa)}) {
+                const QRect r = list->visualItemRect(list->item(row));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  QPoint(r.left() + 8, r.center().y()));
+            }
+            EXPECT_EQ(list->item(dpSpa)->checkState(), Qt::Checked);
+            QDir().mkpath(VX_TEST_OUTPUT_DIR);
+            d->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TSelectWindowDialog.png");
+            QTest::mouseClick(ok ? d->btOk : d->btCancel, Qt::LeftButton);
+        });
+        std::array<bool, kDockPanelCount> w = windows;
+        EXPECT_EQ(SelectWorkspaceWindows(nullptr, w), ok);
+        if (ok) {
+            chosen[dpCpx] = false;
+            chosen[dpSpa] = true;
+        }
+        EXPECT_EQ(w, ok ? chosen : windows);
+    }
 }
 
 }  // namespace

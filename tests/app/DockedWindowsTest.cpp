@@ -1,0 +1,175 @@
+// The docked windows' rules without a screen: the Analyze checks and the caption flag,
+// the tab width, the close rules and the caption menu.
+#include <gtest/gtest.h>
+
+#include "app/DefaultDockStyle.h"
+#include "app/DockedWindows.h"
+#include "toolkit/Menus.h"
+#include "toolkit/TextMetrics.h"
+
+namespace vx {
+namespace {
+
+TEST(DockedWindows, CaptionFlagFollowsTheVisibleAnalysisPanels) {
+    struct Case {
+        const char* name;
+        std::array<bool, 6> visible;
+        int sender;
+        bool senderCheck;
+        int captionHeight;
+        std::array<bool, 6> checks;
+    };
+    const Case cases[] = {
+        {"oscilloscope alone", {}, -1, false, 0, {}},
+        {"one analysis panel",
+         {false, false, true, false, false, false},
+         -1,
+         false,
+         20,
+         {false, false, true, false, false, false}},
+        // The sender's check wins over its panel, which has not changed yet.
+        {"clicked on, panel still hidden", {}, 4, true, 20, {false, false, false, false, true}},
+        {"clicked off the last one", {true, false, false, false, false, false}, 0, false, 0, {}},
+        {"clicked off, another stays",
+         {true, true, false, false, false, false},
+         0,
+         false,
+         20,
+         {false, true, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDefaultDockStyle style;
+        style.Tag = 0x7;  // other bits are left alone
+        std::array<bool, 6> checks{};
+        checks.fill(true);
+        UpdateAnalyzeChecks(checks, c.visible, c.sender, c.senderCheck, &style);
+        EXPECT_EQ(style.CaptionHeight(), c.captionHeight);
+        EXPECT_EQ(checks, c.checks);
+        EXPECT_EQ(style.Tag & 0xFFFF, 0x7);
+    }
+}
+
+TEST(DockedWindows, CaptionFlagReportsOnlyAChange) {
+    TDefaultDockStyle style;
+    std::array<bool, 6> checks{};
+    const std::array<bool, 6> none{};
+    std::array<bool, 6> one{};
+    one[3] = true;
+    EXPECT_TRUE(UpdateAnalyzeChecks(checks, none, -1, false, &style));
+    EXPECT_FALSE(UpdateAnalyzeChecks(checks, none, -1, false, &style));
+    EXPECT_TRUE(UpdateAnalyzeChecks(checks, one, -1, false, &style));
+    EXPECT_FALSE(UpdateAnalyzeChecks(checks, one, -1, false, nullptr));
+    EXPECT_TRUE(checks[3]);
+}
+
+TEST(DockedWindows, StyleMetricsAndTabWidth) {
+    TDefaultDockStyle style;
+    EXPECT_EQ(style.TabPaneHeight(), 22);
+    EXPECT_EQ(style.TabHeight(), 17);
+    EXPECT_EQ(style.CaptionHeight(), 20);
+    EXPECT_EQ(style.ButtonGlyph(dbkClose), 31);
+    EXPECT_EQ(style.ButtonGlyph(dbkMaximize), 33);
+    EXPECT_EQ(style.ButtonGlyph(dbkRestore), 34);
+    EXPECT_EQ(style.ButtonGlyph(1), -1);
+
+    // Fixed metrics that tell the bold tab font from the plain one.
+    class BoldWider : public TTextMetrics {
+    public:
+        int TextWidth(const TFont& font, std::string_view text) const override {
+            return Utf8Length(text) * ((font.Style & fsBold) != 0 ? 9 : 7);
+        }
+        TFontMetrics Metrics(const TFont&) const override { return {}; }
+    } metrics;
+    // "Генератор" is 9 characters, 11 with "AA".
+    EXPECT_EQ(style.TabWidth("Генератор", disNormal, metrics), 11 * 7 + 16);
+    EXPECT_EQ(style.TabWidth("Генератор", disHot, metrics), 11 * 7 + 16);
+    EXPECT_EQ(style.TabWidth("Генератор", disActive, metrics), 11 * 9 + 16);
+    EXPECT_EQ(style.TabWidth("Генератор", disFocused, metrics), 11 * 9 + 16);
+    EXPECT_EQ(style.TabWidth("", disNormal, metrics), 2 * 7 + 16);
+}
+
+TEST(DockedWindows, CloseRules) {
+    struct Case {
+        int panel;
+        bool loading, destroying, allowed;
+    };
+    const Case cases[] = {
+        {dpOsc, false, false, false}, {dpOsc, true, false, true},  {dpOsc, false, true, true},
+        {dpGen, false, false, true},  {dpSpa, false, false, true}, {dpPwr, false, false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PanelCloseAllowed(c.panel, c.loading, c.destroying), c.allowed)
+            << c.panel << c.loading << c.destroying;
+}
+
+// A caption menu as the docking site builds it: the arrangement sub-menu first, then the
+// commands; item 2 of a tab container holds the tabs.
+struct CaptionMenu {
+    TMenu menu;
+    TMenuItem& Add(TMenuItem& parent, const char* name, const char* caption = "x") {
+        TMenuItem& item = parent.Add(caption);
+        item.Name = name;
+        return item;
+    }
+    explicit CaptionMenu(bool tabs) {
+        TMenuItem& root = menu.Items();
+        TMenuItem& first = Add(root, "F000", "Dock");
+        if (!tabs)
+            for (const char* tag : {"0", "1", "2", "3", "4", "7"}) Add(first, tag).SetChecked(true);
+        Add(root, "F001");
+        TMenuItem& third = Add(root, tabs ? "tabs" : "F002", "Tabs");
+        if (tabs)
+            for (int i = 0; i < 3; ++i) Add(third, "");
+        for (const char* c :
+             {"F003", "F005", "F006", "F007", "F011", "F101", "F102", "F121", "F127", "F131"})
+            Add(root, c);
+    }
+    std::vector<std::string> Visible() {
+        std::vector<std::string> out;
+        for (int i = 0; i < menu.Items().Count(); ++i)
+            if (menu.Items().Items(i)->Visible()) out.push_back(menu.Items().Items(i)->Name);
+        return out;
+    }
+};
+
+TEST(DockedWindows, CaptionMenuOfAPanel) {
+    using V = std::vector<std::string>;
+    {
+        CaptionMenu m(false);
+        PrepareCaptionMenu(m.menu.Items(), dpSpa, false);
+        EXPECT_EQ(m.Visible(), (V{"F001", "F002", "F005", "F006", "F121"}));
+        EXPECT_TRUE(m.menu.OwnerDraw());
+        TMenuItem& arrange = *m.menu.Items().Items(0);
+        EXPECT_EQ(arrange.Caption(), "Расположить");
+        EXPECT_EQ(arrange.Hint, "Выберите вариант расположения видимых панелей");
+        const char* captions[] = {"По центру", "Слева", "Сверху", "Справа", "Снизу"};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(arrange.Items(i)->Caption(), captions[i]);
+            EXPECT_TRUE(arrange.Items(i)->RadioItem());
+            EXPECT_FALSE(arrange.Items(i)->Checked());
+        }
+        EXPECT_EQ(arrange.Items(1)->Hint, "Текущая панель займет всю левую часть окна");
+        // An unknown tag keeps its caption but loses its check.
+        EXPECT_EQ(arrange.Items(5)->Caption(), "x");
+        EXPECT_FALSE(arrange.Items(5)->Checked());
+    }
+    {
+        // The oscilloscope cannot be closed: no close entry at all.
+        CaptionMenu m(false);
+        PrepareCaptionMenu(m.menu.Items(), dpOsc, false);
+        EXPECT_EQ(m.Visible(), (V{"F002", "F005", "F006"}));
+    }
+    {
+        CaptionMenu m(true);
+        PrepareCaptionMenu(m.menu.Items(), dpCpx, true);
+        TMenuItem& tabs = *m.menu.Items().Items(2);
+        EXPECT_EQ(tabs.Caption(), "Закладки");
+        EXPECT_EQ(tabs.Hint, "Выберите текущую закладку");
+        for (int i = 0; i < tabs.Count(); ++i) EXPECT_TRUE(tabs.Items(i)->RadioItem());
+        EXPECT_EQ(m.menu.Items().Items(0)->Caption(), "Dock");
+    }
+}
+
+}  // namespace
+}  // namespace vx

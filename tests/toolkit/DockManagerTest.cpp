@@ -1,0 +1,187 @@
+// The dock manager driven as a user would on the offscreen platform: caption buttons,
+// drags with and without Control, the lock, the close query, and the layout text.
+// Pictures go to the build's test-output folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "toolkit/DockManager.h"
+#include "toolkit/DockStyle.h"
+
+namespace vx {
+namespace {
+
+void SaveShot(QWidget& w, const char* name) {
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(w.grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name));
+}
+
+struct Site {
+    std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
+    TDockManager* docks = new TDockManager(*window);
+    std::vector<std::pair<int, bool>> events;
+
+    Site() {
+        window->resize(1400, 900);
+        for (const char* name : {"dcA", "dcB", "dcC"}) {
+            QDockWidget* d = docks->AddPanel(name, QString(name).mid(2));
+            d->setWidget(new QLabel(name));
+            if (docks->Count() > 1) d->hide();
+        }
+        docks->CloseQuery = [](int index) { return index != 0; };
+        docks->SetEnabled(true);
+        docks->OnShowHide = [this](int i, bool v) { events.emplace_back(i, v); };
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QWidget* Caption(int i) { return docks->Panel(i)->titleBarWidget(); }
+    QToolButton* Button(int i, const char* name) {
+        return Caption(i)->findChild<QToolButton*>(name);
+    }
+    // A drag on the caption bar, by the left button with the given keys.
+    void Drag(int i, Qt::KeyboardModifiers keys, QPoint by) {
+        QWidget* c = Caption(i);
+        const QPoint from(20, c->height() / 2);
+        QTest::mousePress(c, Qt::LeftButton, keys, from);
+        for (int step = 1; step <= 4; ++step) QTest::mouseMove(c, from + by * step / 4);
+        QTest::mouseRelease(c, Qt::LeftButton, keys, from + by);
+    }
+};
+
+TEST(DockManager, PanelsTabWithTheFirstAndKeepTheirMinimumSize) {
+    Site s;
+    for (int i = 1; i < 3; ++i) s.docks->ShowPanel(i, true);
+    const auto tabbed = s.window->tabifiedDockWidgets(s.docks->Panel(0));
+    EXPECT_EQ(tabbed.size(), 2);
+    EXPECT_EQ(s.window->tabPosition(Qt::TopDockWidgetArea), QTabWidget::North);
+    EXPECT_EQ(s.docks->Panel(2)->minimumSize(), QSize(632, 320));
+    SaveShot(*s.window, "dock_tabs.png");
+}
+
+TEST(DockManager, MaximiseAndRestoreByTheCaptionButtons) {
+    Site s;
+    s.docks->ShowPanel(1, true);
+    // Side by side, so that maximising has something to hide.
+    s.window->splitDockWidget(s.docks->Panel(0), s.docks->Panel(1), Qt::Horizontal);
+    s.docks->ShowPanel(1, true);
+    QTest::qWait(20);
+    ASSERT_TRUE(s.Button(1, "dockMaximize")->isVisible());
+    EXPECT_FALSE(s.Button(1, "dockRestore")->isVisible());
+    QTest::mouseClick(s.Button(1, "dockMaximize"), Qt::LeftButton);
+    EXPECT_EQ(s.docks->Maximized(), 1);
+    EXPECT_FALSE(s.docks->PanelVisible(0));
+    EXPECT_TRUE(s.Button(1, "dockRestore")->isVisible());
+    SaveShot(*s.window, "dock_maximised.png");
+    // The layout remembers the hidden panel as shown.
+    EXPECT_NE(s.docks->SaveLayout(1).find("[dcA]\r\nVisible=1"), std::string::npos);
+    QTest::mouseClick(s.Button(1, "dockRestore"), Qt::LeftButton);
+    EXPECT_EQ(s.docks->Maximized(), -1);
+    EXPECT_TRUE(s.docks->PanelVisible(0));
+    EXPECT_TRUE(s.docks->PanelVisible(1));
+}
+
+TEST(DockManager, CloseQueryAndShowHideEvents) {
+    Site s;
+    s.events.clear();
+    s.docks->ShowPanel(2, true);
+    // The first panel refuses: no close button, and a close request leaves it.
+    EXPECT_FALSE(s.Button(0, "dockClose")->isVisible());
+    EXPECT_FALSE(s.docks->ClosePanel(0));
+    s.docks->Panel(0)->close();
+    EXPECT_TRUE(s.docks->PanelVisible(0));
+    QTest::mouseClick(s.Button(2, "dockClose"), Qt::LeftButton);
+    EXPECT_FALSE(s.docks->PanelVisible(2));
+    EXPECT_EQ(s.events, (std::vector<std::pair<int, bool>>{{2, true}, {2, false}}));
+}
+
+TEST(DockManager, DragNeedsControlAndTheLeftButtonAndAnEnabledSite) {
+    Site s;
+    s.docks->ShowPanel(1, true);
+    s.Drag(1, Qt::NoModifier, {200, 150});
+    EXPECT_FALSE(s.docks->Panel(1)->isFloating());
+    s.docks->SetEnabled(false);
+    s.Drag(1, Qt::ControlModifier, {200, 150});
+    EXPECT_FALSE(s.docks->Panel(1)->isFloating());
+    EXPECT_FALSE(s.Button(1, "dockClose")->isVisible());
+    s.docks->SetEnabled(true);
+    s.Drag(1, Qt::ControlModifier, {200, 150});
+    EXPECT_TRUE(s.docks->Panel(1)->isFloating());
+    SaveShot(*s.window, "dock_ctrl_drag.png");
+}
+
+TEST(DockManager, CaptionHeightFromTheStyle) {
+    struct Flagged : TDockStyle {
+        int CaptionHeight() const override { return (Tag & 1) != 0 ? 0 : 20; }
+    } style;
+    Site s;
+    s.docks->SetStyle(&style);
+    EXPECT_EQ(s.Caption(0)->height(), 20);
+    style.Tag = 1;
+    s.docks->Realign();
+    EXPECT_EQ(s.Caption(0)->maximumHeight(), 0);
+    EXPECT_FALSE(s.Button(0, "dockMaximize")->isVisible());
+    // A floating panel keeps its caption.
+    s.docks->ShowPanel(2, true);
+    s.docks->Float(2, true);
+    EXPECT_EQ(s.Caption(2)->maximumHeight(), 20);
+}
+
+TEST(DockManager, LayoutRoundTripAndADamagedLayout) {
+    std::string text;
+    {
+        Site s;
+        s.docks->ShowPanel(1, true);
+        s.docks->ShowPanel(2, true);
+        s.docks->Float(2, true);
+        s.docks->Panel(2)->setGeometry(100, 120, 700, 400);
+        s.docks->ShowPanel(1, false);
+        text = s.docks->SaveLayout(2);
+    }
+    {
+        Site s;
+        int active = -1;
+        EXPECT_TRUE(s.docks->LoadLayout(text, active));
+        EXPECT_EQ(active, 2);
+        EXPECT_TRUE(s.docks->PanelVisible(0));
+        EXPECT_FALSE(s.docks->PanelVisible(1));
+        EXPECT_TRUE(s.docks->PanelVisible(2));
+        EXPECT_TRUE(s.docks->Panel(2)->isFloating());
+        EXPECT_EQ(s.docks->Panel(2)->size(), QSize(700, 400));
+    }
+    struct Case {
+        const char* name;
+        std::string from, to;
+    };
+    const Case damaged[] = {
+        {"state", "State=", "State=@@notbase64"},
+        {"version", "Version=2", "Version=99"},
+        {"active", "Active=2", "Active=17"},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.name);
+        std::string bad = text;
+        bad.replace(bad.find(c.from), c.from.size(), c.to);
+        Site s;
+        int active = -1;
+        EXPECT_FALSE(s.docks->LoadLayout(bad, active));
+        // What is valid still applies: each panel's visibility and floating.
+        EXPECT_TRUE(s.docks->PanelVisible(2));
+        EXPECT_TRUE(s.docks->Panel(2)->isFloating());
+        EXPECT_FALSE(s.docks->PanelVisible(1));
+    }
+    Site s;
+    int active = 5;
+    EXPECT_FALSE(s.docks->LoadLayout("garbage", active));
+    EXPECT_EQ(active, -1);
+    EXPECT_TRUE(s.docks->PanelVisible(0));
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,376 @@
+#include "toolkit/DockManager.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QCursor>
+#include <QDockWidget>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QToolButton>
+
+#include "platform/IniFile.h"
+#include "toolkit/DockStyle.h"
+#include "toolkit/Menus.h"
+
+namespace vx {
+namespace {
+
+constexpr const char* kSection = "Desktop";
+
+std::string ToBase64(const QByteArray& bytes) {
+    const QByteArray b = bytes.toBase64();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+QByteArray FromBase64(const std::string& text) {
+    return QByteArray::fromBase64(QByteArray::fromStdString(text));
+}
+
+// The caption bar: the title and the close, maximise and restore buttons.
+class TDockCaption final : public QWidget {
+public:
+    TDockCaption(const QString& caption, QWidget* parent) : QWidget(parent) {
+        setObjectName("dockCaption");
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(4, 0, 2, 0);
+        row->setSpacing(1);
+        title = new QLabel(caption, this);
+        QFont f = title->font();
+        f.setBold(true);
+        title->setFont(f);
+        row->addWidget(title, 1);
+        auto button = [&](const char* name, QStyle::StandardPixmap icon) {
+            auto* b = new QToolButton(this);
+            b->setObjectName(name);
+            b->setAutoRaise(true);
+            b->setIcon(style()->standardIcon(icon));
+            b->setFixedSize(16, 16);
+            row->addWidget(b);
+            return b;
+        };
+        restore = button("dockRestore", QStyle::SP_TitleBarNormalButton);
+        maximize = button("dockMaximize", QStyle::SP_TitleBarMaxButton);
+        close = button("dockClose", QStyle::SP_TitleBarCloseButton);
+    }
+    QLabel* title;
+    QToolButton *restore, *maximize, *close;
+};
+
+}  // namespace
+
+TDockManager::TDockManager(QMainWindow& window) : QObject(&window), window_(window) {
+    window_.setDockNestingEnabled(true);
+    window_.setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
+    connect(&window_, &QObject::destroyed, this, [this] { destroying_ = true; });
+}
+
+QDockWidget* TDockManager::AddPanel(const QString& name, const QString& caption) {
+    const int index = Count();
+    auto* dock = new QDockWidget(caption, &window_);
+    dock->setObjectName(name);
+    dock->setMinimumSize(kMinWidth, kMinHeight);
+    auto* bar = new TDockCaption(caption, dock);
+    dock->setTitleBarWidget(bar);
+    bar->installEventFilter(this);
+    dock->installEventFilter(this);
+    connect(bar->close, &QToolButton::clicked, this, [this, index] { ClosePanel(index); });
+    connect(bar->maximize, &QToolButton::clicked, this, [this, index] { Maximize(index); });
+    connect(bar->restore, &QToolButton::clicked, this, [this] { Restore(); });
+    connect(dock, &QDockWidget::windowTitleChanged, bar->title, &QLabel::setText);
+    connect(dock, &QDockWidget::topLevelChanged, this, [this, index] { UpdateCaption(index); });
+    window_.addDockWidget(Qt::TopDockWidgetArea, dock);
+    if (index > 0) window_.tabifyDockWidget(panels_.front(), dock);
+    panels_.push_back(dock);
+    ApplyFeatures(index);
+    UpdateCaption(index);
+    return dock;
+}
+
+QDockWidget* TDockManager::Panel(int index) const {
+    return index >= 0 && index < Count() ? panels_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int TDockManager::IndexOf(const QWidget* w) const {
+    for (int i = 0; i < Count(); ++i)
+        if (panels_[static_cast<std::size_t>(i)] == w) return i;
+    return -1;
+}
+
+void TDockManager::SetStyle(const TDockStyle* style) {
+    style_ = style;
+    Realign();
+}
+
+void TDockManager::Realign() {
+    for (int i = 0; i < Count(); ++i) UpdateCaption(i);
+}
+
+void TDockManager::UpdateCaption(int index) {
+    QDockWidget* dock = Panel(index);
+    auto* bar = static_cast<TDockCaption*>(dock->titleBarWidget());
+    // A floating panel always keeps its caption: it is the only handle of its window.
+    const int height = style_ == nullptr || dock->isFloating() ? 20 : style_->CaptionHeight();
+    bar->setFixedHeight(height);
+    for (QWidget* w : {static_cast<QWidget*>(bar->title), static_cast<QWidget*>(bar->close),
+                       static_cast<QWidget*>(bar->maximize), static_cast<QWidget*>(bar->restore)})
+        w->setVisible(height > 0);
+    if (height == 0) return;
+    const bool closable = dock->features().testFlag(QDockWidget::DockWidgetClosable);
+    bar->close->setVisible(closable);
+    bar->maximize->setVisible(maximized_ != index && !dock->isFloating());
+    bar->restore->setVisible(maximized_ == index);
+}
+
+void TDockManager::ApplyFeatures(int index) {
+    QDockWidget* dock = Panel(index);
+    QDockWidget::DockWidgetFeatures f = QDockWidget::NoDockWidgetFeatures;
+    if (enabled_) {
+        f = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+        if (!CloseQuery || CloseQuery(index)) f |= QDockWidget::DockWidgetClosable;
+    }
+    dock->setFeatures(f);
+    UpdateCaption(index);
+}
+
+void TDockManager::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    for (int i = 0; i < Count(); ++i) ApplyFeatures(i);
+}
+
+void TDockManager::BeginUpdate() {
+    if (updates_++ == 0) window_.setUpdatesEnabled(false);
+}
+
+void TDockManager::EndUpdate() {
+    if (updates_ > 0 && --updates_ == 0) {
+        window_.setUpdatesEnabled(true);
+        window_.update();
+    }
+}
+
+void TDockManager::ShowPanel(int index, bool visible) {
+    QDockWidget* dock = Panel(index);
+    if (dock == nullptr) return;
+    if (visible && maximized_ >= 0 && maximized_ != index) Restore();
+    dock->setVisible(visible);
+    if (visible) dock->raise();
+}
+
+bool TDockManager::PanelVisible(int index) const {
+    QDockWidget* dock = Panel(index);
+    return dock != nullptr && !dock->isHidden();
+}
+
+bool TDockManager::ClosePanel(int index) {
+    QDockWidget* dock = Panel(index);
+    if (dock == nullptr) return false;
+    if (CloseQuery && !CloseQuery(index)) return false;
+    if (maximized_ == index) Restore();
+    dock->close();
+    return dock->isHidden();
+}
+
+void TDockManager::Maximize(int index) {
+    if (Panel(index) == nullptr || Panel(index)->isFloating()) return;
+    if (maximized_ >= 0) Restore();
+    beforeMaximize_.assign(panels_.size(), false);
+    for (int i = 0; i < Count(); ++i) {
+        QDockWidget* dock = Panel(i);
+        if (i == index || dock->isFloating() || dock->isHidden()) continue;
+        beforeMaximize_[static_cast<std::size_t>(i)] = true;
+        dock->hide();
+    }
+    maximized_ = index;
+    Realign();
+}
+
+void TDockManager::Restore() {
+    if (maximized_ < 0) return;
+    const int was = maximized_;
+    maximized_ = -1;
+    for (int i = 0; i < Count(); ++i)
+        if (i < static_cast<int>(beforeMaximize_.size()) &&
+            beforeMaximize_[static_cast<std::size_t>(i)])
+            Panel(i)->show();
+    beforeMaximize_.clear();
+    Panel(was)->raise();
+    Realign();
+}
+
+void TDockManager::Float(int index, bool floating) {
+    QDockWidget* dock = Panel(index);
+    if (dock == nullptr || !dock->features().testFlag(QDockWidget::DockWidgetFloatable)) return;
+    if (maximized_ == index) Restore();
+    dock->setFloating(floating);
+}
+
+bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const int index = IndexOf(widget);
+    if (index >= 0) {
+        switch (event->type()) {
+            case QEvent::Close:
+                // Closes from the window system (a floating panel's frame) ask too.
+                if (!loading_ && !destroying_ && CloseQuery && !CloseQuery(index)) {
+                    event->ignore();
+                    return true;
+                }
+                break;
+            case QEvent::ContextMenu: {
+                TPopupMenu menu(&window_);
+                BuildCaptionMenu(index, menu.Items());
+                const QPoint at = QCursor::pos();
+                menu.Popup(at.x(), at.y());
+                return true;
+            }
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent:
+                if (OnShowHide) OnShowHide(index, event->type() == QEvent::ShowToParent);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+    // The caption bar: a drag (or a double click that floats) needs Control and the left
+    // button, and the site enabled.
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            // Without a press the site never starts a drag, so the moves need no check.
+            const auto* me = static_cast<QMouseEvent*>(event);
+            const bool allowed = enabled_ && me->modifiers().testFlag(Qt::ControlModifier) &&
+                                 me->button() == Qt::LeftButton;
+            if (!allowed) return true;
+            break;
+        }
+        default:
+            break;
+    }
+    return false;
+}
+
+void TDockManager::SetButtonHints(const QString& close, const QString& maximize,
+                                  const QString& restore) {
+    for (QDockWidget* dock : panels_) {
+        auto* bar = static_cast<TDockCaption*>(dock->titleBarWidget());
+        bar->close->setToolTip(close);
+        bar->maximize->setToolTip(maximize);
+        bar->restore->setToolTip(restore);
+    }
+}
+
+void TDockManager::BuildCaptionMenu(int index, TMenuItem& root) {
+    auto add = [this, index](TMenuItem& parent, const char* caption, int command, int tag = -1) {
+        TMenuItem& item = parent.Add(
+            caption, [this, index, command, tag](TMenuItem&) { RunCommand(index, command, tag); });
+        item.Name =
+            tag >= 0 ? std::to_string(tag) : QString::number(command, 16).toUpper().toStdString();
+        return &item;
+    };
+    // The arrangement sub-menu is no command itself.
+    TMenuItem* arrange = add(root, "Dock", 0xF000);
+    arrange->Name = "mnArrange";
+    for (int tag = 0; tag < 5; ++tag) add(*arrange, "Dock", 0xF000, tag);
+    QDockWidget* dock = Panel(index);
+    add(root, "Close", 0xF001)
+        ->SetEnabled(dock->features().testFlag(QDockWidget::DockWidgetClosable));
+    add(root, "Float", 0xF002)->SetEnabled(enabled_);
+    add(root, "Maximize", 0xF005)->SetEnabled(maximized_ != index && !dock->isFloating());
+    add(root, "Restore", 0xF006)->SetEnabled(maximized_ == index);
+    arrange->SetEnabled(enabled_);
+    if (OnCaptionPopup) OnCaptionPopup(index, root);
+}
+
+void TDockManager::RunCommand(int index, int command, int tag) {
+    QDockWidget* dock = Panel(index);
+    if (dock == nullptr) return;
+    switch (command) {
+        case 0xF001:
+            ClosePanel(index);
+            break;
+        case 0xF002:
+            Float(index, !dock->isFloating());
+            break;
+        case 0xF005:
+            Maximize(index);
+            break;
+        case 0xF006:
+            Restore();
+            break;
+        case 0xF000: {
+            if (!enabled_ || tag < 0 || tag > 4) return;
+            static constexpr Qt::DockWidgetArea kAreas[] = {
+                Qt::TopDockWidgetArea, Qt::LeftDockWidgetArea, Qt::TopDockWidgetArea,
+                Qt::RightDockWidgetArea, Qt::BottomDockWidgetArea};
+            if (maximized_ >= 0) Restore();
+            dock->setFloating(false);
+            window_.addDockWidget(kAreas[tag], dock,
+                                  tag == 1 || tag == 3 ? Qt::Vertical : Qt::Horizontal);
+            dock->show();
+            dock->raise();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+std::string TDockManager::SaveLayout(int active) const {
+    IniFile ini;
+    ini.WriteInteger(kSection, "Version", kLayoutVersion);
+    ini.WriteString(kSection, "State", ToBase64(window_.saveState(kLayoutVersion)));
+    ini.WriteInteger(kSection, "Active", active);
+    for (int i = 0; i < Count(); ++i) {
+        const std::string name = Panel(i)->objectName().toStdString();
+        const bool visible =
+            PanelVisible(i) || (maximized_ >= 0 && i < static_cast<int>(beforeMaximize_.size()) &&
+                                beforeMaximize_[static_cast<std::size_t>(i)]);
+        ini.WriteBool(name, "Visible", visible);
+        ini.WriteBool(name, "Floating", Panel(i)->isFloating());
+        if (Panel(i)->isFloating())
+            ini.WriteString(name, "Geometry", ToBase64(Panel(i)->saveGeometry()));
+    }
+    return ini.SaveToText();
+}
+
+bool TDockManager::LoadLayout(const std::string& text, int& active) {
+    IniFile ini;
+    ini.LoadFromText(text);
+    active = -1;
+    if (!ini.SectionExists(kSection)) return false;
+    Restore();
+    loading_ = true;
+    bool valid = ini.ReadInteger(kSection, "Version", 0) == kLayoutVersion;
+    const QByteArray state = FromBase64(ini.ReadString(kSection, "State", ""));
+    if (!valid || state.isEmpty() || !window_.restoreState(state, kLayoutVersion)) valid = false;
+    // Each panel's own keys stand alone: a damaged state still gives them.
+    for (int i = 0; i < Count(); ++i) {
+        QDockWidget* dock = Panel(i);
+        const std::string name = dock->objectName().toStdString();
+        if (!ini.SectionExists(name)) continue;
+        const bool floating = ini.ReadBool(name, "Floating", dock->isFloating());
+        if (floating != dock->isFloating() &&
+            dock->features().testFlag(QDockWidget::DockWidgetFloatable))
+            dock->setFloating(floating);
+        const QByteArray geometry = FromBase64(ini.ReadString(name, "Geometry", ""));
+        if (floating && !geometry.isEmpty() && !dock->restoreGeometry(geometry)) valid = false;
+        dock->setVisible(ini.ReadBool(name, "Visible", PanelVisible(i)));
+    }
+    loading_ = false;
+    const int stored = ini.ReadInteger(kSection, "Active", -1);
+    if (stored >= 0 && stored < Count() && PanelVisible(stored)) {
+        active = stored;
+        Panel(stored)->raise();
+    } else if (stored != -1) {
+        valid = false;
+    }
+    Realign();
+    return valid;
+}
+
+}  // namespace vx

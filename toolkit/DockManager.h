@@ -1,0 +1,100 @@
+// A docking site of our own on QMainWindow/QDockWidget: panels with a caption bar of our
+// own (close, maximise, restore), a drag that starts only with Control and the left
+// button, tabs on top, floating panels above the main window, one panel maximised at a
+// time, a close query per panel, a global enable, begin/end update, and the layout as a
+// versioned text of which a damaged copy applies what is valid.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QDockWidget;
+class QMainWindow;
+class QWidget;
+
+namespace vx {
+
+class TDockStyle;
+class TMenuItem;
+
+class TDockManager final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 632, kMinHeight = 320;
+    static constexpr int kLayoutVersion = 2;
+
+    explicit TDockManager(QMainWindow& window);
+
+    // Adds a panel; the first becomes the base the others tab with.
+    QDockWidget* AddPanel(const QString& name, const QString& caption);
+    int Count() const { return static_cast<int>(panels_.size()); }
+    QDockWidget* Panel(int index) const;
+    int IndexOf(const QWidget* w) const;
+
+    // The style gives the caption height and the button glyphs; not owned.
+    void SetStyle(const TDockStyle* style);
+    // Re-reads the caption height of every panel (after the style's flags changed).
+    void Realign();
+
+    // Disabled: no panel moves, floats or closes by the user.
+    void SetEnabled(bool enabled);
+    bool Enabled() const { return enabled_; }
+
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return updates_ > 0; }
+
+    void ShowPanel(int index, bool visible);
+    bool PanelVisible(int index) const;
+    // Requests a close through the close query; true when the panel was closed.
+    bool ClosePanel(int index);
+    void Maximize(int index);
+    void Restore();
+    int Maximized() const { return maximized_; }
+    void Float(int index, bool floating);
+
+    std::string SaveLayout(int active) const;
+    // Applies what is valid; false when anything was not. active: the stored active panel
+    // (-1 when none or invalid).
+    bool LoadLayout(const std::string& text, int& active);
+    bool Loading() const { return loading_; }
+    bool Destroying() const { return destroying_; }
+
+    // Per panel: may it close now? (nullptr: yes).
+    std::function<bool(int index)> CloseQuery;
+    // The caption menu of a panel is about to open (items named by their command in hex,
+    // the arrangement sub-items by their tag 0..4): the owner hides and re-captions them.
+    std::function<void(int index, TMenuItem& root)> OnCaptionPopup;
+    // Hints of the caption buttons.
+    void SetButtonHints(const QString& close, const QString& maximize, const QString& restore);
+    // Runs a caption-menu command on a panel (arrangement: 0 centre, 1 left, 2 top,
+    // 3 right, 4 bottom).
+    void RunCommand(int index, int command, int tag = -1);
+    // The caption menu of a panel, as it would open (the owner's hook applied).
+    void BuildCaptionMenu(int index, TMenuItem& root);
+
+    // A panel became visible or hidden.
+    std::function<void(int index, bool visible)> OnShowHide;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ApplyFeatures(int index);
+    void UpdateCaption(int index);
+
+    QMainWindow& window_;
+    std::vector<QDockWidget*> panels_;
+    const TDockStyle* style_ = nullptr;
+    bool enabled_ = true;
+    int updates_ = 0;
+    int maximized_ = -1;
+    std::vector<bool> beforeMaximize_;
+    bool loading_ = false;
+    bool destroying_ = false;
+};
+
+}  // namespace vx

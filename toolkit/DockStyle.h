@@ -1,0 +1,36 @@
+// The metric hooks of the docking site: the heights of caption bars, tab panes and tabs
+// and the width of a tab. A program derives its own look from this default.
+#pragma once
+
+#include <string_view>
+
+namespace vx {
+
+class TTextMetrics;
+
+// Tab and caption states as the docking site reports them; 2 and 4 are the active ones.
+enum TDockItemState : int {
+    disNormal = 0,
+    disHot = 1,
+    disActive = 2,
+    disPressed = 3,
+    disFocused = 4
+};
+
+// Caption-button kinds and their glyph numbers in the main image list.
+enum TDockButtonKind : int { dbkClose = 0, dbkMaximize = 4, dbkRestore = 5 };
+
+class TDockStyle {
+public:
+    virtual ~TDockStyle() = default;
+    // An integer every style carries for its owner's flags.
+    int Tag = 0;
+    virtual int CaptionHeight() const { return 20; }
+    virtual int TabPaneHeight() const { return 22; }
+    virtual int TabHeight() const { return 17; }
+    virtual int TabWidth(std::string_view caption, int state, const TTextMetrics& metrics) const;
+    // The glyph of a caption button (-1: none).
+    virtual int ButtonGlyph(int /*kind*/) const { return -1; }
+};
+
+}  // namespace vx
