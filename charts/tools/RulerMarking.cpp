@@ -311,6 +311,50 @@ int RulerSpeedRpm(double dt, double period) {
     return static_cast<int>(rpm);
 }
 
+std::vector<TRulerZoneFill> CombineZoneFills(const std::vector<TRulerZoneFill>& zones) {
+    std::vector<int> edges;
+    for (const auto& z : zones) {
+        if (z.X2 <= z.X1 || z.Transparency >= 100) continue;
+        edges.push_back(z.X1);
+        edges.push_back(z.X2);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<TRulerZoneFill> out;
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int x1 = edges[i], x2 = edges[i + 1];
+        const TRulerZoneFill* only = nullptr;
+        int count = 0;
+        // A pixel p becomes p * a + b after the blends in order, per channel.
+        double a = 1;
+        std::array<double, 3> b{};
+        for (const auto& z : zones) {
+            if (z.X2 <= z.X1 || z.Transparency >= 100 || z.X1 > x1 || z.X2 < x2) continue;
+            only = &z;
+            ++count;
+            const double k = std::max(0, z.Transparency) / 100.0;
+            a *= k;
+            const std::array<double, 3> c = {double(GetRValue(z.Color)),
+                                             double(GetGValue(z.Color)),
+                                             double(GetBValue(z.Color))};
+            for (int ch = 0; ch < 3; ++ch) b[ch] = b[ch] * k + c[ch] * (1 - k);
+        }
+        if (count == 0) continue;
+        if (count == 1) {
+            out.push_back({x1, x2, only->Color, only->Transparency});
+            continue;
+        }
+        const int t = RulerRound(a * 100);
+        if (t >= 100) continue;
+        const double keep = 1 - t / 100.0;
+        std::array<std::uint8_t, 3> c{};
+        for (int ch = 0; ch < 3; ++ch)
+            c[ch] = static_cast<std::uint8_t>(std::clamp(RulerRound(b[ch] / keep), 0, 255));
+        out.push_back({x1, x2, RGB(c[0], c[1], c[2]), t});
+    }
+    return out;
+}
+
 void PlanRulerMarks(const TRulerMarkInput& in, TRulerMarks& out) {
     out = TRulerMarks{};
     if (!in.Scale || !in.Cycle || !in.TextWidth || !in.TextHeight) return;

@@ -15,6 +15,7 @@
 
 #include "charts/pack/AxisMath.h"
 #include "charts/tools/RulerModel.h"
+#include "toolkit/Color.h"
 #include "toolkit/Geometry.h"
 
 namespace vx {
@@ -141,6 +142,20 @@ inline constexpr int RulerEventCharHeight = 10;
 
 // The marks of one paint. Without a usable scale or axis the plan is empty.
 void PlanRulerMarks(const TRulerMarkInput& in, TRulerMarks& out);
+
+// A translucent fill over the columns X1 .. X2 - 1 (all zones share their rows).
+struct TRulerZoneFill {
+    int X1 = 0, X2 = 0;
+    TColor Color = 0;
+    int Transparency = 0;  // percent, 0..100
+    friend bool operator==(const TRulerZoneFill&, const TRulerZoneFill&) = default;
+};
+
+// Zones laid over each other, as one fill per run of columns: where one zone lies alone it
+// stays as it is; where several overlap, their blends in order become one blend of the
+// combined transparency and colour (the same look within a level or two), so every pixel
+// is blended once however many cylinders' zones cover it. Colours are plain RGB.
+std::vector<TRulerZoneFill> CombineZoneFills(const std::vector<TRulerZoneFill>& zones);
 
 // The crankshaft speed of P degrees in dt seconds, rounded; 0 when outside 10..10000 or
 // undefined. Computed in floating point before the conversion, so a tiny dt cannot

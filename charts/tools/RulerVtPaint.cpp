@@ -163,9 +163,20 @@ void TRulerVtToolEx::DoBeforeDraw(TCanvas& canvas, TRect& rect) {
         canvas.Font = ArialOf(h);
         fontHeight = h;
     };
+    const bool cached = &canvas.TextMetrics() == &DefaultTextMetrics();
+    if (textWidths_.size() > 4096) textWidths_.clear();
+    if (textBlocks_.size() > 1024) textBlocks_.clear();
+    std::string key;
     in.TextWidth = [&](std::string_view t, int h) {
+        if (cached) {
+            key.assign(1, static_cast<char>(h));
+            key += t;
+            if (const auto it = textWidths_.find(key); it != textWidths_.end()) return it->second;
+        }
         useFont(h);
-        return canvas.TextWidth(t);
+        const int w = canvas.TextWidth(t);
+        if (cached) textWidths_.emplace(key, w);
+        return w;
     };
     in.TextHeight = [&](int h) {
         useFont(h);
@@ -181,10 +192,19 @@ void TRulerVtToolEx::DoBeforeDraw(TCanvas& canvas, TRect& rect) {
 void TRulerVtToolEx::PaintMarks(TCanvas& canvas) {
     const TChart& chart = *ParentChart();
     const TRect plot = chart.ChartRect();
-    for (const TRulerZoneMark& z : marks_.Zones)
-        FillCanvasRectAlpha(canvas, {z.X1, plot.Top + 1, z.X2 + 1, plot.Bottom},
-                            z.Intake ? rangeInColor_ : rangeOutColor_,
-                            z.Intake ? rangeInTransparency_ : rangeOutTransparency_);
+    if (!marks_.Zones.empty()) {
+        std::vector<TRulerZoneFill> zones;
+        zones.reserve(marks_.Zones.size());
+        const TColor in = ColorToRGB(rangeInColor_), out = ColorToRGB(rangeOutColor_);
+        for (const TRulerZoneMark& z : marks_.Zones) {
+            const int a = std::min(z.X1, z.X2 + 1), b = std::max(z.X1, z.X2 + 1);
+            zones.push_back({a, b, z.Intake ? in : out,
+                             z.Intake ? rangeInTransparency_ : rangeOutTransparency_});
+        }
+        for (const TRulerZoneFill& z : CombineZoneFills(zones))
+            FillCanvasRectAlpha(canvas, {z.X1, plot.Top + 1, z.X2, plot.Bottom}, z.Color,
+                                static_cast<TTransparency>(z.Transparency));
+    }
 
     const auto lineColor = [&](const TPen& pen, TTransparency t) {
         return t > 0 ? BlendColors(pen.Color, chart.Color(), t) : pen.Color;
@@ -210,14 +230,8 @@ void TRulerVtToolEx::PaintMarks(TCanvas& canvas) {
     }
 
     if (!marks_.Speeds.empty()) {
-        canvas.Font = ArialOf(marks_.LabelCharHeight);
-        canvas.Pen = {textRectColor_, 1, psSolid, pmCopy};
-        for (const TRulerSpeedMark& s : marks_.Speeds) {
-            canvas.Brush = {textBgColor_, bsSolid};
-            canvas.Rectangle(s.Rect);
-            canvas.Brush = {clWhite, bsClear};
-            canvas.TextOut(s.TextAt.X, s.TextAt.Y, s.Text);
-        }
+        for (const TRulerSpeedMark& s : marks_.Speeds)
+            PaintTextBlock(canvas, s.Rect, &s.Text, &s.TextAt.X, 1, 0, marks_.LabelCharHeight);
     }
     if (marks_.Strip.Shown) PaintStrip(canvas);
 }
@@ -231,14 +245,9 @@ void TRulerVtToolEx::PaintLine(TCanvas& canvas, const TRulerLineMark& m, const T
     canvas.MoveTo(m.X, plot.Top);
     canvas.LineTo(m.X, plot.Bottom);
     if (m.Icon) canvas.Draw(m.IconAt.X, m.IconAt.Y, ValveIcon(static_cast<TValveEvent>(m.Index % 4)));
-    if (m.TextCount > 0) {
-        canvas.Brush = {textBgColor_, bsSolid};
-        canvas.Pen = {textRectColor_, 1, psSolid, pmCopy};
-        canvas.Rectangle(m.TextRect);
-        canvas.Brush = {clWhite, bsClear};
-        for (int i = 0; i < m.TextCount; ++i)
-            canvas.TextOut(m.TextX[i], m.TextRect.Top + i * m.TextStep, m.Texts[i]);
-    }
+    if (m.TextCount > 0)
+        PaintTextBlock(canvas, m.TextRect, m.Texts.data(), m.TextX.data(), m.TextCount,
+                       m.TextStep, RulerEventCharHeight);
     if (m.Arrow) {
         canvas.Brush = {lineColor, bsSolid};
         canvas.Pen = {pen.Color, 1, psSolid, pmCopy};
@@ -254,6 +263,35 @@ void TRulerVtToolEx::PaintLine(TCanvas& canvas, const TRulerLineMark& m, const T
         canvas.Pen.Color = lineColor;
         canvas.Brush = {clWhite, bsClear};
     }
+}
+
+void TRulerVtToolEx::PaintTextBlock(TCanvas& canvas, const TRect& r, const std::string* texts,
+                                    const int* textX, int count, int step, int charHeight) {
+    const auto paint = [&](TCanvas& c, int dx, int dy) {
+        c.Font = ArialOf(charHeight);
+        c.Brush = {textBgColor_, bsSolid};
+        c.Pen = {textRectColor_, 1, psSolid, pmCopy};
+        c.Rectangle(r.Left - dx, r.Top - dy, r.Right - dx, r.Bottom - dy);
+        c.Brush = {clWhite, bsClear};
+        for (int i = 0; i < count; ++i) c.TextOut(textX[i] - dx, r.Top + i * step - dy, texts[i]);
+    };
+    if (&canvas.TextMetrics() != &DefaultTextMetrics() || r.IsEmpty()) {
+        paint(canvas, 0, 0);
+        return;
+    }
+    // The block is opaque: a picture of it drawn once serves every later paint.
+    std::string key = std::to_string(charHeight) + ' ' + std::to_string(r.Width()) + ' ' +
+                      std::to_string(r.Height()) + ' ' + std::to_string(textBgColor_) + ' ' +
+                      std::to_string(textRectColor_);
+    for (int i = 0; i < count; ++i)
+        key += '|' + std::to_string(textX[i] - r.Left) + ':' + std::to_string(i * step) + texts[i];
+    auto it = textBlocks_.find(key);
+    if (it == textBlocks_.end()) {
+        TBitmap block(r.Width(), r.Height(), textBgColor_);
+        paint(block.Canvas(), r.Left, r.Top);
+        it = textBlocks_.emplace(std::move(key), std::move(block)).first;
+    }
+    canvas.Draw(r.Left, r.Top, it->second);
 }
 
 void TRulerVtToolEx::PaintStrip(TCanvas& canvas) {

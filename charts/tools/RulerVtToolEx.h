@@ -13,10 +13,12 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "charts/tools/RulerMarking.h"
 #include "charts/tools/RulerToolEx.h"
+#include "toolkit/Bitmap.h"
 #include "toolkit/Canvas.h"
 #include "toolkit/GuiHelpers.h"
 
@@ -200,6 +202,9 @@ private:
     void PaintMarks(TCanvas& canvas);
     void PaintLine(TCanvas& canvas, const TRulerLineMark& m, const TPen& pen, TColor lineColor);
     void PaintStrip(TCanvas& canvas);
+    // A framed text block (background, frame, texts one under the other) as painted.
+    void PaintTextBlock(TCanvas& canvas, const TRect& r, const std::string* texts,
+                        const int* textX, int count, int step, int charHeight);
 
     std::string cylinderOrder_ = "1-3-4-2";
     TPen deadPointPen_{clGreen, 1, psDashDot, pmCopy};
@@ -216,6 +221,10 @@ private:
     TCycleDefaults defaults_;
     TRulerMarks marks_;
     bool ownsLineCursor_ = false;
+    // Text widths and painted text blocks of earlier paints: a drag repaints the same
+    // texts over and over. Used with the default text metrics only.
+    std::unordered_map<std::string, int> textWidths_;
+    std::unordered_map<std::string, TBitmap> textBlocks_;
 };
 
 // The four valve icons ("VT_OC", "VT_OO", "VT_CO", "VT_CC"), drawn once; transparent.

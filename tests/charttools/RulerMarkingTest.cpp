@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charts/tools/RulerMarking.h"
+#include "charts/tools/RulerScale.h"
 
 namespace vx {
 namespace {
@@ -171,11 +172,17 @@ TEST(RulerMarking, IconTextsAndArrowStackBelowTheBandThenAbove) {
         const TRulerLineMark* l = f.Event(0);  // OC at 140, pixel 190; " 140° " is 7 bytes
         ASSERT_NE(l, nullptr) << c.name;
         EXPECT_EQ(l->Icon, c.icon) << c.name;
-        if (c.icon) EXPECT_EQ(l->IconAt.Y, c.iconY) << c.name;
+        if (c.icon) {
+            EXPECT_EQ(l->IconAt.Y, c.iconY) << c.name;
+        }
         EXPECT_EQ(l->TextCount > 0, c.texts) << c.name;
-        if (c.texts) EXPECT_EQ(l->TextRect, c.textRect) << c.name;
+        if (c.texts) {
+            EXPECT_EQ(l->TextRect, c.textRect) << c.name;
+        }
         EXPECT_EQ(l->Arrow, c.arrow) << c.name;
-        if (c.arrow) EXPECT_EQ(l->ArrowY, c.arrowY) << c.name;
+        if (c.arrow) {
+            EXPECT_EQ(l->ArrowY, c.arrowY) << c.name;
+        }
     }
 }
 
@@ -350,6 +357,31 @@ TEST(RulerMarking, AStretchedScaleDoesNotSpin) {
     f.cycle.Switches.RpmAvr = true;
     f.Plan();  // returns: each loop is bounded
     EXPECT_LE(f.marks.DeadPoints.size(), 10000u);
+}
+
+TEST(RulerMarking, OverlappingZonesBecomeOneBlendPerRunOfColumns) {
+    const TColor red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    // Alone a zone stays as it is; the empty and the invisible ones are dropped.
+    EXPECT_EQ(CombineZoneFills({{10, 20, red, 90}, {30, 30, blue, 50}, {40, 50, blue, 100}}),
+              (std::vector<TRulerZoneFill>{{10, 20, red, 90}}));
+    // Two blends of 90 % leave 81 % of the pixel; red then blue mix 10 : 9 in the rest
+    // (red 0.1 * 0.9 = 0.09, blue 0.1, over 0.19).
+    const auto runs = CombineZoneFills({{0, 30, red, 90}, {20, 50, blue, 90}});
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0], (TRulerZoneFill{0, 20, red, 90}));
+    EXPECT_EQ(runs[1], (TRulerZoneFill{20, 30, RGB(121, 0, 134), 81}));
+    EXPECT_EQ(runs[2], (TRulerZoneFill{30, 50, blue, 90}));
+    // The order matters: the later zone lies on top.
+    EXPECT_EQ(CombineZoneFills({{20, 30, blue, 90}, {20, 30, red, 90}})[0].Color,
+              RGB(134, 0, 121));
+    // Twelve layers of 90 % over one column run: one fill.
+    std::vector<TRulerZoneFill> many(12, {5, 9, red, 90});
+    const auto one = CombineZoneFills(many);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].Transparency, RulerRound(std::pow(0.9, 12) * 100));
+    // The rounded transparency shifts the colour by less than a level or two.
+    EXPECT_GE(GetRValue(one[0].Color), 253);
+    EXPECT_EQ(one[0].Color & 0xFFFF00, 0u);
 }
 
 }  // namespace

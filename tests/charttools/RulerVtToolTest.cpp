@@ -89,7 +89,9 @@ TEST(RulerVtTool, FiringOrderParsesOrChangesNothing) {
         EXPECT_EQ(r.CylinderCount, c.count) << c.text;
         EXPECT_DOUBLE_EQ(r.CylinderStep, c.stepTotal) << c.text;
         EXPECT_EQ(r.CylinderOrder(), c.accepted ? c.text : "1-3-4-2") << c.text;
-        if (!c.accepted) EXPECT_EQ(r.GetCylinderOrderItem(1), 3) << c.text;
+        if (!c.accepted) {
+            EXPECT_EQ(r.GetCylinderOrderItem(1), 3) << c.text;
+        }
         r.SetCylinderMarking(cmSingle);
         EXPECT_DOUBLE_EQ(r.CylinderStep, 180) << c.text;
     }
@@ -356,8 +358,9 @@ TEST(RulerVtTool, AutotuneKeysNeedACaptionAndAHandler) {
         const TShortCut key = (c.keys & Qt::ControlModifier ? scCtrl : 0) |
                               (c.keys & Qt::AltModifier ? scAlt : 0) |
                               (c.key == Qt::Key_Right ? VK_RIGHT : VK_LEFT);
-        if (c.keys & Qt::AltModifier)
+        if (c.keys & Qt::AltModifier) {
             EXPECT_EQ(f.Tools().ShortCut(key), c.expected >= 0) << c.name;
+        }
     }
 }
 
