@@ -142,10 +142,10 @@ void FillRectAlphaPixels(std::uint8_t* bits, int width, int height, std::ptrdiff
             const __m128i zero = _mm_setzero_si128();
             for (; x + 4 <= n; x += 4) {
                 const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
-                const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(w, zero), hv),
-                                                 addv);
-                const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(w, zero), hv),
-                                                 addv);
+                const __m128i lo =
+                    _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(w, zero), hv), addv);
+                const __m128i hi =
+                    _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(w, zero), hv), addv);
                 const __m128i r = _mm_packus_epi16(lo, hi);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(px + x),
                                  _mm_or_si128(_mm_andnot_si128(high, r), _mm_and_si128(high, w)));

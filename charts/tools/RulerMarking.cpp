@@ -34,8 +34,7 @@ private:
 
     void Zones(int k);
     void Zone(bool intake, double a, double b);
-    void Lines(std::vector<TRulerLineMark>& list, int index, int kind, double period,
-               double start);
+    void Lines(std::vector<TRulerLineMark>& list, int index, int kind, double period, double start);
     void Slots(TRulerLineMark& m, int k) const;
     void Speeds(double period);
     void Strip();
@@ -78,8 +77,7 @@ void TPlanner::Run() {
 
 void TPlanner::Zones(int k) {
     const double o = k * step_;
-    const double oc = Angle(k, veOC), oo = Angle(k, veOO), co = Angle(k, veCO),
-                 cc = Angle(k, veCC);
+    const double oc = Angle(k, veOC), oo = Angle(k, veOO), co = Angle(k, veCO), cc = Angle(k, veCC);
     if (sw_.RangeOpen) {
         Zone(false, 180 - oc + o, 360 + co + o);
         Zone(true, 360 - oo + o, 540 + cc + o);
@@ -108,8 +106,7 @@ void TPlanner::Zone(bool intake, double a, double b) {
     for (int i = 0; s <= e && i < kMaxSteps && !Collapsed(); ++i, s += 720) {
         const int x1 = ValueToPixel(s), x2 = ValueToPixel(s + len);
         const bool inBand = Within(x1, box.Left, box.Right) || Within(x2, box.Left, box.Right);
-        const bool inPlot =
-            Within(x1, plot.Left, plot.Right) || Within(x2, plot.Left, plot.Right);
+        const bool inPlot = Within(x1, plot.Left, plot.Right) || Within(x2, plot.Left, plot.Right);
         if (inBand && inPlot) out_.Zones.push_back({x1, x2, intake});
     }
 }
@@ -334,8 +331,7 @@ std::vector<TRulerZoneFill> CombineZoneFills(const std::vector<TRulerZoneFill>& 
             ++count;
             const double k = std::max(0, z.Transparency) / 100.0;
             a *= k;
-            const std::array<double, 3> c = {double(GetRValue(z.Color)),
-                                             double(GetGValue(z.Color)),
+            const std::array<double, 3> c = {double(GetRValue(z.Color)), double(GetGValue(z.Color)),
                                              double(GetBValue(z.Color))};
             for (int ch = 0; ch < 3; ++ch) b[ch] = b[ch] * k + c[ch] * (1 - k);
         }

@@ -43,8 +43,8 @@ TBitmap DrawValveIcon(TValveEvent e) {
     c.Pen = {body, 1, psSolid, pmCopy};
     c.Brush = {body, bsSolid};
     c.Rectangle(5, 0, 7, head);
-    const std::array<TPoint, 4> valve = {
-        TPoint{3, head}, TPoint{8, head}, TPoint{10, head + 2}, TPoint{1, head + 2}};
+    const std::array<TPoint, 4> valve = {TPoint{3, head}, TPoint{8, head}, TPoint{10, head + 2},
+                                         TPoint{1, head + 2}};
     c.Polygon(valve);
     return b;
 }
@@ -121,8 +121,7 @@ void RegisterValveLineCursor() {
 const TBitmap& ValveIcon(TValveEvent event) {
     static const std::array<TBitmap, ValveEventCount> icons = [] {
         std::array<TBitmap, ValveEventCount> a;
-        static constexpr const char* names[ValveEventCount] = {"VT_OC", "VT_OO", "VT_CO",
-                                                               "VT_CC"};
+        static constexpr const char* names[ValveEventCount] = {"VT_OC", "VT_OO", "VT_CO", "VT_CC"};
         for (int e = 0; e < ValveEventCount; ++e) {
             a[e] = DrawValveIcon(static_cast<TValveEvent>(e));
             RegisterPicture(names[e], a[e]);
@@ -244,10 +243,11 @@ void TRulerVtToolEx::PaintLine(TCanvas& canvas, const TRulerLineMark& m, const T
     canvas.Pen.Color = lineColor;
     canvas.MoveTo(m.X, plot.Top);
     canvas.LineTo(m.X, plot.Bottom);
-    if (m.Icon) canvas.Draw(m.IconAt.X, m.IconAt.Y, ValveIcon(static_cast<TValveEvent>(m.Index % 4)));
+    if (m.Icon)
+        canvas.Draw(m.IconAt.X, m.IconAt.Y, ValveIcon(static_cast<TValveEvent>(m.Index % 4)));
     if (m.TextCount > 0)
-        PaintTextBlock(canvas, m.TextRect, m.Texts.data(), m.TextX.data(), m.TextCount,
-                       m.TextStep, RulerEventCharHeight);
+        PaintTextBlock(canvas, m.TextRect, m.Texts.data(), m.TextX.data(), m.TextCount, m.TextStep,
+                       RulerEventCharHeight);
     if (m.Arrow) {
         canvas.Brush = {lineColor, bsSolid};
         canvas.Pen = {pen.Color, 1, psSolid, pmCopy};
@@ -309,8 +309,7 @@ void TRulerVtToolEx::PaintStrip(TCanvas& canvas) {
         const TRect& r = s.Buttons[b];
         if (r.IsEmpty()) continue;
         const int bx = r.Left;
-        canvas.Brush = {ButtonFace(b, AutotuneButtonsDown & AutotuneBit(b), textBgColor_),
-                        bsSolid};
+        canvas.Brush = {ButtonFace(b, AutotuneButtonsDown & AutotuneBit(b), textBgColor_), bsSolid};
         canvas.Pen = {textRectColor_, 1, psSolid, pmCopy};
         canvas.Rectangle(r);
         const TColor sym = SymbolColor(b);
@@ -322,13 +321,13 @@ void TRulerVtToolEx::PaintStrip(TCanvas& canvas) {
                 const int t = Even(RulerRound(0.5 * f)) / 2;
                 if (b == abPrev) {
                     const int sx = bx + (bs - t) / 2;
-                    const std::array<TPoint, 3> p = {TPoint{sx, cy}, {sx + t, cy - t},
-                                                     {sx + t, cy + t}};
+                    const std::array<TPoint, 3> p = {
+                        TPoint{sx, cy}, {sx + t, cy - t}, {sx + t, cy + t}};
                     canvas.Polygon(p);
                 } else {
                     const int ex = bx + bs - (bs - t) / 2;
-                    const std::array<TPoint, 3> p = {TPoint{ex, cy}, {ex - t, cy - t},
-                                                     {ex - t, cy + t}};
+                    const std::array<TPoint, 3> p = {
+                        TPoint{ex, cy}, {ex - t, cy - t}, {ex - t, cy + t}};
                     canvas.Polygon(p);
                 }
                 break;
@@ -338,10 +337,10 @@ void TRulerVtToolEx::PaintStrip(TCanvas& canvas) {
                 const int t = a / 2;
                 const int sx = bx + (bs - a) / 2;
                 const int d = a / 6 + 1;
-                const std::array<TPoint, 3> up = {TPoint{sx, cy - d}, {sx + t, cy - d - t},
-                                                  {sx + a, cy - d}};
-                const std::array<TPoint, 3> down = {TPoint{sx, cy + d}, {sx + t, cy + d + t},
-                                                    {sx + a, cy + d}};
+                const std::array<TPoint, 3> up = {
+                    TPoint{sx, cy - d}, {sx + t, cy - d - t}, {sx + a, cy - d}};
+                const std::array<TPoint, 3> down = {
+                    TPoint{sx, cy + d}, {sx + t, cy + d + t}, {sx + a, cy + d}};
                 canvas.Polygon(up);
                 canvas.Polygon(down);
                 break;

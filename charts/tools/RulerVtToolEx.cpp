@@ -39,8 +39,8 @@ TRulerVtToolEx::~TRulerVtToolEx() {
 
 void TRulerVtToolEx::RepaintMarking() {
     const TRulerSwitches& s = Switches;
-    if (s.DeadPointVisible || s.ValveTimeVisible || s.RangeOpen || s.RangeOverlap ||
-        s.RangeValid || VisibleSatellite(rsPhaseBox))
+    if (s.DeadPointVisible || s.ValveTimeVisible || s.RangeOpen || s.RangeOverlap || s.RangeValid ||
+        VisibleSatellite(rsPhaseBox))
         Changed();
 }
 

@@ -203,8 +203,8 @@ private:
     void PaintLine(TCanvas& canvas, const TRulerLineMark& m, const TPen& pen, TColor lineColor);
     void PaintStrip(TCanvas& canvas);
     // A framed text block (background, frame, texts one under the other) as painted.
-    void PaintTextBlock(TCanvas& canvas, const TRect& r, const std::string* texts,
-                        const int* textX, int count, int step, int charHeight);
+    void PaintTextBlock(TCanvas& canvas, const TRect& r, const std::string* texts, const int* textX,
+                        int count, int step, int charHeight);
 
     std::string cylinderOrder_ = "1-3-4-2";
     TPen deadPointPen_{clGreen, 1, psDashDot, pmCopy};

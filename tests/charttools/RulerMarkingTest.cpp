@@ -157,7 +157,14 @@ TEST(RulerMarking, IconTextsAndArrowStackBelowTheBandThenAbove) {
         // Icon 18 rows, texts 12 + 12, arrow centred in the rest.
         {"room below", 20, 500, true, 485, true, {169, 464, 211, 478}, true, 217 + (241 - 7) / 2},
         // 20 rows below: the icon; the texts go above, then the arrow above them.
-        {"icon below, rest above", 20, 237, true, 222, true, {169, 26, 211, 40}, true,
+        {"icon below, rest above",
+         20,
+         237,
+         true,
+         222,
+         true,
+         {169, 26, 211, 40},
+         true,
          200 - (156 + 7) / 2},
         {"no room", 200, 217, false, 0, false, {}, false, 0},
         // Just the arrow: 13 rows above is not enough, 14 below is.
@@ -242,8 +249,8 @@ TEST(RulerMarking, ZonesRepeatEveryCycleAndNeedAnEndInTheBand) {
     // the occurrence a cycle earlier, -20..0, whose end reaches into the band; the exhaust
     // part 720..740 shows with its earlier occurrence 0..20.
     const std::vector<TZone> z = Zones(f.Plan());
-    for (const TZone& want : {TZone{700, 720, true}, TZone{-20, 0, true}, TZone{720, 740, false},
-                              TZone{0, 20, false}})
+    for (const TZone& want :
+         {TZone{700, 720, true}, TZone{-20, 0, true}, TZone{720, 740, false}, TZone{0, 20, false}})
         EXPECT_NE(std::find(z.begin(), z.end(), want), z.end()) << want.from;
     // A band between the ends of a zone paints none of it.
     f.in.Box.Left = 50 + 345;
@@ -303,8 +310,8 @@ TEST(RulerMarking, SpeedIsRangeCheckedBeforeTheConversion) {
 TEST(RulerMarking, AutotuneStripAtTheBandsRightEnd) {
     TPlanFixture f;
     f.in.AutotuneCaption = "AT";
-    f.in.AutotuneButtons = AutotuneBit(abPrev) | AutotuneBit(abScale) | AutotuneBit(abLock) |
-                           AutotuneBit(abNext);
+    f.in.AutotuneButtons =
+        AutotuneBit(abPrev) | AutotuneBit(abScale) | AutotuneBit(abLock) | AutotuneBit(abNext);
     const TRulerStripMark& s = f.Plan().Strip;
     ASSERT_TRUE(s.Shown);
     // Caption 12 + 4 wide, buttons 12: x0 = 770 - (48 + 16).
@@ -372,8 +379,7 @@ TEST(RulerMarking, OverlappingZonesBecomeOneBlendPerRunOfColumns) {
     EXPECT_EQ(runs[1], (TRulerZoneFill{20, 30, RGB(121, 0, 134), 81}));
     EXPECT_EQ(runs[2], (TRulerZoneFill{30, 50, blue, 90}));
     // The order matters: the later zone lies on top.
-    EXPECT_EQ(CombineZoneFills({{20, 30, blue, 90}, {20, 30, red, 90}})[0].Color,
-              RGB(134, 0, 121));
+    EXPECT_EQ(CombineZoneFills({{20, 30, blue, 90}, {20, 30, red, 90}})[0].Color, RGB(134, 0, 121));
     // Twelve layers of 90 % over one column run: one fill.
     std::vector<TRulerZoneFill> many(12, {5, 9, red, 90});
     const auto one = CombineZoneFills(many);

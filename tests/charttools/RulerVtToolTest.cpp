@@ -75,12 +75,9 @@ TEST(RulerVtTool, FiringOrderParsesOrChangesNothing) {
         int count;
         double stepTotal;
     } const cases[] = {
-        {"1-5-3-6-2-4", true, 6, 120},
-        {"1-2", true, 2, 360},
-        {"1-2-2", false, 4, 180},
-        {"", false, 4, 180},
-        {"1-3-x-2", false, 4, 180},
-        {"1-2-3-4-5-6-7-8-9-10-11-12-13", false, 4, 180},
+        {"1-5-3-6-2-4", true, 6, 120}, {"1-2", true, 2, 360},
+        {"1-2-2", false, 4, 180},      {"", false, 4, 180},
+        {"1-3-x-2", false, 4, 180},    {"1-2-3-4-5-6-7-8-9-10-11-12-13", false, 4, 180},
     };
     for (const auto& c : cases) {
         TRulerVtToolEx r;
@@ -123,7 +120,8 @@ TEST(RulerVtTool, SwitchesExcludeEachOther) {
 
 TEST(RulerVtTool, ValveAnglesOfOneOrAllPositions) {
     TRulerVtToolEx r;
-    for (int i = 0; i < 48; ++i) EXPECT_DOUBLE_EQ(r.GetValveTimeAngle(i), DefaultValveAngles[i % 4]);
+    for (int i = 0; i < 48; ++i)
+        EXPECT_DOUBLE_EQ(r.GetValveTimeAngle(i), DefaultValveAngles[i % 4]);
     r.SetValveTimeAngleAt(9, 33);  // position 2, OO
     EXPECT_DOUBLE_EQ(r.GetValveTimeAngle(9), 33);
     EXPECT_DOUBLE_EQ(r.ValveTimeAngleOO(), 20);
@@ -155,7 +153,9 @@ TEST(RulerVtTool, SettersRepaintOnlyWhenTheirMarkShows) {
         bool repaints;
     } const cases[] = {
         {"angle", {}, [](auto& r) { r.SetValveTimeAngleAt(6, 30); }, true},
-        {"cylinder number with cmSingle", {}, [](auto& r) { r.SetValveTimeCylinder(false); },
+        {"cylinder number with cmSingle",
+         {},
+         [](auto& r) { r.SetValveTimeCylinder(false); },
          false},
         {"cylinder number with cmTotal", [](auto& r) { r.SetCylinderMarking(cmTotal); },
          [](auto& r) { r.SetValveTimeCylinder(false); }, true},
@@ -165,19 +165,25 @@ TEST(RulerVtTool, SettersRepaintOnlyWhenTheirMarkShows) {
         {"zone colour without zones", {}, [](auto& r) { r.SetRangeInColor(clLime); }, false},
         {"zone colour with zones", [](auto& r) { r.SetRangeOpen(true); },
          [](auto& r) { r.SetRangeInColor(clLime); }, true},
-        {"text colour without texts",
-         [](auto& r) {
-             r.SetValveTimeCylinder(false);
-         },
+        {"text colour without texts", [](auto& r) { r.SetValveTimeCylinder(false); },
          [](auto& r) { r.SetValveTimeTextBgColor(clWhite); }, false},
         {"text colour with texts", [](auto& r) { r.SetValveTimeAbsAngle(true); },
          [](auto& r) { r.SetValveTimeTextBgColor(clWhite); }, true},
         {"dead-point pen, dead points hidden", [](auto& r) { r.SetDeadPointVisible(false); },
-         [](auto& r) { r.SetDeadPointPen({clYellow, 1, psSolid, pmCopy}); }, false},
-        {"valve pen", {}, [](auto& r) { r.SetValveTimePenIn({clYellow, 2, psSolid, pmCopy}); },
+         [](auto& r) {
+             r.SetDeadPointPen({clYellow, 1, psSolid, pmCopy});
+         },
+         false},
+        {"valve pen",
+         {},
+         [](auto& r) {
+             r.SetValveTimePenIn({clYellow, 2, psSolid, pmCopy});
+         },
          true},
         {"spark angle without phase box", {}, [](auto& r) { r.SetSparkAngle(12); }, false},
-        {"unmarking a cylinder with cmSingle", {}, [](auto& r) { r.SetCylinderVisible(2, false); },
+        {"unmarking a cylinder with cmSingle",
+         {},
+         [](auto& r) { r.SetCylinderVisible(2, false); },
          false},
         {"buttons without caption", {}, [](auto& r) { r.SetAutotuneButtons(15); }, false},
         {"caption", {}, [](auto& r) { r.SetAutotuneCaption("AT"); }, true},
@@ -236,10 +242,8 @@ TEST(RulerVtTool, DraggingAValveLineCorrectsItsAngleWithinLimits) {
         int index;
         double angle;
     } const cases[] = {
-        {"OC 5 degrees later", 140, 5, 0, 35},
-        {"CO 5 degrees later", 380, 5, 2, 25},
-        {"OO 5 degrees earlier", 340, -5, 1, 25},
-        {"OC stops at -10", 140, 100, 0, -10},
+        {"OC 5 degrees later", 140, 5, 0, 35},    {"CO 5 degrees later", 380, 5, 2, 25},
+        {"OO 5 degrees earlier", 340, -5, 1, 25}, {"OC stops at -10", 140, 100, 0, -10},
         {"CO stops at 90", 380, 100, 2, 90},
     };
     for (const auto& c : cases) {
@@ -331,8 +335,8 @@ TEST(RulerVtTool, AutotuneKeysNeedACaptionAndAHandler) {
     } const cases[] = {
         {"Alt+Right", "AT", true, true, Qt::AltModifier, Qt::Key_Right, abNext},
         {"Alt+Left", "AT", true, true, Qt::AltModifier, Qt::Key_Left, abPrev},
-        {"Ctrl+Alt+Right", "AT", true, true, Qt::ControlModifier | Qt::AltModifier,
-         Qt::Key_Right, abNext},
+        {"Ctrl+Alt+Right", "AT", true, true, Qt::ControlModifier | Qt::AltModifier, Qt::Key_Right,
+         abNext},
         {"Ctrl+Alt+Left", "AT", true, true, Qt::ControlModifier | Qt::AltModifier, Qt::Key_Left,
          abPrev},
         {"no caption", "", true, true, Qt::AltModifier, Qt::Key_Right, -1},
