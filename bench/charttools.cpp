@@ -31,6 +31,7 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/RulerToolEx.h"
+#include "charts/tools/RulerVtToolEx.h"
 #include "toolkit/Bitmap.h"
 
 namespace {
@@ -211,6 +212,68 @@ void BM_RulerDrag(benchmark::State& state) {
     state.counters["vs_copy"] = stepMs / copyMs;
 }
 
+// An engine-cycle ruler marking every cylinder of a 12-cylinder firing order (valve-open
+// zones, dead points, 48 valve lines with icons, absolute and relative angle texts and
+// cylinder numbers, per-cylinder speed labels, the autotune strip) while one valve line
+// is dragged with Ctrl (all twelve positions) one pixel per step: required at most 5 ms
+// per step, `chart_draws` 0; `vs_copy` against a copy of the chart image.
+void BM_RulerCycleDrag(benchmark::State& state) {
+    Scene scene(state.range(0));
+    if (!scene.chart.Shown() || !scene.chart.UseOverlay()) {
+        state.SkipWithError("chart not shown through the overlay");
+        return;
+    }
+    for (auto* t : scene.tools) t->SetVisible(false);
+    auto* ruler = new vx::TRulerVtToolEx(&scene.chart);
+    ruler->SetTopEx(120);
+    ruler->SetSigRange(scene.chart.BottomAxis()->Minimum(), scene.chart.BottomAxis()->Maximum());
+    ruler->SetPositions(0.1, 0.9);
+    ruler->SetCylinderOrder("1-7-5-11-3-9-6-12-2-8-4-10");
+    ruler->SetCylinderMarking(vx::cmTotal);
+    ruler->SetRangeOpen(true);
+    ruler->SetValveTimeAbsAngle(true);
+    ruler->SetValveTimeRelAngle(true);
+    ruler->SetRpmCyl(true);
+    ruler->SetAutotuneCaption("Autotune");
+    ruler->SetAutotuneButtons(15);
+    ruler->SetParentChart(&scene.chart);
+    scene.chart.repaint();
+    const vx::TRulerMarks& marks = ruler->Marks();
+    if (marks.Events.size() < 48 || marks.Speeds.empty() || marks.Zones.empty() ||
+        !marks.Strip.Shown) {
+        state.SkipWithError("the marking is not complete");
+        return;
+    }
+    const int y = ruler->BoxRect.Bottom + 100;
+    const int x0 = ruler->ValueToPixel(140);
+    const auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPointF p(x, y);
+        QMouseEvent e(type, p, scene.chart.mapToGlobal(p), Qt::LeftButton, buttons,
+                      Qt::ControlModifier);
+        QApplication::sendEvent(&scene.chart, &e);
+    };
+    send(QEvent::MouseButtonPress, x0, Qt::LeftButton);
+    if (!ruler->LineDragging || !ruler->DragAllCylinders) {
+        state.SkipWithError("the press did not start a line drag");
+        return;
+    }
+    const double copyMs = vx::bench::CopyMs();
+    scene.chartDraws = 0;
+    int i = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        send(QEvent::MouseMove, x0 + 1 + (i++ % 2), Qt::LeftButton);
+        scene.chart.repaint();
+    }
+    const double stepMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+        std::max<std::int64_t>(1, state.iterations());
+    send(QEvent::MouseButtonRelease, x0, Qt::NoButton);
+    state.counters["chart_draws"] = scene.chartDraws;
+    state.counters["lines"] = static_cast<double>(marks.Events.size());
+    state.counters["vs_copy"] = stepMs / copyMs;
+}
+
 void BM_Copy(benchmark::State& state) {
     vx::TBitmap from(kWidth, kHeight, vx::clNavy);
     vx::TBitmap to(kWidth, kHeight);
@@ -234,6 +297,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("picture", BM_Picture)->Arg(100000)->Unit(benchmark::kMillisecond);
     vx::bench::RegisterAxisToolBenchmarks();
     benchmark::RegisterBenchmark("ruler", BM_RulerDrag)
+        ->Arg(10000000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ruler_cycle", BM_RulerCycleDrag)
         ->Arg(10000000)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

@@ -144,7 +144,30 @@ void FillRectAlphaPixels(std::uint8_t* bits, int width, int height, std::ptrdiff
             static_assert(std::endian::native == std::endian::little, "B, G, R in the low bytes");
             auto* px = reinterpret_cast<std::uint32_t*>(row) + left;
             const int n = right - left;
-            for (int x = 0; x < n; ++x) px[x] = fill.Word(px[x]);
+            int x = 0;
+#if defined(__SSE2__)
+            // Four pixels at a time in 16-bit lanes: the high half of p * h is (p * h) >> 16
+            // (h < 65536 for t < 100), the saturating pack is the min with 255; the fourth
+            // byte of each pixel is put back unchanged.
+            const __m128i hv = _mm_set1_epi16(static_cast<short>(fill.h));
+            const __m128i addv = _mm_setr_epi16(
+                static_cast<short>(fill.cb), static_cast<short>(fill.cg),
+                static_cast<short>(fill.cr), 0, static_cast<short>(fill.cb),
+                static_cast<short>(fill.cg), static_cast<short>(fill.cr), 0);
+            const __m128i high = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            const __m128i zero = _mm_setzero_si128();
+            for (; x + 4 <= n; x += 4) {
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
+                const __m128i lo =
+                    _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(w, zero), hv), addv);
+                const __m128i hi =
+                    _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(w, zero), hv), addv);
+                const __m128i r = _mm_packus_epi16(lo, hi);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(px + x),
+                                 _mm_or_si128(_mm_andnot_si128(high, r), _mm_and_si128(high, w)));
+            }
+#endif
+            for (; x < n; ++x) px[x] = fill.Word(px[x]);
         } else {
             std::uint8_t* px = row + kBytes * left;
             for (int x = left; x < right; ++x, px += kBytes) {

@@ -195,7 +195,7 @@ void TRulerPhaseBox::Draw(TChart& chart, TCanvas& canvas) {
     BandJoint(canvas, col.Left, col.Right, true, true, header, chart.Color());
     canvas.Brush.Style = bsClear;
     int row = 0;
-    const int count = std::clamp(cycle.CylinderCount, 0, RulerMaxCylinders);
+    const int count = std::clamp(cycle.CylinderCount, 0, RulerCylinderMax);
     for (int j = 0; j < count; ++j) {
         if (!cycle.CylinderVisible[j]) continue;
         TRect r = {col.Left, BoxRect.Top + RoundEven(row * rh) + 1, col.Right,

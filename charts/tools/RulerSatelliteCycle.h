@@ -9,17 +9,17 @@
 
 namespace vx {
 
-inline constexpr int RulerMaxCylinders = 12;
+inline constexpr int RulerCylinderMax = 12;  // cylinders of a firing order
 
 struct TRulerCycleInfo {
     int CylinderCount = 4;
     // Cylinder number at each firing-order position.
-    std::array<int, RulerMaxCylinders> CylinderNumbers{1, 3, 4, 2};
+    std::array<int, RulerCylinderMax> CylinderNumbers{1, 3, 4, 2};
     // Valve angles per position and event (OC, OO, CO, CC), flat index position * 4 + event.
-    std::array<double, RulerMaxCylinders * 4> ValveAngles{};
+    std::array<double, RulerCylinderMax * 4> ValveAngles{};
     // Every marked position has its row (otherwise the first position alone).
     bool MarkAll = false;
-    std::array<bool, RulerMaxCylinders> CylinderVisible{};
+    std::array<bool, RulerCylinderMax> CylinderVisible{};
     double SparkAngle = 0;
     TColor RangeInColor = clBlue;
     TColor RangeOutColor = clRed;
@@ -30,7 +30,7 @@ struct TRulerCycleInfo {
     // The defaults of a new engine-cycle ruler: "1-3-4-2", OC 40, OO 20, CO 20, CC 40.
     static TRulerCycleInfo Defaults() {
         TRulerCycleInfo c;
-        for (int k = 0; k < RulerMaxCylinders; ++k) {
+        for (int k = 0; k < RulerCylinderMax; ++k) {
             c.ValveAngles[k * 4 + 0] = 40;
             c.ValveAngles[k * 4 + 1] = 20;
             c.ValveAngles[k * 4 + 2] = 20;

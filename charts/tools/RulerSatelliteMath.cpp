@@ -164,7 +164,7 @@ std::string TableCellText(const TRulerCycleInfo& cycle, int row, int column) {
 int PhaseRowCount(const TRulerCycleInfo* cycle) {
     if (!cycle || !cycle->MarkAll) return 1;
     int n = 0;
-    const int count = std::clamp(cycle->CylinderCount, 0, RulerMaxCylinders);
+    const int count = std::clamp(cycle->CylinderCount, 0, RulerCylinderMax);
     for (int k = 0; k < count; ++k)
         if (cycle->CylinderVisible[k]) ++n;
     return std::max(n, 1);
@@ -173,7 +173,7 @@ int PhaseRowCount(const TRulerCycleInfo* cycle) {
 std::vector<TPhaseMark> PhaseMarks(const TRulerCycleInfo& cycle, double cylinderStep,
                                    bool visibleDp) {
     std::vector<TPhaseMark> marks;
-    const int n = cycle.MarkAll ? std::clamp(cycle.CylinderCount, 1, RulerMaxCylinders) : 1;
+    const int n = cycle.MarkAll ? std::clamp(cycle.CylinderCount, 1, RulerCylinderMax) : 1;
     int row = 0;
     for (int k = 0; k < n; ++k) {
         if (cycle.MarkAll && !cycle.CylinderVisible[k]) continue;

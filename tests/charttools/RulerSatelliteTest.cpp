@@ -18,6 +18,7 @@
 #include "charts/tools/RulerSatelliteMath.h"
 #include "charts/tools/RulerTableBox.h"
 #include "charts/tools/RulerToolEx.h"
+#include "charts/tools/RulerVtToolEx.h"
 #include "tests/charttools/RulerTestUtil.h"
 #include "toolkit/GuiHelpers.h"
 #include "toolkit/Recording.h"
@@ -269,6 +270,39 @@ TEST(RulerSatellite, PlainRulerTableShowsOnlyItsFrame) {
     p->ShortCut(VK_UP, handled);
     EXPECT_TRUE(handled);
     EXPECT_EQ(p->BgTransparency(), 0);
+}
+
+// The engine-cycle ruler hands its own firing order, marking and valve timing to the boxes.
+TEST(RulerSatellite, EngineCycleRulerFeedsItsBoxes) {
+    TChartFixture f(640, 300);
+    f.chart->BottomAxis()->SetMinMax(0, 1000);
+    auto* ruler = new TRulerVtToolEx(f.chart.get());
+    ruler->SetTopEx(100);
+    ruler->SetParentChart(f.chart.get());
+    EXPECT_EQ(ruler->MarkerBox()->Width, 144);
+    ruler->SetCylinderOrder("1-5-3-6-2-4");
+    ruler->SetValveTimeAngles(41, 21, 22, 42);
+    ruler->SetSparkAngle(12);
+    ruler->SetVisibleTableBox(true);
+    ruler->SetVisiblePhaseBox(true);
+    ASSERT_TRUE(f.Show());
+
+    TRulerCycleInfo info;
+    ASSERT_TRUE(ruler->GetCycleInfo(info));
+    EXPECT_EQ(info.CylinderCount, 6);
+    EXPECT_EQ(info.GetCylinderOrderItem(1), 5);
+    EXPECT_EQ(info.GetValveTimeAngle(3), 42);
+    EXPECT_EQ(info.SparkAngle, 12);
+    EXPECT_FALSE(info.MarkAll);
+
+    auto* table = static_cast<TRulerTableBox*>(ruler->TableBox());
+    f.chart->repaint();
+    EXPECT_EQ(table->Columns, 7);
+    auto* phase = static_cast<TRulerPhaseBox*>(ruler->PhaseBox());
+    EXPECT_EQ(phase->RowCount, 1);
+    ruler->SetCylinderMarking(cmTotal);
+    f.chart->repaint();
+    EXPECT_EQ(phase->RowCount, 6);
 }
 
 TEST(RulerSatellite, PhaseRowsFollowTheMarkedCylinders) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -157,6 +158,32 @@ TEST_F(FillBitmapRectAlphaTest, ClampsAndSwapsEdges) {
     FillBitmapRectAlpha(bmp, 0, 3, 4, 5, clBlue, 0);
     FillBitmapRectAlpha(bmp, -3, 0, -1, 3, clBlue, 0);
     EXPECT_EQ(Changed(), "..../..../..../");
+}
+
+TEST(FillBitmapRectAlpha32, EqualsTheByteRoutineForEveryValueAndKeepsTheFourthByte) {
+    // 259 pixels: every channel value, and a row length that is no multiple of four.
+    constexpr int kN = 259;
+    for (int t = 0; t < 100; t += 7) {
+        for (TColor color : {clWhite, clBlack, RGB(12, 200, 77), RGB(255, 1, 128)}) {
+            std::vector<std::uint8_t> bytes(3 * kN), words(4 * kN);
+            for (int i = 0; i < kN; ++i) {
+                const auto v = static_cast<std::uint8_t>(i);
+                bytes[3 * i] = words[4 * i] = v;
+                bytes[3 * i + 1] = words[4 * i + 1] = static_cast<std::uint8_t>(255 - v);
+                bytes[3 * i + 2] = words[4 * i + 2] = static_cast<std::uint8_t>(v * 7);
+                words[4 * i + 3] = static_cast<std::uint8_t>(i + 1);
+            }
+            FillBitmapRectAlpha(TBitmap24{bytes.data(), kN, 1, 3 * kN}, 0, 0, kN, 1, color,
+                                static_cast<TTransparency>(t));
+            FillBitmapRectAlpha32(words.data(), kN, 1, 4 * kN, 0, 0, kN, 1, color,
+                                  static_cast<TTransparency>(t));
+            for (int i = 0; i < kN; ++i) {
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(words[4 * i + c], bytes[3 * i + c]) << t << " " << i << " " << c;
+                ASSERT_EQ(words[4 * i + 3], static_cast<std::uint8_t>(i + 1)) << t << " " << i;
+            }
+        }
+    }
 }
 
 TEST_F(FillBitmapRectAlphaTest, SystemColourIsResolved) {
