@@ -59,8 +59,4 @@ bool TProgram::Stop() {
     return Config.CloseMainIni();
 }
 
-void TProgram::AfterClose() {
-    // The catalogues are not part of the program yet.
-}
-
 }  // namespace vx

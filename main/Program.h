@@ -33,9 +33,6 @@ public:
     // Broadcasts code 9 (every unit writes its options or settings, the car list its file),
     // writes "Vexor4.ini" and frees it; false when the file could not be written.
     bool Stop();
-    // After the main window has closed and the work under way has ended: the components
-    // that save themselves at their end (the sensor and option catalogues) do it here.
-    void AfterClose();
 
     TMainConfig Config;
     TUnitTable Units;

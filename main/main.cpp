@@ -2,8 +2,8 @@
 // opens the diagnostic log, builds the window units and the main window, and hands the
 // window what lies above the frame: the link to the measuring unit (on a thread of its own
 // for its slow steps) and the windows as they come. After the window has closed, it waits
-// for the work still under way, closes the link when that was deferred, and the
-// catalogues save themselves.
+// for the work still under way and closes the link when that was deferred; the catalogues
+// are written back at an explicit step after the event loop.
 #include <QApplication>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -14,6 +14,7 @@
 #include "app/FileAssociation.h"
 #include "app/MainForm.h"
 #include "core/link/DevLink.h"
+#include "main/Catalogues.h"
 #include "main/DeviceWorker.h"
 #include "main/Program.h"
 #include "platform/Log.h"
@@ -87,18 +88,21 @@ int main(int argc, char** argv) {
 
     ConnectRemarkHooks(program.Remark, hooks);
 
+    TCatalogues catalogues(folder);
     int result = 0;
     {
         TfmMain form(program.Config, program.Main, program.Units, std::move(hooks), args,
                      DefaultTimers());
+        form.SetOscWindow(catalogues.MakePanel());
         form.show();
         result = app.exec();
+        // The shutdown step of the catalogues, while their panel still exists.
+        catalogues.Save();
     }
     // The GUI has gone: now the waits are harmless.
     mainThread.Close();
     device.Finish();
     WaitForBackgroundWork();
-    program.AfterClose();
     LogInfo("main", "end");
     CloseProgramLog();
     return result;

@@ -1,0 +1,41 @@
+// The sensor and workspace-option catalogues of the run. Until the oscilloscope window
+// exists, its panel carries the option box and one sensor button, so the catalogues and
+// their editors can be reached; the files are written back at the shutdown step (Save).
+#pragma once
+
+#include <QPointer>
+#include <string>
+
+#include "catalogue/widgets/OptionBox.h"
+#include "catalogue/widgets/SensorBox.h"
+#include "catalogue/widgets/SensorItem.h"
+
+class QWidget;
+
+namespace vx {
+
+class TCatalogues {
+public:
+    // programFolder ends with '/'. Reads both catalogues and the channel assignment.
+    explicit TCatalogues(std::string programFolder);
+    TCatalogues(const TCatalogues&) = delete;
+    TCatalogues& operator=(const TCatalogues&) = delete;
+
+    // The stand-in for the oscilloscope panel: the option box and one sensor button.
+    // Owned by whoever docks it; call once.
+    QWidget* MakePanel();
+    // The shutdown step: both catalogues and the channel assignment, through backups.
+    // Call while the panel still exists.
+    void Save();
+
+    TSensorBox Sensors;
+    TOptionBox* Options() const { return options_; }
+    TSensorItem* Sensor() const { return sensor_; }
+
+private:
+    std::string folder_;
+    QPointer<TOptionBox> options_;
+    QPointer<TSensorItem> sensor_;
+};
+
+}  // namespace vx
