@@ -44,6 +44,17 @@ TEST(SignalMeasure, SineAroundTwo) {
     EXPECT_EQ(p.Computed, kComputedBasic | kComputedAC | kComputedPulse);
 }
 
+TEST(SignalMeasure, AcKeepsItsPrecisionFarFromZeroAndGapsKeepThePointOrder) {
+    const auto v = Sine(10, 100, 1e6, 1);
+    EXPECT_NEAR(MeasureSignal(v, 1, SignalOpt(soAC), ilHi).AC, std::sqrt(0.5), 1e-6);
+    // A NaN is taken by the maximum and left at the next point: the scan's own rule.
+    const double gap[] = {1, 7, axisbox::NaN, 2, 3, 4, 5, 6, 2, 1};
+    const TSignalParams p = MeasureSignal(gap, 1, kDefaultSignalOptions, ilHi);
+    EXPECT_EQ(p.Max, 6);
+    EXPECT_EQ(p.Min, 1);
+    EXPECT_TRUE(std::isnan(p.DC));
+}
+
 TEST(SignalMeasure, PulseTrainsByLevel) {
     struct TCase {
         const char* name;
