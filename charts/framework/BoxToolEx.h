@@ -125,6 +125,9 @@ public:
     TRect ChartBoundsRect() const;
 
 protected:
+    // Plain assignments without a repaint, for boxes that follow colours of other objects.
+    void AssignBgColor(TColor value) { bgColor_ = value; }
+    void AssignRectColor(TColor value) { rectColor_ = value; }
     void DetectBoxRect(TBoxRect& zone) override;
     bool GetSnapPoint(TSnapPoint& point) override;
 
