@@ -104,8 +104,10 @@ void TAxisCaptionBox::UpdateLayout(bool fit) {
     const TFont font = TextFont(across);
     const TTextMetrics& m = DefaultTextMetrics();
     int c = 0;
-    if (visibleNumber_ && !number_.empty()) c += m.TextWidth(font, number_) + 4;
-    if (fit && visibleCaption_ && !caption_.empty()) c += m.TextWidth(font, caption_) + 4;
+    const bool number = visibleNumber_ && !number_.empty();
+    if (number) c += m.TextWidth(font, number_) + 4;
+    // The caption starts 6 pixels after the number cell: room for that and 2 at the end.
+    if (fit && visibleCaption_ && !caption_.empty()) c += m.TextWidth(font, caption_) + (number ? 8 : 4);
     c = std::max(c, 8);
     const TRect plot = chart->ChartRect();
     const int limit = fit ? c : horizontal ? plot.Right - plot.Left : plot.Bottom - plot.Top;

@@ -40,6 +40,11 @@ struct TBoxes : TAxisFixture {
 TEST(AxisBoxes, NewBoxesArePlacedBesideTheirAxis) {
     TBoxes f(2);
     f.T(1).SetAxisLayout(alRight);
+    f.T(0).SetCaption("Давление");
+    f.T(0).CaptionBox()->SetNumber("1");
+    f.T(1).SetCaption("Ток");
+    f.T(1).CaptionBox()->SetNumber("2");
+    f.T(1).SignalBox()->SetDimension("А");
     f.ShowAll();
     ASSERT_TRUE(f.Show());
     f.Paint();
