@@ -9,6 +9,7 @@
 #include "charts/tools/AxisPopupMenus.h"
 #include "charts/tools/AxisPrmBox.h"
 #include "charts/tools/AxisResources.h"
+#include "toolkit/Pictures.h"
 
 namespace vx::axisbox {
 
@@ -85,7 +86,8 @@ TMenuItem& AddDef(TMenuItem& parent, const TItemDef& d, int command) {
     const std::string hint = std::string(d.hint) + (d.suffix ? std::string(kApplyAll) : "");
     const int shared = d.picture[0] == '#' ? std::stoi(d.picture + 1) : -1;
     TMenuItem& item = AddBoxMenuItem(parent, kPrefix, d.name, d.caption, hint, shared, click);
-    if (d.picture[0] != 0 && shared < 0) item.SetBitmap(axisctl::MenuPicture(d.picture));
+    if (d.picture[0] != 0 && shared < 0)
+        if (const TNamedPicture* pic = FindPicture(d.picture)) item.SetBitmap(pic->Picture);
     return item;
 }
 
@@ -129,6 +131,7 @@ TBoxPopupMenu& TBoxPopupMenu::Instance() {
     if (!m.menu_) {
         // Built on first use (and again should a test have freed it).
         InitBoxMenuBitmaps();
+        RegisterBoxMenuPictures();
         m.menu_ = std::make_unique<TPopupMenu>();
         m.menu_->SetOwnerDraw(true);
         TMenuItem& root = m.menu_->Items();
@@ -153,6 +156,10 @@ TBoxPopupMenu& TBoxPopupMenu::Instance() {
 }
 
 TBoxPopupMenu::TBoxPopupMenu() = default;
+
+TCustomAxisPrmBox* TBoxPopupMenu::Target() const {
+    return target_;
+}
 
 TMenuItem* TBoxPopupMenu::Item(int command) const {
     if (!menu_) return nullptr;

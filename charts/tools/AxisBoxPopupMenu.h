@@ -26,7 +26,7 @@ class TBoxPopupMenu {
 public:
     static TBoxPopupMenu& Instance();
     TPopupMenu& Menu() { return *menu_; }
-    TCustomAxisPrmBox* Target() const { return target_; }
+    TCustomAxisPrmBox* Target() const;
     // Target, check marks and the items shown for the box.
     void Prepare(TCustomAxisPrmBox* box);
     // Item index of the root, or index * 256 + sub-index inside a submenu.
@@ -40,6 +40,8 @@ private:
 };
 
 void FreeBoxPopupMenu();
+// Draws the pictures of the menu's own items once and registers them by name.
+void RegisterBoxMenuPictures();
 
 // Command = item index * 256 + sub-index.
 void BoxMenuSelect(TCustomAxisPrmBox* box, int command, TShiftState shift);

@@ -56,10 +56,8 @@ TEST(AxisBoxes, NewBoxesArePlacedBesideTheirAxis) {
         for (TCustomAxisPrmBox* b : t.Boxes()) {
             SCOPED_TRACE("axis " + std::to_string(i) + " box " + std::to_string(b->Kind()));
             EXPECT_TRUE(b->Placed);
-            if (right)
-                EXPECT_EQ(b->LeftEx + b->Width, plot.Right - 7);
-            else
-                EXPECT_EQ(b->LeftEx, plot.Left + 7);
+            const int edge = right ? b->LeftEx + b->Width : b->LeftEx;
+            EXPECT_EQ(edge, right ? plot.Right - 7 : plot.Left + 7);
         }
         EXPECT_EQ(t.CaptionBox()->TopEx, s);
         EXPECT_EQ(t.SignalBox()->TopEx + t.SignalBox()->Height, m - 7);
@@ -92,6 +90,11 @@ TEST(AxisBoxes, PopupShowsTheItemsOfEachBox) {
         for (int i = 17; i < axisbox::kBoxMenuItemCount; ++i) EXPECT_TRUE(m.Item(i)->Visible());
         EXPECT_EQ(m.Item(axisbox::kItemSnap * 256 + 2)->Visible(), c.snapRect);
         EXPECT_EQ(m.Item(axisbox::kItemSnap * 256 + 2)->Caption(), "К смежному &блоку");
+    }
+    for (int i = 0; i <= 16; ++i) {
+        if (i != 7) {
+            EXPECT_FALSE(m.Item(i)->Bitmap().Empty()) << i;
+        }
     }
     // Check marks come from the box: a caption box is locked in place and horizontal.
     m.Prepare(f.T().CaptionBox());
@@ -294,6 +297,29 @@ TEST(AxisBoxes, BeforeDrawTextMayWriteItsOwnTexts) {
     EXPECT_GE(calls, 1);
     EXPECT_LT(rows[0], rows[1]);
     EXPECT_LT(rows[1], rows[2]);
+}
+
+TEST(AxisBoxes, RightClickOpensTheBoxPopupForThatBox) {
+    TBoxes f(1);
+    f.ShowAll();
+    ASSERT_TRUE(f.Show());
+    f.Paint();
+    TAxisSignalBox& sig = *f.T().SignalBox();
+    int opened = 0;
+    sig.OnPopupMenu = [&](TCustomBoxToolEx* b) {
+        ++opened;
+        EXPECT_EQ(b, &sig);
+    };
+    const TRect r = sig.BoxRect;
+    QTest::mouseClick(f.chart.get(), Qt::RightButton, {},
+                      QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    TPopupMenu& menu = TBoxPopupMenu::Instance().Menu();
+    ASSERT_TRUE(menu.PoppedUp());
+    EXPECT_EQ(TBoxPopupMenu::Instance().Target(), &sig);
+    EXPECT_EQ(opened, 1);
+    QCoreApplication::processEvents();
+    SaveForReview(Grab(*menu.PopupWidget()), "axis-box-popup-signal");
+    menu.ClosePopup();
 }
 
 }  // namespace
