@@ -179,6 +179,18 @@ TEST(AxisBoxes, RowsLimitTheSizeAndTheLastRowStays) {
         EXPECT_EQ(sig.Height, c.expectHeight) << c.height;
         EXPECT_GE(sig.Width, sig.ContentWidth() + 5) << c.height;
     }
+    // A window may move the width limits: here a wider minimum.
+    double scale = 0;
+    sig.OnAdjustWidth = [&](TCustomAxisPrmBox*, double s, int& aMin, int&) {
+        scale = s;
+        aMin = 120;
+    };
+    sig.Height = 80;
+    sig.Width = 80;
+    sig.UpdateLayout(false);
+    EXPECT_DOUBLE_EQ(scale, 2);
+    EXPECT_EQ(sig.Width, 120);
+    sig.OnAdjustWidth = nullptr;
     // Switching rows scales the height by the row count.
     sig.Height = 53;
     sig.SetOptions(SignalOpt(soMaximum) | SignalOpt(soMinimum));
