@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/AxisBoxBench.h"
 #include "bench/AxisToolBench.h"
 #include "bench/RatioReporter.h"
 #include "charts/framework/ChartToolsEx.h"
@@ -296,6 +297,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("picture", BM_Picture)->Arg(100000)->Unit(benchmark::kMillisecond);
     vx::bench::RegisterAxisToolBenchmarks();
+    vx::bench::RegisterAxisBoxBenchmarks();
     benchmark::RegisterBenchmark("ruler", BM_RulerDrag)
         ->Arg(10000000)
         ->Unit(benchmark::kMillisecond);

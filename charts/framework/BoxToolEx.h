@@ -125,6 +125,9 @@ public:
     TRect ChartBoundsRect() const;
 
 protected:
+    // Plain assignments without a repaint, for boxes that follow colours of other objects.
+    void AssignBgColor(TColor value) { bgColor_ = value; }
+    void AssignRectColor(TColor value) { rectColor_ = value; }
     void DetectBoxRect(TBoxRect& zone) override;
     // A translucent background fill, which a descendant may lay itself in one pass with
     // what it paints over it.

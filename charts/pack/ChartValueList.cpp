@@ -6,6 +6,7 @@
 namespace vx {
 
 void TChartValueList::Changed(int from) {
+    ++generation_;
     statsValid_ = false;
     summaryFrom_ = std::min(summaryFrom_, std::max(from, 0));
 }

@@ -32,6 +32,8 @@ public:
     // kept, they come from it, so the values are read once per change.
     double MinValue() const;
     double MaxValue() const;
+    // Counts the changes, so a reader can tell whether the values changed since it looked.
+    unsigned long long Generation() const { return generation_; }
 
     // Keeps a block summary of the stored values (the y values of series drawn by pixel
     // columns). Off frees it.
@@ -64,6 +66,7 @@ private:
     TUniformX rule_;
     int count_ = 0;  // of a uniform list
 
+    unsigned long long generation_ = 0;
     mutable bool statsValid_ = false;
     mutable double min_ = 0;
     mutable double max_ = 0;

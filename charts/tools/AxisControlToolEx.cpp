@@ -1,5 +1,9 @@
 #include "charts/tools/AxisControlToolEx.h"
 
+#include "charts/tools/AxisCaptionBox.h"
+#include "charts/tools/AxisMarkerBox.h"
+#include "charts/tools/AxisSignalBox.h"
+
 #include <algorithm>
 
 #include "charts/framework/ChartToolsEx.h"
@@ -85,14 +89,74 @@ TAxisControlToolEx::TAxisControlToolEx(QObject* owner) : TChartCustomToolEx(owne
     RegisterAxisCursors();
     shown_ = MapRange(minimum_, maximum_, sds_);
     SetShortCutRefs(AxisShortCutRefs, kShortCutCount);
+    captionBox_ = new TAxisCaptionBox(this);
+    signalBox_ = new TAxisSignalBox(this);
+    markerBox_ = new TAxisMarkerBox(this);
+    for (TCustomBoxToolEx* b : Boxes()) {
+        b->OnGetSnapPoint = [this](TCustomBoxToolEx* box, TSnapPoint& p) {
+            GetBoxSnapPoint(box, p);
+        };
+        b->OnGetMoveSnapPoint = [this](TCustomBoxToolEx* box, TSnapPoint& p) {
+            GetBoxMoveSnapPoint(box, p);
+        };
+    }
 }
 
-TAxisControlToolEx::~TAxisControlToolEx() = default;
+TAxisControlToolEx::~TAxisControlToolEx() {
+    // The boxes go before the tool, so none paints with a half-gone owner.
+    delete captionBox_.data();
+    delete signalBox_.data();
+    delete markerBox_.data();
+}
+
+TAxisCaptionBox* TAxisControlToolEx::CaptionBox() const {
+    return captionBox_;
+}
+TAxisSignalBox* TAxisControlToolEx::SignalBox() const {
+    return signalBox_;
+}
+TAxisMarkerBox* TAxisControlToolEx::MarkerBox() const {
+    return markerBox_;
+}
+
+std::vector<TCustomAxisPrmBox*> TAxisControlToolEx::Boxes() const {
+    std::vector<TCustomAxisPrmBox*> out;
+    for (TCustomAxisPrmBox* b : {static_cast<TCustomAxisPrmBox*>(captionBox_.data()),
+                                 static_cast<TCustomAxisPrmBox*>(signalBox_.data()),
+                                 static_cast<TCustomAxisPrmBox*>(markerBox_.data())})
+        if (b) out.push_back(b);
+    return out;
+}
+
+void TAxisControlToolEx::GetBoxSnapPoint(TCustomBoxToolEx* box, TSnapPoint& point) const {
+    point.Enabled = axis_ != nullptr;
+    if (!axis_) return;
+    point.X = axis_->PosAxis();
+    point.Y = box == captionBox_.data() ? axis_->IStartPos()
+                                        : (axis_->IStartPos() + axis_->IEndPos()) / 2;
+    point.Side = axis_->OtherSide() ? esRight : esLeft;
+}
+
+void TAxisControlToolEx::GetBoxMoveSnapPoint(TCustomBoxToolEx* box, TSnapPoint& point) const {
+    point.Enabled = axis_ != nullptr;
+    TPoint p;
+    if (auto* b = dynamic_cast<TCustomAxisPrmBox*>(box); b && b->DefaultPos(p)) {
+        point.X = p.X;
+        point.Y = p.Y;
+    }
+}
 
 // ---- Binding ----
 
 void TAxisControlToolEx::SetParentChart(TChart* value) {
     axis_ = nullptr;
+    {
+        TChartToolsEx* list = Tools();
+        const bool autoRepaint = list && list->AutoRepaint;
+        if (list) list->AutoRepaint = false;
+        for (TCustomAxisPrmBox* b : Boxes()) b->SetParentChart(value);
+        if (list && autoRepaint) list->SetAutoRepaint(true);
+    }
     TChartCustomToolEx::SetParentChart(value);
     if (!value) {
         axisVName_.clear();
@@ -136,6 +200,7 @@ void TAxisControlToolEx::BindAxis(TChartAxis* axis) {
     if (axis && axis->Horizontal()) axis = nullptr;
     axis_ = axis;
     series_ = nullptr;
+    for (TCustomAxisPrmBox* b : Boxes()) b->Placed = false;
     ClearAlignFlags();
     if (!axis) {
         Repaint();
@@ -204,6 +269,9 @@ void TAxisControlToolEx::StoreDesignedState() {
 void TAxisControlToolEx::SetVisible(bool value) {
     if (axis_) axis_->SetVisible(value);
     if (series_) series_->SetActive(value);
+    if (captionBox_) captionBox_->SetVisible(value && visibleCaptionBox_);
+    if (signalBox_) signalBox_->SetVisible(value && visibleSignalBox_);
+    if (markerBox_) markerBox_->SetVisible(value && visibleMarkerBox_);
     ClearAlignFlags();
     TChartCustomToolEx::SetVisible(value);
 }
@@ -213,6 +281,8 @@ void TAxisControlToolEx::SetVisible(bool value) {
 void TAxisControlToolEx::SetCaption(const std::string& value) {
     caption_ = value;
     if (series_) series_->Title = value;
+    if (captionBox_ && !(Loading && !captionBox_->Caption().empty()))
+        captionBox_->SetCaption(value);
 }
 
 void TAxisControlToolEx::SetSeries(TChartSeries* value) {
@@ -549,18 +619,21 @@ void TAxisControlToolEx::SetVisibleMarker(bool value) {
 void TAxisControlToolEx::SetVisibleCaptionBox(bool value) {
     if (value == visibleCaptionBox_) return;
     visibleCaptionBox_ = value;
+    if (captionBox_) captionBox_->SetVisible(Visible() && value);
     Changed(apCaptionBox);
 }
 
 void TAxisControlToolEx::SetVisibleSignalBox(bool value) {
     if (value == visibleSignalBox_) return;
     visibleSignalBox_ = value;
+    if (signalBox_) signalBox_->SetVisible(Visible() && value);
     Changed(apSignalBox);
 }
 
 void TAxisControlToolEx::SetVisibleMarkerBox(bool value) {
     if (value == visibleMarkerBox_) return;
     visibleMarkerBox_ = value;
+    if (markerBox_) markerBox_->SetVisible(Visible() && value);
     Changed(apMarkerBox);
 }
 
@@ -674,7 +747,7 @@ void TAxisControlToolEx::BringToTop() {
     TChartToolsEx* list = Tools();
     const bool autoRepaint = list ? list->AutoRepaint : false;
     if (list) list->AutoRepaint = false;
-    // The parameter boxes are raised here once they exist, keeping their stacking order.
+    RaiseBoxes();
     TChartCustomToolEx::BringToTop();
     if (axis_ && ParentChart()) {
         const auto& order = ParentChart()->AxesDrawOrder();
@@ -686,6 +759,17 @@ void TAxisControlToolEx::BringToTop() {
     if (OnBringToTop) OnBringToTop(this);
     if (list && autoRepaint) list->SetAutoRepaint(true);
     InBringToTop = false;
+}
+
+void TAxisControlToolEx::RaiseBoxes() {
+    // The box being raised ends on top, the others keep their order below it.
+    TChartToolsEx* list = Tools();
+    std::vector<std::pair<int, TCustomAxisPrmBox*>> order;
+    for (TCustomAxisPrmBox* b : Boxes())
+        order.emplace_back(b->Raising ? -1 : list ? list->IndexOf(b) : 0, b);
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [index, box] : order) box->TCustomBoxToolEx::BringToTop();
 }
 
 }  // namespace vx

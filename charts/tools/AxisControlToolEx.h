@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/framework/BoxTypes.h"
 #include "charts/framework/ChartCustomToolEx.h"
 #include "charts/tools/AxisControlMath.h"
 #include "charts/tools/AxisResources.h"
@@ -25,6 +26,11 @@ namespace vx {
 class TChartAxis;
 class TChartSeries;
 class TAxisControlToolEx;
+class TCustomBoxToolEx;
+class TCustomAxisPrmBox;
+class TAxisCaptionBox;
+class TAxisSignalBox;
+class TAxisMarkerBox;
 
 // What OnChange reports.
 enum TActxProperty : std::uint8_t {
@@ -201,7 +207,7 @@ public:
     void SetVisibleFrame(bool value);
     bool VisibleMarker() const { return visibleMarker_; }
     void SetVisibleMarker(bool value);
-    // The three parameter boxes follow these once they exist; until then only the flags.
+    // The three parameter boxes: each is shown while the tool is visible and its flag is on.
     bool VisibleCaptionBox() const { return visibleCaptionBox_; }
     void SetVisibleCaptionBox(bool value);
     bool VisibleSignalBox() const { return visibleSignalBox_; }
@@ -209,6 +215,16 @@ public:
     bool VisibleMarkerBox() const { return visibleMarkerBox_; }
     void SetVisibleMarkerBox(bool value);
     void ApplyColors();
+
+    // ---- Parameter boxes (owned by the tool) ----
+    TAxisCaptionBox* CaptionBox() const;
+    TAxisSignalBox* SignalBox() const;
+    TAxisMarkerBox* MarkerBox() const;
+    // The boxes' snap point on the axis and their default place beside it.
+    void GetBoxSnapPoint(TCustomBoxToolEx* box, TSnapPoint& point) const;
+    void GetBoxMoveSnapPoint(TCustomBoxToolEx* box, TSnapPoint& point) const;
+    // The boxes that still exist, caption, signal, marker.
+    std::vector<TCustomAxisPrmBox*> Boxes() const;
 
     // ---- Designed copies (taken by Loaded) ----
     struct TDesigned {
@@ -337,6 +353,11 @@ private:
 
     axisctl::THandleBitmaps bitmaps_;
     bool bitmapsStale_ = true;
+
+    QPointer<TAxisCaptionBox> captionBox_;
+    QPointer<TAxisSignalBox> signalBox_;
+    QPointer<TAxisMarkerBox> markerBox_;
+    void RaiseBoxes();
 
     // Gestures.
     int grip_ = 0;

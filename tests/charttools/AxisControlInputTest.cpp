@@ -248,7 +248,8 @@ TEST(AxisInput, RightPressOnAHandleRaisesTheTool) {
     ASSERT_TRUE(f.Show());
     TChartToolsEx& list = TChartToolsEx::Of(*f.chart);
     TAxisControlToolEx& low = f.T(1);
-    ASSERT_EQ(list.IndexOf(&low), 1);
+    // Below the first tool (the parameter boxes share the list).
+    ASSERT_GT(list.IndexOf(&low), list.IndexOf(&f.T(0)));
     int raised = 0;
     low.OnBringToTop = [&](TAxisControlToolEx*) { ++raised; };
     // The half of the scale handle on the plot side: raised, no popup.
