@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/CarPrm.h"
 #include "core/crank/CpsPattern.h"
 #include "core/general/General.h"
 #include "platform/Cp1251.h"
@@ -14,25 +15,8 @@ namespace vx {
 const char* const kCarPanelNames[kCarPanelCount] = {
     "pnEngine", "pnCylinderOrder", "pnSparkAngle", "pnRpmStr", "pnRpmIdle", "pnRpmWork", "pnCps"};
 
-const std::vector<std::string> kBuiltInFiringOrders = {"1-2",
-                                                       "1-2-3",
-                                                       "1-3-2",
-                                                       "1-3-4-2",
-                                                       "1-3-2-4",
-                                                       "1-2-4-3",
-                                                       "1-2-3-4",
-                                                       "1-2-4-5-3",
-                                                       "1-4-2-5-3-6",
-                                                       "1-4-2-6-3-5",
-                                                       "1-4-3-6-2-5",
-                                                       "1-5-3-6-2-4",
-                                                       "1-6-3-5-2-4",
-                                                       "1-2-3-4-5-6",
-                                                       "1-3-6-5-7-2-8-4",
-                                                       "1-5-4-2-6-3-7-8",
-                                                       "1-5-4-8-6-3-7-2",
-                                                       "1-8-4-3-6-5-7-2",
-                                                       "1-2-3-4-5-6-7-8"};
+const std::vector<std::string> kBuiltInFiringOrders(StandardFiringOrders.begin(),
+                                                     StandardFiringOrders.end());
 const std::vector<std::string> kBuiltInCpsPatterns = {"60-2+20", "60-2-2", "36-1", "36-2-2-2"};
 
 TCarBarLayout LayoutCarBar(const TCarBarLayoutInput& in) {

@@ -15,26 +15,12 @@
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
+#include "tests/charts/ToolTestUtil.h"
 #include "toolkit/Bitmap.h"
 
 namespace vx::axistest {
 
-// A chart on a manual clock, shown on demand.
-struct TChartFixture {
-    TManualTimers timers;
-    std::unique_ptr<TChart> chart = std::make_unique<TChart>();
-
-    TChartFixture(int width, int height) {
-        chart->SetTimers(&timers);
-        chart->resize(width, height);
-    }
-    bool Show() {
-        chart->show();
-        if (!QTest::qWaitForWindowExposed(chart.get())) return false;
-        chart->repaint();
-        return chart->Shown();
-    }
-};
+using tooltest::TChartFixture;
 
 struct TAxisFixture : TChartFixture {
     std::vector<TAxisControlToolEx*> tools;

@@ -10,32 +10,14 @@
 
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/pack/Chart.h"
+#include "tests/charts/ToolTestUtil.h"
 #include "toolkit/Bitmap.h"
 
 namespace vx::rulertest {
 
 using TLog = std::vector<std::string>;
 
-// A chart that counts its complete drawings; shown on demand.
-class TChartFixture {
-public:
-    TManualTimers timers;
-    std::unique_ptr<TChart> chart = std::make_unique<TChart>();
-    int chartDraws = 0;
-
-    explicit TChartFixture(int width, int height) {
-        chart->SetTimers(&timers);
-        chart->resize(width, height);
-        chart->OnAfterDraw = [this](TChart&, TCanvas&) { ++chartDraws; };
-    }
-    TChartToolsEx& Tools() { return TChartToolsEx::Of(*chart); }
-    bool Show() {
-        chart->show();
-        if (!QTest::qWaitForWindowExposed(chart.get())) return false;
-        chart->repaint();
-        return chart->Shown();
-    }
-};
+using tooltest::TChartFixture;
 
 // A light tool writing "name:draw" at each paint of the tool layer.
 inline TChartCustomToolEx* AddPaintProbe(TChart& chart, const std::string& name, TLog& log) {
