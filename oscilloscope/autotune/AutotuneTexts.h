@@ -1,0 +1,26 @@
+// The messages of the ruler autotunes, whole (lines joined by CR LF).
+#pragma once
+
+#include <string>
+
+namespace vx::autotune_text {
+
+// Every failure starts with this line.
+extern const char* const kHead;
+// Too few samples in the range read.
+std::string NotEnoughData();
+// The maxima algorithms found fewer than two maxima.
+std::string NoMaxima();
+// The first-cylinder marks were not found.
+std::string NoMarks();
+// The ruler sits partly outside the chart in recorder mode.
+std::string RulerOffScreen();
+// A ruler whose scale or span has zero length, or a chart axis of no length.
+std::string DegenerateRuler();
+// A step to the next or previous cycle that would leave the record.
+std::string NoNextCycle();
+std::string NoPreviousCycle();
+// The caption of the message box.
+extern const char* const kCaption;
+
+}  // namespace vx::autotune_text

@@ -1,0 +1,149 @@
+#include "oscilloscope/autotune/RulerFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "oscilloscope/autotune/AutotuneTexts.h"
+#include "platform/Format.h"
+
+namespace vx {
+
+bool AutotuneSameValue(double a, double b) {
+    const double eps = std::max(std::min(std::fabs(a), std::fabs(b)) * 1e-12, 1e-12);
+    return std::fabs(a - b) <= eps;
+}
+
+std::optional<TRulerFit> FitRulerToPoints(std::span<const double> p, double step,
+                                          const TAutotuneRuler& ruler, double angleOffset) {
+    const std::size_t f = p.size();
+    const double min = ruler.Minimum;
+    const double max = ruler.Maximum;
+    if (f < 2 || !(step > 0) || max == min || !std::isfinite(max - min)) return std::nullopt;
+    const std::int64_t d = RoundHalfEven(step);
+    if (d <= 0) return std::nullopt;
+    // Integer division truncates toward zero, as the scale's multiples are counted.
+    const double a0 = static_cast<double>((RoundHalfEven(min) / d) * d);
+    const double p0 =
+        ruler.StartPosition + (a0 - min) * (ruler.EndPosition - ruler.StartPosition) / (max - min);
+    std::size_t best = 0;
+    for (std::size_t k = 1; k + 1 < f; ++k)
+        if (std::fabs(p0 - p[k]) < std::fabs(p0 - p[best])) best = k;
+    const auto angle = [&](std::size_t k) {
+        return (static_cast<double>(k) - static_cast<double>(best)) * step + a0 + angleOffset;
+    };
+
+    TRulerFit fit;
+    fit.StartPosition = ruler.StartPosition;
+    fit.EndPosition = ruler.EndPosition;
+    bool startSet = false;
+    for (std::size_t k = 1; k < f; ++k) {
+        const double a1 = angle(k);
+        const double a0k = angle(k - 1);
+        const double c = (p[k] - p[k - 1]) / step;
+        bool leftOut = false;
+        if (!startSet && min <= a1) {
+            fit.StartPosition = p[k - 1] + (min - a0k) * c;
+            startSet = true;
+            leftOut = AutotuneSameValue(min, a1);
+        }
+        if (k == f - 1 || a1 >= max) {
+            fit.EndPosition = p[k - 1] + (max - a0k) * c;
+            break;
+        }
+        if (!leftOut && min < a1 && a1 < max) {
+            fit.TableValues.push_back(a1);
+            fit.TablePositions.push_back(p[k]);
+        }
+    }
+    return fit;
+}
+
+TRulerSpan CenterRulerInView(const TRulerSpan& ruler, double viewStart, double viewLength) {
+    const double w = std::clamp(ruler.End - ruler.Start, 0.1 * viewLength, viewLength);
+    return {viewStart + (viewLength - w) / 2, viewStart + (viewLength + w) / 2};
+}
+
+bool RulerOnScreen(double leftPx, double widthPx, double chartWidthPx, bool recorderMode) {
+    if (!recorderMode) return true;
+    return !(leftPx < 0 || leftPx + widthPx > chartWidthPx);
+}
+
+std::optional<TIndexRange> AutotuneRange(std::size_t count, bool recorderMode, double x0, double dt,
+                                         double axisMin, double axisMax) {
+    if (count == 0) return std::nullopt;
+    if (!recorderMode || !(dt > 0)) return TIndexRange{0, count - 1};
+    const auto index = [&](double x) {
+        const double i = std::nearbyint((x - x0) / dt);
+        if (!(i > 0)) return std::size_t{0};
+        if (i >= static_cast<double>(count - 1)) return count - 1;
+        return static_cast<std::size_t>(i);
+    };
+    return TIndexRange{index(axisMin), index(axisMax)};
+}
+
+std::size_t ChannelToSyncIndex(std::size_t i, std::size_t first, std::size_t syncFirst,
+                               double ratio) {
+    const double j = std::nearbyint((static_cast<double>(i) - static_cast<double>(first)) * ratio +
+                                    static_cast<double>(syncFirst));
+    return j > 0 ? static_cast<std::size_t>(j) : 0;
+}
+
+std::size_t SyncToChannelIndex(std::size_t j, std::size_t first, std::size_t syncFirst,
+                               double ratio) {
+    if (!(ratio > 0)) return first;
+    const double i =
+        std::nearbyint((static_cast<double>(j) - static_cast<double>(syncFirst)) / ratio +
+                       static_cast<double>(first));
+    return i > 0 ? static_cast<std::size_t>(i) : 0;
+}
+
+TAutotuneStep PlanAutotuneStep(double s0, double s1, double viewStart, double viewLength,
+                               const TRulerSpan& ruler, bool forward) {
+    TAutotuneStep step;
+    double d = s1 - s0;
+    if (!(viewLength > 0) || d == 0 || !std::isfinite(d)) {
+        step.Error = autotune_text::DegenerateRuler();
+        return step;
+    }
+    step.Q = (s0 - viewStart) / viewLength;
+    step.R = d / viewLength;
+    step.ViewLength = (ruler.End - ruler.Start) + 2 * d;
+    if (forward) {
+        step.ViewStart = ruler.Start;
+        if (step.ViewStart + step.ViewLength - 0.75 * d > 1) {
+            step.Error = autotune_text::NoNextCycle();
+            return step;
+        }
+    } else {
+        step.ViewStart = ruler.Start - 2 * d;
+        if (step.ViewStart + 0.75 * d < 0) {
+            step.Error = autotune_text::NoPreviousCycle();
+            return step;
+        }
+        d = -d;
+    }
+    step.Shift = d;
+    step.Ok = true;
+    return step;
+}
+
+TViewSpan KeepCycleInView(double s0, double s1, const TAutotuneStep& step, double oldLength) {
+    if (step.R == 0) return {0, oldLength};
+    double length = (s1 - s0) / step.R;
+    double start = s0 - step.Q * length;
+    if (start < 0) {
+        start = 0;
+        length = oldLength;
+    } else if (start + length > 1) {
+        start = 1 - oldLength;
+        length = oldLength;
+    }
+    return {start, length};
+}
+
+TViewSpan ZoomToRuler(const TRulerSpan& ruler) {
+    const double w = ruler.End - ruler.Start;
+    return {ruler.Start - 0.125 * w, 1.25 * w};
+}
+
+}  // namespace vx
