@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,9 +46,12 @@ struct TAutotuneContext {
     double SyncOffset = 0;
 
     TAutotuneRuler Ruler;
-    double RulerWidthPx = 0;  // the ruler's width on the chart
-    double AxisLengthPx = 0;  // the bottom axis's length on the chart
-    double SparkAngle = 0;    // degrees before top dead centre
+    double RulerWidthPx = 0;   // the ruler's width on the chart
+    double AxisLengthPx = 0;   // the bottom axis's length on the chart
+    double SparkAngle = 0;     // degrees before top dead centre
+    int Cylinders = 4;         // of the ruler's firing order
+    bool SyncVisible = false;  // the synchronisation axis is shown
+    double SyncRatio = 1;      // synchronisation samples per channel sample
 
     double Value(std::size_t i) const { return Sign * Values[i]; }
 };
@@ -68,11 +72,21 @@ struct TRulerFit {
     bool Piecewise() const { return !TableValues.empty(); }
 };
 
+// A reference point an autotune asks for, at a sample of the channel.
+struct TAutotunePoint {
+    std::size_t Index = 0;
+    bool ShowRelative = false;
+    bool ShowAxisValue = false;
+    std::string Remark;
+    double Value = std::numeric_limits<double>::quiet_NaN();  // NaN: the sample's value
+};
+
 struct TAutotuneResult {
     bool Ok = false;
     std::string Error;  // the whole message when not Ok
     TRulerFit Fit;
     std::optional<TAxisViewRange> FullCycleView;
+    std::vector<TAutotunePoint> Points;
 
     static TAutotuneResult Fail(std::string text) {
         TAutotuneResult r;

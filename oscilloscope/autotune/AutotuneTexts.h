@@ -13,6 +13,11 @@ std::string NotEnoughData();
 std::string NoMaxima();
 // The first-cylinder marks were not found.
 std::string NoMarks();
+// The vacuum autotune: too few rising crossings, or crossings out of period.
+std::string NoVacuumCrossings();
+std::string VacuumPeriodicity();
+// A ruler whose firing order has no cylinder.
+std::string NoCylinders();
 // The ruler sits partly outside the chart in recorder mode.
 std::string RulerOffScreen();
 // A ruler whose scale or span has zero length, or a chart axis of no length.

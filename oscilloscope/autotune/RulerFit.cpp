@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "platform/Format.h"
@@ -13,41 +14,27 @@ bool AutotuneSameValue(double a, double b) {
     return std::fabs(a - b) <= eps;
 }
 
-std::optional<TRulerFit> FitRulerToPoints(std::span<const double> p, double step,
-                                          const TAutotuneRuler& ruler, double angleOffset) {
-    const std::size_t f = p.size();
+TRulerFit WalkRulerFit(std::span<const double> p, std::span<const double> angle,
+                       const TAutotuneRuler& ruler) {
     const double min = ruler.Minimum;
     const double max = ruler.Maximum;
-    if (f < 2 || !(step > 0) || max == min || !std::isfinite(max - min)) return std::nullopt;
-    const std::int64_t d = RoundHalfEven(step);
-    if (d <= 0) return std::nullopt;
-    // Integer division truncates toward zero, as the scale's multiples are counted.
-    const double a0 = static_cast<double>((RoundHalfEven(min) / d) * d);
-    const double p0 =
-        ruler.StartPosition + (a0 - min) * (ruler.EndPosition - ruler.StartPosition) / (max - min);
-    std::size_t best = 0;
-    for (std::size_t k = 1; k + 1 < f; ++k)
-        if (std::fabs(p0 - p[k]) < std::fabs(p0 - p[best])) best = k;
-    const auto angle = [&](std::size_t k) {
-        return (static_cast<double>(k) - static_cast<double>(best)) * step + a0 + angleOffset;
-    };
-
     TRulerFit fit;
     fit.StartPosition = ruler.StartPosition;
     fit.EndPosition = ruler.EndPosition;
+    const std::size_t f = std::min(p.size(), angle.size());
     bool startSet = false;
     for (std::size_t k = 1; k < f; ++k) {
-        const double a1 = angle(k);
-        const double a0k = angle(k - 1);
-        const double c = (p[k] - p[k - 1]) / step;
+        const double a1 = angle[k];
+        const double a0 = angle[k - 1];
+        const double c = (p[k] - p[k - 1]) / (a1 - a0);
         bool leftOut = false;
         if (!startSet && min <= a1) {
-            fit.StartPosition = p[k - 1] + (min - a0k) * c;
+            fit.StartPosition = p[k - 1] + (min - a0) * c;
             startSet = true;
             leftOut = AutotuneSameValue(min, a1);
         }
         if (k == f - 1 || a1 >= max) {
-            fit.EndPosition = p[k - 1] + (max - a0k) * c;
+            fit.EndPosition = p[k - 1] + (max - a0) * c;
             break;
         }
         if (!leftOut && min < a1 && a1 < max) {
@@ -56,6 +43,55 @@ std::optional<TRulerFit> FitRulerToPoints(std::span<const double> p, double step
         }
     }
     return fit;
+}
+
+TRulerAnchor RulerAnchor(const TAutotuneRuler& ruler, double step) {
+    const std::int64_t d = std::max<std::int64_t>(1, RoundHalfEven(step));
+    // Integer division truncates toward zero, as the scale's multiples are counted.
+    const double a0 = static_cast<double>((RoundHalfEven(ruler.Minimum) / d) * d);
+    return {a0, ruler.StartPosition + (a0 - ruler.Minimum) *
+                                          (ruler.EndPosition - ruler.StartPosition) /
+                                          (ruler.Maximum - ruler.Minimum)};
+}
+
+std::size_t NearestIndex(std::span<const double> p, double position, std::size_t from,
+                         std::size_t to, std::size_t stride) {
+    std::size_t best = from;
+    for (std::size_t k = from; k < to && k < p.size(); k += stride)
+        if (std::fabs(position - p[k]) < std::fabs(position - p[best])) best = k;
+    return best;
+}
+
+double FitAngleAt(const TRulerFit& fit, const TAutotuneRuler& ruler, double position) {
+    // Nodes: the start at Minimum, the table, the end at Maximum; outside them the
+    // outer segments go on.
+    std::vector<double> ps{fit.StartPosition};
+    std::vector<double> vs{ruler.Minimum};
+    ps.insert(ps.end(), fit.TablePositions.begin(), fit.TablePositions.end());
+    vs.insert(vs.end(), fit.TableValues.begin(), fit.TableValues.end());
+    ps.push_back(fit.EndPosition);
+    vs.push_back(ruler.Maximum);
+    std::size_t k = 1;
+    while (k + 1 < ps.size() && position > ps[k]) ++k;
+    const double dp = ps[k] - ps[k - 1];
+    if (dp == 0) return vs[k - 1];
+    return vs[k - 1] + (position - ps[k - 1]) * (vs[k] - vs[k - 1]) / dp;
+}
+
+std::optional<TRulerFit> FitRulerToPoints(std::span<const double> p, double step,
+                                          const TAutotuneRuler& ruler, double angleOffset) {
+    const std::size_t f = p.size();
+    if (f < 2 || !(step > 0) || ruler.Maximum == ruler.Minimum ||
+        !std::isfinite(ruler.Maximum - ruler.Minimum) || RoundHalfEven(step) <= 0)
+        return std::nullopt;
+    const TRulerAnchor anchor = RulerAnchor(ruler, step);
+    // The last point is never the anchor.
+    const std::size_t best = NearestIndex(p, anchor.Position, 0, f - 1);
+    std::vector<double> angles(f);
+    for (std::size_t k = 0; k < f; ++k)
+        angles[k] = (static_cast<double>(k) - static_cast<double>(best)) * step + anchor.Angle +
+                    angleOffset;
+    return WalkRulerFit(p, angles, ruler);
 }
 
 TRulerSpan CenterRulerInView(const TRulerSpan& ruler, double viewStart, double viewLength) {

@@ -15,6 +15,28 @@ namespace vx {
 // Equal within max(min(|a|, |b|) * 1e-12, 1e-12).
 bool AutotuneSameValue(double a, double b);
 
+// The walk over points with their angles: the ends are placed by interpolation between
+// the points around Minimum and Maximum; the points strictly inside become the table. A
+// point at exactly Minimum places the start and is no node.
+TRulerFit WalkRulerFit(std::span<const double> positions, std::span<const double> angles,
+                       const TAutotuneRuler& ruler);
+
+// The present position of the first whole multiple of `step` at or below Minimum
+// (counted toward zero), and that multiple.
+struct TRulerAnchor {
+    double Angle = 0;
+    double Position = 0;
+};
+TRulerAnchor RulerAnchor(const TAutotuneRuler& ruler, double step);
+
+// The index among the candidates whose position is nearest to `position` (the first of
+// equals); candidates past the end of positions are ignored.
+std::size_t NearestIndex(std::span<const double> positions, double position, std::size_t from,
+                         std::size_t to, std::size_t stride = 1);
+
+// The fitted ruler's value at a position: linear between the ends, or through the table.
+double FitAngleAt(const TRulerFit& fit, const TAutotuneRuler& ruler, double position);
+
 // Fits the ruler to f >= 2 ascending positions, one per step of `step` degrees. The
 // point nearest the present position of the first whole multiple of the step at or
 // below Minimum (the last point never) takes that multiple plus `angleOffset`; the
