@@ -18,6 +18,13 @@ std::string NoVacuumCrossings();
 std::string VacuumPeriodicity();
 // A ruler whose firing order has no cylinder.
 std::string NoCylinders();
+// The crank-sensor autotune.
+std::string MissingWheel(bool count, bool skip, bool tdp);
+std::string CrankSymmetry();
+std::string TooFewTeeth();
+std::string NoToothGap();
+std::string CrankPeriodicity();
+std::string NoCrankMatch();
 // The ruler sits partly outside the chart in recorder mode.
 std::string RulerOffScreen();
 // A ruler whose scale or span has zero length, or a chart axis of no length.
