@@ -18,6 +18,10 @@ std::string NoVacuumCrossings();
 std::string VacuumPeriodicity();
 // A ruler whose firing order has no cylinder.
 std::string NoCylinders();
+// The pressure autotune: no compression peaks; the points of a cycle failed (no head
+// line: the fit stands).
+std::string NoPressurePeaks();
+std::string PressurePointsFailed();
 // The crank-sensor autotune.
 std::string MissingWheel(bool count, bool skip, bool tdp);
 std::string CrankSymmetry();

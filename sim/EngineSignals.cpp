@@ -1,0 +1,64 @@
+#include "sim/EngineSignals.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace vx {
+
+namespace {
+
+constexpr double kAtm = 1.01;
+constexpr double kDeg = std::numbers::pi / 180;
+
+// The absolute pressure at crank angle th (-360 .. 360, 0 at the compression TDC).
+double CyclePressure(double th, const CylinderPressure& p, double n) {
+    const double vc = 1 / (p.CompressionRatio - 1);
+    const double in = kAtm + p.IntakeBar;
+    const double out = kAtm + p.ExhaustBar;
+    const auto volume = [&](double a) { return vc + PistonStrokeOf(a); };
+    const double bdc = volume(180);
+    const double expansionEnd = in * (1 - p.Losses);
+    constexpr double kRamp = 30;  // degrees of a valve opening
+    if (th >= -180 && th <= 0) return in * std::pow(bdc / volume(th), n);
+    // The charge lost past the rings shows over the first 30 degrees after TDC.
+    if (th > 0 && th <= 180)
+        return in * std::pow(bdc / volume(th), n) * (1 - p.Losses * std::min(1.0, th / 30));
+    if (th > 180) {
+        const double s = std::min(1.0, (th - 180) / kRamp);
+        return expansionEnd + (out - expansionEnd) * s;
+    }
+    const double s = std::min(1.0, (th + 360) / kRamp);
+    return out + (in - out) * s;
+}
+
+}  // namespace
+
+double PistonStrokeOf(double degrees) {
+    const double a = degrees * kDeg;
+    return 0.5 * ((1 - std::cos(a)) + 0.0625 * (1 - std::cos(2 * a)));
+}
+
+void AddCylinderPressure(std::span<double> signal, double rate, const CylinderPressure& p) {
+    if (!(rate > 0) || !(p.Rpm > 0) || !(p.CompressionRatio > 1)) return;
+    const double n = p.Polytropic > 0 ? p.Polytropic : 1.41 - 100 / p.Rpm;
+    const double degPerSecond = p.Rpm * 6;
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double th = std::fmod((t - p.FirstTdc) * degPerSecond, 720.0);
+        if (th <= -360) th += 720;
+        if (th > 360) th -= 720;
+        signal[i] += CyclePressure(th, p, n) - kAtm;
+    }
+}
+
+void AddIntakeVacuum(std::span<double> signal, double rate, const IntakeVacuum& v) {
+    if (!(rate > 0) || !(v.Rpm > 0) || v.Cylinders <= 0) return;
+    const double frequency = v.Rpm / 120 * v.Cylinders;
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        const double f =
+            2 * std::numbers::pi * frequency * (static_cast<double>(i) / rate - v.FirstCrossing);
+        signal[i] += v.Amplitude * (std::sin(f) + 0.3 * std::sin(2 * f));
+    }
+}
+
+}  // namespace vx

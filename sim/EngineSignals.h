@@ -1,0 +1,39 @@
+// Synthetic engine signals for tests, benchmarks and the simulated unit: the pressure in
+// one cylinder of a motored engine (polytropic compression and expansion, gas exchange)
+// and the pulsation of the intake manifold. Deterministic, in physical units.
+#pragma once
+
+#include <span>
+
+namespace vx {
+
+// Cylinder pressure in bar above the atmosphere (1.01 bar absolute). The piston follows
+// the stroke law 0.5 ((1 - cos a) + 0.0625 (1 - cos 2a)).
+struct CylinderPressure {
+    double Rpm = 800;
+    double CompressionRatio = 10;
+    double Polytropic = 0;    // 0: 1.41 - 100 / rpm
+    double Losses = 0;        // share of the absolute pressure lost by 30 deg after TDC
+    double IntakeBar = -0.2;  // gauge pressure of the intake stroke
+    double ExhaustBar = 0.1;  // gauge pressure of the exhaust stroke
+    double FirstTdc = 0.01;   // s: time of the first compression TDC; one every 720 deg
+};
+
+void AddCylinderPressure(std::span<double> signal, double rate, const CylinderPressure& p);
+
+// The stroke law above for a crank angle in degrees (0 at TDC, 1 at BDC).
+double PistonStrokeOf(double degrees);
+
+// Intake-manifold pulsation: Amplitude (sin f + 0.3 sin 2f) with one period per intake
+// event (Cylinders per 720 deg), a rising zero crossing at FirstCrossing and every period
+// after.
+struct IntakeVacuum {
+    double Rpm = 800;
+    int Cylinders = 4;
+    double Amplitude = 1;
+    double FirstCrossing = 0.01;  // s
+};
+
+void AddIntakeVacuum(std::span<double> signal, double rate, const IntakeVacuum& v);
+
+}  // namespace vx
