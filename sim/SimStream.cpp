@@ -104,6 +104,12 @@ void SimStream::Start(const std::uint8_t* block, std::size_t len, int fd, const 
     if (fd_ < 0) return;
     to_ = to;
     request_ = request;
+    if (config_.SourceForRate) {
+        const double syncRate = request.Scanned > 0 ? request.Rate * request.SyncBytes *
+                                                          request.Scanned / kPacketSamples
+                                                    : 0;
+        source_ = config_.SourceForRate(request.Rate, syncRate);
+    }
     h_ = TAdcPrm{};
     h_.ChannelsOn = h_.ScanCount = static_cast<std::uint8_t>(request.Scanned);
     h_.ScanList = request.ScanList;

@@ -17,12 +17,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "core/samples/AdcPrm.h"
 #include "core/acquisition/StartBlock.h"
+#include "core/samples/AdcPrm.h"
 #include "platform/NetAddress.h"
 #include "sim/Packer.h"
 
@@ -59,6 +60,9 @@ struct SimStreamFaults {
 struct SimStreamConfig {
     SimPacing Pacing = SimPacing::RealTime;
     TPackSource Source;  // empty Code: DefaultStreamSource()
+    // When set, the source of each stream, made at its start from its scan rate and
+    // synchronisation rate (in place of Source).
+    std::function<TPackSource(double rate, double syncRate)> SourceForRate;
     SimStreamFaults Faults;
     std::uint32_t History = 1024;  // packets kept for resending (at least 256)
 };

@@ -29,6 +29,7 @@
 
 #include "core/link/DevCmd.h"
 #include "platform/NetAddress.h"
+#include "sim/EngineSource.h"
 #include "sim/SimSocket.h"
 #include "sim/SimStream.h"
 
@@ -56,6 +57,9 @@ struct SimUnitConfig {
     DiscoveryFault Discovery = DiscoveryFault::None;
     // The registration stream: pacing, signal source and faults.
     SimStreamConfig Stream;
+    // Engine signals on chosen channels (none: the default sines); the command line
+    // turns them into Stream.SourceForRate.
+    EngineSource Engine;
 };
 
 struct UnitSimConfig {

@@ -110,6 +110,25 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
             }
             unit().SyncMin = static_cast<std::uint8_t>(lo);
             unit().SyncMax = static_cast<std::uint8_t>(hi);
+        } else if (opt == "--signal") {
+            if (!value(v)) return false;
+            const std::size_t eq = v.find('=');
+            unsigned ch = 0;
+            EngineSignal kind{};
+            if (eq == std::string_view::npos || !ParseUnsigned(v.substr(0, eq), 7, ch) ||
+                !ParseEngineSignal(v.substr(eq + 1), kind)) {
+                error = "--signal: CH=KIND, CH 0 to 7, KIND pressure, vacuum, crank or sine";
+                return false;
+            }
+            unit().Engine.Channels[ch] = kind;
+        } else if (opt == "--rpm") {
+            unsigned n = 0;
+            if (!value(v)) return false;
+            if (!ParseUnsigned(v, 10000, n) || n < 100) {
+                error = "--rpm: 100 to 10000";
+                return false;
+            }
+            unit().Engine.Rpm = n;
         } else if (opt == "--no-answer") {
             unit().NoAnswer = true;
         } else if (opt == "--no-answer-after-assign") {
@@ -133,6 +152,11 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
         next.Mac = NextMac(next.Mac);
         units.push_back(next);
     }
+    for (SimUnitConfig& u : units)
+        if (u.Engine.Any())
+            u.Stream.SourceForRate = [engine = u.Engine](double rate, double syncRate) {
+                return MakeEngineSource(engine, rate, syncRate);
+            };
     out.Config.Units = std::move(units);
     return true;
 }
@@ -165,6 +189,11 @@ Options:
                    (default: nominal values, unit number 1, 2, ...)
   --status N       answer to command 6 (default 1)
   --sync MIN,MAX   answer to command 11 (default 20,235)
+  --signal CH=KIND analogue channel CH (0 to 7) carries an engine signal: pressure
+                   (cylinder 1), vacuum (intake manifold), crank (60-2 sensor) or
+                   sine (the default); the synchronisation channel then carries the
+                   first-cylinder mark 10 degrees before cylinder 1's top dead centre
+  --rpm N          engine speed of those signals (default 800)
   -v, --verbose    print every request
   -h, --help       this text
 

@@ -195,7 +195,8 @@ TEST(UnitSimOptions, ReadsTheCommandLine) {
         {"--bind"},       {"--bind", "localhost"}, {"--mac", "02:00"},
         {"--units", "0"}, {"--units", "65"},       {"--status", "256"},
         {"--sync", "5"},  {"--sync", "1,300"},     {"--calibration", "/nonexistent/x"},
-        {"--frobnicate"},
+        {"--frobnicate"}, {"--signal", "8=pressure"}, {"--signal", "0=turbo"},
+        {"--signal", "pressure"}, {"--rpm", "50"},
     };
     for (const auto& args : bad) EXPECT_FALSE(parse(args, a, error)) << args[0];
     const std::string empty = dir / "empty.bin", huge = dir / "huge.bin";

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "sim/EngineSource.h"
+#include "sim/UnitSimOptions.h"
+
+namespace vx {
+namespace {
+
+TEST(EngineSourceTest, CommandLineChoosesSignalsPerChannel) {
+    UnitSimArgs a;
+    std::string error;
+    const std::vector<std::string_view> args{"--signal", "0=pressure", "--signal", "2=crank",
+                                             "--rpm", "1500"};
+    ASSERT_TRUE(ParseUnitSimArgs(args, a, error)) << error;
+    const SimUnitConfig& u = a.Config.Units.at(0);
+    EXPECT_EQ(u.Engine.Channels[0], EngineSignal::Pressure);
+    EXPECT_EQ(u.Engine.Channels[1], EngineSignal::Sine);
+    EXPECT_EQ(u.Engine.Channels[2], EngineSignal::Crank);
+    EXPECT_EQ(u.Engine.Rpm, 1500);
+    EXPECT_TRUE(u.Stream.SourceForRate);
+
+    ASSERT_TRUE(ParseUnitSimArgs({}, a, error));
+    EXPECT_FALSE(a.Config.Units.at(0).Stream.SourceForRate);  // the default sines
+}
+
+TEST(EngineSourceTest, PressurePeaksAtTdcAndTheMarkComesTheAdvanceBefore) {
+    EngineSource engine;
+    engine.Rpm = 1500;  // a cycle of 80 ms
+    engine.Channels[3] = EngineSignal::Pressure;
+    const double rate = 100000;
+    const double syncRate = 50000;
+    const TPackSource s = MakeEngineSource(engine, rate, syncRate);
+    const std::int64_t cycle = 8000;
+    std::int64_t peak = 0;
+    for (std::int64_t k = 0; k < cycle; ++k)
+        if (s.Code(3, 0, k) > s.Code(3, 0, peak)) peak = k;
+    EXPECT_NEAR(static_cast<double>(peak), cycle / 4.0, 10);  // TDC a quarter in
+    for (std::int64_t k : {0L, 1234L, 7999L}) EXPECT_EQ(s.Code(3, 0, k), s.Code(3, 0, k + cycle));
+    // Other channels keep the default sines.
+    EXPECT_EQ(s.Code(1, 0, 77), DefaultStreamCode(1, 77));
+    // The mark: 10 deg (1.11 ms at 9000 deg/s) before TDC, 2 ms long, every cycle.
+    std::vector<std::int64_t> starts;
+    for (std::int64_t j = 1; j < 3 * cycle / 2; ++j)
+        if (s.Sync(j) > 128 && s.Sync(j - 1) < 128) starts.push_back(j);
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_NEAR(static_cast<double>(starts[0]), (0.02 - 10.0 / 9000) * syncRate, 1);
+    EXPECT_EQ(starts[1] - starts[0], cycle / 2);
+}
+
+}  // namespace
+}  // namespace vx
