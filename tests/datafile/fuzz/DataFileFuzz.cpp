@@ -5,14 +5,17 @@
 // own size by much: the reader never trusts a length it has not checked.
 //
 //   datafile_fuzz [iterations] [seed]     (default 1000000, 1)
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "oscilloscope/datafile/DataFile.h"
+#include "oscilloscope/datafile/ForeignFile.h"
 #include "tests/datafile/Golden.h"
 
 namespace {
@@ -121,6 +124,33 @@ Bytes Mutate(const Bytes& seed, std::mt19937_64& rng) {
 
 }  // namespace
 
+// A small record of the other two-channel instrument: oscilloscope block, the 9-byte
+// record, 64 values of each channel.
+Bytes ForeignSeed() {
+    Bytes b;
+    const auto block = [&](std::uint8_t tag, const Bytes& body) {
+        b.push_back(tag);
+        const auto len = static_cast<std::int32_t>(body.size() + 5);
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(len >> (8 * i)));
+        b.insert(b.end(), body.begin(), body.end());
+    };
+    Bytes first(60, 0);
+    const double period = 1e-5;
+    std::memcpy(first.data() + 1, &period, sizeof period);
+    block(128, first);
+    b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (std::uint8_t tag : {129, 130}) {
+        Bytes body(4 + 64 * 8, 0);
+        body[0] = 64;
+        for (int i = 0; i < 64; ++i) {
+            const double v = std::sin(i * 0.3) * tag;
+            std::memcpy(body.data() + 4 + i * 8, &v, sizeof v);
+        }
+        block(tag, body);
+    }
+    return b;
+}
+
 int main(int argc, char** argv) {
     const unsigned long long iterations = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     const unsigned long long seedValue = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
@@ -129,16 +159,25 @@ int main(int argc, char** argv) {
          {"record.golden", "frames.golden", "recorder.golden", "view_v0.golden",
           "earlier_record.golden", "earlier_recorder.golden", "earlier_frames.golden"})
         seeds.push_back(vx::test::LoadGolden(name));
+    seeds.push_back(ForeignSeed());
 
     std::mt19937_64 rng(seedValue);
     unsigned long long verdicts[5] = {};
     unsigned long long rewritten = 0;
+    unsigned long long foreignRead = 0, foreignBuilt = 0;
     for (unsigned long long it = 0; it < iterations; ++it) {
         const Bytes input = Mutate(seeds[rng() % seeds.size()], rng);
         vx::TMemorySource src(input);
         vx::TDataFileContent c;
         const vx::TReadResult r = vx::ReadDataFileContent(src, c);
         ++verdicts[static_cast<int>(r.Verdict)];
+        if (r.Verdict == vx::TReadVerdict::NotOurs) {
+            const vx::TForeignRead foreign = vx::ReadForeignFile(src);
+            if (foreign.Status == vx::TForeignStatus::Ok) {
+                ++foreignRead;
+                if (vx::BuildForeignSignal(foreign.Record)) ++foreignBuilt;
+            }
+        }
         if (!r || c.Generation != vx::TGeneration::Current) continue;
         vx::TVectorSink sink;
         if (!vx::WriteDataFileContent(c, src, sink)) continue;
@@ -154,8 +193,8 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "inputs %llu: ok %llu, not ours %llu, unsupported %llu, damaged %llu, read failed %llu; "
-        "rewritten %llu; largest allocation %zu bytes\n",
+        "rewritten %llu; foreign read %llu, built %llu; largest allocation %zu bytes\n",
         iterations, verdicts[0], verdicts[1], verdicts[2], verdicts[3], verdicts[4], rewritten,
-        gLargestAllocation);
+        foreignRead, foreignBuilt, gLargestAllocation);
     return 0;
 }
