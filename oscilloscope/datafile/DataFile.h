@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,14 +89,20 @@ TReadResult ReadDataFileContent(const TByteSource& src, TDataFileContent& out);
 
 struct TWriteResult {
     bool Ok = true;
+    bool Cancelled = false;  // the progress callback asked to stop
     std::string Reason;
     explicit operator bool() const { return Ok; }
 };
 
+// Called after each piece of the sample copy with the bytes copied and the total;
+// returning false cancels the write.
+using TCopyProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
 // Writes the current generation in the writer's order. The sample payload is copied
-// from `samples` at content.Samples; nothing is written past the first failure.
+// from `samples` at content.Samples in pieces of 1 MiB; nothing is written past the
+// first failure.
 TWriteResult WriteDataFileContent(const TDataFileContent& content, const TByteSource& samples,
-                                  TByteSink& sink);
+                                  TByteSink& sink, const TCopyProgress& progress = {});
 
 // Acceptable header of this generation: counts and indices in range, the packet size
 // that of the link, a usable rate.

@@ -15,12 +15,14 @@ constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
 class TWriter {
 public:
-    TWriter(const TDataFileContent& c, const TByteSource& samples, TByteSink& sink)
-        : c_(c), samples_(samples), sink_(sink) {}
+    TWriter(const TDataFileContent& c, const TByteSource& samples, TByteSink& sink,
+            const TCopyProgress& progress)
+        : c_(c), samples_(samples), sink_(sink), progress_(progress) {}
     TWriteResult Run();
+    bool Cancelled() const { return cancelled_; }
 
 private:
-    TWriteResult Fail(std::string reason) { return {false, std::move(reason)}; }
+    TWriteResult Fail(std::string reason) { return {false, false, std::move(reason)}; }
 
     bool Head(std::int16_t tag, std::int16_t version, std::uint64_t len) {
         std::uint8_t h[kBlockHeaderSize];
@@ -39,10 +41,12 @@ private:
     const TDataFileContent& c_;
     const TByteSource& samples_;
     TByteSink& sink_;
+    const TCopyProgress& progress_;
+    bool cancelled_ = false;
 };
 
 TWriteResult TWriter::Check() const {
-    auto fail = [](std::string r) { return TWriteResult{false, std::move(r)}; };
+    auto fail = [](std::string r) { return TWriteResult{false, false, std::move(r)}; };
     if (c_.Generation != TGeneration::Current)
         return fail("files of the earlier generation are not written");
     const auto kind = static_cast<int>(c_.Kind);
@@ -88,13 +92,17 @@ bool TWriter::CopySamples(std::int16_t tag) {
         if (!samples_.Read(c_.Samples.Offset + done, chunk.data(), n)) return false;
         if (!sink_.Write(chunk.data(), n)) return false;
         done += n;
+        if (progress_ && !progress_(done, c_.Samples.Length)) {
+            cancelled_ = true;
+            return false;
+        }
     }
     return true;
 }
 
 TWriteResult TWriter::Run() {
     if (TWriteResult r = Check(); !r) return r;
-    const TWriteResult writeFailed{false, "the file could not be written"};
+    const TWriteResult writeFailed{false, false, "the file could not be written"};
     if (!sink_.Write(kDataFileMagic.data(), kDataFileMagic.size())) return writeFailed;
 
     std::vector<std::uint8_t> p(kViewSize);
@@ -193,8 +201,11 @@ TWriteResult TWriter::Run() {
 }  // namespace
 
 TWriteResult WriteDataFileContent(const TDataFileContent& content, const TByteSource& samples,
-                                  TByteSink& sink) {
-    return TWriter(content, samples, sink).Run();
+                                  TByteSink& sink, const TCopyProgress& progress) {
+    TWriter writer(content, samples, sink, progress);
+    TWriteResult r = writer.Run();
+    if (writer.Cancelled()) r = {false, true, "cancelled"};
+    return r;
 }
 
 }  // namespace vx

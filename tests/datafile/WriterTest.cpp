@@ -132,6 +132,44 @@ TEST(Writer, SensorsListedOncePerIdInChannelOrder) {
     EXPECT_FALSE(list[1].Picture);
 }
 
+TEST(Writer, SampleCopyReportsProgressAndCancels) {
+    std::vector<std::uint8_t> file;
+    TDataFileContent c = Loaded("recorder.golden", file);
+    // 3.3 MB of samples: four pieces of up to 1 MiB.
+    c.Header.Packets = 4096 + 200;
+    c.Samples = {0, AnnouncedSampleBytes(c.Header)};
+    std::vector<std::uint8_t> samples(c.Samples.Length);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 7);
+    TMemorySource src(samples);
+
+    std::vector<std::uint64_t> seen;
+    TVectorSink all;
+    const TWriteResult done =
+        WriteDataFileContent(c, src, all, [&](std::uint64_t d, std::uint64_t t) {
+            EXPECT_EQ(t, c.Samples.Length);
+            seen.push_back(d);
+            return true;
+        });
+    ASSERT_TRUE(done) << done.Reason;
+    const std::uint64_t mib = 1 << 20;
+    EXPECT_EQ(seen, (std::vector<std::uint64_t>{mib, 2 * mib, 3 * mib, c.Samples.Length}));
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(),
+                           all.Bytes().end() - static_cast<std::ptrdiff_t>(samples.size())));
+
+    // Cancelled after the first piece: no more is copied and the result says so.
+    TVectorSink part;
+    int calls = 0;
+    const TWriteResult cancelled =
+        WriteDataFileContent(c, src, part, [&](std::uint64_t, std::uint64_t) {
+            ++calls;
+            return false;
+        });
+    EXPECT_FALSE(cancelled);
+    EXPECT_TRUE(cancelled.Cancelled);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(part.Bytes().size(), all.Bytes().size() - samples.size() + mib);
+}
+
 TEST(Writer, FileOnDiskReadsBackThroughPositionedReads) {
     std::vector<std::uint8_t> file;
     const TDataFileContent c = Loaded("frames.golden", file);
