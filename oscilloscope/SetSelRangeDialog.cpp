@@ -16,8 +16,12 @@ namespace vx {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 const char* const kLeftHint = "Задайте значение левой границы выделенного участка сигнала";
 const char* const kRightHint = "Задайте значение правой границы выделенного участка сигнала";

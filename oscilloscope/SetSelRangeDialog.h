@@ -17,8 +17,8 @@ namespace vx {
 class TSelectedToolEx;
 
 struct TSelRangeTexts {
-    std::string Left, Right;      // the selection, rounded to 6 decimals
-    std::string SigMin, SigMax;   // the data range, as it is
+    std::string Left, Right;     // the selection, rounded to 6 decimals
+    std::string SigMin, SigMax;  // the data range, as it is
 };
 TSelRangeTexts SelRangeTexts(double selMin, double selMax, double dataMin, double dataMax);
 

@@ -27,12 +27,9 @@ TEST(SetSelRangeTest, BordersAreForcedIntoTheDataRange) {
         double A, B;
     };
     const Case cases[] = {
-        {"1,5", "3", true, 1.5, 3},
-        {"-7", "99", true, 0, 10},  // before the start, past the end
-        {"5", "2", true, 5, 2},     // the tool orders them
-        {"abc", "3", false, 0, 0},
-        {"", "3", false, 0, 0},
-        {"1", "", false, 0, 0},
+        {"1,5", "3", true, 1.5, 3}, {"-7", "99", true, 0, 10},  // before the start, past the end
+        {"5", "2", true, 5, 2},                                 // the tool orders them
+        {"abc", "3", false, 0, 0},  {"", "3", false, 0, 0},    {"1", "", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Left) + " " + c.Right);
