@@ -282,27 +282,9 @@ TCrankResult AutotuneFromCrank(const TAutotuneContext& ctx, const TCrankWheel& w
         angles[k] = static_cast<double>((static_cast<std::int64_t>(k) - best) * step + a0);
     out.Result.Ok = true;
     out.Result.Fit = WalkRulerFit(grid, angles, r);
-    const double rate = 1 / ctx.Dt;
-    const auto indexOf = [&](double position) {
-        return static_cast<double>(RoundHalfEven((r.TimeOfPosition(position) - ctx.X0) * rate));
-    };
-    if (options.FullCycleView) {
-        const double from =
-            std::max(indexOf(out.Result.Fit.StartPosition), static_cast<double>(ctx.First));
-        const double to =
-            std::min(indexOf(out.Result.Fit.EndPosition), static_cast<double>(ctx.Last));
-        if (from <= to) {
-            double low = ctx.Value(static_cast<std::size_t>(from));
-            double high = low;
-            for (auto i = static_cast<std::size_t>(from); i <= static_cast<std::size_t>(to); ++i) {
-                low = std::min(low, ctx.Value(i));
-                high = std::max(high, ctx.Value(i));
-            }
-            const double margin = 0.05 * (high - low);
-            out.Result.FullCycleView =
-                TAxisViewRange{low - margin, high + margin, (low + high) / 2};
-        }
-    }
+    if (options.FullCycleView)
+        out.Result.FullCycleView =
+            SpanView(ctx, out.Result.Fit.StartPosition, out.Result.Fit.EndPosition, true);
     if (!options.Points) return out;
 
     out.PointLevel = ctx.Sign * scan.Teeth.Mean;

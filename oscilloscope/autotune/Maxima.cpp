@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "oscilloscope/autotune/AutotuneTexts.h"
+#include "oscilloscope/autotune/RulerFit.h"
 #include "platform/Format.h"
 
 namespace vx {
@@ -30,22 +31,13 @@ double PositionOfIndex(const TAutotuneContext& ctx, double index) {
     return ctx.Ruler.PositionOfTime(ctx.X0 + ctx.Dt * index);
 }
 
+// A stretch above half the swing is closed by more than w samples at or below half; a
+// dip of up to w samples does not split it, a stretch of fewer than w is dropped.
 void ScanMean(const TAutotuneContext& ctx, std::int64_t w, const TSwing& swing, TMaximaScan& scan) {
     const double half = 0.5 * (swing.Max - swing.Min);
-    std::int64_t run = 0;
-    std::int64_t gap = 0;
-    std::size_t from = 0;
-    for (std::size_t k = ctx.First; k <= ctx.Last; ++k) {
-        const double a = ctx.Value(k) - swing.Min;
-        if (a > half) {
-            if (run == 0) from = k;
-            ++run;
-            if (run > w) gap = 0;
-            continue;
-        }
-        // Below half: a stretch followed by more than w such samples is closed; a dip
-        // of up to w samples does not split it, a stretch of fewer than w is dropped.
-        if (run >= w && gap >= w) {
+    ScanStretches(
+        ctx.First, ctx.Last, w, [&](std::size_t k) { return ctx.Value(k) - swing.Min > half; },
+        [&](std::size_t from, std::int64_t run) {
             double sum = 0;
             double moment = 0;
             for (std::size_t i = from; i < from + static_cast<std::size_t>(run); ++i) {
@@ -55,12 +47,7 @@ void ScanMean(const TAutotuneContext& ctx, std::int64_t w, const TSwing& swing, 
             }
             scan.Maxima.push_back(
                 {sum / static_cast<double>(run), PositionOfIndex(ctx, moment / sum)});
-            run = 0;
-            gap = 0;
-        }
-        ++gap;
-        if (gap > w) run = 0;
-    }
+        });
     scan.Norm = half;
 }
 
@@ -144,22 +131,7 @@ TAutotuneResult AutotuneByMaxima(const TAutotuneContext& ctx, TMaximaKind kind,
     result.Ok = true;
     result.Fit.StartPosition = s;
     result.Fit.EndPosition = e;
-    if (fullCycleView) {
-        const double rate = 1 / ctx.Dt;
-        const auto index = [&](double position) {
-            return static_cast<double>(RoundHalfEven((r.TimeOfPosition(position) - ctx.X0) * rate));
-        };
-        const double from = std::max(index(s), static_cast<double>(ctx.First));
-        const double to = std::min(index(e), static_cast<double>(ctx.Last));
-        if (from <= to) {
-            const TSwing sw =
-                SwingOf(ctx, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
-            const double margin = 0.05 * (sw.Max - sw.Min);
-            TAxisViewRange view{sw.Min - margin, sw.Max + margin, 0};
-            view.Zero = (view.Low + view.High) / 2;
-            result.FullCycleView = view;
-        }
-    }
+    if (fullCycleView) result.FullCycleView = SpanView(ctx, s, e, true);
     return result;
 }
 

@@ -264,17 +264,10 @@ std::vector<std::size_t> FindCompressionPeaks(const TAutotuneContext& ctx) {
     }
     const double half = (max - min) * 0.5;
     const Index w = RoundHalfEven(0.002 / ctx.Dt);
-    Index run = 0;
-    Index gap = 0;
-    Index from = 0;
-    for (Index i = trace.First(); i <= trace.Last(); ++i) {
-        if (trace.V(i) - min > half) {
-            if (run == 0) from = i;
-            ++run;
-            if (run > w) gap = 0;
-            continue;
-        }
-        if (run >= w && gap >= w) {
+    ScanStretches(
+        ctx.First, ctx.Last, w, [&](std::size_t i) { return ctx.Value(i) - min > half; },
+        [&](std::size_t first, Index run) {
+            const auto from = static_cast<Index>(first);
             double sum = 0;
             double moment = 0;
             for (Index j = from; j < from + run; ++j) {
@@ -290,12 +283,7 @@ std::vector<std::size_t> FindCompressionPeaks(const TAutotuneContext& ctx) {
             if (static_cast<double>(flat) / static_cast<double>(run) < 0.07)
                 c = trace.ExtremeOfV(from, from + run - 1, w, true).Centre;
             peaks.push_back(static_cast<std::size_t>(c));
-            run = 0;
-            gap = 0;
-        }
-        ++gap;
-        if (gap > w) run = 0;
-    }
+        });
     return peaks;
 }
 

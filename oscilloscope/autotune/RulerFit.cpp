@@ -177,6 +177,49 @@ TViewSpan KeepCycleInView(double s0, double s1, const TAutotuneStep& step, doubl
     return {start, length};
 }
 
+std::optional<TAxisViewRange> SpanView(const TAutotuneContext& ctx, double startPosition,
+                                       double endPosition, bool zeroAtMiddle) {
+    if (ctx.Values.empty() || !(ctx.Dt > 0)) return std::nullopt;
+    const TAutotuneRuler& r = ctx.Ruler;
+    const auto index = [&](double position) {
+        return static_cast<double>(RoundHalfEven((r.TimeOfPosition(position) - ctx.X0) / ctx.Dt));
+    };
+    const double from = std::max(index(startPosition), static_cast<double>(ctx.First));
+    const double to = std::min(index(endPosition), static_cast<double>(ctx.Last));
+    if (!(from <= to)) return std::nullopt;
+    double low = ctx.Value(static_cast<std::size_t>(from));
+    double high = low;
+    for (auto i = static_cast<std::size_t>(from); i <= static_cast<std::size_t>(to); ++i) {
+        low = std::min(low, ctx.Value(i));
+        high = std::max(high, ctx.Value(i));
+    }
+    const double margin = 0.05 * (high - low);
+    return TAxisViewRange{low - margin, high + margin, zeroAtMiddle ? (low + high) / 2 : 0};
+}
+
+void ScanStretches(std::size_t first, std::size_t last, std::int64_t w,
+                   const std::function<bool(std::size_t)>& above,
+                   const std::function<void(std::size_t, std::int64_t)>& closed) {
+    std::int64_t run = 0;
+    std::int64_t gap = 0;
+    std::size_t from = 0;
+    for (std::size_t k = first; k <= last; ++k) {
+        if (above(k)) {
+            if (run == 0) from = k;
+            ++run;
+            if (run > w) gap = 0;
+            continue;
+        }
+        if (run >= w && gap >= w) {
+            closed(from, run);
+            run = 0;
+            gap = 0;
+        }
+        ++gap;
+        if (gap > w) run = 0;
+    }
+}
+
 TViewSpan ZoomToRuler(const TRulerSpan& ruler) {
     const double w = ruler.End - ruler.Start;
     return {ruler.Start - 0.125 * w, 1.25 * w};

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,6 +96,19 @@ struct TViewSpan {
     double Length = 0;
 };
 TViewSpan KeepCycleInView(double s0, double s1, const TAutotuneStep& step, double oldLength);
+
+// The channel's vertical view over the samples between two ruler positions (clamped to
+// the range read): the lowest and highest value, each 5 % of their span further out;
+// zero at their middle or at 0. Nothing when no sample lies between them.
+std::optional<TAxisViewRange> SpanView(const TAutotuneContext& ctx, double startPosition,
+                                       double endPosition, bool zeroAtMiddle);
+
+// Stretches of more than w samples where above(i) holds, each closed by more than w
+// samples where it does not; shorter interruptions do not split a stretch. closed(from,
+// run) receives each: its first index and the number of samples above.
+void ScanStretches(std::size_t first, std::size_t last, std::int64_t w,
+                   const std::function<bool(std::size_t)>& above,
+                   const std::function<void(std::size_t from, std::int64_t run)>& closed);
 
 // The view that shows the ruler with an eighth of its width on either side.
 TViewSpan ZoomToRuler(const TRulerSpan& ruler);

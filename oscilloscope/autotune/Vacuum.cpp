@@ -180,26 +180,9 @@ TAutotuneResult AutotuneFromVacuum(const TAutotuneContext& ctx, const TVacuumOpt
     TAutotuneResult result;
     result.Ok = true;
     result.Fit = WalkRulerFit(pos, angles, r);
-    const double rate = 1 / ctx.Dt;
-    const auto indexOf = [&](double position) {
-        return static_cast<double>(RoundHalfEven((r.TimeOfPosition(position) - ctx.X0) * rate));
-    };
-
-    if (options.FullCycleView) {
-        const double from =
-            std::max(static_cast<double>(ctx.First), indexOf(result.Fit.StartPosition));
-        const double to = std::min(static_cast<double>(ctx.Last), indexOf(result.Fit.EndPosition));
-        if (from <= to) {
-            double low = ctx.Value(static_cast<std::size_t>(from));
-            double high = low;
-            for (auto i = static_cast<std::size_t>(from); i <= static_cast<std::size_t>(to); ++i) {
-                low = std::min(low, ctx.Value(i));
-                high = std::max(high, ctx.Value(i));
-            }
-            const double margin = 0.05 * (high - low);
-            result.FullCycleView = TAxisViewRange{low - margin, high + margin, 0};
-        }
-    }
+    if (options.FullCycleView)
+        result.FullCycleView =
+            SpanView(ctx, result.Fit.StartPosition, result.Fit.EndPosition, false);
 
     if (!options.Points) return result;
     const auto angleOfIndex = [&](std::size_t i) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Contexts.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/autotune/CrankTeeth.h"
 #include "oscilloscope/autotune/RulerFit.h"
@@ -52,13 +53,7 @@ double Edge(const Recording& r, int turn, int p) {
 }
 
 TAutotuneContext Context(const Recording& rec, double zeroAtSample) {
-    TAutotuneContext c;
-    c.Values = rec.Volts;
-    c.Dt = kDt;
-    c.First = 0;
-    c.Last = rec.Volts.size() - 1;
-    c.Ruler.SigMin = 0;
-    c.Ruler.SigMax = static_cast<double>(rec.Volts.size()) * kDt;
+    TAutotuneContext c = test::SeriesContext(rec.Volts, kDt);
     c.Ruler.Minimum = 0;
     c.Ruler.Maximum = 720;
     const double p0 = zeroAtSample * kDt / c.Ruler.SigMax;
@@ -117,13 +112,7 @@ TEST(CrankTeethTest, MarksDecideTheTurnOfCylinderOne) {
     // on position 19 of the second turn.
     const Recording rec = Record(CrankSensor::Inductive, 0.5, 19);
     ASSERT_GE(rec.Marks.size(), 2u);
-    TAutotuneContext ctx = Context(rec, Edge(rec, 1, 19));
-    ctx.Sync = rec.Sync;
-    ctx.SyncFirst = 0;
-    ctx.SyncLast = rec.Sync.size() - 1;
-    ctx.SyncRate = kRate;
-    ctx.SyncGain = 1;
-    ctx.SyncOffset = -128;
+    TAutotuneContext ctx = test::WithSync(Context(rec, Edge(rec, 1, 19)), rec.Sync, kRate);
 
     ctx.SyncVisible = false;
     const TCrankResult free = AutotuneFromCrank(ctx, {60, 2, 20}, {false, true});

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Contexts.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/autotune/Maxima.h"
 #include "sim/Generators.h"
@@ -12,13 +13,7 @@ namespace {
 constexpr double kDt = 1e-4;  // 10 kHz: half a millisecond is 5 samples
 
 TAutotuneContext Context(const std::vector<double>& v, double start, double end) {
-    TAutotuneContext c;
-    c.Values = v;
-    c.Dt = kDt;
-    c.First = 0;
-    c.Last = v.size() - 1;
-    c.Ruler.SigMin = 0;
-    c.Ruler.SigMax = static_cast<double>(v.size()) * kDt;
+    TAutotuneContext c = test::SeriesContext(v, kDt);
     c.Ruler.StartPosition = start;
     c.Ruler.EndPosition = end;
     return c;

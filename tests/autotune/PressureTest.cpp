@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Contexts.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/autotune/Pressure.h"
 #include "oscilloscope/autotune/RulerFit.h"
@@ -28,27 +29,11 @@ std::vector<double> Trace(double ratio, double losses, std::size_t n = 14000) {
 }
 
 TAutotuneContext Context(const std::vector<double>& v, double firstTdc = 0.2) {
-    TAutotuneContext c;
-    c.Values = v;
-    c.Dt = kDt;
-    c.First = 0;
-    c.Last = v.size() - 1;
-    c.Ruler.SigMin = 0;
-    c.Ruler.SigMax = static_cast<double>(v.size()) * kDt;
+    TAutotuneContext c = test::SeriesContext(v, kDt);
     c.Ruler.Minimum = -360;
     c.Ruler.Maximum = 360;
     c.Ruler.StartPosition = (firstTdc - kCycle / 2) / c.Ruler.SigMax;
     c.Ruler.EndPosition = (firstTdc + kCycle / 2) / c.Ruler.SigMax;
-    return c;
-}
-
-TAutotuneContext WithSync(TAutotuneContext c, const std::vector<double>& sync) {
-    c.Sync = sync;
-    c.SyncFirst = 0;
-    c.SyncLast = sync.size() - 1;
-    c.SyncRate = kRate;
-    c.SyncGain = 1;
-    c.SyncOffset = -128;
     return c;
 }
 
@@ -185,7 +170,7 @@ TEST(PressureTest, AdvanceFromTheSparkOnlyWithTheSyncAxis) {
     const auto codes = MakeSyncPulses(v.size(), kRate, spark);
     std::vector<double> sync(codes.begin(), codes.end());
     for (double& x : sync) x -= 128;
-    TAutotuneContext ctx = WithSync(Context(v), sync);
+    TAutotuneContext ctx = test::WithSync(Context(v), sync, kRate);
     ctx.SparkAngle = 10;
     TPressureOptions o;
     o.Points = true;

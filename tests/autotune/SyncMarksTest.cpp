@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Contexts.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/autotune/SyncMarks.h"
 #include "sim/Generators.h"
@@ -69,13 +70,7 @@ TEST(SyncPulsesTest, ShortDipInsideALongPulseKeepsItWhole) {
 }
 
 TAutotuneContext MarksContext(std::span<const double> sync) {
-    TAutotuneContext c;
-    c.Sync = sync;
-    c.SyncFirst = 0;
-    c.SyncLast = sync.size() - 1;
-    c.SyncRate = kRate;
-    c.SyncGain = 1;
-    c.SyncOffset = -128;
+    TAutotuneContext c = test::WithSync({}, sync, kRate);
     c.Ruler.SigMin = 0;
     c.Ruler.SigMax = static_cast<double>(sync.size()) / kRate;
     return c;

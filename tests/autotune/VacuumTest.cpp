@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Contexts.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/autotune/RulerFit.h"
 #include "oscilloscope/autotune/Vacuum.h"
@@ -44,14 +45,8 @@ std::vector<double> Intake(std::size_t n) {
 }
 
 TAutotuneContext Context(const std::vector<double>& v, int cylinders) {
-    TAutotuneContext c;
-    c.Values = v;
-    c.Dt = kDt;
-    c.First = 0;
-    c.Last = v.size() - 1;
+    TAutotuneContext c = test::SeriesContext(v, kDt);
     c.Cylinders = cylinders;
-    c.Ruler.SigMin = 0;
-    c.Ruler.SigMax = static_cast<double>(v.size()) * kDt;
     return c;
 }
 
@@ -129,14 +124,8 @@ TEST(VacuumTest, FirstCylinderPulseChoosesTheCongruentCrossing) {
     std::vector<double> sync(3000, 0.0);
     for (std::size_t at : {871u, 2121u})
         for (std::size_t j = at; j < at + 20; ++j) sync[j] = 127;
-    TAutotuneContext ctx = Context(v, 4);
+    TAutotuneContext ctx = test::WithSync(Context(v, 4), sync, 1 / kDt);
     const auto crossings = FindVacuumCrossings(ctx);
-    ctx.Sync = sync;
-    ctx.SyncFirst = 0;
-    ctx.SyncLast = sync.size() - 1;
-    ctx.SyncRate = 1 / kDt;
-    ctx.SyncGain = 1;
-    ctx.SyncOffset = -128;
     ctx.Ruler.Minimum = 0;
     ctx.Ruler.Maximum = 720;
     // The ruler's 0 deg sits nearest crossing 3 now.
