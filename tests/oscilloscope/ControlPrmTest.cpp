@@ -297,6 +297,15 @@ TEST_F(Builder, WhileFramesRunTheLengthWaitsForTheRestart) {
     EXPECT_TRUE(r.StartReRunTimer);
     reRunTimer = true;
     EXPECT_FALSE(Build().StartReRunTimer);  // already running
+
+    // The frame recorded before the change is unpacked first; the view follows the
+    // frame recorded after the next arming.
+    EXPECT_TRUE(std::isnan(TakeDeferredView(state)));
+    DeferredViewArmed(state);
+    EXPECT_EQ(TakeDeferredView(state), 0.002);
+    EXPECT_TRUE(std::isnan(TakeDeferredView(state)));
+    DeferredViewArmed(state);
+    EXPECT_TRUE(std::isnan(TakeDeferredView(state)));
 }
 
 TEST_F(Builder, ANewSignalStartsItsViewFromTheDeferredLengthOrTheOptions) {
