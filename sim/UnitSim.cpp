@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -15,6 +16,25 @@
 #include "platform/Adapters.h"
 
 namespace vx {
+
+std::array<std::uint8_t, 2> MeasureSyncAnswer(const SimUnitConfig& unit,
+                                              std::span<const std::uint8_t> request) {
+    if (!unit.SyncByRange || request.size() != kMeasureSyncSize)
+        return {unit.SyncMin, unit.SyncMax};
+    // The synchronisation channel's range nibbles: header bytes 26 and 37.
+    const auto hi = request[1 + adcprm::RangeHi + kSyncChannel - kSyncConfigOffset];
+    const auto lo = request[1 + adcprm::RangeLo + kSyncChannel - kSyncConfigOffset];
+    const auto code = static_cast<std::uint8_t>((hi << 4) | (lo & 15));
+    std::size_t index = 5;
+    for (std::size_t i = 0; i < kRangeTable.size(); ++i)
+        if (kRangeTable[i].Code == code) index = i;
+    const double k = kRangeFactor[index] / kRangeFactor[5];
+    const auto scaled = [k](std::uint8_t v) {
+        return static_cast<std::uint8_t>(
+            std::clamp(std::nearbyint(128 + (v - 128.0) * k), 0.0, 255.0));
+    };
+    return {scaled(unit.SyncMin), scaled(unit.SyncMax)};
+}
 
 namespace {
 
@@ -293,9 +313,8 @@ void UnitSim::HandleUnicast(SimUnit& unit, const std::uint8_t* data, const SimDa
             return;
         case kCmdMeasureSync: {
             if (len != kMeasureSyncSize) return;
-            const std::uint8_t reply[kMeasureSyncReplySize] = {unit.config.SyncMin,
-                                                               unit.config.SyncMax};
-            Reply(unit, from, reply, sizeof reply);
+            const auto reply = MeasureSyncAnswer(unit.config, {data, len});
+            Reply(unit, from, reply.data(), reply.size());
             return;
         }
         case kCmdReadMemory: {

@@ -18,11 +18,13 @@
 // others read the observers.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +53,10 @@ struct SimUnitConfig {
     std::uint8_t Status = 1;    // answer to command 6
     std::uint8_t SyncMin = 20;  // answer to command 11
     std::uint8_t SyncMax = 235;
+    // The answer follows the input range the command asks for: SyncMin and SyncMax are
+    // the readings at range index 5, other ranges scale their swing about 128 by their
+    // sensitivity, clipped to the converter's codes.
+    bool SyncByRange = false;
     bool NoAnswer = false;             // answers nothing at all
     bool NoAnswerAfterAssign = false;  // answers discovery, then nothing at its address
     bool WrongMacAfterAssign = false;  // at its address, answers command 3 with another MAC
@@ -83,6 +89,10 @@ inline constexpr std::size_t kSimMemorySize = 65536;
 // Memory of a unit without an image of its own: the nominal calibration block with the
 // given unit number and an erased (0xFF) tail. Memory beyond an image reads as 0xFF.
 std::vector<std::uint8_t> DefaultUnitMemory(std::uint32_t unitNumber);
+
+// The answer of a unit to command 11 (23 bytes): smallest and largest synchronisation code.
+std::array<std::uint8_t, 2> MeasureSyncAnswer(const SimUnitConfig& unit,
+                                              std::span<const std::uint8_t> request);
 
 // A datagram a unit took, in the order of arrival.
 struct SimRequest {

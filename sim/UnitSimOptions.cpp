@@ -129,6 +129,8 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
                 return false;
             }
             unit().Engine.Rpm = n;
+        } else if (opt == "--sync-by-range") {
+            unit().SyncByRange = true;
         } else if (opt == "--no-answer") {
             unit().NoAnswer = true;
         } else if (opt == "--no-answer-after-assign") {
@@ -189,6 +191,8 @@ Options:
                    (default: nominal values, unit number 1, 2, ...)
   --status N       answer to command 6 (default 1)
   --sync MIN,MAX   answer to command 11 (default 20,235)
+  --sync-by-range  the answer to command 11 follows the range asked for: MIN,MAX are
+                   the readings at range index 5, others scale by their sensitivity
   --signal CH=KIND analogue channel CH (0 to 7) carries an engine signal: pressure
                    (cylinder 1), vacuum (intake manifold), crank (60-2 sensor) or
                    sine (the default); the synchronisation channel then carries the

@@ -3,7 +3,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/link/DevCmd.h"
 #include "sim/EngineSource.h"
+#include "sim/UnitSim.h"
 #include "sim/UnitSimOptions.h"
 
 namespace vx {
@@ -12,8 +14,8 @@ namespace {
 TEST(EngineSourceTest, CommandLineChoosesSignalsPerChannel) {
     UnitSimArgs a;
     std::string error;
-    const std::vector<std::string_view> args{"--signal", "0=pressure", "--signal", "2=crank",
-                                             "--rpm", "1500"};
+    const std::vector<std::string_view> args{"--signal", "0=pressure", "--signal",
+                                             "2=crank",  "--rpm",      "1500"};
     ASSERT_TRUE(ParseUnitSimArgs(args, a, error)) << error;
     const SimUnitConfig& u = a.Config.Units.at(0);
     EXPECT_EQ(u.Engine.Channels[0], EngineSignal::Pressure);
@@ -48,6 +50,32 @@ TEST(EngineSourceTest, PressurePeaksAtTdcAndTheMarkComesTheAdvanceBefore) {
     ASSERT_EQ(starts.size(), 3u);
     EXPECT_NEAR(static_cast<double>(starts[0]), (0.02 - 10.0 / 9000) * syncRate, 1);
     EXPECT_EQ(starts[1] - starts[0], cycle / 2);
+}
+
+TEST(MeasureSyncTest, AnswerFollowsTheRangeAskedFor) {
+    SimUnitConfig unit;
+    unit.SyncMin = 120;
+    unit.SyncMax = 135;
+    const auto ask = [](int rangeIndex) {
+        TAdcPrm h;
+        h.SetRangeCode(kSyncChannel, kRangeTable[static_cast<std::size_t>(rangeIndex)].Code);
+        const auto bytes = EncodeMeasureSync(h);
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    };
+    // Fixed answers unless asked to follow the range.
+    EXPECT_EQ(MeasureSyncAnswer(unit, ask(7)), (std::array<std::uint8_t, 2>{120, 135}));
+    unit.SyncByRange = true;
+    struct Case {
+        int Range;
+        std::uint8_t Min, Max;
+    };
+    // Range 7 is 6.17 times as sensitive as range 5; range 11 clips; range 0 shrinks.
+    for (const Case c :
+         {Case{5, 120, 135}, Case{7, 79, 171}, Case{11, 0, 255}, Case{0, 128, 128}}) {
+        SCOPED_TRACE(c.Range);
+        EXPECT_EQ(MeasureSyncAnswer(unit, ask(c.Range)),
+                  (std::array<std::uint8_t, 2>{c.Min, c.Max}));
+    }
 }
 
 }  // namespace
