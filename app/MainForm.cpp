@@ -163,9 +163,12 @@ TfmMain::TfmMain(TMainConfig& config, TMainUnit& unit, TUnitTable& units, TMainF
     placeholder->setAutoFillBackground(true);
     docks_->Dock(dpOsc, placeholder);
     docks_->Manager().SetStyle(&dockStyle_);
+    workspaces_ = std::make_unique<TWorkspaces>(MakeWorkspaceHooks());
     docks_->Manager().OnShowHide = [this](int index, bool visible) {
         if (index == dpOsc) return;
-        if (visible && mainShown_ && DockShowEnabled) ShowDockedWindows();
+        // While a workspace is applied, it shows the windows itself.
+        if (visible && mainShown_ && DockShowEnabled && workspaces_->DockShowEnabled())
+            ShowDockedWindows();
         UpdateWindowMenu();
     };
 
@@ -398,9 +401,8 @@ void TfmMain::UpdateWindowMenu(int sender, bool senderCheck) {
 }
 
 void TfmMain::ShowDockedWindows() {
-    for (int panel : kAnalysisPanels)
-        if (docks_->PanelVisible(panel) && hooks_.CreatePanelWindow)
-            hooks_.CreatePanelWindow(static_cast<TDockPanel>(panel));
+    // Also reads a workspace a hidden panel's window kept pending.
+    workspaces_->ShowDockedWindows();
 }
 
 void TfmMain::ToggleAnalysis(TDockPanel panel) {
