@@ -63,8 +63,8 @@ TWorkspaceHooks TfmMain::MakeWorkspaceHooks() {
     };
     h.WindowExists = [this](int n) { return PanelWindowExists(n); };
     const auto save = [this](int n, IniFile& ini) {
-        if (TWindowUnit* unit = hooks_.PanelUnit ? hooks_.PanelUnit(static_cast<TDockPanel>(n))
-                                                 : nullptr)
+        if (TWindowUnit* unit =
+                hooks_.PanelUnit ? hooks_.PanelUnit(static_cast<TDockPanel>(n)) : nullptr)
             unit->SaveSettings(&ini);
     };
     h.SaveWindow = save;

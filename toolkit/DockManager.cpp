@@ -246,6 +246,9 @@ bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
             const bool allowed = enabled_ && me->modifiers().testFlag(Qt::ControlModifier) &&
                                  me->button() == Qt::LeftButton;
             if (!allowed) return true;
+            // The site's own drag takes Control as "float, never dock"; here Control is only
+            // the key that allows the drag.
+            static_cast<QMouseEvent*>(event)->setModifiers(me->modifiers() & ~Qt::ControlModifier);
             break;
         }
         default:

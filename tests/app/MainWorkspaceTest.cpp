@@ -122,7 +122,9 @@ TEST_F(MainWorkspace, ToolsLoadsReadOnePartAndOnlyTheWorkspaceDropsTheSignal) {
         std::vector<std::string> calls;
         std::string TMainOptions::*folder;
     } cases[] = {
-        {"miToolsLoadWorkspace", sdLoadWorkSpace, {"clear", "osc0=5"},
+        {"miToolsLoadWorkspace",
+         sdLoadWorkSpace,
+         {"clear", "osc0=5"},
          &TMainOptions::LoadWorkSpaceDir},
         {"miToolsLoadViewOptions", sdLoadViewOpt, {"osc1=5"}, &TMainOptions::LoadViewOptDir},
         {"miToolsLoadAxisPositions", sdLoadAxisPos, {"osc2=5"}, &TMainOptions::LoadAxisPosDir},

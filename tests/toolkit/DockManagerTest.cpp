@@ -116,6 +116,39 @@ TEST(DockManager, DragNeedsControlAndTheLeftButtonAndAnEnabledSite) {
     SaveShot(*s.window, "dock_ctrl_drag.png");
 }
 
+TEST(DockManager, ControlDragOntoAnotherPanelTabsThem) {
+    Site s;
+    // Panel 1 apart, on the right.
+    s.docks->RunCommand(1, 0xF000, 3);
+    QTest::qWait(50);
+    auto tabbedWith0 = [&] {
+        return s.window->tabifiedDockWidgets(s.docks->Panel(0)).contains(s.docks->Panel(1));
+    };
+    ASSERT_FALSE(tabbedWith0());
+    // Press on panel 1's caption and move towards the middle of panel 0 (points of the main
+    // window): once lifted, the panel follows the mouse as a window of its own.
+    QWidget* caption = s.Caption(1);
+    QWidget* main = s.window.get();
+    const QPoint from = caption->mapTo(main, QPoint(30, caption->height() / 2));
+    const QPoint target = s.docks->Panel(0)->geometry().center();
+    QTest::mousePress(caption, Qt::LeftButton, Qt::ControlModifier,
+                      QPoint(30, caption->height() / 2));
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = from + (target - from) * step / 10;
+        QTest::mouseMove(caption, caption->mapFromGlobal(main->mapToGlobal(at)));
+        QTest::qWait(20);
+    }
+    QTest::qWait(100);
+    const QPoint end = main->mapToGlobal(target + QPoint(1, 1));
+    QTest::mouseMove(caption, caption->mapFromGlobal(end));
+    QTest::qWait(100);
+    QTest::mouseRelease(caption, Qt::LeftButton, Qt::ControlModifier, caption->mapFromGlobal(end));
+    // The drop animates.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.docks->Panel(1)->isFloating(); }, 2000));
+    EXPECT_TRUE(tabbedWith0());
+    SaveShot(*s.window, "dock_ctrl_drag_tabs.png");
+}
+
 TEST(DockManager, CaptionHeightFromTheStyle) {
     struct Flagged : TDockStyle {
         int CaptionHeight() const override { return (Tag & 1) != 0 ? 0 : 20; }
