@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDockWidget>
 #include <QEvent>
@@ -10,7 +11,9 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTabBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "platform/IniFile.h"
 #include "toolkit/DockStyle.h"
@@ -66,6 +69,8 @@ TDockManager::TDockManager(QMainWindow& window) : QObject(&window), window_(wind
     window_.setDockNestingEnabled(true);
     window_.setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
     connect(&window_, &QObject::destroyed, this, [this] { destroying_ = true; });
+    // The site makes its tab bars as panels come together; each gets the tab menu.
+    window_.installEventFilter(this);
 }
 
 QDockWidget* TDockManager::AddPanel(const QString& name, const QString& caption) {
@@ -209,6 +214,26 @@ void TDockManager::Float(int index, bool floating) {
 }
 
 bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_) {
+        if (event->type() == QEvent::ChildPolished) {
+            auto* bar = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(event)->child());
+            if (bar != nullptr && bar->parent() == &window_) bar->installEventFilter(this);
+        }
+        return false;
+    }
+    if (auto* bar = qobject_cast<QTabBar*>(watched)) {
+        if (event->type() != QEvent::ContextMenu) return false;
+        const auto* ce = static_cast<QContextMenuEvent*>(event);
+        const std::vector<int> tabs = TabPanels(*bar);
+        const int tab = bar->tabAt(ce->pos());
+        const int index = tab >= 0 && tab < static_cast<int>(tabs.size())
+                              ? tabs[static_cast<std::size_t>(tab)]
+                              : -1;
+        TPopupMenu menu(&window_);
+        if (index < 0 || !BuildTabMenu(index, menu.Items())) return false;
+        menu.Popup(ce->globalPos().x(), ce->globalPos().y());
+        return true;
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     const int index = IndexOf(widget);
     if (index >= 0) {
@@ -289,11 +314,63 @@ void TDockManager::BuildCaptionMenu(int index, TMenuItem& root) {
     if (OnCaptionPopup) OnCaptionPopup(index, root);
 }
 
+QTabBar* TDockManager::TabBarOf(int index) const {
+    QDockWidget* dock = Panel(index);
+    if (dock == nullptr || dock->isFloating() || dock->isHidden()) return nullptr;
+    for (QTabBar* bar : window_.findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
+        if (!bar->isVisible()) continue;
+        const std::vector<int> tabs = TabPanels(*bar);
+        if (std::find(tabs.begin(), tabs.end(), index) != tabs.end()) return bar;
+    }
+    return nullptr;
+}
+
+std::vector<int> TDockManager::TabPanels(const QTabBar& bar) const {
+    // The site keeps the address of each tab's panel as the tab's data.
+    std::vector<int> out;
+    for (int t = 0; t < bar.count(); ++t) {
+        const auto id = bar.tabData(t).value<quintptr>();
+        out.push_back(IndexOf(reinterpret_cast<const QWidget*>(id)));
+    }
+    return out;
+}
+
+bool TDockManager::BuildTabMenu(int index, TMenuItem& root) {
+    QTabBar* bar = TabBarOf(index);
+    if (bar == nullptr) return false;
+    auto add = [this, index](TMenuItem& parent, const char* caption, int command) {
+        TMenuItem& item =
+            parent.Add(caption, [this, index, command](TMenuItem&) { RunCommand(index, command); });
+        item.Name = QString::number(command, 16).toUpper().toStdString();
+        return &item;
+    };
+    QDockWidget* dock = Panel(index);
+    add(root, "Close", 0xF121)
+        ->SetEnabled(dock->features().testFlag(QDockWidget::DockWidgetClosable));
+    add(root, "Float", 0xF002)->SetEnabled(enabled_);
+    TMenuItem& tabs = root.Add("Tabs");
+    tabs.Name = "mnTabs";
+    const std::vector<int> panels = TabPanels(*bar);
+    for (int t = 0; t < static_cast<int>(panels.size()); ++t) {
+        const int panel = panels[static_cast<std::size_t>(t)];
+        if (panel < 0) continue;
+        TMenuItem& item = tabs.Add(Panel(panel)->windowTitle().toStdString(),
+                                   [this, panel](TMenuItem&) { ShowPanel(panel, true); });
+        item.Name = "tab" + std::to_string(panel);
+        item.SetChecked(t == bar->currentIndex());
+    }
+    add(root, "Maximize", 0xF005)->SetEnabled(maximized_ != index);
+    add(root, "Restore", 0xF006)->SetEnabled(maximized_ == index);
+    if (OnTabPopup) OnTabPopup(index, root);
+    return true;
+}
+
 void TDockManager::RunCommand(int index, int command, int tag) {
     QDockWidget* dock = Panel(index);
     if (dock == nullptr) return;
     switch (command) {
         case 0xF001:
+        case 0xF121:
             ClosePanel(index);
             break;
         case 0xF002:

@@ -13,6 +13,7 @@
 
 class QDockWidget;
 class QMainWindow;
+class QTabBar;
 class QWidget;
 
 namespace vx {
@@ -75,6 +76,17 @@ public:
     void RunCommand(int index, int command, int tag = -1);
     // The caption menu of a panel, as it would open (the owner's hook applied).
     void BuildCaptionMenu(int index, TMenuItem& root);
+
+    // A tab container: the tab bar a panel's tab stands in (nullptr when none) and its
+    // panels in tab order.
+    QTabBar* TabBarOf(int index) const;
+    std::vector<int> TabPanels(const QTabBar& bar) const;
+    // The menu of a tab container, for the panel whose tab was clicked: close (0xF121),
+    // float, the tabs (item 2: one item per tab, named "tab<panel>", the current checked;
+    // a click brings it to the front), maximise and restore. False when the panel stands
+    // in no tab container.
+    bool BuildTabMenu(int index, TMenuItem& root);
+    std::function<void(int index, TMenuItem& root)> OnTabPopup;
 
     // A panel became visible or hidden.
     std::function<void(int index, bool visible)> OnShowHide;

@@ -422,6 +422,26 @@ TEST_F(MainForm, CaptionMenusOfTheOscilloscopeAndAnAnalysisPanel) {
     SaveShot(*form, "TfmMain-SpectrumRight.png");
 }
 
+TEST_F(MainForm, TabMenuOfTheOscilloscopeAndTheSpectrum) {
+    Make();
+    form->Item("miAnalyzeSpectrum")->Click();
+    QTest::qWait(20);
+    auto visible = [this](int panel) {
+        TPopupMenu menu;
+        EXPECT_TRUE(form->Docks().Manager().BuildTabMenu(panel, menu.Items()));
+        std::vector<std::string> out;
+        for (int i = 0; i < menu.Items().Count(); ++i)
+            if (menu.Items().Items(i)->Visible()) out.push_back(menu.Items().Items(i)->Caption());
+        const TMenuItem* tabs = menu.Items().Items(2);
+        for (int i = 0; i < tabs->Count(); ++i) EXPECT_TRUE(tabs->Items(i)->RadioItem());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(visible(dpOsc), (V{"Отстыковать", "Закладки", "Развернуть", "Восстановить"}));
+    EXPECT_EQ(visible(dpSpa),
+              (V{"Закрыть", "Отстыковать", "Закладки", "Развернуть", "Восстановить"}));
+}
+
 TEST_F(MainForm, RecentItemOpensItsFile) {
     Make();
     form->AddRecentFile("/data/first.vx4");

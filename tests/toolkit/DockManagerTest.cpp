@@ -8,12 +8,14 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
 
 #include "toolkit/DockManager.h"
 #include "toolkit/DockStyle.h"
+#include "toolkit/Menus.h"
 
 namespace vx {
 namespace {
@@ -147,6 +149,49 @@ TEST(DockManager, ControlDragOntoAnotherPanelTabsThem) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s.docks->Panel(1)->isFloating(); }, 2000));
     EXPECT_TRUE(tabbedWith0());
     SaveShot(*s.window, "dock_ctrl_drag_tabs.png");
+}
+
+TEST(DockManager, TabContainerMenuListsItsTabsAndBringsOneToTheFront) {
+    Site s;
+    s.docks->ShowPanel(1, true);
+    s.docks->ShowPanel(2, true);
+    QTest::qWait(20);
+    QTabBar* bar = s.docks->TabBarOf(1);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(s.docks->TabBarOf(0), bar);
+    std::vector<int> tabs = s.docks->TabPanels(*bar);
+    std::sort(tabs.begin(), tabs.end());
+    EXPECT_EQ(tabs, (std::vector<int>{0, 1, 2}));
+    TPopupMenu menu;
+    ASSERT_TRUE(s.docks->BuildTabMenu(0, menu.Items()));
+    TMenuItem& root = menu.Items();
+    std::vector<std::string> names;
+    for (int i = 0; i < root.Count(); ++i) names.push_back(root.Items(i)->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"F121", "F002", "mnTabs", "F005", "F006"}));
+    // The first panel refuses to close, so its tab's close is off.
+    EXPECT_FALSE(root.Items(0)->Enabled());
+    TMenuItem* list = root.Items(2);
+    ASSERT_EQ(list->Count(), 3);
+    const auto current = s.docks->TabPanels(*bar)[static_cast<std::size_t>(bar->currentIndex())];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list->Items(i)->Checked(),
+                  list->Items(i)->Name == "tab" + std::to_string(current));
+    // Choosing another tab brings its panel to the front.
+    const int other = current == 1 ? 2 : 1;
+    for (int i = 0; i < 3; ++i)
+        if (list->Items(i)->Name == "tab" + std::to_string(other)) list->Items(i)->Click();
+    EXPECT_EQ(s.docks->TabPanels(*bar)[static_cast<std::size_t>(bar->currentIndex())], other);
+    // Closing through the tab menu asks the close query like the caption button.
+    TPopupMenu second;
+    ASSERT_TRUE(s.docks->BuildTabMenu(other, second.Items()));
+    second.Items().Items(0)->Click();
+    EXPECT_FALSE(s.docks->PanelVisible(other));
+    // A panel alone has no tab container.
+    s.docks->Float(1, true);
+    s.docks->Float(2, true);
+    EXPECT_EQ(s.docks->TabBarOf(1), nullptr);
+    TPopupMenu none;
+    EXPECT_FALSE(s.docks->BuildTabMenu(1, none.Items()));
 }
 
 TEST(DockManager, CaptionHeightFromTheStyle) {
