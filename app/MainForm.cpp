@@ -162,6 +162,8 @@ TfmMain::TfmMain(TMainConfig& config, TMainUnit& unit, TUnitTable& units, TMainF
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setAutoFillBackground(true);
     docks_->Dock(dpOsc, placeholder);
+    // The caption buttons take their glyphs from the main image list.
+    dockStyle_.Images = &MainImages();
     docks_->Manager().SetStyle(&dockStyle_);
     workspaces_ = std::make_unique<TWorkspaces>(MakeWorkspaceHooks());
     docks_->Manager().OnShowHide = [this](int index, bool visible) {

@@ -10,13 +10,18 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QToolButton>
 #include <algorithm>
 
 #include "platform/IniFile.h"
+#include "toolkit/Canvas.h"
 #include "toolkit/DockStyle.h"
+#include "toolkit/ImageList.h"
 #include "toolkit/Menus.h"
 
 namespace vx {
@@ -61,9 +66,66 @@ public:
     }
     QLabel* title;
     QToolButton *restore, *maximize, *close;
+    const TDockStyle* look = nullptr;
+    int state = disNormal;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (look == nullptr || height() == 0) return;
+        QPainter painter(this);
+        TCanvas canvas(painter);
+        look->DrawCaption(canvas, {0, 0, width(), height()}, state);
+    }
 };
 
+// A glyph of an image list as an icon, its mask colour left out.
+QIcon GlyphIcon(const TImageList& images, int index) {
+    const TBitmap* bitmap = images.Image(index);
+    if (bitmap == nullptr) return {};
+    QImage image = bitmap->Image().convertToFormat(QImage::Format_ARGB32);
+    const TColor mask = ColorToRGB(images.MaskColor(index));
+    const QRgb key = qRgb(GetRValue(mask), GetGValue(mask), GetBValue(mask));
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+
 }  // namespace
+
+// The site's splitters and the size of its tabs come from the dock style.
+class TDockSiteStyle final : public QProxyStyle {
+public:
+    explicit TDockSiteStyle(const TDockStyle*& look) : look_(look) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorDockWidgetResizeHandle && look_ != nullptr) {
+            TCanvas canvas(*painter);
+            const QRect r = option->rect;
+            look_->DrawSplitter(canvas, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, true);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        if (type == CT_TabBarTab && look_ != nullptr) {
+            const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+            const bool current = tab != nullptr && tab->state.testFlag(QStyle::State_Selected);
+            const std::string text = tab != nullptr ? tab->text.toStdString() : std::string();
+            return {look_->TabWidth(text, current ? disActive : disNormal, DefaultTextMetrics()),
+                    look_->TabPaneHeight()};
+        }
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+
+private:
+    const TDockStyle*& look_;
+};
 
 TDockManager::TDockManager(QMainWindow& window) : QObject(&window), window_(window) {
     window_.setDockNestingEnabled(true);
@@ -71,6 +133,21 @@ TDockManager::TDockManager(QMainWindow& window) : QObject(&window), window_(wind
     connect(&window_, &QObject::destroyed, this, [this] { destroying_ = true; });
     // The site makes its tab bars as panels come together; each gets the tab menu.
     window_.installEventFilter(this);
+    siteStyle_ = new TDockSiteStyle(style_);
+    siteStyle_->setParent(this);
+    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCaptionStates(); });
+}
+
+void TDockManager::UpdateCaptionStates() {
+    const QWidget* focus = QApplication::focusWidget();
+    for (QDockWidget* dock : panels_) {
+        auto* bar = static_cast<TDockCaption*>(dock->titleBarWidget());
+        const int state = focus != nullptr && dock->isAncestorOf(focus) ? disFocused : disNormal;
+        if (bar->state != state) {
+            bar->state = state;
+            bar->update();
+        }
+    }
 }
 
 QDockWidget* TDockManager::AddPanel(const QString& name, const QString& caption) {
@@ -107,6 +184,29 @@ int TDockManager::IndexOf(const QWidget* w) const {
 
 void TDockManager::SetStyle(const TDockStyle* style) {
     style_ = style;
+    // The splitters of the site and its tab bars follow the style; a widget's style is not
+    // handed to its children, so the tab bars get theirs as they come.
+    window_.setStyle(style_ != nullptr ? siteStyle_ : nullptr);
+    for (QTabBar* bar : window_.findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+        bar->setStyle(style_ != nullptr ? siteStyle_ : nullptr);
+    for (QDockWidget* dock : panels_) {
+        auto* bar = static_cast<TDockCaption*>(dock->titleBarWidget());
+        bar->look = style_;
+        const struct {
+            QToolButton* button;
+            int kind;
+            QStyle::StandardPixmap fallback;
+        } buttons[] = {{bar->close, dbkClose, QStyle::SP_TitleBarCloseButton},
+                       {bar->maximize, dbkMaximize, QStyle::SP_TitleBarMaxButton},
+                       {bar->restore, dbkRestore, QStyle::SP_TitleBarNormalButton}};
+        for (const auto& b : buttons) {
+            const int glyph = style_ != nullptr ? style_->ButtonGlyph(b.kind) : -1;
+            QIcon icon;
+            if (glyph >= 0 && style_->Images != nullptr) icon = GlyphIcon(*style_->Images, glyph);
+            b.button->setIcon(icon.isNull() ? bar->style()->standardIcon(b.fallback) : icon);
+        }
+        bar->update();
+    }
     Realign();
 }
 
@@ -217,11 +317,20 @@ bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_) {
         if (event->type() == QEvent::ChildPolished) {
             auto* bar = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(event)->child());
-            if (bar != nullptr && bar->parent() == &window_) bar->installEventFilter(this);
+            if (bar != nullptr && bar->parent() == &window_ && !tabBars_.contains(bar)) {
+                tabBars_.insert(bar);
+                connect(bar, &QObject::destroyed, this, [this, bar] { tabBars_.remove(bar); });
+                bar->installEventFilter(this);
+                if (style_ != nullptr) bar->setStyle(siteStyle_);
+            }
         }
         return false;
     }
     if (auto* bar = qobject_cast<QTabBar*>(watched)) {
+        if (event->type() == QEvent::Paint && style_ != nullptr) {
+            PaintTabBar(*bar);
+            return true;
+        }
         if (event->type() != QEvent::ContextMenu) return false;
         const auto* ce = static_cast<QContextMenuEvent*>(event);
         const std::vector<int> tabs = TabPanels(*bar);
@@ -312,6 +421,21 @@ void TDockManager::BuildCaptionMenu(int index, TMenuItem& root) {
     add(root, "Restore", 0xF006)->SetEnabled(maximized_ == index);
     arrange->SetEnabled(enabled_);
     if (OnCaptionPopup) OnCaptionPopup(index, root);
+}
+
+void TDockManager::PaintTabBar(QTabBar& bar) const {
+    QPainter painter(&bar);
+    TCanvas canvas(painter);
+    canvas.Font.Name = bar.font().family().toStdString();
+    style_->DrawTabPane(canvas, {0, 0, bar.width(), bar.height()});
+    const int tabHeight = std::min(style_->TabHeight(), bar.height());
+    for (int t = 0; t < bar.count(); ++t) {
+        const QRect r = bar.tabRect(t);
+        const int state = t == bar.currentIndex() ? disActive : disNormal;
+        // Tabs stand on the pane's bottom line.
+        style_->DrawTab(canvas, {r.left(), r.bottom() + 1 - tabHeight, r.right() + 1, r.bottom()},
+                        bar.tabText(t).toStdString(), state);
+    }
 }
 
 QTabBar* TDockManager::TabBarOf(int index) const {

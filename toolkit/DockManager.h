@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@ class QWidget;
 namespace vx {
 
 class TDockStyle;
+class TDockSiteStyle;
 class TMenuItem;
 
 class TDockManager final : public QObject {
@@ -97,10 +99,15 @@ protected:
 private:
     void ApplyFeatures(int index);
     void UpdateCaption(int index);
+    // The caption of the panel holding the focus paints as the active one.
+    void UpdateCaptionStates();
+    void PaintTabBar(QTabBar& bar) const;
 
     QMainWindow& window_;
     std::vector<QDockWidget*> panels_;
     const TDockStyle* style_ = nullptr;
+    TDockSiteStyle* siteStyle_ = nullptr;
+    QSet<QTabBar*> tabBars_;
     bool enabled_ = true;
     int updates_ = 0;
     int maximized_ = -1;

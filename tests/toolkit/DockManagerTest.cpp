@@ -11,10 +11,13 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <map>
 #include <memory>
 
+#include "toolkit/Canvas.h"
 #include "toolkit/DockManager.h"
 #include "toolkit/DockStyle.h"
+#include "toolkit/ImageList.h"
 #include "toolkit/Menus.h"
 
 namespace vx {
@@ -192,6 +195,70 @@ TEST(DockManager, TabContainerMenuListsItsTabsAndBringsOneToTheFront) {
     EXPECT_EQ(s.docks->TabBarOf(1), nullptr);
     TPopupMenu none;
     EXPECT_FALSE(s.docks->BuildTabMenu(1, none.Items()));
+}
+
+// Records what the site asks it to paint; glyph n of its images is a solid square.
+struct RecordingStyle : TDockStyle {
+    TImageList images;
+    mutable std::map<std::string, int> painted;
+    RecordingStyle() {
+        for (int i = 0; i < 40; ++i) {
+            TBitmap glyph(16, 16, RGB(255, 0, 255));
+            glyph.Canvas().Brush.Color = RGB(i * 6, 200, 0);
+            glyph.Canvas().FillRect({4, 4, 12, 12});
+            images.Add(glyph);
+        }
+        Images = &images;
+    }
+    int ButtonGlyph(int kind) const override {
+        return kind == dbkClose ? 31 : kind == dbkMaximize ? 33 : kind == dbkRestore ? 34 : -1;
+    }
+    int TabWidth(std::string_view caption, int, const TTextMetrics&) const override {
+        return 40 + 10 * static_cast<int>(caption.size());
+    }
+    void DrawTabPane(TCanvas&, const TRect&) const override { ++painted["pane"]; }
+    void DrawTab(TCanvas& c, const TRect& r, std::string_view caption, int) const override {
+        ++painted["tab " + std::string(caption)];
+        TDockStyle::DrawTab(c, r, caption, disNormal);
+    }
+    void DrawCaption(TCanvas&, const TRect& r, int) const override {
+        if (!r.IsEmpty()) ++painted["caption"];
+    }
+    void DrawSplitter(TCanvas&, const TRect&, bool) const override { ++painted["splitter"]; }
+};
+
+TEST(DockManager, WidgetsPaintThroughTheStyleAndButtonsTakeItsGlyphs) {
+    RecordingStyle style;
+    Site s;
+    s.docks->SetStyle(&style);
+    s.docks->ShowPanel(2, true);
+    s.docks->ShowPanel(1, true);
+    s.docks->RunCommand(1, 0xF000, 3);
+    QTest::qWait(50);
+    style.painted.clear();
+    SaveShot(*s.window, "dock_style_paint.png");
+    EXPECT_GT(style.painted["caption"], 0);
+    EXPECT_GT(style.painted["pane"], 0);
+    EXPECT_GT(style.painted["tab A"], 0);
+    EXPECT_GT(style.painted["tab C"], 0);
+    EXPECT_GT(style.painted["splitter"], 0);
+    // The tabs take the style's width.
+    QTabBar* bar = s.docks->TabBarOf(0);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->tabRect(0).width(), 50);
+    EXPECT_EQ(bar->height(), 22);
+    // Each button shows its glyph: the square's colour in the middle, the mask colour gone.
+    const struct {
+        const char* name;
+        int glyph;
+    } buttons[] = {{"dockClose", 31}, {"dockMaximize", 33}, {"dockRestore", 34}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        const QImage icon = s.Button(1, b.name)->icon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.pixelColor(8, 8), QColor(b.glyph * 6, 200, 0));
+        EXPECT_EQ(icon.pixelColor(1, 1).alpha(), 0);
+    }
 }
 
 TEST(DockManager, CaptionHeightFromTheStyle) {
