@@ -2,16 +2,20 @@
 // sequences on manual timers, the menus with their shortcuts, the status hints, the
 // screenshot, the active window and the car-parameter bar. Pictures go to the build's
 // test-output folder.
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <fstream>
 
@@ -440,6 +444,27 @@ TEST_F(MainForm, TabMenuOfTheOscilloscopeAndTheSpectrum) {
     EXPECT_EQ(visible(dpOsc), (V{"Отстыковать", "Закладки", "Развернуть", "Восстановить"}));
     EXPECT_EQ(visible(dpSpa),
               (V{"Закрыть", "Отстыковать", "Закладки", "Развернуть", "Восстановить"}));
+
+    // A right click on the oscilloscope's tab opens that menu.
+    QTabBar* bar = form->Docks().Manager().TabBarOf(dpOsc);
+    ASSERT_NE(bar, nullptr);
+    int oscTab = 0;
+    while (oscTab < bar->count() && bar->tabText(oscTab) != "Осциллограф") ++oscTab;
+    ASSERT_LT(oscTab, bar->count());
+    V shown;
+    QTimer::singleShot(100, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions())
+                if (a->isVisible()) shown.push_back(a->text().toStdString());
+            menu->close();
+        }
+    });
+    // The context-menu event a right click brings (the test's clicks skip the window system,
+    // which makes it).
+    const QPoint at = bar->tabRect(oscTab).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &click);
+    EXPECT_EQ(shown, (V{"Отстыковать", "Закладки", "Развернуть", "Восстановить"}));
 }
 
 TEST_F(MainForm, RecentItemOpensItsFile) {
