@@ -226,6 +226,8 @@ TfmMain::~TfmMain() {
     unit_.OptionHooks = {};
     unit_.WindowHooks = {};
     menuBar_->SetMenu(nullptr);
+    // The look is a member: the site's widgets, freed after it, must not paint with it.
+    docks_->Manager().SetStyle(nullptr);
 }
 
 std::string TfmMain::DesktopCfgPath() const {

@@ -98,14 +98,15 @@ QIcon GlyphIcon(const TImageList& images, int index) {
 // The site's splitters and the size of its tabs come from the dock style.
 class TDockSiteStyle final : public QProxyStyle {
 public:
-    explicit TDockSiteStyle(const TDockStyle*& look) : look_(look) {}
+    // Not owned; nullptr: the base style's look.
+    const TDockStyle* Look = nullptr;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
-        if (element == PE_IndicatorDockWidgetResizeHandle && look_ != nullptr) {
+        if (element == PE_IndicatorDockWidgetResizeHandle && Look != nullptr) {
             TCanvas canvas(*painter);
             const QRect r = option->rect;
-            look_->DrawSplitter(canvas, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, true);
+            Look->DrawSplitter(canvas, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, true);
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -113,18 +114,15 @@ public:
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
-        if (type == CT_TabBarTab && look_ != nullptr) {
+        if (type == CT_TabBarTab && Look != nullptr) {
             const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
             const bool current = tab != nullptr && tab->state.testFlag(QStyle::State_Selected);
             const std::string text = tab != nullptr ? tab->text.toStdString() : std::string();
-            return {look_->TabWidth(text, current ? disActive : disNormal, DefaultTextMetrics()),
-                    look_->TabPaneHeight()};
+            return {Look->TabWidth(text, current ? disActive : disNormal, DefaultTextMetrics()),
+                    Look->TabPaneHeight()};
         }
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
-
-private:
-    const TDockStyle*& look_;
 };
 
 TDockManager::TDockManager(QMainWindow& window) : QObject(&window), window_(window) {
@@ -133,9 +131,16 @@ TDockManager::TDockManager(QMainWindow& window) : QObject(&window), window_(wind
     connect(&window_, &QObject::destroyed, this, [this] { destroying_ = true; });
     // The site makes its tab bars as panels come together; each gets the tab menu.
     window_.installEventFilter(this);
-    siteStyle_ = new TDockSiteStyle(style_);
-    siteStyle_->setParent(this);
+    // The site's widgets keep the style until they are gone, which is after this manager
+    // (a child of the window) has gone: it is freed later.
+    siteStyle_ = new TDockSiteStyle;
+    siteStyle_->setParent(qApp);
+    connect(&window_, &QObject::destroyed, siteStyle_, &QObject::deleteLater);
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCaptionStates(); });
+}
+
+TDockManager::~TDockManager() {
+    siteStyle_->Look = nullptr;
 }
 
 void TDockManager::UpdateCaptionStates() {
@@ -184,6 +189,7 @@ int TDockManager::IndexOf(const QWidget* w) const {
 
 void TDockManager::SetStyle(const TDockStyle* style) {
     style_ = style;
+    siteStyle_->Look = style;
     // The splitters of the site and its tab bars follow the style; a widget's style is not
     // handed to its children, so the tab bars get theirs as they come.
     window_.setStyle(style_ != nullptr ? siteStyle_ : nullptr);

@@ -30,6 +30,7 @@ public:
     static constexpr int kLayoutVersion = 2;
 
     explicit TDockManager(QMainWindow& window);
+    ~TDockManager() override;
 
     // Adds a panel; the first becomes the base the others tab with.
     QDockWidget* AddPanel(const QString& name, const QString& caption);
@@ -37,7 +38,8 @@ public:
     QDockWidget* Panel(int index) const;
     int IndexOf(const QWidget* w) const;
 
-    // The style gives the caption height and the button glyphs; not owned.
+    // The style gives the caption height, the button glyphs and the painting; not owned
+    // (its owner sets nullptr before freeing it).
     void SetStyle(const TDockStyle* style);
     // Re-reads the caption height of every panel (after the style's flags changed).
     void Realign();
