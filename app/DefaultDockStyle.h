@@ -23,6 +23,9 @@ public:
     // The caption followed by "AA", in the active tab font for the active states, plus 16.
     int TabWidth(std::string_view caption, int state, const TTextMetrics& metrics) const override;
     int ButtonGlyph(int kind) const override;
+    TFont CaptionTextFont(int state) const override {
+        return state == disFocused ? ActiveCaptionFont : CaptionFont;
+    }
 
     // Painting of the tab pane, a tab, a caption bar and a splitter.
     void DrawTabPane(TCanvas& canvas, const TRect& rect) const override;

@@ -23,6 +23,7 @@
 #include "toolkit/DockStyle.h"
 #include "toolkit/ImageList.h"
 #include "toolkit/Menus.h"
+#include "toolkit/QtBridge.h"
 
 namespace vx {
 namespace {
@@ -77,6 +78,16 @@ protected:
         look->DrawCaption(canvas, {0, 0, width(), height()}, state);
     }
 };
+
+// The caption's text in the style's font for its state.
+void ApplyCaptionFont(TDockCaption& bar) {
+    if (bar.look == nullptr) return;
+    const TFont font = bar.look->CaptionTextFont(bar.state);
+    bar.title->setFont(ToQFont(font));
+    QPalette palette = bar.title->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(font.Color));
+    bar.title->setPalette(palette);
+}
 
 // A glyph of an image list as an icon, its mask colour left out.
 QIcon GlyphIcon(const TImageList& images, int index) {
@@ -150,6 +161,7 @@ void TDockManager::UpdateCaptionStates() {
         const int state = focus != nullptr && dock->isAncestorOf(focus) ? disFocused : disNormal;
         if (bar->state != state) {
             bar->state = state;
+            ApplyCaptionFont(*bar);
             bar->update();
         }
     }
@@ -198,6 +210,7 @@ void TDockManager::SetStyle(const TDockStyle* style) {
     for (QDockWidget* dock : panels_) {
         auto* bar = static_cast<TDockCaption*>(dock->titleBarWidget());
         bar->look = style_;
+        ApplyCaptionFont(*bar);
         const struct {
             QToolButton* button;
             int kind;

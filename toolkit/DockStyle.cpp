@@ -10,6 +10,12 @@ int TDockStyle::TabWidth(std::string_view caption, int, const TTextMetrics& metr
     return metrics.TextWidth(TFont{}, caption) + 16;
 }
 
+TFont TDockStyle::CaptionTextFont(int) const {
+    TFont font;
+    font.Style = fsBold;
+    return font;
+}
+
 void TDockStyle::DrawTabPane(TCanvas& canvas, const TRect& rect) const {
     canvas.Brush.Color = clBtnFace;
     canvas.FillRect(rect);

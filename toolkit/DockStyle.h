@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "toolkit/Canvas.h"
 #include "toolkit/Geometry.h"
 
 namespace vx {
@@ -38,6 +39,9 @@ public:
     virtual int TabWidth(std::string_view caption, int state, const TTextMetrics& metrics) const;
     // The glyph of a caption button (-1: none).
     virtual int ButtonGlyph(int /*kind*/) const { return -1; }
+
+    // The font of a caption's text in a state (its colour included).
+    virtual TFont CaptionTextFont(int state) const;
 
     // Painting. The defaults fill with the button face and frame tabs and captions.
     virtual void DrawTabPane(TCanvas& canvas, const TRect& rect) const;

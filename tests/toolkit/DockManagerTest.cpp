@@ -225,6 +225,11 @@ struct RecordingStyle : TDockStyle {
         if (!r.IsEmpty()) ++painted["caption"];
     }
     void DrawSplitter(TCanvas&, const TRect&, bool) const override { ++painted["splitter"]; }
+    TFont CaptionTextFont(int state) const override {
+        TFont f;
+        f.Color = state == disFocused ? RGB(255, 0, 0) : RGB(128, 128, 128);
+        return f;
+    }
 };
 
 TEST(DockManager, WidgetsPaintThroughTheStyleAndButtonsTakeItsGlyphs) {
@@ -259,6 +264,18 @@ TEST(DockManager, WidgetsPaintThroughTheStyleAndButtonsTakeItsGlyphs) {
         EXPECT_EQ(icon.pixelColor(8, 8), QColor(b.glyph * 6, 200, 0));
         EXPECT_EQ(icon.pixelColor(1, 1).alpha(), 0);
     }
+    // The caption of the panel holding the focus is the active one.
+    auto titleColour = [&](int i) {
+        return s.Caption(i)->findChild<QLabel*>()->palette().color(QPalette::WindowText);
+    };
+    EXPECT_EQ(titleColour(1), QColor(128, 128, 128));
+    s.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.window.get()));
+    QWidget* content = s.docks->Panel(1)->widget();
+    content->setFocusPolicy(Qt::StrongFocus);
+    content->setFocus();
+    EXPECT_EQ(titleColour(1), QColor(255, 0, 0));
+    EXPECT_EQ(titleColour(0), QColor(128, 128, 128));
 }
 
 TEST(DockManager, CaptionHeightFromTheStyle) {
