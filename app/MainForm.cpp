@@ -226,7 +226,9 @@ TfmMain::~TfmMain() {
     unit_.OptionHooks = {};
     unit_.WindowHooks = {};
     menuBar_->SetMenu(nullptr);
-    // The look is a member: the site's widgets, freed after it, must not paint with it.
+    // The site's widgets are freed after this window's members: no hook or look may reach
+    // them then (a floating panel closes and hides as it goes).
+    docks_->Manager().Shutdown();
     docks_->Manager().SetStyle(nullptr);
 }
 

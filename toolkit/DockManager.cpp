@@ -362,6 +362,7 @@ bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
         menu.Popup(ce->globalPos().x(), ce->globalPos().y());
         return true;
     }
+    if (destroying_) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     const int index = IndexOf(widget);
     if (index >= 0) {

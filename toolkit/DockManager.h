@@ -67,6 +67,9 @@ public:
     bool LoadLayout(const std::string& text, int& active);
     bool Loading() const { return loading_; }
     bool Destroying() const { return destroying_; }
+    // The owner is going: panels that close or hide from now on (floating ones close with
+    // the window) reach no hook, and every close is allowed.
+    void Shutdown() { destroying_ = true; }
 
     // Per panel: may it close now? (nullptr: yes).
     std::function<bool(int index)> CloseQuery;

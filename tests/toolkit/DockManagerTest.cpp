@@ -29,9 +29,10 @@ void SaveShot(QWidget& w, const char* name) {
 }
 
 struct Site {
+    // Before the window: floating panels report their hiding as the window goes.
+    std::vector<std::pair<int, bool>> events;
     std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
     TDockManager* docks = new TDockManager(*window);
-    std::vector<std::pair<int, bool>> events;
 
     Site() {
         window->resize(1400, 900);
