@@ -57,6 +57,7 @@ protected:
     std::array<bool, kDockPanelCount> offered{};
     std::array<bool, kDockPanelCount> selected{};
     bool windowsCreatable = true;
+    std::vector<std::string> errors;
 
     void SetUp() override {
         for (int n = 0; n < kDockPanelCount; ++n)
@@ -83,6 +84,9 @@ protected:
             return chosenFile;
         };
         h.ControlHeld = [this] { return control; };
+        h.ShowError = [this](const std::string&, const std::string& text) {
+            errors.push_back(text);
+        };
         h.SelectWindows = [this](std::array<bool, kDockPanelCount>& windows) {
             offered = windows;
             if (selectAccepts) windows = selected;
@@ -201,6 +205,16 @@ TEST_F(MainWorkspace, SaveWithoutControlTakesTheVisiblePanelsAndCancelsWriteNoth
     form->Item("miToolsSaveSettings")->Click();
     EXPECT_EQ(dialogs.size(), 1u);
     EXPECT_FALSE(FileExists(dir / "cancelled.ini"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainWorkspace, AFileThatCannotBeReadIsNotOverwritten) {
+    // Something of that name that does not read as a file.
+    chosenFile = dir / "unreadable.ini";
+    ASSERT_TRUE(ForceDir(chosenFile));
+    form->Item("miToolsSaveSettings")->Click();
+    EXPECT_EQ(errors, std::vector<std::string>{"Не удалось записать " + chosenFile});
+    EXPECT_TRUE(DirectoryExists(chosenFile));
 }
 
 TEST_F(MainWorkspace, AnOptionWithTheSpectrumBitOpensItsPanelAndLoadsItsSection) {
