@@ -23,12 +23,16 @@ public:
     // The caption followed by "AA", in the active tab font for the active states, plus 16.
     int TabWidth(std::string_view caption, int state, const TTextMetrics& metrics) const override;
     int ButtonGlyph(int kind) const override;
+    TFont CaptionTextFont(int state) const override {
+        return state == disFocused ? ActiveCaptionFont : CaptionFont;
+    }
 
     // Painting of the tab pane, a tab, a caption bar and a splitter.
-    void DrawTabPane(TCanvas& canvas, const TRect& rect) const;
-    void DrawTab(TCanvas& canvas, const TRect& rect, std::string_view caption, int state) const;
-    void DrawCaption(TCanvas& canvas, const TRect& rect, int state) const;
-    void DrawSplitter(TCanvas& canvas, const TRect& rect, bool withLine) const;
+    void DrawTabPane(TCanvas& canvas, const TRect& rect) const override;
+    void DrawTab(TCanvas& canvas, const TRect& rect, std::string_view caption,
+                 int state) const override;
+    void DrawCaption(TCanvas& canvas, const TRect& rect, int state) const override;
+    void DrawSplitter(TCanvas& canvas, const TRect& rect, bool withLine) const override;
 
     static bool ActiveState(int state) { return state == disActive || state == disFocused; }
 

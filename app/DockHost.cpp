@@ -19,6 +19,10 @@ TDockHost::TDockHost(QMainWindow& window) : QObject(&window), window_(window) {
         ApplyDockCommandTexts(root);
         PrepareCaptionMenu(root, index, false);
     };
+    manager_->OnTabPopup = [](int index, TMenuItem& root) {
+        ApplyDockCommandTexts(root);
+        PrepareCaptionMenu(root, index, true);
+    };
     for (int i = 0; i < kDockPanelCount; ++i) {
         QDockWidget* dock =
             manager_->AddPanel(kDockPanelNames[i], QString::fromUtf8(kDockPanelCaptions[i]));

@@ -162,10 +162,15 @@ TfmMain::TfmMain(TMainConfig& config, TMainUnit& unit, TUnitTable& units, TMainF
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setAutoFillBackground(true);
     docks_->Dock(dpOsc, placeholder);
+    // The caption buttons take their glyphs from the main image list.
+    dockStyle_.Images = &MainImages();
     docks_->Manager().SetStyle(&dockStyle_);
+    workspaces_ = std::make_unique<TWorkspaces>(MakeWorkspaceHooks());
     docks_->Manager().OnShowHide = [this](int index, bool visible) {
         if (index == dpOsc) return;
-        if (visible && mainShown_ && DockShowEnabled) ShowDockedWindows();
+        // While a workspace is applied, it shows the windows itself.
+        if (visible && mainShown_ && DockShowEnabled && workspaces_->DockShowEnabled())
+            ShowDockedWindows();
         UpdateWindowMenu();
     };
 
@@ -221,6 +226,10 @@ TfmMain::~TfmMain() {
     unit_.OptionHooks = {};
     unit_.WindowHooks = {};
     menuBar_->SetMenu(nullptr);
+    // The site's widgets are freed after this window's members: no hook or look may reach
+    // them then (a floating panel closes and hides as it goes).
+    docks_->Manager().Shutdown();
+    docks_->Manager().SetStyle(nullptr);
 }
 
 std::string TfmMain::DesktopCfgPath() const {
@@ -398,9 +407,8 @@ void TfmMain::UpdateWindowMenu(int sender, bool senderCheck) {
 }
 
 void TfmMain::ShowDockedWindows() {
-    for (int panel : kAnalysisPanels)
-        if (docks_->PanelVisible(panel) && hooks_.CreatePanelWindow)
-            hooks_.CreatePanelWindow(static_cast<TDockPanel>(panel));
+    // Also reads a workspace a hidden panel's window kept pending.
+    workspaces_->ShowDockedWindows();
 }
 
 void TfmMain::ToggleAnalysis(TDockPanel panel) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "app/DefaultDockStyle.h"
 #include "app/MainStartup.h"
 #include "app/RecentFiles.h"
+#include "app/Workspace.h"
 #include "toolkit/Keys.h"
 #include "toolkit/Menus.h"
 #include "toolkit/Timers.h"
@@ -34,6 +36,7 @@ class TMainMenuEx;
 class TMainUnit;
 class TMenuEx;
 class TUnitTable;
+class TWindowUnit;
 class IniFile;
 
 // The measuring unit's identity as the about window shows it.
@@ -88,10 +91,30 @@ struct TMainFormHooks {
     std::function<void(bool visible)> SetChannelPanel;
     // The settings dialog on a page.
     std::function<void(int page)> ShowOptions;
-    // Workspace commands: 0 load workspace, 1 view options, 2 axis positions, 3 save.
-    std::function<void(int command)> Workspace;
     // The window of an analysis panel, created on first use and docked into it.
     std::function<void(TDockPanel panel)> CreatePanelWindow;
+
+    // ---- Workspaces ----
+    // The oscilloscope's part of a workspace; filled by the oscilloscope (empty: nothing is
+    // written, read or dropped).
+    std::function<void(IniFile& ini)> SaveOscSettings;
+    std::function<void(IniFile& ini, TOscSettingsPart part)> LoadOscSettings;
+    std::function<void()> ClearOscData;
+    // The unit of an analysis window (nullptr: none).
+    std::function<TWindowUnit*(TDockPanel panel)> PanelUnit;
+    // The window of an analysis panel exists (empty: the panel holds a widget).
+    std::function<bool(TDockPanel panel)> PanelWindowExists;
+    // The spectrum's calculation postponed while its panel was hidden.
+    std::function<void()> RunPostponedSpectrum;
+    // The settings-file dialogs (filter "Настройки (*.ini)"): the chosen file, "" when
+    // cancelled. Empty: the desktop's file dialogs.
+    std::function<std::string(TSettingsDialog dialog, const std::string& folder)>
+        ChooseSettingsFile;
+    // The window choice of a save with Control; false when cancelled. Empty: the
+    // window-selection dialog.
+    std::function<bool(std::array<bool, kDockPanelCount>& windows)> SelectWindows;
+    // Control is held down now. Empty: the keyboard's state.
+    std::function<bool()> ControlHeld;
 
     // ---- Services ----
     // Question boxes (warning, Yes/No/Cancel, caption AppTitle); tests answer here.
@@ -166,6 +189,17 @@ public:
     void ShowError(const std::string& caption, const std::string& text);
     void RestoreLayout();
 
+    // ---- Workspaces ----
+    // Tools: load a workspace, view options or axis positions into the oscilloscope.
+    void OpenOptions(TSettingsDialog dialog);
+    // Tools: save the oscilloscope and the chosen analysis windows (Control: choose them).
+    void SaveWorkSpace();
+    // The option box chose a workspace: file as the box keeps it (relative to the program
+    // folder), choice nullptr for the default entry.
+    void OpenWorkSpace(const std::string& file, const TWorkspaceChoice* choice);
+    TWorkspaces& Workspaces() { return *workspaces_; }
+    IniFile* WorkspaceIni() const { return workspaces_->WorkspaceIni(); }
+
 signals:
     void ScreenShotSaved(const QString& path);
 
@@ -188,6 +222,8 @@ private:
     void UpdateWindowMenu(int sender = -1, bool senderCheck = false);
     // The window of every visible analysis panel is created and shown.
     void ShowDockedWindows();
+    TWorkspaceHooks MakeWorkspaceHooks();
+    bool PanelWindowExists(int panel) const;
     void ToggleAnalysis(TDockPanel panel);
     void EditMenuOpening();
     void Copy(int kind);
@@ -218,6 +254,7 @@ private:
     TMainMenuEx* menuBar_ = nullptr;
     TCarBar* carBar_ = nullptr;
     TDockHost* docks_ = nullptr;
+    std::unique_ptr<TWorkspaces> workspaces_;
     QLabel* statusPane_ = nullptr;
     QObject* carBarChanged_ = nullptr;
     TRecentFiles recent_;

@@ -165,10 +165,10 @@ void TfmMain::BuildMenus() {
          "Сохранить в файле рабочее окружение открытых окон. Открыть диалог выбора окон - "
          "выберете пункт меню удерживая Ctrl"},
     };
-    for (int i = 0; i < 4; ++i)
-        add(tools, workspace[i], [this, i](TMenuItem&) {
-            if (hooks_.Workspace) hooks_.Workspace(i);
-        });
+    for (int i = 0; i < 3; ++i)
+        add(tools, workspace[i],
+            [this, i](TMenuItem&) { OpenOptions(static_cast<TSettingsDialog>(i)); });
+    add(tools, workspace[3], [this](TMenuItem&) { SaveWorkSpace(); });
     line(tools, "miToolsSep1");
     add(tools,
         {"miToolsZeroOffset", "&Коррекция нуля…", 0,

@@ -1,16 +1,20 @@
 #include "app/Workspace.h"
 
+#include <optional>
 #include <string>
 
 #include "app/WindowUnit.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/WinPath.h"
 
 namespace vx {
 
 std::string ResolveSettingsFile(std::string_view programFolder, std::string_view name) {
-    if (name.empty() || name.front() == '/') return std::string(name);
-    return IncludePath(programFolder, name);
+    if (name.empty()) return {};
+    // Stored names may be in the other system's form (".\\Options\\a.ini").
+    const std::optional<std::string> local = ToLocalPath(name, programFolder);
+    return local ? *local : std::string(name);
 }
 
 bool CopyWindowSection(const IniFile* mainIni, IniFile& file, std::string_view section,

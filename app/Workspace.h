@@ -24,6 +24,9 @@ inline constexpr const char* kWorkspaceWindowSection = "Window";
 // The parts of the oscilloscope's settings a load reads.
 enum TOscSettingsPart : int { spWorkSpace, spViewOpt, spAxisPos };
 
+// The settings-file dialogs of the Tools menu: three open dialogs and the save dialog.
+enum TSettingsDialog : int { sdLoadWorkSpace, sdLoadViewOpt, sdLoadAxisPos, sdSaveOptions };
+
 // The chosen workspace option: its windows (bit n = window n) and the one to activate.
 struct TWorkspaceChoice {
     unsigned Windows = 0;

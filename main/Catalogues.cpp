@@ -3,8 +3,15 @@
 #include <QHBoxLayout>
 #include <QWidget>
 
-
 namespace vx {
+
+TWorkspaceChoice WorkspaceChoiceOf(const TOptionData& option) {
+    TWorkspaceChoice choice;
+    for (unsigned n = 0; n < 32; ++n)
+        if ((option.Windows[n / 8] >> (n % 8) & 1u) != 0) choice.Windows |= 1u << n;
+    choice.ActiveWindow = option.ActiveWindow;
+    return choice;
+}
 
 TCatalogues::TCatalogues(std::string programFolder) : folder_(std::move(programFolder)) {
     Sensors.Name = "Sensors";
@@ -25,6 +32,20 @@ QWidget* TCatalogues::MakePanel() {
     options_->OnGetLinkBox = [this](ISensorBoxLink*& sensors, ISlogicBoxLink*& slogics) {
         sensors = &Sensors;
         slogics = nullptr;
+    };
+    options_->OnChange = [this] {
+        if (!OnWorkspace || !options_) return;
+        const TOptionBox& box = *options_;
+        const int c = box.SelCategory(), o = box.SelOption();
+        const TCtgrOptns& data = box.Data();
+        if (c < 0 || o < 0 || static_cast<std::size_t>(c) >= data.size() ||
+            static_cast<std::size_t>(o) >= data[static_cast<std::size_t>(c)].Options.size()) {
+            OnWorkspace(box.CurrentFile(), nullptr);
+            return;
+        }
+        const TWorkspaceChoice choice = WorkspaceChoiceOf(
+            data[static_cast<std::size_t>(c)].Options[static_cast<std::size_t>(o)]);
+        OnWorkspace(box.CurrentFile(), &choice);
     };
     options_->setFixedSize(180, 28);
     options_->Load();

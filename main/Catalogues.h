@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <string>
+
+#include "app/Workspace.h"
 
 #include "catalogue/widgets/OptionBox.h"
 #include "catalogue/widgets/SensorBox.h"
@@ -13,6 +16,9 @@
 class QWidget;
 
 namespace vx {
+
+// The windows and the active window of a workspace option (bit n of the set = window n).
+TWorkspaceChoice WorkspaceChoiceOf(const TOptionData& option);
 
 class TCatalogues {
 public:
@@ -27,6 +33,10 @@ public:
     // The shutdown step: both catalogues and the channel assignment, through backups.
     // Call while the panel still exists.
     void Save();
+
+    // The option box chose a workspace: its file as stored, and the option (nullptr for
+    // the default entry).
+    std::function<void(const std::string& file, const TWorkspaceChoice* choice)> OnWorkspace;
 
     TSensorBox Sensors;
     TOptionBox* Options() const { return options_; }

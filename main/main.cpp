@@ -87,6 +87,25 @@ int main(int argc, char** argv) {
     };
 
     ConnectRemarkHooks(program.Remark, hooks);
+    // The analysis windows' units; their windows come with their subsystems.
+    hooks.PanelUnit = [&](TDockPanel panel) -> TWindowUnit* {
+        switch (panel) {
+            case dpSec:
+                return &program.Secondary;
+            case dpCyf:
+                return &program.Cyf;
+            case dpCmp:
+                return &program.CylinderCompare;
+            case dpCpx:
+                return &program.CylinderPx;
+            case dpSpa:
+                return &program.Spa;
+            case dpPwr:
+                return &program.Power;
+            default:
+                return nullptr;
+        }
+    };
 
     TCatalogues catalogues(folder);
     int result = 0;
@@ -94,6 +113,9 @@ int main(int argc, char** argv) {
         TfmMain form(program.Config, program.Main, program.Units, std::move(hooks), args,
                      DefaultTimers());
         form.SetOscWindow(catalogues.MakePanel());
+        catalogues.OnWorkspace = [&form](const std::string& file, const TWorkspaceChoice* choice) {
+            form.OpenWorkSpace(file, choice);
+        };
         form.show();
         result = app.exec();
         // The shutdown step of the catalogues, while their panel still exists.

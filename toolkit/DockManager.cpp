@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDockWidget>
 #include <QEvent>
@@ -9,12 +10,20 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "platform/IniFile.h"
+#include "toolkit/Canvas.h"
 #include "toolkit/DockStyle.h"
+#include "toolkit/ImageList.h"
 #include "toolkit/Menus.h"
+#include "toolkit/QtBridge.h"
 
 namespace vx {
 namespace {
@@ -58,14 +67,104 @@ public:
     }
     QLabel* title;
     QToolButton *restore, *maximize, *close;
+    const TDockStyle* look = nullptr;
+    int state = disNormal;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (look == nullptr || height() == 0) return;
+        QPainter painter(this);
+        TCanvas canvas(painter);
+        look->DrawCaption(canvas, {0, 0, width(), height()}, state);
+    }
 };
 
+// The caption's text in the style's font for its state.
+void ApplyCaptionFont(TDockCaption& bar) {
+    if (bar.look == nullptr) return;
+    const TFont font = bar.look->CaptionTextFont(bar.state);
+    bar.title->setFont(ToQFont(font));
+    QPalette palette = bar.title->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(font.Color));
+    bar.title->setPalette(palette);
+}
+
+// A glyph of an image list as an icon, its mask colour left out.
+QIcon GlyphIcon(const TImageList& images, int index) {
+    const TBitmap* bitmap = images.Image(index);
+    if (bitmap == nullptr) return {};
+    QImage image = bitmap->Image().convertToFormat(QImage::Format_ARGB32);
+    const TColor mask = ColorToRGB(images.MaskColor(index));
+    const QRgb key = qRgb(GetRValue(mask), GetGValue(mask), GetBValue(mask));
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+
 }  // namespace
+
+// The site's splitters and the size of its tabs come from the dock style.
+class TDockSiteStyle final : public QProxyStyle {
+public:
+    // Not owned; nullptr: the base style's look.
+    const TDockStyle* Look = nullptr;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorDockWidgetResizeHandle && Look != nullptr) {
+            TCanvas canvas(*painter);
+            const QRect r = option->rect;
+            Look->DrawSplitter(canvas, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, true);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        if (type == CT_TabBarTab && Look != nullptr) {
+            const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+            const bool current = tab != nullptr && tab->state.testFlag(QStyle::State_Selected);
+            const std::string text = tab != nullptr ? tab->text.toStdString() : std::string();
+            return {Look->TabWidth(text, current ? disActive : disNormal, DefaultTextMetrics()),
+                    Look->TabPaneHeight()};
+        }
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+};
 
 TDockManager::TDockManager(QMainWindow& window) : QObject(&window), window_(window) {
     window_.setDockNestingEnabled(true);
     window_.setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
     connect(&window_, &QObject::destroyed, this, [this] { destroying_ = true; });
+    // The site makes its tab bars as panels come together; each gets the tab menu.
+    window_.installEventFilter(this);
+    // The site's widgets keep the style until they are gone, which is after this manager
+    // (a child of the window) has gone: it is freed later.
+    siteStyle_ = new TDockSiteStyle;
+    siteStyle_->setParent(qApp);
+    connect(&window_, &QObject::destroyed, siteStyle_, &QObject::deleteLater);
+    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCaptionStates(); });
+}
+
+TDockManager::~TDockManager() {
+    siteStyle_->Look = nullptr;
+}
+
+void TDockManager::UpdateCaptionStates() {
+    const QWidget* focus = QApplication::focusWidget();
+    for (QDockWidget* dock : panels_) {
+        auto* bar = static_cast<TDockCaption*>(dock->titleBarWidget());
+        const int state = focus != nullptr && dock->isAncestorOf(focus) ? disFocused : disNormal;
+        if (bar->state != state) {
+            bar->state = state;
+            ApplyCaptionFont(*bar);
+            bar->update();
+        }
+    }
 }
 
 QDockWidget* TDockManager::AddPanel(const QString& name, const QString& caption) {
@@ -102,6 +201,31 @@ int TDockManager::IndexOf(const QWidget* w) const {
 
 void TDockManager::SetStyle(const TDockStyle* style) {
     style_ = style;
+    siteStyle_->Look = style;
+    // The splitters of the site and its tab bars follow the style; a widget's style is not
+    // handed to its children, so the tab bars get theirs as they come.
+    window_.setStyle(style_ != nullptr ? siteStyle_ : nullptr);
+    for (QTabBar* bar : window_.findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+        bar->setStyle(style_ != nullptr ? siteStyle_ : nullptr);
+    for (QDockWidget* dock : panels_) {
+        auto* bar = static_cast<TDockCaption*>(dock->titleBarWidget());
+        bar->look = style_;
+        ApplyCaptionFont(*bar);
+        const struct {
+            QToolButton* button;
+            int kind;
+            QStyle::StandardPixmap fallback;
+        } buttons[] = {{bar->close, dbkClose, QStyle::SP_TitleBarCloseButton},
+                       {bar->maximize, dbkMaximize, QStyle::SP_TitleBarMaxButton},
+                       {bar->restore, dbkRestore, QStyle::SP_TitleBarNormalButton}};
+        for (const auto& b : buttons) {
+            const int glyph = style_ != nullptr ? style_->ButtonGlyph(b.kind) : -1;
+            QIcon icon;
+            if (glyph >= 0 && style_->Images != nullptr) icon = GlyphIcon(*style_->Images, glyph);
+            b.button->setIcon(icon.isNull() ? bar->style()->standardIcon(b.fallback) : icon);
+        }
+        bar->update();
+    }
     Realign();
 }
 
@@ -209,6 +333,36 @@ void TDockManager::Float(int index, bool floating) {
 }
 
 bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_) {
+        if (event->type() == QEvent::ChildPolished) {
+            auto* bar = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(event)->child());
+            if (bar != nullptr && bar->parent() == &window_ && !tabBars_.contains(bar)) {
+                tabBars_.insert(bar);
+                connect(bar, &QObject::destroyed, this, [this, bar] { tabBars_.remove(bar); });
+                bar->installEventFilter(this);
+                if (style_ != nullptr) bar->setStyle(siteStyle_);
+            }
+        }
+        return false;
+    }
+    if (auto* bar = qobject_cast<QTabBar*>(watched)) {
+        if (event->type() == QEvent::Paint && style_ != nullptr) {
+            PaintTabBar(*bar);
+            return true;
+        }
+        if (event->type() != QEvent::ContextMenu) return false;
+        const auto* ce = static_cast<QContextMenuEvent*>(event);
+        const std::vector<int> tabs = TabPanels(*bar);
+        const int tab = bar->tabAt(ce->pos());
+        const int index = tab >= 0 && tab < static_cast<int>(tabs.size())
+                              ? tabs[static_cast<std::size_t>(tab)]
+                              : -1;
+        TPopupMenu menu(&window_);
+        if (index < 0 || !BuildTabMenu(index, menu.Items())) return false;
+        menu.Popup(ce->globalPos().x(), ce->globalPos().y());
+        return true;
+    }
+    if (destroying_) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     const int index = IndexOf(widget);
     if (index >= 0) {
@@ -246,6 +400,9 @@ bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
             const bool allowed = enabled_ && me->modifiers().testFlag(Qt::ControlModifier) &&
                                  me->button() == Qt::LeftButton;
             if (!allowed) return true;
+            // The site's own drag takes Control as "float, never dock"; here Control is only
+            // the key that allows the drag.
+            static_cast<QMouseEvent*>(event)->setModifiers(me->modifiers() & ~Qt::ControlModifier);
             break;
         }
         default:
@@ -286,11 +443,78 @@ void TDockManager::BuildCaptionMenu(int index, TMenuItem& root) {
     if (OnCaptionPopup) OnCaptionPopup(index, root);
 }
 
+void TDockManager::PaintTabBar(QTabBar& bar) const {
+    QPainter painter(&bar);
+    TCanvas canvas(painter);
+    canvas.Font.Name = bar.font().family().toStdString();
+    style_->DrawTabPane(canvas, {0, 0, bar.width(), bar.height()});
+    const int tabHeight = std::min(style_->TabHeight(), bar.height());
+    for (int t = 0; t < bar.count(); ++t) {
+        const QRect r = bar.tabRect(t);
+        const int state = t == bar.currentIndex() ? disActive : disNormal;
+        // Tabs stand on the pane's bottom line.
+        style_->DrawTab(canvas, {r.left(), r.bottom() + 1 - tabHeight, r.right() + 1, r.bottom()},
+                        bar.tabText(t).toStdString(), state);
+    }
+}
+
+QTabBar* TDockManager::TabBarOf(int index) const {
+    QDockWidget* dock = Panel(index);
+    if (dock == nullptr || dock->isFloating() || dock->isHidden()) return nullptr;
+    for (QTabBar* bar : window_.findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
+        if (!bar->isVisible()) continue;
+        const std::vector<int> tabs = TabPanels(*bar);
+        if (std::find(tabs.begin(), tabs.end(), index) != tabs.end()) return bar;
+    }
+    return nullptr;
+}
+
+std::vector<int> TDockManager::TabPanels(const QTabBar& bar) const {
+    // The site keeps the address of each tab's panel as the tab's data.
+    std::vector<int> out;
+    for (int t = 0; t < bar.count(); ++t) {
+        const auto id = bar.tabData(t).value<quintptr>();
+        out.push_back(IndexOf(reinterpret_cast<const QWidget*>(id)));
+    }
+    return out;
+}
+
+bool TDockManager::BuildTabMenu(int index, TMenuItem& root) {
+    QTabBar* bar = TabBarOf(index);
+    if (bar == nullptr) return false;
+    auto add = [this, index](TMenuItem& parent, const char* caption, int command) {
+        TMenuItem& item =
+            parent.Add(caption, [this, index, command](TMenuItem&) { RunCommand(index, command); });
+        item.Name = QString::number(command, 16).toUpper().toStdString();
+        return &item;
+    };
+    QDockWidget* dock = Panel(index);
+    add(root, "Close", 0xF121)
+        ->SetEnabled(dock->features().testFlag(QDockWidget::DockWidgetClosable));
+    add(root, "Float", 0xF002)->SetEnabled(enabled_);
+    TMenuItem& tabs = root.Add("Tabs");
+    tabs.Name = "mnTabs";
+    const std::vector<int> panels = TabPanels(*bar);
+    for (int t = 0; t < static_cast<int>(panels.size()); ++t) {
+        const int panel = panels[static_cast<std::size_t>(t)];
+        if (panel < 0) continue;
+        TMenuItem& item = tabs.Add(Panel(panel)->windowTitle().toStdString(),
+                                   [this, panel](TMenuItem&) { ShowPanel(panel, true); });
+        item.Name = "tab" + std::to_string(panel);
+        item.SetChecked(t == bar->currentIndex());
+    }
+    add(root, "Maximize", 0xF005)->SetEnabled(maximized_ != index);
+    add(root, "Restore", 0xF006)->SetEnabled(maximized_ == index);
+    if (OnTabPopup) OnTabPopup(index, root);
+    return true;
+}
+
 void TDockManager::RunCommand(int index, int command, int tag) {
     QDockWidget* dock = Panel(index);
     if (dock == nullptr) return;
     switch (command) {
         case 0xF001:
+        case 0xF121:
             ClosePanel(index);
             break;
         case 0xF002:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <string>
@@ -13,11 +14,13 @@
 
 class QDockWidget;
 class QMainWindow;
+class QTabBar;
 class QWidget;
 
 namespace vx {
 
 class TDockStyle;
+class TDockSiteStyle;
 class TMenuItem;
 
 class TDockManager final : public QObject {
@@ -27,6 +30,7 @@ public:
     static constexpr int kLayoutVersion = 2;
 
     explicit TDockManager(QMainWindow& window);
+    ~TDockManager() override;
 
     // Adds a panel; the first becomes the base the others tab with.
     QDockWidget* AddPanel(const QString& name, const QString& caption);
@@ -34,7 +38,8 @@ public:
     QDockWidget* Panel(int index) const;
     int IndexOf(const QWidget* w) const;
 
-    // The style gives the caption height and the button glyphs; not owned.
+    // The style gives the caption height, the button glyphs and the painting; not owned
+    // (its owner sets nullptr before freeing it).
     void SetStyle(const TDockStyle* style);
     // Re-reads the caption height of every panel (after the style's flags changed).
     void Realign();
@@ -62,6 +67,9 @@ public:
     bool LoadLayout(const std::string& text, int& active);
     bool Loading() const { return loading_; }
     bool Destroying() const { return destroying_; }
+    // The owner is going: panels that close or hide from now on (floating ones close with
+    // the window) reach no hook, and every close is allowed.
+    void Shutdown() { destroying_ = true; }
 
     // Per panel: may it close now? (nullptr: yes).
     std::function<bool(int index)> CloseQuery;
@@ -76,6 +84,17 @@ public:
     // The caption menu of a panel, as it would open (the owner's hook applied).
     void BuildCaptionMenu(int index, TMenuItem& root);
 
+    // A tab container: the tab bar a panel's tab stands in (nullptr when none) and its
+    // panels in tab order.
+    QTabBar* TabBarOf(int index) const;
+    std::vector<int> TabPanels(const QTabBar& bar) const;
+    // The menu of a tab container, for the panel whose tab was clicked: close (0xF121),
+    // float, the tabs (item 2: one item per tab, named "tab<panel>", the current checked;
+    // a click brings it to the front), maximise and restore. False when the panel stands
+    // in no tab container.
+    bool BuildTabMenu(int index, TMenuItem& root);
+    std::function<void(int index, TMenuItem& root)> OnTabPopup;
+
     // A panel became visible or hidden.
     std::function<void(int index, bool visible)> OnShowHide;
 
@@ -85,10 +104,15 @@ protected:
 private:
     void ApplyFeatures(int index);
     void UpdateCaption(int index);
+    // The caption of the panel holding the focus paints as the active one.
+    void UpdateCaptionStates();
+    void PaintTabBar(QTabBar& bar) const;
 
     QMainWindow& window_;
     std::vector<QDockWidget*> panels_;
     const TDockStyle* style_ = nullptr;
+    TDockSiteStyle* siteStyle_ = nullptr;
+    QSet<QTabBar*> tabBars_;
     bool enabled_ = true;
     int updates_ = 0;
     int maximized_ = -1;

@@ -2,16 +2,20 @@
 // sequences on manual timers, the menus with their shortcuts, the status hints, the
 // screenshot, the active window and the car-parameter bar. Pictures go to the build's
 // test-output folder.
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <fstream>
 
@@ -420,6 +424,47 @@ TEST_F(MainForm, CaptionMenusOfTheOscilloscopeAndAnAnalysisPanel) {
     EXPECT_EQ(form->dockWidgetArea(form->Docks().Panel(dpSpa)), Qt::RightDockWidgetArea);
     EXPECT_TRUE(form->Item("miAnalyzeSpectrum")->Checked());
     SaveShot(*form, "TfmMain-SpectrumRight.png");
+}
+
+TEST_F(MainForm, TabMenuOfTheOscilloscopeAndTheSpectrum) {
+    Make();
+    form->Item("miAnalyzeSpectrum")->Click();
+    QTest::qWait(20);
+    auto visible = [this](int panel) {
+        TPopupMenu menu;
+        EXPECT_TRUE(form->Docks().Manager().BuildTabMenu(panel, menu.Items()));
+        std::vector<std::string> out;
+        for (int i = 0; i < menu.Items().Count(); ++i)
+            if (menu.Items().Items(i)->Visible()) out.push_back(menu.Items().Items(i)->Caption());
+        const TMenuItem* tabs = menu.Items().Items(2);
+        for (int i = 0; i < tabs->Count(); ++i) EXPECT_TRUE(tabs->Items(i)->RadioItem());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(visible(dpOsc), (V{"Отстыковать", "Закладки", "Развернуть", "Восстановить"}));
+    EXPECT_EQ(visible(dpSpa),
+              (V{"Закрыть", "Отстыковать", "Закладки", "Развернуть", "Восстановить"}));
+
+    // A right click on the oscilloscope's tab opens that menu.
+    QTabBar* bar = form->Docks().Manager().TabBarOf(dpOsc);
+    ASSERT_NE(bar, nullptr);
+    int oscTab = 0;
+    while (oscTab < bar->count() && bar->tabText(oscTab) != "Осциллограф") ++oscTab;
+    ASSERT_LT(oscTab, bar->count());
+    V shown;
+    QTimer::singleShot(100, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions())
+                if (a->isVisible()) shown.push_back(a->text().toStdString());
+            menu->close();
+        }
+    });
+    // The context-menu event a right click brings (the test's clicks skip the window system,
+    // which makes it).
+    const QPoint at = bar->tabRect(oscTab).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &click);
+    EXPECT_EQ(shown, (V{"Отстыковать", "Закладки", "Развернуть", "Восстановить"}));
 }
 
 TEST_F(MainForm, RecentItemOpensItsFile) {

@@ -234,6 +234,9 @@ TEST(WorkspaceFiles, SettingsFileNamesResolveAgainstTheProgramFolder) {
     EXPECT_EQ(ResolveSettingsFile("/opt/vx/", "Options/WorkSpace/a.ini"),
               "/opt/vx/Options/WorkSpace/a.ini");
     EXPECT_EQ(ResolveSettingsFile("/opt/vx/", "/home/u/a.ini"), "/home/u/a.ini");
+    // As the option catalogue stores them.
+    EXPECT_EQ(ResolveSettingsFile("/opt/vx/", ".\\Options\\WorkSpace\\a.ini"),
+              "/opt/vx/Options/WorkSpace/a.ini");
     EXPECT_EQ(ResolveSettingsFile("/opt/vx/", ""), "");
 }
 

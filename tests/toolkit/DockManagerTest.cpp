@@ -8,12 +8,17 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <map>
 #include <memory>
 
+#include "toolkit/Canvas.h"
 #include "toolkit/DockManager.h"
 #include "toolkit/DockStyle.h"
+#include "toolkit/ImageList.h"
+#include "toolkit/Menus.h"
 
 namespace vx {
 namespace {
@@ -24,9 +29,10 @@ void SaveShot(QWidget& w, const char* name) {
 }
 
 struct Site {
+    // Before the window: floating panels report their hiding as the window goes.
+    std::vector<std::pair<int, bool>> events;
     std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
     TDockManager* docks = new TDockManager(*window);
-    std::vector<std::pair<int, bool>> events;
 
     Site() {
         window->resize(1400, 900);
@@ -114,6 +120,163 @@ TEST(DockManager, DragNeedsControlAndTheLeftButtonAndAnEnabledSite) {
     s.Drag(1, Qt::ControlModifier, {200, 150});
     EXPECT_TRUE(s.docks->Panel(1)->isFloating());
     SaveShot(*s.window, "dock_ctrl_drag.png");
+}
+
+TEST(DockManager, ControlDragOntoAnotherPanelTabsThem) {
+    Site s;
+    // Panel 1 apart, on the right.
+    s.docks->RunCommand(1, 0xF000, 3);
+    QTest::qWait(50);
+    auto tabbedWith0 = [&] {
+        return s.window->tabifiedDockWidgets(s.docks->Panel(0)).contains(s.docks->Panel(1));
+    };
+    ASSERT_FALSE(tabbedWith0());
+    // Press on panel 1's caption and move towards the middle of panel 0 (points of the main
+    // window): once lifted, the panel follows the mouse as a window of its own.
+    QWidget* caption = s.Caption(1);
+    QWidget* main = s.window.get();
+    const QPoint from = caption->mapTo(main, QPoint(30, caption->height() / 2));
+    const QPoint target = s.docks->Panel(0)->geometry().center();
+    QTest::mousePress(caption, Qt::LeftButton, Qt::ControlModifier,
+                      QPoint(30, caption->height() / 2));
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = from + (target - from) * step / 10;
+        QTest::mouseMove(caption, caption->mapFromGlobal(main->mapToGlobal(at)));
+        QTest::qWait(20);
+    }
+    QTest::qWait(100);
+    const QPoint end = main->mapToGlobal(target + QPoint(1, 1));
+    QTest::mouseMove(caption, caption->mapFromGlobal(end));
+    QTest::qWait(100);
+    QTest::mouseRelease(caption, Qt::LeftButton, Qt::ControlModifier, caption->mapFromGlobal(end));
+    // The drop animates.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.docks->Panel(1)->isFloating(); }, 2000));
+    EXPECT_TRUE(tabbedWith0());
+    SaveShot(*s.window, "dock_ctrl_drag_tabs.png");
+}
+
+TEST(DockManager, TabContainerMenuListsItsTabsAndBringsOneToTheFront) {
+    Site s;
+    s.docks->ShowPanel(1, true);
+    s.docks->ShowPanel(2, true);
+    QTest::qWait(20);
+    QTabBar* bar = s.docks->TabBarOf(1);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(s.docks->TabBarOf(0), bar);
+    std::vector<int> tabs = s.docks->TabPanels(*bar);
+    std::sort(tabs.begin(), tabs.end());
+    EXPECT_EQ(tabs, (std::vector<int>{0, 1, 2}));
+    TPopupMenu menu;
+    ASSERT_TRUE(s.docks->BuildTabMenu(0, menu.Items()));
+    TMenuItem& root = menu.Items();
+    std::vector<std::string> names;
+    for (int i = 0; i < root.Count(); ++i) names.push_back(root.Items(i)->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"F121", "F002", "mnTabs", "F005", "F006"}));
+    // The first panel refuses to close, so its tab's close is off.
+    EXPECT_FALSE(root.Items(0)->Enabled());
+    TMenuItem* list = root.Items(2);
+    ASSERT_EQ(list->Count(), 3);
+    const auto current = s.docks->TabPanels(*bar)[static_cast<std::size_t>(bar->currentIndex())];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list->Items(i)->Checked(),
+                  list->Items(i)->Name == "tab" + std::to_string(current));
+    // Choosing another tab brings its panel to the front.
+    const int other = current == 1 ? 2 : 1;
+    for (int i = 0; i < 3; ++i)
+        if (list->Items(i)->Name == "tab" + std::to_string(other)) list->Items(i)->Click();
+    EXPECT_EQ(s.docks->TabPanels(*bar)[static_cast<std::size_t>(bar->currentIndex())], other);
+    // Closing through the tab menu asks the close query like the caption button.
+    TPopupMenu second;
+    ASSERT_TRUE(s.docks->BuildTabMenu(other, second.Items()));
+    second.Items().Items(0)->Click();
+    EXPECT_FALSE(s.docks->PanelVisible(other));
+    // A panel alone has no tab container.
+    s.docks->Float(1, true);
+    s.docks->Float(2, true);
+    EXPECT_EQ(s.docks->TabBarOf(1), nullptr);
+    TPopupMenu none;
+    EXPECT_FALSE(s.docks->BuildTabMenu(1, none.Items()));
+}
+
+// Records what the site asks it to paint; glyph n of its images is a solid square.
+struct RecordingStyle : TDockStyle {
+    TImageList images;
+    mutable std::map<std::string, int> painted;
+    RecordingStyle() {
+        for (int i = 0; i < 40; ++i) {
+            TBitmap glyph(16, 16, RGB(255, 0, 255));
+            glyph.Canvas().Brush.Color = RGB(i * 6, 200, 0);
+            glyph.Canvas().FillRect({4, 4, 12, 12});
+            images.Add(glyph);
+        }
+        Images = &images;
+    }
+    int ButtonGlyph(int kind) const override {
+        return kind == dbkClose ? 31 : kind == dbkMaximize ? 33 : kind == dbkRestore ? 34 : -1;
+    }
+    int TabWidth(std::string_view caption, int, const TTextMetrics&) const override {
+        return 40 + 10 * static_cast<int>(caption.size());
+    }
+    void DrawTabPane(TCanvas&, const TRect&) const override { ++painted["pane"]; }
+    void DrawTab(TCanvas& c, const TRect& r, std::string_view caption, int) const override {
+        ++painted["tab " + std::string(caption)];
+        TDockStyle::DrawTab(c, r, caption, disNormal);
+    }
+    void DrawCaption(TCanvas&, const TRect& r, int) const override {
+        if (!r.IsEmpty()) ++painted["caption"];
+    }
+    void DrawSplitter(TCanvas&, const TRect&, bool) const override { ++painted["splitter"]; }
+    TFont CaptionTextFont(int state) const override {
+        TFont f;
+        f.Color = state == disFocused ? RGB(255, 0, 0) : RGB(128, 128, 128);
+        return f;
+    }
+};
+
+TEST(DockManager, WidgetsPaintThroughTheStyleAndButtonsTakeItsGlyphs) {
+    RecordingStyle style;
+    Site s;
+    s.docks->SetStyle(&style);
+    s.docks->ShowPanel(2, true);
+    s.docks->ShowPanel(1, true);
+    s.docks->RunCommand(1, 0xF000, 3);
+    QTest::qWait(50);
+    style.painted.clear();
+    SaveShot(*s.window, "dock_style_paint.png");
+    EXPECT_GT(style.painted["caption"], 0);
+    EXPECT_GT(style.painted["pane"], 0);
+    EXPECT_GT(style.painted["tab A"], 0);
+    EXPECT_GT(style.painted["tab C"], 0);
+    EXPECT_GT(style.painted["splitter"], 0);
+    // The tabs take the style's width.
+    QTabBar* bar = s.docks->TabBarOf(0);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->tabRect(0).width(), 50);
+    EXPECT_EQ(bar->height(), 22);
+    // Each button shows its glyph: the square's colour in the middle, the mask colour gone.
+    const struct {
+        const char* name;
+        int glyph;
+    } buttons[] = {{"dockClose", 31}, {"dockMaximize", 33}, {"dockRestore", 34}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        const QImage icon = s.Button(1, b.name)->icon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.pixelColor(8, 8), QColor(b.glyph * 6, 200, 0));
+        EXPECT_EQ(icon.pixelColor(1, 1).alpha(), 0);
+    }
+    // The caption of the panel holding the focus is the active one.
+    auto titleColour = [&](int i) {
+        return s.Caption(i)->findChild<QLabel*>()->palette().color(QPalette::WindowText);
+    };
+    EXPECT_EQ(titleColour(1), QColor(128, 128, 128));
+    s.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.window.get()));
+    QWidget* content = s.docks->Panel(1)->widget();
+    content->setFocusPolicy(Qt::StrongFocus);
+    content->setFocus();
+    EXPECT_EQ(titleColour(1), QColor(255, 0, 0));
+    EXPECT_EQ(titleColour(0), QColor(128, 128, 128));
 }
 
 TEST(DockManager, CaptionHeightFromTheStyle) {
