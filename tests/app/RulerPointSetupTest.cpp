@@ -14,7 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "app/NumberedComboBox.h"
+#include "app/RulerPointBinding.h"
 #include "app/RulerPointSetup.h"
+#include "charts/pack/Chart.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/RulerPoint.h"
+#include "charts/tools/RulerToolEx.h"
 #include "toolkit/ColorEdit.h"
 
 namespace vx {
@@ -296,6 +301,93 @@ TEST_F(RulerPointDialog, ApplyAllCopiesEverythingButRemarksAndStaysOpen) {
     QTest::mouseClick(dialog->btCancel, Qt::LeftButton);
     EXPECT_FALSE(point.ShowRemark);
     EXPECT_TRUE(point.ShowRelAngle);
+}
+
+// ---- On a real ruler ----
+
+// A chart with eight channel axis tools and a ruler with three points, the middle one edited.
+class RulerPointBinding : public RulerPointDialog {
+protected:
+    TChart chart;
+    TRulerAxisTools tools{};
+    TRulerToolEx* ruler = nullptr;
+    TRulerPoint* p1 = nullptr;
+    TRulerPoint* p2 = nullptr;
+    TRulerPoint* p3 = nullptr;
+    TAxisControlToolEx* foreign = nullptr;
+    std::unique_ptr<TRulerPointRecords> records;
+
+    void SetUp() override {
+        chart.resize(400, 300);
+        for (int ch = 0; ch < kRulerPointAxes; ++ch) {
+            chart.AddCustomAxis();
+            auto* t = new TAxisControlToolEx(&chart);
+            t->SetAxisVName("Custom Axis " + std::to_string(ch));
+            t->SetParentChart(&chart);
+            tools[std::size_t(ch)] = t;
+        }
+        foreign = new TAxisControlToolEx(&chart);
+        ruler = new TRulerToolEx(&chart);
+        ruler->SetParentChart(&chart);
+        for (TRulerPoint** p : {&p1, &p2, &p3}) {
+            *p = new TRulerPoint(ruler);
+            ruler->AddPoint(*p);
+        }
+        p1->SetRemark("один");
+        p1->SetAxis(foreign);  // bound by a window, not through a channel
+        p2->SetRemark("два");
+        p2->AxisChannel = 1;
+        p2->SetAxis(tools[1]);
+        p3->SetRemark("три");
+    }
+    void OpenOn(TRulerPoint* point) {
+        records = std::make_unique<TRulerPointRecords>(*ruler, point, tools);
+        TRulerPointSetupContext c;
+        records->FillContext(c);
+        dialog = std::make_unique<TRulerPointSetupDialog>(c);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    }
+};
+
+TEST_F(RulerPointBinding, ApplyAllBindsEveryPointToTheChosenAxisAndKeepsRemarks) {
+    OpenOn(p2);
+    EXPECT_EQ(dialog->edRemark->text().toStdString(), "два");
+    EXPECT_EQ(dialog->cbAxis->currentIndex(), 2);
+    StepTo(dialog->cbAxis, 4);
+    Click(dialog->cbShowAxisValue);
+    QTest::mouseClick(dialog->btAll, Qt::LeftButton);
+    QTest::mouseClick(dialog->btCancel, Qt::LeftButton);
+    records->Store();
+    for (TRulerPoint* p : {p1, p2, p3}) {
+        EXPECT_EQ(p->AxisChannel, 3);
+        EXPECT_EQ(p->Axis, tools[3]);
+        EXPECT_TRUE(p->ShowAxisValue);
+    }
+    EXPECT_EQ(p1->Remark, "один");
+    EXPECT_EQ(p3->Remark, "три");
+    EXPECT_EQ(ruler->PointDefaults.AxisChannel, -1);
+}
+
+TEST_F(RulerPointBinding, OkTouchesOnlyThePointAndDefaultsGetTheirAxisTool) {
+    OpenOn(p2);
+    StepTo(dialog->cbAxis, 0);
+    QTest::mouseClick(dialog->btOk, Qt::LeftButton);
+    records->Store();
+    EXPECT_EQ(p2->AxisChannel, -1);
+    EXPECT_EQ(p2->Axis, nullptr);
+    EXPECT_EQ(p1->Axis, foreign);  // unchanged records are not written back
+
+    OpenOn(nullptr);
+    StepTo(dialog->cbAxis, 8);
+    StepTo(dialog->cbCorner, 0);
+    QTest::mouseClick(dialog->btDefault, Qt::LeftButton);
+    QTest::mouseClick(dialog->btCancel, Qt::LeftButton);
+    records->Store();
+    EXPECT_EQ(ruler->PointDefaults.AxisChannel, 7);
+    EXPECT_EQ(ruler->PointDefaults.Axis, tools[7]);
+    EXPECT_EQ(ruler->PointDefaults.TextCorner, 0);
+    EXPECT_EQ(p1->TextCorner, 1);
 }
 
 }  // namespace
