@@ -32,8 +32,12 @@ namespace vx {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 constexpr const char* kCaption = "Создание изображения эталона";
 constexpr const char* kRefPointHint =
@@ -83,10 +87,9 @@ std::optional<TFont> SystemFontDialog(QWidget* parent, const TFont& current) {
         out.Size = -chosen.pixelSize();
     else if (chosen.pointSizeF() > 0)
         out.Size = -static_cast<int>(std::lround(chosen.pointSizeF() * ScreenPixelsPerInch / 72));
-    out.Style = static_cast<TFontStyles>((chosen.bold() ? fsBold : 0) |
-                                         (chosen.italic() ? fsItalic : 0) |
-                                         (chosen.underline() ? fsUnderline : 0) |
-                                         (chosen.strikeOut() ? fsStrikeOut : 0));
+    out.Style = static_cast<TFontStyles>(
+        (chosen.bold() ? fsBold : 0) | (chosen.italic() ? fsItalic : 0) |
+        (chosen.underline() ? fsUnderline : 0) | (chosen.strikeOut() ? fsStrikeOut : 0));
     return out;
 }
 
@@ -160,8 +163,7 @@ void TEtalonCreateDialog::BuildChart() {
     btxRefPoint->OnBounding = [this](TCustomBoxToolEx*, TRect& r) { r = chMain->ChartRect(); };
     btxRefPoint->OnHintMove = [](TCustomBoxToolEx* box, std::string& hint) {
         hint = "Горизонтальная позиция " + std::to_string(box->LeftEx + kRefPointCentre) +
-               " px, вертикальная позиция " + std::to_string(box->TopEx + kRefPointCentre) +
-               " px";
+               " px, вертикальная позиция " + std::to_string(box->TopEx + kRefPointCentre) + " px";
     };
     btxRefPoint->OnAfterDrawRect = [this](TCustomBoxToolEx*, TCanvas& c, TRect& r) {
         DrawRefPoint(c, r);
@@ -343,16 +345,18 @@ void TEtalonCreateDialog::PlaceRemarkBoxNow() {
     const TRect saved{btxRemark->LeftEx, btxRemark->TopEx, btxRemark->LeftEx + btxRemark->Width,
                       btxRemark->TopEx + btxRemark->Height};
     const bool labels = actxMain->VisibleLabel();
-    const TRect r = PlaceRemarkBox(saved, chMain->width(), chMain->height(),
-                                   chMain->ChartRect().Left, labels, mmRemark->width(),
-                                   mmRemark->height());
+    const TRect r =
+        PlaceRemarkBox(saved, chMain->width(), chMain->height(), chMain->ChartRect().Left, labels,
+                       mmRemark->width(), mmRemark->height());
     btxRemark->LeftEx = r.Left;
     btxRemark->TopEx = r.Top;
     btxRemark->SetSize(r.Width(), r.Height());
     remarkPending_ = false;
 }
 
-void TEtalonCreateDialog::cbRefPointClick() { btxRefPoint->SetVisible(cbRefPoint->isChecked()); }
+void TEtalonCreateDialog::cbRefPointClick() {
+    btxRefPoint->SetVisible(cbRefPoint->isChecked());
+}
 
 void TEtalonCreateDialog::cbRemarkClick() {
     const bool on = cbRemark->isChecked();

@@ -13,8 +13,7 @@ namespace vx {
 
 namespace {
 
-constexpr std::string_view kFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline",
-                                                "fsStrikeOut"};
+constexpr std::string_view kFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 
 void PutDouble(std::uint8_t* out, double v) {
     const auto bits = std::bit_cast<std::uint64_t>(v);

@@ -1,8 +1,8 @@
 #include "app/NumberedComboBox.h"
 
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 namespace vx {
 
@@ -23,7 +23,8 @@ public:
                const QModelIndex& index) const override {
         const bool selected = option.state & QStyle::State_Selected;
         const bool enabled = option.state & QStyle::State_Enabled;
-        painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
+        painter->fillRect(option.rect,
+                          selected ? option.palette.highlight() : option.palette.base());
         QColor pen = selected ? option.palette.color(QPalette::HighlightedText)
                               : option.palette.color(QPalette::Text);
         if (!enabled) {
@@ -60,7 +61,9 @@ void TNumberedComboBox::AddNumberedItem(const QString& text, int number, TColor 
     setItemData(i, QtColor(color), kColorRole);
 }
 
-int TNumberedComboBox::ItemNumber(int index) const { return itemData(index, kNumberRole).toInt(); }
+int TNumberedComboBox::ItemNumber(int index) const {
+    return itemData(index, kNumberRole).toInt();
+}
 
 QString TNumberedComboBox::ShownText(int index) const {
     return NumberedItemText(ItemNumber(index), itemText(index));

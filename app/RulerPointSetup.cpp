@@ -18,7 +18,9 @@ namespace vx {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString Q(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 QLabel* RightLabel(QWidget* parent, const char* text, const char* hint, QWidget* buddy) {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
@@ -67,7 +69,8 @@ void TRulerPointSetupDialog::BuildControls() {
     brShow->setFrameShape(QFrame::HLine);
     brShow->setFrameShadow(QFrame::Plain);
 
-    cbShowAbsValue = Check(this, "Абсолютный угол", "Показать / скрыть значение абсолютного угла точки");
+    cbShowAbsValue =
+        Check(this, "Абсолютный угол", "Показать / скрыть значение абсолютного угла точки");
     cbShowRelValue =
         Check(this, "Относительный угол", "Показать / скрыть значение относительного угла точки");
     cbShowRemark = Check(this, "Комментарий", "Показать / скрыть комментарий точки");

@@ -24,9 +24,9 @@ class TColorEdit;
 class TNumberedComboBox;
 
 struct TRulerPointSetupContext {
-    TRulerPointFields* Point = nullptr;     // nullptr: the defaults are edited
-    TRulerPointFields* Defaults = nullptr;  // the ruler's defaults for new points
-    std::vector<TRulerPointFields*> AllPoints;  // every point of the ruler
+    TRulerPointFields* Point = nullptr;                  // nullptr: the defaults are edited
+    TRulerPointFields* Defaults = nullptr;               // the ruler's defaults for new points
+    std::vector<TRulerPointFields*> AllPoints;           // every point of the ruler
     std::array<TRulerAxisItem, kRulerPointAxes> Axes{};  // the channel caption edits' texts
     bool ShowHint = true;
 };

@@ -12,9 +12,8 @@ TRulerPointForm FormFromFields(const TRulerPointFields& shown, const TRulerPoint
     f.ShowAxisValue = shown.ShowAxisValue;
     f.Corner = std::min<int>(shown.TextCorner, 3);
     f.Remark = CutRemark(shown.Remark);
-    f.AxisItem = shown.AxisChannel >= 0 && shown.AxisChannel < kRulerPointAxes
-                     ? shown.AxisChannel + 1
-                     : 0;
+    f.AxisItem =
+        shown.AxisChannel >= 0 && shown.AxisChannel < kRulerPointAxes ? shown.AxisChannel + 1 : 0;
     f.Color = shown.ColorAsAxis ? clNone : shown.Color;
     f.DefaultColor = defaults.ColorAsAxis ? clNone : defaults.Color;
     f.BgDraw = shown.Filled;

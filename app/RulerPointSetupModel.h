@@ -37,9 +37,9 @@ struct TRulerPointForm {
     bool ShowRelValue = false;
     bool ShowRemark = false;
     bool ShowAxisValue = false;
-    int Corner = 1;    // list row 0..3
+    int Corner = 1;  // list row 0..3
     std::string Remark;
-    int AxisItem = 0;  // list row: 0 none, 1..8 the channels
+    int AxisItem = 0;              // list row: 0 none, 1..8 the channels
     TColor Color = clNone;         // clNone: the axis colour
     TColor DefaultColor = clNone;  // the colour edit's default entry
     bool BgDraw = true;

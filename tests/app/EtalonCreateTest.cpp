@@ -35,9 +35,9 @@ namespace {
 TEST(EtalonModel, TrailerHoldsTheCentreAsFractionsOfThePlot) {
     const TRect plot{10, 20, 610, 420};
     const auto t = RefPointTrailer(plot, {303, 213});
-    const std::array<std::uint8_t, 24> expected = {
-        'R', 'E', 'F', '-', 'P', 'T', 'R', ':', 0, 0, 0, 0, 0, 0, 0xE0, 0x3F,
-        0,   0,   0,   0,   0,   0,   0xE0, 0x3F};
+    const std::array<std::uint8_t, 24> expected = {'R', 'E', 'F', '-', 'P', 'T', 'R',  ':',
+                                                   0,   0,   0,   0,   0,   0,   0xE0, 0x3F,
+                                                   0,   0,   0,   0,   0,   0,   0xE0, 0x3F};
     EXPECT_EQ(t, expected);
 
     struct Case {
@@ -66,10 +66,8 @@ TEST(EtalonModel, ChannelTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "", "Аналоговый канал 1"},
-        {7, "", "Аналоговый канал 8"},
-        {8, "", "Канал синхронизации"},
-        {2, "Давление", "Давление"},
+        {0, "", "Аналоговый канал 1"},  {7, "", "Аналоговый канал 8"},
+        {8, "", "Канал синхронизации"}, {2, "Давление", "Давление"},
         {8, "Синхр.", "Синхр."},
     };
     for (const Case& c : cases) EXPECT_EQ(EtalonChannelText(c.channel, c.caption), c.text);
@@ -84,8 +82,8 @@ TEST(EtalonModel, SampleSpanRoundsHalvesToEvenAndStaysInTheSeries) {
         int start, end;
     };
     const Case cases[] = {
-        {10, 20, 10, 20},   {10.5, 19.5, 10, 20}, {11.5, 20.5, 12, 20},
-        {10.4, 20.6, 10, 21}, {-5, 30, 0, 30},    {90, 500, 90, 99},
+        {10, 20, 10, 20},     {10.5, 19.5, 10, 20}, {11.5, 20.5, 12, 20},
+        {10.4, 20.6, 10, 21}, {-5, 30, 0, 30},      {90, 500, 90, 99},
     };
     for (const Case& c : cases) {
         const TSampleSpan span = EtalonSampleSpan(s, c.a, c.b);
@@ -174,7 +172,7 @@ struct TScopeFixture {
 
     TScopeFixture() {
         chart->resize(600, 400);
-        static const TColor colors[] = {clRed, clBlue, clGreen, clFuchsia, clTeal,
+        static const TColor colors[] = {clRed,   clBlue,   clGreen,  clFuchsia, clTeal,
                                         clOlive, clPurple, clMaroon, clNavy};
         for (int ch = 0; ch < kEtalonChannels; ++ch) {
             TChartAxis* axis = chart->AddCustomAxis();
@@ -247,8 +245,8 @@ protected:
     }
     void Screenshot(const std::string& name) {
         QDir().mkpath(VX_TEST_OUTPUT_DIR);
-        EXPECT_TRUE(dialog->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" +
-                                        QString::fromStdString(name)));
+        EXPECT_TRUE(
+            dialog->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + QString::fromStdString(name)));
     }
 };
 
@@ -365,8 +363,7 @@ TEST_F(EtalonDialog, CommentIsBurntInOnlyWhileItIsOn) {
     // The box starts at the bottom left with the memo's size.
     EXPECT_EQ(dialog->btxRemark->LeftEx, 20);
     EXPECT_EQ(dialog->btxRemark->Width, dialog->mmRemark->width());
-    EXPECT_EQ(dialog->btxRemark->TopEx + dialog->btxRemark->Height,
-              dialog->chMain->height() - 20);
+    EXPECT_EQ(dialog->btxRemark->TopEx + dialog->btxRemark->Height, dialog->chMain->height() - 20);
     dialog->mmRemark->setFocus();
     QTest::keyClicks(dialog->mmRemark, "Ref A1");
     QTest::keyClick(dialog->mmRemark, Qt::Key_Return);
@@ -409,8 +406,7 @@ TEST_F(EtalonDialog, SettingsAreReadAtShowAndWrittenAtClose) {
     EXPECT_FALSE(scope.ini.ReadBool(kEtalonSection, "RefPoint", true));
     EXPECT_TRUE(scope.ini.ReadBool(kEtalonSection, "Remark", false));
     EXPECT_EQ(scope.ini.ReadInteger(kEtalonSection, "Width", 0), 720);
-    EXPECT_EQ(scope.ini.ReadInteger(kEtalonSection, "Remark.LeftEx", 0),
-              dialog->btxRemark->LeftEx);
+    EXPECT_EQ(scope.ini.ReadInteger(kEtalonSection, "Remark.LeftEx", 0), dialog->btxRemark->LeftEx);
     EXPECT_EQ(scope.ini.ReadString(kEtalonSection, "Font.Name", ""), "Tahoma");
 }
 
@@ -418,9 +414,7 @@ TEST_F(EtalonDialog, AFailedWriteReportsAndKeepsTheDialogOpen) {
     Open();
     std::string reported;
     dialog->ShowError = [&](const std::string& text) { reported = text; };
-    dialog->ChooseSaveFile = [&](const std::string&) {
-        return scope.File("missing-folder/x.png");
-    };
+    dialog->ChooseSaveFile = [&](const std::string&) { return scope.File("missing-folder/x.png"); };
     QTest::mouseClick(dialog->btOk, Qt::LeftButton);
     EXPECT_NE(reported.find("missing-folder/x.png"), std::string::npos);
     EXPECT_TRUE(dialog->isVisible());

@@ -192,8 +192,8 @@ protected:
     }
     void Screenshot(const std::string& name) {
         QDir().mkpath(VX_TEST_OUTPUT_DIR);
-        EXPECT_TRUE(dialog->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" +
-                                        QString::fromStdString(name)));
+        EXPECT_TRUE(
+            dialog->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + QString::fromStdString(name)));
     }
 };
 
