@@ -5,6 +5,7 @@
 
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/pack/Chart.h"
+#include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/RulerImageBox.h"
 #include "charts/tools/RulerMarkerBox.h"
 #include "charts/tools/RulerPhaseBox.h"
@@ -348,17 +349,17 @@ void TRulerToolEx::DblClickOutside(TShiftState shift, int x, int y, bool& handle
     TChart* c = ParentChart();
     if (!c) return;
     for (const auto& p : Points)
-        if (p && p->HitPoint(x, y)) return;
+        if (p && p->HitTest(x, y)) return;
     const TRect plot = c->ChartRect();
     if (x < plot.Left || x > plot.Right || y < plot.Top || y > plot.Bottom) return;
     TRulerPoint* p = NewPoint();
     p->setParent(this);
     Points.emplace_back(p);
-    p->LeftEx = x - p->Width / 2;
-    p->TopEx = y - p->Height / 2;
-    p->Settings = PointDefaults;
+    p->Left = x - p->Width / 2;
+    p->Top = y - p->Height / 2;
+    p->ApplyDefaults(PointDefaults);
     p->RulerValue = PixelToValue(x);
-    p->TakeAxisValue(y);
+    if (p->Axis && p->Axis->Axis()) p->AxisValue = p->Axis->Axis()->CalcPosPoint(y);
     p->SetVisible(Visible());
     p->SetParentChart(c);
     handled = true;

@@ -107,7 +107,9 @@ public:
     // ---- Events ----
     TNotify OnVisibleChange;
     TNotify OnRulerSetup;
-    TNotify OnRptSetup;
+    // The settings of a point (point given: its right click) or of the defaults of new
+    // points (point nullptr: the ruler menu).
+    std::function<void(TRulerToolEx* ruler, TRulerPoint* point)> OnRptSetup;
     TNotify OnPopupMenu;
     // The right click opens the ruler menu through this hook (screen position).
     std::function<void(TRulerToolEx* ruler, TPoint screen)> OnShowRulerMenu;

@@ -236,16 +236,16 @@ TEST(RulerTool, DoubleClickPlacesAReferencePointOnlyWhereItMay) {
         ASSERT_EQ(f.ruler->Points.size(), c.points) << c.name;
         if (!c.points) continue;
         TRulerPoint* p = f.ruler->Points[0];
-        EXPECT_EQ(p->LeftEx, at.x() - 4) << c.name;
-        EXPECT_EQ(p->TopEx, at.y() - 4) << c.name;
-        EXPECT_EQ(p->Settings.Color, clYellow) << c.name;
+        EXPECT_EQ(p->Left, at.x() - 4) << c.name;
+        EXPECT_EQ(p->Top, at.y() - 4) << c.name;
+        EXPECT_EQ(p->Color, clYellow) << c.name;
         EXPECT_DOUBLE_EQ(p->RulerValue, f.ruler->PixelToValue(at.x())) << c.name;
         EXPECT_EQ(p->ParentChart(), f.chart.get()) << c.name;
 
-        // A double click on the point places no second one.
+        // A double click on the point places no second one (the point itself goes).
         f.chart->repaint();
         DoubleClick(f.chart.get(), at + QPoint(2, 1), {});
-        EXPECT_EQ(f.ruler->Points.size(), 1u) << c.name;
+        EXPECT_TRUE(f.ruler->Points.empty()) << c.name;
     }
 }
 

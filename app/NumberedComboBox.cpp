@@ -1,0 +1,81 @@
+#include "app/NumberedComboBox.h"
+
+#include <QPainter>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
+
+namespace vx {
+
+namespace {
+
+constexpr int kNumberRole = Qt::UserRole + 1;
+constexpr int kColorRole = Qt::UserRole + 2;
+
+QColor QtColor(TColor color) {
+    const TColor c = ColorToRGB(color);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+class TNumberedItemDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool enabled = option.state & QStyle::State_Enabled;
+        painter->fillRect(option.rect,
+                          selected ? option.palette.highlight() : option.palette.base());
+        QColor pen = selected ? option.palette.color(QPalette::HighlightedText)
+                              : option.palette.color(QPalette::Text);
+        if (!enabled) {
+            pen = option.palette.color(QPalette::Disabled, QPalette::Text);
+        } else if (!selected) {
+            const QVariant c = index.data(kColorRole);
+            if (c.isValid()) pen = c.value<QColor>();
+        }
+        painter->save();
+        painter->setPen(pen);
+        const QRect r = option.rect.adjusted(2, 0, 0, 0);
+        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          NumberedItemText(index.data(kNumberRole).toInt(),
+                                           index.data(Qt::DisplayRole).toString()));
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+QString NumberedItemText(int number, const QString& text) {
+    return number > 0 ? QString::number(number) + QStringLiteral(". ") + text : text;
+}
+
+TNumberedComboBox::TNumberedComboBox(QWidget* parent) : QComboBox(parent) {
+    setItemDelegate(new TNumberedItemDelegate(this));
+}
+
+void TNumberedComboBox::AddNumberedItem(const QString& text, int number, TColor color,
+                                        const QVariant& data) {
+    addItem(text, data);
+    const int i = count() - 1;
+    setItemData(i, number, kNumberRole);
+    setItemData(i, QtColor(color), kColorRole);
+}
+
+int TNumberedComboBox::ItemNumber(int index) const {
+    return itemData(index, kNumberRole).toInt();
+}
+
+QString TNumberedComboBox::ShownText(int index) const {
+    return NumberedItemText(ItemNumber(index), itemText(index));
+}
+
+void TNumberedComboBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    if (currentIndex() >= 0) opt.currentText = ShownText(currentIndex());
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
+}  // namespace vx
