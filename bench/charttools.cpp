@@ -31,6 +31,7 @@
 #include "charts/framework/ImgBoxToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/tools/RulerPoint.h"
 #include "charts/tools/RulerToolEx.h"
 #include "charts/tools/RulerVtToolEx.h"
 #include "toolkit/Bitmap.h"
@@ -158,8 +159,8 @@ void BM_Picture(benchmark::State& state) {
 // A degree ruler dragged one pixel per iteration (the band moves along the signal, its
 // scale is planned and painted anew) over the chart of 8 series: required at most 3 ms per
 // step, `chart_draws` 0. `vs_copy` is the step against one copy of the chart image timed
-// in the same run.
-void BM_RulerDrag(benchmark::State& state) {
+// in the same run. With points, that many labelled reference points ride along.
+void RulerDrag(benchmark::State& state, int points) {
     Scene scene(state.range(0));
     if (!scene.chart.Shown() || !scene.chart.UseOverlay()) {
         state.SkipWithError("chart not shown through the overlay");
@@ -173,6 +174,17 @@ void BM_RulerDrag(benchmark::State& state) {
     ruler->SetSigRange(scene.chart.BottomAxis()->Minimum(), scene.chart.BottomAxis()->Maximum());
     ruler->SetPositions(0.2, 0.6);
     ruler->SetParentChart(&scene.chart);
+    ruler->CylinderStep = 180;
+    for (int k = 0; k < points; ++k) {
+        auto* p = new vx::TRulerPoint(ruler);
+        p->RulerValue = 36.0 * k;
+        p->Top = 200 + 25 * (k % 24);
+        p->ShowRelAngle = true;
+        p->ShowRemark = true;
+        p->SetRemark("Точка " + std::to_string(k + 1));
+        p->TextCorner = static_cast<std::uint8_t>(k % 4);
+        ruler->AddPoint(p);
+    }
     scene.chart.repaint();
     const int y = ruler->BoxRect.Top + 8;
     const int x0 = ruler->BoxRect.Left + 100;
@@ -211,6 +223,17 @@ void BM_RulerDrag(benchmark::State& state) {
     send(QEvent::MouseButtonRelease, x0, Qt::NoButton);
     state.counters["chart_draws"] = scene.chartDraws;
     state.counters["vs_copy"] = stepMs / copyMs;
+    if (points) state.counters["points"] = static_cast<double>(ruler->Points.size());
+}
+
+void BM_RulerDrag(benchmark::State& state) {
+    RulerDrag(state, 0);
+}
+
+// The same drag with 20 labelled points (ruler value, relative angle and a remark each):
+// required at most 3 ms per step, `chart_draws` 0.
+void BM_RulerPointsDrag(benchmark::State& state) {
+    RulerDrag(state, 20);
 }
 
 // An engine-cycle ruler marking every cylinder of a 12-cylinder firing order (valve-open
@@ -299,6 +322,9 @@ int main(int argc, char** argv) {
     vx::bench::RegisterAxisToolBenchmarks();
     vx::bench::RegisterAxisBoxBenchmarks();
     benchmark::RegisterBenchmark("ruler", BM_RulerDrag)
+        ->Arg(10000000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ruler_points", BM_RulerPointsDrag)
         ->Arg(10000000)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ruler_cycle", BM_RulerCycleDrag)

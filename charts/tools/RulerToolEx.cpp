@@ -340,10 +340,6 @@ void TRulerToolEx::ShowSatelliteMenu(TCustomBoxToolEx* satellite, TPoint screen)
     MenuSatellite = was;
 }
 
-void TRulerToolEx::ShowRulerMenu(TPoint screen) {
-    if (OnShowRulerMenu) OnShowRulerMenu(this, screen);
-}
-
 void TRulerToolEx::DblClickOutside(TShiftState shift, int x, int y, bool& handled) {
     if (!enabledPoints_ || (shift & (ssAlt | ssCtrl))) return;
     TChart* c = ParentChart();

@@ -111,7 +111,8 @@ public:
     // points (point nullptr: the ruler menu).
     std::function<void(TRulerToolEx* ruler, TRulerPoint* point)> OnRptSetup;
     TNotify OnPopupMenu;
-    // The right click opens the ruler menu through this hook (screen position).
+    // When set, the right click calls this hook (screen position) instead of showing the
+    // ruler menu (RulerPopupMenu.h).
     std::function<void(TRulerToolEx* ruler, TPoint screen)> OnShowRulerMenu;
 
     // ---- Tool and box ----
@@ -134,7 +135,10 @@ public:
     void DoBeforeDraw(TCanvas& canvas, TRect& rect) override;
     void MouseEvent(TToolMouseEventKind kind, TMouseButton button, TShiftState shift, int x, int y,
                     int wheelDelta, bool& handled) override;
-    // The ruler menu's items and commands (group shl 8 or index); empty here.
+    // A command of the ruler menu (group * 256 + index) for the box the menu was prepared
+    // for; the groups it does not handle go to MenuCommand.
+    void HandleMenuCommand(std::uint16_t command);
+    // The ruler menu's own items of a ruler kind and their commands; empty here.
     virtual void UpdatePopupMenu() {}
     virtual void MenuCommand(std::uint16_t command) {}
 

@@ -176,6 +176,9 @@ public:
                     int wheelDelta, bool& handled) override;
     void GetHint(int x, int y, std::string& text, bool& handled) override;
     void DoBeforeDraw(TCanvas& canvas, TRect& rect) override;
+    // The engine-cycle items of the ruler menu and the commands of its marking submenu.
+    void UpdatePopupMenu() override;
+    void MenuCommand(std::uint16_t command) override;
 
 private:
     struct TCycleDefaults {

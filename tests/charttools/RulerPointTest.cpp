@@ -16,6 +16,7 @@
 #include "charts/tools/RulerVtToolEx.h"
 #include "tests/charttools/AxisToolTestUtil.h"
 #include "tests/charttools/RulerTestUtil.h"
+#include "toolkit/Cursors.h"
 #include "toolkit/Recording.h"
 
 namespace vx {
@@ -263,6 +264,23 @@ TEST(RulerPoint, DragStaysInsideThePlotAndUpdatesBothValues) {
     QTest::mouseRelease(f.chart.get(), Qt::LeftButton, {}, {plot.Right + 100, plot.Bottom + 100});
     EXPECT_FALSE(p->Dragging);
     EXPECT_DOUBLE_EQ(p->RulerValue, f.ruler->PixelToValue(p->Left + 4));
+}
+
+TEST(RulerPoint, HoverShowsTheMoveCursorOnlyOverThePoint) {
+    TPointFixture f;
+    ASSERT_TRUE(f.ShowWithBand());
+    TRulerPoint* p = f.Add(300, 150);
+    f.chart->repaint();
+    ASSERT_TRUE(ScreenCursorRegistered(crMoveRulerPoint));
+    std::string hint;
+    bool handled = false;
+    p->GetHint(TPointFixture::Mid(p).x(), TPointFixture::Mid(p).y(), hint, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(hint, RulerPointHintText);
+    Move(f.chart.get(), TPointFixture::Mid(p), Qt::NoButton);
+    EXPECT_EQ(f.chart->cursor().shape(), Qt::BitmapCursor);
+    Move(f.chart.get(), TPointFixture::Mid(p) + QPoint(30, 30), Qt::NoButton);
+    EXPECT_EQ(f.chart->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST(RulerPoint, RightClickOnThePointAsksForItsSettings) {
