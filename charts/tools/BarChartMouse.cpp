@@ -121,7 +121,8 @@ TBarMouseInput TBarChartMouse::Facts(TToolMouseEventKind kind, TMouseButton butt
     in.ZoomEnabled = ec.Has(ecZoomButton);
     in.ZoomInEnabled = ec.Has(ecZoomButtonIn);
     in.ZoomOutEnabled = ec.Has(ecZoomButtonOut);
-    in.DefaultLenUsable = model_->ZoomIndex != model_->ZoomDefIndex && !std::isnan(model_->AxisLenDef);
+    in.DefaultLenUsable =
+        model_->ZoomIndex != model_->ZoomDefIndex && !std::isnan(model_->AxisLenDef);
     in.SelectionUsable = SelectionUsable();
     in.MarkersUsable = MarkersUsable();
     in.GridMenu = model_->EnabledGridPopupMenu();
@@ -199,7 +200,8 @@ void TBarChartMouse::Carry(const TBarMouseOutput& out, std::uint8_t before, int 
         switch (d) {
             case TBarDo::SetPreTrigger: {
                 const double v = ValueAtClamped(x);
-                model_->SetPreTrigger(model_->DataMode ? v - model_->DataMin : v + model_->PreTrigger);
+                model_->SetPreTrigger(model_->DataMode ? v - model_->DataMin
+                                                       : v + model_->PreTrigger);
                 break;
             }
             case TBarDo::AxisDrag:
@@ -294,7 +296,8 @@ void TBarChartMouse::ZoomBack() {
 
 void TBarChartMouse::Wheel(int delta, TShiftState shift, TPoint cursor) {
     if (!model_) return;
-    if (!model_->EnabledActionChart || !model_->DataMode || !model_->EnabledControls.Has(ecScrollBar))
+    if (!model_->EnabledActionChart || !model_->DataMode ||
+        !model_->EnabledControls.Has(ecScrollBar))
         return;
     if (delta == 0) return;
     const TEnabledControlComponents ec = model_->EnabledControls;

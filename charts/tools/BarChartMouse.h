@@ -28,7 +28,9 @@ class TBarChartMouse {
 public:
     TBarChartMouse() = default;
     // Takes the binding's hook; the hook is given back by DetachBar or at destruction.
-    TBarChartMouse(TScrollBarModel& model, TScrollBarBinding& binding) { AttachBar(model, binding); }
+    TBarChartMouse(TScrollBarModel& model, TScrollBarBinding& binding) {
+        AttachBar(model, binding);
+    }
     virtual ~TBarChartMouse() { DetachBar(); }
     void AttachBar(TScrollBarModel& model, TScrollBarBinding& binding);
     void DetachBar();

@@ -13,8 +13,8 @@ void TBarChartMouse::GetHint(int x, int y, std::string& text, bool& handled) {
     const TPoint p{x, y};
     const TChartAxis* bottom = chart->BottomAxis();
     if (MouseAction == bgPreTrigDrag) {
-        text = "Длительность пре-триггера " + model_->FormatLength(false, model_->PreTrigger) + " (" +
-               model_->FormatLength(true, model_->PreTrigMin) + " … " +
+        text = "Длительность пре-триггера " + model_->FormatLength(false, model_->PreTrigger) +
+               " (" + model_->FormatLength(true, model_->PreTrigMin) + " … " +
                model_->FormatLength(true, model_->GetPreTrigMax()) + ")";
     } else if (model_->PreTrigOn && preTrigRect_.Contains(p)) {
         text = "Для задания длительности пре-триггера перемещайте маркер влево-вправо (" +
@@ -24,9 +24,11 @@ void TBarChartMouse::GetHint(int x, int y, std::string& text, bool& handled) {
     } else if (!bottom->MinorGridIncRect().IsEmpty() && bottom->MinorGridIncRect().Contains(p)) {
         text = "Значение шага промежуточной сетки";
     } else if (OnAxisArea(x, y)) {
-        text = "Прокрутить ось - перемещайте мышь вдоль оси с нажатой кнопкой (прокрутить "
-               "быстрее - используйте правую кнопку)";
-        if (model_->EnabledGridPopupMenu()) text += ". Всплывающее меню настройки оси - щелчок правой кнопкой";
+        text =
+            "Прокрутить ось - перемещайте мышь вдоль оси с нажатой кнопкой (прокрутить "
+            "быстрее - используйте правую кнопку)";
+        if (model_->EnabledGridPopupMenu())
+            text += ". Всплывающее меню настройки оси - щелчок правой кнопкой";
     } else if (model_->CursorPosHint) {
         TChartAxis* axis = nullptr;
         for (TChartAxis* a : chart->AxesDrawOrder())

@@ -56,9 +56,9 @@ enum class TBarDo : std::uint8_t {
     SelectFrom,       // SetSelectionPx (PressX, X) and the tool layer repainted
     SelectFromQuiet,  // SetSelectionPx (PressX, X)
     RemoveSelection,
-    StartRect,       // chart event 1, capture of the overlay, rectangle at X
-    DrawRect,        // rectangle at X
-    MarkersStart,    // marker 1 at PressX, marker 2 at X
+    StartRect,     // chart event 1, capture of the overlay, rectangle at X
+    DrawRect,      // rectangle at X
+    MarkersStart,  // marker 1 at PressX, marker 2 at X
     Marker1AtX,
     Marker2AtX,
     OpenGridMenu,
@@ -69,7 +69,7 @@ enum class TBarDo : std::uint8_t {
     ZoomDefaultAt,  // history pushed, the default length about X
     ApplyRect,      // history pushed, overlay restored, the rectangle applied
     FollowViewfinder,
-    ShowCursor,      // the chart's cursor set on the screen at once
+    ShowCursor,  // the chart's cursor set on the screen at once
     CaptureMouse,
     ReleaseMouse,
 };
@@ -97,10 +97,10 @@ struct TBarMouseInput {
     TCursor HollowCursor = crDefault;
     // The bar.
     bool DataMode = false;
-    bool ScrollEnabled = false;   // ecScrollBar
-    bool ZoomEnabled = false;     // ecZoomButton
-    bool ZoomInEnabled = false;   // ecZoomButtonIn
-    bool ZoomOutEnabled = false;  // ecZoomButtonOut
+    bool ScrollEnabled = false;     // ecScrollBar
+    bool ZoomEnabled = false;       // ecZoomButton
+    bool ZoomInEnabled = false;     // ecZoomButtonIn
+    bool ZoomOutEnabled = false;    // ecZoomButtonOut
     bool DefaultLenUsable = false;  // not at the default entry and a default length exists
     bool SelectionUsable = false;   // a selection tool is assigned and enabled
     bool MarkersUsable = false;     // both markers assigned and enabled

@@ -57,7 +57,8 @@ void BarPushZoomHistory(TScrollBarModel& model, double min, double max) {
         max = model.ViewMax;
     }
     auto& h = model.ZoomHistory;
-    if (h.size() >= kZoomHistoryMax) h.erase(h.begin(), h.begin() + (h.size() - kZoomHistoryMax + 1));
+    if (h.size() >= kZoomHistoryMax)
+        h.erase(h.begin(), h.begin() + (h.size() - kZoomHistoryMax + 1));
     h.push_back({min, max});
 }
 

@@ -103,8 +103,9 @@ void TBarChartMouse::DrawViewfinder(TCanvas& canvas, bool atStored, TPoint curso
     if (!chart) return;
     const TRect plot = chart->ChartRect();
     if (!atStored)
-        viewfinderPos_ = {std::clamp(cursor.X, plot.Left + 1, std::max(plot.Left + 1, plot.Right - 1)),
-                          std::clamp(cursor.Y, plot.Top + 1, std::max(plot.Top + 1, plot.Bottom - 1))};
+        viewfinderPos_ = {
+            std::clamp(cursor.X, plot.Left + 1, std::max(plot.Left + 1, plot.Right - 1)),
+            std::clamp(cursor.Y, plot.Top + 1, std::max(plot.Top + 1, plot.Bottom - 1))};
     canvas.Pen = {clBlack, 1, psSolid, pmNotXor};
     canvas.MoveTo(plot.Left, viewfinderPos_.Y);
     canvas.LineTo(plot.Right, viewfinderPos_.Y);
@@ -190,8 +191,8 @@ void TBarChartMouse::PaintPreTrigMarker(TChart& chart, TCanvas& canvas) {
     if (!model_->DataMode && axis->Labels && !axis->GridStatic())
         labelRow = 7 - axis->LabelsFont.Height();
     const TRect plot = chart.ChartRect();
-    const TPreTrigShape s =
-        BarPreTrigShape(a, model_->ViewMin, model_->ViewMax, axis->CalcXPosValue(a), plot, labelRow);
+    const TPreTrigShape s = BarPreTrigShape(a, model_->ViewMin, model_->ViewMax,
+                                            axis->CalcXPosValue(a), plot, labelRow);
     preTrigRect_ = s.HitRect;
     const int px = axis->IEndPos() - axis->IStartPos();
     const double pixelValue = px != 0 ? (axis->Maximum() - axis->Minimum()) / px : 0;
