@@ -265,10 +265,9 @@ void TBarChartMouse::Carry(const TBarMouseOutput& out, std::uint8_t before, int 
                 ShowCursorNow();
                 break;
             case TBarDo::CaptureMouse:
-                c->grabMouse();
-                break;
             case TBarDo::ReleaseMouse:
-                if (QWidget::mouseGrabber() == c) c->releaseMouse();
+                // The window system keeps the pointer with the chart while a button is down
+                // and gives it back with the last button; a gesture never outlives that.
                 break;
         }
     }
