@@ -104,6 +104,13 @@ TEST_F(BarChartMouseTest, FreeDragRightZoomsToTheRectangleAndPushesTheView) {
     const int midX = x0 + 5, y = PlotY();
     EXPECT_NE(shown.Pixel(midX, y), bar->SavedImage()->Pixel(midX, y));
     EXPECT_TRUE(f.chart->OverlayBitmap()->SameImage(*bar->SavedImage()));
+    // Narrowed again, every column it left shows the saved pixels.
+    MoveTo(x0 + 7);
+    const TBitmap narrowed = axistest::Grab(*f.chart);
+    for (int x = x0 + 8; x <= x0 + 11; ++x)
+        EXPECT_EQ(narrowed.Pixel(x, y), bar->SavedImage()->Pixel(x, y)) << x;
+    EXPECT_EQ(narrowed.Pixel(x0 + 3, y), shown.Pixel(x0 + 3, y));
+    MoveTo(x0 + 10);
     const double u = V(x0), w = V(x0 + 10);
     Up(Qt::LeftButton, x0 + 10);
     EXPECT_EQ(bar->MouseAction, bgNone);
