@@ -16,10 +16,6 @@
 
 namespace vx {
 
-namespace {
-constexpr std::size_t kZoomHistoryMax = 10;
-}  // namespace
-
 void TBarChartMouse::AttachBar(TScrollBarModel& model, TScrollBarBinding& binding) {
     DetachBar();
     model_ = &model;
@@ -159,7 +155,7 @@ void TBarChartMouse::MouseEvent(TToolMouseEventKind kind, TMouseButton button, T
         MouseAction = out.State.Action;
         PressX = out.State.PressX;
         LastX = out.State.LastX;
-        if (out.Drag != 0 || out.Has(TBarDo::AxisDrag))
+        if (out.Has(TBarDo::AxisDrag))
             AxisDragStep(out.Drag, before.Action == bgAxisDragFast, shift);
         if (out.Cursor != crKeep) SetChartCursor(out.Cursor);
         Carry(out, before.Action, x, y);

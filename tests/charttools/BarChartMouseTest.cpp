@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -92,7 +93,9 @@ TEST_F(BarChartMouseTest, FreeDragRightZoomsToTheRectangleAndPushesTheView) {
     EXPECT_EQ(bar->MouseAction, bgFreePress);
     for (int d = 1; d <= 10; ++d) {
         MoveTo(x0 + d);
-        if (d == 5) EXPECT_EQ(bar->MouseAction, bgZoomInPress);
+        if (d == 5) {
+            EXPECT_EQ(bar->MouseAction, bgZoomInPress);
+        }
         if (d == 6) {
             EXPECT_EQ(bar->MouseAction, bgZoomInRect);
             EXPECT_NE(bar->SavedImage(), nullptr);
@@ -322,6 +325,13 @@ TEST_F(BarChartMouseTest, FocusRaisesTheBarAndItsLossEndsARectangle) {
     EXPECT_EQ(bar->SavedImage(), nullptr);
     Up(Qt::LeftButton, x0 + 20);
     EXPECT_DOUBLE_EQ(M().ViewMin, 200) << "the released rectangle zooms no more";
+    // The wheel over the chart reaches the focused bar.
+    ASSERT_EQ(QApplication::focusWidget(), bar.get());
+    const QPointF at(x0, PlotY());
+    QWheelEvent wheel(at, f.chart->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.chart.get(), &wheel);
+    EXPECT_NEAR(M().ViewMin, 180, 1e-6);
 }
 
 TEST_F(BarChartMouseTest, WheelZoomsWithShiftPagesWithCtrlAndStepsPlain) {
@@ -329,7 +339,7 @@ TEST_F(BarChartMouseTest, WheelZoomsWithShiftPagesWithCtrlAndStepsPlain) {
         const char* name;
         int delta;
         TShiftState shift;
-        double wantMin, wantLen;  // NaN: checked below
+        double wantMin, wantLen;
     };
     const TPoint in{Px(250), PlotY()};
     const Case cases[] = {
