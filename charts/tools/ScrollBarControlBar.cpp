@@ -2,8 +2,11 @@
 
 #include <QEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "charts/framework/MenuEx.h"
+#include "charts/pack/Chart.h"
 #include "charts/tools/ScrollBarShortCuts.h"
 #include "toolkit/Hints.h"
 
@@ -39,6 +42,11 @@ std::string K(int row) {
 
 }  // namespace
 
+std::vector<TChartScrollControlBar*>& BarList() {
+    static std::vector<TChartScrollControlBar*> list;
+    return list;
+}
+
 TChartScrollControlBar::TChartScrollControlBar(QWidget* parent, TTimerService* timers)
     : QWidget(parent),
       binding_(std::make_unique<TScrollBarBinding>(model_)),
@@ -53,9 +61,17 @@ TChartScrollControlBar::TChartScrollControlBar(QWidget* parent, TTimerService* t
     BuildControlHints();
     model_.UpdateZoomCaption();
     LayoutControls();
+    AttachBar(model_, *binding_);
+    BarEnabled = [this] { return isEnabled(); };
+    TakeBarFocus = [this] { TakeFocus(); };
+    ScrollNotify = [this](TScrollCode code) { scrollBar_->Scroll(code); };
+    BarList().push_back(this);
 }
 
 TChartScrollControlBar::~TChartScrollControlBar() {
+    auto& list = BarList();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    DetachBar();
     // The navigator's timers and seams go before the children they reach.
     frames_.reset();
 }
@@ -365,6 +381,29 @@ void TChartScrollControlBar::changeEvent(QEvent* event) {
         }
     }
     QWidget::changeEvent(event);
+}
+
+void TChartScrollControlBar::focusInEvent(QFocusEvent* event) {
+    auto& list = BarList();
+    const auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end()) std::rotate(list.begin(), it, it + 1);
+    QWidget::focusInEvent(event);
+}
+
+void TChartScrollControlBar::focusOutEvent(QFocusEvent* event) {
+    FocusLost();
+    QWidget::focusOutEvent(event);
+}
+
+void TChartScrollControlBar::wheelEvent(QWheelEvent* event) {
+    TPoint cursor{0, 0};
+    if (TChart* c = Binding().Chart()) {
+        const QPoint p = c->mapFromGlobal(event->globalPosition().toPoint());
+        cursor = {p.x(), p.y()};
+    }
+    const int delta = event->angleDelta().y();
+    Wheel(delta, ShiftStateOf(static_cast<int>(event->modifiers()), 0, false), cursor);
+    QWidget::wheelEvent(event);
 }
 
 }  // namespace vx
