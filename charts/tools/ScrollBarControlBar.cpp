@@ -4,6 +4,8 @@
 #include <QResizeEvent>
 
 #include "charts/framework/MenuEx.h"
+#include "charts/tools/BarGridMenu.h"
+#include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/ScrollBarShortCuts.h"
 #include "toolkit/Hints.h"
 
@@ -53,11 +55,39 @@ TChartScrollControlBar::TChartScrollControlBar(QWidget* parent, TTimerService* t
     BuildControlHints();
     model_.UpdateZoomCaption();
     LayoutControls();
+    menuHost_ = std::make_unique<TBarMenuHostLink>(model_, *binding_);
+    commands_ = std::make_unique<cscb::TBarMenuCommands>(model_, *menuHost_);
+    commands_->Sender = this;
+    keys_ = std::make_unique<TBarKeys>(*this);
+    keys_->OpenChartPopup = [this](TPoint p) { PopupBarMenu(p.X, p.Y); };
+    OnZoomButtonRightUp = [this](TPoint p) { PopupGridMenu(p.X, p.Y); };
 }
 
 TChartScrollControlBar::~TChartScrollControlBar() {
     // The navigator's timers and seams go before the children they reach.
     frames_.reset();
+    keys_.reset();
+    if (auto* menu = cscb::TBasicPopupMenu::Existing()) menu->Unbind(commands_.get());
+    if (auto* menu = cscb::TGridPopupMenu::Existing()) menu->Unbind(&model_);
+}
+
+void TChartScrollControlBar::PopupBarMenu(int x, int y) {
+    cscb::TBasicPopupMenu& menu = cscb::TBasicPopupMenu::Instance();
+    menu.Prepare(*commands_);
+    menu.Menu().PopupNonModal({x, y}, TPM_LEFTALIGN, {});
+}
+
+void TChartScrollControlBar::PopupGridMenu(int x, int y) {
+    cscb::TGridPopupMenu& menu = cscb::TGridPopupMenu::Instance();
+    menu.Prepare(model_);
+    if (commands_->OnGridPopupMenu) commands_->OnGridPopupMenu(this);
+    menu.Menu().PopupNonModal({x, y}, TPM_LEFTALIGN, {});
+}
+
+void TChartScrollControlBar::GridCommand(int index) {
+    cscb::TGridPopupMenu& menu = cscb::TGridPopupMenu::Instance();
+    if (menu.Target() != &model_) menu.Prepare(model_);
+    menu.Command(index);
 }
 
 TSpeedButtonCSCB* TChartScrollControlBar::Button(TBarChild child) const {
