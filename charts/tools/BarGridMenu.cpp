@@ -16,13 +16,11 @@ constexpr std::int32_t kCheckBoxTag = 0x800000;
 constexpr std::array<double, 19> kSpanThresholds = {
     864000, 432000, 172800, 86400, 43200, 21600, 10800, 7200, 3600, 2700,
     1800,   720,    360,    180,   120,   60,    45,    30,   12};
-constexpr std::array<double, 19> kTimeSteps = {86400, 43200, 21600, 10800, 3600, 1800, 900,
-                                               600,   300,   180,   120,   60,   30,   15,
-                                               10,    5,     3,     2,     1};
+constexpr std::array<double, 19> kTimeSteps = {
+    86400, 43200, 21600, 10800, 3600, 1800, 900, 600, 300, 180, 120, 60, 30, 15, 10, 5, 3, 2, 1};
 constexpr std::array<double, 5> kSubSecondSteps = {0.5, 0.2, 0.1, 0.05, 0.02};
-constexpr std::array<double, 14> kBase60Row = {3.0 / 60, 6.0 / 60, 15.0 / 60, 30.0 / 60, 1, 2, 3,
-                                               6,        15,       30,        60,        120, 180,
-                                               360};
+constexpr std::array<double, 14> kBase60Row = {
+    3.0 / 60, 6.0 / 60, 15.0 / 60, 30.0 / 60, 1, 2, 3, 6, 15, 30, 60, 120, 180, 360};
 
 TGridSteps Hidden() {
     TGridSteps s;
@@ -274,16 +272,14 @@ TGridPopupMenu::TGridPopupMenu() : menu_(std::make_unique<TPopupMenu>()) {
     };
     addDefs(kHead);
     for (int i = 1; i <= 9; ++i) {
-        TMenuItem& item =
-            AddItem(root, this, "", "_miGridSetInc" + std::to_string(i), kStepHint);
+        TMenuItem& item = AddItem(root, this, "", "_miGridSetInc" + std::to_string(i), kStepHint);
         item.SetRadioItem(true);
         item.SetGroupIndex(1);
         item.Tag = i;
     }
     addDefs(kMinor);
     for (int i = 1; i <= 4; ++i) {
-        TMenuItem& item =
-            AddItem(root, this, "", "_miMGridSetInc" + std::to_string(i), kMinorHint);
+        TMenuItem& item = AddItem(root, this, "", "_miMGridSetInc" + std::to_string(i), kMinorHint);
         item.SetRadioItem(true);
         item.SetGroupIndex(2);
         item.Tag = 10 + i;
@@ -324,8 +320,7 @@ void TGridPopupMenu::MeasureItem(TMenuItem& item, TCanvas& canvas, int& width, i
     MeasureMenuItemEx(item, canvas, width, nullptr, 24, height);
 }
 
-void TGridPopupMenu::DrawItem(TMenuItem& item, TCanvas& canvas, const TRect& rect,
-                              bool selected) {
+void TGridPopupMenu::DrawItem(TMenuItem& item, TCanvas& canvas, const TRect& rect, bool selected) {
     const int i = menu_->Items().IndexOf(&item);
     const bool finer = (i >= 4 && i <= 6) || i == 17 || i == 18;
     const bool coarser = (i >= 10 && i <= 12) || i == 19 || i == 20;

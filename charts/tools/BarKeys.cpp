@@ -126,22 +126,25 @@ void TBarKeys::AppMessage(const TAppMsg& msg, bool& handled, bool& stop) {
                 if (TChartToolsEx* tools = ToolsOf(chart)) tools->ShortCut(kVkEscape);
         }
     }
-    if ((vk == kVkShift || vk == kVkControl || vk == kVkMenu) &&
-        ModifierMove((mods & Qt::AltModifier) != 0))
-        handled = true;
+    if (vk == kVkShift || vk == kVkControl || vk == kVkMenu) {
+        // The key's own state as the message leaves it: held after a press, up after a release.
+        Qt::KeyboardModifiers keys = e->modifiers();
+        keys.setFlag(vk == kVkShift     ? Qt::ShiftModifier
+                     : vk == kVkControl ? Qt::ControlModifier
+                                        : Qt::AltModifier,
+                     type == QEvent::KeyPress);
+        if (ModifierMove(keys)) handled = true;
+    }
     if (handled) stop = true;
 }
 
-bool TBarKeys::ModifierMove(bool alt) {
+bool TBarKeys::ModifierMove(Qt::KeyboardModifiers keys) {
     const QPoint global = QCursor::pos();
     QWidget* under = QApplication::widgetAt(global);
     auto* chart = qobject_cast<TChart*>(under);
     if (!chart) return false;
-    Qt::KeyboardModifiers mods;
-    const TShiftState keys = KeyboardShiftState();
-    if (keys & ssShift) mods |= Qt::ShiftModifier;
-    if (keys & ssCtrl) mods |= Qt::ControlModifier;
-    if (alt) mods |= Qt::AltModifier;
+    const Qt::KeyboardModifiers mods =
+        keys & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const QPointF local = chart->mapFromGlobal(QPointF(global));
     QMouseEvent move(QEvent::MouseMove, local, QPointF(global), Qt::NoButton,
                      QApplication::mouseButtons(), mods);

@@ -94,9 +94,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A mouse move into the chart under the cursor with the keyboard's shift state; true when
-    // there was a chart.
-    bool ModifierMove(bool alt);
+    // A mouse move into the chart under the cursor with the shift state the key message
+    // gives (the modifier pressed counts as held); true when there was a chart.
+    bool ModifierMove(Qt::KeyboardModifiers keys);
 
     TChartScrollControlBar& bar_;
 };

@@ -6,10 +6,11 @@ namespace {
 
 // Root item -> its member (-1: a user item); the parents 9..13 list their sub-items next.
 constexpr std::array<int, kChartMenuRootCount> kRootMember = {
-    pmHollowCross,  pmViewfinder,   -1,           pmSeparator1, pmSelectAll,
-    pmSelectScreen, pmDeselect,     -1,           pmSeparator2, pmCopySelect,
-    pmCopyScreen,   pmExportSelect, pmExportScreen, pmAddSelect, -1,
-    pmSeparator3,   pmSaveSelect,   pmPrintSelect, -1,           pmSetup,
+    pmHollowCross,  pmViewfinder,   -1,           pmSeparator1,
+    pmSelectAll,    pmSelectScreen, pmDeselect,   -1,
+    pmSeparator2,   pmCopySelect,   pmCopyScreen, pmExportSelect,
+    pmExportScreen, pmAddSelect,    -1,           pmSeparator3,
+    pmSaveSelect,   pmPrintSelect,  -1,           pmSetup,
 };
 
 }  // namespace

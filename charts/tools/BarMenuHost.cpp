@@ -71,8 +71,7 @@ void TBarMenuHostLink::CopyScreen(cscb::TExportType kind, double xMin, double xM
         case cscb::etTxt: {
             TSeriesList list;
             GetActiveSeries(*chart, {}, list);
-            CopySeriesAsText(list, model_.AxisName(), true, cscb::kCopyTextWidth, true, xMin,
-                             xMax);
+            CopySeriesAsText(list, model_.AxisName(), true, cscb::kCopyTextWidth, true, xMin, xMax);
             break;
         }
     }

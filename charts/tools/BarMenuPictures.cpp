@@ -32,7 +32,7 @@ void Box(TCanvas& c, int l, int t, int r, int b, TColor pen, TColor fill) {
 // A small signal over a band: the selection (band) or the whole view (screen).
 void Signal(TCanvas& c, bool band, int top = 2, int bottom = 14) {
     if (band) Box(c, 5, top, 11, bottom, clBand, 0xF8E8D8);
-    const std::array<TPoint, 6> wave = {TPoint{1, 9}, TPoint{4, 4},  TPoint{7, 11},
+    const std::array<TPoint, 6> wave = {TPoint{1, 9},  TPoint{4, 4},  TPoint{7, 11},
                                         TPoint{10, 5}, TPoint{12, 9}, TPoint{15, 6}};
     c.Pen = TPen{};
     c.Pen.Color = band ? clInk : clScreen;

@@ -29,8 +29,7 @@ constexpr TItemDef kRoot[kChartMenuRootCount] = {
     {"_miUser1", "", nullptr, ""},
     {"_miSeparator1", "-", nullptr, ""},
     {"_miSelectAll", "&Выделить все", "PM_SELECT_ALL", "Выделить весь сигнал"},
-    {"_miSelectScreen", "В&ыделить экран", "PM_SELECT_SCREEN",
-     "Выделить видимый на экране сигнал"},
+    {"_miSelectScreen", "В&ыделить экран", "PM_SELECT_SCREEN", "Выделить видимый на экране сигнал"},
     {"_miDeselect", "Сн&ять выделение", "PM_DESELECT",
      "Снять выделение с выделенного участка сигнала"},
     {"_miUser2", "", nullptr, ""},
@@ -177,8 +176,7 @@ void TBasicPopupMenu::Prepare(TBarMenuCommands& commands) {
             if (i == 13) sub.SetShortCut(keys[static_cast<std::size_t>(kAddKeyRow[k])]);
         }
     }
-    for (int i = 0; i < 3; ++i)
-        root.Items(4 + i)->SetShortCut(TSelectedToolEx::kShortCuts[4 + i]);
+    for (int i = 0; i < 3; ++i) root.Items(4 + i)->SetShortCut(TSelectedToolEx::kShortCuts[4 + i]);
     if (commands.OnPopupMenu) commands.OnPopupMenu(commands.Sender);
 }
 

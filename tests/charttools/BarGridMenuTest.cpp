@@ -54,8 +54,7 @@ TEST(GridStepsTest, CandidatesPerFormat) {
         // 90 = 1.5 x 60: the row from 3/60 times 60.
         {"degree 90", afDegree, 720, 90, {3, 6, 15, 30, 60, 120, 180, 360, 900}},
         // 0.5 = 30 / 60: the row from 2 over 60.
-        {"degree 0.5", afDegree, 10, 0.5,
-         {2.0 / 60, 3.0 / 60, 6.0 / 60, 0.25, 0.5, 1, 2, 3, 6}},
+        {"degree 0.5", afDegree, 10, 0.5, {2.0 / 60, 3.0 / 60, 6.0 / 60, 0.25, 0.5, 1, 2, 3, 6}},
         // 10000 = 2.78 x 3600: above 36000 the coarsest items stay hidden.
         {"degree huge", afDegree, 1e6, 10000, {360, 900, 1800, 3600, 7200, 10800, 21600}},
         {"no axis yet", afNorm, 1, kBarNaN, {}},
@@ -184,10 +183,10 @@ TEST_F(TGrid, SwitchingAutomaticOffAdoptsAStepDecadesAway) {
         double gridInc, gridStep, expected;
     };
     const TCase cases[] = {
-        {100, 0.5, 0.5},  // ratio 200
-        {5, 0.5, 5},      // ratio 10: kept
-        {0.01, 0.5, 0.5}, // ratio 1/50
-        {100, -1, 100},   // no step computed yet
+        {100, 0.5, 0.5},   // ratio 200
+        {5, 0.5, 5},       // ratio 10: kept
+        {0.01, 0.5, 0.5},  // ratio 1/50
+        {100, -1, 100},    // no step computed yet
     };
     for (const TCase& c : cases) {
         model.SetGridIncAuto(true);

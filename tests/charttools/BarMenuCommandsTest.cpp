@@ -76,19 +76,35 @@ struct TCommands : ::testing::Test {
 
 TEST_F(TCommands, EachCommandNumberReachesItsAction) {
     const std::pair<int, const char*> cases[] = {
-        {0, "cross on"},       {256, "finder on"},     {1024, "select 0..100"},
-        {1280, "select 20..40"}, {1536, "deselect"},     {2304, "copysel 0"},
-        {2305, "copysel 1"},   {2306, "copysel 2"},    {2560, "copyscr 0 20..40"},
-        {2562, "copyscr 2 20..40"}, {2816, "export 0 0"}, {2818, "export 0 2"},
-        {3072, "export 1 0"},  {3074, "export 1 2"},   {3328, "report"},
-        {3329, "database"},    {3330, "etalon"},       {4096, "save"},
-        {4352, "print"},       {4864, "setup"},
+        {0, "cross on"},
+        {256, "finder on"},
+        {1024, "select 0..100"},
+        {1280, "select 20..40"},
+        {1536, "deselect"},
+        {2304, "copysel 0"},
+        {2305, "copysel 1"},
+        {2306, "copysel 2"},
+        {2560, "copyscr 0 20..40"},
+        {2562, "copyscr 2 20..40"},
+        {2816, "export 0 0"},
+        {2818, "export 0 2"},
+        {3072, "export 1 0"},
+        {3074, "export 1 2"},
+        {3328, "report"},
+        {3329, "database"},
+        {3330, "etalon"},
+        {4096, "save"},
+        {4352, "print"},
+        {4864, "setup"},
         // Parents, separators, user items and sub-items that do not exist run nothing.
-        {512, ""},             {768, ""},              {2307, ""},
-        {3331, ""},            {4865, ""},             {-1, ""},
+        {512, ""},
+        {768, ""},
+        {2307, ""},
+        {3331, ""},
+        {4865, ""},
+        {-1, ""},
     };
-    for (const auto& [command, expected] : cases)
-        EXPECT_EQ(Run(command), expected) << command;
+    for (const auto& [command, expected] : cases) EXPECT_EQ(Run(command), expected) << command;
     EXPECT_EQ(Run(0), "cross off");  // a toggle
 }
 
@@ -100,8 +116,14 @@ TEST_F(TCommands, PreconditionsFailQuietly) {
     };
     const TCase cases[] = {
         {"live view", false, true, true, true, true, {1024, 1280, 2560, 3072}, {1536, 2304}},
-        {"no selection", true, true, true, true, false,
-         {1536, 2304, 2816, 3328, 4096, 4352}, {1024, 2560, 3074, 4864}},
+        {"no selection",
+         true,
+         true,
+         true,
+         true,
+         false,
+         {1536, 2304, 2816, 3328, 4096, 4352},
+         {1024, 2560, 3074, 4864}},
         {"tool disabled", true, true, true, false, true, {1024, 1280}, {1536}},
         {"no chart", true, false, true, true, true, {1024, 1536, 2306, 2560, 4096}, {0, 4864}},
     };
@@ -168,8 +190,7 @@ TEST_F(TCommands, EnablingFollowsDataModeAndSelection) {
         host.selected = c.selected;
         const TChartMenuState s = commands.ChartMenuState();
         for (int i = 0; i < kChartMenuRootCount; ++i) {
-            const bool off =
-                std::find(c.disabled.begin(), c.disabled.end(), i) != c.disabled.end();
+            const bool off = std::find(c.disabled.begin(), c.disabled.end(), i) != c.disabled.end();
             EXPECT_EQ(s.Enabled[static_cast<std::size_t>(i)], !off) << c.what << " item " << i;
         }
         model.SetDataRange(false, 0, 100, 1, 100);
