@@ -170,6 +170,9 @@ public:
     bool Painting() const { return painting_; }
     // The overlay, when one exists.
     const TBitmap* OverlayBitmap() const { return overlay_.get(); }
+    // The same, for a tool that draws on it between repaints with an inverting pen and
+    // erases by drawing again (the window takes it at its next paint).
+    TBitmap* OverlayBitmap() { return overlay_.get(); }
     // The tools' request: with full the tools are painted again (without an overlay the
     // chart is drawn again too); without, the window is refreshed from the images there
     // are. Ignored while painting; before the first showing it only marks the layer.

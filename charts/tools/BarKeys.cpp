@@ -79,16 +79,9 @@ bool BarCancelByEsc(std::span<IBarKeyTarget* const> bars) {
     return false;
 }
 
-std::vector<TChartScrollControlBar*>& BarList() {
-    static std::vector<TChartScrollControlBar*> list;
-    return list;
-}
-
 // ---- A real bar ----
 
 TBarKeys::TBarKeys(TChartScrollControlBar& bar) : bar_(bar) {
-    BarList().push_back(&bar);
-    bar.installEventFilter(this);
     bar.Listener().Callback = [this](const TAppMsg& msg, bool& handled, bool& stop) {
         AppMessage(msg, handled, stop);
     };
@@ -96,17 +89,6 @@ TBarKeys::TBarKeys(TChartScrollControlBar& bar) : bar_(bar) {
 
 TBarKeys::~TBarKeys() {
     bar_.Listener().Callback = {};
-    auto& list = BarList();
-    list.erase(std::remove(list.begin(), list.end(), &bar_), list.end());
-}
-
-bool TBarKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &bar_ && event->type() == QEvent::FocusIn) {
-        auto& list = BarList();
-        const auto it = std::find(list.begin(), list.end(), &bar_);
-        if (it != list.end()) std::rotate(list.begin(), it, it + 1);
-    }
-    return false;
 }
 
 void TBarKeys::AppMessage(const TAppMsg& msg, bool& handled, bool& stop) {

@@ -6,8 +6,8 @@
 // The routing works on IBarKeyTarget, so it runs with fake bars as well as real ones.
 #pragma once
 
-#include <QObject>
-#include <QPointer>
+#include <QFlags>
+#include <Qt>
 #include <functional>
 #include <span>
 #include <vector>
@@ -53,16 +53,14 @@ bool BarHandleKey(std::span<IBarKeyTarget* const> bars, TShortCut key);
 // Cancels the first zoom rectangle or armed marker from the head; true when one was.
 bool BarCancelByEsc(std::span<IBarKeyTarget* const> bars);
 
-// All bars, the most recently focused first.
-std::vector<TChartScrollControlBar*>& BarList();
-
-// A real bar's side of the routing: its listener callback, its place in BarList (joined at
-// construction, moved to the head when it takes the focus) and its 29 rows. The mouse
-// machine of the bar plugs in through the seams below.
-class TBarKeys final : public QObject, public IBarKeyTarget {
+// A real bar's side of the routing: its listener callback and its 29 rows. The bar's chart
+// mouse plugs in through the seams below.
+class TBarKeys final : public IBarKeyTarget {
 public:
     explicit TBarKeys(TChartScrollControlBar& bar);
     ~TBarKeys() override;
+    TBarKeys(const TBarKeys&) = delete;
+    TBarKeys& operator=(const TBarKeys&) = delete;
 
     // ---- Seams of the bar's chart mouse ----
     std::function<int()> GetMouseAction;
@@ -89,9 +87,6 @@ public:
     void RestoreChartImage() override {
         if (RestoreImage) RestoreImage();
     }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // A mouse move into the chart under the cursor with the shift state the key message

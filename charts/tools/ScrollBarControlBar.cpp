@@ -2,8 +2,11 @@
 
 #include <QEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "charts/framework/MenuEx.h"
+#include "charts/pack/Chart.h"
 #include "charts/tools/BarGridMenu.h"
 #include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/ScrollBarShortCuts.h"
@@ -41,6 +44,11 @@ std::string K(int row) {
 
 }  // namespace
 
+std::vector<TChartScrollControlBar*>& BarList() {
+    static std::vector<TChartScrollControlBar*> list;
+    return list;
+}
+
 TChartScrollControlBar::TChartScrollControlBar(QWidget* parent, TTimerService* timers)
     : QWidget(parent),
       binding_(std::make_unique<TScrollBarBinding>(model_)),
@@ -55,15 +63,33 @@ TChartScrollControlBar::TChartScrollControlBar(QWidget* parent, TTimerService* t
     BuildControlHints();
     model_.UpdateZoomCaption();
     LayoutControls();
+    AttachBar(model_, *binding_);
+    BarEnabled = [this] { return isEnabled(); };
+    TakeBarFocus = [this] { TakeFocus(); };
+    ScrollNotify = [this](TScrollCode code) { scrollBar_->Scroll(code); };
+    BarList().push_back(this);
     menuHost_ = std::make_unique<TBarMenuHostLink>(model_, *binding_);
     commands_ = std::make_unique<cscb::TBarMenuCommands>(model_, *menuHost_);
     commands_->Sender = this;
     keys_ = std::make_unique<TBarKeys>(*this);
     keys_->OpenChartPopup = [this](TPoint p) { PopupBarMenu(p.X, p.Y); };
+    keys_->GetMouseAction = [this] { return static_cast<int>(MouseAction); };
+    keys_->PutMouseAction = [this](int v) { MouseAction = static_cast<std::uint8_t>(v); };
+    keys_->RestoreImage = [this] { RestoreChartImage(); };
+    keys_->ZoomBack = [this] { TBarChartMouse::ZoomBack(); };
+    menuHost_->GetHollowCross = [this] { return TBarChartMouse::HollowCross(); };
+    menuHost_->PutHollowCross = [this](bool v) { TBarChartMouse::SetHollowCross(v); };
+    menuHost_->GetViewfinder = [this] { return TBarChartMouse::Viewfinder(); };
+    menuHost_->PutViewfinder = [this](bool v) { TBarChartMouse::SetViewfinder(v); };
+    OnOpenChartPopup = [this](TPoint p) { PopupBarMenu(p.X, p.Y); };
+    OnOpenGridPopup = [this](TPoint p) { PopupGridMenu(p.X, p.Y); };
     OnZoomButtonRightUp = [this](TPoint p) { PopupGridMenu(p.X, p.Y); };
 }
 
 TChartScrollControlBar::~TChartScrollControlBar() {
+    auto& list = BarList();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    DetachBar();
     // The navigator's timers and seams go before the children they reach.
     frames_.reset();
     keys_.reset();
@@ -395,6 +421,29 @@ void TChartScrollControlBar::changeEvent(QEvent* event) {
         }
     }
     QWidget::changeEvent(event);
+}
+
+void TChartScrollControlBar::focusInEvent(QFocusEvent* event) {
+    auto& list = BarList();
+    const auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end()) std::rotate(list.begin(), it, it + 1);
+    QWidget::focusInEvent(event);
+}
+
+void TChartScrollControlBar::focusOutEvent(QFocusEvent* event) {
+    FocusLost();
+    QWidget::focusOutEvent(event);
+}
+
+void TChartScrollControlBar::wheelEvent(QWheelEvent* event) {
+    TPoint cursor{0, 0};
+    if (TChart* c = Binding().Chart()) {
+        const QPoint p = c->mapFromGlobal(event->globalPosition().toPoint());
+        cursor = {p.x(), p.y()};
+    }
+    const int delta = event->angleDelta().y();
+    Wheel(delta, ShiftStateOf(static_cast<int>(event->modifiers()), 0, false), cursor);
+    QWidget::wheelEvent(event);
 }
 
 }  // namespace vx

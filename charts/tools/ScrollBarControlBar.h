@@ -7,7 +7,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "charts/tools/BarChartMouse.h"
 #include "charts/tools/BarControls.h"
 #include "charts/tools/BarFrames.h"
 #include "charts/tools/BarKeys.h"
@@ -27,7 +29,12 @@ inline constexpr int kBarDefaultHeight = 18;
 inline constexpr int kFrameNumberMaxLength = 5;
 inline constexpr int kFrameDelayMaxLength = 4;
 
-class TChartScrollControlBar : public QWidget {
+class TChartScrollControlBar;
+// Every bar, the one that last took the focus first.
+std::vector<TChartScrollControlBar*>& BarList();
+
+// The bar's chart mouse, hints and overlay (TBarChartMouse) are the bar's own members.
+class TChartScrollControlBar : public QWidget, public TBarChartMouse {
     Q_OBJECT
 public:
     // timers: the play and repeat timers (nullptr: the GUI thread's).
@@ -96,6 +103,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void CreateChildren();

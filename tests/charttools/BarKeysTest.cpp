@@ -24,6 +24,7 @@
 #include "charts/tools/BarKeys.h"
 #include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "toolkit/Cursors.h"
 #include "toolkit/Keys.h"
 
 namespace vx {
@@ -353,6 +354,11 @@ TEST_F(TTwoForms, ModifierOverAChartMovesItsMouseAndTheEditNeverSeesTheKey) {
     ASSERT_FALSE(moves.empty());
     EXPECT_TRUE(moves.back() & ssCtrl);
     EXPECT_EQ(counter.keys, 0);
+    // The bar's chart mouse shows the zoom cursor at once.
+    QWidget reference;
+    SetControlCursor(reference, crZoomAxisStart);
+    ASSERT_TRUE(one.chart->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(one.chart->cursor().pixmap().toImage(), reference.cursor().pixmap().toImage());
     QTest::keyRelease(one.edit, Qt::Key_Control, {});
     EXPECT_EQ(counter.keys, 0);
 
@@ -362,6 +368,34 @@ TEST_F(TTwoForms, ModifierOverAChartMovesItsMouseAndTheEditNeverSeesTheKey) {
     EXPECT_EQ(counter.keys, 1);
     QTest::keyRelease(one.edit, Qt::Key_Control, {});
     one.edit->removeEventFilter(&counter);
+}
+
+TEST_F(TTwoForms, EscCancelsAZoomRectangleWithoutZoomingAndAnArmedMarker) {
+    ASSERT_TRUE(one.Activate());
+    one.bar->setFocus();
+    one.chart->repaint();
+    const TRect plot = one.chart->ChartRect();
+    const int y = (plot.Top + plot.Bottom) / 2, x0 = plot.Left + 60;
+    const auto at = [&](int x) { QCursor::setPos(one.chart->mapToGlobal(QPoint(x, y))); };
+    at(x0);
+    QTest::mousePress(one.chart, Qt::LeftButton, {}, QPoint(x0, y));
+    for (int d = 1; d <= 30 && one.bar->MouseAction != bgZoomInRect; ++d) {
+        at(x0 + d);
+        QTest::mouseMove(one.chart, QPoint(x0 + d, y));
+    }
+    ASSERT_EQ(one.bar->MouseAction, bgZoomInRect);
+    const double viewMin = one.bar->Model().ViewMin, viewMax = one.bar->Model().ViewMax;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(one.bar->MouseAction, bgNone);
+    EXPECT_EQ(one.bar->WorkImage(), nullptr);
+    at(x0 + 40);
+    QTest::mouseRelease(one.chart, Qt::LeftButton, {}, QPoint(x0 + 40, y));
+    EXPECT_EQ(one.bar->Model().ViewMin, viewMin);
+    EXPECT_EQ(one.bar->Model().ViewMax, viewMax);
+
+    one.bar->MouseAction = bgMarker2Armed;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(one.bar->MouseAction, bgNone);
 }
 
 void SaveMenuPicture(TPopupMenu& menu, const char* name) {
