@@ -91,7 +91,9 @@ TEST_F(BarChartMouseTest, FreeDragRightZoomsToTheRectangleAndPushesTheView) {
     EXPECT_EQ(bar->MouseAction, bgFreePress);
     for (int d = 1; d <= 10; ++d) {
         MoveTo(x0 + d);
-        if (d == 5) EXPECT_EQ(bar->MouseAction, bgZoomInPress);
+        if (d == 5) {
+            EXPECT_EQ(bar->MouseAction, bgZoomInPress);
+        }
         if (d == 6) {
             EXPECT_EQ(bar->MouseAction, bgZoomInRect);
             EXPECT_NE(bar->SavedImage(), nullptr);

@@ -34,8 +34,8 @@ struct TRow {
     std::uint8_t from;
     std::function<void(TBarMouseInput&)> set;
     std::uint8_t to;
-    std::vector<D> must;     // actions that must come, in this order
-    std::vector<D> mustNot;  // actions that must not come
+    std::vector<D> must = {};     // actions that must come, in this order
+    std::vector<D> mustNot = {};  // actions that must not come
     TCursor cursor = crKeep;
 };
 
@@ -385,7 +385,9 @@ TEST(BarMouseStep, TransitionTable) {
             if (it != out.Do.end()) at = static_cast<std::size_t>(it - out.Do.begin());
         }
         for (D d : r.mustNot) EXPECT_FALSE(out.Has(d)) << "unwanted action " << static_cast<int>(d);
-        if (r.cursor != crKeep) EXPECT_EQ(out.Cursor, r.cursor);
+        if (r.cursor != crKeep) {
+            EXPECT_EQ(out.Cursor, r.cursor);
+        }
     }
 }
 
@@ -397,8 +399,12 @@ TEST(BarMouseStep, FreeDragStepsThroughZoomInToTheRectangle) {
     for (int x = 101; x <= 110; ++x) {
         out = BarMouseStep(out.State, Ev(tmeMove, mbLeft, ssLeft, x));
         seen.push_back(out.State.Action);
-        if (x == 106) EXPECT_TRUE(out.Has(TBarDo::StartRect));
-        if (x > 106) EXPECT_TRUE(out.Has(TBarDo::DrawRect) && !out.Has(TBarDo::StartRect));
+        if (x == 106) {
+            EXPECT_TRUE(out.Has(TBarDo::StartRect));
+        }
+        if (x > 106) {
+            EXPECT_TRUE(out.Has(TBarDo::DrawRect) && !out.Has(TBarDo::StartRect));
+        }
     }
     const std::vector<std::uint8_t> want = {bgFreePress,   bgFreePress,  bgFreePress,  bgFreePress,
                                             bgZoomInPress, bgZoomInRect, bgZoomInRect, bgZoomInRect,
