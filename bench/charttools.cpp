@@ -26,6 +26,7 @@
 
 #include "bench/AxisBoxBench.h"
 #include "bench/AxisToolBench.h"
+#include "bench/BarMouseBench.h"
 #include "bench/RatioReporter.h"
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/ImgBoxToolEx.h"
@@ -298,6 +299,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("picture", BM_Picture)->Arg(100000)->Unit(benchmark::kMillisecond);
     vx::bench::RegisterAxisToolBenchmarks();
     vx::bench::RegisterAxisBoxBenchmarks();
+    vx::bench::RegisterBarMouseBenchmarks();
     benchmark::RegisterBenchmark("ruler", BM_RulerDrag)
         ->Arg(10000000)
         ->Unit(benchmark::kMillisecond);

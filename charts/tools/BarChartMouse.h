@@ -131,6 +131,7 @@ private:
     std::shared_ptr<TBitmap> savedImage_;
     std::shared_ptr<TBitmap> workImage_;
     std::shared_ptr<TBitmap> spareImage_;  // the composition the window may still show
+    TRect workDirty_{}, spareDirty_{};     // what differs from SavedImage in each
     TCursor cursor_ = crDefault;
 };
 

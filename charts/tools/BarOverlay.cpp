@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/pack/Chart.h"
@@ -54,27 +55,53 @@ void TBarChartMouse::CaptureChartImage() {
     overlay->Canvas().Backend().Flush();
     savedImage_ = std::make_shared<TBitmap>(*overlay);
     workImage_ = std::make_shared<TBitmap>(overlay->Width(), overlay->Height());
+    workDirty_ = spareDirty_ = workImage_->BoundsRect();
 }
+
+namespace {
+
+// Copies the rectangle r of from into to (both of one size).
+void CopyRect(TBitmap& to, const TBitmap& from, const TRect& r) {
+    const TRect c = IntersectRect(r, from.BoundsRect());
+    if (c.IsEmpty()) return;
+    const auto bytes = static_cast<std::size_t>(c.Right - c.Left) * 4;
+    for (int y = c.Top; y < c.Bottom; ++y)
+        std::memcpy(to.ScanLine(y) + c.Left * 4, from.ScanLine(y) + c.Left * 4, bytes);
+}
+
+}  // namespace
 
 void TBarChartMouse::DrawZoomRect(TCanvas* canvas, int x) {
     TChart* chart = Chart();
     if (!chart || !savedImage_ || !workImage_) return;
-    // The window may still show the last composition: compose into a free copy.
+    // The window may still show the last composition: compose into the other one.
     if (workImage_.use_count() > 1) {
         std::swap(workImage_, spareImage_);
-        if (!workImage_ || workImage_.use_count() > 1)
+        std::swap(workDirty_, spareDirty_);
+        if (!workImage_ || workImage_.use_count() > 1) {
             workImage_ = std::make_shared<TBitmap>(savedImage_->Width(), savedImage_->Height());
+            workDirty_ = workImage_->BoundsRect();
+        }
     }
-    *workImage_ = *savedImage_;
+    TBitmap& work = *workImage_;
+    // Only what the last rectangle of this image covered goes back to the saved pixels.
+    if (work.Width() != savedImage_->Width() || work.Height() != savedImage_->Height()) {
+        work.SetSize(savedImage_->Width(), savedImage_->Height());
+        workDirty_ = work.BoundsRect();
+    }
+    work.Canvas().Backend().Flush();
+    CopyRect(work, *savedImage_, workDirty_);
     const TRect r = BarZoomRect(PressX, x, chart->ChartRect());
-    FillBitmapRectAlpha(*workImage_, r, model_->ZoomRectBrusColor,
-                        static_cast<TTransparency>(model_->ZoomRectTransparency));
-    TCanvas& c = workImage_->Canvas();
+    FillBitmapRectAlpha32(work.ScanLine(0), work.Width(), work.Height(), work.BytesPerLine(),
+                          r.Left, r.Top, r.Right, r.Bottom, model_->ZoomRectBrusColor,
+                          static_cast<TTransparency>(model_->ZoomRectTransparency));
+    TCanvas& c = work.Canvas();
     c.Pen = {model_->ZoomRectPenColor, 1, psSolid, pmCopy};
     c.Brush = {clWhite, bsClear};
     c.Rectangle(r);
     c.Backend().Flush();
-    if (canvas) canvas->Draw(0, 0, *workImage_);
+    workDirty_ = r;
+    if (canvas) canvas->Draw(0, 0, work);
     chart->SetTransientImage(workImage_);
 }
 
@@ -176,6 +203,8 @@ void TBarChartMouse::PaintChart(TChart& chart, TCanvas& canvas) {
         if (onOverlay) {
             canvas.Backend().Flush();
             *savedImage_ = *overlay;
+            // Both compositions start again from the new copy.
+            workDirty_ = spareDirty_ = savedImage_->BoundsRect();
         }
         DrawZoomRect(&canvas, CursorInChart().X);
     } else if (viewfinder_ && !viewfinderSuspended_) {
@@ -207,6 +236,7 @@ void TBarChartMouse::PaintPreTrigMarker(TChart& chart, TCanvas& canvas) {
     if (viewfinderSuspended_ && savedImage_) {
         paint(savedImage_->Canvas());
         savedImage_->Canvas().Backend().Flush();
+        workDirty_ = spareDirty_ = savedImage_->BoundsRect();
     }
 }
 

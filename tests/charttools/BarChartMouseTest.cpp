@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -106,6 +107,13 @@ TEST_F(BarChartMouseTest, FreeDragRightZoomsToTheRectangleAndPushesTheView) {
     const int midX = x0 + 5, y = PlotY();
     EXPECT_NE(shown.Pixel(midX, y), bar->SavedImage()->Pixel(midX, y));
     EXPECT_TRUE(f.chart->OverlayBitmap()->SameImage(*bar->SavedImage()));
+    // Narrowed again, every column it left shows the saved pixels.
+    MoveTo(x0 + 7);
+    const TBitmap narrowed = axistest::Grab(*f.chart);
+    for (int x = x0 + 8; x <= x0 + 11; ++x)
+        EXPECT_EQ(narrowed.Pixel(x, y), bar->SavedImage()->Pixel(x, y)) << x;
+    EXPECT_EQ(narrowed.Pixel(x0 + 3, y), shown.Pixel(x0 + 3, y));
+    MoveTo(x0 + 10);
     const double u = V(x0), w = V(x0 + 10);
     Up(Qt::LeftButton, x0 + 10);
     EXPECT_EQ(bar->MouseAction, bgNone);
@@ -316,6 +324,121 @@ TEST_F(BarChartMouseTest, FocusRaisesTheBarAndItsLossEndsARectangle) {
     EXPECT_EQ(bar->SavedImage(), nullptr);
     Up(Qt::LeftButton, x0 + 20);
     EXPECT_DOUBLE_EQ(M().ViewMin, 200) << "the released rectangle zooms no more";
+}
+
+TEST_F(BarChartMouseTest, WheelZoomsWithShiftPagesWithCtrlAndStepsPlain) {
+    struct Case {
+        const char* name;
+        int delta;
+        TShiftState shift;
+        double wantMin, wantLen;  // NaN: checked below
+    };
+    const TPoint in{Px(250), PlotY()};
+    const Case cases[] = {
+        {"plain, down: a tenth of the page left", -120, 0, 180, 200},
+        {"plain, up: a tenth of the page right", 120, 0, 220, 200},
+        {"Ctrl, down: a page left", -120, ssCtrl, 0, 200},
+        {"Ctrl, up: a page right", 120, ssCtrl, 400, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        M().SetView(200, 400);
+        bar->Wheel(c.delta, c.shift, in);
+        EXPECT_NEAR(M().ViewMin, c.wantMin, 1e-6);
+        EXPECT_NEAR(M().ViewLen, c.wantLen, 1e-6);
+    }
+    // Shift zooms about the value under the cursor and leaves the history alone.
+    M().SetView(200, 400);
+    const double v = V(in.X), f0 = (v - 200) / 200;
+    bar->Wheel(120, ssShift, in);
+    EXPECT_LT(M().ViewLen, 200);
+    EXPECT_NEAR((v - M().ViewMin) / M().ViewLen, f0, 1e-9);
+    bar->Wheel(-120, ssShift, in);
+    EXPECT_NEAR(M().ViewLen, 200, 1e-9);
+    EXPECT_TRUE(M().ZoomHistory.empty());
+    bar->Wheel(120, ssShift, {in.X, AxisY()});  // not in the plot
+    EXPECT_NEAR(M().ViewLen, 200, 1e-9);
+    M().EnabledActionChart = false;
+    bar->Wheel(-120, 0, in);
+    EXPECT_NEAR(M().ViewMin, 200, 1e-9);
+}
+
+TEST_F(BarChartMouseTest, HintsByPlace) {
+    const auto hint = [&](int x, int y) {
+        std::string text = "chart";
+        bool handled = false;
+        bar->GetHint(x, y, text, handled);
+        return text;
+    };
+    EXPECT_EQ(hint(Px(300), PlotY()), "chart");
+    EXPECT_EQ(hint(Px(300), AxisY()).rfind("Прокрутить ось - перемещайте мышь вдоль оси", 0), 0u);
+    EXPECT_EQ(hint(Px(300), AxisY()).find("Всплывающее меню"), std::string::npos);
+    M().SetEnabledGridPopupMenu(true);
+    EXPECT_NE(
+        hint(Px(300), AxisY()).find(". Всплывающее меню настройки оси - щелчок правой кнопкой"),
+        std::string::npos);
+    M().CursorPosHint = true;
+    const std::string xy = hint(Px(300), PlotY());
+    EXPECT_EQ(xy.rfind("X = 300", 0), 0u) << xy;
+    EXPECT_NE(xy.find("; Y = "), std::string::npos) << xy;
+    TChartAxis* seen = nullptr;
+    bar->OnGetCursorPos = [&](TBarChartMouse*, int, int, TChartAxis* axis, std::string& text) {
+        seen = axis;
+        text = "own";
+    };
+    f.chart->RightAxis()->SetVisible(false);
+    EXPECT_EQ(hint(Px(300), PlotY()), "own");
+    EXPECT_EQ(seen, f.chart->LeftAxis()) << "the front vertical axis that is shown";
+    bool handled = true;
+    std::string text = "tool";
+    bar->GetHint(Px(300), PlotY(), text, handled);
+    EXPECT_EQ(text, "tool");
+    // The pre-trigger marker in the live view.
+    M().SetLiveParams(true, true, 20, 150, 0, 10, 1000, kBarNaN);
+    M().SetPreTrigger(100);
+    f.chart->RepaintToolLayer(true);
+    f.chart->repaint();
+    const TRect r = bar->PreTrigMarkerRect();
+    EXPECT_EQ(
+        hint((r.Left + r.Right) / 2, r.Top + 2)
+            .rfind("Для задания длительности пре-триггера перемещайте маркер влево-вправо (", 0),
+        0u);
+    Down(Qt::LeftButton, (r.Left + r.Right) / 2, {}, r.Top + 2);
+    EXPECT_EQ(hint(0, 0).rfind("Длительность пре-триггера ", 0), 0u);
+    Up(Qt::LeftButton, (r.Left + r.Right) / 2, {}, r.Top + 2);
+}
+
+TEST_F(BarChartMouseTest, HollowCrossCursorRule) {
+    const TPoint plot{Px(300), PlotY()}, axis{Px(300), AxisY()};
+    EXPECT_EQ(bar->HollowCrossCursor(plot.X, plot.Y), crDefault);
+    bar->SetHollowCross(true);
+    EXPECT_EQ(bar->HollowCrossCursor(plot.X, plot.Y), crHollowCross);
+    EXPECT_EQ(bar->HollowCrossCursor(axis.X, axis.Y), crHollowCross);
+    bar->SetViewfinder(true);
+    EXPECT_EQ(bar->HollowCrossCursor(plot.X, plot.Y), crHollowNone);
+    EXPECT_EQ(bar->HollowCrossCursor(axis.X, axis.Y), crHollowCross);
+    EXPECT_TRUE(ScreenCursorRegistered(crHollowNone));
+    for (TCursor c = crHandAxis; c <= crHold2; ++c) EXPECT_TRUE(ScreenCursorRegistered(c)) << c;
+}
+
+TEST_F(BarChartMouseTest, ShiftAxisDragPullsTheMarkersIntoTheNewRange) {
+    m1->InitPending = m2->InitPending = 0;
+    const int x = Px(300);
+    Down(Qt::LeftButton, x, {}, AxisY());
+    MoveTo(x + 10, AxisY());
+    Up(Qt::LeftButton, x + 10, {}, AxisY());
+    EXPECT_EQ(m1->InitPending, 0) << "without Shift the markers stay";
+    Down(Qt::LeftButton, x, Qt::ShiftModifier, AxisY());
+    // A move that carries the Shift key.
+    const QPointF to(x + 10, AxisY());
+    QMouseEvent move(QEvent::MouseMove, to, f.chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::ShiftModifier);
+    QApplication::sendEvent(f.chart.get(), &move);
+    EXPECT_LT(M().ViewMin, 200);
+    Up(Qt::LeftButton, x + 10, Qt::ShiftModifier, AxisY());
+    EXPECT_EQ(m1->InitPending, 1);
+    EXPECT_EQ(m2->InitPending, 1);
+    EXPECT_EQ(m1->InitPos, mipValue);
 }
 
 }  // namespace
