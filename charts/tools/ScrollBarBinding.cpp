@@ -48,6 +48,9 @@ void TScrollBarChartLink::SetAxisGridStatic(bool value) {
 void TScrollBarChartLink::SetAxisGridIncVisible(bool value) {
     chart_.BottomAxis()->SetGridIncVisible(value);
 }
+bool TScrollBarChartLink::AxisMinorGridVisible() const {
+    return chart_.BottomAxis()->MinorGrid.Visible;
+}
 void TScrollBarChartLink::SetAxisMinorGridVisible(bool value) {
     auto& pen = chart_.BottomAxis()->MinorGrid;
     if (pen.Visible == value) return;

@@ -32,6 +32,7 @@ public:
     bool AxisGridVisible() const override;
     void SetAxisGridStatic(bool value) override;
     void SetAxisGridIncVisible(bool value) override;
+    bool AxisMinorGridVisible() const override;
     void SetAxisMinorGridVisible(bool value) override;
     void SetAxisMinorTickCount(int value) override;
     void SetAxisAutomaticMinorTickCount(bool value) override;

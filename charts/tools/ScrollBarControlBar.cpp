@@ -7,6 +7,8 @@
 
 #include "charts/framework/MenuEx.h"
 #include "charts/pack/Chart.h"
+#include "charts/tools/BarGridMenu.h"
+#include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/ScrollBarShortCuts.h"
 #include "toolkit/Hints.h"
 
@@ -66,6 +68,22 @@ TChartScrollControlBar::TChartScrollControlBar(QWidget* parent, TTimerService* t
     TakeBarFocus = [this] { TakeFocus(); };
     ScrollNotify = [this](TScrollCode code) { scrollBar_->Scroll(code); };
     BarList().push_back(this);
+    menuHost_ = std::make_unique<TBarMenuHostLink>(model_, *binding_);
+    commands_ = std::make_unique<cscb::TBarMenuCommands>(model_, *menuHost_);
+    commands_->Sender = this;
+    keys_ = std::make_unique<TBarKeys>(*this);
+    keys_->OpenChartPopup = [this](TPoint p) { PopupBarMenu(p.X, p.Y); };
+    keys_->GetMouseAction = [this] { return static_cast<int>(MouseAction); };
+    keys_->PutMouseAction = [this](int v) { MouseAction = static_cast<std::uint8_t>(v); };
+    keys_->RestoreImage = [this] { RestoreChartImage(); };
+    keys_->ZoomBack = [this] { TBarChartMouse::ZoomBack(); };
+    menuHost_->GetHollowCross = [this] { return TBarChartMouse::HollowCross(); };
+    menuHost_->PutHollowCross = [this](bool v) { TBarChartMouse::SetHollowCross(v); };
+    menuHost_->GetViewfinder = [this] { return TBarChartMouse::Viewfinder(); };
+    menuHost_->PutViewfinder = [this](bool v) { TBarChartMouse::SetViewfinder(v); };
+    OnOpenChartPopup = [this](TPoint p) { PopupBarMenu(p.X, p.Y); };
+    OnOpenGridPopup = [this](TPoint p) { PopupGridMenu(p.X, p.Y); };
+    OnZoomButtonRightUp = [this](TPoint p) { PopupGridMenu(p.X, p.Y); };
 }
 
 TChartScrollControlBar::~TChartScrollControlBar() {
@@ -74,6 +92,28 @@ TChartScrollControlBar::~TChartScrollControlBar() {
     DetachBar();
     // The navigator's timers and seams go before the children they reach.
     frames_.reset();
+    keys_.reset();
+    if (auto* menu = cscb::TBasicPopupMenu::Existing()) menu->Unbind(commands_.get());
+    if (auto* menu = cscb::TGridPopupMenu::Existing()) menu->Unbind(&model_);
+}
+
+void TChartScrollControlBar::PopupBarMenu(int x, int y) {
+    cscb::TBasicPopupMenu& menu = cscb::TBasicPopupMenu::Instance();
+    menu.Prepare(*commands_);
+    menu.Menu().PopupNonModal({x, y}, TPM_LEFTALIGN, {});
+}
+
+void TChartScrollControlBar::PopupGridMenu(int x, int y) {
+    cscb::TGridPopupMenu& menu = cscb::TGridPopupMenu::Instance();
+    menu.Prepare(model_);
+    if (commands_->OnGridPopupMenu) commands_->OnGridPopupMenu(this);
+    menu.Menu().PopupNonModal({x, y}, TPM_LEFTALIGN, {});
+}
+
+void TChartScrollControlBar::GridCommand(int index) {
+    cscb::TGridPopupMenu& menu = cscb::TGridPopupMenu::Instance();
+    if (menu.Target() != &model_) menu.Prepare(model_);
+    menu.Command(index);
 }
 
 TSpeedButtonCSCB* TChartScrollControlBar::Button(TBarChild child) const {

@@ -12,7 +12,10 @@
 #include "charts/tools/BarChartMouse.h"
 #include "charts/tools/BarControls.h"
 #include "charts/tools/BarFrames.h"
+#include "charts/tools/BarKeys.h"
 #include "charts/tools/BarLayout.h"
+#include "charts/tools/BarMenuCommands.h"
+#include "charts/tools/BarMenuHost.h"
 #include "charts/tools/BarZoomMenu.h"
 #include "charts/tools/ScrollBarBinding.h"
 #include "charts/tools/ScrollBarModel.h"
@@ -79,6 +82,20 @@ public:
     int FrameDelay() const { return model_.FrameDelay; }
     void SetFrameDelay(int ms) { model_.FrameDelay = ms; }
 
+    // ---- Chart popup menu, grid menu and keys ----
+    cscb::TBarMenuCommands& PopupCommands() { return *commands_; }
+    TBarMenuHostLink& MenuHost() { return *menuHost_; }
+    TBarKeys& Keys() { return *keys_; }
+    // Prepares the program's chart popup menu for this bar and opens it at the screen point.
+    void PopupBarMenu(int x, int y);
+    void ExecCommand(int command) { commands_->ExecCommand(command); }
+    // range 0 the selection, 1 the screen; kind 0 bitmap, 1 metafile, 2 text.
+    void CopyToClipboard(int range, int kind) { commands_->CopyToClipboard(range, kind); }
+    // Prepares the program's grid menu for this bar and opens it at the screen point.
+    void PopupGridMenu(int x, int y);
+    // The grid menu item of that root index, as prepared for this bar.
+    void GridCommand(int index);
+
     std::function<void()> OnChangeFrame;
     // Right button released on the zoom button with no key held (the grid menu).
     std::function<void(TPoint screen)> OnZoomButtonRightUp;
@@ -115,6 +132,9 @@ private:
     TPanelControlCSCB framePanel_;
     std::unique_ptr<TAppMsgListener> listener_;
     TEnabledControlComponents savedEnabled_;
+    std::unique_ptr<TBarMenuHostLink> menuHost_;
+    std::unique_ptr<cscb::TBarMenuCommands> commands_;
+    std::unique_ptr<TBarKeys> keys_;
     bool syncingScroll_ = false;
 };
 

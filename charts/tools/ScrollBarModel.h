@@ -216,6 +216,8 @@ public:
     void SetGridStatic(bool value);
     double GridInc() const { return gridInc_; }
     void SetGridInc(double value);
+    // Stores the step without applying it to the axis.
+    void StoreGridInc(double value) { gridInc_ = value; }
     bool GridIncAuto() const { return gridIncAuto_; }
     void SetGridIncAuto(bool value);
     bool GridIncVisible() const { return gridIncVisible_; }

@@ -89,6 +89,7 @@ public:
     virtual bool AxisGridVisible() const = 0;
     virtual void SetAxisGridStatic(bool value) = 0;
     virtual void SetAxisGridIncVisible(bool value) = 0;
+    virtual bool AxisMinorGridVisible() const = 0;
     virtual void SetAxisMinorGridVisible(bool value) = 0;
     virtual void SetAxisMinorTickCount(int value) = 0;
     virtual void SetAxisAutomaticMinorTickCount(bool value) = 0;

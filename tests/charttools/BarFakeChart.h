@@ -35,6 +35,7 @@ public:
     bool AxisGridVisible() const override { return gridVisible; }
     void SetAxisGridStatic(bool v) override { gridStatic = v; }
     void SetAxisGridIncVisible(bool v) override { gridIncVisible = v; }
+    bool AxisMinorGridVisible() const override { return minorGridVisible; }
     void SetAxisMinorGridVisible(bool v) override { minorGridVisible = v; }
     void SetAxisMinorTickCount(int v) override { minorTickCount = v; }
     void SetAxisAutomaticMinorTickCount(bool v) override { autoMinor = v; }
