@@ -1,5 +1,10 @@
 #include "oscilloscope/OscUnit.h"
 
+#include <utility>
+
+#include "app/Broadcast.h"
+#include "platform/Files.h"
+
 namespace vx {
 
 TOscUnit::TOscUnit(const TMainConfig& config) : TOptionsUnit(config, {.KeepsCar = true}, "Osc") {
@@ -32,6 +37,50 @@ TOscUnit::TOscUnit(const TMainConfig& config) : TOptionsUnit(config, {.KeepsCar 
         {"MrDblClickOsc", &Options.MrDblClickOsc},
         {"MrDblClickWin", &Options.MrDblClickWin},
     });
+    State.TempFileName = IncludePath(config.ProgramFolder, kTempFileName);
+}
+
+int RulerTimerInterval(const TOscOptions& options) {
+    return EnsureRange(options.RulerDelay, 50, 1000);
+}
+
+void TOscUnit::AttachWindow(TOscWindowHooks hooks) {
+    hooks_ = std::move(hooks);
+    attached_ = true;
+}
+
+namespace {
+template <typename F, typename... A>
+void Call(const F& f, A&&... a) {
+    if (f) f(std::forward<A>(a)...);
+}
+}  // namespace
+
+void TOscUnit::ReadSettings(const IniFile& ini) {
+    Call(hooks_.ReadSettings, ini);
+}
+void TOscUnit::WriteSettings(IniFile& ini) {
+    Call(hooks_.WriteSettings, ini);
+}
+void TOscUnit::ApplyHint() {
+    Call(hooks_.ApplyHint);
+}
+void TOscUnit::ApplyCar() {
+    Call(hooks_.ApplyCar);
+}
+void TOscUnit::SetWindowEnabled(bool enabled) {
+    Call(hooks_.SetEnabled, enabled);
+}
+void TOscUnit::ApplyTexts() {
+    Call(hooks_.ApplyTexts);
+}
+
+void TOscUnit::UnitNotify(std::uint8_t code) {
+    if (!attached_) return;
+    if (code == ncode::RegStarted)
+        Call(hooks_.RegStarted);
+    else if (code == ncode::RegStopped)
+        Call(hooks_.RegStopped);
 }
 
 }  // namespace vx

@@ -1,10 +1,14 @@
-// The oscilloscope's window unit while its window is not built: the global options of
-// section "Osc" and the car that code 8 leaves pending.
+// The oscilloscope's window unit: the global options of section "Osc", the current-signal
+// store every window unit reads, and the receiver of the broadcast. Until the window is
+// attached, code 6 reads and code 9 writes only the options and code 8 leaves the car
+// pending; the window hands its handlers in as hooks when it is built.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "app/OptionsUnit.h"
+#include "oscilloscope/OscState.h"
 
 namespace vx {
 
@@ -38,10 +42,49 @@ struct TOscOptions {
     bool MrDblClickWin = false;
 };
 
+// The ruler play timer's interval for the stored "RulerDelay": the option keeps what was
+// stored, the timer never runs faster than 50 ms nor slower than a second.
+int RulerTimerInterval(const TOscOptions& options);
+
+// The window's handlers of the broadcast; an empty one does nothing.
+struct TOscWindowHooks {
+    std::function<void()> RegStarted;  // code 0: the file and workspace controls go off
+    std::function<void()> RegStopped;  // code 1: they come back
+    std::function<void(const IniFile&)> ReadSettings;  // code 6 (all parts)
+    std::function<void(IniFile&)> WriteSettings;       // code 9
+    std::function<void()> ApplyHint;                   // code 7
+    std::function<void()> ApplyCar;                    // code 8, and a pending car
+    std::function<void(bool enabled)> SetEnabled;      // codes 10 and 11
+    std::function<void()> ApplyTexts;                  // code 12, when the language changed
+};
+
 class TOscUnit final : public TOptionsUnit {
 public:
     explicit TOscUnit(const TMainConfig& config);
+
+    // The receiver of the program-wide notification byte.
+    void OscNotify(std::uint8_t code) { Notify(code); }
+
+    // The window exists from now on; it is never detached before the program ends.
+    void AttachWindow(TOscWindowHooks hooks);
+    bool WindowAttached() const { return attached_; }
+
     TOscOptions Options;
+    TOscState State;
+
+protected:
+    bool HasWindow() const override { return attached_; }
+    void ReadSettings(const IniFile& ini) override;
+    void WriteSettings(IniFile& ini) override;
+    void ApplyHint() override;
+    void ApplyCar() override;
+    void SetWindowEnabled(bool enabled) override;
+    void ApplyTexts() override;
+    void UnitNotify(std::uint8_t code) override;
+
+private:
+    bool attached_ = false;
+    TOscWindowHooks hooks_;
 };
 
 }  // namespace vx
