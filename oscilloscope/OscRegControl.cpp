@@ -27,6 +27,18 @@ std::string RunTimeText(double days) {
     return buf;
 }
 
+bool SameAcquisition(const TAdcPrm& a, const TAdcPrm& b) {
+    const TAdcPrmBytes x = EncodeAdcPrm(a), y = EncodeAdcPrm(b);
+    const auto same = [&](std::size_t from, std::size_t end) {
+        return std::equal(x.begin() + static_cast<std::ptrdiff_t>(from),
+                          x.begin() + static_cast<std::ptrdiff_t>(end),
+                          y.begin() + static_cast<std::ptrdiff_t>(from));
+    };
+    return same(adcprm::ChannelOn, adcprm::ScanList) &&
+           same(adcprm::RangeHi, adcprm::SyncDetectors + 1) && a.Rate == b.Rate &&
+           a.Recorder == b.Recorder;
+}
+
 TOscRegControl::TOscRegControl(TOscUnit& unit, TScrollBarModel& bar, MainThread& main,
                                ThreadJoiner& joiner)
     : unit_(unit), st_(unit.State), bar_(bar), main_(main), appender_(main, joiner) {}
@@ -367,7 +379,7 @@ void TOscRegControl::FrameWritten(std::uint64_t epoch, bool ok, std::uint64_t by
 void TOscRegControl::ReArmFrame() {
     if (reg_ == nullptr) return;
     const bool same = View.SameAcqPrm ? View.SameAcqPrm(st_.AdcPrmBuilt, st_.AdcPrmRun.Header)
-                                      : st_.AdcPrmBuilt == st_.AdcPrmRun.Header;
+                                      : SameAcquisition(st_.AdcPrmBuilt, st_.AdcPrmRun.Header);
     if (same) {
         StartTriggerWait();
         if (st_.DeferredViewCount == 2) st_.DeferredViewCount = 1;

@@ -149,6 +149,10 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// Whether the running registration can go on with header a: the same channels, ranges,
+// inputs, rate and recorder flag as b (the trigger settings go with the next frame).
+bool SameAcquisition(const TAdcPrm& a, const TAdcPrm& b);
+
 // The run time "[ hh:mm:ss:zzz ]", or "[ dd/hh:mm:ss ]" from one day on (days given).
 std::string RunTimeText(double days);
 
