@@ -47,7 +47,9 @@ TEST_F(OscUnitFixture, OptionsAreClampedWhenReadAndTheRulerTimerWhenApplied) {
 TEST_F(OscUnitFixture, NotifyDispatchesByWhetherTheWindowExists) {
     TOscUnit unit(config);
     std::vector<std::string> calls;
-    const auto log = [&calls](std::string what) { return [&calls, what] { calls.push_back(what); }; };
+    const auto log = [&calls](std::string what) {
+        return [&calls, what] { calls.push_back(what); };
+    };
 
     Ini().LoadFromText("[Osc]\r\nEquivRpmAngle=360\r\n");
     unit.OscNotify(ncode::CarChosen);
