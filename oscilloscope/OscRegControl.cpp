@@ -9,6 +9,7 @@
 #include "app/Broadcast.h"
 
 #include "core/samples/Unpack.h"
+#include "oscilloscope/ControlPrm.h"
 #include "oscilloscope/OscUnpack.h"
 #include "platform/Log.h"
 
@@ -25,18 +26,6 @@ std::string RunTimeText(double days) {
     else
         std::snprintf(buf, sizeof buf, "[ %02lld:%02lld:%02lld:%03lld ]", h, m, s, z);
     return buf;
-}
-
-bool SameAcquisition(const TAdcPrm& a, const TAdcPrm& b) {
-    const TAdcPrmBytes x = EncodeAdcPrm(a), y = EncodeAdcPrm(b);
-    const auto same = [&](std::size_t from, std::size_t end) {
-        return std::equal(x.begin() + static_cast<std::ptrdiff_t>(from),
-                          x.begin() + static_cast<std::ptrdiff_t>(end),
-                          y.begin() + static_cast<std::ptrdiff_t>(from));
-    };
-    return same(adcprm::ChannelOn, adcprm::ScanList) &&
-           same(adcprm::RangeHi, adcprm::SyncDetectors + 1) && a.Rate == b.Rate &&
-           a.Recorder == b.Recorder;
 }
 
 TOscRegControl::TOscRegControl(TOscUnit& unit, TScrollBarModel& bar, MainThread& main,
@@ -378,9 +367,7 @@ void TOscRegControl::FrameWritten(std::uint64_t epoch, bool ok, std::uint64_t by
 
 void TOscRegControl::ReArmFrame() {
     if (reg_ == nullptr) return;
-    const bool same = View.SameAcqPrm ? View.SameAcqPrm(st_.AdcPrmBuilt, st_.AdcPrmRun.Header)
-                                      : SameAcquisition(st_.AdcPrmBuilt, st_.AdcPrmRun.Header);
-    if (same) {
+    if (SameAcqPrm(st_.AdcPrmBuilt, st_.AdcPrmRun.Header)) {
         StartTriggerWait();
         if (st_.DeferredViewCount == 2) st_.DeferredViewCount = 1;
         reg_->RequestRestart(st_.AdcPrmBuilt);

@@ -47,7 +47,6 @@ struct TOscRegView {
     std::function<void()> ClearSeries;
     // Rebuilds AdcPrmBuilt and the controls from the window's controls.
     std::function<void()> UpdateControlPrm;
-    std::function<bool(const TAdcPrm& built, const TAdcPrm& run)> SameAcqPrm;
     std::function<void()> SetCaptionUntitled;
     std::function<void(int current, int count)> SetFrames;
     std::function<int()> FrameCurrent, FrameCount;
@@ -148,10 +147,6 @@ private:
     double maxDataLen_ = 1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// Whether the running registration can go on with header a: the same channels, ranges,
-// inputs, rate and recorder flag as b (the trigger settings go with the next frame).
-bool SameAcquisition(const TAdcPrm& a, const TAdcPrm& b);
 
 // The run time "[ hh:mm:ss:zzz ]", or "[ dd/hh:mm:ss ]" from one day on (days given).
 std::string RunTimeText(double days);
