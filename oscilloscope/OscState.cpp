@@ -1,5 +1,7 @@
 #include "oscilloscope/OscState.h"
 
+#include <utility>
+
 namespace vx {
 
 TSignalSource TOscState::FrameSource() const {
@@ -14,6 +16,16 @@ TSignalSource TOscState::FrameSource() const {
     // The header as browsing or the reader left it (counts of the frame shown).
     s.Header = AdcPrmFrame.Header;
     return s;
+}
+
+void DeferredViewArmed(TOscState& st) {
+    if (st.DeferredViewCount == 2) st.DeferredViewCount = 1;
+}
+
+double TakeDeferredView(TOscState& st) {
+    if (st.DeferredViewCount != 1) return std::numeric_limits<double>::quiet_NaN();
+    st.DeferredViewCount = 0;
+    return std::exchange(st.DeferredViewLen, std::numeric_limits<double>::quiet_NaN());
 }
 
 std::uint64_t FrameStart(const std::vector<std::uint64_t>& frameEnds, int n) {

@@ -16,6 +16,7 @@
 #include "core/acquisition/AdcRing.h"
 #include "core/samples/AdcPrm.h"
 #include "core/samples/SignalSource.h"
+#include "toolkit/Color.h"
 
 namespace vx {
 
@@ -132,10 +133,18 @@ struct TOscState {
     // ---- Per channel ----
     std::array<TChannelScale, kOscChannels> ChScale{};
     std::array<TSensorSnapshot, kOscChannels> SensorSnapshot{};
+    // Background and text colour of each channel tab as last painted.
+    std::array<TColor, kOscChannels> TabColor{};
+    std::array<TColor, kOscChannels> TabTextColor{};
 
     // The signal as unpacking sees it.
     TSignalSource FrameSource() const;
 };
+
+// The next frame was armed: the one after it is recorded with the deferred length.
+void DeferredViewArmed(TOscState& state);
+// At each unpack: the deferred view length when its frame has come (once), else NaN.
+double TakeDeferredView(TOscState& state);
 
 // Frame n (1-based) of a frames file starts this far past the data offset.
 std::uint64_t FrameStart(const std::vector<std::uint64_t>& frameEnds, int n);

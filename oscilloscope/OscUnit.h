@@ -9,6 +9,7 @@
 
 #include "app/OptionsUnit.h"
 #include "oscilloscope/OscState.h"
+#include "oscilloscope/TempFileClaim.h"
 
 namespace vx {
 
@@ -65,6 +66,15 @@ public:
     // The receiver of the program-wide notification byte.
     void OscNotify(std::uint8_t code) { Notify(code); }
 
+    // Claims this copy's temporary file (held until the unit ends) and sets TempFileName.
+    // Until then TempFileName is the plain name in the program folder.
+    void ClaimTempFile() { State.TempFileName = tempClaim_.Claim(Config().ProgramFolder); }
+    // The same, with the lock files in lockFolder (tests).
+    void ClaimTempFile(std::string lockFolder) {
+        tempClaim_ = TTempFileClaim(std::move(lockFolder));
+        ClaimTempFile();
+    }
+
     // The window exists from now on; it is never detached before the program ends.
     void AttachWindow(TOscWindowHooks hooks);
     bool WindowAttached() const { return attached_; }
@@ -83,6 +93,7 @@ protected:
     void UnitNotify(std::uint8_t code) override;
 
 private:
+    TTempFileClaim tempClaim_;
     bool attached_ = false;
     TOscWindowHooks hooks_;
 };

@@ -1,38 +1,29 @@
 #include "oscilloscope/TempFileClaim.h"
 
-#include <cstdint>
-#include <cstdio>
+#include <cerrno>
 
 #include "oscilloscope/OscState.h"
 
 namespace vx {
-
 namespace {
 
+// More copies than anyone runs; past it the plain name is shared as before.
 constexpr int kMaxCopies = 100;
-
-// A short, stable name of a folder for lock names, whatever its length.
-std::string FolderKey(const std::string& folder) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : folder) h = (h ^ c) * 1099511628211ull;
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return buf;
-}
 
 }  // namespace
 
-std::string ClaimTempFile(const std::string& folder, NamedLock& lock) {
-    const std::string base = kTempFileName;
-    const std::string stem = base.substr(0, base.rfind('.'));
-    const std::string ext = base.substr(base.rfind('.'));
-    for (int i = 0; i < kMaxCopies; ++i) {
-        const std::string path = folder + (i == 0 ? base : stem + std::to_string(i) + ext);
-        // Named after the folder: copies run from other folders do not meet.
-        if (lock.TryAcquire("vextor4-temp-" + FolderKey(folder) + "-" + std::to_string(i)))
-            return path;
+std::string TempFileNameOf(const std::string& programFolder, int copy) {
+    if (copy == 0) return programFolder + kTempFileName;
+    return programFolder + "TempData" + std::to_string(copy) + ".tmp";
+}
+
+std::string TTempFileClaim::Claim(const std::string& programFolder) {
+    for (int copy = 0; copy < kMaxCopies; ++copy) {
+        const std::string name = TempFileNameOf(programFolder, copy);
+        if (lock_.TryAcquire("vextor4-temp:" + name)) return name;
+        if (lock_.LastError() != EWOULDBLOCK) break;
     }
-    return {};
+    return TempFileNameOf(programFolder, 0);
 }
 
 }  // namespace vx

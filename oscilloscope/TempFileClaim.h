@@ -1,6 +1,6 @@
-// Each running copy of the program claims its own temporary file in the program folder by
-// a named lock: the first copy "TempData.tmp", a second one "TempData1.tmp" and so on, so
-// two copies never write into one file.
+// Two copies of the program started from one folder must not share the temporary frames
+// file: one would truncate what the other is writing. Each copy claims its file by a
+// named lock; the first takes "TempData.tmp", a second "TempData1.tmp", and so on.
 #pragma once
 
 #include <string>
@@ -9,8 +9,22 @@
 
 namespace vx {
 
-// The first free name of folder (ending with a separator or empty) held by lock; empty
-// when none of the numbered names can be locked.
-std::string ClaimTempFile(const std::string& folder, NamedLock& lock);
+class TTempFileClaim {
+public:
+    // Lock files in the default runtime folder, or in lockFolder (tests).
+    TTempFileClaim() = default;
+    explicit TTempFileClaim(std::string lockFolder) : lock_(std::move(lockFolder)) {}
+
+    // The file this copy may use in programFolder (which ends with '/'). When no lock can
+    // be had at all (the runtime folder is unusable) the plain name is used unclaimed.
+    std::string Claim(const std::string& programFolder);
+    bool Held() const { return lock_.Held(); }
+
+private:
+    NamedLock lock_;
+};
+
+// "TempData.tmp" for copy 0, "TempData<n>.tmp" for copy n.
+std::string TempFileNameOf(const std::string& programFolder, int copy);
 
 }  // namespace vx

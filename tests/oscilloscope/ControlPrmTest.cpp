@@ -163,6 +163,22 @@ TEST_F(Builder, TriggerOnAChannelGivesItsScanPositionLevelAndPreTrigger) {
     EXPECT_EQ(r.TriggerMenuChecked, kTriggerOff);
 }
 
+TEST_F(Builder, ALinearSensorOnTheTriggerChannelConvertsTheLevelAndMayTurnTheEdge) {
+    On({0, 2});
+    TSensorData sensor;  // 100 units per volt, the output falling as the input rises
+    sensor.Conversion = 1;
+    sensor.MinOut = 10;
+    sensor.MaxOut = -10;
+    controls.Ch[2].Sensor = sensor;
+    TriggerOn(2, 50);
+    const TControlPrmResult r = Build();
+    EXPECT_EQ(r.Header.TriggerPos, 1);
+    EXPECT_EQ(r.Header.TriggerLevel, 1548);  // -0.5 V
+    EXPECT_EQ(r.Header.TriggerFalling, 1);
+    controls.TriggerEdgeFalling = true;
+    EXPECT_EQ(Build().Header.TriggerFalling, 0);
+}
+
 TEST_F(Builder, PulseDetectorsNegateTheSyncCalibrationAndItsEdge) {
     TriggerOn(kTriggerSync, 0);
     const TControlPrmResult plain = Build();
@@ -281,6 +297,42 @@ TEST_F(Builder, WhileFramesRunTheLengthWaitsForTheRestart) {
     EXPECT_TRUE(r.StartReRunTimer);
     reRunTimer = true;
     EXPECT_FALSE(Build().StartReRunTimer);  // already running
+
+    // The frame recorded before the change is unpacked first; the view follows the
+    // frame recorded after the next arming.
+    EXPECT_TRUE(std::isnan(TakeDeferredView(state)));
+    DeferredViewArmed(state);
+    EXPECT_EQ(TakeDeferredView(state), 0.002);
+    EXPECT_TRUE(std::isnan(TakeDeferredView(state)));
+    DeferredViewArmed(state);
+    EXPECT_TRUE(std::isnan(TakeDeferredView(state)));
+}
+
+TEST_F(Builder, ANewSignalStartsItsViewFromTheDeferredLengthOrTheOptions) {
+    struct Case {
+        const char* name;
+        double next, def;
+        bool standard, round;
+        double view;
+    };
+    const Case cases[] = {
+        {"deferred", 0.003, 0.02, true, true, 0.003},
+        {"standard table", kBarNaN, 0.02, true, true, 0.02},
+        {"rounded", kBarNaN, 0.02, false, true, 0.0012},
+        {"as it was", kBarNaN, 0.02, false, false, 0.001234},
+    };
+    senderNew = true;
+    for (const Case& c : cases) {
+        bar.InitViewLen(0.001234);
+        bar.AxisLenNext = c.next;
+        bar.AxisLenDef = c.def;
+        options.AxisLenStandard = c.standard;
+        options.AxisLenRound = c.round;
+        const TControlPrmResult r = Build();
+        EXPECT_NEAR(bar.ViewLen, c.view, 1e-12) << c.name;
+        EXPECT_EQ(r.Header.RecordLength, RecordLengthFor(bar.ViewLen, r.Step, 1000000)) << c.name;
+        EXPECT_TRUE(r.RemapRuler);
+    }
 }
 
 TEST(ControlPrm, SameAcqAndTrigCompareTheirOwnFields) {

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "core/samples/Unpack.h"
-#include "oscilloscope/TempFileClaim.h"
 #include "sim/SimStream.h"
 #include "tests/oscilloscope/OscFixture.h"
 
@@ -319,21 +318,3 @@ TEST(OscRegTexts, RunTimeAndErrorTexts) {
 }  // namespace
 }  // namespace vx
 
-namespace vx {
-namespace {
-
-TEST(OscTempFile, EachCopyClaimsItsOwnFile) {
-    test::TempDir locks, folder;
-    const std::string f = folder.path() + "/";
-    NamedLock a(locks.path()), b(locks.path()), c(locks.path());
-    EXPECT_EQ(ClaimTempFile(f, a), f + "TempData.tmp");
-    EXPECT_EQ(ClaimTempFile(f, b), f + "TempData1.tmp");
-    a.Release();
-    EXPECT_EQ(ClaimTempFile(f, c), f + "TempData.tmp") << "a name let go is taken again";
-    // Another program folder has its own names.
-    NamedLock d(locks.path());
-    EXPECT_EQ(ClaimTempFile(locks.path() + "/", d), locks.path() + "/TempData.tmp");
-}
-
-}  // namespace
-}  // namespace vx

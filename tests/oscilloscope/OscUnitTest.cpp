@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,27 @@ TEST_F(OscUnitFixture, TheStoreStartsEmptyWithItsTemporaryFileInTheProgramFolder
     EXPECT_EQ(unit.State.CurSignalMode, kSignalNone);
     EXPECT_EQ(unit.State.TriggerCh, kTriggerOff);
     EXPECT_EQ(unit.State.ChScale[kChEtalon], (TChannelScale{0, 0, -1000, 1000}));
+}
+
+TEST_F(OscUnitFixture, EachCopyClaimsATemporaryFileOfItsOwn) {
+    TempDir locks;
+    const std::string prefix = folder.path() + "/";
+    auto first = std::make_unique<TOscUnit>(config);
+    TOscUnit second(config);
+    first->ClaimTempFile(locks.path());
+    second.ClaimTempFile(locks.path());
+    EXPECT_EQ(first->State.TempFileName, prefix + "TempData.tmp");
+    EXPECT_EQ(second.State.TempFileName, prefix + "TempData1.tmp");
+
+    // The first copy ends: its name is free again, the second keeps its own.
+    first.reset();
+    TTempFileClaim third(locks.path());
+    EXPECT_EQ(third.Claim(prefix), prefix + "TempData.tmp");
+    TTempFileClaim fourth(locks.path());
+    EXPECT_EQ(fourth.Claim(prefix), prefix + "TempData2.tmp");
+    // Another folder is another file.
+    TTempFileClaim elsewhere(locks.path());
+    EXPECT_EQ(elsewhere.Claim(locks.path() + "/"), locks.path() + "/TempData.tmp");
 }
 
 }  // namespace
