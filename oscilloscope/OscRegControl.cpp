@@ -369,7 +369,7 @@ void TOscRegControl::ReArmFrame() {
     if (reg_ == nullptr) return;
     if (SameAcqPrm(st_.AdcPrmBuilt, st_.AdcPrmRun.Header)) {
         StartTriggerWait();
-        if (st_.DeferredViewCount == 2) st_.DeferredViewCount = 1;
+        DeferredViewArmed(st_);
         reg_->RequestRestart(st_.AdcPrmBuilt);
     } else {
         st_.RestartPending = true;

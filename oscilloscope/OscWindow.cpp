@@ -354,9 +354,7 @@ void TfmOsc::UnpackToSeries(bool redraw) {
         s->SetValues(p.FirstX, p.StepX, std::move(p.Y));
     }
     if (h.Recorder != 1) {
-        if (st.DeferredViewCount > 0 && --st.DeferredViewCount == 0 &&
-            !std::isnan(st.DeferredViewLen))
-            bar.InitViewLen(st.DeferredViewLen);
+        if (const double len = TakeDeferredView(st); !std::isnan(len)) bar.InitViewLen(len);
         if (x1 > x0) bar.SetDataRange(false, x0, x1, GetMinRecordTime(h.Rate), x1 - x0);
     }
     if (redraw) chMain->Invalidate();
