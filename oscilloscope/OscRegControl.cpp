@@ -91,6 +91,10 @@ void TOscRegControl::StartRegistration(TRunButton button, bool restart) {
         StartFailed(kErrNoRing, keepFrames);
         return;
     }
+    if (const std::uint8_t refused = View.StartRefusal ? View.StartRefusal() : 0; refused != 0) {
+        StartFailed(refused, keepFrames);
+        return;
+    }
     TAdcPrm h = st_.AdcPrmBuilt;
     TAdcPlace place;
     std::weak_ptr<bool> alive = alive_;

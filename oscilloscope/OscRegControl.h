@@ -53,6 +53,8 @@ struct TOscRegView {
     // Shows the bar's current frame again from the frames file.
     std::function<void()> ChangeFrame;
     std::function<void()> UpdateChannelHints;
+    // A reason not to start now (the link is busy elsewhere): the start fails with it.
+    std::function<std::uint8_t()> StartRefusal;
     // Later parts: the save question and the save, the default workspace and car, the
     // synchronisation autotune, the ruler and the automatic save after a stop.
     std::function<TSaveAnswer()> AskSaveSignal;

@@ -217,6 +217,9 @@ void TfmOsc::WireControl() {
     v.FrameCurrent = [this] { return cscbMain->FrameCurrent(); };
     v.FrameCount = [this] { return cscbMain->FrameCount(); };
     v.ChangeFrame = [this] { cscbMainChangeFrame(); };
+    v.StartRefusal = [this]() -> std::uint8_t {
+        return env_.StartRefusal ? env_.StartRefusal() : 0;
+    };
 
     connect(btRun, &QToolButton::toggled, this, [this](bool down) {
         Controls.Run = down;

@@ -47,6 +47,8 @@ struct TOscWindowEnv {
     std::function<void()> SetCaptionUntitled;
     // A box that does not hold up the caller; empty: a box of the window's own.
     std::function<void(const std::string& caption, const std::string& text)> ErrorBox;
+    // Non-zero: a start now fails with this code (the link is busy with a device search).
+    std::function<std::uint8_t()> StartRefusal;
 };
 
 class TfmOsc final : public QWidget {
