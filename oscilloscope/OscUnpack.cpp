@@ -115,7 +115,8 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
     p.Wanted.fill(1);
     p.Slope = coefs.Slope;
     p.SensorOffset = coefs.Offset;
-    p.Times = 1;
+    // The series keep their times as a rule: no time arrays for the whole stretch.
+    p.Times = 0;
 
     // The analog values go straight into the arrays the series adopt.
     TUnpackedSignal sig;
@@ -133,14 +134,22 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
         return false;
     }
     TUnpackResult r;
-    if (!Unpack(src, p, r) || r.Count <= 0 || r.Time.empty()) return false;
+    if (!Unpack(src, p, r) || r.Count <= 0) return false;
+    // The first times of both time lines, from the first samples alone.
+    TUnpackPrm q;
+    q.First = r.FirstDone;
+    q.End = std::min<std::int64_t>(r.FirstDone + 2, r.EndDone);
+    q.Wanted[kSyncChannel] = 1;
+    q.Times = 1;
+    TUnpackResult t;
+    if (!Unpack(src, q, t) || t.Time.empty()) return false;
 
     const double dt = SamplePeriod(h.Rate);
     for (int ch = 0; ch < kAnalogChannels; ++ch) {
         TSeriesPoints& sp = sig.Series[static_cast<std::size_t>(ch)];
         if (sp.Y.empty()) continue;
         sp.Y.resize(static_cast<std::size_t>(r.Count));
-        sp.FirstX = r.Time.front();
+        sp.FirstX = t.Time.front();
         sp.StepX = dt;
     }
     TSeriesPoints& sync = sig.Series[kSyncChannel];
@@ -150,8 +159,10 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
         } catch (const std::bad_alloc&) {
             return false;
         }
-        sync.FirstX = r.SyncTime.empty() ? r.Time.front() : r.SyncTime.front();
-        sync.StepX = r.SyncTime.size() > 1 ? r.SyncTime[1] - r.SyncTime[0] : dt;
+        sync.FirstX = t.SyncTime.empty() ? t.Time.front() : t.SyncTime.front();
+        sync.StepX = t.SyncTime.size() > 1 ? t.SyncTime[1] - t.SyncTime[0]
+                     : h.SyncRate > 0      ? 1 / h.SyncRate
+                                           : dt;
     }
     sig.First = r.FirstDone;
     sig.End = r.EndDone;

@@ -164,7 +164,26 @@ TEST(OscUnpack, FrameValuesThroughSensorLinesAtTheirTimes) {
         }
     }
     for (int ch : {1, 4, 5, 6, 7}) EXPECT_TRUE(sig.Series[static_cast<std::size_t>(ch)].Y.empty());
-    EXPECT_FALSE(sig.Series[kSyncChannel].Y.empty());
+    // The synchronisation line on the times the unpacking gives it, over any stretch.
+    for (std::int64_t first : {0, 1, 333}) {
+        TUnpackPrm p;
+        p.First = first;
+        p.End = 700;
+        p.Wanted[kSyncChannel] = 1;
+        p.Times = 1;
+        TUnpackResult r;
+        ASSERT_TRUE(Unpack(MemorySource(f.h, f.bytes.data(), f.bytes.size()), p, r));
+        TUnpackedSignal part;
+        ASSERT_TRUE(UnpackSignal(MemorySource(f.h, f.bytes.data(), f.bytes.size()), first, 700, k,
+                                 0.02, part));
+        const TSeriesPoints& sync = part.Series[kSyncChannel];
+        ASSERT_EQ(sync.Y.size(), r.SyncValues.size());
+        ASSERT_GT(r.SyncTime.size(), 2u);
+        const std::size_t last = r.SyncTime.size() - 1;
+        EXPECT_NEAR(sync.FirstX, r.SyncTime[0], 1e-12) << first;
+        EXPECT_NEAR(sync.FirstX + sync.StepX * static_cast<double>(last), r.SyncTime[last], 1e-9);
+        EXPECT_EQ(sync.Y.back(), r.SyncValues.back());
+    }
     EXPECT_DOUBLE_EQ(sig.Insignificant[0], std::fabs(f.h.Offset[0]) * 0.02);
     EXPECT_DOUBLE_EQ(sig.Insignificant[2], std::fabs(10 * f.h.Offset[2] - 1) * 0.02);
 }
