@@ -14,6 +14,8 @@
 // Nothing leaves the machine: the adapter list is the loopback alone.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +119,18 @@ TClbrData Calibration() {
     return c;
 }
 
+// Runs the event loop for ms, or until done() holds (looked at every 20 ms).
+void RunLoopFor(int ms, const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // The window: Run pressed with the mouse's own handler, the chart painted as on a screen.
 Result RunWindow(const Spec& s, double view, double seconds, const std::string& dir) {
     Result out;
@@ -158,13 +173,10 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
         const double cpu0 = ThreadCpuSeconds();
         wall.start();
         win.btRun->click();
-        while (wall.elapsed() < seconds * 1000 && win.btRun->isChecked())
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The event loop sleeps between events, as the program's does.
+        RunLoopFor(static_cast<int>(seconds * 1000), [&] { return !win.btRun->isChecked(); });
         win.btRun->click();
-        QElapsedTimer end;
-        end.start();
-        while (unit.State.RegRunning && end.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        RunLoopFor(20000, [&] { return !unit.State.RegRunning; });
         const double cpu = ThreadCpuSeconds() - cpu0;
         const TAdcPrm& h = unit.State.AdcPrmFrame.Header;
         out.error = reg.Error();
