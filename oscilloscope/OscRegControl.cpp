@@ -280,7 +280,12 @@ void TOscRegControl::OnRecorderData() {
         bar_.SetDataRange(st_.RecViewState == 1 && !follow, t0, tEnd, minLen, longest);
         if (follow) bar_.SetView(tEnd - 0.5, tEnd);
     }
-    if (st_.RecViewState == 1 && View.UnpackToSeries) View.UnpackToSeries(true);
+    if (st_.RecViewState == 1) {
+        if (View.RecorderRefresh)
+            View.RecorderRefresh();
+        else if (View.UnpackToSeries)
+            View.UnpackToSeries(true);
+    }
     if (st_.RecViewState == 2) bar_.UpdateScrollBar();
     st_.RecViewState = 0;
 

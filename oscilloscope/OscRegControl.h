@@ -44,6 +44,9 @@ struct TOscRegView {
     std::function<void(std::uint8_t code)> Broadcast;
     std::function<void(TColor color)> TriggerPressedColor;
     std::function<void(bool redraw)> UnpackToSeries;
+    // The recorder's view follows new data: the window unpacks at its next refresh (empty:
+    // at once).
+    std::function<void()> RecorderRefresh;
     std::function<void()> ClearSeries;
     // Rebuilds AdcPrmBuilt and the controls from the window's controls.
     std::function<void()> UpdateControlPrm;

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -208,6 +209,7 @@ void TfmOsc::WireControl() {
         btTrigger->setPalette(p);
     };
     v.UnpackToSeries = [this](bool redraw) { UnpackToSeries(redraw); };
+    v.RecorderRefresh = [this] { ScheduleRecorderRefresh(); };
     v.ClearSeries = [this] { ClearSeries(); };
     v.UpdateControlPrm = [this] { ChangeControlPrm(); };
     v.SetCaptionUntitled = [this] {
@@ -260,6 +262,16 @@ void TfmOsc::WireControl() {
     cscbMain->Model().OnSetAxisMinMaxEvent = [this](double, double) {
         cscbMainSetAxisMinMaxEvent();
     };
+}
+
+void TfmOsc::ScheduleRecorderRefresh() {
+    if (refresh_ == nullptr) {
+        refresh_ = new QTimer(this);
+        refresh_->setSingleShot(true);
+        // The paint unpacks the visible stretch before drawing.
+        connect(refresh_, &QTimer::timeout, this, [this] { chMain->Invalidate(); });
+    }
+    if (!refresh_->isActive()) refresh_->start(kRecorderRefreshMs);
 }
 
 void TfmOsc::ChangeControlPrm(bool senderNew) {
@@ -410,7 +422,7 @@ void TfmOsc::cscbMainSetAxisMinMaxEvent() {
             else
                 chMain->Invalidate();
             break;
-        case 1: UnpackToSeries(true); break;
+        case 1: ScheduleRecorderRefresh(); break;
         default: break;
     }
 }

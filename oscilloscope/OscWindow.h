@@ -23,6 +23,7 @@
 #include "oscilloscope/OscUnit.h"
 
 class QLabel;
+class QTimer;
 class QToolButton;
 class QHBoxLayout;
 
@@ -92,13 +93,18 @@ private:
     void SetButtonDown(QToolButton* b, bool down);
     void ApplyLook(QToolButton* b, const TButtonLook& look);
     void SetRunButtonsReact(bool react);
+    // Repaints of a growing record are coalesced: one per kRecorderRefreshMs at most.
+    void ScheduleRecorderRefresh();
 
     TOscUnit& unit_;
     TOscWindowEnv env_;
     std::unique_ptr<TOscRegControl> control_;
     QHBoxLayout* body_ = nullptr;
     bool updating_ = false;
+    QTimer* refresh_ = nullptr;
 };
+
+inline constexpr int kRecorderRefreshMs = 100;
 
 // Makes the window into fmOsc unless it exists; true when it exists now.
 bool CreateOscWindow(QPointer<TfmOsc>& fmOsc, const std::function<TfmOsc*()>& make);

@@ -121,5 +121,24 @@ TEST_F(OscWindow, FrameModeRunAndStopWithTheMouse) {
     EXPECT_NE(win_->lbRunTime->text(), "[ 00:00:00:000 ]");
 }
 
+TEST_F(OscWindow, RecorderModeFollowsTheRecordOnTheScreen) {
+    Click(win_->btRec);
+    Click(win_->btRun);
+    const TOscState& st = unit_->State;
+    // The view stays at the end of the growing record; the paint unpacks what it shows.
+    ASSERT_TRUE(WaitFor([&] { return st.AdcPrmFrame.Header.Samples > 20000 && win_->srCh[0]->Count() > 0; }));
+    TScrollBarModel& bar = win_->cscbMain->Model();
+    EXPECT_TRUE(bar.DataMode);
+    EXPECT_NEAR(bar.ViewMax, bar.DataMax, 1e-9);
+    EXPECT_LT(win_->srCh[0]->Count(), static_cast<int>(st.AdcPrmFrame.Header.Samples));
+    QTest::qWait(kEnableRunBtMs * 3);
+    Click(win_->btRun);
+    ASSERT_TRUE(WaitFor([&] { return !st.RegRunning; }));
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(st.CurSignalMode, kSignalRecorder);
+    EXPECT_NE(win_->lbRunTime->text(), "[ 00:00:00:000 ]");
+    Shot("osc-recorder");
+}
+
 }  // namespace
 }  // namespace vx
