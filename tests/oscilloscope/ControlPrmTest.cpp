@@ -306,6 +306,16 @@ TEST_F(Builder, WhileFramesRunTheLengthWaitsForTheRestart) {
     EXPECT_TRUE(std::isnan(TakeDeferredView(state)));
     DeferredViewArmed(state);
     EXPECT_TRUE(std::isnan(TakeDeferredView(state)));
+
+    // The running length and pre-trigger stay until the trigger or the bar's pre-trigger
+    // changes; then the pre-trigger comes from the bar.
+    state.AdcPrmRun.Header.PreTrigger = 77;
+    bar.PreTrigger = 0.0003;
+    EXPECT_EQ(Build().Header.PreTrigger, 77u);
+    TriggerOn(1, 0);
+    TControlPrmResult t = Build();
+    EXPECT_EQ(t.Header.PreTrigger, 300u);
+    EXPECT_EQ(t.Header.RecordLength, state.AdcPrmRun.Header.RecordLength);
 }
 
 TEST_F(Builder, ANewSignalStartsItsViewFromTheDeferredLengthOrTheOptions) {
