@@ -113,8 +113,10 @@ TClbrData Calibration() {
     TClbrData c{};
     for (int r = 0; r < kInputRanges; ++r)
         for (int ch = 0; ch < kClbrChannels; ++ch) {
-            c.Gain[static_cast<std::size_t>(r)][static_cast<std::size_t>(ch)] = DefaultClbrGain(r, ch);
-            c.Offset[static_cast<std::size_t>(r)][static_cast<std::size_t>(ch)] = DefaultClbrOffset(r, ch);
+            c.Gain[static_cast<std::size_t>(r)][static_cast<std::size_t>(ch)] =
+                DefaultClbrGain(r, ch);
+            c.Offset[static_cast<std::size_t>(r)][static_cast<std::size_t>(ch)] =
+                DefaultClbrOffset(r, ch);
         }
     return c;
 }
@@ -162,7 +164,8 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
         win.Control().SetRegistration(&reg);
         win.resize(1200, 600);
         win.show();
-        for (int i = 0; i < s.channels; ++i) win.btOn[static_cast<std::size_t>(i)]->setChecked(true);
+        for (int i = 0; i < s.channels; ++i)
+            win.btOn[static_cast<std::size_t>(i)]->setChecked(true);
         if (s.mode == kModeRecorder) win.btRec->click();
         if (s.mode == kModeFrames) win.btFrame->click();
         win.knFrec->SetSeriesValue(s.rate);
@@ -182,9 +185,8 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
         out.error = reg.Error();
         if (!box.empty()) std::fprintf(stderr, "%s\n", box.c_str());
         const double rate = h.Rate > 0 ? h.Rate : s.rate;
-        out.signalSeconds = s.mode == kModeRecorder
-                                ? h.Samples / rate
-                                : static_cast<double>(wall.elapsed()) / 1000.0;
+        out.signalSeconds = s.mode == kModeRecorder ? h.Samples / rate
+                                                    : static_cast<double>(wall.elapsed()) / 1000.0;
         out.cpuPerSecond = cpu / std::max(out.signalSeconds, 1e-9);
         out.ok = !unit.State.RegRunning && out.error == 0;
     }
@@ -222,20 +224,25 @@ Result RunReference(const Spec& s, double seconds, const std::string& dir) {
     const double cpu0 = ThreadCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     const std::string file = b.locks + "/TempData.tmp";
-    const std::uint8_t started = reg.StartAdc(h, place, s.mode == kModeOsc ? "" : file, [&](std::uint8_t e) {
-        const bool late = std::chrono::steady_clock::now() - t0 > std::chrono::duration<double>(seconds);
-        if (e == kEventRecorder || e == kEventFrame) {
-            const TRunningCopy c = reg.CopyRunningHeader();
-            ++out.events;
-            if (late) reg.StopAdc();
-            else if (e == kEventFrame) reg.RequestRestart(h);
-        }
-        if (e == kEventFinished) ended = true;
-    });
+    const std::uint8_t started =
+        reg.StartAdc(h, place, s.mode == kModeOsc ? "" : file, [&](std::uint8_t e) {
+            const bool late =
+                std::chrono::steady_clock::now() - t0 > std::chrono::duration<double>(seconds);
+            if (e == kEventRecorder || e == kEventFrame) {
+                const TRunningCopy c = reg.CopyRunningHeader();
+                ++out.events;
+                if (late)
+                    reg.StopAdc();
+                else if (e == kEventFrame)
+                    reg.RequestRestart(h);
+            }
+            if (e == kEventFinished) ended = true;
+        });
     if (started != 0) return out;
     main.PumpUntil([&] { return ended; }, static_cast<int>((seconds + 30) * 1000));
     const double cpu = ThreadCpuSeconds() - cpu0;
-    const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double wallS =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const TRunningCopy c = reg.CopyRunningHeader();
     out.signalSeconds = s.mode == kModeRecorder ? c.Header.Samples / c.Header.Rate : wallS;
     out.cpuPerSecond = cpu / std::max(out.signalSeconds, 1e-9);
@@ -276,8 +283,8 @@ int main(int argc, char** argv) {
         {"frm-8ch", kModeFrames, 8, 5e5},
         {"frm-1ch", kModeFrames, 1, 6e6},
     };
-    std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %7s\n", "case", "view s", "signal s",
-                "gui s/s", "ref s/s", "ratio", "lag0 ms", "lag1 ms", "events");
+    std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %7s\n", "case", "view s", "signal s", "gui s/s",
+                "ref s/s", "ratio", "lag0 ms", "lag1 ms", "events");
     bool ok = true;
     for (const Spec& s : specs) {
         if (!only.empty() && only != s.name) continue;

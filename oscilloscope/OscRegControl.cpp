@@ -99,11 +99,12 @@ void TOscRegControl::StartRegistration(TRunButton button, bool restart) {
     TAdcPlace place;
     std::weak_ptr<bool> alive = alive_;
     const std::uint8_t code = reg_->StartAdc(
-        h, place, fileName, [this, alive](std::uint8_t e) {
+        h, place, fileName,
+        [this, alive](std::uint8_t e) {
             if (const auto a = alive.lock(); a && *a) OnDeviceEvent(e);
         },
         [this, alive, button, restart, keepFrames, keptFile, h](std::uint8_t c,
-                                                                  const TAdcPlace& p) {
+                                                                const TAdcPlace& p) {
             const auto a = alive.lock();
             if (!a || !*a) {
                 if (p.File >= 0) ::close(p.File);
@@ -136,8 +137,8 @@ void TOscRegControl::StartRegistration(TRunButton button, bool restart) {
 }
 
 double TOscRegControl::GetMaxRecordTimeFor(double rate) const {
-    const int samples = st_.ModeMet == kModeRecorder ? unit_.Options.RecordRecMax
-                                                     : unit_.Options.RecordOscMax;
+    const int samples =
+        st_.ModeMet == kModeRecorder ? unit_.Options.RecordRecMax : unit_.Options.RecordOscMax;
     return SamplePeriod(rate) * samples;
 }
 
@@ -241,8 +242,7 @@ void TOscRegControl::OnRecorderData() {
     if (reg_ == nullptr) return;
     const bool wasLive = !bar_.DataMode;
     TRunningCopy c = reg_->CopyRunningHeader();
-    if (st_.AdcPrmFrame.Header.Samples == c.Header.Samples &&
-        st_.AdcPrmFrame.Header.Recorder == 1)
+    if (st_.AdcPrmFrame.Header.Samples == c.Header.Samples && st_.AdcPrmFrame.Header.Recorder == 1)
         return;  // nothing new: nothing changes, nothing is broadcast
     const int file = st_.AdcPrmRun.Place.File;
     st_.AdcPrmRun.Header = c.Header;
@@ -324,13 +324,12 @@ void TOscRegControl::OnFrame() {
         const std::uint64_t epoch = epoch_;
         const double seconds = static_cast<double>(h.Samples) / rate;
         std::weak_ptr<bool> alive = alive_;
-        const bool queued =
-            c.Frame->Size() >= size &&
-            appender_.Append(file, h, c.Frame, static_cast<std::size_t>(size),
-                             [this, alive, epoch, size, follow, seconds](bool ok) {
-                                 if (const auto a = alive.lock(); a && *a)
-                                     FrameWritten(epoch, ok, size, follow, seconds);
-                             });
+        const bool queued = c.Frame->Size() >= size &&
+                            appender_.Append(file, h, c.Frame, static_cast<std::size_t>(size),
+                                             [this, alive, epoch, size, follow, seconds](bool ok) {
+                                                 if (const auto a = alive.lock(); a && *a)
+                                                     FrameWritten(epoch, ok, size, follow, seconds);
+                                             });
         if (!queued) {
             FrameWritten(epoch, false, size, follow, seconds);
             return;
@@ -358,8 +357,9 @@ void TOscRegControl::FrameWritten(std::uint64_t epoch, bool ok, std::uint64_t by
             st_.AdcPrmFrame.ReleaseMemory();
             st_.AdcPrmFrame.Header = {};
         } else if (follow) {
-            if (View.SetFrames) View.SetFrames(static_cast<int>(st_.FrameEnds.size()),
-                                               static_cast<int>(st_.FrameEnds.size()));
+            if (View.SetFrames)
+                View.SetFrames(static_cast<int>(st_.FrameEnds.size()),
+                               static_cast<int>(st_.FrameEnds.size()));
             if (View.ChangeFrame) View.ChangeFrame();
         }
         if (reg_ != nullptr && reg_->Running()) reg_->SetError(kErrFrameAppend, "frame append");

@@ -40,8 +40,9 @@ double GetMaxRecordTime(double rate, std::uint8_t curSignalMode, int recordOscMa
     return SamplePeriod(rate) * (curSignalMode == 3 ? recordRecMax : recordOscMax);
 }
 
-TUnpackStretch RecorderStretch(const TAdcPrm& h, const std::array<double, kAnalogChannels>& xShiftMs,
-                               double dataMin, double dataMax, double viewStart, double viewEnd,
+TUnpackStretch RecorderStretch(const TAdcPrm& h,
+                               const std::array<double, kAnalogChannels>& xShiftMs, double dataMin,
+                               double dataMax, double viewStart, double viewEnd,
                                std::int64_t unpackedFirst, std::int64_t unpackedEnd) {
     double minShift = 0, maxShift = 0;
     const int on = std::min<int>(h.ChannelsOn, kAnalogChannels);
@@ -128,7 +129,8 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
             if (ch >= kAnalogChannels || !sig.Series[static_cast<std::size_t>(ch)].Y.empty())
                 continue;
             sig.Series[static_cast<std::size_t>(ch)].Y.resize(n);
-            p.Buffers[static_cast<std::size_t>(ch)] = sig.Series[static_cast<std::size_t>(ch)].Y.data();
+            p.Buffers[static_cast<std::size_t>(ch)] =
+                sig.Series[static_cast<std::size_t>(ch)].Y.data();
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -170,12 +172,16 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
     for (int i = 0; i < kAllChannels; ++i) {
         double zero = 0;
         switch (src.SignalOrigin) {
-            case kOriginOwn: zero = h.Offset[static_cast<std::size_t>(i)]; break;
+            case kOriginOwn:
+                zero = h.Offset[static_cast<std::size_t>(i)];
+                break;
             case kOriginOlder: {
                 zero = h.Offset[ChannelPos(h, i)];
                 break;
             }
-            default: zero = h.Gain[static_cast<std::size_t>(i)] * 2000; break;
+            default:
+                zero = h.Gain[static_cast<std::size_t>(i)] * 2000;
+                break;
         }
         if (i < kAnalogChannels && coefs.Slope[static_cast<std::size_t>(i)] != 0)
             zero = coefs.Slope[static_cast<std::size_t>(i)] * zero +
@@ -189,7 +195,8 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
 void ApplyTimeShift(TUnpackedSignal& sig, const std::array<double, kAnalogChannels>& xShiftMs,
                     double step) {
     std::array<bool, kAnalogChannels> shown{};
-    for (int i = 0; i < kAnalogChannels; ++i) shown[static_cast<std::size_t>(i)] = !sig.Series[static_cast<std::size_t>(i)].Y.empty();
+    for (int i = 0; i < kAnalogChannels; ++i)
+        shown[static_cast<std::size_t>(i)] = !sig.Series[static_cast<std::size_t>(i)].Y.empty();
     const auto s = TimeShifts(shown, xShiftMs, step);
     for (int i = 0; i < kAnalogChannels; ++i)
         if (shown[static_cast<std::size_t>(i)] && s[static_cast<std::size_t>(i)] != 0)

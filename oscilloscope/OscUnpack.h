@@ -37,8 +37,9 @@ struct TUnpackStretch {
     std::int64_t First = 0, End = 0;
     bool Skip = false;
 };
-TUnpackStretch RecorderStretch(const TAdcPrm& h, const std::array<double, kAnalogChannels>& xShiftMs,
-                               double dataMin, double dataMax, double viewStart, double viewEnd,
+TUnpackStretch RecorderStretch(const TAdcPrm& h,
+                               const std::array<double, kAnalogChannels>& xShiftMs, double dataMin,
+                               double dataMax, double viewStart, double viewEnd,
                                std::int64_t unpackedFirst, std::int64_t unpackedEnd);
 
 // The shift (seconds) each shown analog series is drawn with: XShift / 1000 when larger

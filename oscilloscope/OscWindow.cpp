@@ -353,8 +353,8 @@ void TfmOsc::UnpackToSeries(bool redraw) {
     st.NeedReunpack = false;
     for (int i = 0; i < kAnalogChannels; ++i) {
         const TSensorData& s = sensors[static_cast<std::size_t>(i)];
-        st.SensorSnapshot[static_cast<std::size_t>(i)] = {s.Conversion, s.MinIn, s.MaxIn,
-                                                          s.MinOut, s.MaxOut, s.XShift};
+        st.SensorSnapshot[static_cast<std::size_t>(i)] = {s.Conversion, s.MinIn,  s.MaxIn,
+                                                          s.MinOut,     s.MaxOut, s.XShift};
     }
     double x0 = 0, x1 = 0;
     for (int i = 0; i < kAllChannels; ++i) {
@@ -393,15 +393,23 @@ void TfmOsc::chMainBeforeDrawChart() {
     for (int i = 0; i < kAnalogChannels && !st.NeedReunpack; ++i) {
         const TSensorData& s = Controls.Ch[static_cast<std::size_t>(i)].Sensor;
         const TSensorSnapshot now{s.Conversion, s.MinIn, s.MaxIn, s.MinOut, s.MaxOut, s.XShift};
-        if (st.CurSignalMode != kSignalNone && !(now == st.SensorSnapshot[static_cast<std::size_t>(i)]))
+        if (st.CurSignalMode != kSignalNone &&
+            !(now == st.SensorSnapshot[static_cast<std::size_t>(i)]))
             st.NeedReunpack = true;
     }
     if (st.NeedReunpack) {
         switch (st.CurSignalMode) {
-            case kSignalOsc: UnpackToSeries(false); break;
-            case kSignalFrames: cscbMainChangeFrame(); break;
-            case kSignalRecorder: st.UnpackedEnd = 0; break;
-            default: break;
+            case kSignalOsc:
+                UnpackToSeries(false);
+                break;
+            case kSignalFrames:
+                cscbMainChangeFrame();
+                break;
+            case kSignalRecorder:
+                st.UnpackedEnd = 0;
+                break;
+            default:
+                break;
         }
         st.NeedReunpack = false;
     }
@@ -422,8 +430,11 @@ void TfmOsc::cscbMainSetAxisMinMaxEvent() {
             else
                 chMain->Invalidate();
             break;
-        case 1: ScheduleRecorderRefresh(); break;
-        default: break;
+        case 1:
+            ScheduleRecorderRefresh();
+            break;
+        default:
+            break;
     }
 }
 

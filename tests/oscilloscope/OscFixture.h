@@ -62,9 +62,9 @@ struct FakeOscWindow {
             std::int64_t first = 0, end = src.Header.Samples;
             if (src.Header.Recorder == 1) {
                 std::array<double, 8> ms{};
-                const TUnpackStretch s = RecorderStretch(src.Header, ms, bar.DataMin, bar.DataMax,
-                                                         bar.ViewMin, bar.ViewMax,
-                                                         st.UnpackedFirst, st.UnpackedEnd);
+                const TUnpackStretch s =
+                    RecorderStretch(src.Header, ms, bar.DataMin, bar.DataMax, bar.ViewMin,
+                                    bar.ViewMax, st.UnpackedFirst, st.UnpackedEnd);
                 if (s.Skip) return;
                 first = s.First;
                 end = s.End;

@@ -90,7 +90,8 @@ protected:
             }
             EXPECT_EQ(bad, 0) << "channel " << ch;
         }
-        for (int ch : {1, 3, 4, 5, 6, 7}) EXPECT_TRUE(sig.Series[static_cast<std::size_t>(ch)].Y.empty());
+        for (int ch : {1, 3, 4, 5, 6, 7})
+            EXPECT_TRUE(sig.Series[static_cast<std::size_t>(ch)].Y.empty());
     }
     // The frame header: the built one, with the counts of the frame.
     void ExpectFrameHeader(const TAdcPrm& got) {
@@ -245,7 +246,8 @@ TEST_F(OscReg, ShortFrameWriteEndsWith140AndEarlierFramesStay) {
     int writes = 0;
     // The fourth frame's packets are cut short, as on a full disk.
     TFrameAppender::SetWriteForTests([&writes](int fd, const void* data, std::size_t size) -> long {
-        if (size != kAdcPrmSize && ++writes == 4) return static_cast<long>(::write(fd, data, size / 2)) > 0 ? 0 : -1;
+        if (size != kAdcPrmSize && ++writes == 4)
+            return static_cast<long>(::write(fd, data, size / 2)) > 0 ? 0 : -1;
         return static_cast<long>(::write(fd, data, size));
     });
     Press(TRunButton::Run);
@@ -309,12 +311,14 @@ TEST(OscRegTexts, RunTimeAndErrorTexts) {
     EXPECT_EQ(RunTimeText(0), "[ 00:00:00:000 ]");
     EXPECT_EQ(RunTimeText((3723.456) / 86400), "[ 01:02:03:456 ]");
     EXPECT_EQ(RunTimeText(2 + 3723.0 / 86400), "[ 02/01:02:03 ]");
-    EXPECT_EQ(AbortErrorText(111, 99), "Аварийное завершение процесса регистрации, код ошибки: 111 (99)");
-    EXPECT_EQ(AbortErrorText(114, 99), "Аварийное завершение процесса регистрации, код ошибки: 114");
-    EXPECT_EQ(AbortErrorText(123, 99), "Аварийное завершение процесса регистрации, код ошибки: 123");
+    EXPECT_EQ(AbortErrorText(111, 99),
+              "Аварийное завершение процесса регистрации, код ошибки: 111 (99)");
+    EXPECT_EQ(AbortErrorText(114, 99),
+              "Аварийное завершение процесса регистрации, код ошибки: 114");
+    EXPECT_EQ(AbortErrorText(123, 99),
+              "Аварийное завершение процесса регистрации, код ошибки: 123");
     EXPECT_EQ(StartErrorText(104), "Не удалось запустить процесс регистрации, код ошибки: 104");
 }
 
 }  // namespace
 }  // namespace vx
-

@@ -58,12 +58,12 @@ TEST(OscUnpack, TimeShiftTable) {
     };
     const double step = 1e-4;  // 10 kHz
     const std::vector<Case> cases = {
-        {{0, 1}, {2, 5}, {0, 0.003}},            // both forward: the nearer keeps its place
-        {{0, 1}, {-1, 4}, {-0.001, 0.004}},      // opposite ways: as they stand
-        {{0, 1}, {-5, -2}, {-0.003, 0}},         // both back
+        {{0, 1}, {2, 5}, {0, 0.003}},               // both forward: the nearer keeps its place
+        {{0, 1}, {-1, 4}, {-0.001, 0.004}},         // opposite ways: as they stand
+        {{0, 1}, {-5, -2}, {-0.003, 0}},            // both back
         {{0, 1, 2}, {2, 5, 0}, {0.002, 0.005, 0}},  // an unshifted series pins zero
-        {{0, 1}, {0.05, 3}, {0, 0.003}},         // under one sample: ignored
-        {{3}, {7}, {0}},                         // a lone series keeps its place
+        {{0, 1}, {0.05, 3}, {0, 0.003}},            // under one sample: ignored
+        {{3}, {7}, {0}},                            // a lone series keeps its place
     };
     for (const Case& c : cases) {
         std::array<bool, 8> shown{};
@@ -100,14 +100,14 @@ TEST(OscUnpack, RecorderStretchTable) {
     };
     const std::vector<Case> cases = {
         {0.2, 0.3, 0, 0, 0, 0, 190, 310, false},
-        {0.0, 0.005, 0, 0, 0, 0, 0, 15, false},       // near the start: First stops at 0
-        {0.995, 1.0, 0, 0, 0, 0, 985, 1000, false},   // End stops at N
-        {0.2, 0.3, -20, 0, 0, 0, 190, 330, false},    // a channel drawn earlier needs more after
-        {0.2, 0.3, 0, 50, 0, 0, 140, 310, false},     // one drawn later needs more before
+        {0.0, 0.005, 0, 0, 0, 0, 0, 15, false},        // near the start: First stops at 0
+        {0.995, 1.0, 0, 0, 0, 0, 985, 1000, false},    // End stops at N
+        {0.2, 0.3, -20, 0, 0, 0, 190, 330, false},     // a channel drawn earlier needs more after
+        {0.2, 0.3, 0, 50, 0, 0, 140, 310, false},      // one drawn later needs more before
         {0.22, 0.28, 0, 0, 190, 310, 210, 290, true},  // inside what is shown: nothing to do
         {0.2, 0.3, 0, 0, 190, 310, 190, 310, true},
         {0.25, 0.35, 0, 0, 190, 310, 240, 360, false},  // past the shown end
-        {1.2, 1.3, 0, 0, 0, 0, 990, 1000, false},  // past the data: its last samples
+        {1.2, 1.3, 0, 0, 0, 0, 990, 1000, false},       // past the data: its last samples
     };
     const TAdcPrm h = RecorderHeader();
     for (const Case& c : cases) {
@@ -196,16 +196,18 @@ TEST(OscUnpack, FailedUnpackLeavesTheSeries) {
     TAdcPrm big = f.h;
     big.Samples = 100000;
     big.Packets = 1000;
-    EXPECT_FALSE(UnpackSignal(MemorySource(big, f.bytes.data(), f.bytes.size()), 0, 100000, {}, 0,
-                              sig));
-    EXPECT_FALSE(UnpackSignal(MemorySource(f.h, f.bytes.data(), f.bytes.size()), 300, 300, {}, 0, sig));
+    EXPECT_FALSE(
+        UnpackSignal(MemorySource(big, f.bytes.data(), f.bytes.size()), 0, 100000, {}, 0, sig));
+    EXPECT_FALSE(
+        UnpackSignal(MemorySource(f.h, f.bytes.data(), f.bytes.size()), 300, 300, {}, 0, sig));
     EXPECT_EQ(sig.Series[0].Y, (std::vector<double>{1, 2, 3}));
 }
 
 TEST(OscUnpack, ShiftMovesOnlyShiftedSeriesStart) {
     Frame f = MakeFrame({0, 1}, 600, 0);
     TUnpackedSignal sig;
-    ASSERT_TRUE(UnpackSignal(MemorySource(f.h, f.bytes.data(), f.bytes.size()), 0, 600, {}, 0, sig));
+    ASSERT_TRUE(
+        UnpackSignal(MemorySource(f.h, f.bytes.data(), f.bytes.size()), 0, 600, {}, 0, sig));
     const double x0 = sig.Series[0].FirstX;
     std::array<double, 8> ms{};
     ms[0] = 2;

@@ -1,12 +1,12 @@
 // The oscilloscope window on the screen beside the simulated unit: the buttons pressed
 // with the mouse start and stop registrations, the series show the unit's signal and the
 // run time label counts frames; a picture of a live frame goes to the test output.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include "app/Broadcast.h"
 #include "oscilloscope/OscWindow.h"
@@ -33,8 +33,10 @@ protected:
         env.ErrorBox = [this](const std::string&, const std::string& t) { boxes_.push_back(t); };
         for (int r = 0; r < kInputRanges; ++r)
             for (int c = 0; c < kClbrChannels; ++c) {
-                clbr_.Gain[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = DefaultClbrGain(r, c);
-                clbr_.Offset[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = DefaultClbrOffset(r, c);
+                clbr_.Gain[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                    DefaultClbrGain(r, c);
+                clbr_.Offset[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                    DefaultClbrOffset(r, c);
             }
         env.Calibration = [this] { return &clbr_; };
         win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, env);
@@ -49,7 +51,9 @@ protected:
         link_.reset();
         test::LoopbackLink::TearDown();
     }
-    static void Click(QToolButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+    static void Click(QToolButton* b) {
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
     bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
         return QTest::qWaitFor(done, ms);
     }
@@ -75,7 +79,8 @@ TEST_F(OscWindow, RunSingleShowsOneLiveFrame) {
     Click(win_->btOn[1]);  // channels 1 and 2
     ASSERT_TRUE(win_->btRunSingle->isVisible());
     Click(win_->btRunSingle);
-    ASSERT_TRUE(WaitFor([&] { return !unit_->State.RegRunning && !win_->btRunSingle->isChecked(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return !unit_->State.RegRunning && !win_->btRunSingle->isChecked(); }));
     EXPECT_TRUE(boxes_.empty()) << boxes_[0];
     EXPECT_EQ(std::count(codes_.begin(), codes_.end(), ncode::RegStarted), 1);
     EXPECT_EQ(codes_.back(), ncode::RegStopped);
@@ -105,7 +110,8 @@ TEST_F(OscWindow, FrameModeRunAndStopWithTheMouse) {
     // Run and Run-single ignore the mouse for a moment after a start.
     QTest::qWait(kEnableRunBtMs * 3);
     Click(win_->btRun);
-    ASSERT_TRUE(WaitFor([&] { return !unit_->State.RegRunning && win_->Control().FramesWriting() == 0; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return !unit_->State.RegRunning && win_->Control().FramesWriting() == 0; }));
     EXPECT_TRUE(boxes_.empty());
     EXPECT_FALSE(win_->btRun->isChecked());
     EXPECT_EQ(win_->btRun->text(), "Пуск");
@@ -126,7 +132,8 @@ TEST_F(OscWindow, RecorderModeFollowsTheRecordOnTheScreen) {
     Click(win_->btRun);
     const TOscState& st = unit_->State;
     // The view stays at the end of the growing record; the paint unpacks what it shows.
-    ASSERT_TRUE(WaitFor([&] { return st.AdcPrmFrame.Header.Samples > 20000 && win_->srCh[0]->Count() > 0; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return st.AdcPrmFrame.Header.Samples > 20000 && win_->srCh[0]->Count() > 0; }));
     TScrollBarModel& bar = win_->cscbMain->Model();
     EXPECT_TRUE(bar.DataMode);
     EXPECT_NEAR(bar.ViewMax, bar.DataMax, 1e-9);
