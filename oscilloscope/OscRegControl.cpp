@@ -322,6 +322,10 @@ void TOscRegControl::OnFrame() {
         // The view follows new frames only while the newest one is shown.
         const bool follow = current == count;
         const std::uint64_t epoch = epoch_;
+        if (epoch == appendFailedEpoch_) {
+            reg_->StopAdc();
+            return;
+        }
         const double seconds = static_cast<double>(h.Samples) / rate;
         std::weak_ptr<bool> alive = alive_;
         const bool queued = c.Frame->Size() >= size &&
@@ -351,8 +355,10 @@ void TOscRegControl::OnFrame() {
 
 void TOscRegControl::FrameWritten(std::uint64_t epoch, bool ok, std::uint64_t bytes, bool follow,
                                   double seconds) {
-    if (epoch != epoch_) return;  // the signal was cleared meanwhile
+    // The signal was cleared meanwhile, or an earlier frame of it failed.
+    if (epoch != epoch_ || epoch == appendFailedEpoch_) return;
     if (!ok) {
+        appendFailedEpoch_ = epoch;
         if (st_.FrameEnds.empty()) {
             st_.AdcPrmFrame.ReleaseMemory();
             st_.AdcPrmFrame.Header = {};

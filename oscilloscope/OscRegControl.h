@@ -146,6 +146,9 @@ private:
     TFrameAppender appender_;
     // Counts the signals: a frame written after the signal was cleared is not counted.
     std::uint64_t epoch_ = 0;
+    // The signal whose frames file took a short write: nothing more is counted or queued
+    // for it (the file's tail is no longer a frame).
+    std::uint64_t appendFailedEpoch_ = ~std::uint64_t{0};
     Timer reRun_, noTrigger_, enableRunBt_, saveAutoStop_;
     int noTriggerMs_ = 0;
     // The bar's longest view in data mode of this registration.
