@@ -240,18 +240,29 @@ void TOscRegControl::OnDeviceEvent(std::uint8_t code) {
 
 void TOscRegControl::OnRecorderData() {
     if (reg_ == nullptr) return;
-    const bool wasLive = !bar_.DataMode;
     TRunningCopy c = reg_->CopyRunningHeader();
-    if (st_.AdcPrmFrame.Header.Samples == c.Header.Samples && st_.AdcPrmFrame.Header.Recorder == 1)
+    if (st_.AdcPrmRun.Header.Samples == c.Header.Samples && st_.AdcPrmRun.Header.Recorder == 1)
         return;  // nothing new: nothing changes, nothing is broadcast
     const int file = st_.AdcPrmRun.Place.File;
     st_.AdcPrmRun.Header = c.Header;
     st_.AdcPrmRun.Place = c.Place;
     st_.AdcPrmRun.Place.File = file;
     st_.AdcPrmRun.Buffer = c.Frame;
-    st_.AdcPrmFrame = st_.AdcPrmRun;
+    if (!CoalesceRecorder) {
+        ApplyRecorderData();
+        return;
+    }
+    // The view, the run time and code 2 follow the record at most every kRecorderTickMs;
+    // the frame header changes with them, so the unpacking always sees the bar's range.
+    if (!recorderTick_.active)
+        Start(recorderTick_, kRecorderTickMs, &TOscRegControl::ApplyRecorderData);
+}
 
-    const TAdcPrm& h = c.Header;
+void TOscRegControl::ApplyRecorderData() {
+    Stop(recorderTick_);
+    st_.AdcPrmFrame = st_.AdcPrmRun;
+    const bool wasLive = !bar_.DataMode;
+    const TAdcPrm h = st_.AdcPrmFrame.Header;
     const double rate = h.Rate > 0 ? h.Rate : 1;
     const double t0 = -static_cast<double>(h.PreTrigger) / rate;
     const double tEnd = (static_cast<double>(h.Samples) - 1) / rate + t0;
@@ -400,6 +411,7 @@ void TOscRegControl::CloseRunFile() {
 
 void TOscRegControl::OnStopped() {
     Stop(reRun_);
+    if (recorderTick_.active) ApplyRecorderData();  // the record's last stretch
     if (st_.CurSignalMode == kSignalFrames ? st_.AdcPrmFrame.Place.File < 0
                                            : st_.AdcPrmFrame.Header.Samples == 0)
         st_.CurSignalMode = kSignalNone;

@@ -29,6 +29,7 @@ enum class TSaveAnswer { Yes, No, Cancel };
 inline constexpr int kReRunMs = 500;
 inline constexpr int kEnableRunBtMs = 50;
 inline constexpr int kSaveAutoStopMs = 500;
+inline constexpr int kRecorderTickMs = 100;
 inline constexpr TColor kTriggerWaitColor = 13559746;
 inline constexpr TColor kNoTriggerColor = 255;
 
@@ -77,6 +78,9 @@ public:
     TOscRegControl& operator=(const TOscRegControl&) = delete;
 
     TOscRegView View;
+    // Events of a growing record are applied at most every kRecorderTickMs (the window's
+    // choice: each application moves the view and repaints the chart).
+    bool CoalesceRecorder = false;
     // The program's registration; none: every start fails with 100.
     void SetRegistration(TRegistration* reg) { reg_ = reg; }
     TRegistration* Registration() const { return reg_; }
@@ -123,6 +127,7 @@ private:
     void Started(TRunButton button, bool restart, const TAdcPlace& place);
     void StartFailed(std::uint8_t code, bool keepFrames);
     void OnRecorderData();
+    void ApplyRecorderData();
     void OnFrame();
     void OnStopped();
     void FrameWritten(std::uint64_t epoch, bool ok, std::uint64_t bytes, bool follow,
@@ -149,7 +154,7 @@ private:
     // The signal whose frames file took a short write: nothing more is counted or queued
     // for it (the file's tail is no longer a frame).
     std::uint64_t appendFailedEpoch_ = ~std::uint64_t{0};
-    Timer reRun_, noTrigger_, enableRunBt_, saveAutoStop_;
+    Timer reRun_, noTrigger_, enableRunBt_, saveAutoStop_, recorderTick_;
     int noTriggerMs_ = 0;
     // The bar's longest view in data mode of this registration.
     double maxDataLen_ = 1;

@@ -55,6 +55,7 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     setObjectName("fmOsc");
     BuildWidgets();
     control_ = std::make_unique<TOscRegControl>(unit_, cscbMain->Model(), main, joiner);
+    control_->CoalesceRecorder = true;
     WireControl();
     Controls.Frec = knFrec->SeriesValue();
     Controls.Ch[0].On = true;  // a signal to see at the first Run
