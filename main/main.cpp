@@ -13,9 +13,12 @@
 #include "app/BackgroundWork.h"
 #include "app/FileAssociation.h"
 #include "app/MainForm.h"
+#include "core/acquisition/Registration.h"
+#include "core/general/ThreadJoiner.h"
 #include "core/link/DevLink.h"
 #include "main/Catalogues.h"
 #include "main/DeviceWorker.h"
+#include "main/OscWiring.h"
 #include "main/Program.h"
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
@@ -52,8 +55,12 @@ int main(int argc, char** argv) {
 
     TProgram program(folder);
     QtMainThread mainThread;
+    // Before the link and the registration: it joins the threads of ended registrations.
+    ThreadJoiner joiner;
     DevLink link;
     TDeviceWorker device(link, mainThread);
+    TRegistration registration(link, mainThread, joiner);
+    program.Osc.ClaimTempFile();
 
     TMainFormHooks hooks;
     hooks.LoadSettings = [&] { program.Start(); };
@@ -79,8 +86,8 @@ int main(int argc, char** argv) {
                 done(found, std::move(error));
             });
     };
-    // No registration runs yet; the device search counts as one, so a close waits for it.
-    hooks.RegRunning = [&] { return device.Busy(); };
+    // The device search counts as a registration, so a close waits for it.
+    hooks.RegRunning = [&] { return device.Busy() || registration.Running(); };
     hooks.CloseDevice = [&] { device.CloseDevice(); };
     hooks.ReadIdentity = [&](std::function<void(TDeviceIdentity)> done) {
         device.ReadIdentity(std::move(done));
@@ -112,7 +119,10 @@ int main(int argc, char** argv) {
     {
         TfmMain form(program.Config, program.Main, program.Units, std::move(hooks), args,
                      DefaultTimers());
-        form.SetOscWindow(catalogues.MakePanel());
+        // The catalogues stay at hand beside the chart until the channel tabs come.
+        form.SetOscWindow(
+            CreateProgramOscWindow({program, mainThread, joiner, link, device, registration, form},
+                                   catalogues.MakePanel()));
         catalogues.OnWorkspace = [&form](const std::string& file, const TWorkspaceChoice* choice) {
             form.OpenWorkSpace(file, choice);
         };

@@ -57,10 +57,6 @@ TButtonLook RunLook(bool down, bool single) {
 
 }  // namespace
 
-double SamplePeriod(double rate) {
-    return std::trunc(kTimeBase / rate) / kTimeBase;
-}
-
 double RateMaxFor(int scanned) {
     if (scanned == 4) return 1000000;
     if (scanned == 8) return 500000;

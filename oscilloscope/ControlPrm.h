@@ -11,6 +11,7 @@
 #include "charts/tools/ScrollBarModel.h"
 #include "core/samples/AdcPrm.h"
 #include "core/samples/Clbr.h"
+#include "core/samples/Unpack.h"
 #include "oscilloscope/OscControls.h"
 #include "oscilloscope/OscState.h"
 #include "oscilloscope/OscUnit.h"
@@ -106,8 +107,8 @@ bool SameAcqPrm(const TAdcPrm& a, const TAdcPrm& b);
 // Same length, pre-trigger and trigger.
 bool SameTrigPrm(const TAdcPrm& a, const TAdcPrm& b);
 
-// T: the sample period is a whole number of time-base ticks, truncated.
-double SamplePeriod(double rate);
+// T (SamplePeriod): the sample period is a whole number of time-base ticks, truncated;
+// the unpacking's own.
 // The rate knob's enabled maximum for the number of channels scanned.
 double RateMaxFor(int scanned);
 // Samples of a record that shows a view of viewLen at period t: one more than the view

@@ -1,0 +1,305 @@
+// The oscilloscope window live beside the simulated unit at full rate (eight channels at
+// 500 kHz, one channel at 6 MHz), in recorder and frame mode, with views of 0.01, 0.1 and
+// 1 s. The window is the program's (offscreen), the chart paints as it would on a screen.
+//
+// A plain program, not a Google Benchmark: each case is one run of --seconds. It reports
+// per case the GUI thread's CPU time per second of signal (CLOCK_THREAD_CPUTIME_ID;
+// required: at most 0.3 s at the 0.1 s view), the same for a reference that takes the
+// same events without a window (only the running header copied), their ratio, and for
+// the recorder the event lag (wall time past the newest sample when its event is
+// handled) over the first and the last quarter of the run: it must not grow.
+//
+//   bench_osc_live [--seconds 5] [--case rec-8ch|rec-1ch|frm-8ch|frm-1ch] [--view V]
+//
+// Nothing leaves the machine: the adapter list is the loopback alone.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QToolButton>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Broadcast.h"
+#include "core/acquisition/Registration.h"
+#include "core/general/ThreadJoiner.h"
+#include "core/link/DevLink.h"
+#include "oscilloscope/OscWindow.h"
+#include "platform/Adapters.h"
+#include "platform/UdpSocket.h"
+#include "sim/UnitSim.h"
+#include "toolkit/QtMainThread.h"
+
+namespace {
+
+using namespace vx;
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+std::uint16_t FreePort() {
+    UdpSocket probe;
+    SockAddr4 local;
+    if (!probe.Open() || !probe.Bind(kIp4Loopback, 0) || !probe.LocalAddress(local)) return 0;
+    return local.port;
+}
+
+struct Spec {
+    const char* name;
+    std::uint8_t mode;
+    int channels;
+    double rate;
+};
+
+struct Result {
+    bool ok = false;
+    double signalSeconds = 0;
+    double cpuPerSecond = 0;
+    double lagFirst = 0, lagLast = 0;
+    int events = 0;
+    std::uint8_t error = 0;
+};
+
+// The unit on the loopback and the link to it.
+struct Bench {
+    std::string locks;
+    std::unique_ptr<UnitSim> sim;
+    std::unique_ptr<DevLink> link;
+
+    bool Start(const std::string& dir) {
+        const std::uint16_t port = FreePort();
+        locks = dir + "/vxlocks.XXXXXX";
+        if (port == 0 || ::mkdtemp(locks.data()) == nullptr) return false;
+        UnitSimConfig config;
+        config.BindIp = kIp4Loopback;
+        config.Port = port;
+        SimUnitConfig unit;
+        unit.Stream.Pacing = SimPacing::RealTime;
+        config.Units = {unit};
+        sim = std::make_unique<UnitSim>(config);
+        std::string error;
+        if (!sim->Start(error)) {
+            std::fprintf(stderr, "simulator: %s\n", error.c_str());
+            return false;
+        }
+        DevLinkOptions options;
+        options.port = port;
+        options.lockFolder = locks;
+        link = std::make_unique<DevLink>(options);
+        if (!link->InitDevice(nullptr)) {
+            std::fprintf(stderr, "link: %s\n", link->ErrorText().c_str());
+            return false;
+        }
+        return true;
+    }
+    ~Bench() {
+        link.reset();
+        sim.reset();
+        if (!locks.empty()) std::filesystem::remove_all(locks);
+    }
+};
+
+TClbrData Calibration() {
+    TClbrData c{};
+    for (int r = 0; r < kInputRanges; ++r)
+        for (int ch = 0; ch < kClbrChannels; ++ch) {
+            c.Gain[static_cast<std::size_t>(r)][static_cast<std::size_t>(ch)] =
+                DefaultClbrGain(r, ch);
+            c.Offset[static_cast<std::size_t>(r)][static_cast<std::size_t>(ch)] =
+                DefaultClbrOffset(r, ch);
+        }
+    return c;
+}
+
+// Runs the event loop for ms, or until done() holds (looked at every 20 ms).
+void RunLoopFor(int ms, const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The window: Run pressed with the mouse's own handler, the chart painted as on a screen.
+Result RunWindow(const Spec& s, double view, double seconds, const std::string& dir) {
+    Result out;
+    Bench b;
+    if (!b.Start(dir)) return out;
+    QtMainThread main;
+    ThreadJoiner joiner;
+    TRegistration reg(*b.link, main, joiner);
+    TMainConfig config;
+    config.ProgramFolder = dir + "/";
+    TOscUnit unit(config);
+    unit.State.TempFileName = b.locks + "/TempData.tmp";
+    const TClbrData clbr = Calibration();
+    std::vector<double> lags;
+    QElapsedTimer wall;
+    TOscWindowEnv env;
+    std::string box;
+    env.ErrorBox = [&box](const std::string&, const std::string& t) { box = t; };
+    env.Calibration = [&clbr] { return &clbr; };
+    env.Broadcast = [&](std::uint8_t code) {
+        if (code != ncode::SignalChanged || !unit.State.RegRunning) return;
+        const TAdcPrm& h = unit.State.AdcPrmFrame.Header;
+        if (h.Recorder == 1 && h.Rate > 0)
+            lags.push_back(static_cast<double>(wall.nsecsElapsed()) * 1e-9 - h.Samples / h.Rate);
+        ++out.events;
+    };
+    {
+        TfmOsc win(unit, main, joiner, env);
+        win.Control().SetRegistration(&reg);
+        win.resize(1200, 600);
+        win.show();
+        for (int i = 0; i < s.channels; ++i)
+            win.btOn[static_cast<std::size_t>(i)]->setChecked(true);
+        if (s.mode == kModeRecorder) win.btRec->click();
+        if (s.mode == kModeFrames) win.btFrame->click();
+        win.knFrec->SetSeriesValue(s.rate);
+        win.cscbMain->Model().InitViewLen(view);
+        win.ChangeControlPrm();
+        QApplication::processEvents();
+
+        const double cpu0 = ThreadCpuSeconds();
+        wall.start();
+        win.btRun->click();
+        // The event loop sleeps between events, as the program's does.
+        RunLoopFor(static_cast<int>(seconds * 1000), [&] { return !win.btRun->isChecked(); });
+        win.btRun->click();
+        RunLoopFor(20000, [&] { return !unit.State.RegRunning; });
+        const double cpu = ThreadCpuSeconds() - cpu0;
+        const TAdcPrm& h = unit.State.AdcPrmFrame.Header;
+        out.error = reg.Error();
+        if (!box.empty()) std::fprintf(stderr, "%s\n", box.c_str());
+        const double rate = h.Rate > 0 ? h.Rate : s.rate;
+        out.signalSeconds = s.mode == kModeRecorder ? h.Samples / rate
+                                                    : static_cast<double>(wall.elapsed()) / 1000.0;
+        out.cpuPerSecond = cpu / std::max(out.signalSeconds, 1e-9);
+        out.ok = !unit.State.RegRunning && out.error == 0;
+    }
+    if (!lags.empty()) {
+        const std::size_t q = std::max<std::size_t>(lags.size() / 4, 1);
+        for (std::size_t i = 0; i < q; ++i) out.lagFirst += lags[i] / static_cast<double>(q);
+        for (std::size_t i = lags.size() - q; i < lags.size(); ++i)
+            out.lagLast += lags[i] / static_cast<double>(q);
+    }
+    return out;
+}
+
+// The reference: the same registration, its events taken by copying the running header.
+Result RunReference(const Spec& s, double seconds, const std::string& dir) {
+    Result out;
+    Bench b;
+    if (!b.Start(dir)) return out;
+    LoopMainThread main;
+    ThreadJoiner joiner;
+    TRegistration reg(*b.link, main, joiner);
+    std::vector<int> channels;
+    for (int i = 0; i < s.channels; ++i) channels.push_back(i);
+    TAdcPrm h{};
+    h.ChannelsOn = static_cast<std::uint8_t>(s.channels);
+    h.ScanCount = static_cast<std::uint8_t>(s.channels == 5 ? 6 : s.channels == 7 ? 8 : s.channels);
+    for (int i = 0; i < s.channels; ++i) {
+        h.ChannelOn[static_cast<std::size_t>(i)] = 1;
+        h.ScanList[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    }
+    h.Rate = s.rate;
+    h.Recorder = s.mode == kModeRecorder ? 1 : 0;
+    h.RecordLength = s.mode == kModeRecorder ? 100000000 : static_cast<std::int32_t>(s.rate * 0.1);
+    TAdcPlace place;
+    bool ended = false;
+    const double cpu0 = ThreadCpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string file = b.locks + "/TempData.tmp";
+    const std::uint8_t started =
+        reg.StartAdc(h, place, s.mode == kModeOsc ? "" : file, [&](std::uint8_t e) {
+            const bool late =
+                std::chrono::steady_clock::now() - t0 > std::chrono::duration<double>(seconds);
+            if (e == kEventRecorder || e == kEventFrame) {
+                const TRunningCopy c = reg.CopyRunningHeader();
+                ++out.events;
+                if (late)
+                    reg.StopAdc();
+                else if (e == kEventFrame)
+                    reg.RequestRestart(h);
+            }
+            if (e == kEventFinished) ended = true;
+        });
+    if (started != 0) return out;
+    main.PumpUntil([&] { return ended; }, static_cast<int>((seconds + 30) * 1000));
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    const double wallS =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const TRunningCopy c = reg.CopyRunningHeader();
+    out.signalSeconds = s.mode == kModeRecorder ? c.Header.Samples / c.Header.Rate : wallS;
+    out.cpuPerSecond = cpu / std::max(out.signalSeconds, 1e-9);
+    out.error = reg.Error();
+    out.ok = ended && out.error == 0;
+    if (place.File >= 0) ::close(place.File);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    double seconds = 5;
+    double onlyView = 0;
+    std::string only;
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (a == "--case" && i + 1 < argc)
+            only = argv[++i];
+        else if (a == "--view" && i + 1 < argc)
+            onlyView = std::atof(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: %s [--seconds S] [--case NAME] [--view V]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (!(seconds > 0)) seconds = 5;
+    ::setenv(kAdaptersEnvVar, "lo", 1);
+
+    const Spec specs[] = {
+        {"rec-8ch", kModeRecorder, 8, 5e5},
+        {"rec-1ch", kModeRecorder, 1, 6e6},
+        {"frm-8ch", kModeFrames, 8, 5e5},
+        {"frm-1ch", kModeFrames, 1, 6e6},
+    };
+    std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %7s\n", "case", "view s", "signal s", "gui s/s",
+                "ref s/s", "ratio", "lag0 ms", "lag1 ms", "events");
+    bool ok = true;
+    for (const Spec& s : specs) {
+        if (!only.empty() && only != s.name) continue;
+        const Result ref = RunReference(s, seconds, dir);
+        for (double view : {0.01, 0.1, 1.0}) {
+            if (onlyView > 0 && view != onlyView) continue;
+            const Result r = RunWindow(s, view, seconds, dir);
+            std::printf("%-8s %6.2f %9.2f %10.4f %10.4f %7.1f %9.1f %9.1f %7d%s\n", s.name, view,
+                        r.signalSeconds, r.cpuPerSecond, ref.cpuPerSecond,
+                        r.cpuPerSecond / std::max(ref.cpuPerSecond, 1e-9), r.lagFirst * 1e3,
+                        r.lagLast * 1e3, r.events, r.ok ? "" : "  (failed)");
+            std::fflush(stdout);
+            if (!r.ok) ok = false;
+            if (view == 0.1 && r.cpuPerSecond > 0.3) ok = false;
+        }
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,40 @@
+#include "main/OscWiring.h"
+
+#include <QPointer>
+
+#include "app/MainForm.h"
+#include "core/acquisition/Registration.h"
+#include "core/link/DevLink.h"
+#include "main/DeviceWorker.h"
+#include "main/Program.h"
+#include "oscilloscope/OscWindow.h"
+
+namespace vx {
+
+QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
+    static QPointer<TfmOsc> fmOsc;
+    CreateOscWindow(fmOsc, [&]() -> TfmOsc* {
+        TOscWindowEnv env;
+        TProgram& program = w.Program;
+        DevLink& link = w.Link;
+        TDeviceWorker& device = w.Device;
+        TfmMain& form = w.Form;
+        env.Broadcast = [&program](std::uint8_t code) { program.Units.NotifyAll(code); };
+        // The search thread fills the calibration: it is read only when the search is over.
+        env.Calibration = [&link, &device]() -> const TClbrData* {
+            if (device.Busy() || link.Calibration().ClbrMissing) return nullptr;
+            return &link.Calibration().ClbrData;
+        };
+        env.ErrorBox = [&form](const std::string& caption, const std::string& text) {
+            form.ShowError(caption, text);
+        };
+        env.StartRefusal = [&device]() -> std::uint8_t { return device.Busy() ? kErrBusy : 0; };
+        auto* osc = new TfmOsc(program.Osc, w.Main, w.Joiner, std::move(env));
+        osc->Control().SetRegistration(&w.Registration);
+        osc->SetSidePanel(side);
+        return osc;
+    });
+    return fmOsc;
+}
+
+}  // namespace vx

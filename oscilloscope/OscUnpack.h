@@ -1,0 +1,78 @@
+// Unpacking of the current signal into the oscilloscope's series, as plain functions over
+// explicit arguments: the sensor lines, the record-time limits, the stretch of a recorder
+// signal worth unpacking, the insignificance levels and the sensors' time shifts. The
+// window (TfmOsc) hands the results to its chart; the tests run them without one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "catalogue/Records.h"
+#include "core/samples/AdcPrm.h"
+#include "core/samples/SignalSource.h"
+
+namespace vx {
+
+// Per analog channel: value = Slope × volts + Offset; both 0 for a limiting sensor (the
+// unpacking then leaves volts).
+struct TSensorCoefs {
+    std::array<double, kAnalogChannels> Slope{};
+    std::array<double, kAnalogChannels> Offset{};
+};
+using TChannelSensors = std::array<TSensorData, kAnalogChannels>;
+
+TSensorCoefs GetSensorCoefs(const TChannelSensors& sensors);
+
+// 100 sample periods of the rate.
+double GetMinRecordTime(double rate);
+// The sample period times "RecordRecMax" for a recorder signal (mode 3), else "RecordOscMax".
+double GetMaxRecordTime(double rate, std::uint8_t curSignalMode, int recordOscMax,
+                        int recordRecMax);
+
+// The stretch of a recorder signal to unpack for the view [viewStart, viewEnd] of the data
+// range [dataMin, dataMax]: the visible samples, widened by the time shifts of the channels
+// on and by 10 samples each side. Skip when [unpackedFirst, unpackedEnd) already holds it.
+struct TUnpackStretch {
+    std::int64_t First = 0, End = 0;
+    bool Skip = false;
+};
+TUnpackStretch RecorderStretch(const TAdcPrm& h,
+                               const std::array<double, kAnalogChannels>& xShiftMs, double dataMin,
+                               double dataMax, double viewStart, double viewEnd,
+                               std::int64_t unpackedFirst, std::int64_t unpackedEnd);
+
+// The shift (seconds) each shown analog series is drawn with: XShift / 1000 when larger
+// than step, else 0; when every shifted series goes the same way, the one nearest zero
+// keeps its place.
+std::array<double, kAnalogChannels> TimeShifts(const std::array<bool, kAnalogChannels>& shown,
+                                               const std::array<double, kAnalogChannels>& xShiftMs,
+                                               double step);
+
+// One series' points: x = FirstX + i × StepX, Y adopted by the chart.
+struct TSeriesPoints {
+    double FirstX = 0, StepX = 0;
+    std::vector<double> Y;
+};
+
+// What an unpacking gives the chart: eight analog series (empty when the channel is off)
+// and the synchronisation series, the range produced and each series' insignificance level.
+struct TUnpackedSignal {
+    std::array<TSeriesPoints, kAllChannels> Series;
+    std::int64_t First = 0, End = 0;
+    std::array<double, kAllChannels> Insignificant{};
+};
+
+// Unpacks samples First..End of src (every channel, the synchronisation channel as values,
+// the sensor lines of coefs) into out. fileOrigin picks the volts at code 0 for the
+// insignificance levels (0 own, 1 older file, 2 import). False, out untouched, when the
+// unpacking fails or the arrays cannot be had.
+bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end,
+                  const TSensorCoefs& coefs, double insignificant, TUnpackedSignal& out);
+
+// Moves the analog series by the sensors' time shifts (more than one channel on only; the
+// caller checks that). step is one sample period.
+void ApplyTimeShift(TUnpackedSignal& sig, const std::array<double, kAnalogChannels>& xShiftMs,
+                    double step);
+
+}  // namespace vx

@@ -1,0 +1,442 @@
+#include "oscilloscope/OscWindow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/Broadcast.h"
+#include "charts/framework/knob/KnobPresets.h"
+#include "oscilloscope/FrameBrowse.h"
+#include "oscilloscope/OscUnpack.h"
+#include "toolkit/Color.h"
+
+namespace vx {
+
+namespace {
+
+// Series colours of channels 1..8 and the synchronisation channel.
+constexpr std::array<TColor, kAllChannels> kSeriesColors = {
+    0x0000FF, 0x008000, 0xFF0000, 0x008080, 0x800080, 0x808000, 0x004080, 0x804000, 0x000000};
+
+QColor ToQColor(TColor c) {
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
+}
+
+QToolButton* MakeButton(QWidget* parent, const char* name, const QString& text, bool checkable) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setCheckable(checkable);
+    b->setAutoRaise(false);
+    return b;
+}
+
+}  // namespace
+
+void TOscChart::paintEvent(QPaintEvent* event) {
+    if (OnBeforeDrawChart) OnBeforeDrawChart();
+    TChart::paintEvent(event);
+}
+
+bool CreateOscWindow(QPointer<TfmOsc>& fmOsc, const std::function<TfmOsc*()>& make) {
+    if (fmOsc) return true;
+    fmOsc = make ? make() : nullptr;
+    return fmOsc != nullptr;
+}
+
+TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindowEnv env,
+               QWidget* parent)
+    : QWidget(parent), unit_(unit), env_(std::move(env)) {
+    setObjectName("fmOsc");
+    BuildWidgets();
+    control_ = std::make_unique<TOscRegControl>(unit_, cscbMain->Model(), main, joiner);
+    control_->CoalesceRecorder = true;
+    WireControl();
+    Controls.Frec = knFrec->SeriesValue();
+    Controls.Ch[0].On = true;  // a signal to see at the first Run
+    SetButtonDown(btOn[0], true);
+    SetButtonDown(btOsc, unit_.State.ModeMet == kModeOsc);
+    SetButtonDown(btFrame, unit_.State.ModeMet == kModeFrames);
+    SetButtonDown(btRec, unit_.State.ModeMet == kModeRecorder);
+    // 20 ms in view until the workspace says otherwise: a frame or two per screen refresh.
+    cscbMain->Model().InitViewLen(0.02);
+    ChangeControlPrm(true);
+    lbRunTime->setText(QString::fromStdString(RunTimeText(0)));
+}
+
+TfmOsc::~TfmOsc() {
+    // The registration ends with the window: no event reaches a window that has gone.
+    control_->SetRegistration(nullptr);
+}
+
+void TfmOsc::BuildWidgets() {
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(2, 2, 2, 2);
+    top->setSpacing(2);
+    btOsc = MakeButton(this, "btOsc", "Осц.", true);
+    btFrame = MakeButton(this, "btFrame", "Кадры", true);
+    btRec = MakeButton(this, "btRec", "Запись", true);
+    btRun = MakeButton(this, "btRun", QString::fromUtf8(kRunCaption), true);
+    btRunSingle = MakeButton(this, "btRunSingle", QString::fromUtf8(kRunSingleCaption), true);
+    btTrigger = MakeButton(this, "btTrigger", "Синхр.", true);
+    lbRunTime = new QLabel(this);
+    lbRunTime->setObjectName("lbRunTime");
+    for (QToolButton* b : {btOsc, btFrame, btRec}) top->addWidget(b);
+    top->addSpacing(8);
+    for (QToolButton* b : {btRun, btRunSingle}) top->addWidget(b);
+    top->addWidget(lbRunTime);
+    top->addSpacing(8);
+    top->addWidget(btTrigger);
+    for (int i = 0; i < kAnalogChannels; ++i) {
+        btOn[static_cast<std::size_t>(i)] =
+            MakeButton(this, "btOnCh", QString::number(i + 1), true);
+        btOn[static_cast<std::size_t>(i)]->setObjectName(QString("btOnCh%1").arg(i + 1));
+        top->addWidget(btOn[static_cast<std::size_t>(i)]);
+    }
+    top->addStretch(1);
+
+    knFrec = new TKnob(this);
+    knFrec->setObjectName("knFrec");
+    knFrec->setFixedSize(112, 64);
+    knFrec->BeginLoading();
+    knFrec->SetBgKnobCenterX(52);
+    knFrec->SetBgBCDiameter(42);
+    knFrec->SetBgTCDiameter(26);
+    knFrec->SetCursorPosition(15);
+    knFrec->SetSeriesAutomatic(false);
+    knFrec->SetSeriesForceCalc(true);
+    const TValueTextFormat format = FrecKnobTextFormat();
+    knFrec->SetSeriesSign(format.Sign);
+    knFrec->SetSeriesDimension(format.Dimension);
+    knFrec->SetHintMain(format.HintMain);
+    knFrec->SetHintInvert(format.HintInvert);
+    knFrec->SetSeriesValue(100000);
+    knFrec->SetSeriesValues(FrecKnobSeries());
+    knFrec->Loaded();
+    top->addWidget(knFrec);
+
+    chMain = new TOscChart(this);
+    chMain->setObjectName("chMain");
+    for (int i = 0; i < kAnalogChannels; ++i) {
+        auto* s = chMain->AddSeries<TFastLineSeries>();
+        s->SetColor(kSeriesColors[static_cast<std::size_t>(i)]);
+        srCh[static_cast<std::size_t>(i)] = s;
+    }
+    srTh0 = chMain->AddSeries<TFastLineSeries>();
+    srTh0->SetColor(kSeriesColors[kSyncChannel]);
+    srEtalon = chMain->AddSeries<TFastLineSeries>();
+    // The channels' own axes come with the channel tabs; until then one axis fits them all.
+    chMain->LeftAxis()->SetAutomatic(true);
+    cscbMain = new TChartScrollControlBar(this);
+    cscbMain->setObjectName("cscbMain");
+    cscbMain->setFixedHeight(kBarDefaultHeight);
+    cscbMain->Binding().SetChart(chMain);
+    cscbMain->Model().SetAxisDimension("с");
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(top);
+    column->addWidget(chMain, 1);
+    column->addWidget(cscbMain);
+    body_ = new QHBoxLayout(this);
+    body_->setContentsMargins(0, 0, 0, 0);
+    body_->addLayout(column, 1);
+}
+
+void TfmOsc::SetSidePanel(QWidget* panel) {
+    if (panel == nullptr) return;
+    panel->setParent(this);
+    body_->addWidget(panel);
+}
+
+void TfmOsc::SetButtonDown(QToolButton* b, bool down) {
+    const bool blocked = b->blockSignals(true);
+    b->setChecked(down);
+    b->blockSignals(blocked);
+}
+
+void TfmOsc::ApplyLook(QToolButton* b, const TButtonLook& look) {
+    b->setText(QString::fromStdString(look.Caption));
+    b->setToolTip(QString::fromStdString(look.Hint));
+    QPalette p = b->palette();
+    p.setColor(QPalette::ButtonText, ToQColor(look.FontColor));
+    b->setPalette(p);
+    QFont f = b->font();
+    f.setBold(look.Bold);
+    b->setFont(f);
+}
+
+void TfmOsc::SetRunButtonsReact(bool react) {
+    for (QToolButton* b : {btRun, btRunSingle})
+        b->setAttribute(Qt::WA_TransparentForMouseEvents, !react);
+}
+
+void TfmOsc::WireControl() {
+    TOscRegView& v = control_->View;
+    v.RunDown = [this] { return Controls.Run; };
+    v.SingleDown = [this] { return Controls.RunSingle; };
+    v.RunButtonsUp = [this] {
+        Controls.Run = Controls.RunSingle = false;
+        SetButtonDown(btRun, false);
+        SetButtonDown(btRunSingle, false);
+    };
+    v.RunButtonsReact = [this](bool react) { SetRunButtonsReact(react); };
+    v.AnalogButtonsReact = [this](bool react) {
+        for (QToolButton* b : btOn) b->setAttribute(Qt::WA_TransparentForMouseEvents, !react);
+    };
+    v.ErrorBox = [this](const std::string& caption, const std::string& text) {
+        if (env_.ErrorBox) {
+            env_.ErrorBox(caption, text);
+            return;
+        }
+        auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(caption),
+                                    QString::fromStdString(text), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
+    v.ShowRunTime = [this](const std::string& t) { lbRunTime->setText(QString::fromStdString(t)); };
+    v.Broadcast = [this](std::uint8_t code) {
+        if (env_.Broadcast) env_.Broadcast(code);
+    };
+    v.TriggerPressedColor = [this](TColor c) {
+        QPalette p = btTrigger->palette();
+        p.setColor(QPalette::Button, ToQColor(c));
+        btTrigger->setPalette(p);
+    };
+    v.UnpackToSeries = [this](bool redraw) { UnpackToSeries(redraw); };
+    v.RecorderRefresh = [this] { ScheduleRecorderRefresh(); };
+    v.ClearSeries = [this] { ClearSeries(); };
+    v.UpdateControlPrm = [this] { ChangeControlPrm(); };
+    v.SetCaptionUntitled = [this] {
+        if (env_.SetCaptionUntitled) env_.SetCaptionUntitled();
+    };
+    v.SetFrames = [this](int current, int count) { cscbMain->SetFrames(current, count); };
+    v.FrameCurrent = [this] { return cscbMain->FrameCurrent(); };
+    v.FrameCount = [this] { return cscbMain->FrameCount(); };
+    v.ChangeFrame = [this] { cscbMainChangeFrame(); };
+    v.StartRefusal = [this]() -> std::uint8_t {
+        return env_.StartRefusal ? env_.StartRefusal() : 0;
+    };
+
+    connect(btRun, &QToolButton::toggled, this, [this](bool down) {
+        Controls.Run = down;
+        control_->ClickRunStop(TRunButton::Run, down);
+    });
+    connect(btRunSingle, &QToolButton::toggled, this, [this](bool down) {
+        Controls.RunSingle = down;
+        control_->ClickRunStop(TRunButton::Single, down);
+    });
+    connect(btTrigger, &QToolButton::toggled, this, [this](bool down) {
+        Controls.Trigger = down;
+        TOscState& st = unit_.State;
+        if (down && st.TriggerCh == kTriggerOff) {
+            // The trigger goes on the first channel on until the trigger menu chooses.
+            for (int i = 0; i < kAnalogChannels; ++i)
+                if (Controls.Ch[static_cast<std::size_t>(i)].On) {
+                    st.TriggerCh = static_cast<std::uint8_t>(i);
+                    break;
+                }
+        }
+        ChangeControlPrm();
+    });
+    for (int i = 0; i < kAnalogChannels; ++i)
+        connect(btOn[static_cast<std::size_t>(i)], &QToolButton::toggled, this, [this, i](bool on) {
+            Controls.Ch[static_cast<std::size_t>(i)].On = on;
+            ChangeControlPrm();
+        });
+    const std::array<std::pair<QToolButton*, std::uint8_t>, 3> modes = {
+        {{btOsc, kModeOsc}, {btFrame, kModeFrames}, {btRec, kModeRecorder}}};
+    for (const auto& [b, mode] : modes)
+        connect(b, &QToolButton::clicked, this, [this, m = mode] { ChangeMetMode(m); });
+    knFrec->OnValueChange = [this](TKnob&, double value) {
+        Controls.Frec = value;
+        ChangeControlPrm();
+    };
+    chMain->OnBeforeDrawChart = [this] { chMainBeforeDrawChart(); };
+    cscbMain->OnChangeFrame = [this] { cscbMainChangeFrame(); };
+    cscbMain->Model().OnSetAxisMinMaxEvent = [this](double, double) {
+        cscbMainSetAxisMinMaxEvent();
+    };
+}
+
+void TfmOsc::ScheduleRecorderRefresh() {
+    if (refresh_ == nullptr) {
+        refresh_ = new QTimer(this);
+        refresh_->setSingleShot(true);
+        // The paint unpacks the visible stretch before drawing.
+        connect(refresh_, &QTimer::timeout, this, [this] { chMain->Invalidate(); });
+    }
+    if (!refresh_->isActive()) refresh_->start(kRecorderRefreshMs);
+}
+
+void TfmOsc::ChangeControlPrm(bool senderNew) {
+    if (updating_) return;
+    updating_ = true;
+    static const TClbrData kNoCalibration{};
+    const TClbrData* clbr = env_.Calibration ? env_.Calibration() : nullptr;
+    const TControlPrmInput in{Controls, unit_.Options, clbr != nullptr ? *clbr : kNoCalibration,
+                              senderNew, control_->ReRunActive()};
+    const TControlPrmResult r = UpdateControlPrm(in, unit_.State, cscbMain->Model());
+    knFrec->SetSeriesEnableMax(r.RateMax);
+    SetButtonDown(btTrigger, r.TriggerDown);
+    Controls.Trigger = r.TriggerDown;
+    btTrigger->setText(QString::fromStdString(r.TriggerLook.Caption));
+    btTrigger->setToolTip(QString::fromStdString(r.TriggerLook.Hint));
+    btRunSingle->setVisible(r.RunSingleVisible);
+    lbRunTime->setVisible(r.RunTimeVisible);
+    if (!r.RunSingleDown && Controls.RunSingle) Controls.RunSingle = false;
+    SetButtonDown(btRunSingle, Controls.RunSingle);
+    SetButtonDown(btRun, Controls.Run);
+    btRun->setEnabled(r.RunEnabled);
+    btRunSingle->setEnabled(r.RunSingleEnabled);
+    ApplyLook(btRun, r.RunLook);
+    ApplyLook(btRunSingle, r.RunSingleLook);
+    for (QToolButton* b : {btOsc, btFrame, btRec}) {
+        b->setEnabled(!r.ModeButtonsLocked || b->isChecked());
+        b->setAttribute(Qt::WA_TransparentForMouseEvents, r.ModeButtonsLocked);
+    }
+    updating_ = false;
+    if (r.StartReRunTimer) control_->StartReRun();
+}
+
+void TfmOsc::ChangeMetMode(std::uint8_t mode) {
+    SetButtonDown(btOsc, mode == kModeOsc);
+    SetButtonDown(btFrame, mode == kModeFrames);
+    SetButtonDown(btRec, mode == kModeRecorder);
+    const TMetModeResult r =
+        vx::ChangeMetMode(unit_.State, Controls, mode, [this] { ChangeControlPrm(); });
+    SetButtonDown(btRun, Controls.Run);
+    SetButtonDown(btRunSingle, Controls.RunSingle);
+    if (r.EndRegistration) control_->EndForModeChange();
+}
+
+void TfmOsc::ClearSeries() {
+    for (TFastLineSeries* s : srCh) s->Clear();
+    srTh0->Clear();
+}
+
+void TfmOsc::UnpackToSeries(bool redraw) {
+    TOscState& st = unit_.State;
+    if (env_.Broadcast) env_.Broadcast(ncode::ViewRebuild);
+    const TSignalSource src = st.FrameSource();
+    const TAdcPrm& h = src.Header;
+    if (h.Samples == 0) return;
+    TScrollBarModel& bar = cscbMain->Model();
+    std::array<double, kAnalogChannels> xShift{};
+    TChannelSensors sensors{};
+    for (int i = 0; i < kAnalogChannels; ++i) {
+        sensors[static_cast<std::size_t>(i)] = Controls.Ch[static_cast<std::size_t>(i)].Sensor;
+        xShift[static_cast<std::size_t>(i)] = sensors[static_cast<std::size_t>(i)].XShift;
+    }
+    std::int64_t first = 0, end = h.Samples;
+    if (h.Recorder == 1) {
+        const TUnpackStretch s = RecorderStretch(h, xShift, bar.DataMin, bar.DataMax, bar.ViewMin,
+                                                 bar.ViewMax, st.UnpackedFirst, st.UnpackedEnd);
+        if (s.Skip) return;
+        first = s.First;
+        end = s.End;
+    }
+    TUnpackedSignal sig;
+    if (!UnpackSignal(src, first, end, GetSensorCoefs(sensors), unit_.Options.Insignificant, sig))
+        return;
+    const int on = h.ChannelsOn;
+    if (on > 1) ApplyTimeShift(sig, xShift, 1 / h.Rate);
+
+    ClearSeries();
+    st.UnpackedFirst = static_cast<std::uint32_t>(sig.First);
+    st.UnpackedEnd = static_cast<std::uint32_t>(sig.End);
+    st.NeedReunpack = false;
+    for (int i = 0; i < kAnalogChannels; ++i) {
+        const TSensorData& s = sensors[static_cast<std::size_t>(i)];
+        st.SensorSnapshot[static_cast<std::size_t>(i)] = {s.Conversion, s.MinIn,  s.MaxIn,
+                                                          s.MinOut,     s.MaxOut, s.XShift};
+    }
+    double x0 = 0, x1 = 0;
+    for (int i = 0; i < kAllChannels; ++i) {
+        TSeriesPoints& p = sig.Series[static_cast<std::size_t>(i)];
+        TFastLineSeries* s = i < kAnalogChannels ? srCh[static_cast<std::size_t>(i)] : srTh0;
+        s->Insignificant = sig.Insignificant[static_cast<std::size_t>(i)];
+        if (p.Y.empty()) continue;
+        if (i < kAnalogChannels && x1 == x0) {
+            x0 = p.FirstX;
+            x1 = p.FirstX + p.StepX * static_cast<double>(p.Y.size() - 1);
+        }
+        s->SetValues(p.FirstX, p.StepX, std::move(p.Y));
+    }
+    if (h.Recorder != 1) {
+        if (const double len = TakeDeferredView(st); !std::isnan(len)) bar.InitViewLen(len);
+        if (x1 > x0) bar.SetDataRange(false, x0, x1, GetMinRecordTime(h.Rate), x1 - x0);
+    }
+    if (redraw) chMain->Invalidate();
+}
+
+void TfmOsc::cscbMainChangeFrame() {
+    const TFrameShow r = ShowFrame(unit_.State, cscbMain->FrameCurrent());
+    if (r == TFrameShow::Ignored) return;
+    unit_.State.UnpackedFirst = unit_.State.UnpackedEnd = 0;
+    if (r == TFrameShow::Shown) {
+        UnpackToSeries(true);
+    } else {
+        ClearSeries();
+        chMain->Invalidate();
+    }
+}
+
+void TfmOsc::chMainBeforeDrawChart() {
+    TOscState& st = unit_.State;
+    // A sensor changed since the last unpack: unpack again with the new conversion.
+    for (int i = 0; i < kAnalogChannels && !st.NeedReunpack; ++i) {
+        const TSensorData& s = Controls.Ch[static_cast<std::size_t>(i)].Sensor;
+        const TSensorSnapshot now{s.Conversion, s.MinIn, s.MaxIn, s.MinOut, s.MaxOut, s.XShift};
+        if (st.CurSignalMode != kSignalNone &&
+            !(now == st.SensorSnapshot[static_cast<std::size_t>(i)]))
+            st.NeedReunpack = true;
+    }
+    if (st.NeedReunpack) {
+        switch (st.CurSignalMode) {
+            case kSignalOsc:
+                UnpackToSeries(false);
+                break;
+            case kSignalFrames:
+                cscbMainChangeFrame();
+                break;
+            case kSignalRecorder:
+                st.UnpackedEnd = 0;
+                break;
+            default:
+                break;
+        }
+        st.NeedReunpack = false;
+    }
+    if (st.CurSignalMode == kSignalRecorder) UnpackToSeries(false);
+    st.RulerFollowPending = false;
+}
+
+void TfmOsc::cscbMainSetAxisMinMaxEvent() {
+    TOscState& st = unit_.State;
+    if (st.CurSignalMode != kSignalRecorder) {
+        if (env_.Broadcast) env_.Broadcast(ncode::ViewRebuild);
+        return;
+    }
+    switch (st.RecViewState) {
+        case 0:
+            if (chMain->Drawing())
+                UnpackToSeries(false);
+            else
+                chMain->Invalidate();
+            break;
+        case 1:
+            ScheduleRecorderRefresh();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,151 @@
+// The oscilloscope window on the screen beside the simulated unit: the buttons pressed
+// with the mouse start and stop registrations, the series show the unit's signal and the
+// run time label counts frames; a picture of a live frame goes to the test output.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/Broadcast.h"
+#include "oscilloscope/OscWindow.h"
+#include "sim/SimStream.h"
+#include "tests/sim/RegFixture.h"
+#include "toolkit/QtMainThread.h"
+
+namespace vx {
+namespace {
+
+class OscWindow : public test::LoopbackLink {
+protected:
+    void SetUp() override {
+        test::LoopbackLink::SetUp();
+        StartSim({test::MakeUnit(1)});
+        link_ = std::make_unique<DevLink>(LinkOptions());
+        ASSERT_TRUE(link_->InitDevice(nullptr)) << link_->ErrorText();
+        reg_ = std::make_unique<TRegistration>(*link_, main_, joiner_);
+        config_.ProgramFolder = files_.path() + "/";
+        unit_ = std::make_unique<TOscUnit>(config_);
+        unit_->State.TempFileName = files_ / "TempData.tmp";
+        TOscWindowEnv env;
+        env.Broadcast = [this](std::uint8_t c) { codes_.push_back(c); };
+        env.ErrorBox = [this](const std::string&, const std::string& t) { boxes_.push_back(t); };
+        for (int r = 0; r < kInputRanges; ++r)
+            for (int c = 0; c < kClbrChannels; ++c) {
+                clbr_.Gain[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                    DefaultClbrGain(r, c);
+                clbr_.Offset[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                    DefaultClbrOffset(r, c);
+            }
+        env.Calibration = [this] { return &clbr_; };
+        win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, env);
+        win_->Control().SetRegistration(reg_.get());
+        win_->resize(900, 420);
+        win_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+    }
+    void TearDown() override {
+        win_.reset();
+        reg_.reset();
+        link_.reset();
+        test::LoopbackLink::TearDown();
+    }
+    static void Click(QToolButton* b) {
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+    bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+        return QTest::qWaitFor(done, ms);
+    }
+    void Shot(const char* name) {
+        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+        EXPECT_TRUE(win_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name + ".png"));
+    }
+
+    QtMainThread main_;
+    ThreadJoiner joiner_;
+    std::unique_ptr<DevLink> link_;
+    std::unique_ptr<TRegistration> reg_;
+    test::TempDir files_;
+    TMainConfig config_;
+    std::unique_ptr<TOscUnit> unit_;
+    TClbrData clbr_{};
+    std::unique_ptr<TfmOsc> win_;
+    std::vector<std::uint8_t> codes_;
+    std::vector<std::string> boxes_;
+};
+
+TEST_F(OscWindow, RunSingleShowsOneLiveFrame) {
+    Click(win_->btOn[1]);  // channels 1 and 2
+    ASSERT_TRUE(win_->btRunSingle->isVisible());
+    Click(win_->btRunSingle);
+    ASSERT_TRUE(
+        WaitFor([&] { return !unit_->State.RegRunning && !win_->btRunSingle->isChecked(); }));
+    EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+    EXPECT_EQ(std::count(codes_.begin(), codes_.end(), ncode::RegStarted), 1);
+    EXPECT_EQ(codes_.back(), ncode::RegStopped);
+    const TAdcPrm& h = unit_->State.AdcPrmFrame.Header;
+    ASSERT_GT(h.Samples, 0u);
+    for (int ch : {0, 1}) {
+        TFastLineSeries* s = win_->srCh[static_cast<std::size_t>(ch)];
+        ASSERT_EQ(s->Count(), static_cast<int>(h.Samples));
+        ASSERT_NE(h.Gain[ch], 0);
+        EXPECT_GT(s->YValues.MaxValue() - s->YValues.MinValue(), 100 * std::fabs(h.Gain[ch]));
+        EXPECT_TRUE(s->XValues.Uniform()) << "times kept as a rule, values adopted";
+        const double v = DefaultStreamCode(ch, h.FirstSample + 7) * h.Gain[ch] + h.Offset[ch];
+        EXPECT_NEAR(s->YValues[7], v, 1e-9);
+    }
+    EXPECT_EQ(win_->srCh[2]->Count(), 0);
+    EXPECT_GT(win_->srTh0->Count(), 0);
+    QApplication::processEvents();
+    Shot("osc-live-frame");
+}
+
+TEST_F(OscWindow, FrameModeRunAndStopWithTheMouse) {
+    Click(win_->btFrame);
+    EXPECT_FALSE(win_->btRunSingle->isVisible()) << "no single shot in frame mode";
+    Click(win_->btRun);
+    EXPECT_EQ(win_->btRun->text(), "Стоп");
+    ASSERT_TRUE(WaitFor([&] { return unit_->State.FrameEnds.size() >= 3; }));
+    // Run and Run-single ignore the mouse for a moment after a start.
+    QTest::qWait(kEnableRunBtMs * 3);
+    Click(win_->btRun);
+    ASSERT_TRUE(
+        WaitFor([&] { return !unit_->State.RegRunning && win_->Control().FramesWriting() == 0; }));
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_FALSE(win_->btRun->isChecked());
+    EXPECT_EQ(win_->btRun->text(), "Пуск");
+    const int n = static_cast<int>(unit_->State.FrameEnds.size());
+    EXPECT_EQ(win_->cscbMain->FrameCount(), n);
+    EXPECT_EQ(win_->cscbMain->FrameCurrent(), n);
+    // Browsing back to frame 1 reads it from the file.
+    const std::int64_t last = unit_->State.AdcPrmFrame.Header.FirstSample;
+    win_->cscbMain->SetFrameCurrent(1);
+    win_->cscbMainChangeFrame();
+    EXPECT_LT(unit_->State.AdcPrmFrame.Header.FirstSample, last);
+    EXPECT_EQ(win_->srCh[0]->Count(), static_cast<int>(unit_->State.AdcPrmFrame.Header.Samples));
+    EXPECT_NE(win_->lbRunTime->text(), "[ 00:00:00:000 ]");
+}
+
+TEST_F(OscWindow, RecorderModeFollowsTheRecordOnTheScreen) {
+    Click(win_->btRec);
+    Click(win_->btRun);
+    const TOscState& st = unit_->State;
+    // The view stays at the end of the growing record; the paint unpacks what it shows.
+    ASSERT_TRUE(WaitFor(
+        [&] { return st.AdcPrmFrame.Header.Samples > 20000 && win_->srCh[0]->Count() > 0; }));
+    TScrollBarModel& bar = win_->cscbMain->Model();
+    EXPECT_TRUE(bar.DataMode);
+    EXPECT_NEAR(bar.ViewMax, bar.DataMax, 1e-9);
+    EXPECT_LT(win_->srCh[0]->Count(), static_cast<int>(st.AdcPrmFrame.Header.Samples));
+    QTest::qWait(kEnableRunBtMs * 3);
+    Click(win_->btRun);
+    ASSERT_TRUE(WaitFor([&] { return !st.RegRunning; }));
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(st.CurSignalMode, kSignalRecorder);
+    EXPECT_NE(win_->lbRunTime->text(), "[ 00:00:00:000 ]");
+    Shot("osc-recorder");
+}
+
+}  // namespace
+}  // namespace vx
