@@ -71,6 +71,21 @@ void TDeviceWorker::ReadIdentity(std::function<void(TDeviceIdentity)> done) {
     });
 }
 
+void TDeviceWorker::RereadCalibration(bool always, std::function<void()> done) {
+    if (Busy() || (!always && !link_.Calibration().ClbrMissing)) {
+        if (done) done();
+        return;
+    }
+    Begin();
+    thread_ = std::thread([this, done = std::move(done)] {
+        ReadCalibration(link_);
+        busy_.store(false, std::memory_order_release);
+        main_.Post([done] {
+            if (done) done();
+        });
+    });
+}
+
 void TDeviceWorker::CloseDevice() {
     if (Busy())
         closeAfter_ = true;

@@ -37,6 +37,10 @@ public:
     void ReadIdentity(std::function<void(TDeviceIdentity)> done);
     TDeviceIdentity Identity() const;
 
+    // Reads the calibration block again on the worker's thread (when `always`, or while it
+    // is missing); done runs in the main thread. With a step under way, done runs at once.
+    void RereadCalibration(bool always, std::function<void()> done);
+
     // CloseDevice now, or after the step under way (at Finish).
     void CloseDevice();
     // Waits for the step under way and closes the link when asked to (after the GUI ended).

@@ -29,6 +29,14 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
             form.ShowError(caption, text);
         };
         env.StartRefusal = [&device]() -> std::uint8_t { return device.Busy() ? kErrBusy : 0; };
+        // Before a fresh start: the calibration block again while it is missing, or always
+        // in a debugging run.
+        env.CalibrationWanted = [&link, &form] {
+            return form.DebugMode() || link.Calibration().ClbrMissing;
+        };
+        env.RereadCalibration = [&device, &form](std::function<void()> then) {
+            device.RereadCalibration(form.DebugMode(), std::move(then));
+        };
         auto* osc = new TfmOsc(program.Osc, w.Main, w.Joiner, std::move(env));
         osc->Control().SetRegistration(&w.Registration);
         osc->SetSidePanel(side);

@@ -76,9 +76,34 @@ void TOscRegControl::StartRegistration(TRunButton button, bool restart) {
             if (a == TSaveAnswer::Yes && View.SaveSignal) View.SaveSignal();
         }
         if (View.RunButtonsReact) View.RunButtonsReact(false);
-        if (View.BeforeFreshStart) View.BeforeFreshStart();
-        ClearData(true);
+        // A missing calibration block (or a debugging run) is read again first, on the
+        // device's thread; the start goes on when it is back.
+        if (View.CalibrationWanted && View.RereadCalibration && View.CalibrationWanted()) {
+            std::weak_ptr<bool> alive = alive_;
+            const std::uint64_t epoch = epoch_;
+            View.RereadCalibration([this, alive, epoch, button] {
+                const auto a = alive.lock();
+                if (!a || !*a) return;
+                if (epoch == epoch_)
+                    FreshStart(button);
+                else
+                    RegistrationEnded();  // the signal changed meanwhile: no start
+            });
+            return;
+        }
+        FreshStart(button);
+        return;
     }
+    Launch(button, restart, keepFrames, keptFile);
+}
+
+void TOscRegControl::FreshStart(TRunButton button) {
+    if (View.BeforeFreshStart) View.BeforeFreshStart();
+    ClearData(true);
+    Launch(button, false, false, -1);
+}
+
+void TOscRegControl::Launch(TRunButton button, bool restart, bool keepFrames, int keptFile) {
     // The header as the controls give it now.
     if (View.UpdateControlPrm) View.UpdateControlPrm();
 

@@ -65,6 +65,10 @@ struct TOscRegView {
     std::function<void()> SaveSignal;
     std::function<bool()> AskSaveNew;
     std::function<void()> BeforeFreshStart;
+    // The calibration block is missing or the program runs with "-DEBUG": it is read
+    // again before a fresh start, off the GUI thread; then() continues the start.
+    std::function<bool()> CalibrationWanted;
+    std::function<void(std::function<void()> then)> RereadCalibration;
     std::function<bool()> SaveAutoStopDown;
     std::function<void()> SaveAutoStop;
     std::function<bool()> RulerLocked;
@@ -126,6 +130,9 @@ private:
 
     void Started(TRunButton button, bool restart, const TAdcPlace& place);
     void StartFailed(std::uint8_t code, bool keepFrames);
+    // The rest of a fresh start once the calibration is there, and the start itself.
+    void FreshStart(TRunButton button);
+    void Launch(TRunButton button, bool restart, bool keepFrames, int keptFile);
     void OnRecorderData();
     void ApplyRecorderData();
     void OnFrame();

@@ -220,6 +220,13 @@ void TfmOsc::WireControl() {
     v.FrameCurrent = [this] { return cscbMain->FrameCurrent(); };
     v.FrameCount = [this] { return cscbMain->FrameCount(); };
     v.ChangeFrame = [this] { cscbMainChangeFrame(); };
+    v.CalibrationWanted = [this] { return env_.CalibrationWanted && env_.CalibrationWanted(); };
+    v.RereadCalibration = [this](std::function<void()> then) {
+        if (env_.RereadCalibration)
+            env_.RereadCalibration(std::move(then));
+        else
+            then();
+    };
     v.StartRefusal = [this]() -> std::uint8_t {
         return env_.StartRefusal ? env_.StartRefusal() : 0;
     };

@@ -50,6 +50,9 @@ struct TOscWindowEnv {
     std::function<void(const std::string& caption, const std::string& text)> ErrorBox;
     // Non-zero: a start now fails with this code (the link is busy with a device search).
     std::function<std::uint8_t()> StartRefusal;
+    // The calibration block is read again before a fresh start when this says so.
+    std::function<bool()> CalibrationWanted;
+    std::function<void(std::function<void()> then)> RereadCalibration;
 };
 
 class TfmOsc final : public QWidget {

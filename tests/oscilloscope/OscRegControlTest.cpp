@@ -275,6 +275,34 @@ TEST_F(OscReg, CancelAtTheSaveQuestionStartsNothing) {
     EXPECT_TRUE(St().SignalUnsaved) << "the signal stays";
 }
 
+TEST_F(OscReg, MissingCalibrationIsReadBeforeTheStartGoesOn) {
+    Connect();
+    Build(kModeOsc);
+    std::function<void()> pending;
+    ctl_->View.CalibrationWanted = [] { return true; };
+    ctl_->View.RereadCalibration = [&](std::function<void()> then) { pending = std::move(then); };
+    Press(TRunButton::Single);
+    // Nothing starts while the block is being read.
+    ASSERT_TRUE(pending);
+    EXPECT_FALSE(St().RegRunning);
+    EXPECT_TRUE(win_.codes.empty());
+    pending();
+    EXPECT_TRUE(St().RegRunning);
+    ASSERT_TRUE(WaitEnded());
+    EXPECT_EQ(win_.Codes(), "2 4 0 5 2 1");
+
+    // The signal cleared meanwhile (a file opened): the start is dropped, the buttons rise.
+    win_.codes.clear();
+    pending = nullptr;
+    Press(TRunButton::Single);
+    ASSERT_TRUE(pending);
+    ctl_->ClearData(false);
+    pending();
+    EXPECT_FALSE(St().RegRunning);
+    EXPECT_FALSE(win_.singleDown);
+    EXPECT_EQ(std::count(win_.codes.begin(), win_.codes.end(), ncode::RegStarted), 0);
+}
+
 TEST_F(OscReg, StartFailureShowsItsCodeAndEnds) {
     Connect();
     Build(kModeOsc);
