@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     };
 
     ConnectRemarkHooks(program.Remark, hooks);
+    // The settings dialog; the oscilloscope sets its chart context once it exists.
+    hooks.ShowOptions = [&](int page) { program.Options.ShowOptions(page); };
 
     TCatalogues catalogues(folder);
     int result = 0;
