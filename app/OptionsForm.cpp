@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 #include "app/IniRoutines.h"
 #include "app/MainConfig.h"
@@ -318,6 +319,7 @@ void TfmOptions::Prepare(int pageIndex, const TOptionsContext* context) {
     FillBoxListWidget();
     PushControls();
     ApplyViewMode();
+    if (Context.Box && Context.Axis) ScrollToBoxes();
 }
 
 int TfmOptions::ShowOptions(int pageIndex, const TOptionsContext* context) {
@@ -387,6 +389,14 @@ void TfmOptions::ApplyLanguageTexts() {
     // A label tells what its control does.
     for (auto& [name, label] : labels_)
         if (QWidget* w = Control(name); w && !w->toolTip().isEmpty()) label->setToolTip(w->toolTip());
+    const std::pair<const char*, const char*> timeHints[] = {
+        {"seSecTimePresence", "(2-10 сек)"},
+        {"seSecTimeContShow", "(1-10 сек)"},
+        {"seSecTimeAbsence", "(2-20 сек)"}};
+    for (const auto& [name, hint] : timeHints) {
+        if (auto it = labels_.find(name); it != labels_.end()) it->second->setToolTip(Q(hint));
+        if (QWidget* w = Control(name)) w->setToolTip(Q(hint));
+    }
     UpdateRpmTexts();
     ApplyViewMode();
 }

@@ -104,6 +104,7 @@ private:
     void AxisListClicked();
     void BoxListClicked();
     void FillAxisListWidget();
+    void ScrollToBoxes();
     void FillBoxListWidget();
     void SyncListSelections();
     int OrderTextWidth(const std::string& text) const;

@@ -284,6 +284,11 @@ QWidget* TfmOptions::BuildBoxPanel() {
     return panel;
 }
 
+void TfmOptions::ScrollToBoxes() {
+    if (auto* scroll = qobject_cast<QScrollArea*>(pages_->widget(tsView)))
+        scroll->ensureWidgetVisible(boxArea_);
+}
+
 // ---- Lists ----
 
 void TfmOptions::FillAxisListWidget() {

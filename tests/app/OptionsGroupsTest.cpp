@@ -284,5 +284,31 @@ TEST(ApplyView, ChartColoursReachTheBottomAxisAndEveryAxisToolsZoomRectangle) {
     }
 }
 
+// The order of the apply: repainting held, chart colours, then the axes, the ruler last.
+TEST(ApplyView, ChartBeforeAxesBeforeRulerWithRepaintHeld) {
+    TGroupsFixture f(2, true);
+    TChart& chart = *f.chart.chart;
+    TChartToolsEx& tools = TChartToolsEx::Of(chart);
+    std::vector<std::string> log;
+    for (TAxisControlToolEx* t : f.chart.tools) {
+        t->OnChange = [&](TAxisControlToolEx*, TActxProperty p) {
+            if (p != apColor) return;
+            log.push_back(std::string("axis") + (tools.AutoRepaint ? " repaint" : "") +
+                          (chart.Color() == clAqua ? " chart-new" : "") +
+                          (f.chart.ruler->Minimum() == -30 ? " ruler-new" : ""));
+        };
+    }
+    f.groups.LoadGroups(og::All);
+    f.groups.Controls["ceChartBg"].Value = clAqua;
+    f.groups.Controls["seRulerMin"].Value = -30;
+    f.groups.StoreGroups(0x1F);
+    for (TAxisViewOptions& a : f.groups.View.Axes) a.Color = clFuchsia;
+    ApplyViewOptions(f.groups.View, f.groups.Context);
+    ASSERT_GE(log.size(), 2u);
+    for (const std::string& entry : log) EXPECT_EQ(entry, "axis chart-new");
+    EXPECT_EQ(f.chart.ruler->Minimum(), -30);
+    EXPECT_TRUE(tools.AutoRepaint);
+}
+
 }  // namespace
 }  // namespace vx
