@@ -404,7 +404,7 @@ void TAxisOptionsModel::LoadBoxes() {
 }
 
 void TAxisOptionsModel::Store(std::uint8_t mask, const std::string& control) {
-    if (!view_ || !controls_) return;
+    if (!view_ || !controls_ || std::isnan(C(control).Value)) return;
     if (mask & og::Axes) StoreAxes(control);
     if (mask & og::Boxes) StoreBoxes(control);
 }

@@ -267,7 +267,8 @@ void TfmOptions::PullControl(const std::string& name) {
             if (auto* other = qobject_cast<QRadioButton*>(o); other && other != radio)
                 groups_.Controls[other->objectName().toStdString()].Value = other->isChecked();
     } else if (auto* spin = dynamic_cast<TSpinEdit*>(w)) {
-        s.Value = spin->Value();
+        // A blank edit keeps the value it had.
+        if (const double v = spin->Value(); !std::isnan(v)) s.Value = v;
     } else if (auto* color = dynamic_cast<TColorEdit*>(w)) {
         s.Value = color->SelectedColor();
     }

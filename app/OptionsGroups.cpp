@@ -89,7 +89,7 @@ void TOptionsGroups::StoreGroups(std::uint8_t mask, const std::string& control) 
         if (!InMask(r, mask, HasRuler())) continue;
         if (r.Group == og::Colors && !View.Chart) continue;
         const TControlState* s = Controls.Find(r.Control);
-        if (!s) continue;
+        if (!s || std::isnan(s->Value)) continue;
         r.Set(data, ClampSetting(r, s->Value));
     }
     if ((mask & og::Ruler) && HasRuler()) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/OptionsGroups.h"
 #include "app/ViewOptions.h"
 #include "charts/tools/AxisCaptionBox.h"
@@ -120,6 +122,8 @@ TEST(AxisMerge, AnAxisWithoutColourItemIsSkipped) {
     // Width and transparency are clamped and rounded.
     f.Change("seAxisWidth", 9, og::Axes);
     f.Change("seAxisTrans", 95, og::Axes);
+    EXPECT_EQ(f.Entry(1).SeriesWidth, 5);
+    f.Change("seAxisWidth", std::nan(""), og::Axes);
     EXPECT_EQ(f.Entry(1).SeriesWidth, 5);
     EXPECT_EQ(f.Entry(0).GridTransparency, 80);
 }

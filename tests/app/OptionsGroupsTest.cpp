@@ -83,6 +83,12 @@ TEST(SettingsTable, StoreClampsAndRoundsSpinValues) {
         f.groups.StoreGroups(0x1F);
         EXPECT_EQ(f.Target(c.control), c.stored) << c.control << " " << c.typed;
     }
+    // A blank edit stores nothing.
+    TGroupsFixture f;
+    f.groups.LoadGroups(og::All);
+    f.groups.Controls["seOscRpmAngle"].Value = std::nan("");
+    f.groups.StoreGroups(0x1F);
+    EXPECT_EQ(f.units.EquivRpmAngle, 90);
 }
 
 TEST(SettingsGroups, StoreWritesInverseLockDrawModeBitsAndRadioStates) {
