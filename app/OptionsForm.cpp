@@ -85,7 +85,10 @@ void TfmOptions::AddRadioPair(QWidget* parent, const std::string& zero, const ch
                               const std::string& one, const char* oneCaption) {
     // Each pair in a holder of its own, so that the pairs exclude only each other.
     auto* holder = new QWidget(parent);
-    auto* lay = new QHBoxLayout(holder);
+    // Long captions one under the other.
+    QBoxLayout* lay = std::string_view(zeroCaption).size() + std::string_view(oneCaption).size() > 80
+                          ? static_cast<QBoxLayout*>(new QVBoxLayout(holder))
+                          : new QHBoxLayout(holder);
     lay->setContentsMargins(0, 0, 0, 0);
     auto* a = new QRadioButton(Q(zeroCaption), holder);
     auto* b = new QRadioButton(Q(oneCaption), holder);
@@ -123,7 +126,7 @@ QWidget* TfmOptions::AddRow(const TSettingRow& r) {
             auto* spin = new TSpinEdit(row);
             spin->SetRange(r.Min, r.Max);
             spin->SetInteger(r.Integer);
-            spin->setFixedWidth(64);
+            spin->setFixedWidth(58);
             Register(r.Control, spin, label);
             lay->addWidget(label);
             lay->addStretch();
@@ -432,7 +435,7 @@ void TfmOptions::SetExtendedView(bool on) {
 void TfmOptions::ApplyViewMode() {
     const int clientH = extended_ ? 656 : 436;
     const int pageH = extended_ ? 618 : 398;
-    const int clientW = 720;
+    const int clientW = 800;
     btViewMode_->setText(Q(extended_ ? "Меньше" : "Больше"));
     btViewMode_->setProperty("imageIndex", extended_ ? 1 : 0);
     if (boxArea_) boxArea_->setVisible(extended_);
