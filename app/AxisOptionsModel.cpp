@@ -36,35 +36,61 @@ enum : int {
 
 TAnchors AnchorOf(int flag) {
     switch (flag) {
-        case bfAnchorTop: return akTop;
-        case bfAnchorRight: return akRight;
-        case bfAnchorLeft: return akLeft;
-        default: return akBottom;
+        case bfAnchorTop:
+            return akTop;
+        case bfAnchorRight:
+            return akRight;
+        case bfAnchorLeft:
+            return akLeft;
+        default:
+            return akBottom;
     }
 }
 
 bool GetBoxFlag(const TBoxViewOptions& v, int flag) {
     switch (flag) {
-        case bfSnapRect: return v.SnapToRect;
-        case bfSnapChartRect: return v.SnapToChartRect;
-        case bfSnapBounds: return v.SnapToBounds;
-        case bfSnapPoint: return v.SnapToPoint;
-        case bfLockSize: return v.LockSize;
-        case bfLockPosition: return v.LockPosition;
-        case bfAutoAnchors: return v.AutoAnchors;
-        default: return (v.Anchors & AnchorOf(flag)) != 0;
+        case bfSnapRect:
+            return v.SnapToRect;
+        case bfSnapChartRect:
+            return v.SnapToChartRect;
+        case bfSnapBounds:
+            return v.SnapToBounds;
+        case bfSnapPoint:
+            return v.SnapToPoint;
+        case bfLockSize:
+            return v.LockSize;
+        case bfLockPosition:
+            return v.LockPosition;
+        case bfAutoAnchors:
+            return v.AutoAnchors;
+        default:
+            return (v.Anchors & AnchorOf(flag)) != 0;
     }
 }
 
 void SetBoxFlag(TBoxViewOptions& v, int flag, bool on) {
     switch (flag) {
-        case bfSnapRect: v.SnapToRect = on; break;
-        case bfSnapChartRect: v.SnapToChartRect = on; break;
-        case bfSnapBounds: v.SnapToBounds = on; break;
-        case bfSnapPoint: v.SnapToPoint = on; break;
-        case bfLockSize: v.LockSize = on; break;
-        case bfLockPosition: v.LockPosition = on; break;
-        case bfAutoAnchors: v.AutoAnchors = on; break;
+        case bfSnapRect:
+            v.SnapToRect = on;
+            break;
+        case bfSnapChartRect:
+            v.SnapToChartRect = on;
+            break;
+        case bfSnapBounds:
+            v.SnapToBounds = on;
+            break;
+        case bfSnapPoint:
+            v.SnapToPoint = on;
+            break;
+        case bfLockSize:
+            v.LockSize = on;
+            break;
+        case bfLockPosition:
+            v.LockPosition = on;
+            break;
+        case bfAutoAnchors:
+            v.AutoAnchors = on;
+            break;
         default:
             v.Anchors = static_cast<TAnchors>(on ? v.Anchors | AnchorOf(flag)
                                                  : v.Anchors & ~AnchorOf(flag));
@@ -74,17 +100,23 @@ void SetBoxFlag(TBoxViewOptions& v, int flag, bool on) {
 // The axis's box of a kind and its settings; nullptr when the axis does not offer it.
 TBoxViewOptions* BoxView(TAxisViewOptions& a, int kind) {
     switch (kind) {
-        case bkCaption: return a.Caption.Box && Offers(a, bmCaption) ? &a.Caption.View : nullptr;
-        case bkSignal: return a.Signal.Box && Offers(a, bmSignalBox) ? &a.Signal.View : nullptr;
-        default: return a.Marker.Box && Offers(a, bmMarkerBox) ? &a.Marker.View : nullptr;
+        case bkCaption:
+            return a.Caption.Box && Offers(a, bmCaption) ? &a.Caption.View : nullptr;
+        case bkSignal:
+            return a.Signal.Box && Offers(a, bmSignalBox) ? &a.Signal.View : nullptr;
+        default:
+            return a.Marker.Box && Offers(a, bmMarkerBox) ? &a.Marker.View : nullptr;
     }
 }
 
 const TCustomAxisPrmBox* BoxOf(const TAxisViewOptions& a, int kind) {
     switch (kind) {
-        case bkCaption: return a.Caption.Box;
-        case bkSignal: return a.Signal.Box;
-        default: return a.Marker.Box;
+        case bkCaption:
+            return a.Caption.Box;
+        case bkSignal:
+            return a.Signal.Box;
+        default:
+            return a.Marker.Box;
     }
 }
 
@@ -355,9 +387,9 @@ void TAxisOptionsModel::LoadBoxes() {
     C(axctl::CapHorz).Marked = C(axctl::SigPlus).Marked = false;
     C(axctl::BoxColor).Enabled = C(axctl::BoxTransparency).Enabled = any;
     DcBarColor = C("cbSigDC").Enabled ? clBlack : clGrayText;
-    const bool currentIsCaption =
-        BoxCurrent >= 0 && BoxCurrent < static_cast<int>(BoxKinds.size()) &&
-        BoxKinds[static_cast<std::size_t>(BoxCurrent)] == bkCaption;
+    const bool currentIsCaption = BoxCurrent >= 0 &&
+                                  BoxCurrent < static_cast<int>(BoxKinds.size()) &&
+                                  BoxKinds[static_cast<std::size_t>(BoxCurrent)] == bkCaption;
     C(axctl::SnapRect).Enabled = any && (SelectedBoxCount() > 1 || !currentIsCaption);
 
     for (std::size_t e = 0; e < BoxKinds.size(); ++e) {
@@ -379,8 +411,10 @@ void TAxisOptionsModel::LoadBoxes() {
                     value = (a.Marker.Options >> r.Bit) & 1u;
                 MergeCheck(r.Control, value);
             }
-            if (kind == bkCaption) MergeRadio(axctl::CapHorz, axctl::CapVert, a.Caption.Alignment == 0);
-            if (kind == bkSignal) MergeRadio(axctl::SigPlus, axctl::SigMinus, a.Signal.ImpLevel == 0);
+            if (kind == bkCaption)
+                MergeRadio(axctl::CapHorz, axctl::CapVert, a.Caption.Alignment == 0);
+            if (kind == bkSignal)
+                MergeRadio(axctl::SigPlus, axctl::SigMinus, a.Signal.ImpLevel == 0);
             for (const TBoxCheckRow& r : BoxCheckRows())
                 if (r.Kind < 0) MergeCheck(r.Control, GetBoxFlag(*v, r.Bit));
         }

@@ -117,18 +117,21 @@ void ApplyAxis(const TAxisViewOptions& a) {
     t.SetColor(a.Color);
     t.SetGridTransparency(a.GridTransparency);
     t.SetSeriesWidth(a.SeriesWidth);
-    if (TAxisCaptionBox* b = t.CaptionBox(); b && a.Caption.Box == b && Offers(t, axisctl::bmCaption)) {
+    if (TAxisCaptionBox* b = t.CaptionBox();
+        b && a.Caption.Box == b && Offers(t, axisctl::bmCaption)) {
         b->SetVisibleNumber(a.Caption.VisibleNumber);
         b->SetVisibleCaption(a.Caption.VisibleCaption);
         b->SetAlignment(static_cast<TCaptionAlignment>(a.Caption.Alignment));
         ApplyAxisBox(a.Caption.View, *b);
     }
-    if (TAxisSignalBox* b = t.SignalBox(); b && a.Signal.Box == b && Offers(t, axisctl::bmSignalBox)) {
+    if (TAxisSignalBox* b = t.SignalBox();
+        b && a.Signal.Box == b && Offers(t, axisctl::bmSignalBox)) {
         b->SetOptions(a.Signal.Options);
         b->SetImpLevel(static_cast<TSignalImpLevel>(a.Signal.ImpLevel));
         ApplyAxisBox(a.Signal.View, *b);
     }
-    if (TAxisMarkerBox* b = t.MarkerBox(); b && a.Marker.Box == b && Offers(t, axisctl::bmMarkerBox)) {
+    if (TAxisMarkerBox* b = t.MarkerBox();
+        b && a.Marker.Box == b && Offers(t, axisctl::bmMarkerBox)) {
         b->SetOptions(a.Marker.Options);
         ApplyAxisBox(a.Marker.View, *b);
     }

@@ -13,10 +13,10 @@ namespace vx {
 struct TControlState {
     double Value = 0;  // check and radio 0/1, spin value, colour
     bool Enabled = true;
-    bool Grayed = false;          // a check box left undecided by a merge
+    bool Grayed = false;           // a check box left undecided by a merge
     TColor DefaultColor = clNone;  // colour edits: the "По умолчанию" entry
-    bool OfferDefault = true;     // colour edits: the default entry is shown
-    bool Marked = false;          // merge: a value was taken already
+    bool OfferDefault = true;      // colour edits: the default entry is shown
+    bool Marked = false;           // merge: a value was taken already
 };
 
 class TControlStates {

@@ -86,9 +86,10 @@ void TfmOptions::AddRadioPair(QWidget* parent, const std::string& zero, const ch
     // Each pair in a holder of its own, so that the pairs exclude only each other.
     auto* holder = new QWidget(parent);
     // Long captions one under the other.
-    QBoxLayout* lay = std::string_view(zeroCaption).size() + std::string_view(oneCaption).size() > 80
-                          ? static_cast<QBoxLayout*>(new QVBoxLayout(holder))
-                          : new QHBoxLayout(holder);
+    QBoxLayout* lay =
+        std::string_view(zeroCaption).size() + std::string_view(oneCaption).size() > 80
+            ? static_cast<QBoxLayout*>(new QVBoxLayout(holder))
+            : new QHBoxLayout(holder);
     lay->setContentsMargins(0, 0, 0, 0);
     auto* a = new QRadioButton(Q(zeroCaption), holder);
     auto* b = new QRadioButton(Q(oneCaption), holder);
@@ -224,9 +225,9 @@ void TfmOptions::PushControls() {
         const QSignalBlocker block(w);
         if (auto* check = qobject_cast<QCheckBox*>(w)) {
             check->setTristate(s->Grayed);
-            check->setCheckState(s->Grayed          ? Qt::PartiallyChecked
-                                 : s->Value != 0    ? Qt::Checked
-                                                    : Qt::Unchecked);
+            check->setCheckState(s->Grayed       ? Qt::PartiallyChecked
+                                 : s->Value != 0 ? Qt::Checked
+                                                 : Qt::Unchecked);
         } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
             // Both buttons of a pair may be off: exclusivity is lifted while they are set.
             radio->setAutoExclusive(false);
@@ -392,11 +393,11 @@ void TfmOptions::ApplyLanguageTexts() {
     }
     // A label tells what its control does.
     for (auto& [name, label] : labels_)
-        if (QWidget* w = Control(name); w && !w->toolTip().isEmpty()) label->setToolTip(w->toolTip());
-    const std::pair<const char*, const char*> timeHints[] = {
-        {"seSecTimePresence", "(2-10 сек)"},
-        {"seSecTimeContShow", "(1-10 сек)"},
-        {"seSecTimeAbsence", "(2-20 сек)"}};
+        if (QWidget* w = Control(name); w && !w->toolTip().isEmpty())
+            label->setToolTip(w->toolTip());
+    const std::pair<const char*, const char*> timeHints[] = {{"seSecTimePresence", "(2-10 сек)"},
+                                                             {"seSecTimeContShow", "(1-10 сек)"},
+                                                             {"seSecTimeAbsence", "(2-20 сек)"}};
     for (const auto& [name, hint] : timeHints) {
         if (auto it = labels_.find(name); it != labels_.end()) it->second->setToolTip(Q(hint));
         if (QWidget* w = Control(name)) w->setToolTip(Q(hint));
@@ -417,11 +418,13 @@ void TfmOptions::UpdateRpmTexts() {
         frec->setToolTip(Q("Показывать эквивалентную частоту обратно пропорциональную " + b));
     }
     if (QWidget* rpm = Control("rbOscShowRpm"))
-        rpm->setToolTip(Q("Показывать эквивалентную частоту вращение КВ соответствующую заданному "
-                          "углу поворота КВ и " +
-                          b));
-    const QString angleHint = Q("Задайте угол поворота КВ соответствующий " + b +
-                                " (3…720°). Всплывающее меню типовых углов - щелчок правой кнопкой");
+        rpm->setToolTip(
+            Q("Показывать эквивалентную частоту вращение КВ соответствующую заданному "
+              "углу поворота КВ и " +
+              b));
+    const QString angleHint =
+        Q("Задайте угол поворота КВ соответствующий " + b +
+          " (3…720°). Всплывающее меню типовых углов - щелчок правой кнопкой");
     if (QWidget* angle = Control("seOscRpmAngle")) angle->setToolTip(angleHint);
     if (auto it = labels_.find("seOscRpmAngle"); it != labels_.end())
         it->second->setToolTip(angleHint);
@@ -483,9 +486,14 @@ void TOptionsFormUnit::Notify(std::uint8_t code) {
             form_->ApplyHint(Targets.ShowHint ? *Targets.ShowHint : true);
             SettingsLoaded = true;
             break;
-        case 7: form_->ApplyHint(Targets.ShowHint ? *Targets.ShowHint : true); break;
-        case 12: form_->ApplyLanguageTexts(); break;
-        default: break;  // 9: the dialog saves nothing
+        case 7:
+            form_->ApplyHint(Targets.ShowHint ? *Targets.ShowHint : true);
+            break;
+        case 12:
+            form_->ApplyLanguageTexts();
+            break;
+        default:
+            break;  // 9: the dialog saves nothing
     }
 }
 

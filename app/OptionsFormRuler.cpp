@@ -89,9 +89,8 @@ protected:
         QPainter p(this);
         const int l = 4, w = width() - 8;
         const TControlStates& c = groups_.Controls;
-        const TValveBars bars =
-            ValveBars(c.Value("seRulerAngleOC"), c.Value("seRulerAngleOO"),
-                      c.Value("seRulerAngleCO"), c.Value("seRulerAngleCC"));
+        const TValveBars bars = ValveBars(c.Value("seRulerAngleOC"), c.Value("seRulerAngleOO"),
+                                          c.Value("seRulerAngleCO"), c.Value("seRulerAngleCC"));
         p.setPen(QColorOf(kBarOutline));
         const auto bar = [&](double from, double to, int y, TColor color) {
             const int x0 = DiagramX(from, w, l), x1 = DiagramX(to, w, l);
@@ -142,11 +141,11 @@ QWidget* TfmOptions::BuildRulerPage() {
     orderCombo_->setObjectName("cbRulerCylinderOrder");
     orderCombo_->setEditable(true);
     orderCombo_->setInsertPolicy(QComboBox::NoInsert);
-    for (const char* item : {"1-2", "1-2-3", "1-3-2", "1-3-4-2", "1-3-2-4", "1-2-4-3", "1-2-3-4",
-                             "1-2-4-5-3", "1-4-2-5-3-6", "1-4-2-6-3-5", "1-4-3-6-2-5",
-                             "1-5-3-6-2-4", "1-6-3-5-2-4", "1-2-3-4-5-6", "1-3-6-5-7-2-8-4",
-                             "1-5-4-2-6-3-7-8", "1-5-4-8-6-3-7-2", "1-8-4-3-6-5-7-2",
-                             "1-2-3-4-5-6-7-8"})
+    for (const char* item :
+         {"1-2", "1-2-3", "1-3-2", "1-3-4-2", "1-3-2-4", "1-2-4-3", "1-2-3-4", "1-2-4-5-3",
+          "1-4-2-5-3-6", "1-4-2-6-3-5", "1-4-3-6-2-5", "1-5-3-6-2-4", "1-6-3-5-2-4", "1-2-3-4-5-6",
+          "1-3-6-5-7-2-8-4", "1-5-4-2-6-3-7-8", "1-5-4-8-6-3-7-2", "1-8-4-3-6-5-7-2",
+          "1-2-3-4-5-6-7-8"})
         orderCombo_->addItem(Q(item));
     orderCombo_->lineEdit()->setMaxLength(26);
     // Only digits and "-" (Backspace edits as ever).
@@ -181,11 +180,13 @@ QWidget* TfmOptions::BuildRulerPage() {
     grid->addWidget(BuildSection(og::Ruler, "Показывать"), 0, 2);
     grid->setColumnStretch(1, 1);
 
-    for (const char* name : {"seRulerAngleOC", "seRulerAngleCO", "cbRulerShowOC", "cbRulerShowCO"}) {
+    for (const char* name :
+         {"seRulerAngleOC", "seRulerAngleCO", "cbRulerShowOC", "cbRulerShowCO"}) {
         Tint(Control(name), kExhaustColor);
         if (auto it = labels_.find(name); it != labels_.end()) Tint(it->second, kExhaustColor);
     }
-    for (const char* name : {"seRulerAngleOO", "seRulerAngleCC", "cbRulerShowOO", "cbRulerShowCC"}) {
+    for (const char* name :
+         {"seRulerAngleOO", "seRulerAngleCC", "cbRulerShowOO", "cbRulerShowCC"}) {
         Tint(Control(name), kIntakeColor);
         if (auto it = labels_.find(name); it != labels_.end()) Tint(it->second, kIntakeColor);
     }

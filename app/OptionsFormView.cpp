@@ -55,7 +55,8 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const bool selected = option.state & QStyle::State_Selected;
-        p->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+        p->fillRect(option.rect,
+                    option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
         const auto row = static_cast<std::size_t>(index.row());
         if (row >= groups_.View.Axes.size()) return;
         p->setPen(selected ? option.palette.color(QPalette::HighlightedText)
@@ -86,8 +87,8 @@ private:
 };
 
 QWidget* Panel(const char* title, QLayout* layout) {
-    QWidget* w = title ? static_cast<QWidget*>(new QGroupBox(QString::fromUtf8(title)))
-                       : new QWidget;
+    QWidget* w =
+        title ? static_cast<QWidget*>(new QGroupBox(QString::fromUtf8(title))) : new QWidget;
     w->setProperty("panel", true);
     w->setLayout(layout);
     layout->setSpacing(1);
@@ -158,9 +159,8 @@ QWidget* TfmOptions::BuildAxisPanel() {
         auto* box = new QCheckBox(Q(r.Caption), panel);
         Register(r.Control, box);
         grid->addWidget(box, i / 3, i % 3);
-        connect(box, &QCheckBox::clicked, this, [this, name = std::string(r.Control)] {
-            ControlChanged(name);
-        });
+        connect(box, &QCheckBox::clicked, this,
+                [this, name = std::string(r.Control)] { ControlChanged(name); });
         ++i;
     }
     auto* layoutRow = new QWidget(panel);
@@ -211,9 +211,8 @@ QWidget* TfmOptions::BuildBoxPanel() {
             auto* box = new QCheckBox(Q(r.Caption), parent);
             Register(r.Control, box);
             grid->addWidget(box, i / 2, i % 2);
-            connect(box, &QCheckBox::clicked, this, [this, name = std::string(r.Control)] {
-                ControlChanged(name);
-            });
+            connect(box, &QCheckBox::clicked, this,
+                    [this, name = std::string(r.Control)] { ControlChanged(name); });
             ++i;
         }
         return (i + 1) / 2;
@@ -253,9 +252,8 @@ QWidget* TfmOptions::BuildBoxPanel() {
         auto* box = new QCheckBox(Q(r.Caption), common);
         Register(r.Control, box);
         commonGrid->addWidget(box, i, 0, 1, 2);
-        connect(box, &QCheckBox::clicked, this, [this, name = std::string(r.Control)] {
-            ControlChanged(name);
-        });
+        connect(box, &QCheckBox::clicked, this,
+                [this, name = std::string(r.Control)] { ControlChanged(name); });
         ++i;
     }
     const int row = i;

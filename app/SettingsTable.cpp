@@ -21,30 +21,32 @@ T FromDouble(double v) {
 }  // namespace
 
 // A target among the other units' settings (may be missing).
-#define UNIT(field)                                                                     \
-    [](const TSettingData& d) {                                                          \
+#define UNIT(field)                                                                           \
+    [](const TSettingData& d) {                                                               \
         return d.Targets && d.Targets->field ? static_cast<double>(*d.Targets->field) : kNaN; \
-    },                                                                                   \
-        [](TSettingData& d, double v) {                                                  \
-            if (d.Targets && d.Targets->field)                                           \
-                *d.Targets->field = FromDouble<std::remove_cvref_t<decltype(*d.Targets->field)>>(v); \
+    },                                                                                        \
+        [](TSettingData& d, double v) {                                                       \
+            if (d.Targets && d.Targets->field)                                                \
+                *d.Targets->field =                                                           \
+                    FromDouble<std::remove_cvref_t<decltype(*d.Targets->field)>>(v);          \
         }
 // A field of the working copy.
 #define VIEW(field)                                                                           \
     [](const TSettingData& d) { return d.View ? static_cast<double>(d.View->field) : kNaN; }, \
         [](TSettingData& d, double v) {                                                       \
-            if (d.View) d.View->field = FromDouble<std::remove_cvref_t<decltype(d.View->field)>>(v); \
+            if (d.View)                                                                       \
+                d.View->field = FromDouble<std::remove_cvref_t<decltype(d.View->field)>>(v);  \
         }
 // One element of ReadDataFileMode.
-#define MODE(bit)                                                                     \
-    [](const TSettingData& d) {                                                        \
-        return d.Targets && d.Targets->ReadDataFileMode                                \
-                   ? static_cast<double>((*d.Targets->ReadDataFileMode >> (bit)) & 1u) \
-                   : kNaN;                                                             \
-    },                                                                                 \
-        [](TSettingData& d, double v) {                                                \
-            if (!d.Targets || !d.Targets->ReadDataFileMode) return;                    \
-            TReadDataFileSet& m = *d.Targets->ReadDataFileMode;                        \
+#define MODE(bit)                                                                               \
+    [](const TSettingData& d) {                                                                 \
+        return d.Targets && d.Targets->ReadDataFileMode                                         \
+                   ? static_cast<double>((*d.Targets->ReadDataFileMode >> (bit)) & 1u)          \
+                   : kNaN;                                                                      \
+    },                                                                                          \
+        [](TSettingData& d, double v) {                                                         \
+            if (!d.Targets || !d.Targets->ReadDataFileMode) return;                             \
+            TReadDataFileSet& m = *d.Targets->ReadDataFileMode;                                 \
             m = static_cast<TReadDataFileSet>(v != 0 ? m | (1u << (bit)) : m & ~(1u << (bit))); \
         }
 

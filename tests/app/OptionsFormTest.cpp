@@ -66,8 +66,8 @@ TEST(OptionsForm, ScreenshotsOfEveryPageCompactAndExtended) {
         for (int page = 0; page < 5; ++page) {
             f.form.Pages()->setCurrentIndex(page);
             QTest::qWait(1);
-            f.Save(std::string("TfmOptions_") + names[page] + (extended ? "_extended" : "_compact") +
-                   ".png");
+            f.Save(std::string("TfmOptions_") + names[page] +
+                   (extended ? "_extended" : "_compact") + ".png");
         }
     }
     // The mode button toggles.

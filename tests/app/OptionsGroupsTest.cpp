@@ -52,9 +52,12 @@ TEST(SettingsTable, EveryRowDefaultsAndLoads) {
     f.groups.LoadGroups(og::All);
     for (const TSettingRow& r : SettingRows()) {
         const double target = f.Target(r.Control);
-        EXPECT_EQ(f.groups.Controls.Value(r.Control), r.Kind == TSettingKind::Radio ? target != 0 : target)
+        EXPECT_EQ(f.groups.Controls.Value(r.Control),
+                  r.Kind == TSettingKind::Radio ? target != 0 : target)
             << r.Control;
-        if (r.Pair) { EXPECT_EQ(f.groups.Controls.Value(r.Pair), target == 0) << r.Pair; }
+        if (r.Pair) {
+            EXPECT_EQ(f.groups.Controls.Value(r.Pair), target == 0) << r.Pair;
+        }
     }
     EXPECT_EQ(f.units.ReadDataFileMode, 27);
     EXPECT_FALSE(f.units.ShowHint);
@@ -68,12 +71,18 @@ struct TClampCase {
 
 TEST(SettingsTable, StoreClampsAndRoundsSpinValues) {
     const TClampCase cases[] = {
-        {"seOscRpmAngle", 1000, 720},   {"seOscRpmAngle", 2, 3},
-        {"seSelectTrans", 10, 20},      {"seSelectTrans", 55.5, 56},
-        {"seRulerValveCount", 1, 2},    {"seRulerToothCount", 1200, 999},
-        {"seRulerToothSkip", 0, 1},     {"seSecTimeAbsence", 2.5, 2},
-        {"seSecTimeContShow", 3.5, 4},  {"seRulerMin", 5, 3},
-        {"seRulerMax", 1, 6},           {"seRulerAngleCC", -120, -90},
+        {"seOscRpmAngle", 1000, 720},
+        {"seOscRpmAngle", 2, 3},
+        {"seSelectTrans", 10, 20},
+        {"seSelectTrans", 55.5, 56},
+        {"seRulerValveCount", 1, 2},
+        {"seRulerToothCount", 1200, 999},
+        {"seRulerToothSkip", 0, 1},
+        {"seSecTimeAbsence", 2.5, 2},
+        {"seSecTimeContShow", 3.5, 4},
+        {"seRulerMin", 5, 3},
+        {"seRulerMax", 1, 6},
+        {"seRulerAngleCC", -120, -90},
         {"seRulerSparkAngle", 12.25, 12.25},
     };
     for (const TClampCase& c : cases) {
@@ -186,8 +195,14 @@ TEST(FiringOrder, StripColumnsAndBorderClicks) {
     EXPECT_EQ(f.groups.ColumnRight[2], 37);
     struct {
         int x, column;
-    } const cases[] = {{0, 0}, {10, 0}, {11, 1}, {27, 1}, {28, 2}, {f.groups.ColumnRight[9], 9},
-                       {f.groups.ColumnRight[9] + 1, -1}, {-1, -1}};
+    } const cases[] = {{0, 0},
+                       {10, 0},
+                       {11, 1},
+                       {27, 1},
+                       {28, 2},
+                       {f.groups.ColumnRight[9], 9},
+                       {f.groups.ColumnRight[9] + 1, -1},
+                       {-1, -1}};
     for (const auto& c : cases) EXPECT_EQ(f.groups.StripColumnAt(c.x), c.column) << c.x;
     f.groups.StripVisible = {};
     EXPECT_TRUE(f.groups.ToggleStripAt(10));
@@ -202,8 +217,8 @@ TEST(ValveDiagram, AnglesMapOntoTheImage) {
     struct {
         double a;
         int w, l, x;
-    } const cases[] = {{0, 720, 5, 5}, {720, 720, 5, 725}, {180, 360, 0, 90}, {1, 360, 0, 0},
-                       {3, 360, 0, 2}, {540, 300, 10, 235}};
+    } const cases[] = {{0, 720, 5, 5}, {720, 720, 5, 725}, {180, 360, 0, 90},
+                       {1, 360, 0, 0}, {3, 360, 0, 2},     {540, 300, 10, 235}};
     for (const auto& c : cases) EXPECT_EQ(DiagramX(c.a, c.w, c.l), c.x) << c.a;
     const TValveBars b = ValveBars(40, 20, 200, 10);
     EXPECT_EQ(b.ExhaustFrom, 140);
