@@ -60,6 +60,18 @@ TfmOptions::TfmOptions(TOptionsTargets* targets, QWidget* parent)
     btDefault_ = new QPushButton(Q("По умолчанию"), this);
     btDefault_->setObjectName("btDefault");
     connect(btDefault_, &QPushButton::clicked, this, [this] { DefaultClick(); });
+    // The speed angle's label and edit open the menu of typical angles.
+    QWidget* angle = Control("seOscRpmAngle");
+    for (QWidget* w : {angle, static_cast<QWidget*>(labels_["seOscRpmAngle"])}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w, angle](const QPoint& p) {
+            if (!PickTypicalAngle) return;
+            const int value = PickTypicalAngle(w->mapToGlobal(p));
+            if (value < 0) return;
+            static_cast<TSpinEdit*>(angle)->SetValue(value);
+            ControlChanged("seOscRpmAngle");
+        });
+    }
     if (targets_ && targets_->ShowFocus) SetFormFocusRect(*this, *targets_->ShowFocus);
     ApplyViewMode();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +46,9 @@ public:
     std::function<void(std::uint8_t code)> Broadcast;
     // The program's language name.
     std::function<std::string()> LanguageName;
+    // The oscilloscope's menu of typical angles at a screen point; the chosen angle, or a
+    // negative value when none was chosen. Unset: no menu.
+    std::function<int(QPoint screen)> PickTypicalAngle;
     // The Default question; true for Yes. Unset: a message box.
     std::function<bool()> AskDefault;
 

@@ -146,6 +146,20 @@ TEST(OptionsForm, OkStoresClampedValuesAndInvalidOrderKeepsTheOldOne) {
     EXPECT_EQ(f.codes, std::vector<int>{7});
 }
 
+TEST(OptionsForm, TypicalAngleMenuSetsTheSpeedAngle) {
+    TFormFixture f;
+    f.Open(tsOsc);
+    auto* angle = f.W<TSpinEdit>("seOscRpmAngle");
+    ASSERT_NE(angle, nullptr);
+    emit angle->customContextMenuRequested(QPoint(3, 3));  // no menu: nothing happens
+    EXPECT_EQ(angle->Value(), 90);
+    f.form.PickTypicalAngle = [](QPoint) { return 360; };
+    emit angle->customContextMenuRequested(QPoint(3, 3));
+    EXPECT_EQ(angle->Value(), 360);
+    QTest::mouseClick(f.form.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(f.units.EquivRpmAngle, 360);
+}
+
 TEST(OptionsForm, StripBorderClickTogglesTheLeftColumn) {
     TFormFixture f;
     f.chart.ruler->SetCylinderOrder("1-3-4-2");
