@@ -32,6 +32,9 @@ TProgram::TProgram(std::string programFolder)
     Units.SetReceiver(TNotifyUnit::Main, receiver(Main));
     Units.SetReceiver(TNotifyUnit::Osc, receiver(Osc));
     Units.SetReceiver(TNotifyUnit::Secondary, receiver(Secondary));
+    Units.SetReceiver(TNotifyUnit::Options, receiver(Options));
+    Units.SetCreator(TNotifyUnit::Options, [this] { return Options.CreateOptionsForm(); });
+    ConnectOptionsTargets();
     Units.SetReceiver(TNotifyUnit::Remark, receiver(Remark));
     Units.SetCreator(TNotifyUnit::Remark, [this] { return Remark.CreateRemarkForm(); });
     Units.SetReceiver(TNotifyUnit::Cyf, receiver(Cyf));
@@ -41,8 +44,33 @@ TProgram::TProgram(std::string programFolder)
     Units.SetReceiver(TNotifyUnit::Power, receiver(Power));
     Units.SetReceiver(TNotifyUnit::SelectCar, receiver(SelectCar));
     Units.SetReceiver(TNotifyUnit::Debug, receiver(Debug));
-    // The settings and zero-offset windows come with their own units later; their
-    // slots stay empty until then.
+    // The zero-offset window comes with its own unit later; its slot stays empty until then.
+}
+
+void TProgram::ConnectOptionsTargets() {
+    TOptionsTargets& t = Options.Targets;
+    t.ShowHint = &Main.Options.ShowHint;
+    t.MessageNoInit = &Main.Options.MessageNoInit;
+    t.ReadDataFileMode = &Main.Options.ReadDataFileMode;
+    t.ShowFocus = &Main.Options.ShowFocus;
+    t.SetFocusCtrl = &Osc.Options.SetFocusCtrl;
+    t.MarkerOrSelect = &Osc.Options.MarkerOrSelect;
+    t.EquivalentBand = &Osc.Options.EquivalentBand;
+    t.EquivRpmAngle = &Osc.Options.EquivRpmAngle;
+    // The car values belong to the oscilloscope's window, which is not built: their
+    // targets stay empty and the dialog leaves them alone.
+    t.TimePresence = &Secondary.Options.TimePresence;
+    t.TimeContShow = &Secondary.Options.TimeContShow;
+    t.TimeAbsence = &Secondary.Options.TimeAbsence;
+    t.LockDraw = &Secondary.Options.LockDraw;
+    t.SecRestoreOpt = &Secondary.Options.RestoreOpt;
+    t.AutoPolarity = &Secondary.Options.AutoPolarity;
+    t.CyfRestoreOpt = &Cyf.RestoreOpt;
+    t.CmpRestoreOpt = &CylinderCompare.RestoreOpt;
+    t.SpaRestoreOpt = &Spa.RestoreOpt;
+    t.PwrRestoreOpt = &Power.RestoreOpt;
+    Options.Broadcast = [this](std::uint8_t code) { Units.NotifyAll(code); };
+    Options.LanguageName = [this] { return Config.LanguageName; };
 }
 
 void TProgram::Start() {

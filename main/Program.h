@@ -15,6 +15,7 @@
 #include "app/DebugUnit.h"
 #include "app/MainConfig.h"
 #include "app/MainUnit.h"
+#include "app/OptionsForm.h"
 #include "app/Remark.h"
 #include "oscilloscope/OscUnit.h"
 
@@ -39,6 +40,7 @@ public:
     TMainUnit Main;
     TOscUnit Osc;
     TSecondaryUnit Secondary;
+    TOptionsFormUnit Options;
     TRemarkUnit Remark;
     TCyfUnit Cyf;
     TCylinderCompareUnit CylinderCompare;
@@ -47,6 +49,10 @@ public:
     TPowerUnit Power;
     TCarListUnit SelectCar;
     TDebugUnit Debug;
+
+private:
+    // The settings dialog edits the other units' settings in place.
+    void ConnectOptionsTargets();
 };
 
 }  // namespace vx

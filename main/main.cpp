@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
                 return nullptr;
         }
     };
+    // The settings dialog; the oscilloscope sets its chart context once it exists.
+    hooks.ShowOptions = [&](int page) { program.Options.ShowOptions(page); };
 
     TCatalogues catalogues(folder);
     int result = 0;

@@ -124,6 +124,23 @@ public:
     // The chart's bounds (0, 0, width, height); empty without a chart.
     TRect ChartBoundsRect() const;
 
+    // What SaveDefaults kept.
+    struct TDefaults {
+        int LeftEx = 0, TopEx = 0, Width = 20, Height = 20;
+        bool EnabledMove = true, EnabledSize = true, AutoAnchors = true, SnapToChartRect = true,
+             SnapToBounds = true, SnapToPoint = false, SnapToRect = true;
+        TAnchors Anchors = akLeft | akTop;
+        TRect SnapRect;
+        int SnapTolerance = 8;
+        TColor BgColor = clInfoBk;
+        bool BgVisible = true, BgPseudoTrans = false;
+        TTransparency BgTransparency = 0;
+        TColor RectColor = clBtnFace;
+        bool RectVisible = true;
+        TTransparency RectTransparency = 0;
+    };
+    const TDefaults& Defaults() const { return defaults_; }
+
 protected:
     // Plain assignments without a repaint, for boxes that follow colours of other objects.
     void AssignBgColor(TColor value) { bgColor_ = value; }
@@ -140,20 +157,6 @@ protected:
     bool GetSnapPoint(TSnapPoint& point) override;
 
 private:
-    struct TDefaults {
-        int LeftEx = 0, TopEx = 0, Width = 20, Height = 20;
-        bool EnabledMove = true, EnabledSize = true, AutoAnchors = true, SnapToChartRect = true,
-             SnapToBounds = true, SnapToPoint = false, SnapToRect = true;
-        TAnchors Anchors = akLeft | akTop;
-        TRect SnapRect;
-        int SnapTolerance = 8;
-        TColor BgColor = clInfoBk;
-        bool BgVisible = true, BgPseudoTrans = false;
-        TTransparency BgTransparency = 0;
-        TColor RectColor = clBtnFace;
-        bool RectVisible = true;
-        TTransparency RectTransparency = 0;
-    };
     void Press(TMouseButton button, int x, int y, bool& handled);
     void Hover(int x, int y, bool& handled);
     void DragMove(TShiftState shift, int x, int y);

@@ -24,6 +24,9 @@ public:
     void SetVisibleCaption(bool value);
     TCaptionAlignment Alignment() const { return alignment_; }
     void SetAlignment(TCaptionAlignment value);
+    bool DefaultVisibleNumber() const { return defVisibleNumber_; }
+    bool DefaultVisibleCaption() const { return defVisibleCaption_; }
+    TCaptionAlignment DefaultAlignment() const { return defAlignment_; }
 
     void SetMenuOption(int index, bool value) override;
     void UpdateLayout(bool fit) override;

@@ -21,6 +21,7 @@ public:
 
     TMarkerOptions Options() const { return options_; }
     void SetOptions(TMarkerOptions value);
+    TMarkerOptions DefaultOptions() const { return defOptions_; }
     // Texts shown while AutoCalc is off.
     const std::string& ValueM1() const { return texts_[0]; }
     const std::string& ValueM2() const { return texts_[1]; }

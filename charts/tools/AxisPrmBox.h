@@ -53,6 +53,7 @@ public:
 
     bool BgColorAsChart() const { return bgColorAsChart_; }
     void SetBgColorAsChart(bool value);
+    bool DefaultBgColorAsChart() const { return defBgColorAsChart_; }
     bool RectColorAsAxis() const { return rectColorAsAxis_; }
     void SetRectColorAsAxis(bool value);
 

@@ -23,6 +23,8 @@ public:
     void SetOptions(TSignalOptions value);
     TSignalImpLevel ImpLevel() const { return impLevel_; }
     void SetImpLevel(TSignalImpLevel value);
+    TSignalOptions DefaultOptions() const { return defOptions_; }
+    TSignalImpLevel DefaultImpLevel() const { return defImpLevel_; }
     bool AutoCalc() const { return autoCalc_; }
     void SetAutoCalc(bool value);
     bool SortValue() const { return sortValue_; }

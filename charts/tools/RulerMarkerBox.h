@@ -21,6 +21,7 @@ public:
     // baVertical triples the height and takes a third of the width (and lifts a box above
     // the ruler off it); baHorizontal the other way.
     void SetAlign(TBoxAlign value);
+    TBoxAlign DefaultAlign() const { return defaults_.Align; }
     TMarkerToolEx* Marker1() const { return Alive(marker1_); }
     void SetMarker1(TMarkerToolEx* value);
     TMarkerToolEx* Marker2() const { return Alive(marker2_); }

@@ -78,6 +78,10 @@ public:
     void SetVisibleTableBox(bool value) { SetVisibleSatellite(rsTableBox, value); }
     void SetVisiblePhaseBox(bool value) { SetVisibleSatellite(rsPhaseBox, value); }
     void SetVisibleImageBox(bool value) { SetVisibleSatellite(rsImageBox, value); }
+    // What SaveDefaults kept of the scale and the satellites.
+    double DefaultMinimum() const { return defaults_.Minimum; }
+    double DefaultMaximum() const { return defaults_.Maximum; }
+    bool DefaultVisibleSatellite(TRulerSatellite slot) const { return defaults_.VisibleBox[slot]; }
     // A satellite asking for the top: the whole group comes up with that box above its
     // siblings (cancel is set, the group moves it). Nothing while the group is moving.
     void SatelliteBringToTop(TCustomBoxToolEx* box, bool& cancel);

@@ -77,6 +77,11 @@ public:
     void SetValveTimeMarking(int event, bool value);
     double SparkAngle = 0;  // degrees before TDC, painted by the phase box
     void SetSparkAngle(double angle);
+    // What SaveDefaults kept of the cycle.
+    TCylinderMarking DefaultCylinderMarking() const { return defaults_.Marking; }
+    const std::string& DefaultCylinderOrder() const { return defaults_.CylinderOrder; }
+    double DefaultSparkAngle() const { return defaults_.SparkAngle; }
+    const TRulerSwitches& DefaultSwitches() const { return defaults_.Switches; }
     // What the table, phase and image boxes read of this ruler.
     bool GetCycleInfo(TRulerCycleInfo& info) const override;
     bool EnabledValveTimeMove = true;

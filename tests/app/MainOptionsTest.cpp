@@ -171,3 +171,39 @@ TEST(Program, SaveKeepsTheKeysOfWindowsNeverCreatedAndCorrectsClampedValues) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(Program, SettingsDialogOkReachesTheUnitsAndSurvivesARestart) {
+    TempDir folder;
+    {
+        TProgram program(folder.path() + "/");
+        program.Start();
+        std::vector<int> codes;
+        program.Units.SetReceiver(TNotifyUnit::Debug, [&](std::uint8_t c) { codes.push_back(c); });
+        ASSERT_TRUE(program.Units.CreateWindow(TNotifyUnit::Options));
+        TfmOptions& form = *program.Options.Form();
+        form.Prepare(tsGeneral);
+        form.AskDefault = [] { return true; };
+        form.DefaultClick();
+        EXPECT_FALSE(program.Main.Options.ShowHint);
+        EXPECT_TRUE(program.Power.RestoreOpt);
+        form.Groups().Controls["seOscRpmAngle"].Value = 1000;
+        form.Groups().Controls["seSecTimeAbsence"].Value = 12;
+        form.Groups().Controls["cbRestoreAxisSecPrm"].Value = 1;
+        form.OkClick();
+        EXPECT_EQ(codes, std::vector<int>{7});
+        ASSERT_TRUE(program.Stop());
+    }
+    TProgram again(folder.path() + "/");
+    again.Start();
+    EXPECT_FALSE(again.Main.Options.ShowHint);
+    EXPECT_EQ(again.Main.Options.ReadDataFileMode, 31);
+    EXPECT_EQ(again.Osc.Options.EquivRpmAngle, 720);
+    EXPECT_EQ(again.Secondary.Options.TimeAbsence, 12);
+    ASSERT_TRUE(again.Stop());
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/MainStartup.h"
+#include "app/OptionsForm.h"
+#include "charts/tools/AxisCaptionBox.h"
+#include "charts/tools/AxisSignalBox.h"
+#include "tests/app/OptionsTestUtil.h"
+#include "toolkit/FramedComboBox.h"
+#include "toolkit/SpinEdit.h"
+
+namespace vx {
+namespace {
+
+using optest::TChartContext;
+using optest::TUnitSettings;
+
+struct TFormFixture {
+    TUnitSettings units;
+    TChartContext chart;
+    TfmOptions form{&units.Targets};
+    std::vector<int> codes;
+    TFormFixture(int axes = 3, bool ruler = true) : chart(axes, ruler) {
+        form.Broadcast = [this](std::uint8_t c) { codes.push_back(c); };
+        form.AskDefault = [] { return true; };
+    }
+    void Open(int page, const TOptionsContext& c) {
+        form.Prepare(page, &c);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    void Open(int page) { Open(page, chart.Context()); }
+    template <typename T>
+    T* W(const char* name) {
+        return dynamic_cast<T*>(form.Control(name));
+    }
+    void ClickRow(QListWidget* list, int row, Qt::KeyboardModifiers mods = {}) {
+        const QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, r.center());
+    }
+    void Save(const std::string& name) {
+        QTest::qWait(20);  // the pending layouts first
+        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+        EXPECT_TRUE(form.grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name.c_str()));
+    }
+};
+
+TEST(OptionsForm, ScreenshotsOfEveryPageCompactAndExtended) {
+    TFormFixture f;
+    f.Open(tsGeneral);
+    for (bool extended : {false, true}) {
+        f.form.SetExtendedView(extended);
+        EXPECT_EQ(f.form.height(), extended ? 656 : 436);
+        EXPECT_EQ(f.form.Pages()->height(), extended ? 618 : 398);
+        EXPECT_EQ(f.form.ViewModeButton()->text(), QString(extended ? "Меньше" : "Больше"));
+        EXPECT_LE(f.form.OkButton()->geometry().bottom(), f.form.height());
+        EXPECT_GE(f.form.OkButton()->y(), f.form.Pages()->geometry().bottom());
+        const char* names[] = {"general", "view", "osc", "ruler", "analyze"};
+        for (int page = 0; page < 5; ++page) {
+            f.form.Pages()->setCurrentIndex(page);
+            QTest::qWait(1);
+            f.Save(std::string("TfmOptions_") + names[page] +
+                   (extended ? "_extended" : "_compact") + ".png");
+        }
+    }
+    // The mode button toggles.
+    QTest::mouseClick(f.form.ViewModeButton(), Qt::LeftButton);
+    EXPECT_FALSE(f.form.ExtendedView());
+}
+
+TEST(OptionsForm, PageChoiceAndRulerPage) {
+    // The main menu: the analysis page while the secondary-ignition panel is active.
+    TFormFixture f;
+    f.Open(OptionsPageFor(dpSec));
+    EXPECT_EQ(f.form.Pages()->currentIndex(), tsAnalyze);
+    EXPECT_TRUE(f.form.Pages()->isTabVisible(tsRuler));
+    f.form.reject();
+    // A box's setup: the view page, extended, with that box's entry current.
+    TOptionsContext c = f.chart.Context();
+    c.Axis = f.chart.tools[2];
+    c.Box = f.chart.tools[2]->SignalBox();
+    f.form.SetExtendedView(false);
+    f.Open(tsView, c);
+    EXPECT_EQ(f.form.Pages()->currentIndex(), tsView);
+    EXPECT_TRUE(f.form.ExtendedView());
+    EXPECT_EQ(f.form.AxisList()->currentRow(), 2);
+    EXPECT_TRUE(f.form.AxisList()->item(2)->isSelected());
+    EXPECT_EQ(f.form.BoxList()->currentRow(), bkSignal);
+    EXPECT_TRUE(f.form.BoxList()->item(bkSignal)->isSelected());
+    f.Save("TfmOptions_box_setup.png");
+    f.form.reject();
+    // No ruler: no ruler page.
+    TFormFixture g(1, false);
+    g.Open(tsGeneral);
+    EXPECT_FALSE(g.form.Pages()->isTabVisible(tsRuler));
+}
+
+TEST(OptionsForm, TwoAxesWithDifferentGridsClickWritesBoth) {
+    TFormFixture f;
+    f.chart.tools[0]->SetVisibleGrid(true);
+    f.chart.tools[1]->SetVisibleGrid(false);
+    f.chart.tools[2]->SetVisibleGrid(false);
+    f.Open(tsView);
+    f.ClickRow(f.form.AxisList(), 0);
+    f.ClickRow(f.form.AxisList(), 1, Qt::ControlModifier);
+    auto* grid = f.W<QCheckBox>("cbAxisGrid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(6, grid->height() / 2));
+    EXPECT_EQ(grid->checkState(), Qt::Checked);
+    // Reaches the chart only on OK.
+    EXPECT_FALSE(f.chart.tools[1]->VisibleGrid());
+    QTest::mouseClick(f.form.OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(f.chart.tools[0]->VisibleGrid());
+    EXPECT_TRUE(f.chart.tools[1]->VisibleGrid());
+    EXPECT_FALSE(f.chart.tools[2]->VisibleGrid());
+    EXPECT_EQ(f.codes, std::vector<int>{7});
+}
+
+TEST(OptionsForm, OkStoresClampedValuesAndInvalidOrderKeepsTheOldOne) {
+    TFormFixture f;
+    f.chart.ruler->SetCylinderOrder("1-3-4-2");
+    f.Open(tsOsc);
+    auto* angle = f.W<TSpinEdit>("seOscRpmAngle");
+    ASSERT_NE(angle, nullptr);
+    angle->setFocus();
+    QTest::keyClick(angle, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(angle, "1000");
+    f.form.Pages()->setCurrentIndex(tsRuler);
+    QLineEdit* order = f.form.OrderCombo()->lineEdit();
+    order->setFocus();
+    order->selectAll();
+    QTest::keyClicks(order, "3x-3");  // the letter is dropped
+    EXPECT_EQ(order->text(), QString("3-3"));
+    EXPECT_EQ(f.form.OrderCombo()->FrameColor(), clRed);
+    QTest::mouseClick(f.form.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(f.units.EquivRpmAngle, 720);
+    EXPECT_EQ(f.chart.ruler->CylinderOrder(), "1-3-4-2");
+    EXPECT_EQ(f.codes, std::vector<int>{7});
+}
+
+TEST(OptionsForm, TypicalAngleMenuSetsTheSpeedAngle) {
+    TFormFixture f;
+    f.Open(tsOsc);
+    auto* angle = f.W<TSpinEdit>("seOscRpmAngle");
+    ASSERT_NE(angle, nullptr);
+    emit angle->customContextMenuRequested(QPoint(3, 3));  // no menu: nothing happens
+    EXPECT_EQ(angle->Value(), 90);
+    f.form.PickTypicalAngle = [](QPoint) { return 360; };
+    emit angle->customContextMenuRequested(QPoint(3, 3));
+    EXPECT_EQ(angle->Value(), 360);
+    QTest::mouseClick(f.form.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(f.units.EquivRpmAngle, 360);
+}
+
+TEST(OptionsForm, StripBorderClickTogglesTheLeftColumn) {
+    TFormFixture f;
+    f.chart.ruler->SetCylinderOrder("1-3-4-2");
+    for (int i = 0; i < 4; ++i) f.chart.ruler->SetCylinderVisible(i, true);
+    f.Open(tsRuler);
+    TOptionsGroups& g = f.form.Groups();
+    ASSERT_EQ(g.CylinderCount, 4);
+    ASSERT_TRUE(g.StripVisible[0] && g.StripVisible[1]);
+    QTest::mouseClick(f.form.CylinderStrip(), Qt::LeftButton, {}, QPoint(g.ColumnRight[0], 5));
+    EXPECT_FALSE(g.StripVisible[0]);
+    EXPECT_TRUE(g.StripVisible[1]);
+    f.Save("TfmOptions_strip.png");
+    QTest::mouseClick(f.form.OkButton(), Qt::LeftButton);
+    EXPECT_FALSE(f.chart.ruler->GetCylinderVisible(0));
+    EXPECT_TRUE(f.chart.ruler->GetCylinderVisible(1));
+}
+
+TEST(OptionsForm, DefaultThenCancelKeepsUnitDefaultsButNotTheChart) {
+    TFormFixture f;
+    f.chart.tools[0]->SetColor(clYellow);
+    f.Open(tsGeneral);
+    QTest::mouseClick(f.form.DefaultButton(), Qt::LeftButton);
+    EXPECT_EQ(f.W<QCheckBox>("cbShowHint")->checkState(), Qt::Unchecked);
+    QTest::mouseClick(f.form.CancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(f.units.ShowHint);
+    EXPECT_EQ(f.units.ReadDataFileMode, 27);
+    EXPECT_EQ(f.units.EquivRpmAngle, 720);
+    EXPECT_TRUE(f.units.PwrRestoreOpt);
+    EXPECT_EQ(f.units.ValveCount, 2);
+    EXPECT_EQ(f.chart.tools[0]->Color(), clYellow);
+    EXPECT_TRUE(f.codes.empty());
+}
+
+TEST(OptionsForm, EnablePanelTreeLeavesChildPanelsUnlessRecursive) {
+    TFormFixture f;
+    f.Open(tsView);
+    QWidget* area = f.form.Control("pnAxesArea");
+    QWidget* panel = f.form.Control("pnAxis");
+    TfmOptions::EnablePanelTree(area, false, false);
+    EXPECT_FALSE(area->isEnabled());
+    EXPECT_FALSE(f.form.AxisList()->isEnabled());
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ForceDisabled) == false);
+    TfmOptions::EnablePanelTree(area, true, true);
+    EXPECT_TRUE(panel->isEnabled());
+}
+
+TEST(OptionsUnit, NotifyActsOnlyWhileTheDialogExists) {
+    TOptionsFormUnit unit;
+    unit.Notify(6);
+    EXPECT_FALSE(unit.SettingsLoaded);
+    ASSERT_TRUE(unit.CreateOptionsForm());
+    unit.Notify(9);
+    EXPECT_FALSE(unit.SettingsLoaded);
+    unit.Notify(0x80 | 6);
+    EXPECT_TRUE(unit.SettingsLoaded);
+    unit.Notify(12);
+    EXPECT_EQ(unit.Form()->AppliedLanguage(), "Русский");
+}
+
+}  // namespace
+}  // namespace vx
