@@ -243,29 +243,29 @@ void TAxisOptionsModel::FillBoxList() {
     BoxCurrent = kinds.empty() ? -1 : 0;
 }
 
+namespace {
+
+// The first selected entry becomes current when the current one was not selected; with
+// none selected, the current one is.
+void SelectCurrent(std::vector<bool>& selected, int& current) {
+    if (current < 0 || current >= static_cast<int>(selected.size())) return;
+    if (selected[static_cast<std::size_t>(current)]) return;
+    for (std::size_t i = 0; i < selected.size(); ++i)
+        if (selected[i]) {
+            current = static_cast<int>(i);
+            return;
+        }
+    selected[static_cast<std::size_t>(current)] = true;
+}
+
+}  // namespace
+
 void TAxisOptionsModel::SelectCurrentAxis() {
-    if (AxisCurrent < 0 || AxisCurrent >= static_cast<int>(AxisSelected.size())) return;
-    if (!AxisSelected[static_cast<std::size_t>(AxisCurrent)]) {
-        // The first selected entry when the current one was not.
-        for (std::size_t i = 0; i < AxisSelected.size(); ++i)
-            if (AxisSelected[i]) {
-                AxisCurrent = static_cast<int>(i);
-                return;
-            }
-        AxisSelected[static_cast<std::size_t>(AxisCurrent)] = true;
-    }
+    SelectCurrent(AxisSelected, AxisCurrent);
 }
 
 void TAxisOptionsModel::SelectCurrentBox() {
-    if (BoxCurrent < 0 || BoxCurrent >= static_cast<int>(BoxSelected.size())) return;
-    if (!BoxSelected[static_cast<std::size_t>(BoxCurrent)]) {
-        for (std::size_t i = 0; i < BoxSelected.size(); ++i)
-            if (BoxSelected[i]) {
-                BoxCurrent = static_cast<int>(i);
-                return;
-            }
-        BoxSelected[static_cast<std::size_t>(BoxCurrent)] = true;
-    }
+    SelectCurrent(BoxSelected, BoxCurrent);
 }
 
 void TAxisOptionsModel::AxisClick() {

@@ -12,6 +12,26 @@
 
 namespace vx {
 
+namespace {
+
+void TakeSwitches(TRulerOptions& o, const TRulerSwitches& s) {
+    o.DeadPointVisible = s.DeadPointVisible;
+    o.ValveTimeVisible = s.ValveTimeVisible;
+    o.ValveTimeArrow = s.ValveTimeArrow;
+    o.ValveTimeIcon = s.ValveTimeIcon;
+    o.ValveTimeAbsAngle = s.ValveTimeAbsAngle;
+    o.ValveTimeRelAngle = s.ValveTimeRelAngle;
+    o.ValveTimeCylinder = s.ValveTimeCylinder;
+    o.RangeOpen = s.RangeOpen;
+    o.RangeOverlap = s.RangeOverlap;
+    o.RangeValid = s.RangeValid;
+    o.RangeVvt = s.RangeVvt;
+    o.RpmAvr = s.RpmAvr;
+    o.RpmCyl = s.RpmCyl;
+}
+
+}  // namespace
+
 TRulerOptions ReadRulerOptions(TRulerVtToolEx* ruler) {
     TRulerOptions o;
     o.Ruler = ruler;
@@ -27,20 +47,7 @@ TRulerOptions ReadRulerOptions(TRulerVtToolEx* ruler) {
     o.CylinderOrder = r.CylinderOrder();
     for (int i = 0; i < kRulerCylinders; ++i) o.CylinderVisible[i] = r.GetCylinderVisible(i);
     for (int e = 0; e < 4; ++e) o.ValveTimeMarking[e] = r.GetValveTimeMarking(e);
-    const TRulerSwitches& s = r.Switches;
-    o.DeadPointVisible = s.DeadPointVisible;
-    o.ValveTimeVisible = s.ValveTimeVisible;
-    o.ValveTimeArrow = s.ValveTimeArrow;
-    o.ValveTimeIcon = s.ValveTimeIcon;
-    o.ValveTimeAbsAngle = s.ValveTimeAbsAngle;
-    o.ValveTimeRelAngle = s.ValveTimeRelAngle;
-    o.ValveTimeCylinder = s.ValveTimeCylinder;
-    o.RangeOpen = s.RangeOpen;
-    o.RangeOverlap = s.RangeOverlap;
-    o.RangeValid = s.RangeValid;
-    o.RangeVvt = s.RangeVvt;
-    o.RpmAvr = s.RpmAvr;
-    o.RpmCyl = s.RpmCyl;
+    TakeSwitches(o, r.Switches);
     o.VisibleMarkerBox = r.VisibleSatellite(rsMarkerBox);
     o.VisibleTableBox = r.VisibleSatellite(rsTableBox);
     o.VisiblePhaseBox = r.VisibleSatellite(rsPhaseBox);
@@ -65,20 +72,7 @@ TRulerOptions RulerDefaultOptions(TRulerVtToolEx* ruler) {
     o.CylinderOrder = r.DefaultCylinderOrder();
     for (int i = 0; i < kRulerCylinders; ++i) o.CylinderVisible[i] = r.GetDefaultCylinderVisible(i);
     for (int e = 0; e < 4; ++e) o.ValveTimeMarking[e] = r.GetDefaultValveTimeMarking(e);
-    const TRulerSwitches& s = r.DefaultSwitches();
-    o.DeadPointVisible = s.DeadPointVisible;
-    o.ValveTimeVisible = s.ValveTimeVisible;
-    o.ValveTimeArrow = s.ValveTimeArrow;
-    o.ValveTimeIcon = s.ValveTimeIcon;
-    o.ValveTimeAbsAngle = s.ValveTimeAbsAngle;
-    o.ValveTimeRelAngle = s.ValveTimeRelAngle;
-    o.ValveTimeCylinder = s.ValveTimeCylinder;
-    o.RangeOpen = s.RangeOpen;
-    o.RangeOverlap = s.RangeOverlap;
-    o.RangeValid = s.RangeValid;
-    o.RangeVvt = s.RangeVvt;
-    o.RpmAvr = s.RpmAvr;
-    o.RpmCyl = s.RpmCyl;
+    TakeSwitches(o, r.DefaultSwitches());
     o.VisibleMarkerBox = r.DefaultVisibleSatellite(rsMarkerBox);
     o.VisibleTableBox = r.DefaultVisibleSatellite(rsTableBox);
     o.VisiblePhaseBox = r.DefaultVisibleSatellite(rsPhaseBox);
