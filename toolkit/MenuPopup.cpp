@@ -78,6 +78,9 @@ TMenuItem* OwnerDrawnItem(const QStyleOption* option, const QWidget* widget) {
     return item && item->Painter ? item : nullptr;
 }
 
+// SM_CXMENUCHECK - 1 at 96 dots per inch.
+constexpr int kOwnerDrawCheckRoom = 12;
+
 class TMenuStyle final : public QProxyStyle {
 public:
     TMenuStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -90,7 +93,9 @@ public:
                 int width = 0;
                 int height = 0;
                 item->Painter->MeasureItem(*item, scratch.Canvas(), width, height);
-                return {std::max(width, 1), std::max(height, 0)};
+                // The width an owner-drawn item measures does not count the room a menu
+                // keeps for a check mark, which the system adds to it.
+                return {std::max(width + kOwnerDrawCheckRoom, 1), std::max(height, 0)};
             }
         }
         return QProxyStyle::sizeFromContents(type, TPlain(option, widget).option, size, widget);

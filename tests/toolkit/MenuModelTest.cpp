@@ -184,16 +184,17 @@ TEST(MenuPopup, OwnerDrawnItemsAreMeasuredAndPaintedByTheirPainter) {
     }();
     test::SaveForReview(shot, "menu_popup_painter");
 
-    // The frame, then the items one under the other, each as wide as the widest.
+    // The frame, then the items one under the other, each as wide as the widest measured
+    // plus the room the menu keeps for a check mark (12).
     ASSERT_EQ(popup->actions().size(), 4);
     const int heights[] = {18, 4, 28, 38};
     int y = 3;
     for (int i = 0; i < 4; ++i) {
         const QRect r = popup->actionGeometry(popup->actions()[i]);
-        EXPECT_EQ(r, QRect(3, y, 140, heights[i])) << i;
+        EXPECT_EQ(r, QRect(3, y, 140 + 12, heights[i])) << i;
         y += heights[i];
     }
-    EXPECT_EQ(shot.Width(), 146);
+    EXPECT_EQ(shot.Width(), 158);
     EXPECT_EQ(shot.Pixel(10, 3 + 9), RGB(0, 0, 100));  // the first item, selected
     EXPECT_EQ(shot.Pixel(140, 3 + 18 + 4 + 14), RGB(0, 110, 0));
     EXPECT_EQ(shot.Pixel(10, 3 + 18 + 4 + 28 + 20), RGB(0, 120, 0));
