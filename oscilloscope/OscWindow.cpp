@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/Broadcast.h"
+#include "charts/framework/GeneralChart.h"
 #include "charts/framework/knob/KnobPresets.h"
 #include "oscilloscope/FrameBrowse.h"
 #include "oscilloscope/OscUnpack.h"
@@ -130,8 +131,21 @@ void TfmOsc::BuildWidgets() {
     srTh0 = chMain->AddSeries<TFastLineSeries>();
     srTh0->SetColor(kSeriesColors[kSyncChannel]);
     srEtalon = chMain->AddSeries<TFastLineSeries>();
-    // The channels' own axes come with the channel tabs; until then one axis fits them all.
-    chMain->LeftAxis()->SetAutomatic(true);
+    chMain->LeftAxis()->SetVisible(false);
+    for (int i = 0; i < kOscChannels; ++i) {
+        TChartAxis* axis = chMain->AddCustomAxis();
+        auto* t = new TAxisControlToolEx(chMain);
+        t->SetAxisVName(GetAxisName(*chMain, axis));
+        t->SetParentChart(chMain);
+        TFastLineSeries* s = ChannelSeries(i);
+        s->SetVertAxis(axis);
+        t->SetSeries(s);
+        t->SetColor(i < kAllChannels ? kSeriesColors[static_cast<std::size_t>(i)] : clBlack);
+        // The sensor set-up gives the range; until then the unit's default input range.
+        t->SetMinMax(-10, 10);
+        t->SetVisible(i == 0);
+        actxCh[static_cast<std::size_t>(i)] = t;
+    }
     cscbMain = new TChartScrollControlBar(this);
     cscbMain->setObjectName("cscbMain");
     cscbMain->setFixedHeight(kBarDefaultHeight);
@@ -147,6 +161,13 @@ void TfmOsc::BuildWidgets() {
     body_ = new QHBoxLayout(this);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->addLayout(column, 1);
+}
+
+TFastLineSeries* TfmOsc::ChannelSeries(int index) const {
+    if (index >= 0 && index < kAnalogChannels) return srCh[static_cast<std::size_t>(index)];
+    if (index == kSyncChannel) return srTh0;
+    if (index == kOscChannels - 1) return srEtalon;
+    return nullptr;
 }
 
 void TfmOsc::SetSidePanel(QWidget* panel) {
@@ -255,6 +276,7 @@ void TfmOsc::WireControl() {
     for (int i = 0; i < kAnalogChannels; ++i)
         connect(btOn[static_cast<std::size_t>(i)], &QToolButton::toggled, this, [this, i](bool on) {
             Controls.Ch[static_cast<std::size_t>(i)].On = on;
+            actxCh[static_cast<std::size_t>(i)]->SetVisible(on);
             ChangeControlPrm();
         });
     const std::array<std::pair<QToolButton*, std::uint8_t>, 3> modes = {

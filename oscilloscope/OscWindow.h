@@ -15,6 +15,7 @@
 #include "charts/framework/knob/Knob.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/samples/Clbr.h"
 #include "oscilloscope/ControlPrm.h"
@@ -71,6 +72,14 @@ public:
     std::array<TFastLineSeries*, kAnalogChannels> srCh{};
     TFastLineSeries* srTh0 = nullptr;
     TFastLineSeries* srEtalon = nullptr;
+    // The vertical axis tools of channels 1..8 (0..7), the synchronisation channel (8) and
+    // the reference (9); each on its own custom axis, carrying its channel index.
+    std::array<TAxisControlToolEx*, kOscChannels> actxCh{};
+    TAxisControlToolEx* ChannelAxis(int index) const {
+        return index >= 0 && index < kOscChannels ? actxCh[static_cast<std::size_t>(index)]
+                                                  : nullptr;
+    }
+    TFastLineSeries* ChannelSeries(int index) const;
     TChartScrollControlBar* cscbMain = nullptr;
     QToolButton *btOsc = nullptr, *btFrame = nullptr, *btRec = nullptr;
     QToolButton *btRun = nullptr, *btRunSingle = nullptr, *btTrigger = nullptr;
