@@ -294,6 +294,14 @@ void TfmOsc::WireControl() {
     };
 }
 
+void TfmOsc::ControlsToWidgets() {
+    for (int i = 0; i < kAnalogChannels; ++i) {
+        const bool on = Controls.Ch[static_cast<std::size_t>(i)].On;
+        SetButtonDown(btOn[static_cast<std::size_t>(i)], on);
+        actxCh[static_cast<std::size_t>(i)]->SetVisible(on);
+    }
+}
+
 void TfmOsc::ScheduleRecorderRefresh() {
     if (refresh_ == nullptr) {
         refresh_ = new QTimer(this);

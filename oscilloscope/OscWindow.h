@@ -98,6 +98,13 @@ public:
     void cscbMainChangeFrame();
     void chMainBeforeDrawChart();
     void cscbMainSetAxisMinMaxEvent();
+    // Brings every channel widget (tabs, knobs, captions, on/off and inversion buttons,
+    // axis visibility) in line with Controls after code changed Controls directly (a
+    // workspace or a data file loaded). Does not broadcast and does not restart anything.
+    void ControlsToWidgets();
+    // The synchronisation channel's range search for first-cylinder marks (runs in the
+    // background under a progress dialog; on failure nothing changes).
+    void AutoTuneLfc();
 
 private:
     void BuildWidgets();

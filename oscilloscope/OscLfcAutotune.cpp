@@ -1,0 +1,7 @@
+#include "oscilloscope/OscWindow.h"
+
+namespace vx {
+
+void TfmOsc::AutoTuneLfc() {}
+
+}  // namespace vx
