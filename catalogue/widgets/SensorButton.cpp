@@ -212,9 +212,12 @@ void TSensorButton::mouseReleaseEvent(QMouseEvent* event) {
                        rect().contains(event->position().toPoint());
     pressed_ = false;
     QWidget::mouseReleaseEvent(event);
-    if (!click) return;
-    if (OnClick) OnClick();
-    if (!hot_) MouseEnterNotify();
+    if (click) {
+        if (OnClick) OnClick();
+        if (!hot_) MouseEnterNotify();
+    }
+    if (OnMouseUp && rect().contains(event->position().toPoint()))
+        OnMouseUp(MouseButtonOf(static_cast<int>(event->button())));
 }
 
 void TSensorButton::resizeEvent(QResizeEvent* event) {

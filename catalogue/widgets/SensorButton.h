@@ -10,6 +10,7 @@
 #include <string>
 
 #include "catalogue/widgets/ButtonLook.h"
+#include "toolkit/Keys.h"
 
 namespace vx {
 
@@ -66,6 +67,8 @@ public:
     std::function<void()> OnMouseEnter;
     std::function<void()> OnMouseLeave;
     std::function<void()> OnClick;
+    // Any mouse button released over the button (after OnClick for the left one).
+    std::function<void(TMouseButton button)> OnMouseUp;
 
     // Opens the selector's menu; nothing here.
     virtual void DropDown() {}
