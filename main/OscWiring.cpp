@@ -37,6 +37,10 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         env.RereadCalibration = [&device, &form](std::function<void()> then) {
             device.RereadCalibration(form.DebugMode(), std::move(then));
         };
+        env.OpenOptions = [&program](int page, const TOptionsContext& context) {
+            if (!program.Options.CreateOptionsForm()) return;
+            program.Options.Form()->ShowOptions(page, &context);
+        };
         auto* osc = new TfmOsc(program.Osc, w.Main, w.Joiner, std::move(env));
         osc->Control().SetRegistration(&w.Registration);
         osc->SetSidePanel(side);

@@ -58,6 +58,7 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     control_ = std::make_unique<TOscRegControl>(unit_, cscbMain->Model(), main, joiner);
     control_->CoalesceRecorder = true;
     WireControl();
+    WireOptionOpeners();
     Controls.Frec = knFrec->SeriesValue();
     Controls.Ch[0].On = true;  // a signal to see at the first Run
     SetButtonDown(btOn[0], true);

@@ -18,6 +18,7 @@
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/samples/Clbr.h"
+#include "app/OptionsTypes.h"
 #include "oscilloscope/ControlPrm.h"
 #include "oscilloscope/OscControls.h"
 #include "oscilloscope/OscRegControl.h"
@@ -54,6 +55,8 @@ struct TOscWindowEnv {
     // The calibration block is read again before a fresh start when this says so.
     std::function<bool()> CalibrationWanted;
     std::function<void(std::function<void()> then)> RereadCalibration;
+    // Opens the settings dialog on a page with the oscilloscope's chart as its context.
+    std::function<void(int page, const TOptionsContext& context)> OpenOptions;
 };
 
 class TfmOsc final : public QWidget {
@@ -105,6 +108,11 @@ public:
     // The synchronisation channel's range search for first-cylinder marks (runs in the
     // background under a progress dialog; on failure nothing changes).
     void AutoTuneLfc();
+    // The settings dialog on page 1 (view) or 2 (oscilloscope), preselecting an axis and a
+    // box; the scroll bar's, the axis tools' and their boxes' set-up commands come here.
+    void OpenOptions(int pageIndex, TAxisControlToolEx* axis, TCustomAxisPrmBox* box);
+    // Adds the markers and the ruler to the dialog's context once they exist.
+    std::function<void(TOptionsContext& context)> ContextHook;
 
 private:
     void BuildWidgets();
@@ -114,6 +122,7 @@ private:
     void SetRunButtonsReact(bool react);
     // Repaints of a growing record are coalesced: one per kRecorderRefreshMs at most.
     void ScheduleRecorderRefresh();
+    void WireOptionOpeners();
 
     TOscUnit& unit_;
     TOscWindowEnv env_;

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "app/Broadcast.h"
+#include "charts/tools/AxisSignalBox.h"
 #include "oscilloscope/OscWindow.h"
 #include "sim/SimStream.h"
 #include "tests/sim/RegFixture.h"
@@ -39,6 +40,9 @@ protected:
                     DefaultClbrOffset(r, c);
             }
         env.Calibration = [this] { return &clbr_; };
+        env.OpenOptions = [this](int page, const TOptionsContext& c) {
+            options_.emplace_back(page, c);
+        };
         win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, env);
         win_->Control().SetRegistration(reg_.get());
         win_->resize(900, 420);
@@ -73,7 +77,26 @@ protected:
     std::unique_ptr<TfmOsc> win_;
     std::vector<std::uint8_t> codes_;
     std::vector<std::string> boxes_;
+    std::vector<std::pair<int, TOptionsContext>> options_;
 };
+
+TEST_F(OscWindow, SetupCommandsOpenTheSettingsWithTheChart) {
+    win_->cscbMain->PopupCommands().ExecCommand(19 * 256);  // the popup's "Настройка…"
+    TAxisControlToolEx* axis = win_->actxCh[2];
+    axis->OnSetup(axis);
+    axis->SignalBox()->OnBoxSetup(axis->SignalBox());
+    ASSERT_EQ(options_.size(), 3u);
+    for (const auto& [page, c] : options_) {
+        EXPECT_EQ(page, 1);
+        EXPECT_EQ(c.Chart, win_->chMain);
+        EXPECT_EQ(c.ScrollBar, win_->cscbMain);
+    }
+    EXPECT_EQ(options_[0].second.Axis, nullptr);
+    EXPECT_EQ(options_[1].second.Axis, axis);
+    EXPECT_EQ(options_[1].second.Box, nullptr);
+    EXPECT_EQ(options_[2].second.Axis, axis);
+    EXPECT_EQ(options_[2].second.Box, axis->SignalBox());
+}
 
 TEST_F(OscWindow, RunSingleShowsOneLiveFrame) {
     Click(win_->btOn[1]);  // channels 1 and 2
