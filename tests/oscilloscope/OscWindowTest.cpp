@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "app/Broadcast.h"
+#include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
 #include "sim/SimStream.h"
 #include "tests/sim/RegFixture.h"
@@ -76,7 +77,8 @@ protected:
 };
 
 TEST_F(OscWindow, RunSingleShowsOneLiveFrame) {
-    Click(win_->btOn[1]);  // channels 1 and 2
+    win_->ChannelTabs().pcCh->setCurrentIndex(1);
+    Click(win_->ChannelTabs().btOnOff[1]);  // channels 1 and 2
     ASSERT_TRUE(win_->btRunSingle->isVisible());
     Click(win_->btRunSingle);
     ASSERT_TRUE(
