@@ -81,7 +81,7 @@ TChannelSetup SetupChannelFromSensor(const TSensorData& s) {
     k.Up = d;
     k.Down = c;
     k.Step = std::fabs(d - 1000) <= 1 && std::fabs(c - 0.1) <= 0.0001 ? TSeriesStep::ssBase1p5
-                                                                       : TSeriesStep::ssAuto;
+                                                                      : TSeriesStep::ssAuto;
     k.BaseExp = s.ID.empty() ? 0 : static_cast<std::int8_t>(std::clamp(s.Prefix, -128, 127));
     k.HintMain = RangeKnobHint(k.Unit);
     e.Descending = e.Lo > e.Hi ? 1 : 0;
@@ -130,8 +130,7 @@ bool SyncChannelFixedAxis(std::uint8_t fileOrigin, bool recorderFile, bool marke
     return fileOrigin == kOriginOlder && !(recorderFile && markerPairs);
 }
 
-std::array<bool, kAnalogChannels> ChannelAllowAllUp(
-    const std::array<bool, kAnalogChannels>& down) {
+std::array<bool, kAnalogChannels> ChannelAllowAllUp(const std::array<bool, kAnalogChannels>& down) {
     std::array<bool, kAnalogChannels> allow;
     allow.fill(true);
     if (std::count(down.begin(), down.end(), true) == 1)
@@ -191,16 +190,17 @@ bool NamesChannel(const std::string& text) {
 }  // namespace
 
 std::string TriggerItemHint(const std::string& text) {
-    return NamesChannel(text) ? "Выберете \"" + text + "\" в качестве источника синхронизации"
-                              : "Выберете канал \"" + text + "\" в качестве источника синхронизации";
+    return NamesChannel(text)
+               ? "Выберете \"" + text + "\" в качестве источника синхронизации"
+               : "Выберете канал \"" + text + "\" в качестве источника синхронизации";
 }
 
 std::string ChannelTabHint(int channel, const std::string& text) {
     const std::string digit = std::to_string(channel == kChEtalon ? 0 : channel + 1);
-    std::string h = NamesChannel(text)
-                        ? "Выберете \"" + text + "\" в качестве активного (Ctrl+" + digit + ")"
-                        : "Выберете \"" + text + "\" в качестве активного канала (Ctrl+" + digit +
-                              ")";
+    std::string h =
+        NamesChannel(text)
+            ? "Выберете \"" + text + "\" в качестве активного (Ctrl+" + digit + ")"
+            : "Выберете \"" + text + "\" в качестве активного канала (Ctrl+" + digit + ")";
     return h + ". Вкл / выкл канал - двойной щелчок (Alt+" + digit +
            "). Всплывающее меню оси - щелчок правой кнопкой";
 }

@@ -72,8 +72,8 @@ std::uint8_t NextPga(std::uint8_t pga);
 
 // Trigger sources: -1 off, 0..7 analogue, 8 synchronisation.
 struct TTriggerChoice {
-    bool Changed = false;      // TriggerCh changes (nothing else happens otherwise)
-    bool ButtonDown = false;   // btTrigger goes down (the trigger was off)
+    bool Changed = false;     // TriggerCh changes (nothing else happens otherwise)
+    bool ButtonDown = false;  // btTrigger goes down (the trigger was off)
     std::uint8_t TriggerCh = kTriggerOff;
 };
 // tag: the menu item's tag (channel + 1, 0 off).

@@ -89,7 +89,7 @@ TChannelTabs::TChannelTabs(TfmOsc& window, TChannelTabsHooks hooks)
 
 TChannelTabs::~TChannelTabs() {
     // The pages outlive this object by a moment: nothing may call back into it.
-    for (TSensorItem* si : siSensor) si->OnChange = nullptr;
+    for (TSensorItem* si : siSensor) si->OnChange = si->OnClick = nullptr;
     for (TKnob* kn : knRange) kn->OnValueChange = nullptr;
 }
 
@@ -170,6 +170,7 @@ void TChannelTabs::Wire() {
         si->OnChange = [this, k] {
             if (!syncing_) SetSensorChData(k);
         };
+        si->OnClick = [this, k] { SetSensorChData(k); };
         si->installEventFilter(this);
     }
     for (int ch = 0; ch < kOscChannels; ++ch) {
@@ -217,7 +218,8 @@ void TChannelTabs::Wire() {
     connect(btDifCh7, &QToolButton::clicked, this, [this] { DifChClick(7, false); });
     for (QAction* a : pmTrigger->actions())
         if (!a->isSeparator())
-            connect(a, &QAction::triggered, this, [this, a] { ChangeTriggerCh(a->data().toInt()); });
+            connect(a, &QAction::triggered, this,
+                    [this, a] { ChangeTriggerCh(a->data().toInt()); });
     connect(pcCh, &QTabWidget::currentChanged, this, [this] { pcChChange(); });
     pcCh->Bar()->PaintTab = [this](QPainter& p, int i, const QRect& r) { PaintTab(p, i, r); };
     pcCh->Bar()->OnDblClick = [this](int i) { pcChDblClick(i); };
@@ -347,9 +349,8 @@ void TChannelTabs::ChangeRangeCh(int ch, double x) {
     c.RangeSeriesLast = entries.empty() ? std::nan("") : entries.back();
     c.RangeSign = kn->SeriesSign();
     TAxisControlToolEx* tool = w_.ChannelAxis(ch);
-    if (ch == kChSync &&
-        SyncChannelFixedAxis(st.FileOrigin, st.CurSignalMode == kSignalRecorder,
-                             st.OldRecorderHeader.HasMarkerPairs())) {
+    if (ch == kChSync && SyncChannelFixedAxis(st.FileOrigin, st.CurSignalMode == kSignalRecorder,
+                                              st.OldRecorderHeader.HasMarkerPairs())) {
         tool->SetMinMax(kSyncFixedAxis.Min, kSyncFixedAxis.Max);
         return;
     }
@@ -471,7 +472,8 @@ void TChannelTabs::pcChDblClick(int tab) {
 }
 
 void TChannelTabs::pcChMouseUp(int tab, QPoint global) {
-    if (TAxisControlToolEx* t = w_.ChannelAxis(tab)) t->ShowBasicPopupMenu({global.x(), global.y()});
+    if (TAxisControlToolEx* t = w_.ChannelAxis(tab))
+        t->ShowBasicPopupMenu({global.x(), global.y()});
 }
 
 void TChannelTabs::BringAxisToTop(TAxisControlToolEx* tool) {
@@ -562,18 +564,19 @@ void TChannelTabs::ControlsToWidgets() {
     SetDown(btThAutoLfc, c.ThAutoLfc);
     for (int ch : {5, 7}) {
         const std::uint8_t pga = ch == 5 ? w_.State().PgaCh6 : w_.State().PgaCh8;
-        (ch == 5 ? btDifCh5 : btDifCh7)->setText("D" + QString(UpdateDifButton(pga).Up - 4, QChar(0x2191)));
+        (ch == 5 ? btDifCh5 : btDifCh7)
+            ->setText("D" + QString(UpdateDifButton(pga).Up - 4, QChar(0x2191)));
     }
     UpdateChannelOnOff(false);
     RepaintTabs();
 }
 
 void TChannelTabs::ApplyControlPrm(const TControlPrmResult& r) {
-    for (int i = 0; i < kAnalogChannels; ++i) miTrigger[U(i)]->setVisible(r.TriggerMenuVisible[U(i)]);
-    QAction* checked =
-        r.TriggerMenuChecked == kTriggerOff || r.TriggerMenuChecked > kTriggerSync
-            ? miTriggerOff
-            : miTrigger[r.TriggerMenuChecked];
+    for (int i = 0; i < kAnalogChannels; ++i)
+        miTrigger[U(i)]->setVisible(r.TriggerMenuVisible[U(i)]);
+    QAction* checked = r.TriggerMenuChecked == kTriggerOff || r.TriggerMenuChecked > kTriggerSync
+                           ? miTriggerOff
+                           : miTrigger[r.TriggerMenuChecked];
     checked->setChecked(true);
     w_.btTrigger->setPopupMode(r.TriggerDropDown == TTriggerDropDown::None
                                    ? QToolButton::InstantPopup
@@ -602,7 +605,8 @@ bool TChannelTabs::eventFilter(QObject* watched, QEvent* event) {
         const bool amp = (me->button() == Qt::LeftButton && ctrl) ||
                          (me->button() == Qt::RightButton && me->buttons() == Qt::NoButton);
         if (me->button() == Qt::RightButton || (me->button() == Qt::LeftButton && ctrl)) {
-            if (type == QEvent::MouseButtonRelease && amp) DifChClick(watched == btDifCh5 ? 5 : 7, true);
+            if (type == QEvent::MouseButtonRelease && amp)
+                DifChClick(watched == btDifCh5 ? 5 : 7, true);
             return true;
         }
         return false;

@@ -99,8 +99,7 @@ public:
     std::array<QLineEdit*, kOscChannels> edCaption{};
     std::array<TChannelButton*, kOscChannels> btOnOff{};  // 0..8
     std::array<QToolButton*, kOscChannels> btInverse{};   // 0..7 and 9
-    QToolButton *btThCh9 = nullptr, *btThPdP = nullptr, *btThPdN = nullptr,
-                *btThAutoLfc = nullptr;
+    QToolButton *btThCh9 = nullptr, *btThPdP = nullptr, *btThPdN = nullptr, *btThAutoLfc = nullptr;
     QToolButton *btDifCh5 = nullptr, *btDifCh7 = nullptr;
     QMenu* pmTrigger = nullptr;
     std::array<QAction*, kAllChannels> miTrigger{};  // miTriggerCh0..7, miTriggerTh0

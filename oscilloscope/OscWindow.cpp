@@ -216,9 +216,7 @@ void TfmOsc::WireControl() {
         SetButtonDown(btRunSingle, false);
     };
     v.RunButtonsReact = [this](bool react) { SetRunButtonsReact(react); };
-    v.AnalogButtonsReact = [this](bool react) {
-        tabs_->SetChannelButtonsMouse(react);
-    };
+    v.AnalogButtonsReact = [this](bool react) { tabs_->SetChannelButtonsMouse(react); };
     v.ErrorBox = [this](const std::string& caption, const std::string& text) {
         if (env_.ErrorBox) {
             env_.ErrorBox(caption, text);

@@ -38,7 +38,9 @@ protected:
     }
     TChannelTabs& Tabs() { return win_->ChannelTabs(); }
     QTabBar* Bar() { return Tabs().pcCh->tabBar(); }
-    void ClickTab(int i) { QTest::mouseClick(Bar(), Qt::LeftButton, {}, Bar()->tabRect(i).center()); }
+    void ClickTab(int i) {
+        QTest::mouseClick(Bar(), Qt::LeftButton, {}, Bar()->tabRect(i).center());
+    }
     void DblClickTab(int i) {
         QTest::mouseDClick(Bar(), Qt::LeftButton, {}, Bar()->tabRect(i).center());
     }
@@ -46,7 +48,9 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton, mods, b->rect().center());
     }
     bool On(int ch) { return win_->Controls.Ch[static_cast<std::size_t>(ch)].On; }
-    int Count(std::uint8_t code) { return static_cast<int>(std::count(codes_.begin(), codes_.end(), code)); }
+    int Count(std::uint8_t code) {
+        return static_cast<int>(std::count(codes_.begin(), codes_.end(), code));
+    }
     void Shot(const char* name) {
         QDir().mkpath(VX_TEST_OUTPUT_DIR);
         EXPECT_TRUE(win_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name + ".png"));
