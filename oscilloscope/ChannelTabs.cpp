@@ -42,6 +42,12 @@ QToolButton* MakeToolButton(QWidget* parent, const QString& name, const QString&
     return b;
 }
 
+// The differential button's face: the letter and an arrow per amplifier step (the
+// picture's index above the plain one).
+QString DifText(std::uint8_t pga) {
+    return "D" + QString(UpdateDifButton(pga).Up - 4, QChar(0x2191));
+}
+
 }  // namespace
 
 void TChannelButton::nextCheckState() {
@@ -356,7 +362,7 @@ void TChannelTabs::ChangeRangeCh(int ch, double x) {
     }
     const TAxisSpan span = vx::ChangeRangeCh(st.ChScale[U(ch)], kn->SeriesSign(), entries, x);
     tool->SetMinMax(span.Min, span.Max);
-    if (st.RegRunning) w_.ChangeControlPrm();
+    if (st.RegRunning && !syncing_) w_.ChangeControlPrm();
 }
 
 void TChannelTabs::ChangeCaptionChannel(int i, const std::string& text) {
@@ -370,7 +376,7 @@ void TChannelTabs::ChangeCaptionChannel(int i, const std::string& text) {
         if (i == w_.State().TriggerCh) w_.btTrigger->setText(t);
     }
     pcCh->setTabToolTip(i, QString::fromStdString(ChannelTabHint(i, text)));
-    Broadcast(ncode::ChannelCaption);
+    if (!syncing_) Broadcast(ncode::ChannelCaption);
 }
 
 void TChannelTabs::OnOffChannel(int ch) {
@@ -420,10 +426,7 @@ void TChannelTabs::DifChClick(int ch, bool amplifier) {
     if (amplifier) {
         std::uint8_t& pga = ch == 5 ? st.PgaCh6 : st.PgaCh8;
         pga = NextPga(pga);
-        const TDifButtonImages img = UpdateDifButton(pga);
-        // The amplifier setting as arrows beside the letter until the button has pictures.
-        const int arrows = img.Up - 4;
-        b->setText("D" + QString(arrows, QChar(0x2191)));
+        b->setText(DifText(pga));
     } else {
         (ch == 5 ? w_.Controls.DifCh5 : w_.Controls.DifCh7) = b->isChecked();
     }
@@ -481,7 +484,13 @@ void TChannelTabs::BringAxisToTop(TAxisControlToolEx* tool) {
     for (int i = 0; i < kOscChannels; ++i)
         if (w_.ChannelAxis(i) == tool) ch = i;
     if (ch < 0) return;
-    if (w_.isVisible() && pcCh->currentIndex() != ch) pcCh->setCurrentIndex(ch);
+    if (w_.isVisible() && pcCh->currentIndex() != ch) {
+        // Not a user's tab change: the focus stays where it is.
+        const bool blocked = pcCh->blockSignals(true);
+        pcCh->setCurrentIndex(ch);
+        pcCh->blockSignals(blocked);
+        RepaintTabs();
+    }
     if (hooks_.UpdateChannelToolbar) hooks_.UpdateChannelToolbar();
     if (hooks_.DrawCurrentChannelIndicator) hooks_.DrawCurrentChannelIndicator();
     Broadcast(ncode::AxisToTop);
@@ -539,7 +548,6 @@ void TChannelTabs::ControlsToWidgets() {
             SetDown(inv, axis && axis->Inverted());
         }
     }
-    syncing_ = was;
     // Knobs and axes follow the sensors and ranges, without the sensor's side effects
     // (inversion, zero position) that a restored view already holds.
     for (int ch = 0; ch < kOscChannels; ++ch) {
@@ -548,11 +556,9 @@ void TChannelTabs::ControlsToWidgets() {
         w_.State().LoadingChannels = true;
         SetupChannel(ch);
         w_.State().LoadingChannels = loading;
-        syncing_ = true;
         knRange[U(ch)]->RebuildLayers();
         knRange[U(ch)]->SetSeriesValue(range);
         knRange[U(ch)]->RebuildLayers();
-        syncing_ = was;
         ChangeRangeCh(ch, knRange[U(ch)]->SeriesValue());
         ChangeCaptionChannel(ch, c.Ch[U(ch)].Caption);
     }
@@ -562,11 +568,9 @@ void TChannelTabs::ControlsToWidgets() {
     SetDown(btThPdP, c.ThPdP);
     SetDown(btThPdN, c.ThPdN);
     SetDown(btThAutoLfc, c.ThAutoLfc);
-    for (int ch : {5, 7}) {
-        const std::uint8_t pga = ch == 5 ? w_.State().PgaCh6 : w_.State().PgaCh8;
-        (ch == 5 ? btDifCh5 : btDifCh7)
-            ->setText("D" + QString(UpdateDifButton(pga).Up - 4, QChar(0x2191)));
-    }
+    btDifCh5->setText(DifText(w_.State().PgaCh6));
+    btDifCh7->setText(DifText(w_.State().PgaCh8));
+    syncing_ = was;
     UpdateChannelOnOff(false);
     RepaintTabs();
 }

@@ -233,12 +233,21 @@ TEST_F(ChannelTabs, ControlsReachTheWidgetsAndThePicture) {
     win_->Controls.Ch[1].Caption = "Ток";
     win_->Controls.DifCh5 = true;
     unit_->State.PgaCh6 = 3;
+    codes_.clear();
     win_->ControlsToWidgets();
+    EXPECT_TRUE(codes_.empty()) << "no broadcast";
     EXPECT_TRUE(Tabs().btOnOff[1]->isChecked());
     EXPECT_TRUE(win_->actxCh[4]->Visible());
     EXPECT_EQ(Tabs().edCaption[1]->text(), "Ток");
     EXPECT_TRUE(Tabs().btDifCh5->isChecked());
     EXPECT_TRUE(Tabs().btOnOff[0]->AllowAllUp);
+    // An axis brought to the top on the chart activates its tab.
+    win_->actxCh[4]->BringToTop();
+    EXPECT_EQ(Tabs().pcCh->currentIndex(), 4);
+    EXPECT_EQ(Count(ncode::AxisToTop), 1);
+    bool disabled = false;
+    win_->actxCh[1]->OnShortCut(win_->actxCh[1], 0, disabled);
+    EXPECT_TRUE(disabled) << "shortcuts only for the active channel's axis";
     // The cursor readout names the active channel's axis.
     ClickTab(1);
     const std::string t = Tabs().CursorPosText(100, 100);
