@@ -127,7 +127,7 @@ void TChannelTabs::BuildPage(int ch) {
     kn->Loaded();
     knRange[U(ch)] = kn;
     grid->addWidget(kn, row, 0, 2, 1);
-    if (ch < kOscChannels - 1) {
+    {
         auto* on = new TChannelButton(page);
         on->setObjectName("btOnOff" + NameOf(ch));
         on->setText("Вкл");

@@ -97,8 +97,8 @@ public:
     // Per channel 0..9 (8 synchronisation, 9 reference); null where a page has none.
     std::array<TKnob*, kOscChannels> knRange{};
     std::array<QLineEdit*, kOscChannels> edCaption{};
-    std::array<TChannelButton*, kOscChannels> btOnOff{};  // 0..8
-    std::array<QToolButton*, kOscChannels> btInverse{};   // 0..7 and 9
+    std::array<TChannelButton*, kOscChannels> btOnOff{};
+    std::array<QToolButton*, kOscChannels> btInverse{};  // 0..7 and 9
     QToolButton *btThCh9 = nullptr, *btThPdP = nullptr, *btThPdN = nullptr, *btThAutoLfc = nullptr;
     QToolButton *btDifCh5 = nullptr, *btDifCh7 = nullptr;
     QMenu* pmTrigger = nullptr;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "app/Broadcast.h"
 #include "catalogue/widgets/SensorItem.h"
@@ -125,6 +126,30 @@ TEST_F(ChannelTabs, TriggerSourceFromTheMenu) {
     Tabs().miTriggerOff->trigger();
     EXPECT_EQ(st.TriggerCh, kTriggerOff);
     EXPECT_TRUE(Tabs().miTriggerOff->isChecked());
+
+    // The wheel over the focused trigger button steps through the sources offered.
+    QToolButton* bt = win_->btTrigger;
+    bt->setFocus();
+    QTest::mouseMove(bt, bt->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bt->hasFocus() && bt->underMouse(); }, 2000));
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(bt->rect().center()), QPointF(bt->mapToGlobal(bt->rect().center())),
+                      QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(bt, &e);
+        return e.isAccepted();
+    };
+    EXPECT_TRUE(wheel(-120));
+    EXPECT_EQ(st.TriggerCh, 0);
+    EXPECT_TRUE(bt->isChecked()) << "a source chosen while off switches the trigger on";
+    wheel(-120);
+    EXPECT_EQ(st.TriggerCh, kTriggerSync) << "channels that are off are skipped";
+    wheel(-120);
+    EXPECT_EQ(st.TriggerCh, kTriggerSync);
+    wheel(120);
+    EXPECT_EQ(st.TriggerCh, 0);
+    wheel(120);
+    EXPECT_EQ(st.TriggerCh, kTriggerOff);
 
     // A caption reaches the item and the button of the source.
     Tabs().miTrigger[0]->trigger();
