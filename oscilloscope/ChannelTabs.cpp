@@ -57,7 +57,11 @@ void TChannelButton::nextCheckState() {
 }
 
 TChannelTabs::TChannelTabs(TfmOsc& window, TChannelTabsHooks hooks)
-    : QObject(&window), w_(window), hooks_(std::move(hooks)) {
+    : QObject(&window),
+      w_(window),
+      hooks_(std::move(hooks)),
+      chart_(window.chMain),
+      scrollBar_(window.cscbMain) {
     pcCh = new TChannelPageControl(&window);
     pcCh->setObjectName("pcCh");
     for (int i = 0; i < kOscChannels; ++i) BuildPage(i);
@@ -97,6 +101,14 @@ TChannelTabs::~TChannelTabs() {
     // The pages outlive this object by a moment: nothing may call back into it.
     for (TSensorItem* si : siSensor) si->OnChange = si->OnClick = nullptr;
     for (TKnob* kn : knRange) kn->OnValueChange = nullptr;
+    if (chart_)
+        for (int ch = 0; ch < kOscChannels; ++ch) {
+            TAxisControlToolEx* t = w_.ChannelAxis(ch);
+            t->OnBringToTop = nullptr;
+            t->OnChange = nullptr;
+            t->OnShortCut = nullptr;
+        }
+    if (scrollBar_) scrollBar_->OnGetCursorPos = nullptr;
 }
 
 void TChannelTabs::BuildPage(int ch) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarControlBar.h"
 #include "oscilloscope/ChannelSetup.h"
 #include "oscilloscope/ControlPrm.h"
 #include "oscilloscope/OscUnit.h"
@@ -158,6 +160,9 @@ private:
     TfmOsc& w_;
     TChannelTabsHooks hooks_;
     bool syncing_ = false;  // widgets follow Controls: handlers stay quiet
+    // What the hooks were set on, while it lives.
+    QPointer<QWidget> chart_;
+    QPointer<TChartScrollControlBar> scrollBar_;
 };
 
 }  // namespace vx
