@@ -201,7 +201,13 @@ TEST_F(ChannelTabs, SensorsSetUpKnobAndAxis) {
     ASSERT_TRUE(unit_->SettingsLoaded());
     unit_->Options.ChNameByOption = true;
     Tabs().siSensor[2]->AssignSensor(DefaultSensor());
+    // A signal on the screen is unpacked again with the new conversion.
+    win_->srCh[2]->SetValues(0, 1, {1, 2, 3});
+    unit_->State.CurSignalMode = kSignalOsc;
+    unit_->State.NeedReunpack = false;
+    s.Conversion = 1;
     Tabs().siSensor[2]->AssignSensor(s);
+    EXPECT_TRUE(unit_->State.NeedReunpack);
 
     EXPECT_EQ(win_->Controls.Ch[2].Sensor, s);
     EXPECT_EQ(unit_->State.ChScale[2].Descending, 1);
