@@ -31,6 +31,7 @@
 #include "core/acquisition/Registration.h"
 #include "core/general/ThreadJoiner.h"
 #include "core/link/DevLink.h"
+#include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
 #include "platform/Adapters.h"
 #include "platform/UdpSocket.h"
@@ -165,7 +166,9 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
         win.resize(1200, 600);
         win.show();
         for (int i = 0; i < s.channels; ++i)
-            win.btOn[static_cast<std::size_t>(i)]->setChecked(true);
+            if (QToolButton* b = win.ChannelTabs().btOnOff[static_cast<std::size_t>(i)];
+                !b->isChecked())
+                b->click();
         if (s.mode == kModeRecorder) win.btRec->click();
         if (s.mode == kModeFrames) win.btFrame->click();
         win.knFrec->SetSeriesValue(s.rate);

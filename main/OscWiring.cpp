@@ -7,6 +7,7 @@
 #include "core/link/DevLink.h"
 #include "main/DeviceWorker.h"
 #include "main/Program.h"
+#include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
 
 namespace vx {
@@ -44,6 +45,8 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         auto* osc = new TfmOsc(program.Osc, w.Main, w.Joiner, std::move(env));
         osc->Control().SetRegistration(&w.Registration);
         osc->SetSidePanel(side);
+        // The channel tabs' sensor items choose from the sensor catalogue.
+        if (w.Sensors) osc->ChannelTabs().SetSensorBox(w.Sensors);
         return osc;
     });
     return fmOsc;

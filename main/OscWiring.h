@@ -13,6 +13,7 @@ class TDeviceWorker;
 class TfmMain;
 class TProgram;
 class TRegistration;
+class TSensorBox;
 class ThreadJoiner;
 
 struct TOscWiring {
@@ -23,6 +24,8 @@ struct TOscWiring {
     TDeviceWorker& Device;
     TRegistration& Registration;
     TfmMain& Form;
+    // The sensor catalogue the channel tabs choose from (nullptr: none).
+    TSensorBox* Sensors = nullptr;
 };
 
 // Creates the oscilloscope window once (later calls give the same one) with side shown at

@@ -122,9 +122,9 @@ int main(int argc, char** argv) {
         TfmMain form(program.Config, program.Main, program.Units, std::move(hooks), args,
                      DefaultTimers());
         // The catalogues stay at hand beside the chart until the channel tabs come.
-        form.SetOscWindow(
-            CreateProgramOscWindow({program, mainThread, joiner, link, device, registration, form},
-                                   catalogues.MakePanel()));
+        form.SetOscWindow(CreateProgramOscWindow(
+            {program, mainThread, joiner, link, device, registration, form, &catalogues.Sensors},
+            catalogues.MakePanel()));
         catalogues.OnWorkspace = [&form](const std::string& file, const TWorkspaceChoice* choice) {
             form.OpenWorkSpace(file, choice);
         };

@@ -11,6 +11,7 @@
 #include "app/Broadcast.h"
 #include "charts/framework/GeneralChart.h"
 #include "charts/framework/knob/KnobPresets.h"
+#include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/FrameBrowse.h"
 #include "oscilloscope/OscUnpack.h"
 #include "toolkit/Color.h"
@@ -59,9 +60,22 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     control_->CoalesceRecorder = true;
     WireControl();
     WireOptionOpeners();
+    // The channel tabs at the right of the chart.
+    {
+        TChannelTabsHooks hooks;
+        hooks.Broadcast = [this](std::uint8_t code) {
+            if (env_.Broadcast) env_.Broadcast(code);
+        };
+        hooks.SettingsLoaded = [this] { return unit_.SettingsLoaded(); };
+        hooks.Options = [this]() -> const TOscOptions& { return unit_.Options; };
+        tabs_ = new TChannelTabs(*this, std::move(hooks));
+        tabs_->pcCh->setFixedWidth(250);
+        body_->addWidget(tabs_->pcCh);
+    }
     Controls.Frec = knFrec->SeriesValue();
     Controls.Ch[0].On = true;  // a signal to see at the first Run
-    SetButtonDown(btOn[0], true);
+    SetButtonDown(tabs_->btOnOff[0], true);
+    tabs_->UpdateChannelOnOff(false);
     SetButtonDown(btOsc, unit_.State.ModeMet == kModeOsc);
     SetButtonDown(btFrame, unit_.State.ModeMet == kModeFrames);
     SetButtonDown(btRec, unit_.State.ModeMet == kModeRecorder);
@@ -94,12 +108,6 @@ void TfmOsc::BuildWidgets() {
     top->addWidget(lbRunTime);
     top->addSpacing(8);
     top->addWidget(btTrigger);
-    for (int i = 0; i < kAnalogChannels; ++i) {
-        btOn[static_cast<std::size_t>(i)] =
-            MakeButton(this, "btOnCh", QString::number(i + 1), true);
-        btOn[static_cast<std::size_t>(i)]->setObjectName(QString("btOnCh%1").arg(i + 1));
-        top->addWidget(btOn[static_cast<std::size_t>(i)]);
-    }
     top->addStretch(1);
 
     knFrec = new TKnob(this);
@@ -209,9 +217,7 @@ void TfmOsc::WireControl() {
         SetButtonDown(btRunSingle, false);
     };
     v.RunButtonsReact = [this](bool react) { SetRunButtonsReact(react); };
-    v.AnalogButtonsReact = [this](bool react) {
-        for (QToolButton* b : btOn) b->setAttribute(Qt::WA_TransparentForMouseEvents, !react);
-    };
+    v.AnalogButtonsReact = [this](bool react) { tabs_->SetChannelButtonsMouse(react); };
     v.ErrorBox = [this](const std::string& caption, const std::string& text) {
         if (env_.ErrorBox) {
             env_.ErrorBox(caption, text);
@@ -263,23 +269,8 @@ void TfmOsc::WireControl() {
     });
     connect(btTrigger, &QToolButton::toggled, this, [this](bool down) {
         Controls.Trigger = down;
-        TOscState& st = unit_.State;
-        if (down && st.TriggerCh == kTriggerOff) {
-            // The trigger goes on the first channel on until the trigger menu chooses.
-            for (int i = 0; i < kAnalogChannels; ++i)
-                if (Controls.Ch[static_cast<std::size_t>(i)].On) {
-                    st.TriggerCh = static_cast<std::uint8_t>(i);
-                    break;
-                }
-        }
         ChangeControlPrm();
     });
-    for (int i = 0; i < kAnalogChannels; ++i)
-        connect(btOn[static_cast<std::size_t>(i)], &QToolButton::toggled, this, [this, i](bool on) {
-            Controls.Ch[static_cast<std::size_t>(i)].On = on;
-            actxCh[static_cast<std::size_t>(i)]->SetVisible(on);
-            ChangeControlPrm();
-        });
     const std::array<std::pair<QToolButton*, std::uint8_t>, 3> modes = {
         {{btOsc, kModeOsc}, {btFrame, kModeFrames}, {btRec, kModeRecorder}}};
     for (const auto& [b, mode] : modes)
@@ -296,11 +287,7 @@ void TfmOsc::WireControl() {
 }
 
 void TfmOsc::ControlsToWidgets() {
-    for (int i = 0; i < kAnalogChannels; ++i) {
-        const bool on = Controls.Ch[static_cast<std::size_t>(i)].On;
-        SetButtonDown(btOn[static_cast<std::size_t>(i)], on);
-        actxCh[static_cast<std::size_t>(i)]->SetVisible(on);
-    }
+    tabs_->ControlsToWidgets();
 }
 
 void TfmOsc::ScheduleRecorderRefresh() {
@@ -339,6 +326,8 @@ void TfmOsc::ChangeControlPrm(bool senderNew) {
         b->setEnabled(!r.ModeButtonsLocked || b->isChecked());
         b->setAttribute(Qt::WA_TransparentForMouseEvents, r.ModeButtonsLocked);
     }
+    // The trigger menu and the synchronisation tab follow the build.
+    if (tabs_) tabs_->ApplyControlPrm(r);
     updating_ = false;
     if (r.StartReRunTimer) control_->StartReRun();
 }

@@ -31,6 +31,8 @@ class QHBoxLayout;
 
 namespace vx {
 
+class TChannelTabs;
+
 // The chart that tells its owner before each paint (pending unpacks, recorder stretches).
 class TOscChart final : public TChart {
     Q_OBJECT
@@ -86,12 +88,13 @@ public:
     TChartScrollControlBar* cscbMain = nullptr;
     QToolButton *btOsc = nullptr, *btFrame = nullptr, *btRec = nullptr;
     QToolButton *btRun = nullptr, *btRunSingle = nullptr, *btTrigger = nullptr;
-    std::array<QToolButton*, kAnalogChannels> btOn{};  // the analog on/off buttons
     TKnob* knFrec = nullptr;
     QLabel* lbRunTime = nullptr;
 
     // A panel shown at the window's right side (the catalogues until the channel tabs come).
     void SetSidePanel(QWidget* panel);
+    // The channel tabs (pcCh) with their knobs, buttons and the trigger menu.
+    TChannelTabs& ChannelTabs() const { return *tabs_; }
 
     // ---- Operations ----
     void ChangeControlPrm(bool senderNew = false);
@@ -130,6 +133,8 @@ private:
     QHBoxLayout* body_ = nullptr;
     bool updating_ = false;
     QTimer* refresh_ = nullptr;
+    // The channel tabs: a child object of the window.
+    TChannelTabs* tabs_ = nullptr;
 };
 
 inline constexpr int kRecorderRefreshMs = 100;

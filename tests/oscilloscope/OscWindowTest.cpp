@@ -10,6 +10,7 @@
 
 #include "app/Broadcast.h"
 #include "charts/tools/AxisSignalBox.h"
+#include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
 #include "sim/SimStream.h"
 #include "tests/sim/RegFixture.h"
@@ -99,7 +100,8 @@ TEST_F(OscWindow, SetupCommandsOpenTheSettingsWithTheChart) {
 }
 
 TEST_F(OscWindow, RunSingleShowsOneLiveFrame) {
-    Click(win_->btOn[1]);  // channels 1 and 2
+    win_->ChannelTabs().pcCh->setCurrentIndex(1);
+    Click(win_->ChannelTabs().btOnOff[1]);  // channels 1 and 2
     ASSERT_TRUE(win_->btRunSingle->isVisible());
     Click(win_->btRunSingle);
     ASSERT_TRUE(
