@@ -88,6 +88,9 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
 TfmOsc::~TfmOsc() {
     // The registration ends with the window: no event reaches a window that has gone.
     control_->SetRegistration(nullptr);
+    // The channel tabs go first: nothing of theirs reacts while the widgets are taken down.
+    delete tabs_;
+    tabs_ = nullptr;
 }
 
 void TfmOsc::BuildWidgets() {
@@ -217,7 +220,9 @@ void TfmOsc::WireControl() {
         SetButtonDown(btRunSingle, false);
     };
     v.RunButtonsReact = [this](bool react) { SetRunButtonsReact(react); };
-    v.AnalogButtonsReact = [this](bool react) { tabs_->SetChannelButtonsMouse(react); };
+    v.AnalogButtonsReact = [this](bool react) {
+        if (tabs_) tabs_->SetChannelButtonsMouse(react);
+    };
     v.ErrorBox = [this](const std::string& caption, const std::string& text) {
         if (env_.ErrorBox) {
             env_.ErrorBox(caption, text);
