@@ -129,7 +129,7 @@ TEST_F(OscMenuReach, ZeroCorrectionOfTheChosenChannel) {
     });
     item->Click();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(before, "2,5 бар");
+    EXPECT_EQ(before, "2,500 бар");
     ASSERT_TRUE(saved_) << "the changed catalogue goes to the catalogue's save";
     const TSensorData& s = (*saved_)[0].Sensors[0];
     EXPECT_DOUBLE_EQ(s.MinOut, 0.25);
