@@ -178,13 +178,13 @@ void TOscMarkerBox::BuildAngleMenu() {
         const char* Caption;
     } items[7] = {
         {"miRpmAngleFull", "720° (полный цикл)"}, {"miRpmAngleHalf", "360° (пол цикла)"},
-        {"miRpmAngle2cl", "360° (2 цилиндра)"},  {"miRpmAngle3cl", "240° (3 цилиндра)"},
-        {"miRpmAngle4cl", "180° (4 цилиндра)"},  {"miRpmAngle6cl", "120° (6 цилиндров)"},
+        {"miRpmAngle2cl", "360° (2 цилиндра)"},   {"miRpmAngle3cl", "240° (3 цилиндра)"},
+        {"miRpmAngle4cl", "180° (4 цилиндра)"},   {"miRpmAngle6cl", "120° (6 цилиндров)"},
         {"miRpmAngle8cl", "90° (8 цилиндров)"},
     };
     for (std::size_t i = 0; i < 7; ++i) {
-        TMenuItem& it = pmRpmAngle_->Items().Add(
-            items[i].Caption, [this](TMenuItem& item) { SelectRpmAngle(item); });
+        TMenuItem& it = pmRpmAngle_->Items().Add(items[i].Caption,
+                                                 [this](TMenuItem& item) { SelectRpmAngle(item); });
         it.Name = items[i].Name;
         it.Tag = kRpmAngleTags[i];
     }
@@ -243,7 +243,8 @@ void TOscMarkerBox::ChangeMarkerSelectPos(const void* sender) {
     MarkerPosBox->SetCellText(0, 0, (lbM1TimeCaption->text() + lbM1Time->text()).toStdString());
     MarkerPosBox->SetCellText(0, 1, (lbM2TimeCaption->text() + lbM2Time->text()).toStdString());
     // "@D" draws a delta.
-    MarkerPosBox->SetCellText(1, 0, "@D" + (lbM21TimeCaption->text() + lbM21Time->text()).toStdString());
+    MarkerPosBox->SetCellText(1, 0,
+                              "@D" + (lbM21TimeCaption->text() + lbM21Time->text()).toStdString());
     MarkerPosBox->SetCellText(1, 1, (lbFrecCaption->text() + lbFrec->text()).toStdString());
     MarkerPosBox->EndUpdate();
     if (sender == stxMain && Hooks.Broadcast) Hooks.Broadcast(ncode::SelectionChanged);
@@ -266,10 +267,9 @@ void TOscMarkerBox::ChangeMarkerSelect(Qt::MouseButton button, int x, int y) {
 
 void TOscMarkerBox::PopupRpmAngle() {
     const TSpinEdit* edit = Hooks.OptionsRpmAngleEdit ? Hooks.OptionsRpmAngleEdit() : nullptr;
-    const int a = edit != nullptr
-                      ? RpmAngleShown(true, edit->Value(), edit->Min(), edit->Max(),
-                                      options_.EquivRpmAngle)
-                      : options_.EquivRpmAngle;
+    const int a = edit != nullptr ? RpmAngleShown(true, edit->Value(), edit->Min(), edit->Max(),
+                                                  options_.EquivRpmAngle)
+                                  : options_.EquivRpmAngle;
     TMenuItem& root = pmRpmAngle_->Items();
     for (int i = 0; i < root.Count(); ++i) root.Items(i)->SetChecked(RpmAngleItemChecked(i, a));
 }
@@ -295,16 +295,15 @@ void TOscMarkerBox::PlaceMarker(TMarkerToolEx* m, double t, bool toTop) {
     chart_.Invalidate();
 }
 
-void TOscMarkerBox::SetMarkersAndShow(std::uint8_t first, std::uint8_t second, double t1,
-                                      double t2, std::uint8_t flags) {
+void TOscMarkerBox::SetMarkersAndShow(std::uint8_t first, std::uint8_t second, double t1, double t2,
+                                      std::uint8_t flags) {
     TScrollBarModel& bar = bar_.Model();
     TMarkersShowInput in;
     in.Running = state_.RegRunning;
     in.DataMode = bar.DataMode;
-    in.CtrlOrShift = Hooks.CtrlOrShiftHeld
-                         ? Hooks.CtrlOrShiftHeld()
-                         : (QGuiApplication::keyboardModifiers() &
-                            (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
+    in.CtrlOrShift = Hooks.CtrlOrShiftHeld ? Hooks.CtrlOrShiftHeld()
+                                           : (QGuiApplication::keyboardModifiers() &
+                                              (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
     in.Flags = flags;
     in.ZoomOption = options_.MrDblClickWin;
     in.T1 = t1;

@@ -80,9 +80,9 @@ TMarkerTexts MarkerTexts(bool selectionMode, std::uint8_t band, int rpmAngle) {
     }
     if (band != 0) {
         t.FrecCaption = "RPM=";
-        t.FrecHint = Format1("Эквивалентное значение частоты вращение КВ соответствующие %s для ",
-                             w2) +
-                     std::to_string(rpmAngle) + "°";
+        t.FrecHint =
+            Format1("Эквивалентное значение частоты вращение КВ соответствующие %s для ", w2) +
+            std::to_string(rpmAngle) + "°";
         t.RpmMenu = true;
     } else {
         t.FrecCaption = "F=";
@@ -93,8 +93,8 @@ TMarkerTexts MarkerTexts(bool selectionMode, std::uint8_t band, int rpmAngle) {
 
 TBoxItemTexts BoxMenuItemTexts(bool selectionMode) {
     if (selectionMode)
-        return {"Выделенный участок",
-                "Показать / скрыть информацию о границах выделенного участка", 136};
+        return {"Выделенный участок", "Показать / скрыть информацию о границах выделенного участка",
+                136};
     return {"Положение маркеров", "Показать / скрыть информацию о положении маркеров", 80};
 }
 
@@ -120,8 +120,7 @@ bool RpmAngleItemChecked(int index, int angle) {
     return kRpmAngleTags[static_cast<std::size_t>(index)] == angle;
 }
 
-int RpmAngleShown(bool optionsShown, double editValue, double editMin, double editMax,
-                  int option) {
+int RpmAngleShown(bool optionsShown, double editValue, double editMin, double editMax, int option) {
     if (!optionsShown || std::isnan(editValue)) return option;
     return static_cast<int>(std::trunc(std::clamp(editValue, editMin, editMax)));
 }

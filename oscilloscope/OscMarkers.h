@@ -14,7 +14,7 @@ namespace vx {
 
 // Standard time bases in seconds, indices 0..20.
 inline constexpr std::array<double, 21> kTimeBases = {
-    0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1,
+    0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2,  0.5, 1,
     2,      5,     10,    20,    50,   100,  200,  500, 1000, 2000};
 
 // The entry nearest to x; on equal distances the lower index. Any x (NaN too) gives 0..20.
@@ -78,7 +78,6 @@ inline constexpr std::array<int, 7> kRpmAngleTags = {720, 360, 360, 240, 180, 12
 bool RpmAngleItemChecked(int index, int angle);
 // The angle the menu marks: the options window's edit while it is shown (clamped to its
 // limits and truncated), else the option.
-int RpmAngleShown(bool optionsShown, double editValue, double editMin, double editMax,
-                  int option);
+int RpmAngleShown(bool optionsShown, double editValue, double editMin, double editMax, int option);
 
 }  // namespace vx

@@ -489,8 +489,8 @@ void TfmOsc::cscbMainSetAxisMinMaxEvent() {
 // ---- Markers, readouts, debug points, the selection borders and the zero correction ----
 
 void TfmOsc::BuildMarkers() {
-    markers_ = std::make_unique<TOscMarkerBox>(*chMain, *cscbMain, unit_.Options, unit_.State,
-                                               this);
+    markers_ =
+        std::make_unique<TOscMarkerBox>(*chMain, *cscbMain, unit_.Options, unit_.State, this);
     TOscMarkerBox& m = *markers_;
     mrtxM1 = m.mrtxM1;
     mrtxM2 = m.mrtxM2;

@@ -48,8 +48,14 @@ TEST(OscMarkers, TimeBaseNearestEntry) {
         double X;
         int Index;
     };
-    const Case cases[] = {{1.5, 10},  {1e6, 20},    {0, 0},   {-5, 0},
-                          {0.0007, 0}, {0.00075, 0}, {2000, 20}, {150, 16},
+    const Case cases[] = {{1.5, 10},
+                          {1e6, 20},
+                          {0, 0},
+                          {-5, 0},
+                          {0.0007, 0},
+                          {0.00075, 0},
+                          {2000, 20},
+                          {150, 16},
                           {std::numeric_limits<double>::infinity(), 20},
                           {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const Case& c : cases) {
