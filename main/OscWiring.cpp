@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/DockHost.h"
 #include "app/MainForm.h"
 #include "core/acquisition/Registration.h"
 #include "core/link/DevLink.h"
@@ -50,6 +51,12 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
             TfmOptions* f = program.Options.Form();
             if (f == nullptr || !f->isVisible()) return nullptr;
             return dynamic_cast<TSpinEdit*>(f->Control("seOscRpmAngle"));
+        };
+        // The oscilloscope's docking panel, for the markers put by the analysis windows.
+        marks.PanelHidden = [&form] { return !form.Docks().PanelVisible(dpOsc); };
+        marks.ActivatePanel = [&form] {
+            form.Docks().SetPanelVisible(dpOsc, true);
+            form.Docks().SetActivePanel(dpOsc);
         };
         return osc;
     });

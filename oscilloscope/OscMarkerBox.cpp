@@ -71,8 +71,9 @@ void TOscMarkerBox::BuildTools() {
     for (int i = 0; i < 2; ++i) {
         auto* m = new TMarkerToolEx(&chart_);
         m->setObjectName(i == 0 ? "mrtxM1" : "mrtxM2");
-        m->SetAxis(chart_.BottomAxis());
+        // On the chart first: the axis is kept by its name on it.
         m->SetParentChart(&chart_);
+        m->SetAxis(chart_.BottomAxis());
         m->SetAttach(maToSignal);
         m->SetIconSymbol(symbols[i]);
         m->SetInitAxisPos(i == 0 ? 0.25 : 0.75);
@@ -88,8 +89,8 @@ void TOscMarkerBox::BuildTools() {
 
     mrtxLine = new TMarkerToolEx(&chart_);
     mrtxLine->setObjectName("mrtxLine");
-    mrtxLine->SetAxis(chart_.LeftAxis());
     mrtxLine->SetParentChart(&chart_);
+    mrtxLine->SetAxis(chart_.LeftAxis());
     mrtxLine->SetInitAxisPos(0.5);
     TPen pen = mrtxLine->Pen();
     pen.Color = clPurple;

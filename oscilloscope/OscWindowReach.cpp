@@ -1,6 +1,6 @@
 #include "oscilloscope/OscWindowReach.h"
 
-#include <QPointer>
+#include <memory>
 
 #include "charts/framework/SelectedToolEx.h"
 #include "oscilloscope/OscWindow.h"
@@ -83,9 +83,9 @@ bool OscRecordedSignal(TfmOsc& osc) {
 
 void ShowSelRangeDialog(TfmOsc& osc, bool showHint) {
     if (!OscRecordedSignal(osc) || osc.stxMain == nullptr) return;
-    QPointer<TSetSelRangeDialog> dialog = new TSetSelRangeDialog(*osc.stxMain, showHint, &osc);
+    // Freed when it closes, also when an exception passes.
+    const auto dialog = std::make_unique<TSetSelRangeDialog>(*osc.stxMain, showHint, &osc);
     dialog->exec();
-    delete dialog.data();
 }
 
 void ShowZeroOffsetWindow(TfmOsc& osc, TOscZeroOffsetHost& host) {

@@ -108,6 +108,14 @@ TEST_F(OscMarkerWindow, MarkerBoxFollowsAMarkerDraggedWithTheMouse) {
     // The box's own button hides it again; the box going away lifts the button.
     win_->MarkerPosBox->SetVisible(false);
     EXPECT_FALSE(m.btMarkerPosBox->isChecked());
+
+    // The guide line across the plot, half-way up, with its button.
+    EXPECT_FALSE(win_->mrtxLine->Visible());
+    QTest::mouseClick(m.btLine, Qt::LeftButton);
+    Paint();
+    ASSERT_TRUE(win_->mrtxLine->Visible());
+    const TRect plot = win_->chMain->ChartRect();
+    EXPECT_NEAR(win_->mrtxLine->MarkerPos(), (plot.Top + plot.Bottom) / 2, 2);
 }
 
 TEST_F(OscMarkerWindow, SelectionModeAndTheGroupCaption) {
