@@ -53,7 +53,20 @@ TOscMarkerBox::TOscMarkerBox(TChart& chart, TChartScrollControlBar& bar, TOscOpt
     UpdateMarkerBox(nullptr);
 }
 
-TOscMarkerBox::~TOscMarkerBox() = default;
+TOscMarkerBox::~TOscMarkerBox() {
+    // The tools stay on the chart a little longer than this object: nothing here is called.
+    stxMain->OnChange = nullptr;
+    stxMain->OnChangeSelected = nullptr;
+    mrtxM1->OnChange = nullptr;
+    mrtxM2->OnChange = nullptr;
+    MarkerPosBox->OnBoxVisibleChange = nullptr;
+    MarkerPosBox->OnDblClick = nullptr;
+    TGridBoxCell cell;
+    if (MarkerPosBox->GetCell(1, 1, cell)) {
+        cell.PopupMenu = nullptr;
+        MarkerPosBox->SetCell(1, 1, cell);
+    }
+}
 
 void TOscMarkerBox::BuildTools() {
     stxMain = new TSelectedToolEx(&chart_);
