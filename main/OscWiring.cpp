@@ -2,13 +2,17 @@
 
 #include <QPointer>
 
+#include "app/DockHost.h"
 #include "app/MainForm.h"
 #include "core/acquisition/Registration.h"
 #include "core/link/DevLink.h"
 #include "main/DeviceWorker.h"
 #include "main/Program.h"
 #include "oscilloscope/ChannelTabs.h"
+#include "oscilloscope/OscMarkerBox.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/OscWindowReach.h"
+#include "toolkit/SpinEdit.h"
 
 namespace vx {
 
@@ -47,9 +51,46 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         osc->SetSidePanel(side);
         // The channel tabs' sensor items choose from the sensor catalogue.
         if (w.Sensors) osc->ChannelTabs().SetSensorBox(w.Sensors);
+        // The readouts' page of the settings dialog and its crank-angle edit while shown.
+        TOscMarkerHooks& marks = osc->Markers().Hooks;
+        marks.ShowOptions = [&program](int page) { program.Options.ShowOptions(page); };
+        marks.OptionsRpmAngleEdit = [&program]() -> TSpinEdit* {
+            TfmOptions* f = program.Options.Form();
+            if (f == nullptr || !f->isVisible()) return nullptr;
+            return dynamic_cast<TSpinEdit*>(f->Control("seOscRpmAngle"));
+        };
+        // The oscilloscope's docking panel, for the markers put by the analysis windows.
+        marks.PanelHidden = [&form] { return !form.Docks().PanelVisible(dpOsc); };
+        marks.ActivatePanel = [&form] {
+            form.Docks().SetPanelVisible(dpOsc, true);
+            form.Docks().SetActivePanel(dpOsc);
+        };
         return osc;
     });
     return fmOsc;
+}
+
+void ConnectOscMenuHooks(TMainFormHooks& hooks, TProgram& program, const QPointer<QWidget>& osc,
+                         std::function<const TCategorys*()> catalogue,
+                         std::function<void(const TCategorys&)> setCatalogue) {
+    const auto window = [&osc] { return qobject_cast<TfmOsc*>(osc.data()); };
+    hooks.RecordedSignal = [window] {
+        TfmOsc* o = window();
+        return o != nullptr && o->RecordedSignal();
+    };
+    hooks.ShowSelectionBounds = [window, &program] {
+        if (TfmOsc* o = window()) o->ShowSelectionBounds(program.Main.Options.ShowHint);
+    };
+    hooks.ShowZeroOffset = [window, &program, catalogue = std::move(catalogue),
+                            setCatalogue = std::move(setCatalogue)] {
+        TfmOsc* o = window();
+        if (o == nullptr) return;
+        TOscZeroOffsetHost& host = o->ZeroOffsetHost();
+        host.SensorCatalogue = catalogue;
+        host.SetSensorCatalogue = setCatalogue;
+        host.HintOption = [&program] { return program.Main.Options.ShowHint; };
+        o->ShowZeroOffset();
+    };
 }
 
 }  // namespace vx

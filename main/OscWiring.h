@@ -3,6 +3,11 @@
 // the catalogues' headers do not meet in one file).
 #pragma once
 
+#include <QPointer>
+#include <functional>
+
+#include "catalogue/Records.h"
+
 class QWidget;
 
 namespace vx {
@@ -11,6 +16,7 @@ class DevLink;
 class MainThread;
 class TDeviceWorker;
 class TfmMain;
+struct TMainFormHooks;
 class TProgram;
 class TRegistration;
 class TSensorBox;
@@ -31,5 +37,12 @@ struct TOscWiring {
 // Creates the oscilloscope window once (later calls give the same one) with side shown at
 // its right.
 QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side);
+
+// The oscilloscope's commands of the main menu (recorded signal, selection borders, zero
+// correction) over the window osc holds once it exists; the zero correction changes the
+// sensor catalogue through these two.
+void ConnectOscMenuHooks(TMainFormHooks& hooks, TProgram& program, const QPointer<QWidget>& osc,
+                         std::function<const TCategorys*()> catalogue,
+                         std::function<void(const TCategorys&)> setCatalogue);
 
 }  // namespace vx

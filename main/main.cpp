@@ -117,6 +117,12 @@ int main(int argc, char** argv) {
     hooks.ShowOptions = [&](int page) { program.Options.ShowOptions(page); };
 
     TCatalogues catalogues(folder);
+    // The oscilloscope's menu commands; the zero correction saves through the catalogue's
+    // shutdown step (backup and temporary file).
+    QPointer<QWidget> oscWindow;
+    ConnectOscMenuHooks(
+        hooks, program, oscWindow, [&catalogues] { return &catalogues.Sensors.Data(); },
+        [&catalogues](const TCategorys& c) { catalogues.Sensors.SetData(c); });
     int result = 0;
     {
         TfmMain form(program.Config, program.Main, program.Units, std::move(hooks), args,
@@ -125,6 +131,10 @@ int main(int argc, char** argv) {
         form.SetOscWindow(CreateProgramOscWindow(
             {program, mainThread, joiner, link, device, registration, form, &catalogues.Sensors},
             catalogues.MakePanel()));
+        // The same window again, for the menu commands.
+        oscWindow = CreateProgramOscWindow(
+            {program, mainThread, joiner, link, device, registration, form, &catalogues.Sensors},
+            nullptr);
         catalogues.OnWorkspace = [&form](const std::string& file, const TWorkspaceChoice* choice) {
             form.OpenWorkSpace(file, choice);
         };

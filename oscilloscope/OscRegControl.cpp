@@ -479,6 +479,8 @@ void TOscRegControl::ClearData(bool setCaption) {
     ++epoch_;
     if (setCaption && View.SetCaptionUntitled) View.SetCaptionUntitled();
     if (View.ClearSeries) View.ClearSeries();
+    // The debug points belong to the signal.
+    if (View.SignalCleared) View.SignalCleared();
     int& f = st_.AdcPrmFrame.Place.File;
     if (f >= 0) {
         if (st_.AdcPrmRun.Place.File == f) st_.AdcPrmRun.Place.File = -1;

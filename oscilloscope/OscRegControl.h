@@ -57,6 +57,8 @@ struct TOscRegView {
     // Shows the bar's current frame again from the frames file.
     std::function<void()> ChangeFrame;
     std::function<void()> UpdateChannelHints;
+    // The signal was cleared: what belongs to it goes too (the debug points).
+    std::function<void()> SignalCleared;
     // A reason not to start now (the link is busy elsewhere): the start fails with it.
     std::function<std::uint8_t()> StartRefusal;
     // Later parts: the save question and the save, the default workspace and car, the

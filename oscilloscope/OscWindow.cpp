@@ -1,5 +1,6 @@
 #include "oscilloscope/OscWindow.h"
 
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,9 +11,16 @@
 
 #include "app/Broadcast.h"
 #include "charts/framework/GeneralChart.h"
+#include "charts/framework/GridBoxToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/framework/SelectedToolEx.h"
+#include "charts/tools/BarPopupMenu.h"
 #include "charts/framework/knob/KnobPresets.h"
 #include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/FrameBrowse.h"
+#include "oscilloscope/OscMarkerBox.h"
+#include "oscilloscope/OscMarkers.h"
+#include "oscilloscope/OscWindowReach.h"
 #include "oscilloscope/OscUnpack.h"
 #include "toolkit/Color.h"
 
@@ -72,6 +80,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
         tabs_->pcCh->setFixedWidth(250);
         body_->addWidget(tabs_->pcCh);
     }
+    // Markers, readouts, debug points and the zero correction.
+    BuildMarkers();
     Controls.Frec = knFrec->SeriesValue();
     Controls.Ch[0].On = true;  // a signal to see at the first Run
     SetButtonDown(tabs_->btOnOff[0], true);
@@ -469,6 +479,93 @@ void TfmOsc::cscbMainSetAxisMinMaxEvent() {
         default:
             break;
     }
+}
+
+// ---- Markers, readouts, debug points, the selection borders and the zero correction ----
+
+void TfmOsc::BuildMarkers() {
+    markers_ =
+        std::make_unique<TOscMarkerBox>(*chMain, *cscbMain, unit_.Options, unit_.State, this);
+    TOscMarkerBox& m = *markers_;
+    mrtxM1 = m.mrtxM1;
+    mrtxM2 = m.mrtxM2;
+    mrtxLine = m.mrtxLine;
+    stxMain = m.stxMain;
+    MarkerPosBox = m.MarkerPosBox;
+    m.Hooks.Broadcast = [this](std::uint8_t code) {
+        if (env_.Broadcast) env_.Broadcast(code);
+    };
+    body_->addWidget(m.gbMarker, 0, Qt::AlignTop);
+    // Item 2 of the chart popup menu shows or hides the marker-position box.
+    cscbMain->PopupCommands().OnPopupMenu = [this](TChartScrollControlBar*) {
+        if (TMenuItem* item = cscb::TBasicPopupMenu::Instance().Menu().Items().Items(2))
+            SetupBoxMenuItem(*item, MarkerPosBox);
+    };
+    chMain->OnAfterDraw = [this](TChart&, TCanvas& canvas) { chMainAfterDraw(canvas); };
+    control_->View.SignalCleared = [this] { ClearDbgPoints(-1); };
+    zeroOffsetHost_ = std::make_unique<TOscZeroOffsetHost>(*this);
+}
+
+void TfmOsc::UpdateMarkerBox(const void* sender) {
+    markers_->UpdateMarkerBox(sender);
+}
+
+void TfmOsc::ChangeMarkerSelectPos(const void* sender) {
+    markers_->ChangeMarkerSelectPos(sender);
+}
+
+void TfmOsc::SetMarkersAndShow(std::uint8_t first, std::uint8_t second, double t1, double t2,
+                               std::uint8_t flags) {
+    markers_->SetMarkersAndShow(first, second, t1, t2, flags);
+}
+
+void TfmOsc::SetupBoxMenuItem(TMenuItem& item, TCustomGridBoxToolEx* box) {
+    markers_->SetupBoxMenuItem(item, box);
+}
+
+int TfmOsc::FindTimeBaseIndex(double x) {
+    return vx::FindTimeBaseIndex(x);
+}
+
+void TfmOsc::AddDbgPoint(std::uint8_t channel, const std::string& text, std::uint8_t visible,
+                         std::int32_t key, std::uint8_t corner, TColor color, double value,
+                         double time) {
+    if (dbgPoints_.Add(channel, text, visible != 0, key, corner, color, value, time))
+        chMain->Invalidate();
+}
+
+void TfmOsc::ClearDbgPoints(std::int32_t key) {
+    if (dbgPoints_.Clear(key)) chMain->Invalidate();
+}
+
+void TfmOsc::SetDbgPointsVisible(std::int32_t key, std::uint8_t visible) {
+    if (dbgPoints_.SetVisible(key, visible != 0)) chMain->Invalidate();
+}
+
+void TfmOsc::chMainAfterDraw(TCanvas& canvas) {
+    if (dbgPoints_.Points().empty()) return;
+    const TChartAxis* bottom = chMain->BottomAxis();
+    dbgPoints_.Draw(
+        canvas, chMain->ChartRect(), chMain->Color(),
+        [bottom](double t) { return bottom->CalcXPosValue(t); },
+        [this](std::uint8_t channel, double v) {
+            const TAxisControlToolEx* t = ChannelAxis(channel);
+            const TChartAxis* a = t != nullptr ? t->Axis() : nullptr;
+            // A channel without an axis: a place outside the plot, so the mark is skipped.
+            return a != nullptr ? a->CalcYPosValue(v) : -100000;
+        });
+}
+
+bool TfmOsc::RecordedSignal() {
+    return OscRecordedSignal(*this);
+}
+
+void TfmOsc::ShowSelectionBounds(bool showHint) {
+    ShowSelRangeDialog(*this, showHint);
+}
+
+void TfmOsc::ShowZeroOffset() {
+    ShowZeroOffsetWindow(*this, *zeroOffsetHost_);
 }
 
 }  // namespace vx

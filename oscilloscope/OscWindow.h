@@ -20,6 +20,7 @@
 #include "core/samples/Clbr.h"
 #include "app/OptionsTypes.h"
 #include "oscilloscope/ControlPrm.h"
+#include "oscilloscope/DbgPoints.h"
 #include "oscilloscope/OscControls.h"
 #include "oscilloscope/OscRegControl.h"
 #include "oscilloscope/OscUnit.h"
@@ -32,6 +33,14 @@ class QHBoxLayout;
 namespace vx {
 
 class TChannelTabs;
+// Markers, readouts and the two windows the main menu opens on the oscilloscope.
+class TCustomGridBoxToolEx;
+class TGridBoxToolEx;
+class TMarkerToolEx;
+class TMenuItem;
+class TOscMarkerBox;
+class TOscZeroOffsetHost;
+class TSelectedToolEx;
 
 // The chart that tells its owner before each paint (pending unpacks, recorder stretches).
 class TOscChart final : public TChart {
@@ -117,6 +126,38 @@ public:
     // Adds the markers and the ruler to the dialog's context once they exist.
     std::function<void(TOptionsContext& context)> ContextHook;
 
+    // ---- Markers, selection and their readouts (TOscMarkerBox) ----
+    TMarkerToolEx* mrtxM1 = nullptr;
+    TMarkerToolEx* mrtxM2 = nullptr;
+    TMarkerToolEx* mrtxLine = nullptr;
+    TSelectedToolEx* stxMain = nullptr;
+    TGridBoxToolEx* MarkerPosBox = nullptr;
+    TOscMarkerBox& Markers() { return *markers_; }
+    // sender: the tool that changed (the selection broadcasts code 21), or nullptr.
+    void UpdateMarkerBox(const void* sender = nullptr);
+    void ChangeMarkerSelectPos(const void* sender);
+    // Markers first and second (1 or 2; other numbers place nothing) on t1 and t2, and the
+    // view onto them; flags bit 0 zooms onto both (with the option).
+    void SetMarkersAndShow(std::uint8_t first, std::uint8_t second, double t1, double t2,
+                           std::uint8_t flags);
+    void SetupBoxMenuItem(TMenuItem& item, TCustomGridBoxToolEx* box);
+    static int FindTimeBaseIndex(double x);
+
+    // ---- Debug points of signal processing and analyses ----
+    void AddDbgPoint(std::uint8_t channel, const std::string& text, std::uint8_t visible,
+                     std::int32_t key, std::uint8_t corner, TColor color, double value,
+                     double time);
+    void ClearDbgPoints(std::int32_t key);
+    void SetDbgPointsVisible(std::int32_t key, std::uint8_t visible);
+    void chMainAfterDraw(TCanvas& canvas);
+    const TDbgPoints& DbgPoints() const { return dbgPoints_; }
+
+    // ---- The selection borders and the zero correction from the main menu ----
+    bool RecordedSignal();
+    void ShowSelectionBounds(bool showHint);
+    void ShowZeroOffset();
+    TOscZeroOffsetHost& ZeroOffsetHost() { return *zeroOffsetHost_; }
+
 private:
     void BuildWidgets();
     void WireControl();
@@ -135,6 +176,11 @@ private:
     QTimer* refresh_ = nullptr;
     // The channel tabs: a child object of the window.
     TChannelTabs* tabs_ = nullptr;
+    // Markers, debug points and the zero correction.
+    void BuildMarkers();
+    std::unique_ptr<TOscMarkerBox> markers_;
+    TDbgPoints dbgPoints_;
+    std::unique_ptr<TOscZeroOffsetHost> zeroOffsetHost_;
 };
 
 inline constexpr int kRecorderRefreshMs = 100;

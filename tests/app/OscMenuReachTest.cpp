@@ -1,0 +1,141 @@
+// The oscilloscope's two windows reached from the main menu: Edit → "Границы выделенного
+// участка…" edits the oscilloscope's selection (only while recorded data are shown) and
+// Tools → "Коррекция нуля…" corrects the zero of a linear sensor, handing the changed
+// catalogue back for the safe save at shutdown.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+
+#include "app/MainForm.h"
+#include "charts/framework/SelectedToolEx.h"
+#include "core/general/ThreadJoiner.h"
+#include "main/OscWiring.h"
+#include "main/Program.h"
+#include "oscilloscope/OscWindow.h"
+#include "oscilloscope/SetSelRangeDialog.h"
+#include "oscilloscope/ZeroOffsetForm.h"
+#include "tests/platform/TempDir.h"
+#include "toolkit/QtMainThread.h"
+
+namespace vx {
+namespace {
+
+class OscMenuReach : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TOscWindowEnv env;
+        env.ErrorBox = [](const std::string&, const std::string&) {};
+        osc_ = new TfmOsc(program_.Osc, main_, joiner_, env);
+        oscPtr_ = osc_;
+        TSensorData s;
+        s.ID = "0123456789ABCDEF0123456789ABCDEF";
+        s.Conversion = 1;
+        s.MinIn = 0;
+        s.MaxIn = 10;
+        s.MinOut = 0;
+        s.MaxOut = 1;  // 10 units a volt
+        s.Unit = "бар";
+        catalogue_.resize(1);
+        catalogue_[0].Sensors.push_back(s);
+        TMainFormHooks h;
+        ConnectOscMenuHooks(
+            h, program_, oscPtr_, [this] { return &catalogue_; },
+            [this](const TCategorys& c) { saved_ = c; });
+        form_ = std::make_unique<TfmMain>(program_.Config, program_.Main, program_.Units,
+                                          std::move(h), std::vector<std::string>{}, timers_);
+        osc_->Controls.Ch[0].Sensor = s;
+        osc_->resize(900, 400);
+        osc_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(osc_));
+    }
+    void TearDown() override {
+        form_.reset();
+        delete osc_;
+    }
+    // Half a second of a constant 2.5 on channel 1.
+    void LoadSignal() {
+        osc_->srCh[0]->SetValues(0, 0.001, std::vector<double>(501, 2.5));
+        program_.Osc.State.CurSignalMode = kSignalOsc;
+        osc_->cscbMain->Model().SetDataRange(false, 0, 0.5, 0.01, 0.5);
+        osc_->cscbMain->Model().SetView(0, 0.5);
+        osc_->chMain->repaint();
+    }
+
+    test::TempDir dir_;
+    TProgram program_{dir_.path() + "/"};
+    QtMainThread main_;
+    ThreadJoiner joiner_;
+    TManualTimers timers_;
+    TfmOsc* osc_ = nullptr;
+    QPointer<QWidget> oscPtr_;
+    TCategorys catalogue_;
+    std::optional<TCategorys> saved_;
+    std::unique_ptr<TfmMain> form_;
+};
+
+TEST_F(OscMenuReach, SelectionBordersOnlyWithRecordedData) {
+    TMenuItem* item = form_->Item("miEditSelectBounds");
+    ASSERT_NE(item, nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QApplication::activeModalWidget() != nullptr) {
+            shown = true;
+            QApplication::activeModalWidget()->close();
+        }
+    });
+    item->Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(shown) << "no dialog while no recorded signal is shown";
+
+    LoadSignal();
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TSetSelRangeDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) return;
+        shown = true;
+        d->edLeft->setText("0,3");
+        d->edRight->setText("0,1");
+        QTest::mouseClick(d->btOk, Qt::LeftButton);
+    });
+    item->Click();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(osc_->stxMain->Selected());
+    EXPECT_DOUBLE_EQ(osc_->stxMain->SelMin(), 0.1);
+    EXPECT_DOUBLE_EQ(osc_->stxMain->SelMax(), 0.3);
+}
+
+TEST_F(OscMenuReach, ZeroCorrectionOfTheChosenChannel) {
+    LoadSignal();
+    TMenuItem* item = form_->Item("miToolsZeroOffset");
+    ASSERT_NE(item, nullptr);
+    std::string before;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<TfmZeroOffset*>(QApplication::activeModalWidget());
+        if (w == nullptr) return;
+        shown = true;
+        EXPECT_EQ(w->lbZero->text().toStdString(), "не определено") << "no channel tab chosen";
+        w->cbCh->setCurrentIndex(0);
+        before = w->lbZero->text().toStdString();
+        QTest::mouseClick(w->btCalc, Qt::LeftButton);
+        QTest::mouseClick(w->btClose, Qt::LeftButton);
+    });
+    item->Click();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(before, "2,500 бар");
+    ASSERT_TRUE(saved_) << "the changed catalogue goes to the catalogue's save";
+    const TSensorData& s = (*saved_)[0].Sensors[0];
+    EXPECT_DOUBLE_EQ(s.MinOut, 0.25);
+    EXPECT_DOUBLE_EQ(s.MaxOut, 1.25);
+    EXPECT_DOUBLE_EQ(osc_->Controls.Ch[0].Sensor.MinOut, 0.25);
+}
+
+}  // namespace
+}  // namespace vx
