@@ -12,6 +12,8 @@
 #include "charts/framework/GeneralChart.h"
 #include "charts/framework/knob/KnobPresets.h"
 #include "oscilloscope/FrameBrowse.h"
+#include "oscilloscope/OscAxisAlign.h"
+#include "oscilloscope/OscEtalon.h"
 #include "oscilloscope/OscUnpack.h"
 #include "toolkit/Color.h"
 
@@ -58,6 +60,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     control_ = std::make_unique<TOscRegControl>(unit_, cscbMain->Model(), main, joiner);
     control_->CoalesceRecorder = true;
     WireControl();
+    // The axis tools' factory layout and presets (Ctrl+Alt+4..6).
+    axisAlign_->WireAxisTools();
     Controls.Frec = knFrec->SeriesValue();
     Controls.Ch[0].On = true;  // a signal to see at the first Run
     SetButtonDown(btOn[0], true);
@@ -99,6 +103,10 @@ void TfmOsc::BuildWidgets() {
         btOn[static_cast<std::size_t>(i)]->setObjectName(QString("btOnCh%1").arg(i + 1));
         top->addWidget(btOn[static_cast<std::size_t>(i)]);
     }
+    // The axis alignment buttons of the tool bar.
+    axisAlign_ = std::make_unique<TOscAxisAlign>(*this);
+    axisAlign_->AxisPosFolder = [this] { return unit_.Config().Subfolder("Options\\AxisPos\\"); };
+    axisAlign_->AddButtons(*top);
     top->addStretch(1);
 
     knFrec = new TKnob(this);
@@ -156,6 +164,15 @@ void TfmOsc::BuildWidgets() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addLayout(top);
+    // The reference picture's controls, in a row of their own until tab "E" takes them in.
+    {
+        TOscEtalonHooks hooks;
+        hooks.Ini = [this] { return unit_.Config().MainIni(); };
+        hooks.DefaultFolder = [this] { return unit_.Config().Subfolder("Etalon\\"); };
+        if (env_.ErrorBox) hooks.ErrorBox = env_.ErrorBox;
+        etalon_ = std::make_unique<TOscEtalon>(*this, std::move(hooks));
+        column->addWidget(etalon_->Panel());
+    }
     column->addWidget(chMain, 1);
     column->addWidget(cscbMain);
     body_ = new QHBoxLayout(this);

@@ -30,6 +30,9 @@ class QHBoxLayout;
 
 namespace vx {
 
+class TOscAxisAlign;
+class TOscEtalon;
+
 // The chart that tells its owner before each paint (pending unpacks, recorder stretches).
 class TOscChart final : public TChart {
     Q_OBJECT
@@ -106,6 +109,10 @@ public:
     // background under a progress dialog; on failure nothing changes).
     void AutoTuneLfc();
 
+    // The reference picture of tab "E" and the axis alignment buttons and presets.
+    TOscEtalon& Etalon() { return *etalon_; }
+    TOscAxisAlign& AxisAlign() { return *axisAlign_; }
+
 private:
     void BuildWidgets();
     void WireControl();
@@ -121,6 +128,9 @@ private:
     QHBoxLayout* body_ = nullptr;
     bool updating_ = false;
     QTimer* refresh_ = nullptr;
+    // The reference picture and the axis alignment (their widgets belong to the window).
+    std::unique_ptr<TOscEtalon> etalon_;
+    std::unique_ptr<TOscAxisAlign> axisAlign_;
 };
 
 inline constexpr int kRecorderRefreshMs = 100;
