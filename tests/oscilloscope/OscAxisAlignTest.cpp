@@ -72,6 +72,7 @@ protected:
 
 TEST_F(OscAxisAlign, FactoryLayoutPlacesAllTenSlots) {
     // Slot 0's grid is off and stays off: the left side keeps its grids as they are.
+    for (int i = 1; i < 4; ++i) Axis(i).SetVisible(true);
     for (bool byKey : {false, true}) {  // the button, then Ctrl+Alt+4 on an axis
         SCOPED_TRACE(byKey);
         Scramble();
@@ -90,6 +91,7 @@ TEST_F(OscAxisAlign, FactoryLayoutPlacesAllTenSlots) {
             EXPECT_EQ(Axis(i).VisibleGrid(), i % 2 == 0 && i != 0);
         }
     }
+    Shot("osc_axis_factory");
 }
 
 TEST_F(OscAxisAlign, ArrangementButtonsRunTheAxisToolsActions) {
@@ -103,6 +105,7 @@ TEST_F(OscAxisAlign, ArrangementButtonsRunTheAxisToolsActions) {
     Axis(0).SetPosition(0, 20);
     Click(A().btAxisAlignCombine);
     EXPECT_EQ(State(0).Start + State(0).End, 100.0);
+    Shot("osc_axis_combined");
 }
 
 TEST_F(OscAxisAlign, EmptyPresetsAskForAFileThroughAnEmptyDialog) {
@@ -120,6 +123,7 @@ TEST_F(OscAxisAlign, EmptyPresetsAskForAFileThroughAnEmptyDialog) {
     Click(A().btAxisAlignUser1);
     AxisKey(0, 2);
     EXPECT_EQ(shown, 2);
+    Shot("osc_axis_presets_empty");
 }
 
 TEST_F(OscAxisAlign, HintsNameTheTitleAndTheAxisToolsKey) {
@@ -136,6 +140,7 @@ TEST_F(OscAxisAlign, HintsNameTheTitleAndTheAxisToolsKey) {
     A().Presets.File[1] = files_ / "gone.ini";
     A().UpdateAxisPresetHints();
     EXPECT_EQ(A().btAxisAlignUser2->toolTip().toStdString(), kAskForFile);
+    Shot("osc_axis_presets_hint");
 }
 
 TEST_F(OscAxisAlign, RightClickEditsThePresetCancelKeepsAll) {
@@ -179,6 +184,7 @@ TEST_F(OscAxisAlign, RightClickEditsThePresetCancelKeepsAll) {
     EXPECT_EQ(A().Presets.File[0], files_ / "none.ini");
     EXPECT_EQ(A().btAxisAlignUser1->toolTip().toStdString(), kAskForFile);
     EXPECT_EQ((std::array{State(0).Start, State(0).End}), (std::array{40.0, 60.0}));
+    Shot("osc_axis_preset_edit");
 }
 
 TEST_F(OscAxisAlign, APresetMovesOnlyBandsAndSidesOfSlotsZeroToEight) {
@@ -202,6 +208,7 @@ TEST_F(OscAxisAlign, APresetMovesOnlyBandsAndSidesOfSlotsZeroToEight) {
         EXPECT_EQ(State(i), expected);
     }
     EXPECT_EQ(win_->Controls.Frec, frec);
+    Shot("osc_axis_preset_loaded");
 }
 
 TEST(OscAxisAlignRules, FactoryPlacesAndPresetTable) {

@@ -79,6 +79,7 @@ TEST_F(OscEtalon, SwitchOnPlacesAQuarterOfTheChartInItsMiddleEveryTime) {
     E().ToggleOnOff();
     EXPECT_TRUE(Box().Visible());
     EXPECT_EQ(Box().LeftEx, 300);
+    Shot("osc_etalon_on");
 }
 
 TEST_F(OscEtalon, TransparencyControlsAndTheBoxFollowEachOther) {
@@ -110,6 +111,7 @@ TEST_F(OscEtalon, TransparencyControlsAndTheBoxFollowEachOther) {
                       QPoint(6, E().cbSmoothEtalon->height() / 2));
     EXPECT_TRUE(Box().Smooth());
     EXPECT_EQ(Box().Transparency(), 55);
+    Shot("osc_etalon_transparency");
 }
 
 TEST_F(OscEtalon, SelectionMustLieInTheShownRange) {
@@ -141,6 +143,7 @@ TEST_F(OscEtalon, SelectionMustLieInTheShownRange) {
             EXPECT_EQ(boxes_[0], std::string(kEtalonCreateCaption) + "|" + kEtalonOutsideText);
         }
     }
+    Shot("osc_etalon_selection");
 }
 
 TEST_F(OscEtalon, ThePictureGroupDecidesBackAndForward) {
@@ -148,9 +151,12 @@ TEST_F(OscEtalon, ThePictureGroupDecidesBackAndForward) {
         SCOPED_TRACE(count);
         const std::string folder = files_ / ("group" + std::to_string(count));
         std::filesystem::create_directories(folder);
-        for (int i = 0; i < count; ++i)
-            ASSERT_TRUE(
-                TBitmap(40, 20, clRed).SaveToFile(folder + "/p" + std::to_string(i) + ".png"));
+        for (int i = 0; i < count; ++i) {
+            // A red stroke on white (the corner's white turns transparent).
+            TBitmap b(40, 20, clWhite);
+            for (int x = 0; x < 40; ++x) b.SetPixel(x, (x * (i + 1) / 2) % 20, clRed);
+            ASSERT_TRUE(b.SaveToFile(folder + "/p" + std::to_string(i) + ".png"));
+        }
         const QString chosen = QString::fromStdString(folder + "/p0.png");
         // The open dialog is answered as a user would: the file chosen, Open.
         QTimer::singleShot(0, [chosen] {
@@ -168,6 +174,7 @@ TEST_F(OscEtalon, ThePictureGroupDecidesBackAndForward) {
         EXPECT_EQ(E().btNextEtalon->isEnabled(), count > 1);
         // The recent list now holds the file: the arrow and the longer hint.
         EXPECT_FALSE(E().btOpenEtalon->toolTip().endsWith("…"));
+        EXPECT_TRUE(win_->findChild<QToolButton*>("btOpenEtalonArrow")->isVisible());
         if (count > 1) {
             // The hints name the neighbours in the group and follow each step.
             const auto name = [&](int i) {
@@ -182,6 +189,7 @@ TEST_F(OscEtalon, ThePictureGroupDecidesBackAndForward) {
             EXPECT_TRUE(E().btNextEtalon->toolTip().contains(name(2)));
             EXPECT_TRUE(E().btPrevEtalon->toolTip().contains(name(0)));
         }
+        Shot(count > 1 ? "osc_etalon_group" : "osc_etalon_single");
     }
 }
 
