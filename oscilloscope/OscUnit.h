@@ -81,6 +81,8 @@ public:
 
     TOscOptions Options;
     TOscState State;
+    // The program's folders and main configuration object (the window's dialogs).
+    using TOptionsUnit::Config;
 
 protected:
     bool HasWindow() const override { return attached_; }

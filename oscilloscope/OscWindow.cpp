@@ -21,6 +21,8 @@
 #include "oscilloscope/OscMarkerBox.h"
 #include "oscilloscope/OscMarkers.h"
 #include "oscilloscope/OscWindowReach.h"
+#include "oscilloscope/OscAxisAlign.h"
+#include "oscilloscope/OscEtalon.h"
 #include "oscilloscope/OscUnpack.h"
 #include "toolkit/Color.h"
 
@@ -82,6 +84,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     }
     // Markers, readouts, debug points and the zero correction.
     BuildMarkers();
+    // The axis tools' factory layout and presets (Ctrl+Alt+4..6).
+    axisAlign_->WireAxisTools();
     Controls.Frec = knFrec->SeriesValue();
     Controls.Ch[0].On = true;  // a signal to see at the first Run
     SetButtonDown(tabs_->btOnOff[0], true);
@@ -121,6 +125,10 @@ void TfmOsc::BuildWidgets() {
     top->addWidget(lbRunTime);
     top->addSpacing(8);
     top->addWidget(btTrigger);
+    // The axis alignment buttons of the tool bar.
+    axisAlign_ = std::make_unique<TOscAxisAlign>(*this);
+    axisAlign_->AxisPosFolder = [this] { return unit_.Config().Subfolder("Options\\AxisPos\\"); };
+    axisAlign_->AddButtons(*top);
     top->addStretch(1);
 
     knFrec = new TKnob(this);
@@ -178,6 +186,15 @@ void TfmOsc::BuildWidgets() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addLayout(top);
+    // The reference picture's controls, in a row of their own until tab "E" takes them in.
+    {
+        TOscEtalonHooks hooks;
+        hooks.Ini = [this] { return unit_.Config().MainIni(); };
+        hooks.DefaultFolder = [this] { return unit_.Config().Subfolder("Etalon\\"); };
+        if (env_.ErrorBox) hooks.ErrorBox = env_.ErrorBox;
+        etalon_ = std::make_unique<TOscEtalon>(*this, std::move(hooks));
+        column->addWidget(etalon_->Panel());
+    }
     column->addWidget(chMain, 1);
     column->addWidget(cscbMain);
     body_ = new QHBoxLayout(this);

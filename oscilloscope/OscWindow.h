@@ -41,6 +41,8 @@ class TMenuItem;
 class TOscMarkerBox;
 class TOscZeroOffsetHost;
 class TSelectedToolEx;
+class TOscAxisAlign;
+class TOscEtalon;
 
 // The chart that tells its owner before each paint (pending unpacks, recorder stretches).
 class TOscChart final : public TChart {
@@ -158,6 +160,10 @@ public:
     void ShowZeroOffset();
     TOscZeroOffsetHost& ZeroOffsetHost() { return *zeroOffsetHost_; }
 
+    // The reference picture of tab "E" and the axis alignment buttons and presets.
+    TOscEtalon& Etalon() { return *etalon_; }
+    TOscAxisAlign& AxisAlign() { return *axisAlign_; }
+
 private:
     void BuildWidgets();
     void WireControl();
@@ -181,6 +187,9 @@ private:
     std::unique_ptr<TOscMarkerBox> markers_;
     TDbgPoints dbgPoints_;
     std::unique_ptr<TOscZeroOffsetHost> zeroOffsetHost_;
+    // The reference picture and the axis alignment (their widgets belong to the window).
+    std::unique_ptr<TOscEtalon> etalon_;
+    std::unique_ptr<TOscAxisAlign> axisAlign_;
 };
 
 inline constexpr int kRecorderRefreshMs = 100;

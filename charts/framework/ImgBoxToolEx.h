@@ -53,6 +53,8 @@ public:
     // Sets the open dialog up: the pictures' filter, several existing files, the folder of
     // the last picture opened.
     void PrepareOpenDialog(QFileDialog& dialog) const;
+    // The folder of the last picture opened; empty before the first.
+    const std::string& DialogFolder() const { return dialogFolder_; }
 
     // ---- Group and recent files ----
     // The group of the next SetGroupFile (the files chosen together).
