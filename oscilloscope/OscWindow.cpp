@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
@@ -58,6 +59,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     control_ = std::make_unique<TOscRegControl>(unit_, cscbMain->Model(), main, joiner);
     control_->CoalesceRecorder = true;
     WireControl();
+    // The synchronisation autotune before fresh starts.
+    WireLfcAutotune();
     Controls.Frec = knFrec->SeriesValue();
     Controls.Ch[0].On = true;  // a signal to see at the first Run
     SetButtonDown(btOn[0], true);
@@ -87,6 +90,9 @@ void TfmOsc::BuildWidgets() {
     btTrigger = MakeButton(this, "btTrigger", "Синхр.", true);
     lbRunTime = new QLabel(this);
     lbRunTime->setObjectName("lbRunTime");
+    // The developer box at the toolbar's left.
+    WireDbgTool(new QLineEdit(this));
+    top->addWidget(edDbgTool);
     for (QToolButton* b : {btOsc, btFrame, btRec}) top->addWidget(b);
     top->addSpacing(8);
     for (QToolButton* b : {btRun, btRunSingle}) top->addWidget(b);

@@ -24,11 +24,16 @@
 #include "oscilloscope/OscUnit.h"
 
 class QLabel;
+class QLineEdit;
 class QTimer;
 class QToolButton;
 class QHBoxLayout;
 
 namespace vx {
+
+// The synchronisation autotune's helper and the link it measures through.
+class DevLink;
+class TOscLfcAutotune;
 
 // The chart that tells its owner before each paint (pending unpacks, recorder stretches).
 class TOscChart final : public TChart {
@@ -54,6 +59,10 @@ struct TOscWindowEnv {
     // The calibration block is read again before a fresh start when this says so.
     std::function<bool()> CalibrationWanted;
     std::function<void(std::function<void()> then)> RereadCalibration;
+    // The unit's link for the synchronisation autotune (nullptr: none now).
+    std::function<DevLink*()> Link;
+    // The program runs with "-DEBUG": the developer box is shown.
+    bool DebugMode = false;
 };
 
 class TfmOsc final : public QWidget {
@@ -86,6 +95,8 @@ public:
     std::array<QToolButton*, kAnalogChannels> btOn{};  // the analog on/off buttons
     TKnob* knFrec = nullptr;
     QLabel* lbRunTime = nullptr;
+    // The developer box (shown only with "-DEBUG").
+    QLineEdit* edDbgTool = nullptr;
 
     // A panel shown at the window's right side (the catalogues until the channel tabs come).
     void SetSidePanel(QWidget* panel);
@@ -114,6 +125,11 @@ private:
     void SetRunButtonsReact(bool react);
     // Repaints of a growing record are coalesced: one per kRecorderRefreshMs at most.
     void ScheduleRecorderRefresh();
+    // The synchronisation autotune's helper and the start's wait for it.
+    void WireLfcAutotune();
+    TOscLfcAutotune* lfc_ = nullptr;
+    // The developer box's handler.
+    void WireDbgTool(QLineEdit* edit);
 
     TOscUnit& unit_;
     TOscWindowEnv env_;
