@@ -127,7 +127,10 @@ void TOscLfcAutotune::Finish(TLfcSearch search) {
     if (search.Result == TLfcResult::Ok && hooks_.Apply) hooks_.Apply(search);
     if (hooks_.Broadcast) hooks_.Broadcast(ncode::WindowsEnabled);
     delete dialog_.data();
-    if (focus_ != nullptr && focus_->isEnabled()) focus_->setFocus();
+    if (focus_ != nullptr && focus_->isEnabled()) {
+        focus_->activateWindow();
+        focus_->setFocus();
+    }
     focus_ = nullptr;
     // A start that waited goes on now; it may run the search again (a later one waits).
     std::vector<std::function<void(TLfcResult)>> waiting;

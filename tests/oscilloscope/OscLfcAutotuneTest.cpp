@@ -39,7 +39,12 @@ protected:
         unit_ = std::make_unique<TOscUnit>(config_);
         unit_->State.TempFileName = files_ / "TempData.tmp";
         TOscWindowEnv env;
-        env.Broadcast = [this](std::uint8_t c) { codes_.push_back(c); };
+        // Codes 11 and 10 disable and enable the window, as the program's windows do.
+        env.Broadcast = [this](std::uint8_t c) {
+            codes_.push_back(c);
+            if (c == ncode::WindowsDisabled || c == ncode::WindowsEnabled)
+                win_->setEnabled(c == ncode::WindowsEnabled);
+        };
         env.ErrorBox = [this](const std::string&, const std::string& t) { boxes_.push_back(t); };
         env.Calibration = [this] { return &clbr_; };
         env.Link = [this] { return link_.get(); };
@@ -184,7 +189,12 @@ TEST_F(LfcAutotune, FailuresChangeNothingAndShowNothing) {
     // Overloaded at every range: down to range 0, then nothing.
     Connect(Pulses(0, 255, false));
     TriggerOnSync();
+    win_->activateWindow();
+    win_->btTrigger->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == win_->btTrigger; }));
     EXPECT_EQ(Tune(), TLfcResult::Overload);
+    EXPECT_EQ(QApplication::focusWidget(), win_->btTrigger) << "the focus is given back";
+    EXPECT_TRUE(win_->isEnabled());
     EXPECT_EQ(AskedRanges(), (std::vector<int>{5, 4, 3, 2, 1, 0}));
     ExpectUnchanged();
     ExpectDisabledThenEnabled();
@@ -206,7 +216,8 @@ TEST_F(LfcAutotune, CancelInTheProgressDialogStopsAfterTheMeasurementUnderWay) {
     TProgressDialog* d = lfc_->Dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_TRUE(d->btCancel->isEnabled());
+    EXPECT_FALSE(win_->isEnabled());
+    EXPECT_TRUE(d->btCancel->isEnabled()) << "Cancel works while the window is off";
     EXPECT_EQ(d->lbCaption->text(), QString::fromUtf8(kLfcProgressCaption));
     EXPECT_EQ(d->btCancel->text(), QString::fromUtf8(kLfcCancelText));
     EXPECT_EQ(d->pbProgress->maximum(), 12);
