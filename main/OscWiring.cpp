@@ -46,6 +46,10 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
             if (!program.Options.CreateOptionsForm()) return;
             program.Options.Form()->ShowOptions(page, &context);
         };
+        // The synchronisation autotune measures through the link unless a search holds it.
+        env.Link = [&link, &device]() -> DevLink* { return device.Busy() ? nullptr : &link; };
+        // The developer box with "-DEBUG".
+        env.DebugMode = form.DebugMode();
         auto* osc = new TfmOsc(program.Osc, w.Main, w.Joiner, std::move(env));
         osc->Control().SetRegistration(&w.Registration);
         osc->SetSidePanel(side);

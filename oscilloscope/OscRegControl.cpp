@@ -99,6 +99,22 @@ void TOscRegControl::StartRegistration(TRunButton button, bool restart) {
 
 void TOscRegControl::FreshStart(TRunButton button) {
     if (View.BeforeFreshStart) View.BeforeFreshStart();
+    // The synchronisation autotune: the start goes on when its search is over.
+    if (View.SyncAutotune) {
+        std::weak_ptr<bool> alive = alive_;
+        const std::uint64_t epoch = epoch_;
+        const bool waits = View.SyncAutotune([this, alive, epoch, button] {
+            const auto a = alive.lock();
+            if (!a || !*a) return;
+            if (epoch != epoch_) {
+                RegistrationEnded();  // the signal changed meanwhile: no start
+                return;
+            }
+            ClearData(true);
+            Launch(button, false, false, -1);
+        });
+        if (waits) return;
+    }
     ClearData(true);
     Launch(button, false, false, -1);
 }

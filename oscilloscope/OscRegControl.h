@@ -74,6 +74,9 @@ struct TOscRegView {
     std::function<bool()> SaveAutoStopDown;
     std::function<void()> SaveAutoStop;
     std::function<bool()> RulerLocked;
+    // The synchronisation autotune before a fresh start: true when it took the start over
+    // and calls then() once the search is over.
+    std::function<bool(std::function<void()> then)> SyncAutotune;
 };
 
 class TOscRegControl {

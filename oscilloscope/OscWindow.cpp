@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
@@ -86,6 +87,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     BuildMarkers();
     // The axis tools' factory layout and presets (Ctrl+Alt+4..6).
     axisAlign_->WireAxisTools();
+    // The synchronisation autotune before fresh starts.
+    WireLfcAutotune();
     Controls.Frec = knFrec->SeriesValue();
     Controls.Ch[0].On = true;  // a signal to see at the first Run
     SetButtonDown(tabs_->btOnOff[0], true);
@@ -119,6 +122,9 @@ void TfmOsc::BuildWidgets() {
     btTrigger = MakeButton(this, "btTrigger", "Синхр.", true);
     lbRunTime = new QLabel(this);
     lbRunTime->setObjectName("lbRunTime");
+    // The developer box at the toolbar's left.
+    WireDbgTool(new QLineEdit(this));
+    top->addWidget(edDbgTool);
     for (QToolButton* b : {btOsc, btFrame, btRec}) top->addWidget(b);
     top->addSpacing(8);
     for (QToolButton* b : {btRun, btRunSingle}) top->addWidget(b);

@@ -26,6 +26,7 @@
 #include "oscilloscope/OscUnit.h"
 
 class QLabel;
+class QLineEdit;
 class QTimer;
 class QToolButton;
 class QHBoxLayout;
@@ -43,6 +44,9 @@ class TOscZeroOffsetHost;
 class TSelectedToolEx;
 class TOscAxisAlign;
 class TOscEtalon;
+// The synchronisation autotune's helper and the link it measures through.
+class DevLink;
+class TOscLfcAutotune;
 
 // The chart that tells its owner before each paint (pending unpacks, recorder stretches).
 class TOscChart final : public TChart {
@@ -70,6 +74,10 @@ struct TOscWindowEnv {
     std::function<void(std::function<void()> then)> RereadCalibration;
     // Opens the settings dialog on a page with the oscilloscope's chart as its context.
     std::function<void(int page, const TOptionsContext& context)> OpenOptions;
+    // The unit's link for the synchronisation autotune (nullptr: none now).
+    std::function<DevLink*()> Link;
+    // The program runs with "-DEBUG": the developer box is shown.
+    bool DebugMode = false;
 };
 
 class TfmOsc final : public QWidget {
@@ -101,6 +109,8 @@ public:
     QToolButton *btRun = nullptr, *btRunSingle = nullptr, *btTrigger = nullptr;
     TKnob* knFrec = nullptr;
     QLabel* lbRunTime = nullptr;
+    // The developer box (shown only with "-DEBUG").
+    QLineEdit* edDbgTool = nullptr;
 
     // A panel shown at the window's right side (the catalogues until the channel tabs come).
     void SetSidePanel(QWidget* panel);
@@ -173,6 +183,11 @@ private:
     // Repaints of a growing record are coalesced: one per kRecorderRefreshMs at most.
     void ScheduleRecorderRefresh();
     void WireOptionOpeners();
+    // The synchronisation autotune's helper and the start's wait for it.
+    void WireLfcAutotune();
+    TOscLfcAutotune* lfc_ = nullptr;
+    // The developer box's handler.
+    void WireDbgTool(QLineEdit* edit);
 
     TOscUnit& unit_;
     TOscWindowEnv env_;
