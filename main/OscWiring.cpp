@@ -7,6 +7,7 @@
 #include "core/link/DevLink.h"
 #include "main/DeviceWorker.h"
 #include "main/Program.h"
+#include "oscilloscope/OscRuler.h"
 #include "oscilloscope/OscWindow.h"
 
 namespace vx {
@@ -40,6 +41,23 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         auto* osc = new TfmOsc(program.Osc, w.Main, w.Joiner, std::move(env));
         osc->Control().SetRegistration(&w.Registration);
         osc->SetSidePanel(side);
+        // Crank-angle ruler: the car list, the options dialog's ruler page and the car
+        // values that dialog edits.
+        TOscRuler& ruler = osc->Ruler();
+        ruler.CarList = [&program] { return &program.SelectCar; };
+        ruler.ShowRulerOptions = [&program, osc] {
+            if (!program.Options.CreateOptionsForm()) return;
+            TOptionsContext context;
+            context.Chart = osc->chMain;
+            context.ScrollBar = osc->cscbMain;
+            context.Ruler = osc->Ruler().rvtxMain;
+            program.Options.Form()->ShowOptions(tsRuler, &context);
+        };
+        TOptionsTargets& targets = program.Options.Targets;
+        targets.RulerValveCount = &ruler.RulerValveCount;
+        targets.RulerToothCount = &ruler.RulerToothCount;
+        targets.RulerToothSkip = &ruler.RulerToothSkip;
+        targets.RulerToothTdp = &ruler.RulerToothTdp;
         return osc;
     });
     return fmOsc;

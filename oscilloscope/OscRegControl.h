@@ -72,6 +72,10 @@ struct TOscRegView {
     std::function<bool()> SaveAutoStopDown;
     std::function<void()> SaveAutoStop;
     std::function<bool()> RulerLocked;
+    // The ruler at a registration's start (continuous scale, no points) and end (whether
+    // a live autotune ran).
+    std::function<void()> RulerStarting;
+    std::function<void(bool liveAutotuneDone)> RulerEnded;
 };
 
 class TOscRegControl {

@@ -12,6 +12,7 @@
 #include "charts/framework/GeneralChart.h"
 #include "charts/framework/knob/KnobPresets.h"
 #include "oscilloscope/FrameBrowse.h"
+#include "oscilloscope/OscRuler.h"
 #include "oscilloscope/OscUnpack.h"
 #include "toolkit/Color.h"
 
@@ -161,6 +162,9 @@ void TfmOsc::BuildWidgets() {
     body_ = new QHBoxLayout(this);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->addLayout(column, 1);
+    // Crank-angle ruler and its toolbar button.
+    ruler_ = new TOscRuler(*this);
+    top->addWidget(ruler_->btRulerVt);
 }
 
 TFastLineSeries* TfmOsc::ChannelSeries(int index) const {
@@ -288,6 +292,10 @@ void TfmOsc::WireControl() {
         ChangeControlPrm();
     };
     chMain->OnBeforeDrawChart = [this] { chMainBeforeDrawChart(); };
+    // Crank-angle ruler: locked re-runs and the registration's start and end.
+    v.RulerLocked = [this] { return ruler_->IsRulerLocked(); };
+    v.RulerStarting = [this] { ruler_->RegistrationStarting(); };
+    v.RulerEnded = [this](bool liveDone) { ruler_->RegistrationEnded(liveDone); };
     cscbMain->OnChangeFrame = [this] { cscbMainChangeFrame(); };
     cscbMain->Model().OnSetAxisMinMaxEvent = [this](double, double) {
         cscbMainSetAxisMinMaxEvent();
@@ -452,6 +460,8 @@ void TfmOsc::chMainBeforeDrawChart() {
         st.NeedReunpack = false;
     }
     if (st.CurSignalMode == kSignalRecorder) UnpackToSeries(false);
+    // Crank-angle ruler: signal range and the locked ruler's autotune on new data.
+    ruler_->BeforeDrawChart();
     st.RulerFollowPending = false;
 }
 

@@ -56,6 +56,8 @@ struct TOscWindowEnv {
     std::function<void(std::function<void()> then)> RereadCalibration;
 };
 
+class TOscRuler;
+
 class TfmOsc final : public QWidget {
     Q_OBJECT
 public:
@@ -106,6 +108,10 @@ public:
     // background under a progress dialog; on failure nothing changes).
     void AutoTuneLfc();
 
+    // Crank-angle ruler: the ruler, its button and autotunes; the unit's options it reads.
+    TOscRuler& Ruler() { return *ruler_; }
+    TOscUnit& Unit() { return unit_; }
+
 private:
     void BuildWidgets();
     void WireControl();
@@ -121,6 +127,8 @@ private:
     QHBoxLayout* body_ = nullptr;
     bool updating_ = false;
     QTimer* refresh_ = nullptr;
+    // Crank-angle ruler (a child object of the window).
+    TOscRuler* ruler_ = nullptr;
 };
 
 inline constexpr int kRecorderRefreshMs = 100;
