@@ -38,7 +38,6 @@ TColor ColourOf(TPointColour c) {
 bool TOscRuler::FillContext(int channel, TAutotuneContext& ctx) const {
     const TFastLineSeries* series = w_.ChannelSeries(channel);
     const TFastLineSeries* sync = w_.srTh0;
-    const TScrollBarModel& bar = w_.cscbMain->Model();
     const TChartAxis* bottom = w_.chMain->BottomAxis();
     const bool recorder = RecorderMode();
     ctx.Ruler = {rvtxMain->Minimum(),     rvtxMain->Maximum(), rvtxMain->StartPosition(),

@@ -129,6 +129,7 @@ void TOscRuler::rvtxMainPopupMenu() {
 
     // Autotunes.
     TMenuItem& tune = menu.Item(rmAutotune);
+    tune.SetVisible(true);
     tune.SetEnabled(!Registering());
     if (tune.Enabled()) {
         tune.Clear();

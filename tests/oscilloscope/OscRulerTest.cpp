@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/SmallDialogs.h"
+#include "charts/tools/RulerPopupMenu.h"
 #include "oscilloscope/OscRuler.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
@@ -357,6 +358,42 @@ TEST_F(OscRulerWindow, VacuumAndMaximaFitTheirSignals) {
               "Автоподстройка линейки по следующим максимумам (Alt+Right). Для воспроизведения "
               "- щелкните удерживая Ctrl");
     Shot("osc_ruler_maxima");
+}
+
+TEST_F(OscRulerWindow, TheMenuOffersTheChannelsWithDataAndRunsTheChosenAutotune) {
+    constexpr double kRate = 20000;
+    std::vector<double> vac(14000, 0.0);
+    AddIntakeVacuum(vac, kRate, {});
+    Load(0, vac, kRate);
+    win_->ChannelAxis(1)->SetVisible(true);  // on, but without data
+    win_->ChannelAxis(0)->SetCaption("Разрежение");
+    ShowRuler();
+    const double len = bar().DataMax - bar().DataMin;
+    Place(0.1 / len, 0.25 / len);
+    PrepareRulerMenu(rvtx(), rvtx());
+    TRulerPopupMenu& menu = TRulerPopupMenu::Instance();
+    EXPECT_FALSE(menu.Item(rmList).Visible()) << "no car list";
+    TMenuItem& tune = menu.Item(rmAutotune);
+    ASSERT_TRUE(tune.Visible() && tune.Enabled());
+    ASSERT_EQ(tune.Count(), 8);
+    EXPECT_FALSE(tune.Items(0)->Enabled()) << "the scale is continuous";
+    const char* groups[] = {"Датчик давления", "Датчик разряжения", "ДПКВ 60-2-20",
+                            "Максимум средний", "Максимум пиковый"};
+    for (int g = 0; g < 5; ++g) {
+        TMenuItem& group = *tune.Items(g + 2);
+        EXPECT_EQ(group.Caption(), groups[g]);
+        ASSERT_EQ(group.Count(), 1) << "only the channel with data";
+        EXPECT_EQ(group.Items(0)->Caption(), "1. Разрежение");
+        EXPECT_EQ(group.Items(0)->Hint.rfind("Выберете канал \"Разрежение\" для", 0), 0u);
+    }
+    EXPECT_EQ(tune.Items(7)->Caption(), "МПЦ");
+    EXPECT_FALSE(tune.Items(7)->Enabled()) << "the synchronisation axis is hidden";
+    TMenuItem& vacuum = *tune.Items(3)->Items(0);
+    vacuum.OnClick(vacuum);
+    EXPECT_FALSE(ruler().AutotuneFailed) << (boxes_.empty() ? "" : boxes_[0]);
+    EXPECT_EQ(rvtx().AutotuneCaption, "ДР");
+    PrepareRulerMenu(rvtx(), rvtx());
+    EXPECT_TRUE(menu.Item(rmAutotune).Items(0)->Enabled()) << "back to continuous";
 }
 
 TEST_F(OscRulerWindow, CrankTeethGiveANodePerToothAndTheWheelDialogOpensWhenAsked) {
