@@ -10,6 +10,7 @@
 #include "main/Program.h"
 #include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscMarkerBox.h"
+#include "oscilloscope/OscRuler.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/OscWindowReach.h"
 #include "toolkit/SpinEdit.h"
@@ -69,6 +70,23 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
             form.Docks().SetPanelVisible(dpOsc, true);
             form.Docks().SetActivePanel(dpOsc);
         };
+        // Crank-angle ruler: the car list, the options dialog's ruler page and the car
+        // values that dialog edits.
+        TOscRuler& ruler = osc->Ruler();
+        ruler.CarList = [&program] { return &program.SelectCar; };
+        ruler.ShowRulerOptions = [&program, osc] {
+            if (!program.Options.CreateOptionsForm()) return;
+            TOptionsContext context;
+            context.Chart = osc->chMain;
+            context.ScrollBar = osc->cscbMain;
+            context.Ruler = osc->Ruler().rvtxMain;
+            program.Options.Form()->ShowOptions(tsRuler, &context);
+        };
+        TOptionsTargets& targets = program.Options.Targets;
+        targets.RulerValveCount = &ruler.RulerValveCount;
+        targets.RulerToothCount = &ruler.RulerToothCount;
+        targets.RulerToothSkip = &ruler.RulerToothSkip;
+        targets.RulerToothTdp = &ruler.RulerToothTdp;
         return osc;
     });
     return fmOsc;

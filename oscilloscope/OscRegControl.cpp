@@ -191,6 +191,7 @@ void TOscRegControl::Started(TRunButton, bool restart, const TAdcPlace& place) {
     if (!restart) Broadcast(ncode::RegStarted);
     st_.RestartPending = false;
     st_.RegRunning = true;
+    if (View.RulerStarting) View.RulerStarting();
     StartTriggerWait();
     Start(enableRunBt_, kEnableRunBtMs, &TOscRegControl::OnEnableRunBt);
     if (st_.ModeMet != kModeOsc && View.AnalogButtonsReact) View.AnalogButtonsReact(false);
@@ -488,6 +489,7 @@ void TOscRegControl::RegistrationEnded() {
     bar_.DeferAxisLen = false;
     if (View.UpdateControlPrm) View.UpdateControlPrm();
     if (View.AnalogButtonsReact) View.AnalogButtonsReact(true);
+    if (View.RulerEnded) View.RulerEnded(st_.LiveAutotuneDone);
     st_.LiveAutotuneDone = false;
 }
 

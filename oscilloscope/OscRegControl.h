@@ -77,6 +77,10 @@ struct TOscRegView {
     // The synchronisation autotune before a fresh start: true when it took the start over
     // and calls then() once the search is over.
     std::function<bool(std::function<void()> then)> SyncAutotune;
+    // The ruler at a registration's start (continuous scale, no points) and end (whether
+    // a live autotune ran).
+    std::function<void()> RulerStarting;
+    std::function<void(bool liveAutotuneDone)> RulerEnded;
 };
 
 class TOscRegControl {

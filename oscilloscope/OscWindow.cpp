@@ -24,6 +24,7 @@
 #include "oscilloscope/OscWindowReach.h"
 #include "oscilloscope/OscAxisAlign.h"
 #include "oscilloscope/OscEtalon.h"
+#include "oscilloscope/OscRuler.h"
 #include "oscilloscope/OscUnpack.h"
 #include "toolkit/Color.h"
 
@@ -206,6 +207,9 @@ void TfmOsc::BuildWidgets() {
     body_ = new QHBoxLayout(this);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->addLayout(column, 1);
+    // Crank-angle ruler and its toolbar button.
+    ruler_ = new TOscRuler(*this);
+    top->addWidget(ruler_->btRulerVt);
 }
 
 TFastLineSeries* TfmOsc::ChannelSeries(int index) const {
@@ -318,6 +322,10 @@ void TfmOsc::WireControl() {
         ChangeControlPrm();
     };
     chMain->OnBeforeDrawChart = [this] { chMainBeforeDrawChart(); };
+    // Crank-angle ruler: locked re-runs and the registration's start and end.
+    v.RulerLocked = [this] { return ruler_->IsRulerLocked(); };
+    v.RulerStarting = [this] { ruler_->RegistrationStarting(); };
+    v.RulerEnded = [this](bool liveDone) { ruler_->RegistrationEnded(liveDone); };
     cscbMain->OnChangeFrame = [this] { cscbMainChangeFrame(); };
     cscbMain->Model().OnSetAxisMinMaxEvent = [this](double, double) {
         cscbMainSetAxisMinMaxEvent();
@@ -480,6 +488,8 @@ void TfmOsc::chMainBeforeDrawChart() {
         st.NeedReunpack = false;
     }
     if (st.CurSignalMode == kSignalRecorder) UnpackToSeries(false);
+    // Crank-angle ruler: signal range and the locked ruler's autotune on new data.
+    ruler_->BeforeDrawChart();
     st.RulerFollowPending = false;
 }
 

@@ -80,6 +80,8 @@ struct TOscWindowEnv {
     bool DebugMode = false;
 };
 
+class TOscRuler;
+
 class TfmOsc final : public QWidget {
     Q_OBJECT
 public:
@@ -174,6 +176,10 @@ public:
     TOscEtalon& Etalon() { return *etalon_; }
     TOscAxisAlign& AxisAlign() { return *axisAlign_; }
 
+    // Crank-angle ruler: the ruler, its button and autotunes; the unit's options it reads.
+    TOscRuler& Ruler() { return *ruler_; }
+    TOscUnit& Unit() { return unit_; }
+
 private:
     void BuildWidgets();
     void WireControl();
@@ -205,6 +211,8 @@ private:
     // The reference picture and the axis alignment (their widgets belong to the window).
     std::unique_ptr<TOscEtalon> etalon_;
     std::unique_ptr<TOscAxisAlign> axisAlign_;
+    // Crank-angle ruler (a child object of the window).
+    TOscRuler* ruler_ = nullptr;
 };
 
 inline constexpr int kRecorderRefreshMs = 100;
