@@ -11,6 +11,14 @@
 
 namespace vx {
 
+// Workspace settings: the window the workspace commands reach.
+namespace {
+QPointer<TfmOsc>& SettingsWindow() {
+    static QPointer<TfmOsc> window;
+    return window;
+}
+}  // namespace
+
 QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
     static QPointer<TfmOsc> fmOsc;
     CreateOscWindow(fmOsc, [&]() -> TfmOsc* {
@@ -40,9 +48,29 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         auto* osc = new TfmOsc(program.Osc, w.Main, w.Joiner, std::move(env));
         osc->Control().SetRegistration(&w.Registration);
         osc->SetSidePanel(side);
+        // Workspace settings: the main configuration, the hint option and the car.
+        TOscSettingsHooks& sh = osc->Settings().Hooks;
+        sh.MainIni = [&program] { return program.Config.MainIni(); };
+        sh.ShowHint = [&program] { return program.Main.Options.ShowHint; };
+        sh.CurrentCar = [&program] { return &program.SelectCar.CurrentCar; };
+        SettingsWindow() = osc;
         return osc;
     });
     return fmOsc;
+}
+
+void ConnectOscWorkspaceHooks(TMainFormHooks& hooks) {
+    hooks.SaveOscSettings = [](IniFile& ini) {
+        if (TfmOsc* osc = SettingsWindow()) osc->SaveSettings(&ini);
+    };
+    hooks.LoadOscSettings = [](IniFile& ini, TOscSettingsPart part) {
+        TfmOsc* osc = SettingsWindow();
+        if (osc == nullptr) return;
+        const TOscSettingsParts parts = part == spViewOpt   ? osp::spViewOpt
+                                        : part == spAxisPos ? osp::spAxisPos
+                                                            : osp::spWorkSpace;
+        osc->LoadSettings(&ini, parts);
+    };
 }
 
 }  // namespace vx

@@ -29,4 +29,9 @@ struct TOscWiring {
 // its right.
 QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side);
 
+// Workspace settings: the main window's workspace commands reach the oscilloscope window
+// (nothing is written or read while it does not exist).
+struct TMainFormHooks;
+void ConnectOscWorkspaceHooks(TMainFormHooks& hooks);
+
 }  // namespace vx

@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
                 return nullptr;
         }
     };
+    // Workspaces save and load the oscilloscope's settings.
+    ConnectOscWorkspaceHooks(hooks);
     // The settings dialog; the oscilloscope sets its chart context once it exists.
     hooks.ShowOptions = [&](int page) { program.Options.ShowOptions(page); };
 

@@ -68,6 +68,9 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     cscbMain->Model().InitViewLen(0.02);
     ChangeControlPrm(true);
     lbRunTime->setText(QString::fromStdString(RunTimeText(0)));
+    // Workspace settings: codes 6 to 9 reach the window from now on.
+    settings_ = std::make_unique<TOscSettingsHost>(*this, unit_);
+    unit_.AttachWindow(settings_->UnitHooks());
 }
 
 TfmOsc::~TfmOsc() {

@@ -21,6 +21,7 @@
 #include "oscilloscope/ControlPrm.h"
 #include "oscilloscope/OscControls.h"
 #include "oscilloscope/OscRegControl.h"
+#include "oscilloscope/OscSettings.h"
 #include "oscilloscope/OscUnit.h"
 
 class QLabel;
@@ -106,7 +107,25 @@ public:
     // background under a progress dialog; on failure nothing changes).
     void AutoTuneLfc();
 
+    // Workspace settings by parts and box persistence (OscSettings.cpp).
+    TOscSettingsHost& Settings() { return *settings_; }
+    // ini nullptr: the main configuration.
+    void LoadSettings(const IniFile* ini, TOscSettingsParts parts);
+    void SaveSettings(IniFile* ini);
+    static void LoadBoxTool(const IniFile& ini, const std::string& section, TCustomBoxToolEx& box,
+                            const std::string& prefix, int chartWidth, int chartHeight,
+                            bool loaded);
+    static void SaveBoxTool(IniFile& ini, const std::string& section, const TCustomBoxToolEx& box,
+                            const std::string& prefix);
+    void ApplyCarToRuler();
+    void ApplyHintOption();
+
 private:
+    // Workspace settings: the window's values into the record and back by parts.
+    void CaptureSettings(TOscSettings& s) const;
+    void ApplySettings(const TOscSettings& s, TOscSettingsParts parts);
+    std::unique_ptr<TOscSettingsHost> settings_;
+
     void BuildWidgets();
     void WireControl();
     void SetButtonDown(QToolButton* b, bool down);
