@@ -3,7 +3,8 @@
 #include "oscilloscope/OscSettings.h"
 
 #include <QEvent>
-#include <QTime>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QToolButton>
 #include <cmath>
 
@@ -16,6 +17,7 @@
 #include "charts/tools/AxisCaptionBox.h"
 #include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/AxisSignalBox.h"
+#include "oscilloscope/OscHistoryButton.h"
 #include "oscilloscope/OscWindow.h"
 
 namespace vx {
@@ -94,11 +96,6 @@ TOscGridBoxKeys GridBoxKeysOf(const TCustomBoxToolEx& box) {
     return k;
 }
 
-std::string FileNameOnly(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 // ---- The host ----
@@ -116,11 +113,32 @@ TOscWindowHooks TOscSettingsHost::UnitHooks() {
     return h;
 }
 
-std::string TOscSettingsHost::GetWorkSpaceName(bool byDefault) const {
-    if (!byDefault && !WorkSpaceName.empty()) return WorkSpaceName;
-    const std::string time =
-        Hooks.TimeText ? Hooks.TimeText() : QTime::currentTime().toString("hh:mm:ss").toStdString();
-    return std::string(kDockPanelCaptions[dpOsc]) + " " + time;
+void TOscSettingsHost::ConnectHistory(TOscHistoryButton& button) {
+    TWorkspaceHistoryHooks h;
+    h.SaveSettings = [this](IniFile& ini) { window_.SaveSettings(&ini); };
+    h.LoadSettings = [this](IniFile& ini, TOscSettingsPart part) {
+        window_.LoadSettings(&ini, part == spViewOpt   ? osp::spViewOpt
+                                   : part == spAxisPos ? osp::spAxisPos
+                                                       : osp::spWorkSpace);
+    };
+    h.ClearData = [this] {
+        if (Hooks.ClearData) Hooks.ClearData();
+    };
+    h.PanelCaption = [] { return std::string(kDockPanelCaptions[dpOsc]); };
+    h.Now = [this] { return Hooks.Now ? Hooks.Now() : HistoryClockNow(); };
+    h.AskWorkSpace = [this] { return unit_.Options.AskWorkSpace; };
+    h.AskName = [this](std::string& name) {
+        if (Hooks.AskName) return Hooks.AskName(name);
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(&window_, QString::fromUtf8(kHistoryAskCaption), {},
+                                  QLineEdit::Normal, QString::fromStdString(name), &ok);
+        if (ok) name = text.toStdString();
+        return ok;
+    };
+    h.SelectorEnabled = [this] { return !Hooks.SelectorEnabled || Hooks.SelectorEnabled(); };
+    button.SetHooks(std::move(h));
+    History = button.History();
 }
 
 bool TOscSettingsHost::eventFilter(QObject* watched, QEvent* event) {
@@ -395,10 +413,9 @@ void TfmOsc::LoadSettings(const IniFile* ini, TOscSettingsParts parts) {
     TOscSettingsHost& host = *settings_;
     if (ini == nullptr) {
         ini = host.Hooks.MainIni ? host.Hooks.MainIni() : nullptr;
-    } else if (!ini->FileName().empty() && Has(parts, osp::spWorkSpace)) {
-        if (host.Hooks.PushWorkSpaceHistory)
-            host.Hooks.PushWorkSpaceHistory(host.GetWorkSpaceName(false));
-        host.WorkSpaceName = FileNameOnly(ini->FileName());
+    } else if (host.History != nullptr && Has(parts, osp::spWorkSpace)) {
+        // A workspace file: the present set-up goes onto the history first.
+        host.History->BeforeLoadSettings(*ini, spWorkSpace);
     }
     if (ini != nullptr) {
         parts = WidenParts(parts);

@@ -14,6 +14,8 @@
 namespace vx {
 
 class TfmOsc;
+class TOscHistoryButton;
+class TWorkspaceHistory;
 class TCustomBoxToolEx;
 class TCustomGridBoxToolEx;
 struct TCarPrm;
@@ -38,10 +40,14 @@ struct TOscSettingsHooks {
     // A slot's sensor item selects the sensor of this identifier; setUp: the channel is
     // then set up from it.
     std::function<void(int slot, const std::string& id, bool setUp)> SelectSensor;
-    // The present workspace goes onto the history under this name before a workspace load.
-    std::function<void(const std::string& name)> PushWorkSpaceHistory;
-    // The local time of "hh:nn:ss" names.
-    std::function<std::string()> TimeText;
+    // The workspace history: drops the signal with the caption "Безымянный" before a
+    // restore; the workspace selector's enabled state; the clock (a day count); a name
+    // asked for a push (false: cancelled). Empty: nothing dropped, enabled, the local clock,
+    // an input box.
+    std::function<void()> ClearData;
+    std::function<bool()> SelectorEnabled;
+    std::function<double()> Now;
+    std::function<bool(std::string& name)> AskName;
 };
 
 class TOscSettingsHost final : public QObject {
@@ -51,13 +57,13 @@ public:
     TOscSettingsHooks Hooks;
     // Everything the last load gave and what the window does not hold itself.
     TOscSettings Stored;
-    // The current workspace's name (its file name without the folder); empty: none.
-    std::string WorkSpaceName;
+    // The workspace history (nullptr until the window connects its button).
+    TWorkspaceHistory* History = nullptr;
 
     // The unit's handlers of codes 6 to 9 bound to the window.
     TOscWindowHooks UnitHooks();
-    // The name a workspace gets: WorkSpaceName, or the panel caption and the time.
-    std::string GetWorkSpaceName(bool byDefault) const;
+    // The history button's rules bound to the window's settings and options.
+    void ConnectHistory(TOscHistoryButton& button);
 
 protected:
     // The first show loads the settings, later ones apply the hint option.

@@ -71,6 +71,7 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     // Workspace settings: codes 6 to 9 reach the window from now on.
     settings_ = std::make_unique<TOscSettingsHost>(*this, unit_);
     unit_.AttachWindow(settings_->UnitHooks());
+    settings_->ConnectHistory(*history_);
 }
 
 TfmOsc::~TfmOsc() {
@@ -96,6 +97,10 @@ void TfmOsc::BuildWidgets() {
     top->addWidget(lbRunTime);
     top->addSpacing(8);
     top->addWidget(btTrigger);
+    // Workspace history: its button and list on the tool bar.
+    history_ = std::make_unique<TOscHistoryButton>(this);
+    top->addWidget(history_->Button());
+    top->addWidget(history_->Arrow());
     for (int i = 0; i < kAnalogChannels; ++i) {
         btOn[static_cast<std::size_t>(i)] =
             MakeButton(this, "btOnCh", QString::number(i + 1), true);

@@ -20,6 +20,7 @@
 #include "core/samples/Clbr.h"
 #include "oscilloscope/ControlPrm.h"
 #include "oscilloscope/OscControls.h"
+#include "oscilloscope/OscHistoryButton.h"
 #include "oscilloscope/OscRegControl.h"
 #include "oscilloscope/OscSettings.h"
 #include "oscilloscope/OscUnit.h"
@@ -119,12 +120,15 @@ public:
                             const std::string& prefix);
     void ApplyCarToRuler();
     void ApplyHintOption();
+    // Workspace history: the button and its list.
+    TOscHistoryButton& HistoryButton() { return *history_; }
 
 private:
     // Workspace settings: the window's values into the record and back by parts.
     void CaptureSettings(TOscSettings& s) const;
     void ApplySettings(const TOscSettings& s, TOscSettingsParts parts);
     std::unique_ptr<TOscSettingsHost> settings_;
+    std::unique_ptr<TOscHistoryButton> history_;
 
     void BuildWidgets();
     void WireControl();

@@ -452,7 +452,7 @@ TEST_F(OscSettingsWindow, ControlsComeBackWithAWorkspace) {
 }
 
 // Codes 9 and 6 write and read the window's set-up in the main configuration, and a
-// workspace file pushes the present set-up onto the history under its name.
+// workspace file pushes the present set-up onto the history under the present name.
 TEST_F(OscSettingsWindow, MainConfigurationAndWorkspaceNames) {
     TfmOsc& w = *win_;
     w.Controls.Ch[3].Caption = "Давление";
@@ -464,18 +464,56 @@ TEST_F(OscSettingsWindow, MainConfigurationAndWorkspaceNames) {
     unit_->OscNotify(ncode::LoadSettings);
     EXPECT_EQ(w.Controls.Ch[3].Caption, "Давление");
 
-    std::vector<std::string> pushed;
-    w.Settings().Hooks.PushWorkSpaceHistory = [&](const std::string& n) { pushed.push_back(n); };
-    w.Settings().Hooks.TimeText = [] { return std::string("14:03:27"); };
+    w.Settings().Hooks.Now = [] { return 46000 + (14 * 3600 + 3 * 60 + 27) / 86400.0; };
     const std::string file = files_ / "Engine.ini";
     IniFile ws(file);
     w.SaveSettings(&ws);
     w.LoadSettings(&ws, osp::spWorkSpace);
     w.LoadSettings(&ws, osp::spWorkSpace);
     w.LoadSettings(&ws, osp::spViewOpt);  // not a workspace
-    const std::vector<std::string> expected = {"Осциллограф 14:03:27", "Engine.ini"};
-    EXPECT_EQ(pushed, expected);
-    EXPECT_EQ(w.Settings().WorkSpaceName, "Engine.ini");
+    TWorkspaceHistory& history = *w.HistoryButton().History();
+    ASSERT_EQ(history.Count(), 2);
+    EXPECT_EQ(history.EntryName(0), "Engine.ini");
+    EXPECT_EQ(history.EntryName(1), "Осциллограф 14:03:27");
+    EXPECT_EQ(history.WorkSpaceName(), "Engine.ini");
+}
+
+// The history button walks back through earlier set-ups and its list shows them.
+TEST_F(OscSettingsWindow, HistoryButtonRestoresAndListsSetUps) {
+    TfmOsc& w = *win_;
+    QToolButton* button = w.HistoryButton().Button();
+    EXPECT_EQ(button->property("picture").toInt(), kHistoryPictureEmpty);
+    for (const char* caption : {"A", "B"}) {
+        w.Controls.Ch[0].Caption = caption;
+        QTest::mouseClick(button, Qt::LeftButton, Qt::ShiftModifier, button->rect().center());
+    }
+    EXPECT_EQ(button->property("picture").toInt(), kHistoryPictureAvailable);
+    w.Controls.Ch[0].Caption = "C";
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(w.Controls.Ch[0].Caption, "B");
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(w.Controls.Ch[0].Caption, "A");
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(w.Controls.Ch[0].Caption, "A");  // nothing left
+    EXPECT_EQ(button->property("picture").toInt(), kHistoryPictureEmpty);
+
+    QTest::mouseClick(w.HistoryButton().Arrow(), Qt::LeftButton);
+    TPopupMenu& menu = w.HistoryButton().Menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.PoppedUp(); }, 2000));
+    EXPECT_TRUE(menu.Items().Items(0)->Visible());
+    EXPECT_TRUE(menu.Items().Items(1)->Visible());
+    EXPECT_FALSE(menu.Items().Items(2)->Visible());
+    EXPECT_EQ(menu.Items().Items(1)->Tag & (kHistoryTagBold | kHistoryTagGrey),
+              kHistoryTagBold | kHistoryTagGrey);  // the first push, restored already
+    QTest::qWait(50);
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(menu.PopupWidget()->grab().save(QString(VX_TEST_OUTPUT_DIR) +
+                                                "/osc_workspace_history.png"));
+    menu.ClosePopup();
+
+    // A right click empties the list.
+    QTest::mouseClick(button, Qt::RightButton, {}, button->rect().center());
+    EXPECT_EQ(w.HistoryButton().History()->Count(), 0);
 }
 
 // ---- The grid-box pair ----
