@@ -59,6 +59,11 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
     return fmOsc;
 }
 
+void SetOscDefaultWorkSpace(std::function<void(bool force)> load) {
+    if (TfmOsc* osc = SettingsWindow())
+        osc->Settings().Hooks.LoadDefaultWorkSpace = std::move(load);
+}
+
 void ConnectOscWorkspaceHooks(TMainFormHooks& hooks) {
     hooks.SaveOscSettings = [](IniFile& ini) {
         if (TfmOsc* osc = SettingsWindow()) osc->SaveSettings(&ini);

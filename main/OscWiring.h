@@ -3,6 +3,8 @@
 // the catalogues' headers do not meet in one file).
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace vx {
@@ -33,5 +35,7 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side);
 // (nothing is written or read while it does not exist).
 struct TMainFormHooks;
 void ConnectOscWorkspaceHooks(TMainFormHooks& hooks);
+// The selector's default workspace, for the window's first show.
+void SetOscDefaultWorkSpace(std::function<void(bool force)> load);
 
 }  // namespace vx

@@ -130,6 +130,9 @@ int main(int argc, char** argv) {
         catalogues.OnWorkspace = [&form](const std::string& file, const TWorkspaceChoice* choice) {
             form.OpenWorkSpace(file, choice);
         };
+        // The oscilloscope's first show may load the default workspace.
+        SetOscDefaultWorkSpace(
+            [&catalogues](bool force) { catalogues.LoadDefaultWorkSpace(force); });
         form.show();
         result = app.exec();
         // The shutdown step of the catalogues, while their panel still exists.

@@ -142,7 +142,13 @@ void TOscSettingsHost::ConnectHistory(TOscHistoryButton& button) {
 }
 
 bool TOscSettingsHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &window_ && event->type() == QEvent::Show) unit_.Shown();
+    if (watched != &window_ || event->type() != QEvent::Show) return false;
+    unit_.Shown();
+    if (!shown_) {
+        shown_ = true;
+        if (unit_.Options.DefWorkSpaceStr && Hooks.LoadDefaultWorkSpace)
+            Hooks.LoadDefaultWorkSpace(false);
+    }
     return false;
 }
 

@@ -48,6 +48,9 @@ struct TOscSettingsHooks {
     std::function<bool()> SelectorEnabled;
     std::function<double()> Now;
     std::function<bool(std::string& name)> AskName;
+    // The workspace selector's default workspace (force: report a missing file); the first
+    // show loads it when the option "DefWorkSpaceStr" is on.
+    std::function<void(bool force)> LoadDefaultWorkSpace;
 };
 
 class TOscSettingsHost final : public QObject {
@@ -66,12 +69,14 @@ public:
     void ConnectHistory(TOscHistoryButton& button);
 
 protected:
-    // The first show loads the settings, later ones apply the hint option.
+    // The first show loads the settings (and the default workspace when asked), later ones
+    // apply the hint option.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TfmOsc& window_;
     TOscUnit& unit_;
+    bool shown_ = false;
 };
 
 // A car's engine data into the ruler keys: each given value (text not empty, float not NaN,

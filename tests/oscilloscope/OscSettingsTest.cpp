@@ -17,6 +17,7 @@
 #include "core/general/ThreadJoiner.h"
 #include "oscilloscope/OscSettingsKeys.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/OscWorkspacePack.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
 
@@ -572,6 +573,67 @@ TEST_F(GridBoxPair, AFirstLoadLandsAtTheFractionOfTheRealChart) {
     EXPECT_EQ(out.ReadString("S", "M.Left", ""), "0,5");
     EXPECT_EQ(out.ReadString("S", "M.Top", ""), "0,25");
     EXPECT_FALSE(out.ValueExists("S", "M.SnapToPoint"));
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// ---- Packs ----
+
+TCategorys PackCatalogue() {
+    TCategorys c(2);
+    c[0].Sensors.resize(2);
+    c[0].Sensors[0].ID = "AAAA";
+    c[0].Sensors[1].ID = "BBBB";
+    c[0].Sensors[1].Visible = 0;
+    c[1].Visible = 0;
+    c[1].Sensors.resize(1);
+    c[1].Sensors[0].ID = "BBBB";  // the same ID again: the first one is taken
+    return c;
+}
+
+TEST(OscWorkspacePack, ChecksTheSensorsTheAnalogueChannelsName) {
+    struct Case {
+        const char* keys;
+        TSensorCheck checked;
+    };
+    const Case cases[] = {
+        {"[Osc.Ch0]\r\nID=FFFF\r\n", {{false, false}, {false}}},  // unknown: nothing
+        {"[Osc.Ch0]\r\nID=BBBB\r\n[Osc.Ch3]\r\nID=BBBB\r\n", {{false, true}, {false}}},
+        {"[Osc.Ch8]\r\nID=AAAA\r\n[Osc.Ch9]\r\nID=AAAA\r\n", {{false, false}, {false}}},
+        {"[Osc.Ch7]\r\nID=AAAA\r\n[Osc.Ch1]\r\nID=\r\n", {{true, false}, {false}}},
+        {"[Osc.Ch2]\r\nID=AAA\r\n", {{false, false}, {false}}},  // exact match only
+    };
+    for (const Case& c : cases) {
+        TSensorCheck checked = {{false, false}, {false}};
+        OscPackCheck(FromText(c.keys), PackCatalogue(), checked);
+        EXPECT_EQ(checked, c.checked) << c.keys;
+    }
+}
+
+TEST(OscWorkspacePack, DataTakesTheCatalogueAndChecksByFilesOrVisibility) {
+    test::TempDir folder;
+    IniFile ws(folder / "One.ini");
+    ws.WriteString("Osc.Ch4", "ID", "BBBB");
+    ASSERT_TRUE(ws.UpdateFile());
+    TCategorys sensors;
+    TSlogics slogics(1);
+    TSensorCheck checked;
+    TSlogicCheck slogicChecked(1, true);
+    const std::vector<std::string> files = {"One.ini", "Missing.ini"};
+    OscPackData(&files, PackCatalogue(), folder.path() + "/", sensors, slogics, checked,
+                slogicChecked);
+    EXPECT_EQ(sensors, PackCatalogue());
+    EXPECT_TRUE(slogics.empty());
+    EXPECT_TRUE(slogicChecked.empty());
+    EXPECT_EQ(checked, (TSensorCheck{{false, true}, {false}}));
+
+    OscPackData(nullptr, PackCatalogue(), folder.path() + "/", sensors, slogics, checked,
+                slogicChecked);
+    EXPECT_EQ(checked, (TSensorCheck{{true, false}, {false}}));
 }
 
 }  // namespace
