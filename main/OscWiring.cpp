@@ -54,6 +54,8 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         sh.ShowHint = [&program] { return program.Main.Options.ShowHint; };
         sh.CurrentCar = [&program] { return &program.SelectCar.CurrentCar; };
         SettingsWindow() = osc;
+        // The car button works on the program's car list.
+        osc->CarButton().SetCarList(&program.SelectCar);
         return osc;
     });
     return fmOsc;

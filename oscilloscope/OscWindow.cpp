@@ -101,6 +101,10 @@ void TfmOsc::BuildWidgets() {
     history_ = std::make_unique<TOscHistoryButton>(this);
     top->addWidget(history_->Button());
     top->addWidget(history_->Arrow());
+    // The car button and its menu on the tool bar.
+    car_ = std::make_unique<TOscCarButton>(this);
+    top->addWidget(car_->Button());
+    top->addWidget(car_->Arrow());
     for (int i = 0; i < kAnalogChannels; ++i) {
         btOn[static_cast<std::size_t>(i)] =
             MakeButton(this, "btOnCh", QString::number(i + 1), true);

@@ -19,6 +19,7 @@
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/samples/Clbr.h"
 #include "oscilloscope/ControlPrm.h"
+#include "oscilloscope/OscCarButton.h"
 #include "oscilloscope/OscControls.h"
 #include "oscilloscope/OscHistoryButton.h"
 #include "oscilloscope/OscRegControl.h"
@@ -122,6 +123,8 @@ public:
     void ApplyHintOption();
     // Workspace history: the button and its list.
     TOscHistoryButton& HistoryButton() { return *history_; }
+    // The car button and its menu.
+    TOscCarButton& CarButton() { return *car_; }
 
 private:
     // Workspace settings: the window's values into the record and back by parts.
@@ -129,6 +132,7 @@ private:
     void ApplySettings(const TOscSettings& s, TOscSettingsParts parts);
     std::unique_ptr<TOscSettingsHost> settings_;
     std::unique_ptr<TOscHistoryButton> history_;
+    std::unique_ptr<TOscCarButton> car_;
 
     void BuildWidgets();
     void WireControl();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Broadcast.h"
+#include "app/CarList.h"
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/pack/Chart.h"
@@ -515,6 +516,46 @@ TEST_F(OscSettingsWindow, HistoryButtonRestoresAndListsSetUps) {
     // A right click empties the list.
     QTest::mouseClick(button, Qt::RightButton, {}, button->rect().center());
     EXPECT_EQ(w.HistoryButton().History()->Count(), 0);
+}
+
+// A car chosen from the car button's menu reaches the window's crank and valve data.
+TEST_F(OscSettingsWindow, CarMenuMakesACarCurrentAndTheWindowTakesIt) {
+    TMainOptions options;
+    TUnitTable units;
+    TCarListUnit cars(config_, options, units);
+    units.SetReceiver(TNotifyUnit::Osc, [this](std::uint8_t code) { unit_->OscNotify(code); });
+    TCarPrm car = EmptyCar();
+    car.Name = "Седан";
+    car.ToothCount = 60;
+    car.ToothSkip = 2;
+    car.ToothTdp = 20;
+    car.CylinderOrder = "1-2-4-3";
+    car.OC = 50;
+    car.Vvt = 1;
+    cars.CarList.push_back(car);
+    cars.CarListChanged = true;
+    TfmOsc& w = *win_;
+    w.Settings().Hooks.CurrentCar = [&cars] { return &cars.CurrentCar; };
+    w.CarButton().SetCarList(&cars);
+    w.Settings().Stored.Ruler.ValveAngles = {1, 2, 3, 4};
+
+    QTest::mouseClick(w.CarButton().Arrow(), Qt::LeftButton);
+    TPopupMenu& menu = w.CarButton().Menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.PoppedUp(); }, 2000));
+    menu.ClosePopup();
+    TMenuItem* item = nullptr;
+    for (int i = 0; i < menu.Items().Count(); ++i)
+        if (menu.Items().Items(i)->Caption().find("Седан") != std::string::npos)
+            item = menu.Items().Items(i);
+    ASSERT_NE(item, nullptr);
+    item->OnClick(*item);
+    EXPECT_EQ(cars.CurrentCar.Name, "Седан");
+    const TOscRulerKeys& r = w.Settings().Stored.Ruler;
+    EXPECT_EQ(r.ToothCount, 60);
+    EXPECT_EQ(r.ToothTdp, 20);
+    EXPECT_EQ(r.CylinderOrder, "1-2-4-3");
+    EXPECT_EQ(r.ValveAngles, (std::array<double, 4>{50, 2, 3, 4}));  // only the given angle
+    EXPECT_TRUE(r.RangeVvt);
 }
 
 // ---- The grid-box pair ----
