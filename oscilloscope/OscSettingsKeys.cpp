@@ -349,7 +349,7 @@ void ReadChannel(const IniFile& ini, int n, TOscSettingsParts parts, const TOscR
     if (c.HasSignalBox) {
         if (channels) {
             k.Set("SignalBox.Options", kSignalOptionNames, c.SignalOptions);
-            k.Int("SignalBox.ImpLevel", c.SignalImpLevel);
+            k.Index("SignalBox.ImpLevel", c.SignalImpLevel, 0, 1);
         }
         ReadBoxKeys(ini, section, "SignalBox", parts, refW, refH, ctx.LoadedBefore, c.SignalBox);
     }

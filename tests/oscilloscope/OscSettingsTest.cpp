@@ -253,7 +253,8 @@ TEST(OscSettingsKeys, OutOfRangeOrNonFiniteValuesKeepThePresentOnes) {
     // Within range they are taken; a point axis below 0 is none.
     TOscSettings s;
     ReadOscSettings(FromText("[Osc]\r\nChActive=9\r\nTriggerCh=255\r\nRuler.PtAxisIndex=-5\r\n"
-                             "[Osc.Ch2]\r\nAxisLayout=1\r\n[Osc.Ch3]\r\nAxisLayout=2\r\n"
+                             "[Osc.Ch2]\r\nAxisLayout=1\r\nSignalBox.ImpLevel=1\r\n"
+                             "[Osc.Ch3]\r\nAxisLayout=2\r\nSignalBox.ImpLevel=7\r\n"
                              "CaptionBox.Left=1,5\r\nCaptionBox.Top=0,5\r\n"),
                     osp::spAll, {true, ""}, s);
     EXPECT_EQ(s.ChActive, 9);
@@ -261,6 +262,8 @@ TEST(OscSettingsKeys, OutOfRangeOrNonFiniteValuesKeepThePresentOnes) {
     EXPECT_EQ(s.Ruler.PtAxisIndex, -1);
     EXPECT_EQ(s.Channels[2].AxisLayout, 1);
     EXPECT_EQ(s.Channels[3].AxisLayout, 0);
+    EXPECT_EQ(s.Channels[2].SignalImpLevel, 1);
+    EXPECT_EQ(s.Channels[3].SignalImpLevel, 0);
     // A fraction outside the chart is not taken: the pair is then incomplete.
     EXPECT_EQ(s.Channels[3].CaptionBox.LeftEx, 0);
     EXPECT_TRUE(std::isnan(s.Channels[3].CaptionBox.PendingLeft));
