@@ -1,7 +1,13 @@
 #include "main/Catalogues.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QWidget>
+
+#include "oscilloscope/OscWorkspacePack.h"
+#include "platform/Files.h"
+#include "platform/WinPath.h"
 
 namespace vx {
 
@@ -47,6 +53,26 @@ QWidget* TCatalogues::MakePanel() {
             data[static_cast<std::size_t>(c)].Options[static_cast<std::size_t>(o)]);
         OnWorkspace(box.CurrentFile(), &choice);
     };
+    // The oscilloscope's selector events: a click applies the choice again (or opens the
+    // menu), a right click loads the default workspace, packs take the channels' sensors.
+    options_->OnClick = [this] {
+        if (!options_) return;
+        if (options_->HasSelection(true)) {
+            if (options_->OnChange) options_->OnChange();
+        } else {
+            options_->DropDown();
+        }
+    };
+    options_->installEventFilter(&rightClick_);
+    rightClick_.OnRightClick = [this] { LoadDefaultWorkSpace(true); };
+    options_->OnGetPackData = [this](const std::vector<std::string>* files, TCategorys& sensors,
+                                     TSlogics& slogics, TSensorCheck& checked,
+                                     TSlogicCheck& slogicChecked) {
+        OscPackData(files, Sensors.GetData(), folder_, sensors, slogics, checked, slogicChecked);
+    };
+    options_->OnGetPackCheck = [](const IniFile& ini, const TCategorys& sensors, const TSlogics&,
+                                  TSensorCheck& checked,
+                                  TSlogicCheck&) { OscPackCheck(ini, sensors, checked); };
     options_->setFixedSize(180, 28);
     options_->Load();
     sensor_ = new TSensorItem(panel);
@@ -57,6 +83,23 @@ QWidget* TCatalogues::MakePanel() {
     row->addWidget(sensor_);
     row->addStretch();
     return panel;
+}
+
+void TCatalogues::LoadDefaultWorkSpace(bool force) {
+    if (!options_) return;
+    const std::optional<std::string> local = ToLocalPath(options_->DefaultFile, folder_);
+    if (!force && !(local && FileExists(*local))) return;
+    if (options_->MenuDirty()) options_->RebuildMenu();
+    options_->SelectDefault();
+}
+
+bool TRightClickFilter::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && OnRightClick) {
+        OnRightClick();
+        return true;
+    }
+    return false;
 }
 
 void TCatalogues::Save() {

@@ -3,6 +3,7 @@
 // their editors can be reached; the files are written back at the shutdown step (Save).
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <functional>
 #include <string>
@@ -19,6 +20,15 @@ namespace vx {
 
 // The windows and the active window of a workspace option (bit n of the set = window n).
 TWorkspaceChoice WorkspaceChoiceOf(const TOptionData& option);
+
+// Tells of a right button released over the object it filters.
+class TRightClickFilter final : public QObject {
+public:
+    std::function<void()> OnRightClick;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 class TCatalogues {
 public:
@@ -38,6 +48,10 @@ public:
     // the default entry).
     std::function<void(const std::string& file, const TWorkspaceChoice* choice)> OnWorkspace;
 
+    // The oscilloscope's default workspace: with force false nothing happens when its file
+    // is missing; with true the selector reports the missing file.
+    void LoadDefaultWorkSpace(bool force);
+
     TSensorBox Sensors;
     TOptionBox* Options() const { return options_; }
     TSensorItem* Sensor() const { return sensor_; }
@@ -46,6 +60,7 @@ private:
     std::string folder_;
     QPointer<TOptionBox> options_;
     QPointer<TSensorItem> sensor_;
+    TRightClickFilter rightClick_;
 };
 
 }  // namespace vx

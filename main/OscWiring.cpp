@@ -17,6 +17,14 @@
 
 namespace vx {
 
+// Workspace settings: the window the workspace commands reach.
+namespace {
+QPointer<TfmOsc>& SettingsWindow() {
+    static QPointer<TfmOsc> window;
+    return window;
+}
+}  // namespace
+
 QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
     static QPointer<TfmOsc> fmOsc;
     CreateOscWindow(fmOsc, [&]() -> TfmOsc* {
@@ -87,6 +95,14 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         targets.RulerToothCount = &ruler.RulerToothCount;
         targets.RulerToothSkip = &ruler.RulerToothSkip;
         targets.RulerToothTdp = &ruler.RulerToothTdp;
+        // Workspace settings: the main configuration, the hint option and the car.
+        TOscSettingsHooks& sh = osc->Settings().Hooks;
+        sh.MainIni = [&program] { return program.Config.MainIni(); };
+        sh.ShowHint = [&program] { return program.Main.Options.ShowHint; };
+        sh.CurrentCar = [&program] { return &program.SelectCar.CurrentCar; };
+        SettingsWindow() = osc;
+        // The car button works on the program's car list.
+        osc->CarButton().SetCarList(&program.SelectCar);
         return osc;
     });
     return fmOsc;
@@ -112,6 +128,25 @@ void ConnectOscMenuHooks(TMainFormHooks& hooks, TProgram& program, const QPointe
         host.SetSensorCatalogue = setCatalogue;
         host.HintOption = [&program] { return program.Main.Options.ShowHint; };
         o->ShowZeroOffset();
+    };
+}
+
+void SetOscDefaultWorkSpace(std::function<void(bool force)> load) {
+    if (TfmOsc* osc = SettingsWindow())
+        osc->Settings().Hooks.LoadDefaultWorkSpace = std::move(load);
+}
+
+void ConnectOscWorkspaceHooks(TMainFormHooks& hooks) {
+    hooks.SaveOscSettings = [](IniFile& ini) {
+        if (TfmOsc* osc = SettingsWindow()) osc->SaveSettings(&ini);
+    };
+    hooks.LoadOscSettings = [](IniFile& ini, TOscSettingsPart part) {
+        TfmOsc* osc = SettingsWindow();
+        if (osc == nullptr) return;
+        const TOscSettingsParts parts = part == spViewOpt   ? osp::spViewOpt
+                                        : part == spAxisPos ? osp::spAxisPos
+                                                            : osp::spWorkSpace;
+        osc->LoadSettings(&ini, parts);
     };
 }
 

@@ -8,6 +8,8 @@
 
 #include "catalogue/Records.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace vx {
@@ -44,5 +46,11 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side);
 void ConnectOscMenuHooks(TMainFormHooks& hooks, TProgram& program, const QPointer<QWidget>& osc,
                          std::function<const TCategorys*()> catalogue,
                          std::function<void(const TCategorys&)> setCatalogue);
+// Workspace settings: the main window's workspace commands reach the oscilloscope window
+// (nothing is written or read while it does not exist).
+struct TMainFormHooks;
+void ConnectOscWorkspaceHooks(TMainFormHooks& hooks);
+// The selector's default workspace, for the window's first show.
+void SetOscDefaultWorkSpace(std::function<void(bool force)> load);
 
 }  // namespace vx

@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
                 return nullptr;
         }
     };
+    // Workspaces save and load the oscilloscope's settings.
+    ConnectOscWorkspaceHooks(hooks);
     // The settings dialog; the oscilloscope sets its chart context once it exists.
     hooks.ShowOptions = [&](int page) { program.Options.ShowOptions(page); };
 
@@ -138,6 +140,9 @@ int main(int argc, char** argv) {
         catalogues.OnWorkspace = [&form](const std::string& file, const TWorkspaceChoice* choice) {
             form.OpenWorkSpace(file, choice);
         };
+        // The oscilloscope's first show may load the default workspace.
+        SetOscDefaultWorkSpace(
+            [&catalogues](bool force) { catalogues.LoadDefaultWorkSpace(force); });
         form.show();
         result = app.exec();
         // The shutdown step of the catalogues, while their panel still exists.

@@ -79,6 +79,10 @@ public:
     void AttachWindow(TOscWindowHooks hooks);
     bool WindowAttached() const { return attached_; }
 
+    // The window's settings read the global options from a workspace and need the folder.
+    void ReadOscOptions(const IniFile& ini) { ReadOptions(ini); }
+    const std::string& ProgramFolder() const { return Config().ProgramFolder; }
+
     TOscOptions Options;
     TOscState State;
     // The program's folders and main configuration object (the window's dialogs).

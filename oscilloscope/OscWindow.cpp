@@ -101,6 +101,10 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     cscbMain->Model().InitViewLen(0.02);
     ChangeControlPrm(true);
     lbRunTime->setText(QString::fromStdString(RunTimeText(0)));
+    // Workspace settings: codes 6 to 9 reach the window from now on.
+    settings_ = std::make_unique<TOscSettingsHost>(*this, unit_);
+    unit_.AttachWindow(settings_->UnitHooks());
+    settings_->ConnectHistory(*history_);
 }
 
 TfmOsc::~TfmOsc() {
@@ -136,6 +140,14 @@ void TfmOsc::BuildWidgets() {
     axisAlign_ = std::make_unique<TOscAxisAlign>(*this);
     axisAlign_->AxisPosFolder = [this] { return unit_.Config().Subfolder("Options\\AxisPos\\"); };
     axisAlign_->AddButtons(*top);
+    // Workspace history: its button and list on the tool bar.
+    history_ = std::make_unique<TOscHistoryButton>(this);
+    top->addWidget(history_->Button());
+    top->addWidget(history_->Arrow());
+    // The car button and its menu on the tool bar.
+    car_ = std::make_unique<TOscCarButton>(this);
+    top->addWidget(car_->Button());
+    top->addWidget(car_->Arrow());
     top->addStretch(1);
 
     knFrec = new TKnob(this);

@@ -21,8 +21,11 @@
 #include "app/OptionsTypes.h"
 #include "oscilloscope/ControlPrm.h"
 #include "oscilloscope/DbgPoints.h"
+#include "oscilloscope/OscCarButton.h"
 #include "oscilloscope/OscControls.h"
+#include "oscilloscope/OscHistoryButton.h"
 #include "oscilloscope/OscRegControl.h"
+#include "oscilloscope/OscSettings.h"
 #include "oscilloscope/OscUnit.h"
 
 class QLabel;
@@ -180,7 +183,31 @@ public:
     TOscRuler& Ruler() { return *ruler_; }
     TOscUnit& Unit() { return unit_; }
 
+    // Workspace settings by parts and box persistence (OscSettings.cpp).
+    TOscSettingsHost& Settings() { return *settings_; }
+    // ini nullptr: the main configuration.
+    void LoadSettings(const IniFile* ini, TOscSettingsParts parts);
+    void SaveSettings(IniFile* ini);
+    static void LoadBoxTool(const IniFile& ini, const std::string& section, TCustomBoxToolEx& box,
+                            const std::string& prefix, int chartWidth, int chartHeight,
+                            bool loaded);
+    static void SaveBoxTool(IniFile& ini, const std::string& section, const TCustomBoxToolEx& box,
+                            const std::string& prefix);
+    void ApplyCarToRuler();
+    void ApplyHintOption();
+    // Workspace history: the button and its list.
+    TOscHistoryButton& HistoryButton() { return *history_; }
+    // The car button and its menu.
+    TOscCarButton& CarButton() { return *car_; }
+
 private:
+    // Workspace settings: the window's values into the record and back by parts.
+    void CaptureSettings(TOscSettings& s) const;
+    void ApplySettings(const TOscSettings& s, TOscSettingsParts parts);
+    std::unique_ptr<TOscSettingsHost> settings_;
+    std::unique_ptr<TOscHistoryButton> history_;
+    std::unique_ptr<TOscCarButton> car_;
+
     void BuildWidgets();
     void WireControl();
     void SetButtonDown(QToolButton* b, bool down);

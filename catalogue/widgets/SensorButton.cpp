@@ -212,12 +212,9 @@ void TSensorButton::mouseReleaseEvent(QMouseEvent* event) {
                        rect().contains(event->position().toPoint());
     pressed_ = false;
     QWidget::mouseReleaseEvent(event);
-    if (click) {
-        if (OnClick) OnClick();
-        if (!hot_) MouseEnterNotify();
-    }
-    if (OnMouseUp && rect().contains(event->position().toPoint()))
-        OnMouseUp(MouseButtonOf(static_cast<int>(event->button())));
+    if (!click) return;
+    if (OnClick) OnClick();
+    if (!hot_) MouseEnterNotify();
 }
 
 void TSensorButton::resizeEvent(QResizeEvent* event) {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "catalogue/widgets/ButtonLook.h"
-#include "toolkit/Keys.h"
 
 namespace vx {
 
@@ -67,8 +66,6 @@ public:
     std::function<void()> OnMouseEnter;
     std::function<void()> OnMouseLeave;
     std::function<void()> OnClick;
-    // Any mouse button released over the button (after OnClick for the left one).
-    std::function<void(TMouseButton button)> OnMouseUp;
 
     // Opens the selector's menu; nothing here.
     virtual void DropDown() {}
