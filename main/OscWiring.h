@@ -11,6 +11,7 @@ class DevLink;
 class MainThread;
 class TDeviceWorker;
 class TfmMain;
+struct TMainFormHooks;
 class TProgram;
 class TRegistration;
 class ThreadJoiner;
@@ -28,5 +29,9 @@ struct TOscWiring {
 // Creates the oscilloscope window once (later calls give the same one) with side shown at
 // its right.
 QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side);
+
+// The main window's file items (new, save, quick save, save selection) call the
+// oscilloscope window once it exists.
+void ConnectOscFileMenu(TMainFormHooks& hooks);
 
 }  // namespace vx

@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
     };
     // The settings dialog; the oscilloscope sets its chart context once it exists.
     hooks.ShowOptions = [&](int page) { program.Options.ShowOptions(page); };
+    // The File menu's signal commands.
+    ConnectOscFileMenu(hooks);
 
     TCatalogues catalogues(folder);
     int result = 0;

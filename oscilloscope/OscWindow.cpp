@@ -12,6 +12,7 @@
 #include "charts/framework/GeneralChart.h"
 #include "charts/framework/knob/KnobPresets.h"
 #include "oscilloscope/FrameBrowse.h"
+#include "oscilloscope/OscFileMenu.h"
 #include "oscilloscope/OscUnpack.h"
 #include "toolkit/Color.h"
 
@@ -58,6 +59,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     control_ = std::make_unique<TOscRegControl>(unit_, cscbMain->Model(), main, joiner);
     control_->CoalesceRecorder = true;
     WireControl();
+    // The file commands.
+    fileMenu_ = std::make_unique<TOscFileMenu>(*this, unit_, env_.Broadcast, fileButtons_);
     Controls.Frec = knFrec->SeriesValue();
     Controls.Ch[0].On = true;  // a signal to see at the first Run
     SetButtonDown(btOn[0], true);
@@ -71,6 +74,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
 }
 
 TfmOsc::~TfmOsc() {
+    // A save still running finds no window.
+    fileMenu_.reset();
     // The registration ends with the window: no event reaches a window that has gone.
     control_->SetRegistration(nullptr);
 }
@@ -79,6 +84,9 @@ void TfmOsc::BuildWidgets() {
     auto* top = new QHBoxLayout;
     top->setContentsMargins(2, 2, 2, 2);
     top->setSpacing(2);
+    // The file buttons come first.
+    fileButtons_ = new QHBoxLayout;
+    top->addLayout(fileButtons_);
     btOsc = MakeButton(this, "btOsc", "Осц.", true);
     btFrame = MakeButton(this, "btFrame", "Кадры", true);
     btRec = MakeButton(this, "btRec", "Запись", true);
@@ -339,6 +347,8 @@ void TfmOsc::ChangeControlPrm(bool senderNew) {
         b->setAttribute(Qt::WA_TransparentForMouseEvents, r.ModeButtonsLocked);
     }
     updating_ = false;
+    // The file buttons follow the registration.
+    if (fileMenu_) fileMenu_->UpdateButtons();
     if (r.StartReRunTimer) control_->StartReRun();
 }
 

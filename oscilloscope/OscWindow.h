@@ -30,6 +30,8 @@ class QHBoxLayout;
 
 namespace vx {
 
+class TOscFileMenu;
+
 // The chart that tells its owner before each paint (pending unpacks, recorder stretches).
 class TOscChart final : public TChart {
     Q_OBJECT
@@ -105,6 +107,8 @@ public:
     // The synchronisation channel's range search for first-cylinder marks (runs in the
     // background under a progress dialog; on failure nothing changes).
     void AutoTuneLfc();
+    // The file commands (new, save, export, quick and auto save).
+    TOscFileMenu& FileMenu() { return *fileMenu_; }
 
 private:
     void BuildWidgets();
@@ -121,6 +125,9 @@ private:
     QHBoxLayout* body_ = nullptr;
     bool updating_ = false;
     QTimer* refresh_ = nullptr;
+    // The file commands and where their buttons go.
+    QHBoxLayout* fileButtons_ = nullptr;
+    std::unique_ptr<TOscFileMenu> fileMenu_;
 };
 
 inline constexpr int kRecorderRefreshMs = 100;
