@@ -59,6 +59,8 @@ struct Record {
             if (::write(w, piece.data(), n) != static_cast<ssize_t>(n)) break;
             left -= n;
         }
+        // On disk before the timing: its write-back must not compete with the save.
+        ::fsync(w);
         ::close(w);
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/Broadcast.h"
+#include "oscilloscope/FrameBrowse.h"
 
 #include "tests/oscilloscope/FileFixture.h"
 
@@ -92,6 +93,34 @@ TEST(OscFileWriterPlan, StretchOfFramesIsTheShownFrameAsARecord) {
         EXPECT_EQ(back.c.View.ViewLengthFrac, 1.0);
         EXPECT_EQ(back.c.View.TimeBaseIndex, 10);
     }
+}
+
+TEST(OscFileWriterPlan, RulerPositionsRelativeToTheViewOrTheStretch) {
+    test::TempDir dir;
+    std::vector<std::uint8_t> memory;
+    TSaveSnapshot s = FrameSnapshot(1001, 0, memory);  // 1 s of data
+    s.SignalMode = kSignalOsc;
+    s.Ruler.ViewOffset = 0.2;
+    s.Ruler.ViewScale = 0.5;
+    s.Ruler.Block.Record.StartPosition = 0.3;
+    s.Ruler.Block.Record.EndPosition = 0.7;
+    s.Ruler.Block.AutotuneValues = {1};
+    s.Ruler.Block.AutotunePositions = {0.45};
+    TPlanResult whole = PlanDataFileSave(s, kSaveWhole, dir / "a");
+    ASSERT_TRUE(whole.Plan);
+    const TRulerBlock& w = whole.Plan->Content.Ruler;
+    EXPECT_DOUBLE_EQ(w.Record.StartPosition, 0.2);
+    EXPECT_DOUBLE_EQ(w.Record.EndPosition, 1.0);
+    EXPECT_DOUBLE_EQ(w.AutotunePositions[0], 0.5);
+    // The stretch from 0.25 to 0.75 s: fractions of it.
+    s.NormStart = 0.25;
+    s.NormLen = 0.5;
+    TPlanResult part = PlanDataFileSave(s, kSaveScreen, dir / "a");
+    ASSERT_TRUE(part.Plan);
+    const TRulerBlock& p = part.Plan->Content.Ruler;
+    EXPECT_NEAR(p.Record.StartPosition, 0.1, 1e-9);
+    EXPECT_NEAR(p.Record.EndPosition, 0.9, 1e-9);
+    EXPECT_NEAR(p.AutotunePositions[0], 0.4, 1e-9);
 }
 
 TEST(OscFileWriterPlan, RefusalsComeWithTheirTexts) {
@@ -206,6 +235,57 @@ TEST_F(OscFileWriter, WholeRecorderSaveMovesTheSourceAndDropsTheTemporaryFile) {
     }
     EXPECT_EQ(test::FilesIn(files_.path()), std::vector<std::string>{"rec.vx4"});
     EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(OscFileWriter, WholeFramesSaveKeepsEveryFrameBrowsable) {
+    // Two frames in the temporary file, each its header and its packets.
+    TOscState& st = State();
+    std::string bytes;
+    std::vector<std::string> frames;
+    for (std::uint32_t n : {600u, 900u}) {
+        const TAdcPrm h = test::TwoChannelHeader(n, false);
+        std::string f(kAdcPrmSize, '\0');
+        EncodeAdcPrm(h, reinterpret_cast<std::uint8_t*>(f.data()));
+        const std::vector<std::uint8_t> p = Pattern(bytes.size(), AnnouncedSampleBytes(h));
+        f.append(p.begin(), p.end());
+        frames.push_back(f);
+        bytes += f;
+        AddFrameEnd(st.FrameEnds, AnnouncedSampleBytes(h));
+    }
+    test::WriteAll(st.TempFileName, bytes);
+    st.AdcPrmFrame.Place.File = ::open(st.TempFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    st.CurSignalMode = kSignalFrames;
+    win_->cscbMain->SetFrames(1, 2);
+    ASSERT_EQ(ShowFrame(st, 1), TFrameShow::Shown);
+    Show();
+
+    const std::string a = files_ / "frames.vx4";
+    ASSERT_TRUE(Save(a, kSaveWhole)) << Menu().Writer().WriteErrorText;
+    EXPECT_FALSE(std::filesystem::exists(st.TempFileName));
+    ReadBack back(a);
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.c.Kind, TSignalKind::Frames);
+    EXPECT_EQ(back.c.Frames.Current, 1);
+    EXPECT_EQ(std::vector<std::uint64_t>(back.c.Frames.Ends.begin(), back.c.Frames.Ends.end()),
+              st.FrameEnds);
+    EXPECT_EQ(std::string(back.samples.begin(), back.samples.end()), bytes);
+    // Frame 2 comes from the new file now.
+    ASSERT_EQ(ShowFrame(st, 2), TFrameShow::Shown);
+    EXPECT_EQ(st.AdcPrmFrame.Header.Samples, 900u);
+    EXPECT_EQ(std::string(st.AdcPrmFrame.Place.Memory,
+                          st.AdcPrmFrame.Place.Memory + st.AdcPrmFrame.Place.MemorySize),
+              frames[1].substr(kAdcPrmSize));
+
+    // A stretch of the frame shown is an oscilloscope record of that frame.
+    const std::string part = files_ / "part.vx4";
+    ASSERT_TRUE(Save(part, kSaveScreen)) << Menu().Writer().WriteErrorText;
+    ReadBack record(part);
+    ASSERT_TRUE(record.ok);
+    EXPECT_EQ(record.c.Kind, TSignalKind::Record);
+    EXPECT_EQ(record.c.Header.Samples, 900u);
+    EXPECT_EQ(std::string(record.samples.begin(), record.samples.end()),
+              frames[1].substr(kAdcPrmSize));
+    EXPECT_TRUE(DescriptorIsFile(st.AdcPrmFrame.Place.File, a)) << "a stretch leaves the source";
 }
 
 TEST_F(OscFileWriter, WindowBlocksAndNotesOnlyUnderTheirConditions) {
