@@ -4,9 +4,12 @@
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "app/MainConfig.h"
 #include "charts/framework/GeneralChart.h"
