@@ -1,6 +1,7 @@
 #include "main/OscWiring.h"
 
 #include <QPointer>
+#include <ctime>
 
 #include "app/DockHost.h"
 #include "app/MainForm.h"
@@ -11,6 +12,7 @@
 #include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscMarkerBox.h"
 #include "oscilloscope/OscRuler.h"
+#include "oscilloscope/OscFileMenu.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/OscWindowReach.h"
 #include "toolkit/SpinEdit.h"
@@ -24,6 +26,28 @@ QPointer<TfmOsc>& SettingsWindow() {
     return window;
 }
 }  // namespace
+
+namespace {
+// The window the main menu's file items reach.
+QPointer<TfmOsc> fileOsc;
+}  // namespace
+
+void ConnectOscFileMenu(TMainFormHooks& hooks) {
+    const auto menu = [](void (TOscFileMenu::*fn)()) {
+        return [fn] {
+            if (fileOsc) (fileOsc->FileMenu().*fn)();
+        };
+    };
+    hooks.FileNew = menu(&TOscFileMenu::btNewClick);
+    hooks.FileSave = menu(&TOscFileMenu::btSaveClick);
+    hooks.FileSaveFast = menu(&TOscFileMenu::AutoSaveDataFile);
+    hooks.FileSaveSelect = menu(&TOscFileMenu::SaveSelectFile);
+    hooks.FileOpen = [] {
+        if (fileOsc && fileOsc->FileMenu().Hooks.OpenClick) fileOsc->FileMenu().Hooks.OpenClick();
+    };
+    hooks.SaveSelectEnabled = [] { return fileOsc && fileOsc->FileMenu().SaveSelectEnabled(); };
+    hooks.RecordedSignal = [] { return fileOsc && fileOsc->FileMenu().RecordedSignal(); };
+}
 
 QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
     static QPointer<TfmOsc> fmOsc;
@@ -59,6 +83,8 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         env.Link = [&link, &device]() -> DevLink* { return device.Busy() ? nullptr : &link; };
         // The developer box with "-DEBUG".
         env.DebugMode = form.DebugMode();
+        // A cleared signal leaves the caption untitled.
+        env.SetCaptionUntitled = [&form] { form.SetCaption(kUntitled); };
         auto* osc = new TfmOsc(program.Osc, w.Main, w.Joiner, std::move(env));
         osc->Control().SetRegistration(&w.Registration);
         osc->SetSidePanel(side);
@@ -103,6 +129,19 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         SettingsWindow() = osc;
         // The car button works on the program's car list.
         osc->CarButton().SetCarList(&program.SelectCar);
+        // The file commands: boxes, caption and recent files of the main window.
+        TOscFileMenuHooks& fh = osc->FileMenu().Hooks;
+        fh.ErrorBox = [&form](const std::string& caption, const std::string& text) {
+            form.ShowError(caption, text);
+        };
+        fh.SetCaption = [&form](const std::string& text) { form.SetCaption(text); };
+        fh.AddRecentFile = [&form](const std::string& path) { form.AddRecentFile(path); };
+        fh.DeleteRecentFile = [&form](const std::string& path) { form.DeleteRecentFile(path); };
+        fh.ProgramTitle = [&form] { return form.AppTitle(); };
+        fh.ProgramFolder = [&program] { return program.Config.ProgramFolder; };
+        TRegistration& reg = w.Registration;
+        fh.ThreadsEnded = [&reg] { return !reg.Running(); };
+        fileOsc = osc;
         return osc;
     });
     return fmOsc;

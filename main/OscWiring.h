@@ -52,5 +52,8 @@ struct TMainFormHooks;
 void ConnectOscWorkspaceHooks(TMainFormHooks& hooks);
 // The selector's default workspace, for the window's first show.
 void SetOscDefaultWorkSpace(std::function<void(bool force)> load);
+// The main window's file items (new, save, quick save, save selection) call the
+// oscilloscope window once it exists.
+void ConnectOscFileMenu(TMainFormHooks& hooks);
 
 }  // namespace vx

@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
     ConnectOscWorkspaceHooks(hooks);
     // The settings dialog; the oscilloscope sets its chart context once it exists.
     hooks.ShowOptions = [&](int page) { program.Options.ShowOptions(page); };
+    // The File menu's signal commands.
+    ConnectOscFileMenu(hooks);
 
     TCatalogues catalogues(folder);
     // The oscilloscope's menu commands; the zero correction saves through the catalogue's

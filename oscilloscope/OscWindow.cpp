@@ -25,6 +25,7 @@
 #include "oscilloscope/OscAxisAlign.h"
 #include "oscilloscope/OscEtalon.h"
 #include "oscilloscope/OscRuler.h"
+#include "oscilloscope/OscFileMenu.h"
 #include "oscilloscope/OscUnpack.h"
 #include "toolkit/Color.h"
 
@@ -90,6 +91,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     axisAlign_->WireAxisTools();
     // The synchronisation autotune before fresh starts.
     WireLfcAutotune();
+    // The file commands.
+    fileMenu_ = std::make_unique<TOscFileMenu>(*this, unit_, env_.Broadcast, fileButtons_);
     Controls.Frec = knFrec->SeriesValue();
     Controls.Ch[0].On = true;  // a signal to see at the first Run
     SetButtonDown(tabs_->btOnOff[0], true);
@@ -108,6 +111,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
 }
 
 TfmOsc::~TfmOsc() {
+    // A save still running finds no window.
+    fileMenu_.reset();
     // The registration ends with the window: no event reaches a window that has gone.
     control_->SetRegistration(nullptr);
     // The channel tabs go first: nothing of theirs reacts while the widgets are taken down.
@@ -119,6 +124,9 @@ void TfmOsc::BuildWidgets() {
     auto* top = new QHBoxLayout;
     top->setContentsMargins(2, 2, 2, 2);
     top->setSpacing(2);
+    // The file buttons come first.
+    fileButtons_ = new QHBoxLayout;
+    top->addLayout(fileButtons_);
     btOsc = MakeButton(this, "btOsc", "Осц.", true);
     btFrame = MakeButton(this, "btFrame", "Кадры", true);
     btRec = MakeButton(this, "btRec", "Запись", true);
@@ -387,6 +395,8 @@ void TfmOsc::ChangeControlPrm(bool senderNew) {
     // The trigger menu and the synchronisation tab follow the build.
     if (tabs_) tabs_->ApplyControlPrm(r);
     updating_ = false;
+    // The file buttons follow the registration.
+    if (fileMenu_) fileMenu_->UpdateButtons();
     if (r.StartReRunTimer) control_->StartReRun();
 }
 

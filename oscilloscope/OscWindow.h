@@ -50,6 +50,7 @@ class TOscEtalon;
 // The synchronisation autotune's helper and the link it measures through.
 class DevLink;
 class TOscLfcAutotune;
+class TOscFileMenu;
 
 // The chart that tells its owner before each paint (pending unpacks, recorder stretches).
 class TOscChart final : public TChart {
@@ -199,6 +200,8 @@ public:
     TOscHistoryButton& HistoryButton() { return *history_; }
     // The car button and its menu.
     TOscCarButton& CarButton() { return *car_; }
+    // The file commands (new, save, export, quick and auto save).
+    TOscFileMenu& FileMenu() { return *fileMenu_; }
 
 private:
     // Workspace settings: the window's values into the record and back by parts.
@@ -240,6 +243,9 @@ private:
     std::unique_ptr<TOscAxisAlign> axisAlign_;
     // Crank-angle ruler (a child object of the window).
     TOscRuler* ruler_ = nullptr;
+    // The file commands and where their buttons go.
+    QHBoxLayout* fileButtons_ = nullptr;
+    std::unique_ptr<TOscFileMenu> fileMenu_;
 };
 
 inline constexpr int kRecorderRefreshMs = 100;

@@ -268,7 +268,7 @@ void DecodeRulerRecord(const std::uint8_t* in, TRulerRecord& r, std::int32_t& v,
     r.VisibleTableBox = U8(in, kRuTableBox);
 }
 
-void EncodeRulerPoint(const TRulerPoint& p, std::uint8_t* out) {
+void EncodeRulerPoint(const TRulerPointRecord& p, std::uint8_t* out) {
     std::memset(out, 0, kRulerPointSize);
     PutF64(out, kRpLeft, p.Left);
     PutF64(out, kRpTop, p.Top);
@@ -286,7 +286,7 @@ void EncodeRulerPoint(const TRulerPoint& p, std::uint8_t* out) {
     PutI32(out, kRpDesignInfo, p.DesignInfo);
 }
 
-void DecodeRulerPoint(const std::uint8_t* in, TRulerPoint& p) {
+void DecodeRulerPoint(const std::uint8_t* in, TRulerPointRecord& p) {
     p.Left = F64(in, kRpLeft);
     p.Top = F64(in, kRpTop);
     p.ScaleValue = F64(in, kRpScale);

@@ -143,7 +143,7 @@ struct TRulerRecord {
 };
 inline constexpr std::size_t kRulerRecordSize = 560;
 
-struct TRulerPoint {
+struct TRulerPointRecord {
     double Left = 0;
     double Top = 0;
     double ScaleValue = 0;
@@ -160,7 +160,7 @@ struct TRulerPoint {
     std::uint8_t Background = 0;
     std::int32_t Tag = 0;
     std::int32_t DesignInfo = 0;
-    bool operator==(const TRulerPoint&) const = default;
+    bool operator==(const TRulerPointRecord&) const = default;
 };
 inline constexpr std::size_t kRulerPointSize = 128;
 
@@ -170,7 +170,7 @@ struct TRulerBlock {
     TRulerRecord Record;
     std::vector<double> AutotuneValues;
     std::vector<double> AutotunePositions;
-    std::vector<TRulerPoint> Points;
+    std::vector<TRulerPointRecord> Points;
     bool operator==(const TRulerBlock&) const = default;
 };
 
@@ -251,8 +251,8 @@ void DecodeChannelView(const std::uint8_t* in, TChannelView& c);
 void EncodeRulerRecord(const TRulerRecord& r, std::int32_t v, std::int32_t p, std::uint8_t* out);
 // Returns the counts v and p that follow the record.
 void DecodeRulerRecord(const std::uint8_t* in, TRulerRecord& r, std::int32_t& v, std::int32_t& p);
-void EncodeRulerPoint(const TRulerPoint& p, std::uint8_t* out);
-void DecodeRulerPoint(const std::uint8_t* in, TRulerPoint& p);
+void EncodeRulerPoint(const TRulerPointRecord& p, std::uint8_t* out);
+void DecodeRulerPoint(const std::uint8_t* in, TRulerPointRecord& p);
 void EncodeRulerBoxes(const TRulerBoxes& b, std::uint8_t* out);
 void DecodeRulerBoxes(const std::uint8_t* in, TRulerBoxes& b);
 void EncodeAutotune(const TAutotune& a, std::uint8_t* out);

@@ -183,7 +183,7 @@ TEST(GoldenFrames, NineChannelsRulerTableAndFrames) {
     EXPECT_EQ(c.Ruler.AutotuneValues, (std::vector<double>{100, 200}));
     EXPECT_EQ(c.Ruler.AutotunePositions, (std::vector<double>{0.25, 0.5}));
     ASSERT_EQ(c.Ruler.Points.size(), 1u);
-    const TRulerPoint& p = c.Ruler.Points[0];
+    const TRulerPointRecord& p = c.Ruler.Points[0];
     EXPECT_EQ(p.ScaleValue, 180);
     EXPECT_EQ(p.ShowAxis, 1);
     EXPECT_EQ(p.Channel, 8);
