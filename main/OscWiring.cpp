@@ -7,9 +7,19 @@
 #include "core/link/DevLink.h"
 #include "main/DeviceWorker.h"
 #include "main/Program.h"
+#include "oscilloscope/OscFileOpen.h"
+#include "oscilloscope/OscFileReader.h"
 #include "oscilloscope/OscWindow.h"
 
 namespace vx {
+
+// Data files: the window the File menu's Open reaches.
+namespace {
+QPointer<TfmOsc>& FilesOsc() {
+    static QPointer<TfmOsc> osc;
+    return osc;
+}
+}  // namespace
 
 QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
     static QPointer<TfmOsc> fmOsc;
@@ -42,7 +52,34 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         osc->SetSidePanel(side);
         return osc;
     });
+    // Data files: the window the File menu's Open reaches.
+    FilesOsc() = fmOsc;
     return fmOsc;
+}
+
+void OscOpenClick() {
+    if (TfmOsc* osc = FilesOsc()) osc->btOpenClick();
+}
+
+void OscOpenDataFile(const std::string& path, bool ask) {
+    if (TfmOsc* osc = FilesOsc()) osc->OpenDataFile(path, ask);
+}
+
+void WireOscDataFiles(TfmMain& form, TOscCatalogueHooks sensors, TProgram& program) {
+    TfmOsc* osc = FilesOsc();
+    if (osc == nullptr) return;
+    TFileReaderHooks& r = osc->FileReader().Hooks;
+    r.Catalogue = std::move(sensors.Get);
+    r.SetCatalogue = std::move(sensors.Set);
+    r.RenameIdOpt = [&program] { return program.Main.Options.RenameIdOpt; };
+    TFileOpenHooks& o = osc->FileOpen().Hooks;
+    o.ReadDataFileMode = [&program] { return program.Main.Options.ReadDataFileMode; };
+    o.SetCaption = [&form](const std::string& text) { form.SetCaption(text); };
+    o.AddRecentFile = [&form](const std::string& path) { form.AddRecentFile(path); };
+    o.DeleteRecentFile = [&form](const std::string& path) { form.DeleteRecentFile(path); };
+    o.ErrorBox = [&form](const std::string& caption, const std::string& text) {
+        form.ShowError(caption, text);
+    };
 }
 
 }  // namespace vx

@@ -3,9 +3,15 @@
 // the catalogues' headers do not meet in one file).
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "catalogue/Records.h"
+
 class QWidget;
 
 namespace vx {
+
 
 class DevLink;
 class MainThread;
@@ -28,5 +34,16 @@ struct TOscWiring {
 // Creates the oscilloscope window once (later calls give the same one) with side shown at
 // its right.
 QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side);
+
+// Data files: the File menu's Open and the recent files reach the oscilloscope window
+// (nothing happens before it exists); the reader's hooks into the main window and the
+// sensor catalogue.
+void OscOpenClick();
+void OscOpenDataFile(const std::string& path, bool ask);
+struct TOscCatalogueHooks {
+    std::function<const TCategorys*()> Get;
+    std::function<void(const TCategorys&)> Set;
+};
+void WireOscDataFiles(TfmMain& form, TOscCatalogueHooks sensors, TProgram& program);
 
 }  // namespace vx

@@ -115,6 +115,9 @@ int main(int argc, char** argv) {
     };
     // The settings dialog; the oscilloscope sets its chart context once it exists.
     hooks.ShowOptions = [&](int page) { program.Options.ShowOptions(page); };
+    // Data files: Open and the recent files go to the oscilloscope window.
+    hooks.FileOpen = [] { OscOpenClick(); };
+    hooks.OpenDataFile = [](const std::string& path, bool ask) { OscOpenDataFile(path, ask); };
 
     TCatalogues catalogues(folder);
     int result = 0;
@@ -125,6 +128,12 @@ int main(int argc, char** argv) {
         form.SetOscWindow(
             CreateProgramOscWindow({program, mainThread, joiner, link, device, registration, form},
                                    catalogues.MakePanel()));
+        // Data files: the reader's and Open's hooks.
+        WireOscDataFiles(
+            form,
+            {[&catalogues]() -> const TCategorys* { return &catalogues.Sensors.Data(); },
+             [&catalogues](const TCategorys& data) { catalogues.Sensors.SetData(data); }},
+            program);
         catalogues.OnWorkspace = [&form](const std::string& file, const TWorkspaceChoice* choice) {
             form.OpenWorkSpace(file, choice);
         };

@@ -12,6 +12,8 @@
 #include "charts/framework/GeneralChart.h"
 #include "charts/framework/knob/KnobPresets.h"
 #include "oscilloscope/FrameBrowse.h"
+#include "oscilloscope/OscFileOpen.h"
+#include "oscilloscope/OscFileReader.h"
 #include "oscilloscope/OscUnpack.h"
 #include "toolkit/Color.h"
 
@@ -68,6 +70,9 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     cscbMain->Model().InitViewLen(0.02);
     ChangeControlPrm(true);
     lbRunTime->setText(QString::fromStdString(RunTimeText(0)));
+    // Data files: the reader and Open.
+    fileReader_ = std::make_unique<TOscFileReader>(*this);
+    fileOpen_ = new TOscFileOpen(*fileReader_, this);
 }
 
 TfmOsc::~TfmOsc() {
@@ -474,6 +479,15 @@ void TfmOsc::cscbMainSetAxisMinMaxEvent() {
         default:
             break;
     }
+}
+
+// Data files: Open from the File menu, the recent files and the command line.
+void TfmOsc::OpenDataFile(const std::string& path, bool ask) {
+    fileOpen_->OpenDataFile(path, ask);
+}
+
+void TfmOsc::btOpenClick() {
+    fileOpen_->btOpenClick();
 }
 
 }  // namespace vx

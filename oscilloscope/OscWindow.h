@@ -30,6 +30,10 @@ class QHBoxLayout;
 
 namespace vx {
 
+// Data files: the reader and the File menu's Open.
+class TOscFileReader;
+class TOscFileOpen;
+
 // The chart that tells its owner before each paint (pending unpacks, recorder stretches).
 class TOscChart final : public TChart {
     Q_OBJECT
@@ -106,6 +110,16 @@ public:
     // background under a progress dialog; on failure nothing changes).
     void AutoTuneLfc();
 
+    // ---- Data files: the reader and Open ----
+    TOscUnit& Unit() { return unit_; }
+    void Broadcast(std::uint8_t code) {
+        if (env_.Broadcast) env_.Broadcast(code);
+    }
+    TOscFileReader& FileReader() { return *fileReader_; }
+    TOscFileOpen& FileOpen() { return *fileOpen_; }
+    void OpenDataFile(const std::string& path, bool ask);
+    void btOpenClick();
+
 private:
     void BuildWidgets();
     void WireControl();
@@ -121,6 +135,9 @@ private:
     QHBoxLayout* body_ = nullptr;
     bool updating_ = false;
     QTimer* refresh_ = nullptr;
+    // Data files: the reader and Open.
+    std::unique_ptr<TOscFileReader> fileReader_;
+    TOscFileOpen* fileOpen_ = nullptr;
 };
 
 inline constexpr int kRecorderRefreshMs = 100;
