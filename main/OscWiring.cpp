@@ -13,6 +13,8 @@
 #include "oscilloscope/OscMarkerBox.h"
 #include "oscilloscope/OscRuler.h"
 #include "oscilloscope/OscFileMenu.h"
+#include "oscilloscope/OscFileOpen.h"
+#include "oscilloscope/OscFileReader.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/OscWindowReach.h"
 #include "toolkit/SpinEdit.h"
@@ -48,6 +50,14 @@ void ConnectOscFileMenu(TMainFormHooks& hooks) {
     hooks.SaveSelectEnabled = [] { return fileOsc && fileOsc->FileMenu().SaveSelectEnabled(); };
     hooks.RecordedSignal = [] { return fileOsc && fileOsc->FileMenu().RecordedSignal(); };
 }
+
+// Data files: the window the File menu's Open reaches.
+namespace {
+QPointer<TfmOsc>& FilesOsc() {
+    static QPointer<TfmOsc> osc;
+    return osc;
+}
+}  // namespace
 
 QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
     static QPointer<TfmOsc> fmOsc;
@@ -144,6 +154,8 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         fileOsc = osc;
         return osc;
     });
+    // Data files: the window the File menu's Open reaches.
+    FilesOsc() = fmOsc;
     return fmOsc;
 }
 
@@ -186,6 +198,31 @@ void ConnectOscWorkspaceHooks(TMainFormHooks& hooks) {
                                         : part == spAxisPos ? osp::spAxisPos
                                                             : osp::spWorkSpace;
         osc->LoadSettings(&ini, parts);
+    };
+}
+
+void OscOpenClick() {
+    if (TfmOsc* osc = FilesOsc()) osc->btOpenClick();
+}
+
+void OscOpenDataFile(const std::string& path, bool ask) {
+    if (TfmOsc* osc = FilesOsc()) osc->OpenDataFile(path, ask);
+}
+
+void WireOscDataFiles(TfmMain& form, TOscCatalogueHooks sensors, TProgram& program) {
+    TfmOsc* osc = FilesOsc();
+    if (osc == nullptr) return;
+    TFileReaderHooks& r = osc->FileReader().Hooks;
+    r.Catalogue = std::move(sensors.Get);
+    r.SetCatalogue = std::move(sensors.Set);
+    r.RenameIdOpt = [&program] { return program.Main.Options.RenameIdOpt; };
+    TFileOpenHooks& o = osc->FileOpen().Hooks;
+    o.ReadDataFileMode = [&program] { return program.Main.Options.ReadDataFileMode; };
+    o.SetCaption = [&form](const std::string& text) { form.SetCaption(text); };
+    o.AddRecentFile = [&form](const std::string& path) { form.AddRecentFile(path); };
+    o.DeleteRecentFile = [&form](const std::string& path) { form.DeleteRecentFile(path); };
+    o.ErrorBox = [&form](const std::string& caption, const std::string& text) {
+        form.ShowError(caption, text);
     };
 }
 

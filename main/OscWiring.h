@@ -10,9 +10,15 @@
 
 #include <functional>
 
+#include <functional>
+#include <string>
+
+#include "catalogue/Records.h"
+
 class QWidget;
 
 namespace vx {
+
 
 class DevLink;
 class MainThread;
@@ -55,5 +61,15 @@ void SetOscDefaultWorkSpace(std::function<void(bool force)> load);
 // The main window's file items (new, save, quick save, save selection) call the
 // oscilloscope window once it exists.
 void ConnectOscFileMenu(TMainFormHooks& hooks);
+// Data files: the File menu's Open and the recent files reach the oscilloscope window
+// (nothing happens before it exists); the reader's hooks into the main window and the
+// sensor catalogue.
+void OscOpenClick();
+void OscOpenDataFile(const std::string& path, bool ask);
+struct TOscCatalogueHooks {
+    std::function<const TCategorys*()> Get;
+    std::function<void(const TCategorys&)> Set;
+};
+void WireOscDataFiles(TfmMain& form, TOscCatalogueHooks sensors, TProgram& program);
 
 }  // namespace vx

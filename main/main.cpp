@@ -119,6 +119,9 @@ int main(int argc, char** argv) {
     hooks.ShowOptions = [&](int page) { program.Options.ShowOptions(page); };
     // The File menu's signal commands.
     ConnectOscFileMenu(hooks);
+    // Data files: Open and the recent files go to the oscilloscope window.
+    hooks.FileOpen = [] { OscOpenClick(); };
+    hooks.OpenDataFile = [](const std::string& path, bool ask) { OscOpenDataFile(path, ask); };
 
     TCatalogues catalogues(folder);
     // The oscilloscope's menu commands; the zero correction saves through the catalogue's
@@ -139,6 +142,12 @@ int main(int argc, char** argv) {
         oscWindow = CreateProgramOscWindow(
             {program, mainThread, joiner, link, device, registration, form, &catalogues.Sensors},
             nullptr);
+        // Data files: the reader's and Open's hooks.
+        WireOscDataFiles(
+            form,
+            {[&catalogues]() -> const TCategorys* { return &catalogues.Sensors.Data(); },
+             [&catalogues](const TCategorys& data) { catalogues.Sensors.SetData(data); }},
+            program);
         catalogues.OnWorkspace = [&form](const std::string& file, const TWorkspaceChoice* choice) {
             form.OpenWorkSpace(file, choice);
         };

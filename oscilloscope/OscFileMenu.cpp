@@ -94,7 +94,12 @@ TOscFileMenu::TOscFileMenu(TfmOsc& win, TOscUnit& unit, std::function<void(std::
                               "Сохранить в файле данные о выделенном участке сигнала");
     btSaveAutoStop = FileButton(buttons, "btSaveAutoStop", "Авто",
                                 "Сохранять сигнал автоматически после остановки", true);
-    for (QToolButton* b : {btNew, btOpen, btSave, btSaveSelect, btSaveAutoStop}) b->setParent(&win);
+    // The buttons belong to the tool bar that holds their row, else to the window.
+    QWidget* owner = buttons != nullptr && buttons->parentWidget() != nullptr
+                         ? buttons->parentWidget()
+                         : static_cast<QWidget*>(&win);
+    for (QToolButton* b : {btNew, btOpen, btSave, btSaveSelect, btSaveAutoStop})
+        if (b->parentWidget() != owner) b->setParent(owner);
     connect(btNew, &QToolButton::clicked, this, [this] { btNewClick(); });
     connect(btOpen, &QToolButton::clicked, this, [this] {
         if (Hooks.OpenClick) Hooks.OpenClick();

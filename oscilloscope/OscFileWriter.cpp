@@ -162,18 +162,6 @@ std::pair<std::uint64_t, std::uint64_t> FileIdentity(int fd) {
     return {static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino)};
 }
 
-TOwnedFd::~TOwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-TOwnedFd& TOwnedFd::operator=(TOwnedFd&& o) noexcept {
-    if (this != &o) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-}
-
 TSaveSnapshot GatherSaveSnapshot(TfmOsc& win, const TOscSaveHooks& hooks) {
     TSaveSnapshot s;
     const TOscState& st = win.State();

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "oscilloscope/OwnedFd.h"
 #include "app/SmallDialogs.h"
 #include "oscilloscope/OscState.h"
 #include "oscilloscope/datafile/DataFile.h"
@@ -106,20 +107,6 @@ struct TSaveSnapshot {
 };
 
 TSaveSnapshot GatherSaveSnapshot(TfmOsc& win, const TOscSaveHooks& hooks);
-
-// A descriptor the plan owns.
-class TOwnedFd {
-public:
-    TOwnedFd() = default;
-    explicit TOwnedFd(int fd) : fd_(fd) {}
-    ~TOwnedFd();
-    TOwnedFd(TOwnedFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    TOwnedFd& operator=(TOwnedFd&& o) noexcept;
-    int Get() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
 
 // What a save writes and where its samples come from.
 struct TSavePlan {

@@ -26,6 +26,8 @@
 #include "oscilloscope/OscEtalon.h"
 #include "oscilloscope/OscRuler.h"
 #include "oscilloscope/OscFileMenu.h"
+#include "oscilloscope/OscFileOpen.h"
+#include "oscilloscope/OscFileReader.h"
 #include "oscilloscope/OscUnpack.h"
 #include "toolkit/Color.h"
 
@@ -100,6 +102,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     SetButtonDown(btOsc, unit_.State.ModeMet == kModeOsc);
     SetButtonDown(btFrame, unit_.State.ModeMet == kModeFrames);
     SetButtonDown(btRec, unit_.State.ModeMet == kModeRecorder);
+    // Every button is on the tool bar now: its height.
+    toolStrip_->setFixedHeight(toolStrip_->layout()->sizeHint().height());
     // 20 ms in view until the workspace says otherwise: a frame or two per screen refresh.
     cscbMain->Model().InitViewLen(0.02);
     ChangeControlPrm(true);
@@ -108,6 +112,9 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     settings_ = std::make_unique<TOscSettingsHost>(*this, unit_);
     unit_.AttachWindow(settings_->UnitHooks());
     settings_->ConnectHistory(*history_);
+    // Data files: the reader and Open.
+    fileReader_ = std::make_unique<TOscFileReader>(*this);
+    fileOpen_ = new TOscFileOpen(*fileReader_, this);
 }
 
 TfmOsc::~TfmOsc() {
@@ -121,12 +128,23 @@ TfmOsc::~TfmOsc() {
 }
 
 void TfmOsc::BuildWidgets() {
+    // The tool bar: two rows of buttons beside the rate knob. The upper row carries the
+    // file, alignment, workspace and car buttons, the lower one the registration's.
     auto* top = new QHBoxLayout;
     top->setContentsMargins(2, 2, 2, 2);
     top->setSpacing(2);
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(2);
+    auto* upper = new QHBoxLayout;
+    upper->setSpacing(2);
+    auto* lower = new QHBoxLayout;
+    lower->setSpacing(2);
+    rows->addLayout(upper);
+    rows->addLayout(lower);
+    top->addLayout(rows, 1);
     // The file buttons come first.
     fileButtons_ = new QHBoxLayout;
-    top->addLayout(fileButtons_);
+    upper->addLayout(fileButtons_);
     btOsc = MakeButton(this, "btOsc", "Осц.", true);
     btFrame = MakeButton(this, "btFrame", "Кадры", true);
     btRec = MakeButton(this, "btRec", "Запись", true);
@@ -137,26 +155,27 @@ void TfmOsc::BuildWidgets() {
     lbRunTime->setObjectName("lbRunTime");
     // The developer box at the toolbar's left.
     WireDbgTool(new QLineEdit(this));
-    top->addWidget(edDbgTool);
-    for (QToolButton* b : {btOsc, btFrame, btRec}) top->addWidget(b);
-    top->addSpacing(8);
-    for (QToolButton* b : {btRun, btRunSingle}) top->addWidget(b);
-    top->addWidget(lbRunTime);
-    top->addSpacing(8);
-    top->addWidget(btTrigger);
+    lower->addWidget(edDbgTool);
+    for (QToolButton* b : {btOsc, btFrame, btRec}) lower->addWidget(b);
+    lower->addSpacing(8);
+    for (QToolButton* b : {btRun, btRunSingle}) lower->addWidget(b);
+    lower->addWidget(lbRunTime);
+    lower->addSpacing(8);
+    lower->addWidget(btTrigger);
+    lower->addStretch(1);
     // The axis alignment buttons of the tool bar.
     axisAlign_ = std::make_unique<TOscAxisAlign>(*this);
     axisAlign_->AxisPosFolder = [this] { return unit_.Config().Subfolder("Options\\AxisPos\\"); };
-    axisAlign_->AddButtons(*top);
+    axisAlign_->AddButtons(*upper);
     // Workspace history: its button and list on the tool bar.
     history_ = std::make_unique<TOscHistoryButton>(this);
-    top->addWidget(history_->Button());
-    top->addWidget(history_->Arrow());
+    upper->addWidget(history_->Button());
+    upper->addWidget(history_->Arrow());
     // The car button and its menu on the tool bar.
     car_ = std::make_unique<TOscCarButton>(this);
-    top->addWidget(car_->Button());
-    top->addWidget(car_->Arrow());
-    top->addStretch(1);
+    upper->addWidget(car_->Button());
+    upper->addWidget(car_->Arrow());
+    upper->addStretch(1);
 
     knFrec = new TKnob(this);
     knFrec->setObjectName("knFrec");
@@ -212,7 +231,14 @@ void TfmOsc::BuildWidgets() {
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addLayout(top);
+    // A window narrower than the tool bar cuts the bar at its right end instead of refusing
+    // to shrink.
+    toolStrip_ = new QWidget(this);
+    toolStrip_->setObjectName("tbMain");
+    top->setSizeConstraint(QLayout::SetNoConstraint);
+    toolStrip_->setLayout(top);
+    toolStrip_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column->addWidget(toolStrip_);
     // The reference picture's controls, in a row of their own until tab "E" takes them in.
     {
         TOscEtalonHooks hooks;
@@ -621,6 +647,15 @@ void TfmOsc::ShowSelectionBounds(bool showHint) {
 
 void TfmOsc::ShowZeroOffset() {
     ShowZeroOffsetWindow(*this, *zeroOffsetHost_);
+}
+
+// Data files: Open from the File menu, the recent files and the command line.
+void TfmOsc::OpenDataFile(const std::string& path, bool ask) {
+    fileOpen_->OpenDataFile(path, ask);
+}
+
+void TfmOsc::btOpenClick() {
+    fileOpen_->btOpenClick();
 }
 
 }  // namespace vx

@@ -51,6 +51,9 @@ class TOscEtalon;
 class DevLink;
 class TOscLfcAutotune;
 class TOscFileMenu;
+// Data files: the reader and the File menu's Open.
+class TOscFileReader;
+class TOscFileOpen;
 
 // The chart that tells its owner before each paint (pending unpacks, recorder stretches).
 class TOscChart final : public TChart {
@@ -203,6 +206,15 @@ public:
     // The file commands (new, save, export, quick and auto save).
     TOscFileMenu& FileMenu() { return *fileMenu_; }
 
+    // ---- Data files: the reader and Open ----
+    void Broadcast(std::uint8_t code) {
+        if (env_.Broadcast) env_.Broadcast(code);
+    }
+    TOscFileReader& FileReader() { return *fileReader_; }
+    TOscFileOpen& FileOpen() { return *fileOpen_; }
+    void OpenDataFile(const std::string& path, bool ask);
+    void btOpenClick();
+
 private:
     // Workspace settings: the window's values into the record and back by parts.
     void CaptureSettings(TOscSettings& s) const;
@@ -229,6 +241,7 @@ private:
     TOscWindowEnv env_;
     std::unique_ptr<TOscRegControl> control_;
     QHBoxLayout* body_ = nullptr;
+    QWidget* toolStrip_ = nullptr;
     bool updating_ = false;
     QTimer* refresh_ = nullptr;
     // The channel tabs: a child object of the window.
@@ -246,6 +259,9 @@ private:
     // The file commands and where their buttons go.
     QHBoxLayout* fileButtons_ = nullptr;
     std::unique_ptr<TOscFileMenu> fileMenu_;
+    // Data files: the reader and Open.
+    std::unique_ptr<TOscFileReader> fileReader_;
+    TOscFileOpen* fileOpen_ = nullptr;
 };
 
 inline constexpr int kRecorderRefreshMs = 100;

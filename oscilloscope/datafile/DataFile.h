@@ -77,6 +77,10 @@ enum class TReadVerdict : std::uint8_t {
     ReadFailed,   // the source could not deliver bytes it announced
 };
 
+// The reason of a Damaged file whose blocks all held but that carries no header or no
+// samples (the caller shows its own text for it).
+inline constexpr const char* kSignalMissing = "the signal is missing";
+
 struct TReadResult {
     TReadVerdict Verdict = TReadVerdict::Ok;
     std::string Reason;  // for the log; empty when Ok

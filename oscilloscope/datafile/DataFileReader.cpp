@@ -72,6 +72,7 @@ private:
     const TByteSource& src_;
     TDataFileContent& c_;
     bool haveHeader_ = false;
+    bool haveRuler_ = false;  // a block 129: an earlier ruler block after it is ignored
     bool haveFrameTable_ = false;
     bool haveSamples_ = false;
     std::uint64_t announced_ = 0;  // sample bytes the header announces
@@ -119,7 +120,7 @@ TReadResult TReader::Run() {
         ++index;
     }
     if (index < 2) return Fail(TReadVerdict::Unsupported, "no view block and channel views");
-    if (!haveHeader_ || !haveSamples_) return Fail(TReadVerdict::Damaged, "the signal is missing");
+    if (!haveHeader_ || !haveSamples_) return Fail(TReadVerdict::Damaged, kSignalMissing);
     return ok_;
 }
 
@@ -136,6 +137,7 @@ TReadResult TReader::Dispatch(const Block& b, std::size_t index) {
         case tag::Sensors:
             return Sensors(b);
         case tag::Ruler:
+            haveRuler_ = true;
             return Ruler(b);
         case tag::TableBox:
             if (!Fixed(b, kBoxPlaceSize, buf_)) return readFailed_;
@@ -161,7 +163,7 @@ TReadResult TReader::Dispatch(const Block& b, std::size_t index) {
         case tag::RecorderSamples:
             return SampleBlock(b);
         case kEarlierRulerTag:
-            if (Earlier()) return EarlierRuler(b);
+            if (Earlier() && !haveRuler_) return EarlierRuler(b);
             return ok_;  // not a tag of this generation: skipped
         default:
             if (const auto slot = WindowSlotOfTag(b.Tag)) return Window(b, *slot);

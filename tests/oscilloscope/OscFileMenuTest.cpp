@@ -3,7 +3,7 @@
 #include <QToolButton>
 
 #include "app/Broadcast.h"
-#include "tests/oscilloscope/FileFixture.h"
+#include "tests/oscilloscope/OscSaveFixture.h"
 
 namespace vx {
 namespace {
@@ -36,7 +36,7 @@ TEST(OscFileNames, QuickSaveNameAndFilterExtension) {
     for (const auto& [in, filter, out] : names) EXPECT_EQ(WithFilterExtension(in, filter), out);
 }
 
-class OscFileMenu : public test::OscFileFixture {
+class OscFileMenu : public test::OscSaveFixture {
 protected:
     // The save dialog answers with this name and filter, or is cancelled.
     void Answer(std::string name, int filter) {

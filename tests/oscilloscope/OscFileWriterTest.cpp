@@ -11,7 +11,7 @@
 #include "app/Broadcast.h"
 #include "oscilloscope/FrameBrowse.h"
 
-#include "tests/oscilloscope/FileFixture.h"
+#include "tests/oscilloscope/OscSaveFixture.h"
 
 namespace vx {
 namespace {
@@ -198,7 +198,7 @@ TEST(OscFileWriterPlan, FailureAtAnyWriteLeavesTheOldTarget) {
     EXPECT_EQ(test::ReadAll(target), "the old file");
 }
 
-class OscFileWriter : public test::OscFileFixture {};
+class OscFileWriter : public test::OscSaveFixture {};
 
 TEST_F(OscFileWriter, WholeRecorderSaveMovesTheSourceAndDropsTheTemporaryFile) {
     HoldRecorder(5000);
@@ -398,7 +398,11 @@ TEST_F(OscFileWriter, CancelOfALargeCopyLeavesNoFileAndNoMessage) {
     EXPECT_EQ(test::ReadAll(target), "kept");
     EXPECT_EQ(test::FilesIn(files_.path()), (std::vector<std::string>{"TempData.tmp", "big.vx4"}));
     EXPECT_TRUE(std::find(codes_.begin(), codes_.end(), ncode::WindowsDisabled) != codes_.end());
-    EXPECT_EQ(codes_.back(), ncode::WindowsEnabled);
+    const auto lastLock = std::find_if(codes_.rbegin(), codes_.rend(), [](std::uint8_t c) {
+        return c == ncode::WindowsDisabled || c == ncode::WindowsEnabled;
+    });
+    ASSERT_NE(lastLock, codes_.rend());
+    EXPECT_EQ(*lastLock, ncode::WindowsEnabled) << "the other windows are enabled again";
     EXPECT_TRUE(DescriptorIsFile(st.AdcPrmFrame.Place.File, st.TempFileName))
         << "the signal stays on its temporary file";
 }

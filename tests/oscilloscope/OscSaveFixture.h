@@ -90,7 +90,7 @@ inline std::vector<std::string> FilesIn(const std::string& dir) {
     return out;
 }
 
-class OscFileFixture : public ::testing::Test {
+class OscSaveFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         config_.ProgramFolder = files_.path() + "/";

@@ -1,0 +1,96 @@
+// The oscilloscope window on the offscreen screen with its data-file reader wired to a
+// catalogue, a ruler, notes and window blocks that record what reaches them; files are
+// written into a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "oscilloscope/OscFileReader.h"
+#include "oscilloscope/OscWindow.h"
+#include "core/general/ThreadJoiner.h"
+#include "tests/platform/TempDir.h"
+#include "toolkit/QtMainThread.h"
+
+namespace vx::test {
+
+class OscFileFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config_.ProgramFolder = files_.path() + "/";
+        unit_ = std::make_unique<TOscUnit>(config_);
+        unit_->State.TempFileName = files_ / "TempData.tmp";
+        TOscWindowEnv env;
+        env.Broadcast = [this](std::uint8_t c) { codes_.push_back(c); };
+        env.ErrorBox = [this](const std::string&, const std::string& t) { boxes_.push_back(t); };
+        win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, env);
+        win_->resize(900, 420);
+        win_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+        TFileReaderHooks& h = Reader().Hooks;
+        h.Catalogue = [this]() -> const TCategorys* { return &catalogue_; };
+        h.SetCatalogue = [this](const TCategorys& c) {
+            catalogue_ = c;
+            ++catalogueSets_;
+        };
+        h.RenameIdOpt = [this] { return renameIdOpt_; };
+        h.RulerReset = [this] { ++rulerResets_; };
+        h.RulerHide = [this] { ++rulerHides_; };
+        h.RulerApply = [this](const TFileRuler& r) {
+            ++rulerApplies_;
+            ruler_ = r.Ruler ? std::optional<TRulerRecord>(r.Ruler->Record) : std::nullopt;
+            rulerParts_ = std::string(r.TableBox ? "T" : "-") + (r.Boxes ? "B" : "-") +
+                          (r.Autotune ? "A" : "-");
+        };
+        h.NotesClear = [this] { ++notesClears_; };
+        h.NotesApply = [this](const TNotes& n) { notes_ = n; };
+        h.SetActiveTab = [this](int t) { activeTab_ = t; };
+    }
+    void TearDown() override { win_.reset(); }
+
+    TOscFileReader& Reader() { return win_->FileReader(); }
+
+    std::string Put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const std::string path = files_ / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    bool Read(const std::string& path, TReadDataFileSet parts = kDefaultReadDataFileSet) {
+        const bool ok = Reader().ReadDataFile(path, parts);
+        QApplication::processEvents();
+        return ok;
+    }
+    void Shot(const char* name) {
+        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+        EXPECT_TRUE(win_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name + ".png"));
+    }
+
+    QtMainThread main_;
+    ThreadJoiner joiner_;
+    TempDir files_;
+    TMainConfig config_;
+    std::unique_ptr<TOscUnit> unit_;
+    std::unique_ptr<TfmOsc> win_;
+    std::vector<std::uint8_t> codes_;
+    std::vector<std::string> boxes_;
+
+    TCategorys catalogue_;
+    int catalogueSets_ = 0;
+    bool renameIdOpt_ = false;
+    int rulerResets_ = 0, rulerHides_ = 0, rulerApplies_ = 0, notesClears_ = 0;
+    std::optional<TRulerRecord> ruler_;
+    std::string rulerParts_;
+    std::optional<TNotes> notes_;
+    int activeTab_ = -1;
+};
+
+}  // namespace vx::test
