@@ -94,6 +94,8 @@ public:
     ~TChannelTabs() override;
 
     TChannelPageControl* pcCh = nullptr;
+    // The hooks given at construction; the window fills the rest once its parts exist.
+    TChannelTabsHooks& Hooks() { return hooks_; }
     // Sensor items of channels 0..7 and of the reference (index 8).
     std::array<TSensorItem*, kAnalogChannels + 1> siSensor{};
     // Per channel 0..9 (8 synchronisation, 9 reference); null where a page has none.

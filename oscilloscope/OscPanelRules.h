@@ -148,9 +148,6 @@ inline constexpr const char* kCalcButtonHint =
 inline constexpr const char* kMarkerHint =
     "Для детального просмотра параметров сигнала перемещайте маркер влево-вправо. "
     "Установить первоначальные позиции маркеров (Shift+Ctrl+M)";
-inline constexpr const char* kRulerLockHint =
-    "Разрешить / запретить фиксацию линейки на экране и непрерывную автоподстройку во время "
-    "регистрации";
 // The toolbar button's hint with the shortcut of the same axis action.
 std::string ChannelToolbarHint(int tag, const std::string& shortCut);
 // The active-channel indicator's hint with the axis popup menu's shortcut.

@@ -102,8 +102,6 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     SetButtonDown(btOsc, unit_.State.ModeMet == kModeOsc);
     SetButtonDown(btFrame, unit_.State.ModeMet == kModeFrames);
     SetButtonDown(btRec, unit_.State.ModeMet == kModeRecorder);
-    // Every button is on the tool bar now: its height.
-    toolStrip_->setFixedHeight(toolStrip_->layout()->sizeHint().height());
     // 20 ms in view until the workspace says otherwise: a frame or two per screen refresh.
     cscbMain->Model().InitViewLen(0.02);
     ChangeControlPrm(true);
@@ -115,6 +113,9 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     // Data files: the reader and Open.
     fileReader_ = std::make_unique<TOscFileReader>(*this);
     fileOpen_ = new TOscFileOpen(*fileReader_, this);
+    ConnectParts();
+    // Every button is on the tool bar now: its height.
+    toolStrip_->setFixedHeight(toolStrip_->layout()->sizeHint().height());
 }
 
 TfmOsc::~TfmOsc() {
@@ -136,6 +137,7 @@ void TfmOsc::BuildWidgets() {
     auto* rows = new QVBoxLayout;
     rows->setSpacing(2);
     auto* upper = new QHBoxLayout;
+    upper->setObjectName("upperRow");
     upper->setSpacing(2);
     auto* lower = new QHBoxLayout;
     lower->setSpacing(2);

@@ -52,6 +52,7 @@ class DevLink;
 class TOscLfcAutotune;
 class TOscFileMenu;
 // Data files: the reader and the File menu's Open.
+class TOscChannelToolbar;
 class TOscFileReader;
 class TOscFileOpen;
 
@@ -242,6 +243,9 @@ private:
     std::unique_ptr<TOscRegControl> control_;
     QHBoxLayout* body_ = nullptr;
     QWidget* toolStrip_ = nullptr;
+    // The parts' hooks into each other (OscIntegration.cpp), the channel toolbar.
+    void ConnectParts();
+    TOscChannelToolbar* chToolbar_ = nullptr;
     bool updating_ = false;
     QTimer* refresh_ = nullptr;
     // The channel tabs: a child object of the window.

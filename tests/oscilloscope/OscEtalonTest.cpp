@@ -17,6 +17,7 @@
 #include "charts/framework/ImgBoxToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/ChartAxis.h"
+#include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscEtalon.h"
 #include "tests/oscilloscope/OscScreenFixture.h"
 #include "toolkit/Bitmap.h"
@@ -26,6 +27,11 @@ namespace {
 
 class OscEtalon : public test::OscScreen {
 protected:
+    // The reference picture's controls are on tab "E": that tab in front.
+    void SetUp() override {
+        test::OscScreen::SetUp();
+        win_->ChannelTabs().pcCh->setCurrentIndex(kOscChannels - 1);
+    }
     TOscEtalon& E() { return win_->Etalon(); }
     TImgBoxToolEx& Box() { return *E().ibtxEtalon; }
 

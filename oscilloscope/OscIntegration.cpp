@@ -1,0 +1,78 @@
+// The window's parts reach each other here: the file commands, the reader, the workspace
+// history, the ruler, the channel tabs, the reference picture and the channel toolbar.
+#include <QGridLayout>
+#include <QHBoxLayout>
+
+#include "catalogue/widgets/SensorItem.h"
+#include "charts/framework/ImgBoxToolEx.h"
+#include "oscilloscope/ChannelTabs.h"
+#include "oscilloscope/OscChannelToolbar.h"
+#include "oscilloscope/OscEtalon.h"
+#include "oscilloscope/OscFileMenu.h"
+#include "oscilloscope/OscFileOpen.h"
+#include "oscilloscope/OscFileReader.h"
+#include "oscilloscope/OscFileWriter.h"
+#include "oscilloscope/OscHistoryButton.h"
+#include "oscilloscope/OscMarkers.h"
+#include "oscilloscope/OscRuler.h"
+#include "oscilloscope/OscWindow.h"
+#include "toolkit/Keys.h"
+
+namespace vx {
+
+void TfmOsc::ConnectParts() {
+    // The workspace history takes the present set-up before a file replaces it.
+    auto push = [this] {
+        if (TWorkspaceHistory* h = history_->History()) h->PushWorkSpaceHistory(h->GetWorkSpaceName(false));
+    };
+    TOscFileMenuHooks& fm = fileMenu_->Hooks;
+    fm.OpenClick = [this] { btOpenClick(); };
+    fm.PushWorkSpaceHistory = push;
+    fm.StopRulerPlay = [this] { ruler_->StopRulerPlay(); };
+    fileMenu_->Writer().Hooks.FindTimeBaseIndex = [](double x) { return FindTimeBaseIndex(x); };
+    TFileOpenHooks& fo = fileOpen_->Hooks;
+    fo.PushWorkSpaceHistory = push;
+    fo.StopRulerPlay = [this] { ruler_->StopRulerPlay(); };
+    fileReader_->Hooks.SetActiveTab = [this](int tab) {
+        if (tab >= 0 && tab < tabs_->pcCh->count()) tabs_->pcCh->setCurrentIndex(tab);
+    };
+
+    // The channel toolbar over the active channel's axis, in the tool bar's upper row.
+    TOscChannelToolbarHooks th;
+    th.ActiveAxis = [this] { return ChannelAxis(tabs_->pcCh->currentIndex()); };
+    th.AllAxes = [this] { return std::vector<TAxisControlToolEx*>(actxCh.begin(), actxCh.end()); };
+    th.CtrlDown = [] { return (KeyboardShiftState() & ssCtrl) != 0; };
+    chToolbar_ = new TOscChannelToolbar(std::move(th), toolStrip_);
+    if (auto* row = toolStrip_->findChild<QHBoxLayout*>("upperRow")) row->insertWidget(row->count() - 1, chToolbar_);
+    tabs_->Hooks().UpdateChannelToolbar = [this] { chToolbar_->UpdateChannelToolbar(); };
+    tabs_->Hooks().DrawCurrentChannelIndicator = [this] { chToolbar_->DrawCurrentChannelIndicator(); };
+    tabs_->Hooks().RefPictureVisible = [this] { return etalon_->ibtxEtalon->Visible(); };
+    chToolbar_->UpdateChannelToolbar();
+    chToolbar_->DrawCurrentChannelIndicator();
+
+    // Tab "E" holds the reference picture's controls; its on/off is the picture's own.
+    if (QWidget* page = tabs_->pcCh->widget(kOscChannels - 1))
+        if (auto* grid = qobject_cast<QGridLayout*>(page->layout())) {
+            const int row = grid->rowCount();
+            grid->addWidget(etalon_->Panel(), row, 0, 1, 3);
+            grid->setRowStretch(row + 1, 1);
+        }
+    if (TChannelButton* on = tabs_->btOnOff[kOscChannels - 1]) on->hide();
+    etalon_->Hooks.RepaintTabs = [this] { tabs_->pcCh->update(); };
+    etalon_->Hooks.ShowChannelControls = [this](bool visible) {
+        const int e = kOscChannels - 1;
+        if (TKnob* k = tabs_->knRange[e]) k->setVisible(visible);
+        if (QToolButton* b = tabs_->btInverse[e]) b->setVisible(visible);
+        if (auto* s = tabs_->siSensor[kAnalogChannels]) s->setVisible(visible);
+    };
+
+    // The settings dialog sees the markers, the selection and the ruler.
+    ContextHook = [this](TOptionsContext& c) {
+        c.Selection = stxMain;
+        c.Marker1 = mrtxM1;
+        c.Marker2 = mrtxM2;
+        c.Ruler = ruler_->rvtxMain;
+    };
+}
+
+}  // namespace vx
