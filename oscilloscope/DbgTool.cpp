@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -145,14 +144,7 @@ void TfmOsc::WireDbgTool(QLineEdit* edit) {
         ChangeControlPrm();
     };
     hooks.ErrorBox = [this](const std::string& caption, const std::string& text) {
-        if (env_.ErrorBox) {
-            env_.ErrorBox(caption, text);
-            return;
-        }
-        auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(caption),
-                                    QString::fromStdString(text), QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        ShowErrorBox(caption, text);
     };
     new TDbgTool(edit, std::move(hooks));
     edDbgTool = edit;

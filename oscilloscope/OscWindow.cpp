@@ -309,14 +309,7 @@ void TfmOsc::WireControl() {
         if (tabs_) tabs_->SetChannelButtonsMouse(react);
     };
     v.ErrorBox = [this](const std::string& caption, const std::string& text) {
-        if (env_.ErrorBox) {
-            env_.ErrorBox(caption, text);
-            return;
-        }
-        auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(caption),
-                                    QString::fromStdString(text), QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        ShowErrorBox(caption, text);
     };
     v.ShowRunTime = [this](const std::string& t) { lbRunTime->setText(QString::fromStdString(t)); };
     v.Broadcast = [this](std::uint8_t code) {
@@ -378,6 +371,17 @@ void TfmOsc::WireControl() {
     cscbMain->Model().OnSetAxisMinMaxEvent = [this](double, double) {
         cscbMainSetAxisMinMaxEvent();
     };
+}
+
+void TfmOsc::ShowErrorBox(const std::string& caption, const std::string& text) {
+    if (env_.ErrorBox) {
+        env_.ErrorBox(caption, text);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(caption),
+                                QString::fromStdString(text), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void TfmOsc::ControlsToWidgets() {

@@ -139,6 +139,8 @@ public:
     // axis visibility) in line with Controls after code changed Controls directly (a
     // workspace or a data file loaded). Does not broadcast and does not restart anything.
     void ControlsToWidgets();
+    // An error box that does not hold up the caller: the program's, else the window's own.
+    void ShowErrorBox(const std::string& caption, const std::string& text);
     // The synchronisation channel's range search for first-cylinder marks (runs in the
     // background under a progress dialog; on failure nothing changes).
     void AutoTuneLfc();
