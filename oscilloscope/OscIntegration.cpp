@@ -14,7 +14,9 @@
 #include "oscilloscope/OscFileWriter.h"
 #include "oscilloscope/OscHistoryButton.h"
 #include "oscilloscope/OscMarkers.h"
+#include "charts/framework/GridBoxToolEx.h"
 #include "oscilloscope/OscRuler.h"
+#include "oscilloscope/OscSettings.h"
 #include "oscilloscope/OscWindow.h"
 #include "toolkit/Keys.h"
 
@@ -65,6 +67,12 @@ void TfmOsc::ConnectParts() {
         if (QToolButton* b = tabs_->btInverse[e]) b->setVisible(visible);
         if (auto* s = tabs_->siSensor[kAnalogChannels]) s->setVisible(visible);
     };
+
+    // Workspaces: the marker box, its texts and the signal a restore drops.
+    TOscSettingsHooks& sh = settings_->Hooks;
+    sh.UpdateMarkerBox = [this] { UpdateMarkerBox(nullptr); };
+    sh.MarkerPosBox = [this]() -> TCustomGridBoxToolEx* { return MarkerPosBox; };
+    sh.ClearData = [this] { control_->ClearData(true); };
 
     // The settings dialog sees the markers, the selection and the ruler.
     ContextHook = [this](TOptionsContext& c) {

@@ -429,6 +429,8 @@ void TfmOsc::ChangeControlPrm(bool senderNew) {
     updating_ = false;
     // The file buttons follow the registration.
     if (fileMenu_) fileMenu_->UpdateButtons();
+    // The readouts follow the new header (rate, frames).
+    if (markers_) ChangeMarkerSelectPos(nullptr);
     if (r.StartReRunTimer) control_->StartReRun();
 }
 
