@@ -201,6 +201,10 @@ void ConnectOscWorkspaceHooks(TMainFormHooks& hooks) {
     };
 }
 
+void OscKeyDown(int key, TShiftState shift) {
+    if (TfmOsc* osc = FilesOsc()) osc->FormKeyDown(key, shift);
+}
+
 void OscOpenClick() {
     if (TfmOsc* osc = FilesOsc()) osc->btOpenClick();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <cstdint>
 #include <functional>
 
 #include "catalogue/Records.h"
@@ -65,6 +66,8 @@ void ConnectOscFileMenu(TMainFormHooks& hooks);
 // (nothing happens before it exists); the reader's hooks into the main window and the
 // sensor catalogue.
 void OscOpenClick();
+// A key of the oscilloscope's panel (the window's keyboard map; the key is not consumed).
+void OscKeyDown(int key, std::uint8_t shift);
 void OscOpenDataFile(const std::string& path, bool ask);
 struct TOscCatalogueHooks {
     std::function<const TCategorys*()> Get;

@@ -121,6 +121,11 @@ int main(int argc, char** argv) {
     ConnectOscFileMenu(hooks);
     // Data files: Open and the recent files go to the oscilloscope window.
     hooks.FileOpen = [] { OscOpenClick(); };
+    // The oscilloscope's keyboard map while its panel is the active one.
+    hooks.KeyDown = [](TDockPanel window, int& key, TShiftState shift) {
+        if (window == dpOsc) OscKeyDown(key, shift);
+        return false;
+    };
     hooks.OpenDataFile = [](const std::string& path, bool ask) { OscOpenDataFile(path, ask); };
 
     TCatalogues catalogues(folder);

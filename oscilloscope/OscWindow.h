@@ -27,6 +27,7 @@
 #include "oscilloscope/OscRegControl.h"
 #include "oscilloscope/OscSettings.h"
 #include "oscilloscope/OscUnit.h"
+#include "toolkit/Keys.h"
 
 class QLabel;
 class QLineEdit;
@@ -139,6 +140,8 @@ public:
     // axis visibility) in line with Controls after code changed Controls directly (a
     // workspace or a data file loaded). Does not broadcast and does not restart anything.
     void ControlsToWidgets();
+    // A key pressed while the oscilloscope's panel is the active one (never consumed).
+    void FormKeyDown(int key, TShiftState shift);
     // An error box that does not hold up the caller: the program's, else the window's own.
     void ShowErrorBox(const std::string& caption, const std::string& text);
     // The synchronisation channel's range search for first-cylinder marks (runs in the
