@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "charts/tools/AxisControlToolEx.h"
+#include "oscilloscope/ChannelSetup.h"
 
 namespace vx {
 
@@ -243,14 +244,9 @@ TSpinKey KeyPressSpin(char key, const TSpinLimits& limits) {
     return TSpinKey::Typed;
 }
 
-std::string DefaultSlotName(int slot) {
-    if (slot == 8) return "Канал синхронизации";
-    if (slot == 9) return "Эталон";
-    return Format("Аналоговый канал %d", slot + 1);
-}
-
 std::string CaptionAfterLanguageRefresh(const std::string& caption, int slot) {
-    return caption.empty() || caption == DefaultSlotName(slot) ? DefaultSlotName(slot) : caption;
+    const std::string name = DefaultChannelCaption(slot);
+    return caption.empty() || caption == name ? name : caption;
 }
 
 std::string RangeKnobHint(int slot, const std::string& unit) {

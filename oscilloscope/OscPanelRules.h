@@ -131,8 +131,6 @@ TSpinKey KeyPressSpin(char key, const TSpinLimits& limits);
 
 // ---- Texts ----
 
-// "Аналоговый канал N", "Канал синхронизации", "Эталон".
-std::string DefaultSlotName(int slot);
 // A caption the user typed survives a language refresh; an empty or default one is reset.
 std::string CaptionAfterLanguageRefresh(const std::string& caption, int slot);
 // The hints of the slot's range knob (with the unit), caption edit and on/off button.

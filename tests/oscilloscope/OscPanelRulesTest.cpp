@@ -221,9 +221,6 @@ TEST(OscSpin, KeyFilter) {
 }
 
 TEST(OscPanelTexts, CaptionsAndHints) {
-    EXPECT_EQ(DefaultSlotName(0), "Аналоговый канал 1");
-    EXPECT_EQ(DefaultSlotName(8), "Канал синхронизации");
-    EXPECT_EQ(DefaultSlotName(9), "Эталон");
     EXPECT_EQ(CaptionAfterLanguageRefresh("", 2), "Аналоговый канал 3");
     EXPECT_EQ(CaptionAfterLanguageRefresh("Давление", 2), "Давление");
     EXPECT_EQ(CaptionAfterLanguageRefresh("Эталон", 9), "Эталон");
