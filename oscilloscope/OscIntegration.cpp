@@ -74,6 +74,11 @@ void TfmOsc::ConnectParts() {
     sh.MarkerPosBox = [this]() -> TCustomGridBoxToolEx* { return MarkerPosBox; };
     sh.ClearData = [this] { control_->ClearData(true); };
 
+    // The ruler on a new signal: play and saved span go with the old one; New also drops
+    // the autotune table and points.
+    control_->View.RulerSignalCleared = [this] { ruler_->SignalCleared(); };
+    fm.ResetRuler = [this] { ruler_->NewSignal(); };
+
     // The settings dialog sees the markers, the selection and the ruler.
     ContextHook = [this](TOptionsContext& c) {
         c.Selection = stxMain;

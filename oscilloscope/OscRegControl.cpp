@@ -517,6 +517,8 @@ void TOscRegControl::ClearData(bool setCaption) {
     ShowRunTime();
     if (View.UpdateControlPrm) View.UpdateControlPrm();
     if (View.UpdateChannelHints) View.UpdateChannelHints();
+    // The ruler's play and its saved autotune span belong to the old signal.
+    if (View.RulerSignalCleared) View.RulerSignalCleared();
     st_.LiveAutotuneDone = false;
     Broadcast(ncode::SignalChanged);
     Broadcast(ncode::DataCleared);

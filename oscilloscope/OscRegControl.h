@@ -81,6 +81,8 @@ struct TOscRegView {
     // a live autotune ran).
     std::function<void()> RulerStarting;
     std::function<void(bool liveAutotuneDone)> RulerEnded;
+    // The ruler when the signal is cleared: play stops, its saved autotune span is gone.
+    std::function<void()> RulerSignalCleared;
 };
 
 class TOscRegControl {

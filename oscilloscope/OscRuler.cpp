@@ -183,12 +183,22 @@ void TOscRuler::BeforeDrawChart() {
 
 void TOscRuler::RegistrationStarting() {
     StopRulerPlay();
+    NewSignal();
+}
+
+void TOscRuler::NewSignal() {
     rvtxMain->ResetScale();
     rvtxMain->ClearPoints(false);
     if (IsRulerLocked())
         rvtxMain->AutotuneButtons &= static_cast<TAutotuneButtons>(~(Bit(abPrev) | Bit(abNext)));
     else
         rvtxMain->AutotuneCaption.clear();
+}
+
+void TOscRuler::SignalCleared() {
+    StopRulerPlay();
+    AutotuneSignalSpan = {};
+    RulerFollowView = false;
 }
 
 void TOscRuler::RegistrationEnded(bool liveAutotuneDone) {

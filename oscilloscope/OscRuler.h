@@ -102,6 +102,12 @@ public:
     // The registration ended: the ruler no longer follows the view; a live autotune that
     // ran brings prev/next back.
     void RegistrationEnded(bool liveAutotuneDone);
+    // The signal was cleared: play stops, the saved autotune span is gone and the ruler
+    // no longer follows the view.
+    void SignalCleared();
+    // A new empty signal (File/New): continuous scale, no points; a locked ruler keeps its
+    // strip without prev/next, any other loses its caption.
+    void NewSignal();
 
     // ---- Menu ----
     void rvtxMainPopupMenu();

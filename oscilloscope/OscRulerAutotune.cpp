@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "oscilloscope/OscRuler.h"
+#include "oscilloscope/OscRulerRecord.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/autotune/Maxima.h"
@@ -273,6 +274,16 @@ void TOscRuler::RulerAutotunePS(int sender) {
         opt.UnitExponent = s.Prefix;
         opt.Dimension = s.Unit;
     }
+    // Recorder mode: the compression analysis of a cycle near the view's start reads the
+    // record's samples before the unpacked stretch.
+    if (RecorderMode() && channel >= 0 && channel < kAnalogChannels)
+        opt.EarlierValues = [this, channel](std::size_t count) {
+            TChannelSensors sensors{};
+            for (std::size_t i = 0; i < kAnalogChannels; ++i) sensors[i] = w_.Controls.Ch[i].Sensor;
+            const TOscState& st = w_.State();
+            return RecordValuesBefore(st.FrameSource(), channel, st.UnpackedFirst, count,
+                                      GetSensorCoefs(sensors));
+        };
     const TPressureResult r = AutotuneFromPressure(ctx, opt);
     if (!r.Result.Ok) return AutotuneError(r.Result.Error);
     ApplyFit(r.Result.Fit);

@@ -12,6 +12,8 @@
 
 #include "app/SmallDialogs.h"
 #include "charts/tools/RulerPopupMenu.h"
+#include "oscilloscope/OscFileMenu.h"
+#include "oscilloscope/OscRegControl.h"
 #include "oscilloscope/OscRuler.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
@@ -310,6 +312,77 @@ TEST_F(OscRulerWindow, PressurePointsSymmetryMarksAndTheGasExchangeView) {
     rvtx().OnAutotuneBtClick(&rvtx(), abScale);
     EXPECT_NE(rvtx().AutotuneButtonsDown & Bit(abScale), 0);
     EXPECT_EQ(sds(), before);
+}
+
+TEST_F(OscRulerWindow, NewStopsThePlayAndDropsTheAutotuneUnlessLocked) {
+    constexpr double kRate = 20000;
+    unit_->Options.RulerAutoScaleX = false;
+    unit_->Options.RulerDelay = 1000;  // the next step still waits when New comes
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "not locked");
+        Load(0, PressureTrace(kRate, 0.7), kRate);
+        if (!rvtx().Visible()) ShowRuler();
+        rvtx().SetRange(-360, 360);
+        const double len = bar().DataMax - bar().DataMin;
+        Place(0.125 / len, 0.275 / len);
+        ruler().RulerAutotunePS(0);
+        ASSERT_FALSE(ruler().AutotuneFailed) << (boxes_.empty() ? "" : boxes_[0]);
+        ASSERT_FALSE(rvtx().Points.empty());
+        ASSERT_NE(ruler().AutotuneSignalSpan[1], 0);
+        if (ruler().IsRulerLocked() != locked) rvtx().OnAutotuneBtClick(&rvtx(), abLock);
+        ASSERT_EQ(ruler().IsRulerLocked(), locked);
+        // Play forward (Ctrl): one step done, the next one waiting on the timer.
+        ctrl_ = true;
+        rvtx().OnAutotuneBtClick(&rvtx(), abNext);
+        ctrl_ = false;
+        ASSERT_FALSE(ruler().AutotuneFailed) << (boxes_.empty() ? "" : boxes_[0]);
+        ASSERT_TRUE(ruler().RulerPlay);
+        ASSERT_TRUE(ruler().tmRulerPlay->isActive());
+
+        QTest::mouseClick(win_->FileMenu().btNew, Qt::LeftButton);
+        EXPECT_EQ(unit_->State.CurSignalMode, kSignalNone);
+        EXPECT_FALSE(ruler().RulerPlay);
+        EXPECT_FALSE(ruler().tmRulerPlay->isActive());
+        EXPECT_EQ(rvtx().AutotuneButtonsDown & (Bit(abPrev) | Bit(abNext)), 0);
+        EXPECT_EQ(ruler().AutotuneSignalSpan, (std::array<double, 4>{}));
+        EXPECT_TRUE(rvtx().Points.empty());
+        EXPECT_EQ(rvtx().Scale(), rsContinuous);
+        if (locked) {
+            EXPECT_EQ(rvtx().AutotuneCaption, "ДД");
+            EXPECT_EQ(rvtx().AutotuneButtons & (Bit(abPrev) | Bit(abNext)), 0);
+            EXPECT_TRUE(ruler().IsRulerLocked());
+        } else {
+            EXPECT_TRUE(rvtx().AutotuneCaption.empty());
+        }
+    }
+    EXPECT_TRUE(boxes_.empty());
+    Shot("osc_ruler_after_new");
+}
+
+TEST_F(OscRulerWindow, AClearedSignalForgetsTheSavedSpanForTheGasExchangeView) {
+    constexpr double kRate = 20000;
+    unit_->Options.RulerAutoScaleX = false;
+    const std::vector<double> trace = PressureTrace(kRate, 0.7);
+    Load(0, trace, kRate);
+    ShowRuler();
+    rvtx().SetRange(-360, 360);
+    const double len = bar().DataMax - bar().DataMin;
+    Place(0.125 / len, 0.275 / len);
+    ruler().RulerAutotunePS(0);
+    ASSERT_FALSE(ruler().AutotuneFailed) << (boxes_.empty() ? "" : boxes_[0]);
+    ASSERT_NE(ruler().AutotuneSignalSpan[1], 0);
+    // A file is read: the signal is cleared first, then the new one (here alike, and the
+    // axis alike) is shown under the same ruler.
+    win_->Control().ClearData(false);
+    EXPECT_EQ(ruler().AutotuneSignalSpan, (std::array<double, 4>{}));
+    Load(0, trace, kRate);
+    TAxisControlToolEx* axis = win_->ChannelAxis(0);
+    const auto sds = [&] { return std::array{axis->Shift(), axis->Drift(), axis->Scale()}; };
+    const auto before = sds();
+    rvtx().OnAutotuneBtClick(&rvtx(), abScale);
+    EXPECT_NE(rvtx().AutotuneButtonsDown & Bit(abScale), 0);
+    EXPECT_EQ(sds(), before);  // no gas-exchange view of the old signal's autotune
+    Shot("osc_ruler_cleared_span");
 }
 
 TEST_F(OscRulerWindow, SymmetryMarkColoursFollowTheAngleFromTheCycle) {
