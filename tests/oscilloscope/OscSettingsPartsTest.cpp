@@ -345,3 +345,38 @@ TEST(OscSettingsKeys, WriterPutsTheRulerKeysInOrder) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// Before the first load the items do not report changes: the load sets the channel up from
+// the sensor it selects, and a save writes its ID back.
+TEST(OscSettingsSensors, AFirstLoadSetsTheChannelUpFromTheSensor) {
+    test::TempDir files;
+    TMainConfig config;
+    config.ProgramFolder = files.path() + "/";
+    QtMainThread mainThread;
+    ThreadJoiner joiner;
+    TOscUnit unit(config);
+    TCategorys catalogue(1);
+    catalogue[0].Sensors.resize(1);
+    catalogue[0].Sensors[0].ID = kIdA;
+    catalogue[0].Sensors[0].Name = "Давление";
+    std::shared_ptr<TSensorBox> sensors = test::LoadedSensorBox(catalogue);
+    TfmOsc w(unit, mainThread, joiner, TOscWindowEnv{});
+    IniFile ini;
+    ini.LoadFromText(std::string("[Osc]\r\nVersion=1\r\n[Osc.Ch3]\r\nID=") + kIdA + "\r\n");
+    w.ChannelTabs().SetSensorBox(sensors.get());
+    ASSERT_FALSE(unit.SettingsLoaded());
+    w.LoadSettings(&ini, osp::spWorkSpace);
+    EXPECT_EQ(w.Controls.Ch[3].Sensor.ID, kIdA);
+    EXPECT_EQ(w.Controls.Ch[3].Sensor.Name, "Давление");
+    EXPECT_EQ(w.ChannelTabs().siSensor[3]->ID(), kIdA);
+    EXPECT_TRUE(w.Controls.Ch[4].Sensor.ID.empty());
+    IniFile out;
+    w.SaveSettings(&out);
+    EXPECT_EQ(out.ReadString("Osc.Ch3", "ID", ""), kIdA);
+}
+
+}  // namespace
+}  // namespace vx
