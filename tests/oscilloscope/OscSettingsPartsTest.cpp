@@ -179,6 +179,23 @@ TEST_F(OscSettingsParts, MissingKeysKeepEveryGroup) {
     }
 }
 
+// Values that would break the ruler or its boxes keep the present ones.
+TEST_F(OscSettingsParts, OutOfRangeRulerKeysKeepThePresentValues) {
+    SetState(true);
+    Ruler().SetRange(0, 720);
+    IniFile ini;
+    ini.LoadFromText(
+        "[Osc]\r\nVersion=1\r\nRulerMin=100\r\nRulerMax=100\r\nRulerBoxAlign=5\r\n"
+        "RulerValveCount=-2\r\nRulerToothCount=0\r\nRuler.AutotuneCh=12\r\n"
+        "RulerImg.Transparency=250\r\nRuler.PtTextCorner=7\r\nRuler.PtAxisIndex=10\r\n"
+        "EtalonTransparency=101\r\n");
+    win_->LoadSettings(&ini, osp::spAll);
+    EXPECT_EQ(Ruler().Minimum(), 0);
+    EXPECT_EQ(Ruler().Maximum(), 720);
+    const Groups seen = SeenA();
+    EXPECT_TRUE(seen.ruler && seen.points && seen.picture);
+}
+
 // What a load takes is what a save wrote: the saved text does not change on a round trip.
 TEST_F(OscSettingsParts, SavedKeysSurviveALoad) {
     SetState(true);
