@@ -187,6 +187,11 @@ void SetOscDefaultWorkSpace(std::function<void(bool force)> load) {
         osc->Settings().Hooks.LoadDefaultWorkSpace = std::move(load);
 }
 
+// The workspace selector during a registration.
+void SetOscSelectorEnabled(std::function<void(bool enabled)> set) {
+    if (TfmOsc* osc = SettingsWindow()) osc->Settings().Hooks.SetSelectorEnabled = std::move(set);
+}
+
 void ConnectOscWorkspaceHooks(TMainFormHooks& hooks) {
     hooks.SaveOscSettings = [](IniFile& ini) {
         if (TfmOsc* osc = SettingsWindow()) osc->SaveSettings(&ini);

@@ -59,6 +59,8 @@ struct TMainFormHooks;
 void ConnectOscWorkspaceHooks(TMainFormHooks& hooks);
 // The selector's default workspace, for the window's first show.
 void SetOscDefaultWorkSpace(std::function<void(bool force)> load);
+// The workspace selector the oscilloscope turns off while a registration runs.
+void SetOscSelectorEnabled(std::function<void(bool enabled)> set);
 // The main window's file items (new, save, quick save, save selection) call the
 // oscilloscope window once it exists.
 void ConnectOscFileMenu(TMainFormHooks& hooks);

@@ -159,6 +159,10 @@ int main(int argc, char** argv) {
         // The oscilloscope's first show may load the default workspace.
         SetOscDefaultWorkSpace(
             [&catalogues](bool force) { catalogues.LoadDefaultWorkSpace(force); });
+        // The workspace selector is off while a registration runs.
+        SetOscSelectorEnabled([&catalogues](bool enabled) {
+            if (TOptionBox* box = catalogues.Options()) box->setEnabled(enabled);
+        });
         form.show();
         result = app.exec();
         // The shutdown step of the catalogues, while their panel still exists.

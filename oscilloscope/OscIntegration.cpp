@@ -17,6 +17,7 @@
 #include "charts/framework/GridBoxToolEx.h"
 #include "oscilloscope/OscRuler.h"
 #include "oscilloscope/OscSettings.h"
+#include "oscilloscope/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
 #include "toolkit/Keys.h"
 
@@ -73,6 +74,15 @@ void TfmOsc::ConnectParts() {
     sh.UpdateMarkerBox = [this] { UpdateMarkerBox(nullptr); };
     sh.MarkerPosBox = [this]() -> TCustomGridBoxToolEx* { return MarkerPosBox; };
     sh.ClearData = [this] { control_->ClearData(true); };
+    // Workspace keys of the ruler and the sensor items.
+    sh.RulerToKeys = [this](TOscRulerKeys& keys) { vx::RulerToKeys(*ruler_, keys); };
+    sh.KeysToRuler = [this](const TOscRulerKeys& keys, TOscSettingsParts parts) {
+        vx::KeysToRuler(*this, *ruler_, keys, parts);
+    };
+    sh.CarToRuler = [this](const TCarPrm& car) { vx::CarToRuler(*ruler_, car); };
+    sh.SelectSensor = [this](int slot, const std::string& id, bool setUp) {
+        SelectSlotSensor(*this, *tabs_, slot, id, setUp);
+    };
 
     // The ruler on a new signal: play and saved span go with the old one; New also drops
     // the autotune table and points.

@@ -17,7 +17,9 @@
 #include "charts/tools/AxisCaptionBox.h"
 #include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/AxisSignalBox.h"
+#include "oscilloscope/OscCarButton.h"
 #include "oscilloscope/OscHistoryButton.h"
+#include "oscilloscope/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
 
 namespace vx {
@@ -110,7 +112,23 @@ TOscWindowHooks TOscSettingsHost::UnitHooks() {
     h.WriteSettings = [this](IniFile& ini) { window_.SaveSettings(&ini); };
     h.ApplyHint = [this] { window_.ApplyHintOption(); };
     h.ApplyCar = [this] { window_.ApplyCarToRuler(); };
+    // Codes 0 and 1: the workspace controls during a registration.
+    h.RegStarted = [this] { RegistrationChanged(true); };
+    h.RegStopped = [this] { RegistrationChanged(false); };
     return h;
+}
+
+void TOscSettingsHost::RegistrationChanged(bool running) {
+    selectorEnabled_ = !running;
+    if (Hooks.SetSelectorEnabled) Hooks.SetSelectorEnabled(selectorEnabled_);
+    TOscCarButton& car = window_.CarButton();
+    for (QToolButton* b : {car.Button(), car.Arrow()})
+        if (b != nullptr) b->setEnabled(selectorEnabled_);
+    if (History != nullptr) History->UpdateHistoryButton();
+}
+
+bool TOscSettingsHost::SelectorEnabled() const {
+    return selectorEnabled_ && (!Hooks.SelectorEnabled || Hooks.SelectorEnabled());
 }
 
 void TOscSettingsHost::ConnectHistory(TOscHistoryButton& button) {
@@ -136,7 +154,7 @@ void TOscSettingsHost::ConnectHistory(TOscHistoryButton& button) {
         if (ok) name = text.toStdString();
         return ok;
     };
-    h.SelectorEnabled = [this] { return !Hooks.SelectorEnabled || Hooks.SelectorEnabled(); };
+    h.SelectorEnabled = [this] { return SelectorEnabled(); };
     button.SetHooks(std::move(h));
     History = button.History();
 }
@@ -206,6 +224,10 @@ void TfmOsc::CaptureSettings(TOscSettings& s) const {
     s.TriggerEdge = !Controls.TriggerEdgeFalling;
     s.TriggerAbsLev = Controls.TriggerMarker;
     if (settings_->Hooks.RulerToKeys) settings_->Hooks.RulerToKeys(s.Ruler);
+    // The ruler image box, the reference picture and the axis presets keep their own keys.
+    RulerImageToKeys(*ruler_, s);
+    EtalonToKeys(*etalon_, s);
+    PresetsToKeys(*axisAlign_, s);
 
     for (int n = 0; n < kOscSettingSlots; ++n) {
         TOscChannelKeys& c = s.Channels[static_cast<std::size_t>(n)];
@@ -274,6 +296,9 @@ void TfmOsc::ApplySettings(const TOscSettings& s, TOscSettingsParts parts) {
     TScrollBarModel& bar = cscbMain->Model();
     const bool all = Has(parts, osp::spAll);
     const bool allOrWs = all || Has(parts, osp::spWorkSpace);
+    KeysToPresets(*axisAlign_, s, parts);
+    KeysToRulerImage(*ruler_, s, parts);
+    KeysToEtalon(*etalon_, s, parts);
     if (allOrWs) {
         bar.SetGridStatic(s.GridStatic);
         bar.SetGridInc(s.GridInc);
@@ -491,7 +516,7 @@ void TfmOsc::ApplyCarToRuler() {
     if (car == nullptr) return;
     // The crank-sensor and valve data are the window's; the ruler takes the rest.
     ApplyCarToRulerKeys(*car, host.Stored.Ruler);
-    if (host.Hooks.KeysToRuler) host.Hooks.KeysToRuler(host.Stored.Ruler, 0);
+    if (host.Hooks.CarToRuler) host.Hooks.CarToRuler(*car);
 }
 
 void TfmOsc::ApplyHintOption() {

@@ -37,6 +37,8 @@ struct TOscSettingsHooks {
     // (parts 0: only a car's values changed, with the tool repaint suspended).
     std::function<void(TOscRulerKeys& keys)> RulerToKeys;
     std::function<void(const TOscRulerKeys& keys, TOscSettingsParts parts)> KeysToRuler;
+    // A chosen car's given values onto the ruler (code 8, a pending car).
+    std::function<void(const TCarPrm& car)> CarToRuler;
     // A slot's sensor item selects the sensor of this identifier; setUp: the channel is
     // then set up from it.
     std::function<void(int slot, const std::string& id, bool setUp)> SelectSensor;
@@ -46,6 +48,8 @@ struct TOscSettingsHooks {
     // an input box.
     std::function<void()> ClearData;
     std::function<bool()> SelectorEnabled;
+    // The workspace selector goes off while a registration runs (codes 0 and 1).
+    std::function<void(bool enabled)> SetSelectorEnabled;
     std::function<double()> Now;
     std::function<bool(std::string& name)> AskName;
     // The workspace selector's default workspace (force: report a missing file); the first
@@ -68,6 +72,12 @@ public:
     // The history button's rules bound to the window's settings and options.
     void ConnectHistory(TOscHistoryButton& button);
 
+    // Codes 0 and 1: the workspace selector and the car button go off while a registration
+    // runs and come back after it; the history button follows the selector.
+    void RegistrationChanged(bool running);
+    // The selector as the history button and the keys see it.
+    bool SelectorEnabled() const;
+
 protected:
     // The first show loads the settings (and the default workspace when asked), later ones
     // apply the hint option.
@@ -77,6 +87,7 @@ private:
     TfmOsc& window_;
     TOscUnit& unit_;
     bool shown_ = false;
+    bool selectorEnabled_ = true;
 };
 
 // A car's engine data into the ruler keys: each given value (text not empty, float not NaN,

@@ -153,7 +153,7 @@ void ReadRuler(const IniFile& ini, TOscSettingsParts parts, const TOscReadContex
     k.Bool("Ruler.RpmAvr", r.RpmAvr);
     k.Bool("Ruler.RpmCyl", r.RpmCyl);
     k.Float("Ruler.SparkAngle", r.SparkAngle);
-    k.Int("RulerValveCount", r.ValveCount);
+    k.Index("RulerValveCount", r.ValveCount, 1, std::numeric_limits<int>::max());
     int teeth = r.ToothCount, skip = r.ToothSkip, tdp = r.ToothTdp;
     k.Int("RulerToothCount", teeth);
     k.Int("RulerToothSkip", skip);
@@ -163,7 +163,7 @@ void ReadRuler(const IniFile& ini, TOscSettingsParts parts, const TOscReadContex
         r.ToothSkip = skip;
         r.ToothTdp = tdp;
     }
-    k.Int("RulerBoxAlign", r.BoxAlign);
+    k.Index("RulerBoxAlign", r.BoxAlign, 0, 1);
     const std::pair<const char*, TOscBoxKeys*> boxes[] = {{"Ruler", &r.Ruler},
                                                           {"RulerBox", &r.Box},
                                                           {"RulerTab", &r.Tab},
@@ -179,7 +179,7 @@ void ReadRuler(const IniFile& ini, TOscSettingsParts parts, const TOscReadContex
     k.Float("RulerImg.StartPosition", r.ImgStart);
     k.Float("RulerImg.EndPosition", r.ImgEnd);
     k.Bool("RulerImg.Smooth", r.ImgSmooth);
-    k.Int("RulerImg.Transparency", r.ImgTransparency);
+    k.Index("RulerImg.Transparency", r.ImgTransparency, 0, 100);
     k.Bool("RulerImg.RefPointVisible", r.ImgRefPointVisible);
     k.Set("RulerImg.SnapRectEdges", kEdgeNames, r.ImgSnapRectEdges);
     if (Has(parts, osp::spAll)) {
@@ -191,13 +191,14 @@ void ReadRuler(const IniFile& ini, TOscSettingsParts parts, const TOscReadContex
         int axis = r.PtAxisIndex;
         k.Int("Ruler.PtAxisIndex", axis);
         if (axis < kOscSettingSlots) r.PtAxisIndex = axis < 0 ? -1 : axis;
-        k.Int("Ruler.PtTextCorner", r.PtTextCorner);
+        k.Index("Ruler.PtTextCorner", r.PtTextCorner, 0, 3);
         k.Int("Ruler.PtColor", r.PtColor);
         k.Bool("Ruler.PtColorAsAxis", r.PtColorAsAxis);
         k.Bool("Ruler.PtTextBgDraw", r.PtTextBgDraw);
     }
-    k.Int("Ruler.AutotuneCh", r.AutotuneCh);
-    k.Int("Ruler.AutotuneSig", r.AutotuneSig);
+    // 0..7 an analogue channel, 8 the synchronisation channel; the types 0..6.
+    k.Index("Ruler.AutotuneCh", r.AutotuneCh, 0, 8);
+    k.Index("Ruler.AutotuneSig", r.AutotuneSig, 0, 6);
     k.Int("Ruler.AutotunePrm", r.AutotunePrm);
     k.Str("Ruler.AutotuneCaption", r.AutotuneCaption);
     for (auto [key, target] : {std::pair{"Ruler.AutotuneBtVisible", &r.AutotuneBtVisible},
@@ -591,7 +592,7 @@ void ReadOscSettings(const IniFile& ini, TOscSettingsParts parts, const TOscRead
         k.Bool("tbCh", s.ChannelBar);
         k.Bool("EtalonRefPoint", s.EtalonRefPoint);
         k.Bool("EtalonSmooth", s.EtalonSmooth);
-        k.Int("EtalonTransparency", s.EtalonTransparency);
+        k.Index("EtalonTransparency", s.EtalonTransparency, 0, 100);
         k.Bool("EtalonEnabledMove", s.EtalonEnabledMove);
         k.Bool("EtalonEnabledSize", s.EtalonEnabledSize);
         k.Bool("cscbMain.GridStatic", s.GridStatic);

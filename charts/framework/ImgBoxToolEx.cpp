@@ -316,6 +316,12 @@ void TCustomImgBoxToolEx::LoadRecently(const IniFile& ini, const std::string& se
     if (OnChangeRecentlyt) OnChangeRecentlyt(this);
 }
 
+void TCustomImgBoxToolEx::SetRecentList(const std::vector<std::string>& files) {
+    recent_.assign(files.begin(),
+                   files.begin() + static_cast<std::ptrdiff_t>(std::min(files.size(), kRecentMax)));
+    if (OnChangeRecentlyt) OnChangeRecentlyt(this);
+}
+
 void TCustomImgBoxToolEx::SaveRecently(IniFile& ini, const std::string& section) const {
     ini.WriteInteger(section, "Count", static_cast<int>(recent_.size()));
     for (std::size_t i = 0; i < recent_.size(); ++i)

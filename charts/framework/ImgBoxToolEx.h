@@ -55,6 +55,8 @@ public:
     void PrepareOpenDialog(QFileDialog& dialog) const;
     // The folder of the last picture opened; empty before the first.
     const std::string& DialogFolder() const { return dialogFolder_; }
+    // The folder a stored set-up gives the dialog.
+    void SetDialogFolder(const std::string& folder) { dialogFolder_ = folder; }
 
     // ---- Group and recent files ----
     // The group of the next SetGroupFile (the files chosen together).
@@ -74,6 +76,8 @@ public:
     void LoadRecently(const IniFile& ini, const std::string& section);
     void SaveRecently(IniFile& ini, const std::string& section) const;
     const std::vector<std::string>& RecentList() const { return recent_; }
+    // A stored list (at most ten files, as LoadRecently takes them); OnChangeRecentlyt.
+    void SetRecentList(const std::vector<std::string>& files);
     // Fills item's submenu with one radio item per file ("&1 name"), the shown picture
     // checked when files is the group; a click opens that file (FilesMenuClick).
     void FillFilesMenu(TMenuItem& item, const std::vector<std::string>& files,

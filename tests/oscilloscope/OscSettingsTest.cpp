@@ -236,6 +236,18 @@ TEST(OscSettingsKeys, OutOfRangeOrNonFiniteValuesKeepThePresentOnes) {
         {"TriggerCh=-1", [](const TOscSettings& s) { return s.TriggerCh == 1; }},
         {"Ruler.PtAxisIndex=10", [](const TOscSettings& s) { return s.Ruler.PtAxisIndex == 3; }},
         {"TriggerAbsLev=nan", [](const TOscSettings& s) { return s.TriggerAbsLev == 0.5; }},
+        {"RulerBoxAlign=2", [](const TOscSettings& s) { return s.Ruler.BoxAlign == 1; }},
+        {"Ruler.PtTextCorner=4", [](const TOscSettings& s) { return s.Ruler.PtTextCorner == 2; }},
+        {"Ruler.AutotuneCh=9", [](const TOscSettings& s) { return s.Ruler.AutotuneCh == 5; }},
+        {"Ruler.AutotuneSig=-1", [](const TOscSettings& s) { return s.Ruler.AutotuneSig == 3; }},
+        {"RulerImg.Transparency=101",
+         [](const TOscSettings& s) { return s.Ruler.ImgTransparency == 40; }},
+        {"RulerValveCount=0", [](const TOscSettings& s) { return s.Ruler.ValveCount == 4; }},
+        {"EtalonTransparency=-5", [](const TOscSettings& s) { return s.EtalonTransparency == 20; }},
+        {"Ruler.StartPosition=inf\r\nRulerImg.EndPosition=nan",
+         [](const TOscSettings& s) {
+             return s.Ruler.StartPosition == 0.25 && s.Ruler.ImgEnd == 90;
+         }},
     };
     for (const Case& c : cases) {
         TOscSettings s;
@@ -247,6 +259,15 @@ TEST(OscSettingsKeys, OutOfRangeOrNonFiniteValuesKeepThePresentOnes) {
         s.TriggerCh = 1;
         s.TriggerAbsLev = 0.5;
         s.Ruler.PtAxisIndex = 3;
+        s.Ruler.BoxAlign = 1;
+        s.Ruler.PtTextCorner = 2;
+        s.Ruler.AutotuneCh = 5;
+        s.Ruler.AutotuneSig = 3;
+        s.Ruler.ImgTransparency = 40;
+        s.Ruler.ValveCount = 4;
+        s.Ruler.StartPosition = 0.25;
+        s.Ruler.ImgEnd = 90;
+        s.EtalonTransparency = 20;
         ReadOscSettings(FromText(std::string("[Osc]\r\n") + c.keys + "\r\n"), osp::spAll,
                         {true, ""}, s);
         EXPECT_TRUE(c.kept(s)) << c.keys;
