@@ -16,6 +16,7 @@
 #include "oscilloscope/OscMarkers.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "oscilloscope/OscRuler.h"
+#include "oscilloscope/OscRulerFile.h"
 #include "oscilloscope/OscSettings.h"
 #include "oscilloscope/OscWindow.h"
 #include "toolkit/Keys.h"
@@ -73,6 +74,14 @@ void TfmOsc::ConnectParts() {
     sh.UpdateMarkerBox = [this] { UpdateMarkerBox(nullptr); };
     sh.MarkerPosBox = [this]() -> TCustomGridBoxToolEx* { return MarkerPosBox; };
     sh.ClearData = [this] { control_->ClearData(true); };
+
+    // Data files: the ruler goes into a save and comes back with an open.
+    fileMenu_->Writer().Hooks.Ruler = [this] { return RulerForSave(*ruler_->rvtxMain); };
+    fileReader_->Hooks.RulerReset = [this] { ResetFileRuler(*ruler_->rvtxMain); };
+    fileReader_->Hooks.RulerHide = [this] { ruler_->rvtxMain->SetVisible(false); };
+    fileReader_->Hooks.RulerApply = [this](const TFileRuler& f) {
+        ApplyFileRuler(*ruler_->rvtxMain, f);
+    };
 
     // The settings dialog sees the markers, the selection and the ruler.
     ContextHook = [this](TOptionsContext& c) {
