@@ -135,8 +135,11 @@ protected:
     }
 
     TOscState& St() { return unit_->State; }
+    // A button pressed with the mouse once it can be (the file buttons follow the end of a
+    // registration or a save).
     static void Click(QToolButton* b) {
-        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->objectName().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([b] { return b->isVisible() && b->isEnabled(); }, kWaitMs))
+            << b->objectName().toStdString();
         QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     }
     static bool WaitFor(const std::function<bool()>& done) {
