@@ -16,6 +16,7 @@
 #include "oscilloscope/OscMarkers.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "oscilloscope/OscRuler.h"
+#include "oscilloscope/OscRulerFile.h"
 #include "oscilloscope/OscSettings.h"
 #include "oscilloscope/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
@@ -105,6 +106,14 @@ void TfmOsc::ConnectParts() {
     // the autotune table and points.
     control_->View.RulerSignalCleared = [this] { ruler_->SignalCleared(); };
     fm.ResetRuler = [this] { ruler_->NewSignal(); };
+
+    // Data files: the ruler goes into a save and comes back with an open.
+    fileMenu_->Writer().Hooks.Ruler = [this] { return RulerForSave(*ruler_->rvtxMain); };
+    fileReader_->Hooks.RulerReset = [this] { ResetFileRuler(*ruler_->rvtxMain); };
+    fileReader_->Hooks.RulerHide = [this] { ruler_->rvtxMain->SetVisible(false); };
+    fileReader_->Hooks.RulerApply = [this](const TFileRuler& f) {
+        ApplyFileRuler(*ruler_->rvtxMain, f);
+    };
 
     // The settings dialog sees the markers, the selection and the ruler.
     ContextHook = [this](TOptionsContext& c) {

@@ -1,0 +1,430 @@
+// Data files end to end against the simulated unit on the loopback, in each registration
+// mode: channels set up, a ruler shown, Run and Stop with the mouse, Save through the save
+// dialog, New, then Open through the open dialog gives back the samples byte for byte, the
+// views, the channels' sensors, ranges and captions, and the ruler's place. A damaged copy
+// of the file is refused with its message and leaves the signal as it was; a foreign file
+// opens.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+#include <filesystem>
+
+#include "app/BackgroundWork.h"
+#include "charts/tools/RulerVtToolEx.h"
+#include "oscilloscope/ChannelTabs.h"
+#include "oscilloscope/OscFileMenu.h"
+#include "oscilloscope/OscFileOpen.h"
+#include "oscilloscope/OscFileReader.h"
+#include "oscilloscope/OscRuler.h"
+#include "oscilloscope/OscWindow.h"
+#include "oscilloscope/ZeroOffset.h"
+#include "tests/oscilloscope/ForeignFileBytes.h"
+#include "tests/oscilloscope/OscSaveFixture.h"
+#include "tests/sim/RegFixture.h"
+#include "toolkit/QtMainThread.h"
+
+namespace vx {
+namespace {
+
+constexpr int kWaitMs = 60000;  // generous: a slow machine under the sanitizers
+constexpr std::array<int, 3> kChannels = {0, 1, 2};
+constexpr int kSensorChannel = 1;
+constexpr double kRecorderRate = 2000;
+
+// What has to come back after a save and an open.
+struct TShown {
+    std::uint8_t Mode = kSignalNone;
+    std::uint32_t Samples = 0;
+    double Rate = 0;
+    std::vector<std::uint8_t> Bytes;  // the sample bytes of the source
+    std::vector<std::uint64_t> FrameEnds;
+    int FrameCurrent = 0, FrameCount = 0;
+    double DataMin = 0, DataMax = 0, ViewMin = 0, ViewMax = 0, BottomMin = 0, BottomMax = 0;
+    std::array<std::pair<double, double>, kOscChannels> Axes{};
+    std::array<bool, kAnalogChannels> On{};
+    std::array<std::string, kAnalogChannels> Captions, Sensors;
+    std::array<double, kAnalogChannels> Ranges{};
+    bool RulerVisible = false;
+    double RulerStart = 0, RulerEnd = 0;
+    std::vector<std::vector<double>> Series;
+};
+
+std::vector<std::uint8_t> SourceBytes(const TOscState& st) {
+    const THeldSignal& f = st.AdcPrmFrame;
+    const TAdcPrm& h = f.Header;
+    const std::uint64_t n =
+        st.CurSignalMode == kSignalFrames
+            ? (st.FrameEnds.empty() ? 0 : st.FrameEnds.back())
+            : std::uint64_t{static_cast<std::uint32_t>(h.Packets)} * h.PacketBytes;
+    std::vector<std::uint8_t> out(n);
+    if (st.CurSignalMode == kSignalOsc) {
+        if (f.Place.Memory == nullptr || f.Place.MemorySize < n) return {};
+        std::copy(f.Place.Memory, f.Place.Memory + n, out.begin());
+        return out;
+    }
+    std::uint64_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(f.Place.File, out.data() + done, n - done,
+                                  static_cast<off_t>(f.Place.FileOffset + done));
+        if (r <= 0) return {};
+        done += static_cast<std::uint64_t>(r);
+    }
+    return out;
+}
+
+void ExpectSame(double a, double b, const char* what) {
+    EXPECT_NEAR(a, b, 1e-9 * std::max(1.0, std::fabs(a))) << what;
+}
+
+class DataFileRoundTrip : public test::LoopbackLink {
+protected:
+    void SetUp() override {
+        test::LoopbackLink::SetUp();
+        StartSim({test::MakeUnit(1)});
+        link_ = std::make_unique<DevLink>(LinkOptions());
+        ASSERT_TRUE(link_->InitDevice(nullptr)) << link_->ErrorText();
+        reg_ = std::make_unique<TRegistration>(*link_, main_, joiner_);
+        config_.ProgramFolder = files_.path() + "/";
+        unit_ = std::make_unique<TOscUnit>(config_);
+        unit_->State.TempFileName = files_ / kTempFileName;
+        for (int r = 0; r < kInputRanges; ++r)
+            for (int c = 0; c < kClbrChannels; ++c) {
+                clbr_.Gain[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                    DefaultClbrGain(r, c);
+                clbr_.Offset[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                    DefaultClbrOffset(r, c);
+            }
+        TOscWindowEnv env;
+        env.ErrorBox = [this](const std::string& c, const std::string& t) {
+            boxes_.push_back(c + "|" + t);
+        };
+        env.Calibration = [this] { return &clbr_; };
+        win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, env);
+        win_->Control().SetRegistration(reg_.get());
+        TOscFileMenuHooks& m = win_->FileMenu().Hooks;
+        m.ErrorBox = env.ErrorBox;
+        m.ProgramFolder = [this] { return config_.ProgramFolder; };
+        // The save dialog answers with a name without extension: the filter adds it.
+        m.RunSaveDialog = [this](TSaveDialogState& d) {
+            d.FileName = saveAs_;
+            return !saveAs_.empty();
+        };
+        TFileOpenHooks& o = win_->FileOpen().Hooks;
+        o.ErrorBox = env.ErrorBox;
+        o.ChooseFile = [this](const QString&) { return openPath_; };
+        win_->FileOpen().OnOpened = [this](bool) { ++opened_; };
+        TFileReaderHooks& r = win_->FileReader().Hooks;
+        r.Catalogue = [this]() -> const TCategorys* { return &catalogue_; };
+        r.SetCatalogue = [this](const TCategorys& c) { catalogue_ = c; };
+        win_->resize(1000, 560);
+        win_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+    }
+    void TearDown() override {
+        WaitForBackgroundWork();
+        QApplication::processEvents();
+        win_.reset();
+        reg_.reset();
+        link_.reset();
+        test::LoopbackLink::TearDown();
+    }
+
+    TOscState& St() { return unit_->State; }
+    // A button pressed with the mouse once it can be (the file buttons follow the end of a
+    // registration or a save).
+    static void Click(QToolButton* b) {
+        ASSERT_TRUE(QTest::qWaitFor([b] { return b->isVisible() && b->isEnabled(); }, kWaitMs))
+            << b->objectName().toStdString();
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+    static bool WaitFor(const std::function<bool()>& done) {
+        return QTest::qWaitFor(done, kWaitMs);
+    }
+    // A paint in between: recorder stretches are unpacked while the chart paints.
+    void Settle() {
+        win_->chMain->repaint();
+        QApplication::processEvents();
+    }
+
+    // Channels 1 to 3 on with their own ranges and captions, a sensor on channel 2, and a
+    // view of its own on its axis.
+    void SetUpChannels() {
+        TOscControls& c = win_->Controls;
+        const std::array<double, 3> ranges = {50, 30, 100};
+        for (std::size_t i = 0; i < kChannels.size(); ++i) {
+            TOscChannelControls& ch = c.Ch[static_cast<std::size_t>(kChannels[i])];
+            ch.On = true;
+            ch.Range = ranges[i];
+            ch.Caption = "Канал " + std::to_string(kChannels[i] + 1) + " опыт";
+        }
+        sensor_.ID = "0123456789ABCDEF0123456789ABCDEF";
+        sensor_.Name = "Датчик давления";
+        sensor_.Unit = "бар";
+        sensor_.Conversion = 1;
+        sensor_.MinIn = -5;
+        sensor_.MaxIn = 5;
+        sensor_.MinOut = 0;
+        sensor_.MaxOut = 60;
+        c.Ch[kSensorChannel].Sensor = sensor_;
+        win_->ControlsToWidgets();
+        win_->ChangeControlPrm();
+    }
+
+    void Run(std::uint8_t mode) {
+        QToolButton* button = mode == kSignalOsc      ? win_->btOsc
+                              : mode == kSignalFrames ? win_->btFrame
+                                                      : win_->btRec;
+        Click(button);
+        if (mode == kSignalOsc) {
+            Click(win_->btRunSingle);
+            ASSERT_TRUE(WaitFor([&] {
+                return !St().RegRunning && !win_->btRunSingle->isChecked() &&
+                       St().CurSignalMode == kSignalOsc;
+            }));
+            return;
+        }
+        if (mode == kSignalRecorder) {
+            // A modest rate: two seconds of signal.
+            win_->knFrec->SetSeriesValue(kRecorderRate);
+            ASSERT_EQ(win_->Controls.Frec, kRecorderRate);
+        }
+        Click(win_->btRun);
+        if (mode == kSignalFrames)
+            ASSERT_TRUE(WaitFor([&] { return St().FrameEnds.size() >= 3; }));
+        else
+            ASSERT_TRUE(
+                WaitFor([&] { return St().AdcPrmFrame.Header.Samples >= 2 * kRecorderRate; }));
+        // Run ignores the mouse for a moment after a start.
+        QTest::qWait(kEnableRunBtMs * 3);
+        Click(win_->btRun);
+        ASSERT_TRUE(WaitFor([&] {
+            return !St().RegRunning && win_->Control().FramesWriting() == 0 &&
+                   !win_->btRun->isChecked();
+        }));
+        EXPECT_EQ(St().CurSignalMode, mode);
+    }
+
+    // The view onto the middle of the record and the ruler over part of it.
+    void SetViewAndRuler() {
+        TScrollBarModel& bar = win_->cscbMain->Model();
+        ASSERT_TRUE(bar.DataMode);
+        const double len = bar.DataMax - bar.DataMin;
+        bar.SetView(bar.DataMin + 0.2 * len, bar.DataMin + 0.7 * len);
+        win_->cscbMainSetAxisMinMaxEvent();
+        Settle();
+        Click(win_->Ruler().btRulerVt);
+        TRulerVtToolEx& ruler = *win_->Ruler().rvtxMain;
+        ASSERT_TRUE(ruler.Visible());
+        ruler.SetPositions(0.3, 0.55);
+        win_->actxCh[kSensorChannel]->SetMinMax(-7, 42);
+        Settle();
+    }
+
+    TShown Shown() {
+        Settle();
+        TShown s;
+        const TOscState& st = St();
+        s.Mode = st.CurSignalMode;
+        s.Samples = st.AdcPrmFrame.Header.Samples;
+        s.Rate = st.AdcPrmFrame.Header.Rate;
+        s.Bytes = SourceBytes(st);
+        s.FrameEnds = st.FrameEnds;
+        s.FrameCurrent = win_->cscbMain->FrameCurrent();
+        s.FrameCount = win_->cscbMain->FrameCount();
+        const TScrollBarModel& bar = win_->cscbMain->Model();
+        s.DataMin = bar.DataMin;
+        s.DataMax = bar.DataMax;
+        s.ViewMin = bar.ViewMin;
+        s.ViewMax = bar.ViewMax;
+        s.BottomMin = win_->chMain->BottomAxis()->Minimum();
+        s.BottomMax = win_->chMain->BottomAxis()->Maximum();
+        for (int i = 0; i < kOscChannels; ++i)
+            s.Axes[static_cast<std::size_t>(i)] = {
+                win_->actxCh[static_cast<std::size_t>(i)]->Minimum(),
+                win_->actxCh[static_cast<std::size_t>(i)]->Maximum()};
+        for (std::size_t i = 0; i < kAnalogChannels; ++i) {
+            const TOscChannelControls& ch = win_->Controls.Ch[i];
+            s.On[i] = ch.On;
+            s.Captions[i] = ch.Caption;
+            s.Sensors[i] = ch.Sensor.ID + "/" + ch.Sensor.Name;
+            s.Ranges[i] = ch.Range;
+        }
+        const TRulerVtToolEx& ruler = *win_->Ruler().rvtxMain;
+        s.RulerVisible = ruler.Visible();
+        s.RulerStart = ruler.StartPosition();
+        s.RulerEnd = ruler.EndPosition();
+        for (int c : kChannels) {
+            const TFastLineSeries* sr = win_->srCh[static_cast<std::size_t>(c)];
+            std::vector<double> v;
+            for (int i = 0; i < sr->Count(); ++i) v.push_back(sr->YValues[i]);
+            s.Series.push_back(std::move(v));
+        }
+        return s;
+    }
+
+    static void ExpectSameShown(const TShown& a, const TShown& b) {
+        EXPECT_EQ(a.Mode, b.Mode);
+        EXPECT_EQ(a.Samples, b.Samples);
+        EXPECT_EQ(a.Rate, b.Rate);
+        EXPECT_FALSE(a.Bytes.empty());
+        EXPECT_TRUE(a.Bytes == b.Bytes)
+            << "sample bytes " << a.Bytes.size() << " / " << b.Bytes.size();
+        EXPECT_EQ(a.FrameEnds, b.FrameEnds);
+        EXPECT_EQ(a.FrameCurrent, b.FrameCurrent);
+        EXPECT_EQ(a.FrameCount, b.FrameCount);
+        ExpectSame(a.DataMin, b.DataMin, "data start");
+        ExpectSame(a.DataMax, b.DataMax, "data end");
+        ExpectSame(a.ViewMin, b.ViewMin, "view start");
+        ExpectSame(a.ViewMax, b.ViewMax, "view end");
+        ExpectSame(a.BottomMin, b.BottomMin, "bottom axis minimum");
+        ExpectSame(a.BottomMax, b.BottomMax, "bottom axis maximum");
+        for (std::size_t i = 0; i < a.Axes.size(); ++i) {
+            SCOPED_TRACE("axis " + std::to_string(i));
+            ExpectSame(a.Axes[i].first, b.Axes[i].first, "minimum");
+            ExpectSame(a.Axes[i].second, b.Axes[i].second, "maximum");
+        }
+        EXPECT_EQ(a.On, b.On);
+        EXPECT_EQ(a.Captions, b.Captions);
+        EXPECT_EQ(a.Sensors, b.Sensors);
+        EXPECT_EQ(a.Ranges, b.Ranges);
+        EXPECT_EQ(a.RulerVisible, b.RulerVisible);
+        ExpectSame(a.RulerStart, b.RulerStart, "ruler start");
+        ExpectSame(a.RulerEnd, b.RulerEnd, "ruler end");
+        EXPECT_EQ(a.Series, b.Series);
+    }
+
+    // File/Open through the open dialog; true when the file was shown.
+    bool Open(const std::string& path) {
+        openPath_ = path;
+        const int before = opened_;
+        Click(win_->FileMenu().btOpen);
+        return WaitFor([&] { return opened_ > before; }) && !win_->FileOpen().Busy() &&
+               win_->FileReader().ReadFailed == false;
+    }
+
+    void Shot(const std::string& name) {
+        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+        EXPECT_TRUE(win_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" +
+                                      QString::fromStdString(name) + ".png"));
+    }
+
+    QtMainThread main_;
+    ThreadJoiner joiner_;
+    std::unique_ptr<DevLink> link_;
+    std::unique_ptr<TRegistration> reg_;
+    test::TempDir files_;
+    TMainConfig config_;
+    std::unique_ptr<TOscUnit> unit_;
+    TClbrData clbr_{};
+    std::unique_ptr<TfmOsc> win_;
+    std::vector<std::string> boxes_;
+    std::string saveAs_, openPath_;
+    int opened_ = 0;
+    TCategorys catalogue_;
+    TSensorData sensor_;
+};
+
+struct TModeCase {
+    const char* Name;
+    std::uint8_t Mode;
+};
+
+class DataFileRoundTripModes : public DataFileRoundTrip,
+                               public ::testing::WithParamInterface<TModeCase> {};
+
+TEST_P(DataFileRoundTripModes, RunStopSaveNewOpenGiveBackTheSignalAndItsViews) {
+    const TModeCase& c = GetParam();
+    SetUpChannels();
+    Run(c.Mode);
+    ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+    if (c.Mode == kSignalFrames) {
+        // Another frame than the last is shown: the file keeps which one.
+        win_->cscbMain->SetFrameCurrent(2);
+        win_->cscbMainChangeFrame();
+        ASSERT_EQ(win_->cscbMain->FrameCurrent(), 2);
+    }
+    SetViewAndRuler();
+    const TShown before = Shown();
+    ASSERT_FALSE(before.Bytes.empty());
+    ASSERT_TRUE(before.RulerVisible);
+
+    // Save: the dialog's name gets the data filter's extension.
+    const std::string base = files_ / (std::string("e2e-") + c.Name);
+    const std::string file = base + ".vx4";
+    saveAs_ = base;
+    Click(win_->FileMenu().btSave);
+    ASSERT_TRUE(WaitFor([&] {
+        return !win_->FileMenu().Writer().Busy() && !St().SignalUnsaved &&
+               std::filesystem::exists(file);
+    }));
+    ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+    if (c.Mode != kSignalOsc) {
+        EXPECT_FALSE(std::filesystem::exists(St().TempFileName)) << "the file is the source now";
+        EXPECT_TRUE(DescriptorIsFile(St().AdcPrmFrame.Place.File, file));
+    }
+    EXPECT_EQ(SourceBytes(St()), before.Bytes);
+
+    // New: the signal goes.
+    Click(win_->FileMenu().btNew);
+    EXPECT_EQ(St().CurSignalMode, kSignalNone);
+    EXPECT_EQ(win_->srCh[0]->Count(), 0);
+    // The channels and the ruler changed meanwhile: the file's set-up has to come back.
+    for (int i : kChannels) {
+        TOscChannelControls& ch = win_->Controls.Ch[static_cast<std::size_t>(i)];
+        ch.Caption = "другой";
+        ch.Range = 500;
+        ch.Sensor = DefaultSensor();
+    }
+    win_->ControlsToWidgets();
+    win_->actxCh[kSensorChannel]->SetMinMax(-1, 1);
+    Click(win_->Ruler().btRulerVt);
+    ASSERT_FALSE(win_->Ruler().rvtxMain->Visible());
+    win_->Ruler().rvtxMain->SetPositions(0.05, 0.1);
+
+    // Open brings all of it back.
+    ASSERT_TRUE(Open(file)) << win_->FileReader().ReadErrorText;
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    const TShown after = Shown();
+    ExpectSameShown(before, after);
+    EXPECT_NE(FindCatalogueSensor(catalogue_, sensor_.ID), nullptr) << "the file's sensor is known";
+    Shot(std::string("osc-datafile-roundtrip-") + c.Name);
+
+    // A damaged copy is refused with its message; the signal stays as it was.
+    std::string bytes = test::ReadAll(file);
+    bytes.resize(bytes.size() * 2 / 3);
+    const std::string damaged = files_ / "damaged.vx4";
+    test::WriteAll(damaged, bytes);
+    EXPECT_FALSE(Open(damaged));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].rfind(std::string(kReadErrorCaption) + "|", 0), 0u) << boxes_[0];
+    ExpectSameShown(before, Shown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DataFileRoundTripModes,
+                         ::testing::Values(TModeCase{"osc", kSignalOsc},
+                                           TModeCase{"frames", kSignalFrames},
+                                           TModeCase{"recorder", kSignalRecorder}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DataFileRoundTrip, AForeignFileOpensThroughOpen) {
+    test::ForeignFile f;
+    f.ch1 = std::vector<double>{0, 1, 2, 3, 2, 1};
+    f.ch2 = std::vector<double>{-1, 0, 1, 0, -1, 0};
+    const std::string path = files_ / "foreign.dat";
+    const std::vector<std::uint8_t> bytes = f.Bytes();
+    test::WriteAll(path, std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(Open(path)) << win_->FileReader().ReadErrorText;
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(St().CurSignalMode, kSignalOsc);
+    EXPECT_EQ(St().FileOrigin, kOriginForeign);
+    EXPECT_GT(win_->srCh[0]->Count(), 0);
+    EXPECT_GT(win_->srCh[1]->Count(), 0);
+}
+
+}  // namespace
+}  // namespace vx
