@@ -59,6 +59,8 @@ struct TMainFormHooks;
 void ConnectOscWorkspaceHooks(TMainFormHooks& hooks);
 // The selector's default workspace, for the window's first show.
 void SetOscDefaultWorkSpace(std::function<void(bool force)> load);
+// F12: the workspace selector's enabled state and its list dropped down.
+void SetOscWorkspaceSelector(std::function<bool()> enabled, std::function<void()> dropDown);
 // The main window's file items (new, save, quick save, save selection) call the
 // oscilloscope window once it exists.
 void ConnectOscFileMenu(TMainFormHooks& hooks);

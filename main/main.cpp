@@ -159,6 +159,12 @@ int main(int argc, char** argv) {
         // The oscilloscope's first show may load the default workspace.
         SetOscDefaultWorkSpace(
             [&catalogues](bool force) { catalogues.LoadDefaultWorkSpace(force); });
+        // F12 drops the workspace selector's list down.
+        SetOscWorkspaceSelector(
+            [&catalogues] { return catalogues.Options() && catalogues.Options()->isEnabled(); },
+            [&catalogues] {
+                if (TOptionBox* box = catalogues.Options()) box->DropDown();
+            });
         form.show();
         result = app.exec();
         // The shutdown step of the catalogues, while their panel still exists.
