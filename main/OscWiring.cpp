@@ -137,6 +137,8 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         sh.ShowHint = [&program] { return program.Main.Options.ShowHint; };
         sh.CurrentCar = [&program] { return &program.SelectCar.CurrentCar; };
         SettingsWindow() = osc;
+        // The control panel's collapse shows the marker-position box by the main option.
+        osc->MarkerPosBoxOption = [&program] { return program.Main.Options.MarkerPosBox; };
         // The car button works on the program's car list.
         osc->CarButton().SetCarList(&program.SelectCar);
         // The file commands: boxes, caption and recent files of the main window.
@@ -200,6 +202,12 @@ void SetOscDefaultWorkSpace(std::function<void(bool force)> load) {
 // The workspace selector during a registration.
 void SetOscSelectorEnabled(std::function<void(bool enabled)> set) {
     if (TfmOsc* osc = SettingsWindow()) osc->Settings().Hooks.SetSelectorEnabled = std::move(set);
+// F12: the workspace selector the main side holds.
+void SetOscWorkspaceSelector(std::function<bool()> enabled, std::function<void()> dropDown) {
+    if (TfmOsc* osc = SettingsWindow()) {
+        osc->WorkspaceSelectorEnabled = std::move(enabled);
+        osc->DropDownWorkspaceSelector = std::move(dropDown);
+    }
 }
 
 void ConnectOscWorkspaceHooks(TMainFormHooks& hooks) {

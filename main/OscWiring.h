@@ -61,6 +61,8 @@ void ConnectOscWorkspaceHooks(TMainFormHooks& hooks);
 void SetOscDefaultWorkSpace(std::function<void(bool force)> load);
 // The workspace selector the oscilloscope turns off while a registration runs.
 void SetOscSelectorEnabled(std::function<void(bool enabled)> set);
+// F12: the workspace selector's enabled state and its list dropped down.
+void SetOscWorkspaceSelector(std::function<bool()> enabled, std::function<void()> dropDown);
 // The main window's file items (new, save, quick save, save selection) call the
 // oscilloscope window once it exists.
 void ConnectOscFileMenu(TMainFormHooks& hooks);

@@ -163,6 +163,12 @@ int main(int argc, char** argv) {
         SetOscSelectorEnabled([&catalogues](bool enabled) {
             if (TOptionBox* box = catalogues.Options()) box->setEnabled(enabled);
         });
+        // F12 drops the workspace selector's list down.
+        SetOscWorkspaceSelector(
+            [&catalogues] { return catalogues.Options() && catalogues.Options()->isEnabled(); },
+            [&catalogues] {
+                if (TOptionBox* box = catalogues.Options()) box->DropDown();
+            });
         form.show();
         result = app.exec();
         // The shutdown step of the catalogues, while their panel still exists.

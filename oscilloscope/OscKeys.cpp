@@ -6,6 +6,7 @@
 #include "catalogue/widgets/SensorItem.h"
 #include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscCarButton.h"
+#include "oscilloscope/OscControlPanel.h"
 #include "oscilloscope/OscEtalon.h"
 #include "oscilloscope/OscFileMenu.h"
 #include "oscilloscope/OscHistoryButton.h"
@@ -51,6 +52,8 @@ void TfmOsc::FormKeyDown(int key, TShiftState shift) {
     s.RunSingleDown = btRunSingle->isChecked();
     s.RunSingleVisible = btRunSingle->isVisible();
     s.RunSingleEnabled = Usable(btRunSingle);
+    // F12: the workspace selector of the main side.
+    s.WorkspaceSelectorEnabled = WorkspaceSelectorEnabled && WorkspaceSelectorEnabled();
 
     const TOscKeyCommand c = OscKeyCommand(key, shift, s);
     using A = TOscKeyAction;
@@ -116,7 +119,14 @@ void TfmOsc::FormKeyDown(int key, TShiftState shift) {
         case A::PushHistory:
             history->ButtonMouseUp(mbLeft, ssShift);
             break;
-        default:  // the generator, the workspace list and the control panel are not here
+        // F8 and F12: the control panel and the workspace selector's list.
+        case A::ToggleControlPanel:
+            spControl_->Toggle();
+            break;
+        case A::DropWorkspaceList:
+            if (DropDownWorkspaceSelector) DropDownWorkspaceSelector();
+            break;
+        default:  // the generator is not here
             break;
     }
 }

@@ -18,6 +18,7 @@
 #include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/AxisSignalBox.h"
 #include "oscilloscope/OscCarButton.h"
+#include "oscilloscope/OscControlPanel.h"
 #include "oscilloscope/OscHistoryButton.h"
 #include "oscilloscope/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
@@ -191,6 +192,8 @@ void TfmOsc::CaptureSettings(TOscSettings& s) const {
     const TOscState& st = unit_.State;
     s.WindowCaption = kDockPanelCaptions[dpOsc];
     for (std::size_t i = 0; i < s.Ch.size(); ++i) s.Ch[i] = Controls.Ch[i].On;
+    // "Control": the control panel collapsed.
+    if (spControl_) s.Control = spControl_->Collapsed();
     s.ChartWidth = chMain->width();
     s.ChartHeight = chMain->height();
     const TScrollBarModel& bar = cscbMain->Model();
@@ -299,6 +302,9 @@ void TfmOsc::ApplySettings(const TOscSettings& s, TOscSettingsParts parts) {
     KeysToPresets(*axisAlign_, s, parts);
     KeysToRulerImage(*ruler_, s, parts);
     KeysToEtalon(*etalon_, s, parts);
+    // "Control": the control panel collapsed or restored; the marker-position box keeps
+    // the visibility the workspace gave it.
+    if (all && spControl_) spControl_->SetCollapsed(s.Control, false);
     if (allOrWs) {
         bar.SetGridStatic(s.GridStatic);
         bar.SetGridInc(s.GridInc);

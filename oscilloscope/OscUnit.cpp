@@ -49,6 +49,11 @@ void TOscUnit::AttachWindow(TOscWindowHooks hooks) {
     attached_ = true;
 }
 
+void TOscUnit::AttachTexts(std::function<void()> applyTexts, std::function<void()> reserved) {
+    hooks_.ApplyTexts = std::move(applyTexts);
+    hooks_.Reserved = std::move(reserved);
+}
+
 namespace {
 template <typename F, typename... A>
 void Call(const F& f, A&&... a) {
@@ -81,6 +86,9 @@ void TOscUnit::UnitNotify(std::uint8_t code) {
         Call(hooks_.RegStarted);
     else if (code == ncode::RegStopped)
         Call(hooks_.RegStopped);
+    // Code 13 reaches the window's empty operation.
+    else if (code == ncode::Reserved)
+        Call(hooks_.Reserved);
 }
 
 }  // namespace vx

@@ -57,6 +57,8 @@ struct TOscWindowHooks {
     std::function<void()> ApplyCar;                    // code 8, and a pending car
     std::function<void(bool enabled)> SetEnabled;      // codes 10 and 11
     std::function<void()> ApplyTexts;                  // code 12, when the language changed
+    // Code 13: the window's empty operation.
+    std::function<void()> Reserved;
 };
 
 class TOscUnit final : public TOptionsUnit {
@@ -78,6 +80,8 @@ public:
     // The window exists from now on; it is never detached before the program ends.
     void AttachWindow(TOscWindowHooks hooks);
     bool WindowAttached() const { return attached_; }
+    // The panel texts (code 12 and the show) and code 13, added to the hooks attached.
+    void AttachTexts(std::function<void()> applyTexts, std::function<void()> reserved);
 
     // The window's settings read the global options from a workspace and need the folder.
     void ReadOscOptions(const IniFile& ini) { ReadOptions(ini); }

@@ -114,6 +114,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     fileReader_ = std::make_unique<TOscFileReader>(*this);
     fileOpen_ = new TOscFileOpen(*fileReader_, this);
     ConnectParts();
+    // Panel texts (code 12 and the show), code 13 and the collapsible control panel.
+    WireTextsAndPanel();
     // Every button is on the tool bar now: its height.
     toolStrip_->setFixedHeight(toolStrip_->layout()->sizeHint().height());
 }

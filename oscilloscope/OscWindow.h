@@ -55,6 +55,8 @@ class TOscFileMenu;
 // Data files: the reader and the File menu's Open.
 class TOscChannelToolbar;
 class TOscFileReader;
+// The collapsible control panel.
+class TOscControlPanel;
 class TOscFileOpen;
 
 // The chart that tells its owner before each paint (pending unpacks, recorder stretches).
@@ -221,6 +223,17 @@ public:
     void OpenDataFile(const std::string& path, bool ask);
     void btOpenClick();
 
+    // ---- Panel texts (the first show and code 12), code 13, the control panel, F12 ----
+    void UpdateLanguageTexts();
+    void OscReserved();
+    TOscControlPanel& ControlPanel();
+    void spControlHotSpotChange(bool collapsed);
+    // The main option "MarkerPosBox" (empty: on).
+    std::function<bool()> MarkerPosBoxOption;
+    // The workspace selector of the main side: enabled, and its list dropped down.
+    std::function<bool()> WorkspaceSelectorEnabled;
+    std::function<void()> DropDownWorkspaceSelector;
+
 private:
     // Workspace settings: the window's values into the record and back by parts.
     void CaptureSettings(TOscSettings& s) const;
@@ -271,6 +284,9 @@ private:
     // Data files: the reader and Open.
     std::unique_ptr<TOscFileReader> fileReader_;
     TOscFileOpen* fileOpen_ = nullptr;
+    // Panel texts and the control panel (OscLanguage.cpp).
+    void WireTextsAndPanel();
+    TOscControlPanel* spControl_ = nullptr;
 };
 
 inline constexpr int kRecorderRefreshMs = 100;

@@ -39,6 +39,8 @@ void NothingEnabled(TOscKeyState& s) { s = TOscKeyState{}; }
 void SingleHidden(TOscKeyState& s) { s.RunSingleVisible = false; }
 void ReferenceLocked(TOscKeyState& s) { s.OnOffMouseDown[9] = false; }
 void NoSelection(TOscKeyState& s) { s.SelectionPresent = false; }
+void SelectorOff(TOscKeyState& s) { s.WorkspaceSelectorEnabled = false; }
+void NoHistory(TOscKeyState& s) { s.HistoryEnabled = false; }
 
 TEST(OscKeys, TheKeyTable) {
     const TKeyCase cases[] = {
@@ -88,6 +90,13 @@ TEST(OscKeys, TheKeyTable) {
         {"Shift+F12 pushes the history", VK_F1 + 11, ssShift, Nothing, {A::PushHistory}},
         {"Alt+F12 nothing", VK_F1 + 11, ssAlt, Nothing, {}},
         {"Shift+F12 without history", VK_F1 + 11, ssShift, NothingEnabled, {}},
+        {"F12 with the selector disabled", VK_F1 + 11, 0, SelectorOff, {}},
+        {"F12 needs no history", VK_F1 + 11, 0, NoHistory, {A::DropWorkspaceList}},
+        {"Ctrl+F12 without history", VK_F1 + 11, ssCtrl, NoHistory, {}},
+        {"Ctrl+F12 needs no selector", VK_F1 + 11, ssCtrl, SelectorOff, {A::DropHistoryList}},
+        {"Ctrl+Shift+F12 nothing", VK_F1 + 11, ssCtrl | ssShift, Nothing, {}},
+        {"F8 needs nothing enabled", VK_F1 + 7, 0, NothingEnabled, {A::ToggleControlPanel}},
+        {"Alt+F8 nothing", VK_F1 + 7, ssAlt, Nothing, {}},
     };
     for (const TKeyCase& c : cases) {
         TOscKeyState s = AllEnabled();
