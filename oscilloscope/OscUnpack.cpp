@@ -105,7 +105,8 @@ std::array<double, kAnalogChannels> TimeShifts(const std::array<bool, kAnalogCha
 }
 
 bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end,
-                  const TSensorCoefs& coefs, double insignificant, TUnpackedSignal& out) {
+                  const TSensorCoefs& coefs, double insignificant, TUnpackedSignal& out,
+                  TSeriesStorage* storage) {
     const TAdcPrm& h = src.Header;
     const std::int64_t a = std::clamp<std::int64_t>(first, 0, h.Samples);
     const std::int64_t b = std::clamp<std::int64_t>(end, 0, h.Samples);
@@ -128,7 +129,19 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
             const int ch = h.ScanList[static_cast<std::size_t>(i)];
             if (ch >= kAnalogChannels || !sig.Series[static_cast<std::size_t>(ch)].Y.empty())
                 continue;
-            sig.Series[static_cast<std::size_t>(ch)].Y.resize(n);
+            std::vector<double>& y = sig.Series[static_cast<std::size_t>(ch)].Y;
+            // Memory already in place: no fresh pages to fault in and clear on every view.
+            // Far larger memory is let go, so a view zoomed in does not keep a long one's.
+            if (storage) {
+                std::vector<double>& old = (*storage)[static_cast<std::size_t>(ch)];
+                if (old.capacity() >= n && old.capacity() / 2 <= n) {
+                    y = std::move(old);
+                } else {
+                    // A little room, so the next view of about this length fits.
+                    y.reserve(n + n / 32);
+                }
+            }
+            y.resize(n);
             p.Buffers[static_cast<std::size_t>(ch)] =
                 sig.Series[static_cast<std::size_t>(ch)].Y.data();
         }

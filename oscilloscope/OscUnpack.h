@@ -67,8 +67,13 @@ struct TUnpackedSignal {
 // the sensor lines of coefs) into out. fileOrigin picks the volts at code 0 for the
 // insignificance levels (0 own, 1 older file, 2 import). False, out untouched, when the
 // unpacking fails or the arrays cannot be had.
+// storage (optional): per analog channel, an array whose memory the channel's values reuse
+// when it holds enough and not more than twice that (its contents are overwritten; it is
+// left empty when taken); an array not taken is replaced by a fresh one with a little room.
+using TSeriesStorage = std::array<std::vector<double>, kAnalogChannels>;
 bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end,
-                  const TSensorCoefs& coefs, double insignificant, TUnpackedSignal& out);
+                  const TSensorCoefs& coefs, double insignificant, TUnpackedSignal& out,
+                  TSeriesStorage* storage = nullptr);
 
 // Moves the analog series by the sensors' time shifts (more than one channel on only; the
 // caller checks that). step is one sample period.

@@ -474,8 +474,21 @@ void TfmOsc::UnpackToSeries(bool redraw) {
         end = s.End;
     }
     TUnpackedSignal sig;
-    if (!UnpackSignal(src, first, end, GetSensorCoefs(sensors), unit_.Options.Insignificant, sig))
+    // A recorder view unpacks again at every scroll: into the memory of the stretch shown.
+    TSeriesStorage storage;
+    if (h.Recorder == 1)
+        for (int i = 0; i < kAnalogChannels; ++i)
+            storage[static_cast<std::size_t>(i)] = srCh[static_cast<std::size_t>(i)]->TakeYValues();
+    if (!UnpackSignal(src, first, end, GetSensorCoefs(sensors), unit_.Options.Insignificant, sig,
+                      h.Recorder == 1 ? &storage : nullptr)) {
+        // The old stretch's memory was handed over: nothing is shown, and the next drawing
+        // tries again.
+        if (h.Recorder == 1) {
+            ClearSeries();
+            st.UnpackedFirst = st.UnpackedEnd = 0;
+        }
         return;
+    }
     const int on = h.ChannelsOn;
     if (on > 1) ApplyTimeShift(sig, xShift, 1 / h.Rate);
 

@@ -492,8 +492,12 @@ private:
             TRect area = IntersectRect(Bounds(x, y, w, h), {0, 0, img.width(), img.height()});
             if (hasClip_) area = IntersectRect(area, clip_);
             if (area.IsEmpty()) return;
+            // One detach check for the whole span: scanLine() checks it per row, which a
+            // tall stroke of a long series pays hundreds of times.
+            uchar* bits = img.bits();
+            const qsizetype stride = img.bytesPerLine();
             for (int yy = area.Top; yy < area.Bottom; ++yy) {
-                auto* line = reinterpret_cast<QRgb*>(img.scanLine(yy));
+                auto* line = reinterpret_cast<QRgb*>(bits + yy * stride);
                 if (mode == pmNotXor) {
                     for (int xx = area.Left; xx < area.Right; ++xx)
                         line[xx] = (~(line[xx] ^ rgb) & 0xFFFFFFu) | 0xFF000000u;

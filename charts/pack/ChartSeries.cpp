@@ -239,6 +239,12 @@ void TChartSeries::Clear() {
     AfterChange(0);
 }
 
+std::vector<double> TChartSeries::TakeYValues() {
+    std::vector<double> ys = std::move(YValues.v_);
+    Clear();
+    return ys;
+}
+
 TColor TChartSeries::ValueColor(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= colors_.size()) return clDefault;
     return colors_[static_cast<std::size_t>(index)];

@@ -65,6 +65,9 @@ public:
     void SetYValue(int index, double y);
     void Delete(int index);
     void Clear();
+    // Clear, handing the y list over with its storage, so a caller refilling the series with
+    // as many values again needs no fresh memory.
+    std::vector<double> TakeYValues();
 
     // Per-point colour; clDefault (also for points without one) = the series colour.
     TColor ValueColor(int index) const;

@@ -95,6 +95,48 @@ void BlockSums(const double* y, std::size_t blocks, double* sums, int* counts) {
     }
 }
 
+// Extremes, sums and counts of each whole block in one pass over the points, for a list
+// that needs both: each lane adds up in the same order as BlockSums, so the sums are the
+// same to the last bit.
+template <class TMinMax>
+void BlockExtremesSums(const double* y, std::size_t blocks, TMinMax* out, double* sums,
+                       int* counts) {
+#if defined(__SSE2__)
+    for (std::size_t b = 0; b < blocks; ++b, y += kBlock) {
+        __m128d mn0 = _mm_set1_pd(kInf), mn1 = mn0, mx0 = _mm_set1_pd(-kInf), mx1 = mx0;
+        __m128d s0 = _mm_setzero_pd(), s1 = s0;
+        __m128i c0 = _mm_setzero_si128(), c1 = c0;
+        for (int k = 0; k < kBlock; k += 4) {
+            const __m128d a = _mm_loadu_pd(y + k);
+            const __m128d c = _mm_loadu_pd(y + k + 2);
+            mn0 = _mm_min_pd(a, mn0);
+            mn1 = _mm_min_pd(c, mn1);
+            mx0 = _mm_max_pd(a, mx0);
+            mx1 = _mm_max_pd(c, mx1);
+            const __m128d ma = _mm_cmpord_pd(a, a);
+            const __m128d mc = _mm_cmpord_pd(c, c);
+            s0 = _mm_add_pd(s0, _mm_and_pd(ma, a));
+            s1 = _mm_add_pd(s1, _mm_and_pd(mc, c));
+            c0 = _mm_sub_epi64(c0, _mm_castpd_si128(ma));
+            c1 = _mm_sub_epi64(c1, _mm_castpd_si128(mc));
+        }
+        mn0 = _mm_min_pd(mn0, mn1);
+        mx0 = _mm_max_pd(mx0, mx1);
+        _mm_store_sd(&out[b].Min, _mm_min_sd(mn0, _mm_unpackhi_pd(mn0, mn0)));
+        _mm_store_sd(&out[b].Max, _mm_max_sd(mx0, _mm_unpackhi_pd(mx0, mx0)));
+        s0 = _mm_add_pd(s0, s1);
+        c0 = _mm_add_epi64(c0, c1);
+        _mm_store_sd(&sums[b], _mm_add_sd(s0, _mm_unpackhi_pd(s0, s0)));
+        long long n[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(n), c0);
+        counts[b] = static_cast<int>(n[0] + n[1]);
+    }
+#else
+    BlockExtremes(y, blocks, out);
+    BlockSums(y, blocks, sums, counts);
+#endif
+}
+
 }  // namespace
 
 TStats TMinMaxSummary::Scan(const double* y, int n, bool withSum) {
@@ -123,19 +165,27 @@ void TMinMaxSummary::Clear() {
 void TMinMaxSummary::Update(std::span<const double> ys, int from, bool withSums) {
     from = std::max(from, 0);
     sumsFrom_ = std::min(sumsFrom_, from);
-    UpdateExtremes(ys, from);
+    // Both from the same point on (a new list): one pass over the points instead of two.
+    const bool together = withSums && sumsFrom_ == from &&
+                          std::min(mm_[0].size(), static_cast<std::size_t>(from) >> kBaseShift) ==
+                              std::min(sum_[0].size(), static_cast<std::size_t>(from) >> kBaseShift);
+    UpdateExtremes(ys, from, together);
     if (withSums) {
-        UpdateSums(ys, sumsFrom_);
+        UpdateSums(ys, sumsFrom_, together);
         sumsFrom_ = kCurrent;
     }
 }
 
-void TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from) {
+void TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool withSums) {
     std::size_t next[kLevels];  // the first block of each level to work out
     for (int l = 0; l < kLevels; ++l) {
         const std::size_t n = ys.size() >> LevelShift(l);
         next[l] = std::min(mm_[l].size(), static_cast<std::size_t>(from) >> LevelShift(l));
         mm_[l].resize(n);
+    }
+    if (withSums) {
+        sum_[0].resize(mm_[0].size());
+        count_[0].resize(mm_[0].size());
     }
     // Each level above the first is made from the one below right after it, one top block
     // at a time, while those entries are still in the cache.
@@ -155,7 +205,13 @@ void TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from) {
     constexpr std::size_t kChunk = std::size_t{1} << (kShift * (kLevels - 1));
     for (std::size_t b = next[0]; b < n0;) {
         const std::size_t e = std::min(n0, (b / kChunk + 1) * kChunk);
-        BlockExtremes(ys.data() + (b << kBaseShift), e - b, mm_[0].data() + b);
+        if (withSums) {
+            BlockExtremesSums(ys.data() + (b << kBaseShift), e - b, mm_[0].data() + b,
+                              sum_[0].data() + b, count_[0].data() + b);
+            pointsRead_ += static_cast<long long>(e - b) << kBaseShift;
+        } else {
+            BlockExtremes(ys.data() + (b << kBaseShift), e - b, mm_[0].data() + b);
+        }
         pointsRead_ += static_cast<long long>(e - b) << kBaseShift;
         b = e;
         for (int l = 1; l < kLevels; ++l) fold(l, std::min(mm_[l].size(), b >> (kShift * l)));
@@ -163,7 +219,7 @@ void TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from) {
     for (int l = 1; l < kLevels; ++l) fold(l, mm_[l].size());
 }
 
-void TMinMaxSummary::UpdateSums(std::span<const double> ys, int from) {
+void TMinMaxSummary::UpdateSums(std::span<const double> ys, int from, bool level0Done) {
     for (int l = 0; l < kLevels; ++l) {
         const std::size_t n = ys.size() >> LevelShift(l);
         const std::size_t b0 =
@@ -171,6 +227,7 @@ void TMinMaxSummary::UpdateSums(std::span<const double> ys, int from) {
         sum_[l].resize(n);
         count_[l].resize(n);
         if (l == 0) {
+            if (level0Done) continue;  // made with the extremes
             BlockSums(ys.data() + (b0 << kBaseShift), n - std::min(n, b0), sum_[0].data() + b0,
                       count_[0].data() + b0);
             pointsRead_ += static_cast<long long>(n - std::min(n, b0)) << kBaseShift;

@@ -75,8 +75,11 @@ private:
     using TEntries = std::vector<T, TUnsetAllocator<T>>;
     static constexpr int kCurrent = std::numeric_limits<int>::max();
     static constexpr int LevelShift(int l) { return kBaseShift + kShift * l; }
-    void UpdateExtremes(std::span<const double> ys, int from);
-    void UpdateSums(std::span<const double> ys, int from);
+    // withSums: the sums and counts of the smallest blocks are made in the same pass.
+    void UpdateExtremes(std::span<const double> ys, int from, bool withSums = false);
+    // level0Done: the smallest blocks' sums were made with the extremes; only the levels
+    // above are worked out.
+    void UpdateSums(std::span<const double> ys, int from, bool level0Done = false);
     // Widens mn..mx by the numbers of y[p..q], from the entries of level l down (-1: the
     // points themselves).
     void Widen(const double* y, int l, long long p, long long q, double& mn, double& mx) const;

@@ -309,5 +309,101 @@ TEST(MinMaxSummary, QueriesMatchAPlainScan) {
     check(0, 8999);
 }
 
+// The summary made in one pass (extremes with sums, a new list) and in two (extremes first,
+// the sums caught up later) hold the same blocks: the sums agree to the last bit, so the
+// column means, and with them the insignificant ends, do not move.
+TEST(MinMaxSummary, OnePassAndTwoPassesAgreeExactly) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> d(-1, 1);
+    std::vector<double> ys(50000);
+    for (double& v : ys) v = std::exp(8 * d(rng)) * d(rng);  // widely spread magnitudes
+    std::fill(ys.begin() + 700, ys.begin() + 760, NAN);
+    ys[12345] = NAN;
+    TMinMaxSummary one, two;
+    one.Update(ys, 0, true);
+    two.Update(ys, 0, false);
+    EXPECT_FALSE(two.HasSums());
+    two.Update(ys, static_cast<int>(ys.size()), true);
+    ASSERT_TRUE(one.HasSums() && two.HasSums());
+    EXPECT_EQ(one.PointsRead(), two.PointsRead()) << "both read the points once for each";
+    std::uniform_int_distribution<int> at(0, static_cast<int>(ys.size()) - 1);
+    for (int r = 0; r < 200; ++r) {
+        int i = at(rng), j = at(rng);
+        if (i > j) std::swap(i, j);
+        const auto a = one.Query(ys, i, j, true), b = two.Query(ys, i, j, true);
+        EXPECT_EQ(a.Min, b.Min) << i << ".." << j;
+        EXPECT_EQ(a.Max, b.Max) << i << ".." << j;
+        EXPECT_EQ(a.Sum, b.Sum) << i << ".." << j;
+        EXPECT_EQ(a.Count, b.Count) << i << ".." << j;
+    }
+}
+
+// Evenly spaced samples drawn with insignificant ends from the one-pass summary: every
+// column as a naive scan gives it, at the edges too (a first column of one sample, a view
+// starting inside a block, a last column cut short). Values on a quarter grid add up
+// exactly in any order, so the means compare exactly.
+TEST(PixelColumns, SummaryColumnsWithMeansMatchANaiveScan) {
+    const int n = 40000;
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> q(-400, 400);
+    std::vector<double> ys(n);
+    for (int i = 0; i < n; ++i) {
+        // Mostly small noise around a slow wave, now and then a spike.
+        const int wave = static_cast<int>(200 * std::sin(i * 2e-4));
+        ys[static_cast<std::size_t>(i)] = (wave + q(rng) / (i % 97 == 0 ? 1 : 40)) * 0.25;
+    }
+    std::fill(ys.begin() + 9000, ys.begin() + 9100, NAN);
+    const TUniformX rule{0.5, 0.001};  // 40 s of samples
+    const double insignificant = 2;
+    TMinMaxSummary summary;
+    summary.Update(ys, 0, true);
+    const TAxisMap ym = MakeAxisMap(-100, 100, 0, 300, false, false);
+    const auto naive = [&](int first, int last, const TAxisMap& xm) {
+        std::vector<TPixelColumn> out;
+        for (int i = first; i <= last;) {
+            const int p = RoundPixel(xm.ToPixelF(rule[i]));
+            const int start = i;
+            double mn = INFINITY, mx = -INFINITY, sum = 0;
+            int count = 0;
+            for (; i <= last && RoundPixel(xm.ToPixelF(rule[i])) == p; ++i) {
+                const double y = ys[static_cast<std::size_t>(i)];
+                if (std::isnan(y)) continue;
+                mn = std::min(mn, y);
+                mx = std::max(mx, y);
+                sum += y;
+                ++count;
+            }
+            if (count == 0) continue;
+            const double mean = sum / count;
+            if (std::fabs(mn - mean) < insignificant) mn = mean;
+            if (std::fabs(mx - mean) < insignificant) mx = mean;
+            const int a = ym.ToPixel(mn), b = ym.ToPixel(mx);
+            out.push_back({p, std::min(a, b), std::max(a, b), start});
+        }
+        return out;
+    };
+    // About 137 samples per pixel column.
+    const TAxisMap xm = MakeAxisMap(rule[0], rule[n - 1], 0, 291, true, false);
+    // The last sample of a column: the view's first column holds it alone.
+    int lone = 5000;
+    while (RoundPixel(xm.ToPixelF(rule[lone + 1])) == RoundPixel(xm.ToPixelF(rule[lone]))) ++lone;
+    struct Case {
+        int first, last;
+    };
+    for (const Case c : {Case{0, n - 1}, Case{lone, n - 1}, Case{33, 30001}, Case{4097, 8191},
+                         Case{8995, 9300}, Case{lone, lone + 1}}) {
+        const auto expected = naive(c.first, c.last, xm);
+        std::vector<TPixelColumn> cols;
+        BuildPixelColumns(rule, ys, c.first, c.last, xm, ym, insignificant, cols, &summary);
+        EXPECT_EQ(cols, expected) << c.first << ".." << c.last;
+        if (c.first == lone) {
+            ASSERT_FALSE(cols.empty());
+            EXPECT_EQ(cols[0].FirstIndex, lone);
+            ASSERT_GT(cols.size(), 1u);
+            EXPECT_EQ(cols[1].FirstIndex, lone + 1) << "a column of one sample";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vx

@@ -261,6 +261,15 @@ TEST(UniformSeries, ArraysAreTakenOverWithoutACopy) {
     EXPECT_EQ(s.XValues[4999], 1 + 4999 * 0.25);
     EXPECT_EQ(s.MinXValue(), 1);
     EXPECT_EQ(s.MaxXValue(), 1 + 4999 * 0.25);
+
+    // Handed back with its storage, the series left empty as after Clear.
+    const std::vector<double> before(s.YValues.Span().begin(), s.YValues.Span().end());
+    std::vector<double> back = s.TakeYValues();
+    EXPECT_EQ(back.data(), py);
+    EXPECT_EQ(back, before);
+    EXPECT_EQ(s.Count(), 0);
+    EXPECT_EQ(s.YValues.Count(), 0);
+    EXPECT_EQ(s.MaxYValue(), 0);
 }
 
 // The summary of a long fast line is read from the points once per change of the values,

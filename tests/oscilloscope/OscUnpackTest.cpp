@@ -203,6 +203,38 @@ TEST(OscUnpack, FailedUnpackLeavesTheSeries) {
     EXPECT_EQ(sig.Series[0].Y, (std::vector<double>{1, 2, 3}));
 }
 
+// Values unpacked into the memory of earlier arrays are those of fresh arrays, over
+// stretches starting inside a packet too; an array too small for the stretch, or more than
+// twice its size, is left for a fresh one.
+TEST(OscUnpack, StorageIsReusedWithTheSameValues) {
+    Frame f = MakeFrame({0, 1, 2, 3, 4, 5, 6, 7}, 4000, 0);
+    const TSignalSource src = MemorySource(f.h, f.bytes.data(), f.bytes.size());
+    TSensorCoefs k;
+    k.Slope[3] = 2.5;
+    k.Offset[3] = 0.125;
+    for (const std::int64_t first : {std::int64_t{0}, std::int64_t{1}, std::int64_t{333}}) {
+        TUnpackedSignal fresh, reused;
+        ASSERT_TRUE(UnpackSignal(src, first, 3500, k, 0.02, fresh));
+        TSeriesStorage storage;
+        std::array<const double*, kAnalogChannels> memory{};
+        for (std::size_t ch = 0; ch < storage.size(); ++ch) {
+            // Channel 5's array is too small, channel 6's far too large; the others are
+            // a little larger than the stretch and hold old values.
+            storage[ch].assign(ch == 5 ? 100 : ch == 6 ? 100000 : 4000, -7.0);
+            memory[ch] = storage[ch].data();
+        }
+        ASSERT_TRUE(UnpackSignal(src, first, 3500, k, 0.02, reused, &storage));
+        for (std::size_t ch = 0; ch < storage.size(); ++ch) {
+            EXPECT_EQ(reused.Series[ch].Y, fresh.Series[ch].Y) << first << " ch " << ch;
+            EXPECT_EQ(reused.Series[ch].FirstX, fresh.Series[ch].FirstX);
+            EXPECT_EQ(reused.Series[ch].Y.data() == memory[ch], ch != 5 && ch != 6) << ch;
+        }
+        EXPECT_EQ(reused.Series[kSyncChannel].Y, fresh.Series[kSyncChannel].Y);
+        EXPECT_EQ(reused.First, fresh.First);
+        EXPECT_EQ(reused.End, fresh.End);
+    }
+}
+
 TEST(OscUnpack, ShiftMovesOnlyShiftedSeriesStart) {
     Frame f = MakeFrame({0, 1}, 600, 0);
     TUnpackedSignal sig;
