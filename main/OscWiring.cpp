@@ -202,6 +202,8 @@ void SetOscDefaultWorkSpace(std::function<void(bool force)> load) {
 // The workspace selector during a registration.
 void SetOscSelectorEnabled(std::function<void(bool enabled)> set) {
     if (TfmOsc* osc = SettingsWindow()) osc->Settings().Hooks.SetSelectorEnabled = std::move(set);
+}
+
 // F12: the workspace selector the main side holds.
 void SetOscWorkspaceSelector(std::function<bool()> enabled, std::function<void()> dropDown) {
     if (TfmOsc* osc = SettingsWindow()) {
