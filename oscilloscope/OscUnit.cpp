@@ -51,7 +51,7 @@ void TOscUnit::AttachWindow(TOscWindowHooks hooks) {
 
 void TOscUnit::AttachTexts(std::function<void()> applyTexts, std::function<void()> reserved) {
     hooks_.ApplyTexts = std::move(applyTexts);
-    hooks_.Reserved = std::move(reserved);
+    reserved_ = std::move(reserved);
 }
 
 namespace {
@@ -88,7 +88,7 @@ void TOscUnit::UnitNotify(std::uint8_t code) {
         Call(hooks_.RegStopped);
     // Code 13 reaches the window's empty operation.
     else if (code == ncode::Reserved)
-        Call(hooks_.Reserved);
+        Call(reserved_);
 }
 
 }  // namespace vx

@@ -57,8 +57,6 @@ struct TOscWindowHooks {
     std::function<void()> ApplyCar;                    // code 8, and a pending car
     std::function<void(bool enabled)> SetEnabled;      // codes 10 and 11
     std::function<void()> ApplyTexts;                  // code 12, when the language changed
-    // Code 13: the window's empty operation.
-    std::function<void()> Reserved;
 };
 
 class TOscUnit final : public TOptionsUnit {
@@ -106,6 +104,8 @@ private:
     TTempFileClaim tempClaim_;
     bool attached_ = false;
     TOscWindowHooks hooks_;
+    // Code 13: the window's empty operation.
+    std::function<void()> reserved_;
 };
 
 }  // namespace vx
