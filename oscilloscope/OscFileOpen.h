@@ -52,6 +52,8 @@ public:
     void OpenDataFile(const std::string& path, bool ask);
     // File/Open: the questions, the dialog, then OpenDataFile.
     void btOpenClick();
+    // The open dialog's folder (the workspace key "OpenDataFileDir").
+    std::string& Folder() { return lastFolder_; }
     bool Busy() const { return job_ != nullptr; }
     // Cancels a read under way (its result is dropped).
     void Cancel();

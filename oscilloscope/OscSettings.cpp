@@ -19,6 +19,8 @@
 #include "charts/tools/AxisSignalBox.h"
 #include "oscilloscope/OscCarButton.h"
 #include "oscilloscope/OscControlPanel.h"
+#include "oscilloscope/OscFileMenu.h"
+#include "oscilloscope/OscFileOpen.h"
 #include "oscilloscope/OscHistoryButton.h"
 #include "oscilloscope/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
@@ -231,6 +233,9 @@ void TfmOsc::CaptureSettings(TOscSettings& s) const {
     RulerImageToKeys(*ruler_, s);
     EtalonToKeys(*etalon_, s);
     PresetsToKeys(*axisAlign_, s);
+    // The open and save dialogs' folders.
+    if (!fileOpen_->Folder().empty()) s.OpenDataFileDir = fileOpen_->Folder();
+    if (!fileMenu_->sdSave.InitialDir.empty()) s.SaveDataFileDir = fileMenu_->sdSave.InitialDir;
 
     for (int n = 0; n < kOscSettingSlots; ++n) {
         TOscChannelKeys& c = s.Channels[static_cast<std::size_t>(n)];
@@ -305,6 +310,11 @@ void TfmOsc::ApplySettings(const TOscSettings& s, TOscSettingsParts parts) {
     // "Control": the control panel collapsed or restored; the marker-position box keeps
     // the visibility the workspace gave it.
     if (all && spControl_) spControl_->SetCollapsed(s.Control, false);
+    // The open and save dialogs start in the folders the settings keep.
+    if (all) {
+        if (!s.OpenDataFileDir.empty()) fileOpen_->Folder() = s.OpenDataFileDir;
+        if (!s.SaveDataFileDir.empty()) fileMenu_->sdSave.InitialDir = s.SaveDataFileDir;
+    }
     if (allOrWs) {
         bar.SetGridStatic(s.GridStatic);
         bar.SetGridInc(s.GridInc);

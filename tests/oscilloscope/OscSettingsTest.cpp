@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "app/Broadcast.h"
@@ -17,6 +18,8 @@
 #include "charts/tools/AxisCaptionBox.h"
 #include "core/general/ThreadJoiner.h"
 #include "oscilloscope/OscSettingsKeys.h"
+#include "oscilloscope/OscFileMenu.h"
+#include "oscilloscope/OscFileOpen.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscWorkspacePack.h"
@@ -454,6 +457,29 @@ TEST_F(OscSettingsWindow, LoadsBackByParts) {
         EXPECT_EQ(win_->cscbMain->Model().ZoomRectTransparency == 30, c.chartColor);
         // The widgets follow the controls.
         EXPECT_EQ(win_->ChannelTabs().btOnOff[1]->isChecked(), win_->Controls.Ch[1].On);
+    }
+}
+
+// The open and save dialogs' folders travel with the whole set-up only.
+TEST_F(OscSettingsWindow, DialogFoldersComeBackWithTheWholeSetUp) {
+    // Folders that exist: a missing one gives way to the default.
+    const std::string open = files_.path() + "/open/", save = files_.path() + "/save/";
+    std::filesystem::create_directories(open);
+    std::filesystem::create_directories(save);
+    win_->FileOpen().Folder() = open;
+    win_->FileMenu().sdSave.InitialDir = save;
+    IniFile ini;
+    win_->SaveSettings(&ini);
+    EXPECT_EQ(ini.ReadString("Osc", "OpenDataFileDir", ""), open);
+    EXPECT_EQ(ini.ReadString("Osc", "SaveDataFileDir", ""), save);
+    for (const TOscSettingsParts parts : {osp::spWorkSpace, osp::spAll}) {
+        SCOPED_TRACE(parts);
+        win_->FileOpen().Folder() = "/elsewhere/";
+        win_->FileMenu().sdSave.InitialDir = "/elsewhere/";
+        win_->LoadSettings(&ini, parts);
+        const bool all = parts == osp::spAll;
+        EXPECT_EQ(win_->FileOpen().Folder(), all ? open : "/elsewhere/");
+        EXPECT_EQ(win_->FileMenu().sdSave.InitialDir, all ? save : "/elsewhere/");
     }
 }
 
