@@ -87,17 +87,7 @@ void ApplyBox(TCustomAxisPrmBox* box, const TOscBoxKeys& k, TOscSettingsParts pa
 
 TOscGridBoxKeys GridBoxKeysOf(const TCustomBoxToolEx& box) {
     TOscGridBoxKeys k;
-    k.Visible = box.Visible();
-    k.LeftEx = box.LeftEx;
-    k.TopEx = box.TopEx;
-    k.Width = box.Width;
-    k.Height = box.Height;
-    k.EnabledMove = box.EnabledMove;
-    k.EnabledSize = box.EnabledSize;
-    k.AutoAnchors = box.AutoAnchors;
-    k.Anchors = box.Anchors;
-    k.SnapToChartRect = box.SnapToChartRect;
-    k.SnapToBounds = box.SnapToBounds;
+    CaptureBoxPlace(box, k);
     return k;
 }
 

@@ -51,17 +51,7 @@ double StoredPosition(const TRulerModel& r, double p) {
 
 void CapturePlainBox(const TCustomBoxToolEx& box, TOscBoxKeys& k) {
     k.IsAxisBox = false;
-    k.Visible = box.Visible();
-    k.LeftEx = box.LeftEx;
-    k.TopEx = box.TopEx;
-    k.Width = box.Width;
-    k.Height = box.Height;
-    k.EnabledMove = box.EnabledMove;
-    k.EnabledSize = box.EnabledSize;
-    k.AutoAnchors = box.AutoAnchors;
-    k.Anchors = box.Anchors;
-    k.SnapToChartRect = box.SnapToChartRect;
-    k.SnapToBounds = box.SnapToBounds;
+    CaptureBoxPlace(box, k);
     k.SnapToPoint = box.SnapToPoint;
     k.SnapToRect = box.SnapToRect;
     k.BgColor = box.BgColor();

@@ -16,6 +16,24 @@ class TChannelTabs;
 class TCustomBoxToolEx;
 struct TCarPrm;
 
+// ---- Boxes ----
+
+// The place, size and snapping a box's keys share, for the full and the grid box key sets.
+template <class Box, class Keys>
+void CaptureBoxPlace(const Box& box, Keys& k) {
+    k.Visible = box.Visible();
+    k.LeftEx = box.LeftEx;
+    k.TopEx = box.TopEx;
+    k.Width = box.Width;
+    k.Height = box.Height;
+    k.EnabledMove = box.EnabledMove;
+    k.EnabledSize = box.EnabledSize;
+    k.AutoAnchors = box.AutoAnchors;
+    k.Anchors = box.Anchors;
+    k.SnapToChartRect = box.SnapToChartRect;
+    k.SnapToBounds = box.SnapToBounds;
+}
+
 // ---- Ruler ----
 
 // The ruler, its four boxes, its point defaults and the window's ruler values into keys.
