@@ -16,24 +16,20 @@
 #include "oscilloscope/OscFileReader.h"
 #include "oscilloscope/OscWindow.h"
 #include "core/general/ThreadJoiner.h"
+#include "tests/oscilloscope/OscWindowBase.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
 
 namespace vx::test {
 
-class OscFileFixture : public ::testing::Test {
+class OscFileFixture : public OscWindowBase {
 protected:
     void SetUp() override {
-        config_.ProgramFolder = files_.path() + "/";
-        unit_ = std::make_unique<TOscUnit>(config_);
-        unit_->State.TempFileName = files_ / "TempData.tmp";
         TOscWindowEnv env;
         env.Broadcast = [this](std::uint8_t c) { codes_.push_back(c); };
         env.ErrorBox = [this](const std::string&, const std::string& t) { boxes_.push_back(t); };
-        win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, env);
-        win_->resize(900, 420);
-        win_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+        MakeWindow(env, 900, 420);
+        if (HasFatalFailure()) return;
         TFileReaderHooks& h = Reader().Hooks;
         h.Catalogue = [this]() -> const TCategorys* { return &catalogue_; };
         h.SetCatalogue = [this](const TCategorys& c) {
@@ -53,8 +49,6 @@ protected:
         h.NotesApply = [this](const TNotes& n) { notes_ = n; };
         h.SetActiveTab = [this](int t) { activeTab_ = t; };
     }
-    void TearDown() override { win_.reset(); }
-
     TOscFileReader& Reader() { return win_->FileReader(); }
 
     std::string Put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -69,19 +63,7 @@ protected:
         QApplication::processEvents();
         return ok;
     }
-    void Shot(const char* name) {
-        QDir().mkpath(VX_TEST_OUTPUT_DIR);
-        EXPECT_TRUE(win_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name + ".png"));
-    }
-
-    QtMainThread main_;
-    ThreadJoiner joiner_;
-    TempDir files_;
-    TMainConfig config_;
-    std::unique_ptr<TOscUnit> unit_;
-    std::unique_ptr<TfmOsc> win_;
     std::vector<std::uint8_t> codes_;
-    std::vector<std::string> boxes_;
 
     TCategorys catalogue_;
     int catalogueSets_ = 0;

@@ -23,6 +23,7 @@
 #include "oscilloscope/OscUnit.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/DataFile.h"
+#include "tests/oscilloscope/OscWindowBase.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
 
@@ -90,17 +91,14 @@ inline std::vector<std::string> FilesIn(const std::string& dir) {
     return out;
 }
 
-class OscSaveFixture : public ::testing::Test {
+class OscSaveFixture : public OscWindowBase {
 protected:
     void SetUp() override {
-        config_.ProgramFolder = files_.path() + "/";
-        unit_ = std::make_unique<TOscUnit>(config_);
-        unit_->State.TempFileName = files_ / kTempFileName;
         TOscWindowEnv env;
         env.Broadcast = [this](std::uint8_t c) { codes_.push_back(c); };
         env.ErrorBox = [this](const std::string&, const std::string& t) { boxes_.push_back(t); };
         env.SetCaptionUntitled = [this] { caption_ = kUntitled; };
-        win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, env);
+        MakeWindow(env, 900, 420, false);
         TOscFileMenuHooks& h = Menu().Hooks;
         h.ErrorBox = [this](const std::string& caption, const std::string& t) {
             boxes_.push_back(caption + ": " + t);
@@ -109,7 +107,6 @@ protected:
         h.AddRecentFile = [this](const std::string& p) { recent_.push_back("+" + p); };
         h.DeleteRecentFile = [this](const std::string& p) { recent_.push_back("-" + p); };
         h.ProgramFolder = [this] { return config_.ProgramFolder; };
-        win_->resize(900, 420);
     }
     void TearDown() override {
         WaitForBackgroundWork();
@@ -174,19 +171,7 @@ protected:
         return result;
     }
 
-    void Shot(const char* name) {
-        QDir().mkpath(VX_TEST_OUTPUT_DIR);
-        EXPECT_TRUE(win_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name + ".png"));
-    }
-
-    QtMainThread main_;
-    ThreadJoiner joiner_;
-    TempDir files_;
-    TMainConfig config_;
-    std::unique_ptr<TOscUnit> unit_;
-    std::unique_ptr<TfmOsc> win_;
     std::vector<std::uint8_t> codes_;
-    std::vector<std::string> boxes_;
     std::vector<std::string> recent_;
     std::string caption_;
 };

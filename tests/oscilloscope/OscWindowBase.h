@@ -1,0 +1,51 @@
+// The oscilloscope window over a unit whose program folder and temporary file are in a
+// temporary folder, on the offscreen screen; the base of the window fixtures.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainConfig.h"
+#include "core/general/ThreadJoiner.h"
+#include "oscilloscope/OscUnit.h"
+#include "oscilloscope/OscWindow.h"
+#include "tests/platform/TempDir.h"
+#include "toolkit/QtMainThread.h"
+
+namespace vx::test {
+
+class OscWindowBase : public ::testing::Test {
+protected:
+    // The unit and the window with its environment, w × h, shown when asked.
+    void MakeWindow(TOscWindowEnv env, int w, int h, bool show = true) {
+        config_.ProgramFolder = files_.path() + "/";
+        unit_ = std::make_unique<TOscUnit>(config_);
+        unit_->State.TempFileName = files_ / kTempFileName;
+        win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, std::move(env));
+        win_->resize(w, h);
+        if (!show) return;
+        win_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+    }
+    void TearDown() override { win_.reset(); }
+
+    void Shot(const char* name) {
+        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+        EXPECT_TRUE(win_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name + ".png"));
+    }
+
+    QtMainThread main_;
+    ThreadJoiner joiner_;
+    TempDir files_;
+    TMainConfig config_;
+    std::unique_ptr<TOscUnit> unit_;
+    std::unique_ptr<TfmOsc> win_;
+    std::vector<std::string> boxes_;
+};
+
+}  // namespace vx::test
