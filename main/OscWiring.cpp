@@ -151,6 +151,16 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         fh.ProgramFolder = [&program] { return program.Config.ProgramFolder; };
         TRegistration& reg = w.Registration;
         fh.ThreadsEnded = [&reg] { return !reg.Running(); };
+        // The questions about unsaved work before Open and a new run: the main options and
+        // the notes window.
+        fh.AskSaveNew = [&program] { return program.Main.Options.AskSaveNew; };
+        fh.AskSaveRem = [&program] { return program.Main.Options.AskSaveRem; };
+        fh.NotesModified = [&program] {
+            return program.Remark.Form() != nullptr && program.Remark.Form()->Modified();
+        };
+        fh.SaveNotes = [&program] {
+            return program.Remark.Form() != nullptr && program.Remark.Form()->PressSave();
+        };
         fileOsc = osc;
         return osc;
     });

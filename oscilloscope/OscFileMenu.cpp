@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "app/MainConfig.h"
 #include "charts/framework/GeneralChart.h"
+#include "oscilloscope/OscSaveQuestions.h"
 #include "oscilloscope/OscUnit.h"
 #include "oscilloscope/OscWindow.h"
 #include "toolkit/Metafile.h"
@@ -286,10 +288,59 @@ void TOscFileMenu::SaveAs(std::uint8_t part, std::function<void(bool)> done) {
 }
 
 void TOscFileMenu::btSaveClick() {
-    if (!SaveEnabled()) return;
+    btSaveClick({});
+}
+
+void TOscFileMenu::btSaveClick(std::function<void(bool)> done) {
+    if (!SaveEnabled()) {
+        if (done) done(false);
+        return;
+    }
     sdSave.DefaultExt = "vx";
     sdSave.FilterIndex = sfData;
-    SaveAs(kSaveWhole);
+    if (!done) return SaveAs(kSaveWhole);
+    SaveAs(kSaveWhole, [this, done = std::move(done)](bool ok) {
+        // The dialog may have turned the save into an export: the signal is not saved then.
+        done(ok && sdSave.FilterIndex == sfData);
+    });
+}
+
+TAnswer TOscFileMenu::Ask(const std::string& text) {
+    if (Hooks.Ask) return Hooks.Ask(text);
+    const std::string title = Hooks.ProgramTitle ? Hooks.ProgramTitle() : std::string(kAppTitle);
+    const auto answer = QMessageBox::warning(
+        &win_, QString::fromStdString(title), QString::fromStdString(text),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+    return answer == QMessageBox::Yes  ? TAnswer::Yes
+           : answer == QMessageBox::No ? TAnswer::No
+                                       : TAnswer::Cancel;
+}
+
+void TOscFileMenu::AskBeforeNewSignal(bool notes, std::function<void()> proceed) {
+    auto q = std::make_shared<TSaveQuestions>();
+    QPointer<TOscFileMenu> self(this);
+    q->State = [self] {
+        TCloseState s;
+        if (!self) return s;
+        const TOscFileMenuHooks& h = self->Hooks;
+        s.AskSaveNew = h.AskSaveNew && h.AskSaveNew();
+        s.SignalUnsaved = self->win_.State().SignalUnsaved;
+        s.AskSaveRem = h.AskSaveRem && h.AskSaveRem();
+        s.NotesModified = h.NotesModified && h.NotesModified();
+        s.RecordedSignal = self->RecordedSignal();
+        return s;
+    };
+    q->Ask = [self](const std::string& text) { return self ? self->Ask(text) : TAnswer::Cancel; };
+    q->SaveSignal = [self](std::function<void(bool)> done) {
+        if (self)
+            self->btSaveClick(std::move(done));
+        else
+            done(false);
+    };
+    q->SaveNotes = [self] { return self && self->Hooks.SaveNotes && self->Hooks.SaveNotes(); };
+    AskSaveQuestions(std::move(q), notes, [self, proceed = std::move(proceed)] {
+        if (self && proceed) proceed();
+    });
 }
 
 void TOscFileMenu::SaveSelectFile() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CloseQuery.h"
 #include "oscilloscope/OscFileWriter.h"
 
 class QHBoxLayout;
@@ -80,6 +81,10 @@ struct TOscFileMenuHooks {
     std::function<std::string()> ProgramFolder;
     // The acquisition threads have all ended.
     std::function<bool()> ThreadsEnded;
+    // The questions about unsaved work: the main options, the notes window (its text
+    // modified, its Save button) and the box (empty: a warning box over the window).
+    std::function<bool()> AskSaveNew, AskSaveRem, NotesModified, SaveNotes;
+    std::function<TAnswer(const std::string& text)> Ask;
 };
 
 class TOscFileMenu final : public QObject {
@@ -102,6 +107,13 @@ public:
     void ExportChart(const std::string& path, std::uint8_t part, int filterIndex);
     void SaveAs(std::uint8_t part, std::function<void(bool)> done = {});
     void btSaveClick();
+    // The Save button with its end: done(ok) once the save has ended; ok only when the
+    // signal went into a data file (not for a cancelled dialog, a failure or an export).
+    void btSaveClick(std::function<void(bool)> done);
+    // The questions about unsaved work before a new signal replaces this one (notes: the
+    // notes question too); proceed runs once they let it, after any save they started.
+    void AskBeforeNewSignal(bool notes, std::function<void()> proceed);
+    TAnswer Ask(const std::string& text);
     void SaveSelectFile();
     // range 0 the selection, 1 the screen; kind 0 picture, 1 vector, 2 text.
     void cscbMainExport(int range, int kind);

@@ -46,7 +46,15 @@ void TOscFileOpen::Cancel() {
 void TOscFileOpen::btOpenClick() {
     if (Hooks.StopRulerPlay) Hooks.StopRulerPlay();
     if (Busy()) return;
-    if (Hooks.AskBeforeOpen && !Hooks.AskBeforeOpen()) return;
+    if (!Hooks.AskBeforeOpen) return ChooseAndOpen();
+    QPointer<TOscFileOpen> self(this);
+    Hooks.AskBeforeOpen([self] {
+        if (self) self->ChooseAndOpen();
+    });
+}
+
+void TOscFileOpen::ChooseAndOpen() {
+    if (Busy()) return;
     std::string file;
     if (Hooks.ChooseFile) {
         file = Hooks.ChooseFile(OpenDialogFilter());
@@ -63,7 +71,16 @@ void TOscFileOpen::btOpenClick() {
 void TOscFileOpen::OpenDataFile(const std::string& path, bool ask) {
     if (Hooks.StopRulerPlay) Hooks.StopRulerPlay();
     if (Busy()) return;
-    if (ask && Hooks.AskBeforeOpen && !Hooks.AskBeforeOpen()) return;
+    if (!ask || !Hooks.AskBeforeOpen) return Read(path);
+    QPointer<TOscFileOpen> self(this);
+    Hooks.AskBeforeOpen([self, path] {
+        if (self) self->Read(path);
+    });
+}
+
+void TOscFileOpen::Read(const std::string& path) {
+    // A save the questions started has ended by now; another read may have begun meanwhile.
+    if (Busy()) return;
     if (Hooks.PushWorkSpaceHistory) Hooks.PushWorkSpaceHistory();
 
     auto job = std::make_shared<TJob>();

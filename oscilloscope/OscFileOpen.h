@@ -23,8 +23,10 @@ struct TFileOpenHooks {
     std::function<void(const std::string& text)> SetCaption;
     std::function<void(const std::string& path)> AddRecentFile, DeleteRecentFile;
     std::function<void(const std::string& caption, const std::string& text)> ErrorBox;
-    // The questions about unsaved work (with their saves); false: the user cancelled.
-    std::function<bool()> AskBeforeOpen;
+    // The questions about unsaved work (with their saves, which may run in the background);
+    // proceed runs once they let the open go on, never when the user cancelled or a save
+    // failed.
+    std::function<void(std::function<void()> proceed)> AskBeforeOpen;
     std::function<void()> StopRulerPlay;
     std::function<void()> PushWorkSpaceHistory;
     // A file was opened: the save dialog's proposal and the workspace name follow it.
@@ -56,6 +58,8 @@ public:
 
 private:
     struct TJob;
+    void ChooseAndOpen();
+    void Read(const std::string& path);
     void Done(const std::shared_ptr<TJob>& job);
 
     TOscFileReader& reader_;

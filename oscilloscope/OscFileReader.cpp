@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/Broadcast.h"
+#include "charts/framework/ChartToolsEx.h"
 #include "charts/tools/AxisCaptionBox.h"
 #include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/AxisSignalBox.h"
@@ -19,6 +20,25 @@
 namespace vx {
 
 namespace {
+
+// The chart's tools hold their repaints while a file's content is applied (every setter
+// would draw the chart image again); the one repaint comes at the end, on every way out.
+class TToolPaintHold {
+public:
+    explicit TToolPaintHold(TChart& chart)
+        : tools_(TChartToolsEx::Of(chart)), was_(tools_.AutoRepaint) {
+        tools_.SetAutoRepaint(false);
+    }
+    ~TToolPaintHold() {
+        if (was_) tools_.SetAutoRepaint(true);
+    }
+    TToolPaintHold(const TToolPaintHold&) = delete;
+    TToolPaintHold& operator=(const TToolPaintHold&) = delete;
+
+private:
+    TChartToolsEx& tools_;
+    bool was_;
+};
 
 constexpr std::size_t kLoadPiece = 1u << 20;
 
@@ -160,6 +180,17 @@ TFileRuler SelectRulerBlocks(const TDataFileContent& c, TReadDataFileSet parts) 
     return r;
 }
 
+void EarlierRecorderSyncAxis(TDataFileContent& c) {
+    if (c.Generation != TGeneration::Earlier || c.Kind != TSignalKind::Recorder ||
+        !c.OldRecorderHeader.HasMarkerPairs())
+        return;
+    for (TChannelView& v : c.Channels.Views) {
+        if (v.Index != kAnalogChannels) continue;
+        v.Maximum = v.Range;
+        v.Minimum = -v.Range;
+    }
+}
+
 bool TOscFileReader::ReadDataFile(const std::string& path, TReadDataFileSet parts) {
     return Apply(ParseDataFile(path), parts);
 }
@@ -174,6 +205,7 @@ bool TOscFileReader::Apply(TParsedDataFile&& p, TReadDataFileSet parts) {
         return false;
     }
     catalogueChanged_ = false;
+    const TToolPaintHold hold(*osc_.chMain);
     const TCategorys* known = Hooks.Catalogue ? Hooks.Catalogue() : nullptr;
     catalogue_ = known != nullptr ? *known : TCategorys{};
     bool ok = false;
@@ -233,6 +265,7 @@ bool TOscFileReader::ApplyOurs(TParsedDataFile& p, TReadDataFileSet parts) {
     if (Hooks.Windows) HandOverWindowBlocks(c.Windows, *Hooks.Windows);
     if (c.Notes && Hooks.NotesApply) Hooks.NotesApply(*c.Notes);
 
+    EarlierRecorderSyncAxis(c);
     st.LoadingChannels = true;
     for (const TChannelView& v : c.Channels.Views) RestoreChannelView(v, parts, c.Sensors);
     st.LoadingChannels = false;

@@ -65,6 +65,10 @@ struct TFileRuler {
 // already drops a 128 read after it); 130 to 132 only when read after a 129.
 TFileRuler SelectRulerBlocks(const TDataFileContent& c, TReadDataFileSet parts);
 
+// An earlier-generation recorder file whose header keeps marker pairs: the
+// synchronisation channel's stored axis becomes symmetric about zero at its range.
+void EarlierRecorderSyncAxis(TDataFileContent& c);
+
 // What the reader needs beyond the window; an empty hook is skipped.
 struct TFileReaderHooks {
     // The sensor box's catalogue, and its replacement after a merge added sensors (the box

@@ -36,6 +36,23 @@ void TfmOsc::ConnectParts() {
     TFileOpenHooks& fo = fileOpen_->Hooks;
     fo.PushWorkSpaceHistory = push;
     fo.StopRulerPlay = [this] { ruler_->StopRulerPlay(); };
+    // The questions about unsaved work before Open and before a new registration; a Yes
+    // saves in the background and the operation goes on after a successful save.
+    fo.AskBeforeOpen = [this](std::function<void()> go) {
+        fileMenu_->AskBeforeNewSignal(true, std::move(go));
+    };
+    control_->View.AskSaveNew = [this] {
+        return fileMenu_->Hooks.AskSaveNew && fileMenu_->Hooks.AskSaveNew();
+    };
+    control_->View.AskSaveSignal = [this] {
+        const TAnswer a = fileMenu_->Ask(kAskSaveSignal);
+        return a == TAnswer::Yes  ? TSaveAnswer::Yes
+               : a == TAnswer::No ? TSaveAnswer::No
+                                  : TSaveAnswer::Cancel;
+    };
+    control_->View.SaveSignal = [this](std::function<void(bool)> done) {
+        fileMenu_->btSaveClick(std::move(done));
+    };
     fileReader_->Hooks.SetActiveTab = [this](int tab) {
         if (tab >= 0 && tab < tabs_->pcCh->count()) tabs_->pcCh->setCurrentIndex(tab);
     };

@@ -73,28 +73,46 @@ void TOscRegControl::StartRegistration(TRunButton button, bool restart) {
                 if (View.RunButtonsUp) View.RunButtonsUp();
                 return;
             }
-            if (a == TSaveAnswer::Yes && View.SaveSignal) View.SaveSignal();
+            if (a == TSaveAnswer::Yes && View.SaveSignal) {
+                std::weak_ptr<bool> alive = alive_;
+                View.SaveSignal([this, alive, button](bool ok) {
+                    const auto live = alive.lock();
+                    if (!live || !*live) return;
+                    // The button may have been let up while the save ran.
+                    const auto& down = button == TRunButton::Run ? View.RunDown : View.SingleDown;
+                    if (ok && (!down || down())) {
+                        StartAnswered(button);
+                    } else if (View.RunButtonsUp) {
+                        View.RunButtonsUp();  // the signal stays unsaved: no start
+                    }
+                });
+                return;
+            }
         }
-        if (View.RunButtonsReact) View.RunButtonsReact(false);
-        // A missing calibration block (or a debugging run) is read again first, on the
-        // device's thread; the start goes on when it is back.
-        if (View.CalibrationWanted && View.RereadCalibration && View.CalibrationWanted()) {
-            std::weak_ptr<bool> alive = alive_;
-            const std::uint64_t epoch = epoch_;
-            View.RereadCalibration([this, alive, epoch, button] {
-                const auto a = alive.lock();
-                if (!a || !*a) return;
-                if (epoch == epoch_)
-                    FreshStart(button);
-                else
-                    RegistrationEnded();  // the signal changed meanwhile: no start
-            });
-            return;
-        }
-        FreshStart(button);
+        StartAnswered(button);
         return;
     }
     Launch(button, restart, keepFrames, keptFile);
+}
+
+void TOscRegControl::StartAnswered(TRunButton button) {
+    if (View.RunButtonsReact) View.RunButtonsReact(false);
+    // A missing calibration block (or a debugging run) is read again first, on the
+    // device's thread; the start goes on when it is back.
+    if (View.CalibrationWanted && View.RereadCalibration && View.CalibrationWanted()) {
+        std::weak_ptr<bool> alive = alive_;
+        const std::uint64_t epoch = epoch_;
+        View.RereadCalibration([this, alive, epoch, button] {
+            const auto a = alive.lock();
+            if (!a || !*a) return;
+            if (epoch == epoch_)
+                FreshStart(button);
+            else
+                RegistrationEnded();  // the signal changed meanwhile: no start
+        });
+        return;
+    }
+    FreshStart(button);
 }
 
 void TOscRegControl::FreshStart(TRunButton button) {

@@ -64,7 +64,9 @@ struct TOscRegView {
     // Later parts: the save question and the save, the default workspace and car, the
     // synchronisation autotune, the ruler and the automatic save after a stop.
     std::function<TSaveAnswer()> AskSaveSignal;
-    std::function<void()> SaveSignal;
+    // The save runs in the background: done(ok) when it has ended; the start goes on
+    // only after a successful save.
+    std::function<void(std::function<void(bool ok)> done)> SaveSignal;
     std::function<bool()> AskSaveNew;
     std::function<void()> BeforeFreshStart;
     // The calibration block is missing or the program runs with "-DEBUG": it is read
@@ -141,6 +143,8 @@ private:
     void StartFailed(std::uint8_t code, bool keepFrames);
     // The rest of a fresh start once the calibration is there, and the start itself.
     void FreshStart(TRunButton button);
+    // A fresh start once the save question let it go on.
+    void StartAnswered(TRunButton button);
     void Launch(TRunButton button, bool restart, bool keepFrames, int keptFile);
     void OnRecorderData();
     void ApplyRecorderData();
