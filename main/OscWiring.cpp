@@ -12,6 +12,7 @@
 #include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscMarkerBox.h"
 #include "oscilloscope/OscRuler.h"
+#include "oscilloscope/OscCloseQuery.h"
 #include "oscilloscope/OscFileMenu.h"
 #include "oscilloscope/OscFileOpen.h"
 #include "oscilloscope/OscFileReader.h"
@@ -49,6 +50,8 @@ void ConnectOscFileMenu(TMainFormHooks& hooks) {
     };
     hooks.SaveSelectEnabled = [] { return fileOsc && fileOsc->FileMenu().SaveSelectEnabled(); };
     hooks.RecordedSignal = [] { return fileOsc && fileOsc->FileMenu().RecordedSignal(); };
+    // The close query: the oscilloscope's unsaved signal and its Save button, waited for.
+    ConnectOscCloseQuery(hooks, [] { return fileOsc.data(); });
 }
 
 // Data files: the window the File menu's Open reaches.
