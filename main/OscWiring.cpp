@@ -11,6 +11,7 @@
 #include "main/Program.h"
 #include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscMarkerBox.h"
+#include "oscilloscope/OscNotesFile.h"
 #include "oscilloscope/OscRuler.h"
 #include "oscilloscope/OscCloseQuery.h"
 #include "oscilloscope/OscFileMenu.h"
@@ -164,6 +165,8 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         fh.SaveNotes = [&program] {
             return program.Remark.Form() != nullptr && program.Remark.Form()->PressSave();
         };
+        // Data files: the notes window's text goes into a save and comes back with an open.
+        ConnectOscNotes(*osc, program.Remark);
         fileOsc = osc;
         return osc;
     });
