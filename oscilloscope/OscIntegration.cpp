@@ -106,8 +106,9 @@ void TfmOsc::ConnectParts() {
         const auto chart = [this] { return TChartExtent{chMain->width(), chMain->height()}; };
         const auto values = [this] {
             const TOscRuler& o = *ruler_;
-            return TRulerWindowValues{o.RulerValveCount, o.RulerToothCount, o.RulerToothSkip,
-                                      o.RulerToothTdp, o.RulerAutotuneChannel, o.RulerAutotuneType};
+            return TRulerWindowValues{o.RulerValveCount,      o.RulerToothCount,
+                                      o.RulerToothSkip,       o.RulerToothTdp,
+                                      o.RulerAutotuneChannel, o.RulerAutotuneType};
         };
         TOscSaveHooks& wh = fileMenu_->Writer().Hooks;
         wh.Ruler = [this, chart] {
@@ -125,7 +126,8 @@ void TfmOsc::ConnectParts() {
             ApplyFileRuler(r, f);
             TRulerApplyEnv env;
             env.Chart = chart();
-            env.RestoreBoxPlace = [this, parts = f.Parts](TCustomBoxToolEx& box, const TBoxPlace& p) {
+            env.RestoreBoxPlace = [this, parts = f.Parts](TCustomBoxToolEx& box,
+                                                          const TBoxPlace& p) {
                 fileReader_->RestoreBoxPlace(box, p, parts);
             };
             env.ChannelAxis = [this](int channel) { return ChannelAxis(channel); };

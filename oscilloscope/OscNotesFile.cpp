@@ -57,8 +57,8 @@ void ApplyFileNotes(TRemarkUnit& unit, const TNotes& n) {
     TfmRemark& form = *unit.Form();
     // A damaged text keeps what was read before the damage. The text first: loading it
     // moves the toolbar to the text's start, and the toolbar is to show the file's font.
-    form.SetRichText(std::string_view(reinterpret_cast<const char*>(n.RichText.data()),
-                                      n.RichText.size()));
+    form.SetRichText(
+        std::string_view(reinterpret_cast<const char*>(n.RichText.data()), n.RichText.size()));
     form.SetFontNameText(n.FontName);
     form.SetFontSizeText(std::to_string(n.FontSize));
     form.SetFontColor(static_cast<TColor>(n.FontColor));

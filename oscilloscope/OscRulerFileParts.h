@@ -52,7 +52,7 @@ struct TRulerApplyEnv {
 // After ApplyFileRuler: the places of the ruler and its marker box, the points, and the
 // blocks the file's rules let through (130 to 132). True when the autotune block came back
 // (the window then renews the strip's hints).
-bool ApplyFileRulerParts(TRulerVtToolEx& ruler, const TFileRuler& file,
-                         TRulerWindowValues& values, const TRulerApplyEnv& env);
+bool ApplyFileRulerParts(TRulerVtToolEx& ruler, const TFileRuler& file, TRulerWindowValues& values,
+                         const TRulerApplyEnv& env);
 
 }  // namespace vx

@@ -83,7 +83,6 @@ TEST(OscRulerFile, ASavedRulerComesBackOntoAnotherRuler) {
     }
 }
 
-
 // The reader's box-place rule on a chart of the given size (the window uses its reader's).
 TRulerApplyEnv PlaceEnv(TChartExtent chart) {
     TRulerApplyEnv env;
