@@ -11,7 +11,9 @@
 #include "main/Program.h"
 #include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscMarkerBox.h"
+#include "oscilloscope/OscNotesFile.h"
 #include "oscilloscope/OscRuler.h"
+#include "oscilloscope/OscCloseQuery.h"
 #include "oscilloscope/OscFileMenu.h"
 #include "oscilloscope/OscFileOpen.h"
 #include "oscilloscope/OscFileReader.h"
@@ -49,6 +51,8 @@ void ConnectOscFileMenu(TMainFormHooks& hooks) {
     };
     hooks.SaveSelectEnabled = [] { return fileOsc && fileOsc->FileMenu().SaveSelectEnabled(); };
     hooks.RecordedSignal = [] { return fileOsc && fileOsc->FileMenu().RecordedSignal(); };
+    // The close query: the oscilloscope's unsaved signal and its Save button, waited for.
+    ConnectOscCloseQuery(hooks, [] { return fileOsc.data(); });
 }
 
 // Data files: the window the File menu's Open reaches.
@@ -163,6 +167,8 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         fh.SaveNotes = [&program] {
             return program.Remark.Form() != nullptr && program.Remark.Form()->PressSave();
         };
+        // Data files: the notes window's text goes into a save and comes back with an open.
+        ConnectOscNotes(*osc, program.Remark);
         fileOsc = osc;
         return osc;
     });

@@ -163,6 +163,7 @@ TFileRuler SelectRulerBlocks(const TDataFileContent& c, TReadDataFileSet parts) 
     r.DataEnd = c.View.DataEnd;
     r.ViewStartFrac = c.View.ViewStartFrac;
     r.ViewLengthFrac = c.View.ViewLengthFrac;
+    r.Parts = parts;
     if (!HasPart(parts, rmOscRuler)) return r;
     const std::vector<std::int16_t>& tags = c.Tags;
     const int first129 = FirstTag(tags, tag::Ruler);

@@ -60,6 +60,8 @@ struct TFileRuler {
     const TRulerBoxes* Boxes = nullptr;    // 131
     const TAutotune* Autotune = nullptr;   // 132
     double DataStart = 0, DataEnd = 0, ViewStartFrac = 0, ViewLengthFrac = 1;
+    // The parts of the read (the box places follow its rules).
+    TReadDataFileSet Parts = 0;
 };
 // Which ruler blocks apply: none without rmOscRuler; 128 only without a 129 (the codec
 // already drops a 128 read after it); 130 to 132 only when read after a 129.

@@ -17,6 +17,7 @@
 #include "charts/framework/GridBoxToolEx.h"
 #include "oscilloscope/OscRuler.h"
 #include "oscilloscope/OscRulerFile.h"
+#include "oscilloscope/OscRulerFileParts.h"
 #include "oscilloscope/OscSettings.h"
 #include "oscilloscope/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
@@ -114,6 +115,52 @@ void TfmOsc::ConnectParts() {
     fileReader_->Hooks.RulerApply = [this](const TFileRuler& f) {
         ApplyFileRuler(*ruler_->rvtxMain, f);
     };
+
+    // Data files: the ruler's points, box places, boxes block and autotune strip, both ways.
+    {
+        const auto chart = [this] { return TChartExtent{chMain->width(), chMain->height()}; };
+        const auto values = [this] {
+            const TOscRuler& o = *ruler_;
+            return TRulerWindowValues{o.RulerValveCount,      o.RulerToothCount,
+                                      o.RulerToothSkip,       o.RulerToothTdp,
+                                      o.RulerAutotuneChannel, o.RulerAutotuneType};
+        };
+        TOscSaveHooks& wh = fileMenu_->Writer().Hooks;
+        wh.Ruler = [this, chart] {
+            TRulerSave s = RulerForSave(*ruler_->rvtxMain);
+            AddRulerPlaces(s, *ruler_->rvtxMain, chart());
+            return s;
+        };
+        wh.TableBox = [this, chart] { return TableBoxForSave(*ruler_->rvtxMain, chart()); };
+        wh.RulerBoxes = [this, chart, values] {
+            return RulerBoxesForSave(*ruler_->rvtxMain, values(), chart());
+        };
+        wh.Autotune = [this, values] { return AutotuneForSave(*ruler_->rvtxMain, values()); };
+        fileReader_->Hooks.RulerApply = [this, chart, values](const TFileRuler& f) {
+            TRulerVtToolEx& r = *ruler_->rvtxMain;
+            ApplyFileRuler(r, f);
+            TRulerApplyEnv env;
+            env.Chart = chart();
+            env.RestoreBoxPlace = [this, parts = f.Parts](TCustomBoxToolEx& box,
+                                                          const TBoxPlace& p) {
+                fileReader_->RestoreBoxPlace(box, p, parts);
+            };
+            env.ChannelAxis = [this](int channel) { return ChannelAxis(channel); };
+            TRulerWindowValues v = values();
+            const bool autotune = ApplyFileRulerParts(r, f, v, env);
+            TOscRuler& o = *ruler_;
+            o.RulerValveCount = v.ValveCount;
+            o.RulerToothCount = v.ToothCount;
+            o.RulerToothSkip = v.ToothSkip;
+            o.RulerToothTdp = v.ToothTdp;
+            o.RulerAutotuneChannel = v.AutotuneChannel;
+            o.RulerAutotuneType = v.AutotuneType;
+            if (autotune) {
+                o.UpdateRulerAutotuneHints();
+                o.UpdateRulerAutoScaleHint();
+            }
+        };
+    }
 
     // The settings dialog sees the markers, the selection and the ruler.
     ContextHook = [this](TOptionsContext& c) {
