@@ -108,15 +108,10 @@ void TfmOsc::ConnectParts() {
     control_->View.RulerSignalCleared = [this] { ruler_->SignalCleared(); };
     fm.ResetRuler = [this] { ruler_->NewSignal(); };
 
-    // Data files: the ruler goes into a save and comes back with an open.
-    fileMenu_->Writer().Hooks.Ruler = [this] { return RulerForSave(*ruler_->rvtxMain); };
+    // Data files: the ruler with its points, box places, boxes block and autotune strip goes
+    // into a save and comes back with an open.
     fileReader_->Hooks.RulerReset = [this] { ResetFileRuler(*ruler_->rvtxMain); };
     fileReader_->Hooks.RulerHide = [this] { ruler_->rvtxMain->SetVisible(false); };
-    fileReader_->Hooks.RulerApply = [this](const TFileRuler& f) {
-        ApplyFileRuler(*ruler_->rvtxMain, f);
-    };
-
-    // Data files: the ruler's points, box places, boxes block and autotune strip, both ways.
     {
         const auto chart = [this] { return TChartExtent{chMain->width(), chMain->height()}; };
         const auto values = [this] {
