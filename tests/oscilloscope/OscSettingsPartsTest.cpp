@@ -25,6 +25,7 @@
 #include "oscilloscope/OscSettings.h"
 #include "oscilloscope/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
+#include "tests/oscilloscope/OscWindowBase.h"
 #include "tests/oscilloscope/SensorBoxHelper.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
@@ -35,14 +36,10 @@ namespace {
 constexpr const char* kIdA = "0123456789ABCDEF0123456789ABCDEF";
 constexpr const char* kIdB = "FEDCBA9876543210FEDCBA9876543210";
 
-class OscSettingsParts : public ::testing::Test {
+class OscSettingsParts : public test::OscWindowBase {
 protected:
     void SetUp() override {
-        config_.ProgramFolder = files_.path() + "/";
-        config_.OpenMainIni();
-        unit_ = std::make_unique<TOscUnit>(config_);
-        win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, TOscWindowEnv{});
-        win_->Settings().Hooks.MainIni = [this] { return config_.MainIni(); };
+        MakeWindow({}, 900, 420, false, true);
         TCategorys catalogue(1);
         catalogue[0].Sensors.resize(2);
         catalogue[0].Sensors[0].ID = kIdA;
@@ -51,16 +48,12 @@ protected:
         catalogue[0].Sensors[1].Name = "Разрежение";
         sensors_ = test::LoadedSensorBox(catalogue);
         win_->ChannelTabs().SetSensorBox(sensors_.get());
-        win_->resize(900, 420);
-        win_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+        ShowWindow();
     }
     void TearDown() override {
-        QDir().mkpath(VX_TEST_OUTPUT_DIR);
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        EXPECT_TRUE(win_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/osc_settings_parts_" +
-                                      QString::fromStdString(name) + ".png"));
-        win_.reset();
+        Shot(("osc_settings_parts_" + name).c_str());
+        OscWindowBase::TearDown();
     }
 
     TRulerVtToolEx& Ruler() { return *win_->Ruler().rvtxMain; }
@@ -129,13 +122,7 @@ protected:
         return {rulerA, pointsA, pictureA, presetsA, sensorA};
     }
 
-    test::TempDir files_;
-    TMainConfig config_;
-    QtMainThread main_;
-    ThreadJoiner joiner_;
     std::shared_ptr<TSensorBox> sensors_;
-    std::unique_ptr<TOscUnit> unit_;
-    std::unique_ptr<TfmOsc> win_;
 };
 
 TEST_F(OscSettingsParts, EachGroupComesBackOnlyWithItsParts) {

@@ -21,6 +21,7 @@
 #include "oscilloscope/OscFileMenu.h"
 #include "oscilloscope/OscFileOpen.h"
 #include "oscilloscope/OscWindow.h"
+#include "tests/oscilloscope/OscWindowBase.h"
 #include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscWorkspacePack.h"
 #include "tests/platform/TempDir.h"
@@ -363,19 +364,9 @@ TEST(OscSettingsKeys, AxisBoxPlacesFollowTheMinusOneRules) {
 
 // ---- The window ----
 
-class OscSettingsWindow : public ::testing::Test {
+class OscSettingsWindow : public test::OscWindowBase {
 protected:
-    void SetUp() override {
-        config_.ProgramFolder = files_.path() + "/";
-        config_.OpenMainIni();
-        unit_ = std::make_unique<TOscUnit>(config_);
-        win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, TOscWindowEnv{});
-        win_->Settings().Hooks.MainIni = [this] { return config_.MainIni(); };
-        win_->resize(900, 420);
-        win_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
-    }
-    void TearDown() override { win_.reset(); }
+    void SetUp() override { MakeWindow({}, 900, 420, true, true); }
 
     // State A, then what every part changes set to state B.
     void SetState(bool a) {
@@ -413,12 +404,6 @@ protected:
                 t->CaptionBox()->BgTransparency() == 15};
     }
 
-    test::TempDir files_;
-    TMainConfig config_;
-    QtMainThread main_;
-    ThreadJoiner joiner_;
-    std::unique_ptr<TOscUnit> unit_;
-    std::unique_ptr<TfmOsc> win_;
 };
 
 TEST_F(OscSettingsWindow, LoadsBackByParts) {

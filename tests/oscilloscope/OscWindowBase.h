@@ -12,6 +12,7 @@
 
 #include "app/MainConfig.h"
 #include "core/general/ThreadJoiner.h"
+#include "oscilloscope/OscSettings.h"
 #include "oscilloscope/OscUnit.h"
 #include "oscilloscope/OscWindow.h"
 #include "tests/platform/TempDir.h"
@@ -22,13 +23,18 @@ namespace vx::test {
 class OscWindowBase : public ::testing::Test {
 protected:
     // The unit and the window with its environment, w × h, shown when asked.
-    void MakeWindow(TOscWindowEnv env, int w, int h, bool show = true) {
+    // mainIni: the program's "Vexor4.ini" is open and the window's settings use it.
+    void MakeWindow(TOscWindowEnv env, int w, int h, bool show = true, bool mainIni = false) {
         config_.ProgramFolder = files_.path() + "/";
+        if (mainIni) config_.OpenMainIni();
         unit_ = std::make_unique<TOscUnit>(config_);
         unit_->State.TempFileName = files_ / kTempFileName;
         win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, std::move(env));
+        if (mainIni) win_->Settings().Hooks.MainIni = [this] { return config_.MainIni(); };
         win_->resize(w, h);
-        if (!show) return;
+        if (show) ShowWindow();
+    }
+    void ShowWindow() {
         win_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
     }
