@@ -131,10 +131,9 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
                 continue;
             std::vector<double>& y = sig.Series[static_cast<std::size_t>(ch)].Y;
             // Memory already in place: no fresh pages to fault in and clear on every view.
-            // Far larger memory is let go, so a view zoomed in does not keep a long one's.
             if (storage) {
                 std::vector<double>& old = (*storage)[static_cast<std::size_t>(ch)];
-                if (old.capacity() >= n && old.capacity() / 2 <= n) {
+                if (old.capacity() >= n) {
                     y = std::move(old);
                 } else {
                     // A little room, so the next view of about this length fits.

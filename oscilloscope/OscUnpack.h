@@ -68,8 +68,9 @@ struct TUnpackedSignal {
 // insignificance levels (0 own, 1 older file, 2 import). False, out untouched, when the
 // unpacking fails or the arrays cannot be had.
 // storage (optional): per analog channel, an array whose memory the channel's values reuse
-// when it holds enough and not more than twice that (its contents are overwritten; it is
-// left empty when taken); an array not taken is replaced by a fresh one with a little room.
+// when it holds enough (its contents are overwritten; it is left empty when taken); an
+// array too small is replaced by a fresh one with a little room. Which arrays are worth
+// keeping is the caller's choice.
 using TSeriesStorage = std::array<std::vector<double>, kAnalogChannels>;
 bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end,
                   const TSensorCoefs& coefs, double insignificant, TUnpackedSignal& out,

@@ -29,6 +29,7 @@
 #include "oscilloscope/OscFileOpen.h"
 #include "oscilloscope/OscFileReader.h"
 #include "oscilloscope/OscUnpack.h"
+#include "oscilloscope/RecorderMemory.h"
 #include "toolkit/Color.h"
 
 namespace vx {
@@ -72,6 +73,7 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     setObjectName("fmOsc");
     BuildWidgets();
     control_ = std::make_unique<TOscRegControl>(unit_, cscbMain->Model(), main, joiner);
+    recorderMemory_ = std::make_unique<TRecorderMemory>(joiner);
     control_->CoalesceRecorder = true;
     WireControl();
     WireOptionOpeners();
@@ -324,7 +326,10 @@ void TfmOsc::WireControl() {
     };
     v.UnpackToSeries = [this](bool redraw) { UnpackToSeries(redraw); };
     v.RecorderRefresh = [this] { ScheduleRecorderRefresh(); };
-    v.ClearSeries = [this] { ClearSeries(); };
+    v.ClearSeries = [this] {
+        ClearSeries();
+        recorderMemory_->Release();
+    };
     v.UpdateControlPrm = [this] { ChangeControlPrm(); };
     v.SetCaptionUntitled = [this] {
         if (env_.SetCaptionUntitled) env_.SetCaptionUntitled();
@@ -476,9 +481,22 @@ void TfmOsc::UnpackToSeries(bool redraw) {
     TUnpackedSignal sig;
     // A recorder view unpacks again at every scroll: into the memory of the stretch shown.
     TSeriesStorage storage;
-    if (h.Recorder == 1)
+    if (h.Recorder == 1) {
+        std::array<bool, kAnalogChannels> on{};
+        for (int i = 0; i < std::min<int>(h.ChannelsOn, kAnalogChannels); ++i)
+            if (const int ch = h.ScanList[static_cast<std::size_t>(i)]; ch < kAnalogChannels)
+                on[static_cast<std::size_t>(ch)] = true;
         for (int i = 0; i < kAnalogChannels; ++i)
             storage[static_cast<std::size_t>(i)] = srCh[static_cast<std::size_t>(i)]->TakeYValues();
+        // The stretch of the longest view, placed where no data end cuts it.
+        const double mid = (bar.DataMin + bar.DataMax) / 2;
+        const TUnpackStretch longest = RecorderStretch(
+            h, xShift, bar.DataMin, bar.DataMax, mid - bar.MaxLen / 2, mid + bar.MaxLen / 2, 0, 0);
+        recorderMemory_->Provide(storage, on, static_cast<std::size_t>(end - first),
+                                 static_cast<std::size_t>(longest.End - longest.First) + 2);
+    } else {
+        recorderMemory_->Release();
+    }
     if (!UnpackSignal(src, first, end, GetSensorCoefs(sensors), unit_.Options.Insignificant, sig,
                       h.Recorder == 1 ? &storage : nullptr)) {
         // The old stretch's memory was handed over: nothing is shown, and the next drawing

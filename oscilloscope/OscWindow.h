@@ -92,6 +92,7 @@ struct TOscWindowEnv {
 };
 
 class TOscRuler;
+class TRecorderMemory;
 
 class TfmOsc final : public QWidget {
     Q_OBJECT
@@ -101,6 +102,7 @@ public:
     ~TfmOsc() override;
 
     TOscRegControl& Control() { return *control_; }
+    TRecorderMemory& RecorderMemory() { return *recorderMemory_; }
     TOscControls Controls;
     TOscState& State() { return unit_.State; }
 
@@ -259,6 +261,8 @@ private:
     TOscUnit& unit_;
     TOscWindowEnv env_;
     std::unique_ptr<TOscRegControl> control_;
+    // The recorder view's arrays, made ready ahead of long views.
+    std::unique_ptr<TRecorderMemory> recorderMemory_;
     QHBoxLayout* body_ = nullptr;
     QWidget* toolStrip_ = nullptr;
     // The parts' hooks into each other (OscIntegration.cpp), the channel toolbar.

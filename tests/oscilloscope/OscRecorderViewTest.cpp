@@ -6,9 +6,12 @@
 #include <QWheelEvent>
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "charts/tools/ScrollBarControlBar.h"
 #include "oscilloscope/OscUnpack.h"
+#include "oscilloscope/RecorderMemory.h"
 #include "oscilloscope/datafile/ByteSource.h"
 #include "oscilloscope/datafile/DataFile.h"
 #include "sim/Packer.h"
@@ -120,6 +123,42 @@ TEST_F(OscRecorderView, PagingReusesTheStretchMemoryWithTheSameValues) {
         }
     }
     Shot("osc-recorder-paged");
+}
+
+// A view longer than any before takes the arrays made ready for the longest view while a
+// shorter one was shown, and keeps them through shorter views after it.
+TEST_F(OscRecorderView, LongViewsTakeArraysMadeReadyAhead) {
+    const std::string file = WriteRecorder();
+    TRecorderMemory& memory = win_->RecorderMemory();
+    const auto openAndWait = [&] {
+        ASSERT_TRUE(Read(file)) << Reader().ReadErrorText;
+        win_->chMain->repaint();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (memory.ReadyCount() < kAnalogChannels && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(memory.ReadyCount(), std::size_t{kAnalogChannels});
+    };
+    openAndWait();
+    // A new signal lets them go.
+    win_->Control().ClearData(false);
+    EXPECT_EQ(memory.ReadyCount(), 0u);
+    openAndWait();
+
+    TScrollBarModel& model = win_->cscbMain->Model();
+    model.SetView(model.DataMin, model.DataMax);
+    win_->chMain->repaint();
+    EXPECT_EQ(unit_->State.UnpackedEnd, unit_->State.AdcPrmFrame.Header.Samples);
+    EXPECT_EQ(memory.ReadyCount(), 0u);
+    EXPECT_FALSE(memory.Preparing());
+    ExpectSeriesOfTheirStretch("whole record");
+    const double* whole = win_->srCh[2]->YValues.Data();
+
+    const double period = 1 / unit_->State.AdcPrmFrame.Header.Rate;
+    model.SetView(model.DataMin + 500 * period, model.DataMin + 3500 * period);
+    win_->chMain->repaint();
+    EXPECT_EQ(win_->srCh[2]->YValues.Data(), whole);
+    ExpectSeriesOfTheirStretch("zoomed in");
+    Shot("osc-recorder-zoomed-in");
 }
 
 }  // namespace

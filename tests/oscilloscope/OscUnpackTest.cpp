@@ -204,8 +204,8 @@ TEST(OscUnpack, FailedUnpackLeavesTheSeries) {
 }
 
 // Values unpacked into the memory of earlier arrays are those of fresh arrays, over
-// stretches starting inside a packet too; an array too small for the stretch, or more than
-// twice its size, is left for a fresh one.
+// stretches starting inside a packet too; an array too small for the stretch is left for a
+// fresh one, a far larger one holds the stretch.
 TEST(OscUnpack, StorageIsReusedWithTheSameValues) {
     Frame f = MakeFrame({0, 1, 2, 3, 4, 5, 6, 7}, 4000, 0);
     const TSignalSource src = MemorySource(f.h, f.bytes.data(), f.bytes.size());
@@ -218,8 +218,8 @@ TEST(OscUnpack, StorageIsReusedWithTheSameValues) {
         TSeriesStorage storage;
         std::array<const double*, kAnalogChannels> memory{};
         for (std::size_t ch = 0; ch < storage.size(); ++ch) {
-            // Channel 5's array is too small, channel 6's far too large; the others are
-            // a little larger than the stretch and hold old values.
+            // Channel 5's array is too small, channel 6's far larger; the others are a
+            // little larger than the stretch and hold old values.
             storage[ch].assign(ch == 5 ? 100 : ch == 6 ? 100000 : 4000, -7.0);
             memory[ch] = storage[ch].data();
         }
@@ -227,7 +227,7 @@ TEST(OscUnpack, StorageIsReusedWithTheSameValues) {
         for (std::size_t ch = 0; ch < storage.size(); ++ch) {
             EXPECT_EQ(reused.Series[ch].Y, fresh.Series[ch].Y) << first << " ch " << ch;
             EXPECT_EQ(reused.Series[ch].FirstX, fresh.Series[ch].FirstX);
-            EXPECT_EQ(reused.Series[ch].Y.data() == memory[ch], ch != 5 && ch != 6) << ch;
+            EXPECT_EQ(reused.Series[ch].Y.data() == memory[ch], ch != 5) << ch;
         }
         EXPECT_EQ(reused.Series[kSyncChannel].Y, fresh.Series[kSyncChannel].Y);
         EXPECT_EQ(reused.First, fresh.First);
