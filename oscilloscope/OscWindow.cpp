@@ -488,12 +488,17 @@ void TfmOsc::UnpackToSeries(bool redraw) {
                 on[static_cast<std::size_t>(ch)] = true;
         for (int i = 0; i < kAnalogChannels; ++i)
             storage[static_cast<std::size_t>(i)] = srCh[static_cast<std::size_t>(i)]->TakeYValues();
-        // The stretch of the longest view, placed where no data end cuts it.
-        const double mid = (bar.DataMin + bar.DataMax) / 2;
-        const TUnpackStretch longest = RecorderStretch(
-            h, xShift, bar.DataMin, bar.DataMax, mid - bar.MaxLen / 2, mid + bar.MaxLen / 2, 0, 0);
-        recorderMemory_->Provide(storage, on, static_cast<std::size_t>(end - first),
-                                 static_cast<std::size_t>(longest.End - longest.First) + 2);
+        // The stretch of the longest view, placed where no data end cuts it; none while the
+        // record still grows.
+        std::size_t longest = 0;
+        if (!st.RegRunning) {
+            const double mid = (bar.DataMin + bar.DataMax) / 2;
+            const TUnpackStretch s = RecorderStretch(h, xShift, bar.DataMin, bar.DataMax,
+                                                     mid - bar.MaxLen / 2, mid + bar.MaxLen / 2,
+                                                     0, 0);
+            longest = static_cast<std::size_t>(s.End - s.First) + 2;
+        }
+        recorderMemory_->Provide(storage, on, static_cast<std::size_t>(end - first), longest);
     } else {
         recorderMemory_->Release();
     }

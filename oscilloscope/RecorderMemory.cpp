@@ -52,6 +52,7 @@ void TRecorderMemory::Provide(TSeriesStorage& storage, const std::array<bool, kA
         ready_.erase(best);
     }
 
+    if (longest == 0) return;
     // What the series hold after this unpacking (an array too small is replaced by one of
     // the stretch's length and a little room), against the longest view.
     const std::size_t want = std::min(longest, limit);

@@ -34,7 +34,9 @@ public:
     // ready one that holds n; an array above the limit and more than twice n is let go.
     // longest: samples per channel of the longest view there may be. When the arrays do
     // not hold it, arrays of that length (within the limit) are made ready on a worker
-    // for a later unpacking; the caller never waits for them.
+    // for a later unpacking; the caller never waits for them. longest 0: nothing is made
+    // or let go of the ready arrays (a record still growing would have them made again and
+    // again).
     void Provide(TSeriesStorage& storage, const std::array<bool, kAnalogChannels>& on,
                  std::size_t n, std::size_t longest);
     // The signal is gone: ready arrays are let go (arrays still being made are dropped

@@ -70,6 +70,12 @@ TEST(RecorderMemory, ArraysAreMadeOnlyForChannelsShortOfTheLongestView) {
     EXPECT_EQ(storage[1].capacity(), 4000u);
     EXPECT_EQ(m.ReadyCount(), 1u);
     EXPECT_FALSE(m.Preparing());
+    // A growing record asks for nothing: the ready array stays.
+    TSeriesStorage growing;
+    growing[1].reserve(100);
+    m.Provide(growing, On({1}), 100, 0);
+    EXPECT_EQ(m.ReadyCount(), 1u);
+    EXPECT_FALSE(m.Preparing());
 
     // Once the series hold the longest view (a view that long unpacked into fresh arrays
     // before the ready ones were taken), the ready arrays are let go.
