@@ -69,23 +69,33 @@ private:
     std::uint64_t size_;
 };
 
-// Appends to the new file and counts what it wrote.
+// Appends to the new file and counts what it wrote. Every few MiB written are handed to
+// the disk at once, so the disk works while the copy goes on instead of all at the flush.
 class TCountingSink final : public TByteSink {
 public:
-    explicit TCountingSink(int fd) : fd_(fd) {}
+    explicit TCountingSink(int fd) : fd_(fd), raw_(fd) {}
     bool Write(const void* src, std::size_t n) override {
         if (!fd_.Write(src, n)) {
             failed = true;
             return false;
         }
         count += n;
+        if (count - started_ >= kWriteBehind) {
+            // Only a hint: the flush at the end still decides whether the file is whole.
+            ::sync_file_range(raw_, static_cast<off_t>(started_),
+                              static_cast<off_t>(count - started_), SYNC_FILE_RANGE_WRITE);
+            started_ = count;
+        }
         return true;
     }
     std::uint64_t count = 0;
     bool failed = false;
 
 private:
+    static constexpr std::uint64_t kWriteBehind = std::uint64_t{8} << 20;
     TFdSink fd_;
+    int raw_;
+    std::uint64_t started_ = 0;
 };
 
 std::uint8_t Flag(bool b) {
