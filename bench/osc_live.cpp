@@ -112,13 +112,7 @@ struct Bench {
 
 TClbrData Calibration() {
     TClbrData c{};
-    for (int r = 0; r < kInputRanges; ++r)
-        for (int ch = 0; ch < kClbrChannels; ++ch) {
-            c.Gain[static_cast<std::size_t>(r)][static_cast<std::size_t>(ch)] =
-                DefaultClbrGain(r, ch);
-            c.Offset[static_cast<std::size_t>(r)][static_cast<std::size_t>(ch)] =
-                DefaultClbrOffset(r, ch);
-        }
+    SetClbrDefaults(c, "");
     return c;
 }
 

@@ -25,6 +25,7 @@
 #include "oscilloscope/ZeroOffset.h"
 #include "tests/oscilloscope/ForeignFileBytes.h"
 #include "tests/oscilloscope/OscSaveFixture.h"
+#include "tests/oscilloscope/OscLoopbackWindow.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/QtMainThread.h"
 
@@ -81,33 +82,21 @@ void ExpectSame(double a, double b, const char* what) {
     EXPECT_NEAR(a, b, 1e-9 * std::max(1.0, std::fabs(a))) << what;
 }
 
-class DataFileRoundTrip : public test::LoopbackLink {
+class DataFileRoundTrip : public test::OscLoopbackWindow {
 protected:
     void SetUp() override {
-        test::LoopbackLink::SetUp();
-        StartSim({test::MakeUnit(1)});
-        link_ = std::make_unique<DevLink>(LinkOptions());
-        ASSERT_TRUE(link_->InitDevice(nullptr)) << link_->ErrorText();
-        reg_ = std::make_unique<TRegistration>(*link_, main_, joiner_);
-        config_.ProgramFolder = files_.path() + "/";
-        unit_ = std::make_unique<TOscUnit>(config_);
-        unit_->State.TempFileName = files_ / kTempFileName;
-        for (int r = 0; r < kInputRanges; ++r)
-            for (int c = 0; c < kClbrChannels; ++c) {
-                clbr_.Gain[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
-                    DefaultClbrGain(r, c);
-                clbr_.Offset[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
-                    DefaultClbrOffset(r, c);
-            }
-        TOscWindowEnv env;
-        env.ErrorBox = [this](const std::string& c, const std::string& t) {
+        test::OscLoopbackWindow::SetUp();
+        Connect(test::MakeUnit(1));
+        if (HasFatalFailure()) return;
+        UseDefaultCalibration();
+        const auto errorBox = [this](const std::string& c, const std::string& t) {
             boxes_.push_back(c + "|" + t);
         };
-        env.Calibration = [this] { return &clbr_; };
-        win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, env);
-        win_->Control().SetRegistration(reg_.get());
+        TOscWindowEnv env;
+        env.ErrorBox = errorBox;
+        MakeLinkedWindow(std::move(env), 1000, 560, false);
         TOscFileMenuHooks& m = win_->FileMenu().Hooks;
-        m.ErrorBox = env.ErrorBox;
+        m.ErrorBox = errorBox;
         m.ProgramFolder = [this] { return config_.ProgramFolder; };
         // The save dialog answers with a name without extension: the filter adds it.
         m.RunSaveDialog = [this](TSaveDialogState& d) {
@@ -115,23 +104,18 @@ protected:
             return !saveAs_.empty();
         };
         TFileOpenHooks& o = win_->FileOpen().Hooks;
-        o.ErrorBox = env.ErrorBox;
+        o.ErrorBox = errorBox;
         o.ChooseFile = [this](const QString&) { return openPath_; };
         win_->FileOpen().OnOpened = [this](bool) { ++opened_; };
         TFileReaderHooks& r = win_->FileReader().Hooks;
         r.Catalogue = [this]() -> const TCategorys* { return &catalogue_; };
         r.SetCatalogue = [this](const TCategorys& c) { catalogue_ = c; };
-        win_->resize(1000, 560);
-        win_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+        ShowWindow();
     }
     void TearDown() override {
         WaitForBackgroundWork();
         QApplication::processEvents();
-        win_.reset();
-        reg_.reset();
-        link_.reset();
-        test::LoopbackLink::TearDown();
+        test::OscLoopbackWindow::TearDown();
     }
 
     TOscState& St() { return unit_->State; }
@@ -307,22 +291,6 @@ protected:
                win_->FileReader().ReadFailed == false;
     }
 
-    void Shot(const std::string& name) {
-        QDir().mkpath(VX_TEST_OUTPUT_DIR);
-        EXPECT_TRUE(win_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" +
-                                      QString::fromStdString(name) + ".png"));
-    }
-
-    QtMainThread main_;
-    ThreadJoiner joiner_;
-    std::unique_ptr<DevLink> link_;
-    std::unique_ptr<TRegistration> reg_;
-    test::TempDir files_;
-    TMainConfig config_;
-    std::unique_ptr<TOscUnit> unit_;
-    TClbrData clbr_{};
-    std::unique_ptr<TfmOsc> win_;
-    std::vector<std::string> boxes_;
     std::string saveAs_, openPath_;
     int opened_ = 0;
     TCategorys catalogue_;

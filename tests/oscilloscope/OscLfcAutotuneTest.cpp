@@ -15,6 +15,7 @@
 #include "app/SmallDialogs.h"
 #include "oscilloscope/OscLfcAutotune.h"
 #include "oscilloscope/OscWindow.h"
+#include "tests/oscilloscope/OscLoopbackWindow.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/QtMainThread.h"
 
@@ -23,21 +24,12 @@ namespace {
 
 constexpr const char* kOldCaption = "Датчик МПЦ";
 
-class LfcAutotune : public test::LoopbackLink {
+class LfcAutotune : public test::OscLoopbackWindow {
 protected:
-    void TearDown() override {
-        Disconnect();
-        test::LoopbackLink::TearDown();
-    }
     // The unit on the loopback, the link to it and the window with a known sync channel.
     void Connect(const SimUnitConfig& unit) {
-        StartSim({unit});
-        link_ = std::make_unique<DevLink>(LinkOptions());
-        ASSERT_TRUE(link_->InitDevice(nullptr)) << link_->ErrorText();
-        reg_ = std::make_unique<TRegistration>(*link_, main_, joiner_);
-        config_.ProgramFolder = files_.path() + "/";
-        unit_ = std::make_unique<TOscUnit>(config_);
-        unit_->State.TempFileName = files_ / "TempData.tmp";
+        test::OscLoopbackWindow::Connect(unit);
+        if (HasFatalFailure()) return;
         TOscWindowEnv env;
         // Codes 11 and 10 disable and enable the window, as the program's windows do.
         env.Broadcast = [this](std::uint8_t c) {
@@ -46,27 +38,19 @@ protected:
                 win_->setEnabled(c == ncode::WindowsEnabled);
         };
         env.ErrorBox = [this](const std::string&, const std::string& t) { boxes_.push_back(t); };
-        env.Calibration = [this] { return &clbr_; };
         env.Link = [this] { return link_.get(); };
-        win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, env);
-        win_->Control().SetRegistration(reg_.get());
+        MakeLinkedWindow(std::move(env), 900, 420, false);
         TOscChannelControls& th = win_->Controls.Ch[kSyncChannel];
         th.Caption = kOldCaption;
         th.Range = 500;
         win_->Controls.ThCh9 = true;
-        win_->resize(900, 420);
-        win_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+        ShowWindow();
         lfc_ = win_->findChild<TOscLfcAutotune*>("LfcAutotune");
         ASSERT_NE(lfc_, nullptr);
     }
     void Disconnect() {
-        win_.reset();
-        reg_.reset();
-        link_.reset();
-        sim_.reset();
+        test::OscLoopbackWindow::Disconnect();
         codes_.clear();
-        boxes_.clear();
     }
     bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
         return QTest::qWaitFor(done, ms);
@@ -127,18 +111,8 @@ protected:
         EXPECT_TRUE(off != codes_.end() && on != codes_.end() && off < on);
     }
 
-    QtMainThread main_;
-    ThreadJoiner joiner_;
-    std::unique_ptr<DevLink> link_;
-    std::unique_ptr<TRegistration> reg_;
-    test::TempDir files_;
-    TMainConfig config_;
-    std::unique_ptr<TOscUnit> unit_;
-    TClbrData clbr_{};
-    std::unique_ptr<TfmOsc> win_;
     TOscLfcAutotune* lfc_ = nullptr;
     std::vector<std::uint8_t> codes_;
-    std::vector<std::string> boxes_;
 };
 
 TEST_F(LfcAutotune, PulsesSetRangeCaptionDetectorAndTriggerLevel) {

@@ -18,6 +18,7 @@
 #include "oscilloscope/OscWindow.h"
 #include "sim/EngineSignals.h"
 #include "sim/Packer.h"
+#include "tests/oscilloscope/OscWindowBase.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
 
@@ -93,22 +94,17 @@ TEST(OscRulerRecord, ValuesBeforeAStretchAreThoseOfTheWholeRecord) {
     EXPECT_EQ(RecordValuesBefore(rec.Source(), 0, 700, 700, k).size(), 700u);
 }
 
-class OscRulerRecorder : public ::testing::Test {
+class OscRulerRecorder : public test::OscWindowBase {
 protected:
     void SetUp() override {
-        config_.ProgramFolder = files_.path() + "/";
-        unit_ = std::make_unique<TOscUnit>(config_);
-        unit_->Options.RulerAutoScaleX = false;
-        unit_->Options.RulerPointPS = true;
         TOscWindowEnv env;
         env.ErrorBox = [this](const std::string&, const std::string& t) { boxes_.push_back(t); };
-        win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, env);
-        win_->resize(900, 420);
-        win_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+        MakeWindow(std::move(env), 900, 420);
+        unit_->Options.RulerAutoScaleX = false;
+        unit_->Options.RulerPointPS = true;
     }
     void TearDown() override {
-        win_.reset();
+        test::OscWindowBase::TearDown();
         unit_->State.AdcPrmFrame.Place.File = -1;  // the record's own
     }
     void Paint() {
@@ -138,13 +134,6 @@ protected:
         return out;
     }
 
-    QtMainThread main_;
-    ThreadJoiner joiner_;
-    test::TempDir files_;
-    TMainConfig config_;
-    std::unique_ptr<TOscUnit> unit_;
-    std::unique_ptr<TfmOsc> win_;
-    std::vector<std::string> boxes_;
 };
 
 TEST_F(OscRulerRecorder, ACycleAtTheViewsStartReadsItsCompressionFromTheRecord) {

@@ -53,7 +53,7 @@ protected:
     void TearDown() override {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         Shot(("osc_settings_parts_" + name).c_str());
-        OscWindowBase::TearDown();
+        test::OscWindowBase::TearDown();
     }
 
     TRulerVtToolEx& Ruler() { return *win_->Ruler().rvtxMain; }

@@ -20,7 +20,9 @@
 
 namespace vx::test {
 
-class OscWindowBase : public ::testing::Test {
+// TBase: the test's base (a plain test, or one with the simulated unit on the loopback).
+template <class TBase>
+class OscWindowOn : public TBase {
 protected:
     // The unit and the window with its environment, w × h, shown when asked.
     // mainIni: the program's "Vexor4.ini" is open and the window's settings use it.
@@ -38,11 +40,15 @@ protected:
         win_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
     }
-    void TearDown() override { win_.reset(); }
+    void TearDown() override {
+        win_.reset();
+        TBase::TearDown();
+    }
 
-    void Shot(const char* name) {
+    void Shot(const std::string& name) {
         QDir().mkpath(VX_TEST_OUTPUT_DIR);
-        EXPECT_TRUE(win_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name + ".png"));
+        EXPECT_TRUE(win_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" +
+                                      QString::fromStdString(name) + ".png"));
     }
 
     QtMainThread main_;
@@ -53,5 +59,7 @@ protected:
     std::unique_ptr<TfmOsc> win_;
     std::vector<std::string> boxes_;
 };
+
+using OscWindowBase = OscWindowOn<::testing::Test>;
 
 }  // namespace vx::test

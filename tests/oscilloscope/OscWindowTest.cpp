@@ -13,48 +13,27 @@
 #include "oscilloscope/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
 #include "sim/SimStream.h"
+#include "tests/oscilloscope/OscLoopbackWindow.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/QtMainThread.h"
 
 namespace vx {
 namespace {
 
-class OscWindow : public test::LoopbackLink {
+class OscWindow : public test::OscLoopbackWindow {
 protected:
     void SetUp() override {
-        test::LoopbackLink::SetUp();
-        StartSim({test::MakeUnit(1)});
-        link_ = std::make_unique<DevLink>(LinkOptions());
-        ASSERT_TRUE(link_->InitDevice(nullptr)) << link_->ErrorText();
-        reg_ = std::make_unique<TRegistration>(*link_, main_, joiner_);
-        config_.ProgramFolder = files_.path() + "/";
-        unit_ = std::make_unique<TOscUnit>(config_);
-        unit_->State.TempFileName = files_ / "TempData.tmp";
+        test::OscLoopbackWindow::SetUp();
+        Connect(test::MakeUnit(1));
+        if (HasFatalFailure()) return;
+        UseDefaultCalibration();
         TOscWindowEnv env;
         env.Broadcast = [this](std::uint8_t c) { codes_.push_back(c); };
         env.ErrorBox = [this](const std::string&, const std::string& t) { boxes_.push_back(t); };
-        for (int r = 0; r < kInputRanges; ++r)
-            for (int c = 0; c < kClbrChannels; ++c) {
-                clbr_.Gain[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
-                    DefaultClbrGain(r, c);
-                clbr_.Offset[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
-                    DefaultClbrOffset(r, c);
-            }
-        env.Calibration = [this] { return &clbr_; };
         env.OpenOptions = [this](int page, const TOptionsContext& c) {
             options_.emplace_back(page, c);
         };
-        win_ = std::make_unique<TfmOsc>(*unit_, main_, joiner_, env);
-        win_->Control().SetRegistration(reg_.get());
-        win_->resize(900, 420);
-        win_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
-    }
-    void TearDown() override {
-        win_.reset();
-        reg_.reset();
-        link_.reset();
-        test::LoopbackLink::TearDown();
+        MakeLinkedWindow(std::move(env), 900, 420);
     }
     static void Click(QToolButton* b) {
         QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
@@ -62,22 +41,8 @@ protected:
     bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
         return QTest::qWaitFor(done, ms);
     }
-    void Shot(const char* name) {
-        QDir().mkpath(VX_TEST_OUTPUT_DIR);
-        EXPECT_TRUE(win_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name + ".png"));
-    }
 
-    QtMainThread main_;
-    ThreadJoiner joiner_;
-    std::unique_ptr<DevLink> link_;
-    std::unique_ptr<TRegistration> reg_;
-    test::TempDir files_;
-    TMainConfig config_;
-    std::unique_ptr<TOscUnit> unit_;
-    TClbrData clbr_{};
-    std::unique_ptr<TfmOsc> win_;
     std::vector<std::uint8_t> codes_;
-    std::vector<std::string> boxes_;
     std::vector<std::pair<int, TOptionsContext>> options_;
 };
 
