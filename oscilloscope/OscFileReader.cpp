@@ -21,25 +21,6 @@ namespace vx {
 
 namespace {
 
-// The chart's tools hold their repaints while a file's content is applied (every setter
-// would draw the chart image again); the one repaint comes at the end, on every way out.
-class TToolPaintHold {
-public:
-    explicit TToolPaintHold(TChart& chart)
-        : tools_(TChartToolsEx::Of(chart)), was_(tools_.AutoRepaint) {
-        tools_.SetAutoRepaint(false);
-    }
-    ~TToolPaintHold() {
-        if (was_) tools_.SetAutoRepaint(true);
-    }
-    TToolPaintHold(const TToolPaintHold&) = delete;
-    TToolPaintHold& operator=(const TToolPaintHold&) = delete;
-
-private:
-    TChartToolsEx& tools_;
-    bool was_;
-};
-
 constexpr std::size_t kLoadPiece = 1u << 20;
 
 std::string Format1(const char* pattern, const std::string& arg) {
@@ -66,7 +47,8 @@ bool LoadSamples(const TFileSource& src, const TPayloadRef& at, TParsedDataFile&
     if (!p.Samples) return false;
     std::uint64_t done = 0;
     while (done < at.Length) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kLoadPiece, at.Length - done));
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kLoadPiece, at.Length - done));
         if (!src.Read(at.Offset + done, p.Samples->Data() + done, n)) return false;
         done += n;
         if (progress && !progress(done, at.Length)) {
@@ -206,7 +188,8 @@ bool TOscFileReader::Apply(TParsedDataFile&& p, TReadDataFileSet parts) {
         return false;
     }
     catalogueChanged_ = false;
-    const TToolPaintHold hold(*osc_.chMain);
+    // Every setter would draw the chart image again: one repaint at the end, on every way out.
+    const TToolRepaintHold hold(&TChartToolsEx::Of(*osc_.chMain));
     const TCategorys* known = Hooks.Catalogue ? Hooks.Catalogue() : nullptr;
     catalogue_ = known != nullptr ? *known : TCategorys{};
     bool ok = false;

@@ -456,22 +456,22 @@ void TfmOsc::LoadSettings(const IniFile* ini, TOscSettingsParts parts) {
     }
     if (ini != nullptr) {
         parts = WidenParts(parts);
-        TChartToolsEx* tools = actxCh[0]->Tools();
-        const bool repaint = tools != nullptr && tools->AutoRepaint;
-        if (repaint) tools->SetAutoRepaint(false);
-        const bool loadedBefore = unit_.SettingsLoaded();
-        if (loadedBefore && (parts & (osp::spAll | osp::spWorkSpace))) unit_.ReadOscOptions(*ini);
-        TOscSettings s = host.Stored;
-        CaptureSettings(s);
-        ReadOscSettings(*ini, parts, {loadedBefore, unit_.ProgramFolder()}, s);
-        if (TCustomGridBoxToolEx* box =
-                host.Hooks.MarkerPosBox ? host.Hooks.MarkerPosBox() : nullptr;
-            box != nullptr && (parts & (osp::spAll | osp::spWorkSpace)))
-            LoadBoxTool(*ini, kOscSection, *box, "MarkerPosBox", s.ChartWidth, s.ChartHeight,
-                        loadedBefore);
-        ApplySettings(s, parts);
-        host.Stored = s;
-        if (repaint) tools->SetAutoRepaint(true);
+        {
+            const TToolRepaintHold hold(actxCh[0]->Tools());
+            const bool loadedBefore = unit_.SettingsLoaded();
+            if (loadedBefore && (parts & (osp::spAll | osp::spWorkSpace)))
+                unit_.ReadOscOptions(*ini);
+            TOscSettings s = host.Stored;
+            CaptureSettings(s);
+            ReadOscSettings(*ini, parts, {loadedBefore, unit_.ProgramFolder()}, s);
+            if (TCustomGridBoxToolEx* box =
+                    host.Hooks.MarkerPosBox ? host.Hooks.MarkerPosBox() : nullptr;
+                box != nullptr && (parts & (osp::spAll | osp::spWorkSpace)))
+                LoadBoxTool(*ini, kOscSection, *box, "MarkerPosBox", s.ChartWidth, s.ChartHeight,
+                            loadedBefore);
+            ApplySettings(s, parts);
+            host.Stored = s;
+        }
         chMain->Invalidate();
     }
     ApplyHintOption();

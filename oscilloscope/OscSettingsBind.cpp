@@ -265,22 +265,21 @@ void KeysToRuler(TfmOsc& window, TOscRuler& ruler, const TOscRulerKeys& k,
 
 void CarToRuler(TOscRuler& ruler, const TCarPrm& car) {
     TRulerVtToolEx& r = *ruler.rvtxMain;
-    TChartToolsEx* tools = r.Tools();
-    const bool repaint = tools != nullptr && tools->AutoRepaint;
-    if (repaint) tools->SetAutoRepaint(false);
-    if (!car.CylinderOrder.empty()) r.SetCylinderOrder(car.CylinderOrder);
-    if (!std::isnan(car.SparkAngle)) r.SetSparkAngle(car.SparkAngle);
-    if (car.ValveCount > 0) ruler.RulerValveCount = car.ValveCount;
-    if (car.ToothCount > 0 && car.ToothSkip > 0 && car.ToothTdp > 0) {
-        ruler.RulerToothCount = car.ToothCount;
-        ruler.RulerToothSkip = car.ToothSkip;
-        ruler.RulerToothTdp = car.ToothTdp;
+    {
+        const TToolRepaintHold hold(r.Tools());
+        if (!car.CylinderOrder.empty()) r.SetCylinderOrder(car.CylinderOrder);
+        if (!std::isnan(car.SparkAngle)) r.SetSparkAngle(car.SparkAngle);
+        if (car.ValveCount > 0) ruler.RulerValveCount = car.ValveCount;
+        if (car.ToothCount > 0 && car.ToothSkip > 0 && car.ToothTdp > 0) {
+            ruler.RulerToothCount = car.ToothCount;
+            ruler.RulerToothSkip = car.ToothSkip;
+            ruler.RulerToothTdp = car.ToothTdp;
+        }
+        const double angles[] = {car.OC, car.OO, car.CO, car.CC};
+        for (int e = 0; e < 4; ++e)
+            if (!std::isnan(angles[e])) r.SetValveTimeAngle(e, angles[e]);
+        if (car.Vvt == 0 || car.Vvt == 1) r.SetRangeVvt(car.Vvt == 1);
     }
-    const double angles[] = {car.OC, car.OO, car.CO, car.CC};
-    for (int e = 0; e < 4; ++e)
-        if (!std::isnan(angles[e])) r.SetValveTimeAngle(e, angles[e]);
-    if (car.Vvt == 0 || car.Vvt == 1) r.SetRangeVvt(car.Vvt == 1);
-    if (repaint) tools->SetAutoRepaint(true);
     r.Repaint();
 }
 

@@ -124,4 +124,24 @@ private:
     TTimerService::TTimerId holdTimer_ = 0;
 };
 
+// Holds a tool list's repaints for a scope (a batch of changes, each of which would draw
+// again) and switches them back on at its end, with the one catch-up repaint, only if they
+// were on at its start. Nothing with no list.
+class TToolRepaintHold {
+public:
+    explicit TToolRepaintHold(TChartToolsEx* tools)
+        : tools_(tools), was_(tools != nullptr && tools->AutoRepaint) {
+        if (was_) tools_->SetAutoRepaint(false);
+    }
+    ~TToolRepaintHold() {
+        if (was_) tools_->SetAutoRepaint(true);
+    }
+    TToolRepaintHold(const TToolRepaintHold&) = delete;
+    TToolRepaintHold& operator=(const TToolRepaintHold&) = delete;
+
+private:
+    TChartToolsEx* tools_;
+    bool was_;
+};
+
 }  // namespace vx
