@@ -64,22 +64,6 @@ std::vector<TAxisControlToolEx*> Targets(TAxisControlToolEx* tool, bool allAxes)
     return out;
 }
 
-// The list's AutoRepaint off for a batch of changes, one repaint at the end.
-class THeldRepaint {
-public:
-    explicit THeldRepaint(TAxisControlToolEx* tool) : list_(tool->Tools()) {
-        if (list_) list_->SetAutoRepaint(false);
-    }
-    ~THeldRepaint() {
-        if (list_) list_->SetAutoRepaint(true);
-    }
-    THeldRepaint(const THeldRepaint&) = delete;
-    THeldRepaint& operator=(const THeldRepaint&) = delete;
-
-private:
-    TChartToolsEx* list_;
-};
-
 bool QtColorDialog(TColor& color) {
     const QColor c = QColorDialog::getColor(
         QColor(GetRValue(color), GetGValue(color), GetBValue(color)), nullptr);
@@ -220,7 +204,7 @@ void BasicMenuClick(TAxisControlToolEx* tool, int command, bool allAxes) {
     const int kind = BasicItemOf(command);
     if (kind < 0 || !(tool->VisibleBasicPM & Item(static_cast<TBasicMenuItem>(kind)))) return;
     const int item = command >> 8;
-    const THeldRepaint held(tool);
+    const TToolRepaintHold held(tool->Tools());
     for (TAxisControlToolEx* t : Targets(tool, allAxes)) {
         if (!t->EnabledBasicPM) continue;
         const bool own = t->VisibleBasicPM & Item(static_cast<TBasicMenuItem>(kind));
@@ -342,7 +326,7 @@ void ZeroMenuSelect(TAxisControlToolEx* tool, int index, TShiftState shift) {
 
 void ZeroMenuClick(TAxisControlToolEx* tool, int index, bool allAxes) {
     if (!tool || index < 0 || index > 16 || index == 9) return;
-    const THeldRepaint held(tool);
+    const TToolRepaintHold held(tool->Tools());
     for (TAxisControlToolEx* t : Targets(tool, allAxes)) {
         if (!t->EnabledZeroPM) continue;
         if (index <= 8)
