@@ -21,6 +21,7 @@
 #include "platform/IniFile.h"
 #include "toolkit/Canvas.h"
 #include "toolkit/DockStyle.h"
+#include "toolkit/ImageCodecs.h"
 #include "toolkit/ImageList.h"
 #include "toolkit/Menus.h"
 #include "toolkit/QtBridge.h"
@@ -37,6 +38,55 @@ std::string ToBase64(const QByteArray& bytes) {
 
 QByteArray FromBase64(const std::string& text) {
     return QByteArray::fromBase64(QByteArray::fromStdString(text));
+}
+
+// Qt's saved states are handed to Qt only inside a frame of ours, since a damaged one can
+// crash Qt while it restores: "VXL1", the length and the CRC-32 of Qt's bytes (32 bits
+// each, little-endian), then Qt's bytes. A window state must also begin with Qt's marker
+// and our layout version (32-bit big-endian ints, as Qt writes them).
+constexpr char kFrameMagic[4] = {'V', 'X', 'L', '1'};
+constexpr int kFrameHead = 12;
+
+std::uint32_t Crc(const QByteArray& bytes) {
+    return Crc32({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                  static_cast<std::size_t>(bytes.size())});
+}
+
+QByteArray Framed(const QByteArray& bytes) {
+    QByteArray out(kFrameMagic, 4);
+    for (const std::uint32_t v : {static_cast<std::uint32_t>(bytes.size()), Crc(bytes)})
+        for (int i = 0; i < 4; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out + bytes;
+}
+
+std::uint32_t Le32(const QByteArray& b, int at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(b[at + i]);
+    return v;
+}
+
+std::uint32_t Be32(const QByteArray& b, int at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<std::uint8_t>(b[at + i]);
+    return v;
+}
+
+// Qt's bytes of a frame that holds; empty when anything is in doubt.
+QByteArray Unframed(const QByteArray& framed) {
+    if (framed.size() < kFrameHead || !framed.startsWith(QByteArray(kFrameMagic, 4))) return {};
+    const QByteArray bytes = framed.mid(kFrameHead);
+    if (Le32(framed, 4) != static_cast<std::uint32_t>(bytes.size()) || Le32(framed, 8) != Crc(bytes))
+        return {};
+    return bytes;
+}
+
+QByteArray UnframedState(const QByteArray& framed, int version) {
+    constexpr std::uint32_t kQtStateMarker = 0xFF;
+    QByteArray state = Unframed(framed);
+    if (state.size() < 8 || Be32(state, 0) != kQtStateMarker ||
+        Be32(state, 4) != static_cast<std::uint32_t>(version))
+        return {};
+    return state;
 }
 
 // The caption bar: the title and the close, maximise and restore buttons.
@@ -547,7 +597,7 @@ void TDockManager::RunCommand(int index, int command, int tag) {
 std::string TDockManager::SaveLayout(int active) const {
     IniFile ini;
     ini.WriteInteger(kSection, "Version", kLayoutVersion);
-    ini.WriteString(kSection, "State", ToBase64(window_.saveState(kLayoutVersion)));
+    ini.WriteString(kSection, "State", ToBase64(Framed(window_.saveState(kLayoutVersion))));
     ini.WriteInteger(kSection, "Active", active);
     for (int i = 0; i < Count(); ++i) {
         const std::string name = Panel(i)->objectName().toStdString();
@@ -557,7 +607,7 @@ std::string TDockManager::SaveLayout(int active) const {
         ini.WriteBool(name, "Visible", visible);
         ini.WriteBool(name, "Floating", Panel(i)->isFloating());
         if (Panel(i)->isFloating())
-            ini.WriteString(name, "Geometry", ToBase64(Panel(i)->saveGeometry()));
+            ini.WriteString(name, "Geometry", ToBase64(Framed(Panel(i)->saveGeometry())));
     }
     return ini.SaveToText();
 }
@@ -570,7 +620,9 @@ bool TDockManager::LoadLayout(const std::string& text, int& active) {
     Restore();
     loading_ = true;
     bool valid = ini.ReadInteger(kSection, "Version", 0) == kLayoutVersion;
-    const QByteArray state = FromBase64(ini.ReadString(kSection, "State", ""));
+    // Any doubt about the state leaves the arrangement as it is.
+    const QByteArray state =
+        UnframedState(FromBase64(ini.ReadString(kSection, "State", "")), kLayoutVersion);
     if (!valid || state.isEmpty() || !window_.restoreState(state, kLayoutVersion)) valid = false;
     // Each panel's own keys stand alone: a damaged state still gives them.
     for (int i = 0; i < Count(); ++i) {
@@ -581,8 +633,10 @@ bool TDockManager::LoadLayout(const std::string& text, int& active) {
         if (floating != dock->isFloating() &&
             dock->features().testFlag(QDockWidget::DockWidgetFloatable))
             dock->setFloating(floating);
-        const QByteArray geometry = FromBase64(ini.ReadString(name, "Geometry", ""));
-        if (floating && !geometry.isEmpty() && !dock->restoreGeometry(geometry)) valid = false;
+        const std::string stored = ini.ReadString(name, "Geometry", "");
+        const QByteArray geometry = Unframed(FromBase64(stored));
+        if (floating && !stored.empty() && (geometry.isEmpty() || !dock->restoreGeometry(geometry)))
+            valid = false;
         dock->setVisible(ini.ReadBool(name, "Visible", PanelVisible(i)));
     }
     loading_ = false;

@@ -27,7 +27,9 @@ class TDockManager final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMinWidth = 632, kMinHeight = 320;
-    static constexpr int kLayoutVersion = 2;
+    // 3: the window state and panel geometries framed with their length and checksum; a
+    // layout of an earlier version keeps the default arrangement.
+    static constexpr int kLayoutVersion = 3;
 
     explicit TDockManager(QMainWindow& window);
     ~TDockManager() override;

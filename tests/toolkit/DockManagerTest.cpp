@@ -324,7 +324,7 @@ TEST(DockManager, LayoutRoundTripAndADamagedLayout) {
     };
     const Case damaged[] = {
         {"state", "State=", "State=@@notbase64"},
-        {"version", "Version=2", "Version=99"},
+        {"version", "Version=3", "Version=99"},
         {"active", "Active=2", "Active=17"},
     };
     for (const Case& c : damaged) {
@@ -344,6 +344,77 @@ TEST(DockManager, LayoutRoundTripAndADamagedLayout) {
     EXPECT_FALSE(s.docks->LoadLayout("garbage", active));
     EXPECT_EQ(active, -1);
     EXPECT_TRUE(s.docks->PanelVisible(0));
+}
+
+// The State value of a layout text, as bytes, and the text with other bytes put in.
+QByteArray StateOf(const std::string& text) {
+    const std::size_t at = text.find("State=") + 6;
+    return QByteArray::fromBase64(QByteArray::fromStdString(text.substr(at, text.find('\r', at) - at)));
+}
+std::string WithState(std::string text, const QByteArray& state) {
+    const std::size_t at = text.find("State=") + 6;
+    return text.replace(at, text.find('\r', at) - at, state.toBase64().toStdString());
+}
+
+TEST(DockManager, ADamagedWindowStateLeavesTheDefaultArrangement) {
+    std::string text;
+    {
+        Site s;
+        s.docks->ShowPanel(1, true);
+        s.docks->RunCommand(1, 0xF000, 3);  // to the right
+        ASSERT_EQ(s.window->dockWidgetArea(s.docks->Panel(1)), Qt::RightDockWidgetArea);
+        text = s.docks->SaveLayout(0);
+    }
+    {
+        Site s;
+        int active = -1;
+        ASSERT_TRUE(s.docks->LoadLayout(text, active));
+        EXPECT_EQ(s.window->dockWidgetArea(s.docks->Panel(1)), Qt::RightDockWidgetArea);
+        // Saved again, a loaded layout reads the same.
+        EXPECT_EQ(s.docks->SaveLayout(0), text);
+    }
+    const QByteArray framed = StateOf(text);
+    ASSERT_GT(framed.size(), 40);
+    // Our frame: "VXL1", length, CRC-32; then Qt's marker, its version and its body.
+    struct Case {
+        const char* name;
+        int at;  // a byte flipped; -1: none
+        int size;  // the bytes kept; -1: all
+    };
+    const Case cases[] = {
+        {"magic", 1, -1},         {"length", 4, -1},
+        {"checksum", 9, -1},      {"Qt's marker", 15, -1},
+        {"Qt's version", 19, -1}, {"Qt's body", static_cast<int>(framed.size()) / 2, -1},
+        {"the last byte", static_cast<int>(framed.size()) - 1, -1},
+        {"cut short", -1, static_cast<int>(framed.size()) - 5},
+        {"a frame alone", -1, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bad = c.size < 0 ? framed : framed.left(c.size);
+        if (c.at >= 0) bad[c.at] = static_cast<char>(bad[c.at] ^ 0x21);
+        Site s;
+        s.docks->ShowPanel(1, true);
+        int active = -1;
+        EXPECT_FALSE(s.docks->LoadLayout(WithState(text, bad), active));
+        EXPECT_EQ(s.window->dockWidgetArea(s.docks->Panel(1)), Qt::TopDockWidgetArea);
+        EXPECT_TRUE(s.docks->PanelVisible(1)) << "the panel's own keys still apply";
+    }
+    // A layout of the earlier version (Qt's bytes without our frame) is in doubt too.
+    {
+        Site s;
+        s.docks->ShowPanel(1, true);
+        s.docks->RunCommand(1, 0xF000, 3);
+        std::string earlier = WithState(text, s.window->saveState(2));
+        earlier.replace(earlier.find("Version=3"), 9, "Version=2");
+        Site t;
+        int active = -1;
+        EXPECT_FALSE(t.docks->LoadLayout(earlier, active));
+        EXPECT_EQ(t.window->dockWidgetArea(t.docks->Panel(1)), Qt::TopDockWidgetArea);
+        earlier.replace(earlier.find("Version=2"), 9, "Version=3");
+        EXPECT_FALSE(t.docks->LoadLayout(earlier, active));
+        EXPECT_EQ(t.window->dockWidgetArea(t.docks->Panel(1)), Qt::TopDockWidgetArea);
+    }
 }
 
 }  // namespace
