@@ -12,6 +12,12 @@ constexpr std::size_t kHeader = 5;
 constexpr std::size_t kPacketBytes = 768;
 constexpr std::size_t kPacketSamples = 512;
 constexpr double kCodeSpan = 4090;
+// What the instrument can have: a value per picosecond at the fastest, one a day at the
+// slowest, and values within a million volts. Anything else is a damaged record, and its
+// rate and times would overflow what the window works out of them.
+constexpr double kMinPeriod = 1e-12;
+constexpr double kMaxPeriod = 86400;
+constexpr double kMaxVolts = 1e6;
 
 template <typename T>
 bool ReadAt(const TByteSource& src, std::uint64_t off, T& out) {
@@ -90,7 +96,7 @@ TForeignRead ReadForeignFile(const TByteSource& src) {
 }
 
 std::optional<TForeignSignal> BuildForeignSignal(const TForeignRecord& r) {
-    if (!(r.Period > 0) || !std::isfinite(r.Period)) return std::nullopt;
+    if (!(r.Period >= kMinPeriod && r.Period <= kMaxPeriod)) return std::nullopt;
     TForeignSignal s;
     std::size_t n = 0;
     int count = 0;
@@ -110,6 +116,8 @@ std::optional<TForeignSignal> BuildForeignSignal(const TForeignRecord& r) {
         const auto ku = static_cast<std::size_t>(k);
         if (!s.Present[ku]) continue;
         const auto& v = r.Values[ku];
+        for (std::size_t i = 0; i < n; ++i)
+            if (!(std::fabs(v[i]) <= kMaxVolts)) return std::nullopt;
         const auto [lo, hi] =
             std::minmax_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
         min[ku] = *lo;

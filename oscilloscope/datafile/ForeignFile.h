@@ -59,7 +59,8 @@ struct TForeignSignal {
     double RunTimeDays = 0;
 };
 
-// Nothing when the record has no pair of values or no positive period. Unequal channels
+// Nothing when the record has no pair of values, a period outside 1 ps .. 1 day or a value
+// that is not a number or beyond a million volts. Unequal channels
 // take the smaller count; a flat channel is coded 0 with a gain of 0.
 std::optional<TForeignSignal> BuildForeignSignal(const TForeignRecord& record);
 

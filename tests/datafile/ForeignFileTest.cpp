@@ -211,6 +211,47 @@ TEST(ForeignFileTest, DamageIsRefusedBeforeAnythingIsAllocated) {
     EXPECT_EQ(Read(good.Bytes()).Status, TForeignStatus::Ok);
 }
 
+TEST(ForeignFileTest, PeriodsAndValuesTheInstrumentCannotHaveAreRefused) {
+    struct Case {
+        const char* name;
+        double period;
+        double value;  // put in as channel 1's 5th value
+        bool built;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"a sound record", 1e-5, 0.5, true},
+        {"a picosecond", 1e-12, 0.5, true},
+        {"a day", 86400, 0.5, true},
+        {"a subnormal period", 4.9e-324, 0.5, false},
+        {"below a picosecond", 0.9e-12, 0.5, false},
+        {"above a day", 86401, 0.5, false},
+        {"an infinite period", INFINITY, 0.5, false},
+        {"a period that is not a number", nan, 0.5, false},
+        {"a value that is not a number", 1e-5, nan, false},
+        {"an infinite value", 1e-5, -INFINITY, false},
+        {"a value beyond a million volts", 1e-5, 2e6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::uint8_t tag : {kForeignOscTag, kForeignRecTag}) {
+            ForeignWriter w(tag, c.period);
+            std::vector<double> v = Ramp(64, -1, 1);
+            v[4] = c.value;
+            w.Channel(static_cast<std::uint8_t>(tag + 1), v)
+                .Channel(static_cast<std::uint8_t>(tag + 2), Ramp(64, 0, 2));
+            const TForeignRead r = Read(w.Bytes());
+            ASSERT_EQ(r.Status, TForeignStatus::Ok);
+            const auto s = BuildForeignSignal(r.Record);
+            EXPECT_EQ(s.has_value(), c.built);
+            if (s) {
+                EXPECT_TRUE(std::isfinite(s->DataEnd));
+                EXPECT_TRUE(std::isfinite(s->Header.Rate));
+            }
+        }
+    }
+}
+
 TEST(ForeignFileTest, RangeCodes) {
     const std::pair<std::uint16_t, double> cases[] = {{0, 0.1}, {8, 0.9}, {9, 1}, {12, 4}};
     for (const auto& [code, volts] : cases) EXPECT_DOUBLE_EQ(RangeCodeToVolts(code), volts);
