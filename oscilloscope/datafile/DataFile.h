@@ -109,8 +109,11 @@ TWriteResult WriteDataFileContent(const TDataFileContent& content, const TByteSo
                                   TByteSink& sink, const TCopyProgress& progress = {});
 
 // Acceptable header of this generation: counts and indices in range, the packet size
-// that of the link, a usable rate.
+// that of the link, a usable rate, and no more samples than its packets hold.
 bool CheckFileHeader(const TAdcPrm& h);
+// The samples a header counts lie in its packets (none counted always do), so nothing is
+// reserved or unpacked on the word of a count its data does not bear out.
+bool SamplesFitPackets(const TAdcPrm& h);
 // Bytes of samples a header announces.
 std::uint64_t AnnouncedSampleBytes(const TAdcPrm& h);
 // Frame i (0-based) of a kind-2 content in the file: header and packets.

@@ -384,7 +384,20 @@ bool CheckFileHeader(const TAdcPrm& h) {
     if (!std::isfinite(h.Rate) || h.Rate <= 0) return false;
     if (h.Packets < 0) return false;
     if (h.Packets > 0 && h.PacketBytes != kSampleBytesPerPacket + h.SyncBytes) return false;
-    return true;
+    return SamplesFitPackets(h);
+}
+
+bool SamplesFitPackets(const TAdcPrm& h) {
+    if (h.Samples == 0) return true;
+    // The unit numbers packets with 32 bits: no stream position lies beyond 2^41.
+    constexpr std::int64_t kMaxStreamSample = std::int64_t{1} << 41;
+    const std::int64_t n = h.ScanCount;
+    if (n < 1 || h.ChannelsOn > n || h.Packets <= 0) return false;
+    if (h.FirstSample < 0 || h.FirstSample > kMaxStreamSample) return false;
+    // Packets from the one that holds the first sample to the one that holds the last.
+    const std::int64_t first = h.FirstSample * n / kSamplesPerPacket;
+    const std::int64_t last = ((h.FirstSample + h.Samples) * n - 1) / kSamplesPerPacket;
+    return last - first < h.Packets;
 }
 
 std::uint64_t AnnouncedSampleBytes(const TAdcPrm& h) {

@@ -237,7 +237,30 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"current_frame_zero", "frames.golden", [](RawFile& f) { PayloadOf(f, 97)[0] = 0; },
                  TReadVerdict::Damaged},
         EditCase{"current_frame_past_count", "frames.golden",
-                 [](RawFile& f) { PayloadOf(f, 97)[0] = 3; }, TReadVerdict::Damaged}),
+                 [](RawFile& f) { PayloadOf(f, 97)[0] = 3; }, TReadVerdict::Damaged},
+        // 760 million samples announced with one packet present: nothing may be reserved
+        // for them.
+        EditCase{"samples_beyond_one_packet", "record.golden",
+                 [](RawFile& f) {
+                     auto& h = PayloadOf(f, 96);
+                     const std::uint32_t samples = 760000000;
+                     const std::int32_t packets = 1;
+                     std::memcpy(h.data() + 227, &samples, 4);
+                     std::memcpy(h.data() + 231, &packets, 4);
+                     SetLength(f, 112, h[215] | (h[216] << 8));
+                 },
+                 TReadVerdict::Damaged},
+        // A recorder header counting one packet's samples more than its stream holds
+        // would unpack the next block as signal.
+        EditCase{"recorder_counts_past_its_stream", "recorder.golden",
+                 [](RawFile& f) {
+                     auto& h = PayloadOf(f, 98);
+                     std::uint32_t samples = 0;
+                     std::memcpy(&samples, h.data() + 227, 4);
+                     samples += 512;
+                     std::memcpy(h.data() + 227, &samples, 4);
+                 },
+                 TReadVerdict::Damaged}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lenient, UnknownTagIsSkipped) {
