@@ -8,8 +8,10 @@ namespace vx::axisctl {
 
 namespace {
 
+// Pixel rows: what lies beyond the int range is far off any chart anyway.
 int Round(double v) {
-    return static_cast<int>(std::nearbyint(v));
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
 }
 
 }  // namespace

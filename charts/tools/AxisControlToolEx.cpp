@@ -5,6 +5,7 @@
 #include "charts/tools/AxisSignalBox.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/GeneralChart.h"
@@ -318,6 +319,8 @@ void TAxisControlToolEx::PushRangeToAxis() {
 }
 
 void TAxisControlToolEx::SetMinMax(double aMin, double aMax) {
+    // Values come from files too: what is not a finite number keeps the present range.
+    if (!std::isfinite(aMin) || !std::isfinite(aMax)) return;
     if (!(aMin < aMax)) {
         if (Loading) {
             minimum_ = aMin;
@@ -340,7 +343,10 @@ void TAxisControlToolEx::StoreSDS(const TSDS& sds) {
 }
 
 void TAxisControlToolEx::SetSDS(double aShift, double aDrift, double aScale) {
-    const TSDS v{ClampShift(aShift), aDrift, ClampScale(aScale)};
+    // A value that is not a finite number keeps the present one.
+    const TSDS v{std::isfinite(aShift) ? ClampShift(aShift) : sds_.Shift,
+                 std::isfinite(aDrift) ? aDrift : sds_.Drift,
+                 std::isfinite(aScale) ? ClampScale(aScale) : sds_.Scale};
     if (v.Shift == sds_.Shift && v.Drift == sds_.Drift && v.Scale == sds_.Scale) return;
     StoreSDS(v);
 }
@@ -358,6 +364,7 @@ void TAxisControlToolEx::SetViewRange(double aMin, double aMax, double aZero, bo
 // ---- Band ----
 
 void TAxisControlToolEx::SetPosition(double aStart, double aEnd) {
+    if (std::isnan(aStart) || std::isnan(aEnd)) return;
     aStart = std::clamp(aStart, 0.0, 100.0);
     aEnd = std::clamp(aEnd, 0.0, 100.0);
     if (!(aStart < aEnd)) {

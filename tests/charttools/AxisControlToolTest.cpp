@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
+#include <cmath>
 
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/tools/AxisPopupMenus.h"
@@ -62,6 +64,36 @@ TEST(AxisTool, RangeSettersLimitIgnoreAndReport) {
     t.SetMinMax(3, 1);
     t.Loaded();
     EXPECT_DOUBLE_EQ(t.Minimum(), 3);
+}
+
+TEST(AxisTool, ValuesThatAreNotNumbersKeepThePresentOnes) {
+    // As a damaged file hands them over: nothing reaches the paint's pixel casts.
+    TAxisFixture f;
+    TAxisControlToolEx& t = f.T();
+    t.SetMinMax(-10, 10);
+    t.SetSDS(0.3, 2, 0.5);
+    t.SetPosition(10, 60);
+    const double nan = std::nan(""), inf = INFINITY;
+    t.Loading = true;
+    t.SetSDS(nan, nan, nan);
+    t.SetSDS(inf, -inf, inf);
+    t.SetMinMax(nan, 10);
+    t.SetMinMax(-inf, inf);
+    t.SetPosition(nan, 50);
+    t.SetPosition(20, nan);
+    t.Loaded();
+    EXPECT_DOUBLE_EQ(t.Shift(), 0.3);
+    EXPECT_DOUBLE_EQ(t.Drift(), 2);
+    EXPECT_DOUBLE_EQ(t.Scale(), 0.5);
+    EXPECT_DOUBLE_EQ(t.Minimum(), -10);
+    EXPECT_DOUBLE_EQ(t.Maximum(), 10);
+    EXPECT_DOUBLE_EQ(f.axes[0]->StartPosition(), 10);
+    EXPECT_DOUBLE_EQ(f.axes[0]->EndPosition(), 60);
+    // One finite value among them still applies.
+    t.SetSDS(nan, 4, nan);
+    EXPECT_DOUBLE_EQ(t.Drift(), 4);
+    EXPECT_DOUBLE_EQ(t.Shift(), 0.3);
+    ASSERT_TRUE(f.Show());
 }
 
 TEST(AxisTool, ViewRangeFitsTheReferenceSpan) {
