@@ -48,9 +48,9 @@ TCarPrm TCarListUnit::ReadCar(const IniFile& ini, const std::string& section) {
     car.IgnitionType = ini.ReadInteger(section, "IgnitionType", e.IgnitionType);
     car.SparkAngle = ini.ReadFloat(section, "SparkAngle", e.SparkAngle);
     car.CylinderOrder =
-        CutChars(ini.ReadString(section, "CylinderOrder", e.CylinderOrder), kCylinderOrderLength);
+        CutValue(ini.ReadString(section, "CylinderOrder", e.CylinderOrder), kCylinderOrderLength);
     car.SparkPolar =
-        CutChars(ini.ReadString(section, "SparkPolar", e.SparkPolar), kSparkPolarLength);
+        CutValue(ini.ReadString(section, "SparkPolar", e.SparkPolar), kSparkPolarLength);
     car.ToothCount = ini.ReadInteger(section, "ToothCount", e.ToothCount);
     car.ToothSkip = ini.ReadInteger(section, "ToothSkip", e.ToothSkip);
     car.ToothTdp = ini.ReadInteger(section, "ToothTdp", e.ToothTdp);

@@ -35,4 +35,10 @@ std::string CutChars(std::string_view text, std::size_t maxChars) {
     return std::string(text.substr(0, pos));
 }
 
+std::string CutValue(std::string_view text, std::size_t maxChars) {
+    std::string s = CutChars(text, maxChars);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
+    return s;
+}
+
 }  // namespace vx

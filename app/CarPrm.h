@@ -72,5 +72,8 @@ inline constexpr std::string_view kBoldFiringOrder = "1-3-4-2";
 
 // The first maxChars characters of a UTF-8 text.
 std::string CutChars(std::string_view text, std::size_t maxChars);
+// The same without the blanks the cut leaves at its end: an ini file drops them on the
+// next load, so a value cut so reads back as it was written.
+std::string CutValue(std::string_view text, std::size_t maxChars);
 
 }  // namespace vx

@@ -66,8 +66,8 @@ void FieldsToCar(const TCarFields& f, TCarPrm& car) {
     car.IgnitionType = f.IgnitionIndex;
     car.Vvt = static_cast<std::uint8_t>(f.VvtState);
     if (FiringOrderAcceptable(f.CylinderOrder))
-        car.CylinderOrder = CutChars(f.CylinderOrder, kCylinderOrderLength);
-    if (!f.ShownPolarity.empty()) car.SparkPolar = CutChars(f.ShownPolarity, kSparkPolarLength);
+        car.CylinderOrder = CutValue(f.CylinderOrder, kCylinderOrderLength);
+    if (!f.ShownPolarity.empty()) car.SparkPolar = CutValue(f.ShownPolarity, kSparkPolarLength);
 }
 
 bool FiringOrderAcceptable(std::string_view order) {

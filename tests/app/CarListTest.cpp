@@ -107,6 +107,24 @@ TEST_F(CarListTest, OlderFileAloneGivesCarsWithoutDefaultAndTheNextSaveWritesThe
     EXPECT_EQ(cars.CarList[0].Name, "Van");
 }
 
+TEST_F(CarListTest, AFiringOrderCutOnLoadingReadsBackAsSaved) {
+    // 26 characters end in blanks before the rest: the cut keeps none of them.
+    Write("Options/Car.ini",
+          "[V12]\nCylinderOrder=1-7-5-11-3-9-6-12-2-8-    4-10\nSparkPolar=+-+-+-+-+-   +-\n");
+    cars.LoadCarList();
+    ASSERT_EQ(cars.CarList.size(), 1u);
+    EXPECT_EQ(cars.CarList[0].CylinderOrder, "1-7-5-11-3-9-6-12-2-8-");
+    EXPECT_EQ(cars.CarList[0].SparkPolar, "+-+-+-+-+-");
+    ASSERT_TRUE(cars.SaveCarList());
+    const std::string saved = TempDir::ReadBytes(Path("Options/Car.ini"));
+    TCarListUnit back(config, options, units);
+    back.LoadCarList();
+    ASSERT_EQ(back.CarList.size(), 1u);
+    EXPECT_TRUE(SameCar(back.CarList[0], cars.CarList[0]));
+    ASSERT_TRUE(back.SaveCarList());
+    EXPECT_EQ(TempDir::ReadBytes(Path("Options/Car.ini")), saved);
+}
+
 TEST_F(CarListTest, EveryCarKeepsASectionOfItsOwn) {
     std::string ya;
     for (int i = 0; i < 255; ++i) ya += "я";
