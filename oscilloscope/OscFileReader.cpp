@@ -11,6 +11,7 @@
 #include "charts/tools/AxisCaptionBox.h"
 #include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/AxisSignalBox.h"
+#include "core/samples/Unpack.h"
 #include "oscilloscope/FileSensorMerge.h"
 #include "oscilloscope/OscImport.h"
 #include "oscilloscope/OscUnpack.h"
@@ -22,6 +23,9 @@ namespace vx {
 namespace {
 
 constexpr std::size_t kLoadPiece = 1u << 20;
+// A box from a file is never larger than this (or than the chart when it is larger):
+// a screen's worth, so that no place or size sum leaves the int range.
+constexpr int kBoxPlaceMaxSide = 8192;
 
 std::string Format1(const char* pattern, const std::string& arg) {
     std::string s = pattern;
@@ -293,10 +297,16 @@ void TOscFileReader::Finish(std::uint8_t kind, const TViewBlock& view, TReadData
         osc_.ChangeMetMode(kind);
         osc_.ChangeControlPrm();
     }
-    const double d0 = view.DataStart, d1 = view.DataEnd;
+    const TAdcPrm& h = st.AdcPrmFrame.Header;
+    double d0 = view.DataStart, d1 = view.DataEnd;
+    // A data range that is no range is the header's own; a view fraction that is not a
+    // number keeps the present view.
+    if (!std::isfinite(d0) || !std::isfinite(d1) || !(d0 <= d1)) {
+        d0 = 0;
+        d1 = static_cast<double>(h.Samples) * SamplePeriod(h.Rate);
+    }
     const double v0 = d0 + (d1 - d0) * view.ViewStartFrac;
     const double v1 = d0 + (d1 - d0) * (view.ViewStartFrac + view.ViewLengthFrac);
-    const TAdcPrm& h = st.AdcPrmFrame.Header;
     const TOscOptions& o = osc_.Unit().Options;
     st.UnpackedFirst = st.UnpackedEnd = 0;
     switch (st.CurSignalMode) {
@@ -397,12 +407,17 @@ void TOscFileReader::RestoreBoxPlace(TCustomBoxToolEx& box, const TBoxPlace& pla
                                      TReadDataFileSet parts) {
     auto* prm = dynamic_cast<TCustomAxisPrmBox*>(&box);
     if (box.Visible() && prm != nullptr) prm->Placed = true;
+    // Places come from the file: within the chart, and a fraction that is not a number
+    // keeps the present place.
+    const int w = osc_.chMain->width(), h = osc_.chMain->height();
     if (place.Left != -1.0 && place.Top != -1.0) {
-        const int w = osc_.chMain->width(), h = osc_.chMain->height();
-        box.SetLeftEx(static_cast<int>(std::lround(place.Left * w)));
-        box.SetTopEx(static_cast<int>(std::lround(place.Top * h)));
+        if (std::isfinite(place.Left))
+            box.SetLeftEx(static_cast<int>(std::lround(std::clamp(place.Left, 0.0, 1.0) * w)));
+        if (std::isfinite(place.Top))
+            box.SetTopEx(static_cast<int>(std::lround(std::clamp(place.Top, 0.0, 1.0) * h)));
     }
-    box.SetSize(place.Width, place.Height);
+    box.SetSize(std::clamp(place.Width, 0, std::max(w, kBoxPlaceMaxSide)),
+                std::clamp(place.Height, 0, std::max(h, kBoxPlaceMaxSide)));
     if (HasPart(parts, rmAxisAddPrm)) {
         box.EnabledMove = place.EnabledMove != 0;
         box.EnabledSize = place.EnabledSize != 0;

@@ -13,7 +13,10 @@ namespace {
 
 // Halves go to the even neighbour, as the rest of the program rounds.
 std::int64_t RoundEven(double x) {
-    return static_cast<std::int64_t>(std::nearbyint(x));
+    // Views and rates come from files: beyond +-2^62 (or not a number) is off any signal.
+    constexpr double kFar = 4.6e18;
+    if (std::isnan(x)) return 0;
+    return static_cast<std::int64_t>(std::nearbyint(std::clamp(x, -kFar, kFar)));
 }
 
 }  // namespace
