@@ -124,9 +124,9 @@ Bytes Mutate(const Bytes& seed, std::mt19937_64& rng) {
 
 }  // namespace
 
-// A small record of the other two-channel instrument: oscilloscope block, the 9-byte
-// record, 64 values of each channel.
-Bytes ForeignSeed() {
+// A small record of the other two-channel instrument: oscilloscope (128) or recorder (160)
+// block, the 9-byte record, 64 values of each channel.
+Bytes ForeignSeed(std::uint8_t first) {
     Bytes b;
     const auto block = [&](std::uint8_t tag, const Bytes& body) {
         b.push_back(tag);
@@ -134,12 +134,13 @@ Bytes ForeignSeed() {
         for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(len >> (8 * i)));
         b.insert(b.end(), body.begin(), body.end());
     };
-    Bytes first(60, 0);
+    Bytes firstBody(60, 0);
     const double period = 1e-5;
-    std::memcpy(first.data() + 1, &period, sizeof period);
-    block(128, first);
+    std::memcpy(firstBody.data() + 1, &period, sizeof period);
+    block(first, firstBody);
     b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0});
-    for (std::uint8_t tag : {129, 130}) {
+    for (const int channel : {1, 2}) {
+        const auto tag = static_cast<std::uint8_t>(first + channel);
         Bytes body(4 + 64 * 8, 0);
         body[0] = 64;
         for (int i = 0; i < 64; ++i) {
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
          {"record.golden", "frames.golden", "recorder.golden", "view_v0.golden",
           "earlier_record.golden", "earlier_recorder.golden", "earlier_frames.golden"})
         seeds.push_back(vx::test::LoadGolden(name));
-    seeds.push_back(ForeignSeed());
+    seeds.push_back(ForeignSeed(128));
+    seeds.push_back(ForeignSeed(160));
 
     std::mt19937_64 rng(seedValue);
     unsigned long long verdicts[5] = {};
