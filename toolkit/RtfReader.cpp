@@ -109,7 +109,11 @@ private:
                 if (std::string error = Control(); !error.empty()) return error;
             } else {
                 ++pos_;
-                if (c != '\r' && c != '\n') Byte(static_cast<std::uint8_t>(c));
+                // Only a plain ';' ends a font's name: "\'3b" is a character of it.
+                if (c == ';' && cur_.dest == TDest::FontTable && ucSkip_ == 0)
+                    CommitFont();
+                else if (c != '\r' && c != '\n')
+                    Byte(static_cast<std::uint8_t>(c));
             }
         }
         return "unexpected end of the text";
@@ -320,10 +324,8 @@ private:
 
     void Unit(char16_t u) {
         if (cur_.dest == TDest::FontTable) {
-            if (u == u';')
-                CommitFont();
-            else if (fontName_.size() < kMaxFontName)
-                fontName_ += QChar(u);
+            // The characters the text keeps, so that a name writes back as it read.
+            if ((u >= 0x20 || u == u'\t') && fontName_.size() < kMaxFontName) fontName_ += QChar(u);
             return;
         }
         if (cur_.dest != TDest::Text) return;

@@ -24,10 +24,19 @@ struct TWritten {
     int color = 0;
 };
 
+// A font's name as the reader will give it back: no control characters but the tab, at
+// most 256 characters, no blanks around it; an empty one is the document's font.
+QString FontName(const QString& family) {
+    QString name;
+    for (const QChar c : family)
+        if (c.unicode() >= 0x20 || c == u'\t') name += c;
+    return name.left(256).trimmed();
+}
+
 QString Family(const QTextCharFormat& f, const QTextDocument& doc) {
     const QStringList families = f.fontFamilies().toStringList();
-    if (!families.isEmpty() && !families.front().isEmpty()) return families.front();
-    return doc.defaultFont().family();
+    const QString name = families.isEmpty() ? QString() : FontName(families.front());
+    return name.isEmpty() ? FontName(doc.defaultFont().family()) : name;
 }
 
 int HalfPoints(const QTextCharFormat& f, const QTextDocument& doc) {
@@ -99,7 +108,7 @@ std::string WriteRtf(const QTextDocument& doc) {
         colors.push_back(rgb);
         return static_cast<int>(colors.size());
     };
-    fontIndex(doc.defaultFont().family());
+    fontIndex(FontName(doc.defaultFont().family()));
     for (QTextBlock b = doc.begin(); b != doc.end(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             fontIndex(Family(it.fragment().charFormat(), doc));
@@ -111,7 +120,10 @@ std::string WriteRtf(const QTextDocument& doc) {
     for (std::size_t i = 0; i < fonts.size(); ++i) {
         out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset204";
         pending = true;
-        AppendText(out, fonts[i], pending);
+        // A ';' ends the name: one inside it goes as "\'3b" (no control word holds one).
+        std::string name;
+        AppendText(name, fonts[i], pending);
+        for (const char c : name) out += c == ';' ? std::string("\\'3b") : std::string(1, c);
         out += ";}";
         pending = false;
     }
