@@ -31,7 +31,8 @@ void Append(std::string& out, std::int64_t value, int width) {
 
 std::string FormatDateTime(std::string_view format, double dateTime, char dateSeparator) {
     std::string out;
-    if (!std::isfinite(dateTime)) return out;
+    // From 1e11 days on the milliseconds leave the 64-bit range: no text.
+    if (!(std::fabs(dateTime) < 1e11)) return out;
     const double ms = std::nearbyint(std::fabs(dateTime) * 86400000.0);
     const auto total = static_cast<std::int64_t>(ms);
     const std::int64_t days = total / 86400000;

@@ -5,7 +5,7 @@
 //   nn   minutes, two digits               ss  seconds, two digits
 //   zzz  milliseconds, three digits        /   the date separator
 // Any other character is copied. Negative values are taken by magnitude (callers write the
-// sign themselves).
+// sign themselves); values that are not numbers or of 1e11 days or more give an empty text.
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/DateTimeFormat.h"
 
 namespace vx {
@@ -25,6 +27,10 @@ TEST(DateTimeFormatTest, LettersOfTheSubset) {
     for (const auto& c : cases)
         EXPECT_EQ(FormatDateTime(c.format, c.value), c.text) << c.format << " " << c.value;
     EXPECT_EQ(FormatDateTime("dd/hh", 2, '.'), "01.00");
+    // Values no signal can have (a damaged file's times) give no text rather than a wrap.
+    for (const double v : {1e300, -1e17, 1e11, std::nan(""), -INFINITY})
+        EXPECT_EQ(FormatDateTime("dd/hh:nn:ss:zzz", v), "") << v;
+    EXPECT_FALSE(FormatDateTime("dd", 9.9e10).empty());
 }
 
 }  // namespace
