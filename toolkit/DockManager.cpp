@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
@@ -595,6 +596,9 @@ void TDockManager::RunCommand(int index, int command, int tag) {
 }
 
 std::string TDockManager::SaveLayout(int active) const {
+    // A change not laid out yet would be saved with sizes the next load lays out anew:
+    // the layout settles first, so a layout saved, loaded and saved again is the same.
+    if (QLayout* layout = window_.layout()) layout->activate();
     IniFile ini;
     ini.WriteInteger(kSection, "Version", kLayoutVersion);
     ini.WriteString(kSection, "State", ToBase64(Framed(window_.saveState(kLayoutVersion))));

@@ -230,6 +230,10 @@ private:
                 fontIndex_ = v;
             } else if (w == "fcharset" && fontIndex_ >= 0) {
                 fonts_[fontIndex_].charset = v;
+            } else if (w == "tab") {
+                Unit(u'\t');  // the writer's form of a tab in a name
+            } else if (w == "line") {
+                Unit(QChar::LineSeparator);
             }
         } else if (cur_.dest == TDest::ColorTable) {
             const int c = std::clamp(v, 0, 255);

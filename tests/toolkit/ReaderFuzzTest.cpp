@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <memory>
