@@ -28,7 +28,8 @@ TEST(DateTimeFormatTest, LettersOfTheSubset) {
         EXPECT_EQ(FormatDateTime(c.format, c.value), c.text) << c.format << " " << c.value;
     EXPECT_EQ(FormatDateTime("dd/hh", 2, '.'), "01.00");
     // Values no signal can have (a damaged file's times) give no text rather than a wrap.
-    for (const double v : {1e300, -1e17, 1e11, std::nan(""), -INFINITY})
+    const double beyond[] = {1e300, -1e17, 1e11, std::nan(""), -HUGE_VAL};
+    for (const double v : beyond)
         EXPECT_EQ(FormatDateTime("dd/hh:nn:ss:zzz", v), "") << v;
     EXPECT_FALSE(FormatDateTime("dd", 9.9e10).empty());
 }
