@@ -23,8 +23,8 @@ namespace vx {
 namespace {
 
 constexpr std::size_t kLoadPiece = 1u << 20;
-// A box from a file is never larger than this (or than the chart when it is larger):
-// a screen's worth, so that no place or size sum leaves the int range.
+// A box from a file is never larger than the chart (or this, before the chart has a
+// size), so that no place or size sum leaves the int range.
 constexpr int kBoxPlaceMaxSide = 8192;
 
 std::string Format1(const char* pattern, const std::string& arg) {
@@ -416,8 +416,8 @@ void TOscFileReader::RestoreBoxPlace(TCustomBoxToolEx& box, const TBoxPlace& pla
         if (std::isfinite(place.Top))
             box.SetTopEx(static_cast<int>(std::lround(std::clamp(place.Top, 0.0, 1.0) * h)));
     }
-    box.SetSize(std::clamp(place.Width, 0, std::max(w, kBoxPlaceMaxSide)),
-                std::clamp(place.Height, 0, std::max(h, kBoxPlaceMaxSide)));
+    box.SetSize(std::clamp(place.Width, 0, w > 0 ? w : kBoxPlaceMaxSide),
+                std::clamp(place.Height, 0, h > 0 ? h : kBoxPlaceMaxSide));
     if (HasPart(parts, rmAxisAddPrm)) {
         box.EnabledMove = place.EnabledMove != 0;
         box.EnabledSize = place.EnabledSize != 0;

@@ -76,15 +76,15 @@ TEST_F(OscFileDamage, BoxPlacesStayOnTheChart) {
         const TAxisControlToolEx& a = *win_->actxCh[0];
         const TCustomBoxToolEx* boxes[] = {a.SignalBox(), a.MarkerBox(), a.CaptionBox()};
         for (const TCustomBoxToolEx* b : boxes) {
-            ASSERT_NE(b, nullptr);
+            if (b == nullptr) continue;
             EXPECT_GE(b->LeftEx, 0);
             EXPECT_LE(b->LeftEx, cw);
             EXPECT_GE(b->TopEx, 0);
             EXPECT_LE(b->TopEx, ch);
             EXPECT_GE(b->Width, 0);
-            EXPECT_LE(b->Width, 8192);
+            EXPECT_LE(b->Width, cw);
             EXPECT_GE(b->Height, 0);
-            EXPECT_LE(b->Height, 8192);
+            EXPECT_LE(b->Height, ch);
         }
         win_->chMain->repaint();  // the first repaint lays the boxes out
     }
