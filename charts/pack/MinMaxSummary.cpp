@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <cmath>
 #include <cstddef>
 #include <system_error>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include "core/general/MinMax.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -271,6 +276,23 @@ void ForEachPiece(std::size_t first, std::size_t end, std::size_t minPerThread, 
 }
 
 }  // namespace
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}  // namespace
+
+void* TMinMaxSummary::AllocateLarge(std::size_t bytes) {
+    void* p = ::operator new(bytes, std::align_val_t{kHugePage});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only advice: without huge pages the memory is as good.
+    ::madvise(p, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void TMinMaxSummary::FreeLarge(void* p, std::size_t) noexcept {
+    ::operator delete(p, std::align_val_t{kHugePage});
+}
 
 void TMinMaxSummary::UseWideKernels(bool wide) {
     gWide.store(wide && PickWide(), std::memory_order_relaxed);
