@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <new>
+#include <cstdint>
 #include <cmath>
 #include <cstddef>
 #include <system_error>
@@ -240,6 +240,25 @@ void ExtremesSums(const double* y, std::size_t blocks, TMinMax* out, double* sum
     BlockExtremesSums(y, blocks, out, sums, counts);
 }
 
+// Fresh memory of a large entry array in huge pages where the system has them: the first
+// touch of a long list's summary then faults per 2 MiB instead of per 4 KiB. Only advice:
+// without huge pages the memory is as good.
+template <class TEntries>
+void ResizeEntries(TEntries& v, std::size_t n) {
+    const auto* before = v.data();
+    v.resize(n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto from = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t to = from + v.capacity() * sizeof(*v.data());
+    const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = to & ~(kHuge - 1);
+    // Only memory just taken (its pages not touched yet), at least one whole huge page.
+    if (v.data() != before && b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#else
+    (void)before;
+#endif
+}
+
 // Runs work(c) for every c in [first, end): on this thread alone for a short list, else
 // on a few helper threads beside it, each taking the next pieces as it gets free (a loaded
 // machine slows some of them). The pieces write apart; the joins publish what they wrote.
@@ -276,23 +295,6 @@ void ForEachPiece(std::size_t first, std::size_t end, std::size_t minPerThread, 
 }
 
 }  // namespace
-
-namespace {
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-}  // namespace
-
-void* TMinMaxSummary::AllocateLarge(std::size_t bytes) {
-    void* p = ::operator new(bytes, std::align_val_t{kHugePage});
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Only advice: without huge pages the memory is as good.
-    ::madvise(p, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
-#endif
-    return p;
-}
-
-void TMinMaxSummary::FreeLarge(void* p, std::size_t) noexcept {
-    ::operator delete(p, std::align_val_t{kHugePage});
-}
 
 void TMinMaxSummary::UseWideKernels(bool wide) {
     gWide.store(wide && PickWide(), std::memory_order_relaxed);
@@ -340,11 +342,11 @@ void TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool w
     for (int l = 0; l < kLevels; ++l) {
         const std::size_t n = ys.size() >> LevelShift(l);
         next[l] = std::min(mm_[l].size(), static_cast<std::size_t>(from) >> LevelShift(l));
-        mm_[l].resize(n);
+        ResizeEntries(mm_[l], n);
     }
     if (withSums) {
-        sum_[0].resize(mm_[0].size());
-        count_[0].resize(mm_[0].size());
+        ResizeEntries(sum_[0], mm_[0].size());
+        ResizeEntries(count_[0], mm_[0].size());
     }
     // One top block (a piece) at a time: its smallest blocks from the points, then each level
     // above from the one below while those entries are still in the cache. Pieces share no
@@ -390,8 +392,8 @@ void TMinMaxSummary::UpdateSums(std::span<const double> ys, int from, bool level
         const std::size_t n = ys.size() >> LevelShift(l);
         const std::size_t b0 =
             std::min(sum_[l].size(), static_cast<std::size_t>(from) >> LevelShift(l));
-        sum_[l].resize(n);
-        count_[l].resize(n);
+        ResizeEntries(sum_[l], n);
+        ResizeEntries(count_[l], n);
         if (l == 0) {
             if (level0Done) continue;  // made with the extremes
             constexpr std::size_t kPiece = std::size_t{1} << (kShift * (kLevels - 1));

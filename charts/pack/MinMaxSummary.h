@@ -2,7 +2,6 @@
 // few dozen block entries and the points at its two ends instead of every point.
 #pragma once
 
-#include <cstddef>
 #include <limits>
 #include <memory>
 #include <span>
@@ -59,31 +58,14 @@ private:
     struct TMinMax {
         double Min, Max;
     };
-    // Memory of large entry arrays in huge pages where the system has them: the first
-    // touch of a long list's summary costs a page fault per 2 MiB instead of per 4 KiB.
-    static void* AllocateLarge(std::size_t bytes);
-    static void FreeLarge(void* p, std::size_t bytes) noexcept;
-    static constexpr std::size_t kLargeBytes = std::size_t{4} << 20;
     // Entries are written before they are read: growing leaves them unset, so a new
     // summary's memory is written once, by the pass that fills it.
     template <class T>
     struct TUnsetAllocator : std::allocator<T> {
-        using value_type = T;
-        TUnsetAllocator() = default;
-        template <class U>
-        TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
         template <class U>
         struct rebind {
             using other = TUnsetAllocator<U>;
         };
-        T* allocate(std::size_t n) {
-            if (n * sizeof(T) >= kLargeBytes) return static_cast<T*>(AllocateLarge(n * sizeof(T)));
-            return std::allocator<T>::allocate(n);
-        }
-        void deallocate(T* p, std::size_t n) noexcept {
-            if (n * sizeof(T) >= kLargeBytes) return FreeLarge(p, n * sizeof(T));
-            std::allocator<T>::deallocate(p, n);
-        }
         template <class U>
         void construct(U* p) noexcept {
             ::new (static_cast<void*>(p)) U;
