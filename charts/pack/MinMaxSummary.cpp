@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cmath>
 #include <cstddef>
 #include <system_error>
@@ -10,10 +9,6 @@
 #include <vector>
 
 #include "core/general/MinMax.h"
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -240,25 +235,6 @@ void ExtremesSums(const double* y, std::size_t blocks, TMinMax* out, double* sum
     BlockExtremesSums(y, blocks, out, sums, counts);
 }
 
-// Fresh memory of a large entry array in huge pages where the system has them: the first
-// touch of a long list's summary then faults per 2 MiB instead of per 4 KiB. Only advice:
-// without huge pages the memory is as good.
-template <class TEntries>
-void ResizeEntries(TEntries& v, std::size_t n) {
-    const auto* before = v.data();
-    v.resize(n);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto from = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t to = from + v.capacity() * sizeof(*v.data());
-    const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = to & ~(kHuge - 1);
-    // Only memory just taken (its pages not touched yet), at least one whole huge page.
-    if (v.data() != before && b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
-#else
-    (void)before;
-#endif
-}
-
 // Runs work(c) for every c in [first, end): on this thread alone for a short list, else
 // on a few helper threads beside it, each taking the next pieces as it gets free (a loaded
 // machine slows some of them). The pieces write apart; the joins publish what they wrote.
@@ -342,11 +318,11 @@ void TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool w
     for (int l = 0; l < kLevels; ++l) {
         const std::size_t n = ys.size() >> LevelShift(l);
         next[l] = std::min(mm_[l].size(), static_cast<std::size_t>(from) >> LevelShift(l));
-        ResizeEntries(mm_[l], n);
+        mm_[l].resize(n);
     }
     if (withSums) {
-        ResizeEntries(sum_[0], mm_[0].size());
-        ResizeEntries(count_[0], mm_[0].size());
+        sum_[0].resize(mm_[0].size());
+        count_[0].resize(mm_[0].size());
     }
     // One top block (a piece) at a time: its smallest blocks from the points, then each level
     // above from the one below while those entries are still in the cache. Pieces share no
@@ -392,8 +368,8 @@ void TMinMaxSummary::UpdateSums(std::span<const double> ys, int from, bool level
         const std::size_t n = ys.size() >> LevelShift(l);
         const std::size_t b0 =
             std::min(sum_[l].size(), static_cast<std::size_t>(from) >> LevelShift(l));
-        ResizeEntries(sum_[l], n);
-        ResizeEntries(count_[l], n);
+        sum_[l].resize(n);
+        count_[l].resize(n);
         if (l == 0) {
             if (level0Done) continue;  // made with the extremes
             constexpr std::size_t kPiece = std::size_t{1} << (kShift * (kLevels - 1));
