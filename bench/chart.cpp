@@ -20,6 +20,7 @@
 #include "bench/RatioReporter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -240,6 +241,29 @@ void BM_ScanVector(benchmark::State& state) {
     }
 }
 
+// With --benchmark_report_aggregates_only only the aggregates of the repetitions come: the
+// ratios are then taken from the medians (the per-run best when runs come).
+class TChartReporter : public vx::bench::RatioReporter {
+public:
+    using RatioReporter::RatioReporter;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        RatioReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median" ||
+                r.error_occurred)
+                continue;
+            const std::string name = r.run_name.function_name;
+            const std::string args = r.run_name.args;
+            if (args.empty() || !std::isdigit(static_cast<unsigned char>(args[0]))) continue;
+            const long n = std::stol(args);
+            std::map<long, double>* to = name == "scan"     ? &reference
+                                         : name == "redraw" ? &subject
+                                                            : nullptr;
+            if (to != nullptr && !to->count(n)) (*to)[n] = r.GetAdjustedRealTime();
+        }
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,7 +285,7 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    vx::bench::RatioReporter reporter("scan", "redraw", "vs_scan");
+    TChartReporter reporter("scan", "redraw", "vs_scan");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable("points/series", 2,
                         "1600 x 900, 8 fast-line series, milliseconds per redraw");

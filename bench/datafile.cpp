@@ -1,5 +1,5 @@
 // Opening an hour-long eight-channel recorder file (10^9 samples, about 1.5 GB, written
-// once by the packer into a folder beside this program and deleted at the end) into the
+// once by the packer into a fresh folder in the temporary folder, removed at the end) into the
 // oscilloscope window (offscreen): the time from the open to the first picture, and the
 // redraw after scrolling and zooming to views of 10^4, 10^5 and 10^6 samples per channel.
 // Each figure is set against a reference taken in the same run: the open against one
@@ -147,9 +147,13 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const std::filesystem::path dir =
-        std::filesystem::absolute(argv[0]).parent_path() / "bench-datafile.tmp";
-    std::filesystem::create_directories(dir);
+    // A folder of its own in the temporary folder ($TMPDIR), removed at the end.
+    std::string pattern = (std::filesystem::temp_directory_path() / "vx-bench-datafile.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path dir = pattern;
     const std::string path = (dir / "hour.vx4").string();
     TAdcPrm h;
     auto t0 = Clock::now();

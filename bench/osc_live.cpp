@@ -4,10 +4,15 @@
 //
 // A plain program, not a Google Benchmark: each case is one run of --seconds. It reports
 // per case the GUI thread's CPU time per second of signal (CLOCK_THREAD_CPUTIME_ID;
-// required: at most 0.3 s at the 0.1 s view), the same for a reference that takes the
-// same events without a window (only the running header copied), their ratio, and for
-// the recorder the event lag (wall time past the newest sample when its event is
-// handled) over the first and the last quarter of the run: it must not grow.
+// required: at most 0.3 s at the 0.1 s view, 0.2 s for the recorder of eight channels), the
+// same for a reference that takes the same events without a window (only the running
+// header copied), their ratio, and for the recorder the event lag over the first and the
+// last quarter of the run: how long after the registration had the newest sample its event
+// is handled by the window (a watcher thread notes every millisecond how far the
+// registration is). It must not grow (required: last quarter at most 1.2 x the first).
+// The lag against the wall clock since Run (wall0, wall1) is shown beside it: it also
+// holds the simulator falling behind real time, which it does for good whenever a loaded
+// machine holds its thread up.
 //
 //   bench_osc_live [--seconds 5] [--case rec-8ch|rec-1ch|frm-8ch|frm-1ch] [--view V]
 //
@@ -18,13 +23,18 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/Broadcast.h"
@@ -66,7 +76,8 @@ struct Result {
     bool ok = false;
     double signalSeconds = 0;
     double cpuPerSecond = 0;
-    double lagFirst = 0, lagLast = 0;
+    double lagFirst = 0, lagLast = 0;    // behind the registration
+    double wallFirst = 0, wallLast = 0;  // behind the wall clock since Run
     int events = 0;
     std::uint8_t error = 0;
 };
@@ -141,7 +152,9 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
     TOscUnit unit(config);
     unit.State.TempFileName = b.locks + "/TempData.tmp";
     const TClbrData clbr = Calibration();
-    std::vector<double> lags;
+    std::vector<double> lags;                              // wall clock
+    std::vector<double> lagsReg;                           // behind the registration
+    std::vector<std::pair<double, std::int64_t>> handled;  // (time, samples) per event
     QElapsedTimer wall;
     TOscWindowEnv env;
     std::string box;
@@ -150,8 +163,11 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
     env.Broadcast = [&](std::uint8_t code) {
         if (code != ncode::SignalChanged || !unit.State.RegRunning) return;
         const TAdcPrm& h = unit.State.AdcPrmFrame.Header;
-        if (h.Recorder == 1 && h.Rate > 0)
-            lags.push_back(static_cast<double>(wall.nsecsElapsed()) * 1e-9 - h.Samples / h.Rate);
+        if (h.Recorder == 1 && h.Rate > 0) {
+            const double now = static_cast<double>(wall.nsecsElapsed()) * 1e-9;
+            lags.push_back(now - h.Samples / h.Rate);
+            handled.emplace_back(now, static_cast<std::int64_t>(h.Samples));
+        }
         ++out.events;
     };
     {
@@ -172,12 +188,33 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
 
         const double cpu0 = ThreadCpuSeconds();
         wall.start();
+        // Watcher: when the registration had how many samples.
+        std::vector<std::pair<double, std::int64_t>> had;
+        had.reserve(static_cast<std::size_t>(seconds * 1000 + 30000));
+        std::atomic<bool> watching{true};
+        std::thread watcher([&] {
+            while (watching.load(std::memory_order_acquire)) {
+                const TRunningCopy c = reg.CopyRunningHeader();
+                had.emplace_back(static_cast<double>(wall.nsecsElapsed()) * 1e-9,
+                                 static_cast<std::int64_t>(c.Header.Samples));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
         win.btRun->click();
         // The event loop sleeps between events, as the program's does.
         RunLoopFor(static_cast<int>(seconds * 1000), [&] { return !win.btRun->isChecked(); });
         win.btRun->click();
         RunLoopFor(20000, [&] { return !unit.State.RegRunning; });
         const double cpu = ThreadCpuSeconds() - cpu0;
+        watching.store(false, std::memory_order_release);
+        watcher.join();
+        // Each event's samples against the first moment the registration had them.
+        for (const auto& [t, n] : handled) {
+            const auto it = std::lower_bound(
+                had.begin(), had.end(), n,
+                [](const std::pair<double, std::int64_t>& a, std::int64_t v) { return a.second < v; });
+            lagsReg.push_back(it == had.end() ? NAN : t - it->first);
+        }
         const TAdcPrm& h = unit.State.AdcPrmFrame.Header;
         out.error = reg.Error();
         if (!box.empty()) std::fprintf(stderr, "%s\n", box.c_str());
@@ -187,12 +224,15 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
         out.cpuPerSecond = cpu / std::max(out.signalSeconds, 1e-9);
         out.ok = !unit.State.RegRunning && out.error == 0;
     }
-    if (!lags.empty()) {
-        const std::size_t q = std::max<std::size_t>(lags.size() / 4, 1);
-        for (std::size_t i = 0; i < q; ++i) out.lagFirst += lags[i] / static_cast<double>(q);
-        for (std::size_t i = lags.size() - q; i < lags.size(); ++i)
-            out.lagLast += lags[i] / static_cast<double>(q);
-    }
+    // Means over the first and the last quarter of the events.
+    const auto quarters = [](const std::vector<double>& v, double& first, double& last) {
+        if (v.empty()) return;
+        const std::size_t q = std::max<std::size_t>(v.size() / 4, 1);
+        for (std::size_t i = 0; i < q; ++i) first += v[i] / static_cast<double>(q);
+        for (std::size_t i = v.size() - q; i < v.size(); ++i) last += v[i] / static_cast<double>(q);
+    };
+    quarters(lagsReg, out.lagFirst, out.lagLast);
+    quarters(lags, out.wallFirst, out.wallLast);
     return out;
 }
 
@@ -280,8 +320,9 @@ int main(int argc, char** argv) {
         {"frm-8ch", kModeFrames, 8, 5e5},
         {"frm-1ch", kModeFrames, 1, 6e6},
     };
-    std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %7s\n", "case", "view s", "signal s", "gui s/s",
-                "ref s/s", "ratio", "lag0 ms", "lag1 ms", "events");
+    std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %9s %9s %9s %7s\n", "case", "view s",
+                "signal s", "gui s/s", "ref s/s", "ratio", "lag0 ms", "lag1 ms", "lag1/lag0",
+                "wall0 ms", "wall1 ms", "events");
     bool ok = true;
     for (const Spec& s : specs) {
         if (!only.empty() && only != s.name) continue;
@@ -289,13 +330,17 @@ int main(int argc, char** argv) {
         for (double view : {0.01, 0.1, 1.0}) {
             if (onlyView > 0 && view != onlyView) continue;
             const Result r = RunWindow(s, view, seconds, dir);
-            std::printf("%-8s %6.2f %9.2f %10.4f %10.4f %7.1f %9.1f %9.1f %7d%s\n", s.name, view,
-                        r.signalSeconds, r.cpuPerSecond, ref.cpuPerSecond,
+            const bool rec = s.mode == kModeRecorder;
+            std::printf("%-8s %6.2f %9.2f %10.4f %10.4f %7.1f %9.1f %9.1f %9.2f %9.1f %9.1f %7d%s\n",
+                        s.name, view, r.signalSeconds, r.cpuPerSecond, ref.cpuPerSecond,
                         r.cpuPerSecond / std::max(ref.cpuPerSecond, 1e-9), r.lagFirst * 1e3,
-                        r.lagLast * 1e3, r.events, r.ok ? "" : "  (failed)");
+                        r.lagLast * 1e3, rec ? r.lagLast / r.lagFirst : NAN, r.wallFirst * 1e3,
+                        r.wallLast * 1e3, r.events, r.ok ? "" : "  (failed)");
             std::fflush(stdout);
             if (!r.ok) ok = false;
             if (view == 0.1 && r.cpuPerSecond > 0.3) ok = false;
+            if (view == 0.1 && rec && s.channels == 8 && r.cpuPerSecond > 0.2) ok = false;
+            if (rec && !(r.lagLast <= 1.2 * r.lagFirst)) ok = false;
         }
     }
     return ok ? 0 : 1;

@@ -1,13 +1,21 @@
 #include "charts/pack/MinMaxSummary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/general/MinMax.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__SSE2__)
+#define VX_SUMMARY_AVX2 1
+#include <immintrin.h>
 #endif
 
 namespace vx {
@@ -17,6 +25,12 @@ namespace {
 using TStats = TMinMaxSummary::TStats;
 constexpr int kBlock = TMinMaxSummary::kBlock;
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// A summary pass over a long list is bound by reading the points; a few threads read
+// faster than one, more only crowd the others out.
+constexpr std::size_t kMaxSummaryThreads = 8;
+// Pieces of the top level (8192 points) per thread: below 2^20 points one thread is quicker
+// than starting others.
+constexpr std::size_t kPiecesPerThread = 128;
 
 void Merge(TStats& a, const TStats& b) {
     if (b.Min < a.Min) a.Min = b.Min;
@@ -137,7 +151,130 @@ void BlockExtremesSums(const double* y, std::size_t blocks, TMinMax* out, double
 #endif
 }
 
+
+#if defined(VX_SUMMARY_AVX2)
+
+// The same kernels four wide. Lane j takes the points k with k % 4 == j in order, and the
+// lanes are joined as the two-wide kernels join theirs ((0, 2) and (1, 3) first, then the
+// two), so extremes (down to which of -0 and +0 is kept) and sums come out to the bit.
+template <class TMinMax>
+__attribute__((target("avx2"))) void BlockExtremesAvx2(const double* y, std::size_t blocks,
+                                                        TMinMax* out) {
+    for (std::size_t b = 0; b < blocks; ++b, y += kBlock) {
+        __m256d mn = _mm256_set1_pd(kInf), mx = _mm256_set1_pd(-kInf);
+        for (int k = 0; k < kBlock; k += 4) {
+            const __m256d a = _mm256_loadu_pd(y + k);
+            mn = _mm256_min_pd(a, mn);
+            mx = _mm256_max_pd(a, mx);
+        }
+        const __m128d n2 = _mm_min_pd(_mm256_castpd256_pd128(mn), _mm256_extractf128_pd(mn, 1));
+        const __m128d x2 = _mm_max_pd(_mm256_castpd256_pd128(mx), _mm256_extractf128_pd(mx, 1));
+        _mm_store_sd(&out[b].Min, _mm_min_sd(n2, _mm_unpackhi_pd(n2, n2)));
+        _mm_store_sd(&out[b].Max, _mm_max_sd(x2, _mm_unpackhi_pd(x2, x2)));
+    }
+}
+
+template <class TMinMax>
+__attribute__((target("avx2"))) void BlockExtremesSumsAvx2(const double* y, std::size_t blocks,
+                                                            TMinMax* out, double* sums,
+                                                            int* counts) {
+    for (std::size_t b = 0; b < blocks; ++b, y += kBlock) {
+        __m256d mn = _mm256_set1_pd(kInf), mx = _mm256_set1_pd(-kInf);
+        __m256d s = _mm256_setzero_pd();
+        __m256i c = _mm256_setzero_si256();
+        for (int k = 0; k < kBlock; k += 4) {
+            const __m256d a = _mm256_loadu_pd(y + k);
+            mn = _mm256_min_pd(a, mn);
+            mx = _mm256_max_pd(a, mx);
+            const __m256d m = _mm256_cmp_pd(a, a, _CMP_ORD_Q);
+            s = _mm256_add_pd(s, _mm256_and_pd(m, a));
+            c = _mm256_sub_epi64(c, _mm256_castpd_si256(m));
+        }
+        const __m128d n2 = _mm_min_pd(_mm256_castpd256_pd128(mn), _mm256_extractf128_pd(mn, 1));
+        const __m128d x2 = _mm_max_pd(_mm256_castpd256_pd128(mx), _mm256_extractf128_pd(mx, 1));
+        _mm_store_sd(&out[b].Min, _mm_min_sd(n2, _mm_unpackhi_pd(n2, n2)));
+        _mm_store_sd(&out[b].Max, _mm_max_sd(x2, _mm_unpackhi_pd(x2, x2)));
+        const __m128d s2 = _mm_add_pd(_mm256_castpd256_pd128(s), _mm256_extractf128_pd(s, 1));
+        _mm_store_sd(&sums[b], _mm_add_sd(s2, _mm_unpackhi_pd(s2, s2)));
+        alignas(32) long long n[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(n), c);
+        counts[b] = static_cast<int>(n[0] + n[1] + n[2] + n[3]);
+    }
+}
+
+bool PickWide() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+#else
+
+bool PickWide() {
+    return false;
+}
+
+#endif
+
+// The widest kernels the processor runs, chosen once (tests may switch to the narrow ones).
+std::atomic<bool> gWide{PickWide()};
+
+template <class TMinMax>
+void Extremes(const double* y, std::size_t blocks, TMinMax* out) {
+#if defined(VX_SUMMARY_AVX2)
+    if (gWide.load(std::memory_order_relaxed)) return BlockExtremesAvx2(y, blocks, out);
+#endif
+    BlockExtremes(y, blocks, out);
+}
+
+template <class TMinMax>
+void ExtremesSums(const double* y, std::size_t blocks, TMinMax* out, double* sums, int* counts) {
+#if defined(VX_SUMMARY_AVX2)
+    if (gWide.load(std::memory_order_relaxed))
+        return BlockExtremesSumsAvx2(y, blocks, out, sums, counts);
+#endif
+    BlockExtremesSums(y, blocks, out, sums, counts);
+}
+
+// Runs work(c) for every c in [first, end): on this thread alone for a short list, else
+// on a few helper threads beside it, each taking the next pieces as it gets free (a loaded
+// machine slows some of them). The pieces write apart; the joins publish what they wrote.
+template <class TWork>
+void ForEachPiece(std::size_t first, std::size_t end, std::size_t minPerThread, TWork work) {
+    const std::size_t pieces = end > first ? end - first : 0;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto threads = static_cast<unsigned>(
+        std::min<std::size_t>({cores, kMaxSummaryThreads, pieces / std::max<std::size_t>(minPerThread, 1)}));
+    if (threads <= 1) {
+        for (std::size_t c = first; c < end; ++c) work(c);
+        return;
+    }
+    std::atomic<std::size_t> next{first};
+    constexpr std::size_t kTake = 4;
+    const auto run = [&] {
+        for (;;) {
+            const std::size_t c = next.fetch_add(kTake, std::memory_order_relaxed);
+            if (c >= end) return;
+            for (std::size_t k = c; k < std::min(end, c + kTake); ++k) work(k);
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers: this thread does the rest
+        }
+    }
+    run();
+    for (std::thread& t : helpers) t.join();
+}
+
 }  // namespace
+
+void TMinMaxSummary::UseWideKernels(bool wide) {
+    gWide.store(wide && PickWide(), std::memory_order_relaxed);
+}
 
 TStats TMinMaxSummary::Scan(const double* y, int n, bool withSum) {
     TStats st;
@@ -187,36 +324,43 @@ void TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool w
         sum_[0].resize(mm_[0].size());
         count_[0].resize(mm_[0].size());
     }
-    // Each level above the first is made from the one below right after it, one top block
-    // at a time, while those entries are still in the cache.
-    const auto fold = [&](int l, std::size_t upTo) {
-        const TMinMax* below = mm_[l - 1].data();
-        for (std::size_t b = next[l]; b < upTo; ++b) {
-            TMinMax m{kInf, -kInf};
-            for (std::size_t k = b << kShift; k < (b + 1) << kShift; ++k) {
-                m.Min = below[k].Min < m.Min ? below[k].Min : m.Min;
-                m.Max = below[k].Max > m.Max ? below[k].Max : m.Max;
-            }
-            mm_[l][b] = m;
-        }
-        next[l] = std::max(next[l], upTo);
-    };
+    // One top block (a piece) at a time: its smallest blocks from the points, then each level
+    // above from the one below while those entries are still in the cache. Pieces share no
+    // entry, so they may be worked out on several threads.
     const std::size_t n0 = mm_[0].size();
-    constexpr std::size_t kChunk = std::size_t{1} << (kShift * (kLevels - 1));
-    for (std::size_t b = next[0]; b < n0;) {
-        const std::size_t e = std::min(n0, (b / kChunk + 1) * kChunk);
-        if (withSums) {
-            BlockExtremesSums(ys.data() + (b << kBaseShift), e - b, mm_[0].data() + b,
-                              sum_[0].data() + b, count_[0].data() + b);
-            pointsRead_ += static_cast<long long>(e - b) << kBaseShift;
-        } else {
-            BlockExtremes(ys.data() + (b << kBaseShift), e - b, mm_[0].data() + b);
+    constexpr int kTop = kShift * (kLevels - 1);
+    constexpr std::size_t kPiece = std::size_t{1} << kTop;  // smallest blocks in a piece
+    const auto piece = [&](std::size_t c) {
+        const std::size_t b = std::max(next[0], c * kPiece);
+        const std::size_t e = std::min(n0, (c + 1) * kPiece);
+        if (b < e) {
+            if (withSums)
+                ExtremesSums(ys.data() + (b << kBaseShift), e - b, mm_[0].data() + b,
+                             sum_[0].data() + b, count_[0].data() + b);
+            else
+                Extremes(ys.data() + (b << kBaseShift), e - b, mm_[0].data() + b);
         }
-        pointsRead_ += static_cast<long long>(e - b) << kBaseShift;
-        b = e;
-        for (int l = 1; l < kLevels; ++l) fold(l, std::min(mm_[l].size(), b >> (kShift * l)));
-    }
-    for (int l = 1; l < kLevels; ++l) fold(l, mm_[l].size());
+        for (int l = 1; l < kLevels; ++l) {
+            const int up = kTop - kShift * l;  // a piece holds 2^up blocks of level l
+            const TMinMax* below = mm_[l - 1].data();
+            const std::size_t last = std::min(mm_[l].size(), (c + 1) << up);
+            for (std::size_t k = std::max(next[l], c << up); k < last; ++k) {
+                TMinMax m{kInf, -kInf};
+                for (std::size_t i = k << kShift; i < (k + 1) << kShift; ++i) {
+                    m.Min = below[i].Min < m.Min ? below[i].Min : m.Min;
+                    m.Max = below[i].Max > m.Max ? below[i].Max : m.Max;
+                }
+                mm_[l][k] = m;
+            }
+        }
+    };
+    // Every level's blocks lie in the pieces from the one holding the first changed block.
+    std::size_t firstPiece = next[0] / kPiece;
+    for (int l = 1; l < kLevels; ++l)
+        firstPiece = std::min(firstPiece, next[l] >> (kTop - kShift * l));
+    ForEachPiece(firstPiece, (n0 + kPiece - 1) / kPiece, kPiecesPerThread, piece);
+    const auto read = static_cast<long long>(n0 - std::min(n0, next[0])) << kBaseShift;
+    pointsRead_ += withSums ? 2 * read : read;
 }
 
 void TMinMaxSummary::UpdateSums(std::span<const double> ys, int from, bool level0Done) {
@@ -228,8 +372,15 @@ void TMinMaxSummary::UpdateSums(std::span<const double> ys, int from, bool level
         count_[l].resize(n);
         if (l == 0) {
             if (level0Done) continue;  // made with the extremes
-            BlockSums(ys.data() + (b0 << kBaseShift), n - std::min(n, b0), sum_[0].data() + b0,
-                      count_[0].data() + b0);
+            constexpr std::size_t kPiece = std::size_t{1} << (kShift * (kLevels - 1));
+            ForEachPiece(b0 / kPiece, (n + kPiece - 1) / kPiece, kPiecesPerThread,
+                         [&](std::size_t c) {
+                             const std::size_t b = std::max(b0, c * kPiece);
+                             const std::size_t e = std::min(n, (c + 1) * kPiece);
+                             if (b < e)
+                                 BlockSums(ys.data() + (b << kBaseShift), e - b,
+                                           sum_[0].data() + b, count_[0].data() + b);
+                         });
             pointsRead_ += static_cast<long long>(n - std::min(n, b0)) << kBaseShift;
             continue;
         }

@@ -13,7 +13,8 @@ namespace vx {
 // Minimum and maximum of the numbers of a value list in blocks of 32, 512 and 8192 points,
 // and, when asked, their sum and count. Kept beside its list and brought up to date from
 // the first changed point on (an append costs only the new points). About half a byte per
-// point, a little less than one more half with the sums.
+// point, a little less than one more half with the sums. A long update is worked out by a
+// few threads at once, with the widest vectors the processor runs.
 class TMinMaxSummary {
 public:
     static constexpr int kLevels = 3;
@@ -49,6 +50,9 @@ public:
     void Prefetch(std::span<const double> ys, int index, bool withSum) const;
     // The statistics of y[0..n) read point by point (Min > Max when there is no number).
     static TStats Scan(const double* y, int n, bool withSum);
+    // For tests: the two-wide kernels instead of the widest the processor runs (the results
+    // are the same to the bit).
+    static void UseWideKernels(bool wide);
 
 private:
     struct TMinMax {

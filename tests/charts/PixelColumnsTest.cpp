@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "core/general/MinMax.h"
@@ -336,6 +339,86 @@ TEST(MinMaxSummary, OnePassAndTwoPassesAgreeExactly) {
         EXPECT_EQ(a.Sum, b.Sum) << i << ".." << j;
         EXPECT_EQ(a.Count, b.Count) << i << ".." << j;
     }
+}
+
+// A list long enough for the summary to be built by several threads with the wide kernels:
+// every query agrees to the bit (which of -0 and +0 is the extreme included) with the
+// summary built by the two-wide kernels on one thread, by appends in uneven steps, with the
+// sums made with the extremes and after them.
+TEST(MinMaxSummary, ThreadedWideBuildAgreesWithNarrowAndAppendedBuilds) {
+    const int n = (1 << 22) + 777;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> d(-1, 1);
+    std::vector<double> ys(static_cast<std::size_t>(n));
+    for (double& v : ys) v = std::exp(8 * d(rng)) * d(rng);
+    // Zeros of both signs in the same blocks, at the ends of their value range.
+    for (int i = 3000000; i < 3000000 + 4096; ++i)
+        ys[static_cast<std::size_t>(i)] = (i * 7) % 3 == 0 ? -0.0 : 0.0;
+    std::fill(ys.begin() + 700, ys.begin() + 760, NAN);
+    std::fill(ys.begin() + 1234567, ys.begin() + 1234567 + 9000, NAN);  // whole blocks
+    ys[static_cast<std::size_t>(n - 5)] = NAN;
+
+    struct TBuild {
+        const char* name;
+        bool wide;
+        bool together;   // sums in the extremes' pass
+        int step;        // 0: the whole list at once, else appended in steps of about this
+    };
+    const TBuild builds[] = {
+        {"wide, threads, sums together", true, true, 0},
+        {"wide, threads, sums after", true, false, 0},
+        {"narrow, threads, sums together", false, true, 0},
+        {"wide, appended", true, true, 70001},
+        {"narrow, appended", false, false, 300007},
+    };
+    std::vector<TMinMaxSummary> summaries(std::size(builds));
+    for (std::size_t b = 0; b < std::size(builds); ++b) {
+        TMinMaxSummary::UseWideKernels(builds[b].wide);
+        TMinMaxSummary& s = summaries[b];
+        const std::span<const double> all(ys);
+        if (builds[b].step == 0) {
+            s.Update(all, 0, builds[b].together);
+            if (!builds[b].together) s.Update(all, n, true);
+        } else {
+            for (int m = 0; m < n;) {
+                const int next = std::min(n, m + builds[b].step + (m % 13) * 101);
+                s.Update(all.first(static_cast<std::size_t>(next)), m, builds[b].together);
+                m = next;
+            }
+            s.Update(all, n, true);
+        }
+        ASSERT_TRUE(s.HasSums()) << builds[b].name;
+    }
+    TMinMaxSummary::UseWideKernels(true);
+
+    const auto same = [](double a, double b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    std::uniform_int_distribution<int> at(0, n - 1);
+    std::vector<std::pair<int, int>> ranges = {{0, n - 1}, {2999990, 3004100}, {3000000, 3004095}};
+    for (int r = 0; r < 300; ++r) {
+        int i = at(rng), j = at(rng);
+        if (i > j) std::swap(i, j);
+        ranges.emplace_back(i, j);
+    }
+    for (const auto& [i, j] : ranges) {
+        for (const bool withSum : {false, true}) {
+            const auto want = summaries[0].Query(ys, i, j, withSum);
+            for (std::size_t b = 1; b < std::size(builds); ++b) {
+                const auto got = summaries[b].Query(ys, i, j, withSum);
+                EXPECT_TRUE(same(got.Min, want.Min) && same(got.Max, want.Max))
+                    << builds[b].name << " " << i << ".." << j;
+                EXPECT_TRUE(same(got.Sum, want.Sum)) << builds[b].name << " " << i << ".." << j;
+                EXPECT_EQ(got.Count, want.Count) << builds[b].name << " " << i << ".." << j;
+            }
+        }
+    }
+    // And the extremes are those of the points themselves.
+    double mn, mx;
+    MinMaxOf(ys.data(), n, mn, mx);
+    const auto whole = summaries[0].Query(ys, 0, n - 1, false);
+    EXPECT_EQ(whole.Min, mn);
+    EXPECT_EQ(whole.Max, mx);
 }
 
 // Evenly spaced samples drawn with insignificant ends from the one-pass summary: every
