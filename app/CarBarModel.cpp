@@ -120,7 +120,7 @@ TFiringCheck CheckFiringOrder(std::string_view text) {
     TFiringCheck check;
     std::array<std::uint8_t, 12> numbers{};
     int count = 0;
-    check.Valid = ParseFiringOrder(text, &numbers, &count);
+    check.Valid = ParseCylinderList(text, &numbers, &count);
     if (check.Valid) check.Cylinders = count;
     return check;
 }

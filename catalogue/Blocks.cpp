@@ -62,8 +62,9 @@ bool WriteStringBlock(TBlockSink& sink, const std::string& text) {
 }
 
 bool WritePictureBlock(TBlockSink& sink, const std::optional<TPicture>& picture) {
-    if (!picture || picture->Empty()) return WriteU32(sink, 0);
-    const std::vector<std::uint8_t> bmp = EncodeBmp(*picture);
+    const std::vector<std::uint8_t> bmp =
+        picture ? EncodeBmp(*picture) : std::vector<std::uint8_t>{};
+    if (bmp.empty()) return WriteU32(sink, 0);
     return WriteDataBlock(sink, bmp.data(), bmp.size());
 }
 
@@ -105,7 +106,10 @@ bool ReadPictureBlock(TBlockSource& source, std::optional<TPicture>& picture) {
     std::uint32_t n = 0;
     std::span<const std::uint8_t> bytes;
     if (!ReadU32(source, n) || !source.Take(n, bytes)) return false;
-    if (n != 0) picture = DecodeBmp(bytes);
+    if (n == 0) return true;
+    picture = DecodeBmp(bytes);
+    // What cannot be shown is still the user's picture: keep it for the next save.
+    if (!picture) picture = TPicture::Undecoded(bytes);
     return true;
 }
 

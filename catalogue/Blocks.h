@@ -67,8 +67,8 @@ bool ReadU32(TBlockSource& source, std::uint32_t& value);
 bool ReadDataBlock(TBlockSource& source, std::uint8_t* record, std::size_t size);
 // The text comes back in UTF-8; on failure it is empty.
 bool ReadStringBlock(TBlockSource& source, std::string& text);
-// Length 0 gives no picture; a content that is not a readable bitmap gives no picture
-// and still succeeds.
+// Length 0 gives no picture; a content that is not a readable bitmap gives an undecoded
+// picture holding its bytes (written back as they were) and still succeeds.
 bool ReadPictureBlock(TBlockSource& source, std::optional<TPicture>& picture);
 
 }  // namespace vx

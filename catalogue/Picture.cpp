@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/BmpRle.h"
 #include "platform/ByteRecord.h"
 
 namespace vx {
@@ -15,6 +16,12 @@ TPicture::TPicture(int width, int height, std::uint32_t color) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) SetPixel(x, y, color);
     }
+}
+
+TPicture TPicture::Undecoded(std::span<const std::uint8_t> file) {
+    TPicture p;
+    p.kept_.assign(file.begin(), file.end());
+    return p;
 }
 
 std::uint32_t TPicture::Pixel(int x, int y) const {
@@ -35,7 +42,10 @@ void TPicture::SetPixel(int x, int y, std::uint32_t color) {
 }
 
 void AppendBmp(const TPicture& picture, std::vector<std::uint8_t>& out) {
-    if (picture.Empty()) return;
+    if (picture.Empty()) {
+        out.insert(out.end(), picture.Kept().begin(), picture.Kept().end());
+        return;
+    }
     const auto imageSize = static_cast<std::uint32_t>(picture.Bits().size());
     const std::size_t at = out.size();
     out.resize(at + 54);
@@ -61,7 +71,7 @@ void AppendBmp(const TPicture& picture, std::vector<std::uint8_t>& out) {
 
 std::vector<std::uint8_t> EncodeBmp(const TPicture& picture) {
     std::vector<std::uint8_t> out;
-    if (!picture.Empty()) out.reserve(54 + picture.Bits().size());
+    out.reserve(picture.Empty() ? picture.Kept().size() : 54 + picture.Bits().size());
     AppendBmp(picture, out);
     return out;
 }
@@ -135,11 +145,14 @@ std::optional<TPicture> DecodeBmp(std::span<const std::uint8_t> data) {
     } else {
         return std::nullopt;
     }
-    if (compression != 0 && compression != 3) return std::nullopt;
+    const bool rle = compression == 1 || compression == 2;
+    if (compression != 0 && compression != 3 && !rle) return std::nullopt;
     if (compression == 3 && bpp != 16 && bpp != 32) return std::nullopt;
+    if (rle && bpp != (compression == 1 ? 8 : 4)) return std::nullopt;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return std::nullopt;
     const bool topDown = height < 0;
+    if (topDown && rle) return std::nullopt;  // run-length rows are bottom-up only
     if (topDown) height = -height;
     if (width <= 0 || height <= 0 || width * height > kMaxPicturePixels) return std::nullopt;
 
@@ -170,16 +183,33 @@ std::optional<TPicture> DecodeBmp(std::span<const std::uint8_t> data) {
 
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
+    TPicture pic;
+    pic.width_ = static_cast<int>(width);
+    pic.height_ = static_cast<int>(height);
+    const std::size_t dstStride = pic.Stride();
+
+    if (rle) {
+        std::vector<std::uint8_t> indices;
+        if (offBits > size || !ExpandBmpRle(data.subspan(offBits), compression == 2, w, h, indices))
+            return std::nullopt;
+        pic.bits_.assign(dstStride * h, 0);
+        for (std::size_t row = 0; row < h; ++row) {
+            std::uint8_t* o = pic.bits_.data() + row * dstStride;
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::uint8_t index = indices[row * w + x];
+                if (index >= paletteCount) return std::nullopt;
+                std::memcpy(o + 3 * x, palette[index], 3);
+            }
+        }
+        return pic;
+    }
+
     const std::size_t srcStride = ((w * static_cast<std::size_t>(bpp) + 31) / 32) * 4;
     const std::size_t lastRow = (w * static_cast<std::size_t>(bpp) + 7) / 8;
     if (offBits > size || size - offBits < lastRow ||
         (size - offBits - lastRow) / srcStride < h - 1)
         return std::nullopt;
 
-    TPicture pic;
-    pic.width_ = static_cast<int>(width);
-    pic.height_ = static_cast<int>(height);
-    const std::size_t dstStride = pic.Stride();
     pic.bits_.assign(dstStride * h, 0);
     for (std::size_t row = 0; row < h; ++row) {
         // Destination rows are bottom-up, as are source rows unless the height was negative.

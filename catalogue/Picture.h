@@ -18,6 +18,9 @@ public:
     // A width x height picture filled with color (0x00BBGGRR). Sizes below 1 give an
     // empty picture.
     TPicture(int width, int height, std::uint32_t color = 0xFFFFFF);
+    // A picture whose file could not be decoded: it has no pixels and keeps the file's
+    // bytes, so that writing it gives them back as they were read.
+    static TPicture Undecoded(std::span<const std::uint8_t> file);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -32,6 +35,8 @@ public:
 
     // The BMP pixel array: Height() rows of Stride() bytes, bottom row first.
     const std::vector<std::uint8_t>& Bits() const { return bits_; }
+    // The bytes an undecoded picture keeps; empty for every other.
+    const std::vector<std::uint8_t>& Kept() const { return kept_; }
 
     friend bool operator==(const TPicture&, const TPicture&) = default;
 
@@ -40,6 +45,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint8_t> bits_;
+    std::vector<std::uint8_t> kept_;
 };
 
 // Pictures larger than this many pixels are not read.
@@ -47,7 +53,7 @@ inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 24;
 
 // A complete BMP file: 14-byte file header, 40-byte info header, 24 bits per pixel,
 // bottom-up rows, 3780 pixels per metre. The same picture always gives the same bytes;
-// an empty picture gives none.
+// an undecoded picture gives the bytes it keeps, any other empty one none.
 std::vector<std::uint8_t> EncodeBmp(const TPicture& picture);
 void AppendBmp(const TPicture& picture, std::vector<std::uint8_t>& out);
 

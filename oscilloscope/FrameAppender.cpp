@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -51,6 +52,8 @@ struct TFrameAppender::Shared {
     std::condition_variable wake;
     std::deque<Job> jobs;
     int busy = 0;
+    std::uint64_t queued = 0;  // bytes of the jobs queued or being written
+    std::uint64_t limit = DefaultFrameQueueLimit();
     bool closing = false;
     std::thread thread;
 
@@ -72,6 +75,7 @@ struct TFrameAppender::Shared {
             {
                 std::lock_guard lock(mutex);
                 --busy;
+                queued -= job.head.size() + job.bytes;
             }
             if (job.done) main->Post([done = std::move(job.done), ok] { done(ok); });
         }
@@ -114,6 +118,7 @@ bool TFrameAppender::Append(int fd, const TAdcPrm& header, std::shared_ptr<TFram
                 return false;
             }
         }
+        shared_->queued += job.head.size() + job.bytes;
         shared_->jobs.push_back(std::move(job));
         ++shared_->busy;
     }
@@ -124,6 +129,30 @@ bool TFrameAppender::Append(int fd, const TAdcPrm& header, std::shared_ptr<TFram
 int TFrameAppender::Pending() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->busy;
+}
+
+std::uint64_t TFrameAppender::QueuedBytes() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->queued;
+}
+
+bool TFrameAppender::Full() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->queued >= shared_->limit;
+}
+
+void TFrameAppender::SetQueueLimit(std::uint64_t bytes) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->limit = std::max<std::uint64_t>(bytes, 1);
+}
+
+std::uint64_t DefaultFrameQueueLimit() {
+    constexpr std::uint64_t kMost = std::uint64_t{256} << 20;
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kMost;
+    const std::uint64_t eighth =
+        static_cast<std::uint64_t>(pages) / 8 * static_cast<std::uint64_t>(pageSize);
+    return std::clamp<std::uint64_t>(eighth, 1, kMost);
 }
 
 void TFrameAppender::SetWriteForTests(std::function<long(int, const void*, std::size_t)> write) {

@@ -1,9 +1,15 @@
 // Appends complete frames to the frames file on a thread of its own, so the GUI thread
 // never waits for the disk: each frame is its 263-byte header and its packets, written
 // in the order handed in, and the outcome comes back in the main thread.
+//
+// The frames waiting for the disk hold their buffers, so their bytes are counted against
+// a limit: a frame already taken is always queued, and the caller asks Full() before it
+// lets the next frame be taken. A slow disk then slows the frames instead of growing the
+// memory without end.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -13,6 +19,9 @@
 #include "core/samples/AdcPrm.h"
 
 namespace vx {
+
+// 256 MiB, or an eighth of the physical memory when that is less.
+std::uint64_t DefaultFrameQueueLimit();
 
 class TFrameAppender {
 public:
@@ -31,6 +40,12 @@ public:
                 std::size_t bytes, TDone done);
     // Frames queued or being written.
     int Pending() const;
+    // Bytes of the frames queued or being written, headers included.
+    std::uint64_t QueuedBytes() const;
+    // The queued bytes have reached the limit: take no new frame until a write ends.
+    bool Full() const;
+    // At least one byte; the default is DefaultFrameQueueLimit().
+    void SetQueueLimit(std::uint64_t bytes);
 
     // Test seam: the write of the next frames (fd, data, size) -> bytes written.
     static void SetWriteForTests(std::function<long(int, const void*, std::size_t)> write);

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <tuple>
 
 #include "app/MainConfig.h"
@@ -228,9 +227,7 @@ void TOscFileMenu::ExportChart(const std::string& path, std::uint8_t part, int f
                 rec.Brush = {clWhite, bsSolid};
                 rec.FillRect({0, 0, rec.Width(), rec.Height()});
                 chart.Draw(rec, {0, 0, rec.Width(), rec.Height()});
-                std::ofstream f(path, std::ios::binary | std::ios::trunc);
-                f << RecordingToSvg(rec);
-                r.Ok = static_cast<bool>(f.flush());
+                r.Ok = SaveEmfFile(rec, path);
                 break;
             }
             case sfText:

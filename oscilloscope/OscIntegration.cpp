@@ -116,9 +116,9 @@ void TfmOsc::ConnectParts() {
         const auto chart = [this] { return TChartExtent{chMain->width(), chMain->height()}; };
         const auto values = [this] {
             const TOscRuler& o = *ruler_;
-            return TRulerWindowValues{o.RulerValveCount,      o.RulerToothCount,
-                                      o.RulerToothSkip,       o.RulerToothTdp,
-                                      o.RulerAutotuneChannel, o.RulerAutotuneType};
+            return TRulerWindowValues{
+                o.RulerValveCount,      o.RulerToothCount,   o.RulerToothSkip,    o.RulerToothTdp,
+                o.RulerAutotuneChannel, o.RulerAutotuneType, o.RulerAutotuneParam};
         };
         TOscSaveHooks& wh = fileMenu_->Writer().Hooks;
         wh.Ruler = [this, chart] {
@@ -150,6 +150,7 @@ void TfmOsc::ConnectParts() {
             o.RulerToothTdp = v.ToothTdp;
             o.RulerAutotuneChannel = v.AutotuneChannel;
             o.RulerAutotuneType = v.AutotuneType;
+            o.RulerAutotuneParam = v.AutotuneParam;
             if (autotune) {
                 o.UpdateRulerAutotuneHints();
                 o.UpdateRulerAutoScaleHint();

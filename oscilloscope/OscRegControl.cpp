@@ -209,6 +209,7 @@ void TOscRegControl::Started(TRunButton, bool restart, const TAdcPlace& place) {
     if (!restart) Broadcast(ncode::RegStarted);
     st_.RestartPending = false;
     st_.RegRunning = true;
+    reArmHeld_ = false;
     if (View.RulerStarting) View.RulerStarting();
     StartTriggerWait();
     Start(enableRunBt_, kEnableRunBtMs, &TOscRegControl::OnEnableRunBt);
@@ -418,17 +419,26 @@ void TOscRegControl::OnFrame() {
     }
     if (wasLive && bar_.DataMode) MarkSignalUnsaved();
     Broadcast(ncode::SignalChanged);
-    if (RunDown())
-        ReArmFrame();
-    else
+    if (!RunDown())
         reg_->StopAdc();
+    else if (st_.CurSignalMode == kSignalFrames && appender_.Full())
+        reArmHeld_ = true;  // the next frame waits until the disk has caught up
+    else
+        ReArmFrame();
+}
+
+void TOscRegControl::ResumeHeldReArm() {
+    if (!reArmHeld_ || appender_.Full()) return;
+    reArmHeld_ = false;
+    if (reg_ != nullptr && reg_->Running() && RunDown()) ReArmFrame();
 }
 
 void TOscRegControl::FrameWritten(std::uint64_t epoch, bool ok, std::uint64_t bytes, bool follow,
                                   double seconds) {
     // The signal was cleared meanwhile, or an earlier frame of it failed.
-    if (epoch != epoch_ || epoch == appendFailedEpoch_) return;
+    if (epoch != epoch_ || epoch == appendFailedEpoch_) return ResumeHeldReArm();
     if (!ok) {
+        reArmHeld_ = false;  // the registration ends with the error
         appendFailedEpoch_ = epoch;
         if (st_.FrameEnds.empty()) {
             st_.AdcPrmFrame.ReleaseMemory();
@@ -449,6 +459,7 @@ void TOscRegControl::FrameWritten(std::uint64_t epoch, bool ok, std::uint64_t by
     if (View.SetFrames) View.SetFrames(follow ? count : current, count);
     st_.RunTime += seconds / 86400;
     ShowRunTime();
+    ResumeHeldReArm();
 }
 
 void TOscRegControl::ReArmFrame() {
@@ -471,6 +482,7 @@ void TOscRegControl::CloseRunFile() {
 
 void TOscRegControl::OnStopped() {
     Stop(reRun_);
+    reArmHeld_ = false;
     if (recorderTick_.active) ApplyRecorderData();  // the record's last stretch
     if (st_.CurSignalMode == kSignalFrames ? st_.AdcPrmFrame.Place.File < 0
                                            : st_.AdcPrmFrame.Header.Samples == 0)

@@ -124,6 +124,11 @@ public:
     bool NoTriggerActive() const { return noTrigger_.active; }
     int NoTriggerMs() const { return noTriggerMs_; }
     int FramesWriting() const { return appender_.Pending(); }
+    std::uint64_t FrameBytesWriting() const { return appender_.QueuedBytes(); }
+    // The frames waiting for the disk reached their limit: the next frame is not taken
+    // until they have gone below it (the run time stands still meanwhile).
+    bool ReArmHeld() const { return reArmHeld_; }
+    void SetFrameQueueLimit(std::uint64_t bytes) { appender_.SetQueueLimit(bytes); }
     TOscState& State() { return unit_.State; }
 
 private:
@@ -154,6 +159,8 @@ private:
     void OnStopped();
     void FrameWritten(std::uint64_t epoch, bool ok, std::uint64_t bytes, bool follow,
                       double seconds);
+    // The re-arm a full frame queue held back, once the queue is below its limit again.
+    void ResumeHeldReArm();
     void MarkSignalUnsaved();
     double GetMaxRecordTimeFor(double rate) const;
     bool RunDown() const { return View.RunDown && View.RunDown(); }
@@ -176,6 +183,7 @@ private:
     // The signal whose frames file took a short write: nothing more is counted or queued
     // for it (the file's tail is no longer a frame).
     std::uint64_t appendFailedEpoch_ = ~std::uint64_t{0};
+    bool reArmHeld_ = false;
     Timer reRun_, noTrigger_, enableRunBt_, saveAutoStop_, recorderTick_;
     int noTriggerMs_ = 0;
     // The bar's longest view in data mode of this registration.

@@ -61,6 +61,7 @@ public:
     // ---- State of the ruler and its autotunes ----
     std::uint8_t RulerAutotuneType = atPressure;
     std::uint8_t RulerAutotuneChannel = 0;
+    std::uint8_t RulerAutotuneParam = 0;  // from an opened data file, written back by a save
     bool AutotuneRunning = false;
     bool AutotuneFailed = false;
     bool RulerFollowView = false;

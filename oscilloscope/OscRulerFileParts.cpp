@@ -149,6 +149,7 @@ TAutotune AutotuneForSave(const TRulerVtToolEx& r, const TRulerWindowValues& v) 
     TAutotune o;
     o.Channel = v.AutotuneChannel;
     o.Signal = v.AutotuneType;
+    o.Param = v.AutotuneParam;
     o.Caption = r.AutotuneCaption;
     o.ShownMask = r.AutotuneButtons;
     o.PressedMask = r.AutotuneButtonsDown;
@@ -203,6 +204,7 @@ bool ApplyFileRulerParts(TRulerVtToolEx& r, const TFileRuler& f, TRulerWindowVal
     if (const TAutotune* a = f.Autotune) {
         v.AutotuneChannel = a->Channel;
         v.AutotuneType = a->Signal;
+        v.AutotuneParam = a->Param;
         r.SetAutotuneCaption(a->Caption);
         r.SetAutotuneButtons(a->ShownMask);
         // Only the scale and lock buttons stay pressed.

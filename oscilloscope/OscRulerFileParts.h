@@ -28,6 +28,9 @@ struct TRulerWindowValues {
     int ToothCount = 60, ToothSkip = 2, ToothTdp = 20;
     std::uint8_t AutotuneChannel = 0;
     std::uint8_t AutotuneType = 0;
+    // The autotune parameter of the file's autotune block: nothing uses it here, but a
+    // save gives it back as it came.
+    std::uint8_t AutotuneParam = 0;
 };
 
 // A box's place: fractions of the chart (-1 while the box is not shown), size and switches.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/BmpRle.h"
+
 namespace vx {
 
 namespace {
@@ -240,61 +242,29 @@ bool BmpPixelsThere(std::span<const std::uint8_t> d, const BmpLayout& b) {
     return b.pixels <= d.size() && b.height <= (d.size() - b.pixels) / stride;
 }
 
-// Run-length BMPs (8 or 4 bits): pairs of count and colour, or a 0 and an escape: 0 ends
-// the row, 1 the picture, 2 moves by the next two bytes, 3 and more are that many colours
-// as they stand, padded to 16 bits. Pixels the stream skips take colour 0 of the table.
+// Run-length BMPs (8 or 4 bits); pixels the stream skips take colour 0 of the table.
 QImage DecodeBmpRle(std::span<const std::uint8_t> d, const BmpLayout& b) {
     if (!b.bottomUp || b.width * b.height > kMaxRlePixels) return {};
     const std::uint64_t entries = std::min<std::uint64_t>(b.colours, 256);
-    if (b.colourTable + entries * b.entrySize > d.size()) return {};
+    if (b.colourTable + entries * b.entrySize > d.size() || b.pixels > d.size()) return {};
     std::array<QRgb, 256> palette;
     palette.fill(qRgb(0, 0, 0));
     for (std::uint64_t i = 0; i < entries; ++i) {
         const std::size_t at = b.colourTable + i * b.entrySize;
         palette[i] = qRgb(d[at + 2], d[at + 1], d[at]);
     }
+    std::vector<std::uint8_t> indices;
+    if (!ExpandBmpRle(d.subspan(b.pixels), b.compression == kBiRle4, b.width, b.height, indices))
+        return {};
     const int w = static_cast<int>(b.width), h = static_cast<int>(b.height);
     QImage img(w, h, QImage::Format_RGB32);
     if (img.isNull()) return {};
-    img.fill(palette[0]);
-
-    const bool eight = b.compression == kBiRle8;
-    std::uint64_t pos = b.pixels, x = 0, y = 0;  // y counts rows from the bottom
-    auto put = [&](std::uint8_t index) {
-        if (x < b.width && y < b.height)
-            reinterpret_cast<QRgb*>(img.scanLine(h - 1 - static_cast<int>(y)))[x] = palette[index];
-        ++x;
-    };
-    auto nibble = [](std::uint8_t byte, std::uint64_t i) {
-        return static_cast<std::uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 15);
-    };
-    for (;;) {
-        if (y >= b.height) return img;  // every row is there
-        if (pos + 2 > d.size()) return {};
-        const std::uint8_t count = d[pos], value = d[pos + 1];
-        pos += 2;
-        if (count > 0) {
-            for (std::uint64_t i = 0; i < count; ++i) put(eight ? value : nibble(value, i));
-            continue;
-        }
-        if (value == 0) {
-            x = 0;
-            ++y;
-        } else if (value == 1) {
-            return img;
-        } else if (value == 2) {
-            if (pos + 2 > d.size()) return {};
-            x += d[pos];
-            y += d[pos + 1];
-            pos += 2;
-        } else {
-            const std::uint64_t bytes = eight ? value : (value + 1u) / 2;
-            if (pos + bytes + bytes % 2 > d.size()) return {};
-            for (std::uint64_t i = 0; i < value; ++i)
-                put(eight ? d[pos + i] : nibble(d[pos + i / 2], i));
-            pos += bytes + bytes % 2;
-        }
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = indices.data() + static_cast<std::size_t>(y) * b.width;
+        QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(h - 1 - y));
+        for (int x = 0; x < w; ++x) out[x] = palette[row[x]];
     }
+    return img;
 }
 
 // Counts the pixels an LZW stream of a GIF yields, without producing them: a code stands

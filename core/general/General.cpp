@@ -176,7 +176,12 @@ std::int32_t HexToInt(std::string_view text) {
 
 // ---- Firing order ----
 
-bool ParseFiringOrder(std::string_view text, std::array<std::uint8_t, 12>* numbers, int* count) {
+namespace {
+
+// The pieces between the separators as numbers, each once; every number at most `highest`
+// (0: at most the count of numbers).
+bool ParseCylinders(std::string_view text, int highest, std::array<std::uint8_t, 12>* numbers,
+                    int* count) {
     std::array<int, 12> parsed{};
     int n = 0;
     std::size_t pos = 0;
@@ -199,9 +204,10 @@ bool ParseFiringOrder(std::string_view text, std::array<std::uint8_t, 12>* numbe
         pos = dash + 1;
     }
     std::array<bool, 13> seen{};
+    const int top = highest > 0 ? highest : n;
     for (int i = 0; i < n; ++i) {
         const int v = parsed[static_cast<std::size_t>(i)];
-        if (v < 1 || v > n || seen[static_cast<std::size_t>(v)]) return false;
+        if (v < 1 || v > top || seen[static_cast<std::size_t>(v)]) return false;
         seen[static_cast<std::size_t>(v)] = true;
     }
     if (numbers) {
@@ -212,6 +218,16 @@ bool ParseFiringOrder(std::string_view text, std::array<std::uint8_t, 12>* numbe
     }
     if (count) *count = n;
     return true;
+}
+
+}  // namespace
+
+bool ParseFiringOrder(std::string_view text, std::array<std::uint8_t, 12>* numbers, int* count) {
+    return ParseCylinders(text, 0, numbers, count);
+}
+
+bool ParseCylinderList(std::string_view text, std::array<std::uint8_t, 12>* numbers, int* count) {
+    return ParseCylinders(text, 12, numbers, count);
 }
 
 // ---- GUIDs ----

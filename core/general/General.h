@@ -56,6 +56,9 @@ std::int32_t HexToInt(std::string_view text);
 // trailing "-" is allowed. On success the outputs that are given receive the numbers and
 // their count; on failure they are left alone.
 bool ParseFiringOrder(std::string_view text, std::array<std::uint8_t, 12>* numbers, int* count);
+// The car-parameter bar's reading of the same text: the cylinders it names, each 1..12 and
+// named once, need not be all of 1..count ("1-3-4" names three cylinders).
+bool ParseCylinderList(std::string_view text, std::array<std::uint8_t, 12>* numbers, int* count);
 
 // ---- GUIDs ----
 

@@ -112,6 +112,23 @@ std::vector<double> SelectSyncMarks(const std::vector<TSyncPulse>& pulses, doubl
     return marks;
 }
 
+namespace {
+
+// Each interval between consecutive marks within 0.7 to 1.4 times the one before, the
+// tolerance the tooth tracking allows a tooth interval against its prediction. A spurious
+// full-height pulse among the marks splits a cycle in two and a missed mark doubles one;
+// tying such marks 720 degrees apart would fit the ruler to a wrong cycle.
+bool MarksInStep(const std::vector<double>& marks) {
+    for (std::size_t k = 2; k < marks.size(); ++k) {
+        const double before = marks[k - 1] - marks[k - 2];
+        const double now = marks[k] - marks[k - 1];
+        if (!(now >= 0.7 * before && now <= 1.4 * before)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 TAutotuneResult AutotuneFromSyncMarks(const TAutotuneContext& ctx) {
     const TAutotuneRuler& r = ctx.Ruler;
     if (ctx.SyncLast < ctx.SyncFirst || ctx.SyncLast - ctx.SyncFirst < 100)
@@ -125,7 +142,8 @@ TAutotuneResult AutotuneFromSyncMarks(const TAutotuneContext& ctx) {
         RoundHalfEven(ctx.RulerWidthPx * static_cast<double>(ctx.SyncLast - ctx.SyncFirst) /
                       ctx.AxisLengthPx * 720 / span));
     const std::vector<double> marks = SelectSyncMarks(pulses, period, ctx);
-    if (marks.size() < 2) return TAutotuneResult::Fail(autotune_text::NoMarks());
+    if (marks.size() < 2 || !MarksInStep(marks))
+        return TAutotuneResult::Fail(autotune_text::NoMarks());
     const auto fit =
         FitRulerToPoints(marks, 720, r, -static_cast<double>(RoundHalfEven(ctx.SparkAngle)));
     if (!fit) return TAutotuneResult::Fail(autotune_text::DegenerateRuler());

@@ -27,7 +27,8 @@ std::vector<TSyncPulse> FindSyncPulses(std::span<const double> y, std::size_t fi
 std::vector<double> SelectSyncMarks(const std::vector<TSyncPulse>& pulses, double period,
                                     const TAutotuneContext& ctx);
 
-// The autotune from the marks: the ruler's ends and table, one node per mark.
+// The autotune from the marks: the ruler's ends and table, one node per mark. Marks out of
+// step (an interval outside 0.7 to 1.4 times the one before it) are refused as no marks.
 TAutotuneResult AutotuneFromSyncMarks(const TAutotuneContext& ctx);
 
 }  // namespace vx

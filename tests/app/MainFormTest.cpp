@@ -573,11 +573,19 @@ TEST_F(MainForm, CarBarScrollsMarksAndAnnounces) {
     EXPECT_EQ(bar.seCylinderTrigger->Max(), 3);
     EXPECT_FALSE(codes.empty());
     EXPECT_EQ(form->CarBarChanged(), bar.cbCylinderOrder);
+    // 1-3-4 names three cylinders, though not all of 1..3: valid, the trigger up to 3.
     order->end(false);
     QTest::keyClick(order, Qt::Key_Backspace);
+    QTest::keyClick(order, Qt::Key_4);
+    EXPECT_EQ(order->text().toStdString(), "1-3-4");
+    EXPECT_EQ(bar.cbCylinderOrder->FrameColor(), clBtnShadow);
+    EXPECT_EQ(bar.seCylinderTrigger->Max(), 3);
+    // A repeated cylinder is red and leaves the limit as it was.
+    QTest::keyClick(order, Qt::Key_Backspace);
+    const int limit = bar.seCylinderTrigger->Max();
     QTest::keyClick(order, Qt::Key_3);
     EXPECT_EQ(bar.cbCylinderOrder->FrameColor(), clRed);
-    EXPECT_EQ(bar.seCylinderTrigger->Max(), 3);
+    EXPECT_EQ(bar.seCylinderTrigger->Max(), limit);
     QLineEdit* cps = bar.cbCps->lineEdit();
     cps->selectAll();
     QTest::keyClicks(cps, "60-2+");

@@ -3,6 +3,7 @@
 // lists, validity and keys, dialog placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -346,12 +347,37 @@ TEST(CarBarChecks, KeysAndValidity) {
         EXPECT_FALSE(CylinderOrderKeyAllowed(k));
         EXPECT_FALSE(CpsKeyAllowed(k));
     }
-    // A firing order is a permutation of 1..n: 1-3-4 names a fourth cylinder of three.
-    EXPECT_EQ(CheckFiringOrder("1-3-2").Cylinders, 3);
-    EXPECT_TRUE(CheckFiringOrder("1-3-2").Valid);
-    EXPECT_FALSE(CheckFiringOrder("1-3-3").Valid);
-    EXPECT_FALSE(CheckFiringOrder("1-3-4").Valid);
-    EXPECT_FALSE(CheckFiringOrder("").Valid);
+    // The bar's rule: cylinders 1..12, each named once; their count limits the trigger
+    // cylinder. 1-3-4 is three cylinders, though not all of 1..3.
+    const struct {
+        std::string text;
+        bool valid;
+        int cylinders;
+    } orders[] = {
+        {"1-3-4", true, 3},
+        {"1-2-3", true, 3},
+        {"1-3-2", true, 3},
+        {"1-3-3", false, 0},
+        {"", false, 0},
+        {"0-1-2", false, 0},
+        {"1-13", false, 0},
+        {"1--2", false, 0},
+        {"1-2-", true, 2},
+        {"12-1", true, 2},
+        {"1-2-3-4-5-6-7-8-9-10-11-12-1", false, 0},
+    };
+    for (const auto& o : orders) {
+        const TFiringCheck check = CheckFiringOrder(o.text);
+        EXPECT_EQ(check.Valid, o.valid) << o.text;
+        if (o.valid) EXPECT_EQ(check.Cylinders, o.cylinders) << o.text;
+    }
+    for (const std::string& order : kBuiltInFiringOrders) {
+        const TFiringCheck check = CheckFiringOrder(order);
+        EXPECT_TRUE(check.Valid) << order;
+        EXPECT_EQ(check.Cylinders,
+                  static_cast<int>(std::count(order.begin(), order.end(), '-')) + 1)
+            << order;
+    }
     EXPECT_TRUE(CpsTextValid(""));
     EXPECT_TRUE(CpsTextValid("60-2+20"));
     EXPECT_FALSE(CpsTextValid("+"));

@@ -6,6 +6,7 @@
 #include "Contexts.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/autotune/SyncMarks.h"
+#include "sim/CrankGenerator.h"
 #include "sim/Generators.h"
 
 namespace vx {
@@ -133,18 +134,6 @@ TEST(SyncMarksTest, AutotuneTiesMarks720DegreesApart) {
     // Marks at 5, 25, 45, 65, 85 ms over 100 ms: positions 0.05, 0.25, 0.45, 0.65, 0.85.
     const Case cases[] = {
         {"two cycles", SimulatedSync(10000), 0, 1440, 0.25, 0.65, 0, 0.25, 0.65, {720}, {0.45}},
-        // The mark at 45 ms is missed: the marks around it are still one cycle apart.
-        {"missed mark",
-         SimulatedSync(10000, {0.045}),
-         0,
-         1440,
-         0.25,
-         0.65,
-         0,
-         0.25,
-         0.85,
-         {720},
-         {0.65}},
         // Spark 10 deg: each mark at -10 deg, so 0 deg falls 10 deg after a mark.
         {"spark angle",
          SimulatedSync(10000),
@@ -176,6 +165,73 @@ TEST(SyncMarksTest, AutotuneTiesMarks720DegreesApart) {
         ASSERT_EQ(r.Fit.TablePositions.size(), c.Positions.size());
         for (std::size_t k = 0; k < c.Positions.size(); ++k)
             EXPECT_NEAR(r.Fit.TablePositions[k], c.Positions[k], 1e-9);
+    }
+}
+
+// A four-cylinder engine at 1500 rpm with its first-cylinder pulse once per cycle (80 ms,
+// 2 ms wide) on the synchronisation channel, 50 kHz; optionally one spurious pulse of the
+// same height halfway between the third and fourth marks, or the third mark left out.
+struct CamSignal {
+    std::vector<double> Sync;
+    std::vector<std::int32_t> Marks;  // sample of each genuine pulse
+};
+CamSignal FourCylinderCam(bool glitch, bool missed) {
+    CrankConfig c;
+    c.Rate = 50000;
+    c.Pattern = "60-2";
+    c.Cylinders = 4;
+    c.Profile = {{1, 1500, 1500, 0.05}};
+    c.MarkerTooth = 10;
+    c.MarkerWidth = 0.002;
+    c.Noise = 0.01;
+    if (missed) c.SkipMarkers = {2};
+    CrankGenerator g(c);
+    std::vector<double> volts(25000);
+    std::vector<std::uint8_t> sync(volts.size());
+    g.Generate(volts, sync);
+    CamSignal s;
+    s.Marks = g.Markers();
+    if (glitch && s.Marks.size() > 3) {
+        const auto at = static_cast<std::size_t>((s.Marks[2] + s.Marks[3]) / 2);
+        for (std::size_t j = at; j < at + 100; ++j) sync[j] = c.MarkerLevel;
+    }
+    for (const std::uint8_t b : sync) s.Sync.push_back(b - 128.0);
+    return s;
+}
+
+TEST(SyncMarksTest, MarksOutOfStepAreRefused) {
+    const struct {
+        const char* Name;
+        bool Glitch, Missed, Ok;
+    } cases[] = {
+        {"every mark in step", false, false, true},
+        {"a spurious full-height pulse between two marks", true, false, false},
+        {"a missed mark", false, true, false},
+    };
+    const CamSignal clean = FourCylinderCam(false, false);
+    ASSERT_GE(clean.Marks.size(), 5u);
+    const double n = static_cast<double>(clean.Sync.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CamSignal s = FourCylinderCam(c.Glitch, c.Missed);
+        TAutotuneContext ctx = test::WithSync({}, s.Sync, 50000);
+        ctx.Ruler.SigMin = 0;
+        ctx.Ruler.SigMax = n / 50000;
+        ctx.Ruler.Minimum = 0;
+        ctx.Ruler.Maximum = 720;
+        // The ruler over the cycle from the second genuine mark.
+        ctx.Ruler.StartPosition = clean.Marks[1] / n;
+        ctx.Ruler.EndPosition = clean.Marks[2] / n;
+        ctx.AxisLengthPx = 1000;
+        ctx.RulerWidthPx = (ctx.Ruler.EndPosition - ctx.Ruler.StartPosition) * 1000;
+        const TAutotuneResult r = AutotuneFromSyncMarks(ctx);
+        EXPECT_EQ(r.Ok, c.Ok) << r.Error;
+        if (c.Ok) {
+            EXPECT_NEAR(r.Fit.StartPosition, clean.Marks[1] / n, 1.5 / n);
+            EXPECT_NEAR(r.Fit.EndPosition, clean.Marks[2] / n, 1.5 / n);
+        } else {
+            EXPECT_EQ(r.Error, autotune_text::NoMarks());
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "catalogue/Blocks.h"
 #include "catalogue/Picture.h"
 #include "platform/ByteRecord.h"
 
@@ -211,7 +212,7 @@ TEST(CataloguePicture, DamagedFilesGiveNoPicture) {
              StoreU32(v.data() + 22, 1u << 20);
          }},
         {"2 bits", [](auto& v) { StoreU16(v.data() + 28, 2); }},
-        {"run-length coding", [](auto& v) { StoreU32(v.data() + 30, 1); }},
+        {"4-bit run-length coding of 8 bits", [](auto& v) { StoreU32(v.data() + 30, 2); }},
         {"pixels past the end",
          [](auto& v) { StoreU32(v.data() + 10, static_cast<std::uint32_t>(v.size()) - 4); }},
         {"palette index out of range",
@@ -229,6 +230,100 @@ TEST(CataloguePicture, DamagedFilesGiveNoPicture) {
     }
     Layout split{"split mask", 40, 16, 3, false, {0xF00F, 0x0700, 0x00F0}, [](int) { return 0u; }};
     EXPECT_FALSE(DecodeBmp(MakeBmp(split)));
+}
+
+// A 3 x 2 run-length BMP (compression 1: 8 bits, 2: 4 bits) with the six reference
+// colours as its palette.
+std::vector<std::uint8_t> RleBmp(std::uint32_t compression, std::vector<std::uint8_t> stream,
+                                 int height = 2) {
+    std::vector<std::uint8_t> v = {'B', 'M'};
+    const std::uint32_t off = 14 + 40 + 6 * 4;
+    Put32(v, off + static_cast<std::uint32_t>(stream.size()));
+    Put32(v, 0);
+    Put32(v, off);
+    Put32(v, 40);
+    Put32(v, 3);
+    Put32(v, static_cast<std::uint32_t>(height));
+    Put16(v, 1);
+    Put16(v, compression == 1 ? 8 : 4);
+    for (std::uint32_t x : {compression, static_cast<std::uint32_t>(stream.size()), 0u, 0u, 6u, 0u})
+        Put32(v, x);
+    for (int i = 0; i < 6; ++i) Put32(v, Bgr(i));
+    v.insert(v.end(), stream.begin(), stream.end());
+    return v;
+}
+
+TEST(CataloguePicture, RunLengthPicturesAreDecoded) {
+    TPicture moved(3, 2, 0x000000);  // skipped pixels take colour 0 of the palette
+    moved.SetPixel(1, 0, 0xFFFFFF);
+    moved.SetPixel(2, 0, 0xFFFFFF);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        TPicture expected;
+    } cases[] = {
+        {"8 bits: literal row, end of row, runs, end of picture",
+         RleBmp(1, {0, 3, 3, 4, 5, 0, 0, 0, 1, 0, 1, 1, 1, 2, 0, 1}), Reference()},
+        {"8 bits: rows complete without an end mark",
+         RleBmp(1, {1, 3, 1, 4, 1, 5, 0, 0, 0, 3, 0, 1, 2, 0, 0, 0}), Reference()},
+        {"4 bits: literal nibbles, then runs of two colours",
+         RleBmp(2, {0, 3, 0x34, 0x50, 0, 0, 2, 0x01, 1, 0x20, 0, 1}), Reference()},
+        {"8 bits: a move up and right", RleBmp(1, {0, 2, 1, 1, 2, 1, 0, 1}), moved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto pic = DecodeBmp(c.file);
+        ASSERT_TRUE(pic);
+        EXPECT_EQ(*pic, c.expected);
+    }
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> file;
+    } refused[] = {
+        {"no end mark, rows missing", RleBmp(1, {3, 1, 0, 0})},
+        {"cut in a literal run", RleBmp(1, {0, 3, 3, 4})},
+        {"a colour past the palette", RleBmp(1, {3, 7, 0, 0, 3, 1, 0, 1})},
+        {"rows top-down", RleBmp(1, {3, 1, 0, 0, 3, 1, 0, 1}, -2)},
+    };
+    for (const auto& c : refused) EXPECT_FALSE(DecodeBmp(c.file)) << c.what;
+}
+
+// A catalogue keeps its pictures across a read and a save: a run-length picture comes
+// back as the same pixels, one that cannot be decoded as the very bytes that were read.
+TEST(CataloguePicture, PicturesSurviveAReadAndASave) {
+    const auto throughBlocks = [](const std::vector<std::uint8_t>& file) {
+        TBufferSink in;
+        EXPECT_TRUE(WriteDataBlock(in, file.data(), file.size()));
+        TBlockSource source(in.Bytes());
+        std::optional<TPicture> picture;
+        EXPECT_TRUE(ReadPictureBlock(source, picture));
+        TBufferSink out;
+        EXPECT_TRUE(WritePictureBlock(out, picture));
+        return std::make_pair(picture, out.Bytes());
+    };
+    const auto [rle, rleSaved] =
+        throughBlocks(RleBmp(2, {0, 3, 0x34, 0x50, 0, 0, 2, 0x01, 1, 0x20, 0, 1}));
+    ASSERT_TRUE(rle);
+    EXPECT_EQ(*rle, Reference());
+    ASSERT_GT(rleSaved.size(), 4u);
+    EXPECT_EQ(DecodeBmp({rleSaved.data() + 4, rleSaved.size() - 4}), Reference());
+
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> file;
+    } kept[] = {
+        {"run-length without its end", RleBmp(1, {3, 1, 0, 0})},
+        {"a picture of another kind", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.what);
+        const auto [picture, saved] = throughBlocks(c.file);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(picture->Empty());
+        TBufferSink expected;
+        WriteDataBlock(expected, c.file.data(), c.file.size());
+        EXPECT_EQ(saved, expected.Bytes());
+    }
 }
 
 }  // namespace

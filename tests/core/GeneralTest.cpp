@@ -266,6 +266,38 @@ TEST(ParseFiringOrder, InvalidTextsLeaveTheOutputsAlone) {
     }
 }
 
+// The car bar's list of cylinders: the firing order's syntax, any cylinders of 1..12 once.
+TEST(ParseCylinderList, NamesEachCylinderOnceNotNecessarilyAll) {
+    const struct {
+        const char* text;
+        std::vector<int> expected;  // empty: refused
+    } cases[] = {
+        {"1-3-4", {1, 3, 4}},  // refused as a firing order: 4 is above the count
+        {"1-5-3-2", {1, 5, 3, 2}},
+        {"12", {12}},
+        {"1-3-4-2", {1, 3, 4, 2}},
+        {"2-1-", {2, 1}},
+        {"1-3-3", {}},
+        {"0-1", {}},
+        {"1-13", {}},
+        {"1--2", {}},
+        {"", {}},
+        {"1-2-3-4-5-6-7-8-9-10-11-12-1", {}},
+    };
+    for (const auto& c : cases) {
+        std::array<std::uint8_t, 12> numbers{};
+        int count = -1;
+        ASSERT_EQ(ParseCylinderList(c.text, &numbers, &count), !c.expected.empty()) << c.text;
+        if (c.expected.empty()) {
+            EXPECT_EQ(count, -1) << c.text;
+            continue;
+        }
+        ASSERT_EQ(count, static_cast<int>(c.expected.size())) << c.text;
+        for (int i = 0; i < count; ++i) EXPECT_EQ(numbers[i], c.expected[i]) << c.text;
+    }
+    EXPECT_FALSE(ParseFiringOrder("1-3-4", nullptr, nullptr));
+}
+
 // ---- Others ----
 
 TEST(NearestIndex, TiesGoUp) {

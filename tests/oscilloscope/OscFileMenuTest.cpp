@@ -3,6 +3,7 @@
 #include <QToolButton>
 
 #include "app/Broadcast.h"
+#include "oscilloscope/OscFileReader.h"
 #include "tests/oscilloscope/OscSaveFixture.h"
 
 namespace vx {
@@ -195,6 +196,72 @@ TEST_F(OscFileMenu, TextExportOfTheScreenKeepsTheView) {
     EXPECT_DOUBLE_EQ(bar.ViewMax, view1);
     EXPECT_DOUBLE_EQ(win_->chMain->BottomAxis()->Minimum(), min);
     EXPECT_DOUBLE_EQ(win_->chMain->BottomAxis()->Maximum(), max);
+}
+
+TEST_F(OscFileMenu, VectorExportWritesAMetafile) {
+    HoldRecord(2000);
+    win_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+    Answer(files_ / "picture", sfEmf);
+    Menu().cscbMainExport(1, 1);
+    ASSERT_EQ(dialogs_.size(), 1u);
+    EXPECT_EQ(dialogs_[0].DefaultExt, "emf");
+    EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+    const std::string emf = test::ReadAll(files_ / "picture.emf");
+    ASSERT_GE(emf.size(), 108u);
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(emf[at + i]);
+        return v;
+    };
+    EXPECT_EQ(u32(0), 1u);            // EMR_HEADER
+    EXPECT_EQ(u32(40), 0x464D4520u);  // " EMF"
+    EXPECT_EQ(u32(48), emf.size());   // the header's byte count
+    std::size_t pos = 0;
+    std::uint32_t last = 0, records = 0;
+    while (pos + 8 <= emf.size()) {
+        const std::uint32_t size = u32(pos + 4);
+        ASSERT_GE(size, 8u);
+        last = u32(pos);
+        pos += size;
+        ++records;
+    }
+    EXPECT_EQ(pos, u32(48));  // the records add up to the header's count
+    EXPECT_EQ(u32(52), records);
+    EXPECT_EQ(last, 14u);     // EMR_EOF
+    EXPECT_GT(records, 10u);  // the chart was drawn into it
+}
+
+// The autotune block's parameter has no use here; a file opened and saved again keeps it.
+TEST_F(OscFileMenu, AnOpenedFileSavedAgainKeepsItsAutotuneParameter) {
+    HoldRecord(2000);
+    win_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+    const std::string first = files_ / "first.vx4";
+    ASSERT_TRUE(Save(first, kSaveWhole));
+    // The same file with a parameter in its autotune block.
+    std::vector<std::uint8_t> bytes;
+    {
+        TFileSource src;
+        ASSERT_TRUE(src.Open(first));
+        TDataFileContent c;
+        ASSERT_TRUE(ReadDataFileContent(src, c));
+        c.Autotune.Param = 7;
+        TVectorSink sink;
+        ASSERT_TRUE(WriteDataFileContent(c, src, sink));
+        bytes = sink.Bytes();
+    }
+    const std::string withParam = files_ / "param.vx4";
+    test::WriteAll(withParam, std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(test::ReadBack(withParam).ok);
+    ASSERT_EQ(test::ReadBack(withParam).c.Autotune.Param, 7);
+
+    ASSERT_TRUE(win_->FileReader().ReadDataFile(withParam, kDefaultReadDataFileSet));
+    const std::string again = files_ / "again.vx4";
+    ASSERT_TRUE(Save(again, kSaveWhole));
+    const test::ReadBack back(again);
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.c.Autotune.Param, 7);
 }
 
 TEST_F(OscFileMenu, NewClearsTheSignal) {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "core/samples/Unpack.h"
 #include "sim/SimStream.h"
@@ -260,6 +262,101 @@ TEST_F(OscReg, ShortFrameWriteEndsWith140AndEarlierFramesStay) {
     EXPECT_EQ(win_.frameCount, 3);
     EXPECT_FALSE(win_.runDown);
     EXPECT_EQ(win_.codes.back(), ncode::RegStopped);
+}
+
+// A disk that takes a frame's packets only when the test lets it: the frames waiting for it
+// stay within the queue's limit (the next frame is not taken meanwhile, the run time stands
+// still), and once the disk goes on every frame taken reaches the file.
+TEST_F(OscReg, ASlowDiskHoldsTheNextFrameAtTheQueueLimit) {
+    Connect();
+    Build(kModeFrames);
+    std::mutex m;
+    std::condition_variable cv;
+    int allowed = 0, taken = 0;
+    TFrameAppender::SetWriteForTests([&](int fd, const void* data, std::size_t size) -> long {
+        if (size != kAdcPrmSize) {
+            std::unique_lock lock(m);
+            ++taken;
+            cv.wait(lock, [&] { return allowed > 0; });
+            --allowed;
+        }
+        return static_cast<long>(::write(fd, data, size));
+    });
+    const auto allow = [&](int frames) {
+        {
+            std::lock_guard lock(m);
+            allowed += frames;
+        }
+        cv.notify_all();
+    };
+    // Whatever happens, the disk goes on before the test ends.
+    struct Release {
+        std::function<void()> fn;
+        ~Release() { fn(); }
+    } release{[&] {
+        allow(1000000);
+        TFrameAppender::SetWriteForTests({});
+    }};
+    const auto held = [&](int frames) {
+        return main_.PumpUntil([&] { return ctl_->ReArmHeld() && ctl_->FramesWriting() == frames; },
+                               20000);
+    };
+
+    // Room for one frame: the first one taken fills the queue.
+    ctl_->SetFrameQueueLimit(1);
+    Press(TRunButton::Run);
+    ASSERT_TRUE(held(1));
+    const std::uint64_t frame = ctl_->FrameBytesWriting();
+    ASSERT_GT(frame, kAdcPrmSize);
+    main_.Pump(300);  // frames keep coming from the unit; none is taken
+    EXPECT_EQ(ctl_->FramesWriting(), 1);
+    EXPECT_EQ(St().RunTime, 0);
+    EXPECT_TRUE(St().FrameEnds.empty());
+
+    // Room for two and a half (frames differ a little in their packet count): one write
+    // lets three more frames in, then the queue is full again.
+    const std::uint64_t limit = frame * 5 / 2;
+    ctl_->SetFrameQueueLimit(limit);
+    allow(1);
+    ASSERT_TRUE(held(3));
+    main_.Pump(300);
+    EXPECT_EQ(ctl_->FramesWriting(), 3);
+    EXPECT_GE(ctl_->FrameBytesWriting(), limit);
+    EXPECT_EQ(St().FrameEnds.size(), 1u);
+    EXPECT_NEAR(St().RunTime * 86400, St().AdcPrmFrame.Header.Samples / 1e5, 1e-9);
+    EXPECT_TRUE(St().RegRunning);
+
+    // The disk goes on: the frames follow again.
+    allow(1000000);
+    ASSERT_TRUE(main_.PumpUntil([&] { return St().FrameEnds.size() >= 8; }, 20000));
+    PressStop();
+    ASSERT_TRUE(WaitEnded());
+    EXPECT_TRUE(win_.boxes.empty()) << win_.boxes[0];
+    EXPECT_FALSE(ctl_->ReArmHeld());
+    // Every frame taken is in the file, whole.
+    {
+        std::lock_guard lock(m);
+        EXPECT_EQ(St().FrameEnds.size(), static_cast<std::size_t>(taken));
+    }
+    const std::string bytes = files_.ReadBytes(St().TempFileName);
+    ASSERT_EQ(bytes.size(), St().FrameEnds.back());
+    std::uint64_t at = 0;
+    for (std::size_t k = 0; k < St().FrameEnds.size(); ++k) {
+        TAdcPrm h;
+        ASSERT_TRUE(DecodeAdcPrm(
+            {reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, kAdcPrmSize}, h));
+        at += kAdcPrmSize + static_cast<std::uint64_t>(h.Packets) * h.PacketBytes;
+        EXPECT_EQ(St().FrameEnds[k], at) << "frame " << k;
+    }
+}
+
+TEST(FrameQueueLimit, AnEighthOfTheMemoryAtMost256MiB) {
+    const std::uint64_t limit = DefaultFrameQueueLimit();
+    EXPECT_GT(limit, 0u);
+    EXPECT_LE(limit, std::uint64_t{256} << 20);
+    const std::uint64_t memory = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
+                                 static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    EXPECT_LE(limit, memory / 8 + 4096);
 }
 
 TEST_F(OscReg, CancelAtTheSaveQuestionStartsNothing) {

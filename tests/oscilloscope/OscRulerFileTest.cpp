@@ -159,7 +159,8 @@ TEST(OscRulerFile, PointsBoxesAndAutotuneComeBackOntoAnotherRuler) {
     AddRulerPlaces(saved, a, saveChart);
     const TBoxPlace table = TableBoxForSave(a, saveChart);
     const TRulerBoxes boxes = RulerBoxesForSave(a, values, saveChart);
-    const TAutotune autotune = AutotuneForSave(a, values);
+    TAutotune autotune = AutotuneForSave(a, values);
+    autotune.Param = 7;  // no autotune here sets it, but a file may carry it
     ASSERT_EQ(saved.Block.Points.size(), 2u);
     EXPECT_EQ(saved.Block.Points[0].Left, 0.2);
     EXPECT_EQ(saved.Block.Points[0].Channel, 3);
@@ -209,6 +210,10 @@ TEST(OscRulerFile, PointsBoxesAndAutotuneComeBackOntoAnotherRuler) {
     EXPECT_EQ(b.AutotuneCaption, "Датчик давления");
     EXPECT_EQ(b.AutotuneButtons, 0x0F);
     EXPECT_EQ(b.AutotuneButtonsDown, 0x06);  // only scale and lock stay pressed
+    TAutotune autotuneAgain = AutotuneForSave(b, back);
+    EXPECT_EQ(autotuneAgain.Param, 7);
+    autotuneAgain.PressedMask = autotune.PressedMask;
+    EXPECT_EQ(autotuneAgain, autotune);
 }
 
 TEST(OscRulerFile, ACrankPatternWithAZeroIsNotTakenOver) {
