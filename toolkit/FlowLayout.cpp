@@ -7,6 +7,7 @@
 
 namespace vx {
 
+
 TFlowLayout::TFlowLayout(QWidget* parent, int hSpacing, int vSpacing)
     : QLayout(parent), hSpacing_(hSpacing), vSpacing_(vSpacing) {
     setContentsMargins(0, 0, 0, 0);
@@ -89,6 +90,13 @@ QSize TFlowLayout::sizeHint() const {
 void TFlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     Arrange(rect, true);
+}
+
+void TFlowLayout::invalidate() {
+    QLayout::invalidate();
+    // The layout holding the owner caches its height for each width, also while hidden:
+    // an item added or shown changes it.
+    if (QWidget* owner = parentWidget()) owner->updateGeometry();
 }
 
 int TFlowLayout::Arrange(const QRect& rect, bool apply) const {

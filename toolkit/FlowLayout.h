@@ -27,6 +27,7 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
+    void invalidate() override;
 
 private:
     // Lays the items out in rect (only measures when apply is false); the height used.
