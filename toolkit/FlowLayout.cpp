@@ -3,10 +3,10 @@
 #include <QWidget>
 #include <QWidgetItem>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace vx {
-
 
 TFlowLayout::TFlowLayout(QWidget* parent, int hSpacing, int vSpacing)
     : QLayout(parent), hSpacing_(hSpacing), vSpacing_(vSpacing) {
@@ -14,7 +14,9 @@ TFlowLayout::TFlowLayout(QWidget* parent, int hSpacing, int vSpacing)
 }
 
 TFlowLayout::~TFlowLayout() {
-    while (QLayoutItem* item = takeAt(0)) delete item;
+    // Without takeAt: its invalidation would reach an owner already being taken down.
+    for (QLayoutItem* item : std::as_const(items_)) delete item;
+    items_.clear();
 }
 
 void TFlowLayout::addSpacing(int width) {
