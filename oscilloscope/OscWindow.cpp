@@ -640,8 +640,6 @@ void TfmOsc::BuildMarkers() {
     mrtxLine = m.mrtxLine;
     stxMain = m.stxMain;
     MarkerPosBox = m.MarkerPosBox;
-    // The box starts below the ruler's band, which lies along the chart's top.
-    MarkerPosBox->SetTopEx(ruler_->rvtxMain->TopEx + ruler_->rvtxMain->Height + 2);
     m.Hooks.Broadcast = [this](std::uint8_t code) {
         if (env_.Broadcast) env_.Broadcast(code);
     };

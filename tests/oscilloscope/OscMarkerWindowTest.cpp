@@ -120,8 +120,9 @@ TEST_F(OscMarkerWindow, MarkerBoxFollowsAMarkerDraggedWithTheMouse) {
     EXPECT_NEAR(win_->mrtxLine->MarkerPos(), (plot.Top + plot.Bottom) / 2, 2);
 }
 
-// The ruler's band lies along the chart's top, as wide as the view: the marker-position box
-// shown beside it keeps its T1 line in sight, whichever of the two came first.
+// The ruler's band lies along the chart's top, as wide as the view; in a short chart the
+// marker-position box comes up there too. Shown, the box stays in front of the band with its
+// T1 line, whichever of the two came first.
 TEST_F(OscMarkerWindow, TheRulerBandLeavesTheMarkerBoxT1LineInSight) {
     LoadSignal();
     TRulerVtToolEx& ruler = *win_->Ruler().rvtxMain;
@@ -132,6 +133,8 @@ TEST_F(OscMarkerWindow, TheRulerBandLeavesTheMarkerBoxT1LineInSight) {
             .toImage();
     };
     QTest::mouseClick(win_->Markers().btMarkerPosBox, Qt::LeftButton);
+    win_->MarkerPosBox->SetLeftEx(100);
+    win_->MarkerPosBox->SetTopEx(0);
     const QImage alone = t1Line();
     for (const bool rulerFirst : {false, true}) {
         SCOPED_TRACE(rulerFirst ? "ruler shown first" : "box shown first");
