@@ -1,6 +1,6 @@
 #include "oscilloscope/OscChannelToolbar.h"
 
-#include <QHBoxLayout>
+#include <QWidget>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +10,7 @@
 #include "charts/tools/AxisCaptionBox.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/AxisPopupMenus.h"
+#include "toolkit/FlowLayout.h"
 #include "toolkit/GuiHelpers.h"
 
 namespace vx {
@@ -76,9 +77,8 @@ void TChannelIndicator::mousePressEvent(QMouseEvent* event) {
 TOscChannelToolbar::TOscChannelToolbar(TOscChannelToolbarHooks hooks, QWidget* parent)
     : QWidget(parent), hooks_(std::move(hooks)) {
     setObjectName("tbCh");
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(1);
+    // Groups of buttons wrap onto a second line in a narrow window, never overlap.
+    auto* row = new TFlowLayout(this, 1, 1);
     imChCurrent = new TChannelIndicator(this);
     imChCurrent->OnMouseDown = [this](TMouseButton b, QPoint at) { ChCurrentClick(b, at); };
     row->addWidget(imChCurrent);
@@ -95,7 +95,6 @@ TOscChannelToolbar::TOscChannelToolbar(TOscChannelToolbarHooks hooks, QWidget* p
         if (tag == pcZoomIn || tag == pcShiftDown || tag == pcMoveDown || tag == pcMarkerBox)
             row->addSpacing(6);
     }
-    row->addStretch(1);
     UpdateHints();
 }
 

@@ -21,6 +21,7 @@
 #include "oscilloscope/OscSettings.h"
 #include "oscilloscope/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
+#include "toolkit/FlowLayout.h"
 #include "toolkit/Keys.h"
 
 namespace vx {
@@ -65,7 +66,7 @@ void TfmOsc::ConnectParts() {
     th.AllAxes = [this] { return std::vector<TAxisControlToolEx*>(actxCh.begin(), actxCh.end()); };
     th.CtrlDown = [] { return (KeyboardShiftState() & ssCtrl) != 0; };
     chToolbar_ = new TOscChannelToolbar(std::move(th), toolStrip_);
-    if (auto* row = toolStrip_->findChild<QHBoxLayout*>("upperRow")) row->insertWidget(row->count() - 1, chToolbar_);
+    upper_->addWidget(chToolbar_);
     tabs_->Hooks().UpdateChannelToolbar = [this] { chToolbar_->UpdateChannelToolbar(); };
     tabs_->Hooks().DrawCurrentChannelIndicator = [this] { chToolbar_->DrawCurrentChannelIndicator(); };
     tabs_->Hooks().RefPictureVisible = [this] { return etalon_->ibtxEtalon->Visible(); };

@@ -154,6 +154,8 @@ void TOscMarkerBox::BuildGroup(QWidget* parent) {
     MarkerPosBox->OnBoxVisibleChange = [this](TCustomBoxToolEx*) {
         const QSignalBlocker block(btMarkerPosBox);
         btMarkerPosBox->setChecked(MarkerPosBox->Visible());
+        // A box just shown comes in front of the ruler's band and the boxes it may lie on.
+        if (MarkerPosBox->Visible()) MarkerPosBox->BringToTop();
     };
     btLine = new QToolButton(gbMarker);
     btLine->setObjectName("btLine");

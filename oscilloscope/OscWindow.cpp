@@ -30,6 +30,7 @@
 #include "oscilloscope/OscFileReader.h"
 #include "oscilloscope/OscUnpack.h"
 #include "oscilloscope/RecorderMemory.h"
+#include "toolkit/FlowLayout.h"
 #include "toolkit/Color.h"
 
 namespace vx {
@@ -87,10 +88,11 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
         hooks.Options = [this]() -> const TOscOptions& { return unit_.Options; };
         tabs_ = new TChannelTabs(*this, std::move(hooks));
         tabs_->pcCh->setFixedWidth(250);
-        body_->addWidget(tabs_->pcCh);
+        panelColumn_->addWidget(tabs_->pcCh);
     }
     // Markers, readouts, debug points and the zero correction.
     BuildMarkers();
+    panelColumn_->addStretch(1);
     // The axis tools' factory layout and presets (Ctrl+Alt+4..6).
     axisAlign_->WireAxisTools();
     // The synchronisation autotune before fresh starts.
@@ -118,8 +120,6 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     ConnectParts();
     // Panel texts (code 12 and the show), code 13 and the collapsible control panel.
     WireTextsAndPanel();
-    // Every button is on the tool bar now: its height.
-    toolStrip_->setFixedHeight(toolStrip_->layout()->sizeHint().height());
 }
 
 TfmOsc::~TfmOsc() {
@@ -133,24 +133,37 @@ TfmOsc::~TfmOsc() {
 }
 
 void TfmOsc::BuildWidgets() {
-    // The tool bar: two rows of buttons beside the rate knob. The upper row carries the
-    // file, alignment, workspace and car buttons, the lower one the registration's.
+    // The tool bar: two rows of buttons. The upper row carries the file, alignment,
+    // workspace, car and channel buttons, the lower one the registration's, the rate knob
+    // and the ruler's button.
+    // Each row wraps its groups onto more lines rather than squeezing them, so a narrow
+    // window still shows every button whole.
     auto* top = new QHBoxLayout;
     top->setContentsMargins(2, 2, 2, 2);
     top->setSpacing(2);
     auto* rows = new QVBoxLayout;
     rows->setSpacing(2);
-    auto* upper = new QHBoxLayout;
-    upper->setObjectName("upperRow");
-    upper->setSpacing(2);
-    auto* lower = new QHBoxLayout;
-    lower->setSpacing(2);
-    rows->addLayout(upper);
-    rows->addLayout(lower);
+    auto* upperRow = new QWidget(this);
+    upperRow->setObjectName("upperRow");
+    upper_ = new TFlowLayout(upperRow, 8, 2);
+    auto* lowerRow = new QWidget(this);
+    lowerRow->setObjectName("lowerRow");
+    auto* lower = new TFlowLayout(lowerRow, 2, 2);
+    rows->addWidget(upperRow);
+    rows->addWidget(lowerRow);
     top->addLayout(rows, 1);
+    // A group of buttons that stays on one line.
+    const auto group = [this](TFlowLayout& row, const char* name) {
+        auto* g = new QWidget(this);
+        g->setObjectName(name);
+        auto* box = new QHBoxLayout(g);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(2);
+        row.addWidget(g);
+        return box;
+    };
     // The file buttons come first.
-    fileButtons_ = new QHBoxLayout;
-    upper->addLayout(fileButtons_);
+    fileButtons_ = group(*upper_, "gpFile");
     btOsc = MakeButton(this, "btOsc", "Осц.", true);
     btFrame = MakeButton(this, "btFrame", "Кадры", true);
     btRec = MakeButton(this, "btRec", "Запись", true);
@@ -162,26 +175,26 @@ void TfmOsc::BuildWidgets() {
     // The developer box at the toolbar's left.
     WireDbgTool(new QLineEdit(this));
     lower->addWidget(edDbgTool);
-    for (QToolButton* b : {btOsc, btFrame, btRec}) lower->addWidget(b);
+    QHBoxLayout* modes = group(*lower, "gpMode");
+    for (QToolButton* b : {btOsc, btFrame, btRec}) modes->addWidget(b);
     lower->addSpacing(8);
-    for (QToolButton* b : {btRun, btRunSingle}) lower->addWidget(b);
-    lower->addWidget(lbRunTime);
+    QHBoxLayout* run = group(*lower, "gpRun");
+    for (QToolButton* b : {btRun, btRunSingle}) run->addWidget(b);
+    run->addWidget(lbRunTime);
     lower->addSpacing(8);
     lower->addWidget(btTrigger);
-    lower->addStretch(1);
     // The axis alignment buttons of the tool bar.
     axisAlign_ = std::make_unique<TOscAxisAlign>(*this);
     axisAlign_->AxisPosFolder = [this] { return unit_.Config().Subfolder("Options\\AxisPos\\"); };
-    axisAlign_->AddButtons(*upper);
-    // Workspace history: its button and list on the tool bar.
+    axisAlign_->AddButtons(*group(*upper_, "gpAxisAlign"));
+    // Workspace history and the car button with their lists.
+    workspaceButtons_ = group(*upper_, "gpWorkspace");
     history_ = std::make_unique<TOscHistoryButton>(this);
-    upper->addWidget(history_->Button());
-    upper->addWidget(history_->Arrow());
-    // The car button and its menu on the tool bar.
+    workspaceButtons_->addWidget(history_->Button());
+    workspaceButtons_->addWidget(history_->Arrow());
     car_ = std::make_unique<TOscCarButton>(this);
-    upper->addWidget(car_->Button());
-    upper->addWidget(car_->Arrow());
-    upper->addStretch(1);
+    workspaceButtons_->addWidget(car_->Button());
+    workspaceButtons_->addWidget(car_->Arrow());
 
     knFrec = new TKnob(this);
     knFrec->setObjectName("knFrec");
@@ -201,7 +214,7 @@ void TfmOsc::BuildWidgets() {
     knFrec->SetSeriesValue(100000);
     knFrec->SetSeriesValues(FrecKnobSeries());
     knFrec->Loaded();
-    top->addWidget(knFrec);
+    lower->addWidget(knFrec);
 
     chMain = new TOscChart(this);
     chMain->setObjectName("chMain");
@@ -237,13 +250,12 @@ void TfmOsc::BuildWidgets() {
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // A window narrower than the tool bar cuts the bar at its right end instead of refusing
-    // to shrink.
+    // The tool bar takes the chart's width and as many lines as its rows need there.
     toolStrip_ = new QWidget(this);
     toolStrip_->setObjectName("tbMain");
     top->setSizeConstraint(QLayout::SetNoConstraint);
     toolStrip_->setLayout(top);
-    toolStrip_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    toolStrip_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(toolStrip_);
     // The reference picture's controls, in a row of their own until tab "E" takes them in.
     {
@@ -259,9 +271,17 @@ void TfmOsc::BuildWidgets() {
     body_ = new QHBoxLayout(this);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->addLayout(column, 1);
+    // The control panel: no wider than its widgets need, the chart takes the rest.
+    panel_ = new QWidget(this);
+    panel_->setObjectName("pnControl");
+    panel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    panelColumn_ = new QVBoxLayout(panel_);
+    panelColumn_->setContentsMargins(0, 0, 0, 0);
+    panelColumn_->setSpacing(2);
+    body_->addWidget(panel_);
     // Crank-angle ruler and its toolbar button.
     ruler_ = new TOscRuler(*this);
-    top->addWidget(ruler_->btRulerVt);
+    lower->addWidget(ruler_->btRulerVt);
 }
 
 TFastLineSeries* TfmOsc::ChannelSeries(int index) const {
@@ -273,8 +293,9 @@ TFastLineSeries* TfmOsc::ChannelSeries(int index) const {
 
 void TfmOsc::SetSidePanel(QWidget* panel) {
     if (panel == nullptr) return;
+    if (QLayout* l = panel->layout()) l->setContentsMargins(0, 0, 0, 0);
     panel->setParent(this);
-    body_->addWidget(panel);
+    workspaceButtons_->insertWidget(0, panel);
 }
 
 void TfmOsc::SetButtonDown(QToolButton* b, bool down) {
@@ -622,7 +643,7 @@ void TfmOsc::BuildMarkers() {
     m.Hooks.Broadcast = [this](std::uint8_t code) {
         if (env_.Broadcast) env_.Broadcast(code);
     };
-    body_->addWidget(m.gbMarker, 0, Qt::AlignTop);
+    panelColumn_->addWidget(m.gbMarker);
     // Item 2 of the chart popup menu shows or hides the marker-position box.
     cscbMain->PopupCommands().OnPopupMenu = [this](TChartScrollControlBar*) {
         if (TMenuItem* item = cscb::TBasicPopupMenu::Instance().Menu().Items().Items(2))

@@ -34,10 +34,12 @@ class QLineEdit;
 class QTimer;
 class QToolButton;
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace vx {
 
 class TChannelTabs;
+class TFlowLayout;
 // Markers, readouts and the two windows the main menu opens on the oscilloscope.
 class TCustomGridBoxToolEx;
 class TGridBoxToolEx;
@@ -127,7 +129,8 @@ public:
     // The developer box (shown only with "-DEBUG").
     QLineEdit* edDbgTool = nullptr;
 
-    // A panel shown at the window's right side (the catalogues until the channel tabs come).
+    // The program's selectors (the workspace selector and the sensor button of the
+    // catalogues): on the tool bar, before the workspace history.
     void SetSidePanel(QWidget* panel);
     // The channel tabs (pcCh) with their knobs, buttons and the trigger menu.
     TChannelTabs& ChannelTabs() const { return *tabs_; }
@@ -265,6 +268,12 @@ private:
     std::unique_ptr<TRecorderMemory> recorderMemory_;
     QHBoxLayout* body_ = nullptr;
     QWidget* toolStrip_ = nullptr;
+    // The tool bar's upper row and its workspace group; the control panel at the chart's
+    // right (channel tabs over the marker group).
+    TFlowLayout* upper_ = nullptr;
+    QHBoxLayout* workspaceButtons_ = nullptr;
+    QWidget* panel_ = nullptr;
+    QVBoxLayout* panelColumn_ = nullptr;
     // The parts' hooks into each other (OscIntegration.cpp), the channel toolbar.
     void ConnectParts();
     TOscChannelToolbar* chToolbar_ = nullptr;

@@ -426,6 +426,15 @@ bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
                 }
                 break;
             case QEvent::ContextMenu: {
+                // The docking menu belongs to the caption; inside the panel the right button
+                // is its window's. X11 sends this event on the press, so a menu opened here
+                // would also swallow the release the window waits for.
+                const QWidget* caption = Panel(index)->titleBarWidget();
+                const auto* ce = static_cast<QContextMenuEvent*>(event);
+                if (caption == nullptr || !caption->geometry().contains(ce->pos())) {
+                    event->accept();
+                    return true;
+                }
                 TPopupMenu menu(&window_);
                 BuildCaptionMenu(index, menu.Items());
                 const QPoint at = QCursor::pos();
@@ -603,6 +612,8 @@ std::string TDockManager::SaveLayout(int active) const {
     ini.WriteInteger(kSection, "Version", kLayoutVersion);
     ini.WriteString(kSection, "State", ToBase64(Framed(window_.saveState(kLayoutVersion))));
     ini.WriteInteger(kSection, "Active", active);
+    // The main window's place and size go with the arrangement they frame.
+    ini.WriteString(kSection, "Window", ToBase64(Framed(window_.saveGeometry())));
     for (int i = 0; i < Count(); ++i) {
         const std::string name = Panel(i)->objectName().toStdString();
         const bool visible =
@@ -627,6 +638,9 @@ bool TDockManager::LoadLayout(const std::string& text, int& active) {
     // Any doubt about the state leaves the arrangement as it is.
     const QByteArray state =
         UnframedState(FromBase64(ini.ReadString(kSection, "State", "")), kLayoutVersion);
+    // The window first: the panels are then arranged in the size they were saved in.
+    const QByteArray frame = Unframed(FromBase64(ini.ReadString(kSection, "Window", "")));
+    if (!frame.isEmpty() && !window_.restoreGeometry(frame)) valid = false;
     if (!valid || state.isEmpty() || !window_.restoreState(state, kLayoutVersion)) valid = false;
     // Each panel's own keys stand alone: a damaged state still gives them.
     for (int i = 0; i < Count(); ++i) {

@@ -223,6 +223,9 @@ TEST_F(MainForm, CloseWritesTheFilesInOrderAndKeepsTheLayout) {
     std::ofstream(folder + "one.vx4") << "x";
     form->Docks().SetPanelVisible(dpSpa, true);
     form->Docks().SetActivePanel(dpSpa);
+    const QRect frame(20, 30, 700, 500);
+    form->setGeometry(frame);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->geometry() == frame; }));
     EXPECT_TRUE(form->close());
     WaitForBackgroundWork();
     EXPECT_EQ(calls, std::vector<std::string>{"CloseDevice"});
@@ -240,6 +243,8 @@ TEST_F(MainForm, CloseWritesTheFilesInOrderAndKeepsTheLayout) {
     Make();
     EXPECT_TRUE(form->Docks().PanelVisible(dpSpa));
     EXPECT_FALSE(form->Docks().PanelVisible(dpCpx));
+    // At the place and size it was closed with, not the first start's centred 800 x 619.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->geometry() == frame; }));
     EXPECT_EQ(form->GetActiveWindow(), dpSpa);
     EXPECT_TRUE(form->Item("miAnalyzeSpectrum")->Checked());
     EXPECT_EQ(form->RecentFiles().Files(), std::vector<std::string>{folder + "one.vx4"});

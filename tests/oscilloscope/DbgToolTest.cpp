@@ -120,7 +120,9 @@ TEST_F(DbgToolBox, SizeRangesAndABadText) {
     ASSERT_TRUE(e->isVisible());
     EXPECT_EQ(e->text(), "0,1");
     EXPECT_EQ(e->size(), QSize(40, 21));
-    EXPECT_LT(e->x(), win_->btOsc->x()) << "at the toolbar's left";
+    EXPECT_LT(e->mapTo(win_.get(), QPoint(0, 0)).x(),
+              win_->btOsc->mapTo(win_.get(), QPoint(0, 0)).x())
+        << "at the toolbar's left";
 
     const QPoint at = win_->pos();
     Type("800 600");

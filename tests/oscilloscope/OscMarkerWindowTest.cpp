@@ -16,8 +16,10 @@
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
+#include "charts/tools/RulerVtToolEx.h"
 #include "core/general/ThreadJoiner.h"
 #include "oscilloscope/OscMarkerBox.h"
+#include "oscilloscope/OscRuler.h"
 #include "oscilloscope/OscWindow.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
@@ -116,6 +118,41 @@ TEST_F(OscMarkerWindow, MarkerBoxFollowsAMarkerDraggedWithTheMouse) {
     ASSERT_TRUE(win_->mrtxLine->Visible());
     const TRect plot = win_->chMain->ChartRect();
     EXPECT_NEAR(win_->mrtxLine->MarkerPos(), (plot.Top + plot.Bottom) / 2, 2);
+}
+
+// The ruler's band lies along the chart's top, as wide as the view; in a short chart the
+// marker-position box comes up there too. Shown, the box stays in front of the band with its
+// T1 line, whichever of the two came first.
+TEST_F(OscMarkerWindow, TheRulerBandLeavesTheMarkerBoxT1LineInSight) {
+    LoadSignal();
+    TRulerVtToolEx& ruler = *win_->Ruler().rvtxMain;
+    const auto t1Line = [&] {
+        Paint();
+        const TRect& b = win_->MarkerPosBox->BoxRect;
+        return win_->chMain->grab(QRect(b.Left, b.Top, b.Right - b.Left, (b.Bottom - b.Top) / 2))
+            .toImage();
+    };
+    QTest::mouseClick(win_->Markers().btMarkerPosBox, Qt::LeftButton);
+    win_->MarkerPosBox->SetLeftEx(100);
+    win_->MarkerPosBox->SetTopEx(0);
+    const QImage alone = t1Line();
+    for (const bool rulerFirst : {false, true}) {
+        SCOPED_TRACE(rulerFirst ? "ruler shown first" : "box shown first");
+        if (rulerFirst) {
+            win_->MarkerPosBox->SetVisible(false);
+            QTest::mouseClick(win_->Ruler().btRulerVt, Qt::LeftButton);
+            QTest::mouseClick(win_->Markers().btMarkerPosBox, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(win_->Ruler().btRulerVt, Qt::LeftButton);
+        }
+        ruler.SetPositions(0, 1, false);
+        ASSERT_TRUE(ruler.Visible());
+        EXPECT_TRUE(t1Line() == alone) << "the ruler covers the T1 line";
+        Shot(win_->chMain, rulerFirst ? "osc_marker_box_ruler_first.png"
+                                      : "osc_marker_box_under_ruler.png");
+        QTest::mouseClick(win_->Ruler().btRulerVt, Qt::LeftButton);
+        ASSERT_FALSE(ruler.Visible());
+    }
 }
 
 TEST_F(OscMarkerWindow, SelectionModeAndTheGroupCaption) {

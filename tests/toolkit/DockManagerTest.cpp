@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <map>
 #include <memory>
@@ -105,6 +108,33 @@ TEST(DockManager, CloseQueryAndShowHideEvents) {
     QTest::mouseClick(s.Button(2, "dockClose"), Qt::LeftButton);
     EXPECT_FALSE(s.docks->PanelVisible(2));
     EXPECT_EQ(s.events, (std::vector<std::pair<int, bool>>{{2, true}, {2, false}}));
+}
+
+// The context-menu event a right click brings (on X11 with the press), docked and floating:
+// the caption opens the docking menu, the panel's inside leaves the right button to its
+// window.
+TEST(DockManager, DockingMenuOnlyOnTheCaption) {
+    Site s;
+    auto menuOn = [](QWidget* w) {
+        bool shown = false;
+        QTimer::singleShot(100, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                shown = true;
+                menu->close();
+            }
+        });
+        const QPoint at(w->width() / 2, w->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &click);
+        QTest::qWait(150);
+        return shown;
+    };
+    for (const bool floating : {false, true}) {
+        SCOPED_TRACE(floating ? "floating" : "docked");
+        s.docks->Float(0, floating);
+        EXPECT_TRUE(menuOn(s.Caption(0)));
+        EXPECT_FALSE(menuOn(s.docks->Panel(0)->widget()));
+    }
 }
 
 TEST(DockManager, DragNeedsControlAndTheLeftButtonAndAnEnabledSite) {
@@ -297,6 +327,7 @@ TEST(DockManager, CaptionHeightFromTheStyle) {
 }
 
 TEST(DockManager, LayoutRoundTripAndADamagedLayout) {
+    const QRect kFrame(30, 40, 720, 520);
     std::string text;
     {
         Site s;
@@ -305,6 +336,8 @@ TEST(DockManager, LayoutRoundTripAndADamagedLayout) {
         s.docks->Float(2, true);
         s.docks->Panel(2)->setGeometry(100, 120, 700, 400);
         s.docks->ShowPanel(1, false);
+        s.window->setGeometry(kFrame);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.window->geometry() == kFrame; }));
         text = s.docks->SaveLayout(2);
     }
     {
@@ -312,6 +345,10 @@ TEST(DockManager, LayoutRoundTripAndADamagedLayout) {
         int active = -1;
         EXPECT_TRUE(s.docks->LoadLayout(text, active));
         EXPECT_EQ(active, 2);
+        // The main window comes back at its place and size.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.window->geometry() == kFrame; }))
+            << s.window->x() << "," << s.window->y() << " " << s.window->width() << "x"
+            << s.window->height();
         EXPECT_TRUE(s.docks->PanelVisible(0));
         EXPECT_FALSE(s.docks->PanelVisible(1));
         EXPECT_TRUE(s.docks->PanelVisible(2));
