@@ -1,5 +1,6 @@
 // Console reporter for benchmarks that time a subject against a reference in the same
-// run: runs named "family/N" are paired by N, the best time of each is kept, the subject's
+// run: runs named "family/N" are paired by N, the best time of each is kept (wall-clock
+// time where the benchmark uses real or manual time, else CPU time), the subject's
 // rows get the ratio subject/reference as a counter, and PrintTable sums them up.
 //
 // Per-run rows are preferred: the best of them is the time. When only the aggregates of
@@ -38,7 +39,7 @@ public:
             if (!Parse(r, who, n)) continue;
             const bool isRef = who == reference_;
             if (!isRef && who != subject_) continue;
-            const double t = r.GetAdjustedRealTime();
+            const double t = TimeOf(r);
             if (r.run_type == Run::RT_Iteration) {
                 Keep(isRef ? reference : subject, n, t);
                 Ratio(r, isRef, reference, n, t);
@@ -84,6 +85,12 @@ private:
         if (args.empty() || !std::isdigit(static_cast<unsigned char>(args[0]))) return false;
         n = std::stol(args);
         return true;
+    }
+
+    // Wall-clock time for benchmarks that ask for it (UseRealTime, UseManualTime); CPU time
+    // otherwise, which a loaded machine disturbs far less for one busy thread.
+    static double TimeOf(const Run& r) {
+        return r.run_name.time_type.empty() ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
     }
 
     static bool HasMin(const Run& r) {
