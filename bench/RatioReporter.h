@@ -1,8 +1,12 @@
 // Console reporter for benchmarks that time a subject against a reference in the same
-// run: runs named "family/N" are paired by N, the best time of each is kept, the subject's
-// rows get the ratio subject/reference as a counter, and PrintTable sums them up. Only
-// per-run rows count: the aggregates of repetitions (mean, median, deviation) are shown
-// as they come but never taken for a time.
+// run: runs named "family/N" are paired by N, the best time of each is kept (wall-clock
+// time where the benchmark uses real or manual time, else CPU time), the subject's
+// rows get the ratio subject/reference as a counter, and PrintTable sums them up.
+//
+// Per-run rows are preferred: the best of them is the time. When only the aggregates of
+// repetitions come (--benchmark_report_aggregates_only=true), the "min" aggregate stands
+// in for it where a benchmark computes one, else the median; the mean and median rows get
+// their own ratios. Deviation rows are shown as they come and never taken for a time.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -25,24 +29,33 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         std::vector<Run> out = runs;
+        bool perRun = false;  // this batch carries per-run rows
+        for (const Run& r : out)
+            perRun = perRun || (r.run_type == Run::RT_Iteration && !r.error_occurred);
         for (Run& r : out) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            const std::string name = r.benchmark_name();
-            const auto slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            const std::string who = name.substr(0, slash);
-            // "family/iterations:3" and the like carry no size to pair by.
-            if (!std::isdigit(static_cast<unsigned char>(name[slash + 1]))) continue;
-            const long n = std::stol(name.substr(slash + 1));
-            const double t = r.GetAdjustedRealTime();
-            if (who == reference_) {
-                Keep(reference, n, t);
-                r.counters[counter_] = benchmark::Counter(1.0);  // one header for all rows
-            } else if (who == subject_) {
-                Keep(subject, n, t);
-                const auto it = reference.find(n);
-                if (it != reference.end())
-                    r.counters[counter_] = benchmark::Counter(t / it->second);
+            if (r.error_occurred) continue;
+            long n = 0;
+            std::string who;
+            if (!Parse(r, who, n)) continue;
+            const bool isRef = who == reference_;
+            if (!isRef && who != subject_) continue;
+            const double t = TimeOf(r);
+            if (r.run_type == Run::RT_Iteration) {
+                Keep(isRef ? reference : subject, n, t);
+                Ratio(r, isRef, reference, n, t);
+                continue;
+            }
+            // An aggregate row: ratios of like to like (median to median, ...).
+            if (r.aggregate_unit != benchmark::kTime) continue;
+            const std::string& what = r.aggregate_name;
+            if (what != "mean" && what != "median" && what != "min") continue;
+            auto& mine = (isRef ? aggRef_ : aggSubject_)[what];
+            mine[n] = t;
+            Ratio(r, isRef, aggRef_[what], n, t);
+            // Without per-run rows the best time is the min aggregate, else the median.
+            if (!perRun && (what == "min" || (what == "median" && !HasMin(r)))) {
+                (isRef ? reference : subject)[n] = t;
+                fromAggregates_ = true;
             }
         }
         ConsoleReporter::ReportRuns(out);
@@ -57,18 +70,53 @@ public:
             const double ref = it == reference.end() ? NAN : it->second;
             std::printf("%14ld %14.*f %14.*f %14.2f\n", n, decimals, t, decimals, ref, t / ref);
         }
-        std::printf("(%s)\n", footer);
+        std::printf(
+            "(%s%s)\n", footer,
+            fromAggregates_ ? "; from the aggregates of repetitions: min, else median" : "");
     }
 
     std::map<long, double> reference, subject;  // best time per size
 
 private:
+    // "family/N..." with N a number; "family/iterations:3" and the like carry no size.
+    static bool Parse(const Run& r, std::string& who, long& n) {
+        who = r.run_name.function_name;
+        const std::string& args = r.run_name.args;
+        if (args.empty() || !std::isdigit(static_cast<unsigned char>(args[0]))) return false;
+        n = std::stol(args);
+        return true;
+    }
+
+    // Wall-clock time for benchmarks that ask for it (UseRealTime, UseManualTime); CPU time
+    // otherwise, which a loaded machine disturbs far less for one busy thread.
+    static double TimeOf(const Run& r) {
+        return r.run_name.time_type.empty() ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
+    }
+
+    static bool HasMin(const Run& r) {
+        if (r.statistics == nullptr) return false;
+        for (const auto& s : *r.statistics)
+            if (s.name_ == "min") return true;
+        return false;
+    }
+
+    void Ratio(Run& r, bool isRef, const std::map<long, double>& ref, long n, double t) const {
+        if (isRef) {
+            r.counters[counter_] = benchmark::Counter(1.0);  // one header for all rows
+            return;
+        }
+        const auto it = ref.find(n);
+        if (it != ref.end()) r.counters[counter_] = benchmark::Counter(t / it->second);
+    }
+
     static void Keep(std::map<long, double>& m, long n, double t) {
         const auto it = m.find(n);
         if (it == m.end() || t < it->second) m[n] = t;
     }
 
     std::string reference_, subject_, counter_;
+    std::map<std::string, std::map<long, double>> aggRef_, aggSubject_;
+    bool fromAggregates_ = false;
 };
 
 }  // namespace vx::bench

@@ -291,12 +291,17 @@ BENCHMARK(BM_FirstSensorMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeepCopyCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the best time of every case (repetitions included) for the summary.
+// Keeps the best time of every case (repetitions included) for the summary; when only
+// the aggregates of repetitions come (--benchmark_report_aggregates_only=true), the median.
 class BestReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        bool perRun = false;
+        for (const Run& r : runs) perRun = perRun || r.run_type == Run::RT_Iteration;
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            if (r.error_occurred) continue;
+            if (r.run_type != Run::RT_Iteration && (perRun || r.aggregate_name != "median"))
+                continue;
             const double ms = r.GetAdjustedRealTime();  // in the case's unit, ms here
             std::string name = r.benchmark_name();
             name = name.substr(0, name.find('/'));  // "BM_Load/real_time" -> "BM_Load"

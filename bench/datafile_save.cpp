@@ -6,13 +6,15 @@
 // Reference in the same run: a plain loop writing as many bytes in 1 MiB pieces to a new
 // file in the same folder, flushed the same way. The ratio save/write of the times is
 // added to each save row as `vs_write` (required <= 1.25) and printed again at the end.
-// The files live in a folder under the build tree (VX_BENCH_TMP) and are deleted after.
+// The files live in a fresh folder under VX_BENCH_DIR (default: the system's temporary
+// folder; point it at a disk to time the disk), removed at the end.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,10 +26,18 @@ namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
+// A fresh folder of this run under VX_BENCH_DIR (default: the system's temporary
+// folder), removed at the end.
 std::string Folder() {
     static const std::string dir = [] {
-        const std::string d = std::string(VX_BENCH_TMP) + "/datafile_save";
-        std::filesystem::create_directories(d);
+        const char* base = std::getenv("VX_BENCH_DIR");
+        std::string d =
+            (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
+            "vx_bench_save.XXXXXX";
+        if (::mkdtemp(d.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
         return d;
     }();
     return dir;

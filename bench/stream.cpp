@@ -10,12 +10,21 @@
 // thread's CPU time per second of signal (CLOCK_THREAD_CPUTIME_ID; required: at most
 // 50 ms at the highest rates) and its receive rounds per second.
 //
+// Reference in the same run, per case: the same stream (rate, faults, pacing) sent by the
+// simulator's stream into a plain loop that receives one datagram per call and copies its
+// payload into a ring slot by sequence number, nothing else; its thread CPU time per
+// second of signal (`plain ms/s`) and the reader's multiple of it (`x plain`).
+//
 //   bench_stream [--seconds 60] [--case 1ch|1ch-faults|8ch|8ch-faults] [--dir /tmp]
 //                [--rate R]   (every case at R scans per second instead of its own rate)
 //
 // Nothing leaves the machine: the adapter list is the loopback alone.
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -24,9 +33,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/acquisition/Registration.h"
+#include "core/acquisition/StartBlock.h"
 #include "core/general/MainThread.h"
 #include "core/general/ThreadJoiner.h"
 #include "core/link/DevLink.h"
@@ -58,6 +69,7 @@ struct Result {
     double readerCpuMsPerSecond = 0;
     double wakesPerSecond = 0;
     double wallSeconds = 0;
+    double plainMsPerSecond = NAN;  // the reference: a plain receive loop
 };
 
 std::uint16_t FreePort() {
@@ -97,6 +109,68 @@ std::int64_t BadPackets(int fd, const TAdcPrm& h, std::int64_t firstPacket, std:
     return bad;
 }
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+SimStreamFaults FaultsOf(const Spec& spec) {
+    SimStreamFaults f;
+    if (spec.faults) {
+        f.DropProbability = 0.02;
+        f.DuplicateProbability = 0.005;
+        f.ReorderProbability = 0.005;
+        f.Seed = 12345;
+    }
+    return f;
+}
+
+// The reference: CPU ms per second of signal of a plain receive loop on the loopback fed
+// by the same stream; NaN when it cannot run.
+double PlainReceiveMsPerSecond(const Spec& spec, double seconds) {
+    TAdcPrm h = MakeAdcPrm(spec.channels, spec.rate);
+    h.Rate = spec.rate;
+    h.Recorder = 1;
+    const TStartTiming timing = MakeStartTiming(h);
+    UdpSocket rx, tx;
+    SockAddr4 to;
+    if (!timing.Valid() || !rx.Open() || !rx.Bind(kIp4Loopback, 0) || !rx.LocalAddress(to) ||
+        !tx.Open() || !tx.Bind(kIp4Loopback, 0))
+        return NAN;
+    rx.SetReceiveBuffer(8 << 20);
+    const timeval wait{0, 500000};  // the end: half a second without a datagram
+    ::setsockopt(rx.Handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const int n = h.ScanCount;
+    const auto target = static_cast<std::uint32_t>(std::ceil(seconds * spec.rate * n / 512));
+    const std::size_t payload = timing.Payload;
+    constexpr std::size_t kSlots = 65536;
+    double cpu = 0;
+    std::thread loop([&] {
+        std::vector<std::uint8_t> ring(kSlots * payload), buf(payload + 64);
+        const double c0 = ThreadCpuSeconds();
+        for (;;) {
+            const ssize_t got = ::recv(rx.Handle(), buf.data(), buf.size(), 0);
+            if (got < 0) break;  // time-out: the stream stopped or lost its tail
+            if (static_cast<std::size_t>(got) != payload + 4) continue;  // the start answer
+            const std::uint32_t seq =
+                buf[0] | buf[1] << 8 | buf[2] << 16 | std::uint32_t{buf[3]} << 24;
+            std::memcpy(ring.data() + (seq % kSlots) * payload, buf.data() + 4, payload);
+            if (seq + 1 >= target) break;
+        }
+        cpu = ThreadCpuSeconds() - c0;
+    });
+    SimStreamConfig config;
+    config.Pacing = SimPacing::RealTime;
+    config.Faults = FaultsOf(spec);
+    SimStream stream(config);
+    stream.Start(timing.Block.data(), timing.Block.size(), tx.Handle(), to);
+    loop.join();
+    stream.Stop();
+    const double signalSeconds = static_cast<double>(target) * 512 / (n * h.Rate);
+    return cpu * 1e3 / signalSeconds;
+}
+
 bool RunCase(const Spec& spec, double seconds, const std::string& dir, Result& out) {
     const std::uint16_t port = FreePort();
     std::string locks = dir + "/vxlocks.XXXXXX";
@@ -107,12 +181,7 @@ bool RunCase(const Spec& spec, double seconds, const std::string& dir, Result& o
     config.Port = port;
     SimUnitConfig unit;
     unit.Stream.Pacing = SimPacing::RealTime;
-    if (spec.faults) {
-        unit.Stream.Faults.DropProbability = 0.02;
-        unit.Stream.Faults.DuplicateProbability = 0.005;
-        unit.Stream.Faults.ReorderProbability = 0.005;
-        unit.Stream.Faults.Seed = 12345;
-    }
+    unit.Stream.Faults = FaultsOf(spec);
     config.Units = {unit};
     UnitSim sim(config);
     std::string error;
@@ -210,28 +279,32 @@ int main(int argc, char** argv) {
     };
     if (rate > 0)
         for (Spec& s : specs) s.rate = rate;
-    std::printf("%-11s %9s %9s %7s %11s %8s %8s %8s %8s %8s %11s %8s %6s\n", "case", "signal s",
-                "packets", "error", "lost samp", "resends", "dropped", "sim lost", "sim dup",
-                "sim reord", "reader ms/s", "wakes/s", "wall s");
+    std::printf("%-11s %9s %9s %7s %11s %8s %8s %8s %8s %8s %11s %8s %6s %10s %7s\n", "case",
+                "signal s", "packets", "error", "lost samp", "resends", "dropped", "sim lost",
+                "sim dup", "sim reord", "reader ms/s", "wakes/s", "wall s", "plain ms/s",
+                "x plain");
     bool ok = true;
     for (const Spec& s : specs) {
         if (!only.empty() && only != s.name) continue;
         Result r;
         std::printf("%-11s at %.0f scans/s\n", s.name, s.rate);
+        r.plainMsPerSecond = PlainReceiveMsPerSecond(s, seconds);
         if (!RunCase(s, seconds, dir, r)) {
             std::printf("%-11s failed to run\n", s.name);
             ok = false;
             continue;
         }
         std::printf(
-            "%-11s %9.2f %9lld %7u %11lld %8llu %8llu %8llu %8llu %8llu %11.3f %8.0f %6.1f\n",
+            "%-11s %9.2f %9lld %7u %11lld %8llu %8llu %8llu %8llu %8llu %11.3f %8.0f %6.1f %10.3f "
+            "%7.2f\n",
             s.name, r.signalSeconds, static_cast<long long>(r.packets), unsigned{r.error},
             static_cast<long long>(r.lostSamples), static_cast<unsigned long long>(r.resends),
             static_cast<unsigned long long>(r.dropped),
             static_cast<unsigned long long>(r.sim.Dropped),
             static_cast<unsigned long long>(r.sim.Duplicated),
             static_cast<unsigned long long>(r.sim.Reordered), r.readerCpuMsPerSecond,
-            r.wakesPerSecond, r.wallSeconds);
+            r.wakesPerSecond, r.wallSeconds, r.plainMsPerSecond,
+            r.readerCpuMsPerSecond / r.plainMsPerSecond);
         std::fflush(stdout);
         if (r.lostSamples != 0 || r.error != 0) ok = false;
     }

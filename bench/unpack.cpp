@@ -7,9 +7,12 @@
 // into its own result arrays (as most callers use it: allocation included, compared with
 // the reference writing a fresh array). UnpackMinMax reduces the same samples, in one
 // request and in requests of 2048 samples as a redrawing view makes them. The ratio is
-// the reference's time over the case's time. Required: 0.5 for the memory source into
-// caller buffers, 0.9 (to the fresh reference) for the memory source into its own
-// arrays, 0.6 for every UnpackMinMax case.
+// the reference's time over the case's time; every pass of a case runs beside a pass of
+// its reference, so both meet the same load of the machine. UnpackMinMax is compared with
+// a plain loop that decodes the same way and keeps the least and greatest value of every
+// bucket of `step` scans per channel. Required: 0.5 for the memory source into caller
+// buffers, 0.9 (to the fresh reference) for the memory source into its own arrays, 0.6
+// for every UnpackMinMax case.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -118,70 +121,77 @@ double ReferenceFresh(const Case& c) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-struct Result {
-    double samplesPerSecond = 0;
-    double ratio = 0;       // to the reference into a preallocated array
-    double ratioFresh = 0;  // to the reference into a fresh array (0: not compared)
-};
-// Times are the best pass of a case: on a shared machine the best pass is the one the
-// other processes disturbed least.
-std::map<std::string, double> g_referenceSeconds;  // best pass, by case and kind
-std::map<std::string, Result> g_results;
-
-double ReferenceSeconds(const Case& c) {
-    auto it = g_referenceSeconds.find(c.name);
-    if (it != g_referenceSeconds.end()) return it->second;
-    // The reference did not run in this invocation (filtered out): time it here.
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        const auto t0 = Clock::now();
-        Reference(c, SharedOut().data());
-        benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+// The plain min/max loop: the decoding of Reference, then per channel the least and
+// greatest value of every `step` scans, a pair per bucket and channel into out.
+void MinMaxReference(const Case& c, std::int64_t step, std::vector<double>& out) {
+    const std::size_t P = c.header.PacketBytes;
+    const double g = c.header.Gain[0], o = c.header.Offset[0];
+    const int S = c.header.ScanCount;
+    const std::size_t packets = c.data.size() / P;
+    const std::int64_t total = c.scans * S;
+    out.clear();
+    double lo[8], hi[8];
+    for (int ch = 0; ch < S; ++ch) lo[ch] = 1e300, hi[ch] = -1e300;
+    double v[512];
+    std::int64_t k = 0, inBucket = 0;
+    int ch = 0;
+    for (std::size_t p = 0; p < packets; ++p) {
+        const std::uint8_t* src = c.data.data() + p * P;
+        const std::int64_t pairs = std::min<std::int64_t>(256, (total - k + 1) / 2);
+        for (std::int64_t j = 0; j < pairs; ++j) {
+            const unsigned b0 = src[3 * j], b1 = src[3 * j + 1], b2 = src[3 * j + 2];
+            v[2 * j] = static_cast<double>(b0 | ((b1 & 15u) << 8)) * g + o;
+            v[2 * j + 1] = static_cast<double>(((b1 >> 4) << 8) | b2) * g + o;
+        }
+        const std::int64_t n = std::min<std::int64_t>(2 * pairs, total - k);
+        for (std::int64_t j = 0; j < n; ++j) {
+            lo[ch] = std::min(lo[ch], v[j]);
+            hi[ch] = std::max(hi[ch], v[j]);
+            if (++ch < S) continue;
+            ch = 0;
+            if (++inBucket < step) continue;
+            inBucket = 0;
+            for (int i = 0; i < S; ++i) {
+                out.push_back(lo[i]);
+                out.push_back(hi[i]);
+                lo[i] = 1e300, hi[i] = -1e300;
+            }
+        }
+        k += n;
     }
-    return g_referenceSeconds[c.name] = best;
+    if (inBucket > 0)
+        for (int i = 0; i < S; ++i) out.push_back(lo[i]), out.push_back(hi[i]);
+    benchmark::DoNotOptimize(out.data());
 }
 
-// freshBest: the best pass of the fresh-array reference run beside the case (0: none).
-void Report(benchmark::State& state, const std::string& key, const Case& c, double best,
+double Seconds(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+struct Result {
+    double samplesPerSecond = 0;
+    double ratio = 0;       // to the reference beside it (0: not compared)
+    double ratioFresh = 0;  // to the reference into a fresh array (0: not compared)
+};
+// Times are the best pass of a case and of the reference beside it: on a shared machine
+// the best pass is the one the other processes disturbed least.
+std::map<std::string, Result> g_results;
+
+// refBest, freshBest: the best passes of the references run beside the case (0: none).
+void Report(benchmark::State& state, const std::string& key, double best, double refBest,
             double freshBest = 0) {
     Result r;
     r.samplesPerSecond = static_cast<double>(kTotalSamples) / best;
-    r.ratio = ReferenceSeconds(c) / best;
     state.counters["samples_per_s"] = r.samplesPerSecond;
-    state.counters["ratio"] = r.ratio;
+    if (refBest > 0) {
+        r.ratio = refBest / best;
+        state.counters["ratio"] = r.ratio;
+    }
     if (freshBest > 0) {
         r.ratioFresh = freshBest / best;
         state.counters["ratio_fresh"] = r.ratioFresh;
     }
     g_results[key] = r;
-}
-
-// range(1): 0 into the shared array, 1 into a fresh array per pass.
-void BM_Reference(benchmark::State& state) {
-    Case& c = GetCase(static_cast<int>(state.range(0)));
-    const bool fresh = state.range(1) != 0;
-    double* out = SharedOut().data();
-    double best = 1e30;
-    for (auto _ : state) {
-        double t = 0;
-        if (fresh) {
-            t = ReferenceFresh(c);
-        } else {
-            const auto t0 = Clock::now();
-            Reference(c, out);
-            benchmark::ClobberMemory();
-            t = std::chrono::duration<double>(Clock::now() - t0).count();
-        }
-        best = std::min(best, t);
-    }
-    std::string key = c.name;
-    if (fresh) key += " fresh";
-    g_referenceSeconds[key] = best;
-    std::string name = "reference ";
-    name += fresh ? "fresh array " : "";
-    name += c.name;
-    Report(state, name, c, best);
 }
 
 TSignalSource Source(const Case& c, bool fromFile) {
@@ -217,29 +227,36 @@ void BM_Unpack(benchmark::State& state) {
     if (!ownArrays)
         for (int i = 0; i < c.header.ChannelsOn; ++i)
             p.Buffers[c.header.ScanList[i]] = out + i * c.scans;
-    double best = 1e30, freshBest = 1e30;
+    double best = 1e30, refBest = 1e30, freshBest = 1e30;
     for (auto _ : state) {
-        // Own arrays pay for fresh memory: the fresh-array reference runs pass by pass
-        // beside them, so both meet the same load of the machine.
-        if (ownArrays) freshBest = std::min(freshBest, ReferenceFresh(c));
+        // Each pass beside a pass of its reference: the plain loop into the same memory,
+        // or for own arrays the plain loop into a fresh array (fresh memory for both).
+        if (ownArrays) {
+            freshBest = std::min(freshBest, ReferenceFresh(c));
+        } else {
+            const auto r0 = Clock::now();
+            Reference(c, out);
+            benchmark::ClobberMemory();
+            refBest = std::min(refBest, Seconds(r0));
+        }
         TUnpackResult r;
         const auto t0 = Clock::now();
         const bool ok = Unpack(src, p, r);
         benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        const double t = Seconds(t0);
+        best = std::min(best, t);
+        state.SetIterationTime(t);
         if (!ok) {
             state.SkipWithError("Unpack failed");
             return;
         }
-        state.PauseTiming();
         r = TUnpackResult{};  // releasing the arrays is not Unpack's time
-        state.ResumeTiming();
     }
     std::string name = "unpack ";
     name += fromFile ? "file " : "memory ";
     name += ownArrays ? "own arrays " : "caller buffers ";
     name += c.name;
-    Report(state, name, c, best, ownArrays ? freshBest : 0);
+    Report(state, name, best, ownArrays ? 0 : refBest, ownArrays ? freshBest : 0);
 }
 
 // range(0): channels; range(1): step; range(2): 0 one request, 1 requests of kSmallRequest.
@@ -250,8 +267,13 @@ void BM_UnpackMinMax(benchmark::State& state) {
     const TSignalSource src = Source(c, false);
     TUnpackPrm p = Request(c);
     const std::int64_t piece = small ? kSmallRequest : c.scans;
-    double best = 1e30;
+    std::vector<double> refOut;
+    refOut.reserve(static_cast<std::size_t>(2 * c.header.ScanCount * (c.scans / step + 1)));
+    double best = 1e30, refBest = 1e30;
     for (auto _ : state) {
+        const auto r0 = Clock::now();
+        MinMaxReference(c, step, refOut);
+        refBest = std::min(refBest, Seconds(r0));
         TUnpackResult r;
         bool ok = true;
         const auto t0 = Clock::now();
@@ -261,7 +283,9 @@ void BM_UnpackMinMax(benchmark::State& state) {
             ok = UnpackMinMax(src, p, step, r);
         }
         benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        const double t = Seconds(t0);
+        best = std::min(best, t);
+        state.SetIterationTime(t);
         if (!ok) {
             state.SkipWithError("UnpackMinMax failed");
             return;
@@ -273,19 +297,14 @@ void BM_UnpackMinMax(benchmark::State& state) {
     name += std::to_string(step);
     name += ' ';
     name += c.name;
-    Report(state, name, c, best);
+    Report(state, name, best, refBest);
 }
 
-BENCHMARK(BM_Reference)
-    ->ArgNames({"channels", "fresh"})
-    ->ArgsProduct({{1, 8}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 BENCHMARK(BM_Unpack)
     ->ArgNames({"channels", "file", "own_arrays"})
     ->ArgsProduct({{1, 8}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 BENCHMARK(BM_UnpackMinMax)
     ->ArgNames({"channels", "step", "small"})
     ->Args({1, 100000, 0})
@@ -293,7 +312,7 @@ BENCHMARK(BM_UnpackMinMax)
     ->Args({1, 1024, 1})
     ->Args({8, 1024, 1})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 }  // namespace
 
@@ -314,7 +333,11 @@ int main(int argc, char** argv) {
                     ok ? "reaches" : "FALLS BELOW", required);
     };
     for (const auto& [key, r] : g_results) {
-        std::printf("%-44s %12.4g %8.3f", key.c_str(), r.samplesPerSecond, r.ratio);
+        std::printf("%-44s %12.4g", key.c_str(), r.samplesPerSecond);
+        if (r.ratio > 0)
+            std::printf(" %8.3f", r.ratio);
+        else
+            std::printf(" %8s", "-");
         if (r.ratioFresh > 0) std::printf(" %12.3f", r.ratioFresh);
         std::printf("\n");
     }

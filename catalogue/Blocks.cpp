@@ -14,6 +14,28 @@ bool TBufferSink::Write(const void* data, std::size_t count) {
     return true;
 }
 
+namespace {
+constexpr std::size_t kAppendPiece = std::size_t{256} << 10;
+}  // namespace
+
+TAppendSink::TAppendSink(const TFileAppend& append) : append_(append) {
+    piece_.reserve(kAppendPiece);
+}
+
+bool TAppendSink::Write(const void* data, std::size_t count) {
+    if (piece_.size() + count > kAppendPiece && !Flush()) return false;
+    if (count >= kAppendPiece) return append_(data, count);
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    piece_.insert(piece_.end(), p, p + count);
+    return true;
+}
+
+bool TAppendSink::Flush() {
+    const bool ok = piece_.empty() || append_(piece_.data(), piece_.size());
+    piece_.clear();
+    return ok;
+}
+
 bool TBlockSource::Read(void* dst, std::size_t count) {
     if (count > Remaining()) return false;
     if (count != 0) std::memcpy(dst, bytes_.data() + pos_, count);
@@ -62,10 +84,20 @@ bool WriteStringBlock(TBlockSink& sink, const std::string& text) {
 }
 
 bool WritePictureBlock(TBlockSink& sink, const std::optional<TPicture>& picture) {
-    const std::vector<std::uint8_t> bmp =
-        picture ? EncodeBmp(*picture) : std::vector<std::uint8_t>{};
-    if (bmp.empty()) return WriteU32(sink, 0);
-    return WriteDataBlock(sink, bmp.data(), bmp.size());
+    if (!picture) return WriteU32(sink, 0);
+    if (picture->Empty()) {
+        // A picture we could not decode goes back as it was read.
+        const std::vector<std::uint8_t>& kept = picture->Kept();
+        if (kept.empty()) return WriteU32(sink, 0);
+        return WriteDataBlock(sink, kept.data(), kept.size());
+    }
+    // The file's bytes as EncodeBmp gives them, without a copy of the pixels.
+    const std::vector<std::uint8_t>& bits = picture->Bits();
+    if (bits.size() > 0xFFFFFFFFu - kBmpHeaderSize) return false;
+    std::uint8_t header[kBmpHeaderSize];
+    BmpHeader(*picture, header);
+    return WriteU32(sink, static_cast<std::uint32_t>(kBmpHeaderSize + bits.size())) &&
+           WriteBytes(sink, header, sizeof header) && WriteBytes(sink, bits.data(), bits.size());
 }
 
 bool ReadBytes(TBlockSource& source, void* buffer, std::size_t count) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/Picture.h"
+#include "platform/Files.h"
 
 namespace vx {
 
@@ -32,6 +33,19 @@ public:
 
 private:
     std::vector<std::uint8_t> bytes_;
+};
+
+// Hands the bytes on through `append` (a file being written) in pieces of a few hundred
+// KiB, so that a large catalogue is never held whole in memory. Flush passes on the rest.
+class TAppendSink : public TBlockSink {
+public:
+    explicit TAppendSink(const TFileAppend& append);
+    bool Write(const void* data, std::size_t count) override;
+    bool Flush();
+
+private:
+    const TFileAppend& append_;
+    std::vector<std::uint8_t> piece_;
 };
 
 // Reads from bytes held elsewhere; every length is checked against what is left.

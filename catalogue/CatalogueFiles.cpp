@@ -67,10 +67,13 @@ std::span<const std::uint8_t> AsBytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-bool SaveBuffer(const TBufferSink& sink, const std::string& fileName) {
-    const auto& b = sink.Bytes();
-    return WriteFileAtomic(fileName,
-                           std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+// Writes the file as `write` fills a sink, piece by piece; a failed write changes nothing.
+template <class F>
+bool SaveStreamed(const std::string& fileName, F&& write) {
+    return WriteFileAtomicWith(fileName, [&](const TFileAppend& append) {
+        TAppendSink sink(append);
+        return write(static_cast<TBlockSink&>(sink)) && sink.Flush();
+    });
 }
 
 }  // namespace
@@ -251,14 +254,15 @@ bool ExportOptions(TBlockSink& sink, const TCtgrOptns& categories, const TOption
 }
 
 bool SaveSensorFile(const TCategorys& categories, const std::string& fileName) {
-    TBufferSink sink;
-    return WriteSensorCatalogue(sink, categories) && SaveBuffer(sink, fileName);
+    return SaveStreamed(fileName,
+                        [&](TBlockSink& sink) { return WriteSensorCatalogue(sink, categories); });
 }
 
 bool SaveOptionFile(const TCtgrOptns& categories, const std::string& fileName,
                     const std::string& defaultFile) {
-    TBufferSink sink;
-    return WriteOptionCatalogue(sink, categories, defaultFile) && SaveBuffer(sink, fileName);
+    return SaveStreamed(fileName, [&](TBlockSink& sink) {
+        return WriteOptionCatalogue(sink, categories, defaultFile);
+    });
 }
 
 bool LoadSensorFile(TCategorys& categories, const std::string& fileName, std::uint8_t& version) {
@@ -288,19 +292,19 @@ bool LoadOptionFile(TCtgrOptns& categories, const std::string& fileName, std::st
 
 bool ExportSensors(const TCategorys& categories, const std::string& fileName,
                    const TSensorCheck& checks) {
-    TBufferSink sink;
-    return ExportSensors(sink, categories, checks) && SaveBuffer(sink, fileName);
+    return SaveStreamed(fileName,
+                        [&](TBlockSink& sink) { return ExportSensors(sink, categories, checks); });
 }
 
 bool ExportSlogics(const TSlogics& list, const std::string& fileName, const TSlogicCheck& checks) {
-    TBufferSink sink;
-    return ExportSlogics(sink, list, checks) && SaveBuffer(sink, fileName);
+    return SaveStreamed(fileName,
+                        [&](TBlockSink& sink) { return ExportSlogics(sink, list, checks); });
 }
 
 bool ExportOptions(const TCtgrOptns& categories, const std::string& fileName,
                    const TOptionCheck& checks) {
-    TBufferSink sink;
-    return ExportOptions(sink, categories, checks) && SaveBuffer(sink, fileName);
+    return SaveStreamed(fileName,
+                        [&](TBlockSink& sink) { return ExportOptions(sink, categories, checks); });
 }
 
 }  // namespace vx

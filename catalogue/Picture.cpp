@@ -41,20 +41,13 @@ void TPicture::SetPixel(int x, int y, std::uint32_t color) {
     p[2] = static_cast<std::uint8_t>(color);
 }
 
-void AppendBmp(const TPicture& picture, std::vector<std::uint8_t>& out) {
-    if (picture.Empty()) {
-        out.insert(out.end(), picture.Kept().begin(), picture.Kept().end());
-        return;
-    }
+void BmpHeader(const TPicture& picture, std::uint8_t* h) {
     const auto imageSize = static_cast<std::uint32_t>(picture.Bits().size());
-    const std::size_t at = out.size();
-    out.resize(at + 54);
-    std::uint8_t* h = out.data() + at;
     h[0] = 'B';
     h[1] = 'M';
-    StoreU32(h + 2, 54 + imageSize);
+    StoreU32(h + 2, static_cast<std::uint32_t>(kBmpHeaderSize) + imageSize);
     StoreU32(h + 6, 0);
-    StoreU32(h + 10, 54);
+    StoreU32(h + 10, static_cast<std::uint32_t>(kBmpHeaderSize));
     StoreU32(h + 14, 40);
     StoreU32(h + 18, static_cast<std::uint32_t>(picture.Width()));
     StoreU32(h + 22, static_cast<std::uint32_t>(picture.Height()));  // bottom-up rows
@@ -66,6 +59,16 @@ void AppendBmp(const TPicture& picture, std::vector<std::uint8_t>& out) {
     StoreU32(h + 42, 3780);
     StoreU32(h + 46, 0);
     StoreU32(h + 50, 0);
+}
+
+void AppendBmp(const TPicture& picture, std::vector<std::uint8_t>& out) {
+    if (picture.Empty()) {
+        out.insert(out.end(), picture.Kept().begin(), picture.Kept().end());
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + kBmpHeaderSize);
+    BmpHeader(picture, out.data() + at);
     out.insert(out.end(), picture.Bits().begin(), picture.Bits().end());
 }
 

@@ -56,6 +56,10 @@ inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 24;
 // an undecoded picture gives the bytes it keeps, any other empty one none.
 std::vector<std::uint8_t> EncodeBmp(const TPicture& picture);
 void AppendBmp(const TPicture& picture, std::vector<std::uint8_t>& out);
+// The two headers of that file, for a picture that is not empty: kBmpHeaderSize bytes at
+// out, followed in the file by Bits().
+inline constexpr std::size_t kBmpHeaderSize = 54;
+void BmpHeader(const TPicture& picture, std::uint8_t* out);
 
 // Reads a BMP file: core (12-byte), info (40), V4 and V5 headers; 1, 4, 8, 16, 24 and 32
 // bits per pixel, uncompressed, with bit fields, or run-length coded (8 and 4 bits); rows

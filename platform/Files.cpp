@@ -121,6 +121,12 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::size_t maxSiz
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+    return WriteFileAtomicWith(
+        path, [bytes](const TFileAppend& append) { return append(bytes.data(), bytes.size()); });
+}
+
+bool WriteFileAtomicWith(const std::string& path,
+                         const std::function<bool(const TFileAppend& append)>& produce) {
     if (path.empty()) return false;
     // Replace what a symbolic link points to, not the link itself.
     std::string target = path;
@@ -152,7 +158,12 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     }
     if (fd < 0) return false;
 
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    bool written = true;
+    const TFileAppend append = [&](const void* data, std::size_t count) {
+        written = written && WriteAll(fd, static_cast<const char*>(data), count);
+        return written;
+    };
+    bool ok = produce(append) && written;
     if (ok && hadOld) {
         // Keep the old file's owner and mode; failures here are not fatal.
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,13 @@ bool ReadWholeFile(const std::string& path, std::string& out,
 // leaves the old file as it was and returns false. A new file gets the usual
 // permissions (0666 less the umask), a replaced one keeps its own.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// As WriteFileAtomic, with the bytes made while they are written: `produce` gets a
+// function that appends bytes to the temporary file (false once a write failed) and
+// returns false to give the save up, which then changes nothing. Large files need no
+// copy of themselves in memory this way.
+using TFileAppend = std::function<bool(const void* data, std::size_t count)>;
+bool WriteFileAtomicWith(const std::string& path,
+                         const std::function<bool(const TFileAppend& append)>& produce);
 
 }  // namespace vx

@@ -375,3 +375,39 @@ TEST(CatalogueFiles, SensorCfgBothLayouts) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// Saving streams the file in pieces: the bytes must be those of the whole-buffer writer,
+// across piece boundaries and with a picture larger than a piece, and a save that fails
+// after some pieces went out must leave the old file and no temporary one behind.
+TEST(CatalogueFiles, StreamedSaveMatchesTheWriterAndAFailedOneChangesNothing) {
+    TCategorys sensors = test::SampleSensors();
+    TCategoryData& big = sensors.emplace_back();
+    big.Name = "Большие";
+    big.ID = 9;
+    big.Picture = test::Gradient(400, 300, 1);  // 360,000 bytes of pixels
+    for (int i = 0; i < 12; ++i) {
+        TSensorData s = test::Sensor("Датчик " + std::to_string(i), "id" + std::to_string(i), 9);
+        s.Picture = test::Gradient(100, 100, i);
+        big.Sensors.push_back(s);
+    }
+    TempDir dir;
+    const std::string path = dir / "Sensors.sns";
+    ASSERT_TRUE(SaveSensorFile(sensors, path));
+    const std::vector<std::uint8_t> want = SensorBytes(sensors);
+    ASSERT_GT(want.size(), std::size_t{2} << 18);  // more than two pieces
+    EXPECT_EQ(TempDir::ReadBytes(path), std::string(want.begin(), want.end()));
+
+    TCategorys tooMany = sensors;
+    tooMany.emplace_back().Sensors.resize(kMaxSensors + 1);
+    EXPECT_FALSE(SaveSensorFile(tooMany, path));
+    EXPECT_EQ(TempDir::ReadBytes(path), std::string(want.begin(), want.end()));
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1);
+}
+
+}  // namespace
+}  // namespace vx
