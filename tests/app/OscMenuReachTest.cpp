@@ -190,8 +190,7 @@ TEST_F(OscMenuReach, SpeedAngleOfTheSettingsTakesTheTypicalAngleMenu) {
             menuShown = true;
             for (QAction* a : menu->actions())
                 if (a->text().startsWith(QString::fromUtf8("240°")))
-                    QTest::mouseClick(menu, Qt::LeftButton, {},
-                                      menu->actionGeometry(a).center());
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
         });
         emit angle->customContextMenuRequested(QPoint(3, 3));
         EXPECT_EQ(angle->Value(), 240);

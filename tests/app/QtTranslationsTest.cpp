@@ -27,8 +27,8 @@ TEST(QtTranslations, QuestionBoxButtonsAndFileDialogsSpeakRussian) {
     const struct {
         QMessageBox::StandardButton button;
         const char* text;
-    } buttons[] = {{QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"},
-                   {QMessageBox::Cancel, "Отмена"}};
+    } buttons[] = {
+        {QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}, {QMessageBox::Cancel, "Отмена"}};
     for (const auto& b : buttons) {
         ASSERT_NE(box.button(b.button), nullptr);
         EXPECT_EQ(Plain(box.button(b.button)->text()), QString::fromUtf8(b.text));
