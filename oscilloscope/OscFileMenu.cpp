@@ -17,6 +17,7 @@
 #include "oscilloscope/OscSaveQuestions.h"
 #include "oscilloscope/OscUnit.h"
 #include "oscilloscope/OscWindow.h"
+#include "platform/Log.h"
 #include "toolkit/Metafile.h"
 
 namespace vx {
@@ -206,6 +207,7 @@ void TOscFileMenu::ExportChart(const std::string& path, std::uint8_t part, int f
         x1 = chart.BottomAxis()->Maximum();
     }
     bool ok = true;
+    std::string cause;
     try {
         bar.ShowRange(x0, x1);
         TSeriesList list;
@@ -250,11 +252,15 @@ void TOscFileMenu::ExportChart(const std::string& path, std::uint8_t part, int f
                 break;
         }
         ok = r.Ok;
+        cause = r.Message;
     } catch (...) {
         ok = false;
     }
     bar.RestoreRange();
-    if (!ok) ErrorBox(WriteFailedText(path));
+    if (!ok) {
+        LogFileError("write", path, cause.empty() ? std::string("not written") : cause);
+        ErrorBox(WriteFailedText(path));
+    }
 }
 
 void TOscFileMenu::SaveAs(std::uint8_t part, std::function<void(bool)> done) {
