@@ -43,7 +43,8 @@ struct TFolderKey {
     std::string_view stored;  // the default under the program folder
 };
 constexpr TFolderKey kFolders[] = {
-    {"SaveOptionsDir", &TMainOptions::SaveOptionsDir, "Options\\"},
+    // Workspaces are saved where they are loaded from.
+    {"SaveOptionsDir", &TMainOptions::SaveOptionsDir, "Options\\WorkSpace\\"},
     {"LoadViewOptDir", &TMainOptions::LoadViewOptDir, "Options\\"},
     {"LoadWorkSpaceDir", &TMainOptions::LoadWorkSpaceDir, "Options\\WorkSpace\\"},
     {"LoadAxisPosDir", &TMainOptions::LoadAxisPosDir, "Options\\AxisPos\\"},

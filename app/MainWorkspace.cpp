@@ -116,6 +116,8 @@ void TfmMain::OpenOptions(TSettingsDialog dialog) {
                                                        : DesktopDialog(this, dialog, *folder);
     if (file.empty() || !FileExists(file)) return;
     *folder = FolderOf(file);
+    // Workspaces are saved and loaded in one folder: the next save opens where this was.
+    if (dialog == sdLoadWorkSpace) unit_.Options.SaveOptionsDir = *folder;
     workspaces_->LoadPart(file, part);
 }
 
@@ -135,12 +137,13 @@ void TfmMain::SaveWorkSpace() {
                                                  : SelectWorkspaceWindows(this, windows);
         if (!chosen) return;
     }
-    std::string& folder = unit_.Options.SaveOptionsDir;
+    // The folder workspaces are loaded from, so a workspace just saved is there to load.
+    TMainOptions& o = unit_.Options;
     const std::string file = hooks_.ChooseSettingsFile
-                                 ? hooks_.ChooseSettingsFile(sdSaveOptions, folder)
-                                 : DesktopDialog(this, sdSaveOptions, folder);
+                                 ? hooks_.ChooseSettingsFile(sdSaveOptions, o.LoadWorkSpaceDir)
+                                 : DesktopDialog(this, sdSaveOptions, o.LoadWorkSpaceDir);
     if (file.empty()) return;
-    folder = FolderOf(file);
+    o.SaveOptionsDir = o.LoadWorkSpaceDir = FolderOf(file);
     // An existing file is read first, so the sections this save does not write survive.
     IniFile ini(file);
     workspaces_->Save(ini, windows, config_.MainIni());

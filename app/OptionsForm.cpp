@@ -487,6 +487,7 @@ bool TOptionsFormUnit::CreateOptionsForm() {
         form_ = std::make_unique<TfmOptions>(&Targets);
         form_->Broadcast = Broadcast;
         form_->LanguageName = LanguageName;
+        form_->PickTypicalAngle = PickTypicalAngle;
     }
     return form_ != nullptr;
 }
@@ -511,6 +512,10 @@ void TOptionsFormUnit::Notify(std::uint8_t code) {
 
 int TOptionsFormUnit::ShowOptions(int page) {
     if (!CreateOptionsForm()) return 0;
+    if (ChartContext) {
+        const TOptionsContext context = ChartContext();
+        return form_->ShowOptions(page, &context);
+    }
     return form_->ShowOptions(page);
 }
 

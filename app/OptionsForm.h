@@ -142,6 +142,11 @@ public:
     TOptionsTargets Targets;
     std::function<void(std::uint8_t code)> Broadcast;
     std::function<std::string()> LanguageName;
+    // Handed to the dialog when it is made (TfmOptions::PickTypicalAngle).
+    std::function<int(QPoint screen)> PickTypicalAngle;
+    // The chart context of the openers that name only a page (the main menu): the
+    // oscilloscope's chart and its tools. Unset: the context set before.
+    std::function<TOptionsContext()> ChartContext;
     bool SettingsLoaded = false;
 
     // True when the dialog exists afterwards.
@@ -150,7 +155,7 @@ public:
     // 6: the hint switch, and the settings count as loaded; 7: the hint switch; 12: the
     // language texts; everything else (9 and 13 included) does nothing.
     void Notify(std::uint8_t code);
-    // Opens the dialog on a page with the context set before.
+    // Opens the dialog on a page with ChartContext's context (else the one set before).
     int ShowOptions(int page);
 
 private:

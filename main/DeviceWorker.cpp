@@ -2,6 +2,7 @@
 
 #include "core/link/ClbrRead.h"
 #include "core/link/DevCmd.h"
+#include "platform/Log.h"
 
 namespace vx {
 
@@ -29,6 +30,7 @@ bool TDeviceWorker::InitDevice(const IniFile* config, std::function<void(const I
     thread_ = std::thread([this, ini, mergeIp = std::move(mergeIp), done = std::move(done)] {
         const bool found = link_.InitDevice(ini.get());
         std::string error = link_.ErrorText();
+        LogInfo("main", found ? "measuring unit found" : "no measuring unit: " + error);
         ReadCalibration(link_);
         // The section is copied before the flag drops, so no later step touches it meanwhile.
         auto snapshot = std::make_shared<IniFile>();

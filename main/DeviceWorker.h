@@ -30,7 +30,8 @@ public:
 
     // InitDevice on a copy of config (nullptr: an empty one), then ReadCalibration; done
     // runs in the main thread with the search's result after mergeIp took the copy's
-    // section "IP". False when a step is under way.
+    // section "IP". The result and the link's error text go into the log. False when a
+    // step is under way.
     bool InitDevice(const IniFile* config, std::function<void(const IniFile& linkIni)> mergeIp,
                     std::function<void(bool found, std::string error)> done);
     // The identity, with ReadCalibration first while the block is missing.

@@ -124,10 +124,7 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
         ruler.CarList = [&program] { return &program.SelectCar; };
         ruler.ShowRulerOptions = [&program, osc] {
             if (!program.Options.CreateOptionsForm()) return;
-            TOptionsContext context;
-            context.Chart = osc->chMain;
-            context.ScrollBar = osc->cscbMain;
-            context.Ruler = osc->Ruler().rvtxMain;
+            const TOptionsContext context = OscOptionsContext(*osc);
             program.Options.Form()->ShowOptions(tsRuler, &context);
         };
         TOptionsTargets& targets = program.Options.Targets;
@@ -197,6 +194,25 @@ void ConnectOscMenuHooks(TMainFormHooks& hooks, TProgram& program, const QPointe
         host.SetSensorCatalogue = setCatalogue;
         host.HintOption = [&program] { return program.Main.Options.ShowHint; };
         o->ShowZeroOffset();
+    };
+    // The zero-offset window's slot of the broadcast (its window lives in the oscilloscope).
+    program.Units.SetReceiver(TNotifyUnit::ZeroOffset, [window, &program](std::uint8_t code) {
+        TfmOsc* o = window();
+        if (o == nullptr) return;
+        TOscZeroOffsetHost& host = o->ZeroOffsetHost();
+        host.HintOption = [&program] { return program.Main.Options.ShowHint; };
+        host.Notify(code);
+    });
+    // Tools → "Настройка…" edits the oscilloscope's chart and its tools like the
+    // oscilloscope's own openers; its speed angle takes the oscilloscope's menu of angles.
+    hooks.ShowOptions = [&program](int page) { program.Options.ShowOptions(page); };
+    program.Options.ChartContext = [window] {
+        TfmOsc* o = window();
+        return o != nullptr ? OscOptionsContext(*o) : TOptionsContext{};
+    };
+    program.Options.PickTypicalAngle = [window](QPoint at) {
+        TfmOsc* o = window();
+        return o != nullptr ? o->Markers().PickRpmAngle(at.x(), at.y()) : -1;
     };
 }
 

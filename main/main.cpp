@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QTranslator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "main/DeviceWorker.h"
 #include "main/OscWiring.h"
 #include "main/Program.h"
+#include "main/QtTranslations.h"
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
 #include "toolkit/QtMainThread.h"
@@ -52,6 +55,8 @@ int main(int argc, char** argv) {
     // First, so that every step after it can be diagnosed; without a writable folder the
     // program runs without a log.
     if (OpenProgramLog(folder)) LogInfo("main", "start, program folder " + folder);
+    // Before the first widget, so every Qt dialog and button speaks the program's language.
+    const std::unique_ptr<QTranslator> qtTexts = InstallQtTranslations();
 
     TProgram program(folder);
     QtMainThread mainThread;
@@ -81,10 +86,7 @@ int main(int argc, char** argv) {
                 for (const std::string& key : linkIni.ReadSection("IP"))
                     main->WriteString("IP", key, linkIni.ReadString("IP", key, ""));
             },
-            [done](bool found, std::string error) {
-                LogInfo("main", found ? "measuring unit found" : "no measuring unit: " + error);
-                done(found, std::move(error));
-            });
+            [done](bool found, std::string error) { done(found, std::move(error)); });
     };
     // The device search counts as a registration, so a close waits for it.
     hooks.RegRunning = [&] { return device.Busy() || registration.Running(); };
@@ -115,8 +117,6 @@ int main(int argc, char** argv) {
     };
     // Workspaces save and load the oscilloscope's settings.
     ConnectOscWorkspaceHooks(hooks);
-    // The settings dialog; the oscilloscope sets its chart context once it exists.
-    hooks.ShowOptions = [&](int page) { program.Options.ShowOptions(page); };
     // The File menu's signal commands.
     ConnectOscFileMenu(hooks);
     // Data files: Open and the recent files go to the oscilloscope window.
@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
     hooks.OpenDataFile = [](const std::string& path, bool ask) { OscOpenDataFile(path, ask); };
 
     TCatalogues catalogues(folder);
-    // The oscilloscope's menu commands; the zero correction saves through the catalogue's
-    // shutdown step (backup and temporary file).
+    // The oscilloscope's menu commands and the settings dialog over its chart; the zero
+    // correction saves through the catalogue's shutdown step (backup and temporary file).
     QPointer<QWidget> oscWindow;
     ConnectOscMenuHooks(
         hooks, program, oscWindow, [&catalogues] { return &catalogues.Sensors.Data(); },

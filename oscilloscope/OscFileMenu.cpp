@@ -16,6 +16,7 @@
 #include "oscilloscope/OscSaveQuestions.h"
 #include "oscilloscope/OscUnit.h"
 #include "oscilloscope/OscWindow.h"
+#include "platform/Log.h"
 #include "toolkit/Metafile.h"
 
 namespace vx {
@@ -205,6 +206,7 @@ void TOscFileMenu::ExportChart(const std::string& path, std::uint8_t part, int f
         x1 = chart.BottomAxis()->Maximum();
     }
     bool ok = true;
+    std::string cause;
     try {
         bar.ShowRange(x0, x1);
         TSeriesList list;
@@ -247,11 +249,15 @@ void TOscFileMenu::ExportChart(const std::string& path, std::uint8_t part, int f
                 break;
         }
         ok = r.Ok;
+        cause = r.Message;
     } catch (...) {
         ok = false;
     }
     bar.RestoreRange();
-    if (!ok) ErrorBox(WriteFailedText(path));
+    if (!ok) {
+        LogFileError("write", path, cause.empty() ? std::string("not written") : cause);
+        ErrorBox(WriteFailedText(path));
+    }
 }
 
 void TOscFileMenu::SaveAs(std::uint8_t part, std::function<void(bool)> done) {

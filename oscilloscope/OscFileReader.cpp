@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "app/Broadcast.h"
@@ -17,6 +18,7 @@
 #include "oscilloscope/OscUnpack.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/ZeroOffset.h"
+#include "platform/Log.h"
 
 namespace vx {
 
@@ -96,6 +98,7 @@ TParsedDataFile ParseDataFile(const std::string& path, const TCopyProgress& prog
     p.FileName = path;
     TFileSource src;
     if (!src.Open(path)) {
+        LogFileError("open", path, src.Error());
         p.ErrorText = OpenFailedText(path);
         return p;
     }
@@ -104,6 +107,8 @@ TParsedDataFile ParseDataFile(const std::string& path, const TCopyProgress& prog
         TForeignRead f = ReadForeignFile(src);
         if (f.Status == TForeignStatus::Ok) p.Signal = BuildForeignSignal(f.Record);
         if (!p.Signal) {
+            LogFileError("read", path,
+                         r.Reason.empty() ? std::string("not a data file") : r.Reason);
             p.ErrorText = UnsupportedText(path);
             return p;
         }
@@ -111,6 +116,8 @@ TParsedDataFile ParseDataFile(const std::string& path, const TCopyProgress& prog
         p.Ok = true;
         return p;
     }
+    if (r.Verdict != TReadVerdict::Ok)
+        LogFileError("read", path, r.Reason.empty() ? std::string("unreadable") : r.Reason);
     switch (r.Verdict) {
         case TReadVerdict::Ok:
             break;
@@ -128,13 +135,20 @@ TParsedDataFile ParseDataFile(const std::string& path, const TCopyProgress& prog
     if (p.Content.Kind == TSignalKind::Record) {
         if (!LoadSamples(src, p.Content.Samples, p, progress)) {
             p.Samples.reset();
-            if (!p.Cancelled) p.ErrorText = ReadFailedText(path);
+            if (!p.Cancelled) {
+                if (src.Error() != 0)
+                    LogFileError("read", path, src.Error());
+                else
+                    LogFileError("read", path, "no memory for the samples");
+                p.ErrorText = ReadFailedText(path);
+            }
             return p;
         }
     } else {
         // The file stays open as the sample source: a descriptor of its own.
         p.File = TOwnedFd(::fcntl(src.Descriptor(), F_DUPFD_CLOEXEC, 0));
         if (p.File.Get() < 0) {
+            LogFileError("open", path, errno);
             p.ErrorText = OpenFailedText(path);
             return p;
         }
@@ -201,6 +215,7 @@ bool TOscFileReader::Apply(TParsedDataFile&& p, TReadDataFileSet parts) {
         std::string error;
         ok = ImportForeignFile(*this, std::move(*p.Signal), parts, p.FileName, error);
         if (!ok) {
+            LogFileError("read", p.FileName, error.empty() ? std::string("not importable") : error);
             ReadFailed = true;
             ReadErrorText = UnsupportedText(p.FileName);
         }

@@ -20,6 +20,7 @@
 #include "app/SmallDialogs.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/SampleStretch.h"
+#include "platform/Log.h"
 
 namespace vx {
 
@@ -75,8 +76,10 @@ class TCountingSink final : public TByteSink {
 public:
     explicit TCountingSink(int fd) : fd_(fd), raw_(fd) {}
     bool Write(const void* src, std::size_t n) override {
+        errno = 0;
         if (!fd_.Write(src, n)) {
             failed = true;
+            error = errno != 0 ? errno : ENOSPC;  // a write of no bytes: the disk is full
             return false;
         }
         count += n;
@@ -90,6 +93,7 @@ public:
     }
     std::uint64_t count = 0;
     bool failed = false;
+    int error = 0;
 
 private:
     static constexpr std::uint64_t kWriteBehind = std::uint64_t{8} << 20;
@@ -418,6 +422,7 @@ void WritePlanToFile(const TSavePlan& plan, const std::string& path, TWriteJob& 
     std::string tmpl = (fs::path(dir) / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
+        LogFileError("create", tmpl, errno);
         job.Error = CreateFailedText(path);
         return;
     }
@@ -446,16 +451,25 @@ void WritePlanToFile(const TSavePlan& plan, const std::string& path, TWriteJob& 
         job.Error = sink.failed       ? WriteFailedText(path)
                     : file.error != 0 ? ReadFailedText(file.error)
                                       : TooLongText(path);
+        if (sink.failed)
+            LogFileError("write", tmpl, sink.error);
+        else if (file.error != 0)
+            LogFileError("read the samples for", path, file.error);
+        else
+            LogFileError("write", path, w.Reason.empty() ? std::string("too long") : w.Reason);
     }
     if (ok && ::fsync(fd) != 0) {
+        LogFileError("flush", tmpl, errno);
         ok = false;
         job.Error = WriteFailedText(path);
     }
     if (::close(fd) != 0 && ok) {
+        LogFileError("close", tmpl, errno);
         ok = false;
         job.Error = WriteFailedText(path);
     }
     if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) {
+        LogFileError("replace", path, errno);
         ok = false;
         job.Error = CreateFailedText(path);
     }
@@ -471,7 +485,9 @@ bool MoveSampleSource(TOscState& st, const std::string& path, std::uint64_t samp
                       std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = RewriteFailedText(errno, path);
+        const int e = errno;
+        LogFileError("open", path, e);
+        error = RewriteFailedText(e, path);
         return false;
     }
     int& old = st.AdcPrmFrame.Place.File;
@@ -505,6 +521,8 @@ void TOscFileWriter::WriteDataFile(const std::string& fileName, std::uint8_t par
     WriteErrorText.clear();
     TPlanResult r = PlanDataFileSave(GatherSaveSnapshot(win_, Hooks), part, fileName);
     if (!r.Plan) {
+        // The user's text names the cause (nothing to save, too long, the source unreadable).
+        LogFileError("write", fileName, r.Error);
         WriteFailed = true;
         WriteErrorText = r.Error;
         if (done) done(false);

@@ -290,7 +290,20 @@ void TOscMarkerBox::PopupRpmAngle() {
     for (int i = 0; i < root.Count(); ++i) root.Items(i)->SetChecked(RpmAngleItemChecked(i, a));
 }
 
+int TOscMarkerBox::PickRpmAngle(int x, int y) {
+    picked_ = -1;
+    picking_ = true;
+    PopupRpmAngle();
+    pmRpmAngle_->Popup(x, y);
+    picking_ = false;
+    return picked_;
+}
+
 void TOscMarkerBox::SelectRpmAngle(const TMenuItem& item) {
+    if (picking_) {  // for the settings dialog, which applies it
+        picked_ = item.Tag;
+        return;
+    }
     if (TSpinEdit* edit = Hooks.OptionsRpmAngleEdit ? Hooks.OptionsRpmAngleEdit() : nullptr) {
         edit->SetValue(item.Tag);  // the settings dialog applies it
         return;

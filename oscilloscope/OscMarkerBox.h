@@ -85,6 +85,9 @@ public:
     void ChangeMarkerSelect(Qt::MouseButton button, int x, int y);
     void PopupRpmAngle();
     void SelectRpmAngle(const TMenuItem& item);
+    // The angle menu at a screen point for the settings dialog's speed angle, modal: the
+    // chosen item's angle, or -1 when none was chosen.
+    int PickRpmAngle(int x, int y);
     void SetMarkersAndShow(std::uint8_t first, std::uint8_t second, double t1, double t2,
                            std::uint8_t flags);
     void SetupBoxMenuItem(TMenuItem& item, TCustomGridBoxToolEx* box);
@@ -103,6 +106,9 @@ private:
     TOscOptions& options_;
     TOscState& state_;
     std::unique_ptr<TPopupMenu> pmRpmAngle_;
+    // The menu shown by PickRpmAngle and the angle chosen in it.
+    bool picking_ = false;
+    int picked_ = -1;
     bool selectionModeShown_ = false;
     bool modeDrawn_ = false;
 };

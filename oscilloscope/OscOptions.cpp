@@ -2,18 +2,13 @@
 #include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/AxisSignalBox.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/OscWindowReach.h"
 
 namespace vx {
 
 void TfmOsc::OpenOptions(int pageIndex, TAxisControlToolEx* axis, TCustomAxisPrmBox* box) {
     if (!env_.OpenOptions) return;
-    TOptionsContext context;
-    context.Chart = chMain;
-    context.ScrollBar = cscbMain;
-    context.Selection = cscbMain->Binding().Selected();
-    context.Axis = axis;
-    context.Box = box;
-    if (ContextHook) ContextHook(context);
+    const TOptionsContext context = OscOptionsContext(*this, axis, box);
     // The dialog reports its own errors; one that escapes must not take the window down.
     try {
         env_.OpenOptions(pageIndex, context);

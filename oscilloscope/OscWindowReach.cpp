@@ -77,6 +77,32 @@ bool TOscZeroOffsetHost::ShowHint() const {
     return !HintOption || HintOption();
 }
 
+void TOscZeroOffsetHost::Notify(std::uint8_t code) {
+    if (!window_) return;
+    switch (code & 0x7F) {
+        case 6:
+            window_->ApplyHint(ShowHint());
+            loaded_ = true;
+            break;
+        case 7:
+            window_->ApplyHint(ShowHint());
+            break;
+        default:
+            break;
+    }
+}
+
+TOptionsContext OscOptionsContext(TfmOsc& osc, TAxisControlToolEx* axis, TCustomAxisPrmBox* box) {
+    TOptionsContext context;
+    context.Chart = osc.chMain;
+    context.ScrollBar = osc.cscbMain;
+    context.Selection = osc.cscbMain->Binding().Selected();
+    context.Axis = axis;
+    context.Box = box;
+    if (osc.ContextHook) osc.ContextHook(context);
+    return context;
+}
+
 bool OscRecordedSignal(TfmOsc& osc) {
     return osc.cscbMain->Model().DataMode && osc.State().CurSignalMode != kSignalNone;
 }

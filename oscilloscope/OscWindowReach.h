@@ -1,19 +1,27 @@
 // The two windows the main menu opens on the oscilloscope: the selection borders typed as
 // numbers (only while recorded data are shown) and the zero correction of a linear sensor,
-// which reads the window through TOscZeroOffsetHost.
+// which reads the window through TOscZeroOffsetHost; and the chart context every opener of
+// the settings dialog hands it.
 #pragma once
 
 #include <QPointer>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
 
+#include "app/OptionsTypes.h"
 #include "catalogue/Records.h"
 #include "oscilloscope/ZeroOffsetForm.h"
 
 namespace vx {
 
 class TfmOsc;
+
+// The settings dialog's chart context: the oscilloscope's chart with its scroll bar,
+// selection, markers and ruler (once they exist), and the axis tool and box to preselect.
+TOptionsContext OscOptionsContext(TfmOsc& osc, TAxisControlToolEx* axis = nullptr,
+                                  TCustomAxisPrmBox* box = nullptr);
 
 class TOscZeroOffsetHost final : public TZeroOffsetHost {
 public:
@@ -38,11 +46,19 @@ public:
     void SensorChanged(int channel, const TSensorData& sensor) override;
     bool ShowHint() const override;
 
+    // The broadcast, while the window exists: 6 applies the hint option and marks the
+    // settings as loaded, 7 applies the hint option; the rest (9, 12, 13 ...) does nothing
+    // (the window keeps no settings and has the one language's texts from its making).
+    void Notify(std::uint8_t code);
+    bool SettingsLoaded() const { return loaded_; }
+    TfmZeroOffset* Window() const { return window_; }
+
 private:
     friend void ShowZeroOffsetWindow(TfmOsc& osc, TOscZeroOffsetHost& host);
     TfmOsc& osc_;
     std::optional<TCategorys> catalogue_;
     QPointer<TfmZeroOffset> window_;
+    bool loaded_ = false;
 };
 
 // Scroll bar in data mode and a signal shown.

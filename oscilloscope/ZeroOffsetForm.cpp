@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 
+#include "app/IniRoutines.h"
+
 namespace vx {
 
 namespace {
@@ -93,8 +95,12 @@ void TfmZeroOffset::ShowZeroOffset(double mean) {
     btCalc->setEnabled(!std::isnan(mean));
 }
 
+void TfmZeroOffset::ApplyHint(bool show) {
+    ApplyShowHint(*this, show);
+}
+
 void TfmZeroOffset::showEvent(QShowEvent* event) {
-    setAttribute(Qt::WA_AlwaysShowToolTips, host_.ShowHint());
+    ApplyHint(host_.ShowHint());
     FillChannels();
     ShowZeroOffset(MeanOverSelection());
     QDialog::showEvent(event);

@@ -47,6 +47,8 @@ public:
 
     double MeanOverSelection() const;
     void ShowZeroOffset(double mean);
+    // The window's hints shown or not (the main option ShowHint).
+    void ApplyHint(bool show);
 
     // Shown when a correction cannot be made (the window's caption, error icon).
     std::function<void(const std::string& caption, const std::string& text)> OnError;

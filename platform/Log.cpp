@@ -214,4 +214,14 @@ void LogFileError(std::string_view action, std::string_view path, int error) {
     if (LogOn()) LogError("file", FileErrorText(action, path, error));
 }
 
+void LogFileError(std::string_view action, std::string_view path, std::string_view cause) {
+    if (!LogOn()) return;
+    std::string out(action);
+    out += ' ';
+    out += path;
+    out += ": ";
+    out += cause;
+    LogError("file", out);
+}
+
 }  // namespace vx

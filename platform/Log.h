@@ -86,5 +86,7 @@ std::string FileErrorText(std::string_view action, std::string_view path, int er
 // The hook for file errors of the program's own files (temporary, data and settings
 // files): logs FileErrorText in the area "file".
 void LogFileError(std::string_view action, std::string_view path, int error);
+// The same with a cause that is not a system error: "read /home/u/a.vx4: damaged block 129".
+void LogFileError(std::string_view action, std::string_view path, std::string_view cause);
 
 }  // namespace vx

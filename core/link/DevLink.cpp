@@ -109,7 +109,11 @@ bool DevLink::InitDevice(IniFile* ini) {
     IniFile* cfg = ini ? ini : ini_;
     std::string name = cfg ? cfg->ReadString("IP", "AdapterName", "") : std::string();
     LogAdapters(adapters_, name);
-    if (adapters_.empty()) return false;
+    // Named, so that the start-up box and the log say why nothing was searched.
+    if (adapters_.empty()) {
+        errorText_ = kNoAdapterText;
+        return false;
+    }
 
     bool ok = false;
     if (!name.empty()) {

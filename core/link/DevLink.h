@@ -79,7 +79,8 @@ public:
     void RefreshArpTable();
 
     bool Connected() const { return connected_.load(std::memory_order_acquire); }
-    // Text of the last failed step: "InitDevice 12 (11)".
+    // Text of the last failed step: "InitDevice 12 (11)", or kNoAdapterText when there was
+    // no adapter to search on.
     const std::string& ErrorText() const { return errorText_; }
     // All zero until a unit has been claimed once.
     const MacAddress& UnitMac() const { return unitMac_; }
@@ -147,5 +148,7 @@ private:
 std::string InitDeviceErrorText(int step, int error);
 // "InitDevice 25": a failed step without an error number.
 std::string InitDeviceErrorText(int step);
+// The error text of a search with no usable adapter: the user reads it in the start-up box.
+inline constexpr const char* kNoAdapterText = "нет пригодного сетевого адаптера";
 
 }  // namespace vx

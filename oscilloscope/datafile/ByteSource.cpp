@@ -23,9 +23,14 @@ bool TFileSource::Open(const std::string& path) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     size_ = 0;
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+        error_ = errno;
+        return false;
+    }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool known = ::fstat(fd_, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        error_ = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd_);
         fd_ = -1;
         return false;
@@ -35,12 +40,18 @@ bool TFileSource::Open(const std::string& path) {
 }
 
 bool TFileSource::Read(std::uint64_t off, void* dst, std::size_t n) const {
-    if (fd_ < 0 || off > size_ || n > size_ - off) return false;
+    if (fd_ < 0 || off > size_ || n > size_ - off) {
+        error_ = fd_ < 0 ? EBADF : EIO;
+        return false;
+    }
     auto* p = static_cast<std::uint8_t*>(dst);
     while (n > 0) {
         const ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(off));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;  // the file shrank under us, or an I/O error
+        if (got <= 0) {  // the file shrank under us, or an I/O error
+            error_ = got == 0 ? EIO : errno;
+            return false;
+        }
         p += got;
         off += static_cast<std::uint64_t>(got);
         n -= static_cast<std::size_t>(got);

@@ -42,10 +42,14 @@ public:
     int Descriptor() const { return fd_; }
     std::uint64_t Size() const override { return size_; }
     bool Read(std::uint64_t off, void* dst, std::size_t n) const override;
+    // The system's error number of the last failed Open or Read, for the log (EISDIR for a
+    // folder, EIO for a file that ended early).
+    int Error() const { return error_; }
 
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    mutable int error_ = 0;
 };
 
 class TByteSink {

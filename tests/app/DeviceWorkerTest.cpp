@@ -3,8 +3,14 @@
 // waits for it. The link has no adapters, so nothing touches the network.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "app/MainStartup.h"
 #include "core/general/MainThread.h"
 #include "main/DeviceWorker.h"
+#include "platform/Log.h"
 #include "tests/platform/TempDir.h"
 
 namespace vx {
@@ -54,6 +60,37 @@ TEST(DeviceWorker, SearchAndIdentityReportThroughTheMainThread) {
     EXPECT_TRUE(identity.Mac.empty());
     worker.Finish();
     EXPECT_FALSE(worker.Busy());
+}
+
+// Without a usable adapter the start-up box and the log name the cause instead of an empty
+// text ("...инициализацию устройства: .").
+TEST(DeviceWorker, NoAdapterNamesTheCauseInTheBoxAndTheLog) {
+    test::TempDir dir;
+    ASSERT_TRUE(OpenProgramLog(dir.path()));
+    struct CloseAtEnd {
+        ~CloseAtEnd() { CloseProgramLog(); }
+    } closeAtEnd;
+    DevLinkOptions options;
+    options.lockFolder = dir.path();
+    options.listAdapters = [] { return std::vector<TAdapterInfo>{}; };
+    DevLink link(options);
+    LoopMainThread main;
+    TDeviceWorker worker(link, main);
+    std::optional<std::string> error;
+    ASSERT_TRUE(worker.InitDevice(nullptr, {}, [&](bool, std::string e) { error = e; }));
+    ASSERT_TRUE(main.PumpUntil([&] { return error.has_value(); }, 20000));
+    worker.Finish();
+    CloseProgramLog();
+
+    EXPECT_EQ(*error, kNoAdapterText);
+    EXPECT_NE(InitErrorText(*error).find(std::string("устройства: ") + kNoAdapterText + "."),
+              std::string::npos);
+    std::ifstream in(dir / kLogFileName);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find(std::string("no measuring unit: ") + kNoAdapterText),
+              std::string::npos)
+        << log.str();
 }
 
 }  // namespace

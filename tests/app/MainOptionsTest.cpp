@@ -110,7 +110,8 @@ TEST(MainOptions, HooksFollowTheKeysTheyTakeAndFoldersFallBack) {
                                              "folders", "recent", "channels 1", "lock", "carbar"}));
 
     EXPECT_EQ(o.LoadViewOptDir, elsewhere.path() + "/");
-    EXPECT_EQ(o.SaveOptionsDir, program + "Options/");
+    // Workspaces are saved in the folder they are loaded from.
+    EXPECT_EQ(o.SaveOptionsDir, program + "Options/WorkSpace/");
     EXPECT_EQ(o.LoadWorkSpaceDir, program + "Options/WorkSpace/");
     EXPECT_EQ(o.LoadAxisPosDir, program + "Options/AxisPos/");
     for (const std::string& dir : {o.SaveOptionsDir, o.LoadWorkSpaceDir, o.LoadAxisPosDir})

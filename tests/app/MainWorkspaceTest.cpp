@@ -183,6 +183,21 @@ TEST_F(MainWorkspace, SaveWithControlAndOnlyPressureKeepsTheFilesOtherSections) 
     EXPECT_EQ(program.Main.Options.SaveOptionsDir, folder);
 }
 
+// A workspace just saved is offered by the next load, and the next save opens where the last
+// load was: one folder for both, first the program's "Options/WorkSpace/".
+TEST_F(MainWorkspace, SaveAndLoadOfWorkspacesShareOneFolder) {
+    const std::string workspaces = folder + "Options/WorkSpace/";
+    chosenFile = Workspace("mine/saved.ini");
+    form->Item("miToolsSaveSettings")->Click();
+    chosenFile = Workspace("other/loaded.ini");
+    form->Item("miToolsLoadWorkspace")->Click();
+    form->Item("miToolsSaveSettings")->Click();
+    ASSERT_EQ(dialogs.size(), 3u);
+    EXPECT_EQ(dialogs[0], std::make_pair(sdSaveOptions, workspaces));
+    EXPECT_EQ(dialogs[1], std::make_pair(sdLoadWorkSpace, dir / "mine/"));
+    EXPECT_EQ(dialogs[2], std::make_pair(sdSaveOptions, dir / "other/"));
+}
+
 TEST_F(MainWorkspace, SaveWithoutControlTakesTheVisiblePanelsAndCancelsWriteNothing) {
     form->Item("miAnalyzeSpectrum")->Click();
     chosenFile = dir / "plain.ini";

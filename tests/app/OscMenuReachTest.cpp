@@ -6,8 +6,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -15,15 +21,19 @@
 #include <optional>
 
 #include "app/MainForm.h"
+#include "app/OptionsForm.h"
 #include "charts/framework/SelectedToolEx.h"
 #include "core/general/ThreadJoiner.h"
 #include "main/OscWiring.h"
 #include "main/Program.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/OscWindowReach.h"
 #include "oscilloscope/SetSelRangeDialog.h"
 #include "oscilloscope/ZeroOffsetForm.h"
 #include "tests/platform/TempDir.h"
+#include "toolkit/ColorEdit.h"
 #include "toolkit/QtMainThread.h"
+#include "toolkit/SpinEdit.h"
 
 namespace vx {
 namespace {
@@ -135,6 +145,94 @@ TEST_F(OscMenuReach, ZeroCorrectionOfTheChosenChannel) {
     EXPECT_DOUBLE_EQ(s.MinOut, 0.25);
     EXPECT_DOUBLE_EQ(s.MaxOut, 1.25);
     EXPECT_DOUBLE_EQ(osc_->Controls.Ch[0].Sensor.MinOut, 0.25);
+}
+
+// Tools → "Настройка…" with the oscilloscope open edits the oscilloscope's chart and its
+// tools, as its own openers do: the view page on, its colour boxes filled, the ruler page.
+TEST_F(OscMenuReach, SettingsFromTheMainMenuSeeTheOscilloscopesChart) {
+    osc_->chMain->SetColor(RGB(250, 240, 200));
+    TMenuItem* item = form_->Item("miToolsOptions");
+    ASSERT_NE(item, nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = dynamic_cast<TfmOptions*>(QApplication::activeModalWidget());
+        if (d == nullptr) return;
+        shown = true;
+        d->Pages()->setCurrentIndex(tsView);
+        QTest::qWait(1);
+        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+        d->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmOptions-FromMainMenu.png");
+        EXPECT_TRUE(d->Control("pnChart")->isEnabled());
+        EXPECT_TRUE(d->Control("pnMarkers")->isEnabled());
+        EXPECT_TRUE(d->Control("ceSelectMarker")->isEnabled()) << "the selection tool is there";
+        EXPECT_EQ(static_cast<TColorEdit*>(d->Control("ceChartBg"))->SelectedColor(),
+                  RGB(250, 240, 200));
+        EXPECT_TRUE(d->Pages()->isTabVisible(tsRuler));
+        EXPECT_GT(d->AxisList()->count(), 0);
+        QTest::mouseClick(d->CancelButton(), Qt::LeftButton);
+    });
+    item->Click();
+    EXPECT_TRUE(shown);
+}
+
+// The speed angle of the settings dialog takes the oscilloscope's menu of typical angles.
+TEST_F(OscMenuReach, SpeedAngleOfTheSettingsTakesTheTypicalAngleMenu) {
+    program_.Osc.Options.EquivRpmAngle = 720;
+    bool menuShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = dynamic_cast<TfmOptions*>(QApplication::activeModalWidget());
+        if (d == nullptr) return;
+        d->Pages()->setCurrentIndex(tsOsc);
+        auto* angle = static_cast<TSpinEdit*>(d->Control("seOscRpmAngle"));
+        QTimer::singleShot(20, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            menuShown = true;
+            for (QAction* a : menu->actions())
+                if (a->text().startsWith(QString::fromUtf8("240°")))
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        });
+        emit angle->customContextMenuRequested(QPoint(3, 3));
+        EXPECT_EQ(angle->Value(), 240);
+        QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    form_->Item("miToolsOptions")->Click();
+    EXPECT_TRUE(menuShown) << "the menu of typical angles did not open";
+    EXPECT_EQ(program_.Osc.Options.EquivRpmAngle, 240);
+}
+
+// The zero-offset window receives the broadcast: the settings load marks it loaded and an
+// options change switches its hints.
+TEST_F(OscMenuReach, ZeroOffsetWindowReceivesTheBroadcast) {
+    QTimer::singleShot(0, [] {
+        if (auto* w = qobject_cast<TfmZeroOffset*>(QApplication::activeModalWidget()))
+            QTest::mouseClick(w->btClose, Qt::LeftButton);
+    });
+    form_->Item("miToolsZeroOffset")->Click();
+    TOscZeroOffsetHost& host = osc_->ZeroOffsetHost();
+    ASSERT_NE(host.Window(), nullptr);
+    program_.Units.NotifyAll(ncode::LoadSettings);
+    EXPECT_TRUE(host.SettingsLoaded());
+
+    // A hint shows on the calculate button only while the option is on.
+    TfmZeroOffset& w = *host.Window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto hintShown = [&w] {
+        QToolTip::hideText();
+        const QPoint at = w.btCalc->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, w.btCalc->mapToGlobal(at));
+        QApplication::sendEvent(w.btCalc, &help);
+        return QToolTip::isVisible();
+    };
+    program_.Main.Options.ShowHint = false;
+    program_.Units.NotifyAll(ncode::OptionsApplied);
+    EXPECT_FALSE(hintShown());
+    program_.Main.Options.ShowHint = true;
+    program_.Units.NotifyAll(ncode::OptionsApplied);
+    EXPECT_TRUE(hintShown());
+    QToolTip::hideText();
+    w.hide();
 }
 
 }  // namespace

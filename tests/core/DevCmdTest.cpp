@@ -194,8 +194,8 @@ TEST(DevLink, ErrorTexts) {
 }
 
 // No packet leaves in these: the adapter's address is not on this machine, so the very
-// first bind fails, or there is no adapter at all.
-TEST(DevLink, FailsBeforeSendingAndKeepsTheTextWithoutAdapters) {
+// first bind fails, or there is no adapter at all (which the text then names).
+TEST(DevLink, FailsBeforeSendingAndNamesTheMissingAdapter) {
     AdapterInfo foreign;
     foreign.name = "test0";
     foreign.index = 9999;
@@ -214,7 +214,7 @@ TEST(DevLink, FailsBeforeSendingAndKeepsTheTextWithoutAdapters) {
 
     list.clear();
     EXPECT_FALSE(link.InitDevice(&ini));
-    EXPECT_EQ(link.ErrorText(), InitDeviceErrorText(8, EADDRNOTAVAIL)) << "text unchanged";
+    EXPECT_EQ(link.ErrorText(), kNoAdapterText) << "the box and the log say why";
 
     // The exchange calls refuse quietly while nothing is open.
     link.CloseDevice();
@@ -234,7 +234,7 @@ TEST(DevLink, NoAdapterInTheNarrowedListMeansNoConnection) {
     DevLink link;
     EXPECT_FALSE(link.InitDevice(nullptr));
     EXPECT_TRUE(link.Adapters().empty());
-    EXPECT_EQ(link.ErrorText(), "");
+    EXPECT_EQ(link.ErrorText(), kNoAdapterText);
     if (keep)
         ::setenv(kAdaptersEnvVar, keep->c_str(), 1);
     else

@@ -414,6 +414,43 @@ TEST(KnobSetters, HintsFollowTheirFormats) {
     Shot(k, "knob-hints");
 }
 
+// The status bar reads the tooltip on Enter, before a hint event reaches the knob: the
+// tooltip follows the value chosen by keys, wheel and code, not the one it had when made.
+TEST_F(KnobFixture, ToolTipFollowsTheChosenValue) {
+    knob.resize(112, 64);
+    knob.BeginLoading();
+    knob.SetSeriesAutomatic(false);
+    knob.SetSeriesForceCalc(true);
+    const TValueTextFormat format = FrecKnobTextFormat();
+    knob.SetSeriesSign(format.Sign);
+    knob.SetSeriesDimension(format.Dimension);
+    knob.SetHintMain(format.HintMain);
+    knob.SetHintInvert(format.HintInvert);
+    knob.SetSeriesValue(100000);
+    knob.SetSeriesValues(FrecKnobSeries());
+    knob.Loaded();
+    knob.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&knob));
+    knob.Hint();
+    ASSERT_NE(knob.toolTip().toStdString().find("Fд = 100 КГц"), std::string::npos);
+    const auto tipOfItem = [this] {
+        TSeriesValue item;
+        knob.GetSeriesItem(knob.ItemIndex(), item);
+        return item.Hint;
+    };
+    for (int i = 0; i < 13 && knob.SeriesValue() < 1000000; ++i) QTest::keyClick(&knob, Qt::Key_Up);
+    ASSERT_EQ(knob.SeriesValue(), 1000000);
+    EXPECT_NE(knob.toolTip().toStdString().find("Fд = 1 МГц"), std::string::npos)
+        << knob.toolTip().toStdString();
+    EXPECT_EQ(knob.toolTip().toStdString(), tipOfItem());
+    knob.SetSeriesValue(2000);
+    EXPECT_EQ(knob.toolTip().toStdString(), tipOfItem());
+    // A new hint format takes effect in the tooltip at once as well.
+    knob.SetHintMain("Fd %s");
+    EXPECT_EQ(knob.toolTip().toStdString(), tipOfItem());
+    EXPECT_EQ(knob.toolTip().toStdString().rfind("Fd ", 0), 0u);
+}
+
 // The sample-rate knob: an explicit series stored with the form, rebuilt at once.
 TEST_F(KnobFixture, FrecKnob) {
     knob.resize(112, 64);

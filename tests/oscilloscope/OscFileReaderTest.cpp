@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/Broadcast.h"
 #include "oscilloscope/FileSensorMerge.h"
 #include "oscilloscope/OscFileOpen.h"
+#include "platform/Log.h"
 #include "tests/datafile/Blocks.h"
 #include "tests/datafile/Golden.h"
 #include "oscilloscope/ChannelTabs.h"
@@ -359,6 +363,36 @@ TEST_F(OscFileReader, FailedFilesChangeNothing) {
     }
     EXPECT_FALSE(Read(files_ / "missing.vx4"));
     EXPECT_EQ(Reader().ReadErrorText.rfind("Не удалось открыть выбранный файл", 0), 0u);
+}
+
+// Each failed read leaves a line in the log with the file and the cause, as the box
+// "Ошибка чтения" alone tells nothing afterwards.
+TEST_F(OscFileReader, EachFailedReadIsLoggedWithTheFileAndTheCause) {
+    test::TempDir logDir;
+    ASSERT_TRUE(OpenProgramLog(logDir.path()));
+    struct CloseAtEnd {
+        ~CloseAtEnd() { CloseProgramLog(); }
+    } closeAtEnd;
+    std::vector<std::uint8_t> truncated = LoadGolden("record.golden");
+    truncated.resize(truncated.size() - 300);
+    std::filesystem::create_directory(files_ / "folder.vx4");
+    const struct {
+        std::string path;
+        std::string line;  // what the log line says after "ERROR file: "
+    } cases[] = {
+        {files_ / "missing.vx4", "open " + (files_ / "missing.vx4") + ": No such file"},
+        {files_ / "folder.vx4", "open " + (files_ / "folder.vx4") + ": Is a directory"},
+        {Put("empty.vx4", {}), "read " + (files_ / "empty.vx4") + ": "},
+        {Put("short.vx4", truncated), "read " + (files_ / "short.vx4") + ": "},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(Read(c.path)) << c.path;
+    CloseProgramLog();
+    std::ifstream in(logDir / kLogFileName);
+    std::stringstream log;
+    log << in.rdbuf();
+    for (const auto& c : cases)
+        EXPECT_NE(log.str().find("ERROR file: " + c.line), std::string::npos) << c.line << "\n"
+                                                                              << log.str();
 }
 
 TEST_F(OscFileReader, OpenReadsInTheBackgroundAndReportsToTheMainWindow) {

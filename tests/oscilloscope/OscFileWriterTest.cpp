@@ -10,6 +10,7 @@
 
 #include "app/Broadcast.h"
 #include "oscilloscope/FrameBrowse.h"
+#include "platform/Log.h"
 
 #include "tests/oscilloscope/OscSaveFixture.h"
 
@@ -148,6 +149,41 @@ TEST(OscFileWriterPlan, RefusalsComeWithTheirTexts) {
         EXPECT_EQ(r.Error, text);
     }
     EXPECT_TRUE(test::FilesIn(dir.path()).empty());
+}
+
+// Each failed write leaves a line in the log with the file and the system's cause.
+TEST(OscFileWriterPlan, EachFailedWriteIsLoggedWithTheFileAndTheCause) {
+    test::TempDir dir;
+    ASSERT_TRUE(OpenProgramLog(dir.path()));
+    struct CloseAtEnd {
+        ~CloseAtEnd() { CloseProgramLog(); }
+    } closeAtEnd;
+    std::vector<std::uint8_t> memory;
+    TSaveSnapshot s = FrameSnapshot(20000, 0, memory);
+    s.SignalMode = kSignalOsc;
+    TPlanResult r = PlanDataFileSave(s, kSaveWhole, dir / "x");
+    ASSERT_TRUE(r.Plan) << r.Error;
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit l = saved;
+    l.rlim_cur = 2500;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &l), 0);
+    TWriteJob full;
+    WritePlanToFile(*r.Plan, dir / "big.vx4", full);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    TWriteJob nowhere;
+    WritePlanToFile(*r.Plan, dir / "missing/a.vx4", nowhere);
+    ASSERT_FALSE(full.Ok);
+    ASSERT_FALSE(nowhere.Ok);
+    CloseProgramLog();
+
+    const std::string log = test::ReadAll(dir / kLogFileName);
+    for (const std::string& line :
+         {"ERROR file: write " + (dir / ".big.vx4."), std::string(": File too large"),
+          "ERROR file: create " + (dir / "missing/.a.vx4."),
+          std::string(": No such file or directory")})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 TEST(OscFileWriterPlan, FailureAtAnyWriteLeavesTheOldTarget) {

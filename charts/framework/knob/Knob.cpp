@@ -84,10 +84,14 @@ void TKnob::TicksChanged(bool regenerate) {
 void TKnob::CursorChanged() {
     cursorStale_ = true;
     InvalidateKnob();
+    // The tooltip is read by whoever shows hints (the status bar on Enter), without a hint
+    // event reaching the knob first: it follows the chosen item at once.
+    Hint();
 }
 
 void TKnob::HintsChanged() {
     if (automatic_ || hintAutomatic_) hintsStale_ = true;
+    Hint();
 }
 
 void TKnob::LimitsChanged() {

@@ -148,7 +148,7 @@ public:
     const std::string& HintInvert() const { return hintInvert_; }
     void SetHintInvert(const std::string& value);
     // The selected item's hint (empty when none), stale hints refreshed first; it is also the
-    // control's tooltip.
+    // control's tooltip, which follows every change of the item or of the hint formats.
     std::string Hint();
 
     // ---- State ----

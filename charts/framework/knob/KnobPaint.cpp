@@ -53,6 +53,8 @@ void TKnob::RebuildLayers() {
         if (ticksStale_) BuildTicks();
         if (cursorStale_) BuildCursor();
     }
+    // A rebuild may have generated the series or re-selected the item.
+    Hint();
 }
 
 void TKnob::paintEvent(QPaintEvent*) {
