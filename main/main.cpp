@@ -20,6 +20,7 @@
 #include "main/DeviceWorker.h"
 #include "main/OscWiring.h"
 #include "main/Program.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
 #include "toolkit/QtMainThread.h"
@@ -52,6 +53,12 @@ int main(int argc, char** argv) {
     // First, so that every step after it can be diagnosed; without a writable folder the
     // program runs without a log.
     if (OpenProgramLog(folder)) LogInfo("main", "start, program folder " + folder);
+    // What saves killed part-way left behind in the program's folders (files a running
+    // save holds are left alone); on the pool, so the start never waits for the disk.
+    RunInBackground([folder] {
+        if (const int removed = SweepStaleTempFiles(folder); removed > 0)
+            LogInfo("main", LogFormat("%d temporary files of interrupted saves removed", removed));
+    });
 
     TProgram program(folder);
     QtMainThread mainThread;
