@@ -12,6 +12,7 @@
 #include "oscilloscope/FrameBrowse.h"
 
 #include "tests/oscilloscope/OscSaveFixture.h"
+#include "tests/platform/KillSaves.h"
 
 namespace vx {
 namespace {
@@ -196,6 +197,33 @@ TEST(OscFileWriterPlan, FailureAtAnyWriteLeavesTheOldTarget) {
     EXPECT_TRUE(job.Cancelled);
     EXPECT_TRUE(job.Error.empty());
     EXPECT_EQ(test::ReadAll(target), "the old file");
+}
+
+TEST(OscFileWriterPlan, KilledSavesLeaveTheOldFileOrTheNewAndNothingElse) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "data");
+    const std::string target = dir / "data/big.vx4";
+    // Two signals of a few megabytes that differ in every packet.
+    std::vector<std::uint8_t> memory[2];
+    std::optional<TSavePlan> plans[2];
+    for (int v = 0; v < 2; ++v) {
+        TSaveSnapshot s = FrameSnapshot(1000000, 0, memory[v]);
+        s.SignalMode = kSignalOsc;
+        if (v == 1)
+            for (std::size_t i = 0; i < memory[v].size(); i += 700) memory[v][i] ^= 0x5A;
+        TPlanResult r = PlanDataFileSave(s, kSaveWhole, target);
+        ASSERT_TRUE(r.Plan) << r.Error;
+        plans[v] = std::move(r.Plan);
+    }
+    const test::KillSavesResult r = test::KillSaves(
+        target,
+        [&](int v) {
+            TWriteJob job;
+            WritePlanToFile(*plans[v], target, job);
+            ASSERT_TRUE(job.Ok) << job.Error;
+        },
+        6);
+    RecordProperty("killedBeforeRename", r.killedBeforeRename);
 }
 
 class OscFileWriter : public test::OscSaveFixture {};
