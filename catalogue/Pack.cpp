@@ -117,6 +117,7 @@ bool ImportPack(TCtgrOptns& options, const TOptionBoxLink& box, const std::strin
     ISlogicBoxLink* slogicBox = nullptr;
     if (box.OnGetLinkBox) box.OnGetLinkBox(sensorBox, slogicBox);
     TPackFilePlacer placer(box, std::move(pack.Files));
+    placer.CheckTargets();
 
     if (replaceAll) {
         if (sensorBox) sensorBox->SetData(pack.Sensors);

@@ -82,7 +82,9 @@ struct TPackContent {
 struct TImportReport {
     std::vector<TMergeSkip> SkippedSensors;  // catalogue full
     std::vector<TMergeSkip> SkippedSlogics;
-    std::vector<std::string> RefusedFiles;  // names with no safe place in the program folder
+    // Settings-file names with no safe place in the program folder: their options were
+    // imported without a settings file.
+    std::vector<std::string> RefusedFiles;
     bool Cancelled = false;                 // a merge was ended by the user
 };
 

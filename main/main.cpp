@@ -23,6 +23,7 @@
 #include "main/OscWiring.h"
 #include "main/Program.h"
 #include "main/QtTranslations.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
 #include "toolkit/QtMainThread.h"
@@ -57,6 +58,12 @@ int main(int argc, char** argv) {
     if (OpenProgramLog(folder)) LogInfo("main", "start, program folder " + folder);
     // Before the first widget, so every Qt dialog and button speaks the program's language.
     const std::unique_ptr<QTranslator> qtTexts = InstallQtTranslations();
+    // What saves killed part-way left behind in the program's folders (files a running
+    // save holds are left alone); on the pool, so the start never waits for the disk.
+    RunInBackground([folder] {
+        if (const int removed = SweepStaleTempFiles(folder); removed > 0)
+            LogInfo("main", LogFormat("%d temporary files of interrupted saves removed", removed));
+    });
 
     TProgram program(folder);
     QtMainThread mainThread;

@@ -20,6 +20,7 @@
 #include "app/SmallDialogs.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/SampleStretch.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 namespace vx {
@@ -416,16 +417,15 @@ TPlanResult PlanDataFileSave(const TSaveSnapshot& s, std::uint8_t part, const st
 }
 
 void WritePlanToFile(const TSavePlan& plan, const std::string& path, TWriteJob& job) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-    std::string tmpl = (fs::path(dir) / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        LogFileError("create", tmpl, errno);
+    // A temporary file of the house's form, so a save killed part-way leaves nothing the
+    // next save of this file does not clear away.
+    TTempFile temp;
+    if (!temp.Create(path)) {
+        LogFileError("create a temporary file for", path, errno);
         job.Error = CreateFailedText(path);
         return;
     }
+    const int fd = temp.Fd();
     struct stat old {};
     ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
 
@@ -444,37 +444,30 @@ void WritePlanToFile(const TSavePlan& plan, const std::string& path, TWriteJob& 
                                                     job.Done = done;
                                                     return !job.Cancel.load();
                                                 });
-    bool ok = w.Ok;
     if (w.Cancelled) {
         job.Cancelled = true;
-    } else if (!ok) {
+        return;
+    }
+    if (!w.Ok) {
         job.Error = sink.failed       ? WriteFailedText(path)
                     : file.error != 0 ? ReadFailedText(file.error)
                                       : TooLongText(path);
         if (sink.failed)
-            LogFileError("write", tmpl, sink.error);
+            LogFileError("write", path, sink.error);
         else if (file.error != 0)
             LogFileError("read the samples for", path, file.error);
         else
             LogFileError("write", path, w.Reason.empty() ? std::string("too long") : w.Reason);
+        return;
     }
-    if (ok && ::fsync(fd) != 0) {
-        LogFileError("flush", tmpl, errno);
-        ok = false;
+    if (::fsync(fd) != 0) {
+        LogFileError("flush", path, errno);
         job.Error = WriteFailedText(path);
+        return;
     }
-    if (::close(fd) != 0 && ok) {
-        LogFileError("close", tmpl, errno);
-        ok = false;
-        job.Error = WriteFailedText(path);
-    }
-    if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) {
+    if (!temp.Commit()) {
         LogFileError("replace", path, errno);
-        ok = false;
         job.Error = CreateFailedText(path);
-    }
-    if (!ok) {
-        ::unlink(tmpl.c_str());
         return;
     }
     job.SampleStart = sink.count - plan.Content.Samples.Length;

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/Cp1251.h"
+#include "platform/Files.h"
 #include "toolkit/QtBridge.h"
 #include "toolkit/RichText.h"
 
@@ -92,10 +93,8 @@ bool TRichEdit::LoadFromFile(const std::string& fileName) {
 }
 
 bool TRichEdit::SaveToFile(const std::string& fileName) const {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    const std::string data = SaveToStream();
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out.flush());
+    // Never in place: a save cut short must leave the old notes whole.
+    return WriteFileAtomic(fileName, SaveToStream());
 }
 
 bool TRichEdit::Modified() const {

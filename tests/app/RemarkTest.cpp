@@ -18,6 +18,7 @@
 #include "main/Program.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "tests/platform/KillSaves.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/ColorEdit.h"
 #include "toolkit/RichEdit.h"
@@ -331,6 +332,28 @@ TEST_F(RemarkForm, FailedFilesLeaveTheTextAndReport) {
     std::ofstream(folder + "bad.rtf", std::ios::binary) << "{\\rtf1\\ansi Hello {\\b world";
     EXPECT_TRUE(form.OpenFile(folder + "bad.rtf"));
     EXPECT_TRUE(form.Editor().toPlainText().startsWith("Hello"));
+}
+
+TEST_F(RemarkForm, KilledSavesLeaveTheOldNotesOrTheNewAndNothingElse) {
+    // Large notes, so a kill often lands inside the writing.
+    QString texts[2];
+    for (int i = 0; i < 3000; ++i) {
+        texts[0] += QStringLiteral("Цилиндр %1: пропуски на холостом ходу\n").arg(i);
+        texts[1] += QStringLiteral("Замер %1, вторичка, катушка\n").arg(i);
+    }
+    QDir().mkpath(QString::fromStdString(folder + "notes"));
+    const std::string target = folder + "notes/notes.rtf";
+    int shown = -1;
+    const test::KillSavesResult r = test::KillSaves(
+        target,
+        [&](int v) {
+            if (shown != v) form.Editor().setPlainText(texts[v]);
+            shown = v;
+            ASSERT_TRUE(form.SaveFile(target));
+        },
+        8);
+    RecordProperty("killedBeforeRename", r.killedBeforeRename);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(RemarkForm, DataFileAccessorsRoundTrip) {

@@ -9,6 +9,7 @@
 #include "catalogue/Pack.h"
 #include "catalogue/PackFiles.h"
 #include "catalogue/Zlib.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "tests/catalogue/Samples.h"
 #include "tests/platform/TempDir.h"
@@ -382,8 +383,115 @@ TEST_F(PackFixture, TraversalNamesStayInsideTheProgramFolder) {
     EXPECT_EQ(Slurp(prog + "Options/Car.ini"), "[Cars]");
     EXPECT_FALSE(fs::exists(prog + "Sensors.sns"));
     EXPECT_EQ(report.RefusedFiles.size(), 5u);
-    // A refused file leaves its option's name alone.
-    EXPECT_EQ(options[0].Options.back().SettingsFile, "C:");
+    // A name refused for placing is not kept either: the option goes without it.
+    EXPECT_EQ(options[0].Options.back().SettingsFile, "");
+}
+
+// Hostile names through an import (both modes) and the export of what it imported: nothing
+// outside the program folder is written or read, no link is written through, no working
+// file of the program is replaced, and the update marker still updates settings files.
+TEST_F(PackFixture, HostileNamesThroughImportAndExport) {
+    const std::string marker = std::string(kSystemUpdateMarker) + "\r\n[Osc]\r\n";
+    const std::string ws = ".\\Options\\WorkSpace\\";
+    const std::string outside = StoredFolder(dir.path()) + "\\secret.txt";
+    const std::string longName(250, 'n'), tooLong(300, 'n');
+    struct Case {
+        std::string name;     // the option's settings file
+        int carried;          // 0: not in the pack, 1: plain, 2: with the marker
+        std::string expected;  // the option's name after the import; empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"..\\secret.txt", 0, ""},
+        {"Options\\..\\..\\secret.txt", 0, ""},
+        {outside, 0, ""},
+        {"C:\\secret.txt", 0, ""},
+        {"\\\\srv\\share\\secret.txt", 0, ""},
+        {"Vexor4.ini", 0, ""},
+        {"TempData1.tmp", 0, ""},
+        {"Options\\WorkSpace\\kept.ini", 0, "Options\\WorkSpace\\kept.ini"},
+        {"link.ini", 2, "link.ini"},
+        {"Options\\linked.ini", 1, "Options\\linked_.ini"},
+        {"TempData.tmp", 2, ws + "TempData.tmp"},
+        {"tempdata2.TMP", 2, ws + "tempdata2.TMP"},
+        {"Vextor4.log", 2, ws + "Vextor4.log"},
+        {"Vextor4.log.1", 2, ws + "Vextor4.log.1"},
+        {"Options\\CylinderOrder.txt", 2, "Options\\CylinderOrder.txt"},
+        {"Options\\Ruler.ini", 2, "Options\\Ruler.ini"},
+        {"Options\\WorkSpace\\" + longName, 1, "Options\\WorkSpace\\" + longName},
+        {"Options\\WorkSpace\\" + tooLong, 1, ""},
+        {"Options\\WorkSpace\\file.ini\\in.ini", 2, ""},
+        {"Options\\WorkSpace\\dir.ini", 2, ""},
+    };
+    for (int replaceAll = 1; replaceAll >= 0; --replaceAll) {
+        SCOPED_TRACE(replaceAll ? "replace all" : "merge");
+        fs::remove_all(prog);
+        fs::remove_all(dir / "elsewhere");
+        SetUp();
+        TempDir::WriteBytes(dir / "secret.txt", "SECRET");
+        fs::create_directories(dir / "elsewhere");
+        fs::create_symlink(dir / "secret.txt", prog + "link.ini");
+        fs::create_symlink(dir / "elsewhere", prog + "Options/linked.ini");
+        Put("Options/WorkSpace/kept.ini", "mine");
+        Put("Options/WorkSpace/file.ini", "a file, not a folder");
+        fs::create_directories(prog + "Options/WorkSpace/dir.ini");
+        Put("TempData.tmp", "recording");
+        Put("tempdata2.tmp", "recording 2");
+        Put("Vextor4.log", "log");
+        Put("Options/CylinderOrder.txt", "old orders");
+        Put("Options/Ruler.ini", "old ruler");
+
+        std::vector<std::string> names;
+        std::vector<TPackFile> files;
+        for (const Case& c : cases) {
+            names.push_back(c.name);
+            if (c.carried)
+                files.push_back({c.name, (c.carried == 2 ? marker : std::string()) + c.name});
+        }
+        files.push_back({"", ""});  // a file missing at export
+        TempDir::WriteBytes(dir / "p.vxp", MakePack(OptionsNaming(names), files));
+        TCtgrOptns options;
+        TImportReport report;
+        ASSERT_TRUE(ImportPack(options, box, dir / "p.vxp", replaceAll, true, &report));
+        ASSERT_EQ(options.size(), 1u);
+        ASSERT_EQ(options[0].Options.size(), cases.size());
+        std::set<std::string> refused;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            EXPECT_EQ(options[0].Options[i].SettingsFile, cases[i].expected) << cases[i].name;
+            if (cases[i].expected.empty()) refused.insert(cases[i].name);
+        }
+        EXPECT_EQ(std::set<std::string>(report.RefusedFiles.begin(), report.RefusedFiles.end()),
+                  refused);
+
+        EXPECT_EQ(Slurp(dir / "secret.txt"), "SECRET");
+        EXPECT_FALSE(fs::is_symlink(prog + "link.ini"));
+        EXPECT_EQ(Slurp(prog + "link.ini"), marker + "link.ini");
+        EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+        EXPECT_EQ(Slurp(prog + "TempData.tmp"), "recording");
+        EXPECT_EQ(Slurp(prog + "tempdata2.tmp"), "recording 2");
+        EXPECT_EQ(Slurp(prog + "Vextor4.log"), "log");
+        EXPECT_FALSE(fs::exists(prog + "Vextor4.log.1"));
+        EXPECT_EQ(Slurp(prog + "Options/CylinderOrder.txt"), marker + "Options\\CylinderOrder.txt");
+        EXPECT_EQ(Slurp(prog + "Options/Ruler.ini"), marker + "Options\\Ruler.ini");
+        EXPECT_EQ(Slurp(prog + "Options/WorkSpace/" + longName), "Options\\WorkSpace\\" + longName);
+        EXPECT_EQ(Slurp(prog + "Options/WorkSpace/kept.ini"), "mine");
+        for (const std::string& f : AllFiles()) {
+            EXPECT_TRUE(f.rfind("prog/", 0) == 0 || f == "p.vxp" || f == "secret.txt") << f;
+            EXPECT_FALSE(IsTempFileName(fs::path(f).filename().string())) << f;
+        }
+
+        // Exporting what was imported carries only files of the program folder.
+        ASSERT_TRUE(ExportPack(options, dir / "out.vxp", MakeOptionCheck(options, true), box,
+                               false));
+        const std::vector<std::uint8_t> stream = Inflate(Slurp(dir / "out.vxp"));
+        TBlockSource source(stream);
+        TPackContent out;
+        ASSERT_TRUE(ReadPackStream(source, out));
+        for (const TPackFile& f : out.Files) {
+            EXPECT_EQ(f.Content.find("SECRET"), std::string::npos) << f.Name;
+            EXPECT_EQ(f.Content.find("recording"), std::string::npos) << f.Name;
+        }
+        fs::remove(dir / "out.vxp");
+    }
 }
 
 }  // namespace

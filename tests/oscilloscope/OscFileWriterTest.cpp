@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 
 #include "tests/oscilloscope/OscSaveFixture.h"
+#include "tests/platform/KillSaves.h"
 
 namespace vx {
 namespace {
@@ -180,8 +181,8 @@ TEST(OscFileWriterPlan, EachFailedWriteIsLoggedWithTheFileAndTheCause) {
 
     const std::string log = test::ReadAll(dir / kLogFileName);
     for (const std::string& line :
-         {"ERROR file: write " + (dir / ".big.vx4."), std::string(": File too large"),
-          "ERROR file: create " + (dir / "missing/.a.vx4."),
+         {"ERROR file: write " + (dir / "big.vx4: File too large"),
+          "ERROR file: create a temporary file for " + (dir / "missing/a.vx4"),
           std::string(": No such file or directory")})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
@@ -232,6 +233,33 @@ TEST(OscFileWriterPlan, FailureAtAnyWriteLeavesTheOldTarget) {
     EXPECT_TRUE(job.Cancelled);
     EXPECT_TRUE(job.Error.empty());
     EXPECT_EQ(test::ReadAll(target), "the old file");
+}
+
+TEST(OscFileWriterPlan, KilledSavesLeaveTheOldFileOrTheNewAndNothingElse) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "data");
+    const std::string target = dir / "data/big.vx4";
+    // Two signals of a few megabytes that differ in every packet.
+    std::vector<std::uint8_t> memory[2];
+    std::optional<TSavePlan> plans[2];
+    for (int v = 0; v < 2; ++v) {
+        TSaveSnapshot s = FrameSnapshot(1000000, 0, memory[v]);
+        s.SignalMode = kSignalOsc;
+        if (v == 1)
+            for (std::size_t i = 0; i < memory[v].size(); i += 700) memory[v][i] ^= 0x5A;
+        TPlanResult r = PlanDataFileSave(s, kSaveWhole, target);
+        ASSERT_TRUE(r.Plan) << r.Error;
+        plans[v] = std::move(r.Plan);
+    }
+    const test::KillSavesResult r = test::KillSaves(
+        target,
+        [&](int v) {
+            TWriteJob job;
+            WritePlanToFile(*plans[v], target, job);
+            ASSERT_TRUE(job.Ok) << job.Error;
+        },
+        6);
+    RecordProperty("killedBeforeRename", r.killedBeforeRename);
 }
 
 class OscFileWriter : public test::OscSaveFixture {};
