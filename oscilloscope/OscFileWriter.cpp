@@ -547,7 +547,11 @@ void TOscFileWriter::WriteDataFile(const std::string& fileName, std::uint8_t par
         tick_->start(kProgressIntervalMs);
     }
     std::weak_ptr<bool> alive = alive_;
-    RunInBackground([plan, job, fileName] { WritePlanToFile(*plan, fileName, *job); },
+    RunInBackground(
+        [plan, job, fileName, before = BeforeCopy] {
+            if (before) before();
+            WritePlanToFile(*plan, fileName, *job);
+        },
                     [this, alive, plan, job, fileName, done = std::move(done)] {
                         if (const auto a = alive.lock(); a && *a)
                             Finished(job, plan, fileName, done);

@@ -159,6 +159,8 @@ public:
     // Set when the last save failed with a message; clear on success or a cancel.
     bool WriteFailed = false;
     std::string WriteErrorText;
+    // Runs on the worker before it writes anything; tests hold the copy with it.
+    std::function<void()> BeforeCopy;
 
     // Starts a save of `part` into fileName; done(ok) runs on the GUI thread when it has
     // ended. A second save while one runs is refused (done(false), no message).

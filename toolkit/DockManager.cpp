@@ -18,6 +18,9 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "platform/IniFile.h"
 #include "toolkit/Canvas.h"
@@ -79,6 +82,38 @@ QByteArray Unframed(const QByteArray& framed) {
     if (Le32(framed, 4) != static_cast<std::uint32_t>(bytes.size()) || Le32(framed, 8) != Crc(bytes))
         return {};
     return bytes;
+}
+
+// The main window's place and size as plain numbers, "x,y,width,height,maximised": the
+// normal place of a maximised window, so it comes back where it was when restored.
+std::string WindowPlaceText(const QMainWindow& window) {
+    const bool maximized = window.isMaximized();
+    const QRect r = maximized ? window.normalGeometry() : window.geometry();
+    return std::to_string(r.x()) + ',' + std::to_string(r.y()) + ',' +
+           std::to_string(r.width()) + ',' + std::to_string(r.height()) + ',' +
+           (maximized ? '1' : '0');
+}
+
+// False, changing nothing, for a text that is no place a screen can have.
+bool ApplyWindowPlace(QMainWindow& window, const std::string& text) {
+    constexpr long kMaxCoord = 32767;
+    long v[5] = {};
+    const char* p = text.c_str();
+    for (int i = 0; i < 5; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        v[i] = std::strtol(p, &end, 10);
+        if (end == p || errno != 0 || *end != (i < 4 ? ',' : '\0')) return false;
+        p = end + 1;
+    }
+    if (v[0] < -kMaxCoord || v[0] > kMaxCoord || v[1] < -kMaxCoord || v[1] > kMaxCoord ||
+        v[2] < 1 || v[2] > kMaxCoord || v[3] < 1 || v[3] > kMaxCoord || v[4] < 0 || v[4] > 1)
+        return false;
+    window.setWindowState(window.windowState() & ~Qt::WindowMaximized);
+    window.setGeometry(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                       static_cast<int>(v[3]));
+    if (v[4] == 1) window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    return true;
 }
 
 QByteArray UnframedState(const QByteArray& framed, int version) {
@@ -613,7 +648,7 @@ std::string TDockManager::SaveLayout(int active) const {
     ini.WriteString(kSection, "State", ToBase64(Framed(window_.saveState(kLayoutVersion))));
     ini.WriteInteger(kSection, "Active", active);
     // The main window's place and size go with the arrangement they frame.
-    ini.WriteString(kSection, "Window", ToBase64(Framed(window_.saveGeometry())));
+    ini.WriteString(kSection, "Window", WindowPlaceText(window_));
     for (int i = 0; i < Count(); ++i) {
         const std::string name = Panel(i)->objectName().toStdString();
         const bool visible =
@@ -639,8 +674,8 @@ bool TDockManager::LoadLayout(const std::string& text, int& active) {
     const QByteArray state =
         UnframedState(FromBase64(ini.ReadString(kSection, "State", "")), kLayoutVersion);
     // The window first: the panels are then arranged in the size they were saved in.
-    const QByteArray frame = Unframed(FromBase64(ini.ReadString(kSection, "Window", "")));
-    if (!frame.isEmpty() && !window_.restoreGeometry(frame)) valid = false;
+    const std::string place = ini.ReadString(kSection, "Window", "");
+    if (!place.empty() && !ApplyWindowPlace(window_, place)) valid = false;
     if (!valid || state.isEmpty() || !window_.restoreState(state, kLayoutVersion)) valid = false;
     // Each panel's own keys stand alone: a damaged state still gives them.
     for (int i = 0; i < Count(); ++i) {

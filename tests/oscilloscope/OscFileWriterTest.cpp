@@ -2,6 +2,7 @@
 // (read back with the codec), the sample source moving to a whole saved file, a cancel,
 // and failures at any write leaving an existing target as it was.
 #include <signal.h>
+#include <future>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -443,6 +444,9 @@ TEST_F(OscFileWriter, CancelOfALargeCopyLeavesNoFileAndNoMessage) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
     const std::string target = files_ / "big.vx4";
     test::WriteAll(target, "kept");
+    // The copy waits until the click has landed, however fast the disk.
+    std::promise<void> clicked;
+    Menu().Writer().BeforeCopy = [gate = clicked.get_future().share()] { gate.wait(); };
     bool ended = false, result = true;
     Menu().SaveDataFile(target, kSaveWhole, [&](bool ok) {
         ended = true;
@@ -454,6 +458,7 @@ TEST_F(OscFileWriter, CancelOfALargeCopyLeavesNoFileAndNoMessage) {
     EXPECT_EQ(d->btCancel->text(), "Отмена");
     Shot("osc-save-progress");
     QTest::mouseClick(d->btCancel, Qt::LeftButton);
+    clicked.set_value();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
     EXPECT_FALSE(result);
     EXPECT_FALSE(Menu().Writer().WriteFailed);

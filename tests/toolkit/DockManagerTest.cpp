@@ -452,6 +452,19 @@ TEST(DockManager, ADamagedWindowStateLeavesTheDefaultArrangement) {
         EXPECT_FALSE(t.docks->LoadLayout(earlier, active));
         EXPECT_EQ(t.window->dockWidgetArea(t.docks->Panel(1)), Qt::TopDockWidgetArea);
     }
+    // The main window's place: numbers a screen can have, or nothing changes.
+    for (const char* place : {"1,2,3", "a,b,c,d,0", "10,10,0,300,0", "10,10,400,99999,0",
+                              "10,10,400,300,2", "10,10,400,300,0x", "99999999999999999999,0,1,1,0"}) {
+        SCOPED_TRACE(place);
+        std::string bad = text;
+        const std::size_t at = bad.find("Window=") + 7;
+        bad.replace(at, bad.find('\r', at) - at, place);
+        Site s;
+        const QRect before = s.window->geometry();
+        int active = -1;
+        EXPECT_FALSE(s.docks->LoadLayout(bad, active));
+        EXPECT_EQ(s.window->geometry(), before);
+    }
 }
 
 }  // namespace
