@@ -11,6 +11,7 @@
 #include "core/general/MainThread.h"
 #include "main/DeviceWorker.h"
 #include "platform/Log.h"
+#include "tests/platform/ScopedProgramLog.h"
 #include "tests/platform/TempDir.h"
 
 namespace vx {
@@ -66,10 +67,8 @@ TEST(DeviceWorker, SearchAndIdentityReportThroughTheMainThread) {
 // text ("...инициализацию устройства: .").
 TEST(DeviceWorker, NoAdapterNamesTheCauseInTheBoxAndTheLog) {
     test::TempDir dir;
-    ASSERT_TRUE(OpenProgramLog(dir.path()));
-    struct CloseAtEnd {
-        ~CloseAtEnd() { CloseProgramLog(); }
-    } closeAtEnd;
+    test::ScopedProgramLog programLog(dir.path());
+    ASSERT_TRUE(programLog.Open());
     DevLinkOptions options;
     options.lockFolder = dir.path();
     options.listAdapters = [] { return std::vector<TAdapterInfo>{}; };

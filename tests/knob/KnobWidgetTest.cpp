@@ -93,6 +93,16 @@ struct KnobFixture : ::testing::Test {
         knob.SetSeriesValues(series);
         knob.RebuildLayers();
     }
+    // The sample-rate knob's own series texts and hints.
+    void UseFrecFormat() {
+        knob.SetSeriesAutomatic(false);
+        knob.SetSeriesForceCalc(true);
+        const TValueTextFormat format = FrecKnobTextFormat();
+        knob.SetSeriesSign(format.Sign);
+        knob.SetSeriesDimension(format.Dimension);
+        knob.SetHintMain(format.HintMain);
+        knob.SetHintInvert(format.HintInvert);
+    }
     void Show() {
         knob.show();
         QApplication::setActiveWindow(&knob);
@@ -419,13 +429,7 @@ TEST(KnobSetters, HintsFollowTheirFormats) {
 TEST_F(KnobFixture, ToolTipFollowsTheChosenValue) {
     knob.resize(112, 64);
     knob.BeginLoading();
-    knob.SetSeriesAutomatic(false);
-    knob.SetSeriesForceCalc(true);
-    const TValueTextFormat format = FrecKnobTextFormat();
-    knob.SetSeriesSign(format.Sign);
-    knob.SetSeriesDimension(format.Dimension);
-    knob.SetHintMain(format.HintMain);
-    knob.SetHintInvert(format.HintInvert);
+    UseFrecFormat();
     knob.SetSeriesValue(100000);
     knob.SetSeriesValues(FrecKnobSeries());
     knob.Loaded();
@@ -459,13 +463,7 @@ TEST_F(KnobFixture, FrecKnob) {
     knob.SetBgBCDiameter(42);
     knob.SetBgTCDiameter(26);
     knob.SetCursorPosition(15);
-    knob.SetSeriesAutomatic(false);
-    knob.SetSeriesForceCalc(true);
-    const TValueTextFormat format = FrecKnobTextFormat();
-    knob.SetSeriesSign(format.Sign);
-    knob.SetSeriesDimension(format.Dimension);
-    knob.SetHintMain(format.HintMain);
-    knob.SetHintInvert(format.HintInvert);
+    UseFrecFormat();
     knob.SetSeriesValue(1000000);
     knob.SetSeriesValues(FrecKnobSeries());
     knob.OnValueChange = [this](TKnob&, double v) { reports.push_back(v); };

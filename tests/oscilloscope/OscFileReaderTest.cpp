@@ -14,6 +14,7 @@
 #include "oscilloscope/FileSensorMerge.h"
 #include "oscilloscope/OscFileOpen.h"
 #include "platform/Log.h"
+#include "tests/platform/ScopedProgramLog.h"
 #include "tests/datafile/Blocks.h"
 #include "tests/datafile/Golden.h"
 #include "oscilloscope/ChannelTabs.h"
@@ -369,10 +370,8 @@ TEST_F(OscFileReader, FailedFilesChangeNothing) {
 // "Ошибка чтения" alone tells nothing afterwards.
 TEST_F(OscFileReader, EachFailedReadIsLoggedWithTheFileAndTheCause) {
     test::TempDir logDir;
-    ASSERT_TRUE(OpenProgramLog(logDir.path()));
-    struct CloseAtEnd {
-        ~CloseAtEnd() { CloseProgramLog(); }
-    } closeAtEnd;
+    test::ScopedProgramLog programLog(logDir.path());
+    ASSERT_TRUE(programLog.Open());
     std::vector<std::uint8_t> truncated = LoadGolden("record.golden");
     truncated.resize(truncated.size() - 300);
     std::filesystem::create_directory(files_ / "folder.vx4");

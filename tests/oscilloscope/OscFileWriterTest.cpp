@@ -13,6 +13,7 @@
 #include "oscilloscope/FrameBrowse.h"
 #include "platform/Log.h"
 
+#include "tests/platform/ScopedProgramLog.h"
 #include "tests/oscilloscope/OscSaveFixture.h"
 #include "tests/platform/KillSaves.h"
 
@@ -156,10 +157,8 @@ TEST(OscFileWriterPlan, RefusalsComeWithTheirTexts) {
 // Each failed write leaves a line in the log with the file and the system's cause.
 TEST(OscFileWriterPlan, EachFailedWriteIsLoggedWithTheFileAndTheCause) {
     test::TempDir dir;
-    ASSERT_TRUE(OpenProgramLog(dir.path()));
-    struct CloseAtEnd {
-        ~CloseAtEnd() { CloseProgramLog(); }
-    } closeAtEnd;
+    test::ScopedProgramLog programLog(dir.path());
+    ASSERT_TRUE(programLog.Open());
     std::vector<std::uint8_t> memory;
     TSaveSnapshot s = FrameSnapshot(20000, 0, memory);
     s.SignalMode = kSignalOsc;

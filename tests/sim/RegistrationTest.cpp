@@ -14,6 +14,7 @@
 
 #include "core/acquisition/Registration.h"
 #include "platform/Log.h"
+#include "tests/platform/ScopedProgramLog.h"
 #include "tests/platform/LogLines.h"
 #include "tests/sim/RegFixture.h"
 
@@ -303,10 +304,8 @@ TEST_F(Registration, UnitFaultsEndWithTheirCodes) {
 // of the start, the code with what the failing place saw, and the end.
 TEST_F(Registration, ErrorCausesReachTheLog) {
     test::TempDir logDir;
-    ASSERT_TRUE(OpenProgramLog(logDir.path()));
-    struct CloseAtEnd {
-        ~CloseAtEnd() { CloseProgramLog(); }
-    } closeAtEnd;
+    test::ScopedProgramLog programLog(logDir.path());
+    ASSERT_TRUE(programLog.Open());
     options_.FileRetryMs[0] = options_.FileRetryMs[1] = 1;
     SimUnitConfig unit = Unit();
     unit.Stream.Faults.DropSequences = {10};
