@@ -369,7 +369,9 @@ TEST(CarBarChecks, KeysAndValidity) {
     for (const auto& o : orders) {
         const TFiringCheck check = CheckFiringOrder(o.text);
         EXPECT_EQ(check.Valid, o.valid) << o.text;
-        if (o.valid) EXPECT_EQ(check.Cylinders, o.cylinders) << o.text;
+        if (o.valid) {
+            EXPECT_EQ(check.Cylinders, o.cylinders) << o.text;
+        }
     }
     for (const std::string& order : kBuiltInFiringOrders) {
         const TFiringCheck check = CheckFiringOrder(order);

@@ -92,7 +92,9 @@ TEST_F(OscDocked, MouseRightClickOnTheRulerOpensTheRulerMenuDockedAndFloating) {
     for (const bool floating : {false, true}) {
         SCOPED_TRACE(floating ? "floating" : "docked");
         docks_->Float(0, floating);
-        if (floating) ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_));
+        if (floating) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_));
+        }
         Settle();
         win_->chMain->repaint();
         const TRect& box = ruler.rvtxMain->BoxRect;

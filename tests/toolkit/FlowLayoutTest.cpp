@@ -53,7 +53,9 @@ TEST(FlowLayout, ItemsWrapWholeAndNeverOverlap) {
             const bool first = std::none_of(buttons.begin(), buttons.end(), [&](QToolButton* o) {
                 return o != b && o->y() == b->y() && o->x() < b->x();
             });
-            if (first) EXPECT_EQ(b->x(), 0);
+            if (first) {
+                EXPECT_EQ(b->x(), 0);
+            }
         }
     }
 }
