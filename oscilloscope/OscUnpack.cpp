@@ -109,7 +109,7 @@ std::array<double, kAnalogChannels> TimeShifts(const std::array<bool, kAnalogCha
 
 bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end,
                   const TSensorCoefs& coefs, double insignificant, TUnpackedSignal& out,
-                  TSeriesStorage* storage) {
+                  TSeriesStorage* storage, std::vector<double>* syncStorage) {
     const TAdcPrm& h = src.Header;
     const std::int64_t a = std::clamp<std::int64_t>(first, 0, h.Samples);
     const std::int64_t b = std::clamp<std::int64_t>(end, 0, h.Samples);
@@ -118,6 +118,10 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
     p.First = a;
     p.End = b;
     p.Wanted.fill(1);
+    // Without synchronisation bytes the synchronisation line is zeros, one per scan: they
+    // are written straight into the series' array, not unpacked into a fresh one and copied.
+    const bool syncZeros = !src.Older() && h.SyncBytes == 0;
+    if (syncZeros) p.Wanted[kSyncChannel] = 0;
     p.Slope = coefs.Slope;
     p.SensorOffset = coefs.Offset;
     // The series keep their times as a rule: no time arrays for the whole stretch.
@@ -170,9 +174,17 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
         sp.StepX = dt;
     }
     TSeriesPoints& sync = sig.Series[kSyncChannel];
-    if (r.SyncCount > 0 && !r.SyncValues.empty()) {
+    if (syncZeros ? r.Count > 0 : r.SyncCount > 0 && !r.SyncValues.empty()) {
+        const auto m = static_cast<std::size_t>(syncZeros ? r.Count : r.SyncCount);
         try {
-            sync.Y.assign(r.SyncValues.begin(), r.SyncValues.end());
+            if (syncStorage && syncStorage->capacity() >= m)
+                sync.Y = std::move(*syncStorage);
+            else if (syncStorage)
+                sync.Y.reserve(m + m / 32);  // room for the next view of about this length
+            if (syncZeros)
+                sync.Y.assign(m, 0.0);
+            else
+                sync.Y.assign(r.SyncValues.begin(), r.SyncValues.end());
         } catch (const std::bad_alloc&) {
             return false;
         }

@@ -70,11 +70,12 @@ struct TUnpackedSignal {
 // storage (optional): per analog channel, an array whose memory the channel's values reuse
 // when it holds enough (its contents are overwritten; it is left empty when taken); an
 // array too small is replaced by a fresh one with a little room. Which arrays are worth
-// keeping is the caller's choice.
+// keeping is the caller's choice. syncStorage (optional): the same for the synchronisation
+// series.
 using TSeriesStorage = std::array<std::vector<double>, kAnalogChannels>;
 bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end,
                   const TSensorCoefs& coefs, double insignificant, TUnpackedSignal& out,
-                  TSeriesStorage* storage = nullptr);
+                  TSeriesStorage* storage = nullptr, std::vector<double>* syncStorage = nullptr);
 
 // Moves the analog series by the sensors' time shifts (more than one channel on only; the
 // caller checks that). step is one sample period.

@@ -502,7 +502,9 @@ void TfmOsc::UnpackToSeries(bool redraw) {
     TUnpackedSignal sig;
     // A recorder view unpacks again at every scroll: into the memory of the stretch shown.
     TSeriesStorage storage;
+    std::vector<double> syncStorage;
     if (h.Recorder == 1) {
+        syncStorage = srTh0->TakeYValues();
         std::array<bool, kAnalogChannels> on{};
         for (int i = 0; i < std::min<int>(h.ChannelsOn, kAnalogChannels); ++i)
             if (const int ch = h.ScanList[static_cast<std::size_t>(i)]; ch < kAnalogChannels)
@@ -524,7 +526,8 @@ void TfmOsc::UnpackToSeries(bool redraw) {
         recorderMemory_->Release();
     }
     if (!UnpackSignal(src, first, end, GetSensorCoefs(sensors), unit_.Options.Insignificant, sig,
-                      h.Recorder == 1 ? &storage : nullptr)) {
+                      h.Recorder == 1 ? &storage : nullptr,
+                      h.Recorder == 1 ? &syncStorage : nullptr)) {
         // The old stretch's memory was handed over: nothing is shown, and the next drawing
         // tries again.
         if (h.Recorder == 1) {

@@ -83,6 +83,15 @@ protected:
                 << where << " ch " << ch;
             EXPECT_EQ(s.XValues[0], sig.Series[ch].FirstX) << where;
         }
+        // The synchronisation series as well.
+        const TFastLineSeries& sync = *win_->srTh0;
+        const std::span<const double> ys = sync.YValues.Span();
+        ASSERT_FALSE(ys.empty()) << where;
+        ASSERT_TRUE(std::equal(ys.begin(), ys.end(), sig.Series[kSyncChannel].Y.begin(),
+                               sig.Series[kSyncChannel].Y.end()))
+            << where << " sync";
+        EXPECT_EQ(sync.XValues[0], sig.Series[kSyncChannel].FirstX) << where;
+        EXPECT_EQ(sync.XValues.Rule().Step, sig.Series[kSyncChannel].StepX) << where;
     }
 
     // One notch of the wheel over the scroll bar with Ctrl: a page on.
@@ -113,12 +122,14 @@ TEST_F(OscRecorderView, PagingReusesTheStretchMemoryWithTheSameValues) {
         ExpectSeriesOfTheirStretch("zoomed");
         for (int page = 0; page < 2; ++page) {
             const std::uint32_t before = st.UnpackedFirst;
-            const std::array<const double*, 2> memory = {win_->srCh[0]->YValues.Data(),
-                                                         win_->srCh[7]->YValues.Data()};
+            const std::array<const double*, 3> memory = {win_->srCh[0]->YValues.Data(),
+                                                         win_->srCh[7]->YValues.Data(),
+                                                         win_->srTh0->YValues.Data()};
             PageOn();
             EXPECT_GT(st.UnpackedFirst, before) << "paged on";
             EXPECT_EQ(win_->srCh[0]->YValues.Data(), memory[0]) << samples;
             EXPECT_EQ(win_->srCh[7]->YValues.Data(), memory[1]) << samples;
+            EXPECT_EQ(win_->srTh0->YValues.Data(), memory[2]) << samples;
             ExpectSeriesOfTheirStretch("paged");
         }
     }

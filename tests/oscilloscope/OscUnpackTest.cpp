@@ -127,11 +127,17 @@ struct Frame {
     TAdcPrm h;
     std::vector<std::uint8_t> bytes;
 };
-Frame MakeFrame(std::vector<int> channels, std::uint32_t samples, std::uint32_t pre) {
+// withSync false: packets without synchronisation bytes.
+Frame MakeFrame(std::vector<int> channels, std::uint32_t samples, std::uint32_t pre,
+                bool withSync = true) {
     Frame f;
     f.h = MakeAdcPrm(channels, 10000);
     SetFrame(f.h, 0, samples);
     f.h.PreTrigger = pre;
+    if (!withSync) {
+        f.h.SyncBytes = 0;
+        f.h.PacketBytes = 768;
+    }
     TPackSource src;
     src.Code = [](int ch, int, std::int64_t scan) {
         return static_cast<std::uint16_t>(100 * ch + scan % 100);
@@ -232,6 +238,51 @@ TEST(OscUnpack, StorageIsReusedWithTheSameValues) {
         EXPECT_EQ(reused.Series[kSyncChannel].Y, fresh.Series[kSyncChannel].Y);
         EXPECT_EQ(reused.First, fresh.First);
         EXPECT_EQ(reused.End, fresh.End);
+    }
+}
+
+// The synchronisation series into the memory of an earlier array: the values of a fresh
+// unpacking (and of the synchronisation channel unpacked alone), with and without
+// synchronisation bytes in the packets (without them a zero per scan).
+TEST(OscUnpack, SyncStorageIsReusedWithTheSameValues) {
+    for (const bool withSync : {true, false}) {
+        const Frame f = MakeFrame({0, 1, 2, 3, 4, 5, 6, 7}, 4000, 0, withSync);
+        ASSERT_EQ(f.h.SyncBytes > 0, withSync);
+        const TSignalSource src = MemorySource(f.h, f.bytes.data(), f.bytes.size());
+        for (const std::int64_t first : {std::int64_t{0}, std::int64_t{1}, std::int64_t{333}}) {
+            TUnpackPrm p;
+            p.First = first;
+            p.End = 3500;
+            p.Wanted[kSyncChannel] = 1;
+            TUnpackResult alone;
+            ASSERT_TRUE(Unpack(src, p, alone));
+            const std::vector<double> want(alone.SyncValues.begin(), alone.SyncValues.end());
+            ASSERT_FALSE(want.empty());
+            if (!withSync) {
+                EXPECT_EQ(want, std::vector<double>(static_cast<std::size_t>(3500 - first), 0.0));
+            }
+
+            TUnpackedSignal fresh, reused;
+            ASSERT_TRUE(UnpackSignal(src, first, 3500, {}, 0.02, fresh));
+            EXPECT_EQ(fresh.Series[kSyncChannel].Y, want) << withSync << " " << first;
+            TSeriesStorage storage;
+            std::vector<double> sync(4000, -7.0);
+            const double* memory = sync.data();
+            ASSERT_TRUE(UnpackSignal(src, first, 3500, {}, 0.02, reused, &storage, &sync));
+            const TSeriesPoints& a = fresh.Series[kSyncChannel];
+            const TSeriesPoints& b = reused.Series[kSyncChannel];
+            EXPECT_EQ(b.Y, want) << withSync << " " << first;
+            EXPECT_EQ(b.Y.data(), memory);
+            EXPECT_EQ(b.FirstX, a.FirstX);
+            EXPECT_EQ(b.StepX, a.StepX);
+            for (std::size_t ch = 0; ch < kAnalogChannels; ++ch)
+                EXPECT_EQ(reused.Series[ch].Y, fresh.Series[ch].Y) << ch;
+            // An array too small is left for a fresh one.
+            std::vector<double> small(10, -7.0);
+            TUnpackedSignal again;
+            ASSERT_TRUE(UnpackSignal(src, first, 3500, {}, 0.02, again, nullptr, &small));
+            EXPECT_EQ(again.Series[kSyncChannel].Y, want);
+        }
     }
 }
 
