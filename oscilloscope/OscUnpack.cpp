@@ -174,7 +174,7 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
         sp.StepX = dt;
     }
     TSeriesPoints& sync = sig.Series[kSyncChannel];
-    if (syncZeros ? r.Count > 0 : r.SyncCount > 0 && !r.SyncValues.empty()) {
+    if (syncZeros ? r.Count > 0 : (r.SyncCount > 0 && !r.SyncValues.empty())) {
         const auto m = static_cast<std::size_t>(syncZeros ? r.Count : r.SyncCount);
         try {
             if (syncStorage && syncStorage->capacity() >= m)
