@@ -27,7 +27,9 @@ EngineChannelSignal MakePressure(const EngineKindSetup&) {
 EngineChannelSignal MakeVacuum(const EngineKindSetup&) {
     IntakeVacuum v;
     v.Amplitude = kVacuumAmplitudeBar;
-    return [v](const EngineSample& s) { return 2048 + kVacuumCodesPerBar * IntakeVacuumAt(s.Angle, v); };
+    return [v](const EngineSample& s) {
+        return 2048 + kVacuumCodesPerBar * IntakeVacuumAt(s.Angle, v);
+    };
 }
 
 // The 60-2 wheel's tooth 0 passes the sensor 180 degrees before cylinder 1's TDC.
@@ -51,8 +53,7 @@ const std::vector<EngineKind>& EngineKinds() {
         {"pressure", "the pressure in cylinder 1 of a motored engine (compression 10)",
          "100 codes per bar above the atmosphere, 0 bar at code 2048", MakePressure},
         {"vacuum", "the pulsation of the intake manifold, 4 cylinders",
-         "10000 codes per bar about the mean pressure at code 2048 (swing +-0.12 bar)",
-         MakeVacuum},
+         "10000 codes per bar about the mean pressure at code 2048 (swing +-0.12 bar)", MakeVacuum},
         {"crank", "an inductive 60-2 crank sensor, tooth 0 180 deg before cylinder 1's TDC",
          "256 codes per volt, 0 V at code 2048; 1 V teeth at 800 rpm, in step with speed",
          MakeCrank},

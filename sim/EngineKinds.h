@@ -27,8 +27,8 @@ struct EngineSample {
 // What a kind may use to build a channel's signal.
 struct EngineKindSetup {
     int Channel = 0;
-    double ScanRate = 0;     // scans per second
-    double Rpm = 800;        // the constant speed, or the idle speed of a profile
+    double ScanRate = 0;       // scans per second
+    double Rpm = 800;          // the constant speed, or the idle speed of a profile
     double SparkAdvance = 10;  // degrees before cylinder 1's TDC
 };
 

@@ -13,8 +13,7 @@ std::optional<EngineProfile> ParseEngineProfile(std::string_view text) {
     return std::nullopt;
 }
 
-SpeedProfile::SpeedProfile(std::vector<SpeedSegment> ramps, bool loop)
-    : ramps_(std::move(ramps)) {
+SpeedProfile::SpeedProfile(std::vector<SpeedSegment> ramps, bool loop) : ramps_(std::move(ramps)) {
     double t = 0, a = 0;
     for (const SpeedSegment& s : ramps_) {
         start_.push_back(t);

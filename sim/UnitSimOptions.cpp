@@ -185,7 +185,8 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
 namespace {
 
 std::string KindsUsage() {
-    std::string text = "\nSignal kinds (--signal CH=KIND), each with its scale in converter codes:\n";
+    std::string text =
+        "\nSignal kinds (--signal CH=KIND), each with its scale in converter codes:\n";
     for (const EngineKind& k : EngineKinds()) {
         std::string name(k.Name);
         name.resize(std::max<std::size_t>(name.size(), 10), ' ');

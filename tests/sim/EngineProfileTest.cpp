@@ -64,7 +64,8 @@ TEST(EngineProfile, CrankAngleOfEverySampleFollowsTheProfile) {
                 worst = std::fabs(s.Angle - angle);
                 worstAt = k;
             }
-            const double t0 = static_cast<double>(k) / kRate, t1 = static_cast<double>(k + 1) / kRate;
+            const double t0 = static_cast<double>(k) / kRate,
+                         t1 = static_cast<double>(k + 1) / kRate;
             angle += 3 * (ReferenceRpm(c.Profile, c.Rpm, t0) + ReferenceRpm(c.Profile, c.Rpm, t1)) /
                      kRate;
         }
@@ -124,10 +125,11 @@ TEST(EngineProfile, EverySignalOfAStreamFollowsOneCrank) {
         if (std::floor(angle(static_cast<double>(k)) / 720) ==
             std::floor(angle(static_cast<double>(k - 1)) / 720))
             continue;
-        const auto window =
-            static_cast<std::int64_t>(60 / (crank.RpmAt(static_cast<double>(k) / kRate) * 6) * kRate);
+        const auto window = static_cast<std::int64_t>(
+            60 / (crank.RpmAt(static_cast<double>(k) / kRate) * 6) * kRate);
         int highest = 0;
-        for (std::int64_t j = k - window; j <= k + window; ++j) highest = std::max<int>(highest, s.Code(0, 0, j));
+        for (std::int64_t j = k - window; j <= k + window; ++j)
+            highest = std::max<int>(highest, s.Code(0, 0, j));
         EXPECT_LE(highest - s.Code(0, 0, k), 2) << k;
         EXPECT_GT(s.Code(0, 0, k) - s.Code(0, 0, k - window), 300) << k;
         ++cycles;
@@ -185,12 +187,14 @@ TEST(EngineProfile, MarkLevels) {
         // The spark: crank at -10 degrees of a cycle; found by halving.
         const double target = std::round((crank.AngleAt(c.Near) + 10) / 720) * 720 - 10;
         double lo = 0, hi = 20;
-        for (int i = 0; i < 80; ++i) (crank.AngleAt((lo + hi) / 2) < target ? lo : hi) = (lo + hi) / 2;
+        for (int i = 0; i < 80; ++i)
+            (crank.AngleAt((lo + hi) / 2) < target ? lo : hi) = (lo + hi) / 2;
         const double spark = hi;
         for (const Level l : {Level{-5, 128}, Level{-0.1, 128}, Level{0.05, 40}, Level{1, 40},
                               Level{1.95, 40}, Level{2.05, 128}, Level{10, 128}}) {
             SCOPED_TRACE(l.AfterMs);
-            const auto j = static_cast<std::int64_t>(std::ceil((spark + l.AfterMs / 1000) * kSyncRate));
+            const auto j =
+                static_cast<std::int64_t>(std::ceil((spark + l.AfterMs / 1000) * kSyncRate));
             EXPECT_EQ(s.Sync(j), l.Code);
         }
         // Nothing but the two levels.
@@ -232,14 +236,14 @@ TEST(EngineKinds, ListedWithTheirScalesAndTheirValues) {
     };
     for (const Value v : {
              Value{"sine", 0, 800, static_cast<double>(DefaultStreamCode(3, 123))},
-             Value{"pressure", 0, 800, 3508.3},       // compression TDC, 14.6 bar
-             Value{"pressure", 1440, 1600, 3750.0},   // later TDC, faster: steeper compression
-             Value{"pressure", 540, 800, 2028},       // intake stroke, -0.2 bar
-             Value{"vacuum", 720, 800, 2048},         // a rising crossing
-             Value{"vacuum", 45, 800, 3048},          // a quarter period on: 0.1 bar
-             Value{"crank", -118.5, 800, 2304},       // crest of tooth 10: 1 V
-             Value{"crank", -118.5, 1600, 2560},      // 2 V at twice the speed
-             Value{"crank", -115.5, 800, 1792},       // its trough
+             Value{"pressure", 0, 800, 3508.3},      // compression TDC, 14.6 bar
+             Value{"pressure", 1440, 1600, 3750.0},  // later TDC, faster: steeper compression
+             Value{"pressure", 540, 800, 2028},      // intake stroke, -0.2 bar
+             Value{"vacuum", 720, 800, 2048},        // a rising crossing
+             Value{"vacuum", 45, 800, 3048},         // a quarter period on: 0.1 bar
+             Value{"crank", -118.5, 800, 2304},      // crest of tooth 10: 1 V
+             Value{"crank", -118.5, 1600, 2560},     // 2 V at twice the speed
+             Value{"crank", -115.5, 800, 1792},      // its trough
          }) {
         SCOPED_TRACE(std::string(v.Kind) + " at " + std::to_string(v.Angle));
         EngineKindSetup setup;
@@ -260,13 +264,13 @@ TEST(EngineKinds, CommandLineProfiles) {
         bool Ok;
         EngineProfile Profile;
     };
-    for (const Case& c : {Case{{"--profile", "idle"}, true, EngineProfile::Idle},
-                          Case{{"--profile", "revup"}, true, EngineProfile::RevUp},
-                          Case{{"--profile", "rundown"}, true, EngineProfile::RunDown},
-                          Case{{"--signal", "0=pressure", "--profile", "cycle"}, true,
-                               EngineProfile::Cycle},
-                          Case{{"--signal", "0=pressure"}, true, EngineProfile::Constant},
-                          Case{{"--profile", "warp"}, false, {}}, Case{{"--profile"}, false, {}}}) {
+    for (const Case& c :
+         {Case{{"--profile", "idle"}, true, EngineProfile::Idle},
+          Case{{"--profile", "revup"}, true, EngineProfile::RevUp},
+          Case{{"--profile", "rundown"}, true, EngineProfile::RunDown},
+          Case{{"--signal", "0=pressure", "--profile", "cycle"}, true, EngineProfile::Cycle},
+          Case{{"--signal", "0=pressure"}, true, EngineProfile::Constant},
+          Case{{"--profile", "warp"}, false, {}}, Case{{"--profile"}, false, {}}}) {
         SCOPED_TRACE(c.Args.back());
         UnitSimArgs a;
         std::string error;
