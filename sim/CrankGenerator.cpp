@@ -113,6 +113,17 @@ double CrankGenerator::Phase(double u) const {
     return J + edgeAt_ + (u - a) / (b - a);
 }
 
+double CrankGenerator::SensorVolts(double wheelDegrees, double rpm) const {
+    if (!valid_) return c_.Offset;
+    // Whole turns off first, so that a long-running angle keeps its precision.
+    const double u = std::fmod(wheelDegrees, 360.0) / 360 * positions_;
+    if (c_.Sensor == CrankSensor::Inductive)
+        return c_.Offset + c_.Amplitude * rpm / c_.RefRpm * Wave(Phase(u));
+    const double w = Wrap(Phase(u), positions_);
+    const int k = std::min(static_cast<int>(w), positions_ - 1);
+    return c_.Offset + (present_[k] && w - k < c_.HallDuty ? c_.HallHigh : c_.HallLow);
+}
+
 void CrankGenerator::StartPulse(double width, std::uint8_t level) {
     const std::int64_t w = std::max<std::int64_t>(1, std::llround(width * c_.Rate));
     pulses_.push_back({w + 1, w, level});  // the current sample is already given

@@ -102,6 +102,10 @@ public:
     // (it then has the length of volts).
     void Generate(std::span<double> volts, std::span<std::uint8_t> sync = {});
 
+    // The sensor's volts (without noise, clipping or dropout) with the wheel at this many
+    // degrees from tooth 0 turning at `rpm`: for a crank whose angle comes from elsewhere.
+    double SensorVolts(double wheelDegrees, double rpm) const;
+
     std::int64_t Samples() const { return sample_; }  // samples generated so far
     double Rpm() const { return rpm_; }               // speed at the last sample
     // Fractional sample number of each tooth edge passed so far.

@@ -40,25 +40,35 @@ double PistonStrokeOf(double degrees) {
 
 void AddCylinderPressure(std::span<double> signal, double rate, const CylinderPressure& p) {
     if (!(rate > 0) || !(p.Rpm > 0) || !(p.CompressionRatio > 1)) return;
-    const double n = p.Polytropic > 0 ? p.Polytropic : 1.41 - 100 / p.Rpm;
     const double degPerSecond = p.Rpm * 6;
     for (std::size_t i = 0; i < signal.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
-        double th = std::fmod((t - p.FirstTdc) * degPerSecond, 720.0);
-        if (th <= -360) th += 720;
-        if (th > 360) th -= 720;
-        signal[i] += CyclePressure(th, p, n) - kAtm;
+        signal[i] += CylinderPressureAt((t - p.FirstTdc) * degPerSecond, p.Rpm, p);
     }
+}
+
+double CylinderPressureAt(double degrees, double rpm, const CylinderPressure& p) {
+    if (!(rpm > 0) || !(p.CompressionRatio > 1) || !std::isfinite(degrees)) return 0;
+    const double n = p.Polytropic > 0 ? p.Polytropic : 1.41 - 100 / rpm;
+    double th = std::fmod(degrees, 720.0);
+    if (th <= -360) th += 720;
+    if (th > 360) th -= 720;
+    return CyclePressure(th, p, n) - kAtm;
 }
 
 void AddIntakeVacuum(std::span<double> signal, double rate, const IntakeVacuum& v) {
     if (!(rate > 0) || !(v.Rpm > 0) || v.Cylinders <= 0) return;
-    const double frequency = v.Rpm / 120 * v.Cylinders;
-    for (std::size_t i = 0; i < signal.size(); ++i) {
-        const double f =
-            2 * std::numbers::pi * frequency * (static_cast<double>(i) / rate - v.FirstCrossing);
-        signal[i] += v.Amplitude * (std::sin(f) + 0.3 * std::sin(2 * f));
-    }
+    const double degPerSecond = v.Rpm * 6;
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        signal[i] +=
+            IntakeVacuumAt((static_cast<double>(i) / rate - v.FirstCrossing) * degPerSecond, v);
+}
+
+double IntakeVacuumAt(double degrees, const IntakeVacuum& v) {
+    if (v.Cylinders <= 0 || !std::isfinite(degrees)) return 0;
+    // Whole cycles off first, so that a long-running angle keeps its precision.
+    const double f = 2 * std::numbers::pi * v.Cylinders / 720 * std::fmod(degrees, 720.0);
+    return v.Amplitude * (std::sin(f) + 0.3 * std::sin(2 * f));
 }
 
 }  // namespace vx

@@ -21,6 +21,11 @@ struct CylinderPressure {
 
 void AddCylinderPressure(std::span<double> signal, double rate, const CylinderPressure& p);
 
+// The same pressure at a crank angle (degrees, 0 at a compression TDC, repeating every
+// 720) and speed: what a sample of an engine whose speed changes shows. Rpm and FirstTdc
+// of p are not used; the polytropic exponent follows `rpm` when p.Polytropic is 0.
+double CylinderPressureAt(double degrees, double rpm, const CylinderPressure& p);
+
 // The stroke law above for a crank angle in degrees (0 at TDC, 1 at BDC).
 double PistonStrokeOf(double degrees);
 
@@ -35,5 +40,9 @@ struct IntakeVacuum {
 };
 
 void AddIntakeVacuum(std::span<double> signal, double rate, const IntakeVacuum& v);
+
+// The same pulsation at a crank angle (degrees), with a rising zero crossing at 0 and
+// every 720 / Cylinders after. Rpm and FirstCrossing of v are not used.
+double IntakeVacuumAt(double degrees, const IntakeVacuum& v);
 
 }  // namespace vx

@@ -3,109 +3,60 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <vector>
 
-#include "sim/CrankGenerator.h"
-#include "sim/EngineSignals.h"
 #include "sim/Generators.h"
 
 namespace vx {
 
-namespace {
-
-constexpr std::int64_t kMaxCycle = 4'000'000;  // samples kept per channel and cycle
-
-// Codes about mid-scale: the signal scaled so that its largest swing takes `share` of
-// half the scale; a rising value a rising code.
-std::vector<std::uint16_t> ToScale(const std::vector<double>& v, double share) {
-    double peak = 0;
-    for (double x : v) peak = std::max(peak, std::fabs(x));
-    const double k = peak > 0 ? share * 2047 / peak : 0;
-    std::vector<std::uint16_t> codes(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) codes[i] = ToCode(2048 + v[i] * k);
-    return codes;
-}
-
-}  // namespace
-
 bool EngineSource::Any() const {
-    return std::any_of(Channels.begin(), Channels.end(),
-                       [](EngineSignal s) { return s != EngineSignal::Sine; });
+    return Profile != EngineProfile::Constant ||
+           std::any_of(Channels.begin(), Channels.end(),
+                       [](const std::string& s) { return !s.empty() && s != "sine"; });
 }
 
-bool ParseEngineSignal(std::string_view text, EngineSignal& out) {
-    if (text == "sine")
-        out = EngineSignal::Sine;
-    else if (text == "pressure")
-        out = EngineSignal::Pressure;
-    else if (text == "vacuum")
-        out = EngineSignal::Vacuum;
-    else if (text == "crank")
-        out = EngineSignal::Crank;
-    else
-        return false;
-    return true;
+EngineCrank::EngineCrank(const EngineSource& engine)
+    : profile_(MakeSpeedProfile(engine.Profile, engine.Rpm)), markAngle_(-engine.SparkAdvance) {}
+
+EngineSample EngineCrank::SampleAt(std::int64_t scan, double scanRate) const {
+    EngineSample s;
+    s.Scan = scan;
+    s.Time = static_cast<double>(scan) / scanRate;
+    s.Angle = AngleAt(s.Time);
+    s.Rpm = RpmAt(s.Time);
+    return s;
+}
+
+std::uint8_t EngineCrank::SyncAt(double t) const {
+    // A passing of the mark angle within (t - width, t]: the crank only turns forward.
+    const auto cycles = [this](double at) { return std::floor((AngleAt(at) - markAngle_) / 720); };
+    return cycles(t) > cycles(t - kMarkWidth) ? kMarkDip : kMarkRest;
 }
 
 TPackSource MakeEngineSource(const EngineSource& engine, double scanRate, double syncRate) {
     if (!(scanRate > 0) || !(engine.Rpm > 0)) return DefaultStreamSource();
-    const double cycle = 120 / engine.Rpm;  // seconds of 720 degrees
-    const auto length = std::clamp<std::int64_t>(std::llround(cycle * scanRate), 1, kMaxCycle);
-    // Cylinder 1 at TDC a quarter into each cycle.
-    const double tdc = cycle / 4;
-    auto tables = std::make_shared<std::array<std::vector<std::uint16_t>, kAnalogChannels>>();
+    auto crank = std::make_shared<const EngineCrank>(engine);
+    auto channels = std::make_shared<std::array<EngineChannelSignal, kAnalogChannels>>();
     for (int c = 0; c < kAnalogChannels; ++c) {
-        std::vector<double> v(static_cast<std::size_t>(length), 0.0);
-        switch (engine.Channels[static_cast<std::size_t>(c)]) {
-            case EngineSignal::Sine:
-                continue;
-            case EngineSignal::Pressure: {
-                CylinderPressure p;
-                p.Rpm = engine.Rpm;
-                p.Losses = 0.05;
-                p.FirstTdc = tdc;
-                AddCylinderPressure(v, scanRate, p);
-                (*tables)[static_cast<std::size_t>(c)] = ToScale(v, 0.9);
-                break;
-            }
-            case EngineSignal::Vacuum: {
-                IntakeVacuum iv;
-                iv.Rpm = engine.Rpm;
-                iv.FirstCrossing = tdc;
-                AddIntakeVacuum(v, scanRate, iv);
-                (*tables)[static_cast<std::size_t>(c)] = ToScale(v, 0.6);
-                break;
-            }
-            case EngineSignal::Crank: {
-                CrankConfig cc;
-                cc.Rate = scanRate;
-                cc.Profile = {{cycle * 2, engine.Rpm, engine.Rpm, 0}};
-                CrankGenerator g(cc);
-                g.Generate(v);
-                (*tables)[static_cast<std::size_t>(c)] = ToScale(v, 0.7);
-                break;
-            }
-        }
+        const EngineKind* kind = FindEngineKind(engine.Channels[static_cast<std::size_t>(c)]);
+        if (kind == nullptr) kind = FindEngineKind("sine");
+        EngineKindSetup setup;
+        setup.Channel = c;
+        setup.ScanRate = scanRate;
+        setup.Rpm = engine.Rpm;
+        setup.SparkAdvance = engine.SparkAdvance;
+        (*channels)[static_cast<std::size_t>(c)] = kind->Make(setup);
     }
     TPackSource s;
-    s.Code = [tables](int channel, int, std::int64_t scan) {
-        const auto& t = (*tables)[static_cast<std::size_t>(channel) % kAnalogChannels];
-        if (t.empty()) return DefaultStreamCode(channel, scan);
-        return t[static_cast<std::size_t>(scan % static_cast<std::int64_t>(t.size()))];
+    s.Code = [crank, channels, scanRate](int channel, int, std::int64_t scan) {
+        const auto& signal = (*channels)[static_cast<std::size_t>(channel) % kAnalogChannels];
+        return ToCode(signal(crank->SampleAt(scan, scanRate)));
     };
-    if (syncRate > 0) {
-        // The first-cylinder mark, 2 ms long, the spark advance before cylinder 1's TDC.
-        const auto syncLength = std::max<std::int64_t>(1, std::llround(cycle * syncRate));
-        const double mark = tdc - engine.SparkAdvance / (engine.Rpm * 6);
-        const auto from = std::llround(mark * syncRate);
-        const auto width = std::max<std::int64_t>(1, std::llround(0.002 * syncRate));
-        s.Sync = [syncLength, from, width](std::int64_t index) -> std::uint8_t {
-            const std::int64_t at = index % syncLength;
-            return at >= from && at < from + width ? 220 : 25;
+    if (syncRate > 0)
+        s.Sync = [crank, syncRate](std::int64_t index) {
+            return crank->SyncAt(static_cast<double>(index) / syncRate);
         };
-    } else {
+    else
         s.Sync = DefaultStreamSync;
-    }
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "sim/UnitSimOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,17 @@ bool ReadImage(const std::string& path, std::vector<std::uint8_t>& image, std::s
         return false;
     }
     return true;
+}
+
+// "sine, pressure, ... or crank".
+std::string KindNames() {
+    std::string names;
+    const auto& kinds = EngineKinds();
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (k > 0) names += k + 1 == kinds.size() ? " or " : ", ";
+        names += kinds[k].Name;
+    }
+    return names;
 }
 
 MacAddress NextMac(MacAddress mac) {
@@ -114,13 +126,20 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
             if (!value(v)) return false;
             const std::size_t eq = v.find('=');
             unsigned ch = 0;
-            EngineSignal kind{};
             if (eq == std::string_view::npos || !ParseUnsigned(v.substr(0, eq), 7, ch) ||
-                !ParseEngineSignal(v.substr(eq + 1), kind)) {
-                error = "--signal: CH=KIND, CH 0 to 7, KIND pressure, vacuum, crank or sine";
+                FindEngineKind(v.substr(eq + 1)) == nullptr) {
+                error = "--signal: CH=KIND, CH 0 to 7, KIND " + KindNames();
                 return false;
             }
-            unit().Engine.Channels[ch] = kind;
+            unit().Engine.Channels[ch] = std::string(v.substr(eq + 1));
+        } else if (opt == "--profile") {
+            if (!value(v)) return false;
+            const auto profile = ParseEngineProfile(v);
+            if (!profile) {
+                error = "--profile: idle, revup, rundown or cycle";
+                return false;
+            }
+            unit().Engine.Profile = *profile;
         } else if (opt == "--rpm") {
             unsigned n = 0;
             if (!value(v)) return false;
@@ -163,6 +182,22 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
     return true;
 }
 
+namespace {
+
+std::string KindsUsage() {
+    std::string text =
+        "\nSignal kinds (--signal CH=KIND), each with its scale in converter codes:\n";
+    for (const EngineKind& k : EngineKinds()) {
+        std::string name(k.Name);
+        name.resize(std::max<std::size_t>(name.size(), 10), ' ');
+        text += "  " + name + " " + std::string(k.About) + "\n";
+        text += "  " + std::string(10, ' ') + " scale: " + std::string(k.Scale) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string UnitSimUsage() {
     return R"(Usage: vextor4-unitsim [options]
 
@@ -193,11 +228,18 @@ Options:
   --sync MIN,MAX   answer to command 11 (default 20,235)
   --sync-by-range  the answer to command 11 follows the range asked for: MIN,MAX are
                    the readings at range index 5, others scale by their sensitivity
-  --signal CH=KIND analogue channel CH (0 to 7) carries an engine signal: pressure
-                   (cylinder 1), vacuum (intake manifold), crank (60-2 sensor) or
-                   sine (the default); the synchronisation channel then carries the
-                   first-cylinder mark 10 degrees before cylinder 1's top dead centre
-  --rpm N          engine speed of those signals (default 800)
+  --signal CH=KIND analogue channel CH (0 to 7) carries an engine signal of a kind
+                   below (default sine); the synchronisation channel then carries the
+                   first-cylinder mark 10 degrees before cylinder 1's top dead centre:
+                   it rests at 128 and dips to 40 for 2 ms
+  --rpm N          engine speed of those signals (default 800); the idle speed of a
+                   profile
+  --profile P      the speed follows a profile instead of staying at --rpm:
+                   idle     --rpm throughout
+                   revup    from --rpm up to 4 x --rpm (at most 10000) in 2 s, held
+                   rundown  from that top speed down to --rpm in 4 s, held
+                   cycle    idle 5 s, rev-up, run-down, and again
+                   every signal and the marks follow the crank angle of the profile
   -v, --verbose    print every request
   -h, --help       this text
 
@@ -208,7 +250,7 @@ Faults, for testing the program:
   --short-reply            the discovery answer lacks the MAC's last byte
   --long-reply             the discovery answer has one byte too many
   --wrong-port             the discovery answer comes from another port
-)";
+)" + KindsUsage();
 }
 
 }  // namespace vx

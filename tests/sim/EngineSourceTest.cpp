@@ -18,10 +18,11 @@ TEST(EngineSourceTest, CommandLineChoosesSignalsPerChannel) {
                                              "2=crank",  "--rpm",      "1500"};
     ASSERT_TRUE(ParseUnitSimArgs(args, a, error)) << error;
     const SimUnitConfig& u = a.Config.Units.at(0);
-    EXPECT_EQ(u.Engine.Channels[0], EngineSignal::Pressure);
-    EXPECT_EQ(u.Engine.Channels[1], EngineSignal::Sine);
-    EXPECT_EQ(u.Engine.Channels[2], EngineSignal::Crank);
+    EXPECT_EQ(u.Engine.Channels[0], "pressure");
+    EXPECT_EQ(u.Engine.Channels[1], "");
+    EXPECT_EQ(u.Engine.Channels[2], "crank");
     EXPECT_EQ(u.Engine.Rpm, 1500);
+    EXPECT_EQ(u.Engine.Profile, EngineProfile::Constant);
     EXPECT_TRUE(u.Stream.SourceForRate);
 
     ASSERT_TRUE(ParseUnitSimArgs({}, a, error));
@@ -31,7 +32,7 @@ TEST(EngineSourceTest, CommandLineChoosesSignalsPerChannel) {
 TEST(EngineSourceTest, PressurePeaksAtTdcAndTheMarkComesTheAdvanceBefore) {
     EngineSource engine;
     engine.Rpm = 1500;  // a cycle of 80 ms
-    engine.Channels[3] = EngineSignal::Pressure;
+    engine.Channels[3] = "pressure";
     const double rate = 100000;
     const double syncRate = 50000;
     const TPackSource s = MakeEngineSource(engine, rate, syncRate);
@@ -46,7 +47,7 @@ TEST(EngineSourceTest, PressurePeaksAtTdcAndTheMarkComesTheAdvanceBefore) {
     // The mark: 10 deg (1.11 ms at 9000 deg/s) before TDC, 2 ms long, every cycle.
     std::vector<std::int64_t> starts;
     for (std::int64_t j = 1; j < 3 * cycle / 2; ++j)
-        if (s.Sync(j) > 128 && s.Sync(j - 1) < 128) starts.push_back(j);
+        if (s.Sync(j) < 116 && s.Sync(j - 1) >= 116) starts.push_back(j);
     ASSERT_EQ(starts.size(), 3u);
     EXPECT_NEAR(static_cast<double>(starts[0]), (0.02 - 10.0 / 9000) * syncRate, 1);
     EXPECT_EQ(starts[1] - starts[0], cycle / 2);

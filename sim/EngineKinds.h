@@ -1,0 +1,56 @@
+// The kinds of signal an analogue channel of the simulated engine carries, by name: each
+// kind makes, for one channel of one stream, the code of every sample from the engine's
+// state at that sample (time, crank angle, speed). All channels of a stream and its
+// first-cylinder marks see the same crank, so signals stay in step whatever the speed does.
+//
+// A new kind is one more entry in the table of EngineKinds.cpp, with its scale in words
+// for --help.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace vx {
+
+// The engine at one sample of a stream.
+struct EngineSample {
+    std::int64_t Scan = 0;  // scan number of the stream
+    double Time = 0;        // s from the stream's start
+    // Crank degrees from cylinder 1's first compression TDC, counting on without wrapping
+    // (720 = the next one); negative before it.
+    double Angle = 0;
+    double Rpm = 0;
+};
+
+// What a kind may use to build a channel's signal.
+struct EngineKindSetup {
+    int Channel = 0;
+    double ScanRate = 0;       // scans per second
+    double Rpm = 800;          // the constant speed, or the idle speed of a profile
+    double SparkAdvance = 10;  // degrees before cylinder 1's TDC
+};
+
+// Code of each sample of the channel (rounded and clamped to 0..4095 afterwards).
+using EngineChannelSignal = std::function<double(const EngineSample&)>;
+
+struct EngineKind {
+    std::string_view Name;   // as --signal CH=NAME takes it
+    std::string_view About;  // what the channel carries
+    std::string_view Scale;  // how its codes read
+    EngineChannelSignal (*Make)(const EngineKindSetup&) = nullptr;
+};
+
+// Every kind, in the order --help lists them; "sine" first, the default of a channel.
+const std::vector<EngineKind>& EngineKinds();
+const EngineKind* FindEngineKind(std::string_view name);
+
+// The scales of the kinds here, for tests and other generators.
+inline constexpr double kPressureCodesPerBar = 100;  // gauge pressure, 0 bar at code 2048
+inline constexpr double kVacuumCodesPerBar = 10000;  // pulsation about the mean, at 2048
+inline constexpr double kVacuumAmplitudeBar = 0.1;
+inline constexpr double kCrankCodesPerVolt = 256;  // 0 V at code 2048
+inline constexpr double kCrankRefRpm = 800;        // 1 V teeth at this speed
+
+}  // namespace vx
