@@ -1,4 +1,4 @@
-#include "oscilloscope/FileSensorMerge.h"
+#include "oscilloscope/files/FileSensorMerge.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "oscilloscope/OscCloseQuery.h"
+#include "oscilloscope/files/OscCloseQuery.h"
 
 #include <QEventLoop>
 #include <QPointer>
 #include <memory>
 
 #include "app/MainForm.h"
-#include "oscilloscope/OscFileMenu.h"
+#include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/OscWindow.h"
 
 namespace vx {

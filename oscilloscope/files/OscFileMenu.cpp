@@ -1,4 +1,4 @@
-#include "oscilloscope/OscFileMenu.h"
+#include "oscilloscope/files/OscFileMenu.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@
 
 #include "app/MainConfig.h"
 #include "charts/framework/GeneralChart.h"
-#include "oscilloscope/OscSaveQuestions.h"
+#include "oscilloscope/files/OscSaveQuestions.h"
 #include "oscilloscope/OscUnit.h"
 #include "oscilloscope/OscWindow.h"
 #include "platform/Log.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/CloseQuery.h"
-#include "oscilloscope/OscFileWriter.h"
+#include "oscilloscope/files/OscFileWriter.h"
 
 class QHBoxLayout;
 class QToolButton;

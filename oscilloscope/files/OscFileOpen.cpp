@@ -1,4 +1,4 @@
-#include "oscilloscope/OscFileOpen.h"
+#include "oscilloscope/files/OscFileOpen.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "app/BackgroundWork.h"
-#include "oscilloscope/OscFileReader.h"
-#include "oscilloscope/OscWindow.h"
+#include "oscilloscope/files/OscFileReader.h"
+#include "oscilloscope/signal/OscState.h"
 
 namespace vx {
 
@@ -140,7 +140,7 @@ void TOscFileOpen::Done(const std::shared_ptr<TJob>& job) {
     } else if (reader_.ReadFailed) {
         if (Hooks.ErrorBox) Hooks.ErrorBox(kReadErrorCaption, reader_.ReadErrorText);
         if (Hooks.DeleteRecentFile) Hooks.DeleteRecentFile(path);
-        if (reader_.Osc().State().CurSignalMode == kSignalNone && Hooks.SetCaption)
+        if (reader_.State().CurSignalMode == kSignalNone && Hooks.SetCaption)
             Hooks.SetCaption("Безымянный");
     }
     if (OnOpened) OnOpened(ok);

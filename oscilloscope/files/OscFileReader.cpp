@@ -1,4 +1,4 @@
-#include "oscilloscope/OscFileReader.h"
+#include "oscilloscope/files/OscFileReader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,11 +13,11 @@
 #include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/AxisSignalBox.h"
 #include "core/samples/Unpack.h"
-#include "oscilloscope/FileSensorMerge.h"
-#include "oscilloscope/OscImport.h"
-#include "oscilloscope/OscUnpack.h"
+#include "oscilloscope/files/FileSensorMerge.h"
+#include "oscilloscope/files/OscImport.h"
+#include "oscilloscope/signal/OscUnpack.h"
 #include "oscilloscope/OscWindow.h"
-#include "oscilloscope/ZeroOffset.h"
+#include "oscilloscope/panel/ZeroOffset.h"
 #include "platform/Log.h"
 
 namespace vx {
@@ -190,6 +190,10 @@ void EarlierRecorderSyncAxis(TDataFileContent& c) {
         v.Maximum = v.Range;
         v.Minimum = -v.Range;
     }
+}
+
+TOscState& TOscFileReader::State() {
+    return osc_.State();
 }
 
 bool TOscFileReader::ReadDataFile(const std::string& path, TReadDataFileSet parts) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "oscilloscope/OwnedFd.h"
+#include "oscilloscope/files/OwnedFd.h"
 #include "app/MainOptions.h"
 #include "core/acquisition/AdcRing.h"
 #include "oscilloscope/datafile/DataFile.h"
@@ -23,6 +23,7 @@ namespace vx {
 
 class TfmOsc;
 class TCustomBoxToolEx;
+struct TOscState;
 
 inline bool HasPart(TReadDataFileSet parts, TReadDataFileMode m) {
     return (parts >> m & 1u) != 0;
@@ -111,6 +112,8 @@ public:
                 const std::string& path);
 
     TfmOsc& Osc() { return osc_; }
+    // The current signal, for callers that need no more of the window.
+    TOscState& State();
 
 private:
     bool ApplyOurs(TParsedDataFile& p, TReadDataFileSet parts);

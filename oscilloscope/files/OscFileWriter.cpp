@@ -1,4 +1,4 @@
-#include "oscilloscope/OscFileWriter.h"
+#include "oscilloscope/files/OscFileWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

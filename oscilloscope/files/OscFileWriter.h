@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "oscilloscope/OwnedFd.h"
+#include "oscilloscope/files/OwnedFd.h"
 #include "app/SmallDialogs.h"
-#include "oscilloscope/OscState.h"
+#include "oscilloscope/signal/OscState.h"
 #include "oscilloscope/datafile/DataFile.h"
 
 class QTimer;

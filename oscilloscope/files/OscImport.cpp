@@ -1,11 +1,11 @@
-#include "oscilloscope/OscImport.h"
+#include "oscilloscope/files/OscImport.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "oscilloscope/OscFileReader.h"
+#include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/OscWindow.h"
 
 namespace vx {

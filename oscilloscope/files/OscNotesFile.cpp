@@ -1,13 +1,13 @@
-#include "oscilloscope/OscNotesFile.h"
+#include "oscilloscope/files/OscNotesFile.h"
 
 #include <algorithm>
 #include <charconv>
 #include <string>
 
 #include "app/Remark.h"
-#include "oscilloscope/OscFileMenu.h"
-#include "oscilloscope/OscFileReader.h"
-#include "oscilloscope/OscFileWriter.h"
+#include "oscilloscope/files/OscFileMenu.h"
+#include "oscilloscope/files/OscFileReader.h"
+#include "oscilloscope/files/OscFileWriter.h"
 #include "oscilloscope/OscWindow.h"
 #include "toolkit/RichEdit.h"
 

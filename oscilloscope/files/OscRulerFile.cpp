@@ -1,4 +1,4 @@
-#include "oscilloscope/OscRulerFile.h"
+#include "oscilloscope/files/OscRulerFile.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // The positions travel relative to the view, so the band lands on the same stretch of signal.
 #pragma once
 
-#include "oscilloscope/OscFileReader.h"
-#include "oscilloscope/OscFileWriter.h"
+#include "oscilloscope/files/OscFileReader.h"
+#include "oscilloscope/files/OscFileWriter.h"
 
 namespace vx {
 

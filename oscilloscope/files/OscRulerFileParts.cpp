@@ -1,4 +1,4 @@
-#include "oscilloscope/OscRulerFileParts.h"
+#include "oscilloscope/files/OscRulerFileParts.h"
 
 #include <cmath>
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "oscilloscope/OscFileReader.h"
-#include "oscilloscope/OscFileWriter.h"
+#include "oscilloscope/files/OscFileReader.h"
+#include "oscilloscope/files/OscFileWriter.h"
 
 namespace vx {
 

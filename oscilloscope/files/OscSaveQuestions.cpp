@@ -1,4 +1,4 @@
-#include "oscilloscope/OscSaveQuestions.h"
+#include "oscilloscope/files/OscSaveQuestions.h"
 
 #include <utility>
 

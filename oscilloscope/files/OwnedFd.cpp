@@ -1,4 +1,4 @@
-#include "oscilloscope/OwnedFd.h"
+#include "oscilloscope/files/OwnedFd.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "oscilloscope/ChannelSetup.h"
+#include "oscilloscope/panel/ChannelSetup.h"
 
 #include <algorithm>
 #include <cmath>

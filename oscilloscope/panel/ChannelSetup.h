@@ -13,7 +13,7 @@
 
 #include "catalogue/Records.h"
 #include "charts/framework/knob/KnobTypes.h"
-#include "oscilloscope/OscState.h"
+#include "oscilloscope/signal/OscState.h"
 #include "toolkit/Color.h"
 
 namespace vx {

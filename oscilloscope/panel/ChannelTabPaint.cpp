@@ -6,7 +6,7 @@
 #include <QPainterPath>
 
 #include "charts/tools/AxisControlToolEx.h"
-#include "oscilloscope/ChannelTabs.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
 #include "toolkit/GuiHelpers.h"
 

@@ -1,4 +1,4 @@
-#include "oscilloscope/ChannelTabs.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 
 #include <QActionGroup>
 #include <QGridLayout>

@@ -18,8 +18,8 @@
 
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
-#include "oscilloscope/ChannelSetup.h"
-#include "oscilloscope/ControlPrm.h"
+#include "oscilloscope/panel/ChannelSetup.h"
+#include "oscilloscope/registration/ControlPrm.h"
 #include "oscilloscope/OscUnit.h"
 
 class QLineEdit;

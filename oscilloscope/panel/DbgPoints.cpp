@@ -1,4 +1,4 @@
-#include "oscilloscope/DbgPoints.h"
+#include "oscilloscope/panel/DbgPoints.h"
 
 #include <algorithm>
 

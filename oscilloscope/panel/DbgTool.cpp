@@ -1,4 +1,4 @@
-#include "oscilloscope/DbgTool.h"
+#include "oscilloscope/panel/DbgTool.h"
 
 #include <QLineEdit>
 #include <QLocale>

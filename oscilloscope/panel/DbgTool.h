@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "oscilloscope/OscControls.h"
+#include "oscilloscope/signal/OscControls.h"
 
 class QLineEdit;
 class QWidget;

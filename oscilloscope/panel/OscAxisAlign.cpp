@@ -1,4 +1,4 @@
-#include "oscilloscope/OscAxisAlign.h"
+#include "oscilloscope/panel/OscAxisAlign.h"
 
 #include <QBoxLayout>
 #include <QEvent>

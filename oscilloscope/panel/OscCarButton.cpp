@@ -1,4 +1,4 @@
-#include "oscilloscope/OscCarButton.h"
+#include "oscilloscope/panel/OscCarButton.h"
 
 #include <QToolButton>
 #include <QWidget>

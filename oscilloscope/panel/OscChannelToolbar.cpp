@@ -1,4 +1,4 @@
-#include "oscilloscope/OscChannelToolbar.h"
+#include "oscilloscope/panel/OscChannelToolbar.h"
 
 #include <QWidget>
 #include <QLinearGradient>

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "oscilloscope/OscPanelRules.h"
+#include "oscilloscope/panel/OscPanelRules.h"
 #include "toolkit/Color.h"
 
 class QToolButton;

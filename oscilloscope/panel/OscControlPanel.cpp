@@ -1,4 +1,4 @@
-#include "oscilloscope/OscControlPanel.h"
+#include "oscilloscope/panel/OscControlPanel.h"
 
 #include <QBoxLayout>
 #include <QToolButton>

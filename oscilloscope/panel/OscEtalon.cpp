@@ -1,4 +1,4 @@
-#include "oscilloscope/OscEtalon.h"
+#include "oscilloscope/panel/OscEtalon.h"
 
 #include <QApplication>
 #include <QCheckBox>

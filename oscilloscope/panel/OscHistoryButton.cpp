@@ -1,4 +1,4 @@
-#include "oscilloscope/OscHistoryButton.h"
+#include "oscilloscope/panel/OscHistoryButton.h"
 
 #include <QDateTime>
 #include <QMouseEvent>

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "charts/framework/MenuEx.h"
-#include "oscilloscope/WorkspaceHistory.h"
+#include "oscilloscope/settings/WorkspaceHistory.h"
 #include "toolkit/Menus.h"
 
 class QToolButton;

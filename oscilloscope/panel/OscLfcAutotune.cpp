@@ -1,4 +1,4 @@
-#include "oscilloscope/OscLfcAutotune.h"
+#include "oscilloscope/panel/OscLfcAutotune.h"
 
 #include <QApplication>
 #include <QLabel>

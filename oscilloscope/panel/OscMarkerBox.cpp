@@ -1,4 +1,4 @@
-#include "oscilloscope/OscMarkerBox.h"
+#include "oscilloscope/panel/OscMarkerBox.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,8 +16,8 @@
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/tools/ScrollBarControlBar.h"
-#include "oscilloscope/OscMarkers.h"
-#include "oscilloscope/OscState.h"
+#include "oscilloscope/panel/OscMarkers.h"
+#include "oscilloscope/signal/OscState.h"
 #include "oscilloscope/OscUnit.h"
 #include "toolkit/SpinEdit.h"
 

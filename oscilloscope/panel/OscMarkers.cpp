@@ -1,4 +1,4 @@
-#include "oscilloscope/OscMarkers.h"
+#include "oscilloscope/panel/OscMarkers.h"
 
 #include <algorithm>
 #include <cmath>

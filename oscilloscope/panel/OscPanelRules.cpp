@@ -1,11 +1,11 @@
-#include "oscilloscope/OscPanelRules.h"
+#include "oscilloscope/panel/OscPanelRules.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "charts/tools/AxisControlToolEx.h"
-#include "oscilloscope/ChannelSetup.h"
+#include "oscilloscope/panel/ChannelSetup.h"
 
 namespace vx {
 

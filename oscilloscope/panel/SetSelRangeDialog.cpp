@@ -1,4 +1,4 @@
-#include "oscilloscope/SetSelRangeDialog.h"
+#include "oscilloscope/panel/SetSelRangeDialog.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "oscilloscope/ZeroOffset.h"
+#include "oscilloscope/panel/ZeroOffset.h"
 
 #include <algorithm>
 #include <cmath>

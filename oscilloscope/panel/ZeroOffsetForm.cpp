@@ -1,4 +1,4 @@
-#include "oscilloscope/ZeroOffsetForm.h"
+#include "oscilloscope/panel/ZeroOffsetForm.h"
 
 #include <QComboBox>
 #include <QGridLayout>

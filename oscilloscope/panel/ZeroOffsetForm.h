@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "catalogue/Records.h"
-#include "oscilloscope/ZeroOffset.h"
+#include "oscilloscope/panel/ZeroOffset.h"
 #include "toolkit/Color.h"
 
 class QComboBox;

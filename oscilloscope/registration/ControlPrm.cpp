@@ -1,4 +1,4 @@
-#include "oscilloscope/ControlPrm.h"
+#include "oscilloscope/registration/ControlPrm.h"
 
 #include <algorithm>
 #include <cmath>

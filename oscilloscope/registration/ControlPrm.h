@@ -12,8 +12,8 @@
 #include "core/samples/AdcPrm.h"
 #include "core/samples/Clbr.h"
 #include "core/samples/Unpack.h"
-#include "oscilloscope/OscControls.h"
-#include "oscilloscope/OscState.h"
+#include "oscilloscope/signal/OscControls.h"
+#include "oscilloscope/signal/OscState.h"
 #include "oscilloscope/OscUnit.h"
 #include "toolkit/Color.h"
 

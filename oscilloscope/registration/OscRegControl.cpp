@@ -1,4 +1,4 @@
-#include "oscilloscope/OscRegControl.h"
+#include "oscilloscope/registration/OscRegControl.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include "app/Broadcast.h"
 
 #include "core/samples/Unpack.h"
-#include "oscilloscope/ControlPrm.h"
-#include "oscilloscope/OscUnpack.h"
+#include "oscilloscope/registration/ControlPrm.h"
+#include "oscilloscope/signal/OscUnpack.h"
 #include "platform/Log.h"
 
 namespace vx {

@@ -17,8 +17,8 @@
 #include "charts/tools/ScrollBarModel.h"
 #include "core/acquisition/Registration.h"
 #include "core/general/MainThread.h"
-#include "oscilloscope/FrameAppender.h"
-#include "oscilloscope/OscState.h"
+#include "oscilloscope/signal/FrameAppender.h"
+#include "oscilloscope/signal/OscState.h"
 #include "oscilloscope/OscUnit.h"
 
 namespace vx {

@@ -1,4 +1,4 @@
-#include "oscilloscope/OscRuler.h"
+#include "oscilloscope/ruler/OscRuler.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -3,8 +3,8 @@
 // are applied to the ruler and the channel's axis.
 #include <cmath>
 
-#include "oscilloscope/OscRuler.h"
-#include "oscilloscope/OscRulerRecord.h"
+#include "oscilloscope/ruler/OscRuler.h"
+#include "oscilloscope/ruler/OscRulerRecord.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/autotune/Maxima.h"

@@ -10,7 +10,7 @@
 #include "app/SmallDialogs.h"
 #include "charts/framework/MenuEx.h"
 #include "charts/tools/RulerPopupMenu.h"
-#include "oscilloscope/OscRuler.h"
+#include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/autotune/CrankTeeth.h"
 #include "toolkit/GuiHelpers.h"

@@ -1,4 +1,4 @@
-#include "oscilloscope/OscRulerRecord.h"
+#include "oscilloscope/ruler/OscRulerRecord.h"
 
 #include "core/samples/Unpack.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/samples/SignalSource.h"
-#include "oscilloscope/OscUnpack.h"
+#include "oscilloscope/signal/OscUnpack.h"
 
 namespace vx {
 

@@ -1,6 +1,6 @@
 // The window's side of its settings: the widgets into the record before a write or a read,
 // the record back into the widgets by parts, the grid-box pair and the two appliers.
-#include "oscilloscope/OscSettings.h"
+#include "oscilloscope/settings/OscSettings.h"
 
 #include <QEvent>
 #include <QInputDialog>
@@ -17,12 +17,12 @@
 #include "charts/tools/AxisCaptionBox.h"
 #include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/AxisSignalBox.h"
-#include "oscilloscope/OscCarButton.h"
-#include "oscilloscope/OscControlPanel.h"
-#include "oscilloscope/OscFileMenu.h"
-#include "oscilloscope/OscFileOpen.h"
-#include "oscilloscope/OscHistoryButton.h"
-#include "oscilloscope/OscSettingsBind.h"
+#include "oscilloscope/panel/OscCarButton.h"
+#include "oscilloscope/panel/OscControlPanel.h"
+#include "oscilloscope/files/OscFileMenu.h"
+#include "oscilloscope/files/OscFileOpen.h"
+#include "oscilloscope/panel/OscHistoryButton.h"
+#include "oscilloscope/settings/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
 
 namespace vx {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "oscilloscope/OscSettingsKeys.h"
+#include "oscilloscope/settings/OscSettingsKeys.h"
 #include "oscilloscope/OscUnit.h"
 
 namespace vx {

@@ -1,4 +1,4 @@
-#include "oscilloscope/OscSettingsBind.h"
+#include "oscilloscope/settings/OscSettingsBind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,10 @@
 #include "charts/tools/RulerImageBox.h"
 #include "charts/tools/RulerMarkerBox.h"
 #include "charts/tools/RulerPhaseBox.h"
-#include "oscilloscope/ChannelTabs.h"
-#include "oscilloscope/OscAxisAlign.h"
-#include "oscilloscope/OscEtalon.h"
-#include "oscilloscope/OscRuler.h"
+#include "oscilloscope/panel/ChannelTabs.h"
+#include "oscilloscope/panel/OscAxisAlign.h"
+#include "oscilloscope/panel/OscEtalon.h"
+#include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/OscWindow.h"
 
 namespace vx {

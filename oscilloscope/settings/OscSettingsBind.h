@@ -4,7 +4,7 @@
 // read (a missing key then keeps that value); Apply puts the record back by parts.
 #pragma once
 
-#include "oscilloscope/OscSettingsKeys.h"
+#include "oscilloscope/settings/OscSettingsKeys.h"
 
 namespace vx {
 

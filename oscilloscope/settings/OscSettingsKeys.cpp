@@ -1,4 +1,4 @@
-#include "oscilloscope/OscSettingsKeys.h"
+#include "oscilloscope/settings/OscSettingsKeys.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "oscilloscope/OscWorkspacePack.h"
+#include "oscilloscope/settings/OscWorkspacePack.h"
 
 #include "app/Workspace.h"
-#include "oscilloscope/OscSettingsKeys.h"
+#include "oscilloscope/settings/OscSettingsKeys.h"
 #include "platform/Files.h"
 
 namespace vx {

@@ -1,4 +1,4 @@
-#include "oscilloscope/WorkspaceHistory.h"
+#include "oscilloscope/settings/WorkspaceHistory.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "oscilloscope/FrameAppender.h"
+#include "oscilloscope/signal/FrameAppender.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "oscilloscope/FrameBrowse.h"
+#include "oscilloscope/signal/FrameBrowse.h"
 
 #include <unistd.h>
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "oscilloscope/OscControls.h"
-#include "oscilloscope/OscState.h"
+#include "oscilloscope/signal/OscControls.h"
+#include "oscilloscope/signal/OscState.h"
 
 namespace vx {
 

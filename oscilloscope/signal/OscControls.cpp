@@ -1,4 +1,4 @@
-#include "oscilloscope/OscControls.h"
+#include "oscilloscope/signal/OscControls.h"
 
 namespace vx {
 

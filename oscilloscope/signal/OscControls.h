@@ -10,7 +10,7 @@
 
 #include "catalogue/Records.h"
 #include "charts/framework/knob/KnobTypes.h"
-#include "oscilloscope/OscState.h"
+#include "oscilloscope/signal/OscState.h"
 
 namespace vx {
 

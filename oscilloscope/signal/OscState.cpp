@@ -1,4 +1,4 @@
-#include "oscilloscope/OscState.h"
+#include "oscilloscope/signal/OscState.h"
 
 #include <utility>
 

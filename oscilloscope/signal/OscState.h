@@ -16,7 +16,6 @@
 #include "core/acquisition/AdcRing.h"
 #include "core/samples/AdcPrm.h"
 #include "core/samples/SignalSource.h"
-#include "toolkit/Color.h"
 
 namespace vx {
 
@@ -133,9 +132,10 @@ struct TOscState {
     // ---- Per channel ----
     std::array<TChannelScale, kOscChannels> ChScale{};
     std::array<TSensorSnapshot, kOscChannels> SensorSnapshot{};
-    // Background and text colour of each channel tab as last painted.
-    std::array<TColor, kOscChannels> TabColor{};
-    std::array<TColor, kOscChannels> TabTextColor{};
+    // Background and text colour of each channel tab as last painted (TColor values; the
+    // signal's library builds without the toolkit).
+    std::array<std::int32_t, kOscChannels> TabColor{};
+    std::array<std::int32_t, kOscChannels> TabTextColor{};
 
     // The signal as unpacking sees it.
     TSignalSource FrameSource() const;

@@ -1,4 +1,4 @@
-#include "oscilloscope/OscUnpack.h"
+#include "oscilloscope/signal/OscUnpack.h"
 
 #include <algorithm>
 #include <cmath>

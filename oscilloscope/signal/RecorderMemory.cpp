@@ -1,4 +1,4 @@
-#include "oscilloscope/RecorderMemory.h"
+#include "oscilloscope/signal/RecorderMemory.h"
 
 #include <algorithm>
 #include <new>

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "oscilloscope/OscUnpack.h"
+#include "oscilloscope/signal/OscUnpack.h"
 
 namespace vx {
 

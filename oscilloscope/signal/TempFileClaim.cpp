@@ -1,8 +1,8 @@
-#include "oscilloscope/TempFileClaim.h"
+#include "oscilloscope/signal/TempFileClaim.h"
 
 #include <cerrno>
 
-#include "oscilloscope/OscState.h"
+#include "oscilloscope/signal/OscState.h"
 
 namespace vx {
 namespace {
