@@ -21,6 +21,7 @@
 #include "oscilloscope/signal/FrameBrowse.h"
 #include "oscilloscope/panel/OscMarkerBox.h"
 #include "oscilloscope/panel/OscMarkers.h"
+#include "oscilloscope/OscWindowFace.h"
 #include "oscilloscope/OscWindowReach.h"
 #include "oscilloscope/panel/OscAxisAlign.h"
 #include "oscilloscope/panel/OscEtalon.h"
@@ -120,9 +121,12 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     ConnectParts();
     // Panel texts (code 12 and the show), code 13 and the collapsible control panel.
     WireTextsAndPanel();
+    // The analyses reach the window through its face from now on.
+    unit_.AttachFace(MakeOscWindowFace(*this));
 }
 
 TfmOsc::~TfmOsc() {
+    unit_.AttachFace(nullptr);
     // A save still running finds no window.
     fileMenu_.reset();
     // The registration ends with the window: no event reaches a window that has gone.
