@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/general/ThreadJoiner.h"
-#include "oscilloscope/OscFileReader.h"
+#include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/DataFile.h"
 #include "sim/Packer.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "oscilloscope/OscFileWriter.h"
+#include "oscilloscope/files/OscFileWriter.h"
 
 namespace {
 

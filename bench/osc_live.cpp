@@ -41,7 +41,7 @@
 #include "core/acquisition/Registration.h"
 #include "core/general/ThreadJoiner.h"
 #include "core/link/DevLink.h"
-#include "oscilloscope/ChannelTabs.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
 #include "platform/Adapters.h"
 #include "platform/UdpSocket.h"

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "oscilloscope/OscWorkspacePack.h"
+#include "oscilloscope/settings/OscWorkspacePack.h"
 #include "platform/Files.h"
 #include "platform/WinPath.h"
 

@@ -4,15 +4,15 @@
 #include <QToolButton>
 
 #include "catalogue/widgets/SensorItem.h"
-#include "oscilloscope/ChannelTabs.h"
-#include "oscilloscope/OscCarButton.h"
-#include "oscilloscope/OscControlPanel.h"
-#include "oscilloscope/OscEtalon.h"
-#include "oscilloscope/OscFileMenu.h"
-#include "oscilloscope/OscHistoryButton.h"
-#include "oscilloscope/OscMarkerBox.h"
-#include "oscilloscope/OscPanelRules.h"
-#include "oscilloscope/OscRuler.h"
+#include "oscilloscope/panel/ChannelTabs.h"
+#include "oscilloscope/panel/OscCarButton.h"
+#include "oscilloscope/panel/OscControlPanel.h"
+#include "oscilloscope/panel/OscEtalon.h"
+#include "oscilloscope/files/OscFileMenu.h"
+#include "oscilloscope/panel/OscHistoryButton.h"
+#include "oscilloscope/panel/OscMarkerBox.h"
+#include "oscilloscope/panel/OscPanelRules.h"
+#include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/OscWindow.h"
 
 namespace vx {

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "app/OptionsUnit.h"
-#include "oscilloscope/OscState.h"
-#include "oscilloscope/TempFileClaim.h"
+#include "oscilloscope/face/OscFace.h"
+#include "oscilloscope/signal/OscState.h"
+#include "oscilloscope/signal/TempFileClaim.h"
 
 namespace vx {
 
@@ -85,6 +87,11 @@ public:
     void ReadOscOptions(const IniFile& ini) { ReadOptions(ini); }
     const std::string& ProgramFolder() const { return Config().ProgramFolder; }
 
+    // What the analyses call of the oscilloscope: the window's face while the window
+    // exists, else nullptr.
+    TOscFace* Face() const { return face_.get(); }
+    void AttachFace(std::unique_ptr<TOscFace> face) { face_ = std::move(face); }
+
     TOscOptions Options;
     TOscState State;
     // The program's folders and main configuration object (the window's dialogs).
@@ -102,6 +109,7 @@ protected:
 
 private:
     TTempFileClaim tempClaim_;
+    std::unique_ptr<TOscFace> face_;
     bool attached_ = false;
     TOscWindowHooks hooks_;
     // Code 13: the window's empty operation.

@@ -17,19 +17,20 @@
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/tools/BarPopupMenu.h"
 #include "charts/framework/knob/KnobPresets.h"
-#include "oscilloscope/ChannelTabs.h"
-#include "oscilloscope/FrameBrowse.h"
-#include "oscilloscope/OscMarkerBox.h"
-#include "oscilloscope/OscMarkers.h"
+#include "oscilloscope/panel/ChannelTabs.h"
+#include "oscilloscope/signal/FrameBrowse.h"
+#include "oscilloscope/panel/OscMarkerBox.h"
+#include "oscilloscope/panel/OscMarkers.h"
+#include "oscilloscope/OscWindowFace.h"
 #include "oscilloscope/OscWindowReach.h"
-#include "oscilloscope/OscAxisAlign.h"
-#include "oscilloscope/OscEtalon.h"
-#include "oscilloscope/OscRuler.h"
-#include "oscilloscope/OscFileMenu.h"
-#include "oscilloscope/OscFileOpen.h"
-#include "oscilloscope/OscFileReader.h"
-#include "oscilloscope/OscUnpack.h"
-#include "oscilloscope/RecorderMemory.h"
+#include "oscilloscope/panel/OscAxisAlign.h"
+#include "oscilloscope/panel/OscEtalon.h"
+#include "oscilloscope/ruler/OscRuler.h"
+#include "oscilloscope/files/OscFileMenu.h"
+#include "oscilloscope/files/OscFileOpen.h"
+#include "oscilloscope/files/OscFileReader.h"
+#include "oscilloscope/signal/OscUnpack.h"
+#include "oscilloscope/signal/RecorderMemory.h"
 #include "toolkit/FlowLayout.h"
 #include "toolkit/Color.h"
 
@@ -120,9 +121,12 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     ConnectParts();
     // Panel texts (code 12 and the show), code 13 and the collapsible control panel.
     WireTextsAndPanel();
+    // The analyses reach the window through its face from now on.
+    unit_.AttachFace(MakeOscWindowFace(*this));
 }
 
 TfmOsc::~TfmOsc() {
+    unit_.AttachFace(nullptr);
     // A save still running finds no window.
     fileMenu_.reset();
     // The registration ends with the window: no event reaches a window that has gone.

@@ -4,7 +4,7 @@
 
 #include "charts/framework/SelectedToolEx.h"
 #include "oscilloscope/OscWindow.h"
-#include "oscilloscope/SetSelRangeDialog.h"
+#include "oscilloscope/panel/SetSelRangeDialog.h"
 
 namespace vx {
 

@@ -12,7 +12,7 @@
 
 #include "app/OptionsTypes.h"
 #include "catalogue/Records.h"
-#include "oscilloscope/ZeroOffsetForm.h"
+#include "oscilloscope/panel/ZeroOffsetForm.h"
 
 namespace vx {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "oscilloscope/ChannelSetup.h"
+#include "oscilloscope/panel/ChannelSetup.h"
 #include "toolkit/GuiHelpers.h"
 
 namespace vx {

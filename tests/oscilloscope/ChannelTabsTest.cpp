@@ -15,7 +15,7 @@
 #include "charts/framework/knob/Knob.h"
 #include "charts/pack/ChartAxis.h"
 #include "core/general/ThreadJoiner.h"
-#include "oscilloscope/ChannelTabs.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
 #include "platform/IniFile.h"
 #include "tests/platform/TempDir.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/link/DevCmd.h"
-#include "oscilloscope/ControlPrm.h"
+#include "oscilloscope/registration/ControlPrm.h"
 
 namespace vx {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "oscilloscope/DbgPoints.h"
+#include "oscilloscope/panel/DbgPoints.h"
 #include "toolkit/Bitmap.h"
 
 namespace vx {

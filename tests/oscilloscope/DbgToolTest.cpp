@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <cmath>
 
-#include "oscilloscope/DbgTool.h"
+#include "oscilloscope/panel/DbgTool.h"
 #include "oscilloscope/OscWindow.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"

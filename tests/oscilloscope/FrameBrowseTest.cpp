@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "oscilloscope/FrameBrowse.h"
+#include "oscilloscope/signal/FrameBrowse.h"
 #include "oscilloscope/datafile/EarlierBlocks.h"
 #include "platform/ByteRecord.h"
 #include "tests/platform/TempDir.h"

@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "app/SmallDialogs.h"
-#include "oscilloscope/OscAxisAlign.h"
+#include "oscilloscope/panel/OscAxisAlign.h"
 #include "platform/IniFile.h"
 #include "tests/oscilloscope/OscScreenFixture.h"
 

@@ -9,7 +9,7 @@
 #include "charts/tools/AxisCaptionBox.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/framework/GeneralChart.h"
-#include "oscilloscope/OscChannelToolbar.h"
+#include "oscilloscope/panel/OscChannelToolbar.h"
 
 namespace vx {
 namespace {

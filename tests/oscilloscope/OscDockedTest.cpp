@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "charts/tools/RulerPopupMenu.h"
-#include "oscilloscope/OscControlPanel.h"
-#include "oscilloscope/OscRuler.h"
+#include "oscilloscope/panel/OscControlPanel.h"
+#include "oscilloscope/ruler/OscRuler.h"
 #include "tests/oscilloscope/OscWindowBase.h"
 #include "toolkit/DockManager.h"
 

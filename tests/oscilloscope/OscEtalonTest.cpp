@@ -17,8 +17,8 @@
 #include "charts/framework/ImgBoxToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/ChartAxis.h"
-#include "oscilloscope/ChannelTabs.h"
-#include "oscilloscope/OscEtalon.h"
+#include "oscilloscope/panel/ChannelTabs.h"
+#include "oscilloscope/panel/OscEtalon.h"
 #include "tests/oscilloscope/OscScreenFixture.h"
 #include "toolkit/Bitmap.h"
 

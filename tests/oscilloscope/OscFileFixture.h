@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "oscilloscope/OscFileReader.h"
+#include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/OscWindow.h"
 #include "core/general/ThreadJoiner.h"
 #include "tests/oscilloscope/OscWindowBase.h"

@@ -3,7 +3,7 @@
 #include <QToolButton>
 
 #include "app/Broadcast.h"
-#include "oscilloscope/OscFileReader.h"
+#include "oscilloscope/files/OscFileReader.h"
 #include "tests/oscilloscope/OscSaveFixture.h"
 
 namespace vx {

@@ -11,13 +11,13 @@
 #include <sstream>
 
 #include "app/Broadcast.h"
-#include "oscilloscope/FileSensorMerge.h"
-#include "oscilloscope/OscFileOpen.h"
+#include "oscilloscope/files/FileSensorMerge.h"
+#include "oscilloscope/files/OscFileOpen.h"
 #include "platform/Log.h"
 #include "tests/platform/ScopedProgramLog.h"
 #include "tests/datafile/Blocks.h"
 #include "tests/datafile/Golden.h"
-#include "oscilloscope/ChannelTabs.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "tests/oscilloscope/OscFileFixture.h"
 
 namespace vx {

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "app/Broadcast.h"
-#include "oscilloscope/FrameBrowse.h"
+#include "oscilloscope/signal/FrameBrowse.h"
 #include "platform/Log.h"
 
 #include "tests/platform/ScopedProgramLog.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/Broadcast.h"
-#include "oscilloscope/OscRegControl.h"
-#include "oscilloscope/OscUnpack.h"
+#include "oscilloscope/registration/OscRegControl.h"
+#include "oscilloscope/signal/OscUnpack.h"
 #include "tests/sim/RegFixture.h"
 
 namespace vx::test {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <optional>
 
-#include "oscilloscope/OscImport.h"
-#include "oscilloscope/ChannelTabs.h"
+#include "oscilloscope/files/OscImport.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "tests/oscilloscope/ForeignFileBytes.h"
 #include "tests/oscilloscope/OscFileFixture.h"
 

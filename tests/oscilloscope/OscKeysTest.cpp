@@ -5,8 +5,8 @@
 #include <QToolButton>
 
 #include "charts/framework/ImgBoxToolEx.h"
-#include "oscilloscope/ChannelTabs.h"
-#include "oscilloscope/OscEtalon.h"
+#include "oscilloscope/panel/ChannelTabs.h"
+#include "oscilloscope/panel/OscEtalon.h"
 #include "tests/oscilloscope/OscScreenFixture.h"
 
 namespace vx {

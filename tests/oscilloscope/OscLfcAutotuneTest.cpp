@@ -13,7 +13,7 @@
 
 #include "app/Broadcast.h"
 #include "app/SmallDialogs.h"
-#include "oscilloscope/OscLfcAutotune.h"
+#include "oscilloscope/panel/OscLfcAutotune.h"
 #include "oscilloscope/OscWindow.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
 #include "tests/sim/RegFixture.h"

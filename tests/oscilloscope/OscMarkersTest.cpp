@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "oscilloscope/OscMarkers.h"
+#include "oscilloscope/panel/OscMarkers.h"
 
 namespace vx {
 namespace {

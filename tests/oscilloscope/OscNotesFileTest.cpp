@@ -5,8 +5,8 @@
 
 #include "app/MainOptions.h"
 #include "app/Remark.h"
-#include "oscilloscope/OscFileReader.h"
-#include "oscilloscope/OscNotesFile.h"
+#include "oscilloscope/files/OscFileReader.h"
+#include "oscilloscope/files/OscNotesFile.h"
 #include "tests/oscilloscope/OscSaveFixture.h"
 #include "toolkit/RichEdit.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "charts/tools/AxisControlToolEx.h"
-#include "oscilloscope/OscPanelRules.h"
+#include "oscilloscope/panel/OscPanelRules.h"
 
 namespace vx {
 namespace {

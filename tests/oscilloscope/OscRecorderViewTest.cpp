@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "charts/tools/ScrollBarControlBar.h"
-#include "oscilloscope/OscUnpack.h"
-#include "oscilloscope/RecorderMemory.h"
+#include "oscilloscope/signal/OscUnpack.h"
+#include "oscilloscope/signal/RecorderMemory.h"
 #include "oscilloscope/datafile/ByteSource.h"
 #include "oscilloscope/datafile/DataFile.h"
 #include "sim/Packer.h"

@@ -8,8 +8,8 @@
 #include "charts/tools/RulerMarkerBox.h"
 #include "charts/tools/RulerPhaseBox.h"
 #include "charts/tools/RulerVtToolEx.h"
-#include "oscilloscope/OscRulerFile.h"
-#include "oscilloscope/OscRulerFileParts.h"
+#include "oscilloscope/files/OscRulerFile.h"
+#include "oscilloscope/files/OscRulerFileParts.h"
 
 namespace vx {
 namespace {

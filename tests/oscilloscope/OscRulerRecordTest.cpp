@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "oscilloscope/OscRuler.h"
-#include "oscilloscope/OscRulerRecord.h"
-#include "oscilloscope/OscUnpack.h"
+#include "oscilloscope/ruler/OscRuler.h"
+#include "oscilloscope/ruler/OscRulerRecord.h"
+#include "oscilloscope/signal/OscUnpack.h"
 #include "oscilloscope/OscWindow.h"
 #include "sim/EngineSignals.h"
 #include "sim/Packer.h"

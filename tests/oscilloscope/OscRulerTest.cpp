@@ -12,9 +12,9 @@
 
 #include "app/SmallDialogs.h"
 #include "charts/tools/RulerPopupMenu.h"
-#include "oscilloscope/OscFileMenu.h"
-#include "oscilloscope/OscRegControl.h"
-#include "oscilloscope/OscRuler.h"
+#include "oscilloscope/files/OscFileMenu.h"
+#include "oscilloscope/registration/OscRegControl.h"
+#include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "sim/CrankGenerator.h"

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/BackgroundWork.h"
-#include "oscilloscope/OscFileMenu.h"
+#include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/OscUnit.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/DataFile.h"

@@ -6,8 +6,8 @@
 #include <QToolButton>
 #include <deque>
 
-#include "oscilloscope/OscFileOpen.h"
-#include "oscilloscope/OscSaveQuestions.h"
+#include "oscilloscope/files/OscFileOpen.h"
+#include "oscilloscope/files/OscSaveQuestions.h"
 #include "tests/datafile/Golden.h"
 #include "tests/oscilloscope/OscSaveFixture.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/samples/Unpack.h"
-#include "oscilloscope/OscUnpack.h"
+#include "oscilloscope/signal/OscUnpack.h"
 #include "sim/Packer.h"
 
 namespace vx {

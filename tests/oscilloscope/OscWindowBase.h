@@ -12,7 +12,7 @@
 
 #include "app/MainConfig.h"
 #include "core/general/ThreadJoiner.h"
-#include "oscilloscope/OscSettings.h"
+#include "oscilloscope/settings/OscSettings.h"
 #include "oscilloscope/OscUnit.h"
 #include "oscilloscope/OscWindow.h"
 #include "tests/platform/TempDir.h"

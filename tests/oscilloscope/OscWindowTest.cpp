@@ -10,7 +10,7 @@
 
 #include "app/Broadcast.h"
 #include "charts/tools/AxisSignalBox.h"
-#include "oscilloscope/ChannelTabs.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
 #include "sim/SimStream.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"

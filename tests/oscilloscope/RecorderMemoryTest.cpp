@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/general/ThreadJoiner.h"
-#include "oscilloscope/RecorderMemory.h"
+#include "oscilloscope/signal/RecorderMemory.h"
 
 namespace vx {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "charts/framework/SelectedToolEx.h"
-#include "oscilloscope/SetSelRangeDialog.h"
+#include "oscilloscope/panel/SetSelRangeDialog.h"
 
 namespace vx {
 namespace {

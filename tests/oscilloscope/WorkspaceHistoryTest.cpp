@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "oscilloscope/WorkspaceHistory.h"
+#include "oscilloscope/settings/WorkspaceHistory.h"
 
 namespace vx {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "oscilloscope/ZeroOffsetForm.h"
+#include "oscilloscope/panel/ZeroOffsetForm.h"
 
 namespace vx {
 namespace {

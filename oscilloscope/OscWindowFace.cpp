@@ -1,0 +1,148 @@
+#include "oscilloscope/OscWindowFace.h"
+
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/framework/SelectedToolEx.h"
+#include "charts/tools/RulerVtToolEx.h"
+#include "oscilloscope/OscWindow.h"
+#include "oscilloscope/files/OscFileMenu.h"
+#include "oscilloscope/ruler/OscRuler.h"
+#include "oscilloscope/signal/OscUnpack.h"
+
+namespace vx {
+
+static_assert(static_cast<std::uint8_t>(TOscSignalMode::Recorder) == kSignalRecorder &&
+              static_cast<std::uint8_t>(TOscSignalMode::Frames) == kSignalFrames &&
+              static_cast<std::uint8_t>(TOscSignalMode::Osc) == kSignalOsc &&
+              static_cast<std::uint8_t>(TOscSignalMode::None) == kSignalNone);
+static_assert(static_cast<std::uint8_t>(TOscMetMode::Recorder) == kModeRecorder &&
+              static_cast<std::uint8_t>(TOscMetMode::Frames) == kModeFrames &&
+              static_cast<std::uint8_t>(TOscMetMode::Osc) == kModeOsc);
+
+namespace {
+
+class TOscWindowFace final : public TOscFace {
+public:
+    explicit TOscWindowFace(TfmOsc& w) : w_(w) {}
+
+    TOscSignalMode SignalMode() const override {
+        return static_cast<TOscSignalMode>(w_.State().CurSignalMode);
+    }
+    bool RegRunning() const override { return w_.State().RegRunning; }
+    std::uint8_t SignalOrigin() const override { return w_.State().FileOrigin; }
+    const TAdcPrm& CurAdcPrm() const override { return w_.State().AdcPrmFrame.Header; }
+    TSignalSource CurSignalSource() const override { return w_.State().FrameSource(); }
+    const TAdcPrm& BuiltAdcPrm() const override { return w_.State().AdcPrmBuilt; }
+    void UpdateControlPrm() override { w_.ChangeControlPrm(); }
+    std::string DataFilePath() const override { return w_.State().DataFileName; }
+    TOscSensorLines SensorLines() const override {
+        TChannelSensors sensors{};
+        for (std::size_t i = 0; i < kAnalogChannels; ++i) sensors[i] = w_.Controls.Ch[i].Sensor;
+        const TSensorCoefs c = GetSensorCoefs(sensors);
+        return TOscSensorLines{c.Slope, c.Offset};
+    }
+    double Insignificant() const override { return w_.Unit().Options.Insignificant; }
+    bool RulerPointDR() const override { return w_.Unit().Options.RulerPointDR; }
+
+    void AddDbgPoint(std::uint8_t channel, const std::string& text, std::uint8_t visible,
+                     std::int32_t key, std::uint8_t corner, std::int32_t color, double value,
+                     double time) override {
+        w_.AddDbgPoint(channel, text, visible, key, corner, color, value, time);
+    }
+    void ClearDbgPoints(std::int32_t key) override { w_.ClearDbgPoints(key); }
+    void SetDbgPointsVisible(std::int32_t key, std::uint8_t visible) override {
+        w_.SetDbgPointsVisible(key, visible);
+    }
+
+    double MarkerTime(int marker) const override {
+        const TMarkerToolEx* m = Marker(marker);
+        return m != nullptr ? m->Value() : 0;
+    }
+    std::string MarkerHint(int marker) const override {
+        const TMarkerToolEx* m = Marker(marker);
+        return m != nullptr ? m->Hint : std::string();
+    }
+    void SetMarkersAndShow(std::uint8_t first, std::uint8_t second, double t1, double t2,
+                           std::uint8_t flags) override {
+        w_.SetMarkersAndShow(first, second, t1, t2, flags);
+    }
+    TOscSelection Selection() const override {
+        if (w_.stxMain == nullptr) return {};
+        return {w_.stxMain->Selected(), w_.stxMain->SelMin(), w_.stxMain->SelMax()};
+    }
+    TOscView View() const override {
+        TOscView v;
+        const TScrollBarModel& bar = w_.cscbMain->Model();
+        v.Recorded = bar.DataMode;
+        v.DataMin = bar.DataMin;
+        v.DataMax = bar.DataMax;
+        v.MinLen = bar.MinLen;
+        v.AxisName = bar.AxisName();
+        v.AxisDimension = bar.AxisDimension();
+        if (const TChartAxis* bottom = w_.chMain->BottomAxis()) {
+            v.AxisMin = bottom->Minimum();
+            v.AxisMax = bottom->Maximum();
+        }
+        return v;
+    }
+
+    std::uint32_t DrawLock() const override { return w_.State().LiveCalcClients; }
+    void SetDrawLock(std::uint32_t bit, bool on) override {
+        std::uint32_t& clients = w_.State().LiveCalcClients;
+        clients = on ? clients | bit : clients & ~bit;
+    }
+
+    void ChangeMetMode(TOscMetMode mode) override {
+        w_.ChangeMetMode(static_cast<std::uint8_t>(mode));
+    }
+    void StartRegistration() override { w_.Control().StartRegistration(TRunButton::Run, false); }
+    void StopRegistration() override { w_.Control().StopRegistration(); }
+    void NewSignal() override { w_.FileMenu().btNewClick(); }
+
+    void LoadBoxTool(const IniFile& ini, const std::string& section, TCustomBoxToolEx& box,
+                     const std::string& prefix, int chartWidth, int chartHeight,
+                     bool loaded) override {
+        TfmOsc::LoadBoxTool(ini, section, box, prefix, chartWidth, chartHeight, loaded);
+    }
+    void SaveBoxTool(IniFile& ini, const std::string& section, const TCustomBoxToolEx& box,
+                     const std::string& prefix) override {
+        TfmOsc::SaveBoxTool(ini, section, box, prefix);
+    }
+    void SetupBoxMenuItem(TMenuItem& item, TCustomGridBoxToolEx* box) override {
+        w_.SetupBoxMenuItem(item, box);
+    }
+
+    TOscRulerState Ruler() const override {
+        TOscRulerState r;
+        const TRulerVtToolEx* ruler = w_.Ruler().rvtxMain;
+        if (ruler == nullptr) return r;
+        r.Visible = ruler->Visible();
+        r.StartTime = ruler->PosToSig(0);
+        r.EndTime = ruler->PosToSig(1);
+        r.Minimum = ruler->Minimum();
+        r.Maximum = ruler->Maximum();
+        r.Piecewise = ruler->Piecewise();
+        r.AutotuneValues = ruler->AutotuneValues;
+        r.AutotunePositions = ruler->AutotunePositions;
+        r.CylinderOrder = ruler->CylinderOrder();
+        return r;
+    }
+    double RulerValueAt(double time) const override {
+        const TRulerVtToolEx* ruler = w_.Ruler().rvtxMain;
+        return ruler != nullptr ? ruler->SigToValue(time) : 0;
+    }
+
+private:
+    const TMarkerToolEx* Marker(int marker) const {
+        return marker == 1 ? w_.mrtxM1 : marker == 2 ? w_.mrtxM2 : nullptr;
+    }
+
+    TfmOsc& w_;
+};
+
+}  // namespace
+
+std::unique_ptr<TOscFace> MakeOscWindowFace(TfmOsc& window) {
+    return std::make_unique<TOscWindowFace>(window);
+}
+
+}  // namespace vx

@@ -1,0 +1,135 @@
+// What the analysis windows may call of the oscilloscope, in one place: the current signal
+// and its header, the debug points, the two markers, the selection and the view, the draw
+// lock, a registration's start and stop, New and the mode switch, the box tools' keys and
+// the crank-angle ruler with its autotune table. Plain types only, so that a Qt-free caller
+// can fill its records through it; the window's own types stay behind it. The oscilloscope's
+// unit hands the face out while the window exists (TOscUnit::Face); main/ passes it on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/samples/AdcPrm.h"
+#include "core/samples/SignalSource.h"
+
+namespace vx {
+
+class IniFile;
+class TCustomBoxToolEx;
+class TCustomGridBoxToolEx;
+class TMenuItem;
+
+// The kind of the signal shown (the analyses of recorded signals want Recorder).
+enum class TOscSignalMode : std::uint8_t { None = 0, Osc = 1, Frames = 2, Recorder = 3 };
+// The registration modes the mode switch takes.
+enum class TOscMetMode : std::uint8_t { Osc = 0, Frames = 1, Recorder = 2 };
+
+// The selection of the oscilloscope's chart, in seconds.
+struct TOscSelection {
+    bool Active = false;
+    double Start = 0;
+    double End = 0;
+};
+
+// The scroll bar and the bottom axis: what is recorded and what is in view.
+struct TOscView {
+    bool Recorded = false;  // the bar shows recorded data of a signal
+    double DataMin = 0;     // the data's start and end on the time axis
+    double DataMax = 0;
+    double MinLen = 0;  // the shortest view
+    double AxisMin = 0;  // the bottom axis: the view
+    double AxisMax = 0;
+    std::string AxisName;       // the time unit's name
+    std::string AxisDimension;  // and its symbol
+};
+
+// The crank-angle ruler: its band in signal time, its scale and the autotune table that maps
+// the band piecewise onto the scale (both lists of the same length, increasing).
+struct TOscRulerState {
+    bool Visible = false;
+    double StartTime = 0;  // the band's ends on the time axis
+    double EndTime = 0;
+    double Minimum = 0;  // the ruler's scale at the band's ends
+    double Maximum = 0;
+    bool Piecewise = false;  // the table is in effect
+    std::vector<double> AutotuneValues;
+    std::vector<double> AutotunePositions;  // 0..1 across the band
+    std::string CylinderOrder;
+};
+
+// Per analogue channel the chosen sensor's line: value = slope * volts + offset.
+struct TOscSensorLines {
+    std::array<double, kAnalogChannels> Slope{};
+    std::array<double, kAnalogChannels> Offset{};
+};
+
+class TOscFace {
+public:
+    virtual ~TOscFace() = default;
+
+    // ---- The current signal ----
+    virtual TOscSignalMode SignalMode() const = 0;
+    virtual bool RegRunning() const = 0;
+    // kOriginOwn, kOriginOlder or kOriginForeign (core/samples/SignalSource.h).
+    virtual std::uint8_t SignalOrigin() const = 0;
+    // The header of the frame or record shown, and where its samples are.
+    virtual const TAdcPrm& CurAdcPrm() const = 0;
+    virtual TSignalSource CurSignalSource() const = 0;
+    // The header the controls built (a live analysis copies it when it starts a
+    // registration itself); UpdateControlPrm rebuilds it and restarts a running
+    // registration when it changed.
+    virtual const TAdcPrm& BuiltAdcPrm() const = 0;
+    virtual void UpdateControlPrm() = 0;
+    // The open data file's path, empty when none.
+    virtual std::string DataFilePath() const = 0;
+    virtual TOscSensorLines SensorLines() const = 0;
+    // The oscilloscope's options the analyses read (section "Osc").
+    virtual double Insignificant() const = 0;
+    virtual bool RulerPointDR() const = 0;
+
+    // ---- Debug points on the oscilloscope's chart ----
+    virtual void AddDbgPoint(std::uint8_t channel, const std::string& text, std::uint8_t visible,
+                             std::int32_t key, std::uint8_t corner, std::int32_t color,
+                             double value, double time) = 0;
+    // key -1: all.
+    virtual void ClearDbgPoints(std::int32_t key) = 0;
+    virtual void SetDbgPointsVisible(std::int32_t key, std::uint8_t visible) = 0;
+
+    // ---- The two markers (1 and 2), the selection and the view ----
+    virtual double MarkerTime(int marker) const = 0;
+    virtual std::string MarkerHint(int marker) const = 0;
+    virtual void SetMarkersAndShow(std::uint8_t first, std::uint8_t second, double t1, double t2,
+                                   std::uint8_t flags) = 0;
+    virtual TOscSelection Selection() const = 0;
+    virtual TOscView View() const = 0;
+
+    // ---- The draw lock: a bit per analysis that asks the oscilloscope not to follow and
+    // redraw live recorder data while it computes ----
+    virtual std::uint32_t DrawLock() const = 0;
+    virtual void SetDrawLock(std::uint32_t bit, bool on) = 0;
+
+    // ---- Commands ----
+    virtual void ChangeMetMode(TOscMetMode mode) = 0;
+    // As the Run button: starts a registration in the current mode; Stop ends it.
+    virtual void StartRegistration() = 0;
+    virtual void StopRegistration() = 0;
+    // The New command: a new empty signal.
+    virtual void NewSignal() = 0;
+
+    // ---- Box tools of the analysis windows: their keys under a prefix ----
+    virtual void LoadBoxTool(const IniFile& ini, const std::string& section, TCustomBoxToolEx& box,
+                             const std::string& prefix, int chartWidth, int chartHeight,
+                             bool loaded) = 0;
+    virtual void SaveBoxTool(IniFile& ini, const std::string& section,
+                             const TCustomBoxToolEx& box, const std::string& prefix) = 0;
+    virtual void SetupBoxMenuItem(TMenuItem& item, TCustomGridBoxToolEx* box) = 0;
+
+    // ---- The crank-angle ruler ----
+    virtual TOscRulerState Ruler() const = 0;
+    // The ruler's value (angle) at a time, through the table when it is in effect.
+    virtual double RulerValueAt(double time) const = 0;
+};
+
+}  // namespace vx
