@@ -13,6 +13,9 @@
 //
 // redraw_tinted: the 10^6 scene with two of its signals drawn 30 % transparent in per-point
 // colours that change every 10^5 points, against the plain redraw of the same size.
+//
+// redraw_log_axis: a spectrum view of 10^6 points redrawn on a logarithmic x axis against
+// the same chart on a linear one, both in each iteration.
 
 #include <benchmark/benchmark.h>
 
@@ -206,6 +209,72 @@ void BM_RedrawTinted(benchmark::State& state) {
     tintedMs[n] = std::min(tintedMs.count(n) ? tintedMs[n] : INFINITY, best);
 }
 
+// A spectrum view: one fast line of n points over x = 1 ... n (evenly spaced, as the bins
+// of a spectrum) on a 1600 x 900 chart with grids, minor grids and labels, its x axis
+// logarithmic or linear. Each iteration redraws both charts, one after the other, so the
+// two are timed under the same load; the best of each and the median of the per-iteration
+// ratios are reported (required: log / linear <= 1.2 at 10^6 points).
+struct SpectrumScene {
+    vx::TChart chart;
+    vx::TBitmap image{kWidth, kHeight};
+
+    SpectrumScene(long n, bool logarithmic) {
+        chart.SetColor(vx::clWhite);
+        vx::TChartAxis* x = chart.BottomAxis();
+        x->MinorGrid.Visible = true;
+        x->Title.Caption = "f, Hz";
+        x->SetLogarithmic(logarithmic);
+        x->SetMinMax(1, static_cast<double>(n));
+        chart.LeftAxis()->SetMinMax(-100, 0);
+        auto* s = chart.AddSeries<vx::TFastLineSeries>();
+        std::vector<double> y = MakeSignal(n, 3);
+        for (long i = 0; i < n; ++i) {
+            // A falling spectrum in dB with its noise.
+            y[static_cast<std::size_t>(i)] =
+                -20 * std::log10(1.0 + static_cast<double>(i) * 1e-3) + 10 * y[static_cast<std::size_t>(i)];
+        }
+        s->SetValues(1, 1, std::move(y));
+        Redraw();  // the summary is built here, outside the timing
+    }
+    void Redraw() {
+        chart.Draw(image.Canvas(), image.BoundsRect());
+        image.Canvas().Backend().Flush();
+    }
+};
+
+struct LogAxisFigures {
+    double linMs = NAN, logMs = NAN, medianRatio = NAN;
+};
+std::map<long, LogAxisFigures> logAxisFigures;
+
+void BM_RedrawLogAxis(benchmark::State& state) {
+    const long n = state.range(0);
+    SpectrumScene linear(n, false), logarithmic(n, true);
+    double linBest = INFINITY, logBest = INFINITY;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        linear.Redraw();
+        const auto t1 = std::chrono::steady_clock::now();
+        logarithmic.Redraw();
+        const auto t2 = std::chrono::steady_clock::now();
+        benchmark::ClobberMemory();
+        const double lin = Ms(t1 - t0), lg = Ms(t2 - t1);
+        linBest = std::min(linBest, lin);
+        logBest = std::min(logBest, lg);
+        ratios.push_back(lg / lin);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    LogAxisFigures& f = logAxisFigures[n];
+    f.linMs = linBest;
+    f.logMs = logBest;
+    f.medianRatio = ratios.empty() ? NAN : ratios[ratios.size() / 2];
+    state.counters["linear_ms"] = benchmark::Counter(linBest);
+    state.counters["log_ms"] = benchmark::Counter(logBest);
+    state.counters["log/linear"] = benchmark::Counter(logBest / linBest);
+    state.counters["median_ratio"] = benchmark::Counter(f.medianRatio);
+}
+
 void BM_Scan(benchmark::State& state) {
     const Scene& scene = SceneOf(state.range(0));
     for (auto _ : state) {
@@ -283,6 +352,9 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    benchmark::RegisterBenchmark("redraw_log_axis", BM_RedrawLogAxis)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TChartReporter reporter("scan", "redraw", "vs_scan");
@@ -312,6 +384,12 @@ int main(int argc, char** argv) {
             "\n%ld points/series, 2 of 8 transparent with per-point colours: %.2f ms, "
             "plain redraw %.2f ms, tinted/plain %.3f (required: <= 30 ms, <= 1.15)\n",
             n, t, r, t / r);
+    }
+    for (const auto& [n, f] : logAxisFigures) {
+        std::printf(
+            "\n%ld points, spectrum view on a logarithmic x axis: %.3f ms, linear %.3f ms, "
+            "log/linear %.3f (best of each), %.3f (median per iteration) (required: <= 1.2)\n",
+            n, f.logMs, f.linMs, f.logMs / f.linMs, f.medianRatio);
     }
     benchmark::Shutdown();
     return 0;

@@ -162,4 +162,105 @@ TAxisMap MakeAxisMap(double min, double max, int startPos, int endPos, bool hori
     return m;
 }
 
+bool LogRangeValid(double min, double max) {
+    return min > 0 && max > min && std::isfinite(min) && std::isfinite(max);
+}
+
+TAxisMap MakeLogAxisMap(double min, double max, int startPos, int endPos, bool horizontal,
+                        bool inverted) {
+    if (!LogRangeValid(min, max)) return MakeAxisMap(min, max, startPos, endPos, horizontal, inverted);
+    TAxisMap m = MakeAxisMap(std::log10(min), std::log10(max), startPos, endPos, horizontal,
+                             inverted);
+    m.Log = true;
+    return m;
+}
+
+namespace {
+
+// 10^k, exact for the decades a double holds exactly and correctly rounded otherwise.
+double Decade(int k) {
+    return std::pow(10.0, k);
+}
+
+bool InRange(double v, double lo, double hi) {
+    // A tolerance of a billionth of the value, so 10^k computed for an end counts as in.
+    return v >= lo * (1 - 1e-9) && v <= hi * (1 + 1e-9);
+}
+
+}  // namespace
+
+TLogTicks LogTickValues(double min, double max, int axisPixels, const TLabelExtent& extent,
+                        int separationPercent, int minorCount, int minMinorPixels) {
+    TLogTicks t;
+    if (!LogRangeValid(min, max) || axisPixels <= 0) return t;
+    const double lmin = std::log10(min), lmax = std::log10(max);
+    const double perDecade = axisPixels / (lmax - lmin);
+    const int k0 = static_cast<int>(std::ceil(lmin - 1e-9));
+    const int k1 = static_cast<int>(std::floor(lmax + 1e-9));
+    constexpr int kMaxTicks = 10000;
+    if (k1 - k0 >= 1) {
+        // Labels on the powers of ten, thinned out until they fit.
+        const double sep = 1 + std::max(0, separationPercent) / 100.0;
+        int widest = 0;
+        if (extent) {
+            for (int k = k0; k <= k1 && k - k0 < 64; ++k) widest = std::max(widest, extent(Decade(k)));
+            widest = std::max(widest, extent(Decade(k1)));
+        }
+        int step = 1;
+        for (double s = 1; s < 1e6; s = NextStep125(s)) {
+            step = static_cast<int>(s);
+            if (perDecade * step >= widest * sep) break;
+        }
+        t.DecadeStep = step;
+        // Multiples of the step, so the labels keep their decades while the view moves.
+        const int first = static_cast<int>(std::ceil(static_cast<double>(k0) / step)) * step;
+        for (int k = first; k <= k1 && static_cast<int>(t.Major.size()) < kMaxTicks; k += step) {
+            t.Major.push_back(Decade(k));
+        }
+        if (step > 1) {
+            if (perDecade >= minMinorPixels) {
+                for (int k = k0; k <= k1; ++k) {
+                    if (k % step != 0) t.Minor.push_back(Decade(k));
+                }
+            }
+            return t;
+        }
+        std::vector<int> mantissas;
+        if (perDecade * std::log10(10.0 / 9) >= minMinorPixels) {
+            mantissas = {2, 3, 4, 5, 6, 7, 8, 9};
+        } else if (perDecade * std::log10(2.0) >= minMinorPixels) {
+            mantissas = {2, 5};
+        }
+        // From the decade below the range to its top, so the partial decades at both ends
+        // get theirs.
+        for (int k = k0 - 1; k <= k1 && static_cast<int>(t.Minor.size()) < kMaxTicks; ++k) {
+            for (int m : mantissas) {
+                const double v = m * Decade(k);
+                if (InRange(v, min, max)) t.Minor.push_back(v);
+            }
+        }
+        return t;
+    }
+    // Less than two decades: linear labels. The step search measures them where the scale
+    // is most compressed (the top), as if the whole axis were that dense.
+    TLabelStepInput in;
+    in.Minimum = min;
+    in.Maximum = max;
+    in.AxisPixels = std::max(1, static_cast<int>(perDecade * (max - min) / (max * std::log(10.0))));
+    in.SeparationPercent = separationPercent;
+    t.LinearStep = CalcLabelStep(in, extent);
+    t.Major = TickValues(min, max, t.LinearStep);
+    if (minorCount > 0 && !t.Major.empty()) {
+        const double sub = t.LinearStep / (minorCount + 1);
+        for (int k = -1; k < static_cast<int>(t.Major.size()); ++k) {
+            const double base = t.Major.front() + k * t.LinearStep;
+            for (int j = 1; j <= minorCount; ++j) {
+                const double m = base + j * sub;
+                if (m >= min && m <= max) t.Minor.push_back(m);
+            }
+        }
+    }
+    return t;
+}
+
 }  // namespace vx

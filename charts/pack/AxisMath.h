@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -74,20 +75,29 @@ struct TPixelBand {
 };
 TPixelBand AxisBand(int first, int last, double startPercent, double endPercent);
 
-// Linear value<->pixel mapping: pixel = Base + (value - Origin) * Scale, rounded halves
-// to even and clamped to +-kPixelLimit for integers. Written relative to Origin so that
-// a narrow view far from zero keeps its precision.
+// Value<->pixel mapping: pixel = Base + (s(value) - Origin) * Scale, rounded halves to
+// even and clamped to +-kPixelLimit for integers, where s is the value itself, or its
+// decimal logarithm on a logarithmic axis (Log; there a value <= 0 lies infinitely far
+// below the minimum, so it lands on the clamped pixel beyond the axis' low end). Written
+// relative to Origin so that a narrow view far from zero keeps its precision.
 struct TAxisMap {
     static constexpr int kPixelLimit = 0x3FFFFFF;
     double Base = 0;
     double Origin = 0;
     double Scale = 0;
+    bool Log = false;
 
-    double ToPixelF(double value) const { return Base + (value - Origin) * Scale; }
+    // The value on the mapped scale: itself, or log10 (NaN stays NaN).
+    double Scaled(double value) const {
+        if (!Log) return value;
+        return value > 0 ? std::log10(value) : (value <= 0 ? -HUGE_VAL : value);
+    }
+    double ToPixelF(double value) const { return Base + (Scaled(value) - Origin) * Scale; }
     int ToPixel(double value) const;
-    // The value at a pixel; a zero scale gives Origin.
+    // The value at a pixel; a zero scale gives the value at Origin.
     double ToValue(double pixel) const {
-        return Scale == 0 ? Origin : Origin + (pixel - Base) / Scale;
+        const double s = Scale == 0 ? Origin : Origin + (pixel - Base) / Scale;
+        return Log ? std::pow(10.0, s) : s;
     }
 };
 
@@ -99,5 +109,34 @@ TAxisMap MakeAxisMap(double min, double max, int startPos, int endPos, bool hori
 
 // Rounds halves to even and clamps to +-TAxisMap::kPixelLimit (NaN gives 0).
 int RoundPixel(double pixel);
+
+// ---- Logarithmic axes (base 10) ----
+
+// Whether min..max can be drawn logarithmically: both ends positive and finite, min < max.
+// Any other range is refused and drawn linearly.
+bool LogRangeValid(double min, double max);
+
+// The logarithmic mapping of min..max onto startPos..endPos (directions as MakeAxisMap);
+// a range LogRangeValid refuses gives the linear mapping instead.
+TAxisMap MakeLogAxisMap(double min, double max, int startPos, int endPos, bool horizontal,
+                        bool inverted);
+
+// Ticks of a logarithmic axis of axisPixels pixels over min..max (a valid log range).
+// With two or more powers of ten in the range the labels stand on every DecadeStep-th
+// power of ten (1, 2, 5, 10, 20, ... decades: the first step at which the widest label,
+// enlarged by separationPercent, fits between two labels). Minor ticks: at 2..9 times each
+// power of ten where the last gap (9 to 10) is at least minMinorPixels wide, else at 2 and
+// 5 times it where 5 to 10 is; with labels every few decades, at the decades between
+// them. With fewer than two powers of ten in the range the labels follow the linear 1-2-5
+// step search (LinearStep, measured where the scale is most compressed, at the top) with
+// minorCount minor ticks between two labels.
+struct TLogTicks {
+    std::vector<double> Major;
+    std::vector<double> Minor;
+    int DecadeStep = 0;      // 0: the linear labels
+    double LinearStep = 0;   // the label step of the linear labels
+};
+TLogTicks LogTickValues(double min, double max, int axisPixels, const TLabelExtent& extent,
+                        int separationPercent, int minorCount, int minMinorPixels = 2);
 
 }  // namespace vx

@@ -260,6 +260,10 @@ void TChart::DrawBackground(TCanvas& canvas) {
         canvas.Brush = {BackColor, bsSolid};
         canvas.FillRect({r.Left, r.Top, r.Right + 1, r.Bottom + 1});
     }
+    if (OnBeforeDrawAxes) {
+        TClipKeeper hook(canvas);
+        OnBeforeDrawAxes(*this, canvas);
+    }
     if (AxesShown()) {
         for (TChartAxis* a : drawOrder_) a->DrawGrids(canvas);
     }
@@ -271,12 +275,20 @@ void TChart::DrawBackground(TCanvas& canvas) {
 }
 
 void TChart::DrawAllSeries(TCanvas& canvas) {
+    if (OnBeforeDrawSeries) {
+        TClipKeeper hook(canvas);
+        OnBeforeDrawSeries(*this, canvas);
+    }
     const TRect plot{chartRect_.Left, chartRect_.Top, chartRect_.Right + 1, chartRect_.Bottom + 1};
     TClipKeeper keep(canvas);
     canvas.IntersectClipRect(plot);
     for (auto& s : series_) {
         if (!s->Active()) continue;
         s->CalcFirstLastVisibleIndex();
+        if (s->OnBeforeDrawValues) {
+            TClipKeeper hook(canvas);  // a hook that clips elsewhere clips only itself
+            s->OnBeforeDrawValues(*s, canvas);
+        }
         canvas.Brush.Style = bsClear;
         s->DrawValues(canvas);
     }
@@ -299,6 +311,10 @@ void TChart::Draw(TCanvas& canvas, const TRect& rect) {
     {
         TClipKeeper keep(canvas);
         canvas.IntersectClipRect(rect);
+        if (OnBeforeDrawChart) {
+            TClipKeeper hook(canvas);
+            OnBeforeDrawChart(*this, canvas);
+        }
         canvas.TextAlign = TA_LEFT | TA_TOP;
         for (auto& a : axes_) a->AdjustMinMax();
         Layout(canvas, rect);

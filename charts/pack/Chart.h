@@ -128,6 +128,15 @@ public:
     bool Drawing() const { return canvas_ != nullptr; }
 
     // ---- Hooks ----
+    // In drawing order, each on the canvas being drawn on. Before the chart: nothing drawn
+    // yet and the automatic ranges not yet taken, so the hook may still change values and
+    // ranges (ChartRect is that of the last drawing).
+    std::function<void(TChart& chart, TCanvas& canvas)> OnBeforeDrawChart;
+    // Before the axes: the chart and plot colours are laid, the layout is done; the grids,
+    // series, axis lines and labels come after (what is drawn here lies under them).
+    std::function<void(TChart& chart, TCanvas& canvas)> OnBeforeDrawAxes;
+    // Before the series: over the grids, under every series (no clip set).
+    std::function<void(TChart& chart, TCanvas& canvas)> OnBeforeDrawSeries;
     // After the whole chart is drawn, on the canvas it was drawn on.
     std::function<void(TChart& chart, TCanvas& canvas)> OnAfterDraw;
     // The text of an axis label; series is nullptr and index -1 for value labels.

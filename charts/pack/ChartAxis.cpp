@@ -156,6 +156,7 @@ void TChartAxis::SetIncrement(double value) {
 }
 
 TAxisMap TChartAxis::Map() const {
+    if (IsLogarithmic()) return MakeLogAxisMap(min_, max_, iStart_, iEnd_, horizontal_, inverted_);
     return MakeAxisMap(min_, max_, iStart_, iEnd_, horizontal_, inverted_);
 }
 
@@ -170,6 +171,10 @@ double TChartAxis::CalcPosPoint(int pixel) const {
 int TChartAxis::CalcSizeValue(double span) const {
     const double range = max_ - min_;
     if (!(range > 0)) return 0;
+    if (IsLogarithmic()) {
+        const TAxisMap m = Map();
+        return std::abs(RoundPixel(m.ToPixelF(min_ + std::fabs(span)) - m.ToPixelF(min_)));
+    }
     return RoundPixel(std::fabs(span) * IAxisSize() / range);
 }
 
@@ -309,6 +314,10 @@ void TChartAxis::CalcTicks(TCanvas& canvas) {
         }
         return;
     }
+    if (IsLogarithmic()) {
+        CalcLogTicks(canvas, map);
+        return;
+    }
     labelStep_ = CalcLabelIncrement(canvas);
     if (gridStatic_) {
         // Anchored to the minimum, so the grid moves with it; no value labels.
@@ -418,6 +427,25 @@ void TChartAxis::DrawGrids(TCanvas& canvas) const {
     };
     draw(MinorGrid, minorTicks_);
     draw(Grid, ticks_);
+}
+
+void TChartAxis::CalcLogTicks(TCanvas& canvas, const TAxisMap& map) {
+    canvas.Font = LabelsFont;
+    const bool byWidth = horizontal_ != Across(NormalAngle(LabelsAngle));
+    const auto extent = [&](double v) {
+        const TSize e = LabelExtent(canvas, LabelText(v));
+        return byWidth ? e.cx : e.cy;
+    };
+    const TLogTicks t =
+        LogTickValues(std::min(min_, max_), std::max(min_, max_), std::abs(IAxisSize()), extent,
+                      LabelsSeparation, minorCount_);
+    // The step of the linear labels, if any; decades have none (no grid-increment indicator).
+    labelStep_ = t.LinearStep;
+    for (double v : t.Major) {
+        ticks_.push_back({v, map.ToPixel(v)});
+        tickTexts_.push_back(LabelText(v));
+    }
+    for (double v : t.Minor) minorTicks_.push_back({v, map.ToPixel(v)});
 }
 
 }  // namespace vx

@@ -97,6 +97,15 @@ public:
     // The first label step tried; 0 = automatic.
     double Increment() const { return increment_; }
     void SetIncrement(double value);
+    // A logarithmic scale (base 10): labels per decade with minor ticks between them
+    // (LogTickValues). The scale takes effect only while both ends of the range are positive:
+    // a range that is not is refused by the scale, and the axis maps, ticks and labels it
+    // linearly until it is given a positive range again. The axis' own settings, tools and
+    // scroll bars keep working on its values as on a linear axis.
+    bool Logarithmic() const { return logarithmic_; }
+    void SetLogarithmic(bool value) { Store(logarithmic_, value); }
+    // Logarithmic and the present range positive: the scale in effect.
+    bool IsLogarithmic() const { return logarithmic_ && LogRangeValid(min_, max_); }
 
     // ---- Look: plain options, read at every drawing; after changing them call the
     // chart's Invalidate ----
@@ -180,14 +189,15 @@ public:
     int PosAxis() const { return posAxis_; }      // pixel of the axis line across the axis
     int PosLabels() const { return posLabels_; }  // edge of the labels nearest the axis
     int PosTitle() const { return posTitle_; }
-    // The linear mapping of the current range onto the pixels.
+    // The mapping of the current range onto the pixels (logarithmic while IsLogarithmic).
     TAxisMap Map() const;
     // Value -> pixel (rounded, halves to even) and pixel -> value.
     int CalcPosValue(double value) const;
     int CalcXPosValue(double value) const { return CalcPosValue(value); }
     int CalcYPosValue(double value) const { return CalcPosValue(value); }
     double CalcPosPoint(int pixel) const;
-    // Pixels of a span of values (absolute).
+    // Pixels of a span of values (absolute); on a logarithmic scale, of the span from the
+    // minimum up.
     int CalcSizeValue(double span) const;
     // Where the axis is drawn: a vertical axis on its side (StartPosition..EndPosition of
     // the plot height), a horizontal one likewise. Called by the chart's layout.
@@ -234,6 +244,8 @@ protected:
     // Draws a label centred on pos unless OnDrawLabel suppresses it.
     bool DrawLabel(TCanvas& canvas, int pos, std::string text) const;
     void DrawTitle(TCanvas& canvas) const;
+    // The tick lists of a logarithmic scale (CalcTicks while IsLogarithmic).
+    void CalcLogTicks(TCanvas& canvas, const TAxisMap& map);
     // The grid-increment indicators (horizontal axes), after ticks and grids.
     void DrawGridIncs(TCanvas& canvas) const;
     // Whether the axis shows an indicator (and so may keep a row for it).
@@ -266,6 +278,7 @@ private:
     double endPos_ = 100;
     double positionPercent_ = 0;
     double increment_ = 0;
+    bool logarithmic_ = false;
 
     int iStart_ = 0;
     int iEnd_ = 0;

@@ -170,12 +170,14 @@ void TChartAxis::DrawTitle(TCanvas& canvas) const {
     canvas.TextOut(x, y, Title.Caption);
 }
 
+// A logarithmic scale has no one grid step to show.
 bool TChartAxis::ShowsGridInc() const {
-    return horizontal_ && (gridStatic_ || (Grid.Drawn() && gridIncVisible_));
+    return horizontal_ && !IsLogarithmic() && (gridStatic_ || (Grid.Drawn() && gridIncVisible_));
 }
 
 bool TChartAxis::ShowsMinorGridInc() const {
-    return horizontal_ && MinorGrid.Drawn() && (gridStatic_ || minorGridIncVisible_);
+    return horizontal_ && !IsLogarithmic() && MinorGrid.Drawn() &&
+           (gridStatic_ || minorGridIncVisible_);
 }
 
 bool TChartAxis::IndicatorsInLabelRow(TCanvas& canvas) const {

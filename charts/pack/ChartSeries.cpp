@@ -78,7 +78,8 @@ void TChartSeries::InsertAt(int index, double x, double y, std::string_view labe
         std::vector<double>& xs = XValues.Edit();
         xs.insert(xs.begin() + at, x);
     }
-    YValues.v_.insert(YValues.v_.begin() + at, y);
+    std::vector<double>& ys = YValues.Edit();
+    ys.insert(ys.begin() + at, y);
     const auto before = static_cast<std::size_t>(Count()) - 1;
     if (!colors_.empty() || color != clDefault) {
         colors_.resize(before, clDefault);
@@ -96,6 +97,7 @@ int TChartSeries::Add(double y, std::string_view label, TColor color) {
 
 int TChartSeries::AddXY(double x, double y, std::string_view label, TColor color) {
     if (std::isnan(x)) return -1;
+    OwnValues();
     const int n = Count();
     int index = n;
     if (n > 0 && x < XValues[n - 1]) {
@@ -107,19 +109,21 @@ int TChartSeries::AddXY(double x, double y, std::string_view label, TColor color
     return index;
 }
 
+bool TChartSeries::SortedWithoutNaN(std::span<const double> xs) {
+    // One pass finds the usual case: in order, without NaN (a NaN fails the comparison).
+    if (xs.empty() || (xs.size() == 1 && !std::isnan(xs[0]))) return true;
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+        if (!(xs[i] >= xs[i - 1])) return false;
+    }
+    return true;
+}
+
 void TChartSeries::SortByX() {
     if (XValues.Uniform()) return;
-    auto& xs = XValues.v_;
-    // One pass finds the usual case: in order, without NaN (a NaN fails the comparison).
-    if (xs.empty() || (xs.size() == 1 && !std::isnan(xs[0]))) return;
-    bool ordered = true;
-    for (std::size_t i = 1; i < xs.size(); ++i) {
-        if (!(xs[i] >= xs[i - 1])) {
-            ordered = false;
-            break;
-        }
-    }
-    if (ordered) return;
+    if (SortedWithoutNaN(XValues.Span())) return;
+    OwnValues();
+    auto& xs = XValues.Edit();
+    YValues.Edit();
     // NaN has no place in a sorted list.
     if (std::any_of(xs.begin(), xs.end(), [](double v) { return std::isnan(v); })) {
         std::vector<std::size_t> keep;
@@ -133,8 +137,8 @@ void TChartSeries::SortByX() {
             for (std::size_t i : keep) out.push_back(std::move(v[i]));
             v = std::move(out);
         };
-        pick(XValues.v_);
-        pick(YValues.v_);
+        pick(XValues.Edit());
+        pick(YValues.Edit());
         pick(colors_);
         pick(labels_);
     }
@@ -150,8 +154,8 @@ void TChartSeries::SortByX() {
         for (std::size_t i : order) out.push_back(std::move(v[i]));
         v = std::move(out);
     };
-    apply(XValues.v_);
-    apply(YValues.v_);
+    apply(XValues.Edit());
+    apply(YValues.Edit());
     apply(colors_);
     apply(labels_);
 }
@@ -160,6 +164,7 @@ void TChartSeries::AddArrays(std::span<const double> xs, std::span<const double>
     const std::size_t n = std::min(xs.size(), ys.size());
     xs = xs.first(n);
     ys = ys.first(n);
+    OwnValues();
     const int oldCount = Count();
     bool appends = true;
     if (XValues.ContinuesRule(xs)) {
@@ -171,7 +176,8 @@ void TChartSeries::AddArrays(std::span<const double> xs, std::span<const double>
         std::vector<double>& xv = XValues.Edit();
         xv.insert(xv.end(), xs.begin(), xs.end());
     }
-    YValues.v_.insert(YValues.v_.end(), ys.begin(), ys.end());
+    std::vector<double>& yv = YValues.Edit();
+    yv.insert(yv.end(), ys.begin(), ys.end());
     if (!colors_.empty()) colors_.resize(static_cast<std::size_t>(Count()), clDefault);
     if (!labels_.empty()) labels_.resize(static_cast<std::size_t>(Count()));
     if (!appends) SortByX();
@@ -206,9 +212,42 @@ void TChartSeries::SetValues(double firstX, double stepX, std::vector<double> ys
     AfterChange(0);
 }
 
+void TChartSeries::SetValues(std::shared_ptr<TChartSharedValues> xs, std::vector<double> ys) {
+    if (xs && !SortedWithoutNaN(xs->Span())) {
+        SetValues(xs->Values(), std::move(ys));  // a sorted copy of its own
+        return;
+    }
+    XValues.Share(std::move(xs));
+    YValues.Adopt(std::move(ys));
+    colors_.clear();
+    labels_.clear();
+    AfterChange(0);
+}
+
+void TChartSeries::SetValues(std::shared_ptr<TChartSharedValues> xs,
+                             std::shared_ptr<TChartSharedValues> ys) {
+    if (xs && !SortedWithoutNaN(xs->Span())) {
+        SetValues(xs->Values(), ys ? ys->Values() : std::vector<double>());
+        return;
+    }
+    XValues.Share(std::move(xs));
+    YValues.Share(std::move(ys));
+    colors_.clear();
+    labels_.clear();
+    AfterChange(0);
+}
+
+void TChartSeries::OwnValues() {
+    if (!XValues.Shared() && !YValues.Shared()) return;
+    const auto n = static_cast<std::size_t>(Count());
+    if (XValues.Shared()) XValues.Edit().resize(n);
+    if (YValues.Shared()) YValues.Edit().resize(n);
+}
+
 void TChartSeries::SetYValue(int index, double y) {
     if (index < 0 || index >= Count()) return;
-    YValues.v_[static_cast<std::size_t>(index)] = y;
+    OwnValues();
+    YValues.Edit()[static_cast<std::size_t>(index)] = y;
     YValues.Changed(index);
     ValuesChanged(index);
     Repaint();
@@ -216,6 +255,7 @@ void TChartSeries::SetYValue(int index, double y) {
 
 void TChartSeries::Delete(int index) {
     if (index < 0 || index >= Count()) return;
+    OwnValues();
     const auto at = static_cast<std::ptrdiff_t>(index);
     if (XValues.Uniform() && index == Count() - 1) {
         XValues.GrowRule(-1);
@@ -223,7 +263,8 @@ void TChartSeries::Delete(int index) {
         std::vector<double>& xs = XValues.Edit();
         xs.erase(xs.begin() + at);
     }
-    YValues.v_.erase(YValues.v_.begin() + at);
+    std::vector<double>& ys = YValues.Edit();
+    ys.erase(ys.begin() + at);
     if (!colors_.empty()) colors_.erase(colors_.begin() + at);
     if (!labels_.empty()) labels_.erase(labels_.begin() + at);
     AfterChange(index);
@@ -240,7 +281,8 @@ void TChartSeries::Clear() {
 }
 
 std::vector<double> TChartSeries::TakeYValues() {
-    std::vector<double> ys = std::move(YValues.v_);
+    OwnValues();
+    std::vector<double> ys = std::move(YValues.Edit());
     Clear();
     return ys;
 }
@@ -283,8 +325,10 @@ void TChartSeries::CalcFirstLastVisibleIndex() {
         first_ = FirstIndexAtOrAfter(XValues.Rule(), Count(), lo);
         last_ = LastIndexAtOrBefore(XValues.Rule(), Count(), hi);
     } else {
-        first_ = FirstIndexAtOrAfter(XValues.Span(), lo);
-        last_ = LastIndexAtOrBefore(XValues.Span(), hi);
+        const std::span<const double> xs =
+            XValues.Span().first(static_cast<std::size_t>(Count()));
+        first_ = FirstIndexAtOrAfter(xs, lo);
+        last_ = LastIndexAtOrBefore(xs, hi);
     }
 }
 

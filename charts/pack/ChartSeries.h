@@ -3,6 +3,9 @@
 // against and the visible index range.
 #pragma once
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,7 +49,8 @@ public:
     // ---- Values ----
     TChartValueList XValues;
     TChartValueList YValues;
-    int Count() const { return XValues.Count(); }
+    // Points: as many as both lists hold (a shared array may have been made longer).
+    int Count() const { return std::min(XValues.Count(), YValues.Count()); }
     // x = the current count. Returns the index of the new point.
     int Add(double y, std::string_view label = {}, TColor color = clDefault);
     // Inserted after the points with x not above the new x, so X stays sorted. A NaN x is
@@ -62,6 +66,13 @@ public:
     // rule without an X list; ys is taken over as it is. A negative or infinite step, or a
     // first x that is not finite, is listed and sorted as above.
     void SetValues(double firstX, double stepX, std::vector<double> ys);
+    // Replaces all values, reading the x values (and the y values) from arrays that other
+    // series may read too, without a copy (nullptr reads as an empty array). X values that
+    // are not sorted or hold NaN cannot be shared: the series then keeps a sorted copy of
+    // both, as SetValues of vectors does.
+    void SetValues(std::shared_ptr<TChartSharedValues> xs, std::vector<double> ys);
+    void SetValues(std::shared_ptr<TChartSharedValues> xs,
+                   std::shared_ptr<TChartSharedValues> ys);
     void SetYValue(int index, double y);
     void Delete(int index);
     void Clear();
@@ -99,6 +110,9 @@ public:
     // Draws the visible points; the chart has set the clip to the plot and the axes are laid
     // out.
     virtual void DrawValues(TCanvas& canvas) = 0;
+    // Just before DrawValues, with the clip on the plot and the visible range found: what
+    // it draws lies under this series' values and over the series drawn before it.
+    std::function<void(TChartSeries& sender, TCanvas& canvas)> OnBeforeDrawValues;
 
     // Marks the chart for drawing again.
     void Repaint();
@@ -116,7 +130,10 @@ protected:
 private:
     friend class TChart;
     void InsertAt(int index, double x, double y, std::string_view label, TColor color);
+    // Before the series edits its values: shared arrays are copied (cut to Count()).
+    void OwnValues();
     void SortByX();
+    static bool SortedWithoutNaN(std::span<const double> xs);
     void AfterChange(int fromIndex);
 
     TChart* chart_ = nullptr;

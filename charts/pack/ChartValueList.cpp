@@ -5,6 +5,38 @@
 
 namespace vx {
 
+void TChartSharedValues::Changed(int from) {
+    ++generation_;
+    from_[generation_ % kHistory] = std::max(from, 0);
+}
+
+int TChartSharedValues::ChangedSince(unsigned long long seen) const {
+    if (seen >= generation_) return Count();
+    if (generation_ - seen >= kHistory) return 0;
+    int from = Count();
+    for (unsigned long long g = seen + 1; g <= generation_; ++g) {
+        from = std::min(from, from_[g % kHistory]);
+    }
+    return from;
+}
+
+void TChartValueList::Sync() const {
+    if (!shared_ || shared_->Generation() == sharedSeen_) return;
+    ++generation_;
+    statsValid_ = false;
+    summaryFrom_ = std::min(summaryFrom_, shared_->ChangedSince(sharedSeen_));
+    sharedSeen_ = shared_->Generation();
+}
+
+void TChartValueList::Share(std::shared_ptr<TChartSharedValues> values) {
+    v_ = std::vector<double>();
+    shared_ = values ? std::move(values) : std::make_shared<TChartSharedValues>();
+    sharedSeen_ = shared_->Generation();
+    uniform_ = false;
+    rule_ = {};
+    count_ = 0;
+}
+
 void TChartValueList::Changed(int from) {
     ++generation_;
     statsValid_ = false;
@@ -13,6 +45,7 @@ void TChartValueList::Changed(int from) {
 
 void TChartValueList::Adopt(std::vector<double> values) {
     v_ = std::move(values);
+    shared_.reset();
     uniform_ = false;
     rule_ = {};
     count_ = 0;
@@ -20,6 +53,7 @@ void TChartValueList::Adopt(std::vector<double> values) {
 
 void TChartValueList::SetRule(TUniformX rule, int count) {
     v_ = std::vector<double>();  // frees the old list (assigning {} would keep it)
+    shared_.reset();
     uniform_ = true;
     rule_ = rule;
     count_ = count;
@@ -29,6 +63,10 @@ std::vector<double>& TChartValueList::Edit() {
     if (uniform_) {
         std::vector<double> v(static_cast<std::size_t>(count_));
         for (int i = 0; i < count_; ++i) v[static_cast<std::size_t>(i)] = rule_[i];
+        Adopt(std::move(v));
+    } else if (shared_) {
+        // The other readers keep the array; this list goes on with a copy of its own.
+        std::vector<double> v = shared_->Values();
         Adopt(std::move(v));
     }
     return v_;
@@ -58,14 +96,16 @@ const TMinMaxSummary* TChartValueList::Summary(bool withSums) const {
         }
         return nullptr;
     }
+    Sync();
     if (summaryFrom_ != kCurrent || (withSums && !summary_.HasSums())) {
-        summary_.Update(v_, std::min(summaryFrom_, Count()), withSums);
+        summary_.Update(Values(), std::min(summaryFrom_, Count()), withSums);
         summaryFrom_ = kCurrent;
     }
     return &summary_;
 }
 
 void TChartValueList::CalcStats() const {
+    Sync();
     if (statsValid_) return;
     double mn = 0, mx = 0;
     if (uniform_) {
@@ -74,14 +114,14 @@ void TChartValueList::CalcStats() const {
             mx = rule_[count_ - 1];
         }
     } else if (const TMinMaxSummary* s = Summary(false)) {
-        const TMinMaxSummary::TStats st = s->Query(v_, 0, Count() - 1, false);
+        const TMinMaxSummary::TStats st = s->Query(Values(), 0, Count() - 1, false);
         if (st.Min <= st.Max) {
             mn = st.Min;
             mx = st.Max;
         }
     } else {
         bool any = false;
-        for (double v : v_) {
+        for (double v : Values()) {
             if (std::isnan(v)) continue;
             if (!any) {
                 mn = mx = v;

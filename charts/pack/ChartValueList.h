@@ -3,6 +3,7 @@
 #pragma once
 
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -13,27 +14,71 @@ namespace vx {
 
 class TChartSeries;
 
+// One array of values that several series read at once (the x values that the series of
+// one view have in common), instead of each series keeping a copy. The owner changes the
+// values through Edit and then says which changed (Changed); every series reading the array
+// sees them at its next drawing, and the owner repaints the charts. An array used as x
+// values must stay sorted and free of NaN, since the series search it. A series that is
+// edited itself (AddXY, SetYValue, ...) first takes a copy of what it shares and lets go.
+class TChartSharedValues {
+public:
+    TChartSharedValues() = default;
+    explicit TChartSharedValues(std::vector<double> values) : v_(std::move(values)) {}
+    TChartSharedValues(const TChartSharedValues&) = delete;
+    TChartSharedValues& operator=(const TChartSharedValues&) = delete;
+
+    int Count() const { return static_cast<int>(v_.size()); }
+    double operator[](int i) const { return v_[static_cast<std::size_t>(i)]; }
+    std::span<const double> Span() const { return v_; }
+    const std::vector<double>& Values() const { return v_; }
+    // The values to change (their number too); call Changed afterwards.
+    std::vector<double>& Edit() { return v_; }
+    // The values from index from on may differ (0: all of them).
+    void Changed(int from = 0);
+    // Counts the changes.
+    unsigned long long Generation() const { return generation_; }
+    // The first index changed since the generation seen (0 when that is too long ago to
+    // tell); Count() when nothing changed.
+    int ChangedSince(unsigned long long seen) const;
+
+private:
+    static constexpr int kHistory = 16;
+    std::vector<double> v_;
+    unsigned long long generation_ = 0;
+    int from_[kHistory] = {};  // the first index of change g at g % kHistory
+};
+
 // Read-only from outside; the series changes it. Minimum and maximum are cached until the
-// next change.
+// next change. The values are the list's own, a rule (evenly spaced values, no storage) or
+// an array shared with other series.
 class TChartValueList {
 public:
-    int Count() const { return uniform_ ? count_ : static_cast<int>(v_.size()); }
-    double operator[](int i) const { return uniform_ ? rule_[i] : v_[static_cast<std::size_t>(i)]; }
+    int Count() const { return uniform_ ? count_ : static_cast<int>(Values().size()); }
+    double operator[](int i) const {
+        return uniform_ ? rule_[i] : Values()[static_cast<std::size_t>(i)];
+    }
     double Value(int i) const { return (*this)[i]; }
 
     // The values are rule_[i], kept without a list.
     bool Uniform() const { return uniform_; }
     TUniformX Rule() const { return rule_; }
+    // The values are read from an array other series may read too.
+    bool Shared() const { return shared_ != nullptr; }
+    const std::shared_ptr<TChartSharedValues>& SharedValues() const { return shared_; }
     // The stored values: empty (and nullptr) for a uniform list.
-    const double* Data() const { return v_.data(); }
-    std::span<const double> Span() const { return v_; }
+    const double* Data() const { return Values().data(); }
+    std::span<const double> Span() const { return Values(); }
 
     // Of the numbers in the list (NaN ignored); 0 for a list without numbers. With a summary
     // kept, they come from it, so the values are read once per change.
     double MinValue() const;
     double MaxValue() const;
-    // Counts the changes, so a reader can tell whether the values changed since it looked.
-    unsigned long long Generation() const { return generation_; }
+    // Counts the changes (those of a shared array included), so a reader can tell whether
+    // the values changed since it looked.
+    unsigned long long Generation() const {
+        Sync();
+        return generation_;
+    }
 
     // Keeps a block summary of the stored values (the y values of series drawn by pixel
     // columns). Off frees it.
@@ -55,18 +100,25 @@ private:
     // Takes over a stored list.
     void Adopt(std::vector<double> values);
     void SetRule(TUniformX rule, int count);
-    // The stored list to edit; a uniform list is written out first.
+    // Reads a shared array from now on (nullptr: an empty one).
+    void Share(std::shared_ptr<TChartSharedValues> values);
+    // The stored list to edit; a uniform list is written out first, a shared array copied.
     std::vector<double>& Edit();
+    const std::vector<double>& Values() const { return shared_ ? shared_->Values() : v_; }
+    // Takes note of changes of the shared array since last seen.
+    void Sync() const;
     // Whether values appended after the last keep the rule.
     bool ContinuesRule(std::span<const double> values) const;
     void GrowRule(int count) { count_ += count; }
 
     std::vector<double> v_;
+    std::shared_ptr<TChartSharedValues> shared_;
+    mutable unsigned long long sharedSeen_ = 0;  // the generation of shared_ last seen
     bool uniform_ = false;
     TUniformX rule_;
     int count_ = 0;  // of a uniform list
 
-    unsigned long long generation_ = 0;
+    mutable unsigned long long generation_ = 0;
     mutable bool statsValid_ = false;
     mutable double min_ = 0;
     mutable double max_ = 0;

@@ -44,7 +44,8 @@ void TSeriesPointer::Draw(TCanvas& canvas, int x, int y, TColor pointColor) cons
 
 namespace {
 
-// Pixel positions of the points first..last; NaN y gives a gap (flagged false).
+// Pixel positions of the points first..last. A NaN y or a point coloured clNone is not
+// drawn: it leaves a gap (flagged false), neither its pointer nor a line to or from it.
 struct TPixelPoint {
     TPoint P;
     bool Valid;
@@ -54,9 +55,11 @@ void PixelPoints(const TChartSeries& s, int first, int last, std::vector<TPixelP
     out.clear();
     const TAxisMap xmap = s.GetHorizAxis()->Map();
     const TAxisMap ymap = s.GetVertAxis()->Map();
+    const bool colored = s.HasColors();
     for (int i = first; i <= last; ++i) {
         const double y = s.YValues[i];
-        out.push_back({{xmap.ToPixel(s.XValues[i]), ymap.ToPixel(y)}, !std::isnan(y)});
+        const bool hidden = colored && s.ValueColor(i) == clNone;
+        out.push_back({{xmap.ToPixel(s.XValues[i]), ymap.ToPixel(y)}, !std::isnan(y) && !hidden});
     }
 }
 

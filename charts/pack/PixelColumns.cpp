@@ -30,7 +30,8 @@ void Columns(const Xs& x, int n, std::span<const double> ys, int first, int last
     const bool guess = meanStep > 0 && std::isfinite(meanStep) && xmap.Scale != 0;
     // Columns far apart in memory defeat the hardware prefetcher: fetch what the column
     // edge a few columns ahead will read while this one is worked on.
-    const double perPixel = guess ? 1 / (std::fabs(xmap.Scale) * meanStep) : 0;
+    // (Not on a logarithmic x scale, whose points per pixel vary along the axis.)
+    const double perPixel = guess && !xmap.Log ? 1 / (std::fabs(xmap.Scale) * meanStep) : 0;
     const int ahead = perPixel > 64 && perPixel < 1e8 ? static_cast<int>(4 * perPixel) : 0;
 
     int i = first;
