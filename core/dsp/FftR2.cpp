@@ -25,12 +25,24 @@ constexpr int kColumnRows = 1 << kColumnLog;
 constexpr int kColumnLanes = 32;
 static_assert(kColumnLog % 2 == 0 && kColumnLanes * 4 <= (1 << (kBlockLog - 1)));
 
-// Twiddles of one length N = 2^L, W(k) = exp(-2 pi i k / N): for the radix-2 stage of
-// half-span h the entries W(j N/(2h)) at [h, 2h) of re, im (the radix-4 pair that starts
-// there reads its w and w^2 at [2h, 4h) and [h, 2h)), and w^3 = W(3j N/(4h)) at [h, 2h)
-// of re3, im3 for h <= N/4.
+// Twiddles of one length N = 2^L, W(k) = exp(-2 pi i k / N). The radix-4 step over the
+// stages with half-spans h and 2h uses, at butterfly position j in [0, h), w^2, w and
+// w^3 with w = W(j N / (4h)). They are packed in chunks of four positions: the real
+// parts of w^2 of the four, their imaginary parts, then those of w, then of w^3 (24
+// doubles), the chunks of one step in order of j, starting at pack[offset[log2 h]],
+// so that one pointer walks all six along a run of positions.
+constexpr int kChunk = 4;
+constexpr int kChunkSize = 6 * kChunk;
+
 struct Twiddles {
-    std::vector<double> re, im, re3, im3;
+    std::vector<double> pack;
+    std::ptrdiff_t offset[31] = {};
+
+    // The six values of position j of the step with half-span h: at [0], [4], .. [20].
+    const double* At(std::ptrdiff_t h, std::ptrdiff_t j) const {
+        return pack.data() + offset[std::countr_zero(static_cast<std::size_t>(h))] +
+               (j / kChunk) * kChunkSize + j % kChunk;
+    }
 };
 
 inline std::ptrdiff_t ReverseBits(std::ptrdiff_t x, int bits) {
@@ -160,15 +172,20 @@ private:
 std::unique_ptr<Twiddles> BuildTwiddles(int L) {
     const std::ptrdiff_t n = std::ptrdiff_t{1} << L;
     auto t = std::make_unique<Twiddles>();
-    t->re.assign(n, 0.0);
-    t->im.assign(n, 0.0);
-    t->re3.assign(n / 2, 0.0);
-    t->im3.assign(n / 2, 0.0);
+    std::ptrdiff_t size = 0;
+    for (std::ptrdiff_t h = 1; 4 * h <= n; h *= 2) {
+        t->offset[std::countr_zero(static_cast<std::size_t>(h))] = size;
+        size += std::max<std::ptrdiff_t>(h, kChunk) / kChunk * kChunkSize;
+    }
+    t->pack.assign(size, 0.0);
     const Roots roots(n);
-    for (std::ptrdiff_t h = 1; h < n; h *= 2) {
+    for (std::ptrdiff_t h = 1; 4 * h <= n; h *= 2) {
+        const std::ptrdiff_t e = n / (4 * h);
         for (std::ptrdiff_t j = 0; j < h; ++j) {
-            roots.At(j * (n / (2 * h)), t->re[h + j], t->im[h + j]);
-            if (4 * h <= n) roots.At(3 * j * (n / (4 * h)), t->re3[h + j], t->im3[h + j]);
+            double* w = t->pack.data() + (t->At(h, j) - t->pack.data());
+            roots.At(2 * j * e, w[0], w[kChunk]);
+            roots.At(j * e, w[2 * kChunk], w[3 * kChunk]);
+            roots.At(3 * j * e, w[4 * kChunk], w[5 * kChunk]);
         }
     }
     return t;
