@@ -36,7 +36,7 @@ constexpr int kChunkSize = 6 * kChunk;
 
 struct Twiddles {
     std::vector<double> pack;
-    std::ptrdiff_t offset[31] = {};
+    std::ptrdiff_t offset[65] = {};  // by log2 h, indexed by countr_zero (0 .. 64)
 
     // The six values of position j of the step with half-span h: at [0], [4], .. [20].
     const double* At(std::ptrdiff_t h, std::ptrdiff_t j) const {
