@@ -1,4 +1,4 @@
-// Our radix-2 FFT against FFTW (complex double, in place on interleaved data,
+// Our FFT against FFTW (complex double, in place on interleaved data,
 // FFTW_ESTIMATE, planned outside the timed loop) for N = 2^10 .. 2^20.
 //
 // Each benchmark alternates forward and inverse transforms so the data keep

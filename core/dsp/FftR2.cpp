@@ -14,33 +14,36 @@
 namespace vx {
 namespace {
 
-constexpr double kRoot = 0.707106781186548;  // the fixed twiddles' sqrt(1/2)
-
-// Twiddle kinds: the four fixed ones are computed without the table.
-constexpr int kGeneric = -1;
-constexpr int kOne = 0;     // W = 1
-constexpr int kQ1 = 1;      // W = sqrt(1/2) - i sqrt(1/2), at a quarter of the half-span
-constexpr int kMinusI = 2;  // W = -i, at half of the half-span
-constexpr int kQ3 = 3;      // W = -sqrt(1/2) - i sqrt(1/2), at three quarters
-
-// Tuning: the first pass handles 2^kFirstLog x 2^kFirstLog tiles (stages 1..kFirstLog);
-// blocks of 2^kBlockLog values stay in the level-2 cache for the middle stages;
-// the remaining stages go kColumnLog at a time over tiles of kColumnLanes values.
-constexpr int kFirstLog = 5;
-constexpr int kMaxFirstRow = 1 << kFirstLog;
-constexpr int kBlockLog = 15;
-constexpr int kColumnLog = 5;
+// Tuning: the first pass handles tiles of up to 2^kFirstLog x 2^kFirstLog values (the
+// first stages); blocks of up to 2^kBlockLog values stay in the level-2 cache for the
+// middle stages; the remaining stages go up to kColumnLog at a time (an even number)
+// over tiles of kColumnLanes values.
+constexpr int kFirstLog = 6;
+constexpr int kBlockLog = 16;
+constexpr int kColumnLog = 4;
 constexpr int kColumnRows = 1 << kColumnLog;
 constexpr int kColumnLanes = 32;
-static_assert(kColumnLanes * 4 <= (1 << kBlockLog));
+static_assert(kColumnLog % 2 == 0 && kColumnLanes * 4 <= (1 << (kBlockLog - 1)));
 
-inline int KindOf(std::ptrdiff_t j, std::ptrdiff_t h) {
-    if (j == 0) return kOne;
-    if (h == 2) return kMinusI;  // j == 1
-    const std::ptrdiff_t qs = h / 4;
-    if (h < 4 || j % qs != 0) return kGeneric;
-    return static_cast<int>(j / qs);
-}
+// Twiddles of one length N = 2^L, W(k) = exp(-2 pi i k / N). The radix-4 step over the
+// stages with half-spans h and 2h uses, at butterfly position j in [0, h), w^2, w and
+// w^3 with w = W(j N / (4h)). They are packed in chunks of four positions: the real
+// parts of w^2 of the four, their imaginary parts, then those of w, then of w^3 (24
+// doubles), the chunks of one step in order of j, starting at pack[offset[log2 h]],
+// so that one pointer walks all six along a run of positions.
+constexpr int kChunk = 4;
+constexpr int kChunkSize = 6 * kChunk;
+
+struct Twiddles {
+    std::vector<double> pack;
+    std::ptrdiff_t offset[65] = {};  // by log2 h, indexed by countr_zero (0 .. 64)
+
+    // The six values of position j of the step with half-span h: at [0], [4], .. [20].
+    const double* At(std::ptrdiff_t h, std::ptrdiff_t j) const {
+        return pack.data() + offset[std::countr_zero(static_cast<std::size_t>(h))] +
+               (j / kChunk) * kChunkSize + j % kChunk;
+    }
+};
 
 inline std::ptrdiff_t ReverseBits(std::ptrdiff_t x, int bits) {
     std::ptrdiff_t r = 0;
@@ -83,7 +86,7 @@ typedef double V __attribute__((vector_size(VL * sizeof(double))));
 #pragma GCC pop_options
 #endif
 
-using RunFn = void (*)(const double*, const double*, int, bool, double*, double*);
+using RunFn = void (*)(const Twiddles&, int, bool, double*, double*);
 
 bool HasAvx2() {
 #if defined(VX_FFT_AVX2)
@@ -123,32 +126,66 @@ RunFn KernelOf(FftIsa isa) {
     return nullptr;
 }
 
-// Twiddles of one length N = 2^L: the recurrence's C[k] + i S[k] for the last
-// stage at [N/2, N), and for each earlier stage with half-span h the entries
-// C[j * N/(2h)] at [h, 2h).
-struct Twiddles {
-    std::vector<double> re, im;
+// W(k) for 0 <= k < N from cos and sin of the first octant only, so that every table
+// entry is within an ulp or so and the symmetric ones are exactly symmetric.
+class Roots {
+public:
+    explicit Roots(std::ptrdiff_t n) : n_(n), c_(n / 8 + 1), s_(n / 8 + 1) {
+        for (std::ptrdiff_t k = 0; k <= n / 8; ++k) {
+            const double a = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+            c_[k] = std::cos(a);
+            s_[k] = std::sin(a);
+        }
+    }
+    // cos and -sin of 2 pi k / N.
+    void At(std::ptrdiff_t k, double& wr, double& wi) const {
+        const std::ptrdiff_t quarter = n_ / 4;
+        const bool negate = k >= 2 * quarter;
+        if (negate) k -= 2 * quarter;
+        double c, s;  // cos and sin of 2 pi k / N, k in [0, N/2)
+        if (k < quarter) {
+            Quarter(k, c, s);
+        } else {  // exp(-i(pi/2 + a)) = -i exp(-ia)
+            double c1, s1;
+            Quarter(k - quarter, c1, s1);
+            c = -s1;
+            s = c1;
+        }
+        wr = negate ? -c : c;
+        wi = negate ? s : -s;
+    }
+
+private:
+    void Quarter(std::ptrdiff_t k, double& c, double& s) const {
+        if (k <= n_ / 8) {
+            c = c_[k];
+            s = s_[k];
+        } else {
+            c = s_[n_ / 4 - k];
+            s = c_[n_ / 4 - k];
+        }
+    }
+    std::ptrdiff_t n_;
+    std::vector<double> c_, s_;
 };
 
 std::unique_ptr<Twiddles> BuildTwiddles(int L) {
     const std::ptrdiff_t n = std::ptrdiff_t{1} << L;
     auto t = std::make_unique<Twiddles>();
-    t->re.assign(n, 0.0);
-    t->im.assign(n, 0.0);
-    double* c = t->re.data() + n / 2;
-    double* s = t->im.data() + n / 2;
-    c[0] = 1;
-    s[0] = 0;
-    c[1] = std::cos(2 * std::numbers::pi / static_cast<double>(n));
-    s[1] = -std::sqrt(1 - c[1] * c[1]);
-    for (std::ptrdiff_t k = 2; k < n / 2; ++k) {
-        c[k] = c[1] * c[k - 1] - s[k - 1] * s[1];
-        s[k] = s[1] * c[k - 1] + c[1] * s[k - 1];
+    std::ptrdiff_t size = 0;
+    for (std::ptrdiff_t h = 1; 4 * h <= n; h *= 2) {
+        t->offset[std::countr_zero(static_cast<std::size_t>(h))] = size;
+        size += std::max<std::ptrdiff_t>(h, kChunk) / kChunk * kChunkSize;
     }
-    for (std::ptrdiff_t h = n / 4; h >= 1; h /= 2) {
+    t->pack.assign(size, 0.0);
+    const Roots roots(n);
+    for (std::ptrdiff_t h = 1; 4 * h <= n; h *= 2) {
+        const std::ptrdiff_t e = n / (4 * h);
         for (std::ptrdiff_t j = 0; j < h; ++j) {
-            t->re[h + j] = t->re[2 * h + 2 * j];
-            t->im[h + j] = t->im[2 * h + 2 * j];
+            double* w = t->pack.data() + (t->At(h, j) - t->pack.data());
+            roots.At(2 * j * e, w[0], w[kChunk]);
+            roots.At(j * e, w[2 * kChunk], w[3 * kChunk]);
+            roots.At(3 * j * e, w[4 * kChunk], w[5 * kChunk]);
         }
     }
     return t;
@@ -191,7 +228,7 @@ bool detail::FFTWith(FftIsa isa, int N, bool inverse, double* re, double* im) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    run(tw->re.data(), tw->im.data(), L, inverse, re, im);
+    run(*tw, L, inverse, re, im);
     return true;
 }
 

@@ -1,4 +1,5 @@
-// In-place complex radix-2 FFT on split real/imaginary arrays.
+// In-place complex FFT of a power-of-two length on split real/imaginary arrays
+// (decimation in time in radix-4 steps, one radix-2 step first for an odd power).
 //
 // Scaling: the forward transform multiplies by 2/N, so a real sinusoid of
 // amplitude A shows A in its bin; the inverse multiplies by 0.5, so forward then
@@ -6,8 +7,8 @@
 // result: for a real-valued result the imaginary parts come out with the
 // opposite sign.
 //
-// Twiddles come from a rotation recurrence (not from cos/sin per entry); they are
-// built once per length and kept for the life of the process.
+// Twiddles come from cos and sin of the first octant, mirrored (each within about
+// an ulp); they are built once per length and kept for the life of the process.
 #pragma once
 
 #include <span>

@@ -14,19 +14,34 @@
 namespace vx {
 namespace {
 
-// The algorithm as plainly as it can be written: tables by rotation, Gold-Rader
-// bit reversal, one radix-2 stage after another, fixed twiddles by hand.
-void ReferenceFft(int n, bool inverse, double* re, double* im) {
-    const double r = 0.707106781186548;
-    std::vector<double> c(n / 2), s(n / 2);
-    c[0] = 1;
-    s[0] = 0;
-    c[1] = std::cos(2 * std::numbers::pi / n);
-    s[1] = -std::sqrt(1 - c[1] * c[1]);
-    for (int k = 2; k < n / 2; ++k) {
-        c[k] = c[1] * c[k - 1] - s[k - 1] * s[1];
-        s[k] = s[1] * c[k - 1] + c[1] * s[k - 1];
+// exp(-2 pi i k / n) for 0 <= k < n, from cos and sin of the first octant as the FFT's
+// tables take them.
+void Root(int n, int k, double& wr, double& wi) {
+    auto octant = [n](int m, double& c, double& s) {  // cos, sin of 2 pi m / n, m <= n/4
+        const bool mirror = m > n / 8;
+        const double a = 2 * std::numbers::pi * (mirror ? n / 4 - m : m) / n;
+        c = mirror ? std::sin(a) : std::cos(a);
+        s = mirror ? std::cos(a) : std::sin(a);
+    };
+    const bool negate = k >= n / 2;
+    if (negate) k -= n / 2;
+    double c, s;
+    if (k < n / 4) {
+        octant(k, c, s);
+    } else {
+        double c1, s1;
+        octant(k - n / 4, c1, s1);
+        c = -s1;
+        s = c1;
     }
+    wr = negate ? -c : c;
+    wi = negate ? s : -s;
+}
+
+// The algorithm as plainly as it can be written: Gold-Rader bit reversal, one radix-2
+// stage with twiddle 1 when the count of stages is odd, then radix-4 steps of two
+// stages each, twiddles from the table except the 1s of position 0.
+void ReferenceFft(int n, bool inverse, double* re, double* im) {
     int stages = 0;
     while ((1 << stages) < n) ++stages;
 
@@ -46,32 +61,39 @@ void ReferenceFft(int n, bool inverse, double* re, double* im) {
     if (inverse)
         for (int i = 0; i < n; ++i) im[i] = -im[i];
 
-    int e = n;
-    for (int st = 1; st <= stages; ++st) {
-        e /= 2;
-        const int half = 1 << (st - 1), span = 2 * half, q = half / 4;
-        for (int jj = 0; jj < half; ++jj) {
-            for (int g = jj; g < n; g += span) {
-                const int u = g + half;
-                const double xr = re[u], xi = im[u];
-                double tr, ti;
-                if (jj == 0) {
-                    tr = xr, ti = xi;
-                } else if (st >= 2 && jj == half / 2) {
-                    tr = xi, ti = -xr;
-                } else if (st >= 3 && jj == q) {
-                    tr = (xr + xi) * r, ti = (xi - xr) * r;
-                } else if (st >= 3 && jj == half - q) {
-                    tr = (xr - xi) * -r, ti = (xr + xi) * -r;
-                } else {
-                    const double wr = c[jj * e], wi = s[jj * e];
-                    tr = xr * wr - xi * wi;
-                    ti = wi * xr + wr * xi;
+    int st = 1;
+    if (stages % 2 == 1) {
+        for (int g = 0; g < n; g += 2) {
+            const double ar = re[g], ai = im[g];
+            re[g] = ar + re[g + 1], im[g] = ai + im[g + 1];
+            re[g + 1] = ar - re[g + 1], im[g + 1] = ai - im[g + 1];
+        }
+        st = 2;
+    }
+    for (; st < stages; st += 2) {
+        const int h = 1 << (st - 1);
+        for (int jj = 0; jj < h; ++jj) {
+            double w1r, w1i, w2r, w2i, w3r, w3i;
+            Root(n, jj * (n / (2 * h)), w1r, w1i);
+            Root(n, jj * (n / (4 * h)), w2r, w2i);
+            Root(n, 3 * jj * (n / (4 * h)), w3r, w3i);
+            for (int g = jj; g < n; g += 4 * h) {
+                const int a = g, b = g + h, c = g + 2 * h, d = g + 3 * h;
+                // w = exp(-2 pi i jj / 4h) and its square and cube; 1 at jj = 0
+                double br = re[b], bi = im[b], cr = re[c], ci = im[c], dr = re[d], di = im[d];
+                if (jj != 0) {
+                    br = re[b] * w1r - im[b] * w1i, bi = w1i * re[b] + w1r * im[b];
+                    cr = re[c] * w2r - im[c] * w2i, ci = w2i * re[c] + w2r * im[c];
+                    dr = re[d] * w3r - im[d] * w3i, di = w3i * re[d] + w3r * im[d];
                 }
-                re[u] = re[g] - tr;
-                im[u] = im[g] - ti;
-                re[g] = re[g] + tr;
-                im[g] = im[g] + ti;
+                const double t0r = re[a] + br, t0i = im[a] + bi;
+                const double t1r = re[a] - br, t1i = im[a] - bi;
+                const double t2r = cr + dr, t2i = ci + di;
+                const double t3r = cr - dr, t3i = ci - di;
+                re[a] = t0r + t2r, im[a] = t0i + t2i;
+                re[c] = t0r - t2r, im[c] = t0i - t2i;
+                re[b] = t1r + t3i, im[b] = t1i - t3r;
+                re[d] = t1r - t3i, im[d] = t1i + t3r;
             }
         }
     }
@@ -81,6 +103,46 @@ void ReferenceFft(int n, bool inverse, double* re, double* im) {
         im[i] *= f;
     }
 }
+
+// The transform in long double, radix-2, twiddles from cosl and sinl per entry: a
+// reference about a thousand times finer than double.
+void LongDoubleFft(int n, bool inverse, std::vector<long double>& re,
+                   std::vector<long double>& im) {
+    const long double pi = 3.141592653589793238462643383279502884L;
+    for (int i = 1, j = 0; i < n; ++i) {
+        int bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+    if (inverse)
+        for (int i = 0; i < n; ++i) im[i] = -im[i];
+    std::vector<long double> c(n / 2), s(n / 2);
+    for (int k = 0; k < n / 2; ++k) {
+        c[k] = std::cos(2 * pi * k / n);
+        s[k] = -std::sin(2 * pi * k / n);
+    }
+    for (int half = 1; half < n; half *= 2) {
+        const int e = n / (2 * half);
+        for (int g = 0; g < n; g += 2 * half) {
+            for (int jj = 0; jj < half; ++jj) {
+                const int a = g + jj, b = a + half;
+                const long double wr = c[jj * e], wi = s[jj * e];
+                const long double tr = re[b] * wr - im[b] * wi, ti = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - tr, im[b] = im[a] - ti;
+                re[a] += tr, im[a] += ti;
+            }
+        }
+    }
+    const long double f = inverse ? 0.5L : 2.0L / n;
+    for (int i = 0; i < n; ++i) re[i] *= f, im[i] *= f;
+}
+
+// Relative RMS error allowed per stage against the long double transform.
+constexpr double kRmsPerStage = 2e-16;
 
 // Each variant this build and processor run, plus the automatic choice.
 struct Variant {
@@ -146,10 +208,9 @@ TEST(FftR2, ForwardThenInverseGivesRealSignalBack) {
         ASSERT_TRUE(FFT(n, false, re.data(), im.data()));
         ASSERT_TRUE(FFT(n, true, re.data(), im.data()));
         for (int i = 0; i < n; ++i) {
-            // The recurrence's twiddles drift a little in angle as N grows
-            // (about 1e-8 at 2^17), so the round trip is exact only up to that.
-            ASSERT_NEAR(re[i], x[i], 1e-12 * n) << i;
-            ASSERT_NEAR(im[i], 0.0, 1e-12 * n) << i;
+            // A few rounding errors per stage, both ways.
+            ASSERT_NEAR(re[i], x[i], 1e-13) << i;
+            ASSERT_NEAR(im[i], 0.0, 1e-13) << i;
         }
     }
 }
@@ -194,6 +255,36 @@ TEST(FftR2, MatchesPlainAlgorithmBitForBit) {
             }
         }
     }
+}
+
+// Accuracy against the long double transform: the relative RMS error over all bins
+// stays within a few rounding errors per stage. Twiddles that drift in angle along the
+// table (a rotation recurrence) miss this by orders of magnitude at the larger lengths.
+TEST(FftR2, ErrorAgainstLongDoubleStaysNearRounding) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> dist(-1, 1);
+    double worst = 0;
+    for (int L = 2; L <= 17; ++L) {
+        const int n = 1 << L;
+        for (bool inverse : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "n=" << n << " inv=" << inverse);
+            std::vector<double> re(n), im(n);
+            for (int i = 0; i < n; ++i) re[i] = dist(rng), im[i] = dist(rng);
+            std::vector<long double> lr(re.begin(), re.end()), li(im.begin(), im.end());
+            LongDoubleFft(n, inverse, lr, li);
+            ASSERT_TRUE(FFT(n, inverse, re.data(), im.data()));
+            long double err = 0, norm = 0;
+            for (int i = 0; i < n; ++i) {
+                const long double dr = re[i] - lr[i], di = im[i] - li[i];
+                err += dr * dr + di * di;
+                norm += lr[i] * lr[i] + li[i] * li[i];
+            }
+            const double rms = static_cast<double>(std::sqrt(err / norm));
+            worst = std::max(worst, rms / L);
+            EXPECT_LE(rms, kRmsPerStage * L);
+        }
+    }
+    RecordProperty("worst_rms_per_stage", testing::PrintToString(worst));
 }
 
 TEST(FftR2, LargeLengthsMatchPlainAlgorithm) {
