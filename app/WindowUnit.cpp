@@ -68,13 +68,14 @@ void TWindowUnit::LoadSettings(IniFile* ini) {
         ini = PendingWorkspace != nullptr ? PendingWorkspace : config_.MainIni();
         PendingWorkspace = nullptr;
     }
-    if (ini == nullptr) return;
-    ReadSettings(*ini);
+    // Without any ini nothing is read, but what waits for the window still comes.
+    if (ini != nullptr) ReadSettings(*ini);
     settingsLoaded_ = true;
     if (carPending_) {
         carPending_ = false;
         ApplyCar();
     }
+    if (traits_.KeepsFileOptions) ApplyFileOptions();
 }
 
 void TWindowUnit::SaveSettings(IniFile* ini) {
