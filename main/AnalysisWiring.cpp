@@ -30,22 +30,22 @@ std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
     e[1].Panel = dpCyf;
     e[1].Unit = UnitOf(p.Cyf);
     e[1].FileSlot = TWindowSlot::Efficacy;
-    e[1].RestoreOpt = [&p] { return p.Cyf.Options.RestoreOpt; };
+    e[1].RestoreOpt = [&p] { return p.Cyf.RestoreOpt; };
     e[2].Panel = dpCmp;
     e[2].Unit = UnitOf(p.CylinderCompare);
     e[2].FileSlot = TWindowSlot::Comparison;
-    e[2].RestoreOpt = [&p] { return p.CylinderCompare.Options.RestoreOpt; };
+    e[2].RestoreOpt = [&p] { return p.CylinderCompare.RestoreOpt; };
     // The pressure window keeps no block.
     e[3].Panel = dpCpx;
     e[3].Unit = UnitOf(p.CylinderPx);
     e[4].Panel = dpSpa;
     e[4].Unit = UnitOf(p.Spa);
     e[4].FileSlot = TWindowSlot::Spectrum;
-    e[4].RestoreOpt = [&p] { return p.Spa.Options.RestoreOpt; };
+    e[4].RestoreOpt = [&p] { return p.Spa.RestoreOpt; };
     e[5].Panel = dpPwr;
     e[5].Unit = UnitOf(p.Power);
     e[5].FileSlot = TWindowSlot::Electrical;
-    e[5].RestoreOpt = [&p] { return p.Power.Options.RestoreOpt; };
+    e[5].RestoreOpt = [&p] { return p.Power.RestoreOpt; };
     return e;
 }
 

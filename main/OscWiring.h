@@ -15,6 +15,7 @@
 #include <string>
 
 #include "catalogue/Records.h"
+#include "oscilloscope/datafile/WindowBlocks.h"
 
 class QWidget;
 
