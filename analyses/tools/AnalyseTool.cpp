@@ -133,6 +133,8 @@ struct TChannelStats {
     std::int64_t Count = 0;
 };
 
+constexpr std::int64_t kSlice = std::int64_t{1} << 20;
+
 // The record's values chunk by chunk through the replay source, as an engine sees them.
 bool ReplayStats(const TSignalSource& record, const TChunking& chunks, std::string& out,
                  std::string& error) {
@@ -149,21 +151,24 @@ bool ReplayStats(const TSignalSource& record, const TChunking& chunks, std::stri
         ++count;
         grew = grew && chunk.Source.Header.Samples >= previous;
         previous = chunk.Source.Header.Samples;
-        prm.First = chunk.First;
-        prm.End = chunk.End;
-        if (!Unpack(chunk.Source, prm, res)) {
-            error = "the samples " + std::to_string(chunk.First) + ".." +
-                    std::to_string(chunk.End) + " could not be unpacked";
-            return false;
-        }
-        for (std::size_t ch = 0; ch < stats.size(); ++ch) {
-            if (!prm.Wanted[ch]) continue;
-            for (const double x : res.Values[ch]) {
-                TChannelStats& s = stats[ch];
-                s.Min = std::min(s.Min, x);
-                s.Max = std::max(s.Max, x);
-                s.Sum += x;
-                ++s.Count;
+        // A whole record is walked in slices, so no more than one slice is in memory.
+        for (std::int64_t first = chunk.First; first < chunk.End; first += kSlice) {
+            prm.First = first;
+            prm.End = std::min(chunk.End, first + kSlice);
+            if (!Unpack(chunk.Source, prm, res)) {
+                error = "the samples " + std::to_string(prm.First) + ".." +
+                        std::to_string(prm.End) + " could not be unpacked";
+                return false;
+            }
+            for (std::size_t ch = 0; ch < stats.size(); ++ch) {
+                if (!prm.Wanted[ch]) continue;
+                for (const double x : res.Values[ch]) {
+                    TChannelStats& s = stats[ch];
+                    s.Min = std::min(s.Min, x);
+                    s.Max = std::max(s.Max, x);
+                    s.Sum += x;
+                    ++s.Count;
+                }
             }
         }
         return true;
