@@ -68,9 +68,12 @@ void TWindowUnit::LoadSettings(IniFile* ini) {
         ini = PendingWorkspace != nullptr ? PendingWorkspace : config_.MainIni();
         PendingWorkspace = nullptr;
     }
-    // Without any ini nothing is read, but what waits for the window still comes.
-    if (ini != nullptr) ReadSettings(*ini);
-    settingsLoaded_ = true;
+    // Without any ini nothing is read (and the settings do not count as loaded: a later
+    // show tries again), but what waits for the window still comes.
+    if (ini != nullptr) {
+        ReadSettings(*ini);
+        settingsLoaded_ = true;
+    }
     if (carPending_) {
         carPending_ = false;
         ApplyCar();

@@ -44,9 +44,9 @@ public:
     virtual void Notify(std::uint8_t code);
 
     // nil: the pending workspace when one is set (it is consumed), else the main
-    // configuration; nothing is read when there is neither. Either way it sets the
-    // settings-loaded flag and then applies a pending car and the data file's pending
-    // settings block.
+    // configuration. What it reads sets the settings-loaded flag; with neither nothing is
+    // read. Either way it then applies a pending car and the data file's pending settings
+    // block.
     void LoadSettings(IniFile* ini);
     // nil: the main configuration; nothing when there is none.
     void SaveSettings(IniFile* ini);

@@ -182,7 +182,7 @@ TEST_F(WindowUnitTest, LoadWithoutAnIniStillAppliesThePendingCarAndFileBlock) {
         EXPECT_EQ(Take(), expected);
         EXPECT_FALSE(unit.CarPending());
         EXPECT_FALSE(unit.FileOptionsPending);
-        EXPECT_TRUE(unit.SettingsLoaded());
+        EXPECT_EQ(unit.SettingsLoaded(), withIni);
     }
 }
 
