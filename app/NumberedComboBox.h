@@ -13,7 +13,7 @@ namespace vx {
 // "N. text", or the plain text when number is 0.
 QString NumberedItemText(int number, const QString& text);
 
-class TNumberedComboBox final : public QComboBox {
+class TNumberedComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit TNumberedComboBox(QWidget* parent = nullptr);

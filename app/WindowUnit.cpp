@@ -68,13 +68,17 @@ void TWindowUnit::LoadSettings(IniFile* ini) {
         ini = PendingWorkspace != nullptr ? PendingWorkspace : config_.MainIni();
         PendingWorkspace = nullptr;
     }
-    if (ini == nullptr) return;
-    ReadSettings(*ini);
-    settingsLoaded_ = true;
+    // Without any ini nothing is read (and the settings do not count as loaded: a later
+    // show tries again), but what waits for the window still comes.
+    if (ini != nullptr) {
+        ReadSettings(*ini);
+        settingsLoaded_ = true;
+    }
     if (carPending_) {
         carPending_ = false;
         ApplyCar();
     }
+    if (traits_.KeepsFileOptions) ApplyFileOptions();
 }
 
 void TWindowUnit::SaveSettings(IniFile* ini) {

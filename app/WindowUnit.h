@@ -44,8 +44,9 @@ public:
     virtual void Notify(std::uint8_t code);
 
     // nil: the pending workspace when one is set (it is consumed), else the main
-    // configuration; nothing when there is neither. Sets the settings-loaded flag and
-    // applies a pending car at its end.
+    // configuration. What it reads sets the settings-loaded flag; with neither nothing is
+    // read. Either way it then applies a pending car and the data file's pending settings
+    // block.
     void LoadSettings(IniFile* ini);
     // nil: the main configuration; nothing when there is none.
     void SaveSettings(IniFile* ini);
@@ -78,6 +79,9 @@ protected:
     virtual void WriteSettings(IniFile& ini) {}
     virtual void ApplyHint() {}
     virtual void ApplyCar() {}
+    // The data file's settings block, when FileOptionsPending is set (the unit checks it:
+    // its routine may do more, as the hint option).
+    virtual void ApplyFileOptions() {}
     virtual void SetWindowEnabled(bool enabled) {}
     virtual void ApplyTexts() {}
     // Every code after the shared handling, window or not (code & 0x7F).

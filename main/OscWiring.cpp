@@ -277,4 +277,11 @@ void WireOscDataFiles(TfmMain& form, TOscCatalogueHooks sensors, TProgram& progr
     };
 }
 
+void ConnectOscWindowBlocks(const TWindowFileTable* writer, TWindowFileTable* reader) {
+    TfmOsc* osc = FilesOsc();
+    if (osc == nullptr) return;
+    osc->FileReader().Hooks.Windows = reader;
+    osc->FileMenu().Writer().Hooks.WindowTable = [writer] { return writer; };
+}
+
 }  // namespace vx

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "catalogue/Records.h"
+#include "oscilloscope/datafile/WindowBlocks.h"
 
 class QWidget;
 
@@ -79,5 +80,8 @@ struct TOscCatalogueHooks {
     std::function<void(const TCategorys&)> Set;
 };
 void WireOscDataFiles(TfmMain& form, TOscCatalogueHooks sensors, TProgram& program);
+// The oscilloscope's data-file writer and reader take the analysis windows' blocks from
+// these tables (main/AnalysisWiring.h); nothing before the oscilloscope window exists.
+void ConnectOscWindowBlocks(const TWindowFileTable* writer, TWindowFileTable* reader);
 
 }  // namespace vx

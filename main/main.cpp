@@ -18,6 +18,7 @@
 #include "core/acquisition/Registration.h"
 #include "core/general/ThreadJoiner.h"
 #include "core/link/DevLink.h"
+#include "main/AnalysisWiring.h"
 #include "main/Catalogues.h"
 #include "main/DeviceWorker.h"
 #include "main/OscWiring.h"
@@ -103,25 +104,6 @@ int main(int argc, char** argv) {
     };
 
     ConnectRemarkHooks(program.Remark, hooks);
-    // The analysis windows' units; their windows come with their subsystems.
-    hooks.PanelUnit = [&](TDockPanel panel) -> TWindowUnit* {
-        switch (panel) {
-            case dpSec:
-                return &program.Secondary;
-            case dpCyf:
-                return &program.Cyf;
-            case dpCmp:
-                return &program.CylinderCompare;
-            case dpCpx:
-                return &program.CylinderPx;
-            case dpSpa:
-                return &program.Spa;
-            case dpPwr:
-                return &program.Power;
-            default:
-                return nullptr;
-        }
-    };
     // Workspaces save and load the oscilloscope's settings.
     ConnectOscWorkspaceHooks(hooks);
     // The File menu's signal commands.
@@ -134,6 +116,9 @@ int main(int argc, char** argv) {
         return false;
     };
     hooks.OpenDataFile = [](const std::string& path, bool ask) { OscOpenDataFile(path, ask); };
+    // The analysis windows: their units, windows, docking, keys and data-file blocks.
+    TAnalysisWindows analyses(TAnalysisWindows::ProgramEntries(program));
+    analyses.ConnectHooks(hooks);
 
     TCatalogues catalogues(folder);
     // The oscilloscope's menu commands and the settings dialog over its chart; the zero
@@ -160,6 +145,8 @@ int main(int argc, char** argv) {
             {[&catalogues]() -> const TCategorys* { return &catalogues.Sensors.Data(); },
              [&catalogues](const TCategorys& data) { catalogues.Sensors.SetData(data); }},
             program);
+        analyses.SetForm(&form);
+        ConnectOscWindowBlocks(&analyses.WriterTable(), &analyses.ReaderTable());
         catalogues.OnWorkspace = [&form](const std::string& file, const TWorkspaceChoice* choice) {
             form.OpenWorkSpace(file, choice);
         };

@@ -62,6 +62,11 @@ protected:
     void WriteSettings(IniFile& ini) override { log_.push_back("settings>" + Tag(ini)); }
     void ApplyHint() override { log_.push_back("hint"); }
     void ApplyCar() override { log_.push_back("car"); }
+    void ApplyFileOptions() override {
+        if (!FileOptionsPending) return;
+        FileOptionsPending = false;
+        log_.push_back("file");
+    }
     void SetWindowEnabled(bool enabled) override { log_.push_back(enabled ? "on" : "off"); }
     void ApplyTexts() override { log_.push_back("texts"); }
 
@@ -158,6 +163,27 @@ TEST_F(WindowUnitTest, WorkspaceIsTakenOnceAndNothingHappensWithoutAnIni) {
     unit.LoadSettings(nullptr);
     unit.SaveSettings(nullptr);
     EXPECT_TRUE(Take().empty());
+}
+
+// With neither a workspace nor the main configuration nothing is read, but the car chosen
+// and the data file's block read before the window existed still reach it.
+TEST_F(WindowUnitTest, LoadWithoutAnIniStillAppliesThePendingCarAndFileBlock) {
+    for (const bool withIni : {true, false}) {
+        SCOPED_TRACE(withIni);
+        if (!withIni) config.CloseMainIni();
+        TProbeUnit unit(config, {.KeepsCar = true, .KeepsFileOptions = true}, log);
+        unit.Notify(ncode::CarChosen);
+        unit.FileOptionsPending = true;
+        Take();
+        unit.Window = true;
+        unit.LoadSettings(nullptr);
+        std::vector<std::string> expected = {"car", "file"};
+        if (withIni) expected.insert(expected.begin(), "settings<main");
+        EXPECT_EQ(Take(), expected);
+        EXPECT_FALSE(unit.CarPending());
+        EXPECT_FALSE(unit.FileOptionsPending);
+        EXPECT_EQ(unit.SettingsLoaded(), withIni);
+    }
 }
 
 TEST(MainNotify, RegistrationLocksTheFileAnalysisToolsAndAboutItems) {

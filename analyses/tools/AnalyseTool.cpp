@@ -1,0 +1,287 @@
+#include "analyses/tools/AnalyseTool.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include "core/samples/SignalSource.h"
+#include "core/samples/Unpack.h"
+#include "oscilloscope/datafile/DataFile.h"
+
+namespace vx {
+
+namespace {
+
+template <typename... A>
+void Print(std::string& out, const char* format, A... a) {
+    char line[512];
+    const int n = std::snprintf(line, sizeof line, format, a...);
+    if (n > 0) out.append(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
+}
+
+bool ParseCount(std::string_view text, std::uint64_t& value) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseChunks(std::string_view text, TChunking& c) {
+    std::uint64_t n = 0;
+    if (text == "whole") {
+        c = {};
+        return true;
+    }
+    if (text.starts_with("random")) {
+        c.Kind = TChunking::TKind::Random;
+        c.Size = 65536;
+        c.Seed = 1;
+        if (text == "random") return true;
+        if (text[6] != ':' || !ParseCount(text.substr(7), n)) return false;
+        c.Seed = n;
+        return true;
+    }
+    if (!ParseCount(text, n) || n == 0 || n > (std::uint64_t{1} << 40)) return false;
+    c.Kind = TChunking::TKind::Fixed;
+    c.Size = static_cast<std::int64_t>(n);
+    return true;
+}
+
+const char* KindName(TSignalKind k) {
+    switch (k) {
+        case TSignalKind::Record:
+            return "record";
+        case TSignalKind::Frames:
+            return "frames";
+        case TSignalKind::Recorder:
+            return "recorder";
+    }
+    return "?";
+}
+
+const char* VerdictText(TReadVerdict v) {
+    switch (v) {
+        case TReadVerdict::Ok:
+            return "ok";
+        case TReadVerdict::NotOurs:
+            return "not a data file of this program";
+        case TReadVerdict::Unsupported:
+            return "unsupported data file";
+        case TReadVerdict::Damaged:
+            return "damaged data file";
+        case TReadVerdict::ReadFailed:
+            return "read failed";
+    }
+    return "?";
+}
+
+void DumpHeader(const TDataFileContent& c, std::string& out) {
+    const TAdcPrm& h = c.Header;
+    Print(out, "generation: %s\n", c.Generation == TGeneration::Current ? "current" : "earlier");
+    Print(out, "kind: %s\n", KindName(c.Kind));
+    if (c.Kind == TSignalKind::Frames)
+        Print(out, "frames: %zu (current %d)\n", c.Frames.Ends.size(), c.Frames.Current);
+    Print(out, "rate: %.6g Hz\n", h.Rate);
+    Print(out, "sync rate: %.6g Hz\n", h.SyncRate);
+    Print(out, "recorder: %u\n", unsigned{h.Recorder});
+    Print(out, "record length: %d\n", h.RecordLength);
+    Print(out, "pre-trigger: %u\n", h.PreTrigger);
+    Print(out, "first sample: %lld\n", static_cast<long long>(h.FirstSample));
+    Print(out, "samples: %u\n", h.Samples);
+    Print(out, "packets: %d (%u bytes, %u sync)\n", h.Packets, unsigned{h.PacketBytes},
+          unsigned{h.SyncBytes});
+    Print(out, "channels on: %u, scanned: %u\n", unsigned{h.ChannelsOn}, unsigned{h.ScanCount});
+}
+
+void DumpChannels(const TDataFileContent& c, std::string& out) {
+    const TAdcPrm& h = c.Header;
+    std::array<const TChannelView*, kAllChannels> views{};
+    for (const TChannelView& v : c.Channels.Views)
+        if (v.Index < kAllChannels) views[v.Index] = &v;
+    for (int ch = 0; ch < kAllChannels; ++ch) {
+        const bool sync = ch == kSyncChannel;
+        const bool on = sync ? h.SyncBytes > 0 : h.ChannelOn[static_cast<std::size_t>(ch)] != 0;
+        Print(out, "channel %d: %s range 0x%02X gain %.9g offset %.9g", ch + 1, on ? "on" : "off",
+              unsigned{h.RangeCode(ch)}, h.Gain[static_cast<std::size_t>(ch)],
+              h.Offset[static_cast<std::size_t>(ch)]);
+        if (const TChannelView* v = views[static_cast<std::size_t>(ch)])
+            Print(out, " caption \"%s\" sensor \"%s\" inverse %u", v->Caption.c_str(),
+                  v->SensorID.c_str(), unsigned{v->Inverse});
+        out += '\n';
+    }
+}
+
+void DumpMarkers(const TDataFileContent& c, std::string& out) {
+    const TViewBlock& v = c.View;
+    Print(out, "trigger marker: %s channel %u level %.9g pre-trigger %.9g s\n",
+          v.TriggerOn ? "on" : "off", unsigned{v.TriggerCh}, v.TriggerLevel, v.PreTriggerTime);
+    Print(out, "data range: %.9g .. %.9g s\n", v.DataStart, v.DataEnd);
+    Print(out, "ruler: %s, table %zu, points %zu\n", c.Ruler.Record.Visible ? "shown" : "hidden",
+          c.Ruler.AutotunePositions.size(), c.Ruler.Points.size());
+    if (c.Generation == TGeneration::Earlier && c.OldRecorderHeader.HasMarkerPairs())
+        Print(out, "marker pairs: period %u, phase %d\n",
+              unsigned{c.OldRecorderHeader.MarkerPeriod}, c.OldRecorderHeader.MarkerPhase());
+}
+
+struct TChannelStats {
+    double Min = std::numeric_limits<double>::infinity();
+    double Max = -std::numeric_limits<double>::infinity();
+    double Sum = 0;
+    std::int64_t Count = 0;
+};
+
+constexpr std::int64_t kSlice = std::int64_t{1} << 20;
+
+// The record's values chunk by chunk through the replay source, as an engine sees them.
+bool ReplayStats(const TSignalSource& record, const TChunking& chunks, std::string& out,
+                 std::string& error) {
+    TReplaySource replay(record);
+    std::array<TChannelStats, kAnalogChannels> stats{};
+    std::size_t count = 0;
+    std::int64_t previous = 0;
+    bool grew = true;
+    TUnpackPrm prm;
+    for (int ch = 0; ch < kAnalogChannels; ++ch)
+        prm.Wanted[static_cast<std::size_t>(ch)] = record.Header.ChannelOn[static_cast<std::size_t>(ch)];
+    TUnpackResult res;
+    const bool ok = replay.Run(chunks, [&](const TReplayChunk& chunk) {
+        ++count;
+        grew = grew && chunk.Source.Header.Samples >= previous;
+        previous = chunk.Source.Header.Samples;
+        // A whole record is walked in slices, so no more than one slice is in memory.
+        for (std::int64_t first = chunk.First; first < chunk.End; first += kSlice) {
+            prm.First = first;
+            prm.End = std::min(chunk.End, first + kSlice);
+            if (!Unpack(chunk.Source, prm, res)) {
+                error = "the samples " + std::to_string(prm.First) + ".." +
+                        std::to_string(prm.End) + " could not be unpacked";
+                return false;
+            }
+            for (std::size_t ch = 0; ch < stats.size(); ++ch) {
+                if (!prm.Wanted[ch]) continue;
+                for (const double x : res.Values[ch]) {
+                    TChannelStats& s = stats[ch];
+                    s.Min = std::min(s.Min, x);
+                    s.Max = std::max(s.Max, x);
+                    s.Sum += x;
+                    ++s.Count;
+                }
+            }
+        }
+        return true;
+    });
+    if (!ok) return false;
+    Print(out, "chunks: %zu%s\n", count, grew ? "" : " (header count shrank)");
+    for (std::size_t ch = 0; ch < stats.size(); ++ch) {
+        const TChannelStats& s = stats[ch];
+        if (!prm.Wanted[ch] || s.Count == 0) continue;
+        Print(out, "values %zu: %lld, min %.6g V, max %.6g V, mean %.6g V\n", ch + 1,
+              static_cast<long long>(s.Count), s.Min, s.Max, s.Sum / static_cast<double>(s.Count));
+    }
+    return true;
+}
+
+int Dump(const TAnalyseArgs& args, std::string& out, std::string& error) {
+    TFileSource file;
+    if (!file.Open(args.File)) {
+        error = args.File + ": cannot be opened";
+        return 1;
+    }
+    TDataFileContent c;
+    const TReadResult read = ReadDataFileContent(file, c);
+    if (!read) {
+        error = args.File + ": " + VerdictText(read.Verdict) +
+                (read.Reason.empty() ? std::string() : " (" + read.Reason + ")");
+        return 1;
+    }
+    Print(out, "file: %s\n", args.File.c_str());
+    DumpHeader(c, out);
+    DumpChannels(c, out);
+    DumpMarkers(c, out);
+
+    // The record as an engine would get it: recorder samples stay in the file, a record's
+    // packets are read into memory. Frames are shown frame by frame, never replayed.
+    if (c.Kind == TSignalKind::Frames) {
+        out += "replay: frames are not replayed\n";
+        return 0;
+    }
+    TAdcPlace place;
+    std::vector<std::uint8_t> memory;
+    if (c.Header.Recorder != 0) {
+        place.File = file.Descriptor();
+        place.FileOffset = static_cast<std::int64_t>(c.Samples.Offset);
+    } else {
+        if (c.Samples.Length > (std::uint64_t{1} << 32)) {
+            error = "the record is too long to be read into memory";
+            return 1;
+        }
+        memory.resize(static_cast<std::size_t>(c.Samples.Length));
+        if (!memory.empty() && !file.Read(c.Samples.Offset, memory.data(), memory.size())) {
+            error = args.File + ": the samples could not be read";
+            return 1;
+        }
+        place.Memory = memory.data();
+        place.MemorySize = memory.size();
+    }
+    TSignalSource source;
+    if (c.Generation == TGeneration::Earlier) {
+        source = c.Header.Recorder != 0 ? OldRecorderSource(c.OldRecorderHeader, place)
+                                        : OldFrameSource(c.OldFrameHeader, place);
+        source.Header = c.Header;
+    } else {
+        source = OwnSource(c.Header, place);
+    }
+    return ReplayStats(source, args.Chunks, out, error) ? 0 : 1;
+}
+
+}  // namespace
+
+bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& out,
+                      std::string& error) {
+    out = {};
+    std::vector<std::string_view> plain;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (a == "-h" || a == "--help") {
+            out.Help = true;
+            return true;
+        }
+        if (a == "--chunks") {
+            if (i + 1 >= args.size() || !ParseChunks(args[i + 1], out.Chunks)) {
+                error = "--chunks wants whole, a chunk size or random[:SEED]";
+                return false;
+            }
+            ++i;
+            continue;
+        }
+        if (a.starts_with("--")) {
+            error = "unknown option " + std::string(a);
+            return false;
+        }
+        plain.push_back(a);
+    }
+    if (plain.size() != 2 || plain[0] != "dump") {
+        error = plain.empty() ? "no command" : "the command is: dump FILE";
+        return false;
+    }
+    out.Command = plain[0];
+    out.File = plain[1];
+    return true;
+}
+
+std::string AnalyseUsage() {
+    return "usage: vextor4-analyse dump FILE [--chunks whole|N|random[:SEED]]\n"
+           "  dump    the data file's header, channels, sample count and markers, and the\n"
+           "          record's values as an engine receives them chunk by chunk\n";
+}
+
+int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error) {
+    if (args.Command == "dump") return Dump(args, out, error);
+    error = "unknown command " + args.Command;
+    return 2;
+}
+
+}  // namespace vx

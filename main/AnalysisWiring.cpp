@@ -1,0 +1,156 @@
+#include "main/AnalysisWiring.h"
+
+#include "app/DockHost.h"
+#include "app/MainForm.h"
+#include "app/WindowUnit.h"
+#include "main/Program.h"
+
+namespace vx {
+
+namespace {
+
+template <typename TUnit>
+std::function<TWindowUnit*()> UnitOf(TUnit& unit) {
+    return [&unit]() -> TWindowUnit* { return &unit; };
+}
+
+}  // namespace
+
+TAnalysisWindows::TAnalysisWindows(std::vector<TAnalysisEntry> entries) {
+    for (TAnalysisEntry& e : entries) Set(std::move(e));
+    BuildFileTables();
+}
+
+std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
+    std::vector<TAnalysisEntry> e(6);
+    e[0].Panel = dpSec;
+    e[0].Unit = UnitOf(p.Secondary);
+    e[0].FileSlot = TWindowSlot::Secondary;
+    e[0].RestoreOpt = [&p] { return p.Secondary.Options.RestoreOpt; };
+    e[1].Panel = dpCyf;
+    e[1].Unit = UnitOf(p.Cyf);
+    e[1].FileSlot = TWindowSlot::Efficacy;
+    e[1].RestoreOpt = [&p] { return p.Cyf.RestoreOpt; };
+    e[2].Panel = dpCmp;
+    e[2].Unit = UnitOf(p.CylinderCompare);
+    e[2].FileSlot = TWindowSlot::Comparison;
+    e[2].RestoreOpt = [&p] { return p.CylinderCompare.RestoreOpt; };
+    // The pressure window keeps no block.
+    e[3].Panel = dpCpx;
+    e[3].Unit = UnitOf(p.CylinderPx);
+    e[4].Panel = dpSpa;
+    e[4].Unit = UnitOf(p.Spa);
+    e[4].FileSlot = TWindowSlot::Spectrum;
+    e[4].RestoreOpt = [&p] { return p.Spa.RestoreOpt; };
+    e[5].Panel = dpPwr;
+    e[5].Unit = UnitOf(p.Power);
+    e[5].FileSlot = TWindowSlot::Electrical;
+    e[5].RestoreOpt = [&p] { return p.Power.RestoreOpt; };
+    return e;
+}
+
+void TAnalysisWindows::Set(TAnalysisEntry entry) {
+    for (TAnalysisEntry& e : entries_) {
+        if (e.Panel == entry.Panel) {
+            e = std::move(entry);
+            return;
+        }
+    }
+    entries_.push_back(std::move(entry));
+}
+
+const TAnalysisEntry* TAnalysisWindows::Entry(int panel) const {
+    for (const TAnalysisEntry& e : entries_)
+        if (e.Panel == panel) return &e;
+    return nullptr;
+}
+
+const TAnalysisEntry* TAnalysisWindows::EntryOfSlot(std::size_t slot) const {
+    for (const TAnalysisEntry& e : entries_)
+        if (e.FileSlot && static_cast<std::size_t>(*e.FileSlot) == slot) return &e;
+    return nullptr;
+}
+
+QWidget* TAnalysisWindows::Window(int panel) const {
+    if (panel < 0 || panel >= kDockPanelCount) return nullptr;
+    return windows_[static_cast<std::size_t>(panel)];
+}
+
+bool TAnalysisWindows::CreateWindow(int panel) {
+    if (Window(panel) != nullptr) return true;
+    const TAnalysisEntry* e = Entry(panel);
+    if (e == nullptr || !e->Create) return false;
+    QWidget* w = e->Create();
+    if (w == nullptr) return false;
+    windows_[static_cast<std::size_t>(panel)] = w;
+    if (form_ != nullptr) form_->Docks().Dock(panel, w);
+    return true;
+}
+
+void TAnalysisWindows::ConnectHooks(TMainFormHooks& hooks) {
+    hooks.CreatePanelWindow = [this](TDockPanel panel) { CreateWindow(panel); };
+    hooks.PanelWindowExists = [this](TDockPanel panel) { return Window(panel) != nullptr; };
+    hooks.PanelUnit = [this](TDockPanel panel) -> TWindowUnit* {
+        const TAnalysisEntry* e = Entry(panel);
+        return e != nullptr && e->Unit ? e->Unit() : nullptr;
+    };
+    hooks.KeyDown = [this, earlier = std::move(hooks.KeyDown)](TDockPanel panel, int& key,
+                                                               TShiftState shift) {
+        const TAnalysisEntry* e = Entry(panel);
+        if (e == nullptr) return earlier ? earlier(panel, key, shift) : false;
+        QWidget* w = Window(panel);
+        return w != nullptr && e->KeyDown && e->KeyDown(*w, key, shift);
+    };
+    hooks.RunPostponedSpectrum = [this] {
+        const TAnalysisEntry* e = Entry(dpSpa);
+        if (QWidget* w = Window(dpSpa); w != nullptr && e != nullptr && e->RunPostponed)
+            e->RunPostponed(*w);
+    };
+}
+
+void TAnalysisWindows::BuildFileTables() {
+    // The hooks look the entry and the window up when they run, so entries set later and
+    // windows made later are seen.
+    for (std::size_t slot = 0; slot < kWindowSlots; ++slot) {
+        const auto window = [this, slot]() -> QWidget* {
+            const TAnalysisEntry* e = EntryOfSlot(slot);
+            return e != nullptr ? Window(e->Panel) : nullptr;
+        };
+        TWindowFileHooks& w = writer_[slot];
+        w.Exists = [window] { return window() != nullptr; };
+        w.HasResults = [this, slot, window] {
+            const TAnalysisEntry* e = EntryOfSlot(slot);
+            QWidget* win = window();
+            return e != nullptr && win != nullptr && e->HasResults && e->HasResults(*win);
+        };
+        w.AnalysedHeader = [this, slot, window]() -> std::optional<TAdcPrm> {
+            const TAnalysisEntry* e = EntryOfSlot(slot);
+            QWidget* win = window();
+            if (e == nullptr || win == nullptr || !e->AnalysedHeader) return std::nullopt;
+            return e->AnalysedHeader(*win);
+        };
+        w.Record = [this, slot, window] {
+            const TAnalysisEntry* e = EntryOfSlot(slot);
+            QWidget* win = window();
+            if (e == nullptr || win == nullptr || !e->Record) return TWindowBlock{};
+            return e->Record(*win);
+        };
+
+        TWindowFileHooks& r = reader_[slot];
+        r.RestoreOpt = [this, slot] {
+            const TAnalysisEntry* e = EntryOfSlot(slot);
+            return e != nullptr && e->RestoreOpt && e->RestoreOpt();
+        };
+        r.Pending = &pending_[slot];
+        r.Exists = [] { return true; };
+        r.Apply = [this, slot, window] {
+            const TAnalysisEntry* e = EntryOfSlot(slot);
+            if (e == nullptr) return;
+            if (TWindowUnit* unit = e->Unit ? e->Unit() : nullptr)
+                unit->FileOptionsPending = true;
+            if (QWidget* win = window(); win != nullptr && e->ApplyFile) e->ApplyFile(*win);
+        };
+    }
+}
+
+}  // namespace vx
