@@ -269,6 +269,16 @@ struct TScanRegs {
     }
 };
 
+// The confirmation reads and changes the record: hand it the scan's state and take back
+// the trackers and the thresholds it has set. Rare, so kept out of the scan's loop.
+template <bool kHigh>
+[[gnu::noinline]] bool ConfirmFromScan(TSeekCpsPrm& P, TScanRegs& R, std::int32_t i, double xi) {
+    R.Store(P);
+    const bool stop = Confirm<kHigh>(P, i, xi);
+    R.Load(P);
+    return stop;
+}
+
 // Blanking, candidate, hold and confirmation of one tracker at sample i. Returns true when
 // the scan must stop.
 template <bool kHigh>
@@ -307,14 +317,7 @@ inline bool StepTrack(TSeekCpsPrm& P, TScanRegs& R, std::int32_t i, double xi, d
         }
     }
     // Only a real candidate is confirmed: right after arming, a blanked tracker has none.
-    if (t.Armed && t.Count == 0 && std::isfinite(t.Val)) {
-        // The confirmation reads and changes the record: hand it the state and take back
-        // the trackers and the thresholds it has set.
-        R.Store(P);
-        const bool stop = Confirm<kHigh>(P, i, xi);
-        R.Load(P);
-        return stop;
-    }
+    if (t.Armed && t.Count == 0 && std::isfinite(t.Val)) return ConfirmFromScan<kHigh>(P, R, i, xi);
     return false;
 }
 
