@@ -6,7 +6,7 @@
 // in the stream buffer, convert the codes to volts there and run the seeking over them.
 // The reference is the conversion alone into a chunk buffer (the caller's own part), so
 // `vs_convert` is the cost of the seeking relative to merely bringing the samples in.
-// `x_realtime` is the multiple of real time at 1 MS/s; the requirement is at least 50.
+// `x_realtime` is the multiple of real time at 1 MS/s; the requirement is at least 100.
 // The summary takes the best per-run time, never an aggregate row of repetitions.
 
 #include <benchmark/benchmark.h>
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     const auto convert = reporter.reference.find(n);
     if (seek != reporter.subject.end() && seek->second > 0) {
         const double perSecond = static_cast<double>(kSamples) / (seek->second / 1e3);
-        std::printf("seekcps: %.3g samples/s = %.1f x real time at 1 MS/s (required >= 50)",
+        std::printf("seekcps: %.3g samples/s = %.1f x real time at 1 MS/s (required >= 100)",
                     perSecond, perSecond / kRate);
         if (convert != reporter.reference.end())
             std::printf("; vs_convert %.1f", seek->second / convert->second);

@@ -8,6 +8,15 @@
 
 namespace vx {
 
+namespace {
+
+// Write end past which the stream buffers are shifted early (elements): the buffers are
+// reserved for the longest wait of a seeking, but a run that keeps little touches only
+// this much of them.
+constexpr std::uint32_t kStreamWindow = 1 << 18;
+
+}  // namespace
+
 CrankAnalysis::CrankAnalysis(const CrankSettings& settings)
     : settings_(settings),
       cps_(std::make_unique<TSeekCpsPrm>()),
@@ -24,6 +33,7 @@ CrankAnalysis::CrankAnalysis(const CrankSettings& settings)
         L.OldSync = s.OldSync;
         L.MarkA = s.MarkA;
         L.MarkB = s.MarkB;
+        L.Mem.Window = kStreamWindow;
     }
     if (TakesTeeth()) {
         SeekCpsInit(C, s.Capacity);
@@ -38,6 +48,7 @@ CrankAnalysis::CrankAnalysis(const CrankSettings& settings)
         C.CpsDigitalPeriod = s.CpsDigitalPeriod;
         C.MarkA = s.MarkA;
         C.MarkB = s.MarkB;
+        C.Mem.Window = kStreamWindow;
     }
     if (s.Signals == TCrankSignals::Both) {
         C.LfcMarks = &L.Marks;

@@ -37,6 +37,10 @@ bool Fits(const TMemManager& m, std::uint32_t need) {
     return static_cast<std::uint64_t>(*m.EndPos) + need <= m.Capacity;
 }
 
+bool PastWindow(const TMemManager& m, std::uint32_t need) {
+    return m.Window > 0 && static_cast<std::uint64_t>(*m.EndPos) + need > m.Window;
+}
+
 }  // namespace
 
 void MemManagerShift(std::span<TMemManager* const> group, std::uint32_t need) {
@@ -49,12 +53,20 @@ void MemManagerShift(std::span<TMemManager* const> group, std::uint32_t need) {
                 static_cast<std::uint32_t>(*m->EndPos) > m->Capacity)
                 throw std::runtime_error("MemManager overflow");
         }
-        if (std::all_of(group.begin(), group.end(),
-                        [need](const TMemManager* m) { return Fits(*m, need); }))
-            return;
+        const bool fits = std::all_of(group.begin(), group.end(),
+                                      [need](const TMemManager* m) { return Fits(*m, need); });
+        const bool early = std::any_of(group.begin(), group.end(), [need](const TMemManager* m) {
+            return PastWindow(*m, need);
+        });
+        if (fits && !early) return;
 
         std::int32_t b = std::numeric_limits<std::int32_t>::max();
         for (const TMemManager* m : group) b = std::min(b, std::clamp(*m->KeepPos, 0, *m->EndPos));
+        // An early shift only when it drops something and moves no more than the chunk.
+        if (fits && (b == 0 || std::any_of(group.begin(), group.end(), [b, need](const TMemManager* m) {
+                         return static_cast<std::uint32_t>(*m->EndPos - b) > need;
+                     })))
+            return;
 
         for (const TMemManager* m : group) {
             const std::uint64_t kept = static_cast<std::uint64_t>(*m->EndPos - b);

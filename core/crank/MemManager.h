@@ -23,6 +23,10 @@ struct TMemManager {
     std::int32_t* KeepPos = nullptr;   // oldest index the owner still needs; 0 after a shift
     std::int32_t* BasePos = nullptr;   // stream index of element 0; raised by a shift
     bool Overflow = false;             // a shift could not make room; stays set
+    // 0, or a write end past which the group is shifted early, as soon as what is kept is
+    // no longer than the new chunk: the samples stay in a few warm pages instead of
+    // wandering through the whole buffer, whose every fresh page costs a fault.
+    std::uint32_t Window = 0;
 };
 
 // Fills M: one entry of Arrays per given address, the other arguments as given, Overflow
@@ -36,7 +40,8 @@ void MemManagerFree(TMemManager& M);
 
 // Makes room for `need` elements behind EndPos in every manager of the group, dropping
 // what lies before the smallest KeepPos. When that is not enough, every manager of the
-// group gets Overflow and nothing else changes.
+// group gets Overflow and nothing else changes. When the chunk fits, nothing moves unless
+// it would pass a manager's Window and the early shift is cheap (see Window).
 void MemManagerShift(std::span<TMemManager* const> group, std::uint32_t need);
 
 }  // namespace vx

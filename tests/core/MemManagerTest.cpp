@@ -162,6 +162,67 @@ TEST(MemManager, NeedLargerThanTheKeptRoomOverflows) {
     EXPECT_EQ(s.Values[0], 500);
 }
 
+// With a window, a chunk that fits is still shifted once it would pass the window, but
+// only when that drops something and moves no more than the chunk; a chunk that does not
+// fit is shifted as without a window.
+struct WindowCase {
+    const char* Name;
+    std::uint32_t Window;
+    std::int32_t End, Keep;
+    std::uint32_t Need;
+    std::int32_t Base;  // BasePos after the call: what was dropped
+};
+
+class MemManagerWindow : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(MemManagerWindow, ShiftsEarlyOnlyWhenCheap) {
+    const WindowCase& c = GetParam();
+    Stream s(1000, c.End);
+    s.M.Window = c.Window;
+    s.Keep = c.Keep;
+    s.Cur = c.End;
+    s.Start = 3;
+    TMemManager* group[] = {&s.M};
+    MemManagerShift(group, c.Need);
+    EXPECT_FALSE(s.M.Overflow);
+    EXPECT_EQ(s.Base, c.Base);
+    EXPECT_EQ(s.End, c.End - c.Base);
+    EXPECT_EQ(s.Cur, c.End - c.Base);
+    EXPECT_EQ(s.Start, c.Base > 0 ? 0 : 3);
+    if (c.End > c.Base) {
+        EXPECT_EQ(s.Values[0], c.Base);
+        EXPECT_EQ(s.Values[c.End - c.Base - 1], c.End - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MemManagerWindow,
+    testing::Values(WindowCase{"InsideTheWindow", 200, 150, 140, 50, 0},
+                    WindowCase{"PastTheWindowKeepingLittle", 200, 190, 150, 50, 150},
+                    WindowCase{"KeptAsLongAsTheChunk", 200, 190, 140, 50, 140},
+                    WindowCase{"KeptLongerThanTheChunk", 200, 190, 139, 50, 0},
+                    WindowCase{"NothingToDrop", 200, 190, 0, 50, 0},
+                    WindowCase{"KeepingNothing", 200, 190, 190, 50, 190},
+                    WindowCase{"NoWindow", 0, 190, 150, 50, 0},
+                    WindowCase{"FullBufferShiftsWhateverIsKept", 200, 990, 100, 50, 100}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MemManager, WindowOfOneManagerShiftsTheGroup) {
+    Stream a(1000, 190);
+    Stream b(1000, 190);
+    b.M.Window = 200;
+    a.Keep = 160;
+    b.Keep = 150;
+    a.Cur = b.Cur = 190;
+    TMemManager* group[] = {&a.M, &b.M};
+    MemManagerShift(group, 50);
+    for (Stream* s : {&a, &b}) {
+        EXPECT_EQ(s->Base, 150);
+        EXPECT_EQ(s->End, 40);
+        EXPECT_EQ(s->Values[0], 150);
+    }
+}
+
 // Positions that break the invariants never make the shift read or write outside the
 // arrays, and a stream index past 32 bits is refused.
 struct BadCase {

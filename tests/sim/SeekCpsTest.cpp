@@ -478,23 +478,27 @@ TEST_P(Chunking, SameTeethWhateverTheChunkSize) {
     c.Profile = {{0.3, 0, 0},           {1.0, 250, 250, 0.06}, {0.7, 250, 900},
                  {1.0, 900, 900, 0.01}, {1.0, 900, 2500},      {1.0, 2500, 2500}};
     const CrankSignal sig = GenerateCrank(c, 5.0);
-    CrankSettings s = Teeth();
-    s.Capacity = 160000;  // forces a shift every few chunks
+    CrankSettings small = Teeth();
+    small.Capacity = 160000;  // forces a shift every few chunks
+    // In a roomy buffer the shifts come early, once the write end passes the window.
+    const CrankSettings roomy = Teeth();
     const CrankRun whole = Seek(sig.Volts, Teeth(), sig.Volts.size());
     ASSERT_GT(whole.Cps().TeethPerRev, 0);
     ASSERT_FALSE(whole.Cps().Lost);
-    for (const std::size_t chunk : {1000, 4093, 65536}) {
-        const CrankRun r = Seek(sig.Volts, s, chunk);
-        ASSERT_FALSE(r.Cps().Mem.Overflow) << chunk;
-        ASSERT_EQ(r.Cps().ToothCount, whole.Cps().ToothCount) << chunk;
-        EXPECT_GT(r.Cps().BasePos, 0) << chunk;
-        for (int i = 0; i < r.Cps().ToothCount; ++i) {
-            ASSERT_EQ(r.Cps().ToothPos[i], whole.Cps().ToothPos[i]) << chunk << " tooth " << i;
-            ASSERT_DOUBLE_EQ(r.Cps().ToothTime[i], whole.Cps().ToothTime[i])
-                << chunk << " tooth " << i;
+    for (const CrankSettings& s : {small, roomy}) {
+        for (const std::size_t chunk : {1000, 4093, 65536}) {
+            SCOPED_TRACE(testing::Message() << "capacity " << s.Capacity << " chunk " << chunk);
+            const CrankRun r = Seek(sig.Volts, s, chunk);
+            ASSERT_FALSE(r.Cps().Mem.Overflow);
+            ASSERT_EQ(r.Cps().ToothCount, whole.Cps().ToothCount);
+            EXPECT_GT(r.Cps().BasePos, 0);
+            for (int i = 0; i < r.Cps().ToothCount; ++i) {
+                ASSERT_EQ(r.Cps().ToothPos[i], whole.Cps().ToothPos[i]) << "tooth " << i;
+                ASSERT_DOUBLE_EQ(r.Cps().ToothTime[i], whole.Cps().ToothTime[i]) << "tooth " << i;
+            }
+            EXPECT_EQ(r.Cps().TeethPerRev, whole.Cps().TeethPerRev);
+            EXPECT_EQ(r.Cps().RefTooth, whole.Cps().RefTooth);
         }
-        EXPECT_EQ(r.Cps().TeethPerRev, whole.Cps().TeethPerRev);
-        EXPECT_EQ(r.Cps().RefTooth, whole.Cps().RefTooth);
     }
 }
 
