@@ -389,8 +389,7 @@ void* TMinMaxSummary::AllocateEntries(std::size_t bytes) {
     const std::size_t whole = HugeBytes(bytes);
     void* p = ::operator new(whole, std::align_val_t{kHugePage});
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Advice only: without huge pages the memory serves as well. Untouched yet, as the
-    // entries are left unset until the pass fills them.
+    // Advice only: without huge pages the memory serves as well.
     ::madvise(p, whole, MADV_HUGEPAGE);
 #endif
     return p;
