@@ -3,12 +3,21 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "core/general/MinMax.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -235,42 +244,164 @@ void ExtremesSums(const double* y, std::size_t blocks, TMinMax* out, double* sum
     BlockExtremesSums(y, blocks, out, sums, counts);
 }
 
+// Threads usable by this process (its processor affinity, as `taskset` narrows it).
+unsigned UsableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Helper threads kept for the program's life: starting a thread costs up to milliseconds
+// (its stack mapped and faulted in anew), several times a list's whole summary pass on a
+// virtual machine, and a chart updates the summaries of its series one after another.
+// Started at the first long update. One job at a time: a caller that finds the helpers
+// busy with another's job does its own alone rather than wait for that one.
+class TSummaryHelpers {
+public:
+    TSummaryHelpers() {
+        const unsigned helpers =
+            std::min<unsigned>(UsableCores(), static_cast<unsigned>(kMaxSummaryThreads)) - 1;
+        threads_.reserve(helpers);
+        for (unsigned t = 0; t < helpers; ++t) {
+            try {
+                threads_.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break;  // fewer helpers
+            }
+        }
+    }
+    ~TSummaryHelpers() {
+        {
+            const std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    TSummaryHelpers(const TSummaryHelpers&) = delete;
+    TSummaryHelpers& operator=(const TSummaryHelpers&) = delete;
+
+    unsigned Count() const { return static_cast<unsigned>(threads_.size()); }
+
+    // Runs job(context) on this thread and on up to `helpers` helper threads, and returns
+    // when every one that joined has finished it. Helpers that wake after this thread is
+    // done do not join. False when the helpers are busy with another caller's job.
+    bool Run(unsigned helpers, void (*job)(void*), void* context) {
+        std::unique_lock use(use_, std::try_to_lock);
+        if (!use.owns_lock()) return false;
+        {
+            const std::lock_guard lock(m_);
+            job_ = job;
+            context_ = context;
+            wanted_ = std::min(helpers, Count());
+            ++generation_;
+        }
+        wake_.notify_all();
+        job(context);
+        std::unique_lock lock(m_);
+        wanted_ = 0;
+        done_.wait(lock, [&] { return busy_ == 0; });
+        return true;
+    }
+
+private:
+    void Serve() {
+        std::uint64_t seen = 0;
+        std::unique_lock lock(m_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || (wanted_ > 0 && generation_ != seen); });
+            if (stop_) return;
+            seen = generation_;
+            --wanted_;
+            ++busy_;
+            void (*const job)(void*) = job_;
+            void* const context = context_;
+            lock.unlock();
+            job(context);
+            lock.lock();
+            // The lock publishes what the job wrote to the caller, which waits under it.
+            if (--busy_ == 0) done_.notify_all();
+        }
+    }
+
+    std::mutex use_;  // held by the caller whose job runs
+    std::mutex m_;    // guards the fields below
+    std::condition_variable wake_, done_;
+    void (*job_)(void*) = nullptr;
+    void* context_ = nullptr;
+    unsigned wanted_ = 0;  // helpers still to join the job
+    unsigned busy_ = 0;    // helpers running it
+    std::uint64_t generation_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+TSummaryHelpers& SummaryHelpers() {
+    static TSummaryHelpers helpers;
+    return helpers;
+}
+
 // Runs work(c) for every c in [first, end): on this thread alone for a short list, else
-// on a few helper threads beside it, each taking the next pieces as it gets free (a loaded
-// machine slows some of them). The pieces write apart; the joins publish what they wrote.
+// with the helper threads beside it, each taking the next pieces as it gets free (a loaded
+// machine slows some of them). The pieces write apart.
 template <class TWork>
 void ForEachPiece(std::size_t first, std::size_t end, std::size_t minPerThread, TWork work) {
     const std::size_t pieces = end > first ? end - first : 0;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const auto threads = static_cast<unsigned>(
-        std::min<std::size_t>({cores, kMaxSummaryThreads, pieces / std::max<std::size_t>(minPerThread, 1)}));
-    if (threads <= 1) {
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(
+        {kMaxSummaryThreads, pieces / std::max<std::size_t>(minPerThread, 1)}));
+    const auto alone = [&] {
         for (std::size_t c = first; c < end; ++c) work(c);
-        return;
-    }
-    std::atomic<std::size_t> next{first};
+    };
+    if (threads <= 1) return alone();
+    struct TJob {
+        std::atomic<std::size_t> next;
+        std::size_t end;
+        TWork* work;
+    } job{{first}, end, &work};
     constexpr std::size_t kTake = 4;
-    const auto run = [&] {
+    const auto run = [](void* context) {
+        TJob& j = *static_cast<TJob*>(context);
         for (;;) {
-            const std::size_t c = next.fetch_add(kTake, std::memory_order_relaxed);
-            if (c >= end) return;
-            for (std::size_t k = c; k < std::min(end, c + kTake); ++k) work(k);
+            const std::size_t c = j.next.fetch_add(kTake, std::memory_order_relaxed);
+            if (c >= j.end) return;
+            for (std::size_t k = c; k < std::min(j.end, c + kTake); ++k) (*j.work)(k);
         }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(run);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers: this thread does the rest
-        }
-    }
-    run();
-    for (std::thread& t : helpers) t.join();
+    if (!SummaryHelpers().Run(threads - 1, run, &job)) alone();
 }
 
 }  // namespace
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Arrays from here on take whole huge pages: the rounding up wastes at most a third.
+constexpr std::size_t kHugeFrom = 2 * kHugePage;
+
+std::size_t HugeBytes(std::size_t bytes) {
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
+}  // namespace
+
+void* TMinMaxSummary::AllocateEntries(std::size_t bytes) {
+    if (bytes < kHugeFrom) return ::operator new(bytes);
+    const std::size_t whole = HugeBytes(bytes);
+    void* p = ::operator new(whole, std::align_val_t{kHugePage});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Advice only: without huge pages the memory serves as well.
+    ::madvise(p, whole, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void TMinMaxSummary::FreeEntries(void* p, std::size_t bytes) noexcept {
+    if (bytes < kHugeFrom) {
+        ::operator delete(p);
+    } else {
+        ::operator delete(p, std::align_val_t{kHugePage});
+    }
+}
 
 void TMinMaxSummary::UseWideKernels(bool wide) {
     gWide.store(wide && PickWide(), std::memory_order_relaxed);

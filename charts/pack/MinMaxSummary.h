@@ -2,7 +2,9 @@
 // few dozen block entries and the points at its two ends instead of every point.
 #pragma once
 
+#include <cstddef>
 #include <limits>
+#include <new>
 #include <memory>
 #include <span>
 #include <utility>
@@ -58,14 +60,29 @@ private:
     struct TMinMax {
         double Min, Max;
     };
+    // Memory of entry arrays of a few MiB and more: whole huge pages where the system gives
+    // them (one fault per 2 MiB instead of per 4 KiB: a long list's summary is first
+    // touched by the pass that fills it, and on a virtual machine a 4 KiB fault costs tens
+    // of microseconds). Below that, plain operator new.
+    static void* AllocateEntries(std::size_t bytes);
+    static void FreeEntries(void* p, std::size_t bytes) noexcept;
     // Entries are written before they are read: growing leaves them unset, so a new
     // summary's memory is written once, by the pass that fills it.
     template <class T>
     struct TUnsetAllocator : std::allocator<T> {
+        using value_type = T;
         template <class U>
         struct rebind {
             using other = TUnsetAllocator<U>;
         };
+        TUnsetAllocator() = default;
+        template <class U>
+        TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
+        T* allocate(std::size_t n) {
+            if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+            return static_cast<T*>(AllocateEntries(n * sizeof(T)));
+        }
+        void deallocate(T* p, std::size_t n) noexcept { FreeEntries(p, n * sizeof(T)); }
         template <class U>
         void construct(U* p) noexcept {
             ::new (static_cast<void*>(p)) U;

@@ -9,6 +9,8 @@
 #include <limits>
 #include <random>
 #include <span>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/general/MinMax.h"
@@ -419,6 +421,61 @@ TEST(MinMaxSummary, ThreadedWideBuildAgreesWithNarrowAndAppendedBuilds) {
     const auto whole = summaries[0].Query(ys, 0, n - 1, false);
     EXPECT_EQ(whole.Min, mn);
     EXPECT_EQ(whole.Max, mx);
+}
+
+// Summaries of a list of several MiB of entries built on three threads at once (so the
+// helper threads serve one while the others are built alone), with and without the sums in
+// the same pass, against one built by appends short enough for one thread: every query
+// agrees to the bit, the block borders and the odd tail included.
+TEST(MinMaxSummary, SummariesBuiltAtOnceAgreeWithOneBuiltAlone) {
+    const int n = (1 << 23) + 4321;  // a smallest-block level of more than 4 MiB
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> d(-1, 1);
+    std::vector<double> ys(static_cast<std::size_t>(n));
+    for (double& v : ys) v = std::exp(6 * d(rng)) * d(rng);
+    for (int i = 8191; i < n; i += 8192 * 37) ys[static_cast<std::size_t>(i)] = NAN;
+    ys[static_cast<std::size_t>(n - 1)] = 1e9;  // the largest value in the last, partial block
+    const std::span<const double> all(ys);
+
+    TMinMaxSummary alone;
+    for (int m = 0; m < n;) {
+        const int next = std::min(n, m + 1000003);
+        alone.Update(all.first(static_cast<std::size_t>(next)), m, true);
+        m = next;
+    }
+    std::vector<TMinMaxSummary> built(3);
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < built.size(); ++t) {
+            threads.emplace_back([&, t] {
+                built[t].Update(all, 0, t != 1);
+                if (t == 1) built[t].Update(all, n, true);  // the sums after the extremes
+            });
+        }
+        for (std::thread& t : threads) t.join();
+    }
+
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::uniform_int_distribution<int> at(0, n - 1);
+    std::vector<std::pair<int, int>> ranges = {
+        {0, n - 1}, {8191, 8192}, {8192 * 37 - 1, 8192 * 1000}, {n - 4321 - 1, n - 1}};
+    for (int r = 0; r < 200; ++r) {
+        int i = at(rng), j = at(rng);
+        if (i > j) std::swap(i, j);
+        ranges.emplace_back(i, j);
+    }
+    for (const auto& [i, j] : ranges) {
+        for (const bool withSum : {false, true}) {
+            const auto want = alone.Query(ys, i, j, withSum);
+            for (std::size_t t = 0; t < built.size(); ++t) {
+                const auto got = built[t].Query(ys, i, j, withSum);
+                EXPECT_TRUE(same(got.Min, want.Min) && same(got.Max, want.Max) &&
+                            same(got.Sum, want.Sum) && got.Count == want.Count)
+                    << "thread " << t << " " << i << ".." << j;
+            }
+        }
+    }
+    EXPECT_EQ(alone.Query(ys, 0, n - 1, false).Max, 1e9);
 }
 
 // Evenly spaced samples drawn with insignificant ends from the one-pass summary: every
