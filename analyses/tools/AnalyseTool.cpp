@@ -11,6 +11,7 @@
 #include "core/samples/SignalSource.h"
 #include "core/samples/Unpack.h"
 #include "oscilloscope/datafile/DataFile.h"
+#include "sim/UnitSimOptions.h"
 
 namespace vx {
 
@@ -184,57 +185,120 @@ bool ReplayStats(const TSignalSource& record, const TChunking& chunks, std::stri
     return true;
 }
 
-int Dump(const TAnalyseArgs& args, std::string& out, std::string& error) {
-    TFileSource file;
-    if (!file.Open(args.File)) {
-        error = args.File + ": cannot be opened";
-        return 1;
+bool LoadFile(const std::string& path, TAnalyseInput& in, std::string& error) {
+    if (!in.File.Open(path)) {
+        error = path + ": cannot be opened";
+        return false;
     }
-    TDataFileContent c;
-    const TReadResult read = ReadDataFileContent(file, c);
+    TDataFileContent& c = in.Content;
+    const TReadResult read = ReadDataFileContent(in.File, c);
     if (!read) {
-        error = args.File + ": " + VerdictText(read.Verdict) +
+        error = path + ": " + VerdictText(read.Verdict) +
                 (read.Reason.empty() ? std::string() : " (" + read.Reason + ")");
-        return 1;
+        return false;
     }
-    Print(out, "file: %s\n", args.File.c_str());
-    DumpHeader(c, out);
-    DumpChannels(c, out);
-    DumpMarkers(c, out);
+    in.Name = "file: " + path;
+    // Frames are shown frame by frame, never replayed.
+    if (c.Kind == TSignalKind::Frames) return true;
 
     // The record as an engine would get it: recorder samples stay in the file, a record's
-    // packets are read into memory. Frames are shown frame by frame, never replayed.
-    if (c.Kind == TSignalKind::Frames) {
-        out += "replay: frames are not replayed\n";
-        return 0;
-    }
+    // packets are read into memory.
     TAdcPlace place;
-    std::vector<std::uint8_t> memory;
     if (c.Header.Recorder != 0) {
-        place.File = file.Descriptor();
+        place.File = in.File.Descriptor();
         place.FileOffset = static_cast<std::int64_t>(c.Samples.Offset);
     } else {
         if (c.Samples.Length > (std::uint64_t{1} << 32)) {
             error = "the record is too long to be read into memory";
-            return 1;
+            return false;
         }
-        memory.resize(static_cast<std::size_t>(c.Samples.Length));
-        if (!memory.empty() && !file.Read(c.Samples.Offset, memory.data(), memory.size())) {
-            error = args.File + ": the samples could not be read";
-            return 1;
+        in.Memory.resize(static_cast<std::size_t>(c.Samples.Length));
+        if (!in.Memory.empty() &&
+            !in.File.Read(c.Samples.Offset, in.Memory.data(), in.Memory.size())) {
+            error = path + ": the samples could not be read";
+            return false;
         }
-        place.Memory = memory.data();
-        place.MemorySize = memory.size();
+        place.Memory = in.Memory.data();
+        place.MemorySize = in.Memory.size();
     }
-    TSignalSource source;
     if (c.Generation == TGeneration::Earlier) {
-        source = c.Header.Recorder != 0 ? OldRecorderSource(c.OldRecorderHeader, place)
-                                        : OldFrameSource(c.OldFrameHeader, place);
-        source.Header = c.Header;
+        in.Record = c.Header.Recorder != 0 ? OldRecorderSource(c.OldRecorderHeader, place)
+                                           : OldFrameSource(c.OldFrameHeader, place);
+        in.Record.Header = c.Header;
     } else {
-        source = OwnSource(c.Header, place);
+        in.Record = OwnSource(c.Header, place);
     }
-    return ReplayStats(source, args.Chunks, out, error) ? 0 : 1;
+    return true;
+}
+
+bool LoadPreset(const TAnalysePreset& p, TAnalyseInput& in, std::string& error) {
+    if (!MakeEngineRecord(p.Unit, p.Rate, p.Seconds, in.Simulated, error)) {
+        error = "--sim: " + error;
+        return false;
+    }
+    in.Name = "preset: " + p.Text;
+    in.Record = in.Simulated.Source();
+    TDataFileContent& c = in.Content;
+    c.Generation = TGeneration::Current;
+    c.Kind = TSignalKind::Recorder;
+    c.Header = in.Record.Header;
+    // Each channel on is captioned with the kind it carries.
+    for (int ch = 0; ch < kAnalogChannels; ++ch) {
+        const std::string& kind = p.Unit.Engine.Channels[static_cast<std::size_t>(ch)];
+        if (kind.empty()) continue;
+        c.Channels.OnOff[static_cast<std::size_t>(ch)] = 1;
+        TChannelView v;
+        v.Index = static_cast<std::uint8_t>(ch);
+        v.Caption = kind;
+        c.Channels.Views.push_back(v);
+    }
+    return true;
+}
+
+int Dump(const TAnalyseArgs& args, std::string& out, std::string& error) {
+    TAnalyseInput in;
+    if (!LoadInput(args, in, error)) return 1;
+    const TDataFileContent& c = in.Content;
+    Print(out, "%s\n", in.Name.c_str());
+    DumpHeader(c, out);
+    DumpChannels(c, out);
+    DumpMarkers(c, out);
+    if (c.Kind == TSignalKind::Frames) {
+        out += "replay: frames are not replayed\n";
+        return 0;
+    }
+    return ReplayStats(in.Record, args.Chunks, out, error) ? 0 : 1;
+}
+
+bool ParsePositive(std::string_view text, double& value) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value) &&
+           value > 0;
+}
+
+// The simulator's own options, split at blanks, read by its own parser.
+bool ParsePreset(std::string_view text, TAnalysePreset& p, std::string& error) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = text.find_first_not_of(" \t\n", at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(text.find_first_of(" \t\n", start), text.size());
+        words.push_back(text.substr(start, end - start));
+        at = end;
+    }
+    UnitSimArgs sim;
+    if (!ParseUnitSimArgs(words, sim, error)) {
+        error = "--sim: " + error;
+        return false;
+    }
+    if (sim.Help || sim.Config.Units.size() != 1) {
+        error = "--sim: the options of one unit's engine (see vextor4-unitsim --help)";
+        return false;
+    }
+    p.Text = std::string(text);
+    p.Unit = std::move(sim.Config.Units.front());
+    return true;
 }
 
 }  // namespace
@@ -243,11 +307,32 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
                       std::string& error) {
     out = {};
     std::vector<std::string_view> plain;
+    TAnalysePreset preset;
+    bool sim = false, timing = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         if (a == "-h" || a == "--help") {
             out.Help = true;
             return true;
+        }
+        if (a == "--sim") {
+            if (i + 1 >= args.size()) {
+                error = "--sim wants the engine's options in one argument";
+                return false;
+            }
+            if (!ParsePreset(args[++i], preset, error)) return false;
+            sim = true;
+            continue;
+        }
+        if (a == "--rate" || a == "--seconds") {
+            double& value = a == "--rate" ? preset.Rate : preset.Seconds;
+            if (i + 1 >= args.size() || !ParsePositive(args[i + 1], value)) {
+                error = std::string(a) + " wants a number above 0";
+                return false;
+            }
+            ++i;
+            timing = true;
+            continue;
         }
         if (a == "--chunks") {
             if (i + 1 >= args.size() || !ParseChunks(args[i + 1], out.Chunks)) {
@@ -263,19 +348,41 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         }
         plain.push_back(a);
     }
-    if (plain.size() != 2 || plain[0] != "dump") {
-        error = plain.empty() ? "no command" : "the command is: dump FILE";
+    if (plain.empty()) {
+        error = "no command";
+        return false;
+    }
+    if (plain[0] != "dump" || plain.size() != (sim ? 1u : 2u)) {
+        error = "the command is: dump FILE, or dump --sim OPTIONS";
+        return false;
+    }
+    if (timing && !sim) {
+        error = "--rate and --seconds go with --sim";
         return false;
     }
     out.Command = plain[0];
-    out.File = plain[1];
+    if (sim)
+        out.Preset = std::move(preset);
+    else
+        out.File = plain[1];
     return true;
 }
 
 std::string AnalyseUsage() {
     return "usage: vextor4-analyse dump FILE [--chunks whole|N|random[:SEED]]\n"
-           "  dump    the data file's header, channels, sample count and markers, and the\n"
-           "          record's values as an engine receives them chunk by chunk\n";
+           "       vextor4-analyse dump --sim \"OPTIONS\" [--rate HZ] [--seconds S]\n"
+           "                            [--chunks whole|N|random[:SEED]]\n"
+           "  dump       the data file's header, channels, sample count and markers, and the\n"
+           "             record's values as an engine receives them chunk by chunk\n"
+           "  --sim      instead of a file, the simulated unit's engine: vextor4-unitsim's\n"
+           "             --signal CH=KIND, --rpm N, --profile P, --calibration F in one\n"
+           "             argument, e.g. \"--signal 0=pressure --signal 2=crank --profile revup\"\n"
+           "  --rate     its rate asked of the unit's clock (default 10000 Hz)\n"
+           "  --seconds  its length (default 2 s)\n";
+}
+
+bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) {
+    return args.Preset ? LoadPreset(*args.Preset, in, error) : LoadFile(args.File, in, error);
 }
 
 int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error) {

@@ -1,21 +1,36 @@
-// vextor4-analyse: runs the analyses' engines on a data file outside the program, a
-// development aid the engine work reads its figures from. This frame reads the file, feeds
-// its record through the replay source in the chunks asked for, and prints; each engine
-// adds its command beside "dump".
+// vextor4-analyse: runs the analyses' engines on a data file or a simulated engine outside
+// the program, a development aid the engine work reads its figures from. This frame reads
+// the input (LoadInput), feeds its record through the replay source in the chunks asked
+// for, and prints; each engine adds its command beside "dump".
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analyses/common/ReplaySource.h"
+#include "oscilloscope/datafile/DataFile.h"
+#include "sim/SimRecord.h"
+#include "sim/UnitSim.h"
 
 namespace vx {
 
+// A generator preset: the simulated unit's engine options (vextor4-unitsim's --signal,
+// --rpm, --profile, --calibration) over a time at a rate.
+struct TAnalysePreset {
+    std::string Text;  // as given to --sim
+    SimUnitConfig Unit;
+    double Rate = 10000;  // Hz asked; the header has what the unit's clock makes of it
+    double Seconds = 2;
+};
+
 struct TAnalyseArgs {
     std::string Command;  // "dump"
-    std::string File;
+    std::string File;     // or Preset
+    std::optional<TAnalysePreset> Preset;
     TChunking Chunks;     // whole unless --chunks says otherwise
     bool Help = false;
 };
@@ -24,6 +39,21 @@ struct TAnalyseArgs {
 bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& out,
                       std::string& error);
 std::string AnalyseUsage();
+
+// What a command works on: a data file's content and record, or a preset's record with a
+// content made for it (current generation, recorder, the unit's header, no markers).
+struct TAnalyseInput {
+    std::string Name;  // "file: PATH" or "preset: TEXT"
+    TDataFileContent Content;
+    TSignalSource Record;  // not for frames
+    // What the record's place points into.
+    TFileSource File;
+    std::vector<std::uint8_t> Memory;
+    TSimRecord Simulated;
+};
+
+// Reads the file or builds the preset's record. False with the reason.
+bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error);
 
 // Runs the command; the report goes to out, a failure's text to error. 0 when done.
 int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error);

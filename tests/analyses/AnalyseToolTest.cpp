@@ -1,5 +1,6 @@
-// vextor4-analyse: its arguments, and the dump of data files of both generations, whose
-// values come out the same whatever chunks the replay cuts the record into.
+// vextor4-analyse: its arguments, and the dump of data files of both generations and of a
+// simulated engine, whose values come out the same whatever chunks the replay cuts the
+// record into.
 #include <gtest/gtest.h>
 
 #include "analyses/tools/AnalyseTool.h"
@@ -18,6 +19,8 @@ TEST(AnalyseArgs, CommandsAndChunks) {
         K Kind;
         std::int64_t Size;
         std::uint64_t Seed;
+        bool Preset = false;  // "--signal 0=pressure --signal 2=crank --profile revup"
+        double Rate = 10000, Seconds = 2;
     } cases[] = {
         {{"dump", "a.vx4"}, true, K::Whole, 0, 0},
         {{"dump", "a.vx4", "--chunks", "whole"}, true, K::Whole, 0, 0},
@@ -31,6 +34,34 @@ TEST(AnalyseArgs, CommandsAndChunks) {
         {{"dump"}, false, K::Whole, 0, 0},
         {{"spark", "a.vx4"}, false, K::Whole, 0, 0},
         {{"dump", "a.vx4", "--fast"}, false, K::Whole, 0, 0},
+        {{"dump", "--sim", "--signal 0=pressure --signal 2=crank --profile revup"},
+         true,
+         K::Whole,
+         0,
+         0,
+         true},
+        {{"dump", "--rate", "20000", "--sim",
+          "  --signal 0=pressure\t--signal 2=crank   --profile revup ", "--seconds", "0.5",
+          "--chunks", "random"},
+         true,
+         K::Random,
+         65536,
+         1,
+         true,
+         20000,
+         0.5},
+        {{"dump", "--sim"}, false, K::Whole, 0, 0},
+        {{"dump", "--sim", "--signal 8=pressure"}, false, K::Whole, 0, 0},
+        {{"dump", "--sim", "--signal 0=banana"}, false, K::Whole, 0, 0},
+        {{"dump", "--sim", "--signal 0=sine --profile sideways"}, false, K::Whole, 0, 0},
+        {{"dump", "--sim", "--signal 0=sine --rpm"}, false, K::Whole, 0, 0},
+        {{"dump", "--sim", "--signal 0=sine --units 2"}, false, K::Whole, 0, 0},
+        {{"dump", "--sim", "--help"}, false, K::Whole, 0, 0},
+        {{"dump", "--sim", "--signal 0=sine", "--rate", "-5"}, false, K::Whole, 0, 0},
+        {{"dump", "--sim", "--signal 0=sine", "--seconds", "2s"}, false, K::Whole, 0, 0},
+        {{"dump", "--sim", "--signal 0=sine", "--seconds"}, false, K::Whole, 0, 0},
+        {{"dump", "a.vx4", "--sim", "--signal 0=sine"}, false, K::Whole, 0, 0},
+        {{"dump", "a.vx4", "--rate", "20000"}, false, K::Whole, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Args.size() << " " << c.Args.back());
@@ -41,17 +72,33 @@ TEST(AnalyseArgs, CommandsAndChunks) {
             EXPECT_FALSE(error.empty());
             continue;
         }
-        EXPECT_EQ(a.File, "a.vx4");
+        if (c.Preset) {
+            ASSERT_TRUE(a.Preset);
+            EXPECT_TRUE(a.File.empty());
+            EXPECT_EQ(a.Preset->Unit.Engine.Channels[0], "pressure");
+            EXPECT_EQ(a.Preset->Unit.Engine.Channels[1], "");
+            EXPECT_EQ(a.Preset->Unit.Engine.Channels[2], "crank");
+            EXPECT_EQ(a.Preset->Unit.Engine.Profile, EngineProfile::RevUp);
+            EXPECT_EQ(a.Preset->Rate, c.Rate);
+            EXPECT_EQ(a.Preset->Seconds, c.Seconds);
+        } else {
+            EXPECT_FALSE(a.Preset);
+            EXPECT_EQ(a.File, "a.vx4");
+        }
         EXPECT_EQ(a.Chunks.Kind, c.Kind);
         EXPECT_EQ(a.Chunks.Size, c.Size);
         EXPECT_EQ(a.Chunks.Seed, c.Seed);
     }
 }
 
-std::string Dump(const std::string& path, const char* chunks, int* rc = nullptr) {
+// The input is a file's path or the preset's options.
+std::string Dump(const std::vector<std::string>& input, const char* chunks, int* rc = nullptr) {
+    std::vector<std::string_view> args{"dump"};
+    args.insert(args.end(), input.begin(), input.end());
+    args.insert(args.end(), {"--chunks", chunks});
     TAnalyseArgs a;
     std::string out, error;
-    if (!ParseAnalyseArgs({"dump", path, "--chunks", chunks}, a, error)) return "args: " + error;
+    if (!ParseAnalyseArgs(args, a, error)) return "args: " + error;
     const int r = RunAnalyse(a, out, error);
     if (rc != nullptr) *rc = r;
     return r == 0 ? out : out + "error: " + error;
@@ -73,40 +120,72 @@ std::string ValueLines(const std::string& dump) {
 
 TEST(AnalyseDump, HeaderChannelsSamplesAndTheSameValuesForEveryChunking) {
     test::TempDir dir;
+    struct TCase {
+        std::vector<std::string> Input;
+        std::vector<std::string> Lines;  // in the dump of the whole record
+    };
+    std::vector<TCase> cases;
     for (const char* golden : {"recorder.golden", "record.golden", "earlier_recorder.golden"}) {
-        SCOPED_TRACE(golden);
         const std::vector<std::uint8_t> bytes = test::LoadGolden(golden);
         const std::string path = dir / (std::string(golden) + ".vx4");
         test::TempDir::WriteBytes(path, std::string(bytes.begin(), bytes.end()));
         TDataFileContent c;
         TMemorySource mem(bytes);
         ASSERT_TRUE(ReadDataFileContent(mem, c));
-
-        const std::string whole = Dump(path, "whole");
-        EXPECT_NE(whole.find("samples: " + std::to_string(c.Header.Samples) + "\n"),
-                  std::string::npos)
-            << whole;
-        EXPECT_NE(whole.find("channel 1: "), std::string::npos);
-        EXPECT_NE(whole.find("channel 9: "), std::string::npos);
-        EXPECT_NE(whole.find("trigger marker: "), std::string::npos);
-        EXPECT_NE(whole.find("chunks: 1\n"), std::string::npos) << whole;
+        cases.push_back(
+            {{path},
+             {"file: " + path + "\n", "samples: " + std::to_string(c.Header.Samples) + "\n",
+              "channel 1: ", "channel 9: ", "trigger marker: ", "chunks: 1\n"}});
+    }
+    // The simulated engine: rate x seconds samples at the rate asked, the channels of its
+    // signals on with the nominal calibration of the 1 V range, the mark on the sync channel.
+    const std::string range1V = "range 0x03 gain -0.00052723986 offset 1.07978723";
+    const std::string preset = "--signal 0=pressure --signal 2=crank --profile revup";
+    cases.push_back(
+        {{"--sim", preset, "--rate", "20000", "--seconds", "0.5"},
+         {"preset: " + preset + "\n", "kind: recorder\n", "rate: 20000 Hz\n", "samples: 10000\n",
+          "channels on: 2, scanned: 2\n", "channel 1: on " + range1V + " caption \"pressure\"",
+          "channel 2: off ", "channel 3: on " + range1V + " caption \"crank\"", "channel 9: on ",
+          "chunks: 1\n", "values 1: 10000, ", "values 3: 10000, "}});
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Input.front());
+        const std::string whole = Dump(t.Input, "whole");
+        for (const std::string& line : t.Lines)
+            EXPECT_NE(whole.find(line), std::string::npos) << line << "\n" << whole;
         ASSERT_FALSE(ValueLines(whole).empty()) << whole;
-        for (const char* chunks : {"1", "7", "random:3"}) {
+        for (const char* chunks : {"1", "7", "random", "random:3"}) {
             SCOPED_TRACE(chunks);
-            EXPECT_EQ(ValueLines(Dump(path, chunks)), ValueLines(whole));
+            EXPECT_EQ(ValueLines(Dump(t.Input, chunks)), ValueLines(whole));
         }
     }
 }
 
-TEST(AnalyseDump, AFileThatIsNotOursFails) {
+// An input that cannot be had fails with its reason and nothing printed.
+TEST(AnalyseDump, AnInputThatCannotBeHadFailsWithNothingPrinted) {
     test::TempDir dir;
     test::TempDir::WriteBytes(dir / "x.vx4", "not a data file at all");
-    int rc = 0;
-    const std::string out = Dump(dir / "x.vx4", "whole", &rc);
-    EXPECT_EQ(rc, 1);
-    EXPECT_NE(out.find("error: "), std::string::npos);
-    Dump(dir / "missing.vx4", "whole", &rc);
-    EXPECT_EQ(rc, 1);
+    const struct {
+        std::vector<std::string> Input;
+        std::string Start;  // of what Dump returns: the reason, nothing printed before it
+    } cases[] = {
+        {{dir / "x.vx4"}, "error: " + (dir / "x.vx4") + ": not a data file of this program"},
+        {{dir / "missing.vx4"}, "error: " + (dir / "missing.vx4") + ": cannot be opened"},
+        {{"--sim", "--profile revup"}, "error: --sim: no channel carries a signal"},
+        {{"--sim", "--signal 0=sine", "--rate", "1e9"}, "error: --sim: the unit cannot scan 1 "},
+        {{"--sim", "--signal 0=sine", "--seconds", "0.00001"},
+         "error: --sim: the record would hold no sample"},
+        {{"--sim", "--signal 0=sine --calibration " + (dir / "missing.bin")},
+         "args: --sim: cannot read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Input.back());
+        int rc = 0;
+        const std::string out = Dump(c.Input, "whole", &rc);
+        EXPECT_TRUE(out.starts_with(c.Start)) << out;
+        if (c.Start.starts_with("error: ")) {
+            EXPECT_EQ(rc, 1);
+        }
+    }
 }
 
 }  // namespace

@@ -1,17 +1,13 @@
 // Builds oscilloscope snapshots for the analyses' tests without an oscilloscope window:
-// a recorder record packed by the simulator's packer into a file, and the window's view of
-// it (captions, colours, sensor lines, markers) set by hand.
+// a recorder record packed by the simulator's packer into a file in memory, and the
+// window's view of it (captions, colours, sensor lines, markers) set by hand.
 #pragma once
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "analyses/common/OscSnapshot.h"
-#include "sim/Packer.h"
-#include "tests/platform/TempDir.h"
+#include "sim/SimRecord.h"
 
 namespace vx::test {
 
@@ -23,20 +19,17 @@ inline std::uint16_t RecordCode(int channel, int position, std::int64_t scan) {
 class TSnapshotBuilder {
 public:
     // A recorder record of the channels at the rate: packets of the stream from firstSample
-    // on, in a file of the temporary folder.
+    // on.
     TSnapshotBuilder(std::vector<int> channels, double rate, std::int64_t firstSample,
                      std::int64_t packets) {
         s_.Header = MakeAdcPrm(channels, rate);
         SetRecord(s_.Header, firstSample, packets);
-        path_ = dir_ / "record.tmp";
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         TPackSource src;
         src.Code = RecordCode;
         src.Sync = [](std::int64_t i) { return static_cast<std::uint8_t>(128 + (i % 50)); };
-        ok_ = fd_ >= 0 && WriteRecorderStream(fd_, 0, s_.Header, src);
-        TAdcPlace place;
-        place.File = fd_;
-        s_.Source = OwnSource(s_.Header, place);
+        std::string error;
+        ok_ = record_.Pack(s_.Header, src, error);
+        s_.Source = record_.Source();
         s_.SignalMode = kModeRecorder;
         s_.DataMax = s_.Header.Samples / rate;
         s_.ViewMax = s_.DataMax;
@@ -47,9 +40,6 @@ public:
         }
         s_.Captions[8] = "Синхр.";
         s_.SyncOn = s_.Header.SyncBytes > 0;
-    }
-    ~TSnapshotBuilder() {
-        if (fd_ >= 0) ::close(fd_);
     }
     TSnapshotBuilder(const TSnapshotBuilder&) = delete;
     TSnapshotBuilder& operator=(const TSnapshotBuilder&) = delete;
@@ -75,9 +65,7 @@ public:
     }
 
 private:
-    TempDir dir_;
-    std::string path_;
-    int fd_ = -1;
+    TSimRecord record_;
     bool ok_ = false;
     TOscSnapshot s_;
 };
