@@ -37,7 +37,7 @@ public:
         TAdcPlace place;
         place.File = fd_;
         s_.Source = OwnSource(s_.Header, place);
-        s_.SignalMode = kModeRecorder;
+        s_.SignalMode = kSnapModeRecorder;
         s_.DataMax = s_.Header.Samples / rate;
         s_.ViewMax = s_.DataMax;
         for (int ch = 0; ch < 8; ++ch) {
