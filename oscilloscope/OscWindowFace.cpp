@@ -2,9 +2,11 @@
 
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
+#include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/RulerVtToolEx.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/files/OscFileMenu.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/signal/OscUnpack.h"
 
@@ -38,7 +40,25 @@ public:
         TChannelSensors sensors{};
         for (std::size_t i = 0; i < kAnalogChannels; ++i) sensors[i] = w_.Controls.Ch[i].Sensor;
         const TSensorCoefs c = GetSensorCoefs(sensors);
-        return TOscSensorLines{c.Slope, c.Offset};
+        TOscSensorLines lines{c.Slope, c.Offset, {}};
+        for (std::size_t i = 0; i < kAnalogChannels; ++i)
+            lines.Linear[i] = sensors[i].Conversion != 0 && c.Slope[i] != 0;
+        return lines;
+    }
+    TOscChannels Channels() const override {
+        TOscChannels ch;
+        for (std::size_t i = 0; i <= kAnalogChannels; ++i) {
+            ch.Captions[i] = w_.Controls.Ch[i].Caption;
+            const TAxisControlToolEx* axis = w_.ChannelAxis(static_cast<int>(i));
+            ch.Colours[i] = axis != nullptr ? axis->Color() : 0;
+            if (i == kAnalogChannels) break;
+            ch.On[i] = w_.Controls.Ch[i].On;
+            const TChartAxis* a = axis != nullptr ? axis->Axis() : nullptr;
+            ch.Inverted[i] = a != nullptr && a->Inverted();
+        }
+        ch.SyncOn = w_.Controls.Ch[kSyncChannel].On;
+        ch.Active = w_.ChannelTabs().ActiveChannel();
+        return ch;
     }
     double Insignificant() const override { return w_.Unit().Options.Insignificant; }
     bool RulerPointDR() const override { return w_.Unit().Options.RulerPointDR; }
@@ -116,14 +136,18 @@ public:
         const TRulerVtToolEx* ruler = w_.Ruler().rvtxMain;
         if (ruler == nullptr) return r;
         r.Visible = ruler->Visible();
-        r.StartTime = ruler->PosToSig(0);
-        r.EndTime = ruler->PosToSig(1);
+        r.StartTime = ruler->PosToSig(ruler->StartPosition());
+        r.EndTime = ruler->PosToSig(ruler->EndPosition());
         r.Minimum = ruler->Minimum();
         r.Maximum = ruler->Maximum();
         r.Piecewise = ruler->Piecewise();
         r.AutotuneValues = ruler->AutotuneValues;
         r.AutotunePositions = ruler->AutotunePositions;
         r.CylinderOrder = ruler->CylinderOrder();
+        r.StartPosition = ruler->StartPosition();
+        r.EndPosition = ruler->EndPosition();
+        r.PiecewiseScale = ruler->Scale() == rsPiecewise;
+        for (double p : ruler->AutotunePositions) r.AutotuneTimes.push_back(ruler->PosToSig(p));
         return r;
     }
     double RulerValueAt(double time) const override {

@@ -14,18 +14,19 @@
 
 namespace vx {
 
-// Signal modes of the current signal (the analyses of recorded signals want kModeRecorder).
-inline constexpr std::uint8_t kModeNone = 0;
-inline constexpr std::uint8_t kModeRecord = 1;
-inline constexpr std::uint8_t kModeFrames = 2;
-inline constexpr std::uint8_t kModeRecorder = 3;
+// Signal modes of the current signal (the analyses of recorded signals want kSnapModeRecorder).
+// The names stand apart from the oscilloscope's own, so that one file may include both.
+inline constexpr std::uint8_t kSnapModeNone = 0;
+inline constexpr std::uint8_t kSnapModeRecord = 1;
+inline constexpr std::uint8_t kSnapModeFrames = 2;
+inline constexpr std::uint8_t kSnapModeRecorder = 3;
 
 // One channel's sensor line: value = volts × Slope + Offset; both 0 when the sensor is not
 // linear (the values then stay in volts).
-struct TSensorLine {
+struct TSnapSensorLine {
     double Slope = 0;
     double Offset = 0;
-    bool operator==(const TSensorLine&) const = default;
+    bool operator==(const TSnapSensorLine&) const = default;
 };
 
 // The crank-angle ruler as the analyses read it.
@@ -44,7 +45,7 @@ struct TRulerSnapshot {
 struct TOscSnapshot {
     // The header of the frame or record shown (CurAdcPrm).
     TAdcPrm Header;
-    std::uint8_t SignalMode = kModeNone;
+    std::uint8_t SignalMode = kSnapModeNone;
     // The engine's own copy of where the samples are.
     TSignalSource Source;
     bool Running = false;  // a registration is running
@@ -69,7 +70,7 @@ struct TOscSnapshot {
     std::array<bool, 8> ChannelOn{};
     std::array<std::string, 9> Captions;
     std::array<std::int32_t, 9> Colours{};
-    std::array<TSensorLine, 8> Sensors{};
+    std::array<TSnapSensorLine, 8> Sensors{};
     std::array<bool, 8> SensorLinear{};
     std::array<bool, 8> Inverted{};
     int ActiveChannel = 0;  // the active channel tab

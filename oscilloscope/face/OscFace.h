@@ -55,14 +55,35 @@ struct TOscRulerState {
     double Maximum = 0;
     bool Piecewise = false;  // the table is in effect
     std::vector<double> AutotuneValues;
-    std::vector<double> AutotunePositions;  // 0..1 across the band
+    std::vector<double> AutotunePositions;  // in the ruler's positions, as StartPosition
     std::string CylinderOrder;
+    // The band's ends as the ruler keeps them (0..1 across the signal's time range), whether
+    // its scale is set to piecewise (the table may still be empty), and the table's nodes as
+    // signal times.
+    double StartPosition = 0;
+    double EndPosition = 0;
+    bool PiecewiseScale = false;
+    std::vector<double> AutotuneTimes;
 };
 
 // Per analogue channel the chosen sensor's line: value = slope * volts + offset.
+// Linear: the sensor converts linearly and its line has a slope; else both are 0 and the
+// values stay in volts.
 struct TOscSensorLines {
     std::array<double, kAnalogChannels> Slope{};
     std::array<double, kAnalogChannels> Offset{};
+    std::array<bool, kAnalogChannels> Linear{};
+};
+
+// What the channel tabs and axes show. Index kSyncChannel of the captions and colours is
+// the synchronisation channel; colours are 0x00BBGGRR.
+struct TOscChannels {
+    std::array<bool, kAnalogChannels> On{};
+    std::array<std::string, kAnalogChannels + 1> Captions;
+    std::array<std::int32_t, kAnalogChannels + 1> Colours{};
+    std::array<bool, kAnalogChannels> Inverted{};  // the channel's axis runs downwards
+    bool SyncOn = false;                           // the synchronisation channel is on
+    int Active = 0;                                // the tab in front
 };
 
 class TOscFace {
@@ -85,6 +106,7 @@ public:
     // The open data file's path, empty when none.
     virtual std::string DataFilePath() const = 0;
     virtual TOscSensorLines SensorLines() const = 0;
+    virtual TOscChannels Channels() const = 0;
     // The oscilloscope's options the analyses read (section "Osc").
     virtual double Insignificant() const = 0;
     virtual bool RulerPointDR() const = 0;

@@ -130,7 +130,12 @@ TEST_F(OscFace, TheRulerAndItsTableReadBack) {
     TRulerVtToolEx& ruler = *win_->Ruler().rvtxMain;
     ruler.AutotuneValues = {100, 200};
     ruler.AutotunePositions = {0.25, 0.5};
+    ruler.SetPositions(0.125, 0.75);
     const TOscRulerState r = face_->Ruler();
+    // The band's ends in signal time: where the scale reads its two ends.
+    EXPECT_DOUBLE_EQ(r.StartTime, ruler.PosToSig(0.125));
+    EXPECT_DOUBLE_EQ(r.EndTime, ruler.PosToSig(0.75));
+    EXPECT_LT(r.StartTime, r.EndTime);
     EXPECT_EQ(r.Visible, ruler.Visible());
     EXPECT_EQ(r.AutotuneValues, ruler.AutotuneValues);
     EXPECT_EQ(r.AutotunePositions, ruler.AutotunePositions);

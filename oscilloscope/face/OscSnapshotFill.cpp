@@ -1,0 +1,65 @@
+#include "oscilloscope/face/OscSnapshotFill.h"
+
+namespace vx {
+
+static_assert(static_cast<std::uint8_t>(TOscSignalMode::None) == kSnapModeNone &&
+              static_cast<std::uint8_t>(TOscSignalMode::Osc) == kSnapModeRecord &&
+              static_cast<std::uint8_t>(TOscSignalMode::Frames) == kSnapModeFrames &&
+              static_cast<std::uint8_t>(TOscSignalMode::Recorder) == kSnapModeRecorder);
+static_assert(kAnalogChannels == 8 && kSyncChannel == kAnalogChannels);
+
+void FillOscSnapshot(const TOscFace& face, TOscSnapshot& s) {
+    s = TOscSnapshot{};
+    s.Header = face.CurAdcPrm();
+    s.SignalMode = static_cast<std::uint8_t>(face.SignalMode());
+    s.Source = face.CurSignalSource();
+    s.Running = face.RegRunning();
+
+    const TOscView view = face.View();
+    s.DataMin = view.DataMin;
+    s.DataMax = view.DataMax;
+    s.ViewMin = view.AxisMin;
+    s.ViewMax = view.AxisMax;
+
+    const TOscSelection sel = face.Selection();
+    s.SelectionActive = sel.Active;
+    s.SelectionStart = sel.Start;
+    s.SelectionEnd = sel.End;
+    s.Marker1 = face.MarkerTime(1);
+    s.Marker2 = face.MarkerTime(2);
+
+    const TOscChannels ch = face.Channels();
+    const TOscSensorLines lines = face.SensorLines();
+    for (std::size_t i = 0; i < kAnalogChannels; ++i) {
+        s.ChannelOn[i] = ch.On[i];
+        s.Inverted[i] = ch.Inverted[i];
+        s.SensorLinear[i] = lines.Linear[i];
+        s.Sensors[i] = lines.Linear[i] ? TSnapSensorLine{lines.Slope[i], lines.Offset[i]}
+                                       : TSnapSensorLine{};
+    }
+    for (std::size_t i = 0; i <= kAnalogChannels; ++i) {
+        s.Captions[i] = ch.Captions[i];
+        s.Colours[i] = ch.Colours[i];
+    }
+    s.ActiveChannel = ch.Active;
+    s.SyncOn = ch.SyncOn;
+
+    const TOscRulerState r = face.Ruler();
+    s.Ruler.Visible = r.Visible;
+    s.Ruler.StartPosition = r.StartPosition;
+    s.Ruler.EndPosition = r.EndPosition;
+    s.Ruler.Scale = r.PiecewiseScale;
+    s.Ruler.TableOn = r.Piecewise;
+    s.Ruler.Positions = r.AutotuneTimes;
+    s.Ruler.Degrees = r.AutotuneValues;
+
+    s.DataFileName = face.DataFilePath();
+}
+
+TOscSnapshot OscSnapshotOf(const TOscFace& face) {
+    TOscSnapshot s;
+    FillOscSnapshot(face, s);
+    return s;
+}
+
+}  // namespace vx
