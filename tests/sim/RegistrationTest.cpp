@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -648,10 +650,16 @@ TEST_F(Registration, TheReaderReconnectsOnTheLentConnection) {
 // A registration let go while one of its threads is held: the main thread goes on at
 // once, and the threads end later.
 TEST_F(Registration, LettingGoNeverWaitsForTheThreads) {
-    std::atomic<bool> release{false}, holding{false};
-    options_.WriterPass = [&] {
-        holding.store(true);
-        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The writer outlives this body (the fixture joins it later), so what it reads is shared,
+    // not on this stack.
+    const auto flags = std::make_shared<std::array<std::atomic<bool>, 2>>();
+    std::atomic<bool>& release = (*flags)[0];
+    std::atomic<bool>& holding = (*flags)[1];
+    release.store(false);
+    holding.store(false);
+    options_.WriterPass = [flags] {
+        (*flags)[1].store(true);
+        while (!(*flags)[0].load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     Connect(Unit());
     test::FakeOsc& osc = *osc_;
