@@ -9,9 +9,16 @@ namespace vx {
 
 namespace {
 
+// A window unit with its data-file block (restored when its RestoreOpt is on).
 template <typename TUnit>
-std::function<TWindowUnit*()> UnitOf(TUnit& unit) {
-    return [&unit]() -> TWindowUnit* { return &unit; };
+TAnalysisEntry EntryOf(TDockPanel panel, TUnit& unit, std::optional<TWindowSlot> slot,
+                       const bool* restoreOpt) {
+    TAnalysisEntry e;
+    e.Panel = panel;
+    e.Unit = [&unit]() -> TWindowUnit* { return &unit; };
+    e.FileSlot = slot;
+    if (restoreOpt != nullptr) e.RestoreOpt = [restoreOpt] { return *restoreOpt; };
+    return e;
 }
 
 }  // namespace
@@ -22,31 +29,15 @@ TAnalysisWindows::TAnalysisWindows(std::vector<TAnalysisEntry> entries) {
 }
 
 std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
-    std::vector<TAnalysisEntry> e(6);
-    e[0].Panel = dpSec;
-    e[0].Unit = UnitOf(p.Secondary);
-    e[0].FileSlot = TWindowSlot::Secondary;
-    e[0].RestoreOpt = [&p] { return p.Secondary.Options.RestoreOpt; };
-    e[1].Panel = dpCyf;
-    e[1].Unit = UnitOf(p.Cyf);
-    e[1].FileSlot = TWindowSlot::Efficacy;
-    e[1].RestoreOpt = [&p] { return p.Cyf.RestoreOpt; };
-    e[2].Panel = dpCmp;
-    e[2].Unit = UnitOf(p.CylinderCompare);
-    e[2].FileSlot = TWindowSlot::Comparison;
-    e[2].RestoreOpt = [&p] { return p.CylinderCompare.RestoreOpt; };
-    // The pressure window keeps no block.
-    e[3].Panel = dpCpx;
-    e[3].Unit = UnitOf(p.CylinderPx);
-    e[4].Panel = dpSpa;
-    e[4].Unit = UnitOf(p.Spa);
-    e[4].FileSlot = TWindowSlot::Spectrum;
-    e[4].RestoreOpt = [&p] { return p.Spa.RestoreOpt; };
-    e[5].Panel = dpPwr;
-    e[5].Unit = UnitOf(p.Power);
-    e[5].FileSlot = TWindowSlot::Electrical;
-    e[5].RestoreOpt = [&p] { return p.Power.RestoreOpt; };
-    return e;
+    return {
+        EntryOf(dpSec, p.Secondary, TWindowSlot::Secondary, &p.Secondary.Options.RestoreOpt),
+        EntryOf(dpCyf, p.Cyf, TWindowSlot::Efficacy, &p.Cyf.RestoreOpt),
+        EntryOf(dpCmp, p.CylinderCompare, TWindowSlot::Comparison, &p.CylinderCompare.RestoreOpt),
+        // The pressure window keeps no block.
+        EntryOf(dpCpx, p.CylinderPx, std::nullopt, nullptr),
+        EntryOf(dpSpa, p.Spa, TWindowSlot::Spectrum, &p.Spa.RestoreOpt),
+        EntryOf(dpPwr, p.Power, TWindowSlot::Electrical, &p.Power.RestoreOpt),
+    };
 }
 
 void TAnalysisWindows::Set(TAnalysisEntry entry) {
