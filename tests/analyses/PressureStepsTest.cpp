@@ -487,6 +487,22 @@ TEST(PressureGrid, AnEvenWheelFollowsThePulseGrid) {
         ASSERT_NEAR(wheel.Res.Grid[g], plain.Res.Grid[g], 0.01) << g;
 }
 
+TEST(PressureGrid, TeethOutOfOrderEndTheGrid) {
+    // A tooth repeated and one out of place give angles of no size: the grid is built
+    // all the same (and the call returns).
+    std::vector<std::int64_t> at;
+    for (int k = 0; k < 6; ++k) at.push_back(8000 + 7200 * k);
+    TRunFixture f = GridRun(100000, at, 52000, 1);
+    for (int i = 0; i < 520; ++i) f.Run.Teeth.push_back(30.5 + 100 * i);
+    f.Run.Teeth[100] = f.Run.Teeth[99];
+    f.Run.Teeth[200] = f.Run.Teeth[198];
+    f.Run.TeethPerRev = 36;
+    for (int j = 0; j <= 36; ++j) f.Run.ToothAngles.push_back(10.0 * j);
+    BuildDegreeGrid(f.Run, f.Res);
+    EXPECT_EQ(f.Res.CycleCount, 6);
+    EXPECT_EQ(f.Res.Grid.size(), 5u * 720 + 900);
+}
+
 TEST(PressureGrid, WindowMean) {
     std::vector<double> g(1000);
     for (std::size_t i = 0; i < g.size(); ++i) g[i] = static_cast<double>(i);

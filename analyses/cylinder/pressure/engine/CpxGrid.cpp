@@ -16,7 +16,10 @@ public:
     TDegreeAccumulator(std::vector<double>& grid, std::int64_t end) : grid_(grid), end_(end) {}
 
     void Add(double angle, double value) {
-        const std::int64_t j = RoundHalfEven(angle);
+        // Teeth out of order give no angle; nothing past the grid's end is kept, so a
+        // runaway angle never walks the degrees one by one.
+        if (!std::isfinite(angle)) return;
+        const std::int64_t j = std::min(RoundHalfEven(angle), end_);
         if (j <= g_) {
             sum_ += value;
             ++count_;
@@ -125,6 +128,10 @@ std::int64_t CrankAngleToSample(const TCpxRun& run, double a0, double x, std::in
     const auto& a = run.ToothAngles;
     const std::int64_t n = run.TeethPerRev;
     const double at = x + a0;
+    if (!std::isfinite(at) || n < 1 || t.size() < 2) {
+        nextTooth = 1;
+        return 0;
+    }
     const std::int64_t r =
         std::max<std::int64_t>(static_cast<std::int64_t>(std::trunc(at / 360)), 0);
     const double e = at - 360 * static_cast<double>(r);
