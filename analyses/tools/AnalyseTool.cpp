@@ -353,7 +353,7 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         return false;
     }
     if ((plain[0] != "dump" && plain[0] != "pressure") || plain.size() != (sim ? 1u : 2u)) {
-        error = "the command is: dump FILE, or dump --sim OPTIONS";
+        error = "the command is: dump|pressure FILE, or dump|pressure --sim OPTIONS";
         return false;
     }
     if (timing && !sim) {
@@ -372,6 +372,7 @@ std::string AnalyseUsage() {
     return "usage: vextor4-analyse dump FILE [--chunks whole|N|random[:SEED]]\n"
            "       vextor4-analyse dump --sim \"OPTIONS\" [--rate HZ] [--seconds S]\n"
            "                            [--chunks whole|N|random[:SEED]]\n"
+           "       vextor4-analyse pressure FILE | --sim \"OPTIONS\" [--rate HZ] [--seconds S]\n"
            "  dump       the data file's header, channels, sample count and markers, and the\n"
            "             record's values as an engine receives them chunk by chunk\n"
            "  --sim      instead of a file, the simulated unit's engine: vextor4-unitsim's\n"

@@ -75,7 +75,7 @@ const char* const kMessages[kCpxMessageCount] = {
 };
 
 void Say(TCpxRun& run, int id, bool error) {
-    run.AddMessage(CpxMessage(id), error);
+    run.AddCpxMessage(CpxMessage(id), error);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ const char* CpxMessage(int id) {
     return kMessages[id - 1];
 }
 
-void TCpxRun::AddMessage(const std::string& text, bool error) {
+void TCpxRun::AddCpxMessage(const std::string& text, bool error) {
     if (error) Abort = true;
     if (Messages == nullptr) return;
     if (error)

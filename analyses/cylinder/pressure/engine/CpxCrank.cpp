@@ -17,8 +17,8 @@ struct TRun {
 };
 
 // The centroid of the longest stretch beyond the 75 % level of one half of a tooth.
-double EdgeCentroid(const double* x, double d, std::int64_t from, std::int64_t to, double level,
-                    bool high, double fallback) {
+double CrankEdgeCentroid(const double* x, double d, std::int64_t from, std::int64_t to,
+                         double level, bool high, double fallback) {
     std::int64_t bestStart = 0, bestLen = 0, runStart = 0, runLen = 0;
     for (std::int64_t i = from; i <= to; ++i) {
         const bool in = high ? x[i] >= level : x[i] < level;
@@ -109,12 +109,13 @@ void SeekCrankTeeth(TCpxRun& run) {
                             from = hi.End - hi.Count;
                             to = hi.End;
                         }
-                        const double ch = EdgeCentroid(x, d, from, to, d + 0.75 * (hm - d), true,
-                                                       static_cast<double>(hi.End - hi.Count / 2));
-                        const double cl =
-                            EdgeCentroid(x, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1),
-                                         d - 0.75 * (d - lm), false,
-                                         static_cast<double>(lo.Start + lo.Count / 2));
+                        const double ch =
+                            CrankEdgeCentroid(x, d, from, to, d + 0.75 * (hm - d), true,
+                                              static_cast<double>(hi.End - hi.Count / 2));
+                        const double cl = CrankEdgeCentroid(
+                            x, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1),
+                            d - 0.75 * (d - lm), false,
+                            static_cast<double>(lo.Start + lo.Count / 2));
                         pos = (ch + cl) / 2;
                     }
                     run.Teeth.push_back(pos);

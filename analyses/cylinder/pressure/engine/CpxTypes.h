@@ -106,7 +106,7 @@ struct TCpxRun {
     std::vector<std::int32_t> StableCycles;
 
     // Adds "(!) " text (and sets Abort) or "/!\ " text.
-    void AddMessage(const std::string& text, bool error);
+    void AddCpxMessage(const std::string& text, bool error);
 };
 
 }  // namespace vx
