@@ -16,9 +16,13 @@ EngineChannelSignal MakeSine(const EngineKindSetup& setup) {
     };
 }
 
+// Losses as the compression and expansion strokes differ (about 9.5 %), so the ratio read
+// from the trace is the planted 10.
 EngineChannelSignal MakePressure(const EngineKindSetup&) {
     CylinderPressure p;
-    p.Losses = 0.05;
+    p.Asymmetry = kPressureAsymmetry;
+    p.IntakeBar = -0.5;
+    p.ExhaustBar = 0.05;
     return [p](const EngineSample& s) {
         return 2048 + kPressureCodesPerBar * CylinderPressureAt(s.Angle, s.Rpm, p);
     };
@@ -50,7 +54,9 @@ const std::vector<EngineKind>& EngineKinds() {
     static const std::vector<EngineKind> kinds = {
         {"sine", "the channel's own sine (no engine signal)",
          "2048 +- (1800 - 150 CH) codes, period 250 + 50 CH scans", MakeSine},
-        {"pressure", "the pressure in cylinder 1 of a motored engine (compression 10)",
+        {"pressure",
+         "the pressure in cylinder 1 of a motored engine (compression 10, losses 9.5 %, "
+         "intake -0.5 bar)",
          "100 codes per bar above the atmosphere, 0 bar at code 2048", MakePressure},
         {"vacuum", "the pulsation of the intake manifold, 4 cylinders",
          "10000 codes per bar about the mean pressure at code 2048 (swing +-0.12 bar)", MakeVacuum},

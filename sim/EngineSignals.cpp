@@ -1,5 +1,6 @@
 #include "sim/EngineSignals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -16,18 +17,22 @@ double CyclePressure(double th, const CylinderPressure& p, double n) {
     const double in = kAtm + p.IntakeBar;
     const double out = kAtm + p.ExhaustBar;
     const auto volume = [&](double a) { return vc + PistonStrokeOf(a); };
-    const double bdc = volume(180);
-    const double expansionEnd = in * (1 - p.Losses);
-    constexpr double kRamp = 30;  // degrees of a valve opening
-    if (th >= -180 && th <= 0) return in * std::pow(bdc / volume(th), n);
+    const double closed = volume(p.IntakeCloses);
+    const double ramp = p.ValveRamp > 0 ? p.ValveRamp : 1e-9;
     // The charge lost past the rings shows over the first 30 degrees after TDC.
-    if (th > 0 && th <= 180)
-        return in * std::pow(bdc / volume(th), n) * (1 - p.Losses * std::min(1.0, th / 30));
-    if (th > 180) {
-        const double s = std::min(1.0, (th - 180) / kRamp);
-        return expansionEnd + (out - expansionEnd) * s;
+    const auto expansion = [&](double a) {
+        return in * std::pow(closed / volume(a), n) * (1 - p.Losses * std::min(1.0, a / 30)) *
+               (1 - p.Asymmetry);
+    };
+    if (th >= p.IntakeCloses && th <= 0)
+        return in * std::pow(closed / volume(th), n) * (1 + p.Asymmetry);
+    if (th > 0 && th <= p.ExhaustOpens) return expansion(th);
+    if (th > p.ExhaustOpens) {
+        const double end = expansion(p.ExhaustOpens);
+        const double s = std::min(1.0, (th - p.ExhaustOpens) / ramp);
+        return end + (out - end) * s;
     }
-    const double s = std::min(1.0, (th + 360) / kRamp);
+    const double s = std::min(1.0, (th + 360) / ramp);
     return out + (in - out) * s;
 }
 
@@ -47,13 +52,23 @@ void AddCylinderPressure(std::span<double> signal, double rate, const CylinderPr
     }
 }
 
+void AddCylinderPressure(std::span<double> signal, double rate, const SpeedProfile& speed,
+                         double startAngle, const CylinderPressure& p) {
+    if (!(rate > 0)) return;
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        signal[i] += CylinderPressureAt(startAngle + speed.AngleAt(t), speed.RpmAt(t), p);
+    }
+}
+
 double CylinderPressureAt(double degrees, double rpm, const CylinderPressure& p) {
     if (!(rpm > 0) || !(p.CompressionRatio > 1) || !std::isfinite(degrees)) return 0;
     const double n = p.Polytropic > 0 ? p.Polytropic : 1.41 - 100 / rpm;
     double th = std::fmod(degrees, 720.0);
     if (th <= -360) th += 720;
     if (th > 360) th -= 720;
-    return CyclePressure(th, p, n) - kAtm;
+    const double bar = CyclePressure(th, p, n) - kAtm;
+    return p.Clip > 0 ? std::min(bar, p.Clip) : bar;
 }
 
 void AddIntakeVacuum(std::span<double> signal, double rate, const IntakeVacuum& v) {

@@ -5,10 +5,13 @@
 
 #include <span>
 
+#include "sim/SpeedProfile.h"
+
 namespace vx {
 
 // Cylinder pressure in bar above the atmosphere (1.01 bar absolute). The piston follows
-// the stroke law 0.5 ((1 - cos a) + 0.0625 (1 - cos 2a)).
+// the stroke law 0.5 ((1 - cos a) + 0.0625 (1 - cos 2a)). The defaults of the knobs after
+// FirstTdc give the plain motored trace.
 struct CylinderPressure {
     double Rpm = 800;
     double CompressionRatio = 10;
@@ -17,9 +20,24 @@ struct CylinderPressure {
     double IntakeBar = -0.2;  // gauge pressure of the intake stroke
     double ExhaustBar = 0.1;  // gauge pressure of the exhaust stroke
     double FirstTdc = 0.01;   // s: time of the first compression TDC; one every 720 deg
+
+    // Compression pressures x (1 + Asymmetry), expansion x (1 - Asymmetry): the ratio of
+    // the two strokes at one volume stays the compression ratio's, and the losses read
+    // about 200 Asymmetry / (1 + Asymmetry) %.
+    double Asymmetry = 0;
+    double ExhaustOpens = 180;   // deg after TDC: the expansion ends, ramping to the exhaust
+    double IntakeCloses = -180;  // deg (before TDC negative): the compression starts
+    double ValveRamp = 30;       // deg of a valve's opening ramp
+    double Clip = 0;             // > 0: the trace saturates at this many bar
 };
 
 void AddCylinderPressure(std::span<double> signal, double rate, const CylinderPressure& p);
+
+// The same following a speed profile: sample i is at the crank angle startAngle +
+// speed.AngleAt(i / rate) (degrees from a compression TDC) and speed.RpmAt(i / rate).
+// Rpm and FirstTdc of p are not used.
+void AddCylinderPressure(std::span<double> signal, double rate, const SpeedProfile& speed,
+                         double startAngle, const CylinderPressure& p);
 
 // The same pressure at a crank angle (degrees, 0 at a compression TDC, repeating every
 // 720) and speed: what a sample of an engine whose speed changes shows. Rpm and FirstTdc

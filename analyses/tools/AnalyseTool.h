@@ -57,4 +57,7 @@ bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error);
 // Runs the command; the report goes to out, a failure's text to error. 0 when done.
 int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error);
 
+// The cylinder-pressure analysis over the whole record (PressureCommand.cpp).
+int RunPressure(const TAnalyseArgs& args, std::string& out, std::string& error);
+
 }  // namespace vx

@@ -118,8 +118,9 @@ TEST(EngineProfile, EverySignalOfAStreamFollowsOneCrank) {
         return at;
     };
 
-    // Pressure: at the first sample past each TDC the peak within 60 degrees either side,
-    // to a code or two (a degree off TDC costs 5 codes or more).
+    // Pressure: at the last sample before each TDC the peak within 60 degrees either side,
+    // to a code or two (a degree off TDC costs 5 codes or more); the compression stroke
+    // stands above the expansion (the strokes' asymmetry), so the peak ends at TDC.
     int cycles = 0;
     for (std::int64_t k = from + 1; k < to; ++k) {
         if (std::floor(angle(static_cast<double>(k)) / 720) ==
@@ -130,7 +131,7 @@ TEST(EngineProfile, EverySignalOfAStreamFollowsOneCrank) {
         int highest = 0;
         for (std::int64_t j = k - window; j <= k + window; ++j)
             highest = std::max<int>(highest, s.Code(0, 0, j));
-        EXPECT_LE(highest - s.Code(0, 0, k), 2) << k;
+        EXPECT_LE(highest - s.Code(0, 0, k - 1), 2) << k;
         EXPECT_GT(s.Code(0, 0, k) - s.Code(0, 0, k - window), 300) << k;
         ++cycles;
     }
@@ -236,9 +237,10 @@ TEST(EngineKinds, ListedWithTheirScalesAndTheirValues) {
     };
     for (const Value v : {
              Value{"sine", 0, 800, static_cast<double>(DefaultStreamCode(3, 123))},
-             Value{"pressure", 0, 800, 3508.3},      // compression TDC, 14.6 bar
-             Value{"pressure", 1440, 1600, 3750.0},  // later TDC, faster: steeper compression
-             Value{"pressure", 540, 800, 2028},      // intake stroke, -0.2 bar
+             Value{"pressure", 0, 800, 2979.2},      // compression TDC, 9.3 bar
+             Value{"pressure", 1440, 1600, 3139.0},  // later TDC, faster: steeper compression
+             Value{"pressure", 450, 800, 1998},      // intake stroke, -0.5 bar
+             Value{"pressure", 540, 800, 2000.6},    // the compression's start: x 1.05
              Value{"vacuum", 720, 800, 2048},        // a rising crossing
              Value{"vacuum", 45, 800, 3048},         // a quarter period on: 0.1 bar
              Value{"crank", -118.5, 800, 2304},      // crest of tooth 10: 1 V

@@ -1,0 +1,272 @@
+#include "analyses/cylinder/pressure/engine/CpxCalc.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "analyses/common/Messages.h"
+#include "analyses/cylinder/pressure/engine/CpxSteps.h"
+#include "core/samples/Unpack.h"
+#include "platform/Cp1251.h"
+#include "platform/Format.h"
+
+namespace vx {
+
+namespace {
+
+const std::string& AbortText() {
+    static const std::string text = std::string(kAnalysisAborted) + kSupportSentence;
+    return text;
+}
+
+const char* const kMessages[kCpxMessageCount] = {
+    "Выбран неподдерживаемый режим регистрации. Текущая версия алгоритма анализа поддерживает "
+    "только режим самописца.",
+    "Выключен один или несколько каналов используемых при анализе. Пожалуйста, проверьте "
+    "правильность выбора каналов ДД, ДПКВ и синхронизации.",
+    "Выбран один и тот же канал для сигналов ДД и ДПКВ. Пожалуйста, проверьте правильность "
+    "выбора каналов ДД и ДПКВ.",
+    "Не выбрана настройка аналогового канала, на который подан сигнал ДД - не возможно "
+    "определить реальное значение давления. Пожалуйста, выберите соответствующую настройку "
+    "канала ДД в окне осциллографа.",
+    "Недостаточная частота дискретизации. При использовании только сигнала ДД минимальная "
+    "допустимая частота дискретизации для проведения анализа 20 КГц.",
+    "Недостаточная частота дискретизации. При использовании только сигнала ДД минимальная "
+    "частота дискретизации для проведения эффективного анализа 50 КГц.",
+    "Недостаточная частота дискретизации. При использовании сигнала ДПКВ минимальная "
+    "допустимая частота дискретизации для проведения анализа 50 КГц.",
+    "Недостаточная частота дискретизации. При использовании сигнала ДПКВ минимальная частота "
+    "дискретизации для проведения эффективного анализа 200 КГц.",
+    "Слишком большая частота дискретизации. Для проведения эффективного анализа достаточно "
+    "использовать частоту дискретизации до 500 КГц.",
+    "Использование гибкого (резинового) удлинителя приводит к искажению сигнала ДД, что "
+    "снижает точность расчета.",
+    "Не удалось получить доступ к исходным данным. Возможно, операционной системе не хватает "
+    "ресурсов, файл с данными поврежден или слишком большой.",
+    "Не удалось найти хотя бы 2-х импульсов ДД. Возможно, недостаточно данных для выполнения "
+    "анализа. Убедитесь в наличии сигнала ДД в окне осциллографа.",
+    "Не удалось найти ни одного зуба ДПКВ. Разметка будет проведена без учета сигнала ДПКВ. "
+    "Возможно, ДПКВ неисправен, плохой контакт, неверно подключен. Убедитесь в наличии "
+    "сигнала ДПКВ в окне осциллографа.",
+    "Не удалось выполнить калибровку зубчатого венца. Не обнаружено равномерное падение "
+    "оборотов двигателя. Разметка будет проведена без учета сигнала ДПКВ. Для успешной "
+    "калибровки зубчатого венца необходимо: медленно поднять обороты до 3000, затем полностью "
+    "отпустить газ, чтобы обороты упали до ХХ.",
+    "Найденное количество меток первого цилиндра гораздо меньше количества импульсов ДД. "
+    "Возможно, задана неверная настройка канала синхронизации. Убедитесь в наличии меток "
+    "первого цилиндра на холостом ходу в окне осциллографа.",
+    "В процесс анализа не удалось найти ни одного рабочего цикла. Возможно, недостаточно "
+    "данных для выполнения анализа.",
+    nullptr,  // the abort line with the support sentence
+    "На холостом ходу не обнаружен участок стабильных оборотов с целостными импульсами ДД. "
+    "Степень сжатия будет рассчитана не точно. Возможно, давление в цилиндре превышает "
+    "максимальное рабочее давление используемого ДД.",
+    "Не обнаружен участок стабильных оборотов с целостными импульсами ДД. Степень сжатия "
+    "будет рассчитана не точно. Возможно, давление в цилиндре превышает максимальное рабочее "
+    "давление используемого ДД.",
+    "Не удалось найти ни одного целостного импульса ДД (все импульсы ограничены) - не "
+    "возможно рассчитать степень сжатия. Для дальнейшего анализа условно принято значение "
+    "степени сжатия 10:1.",
+    "Сигнал ДД искажен. Степень сжатия будет рассчитана не точно.",
+    "Сигнал ДД значительно искажен - не возможно рассчитать степень сжатия. Для дальнейшего "
+    "анализа условно принято значение степени сжатия 10:1.",
+};
+
+void Say(TCpxRun& run, int id, bool error) {
+    run.AddCpxMessage(CpxMessage(id), error);
+}
+
+}  // namespace
+
+const char* CpxMessage(int id) {
+    if (id < 1 || id > kCpxMessageCount) return "";
+    if (id == 17) return AbortText().c_str();
+    return kMessages[id - 1];
+}
+
+void TCpxRun::AddCpxMessage(const std::string& text, bool error) {
+    if (error) Abort = true;
+    if (Messages == nullptr) return;
+    if (error)
+        Messages->AddError(text);
+    else
+        Messages->AddWarning(text);
+}
+
+void CpxClearResults(TCpxResults& r) {
+    r.Resetting = true;
+    r.ResultsValid = false;
+    r.CycleCount = 0;
+    r.Grid.clear();
+    r.Cycles.clear();
+    r.SparkCycles.clear();
+    r.PressureUnit.clear();
+    r.Resetting = false;
+}
+
+bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res, TResultList& list,
+             TCpxRun& run) {
+    CpxClearResults(res);
+    run = TCpxRun{};
+    run.Messages = &list;
+    list.Clear();
+
+    run.P = set.PressureChannel;
+    run.C = set.CrankItem - 1;
+    run.UseSync = set.SyncItem > 0;
+    const int p = run.P, c = run.C;
+    const bool channelsOk = p >= 0 && p < 8 && c >= -1 && c < 8;
+    const TAdcPrm& h = snap.Header;
+    const double rate = h.Rate;
+
+    // The checks: every failing one is listed.
+    if (snap.SignalMode != kSnapModeRecorder) Say(run, 1, true);
+    if (!channelsOk || !snap.ChannelOn[static_cast<std::size_t>(p)] ||
+        (c >= 0 && !snap.ChannelOn[static_cast<std::size_t>(c)]) || (run.UseSync && !snap.SyncOn))
+        Say(run, 2, true);
+    if (p == c) Say(run, 3, true);
+    if (channelsOk && !snap.SensorLinear[static_cast<std::size_t>(p)]) Say(run, 4, true);
+    if (c >= 0) {
+        if (rate < 50000)
+            Say(run, 7, true);
+        else if (rate < 200000)
+            Say(run, 8, false);
+    } else {
+        if (rate < 20000)
+            Say(run, 5, true);
+        else if (rate < 50000)
+            Say(run, 6, false);
+    }
+    if (rate > 500000) Say(run, 9, false);
+    const std::string ext = Utf8UpperCase(set.Extender);
+    if (ext.find("ГИБКИ") != std::string::npos || ext.find("РЕЗИН") != std::string::npos) {
+        Say(run, 10, false);
+        run.FlexibleExtender = true;
+    }
+    if (run.Abort) return false;
+
+    // The range: the selection, or the whole record.
+    const double samples = static_cast<double>(h.Samples);
+    const double span = snap.DataMax - snap.DataMin;
+    std::int64_t first = 0, end = static_cast<std::int64_t>(h.Samples);
+    res.StartTime = snap.DataMin;
+    if (snap.SelectionActive && span > 0) {
+        const std::int64_t count =
+            RoundHalfEven((snap.SelectionEnd - snap.SelectionStart) * samples / span);
+        first = RoundHalfEven((snap.SelectionStart - snap.DataMin) * samples / span);
+        end = first + count;
+        res.StartTime = snap.SelectionStart;
+    }
+    const std::int64_t all = static_cast<std::int64_t>(h.Samples);
+    first = std::clamp<std::int64_t>(first, 0, all);
+    end = std::clamp<std::int64_t>(end, 0, all);
+
+    TUnpackPrm req;
+    req.First = first;
+    req.End = end;
+    req.Wanted[static_cast<std::size_t>(p)] = 1;
+    if (c >= 0 && snap.ChannelOn[static_cast<std::size_t>(c)])
+        req.Wanted[static_cast<std::size_t>(c)] = 1;
+    if (run.UseSync) req.Wanted[kSyncChannel] = 1;
+    req.SyncAsBytes = 1;
+    std::array<double, 8> slopes{}, offsets{};
+    SensorCoefs(snap, slopes, offsets);
+    req.Slope = slopes;
+    req.SensorOffset = offsets;
+    if (c >= 0)
+        req.Inverse[static_cast<std::size_t>(c)] =
+            snap.Inverted[static_cast<std::size_t>(c)] ? 1 : 0;
+
+    res.PressureUnit = set.PressureUnitText;
+    if (req.Slope[static_cast<std::size_t>(p)] > 50) {
+        req.Slope[static_cast<std::size_t>(p)] /= 100;
+        req.SensorOffset[static_cast<std::size_t>(p)] /= 100;
+        res.PressureUnit = "К" + set.PressureUnitText;
+    }
+
+    // A sensor line or a rate that cannot be computed with is refused as unreadable data.
+    TUnpackResult data;
+    const bool usable = std::isfinite(req.Slope[static_cast<std::size_t>(p)]) &&
+                        std::isfinite(req.SensorOffset[static_cast<std::size_t>(p)]) &&
+                        std::isfinite(rate) && rate > 0 &&
+                        (c < 0 || (std::isfinite(req.Slope[static_cast<std::size_t>(c)]) &&
+                                   std::isfinite(req.SensorOffset[static_cast<std::size_t>(c)])));
+    if (!usable || !Unpack(snap.Source, req, data) || data.Count <= 0) {
+        Say(run, 11, true);
+        CpxClearResults(res);
+        return false;
+    }
+
+    run.Pressure = data.Values[static_cast<std::size_t>(p)].data();
+    run.N = data.Count;
+    if (c >= 0 && req.Wanted[static_cast<std::size_t>(c)] &&
+        static_cast<std::int64_t>(data.Values[static_cast<std::size_t>(c)].size()) >= run.N)
+        run.Crank = data.Values[static_cast<std::size_t>(c)].data();
+    if (run.UseSync && static_cast<std::int64_t>(data.SyncBytes.size()) >= run.N)
+        run.Sync = data.SyncBytes.data();
+    run.Rate = rate;
+    run.Period = 1 / rate;
+    res.SamplePeriod = run.Period;
+    run.ClipLevel = CpxClipLevel(snap.Source, p, req.Slope[static_cast<std::size_t>(p)],
+                                 req.SensorOffset[static_cast<std::size_t>(p)], set.SensorTopValue);
+
+    try {
+        [&] {
+            SeekPressurePulses(run);
+            if (run.Pulses.size() < 2) {
+                Say(run, 12, true);
+                return;
+            }
+            if (run.Crank != nullptr) {
+                SeekCrankTeeth(run);
+                if (run.Teeth.empty())
+                    Say(run, 13, false);
+                else if (!CalibrateCrankWheel(run)) {
+                    Say(run, 14, false);
+                    run.TeethPerRev = 0;
+                }
+            }
+            if (run.Sync != nullptr) {
+                SeekPressureSyncMarks(run);
+                if (run.Pulses.size() / 4 > run.Marks.size()) Say(run, 15, false);
+                run.MarkAngles.assign(run.Marks.size(), kCpxNaN);
+            }
+            BuildDegreeGrid(run, res);
+            if (res.CycleCount == 0) {
+                Say(run, 16, true);
+                return;
+            }
+            SmoothNoisyGrid(run, res);
+            CalcExtenderVolume(run, res);
+            res.Compression = 10.0;
+            res.Losses = kCpxNaN;
+            CalcCompressionRatio(run, res);
+            RebuildClippedPulses(run, res);
+            BuildAverageCurves(run, res);
+            FindValveEvents(run, res);
+            BuildIntakeMap(run, res);
+            BuildExhaustMap(run, res);
+            BuildSparkAdvanceMap(run, res);
+        }();
+    } catch (const std::exception&) {
+        Say(run, 17, true);
+    } catch (...) {
+        Say(run, 17, true);
+    }
+
+    if (run.Abort) {
+        CpxClearResults(res);
+    } else {
+        res.ResultsValid = true;
+        AddCpxResultLines(run, res);
+        AddEngineStateLine(run, res);
+    }
+    run.Pressure = nullptr;
+    run.Crank = nullptr;
+    run.Sync = nullptr;
+    return res.ResultsValid;
+}
+
+}  // namespace vx

@@ -1,0 +1,22 @@
+// The cylinder-pressure analysis as one call over the oscilloscope's snapshot: the checks
+// of the record and the window's choices, one unpacking of the pressure, crank and
+// synchronisation channels, then the steps in order inside one guard. Messages go to the
+// result list; the results model is cleared first and again when the run ends in error.
+#pragma once
+
+#include "analyses/common/OscSnapshot.h"
+#include "analyses/common/ResultList.h"
+#include "analyses/cylinder/pressure/engine/CpxTypes.h"
+
+namespace vx {
+
+// The messages of the analysis, 1 .. 22.
+inline constexpr int kCpxMessageCount = 22;
+const char* CpxMessage(int id);
+
+// Runs the analysis. run keeps the pulses, teeth, wheel and marks of this run (its
+// pointers to the unpacked arrays are cleared on return). True when the results are valid.
+bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res, TResultList& list,
+             TCpxRun& run);
+
+}  // namespace vx

@@ -1,0 +1,238 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "analyses/cylinder/pressure/engine/CpxSteps.h"
+#include "platform/Format.h"
+
+namespace vx {
+
+namespace {
+
+struct TRun {
+    double Sum = 0;
+    std::int64_t Count = 0;
+    std::int64_t Start = 0;
+    std::int64_t End = 0;
+};
+
+// The centroid of the longest stretch beyond the 75 % level of one half of a tooth.
+double CrankEdgeCentroid(const double* x, double d, std::int64_t from, std::int64_t to,
+                         double level, bool high, double fallback) {
+    std::int64_t bestStart = 0, bestLen = 0, runStart = 0, runLen = 0;
+    for (std::int64_t i = from; i <= to; ++i) {
+        const bool in = high ? x[i] >= level : x[i] < level;
+        if (!in) {
+            runLen = 0;
+            continue;
+        }
+        if (runLen == 0) runStart = i;
+        ++runLen;
+        if (runLen > bestLen) {
+            bestLen = runLen;
+            bestStart = runStart;
+        }
+    }
+    if (bestLen == 0) return fallback;
+    double num = 0, den = 0;
+    for (std::int64_t i = bestStart; i < bestStart + bestLen; ++i) {
+        num += static_cast<double>(i) * (x[i] - d);
+        den += x[i] - d;
+    }
+    if (den == 0) return static_cast<double>(bestStart + bestLen / 2);
+    return num / den;
+}
+
+}  // namespace
+
+void SeekCrankTeeth(TCpxRun& run) {
+    run.Teeth.clear();
+    const double* x = run.Crank;
+    const std::int64_t n = run.N;
+    if (x == nullptr || n <= 0) return;
+
+    double d = 0;
+    for (std::int64_t i = 0; i < n; ++i) d += x[i];
+    d /= static_cast<double>(n);
+    double a = 0;
+    for (std::int64_t i = 0; i < n; ++i) a += std::fabs(x[i] - d);
+    a /= static_cast<double>(n);
+    // The offset mixes the mean deviation with the mean itself; kept so, the levels of
+    // existing records depend on it.
+    const double e = 0.1 * (a - d);
+    double hs = 0, ls = 0;
+    std::int64_t hc = 0, lc = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (x[i] > d + e) {
+            hs += x[i];
+            ++hc;
+        }
+        if (x[i] < d - e) {
+            ls += x[i];
+            ++lc;
+        }
+    }
+    if (hc == 0 || lc == 0) return;
+    const double u = hs / static_cast<double>(hc) - d;
+    const double l = d - ls / static_cast<double>(lc);
+    double h30 = d + 0.3 * u, l30 = d - 0.3 * l;
+    double h20 = d + 0.2 * u, l20 = d - 0.2 * l;
+    const double h10 = d + 0.1 * u, l10 = d - 0.1 * l;
+
+    std::int64_t between = 0;
+    for (std::int64_t i = 0; i < n; ++i)
+        if (x[i] > l20 && x[i] < h20) ++between;
+    const bool sharp = static_cast<double>(between) < 0.05 * static_cast<double>(n);
+
+    const std::int64_t f = RoundHalfEven(run.Rate * 0.075);
+    const std::int64_t f23 = RoundHalfEven(static_cast<double>(f) * 2 / 3);
+    std::int64_t band = 0;
+    for (std::int64_t i = 0; i < std::min(f, n); ++i)
+        if (x[i] > l10 && x[i] < h10) ++band;
+    const std::int64_t r = RoundHalfEven(run.Rate * 0.000025);
+
+    bool armed = false;
+    TRun hi, lo;
+    for (std::int64_t k = 0; k < n; ++k) {
+        const double v = x[k];
+        if (armed && v > h20) {
+            if (lo.Count > 0) {
+                const double hm = hi.Count > 0 ? hi.Sum / static_cast<double>(hi.Count) : d;
+                const double lm = lo.Sum / static_cast<double>(lo.Count);
+                if (hi.Count > r && lo.Count > r && hm > h30 && lm < l30) {
+                    double pos;
+                    if (sharp) {
+                        pos = static_cast<double>(hi.Start + hi.Count);
+                    } else {
+                        std::int64_t from = hi.Start, to = hi.Start + hi.Count - 1;
+                        if (hi.End - hi.Start + 1 > hi.Count) {
+                            from = hi.End - hi.Count;
+                            to = hi.End;
+                        }
+                        const double ch =
+                            CrankEdgeCentroid(x, d, from, to, d + 0.75 * (hm - d), true,
+                                              static_cast<double>(hi.End - hi.Count / 2));
+                        const double cl = CrankEdgeCentroid(
+                            x, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1),
+                            d - 0.75 * (d - lm), false,
+                            static_cast<double>(lo.Start + lo.Count / 2));
+                        pos = (ch + cl) / 2;
+                    }
+                    run.Teeth.push_back(pos);
+                    const auto& t = run.Teeth;
+                    if (t.size() == 3 && 2 * (t[2] - t[1]) < t[1] - t[0])
+                        run.Teeth.erase(run.Teeth.begin());
+                    double hmc = hm, lmc = lm;
+                    if (hmc - d > 2.5 * (h30 - d)) hmc = 2 * h30 - d;
+                    if (d - lmc > 2.5 * (d - l30)) lmc = 2 * l30 - d;
+                    h30 = (d + 0.5 * (hmc - d) + h30) / 2;
+                    l30 = (d - 0.5 * (d - lmc) + l30) / 2;
+                    h20 = (d + 0.2 * (hmc - d) + h20) / 2;
+                    l20 = (d - 0.2 * (d - lmc) + l20) / 2;
+                    hi = TRun{};
+                }
+                lo = TRun{};
+            }
+            if (hi.Count == 0) hi.Start = k;
+            hi.Sum += v;
+            ++hi.Count;
+            hi.End = k;
+        } else if (v < l20) {
+            armed = true;
+        }
+        if (v < l20 && hi.Count > 0) {
+            if (lo.Count == 0) lo.Start = k;
+            lo.Sum += v;
+            ++lo.Count;
+        }
+        if (k < n - f) {
+            if (x[k] > l10 && x[k] < h10) --band;
+            if (x[k + f] > l10 && x[k + f] < h10) ++band;
+            if (!run.Teeth.empty() && band > f23) break;
+        }
+    }
+}
+
+bool CalibrateCrankWheel(TCpxRun& run) {
+    run.TeethPerRev = 0;
+    run.ToothAngles.clear();
+    run.Gaps.clear();
+    run.WheelText.clear();
+    const auto& t = run.Teeth;
+    const auto& p = run.Pulses;
+    if (t.size() < 2 || p.size() < 2) return false;
+    const auto intervalOf = [&](double pos) -> std::int64_t {
+        for (std::size_t i = 0; i + 1 < t.size(); ++i)
+            if (t[i] <= pos && pos <= t[i + 1]) return static_cast<std::int64_t>(i);
+        return -1;
+    };
+    const std::int64_t a = intervalOf(static_cast<double>(p.front().Position));
+    const std::int64_t b = intervalOf(static_cast<double>(p.back().Position));
+    if (a < 0 || b < 0) return false;
+    const std::int64_t n =
+        RoundHalfEven(static_cast<double>(b - a) / static_cast<double>(p.size() - 1) / 2);
+    // A wheel of no teeth per turn would give windows of no width for ever.
+    if (n < 1) return false;
+    const std::size_t un = static_cast<std::size_t>(n);
+
+    std::vector<double> angles(un + 1, 0.0);
+    double best = 10000;
+    double prevSlope = 0;
+    std::int64_t used = 0;
+    const double sp = run.Period;
+    for (std::size_t i0 = 0; i0 + 2 * un < t.size(); i0 += un) {
+        const std::size_t i1 = i0 + un, i2 = i0 + 2 * un;
+        const double tt = (t[i2] - t[i1]) * sp;
+        const double rpm0 = 60 / ((t[i1] - t[i0]) * sp);
+        const double rpm1 = 60 / tt;
+        const double slope = (rpm1 - rpm0) / tt;
+        if (rpm1 < best && rpm1 < rpm0 && rpm0 >= 1500 && rpm0 <= 3500 &&
+            std::fabs((prevSlope - slope) / slope) < 0.05) {
+            best = rpm1;
+            // The quadratic through (t0, -360), (t1, 0), (t2, 360).
+            const double x0 = t[i0], x1 = t[i1], x2 = t[i2];
+            for (std::size_t j = 0; j < un; ++j) {
+                const double s = t[i1 + j];
+                const double th = -360 * (s - x1) * (s - x2) / ((x0 - x1) * (x0 - x2)) +
+                                  360 * (s - x0) * (s - x1) / ((x2 - x0) * (x2 - x1));
+                angles[j] += th;
+            }
+            ++used;
+        }
+        prevSlope = slope;
+    }
+    if (used == 0) return false;
+    for (std::size_t j = 0; j < un; ++j) angles[j] /= static_cast<double>(used);
+    angles[un] = angles[0] + 360;
+
+    double s0 = 1e300;
+    for (std::size_t j = 0; j < un; ++j) s0 = std::min(s0, angles[j + 1] - angles[j]);
+    double stepSum = 0;
+    std::int64_t stepCount = 0;
+    for (std::size_t j = 0; j < un; ++j) {
+        const double step = angles[j + 1] - angles[j];
+        if (std::fabs((s0 - step) / s0) < 0.1) {
+            stepSum += step;
+            ++stepCount;
+        }
+    }
+    const double regular = stepCount > 0 ? stepSum / static_cast<double>(stepCount) : 0;
+    if (!(regular > 0) || !std::isfinite(regular)) return false;
+
+    std::vector<std::int32_t> gaps(un);
+    std::int64_t total = 0;
+    for (std::size_t j = 0; j < un; ++j) {
+        gaps[j] = static_cast<std::int32_t>(RoundHalfEven((angles[j + 1] - angles[j]) / regular));
+        total += gaps[j];
+    }
+    std::string text = std::to_string(total);
+    for (std::int32_t g : gaps)
+        if (g > 1) text += std::to_string(1 - g);
+    run.TeethPerRev = static_cast<std::int32_t>(n);
+    run.ToothAngles = std::move(angles);
+    run.Gaps = std::move(gaps);
+    run.WheelText = std::move(text);
+    return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,112 @@
+// The cylinder-pressure analysis: its results model (what the window's charts and lists
+// read after a run), its settings from the window, and the working state of one run that
+// every step reads and writes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "analyses/common/ResultList.h"
+#include "core/samples/UnpackPrm.h"
+
+namespace vx {
+
+inline constexpr double kCpxNaN = std::numeric_limits<double>::quiet_NaN();
+
+// One compression pulse of the pressure trace.
+struct TCpxPulse {
+    std::int64_t Position =
+        0;  // sample of the peak of the 0.5 ms mean, or of a flat top's centroid
+    std::int64_t ZeroCrossing = -1;  // last upward zero crossing of the mean before it
+    double Angle = kCpxNaN;          // grid angle of Position
+    double ZeroAngle = kCpxNaN;      // grid angle of ZeroCrossing
+    double Peak = 0;                 // largest mean value, sensor units
+    bool FlatTop = false;            // the top is clipped
+};
+
+// One working cycle on the degree grid.
+struct TCpxCycle {
+    std::int64_t Position = 0;  // sample of its pulse
+    double Angle = 0;           // grid angle of its pulse
+    double Rpm = 0;
+    std::uint8_t LoadClass = 0;  // 0..10 from the intake-stroke pressure
+    std::uint8_t Rebuilt = 0;    // the top was rebuilt
+    std::int32_t RebuildStart = 0;
+    std::int32_t RebuildEnd = 0;
+};
+
+// The results of the last analysis.
+struct TCpxResults {
+    // Pressure per whole degree; element i is the angle i - 450, 0 = the first cycle's TDC.
+    std::vector<double> Grid;
+    std::vector<TCpxCycle> Cycles;
+    std::int32_t CycleCount = 0;  // 0: no result
+    std::int32_t FirstPulse = 0;  // pulse of cycle 0
+    std::vector<std::int32_t> SparkCycles;
+    double Compression = 10.0;
+    double Losses = kCpxNaN;
+    std::array<std::array<double, 4>, 4> ValveEvents{};
+    std::string PressureUnit;
+    double SamplePeriod = 0;
+    double StartTime = 0;
+    bool ResultsValid = false;
+    bool Resetting = false;
+};
+
+// The engine half of clearing the results before a run.
+void CpxClearResults(TCpxResults& r);
+
+// What the window gives besides the oscilloscope's snapshot.
+struct TCpxSettings {
+    int PressureChannel = 0;       // 0..7
+    int CrankItem = 0;             // crank list index: 0 none, else channel + 1
+    int SyncItem = 0;              // sync list index: above 0 uses the synchronisation channel
+    std::string Extender;          // the extender's text ("300x3 Резина")
+    std::string PressureUnitText;  // unit of the pressure channel's sensor ("Бар")
+    // The pressure sensor's output at its upper input point; NaN when unknown.
+    double SensorTopValue = kCpxNaN;
+};
+
+// The working state of one run.
+struct TCpxRun {
+    TResultList* Messages = nullptr;
+    bool Abort = false;
+
+    int P = 0;   // pressure channel
+    int C = -1;  // crank channel, -1 none
+    bool UseSync = false;
+    bool FlexibleExtender = false;
+
+    // The unpacked range.
+    const double* Pressure = nullptr;
+    const double* Crank = nullptr;       // null without crank data
+    const std::uint8_t* Sync = nullptr;  // null without synchronisation data
+    std::int64_t N = 0;
+    double Rate = 0;
+    double Period = 0;
+    double ClipLevel = 1e300;  // a top above it may be clipped
+
+    std::vector<TCpxPulse> Pulses;
+
+    std::vector<double> Teeth;
+    std::int32_t TeethPerRev = 0;     // 0: the wheel is not calibrated
+    std::vector<double> ToothAngles;  // TeethPerRev + 1
+    std::vector<std::int32_t> Gaps;   // TeethPerRev
+    std::string WheelText;
+
+    std::vector<std::int64_t> Marks;
+    std::vector<double> MarkAngles;
+
+    std::array<bool, 11> LoadClassSeen{};
+    double SweptVolume = kCpxNaN;
+    double ExtenderVolume = kCpxNaN;
+    std::vector<std::int32_t> StableCycles;
+
+    // Adds "(!) " text (and sets Abort) or "/!\ " text.
+    void AddCpxMessage(const std::string& text, bool error);
+};
+
+}  // namespace vx

@@ -1,0 +1,143 @@
+// vextor4-analyse pressure: the cylinder-pressure analysis over the whole record.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "analyses/cylinder/pressure/engine/CpxCalc.h"
+#include "analyses/tools/AnalyseTool.h"
+#include "sim/EngineKinds.h"
+
+namespace vx {
+
+namespace {
+
+template <typename... A>
+void Out(std::string& out, const char* format, A... a) {
+    char line[512];
+    const int n = std::snprintf(line, sizeof line, format, a...);
+    if (n > 0) out.append(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
+}
+
+// The line that reads a channel of the simulated pressure kind in bar, whatever the
+// header's gain: bar = (code - 2048) / codes per bar.
+TSnapSensorLine SimPressureLine(const TAdcPrm& h, int ch) {
+    const double g = h.Gain[static_cast<std::size_t>(ch)];
+    const double o = h.Offset[static_cast<std::size_t>(ch)];
+    if (g == 0) return {};
+    return {1 / (kPressureCodesPerBar * g), (-o / g - 2048) / kPressureCodesPerBar};
+}
+
+// A data file's linear sensor of a channel, if it has one.
+bool FileSensorLine(const TDataFileContent& c, int ch, TSnapSensorLine& line, std::string& unit,
+                    double& top) {
+    for (const TChannelView& v : c.Channels.Views) {
+        if (v.Index != ch || v.SensorID.empty()) continue;
+        for (const TSensorData& s : c.Sensors) {
+            if (s.ID != v.SensorID || s.Conversion == 0 || s.MaxIn == s.MinIn) continue;
+            line.Slope = (s.MaxOut - s.MinOut) / (s.MaxIn - s.MinIn);
+            line.Offset = s.MinOut - line.Slope * s.MinIn;
+            unit = s.Unit;
+            top = s.MaxOut;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int RunPressure(const TAnalyseArgs& args, std::string& out, std::string& error) {
+    TAnalyseInput in;
+    if (!LoadInput(args, in, error)) return 1;
+    const TDataFileContent& c = in.Content;
+    Out(out, "%s\n", in.Name.c_str());
+    if (c.Kind != TSignalKind::Recorder) {
+        out += "the analysis wants a recorder record\n";
+        return 0;
+    }
+
+    TOscSnapshot snap;
+    snap.Header = in.Record.Header;
+    snap.Source = in.Record;
+    snap.SignalMode = kSnapModeRecorder;
+    snap.DataMin = 0;
+    snap.DataMax = snap.Header.Rate > 0 ? snap.Header.Samples / snap.Header.Rate : 0;
+    for (int ch = 0; ch < kAnalogChannels; ++ch)
+        snap.ChannelOn[static_cast<std::size_t>(ch)] =
+            snap.Header.ChannelOn[static_cast<std::size_t>(ch)] != 0;
+    snap.SyncOn = snap.Header.SyncBytes > 0;
+
+    // The channels: a preset's by their kinds; a data file's as the demonstration stream
+    // lays them out (pressure on channel 1, crank on channel 3).
+    TCpxSettings set;
+    set.PressureChannel = 0;
+    int crank = -1;
+    std::string how;
+    if (args.Preset) {
+        for (int ch = 0; ch < kAnalogChannels; ++ch) {
+            const std::string& kind =
+                args.Preset->Unit.Engine.Channels[static_cast<std::size_t>(ch)];
+            if (kind == "pressure") set.PressureChannel = ch;
+            if (kind == "crank" && crank < 0) crank = ch;
+        }
+        snap.Sensors[static_cast<std::size_t>(set.PressureChannel)] =
+            SimPressureLine(snap.Header, set.PressureChannel);
+        snap.SensorLinear[static_cast<std::size_t>(set.PressureChannel)] = true;
+        set.PressureUnitText = "бар";
+        how = "the simulator's scale";
+    } else {
+        if (snap.ChannelOn[2]) crank = 2;
+        TSnapSensorLine line;
+        std::string unit;
+        double top = kCpxNaN;
+        if (FileSensorLine(c, 0, line, unit, top)) {
+            how = "the file's sensor";
+        } else {
+            // No linear sensor in the file: read the channel at the simulator's scale.
+            line = SimPressureLine(snap.Header, 0);
+            unit = "бар";
+            how = "the simulator's scale (the file has no linear sensor)";
+        }
+        snap.Sensors[0] = line;
+        snap.SensorLinear[0] = true;
+        set.PressureUnitText = unit;
+        set.SensorTopValue = top;
+        for (const TChannelView& v : c.Channels.Views)
+            if (v.Index < 8) snap.Inverted[v.Index] = v.Inverse != 0;
+    }
+    set.CrankItem = crank + 1;
+    set.SyncItem = snap.SyncOn ? 1 : 0;
+    Out(out, "pressure: channel %d (%s), crank: %s, sync: %s\n", set.PressureChannel + 1,
+        how.c_str(), crank >= 0 ? std::to_string(crank + 1).c_str() : "none",
+        set.SyncItem > 0 ? "on" : "off");
+
+    TCpxResults res;
+    TResultList list;
+    TCpxRun run;
+    const bool valid = CpxCalc(snap, set, res, list, run);
+    for (const std::string& line : list.Lines()) out += line + "\n";
+
+    Out(out, "pulses: %zu\n", run.Pulses.size());
+    for (std::size_t i = 0; i < run.Pulses.size(); ++i) {
+        const TCpxPulse& p = run.Pulses[i];
+        Out(out, "  %zu: at %lld, zero %lld, peak %.3f %s%s, angle %.1f\n", i,
+            static_cast<long long>(p.Position), static_cast<long long>(p.ZeroCrossing), p.Peak,
+            res.PressureUnit.c_str(), p.FlatTop ? " flat" : "", p.Angle);
+    }
+    Out(out, "teeth: %zu, wheel: %s\n", run.Teeth.size(),
+        run.TeethPerRev > 0 ? run.WheelText.c_str() : "not calibrated");
+    Out(out, "marks: %zu\n", run.Marks.size());
+    for (std::size_t i = 0; i < run.Marks.size(); ++i)
+        Out(out, "  %zu: at %lld, angle %.1f\n", i, static_cast<long long>(run.Marks[i]),
+            i < run.MarkAngles.size() ? run.MarkAngles[i] : kCpxNaN);
+    Out(out, "cycles: %d from pulse %d%s\n", res.CycleCount, res.FirstPulse,
+        valid ? "" : " (no result)");
+    for (std::size_t i = 0; i < res.Cycles.size(); ++i) {
+        const TCpxCycle& cy = res.Cycles[i];
+        Out(out, "  %zu: at %lld, angle %.1f, %.1f rpm, load class %d\n", i,
+            static_cast<long long>(cy.Position), cy.Angle, cy.Rpm, cy.LoadClass);
+    }
+    return 0;
+}
+
+}  // namespace vx

@@ -1,0 +1,269 @@
+// The cylinder-pressure analysis as the window calls it: the checks and their messages,
+// the range, the pressure's rescale, the unpacking and the steps' messages, on recorder
+// records packed by the simulator's packer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analyses/cylinder/pressure/engine/CpxCalc.h"
+#include "sim/EngineSignals.h"
+#include "sim/Packer.h"
+#include "sim/SimRecord.h"
+
+namespace vx {
+namespace {
+
+constexpr double kRpm = 800;
+constexpr double kFirstTdc = 0.05;
+
+double PlantedBar(double t) {
+    CylinderPressure p;
+    return CylinderPressureAt((t - kFirstTdc) * kRpm * 6, kRpm, p);
+}
+
+// A recorder record: pressure on channel 0 (volts = bar / barPerVolt), optionally a
+// channel 1 and the synchronisation channel.
+struct TPressureRecord {
+    TSimRecord Record;
+    TOscSnapshot Snap;
+    TCpxSettings Set;
+    TCpxResults Res;
+    TResultList List;
+    TCpxRun Run;
+
+    TPressureRecord(double rate, double seconds, bool crank, double barPerVolt = 10,
+                    std::function<double(double)> bar = PlantedBar,
+                    std::function<std::uint8_t(double)> sync = {}) {
+        std::vector<int> channels = {0};
+        if (crank) channels.push_back(1);
+        TAdcPrm h = MakeAdcPrm(channels, rate);
+        const double r = h.Rate;
+        const std::int64_t scans = static_cast<std::int64_t>(r * seconds);
+        const std::int64_t perPacket = kPacketSamples / std::max<int>(h.ScanCount, 1);
+        SetRecord(h, 0, (scans + perPacket - 1) / perPacket);
+        TPackSource src;
+        src.Code = [h, r, bar, barPerVolt](int ch, int, std::int64_t scan) {
+            const double t = static_cast<double>(scan) / r;
+            const double volts = ch == 0 ? bar(t) / barPerVolt : std::sin(t * 3000);
+            const double code = (volts - h.Offset[static_cast<std::size_t>(ch)]) /
+                                h.Gain[static_cast<std::size_t>(ch)];
+            return static_cast<std::uint16_t>(std::clamp(std::lround(code), 0L, 4095L));
+        };
+        if (sync) {
+            const double sr = h.SyncRate;
+            src.Sync = [sync, sr](std::int64_t i) { return sync(static_cast<double>(i) / sr); };
+        }
+        std::string error;
+        EXPECT_TRUE(Record.Pack(h, src, error)) << error;
+        Snap.Header = h;
+        Snap.Source = Record.Source();
+        Snap.SignalMode = kSnapModeRecorder;
+        Snap.DataMax = h.Samples / r;
+        for (int ch = 0; ch < 8; ++ch)
+            Snap.ChannelOn[static_cast<std::size_t>(ch)] =
+                h.ChannelOn[static_cast<std::size_t>(ch)] != 0;
+        Snap.SyncOn = true;
+        Snap.Sensors[0] = {barPerVolt, 0};
+        Snap.SensorLinear[0] = true;
+        Set.PressureChannel = 0;
+        Set.CrankItem = crank ? 2 : 0;
+        Set.SyncItem = sync ? 1 : 0;
+        Set.PressureUnitText = "Бар";
+    }
+    bool Calc() { return CpxCalc(Snap, Set, Res, List, Run); }
+    // The lines' message numbers, in order.
+    std::vector<int> Ids() const {
+        std::vector<int> ids;
+        for (const std::string& line : List.Lines())
+            for (int id = 1; id <= kCpxMessageCount; ++id)
+                if (ResultBody(line) == CpxMessage(id)) ids.push_back(id);
+        return ids;
+    }
+};
+
+TEST(PressureCalc, ChecksAndTheirMessages) {
+    const struct {
+        const char* Name;
+        double Rate;
+        bool Crank;
+        std::function<void(TPressureRecord&)> Change;
+        std::vector<int> Ids;
+        bool Runs;
+    } cases[] = {
+        {"recorder, no crank, 100 kHz", 100000, false, {}, {}, true},
+        {"frames",
+         100000,
+         false,
+         [](TPressureRecord& r) { r.Snap.SignalMode = kSnapModeFrames; },
+         {1},
+         false},
+        {"crank at 100 kHz", 100000, true, {}, {8}, true},
+        {"crank at 40 kHz", 40000, true, {}, {7}, false},
+        {"no crank at 30 kHz", 30000, false, {}, {6}, true},
+        {"no crank at 16 kHz", 16000, false, {}, {5}, false},
+        {"600 kHz", 600000, false, {}, {9}, true},
+        {"rubber extender",
+         100000,
+         false,
+         [](TPressureRecord& r) { r.Set.Extender = "300x3 Резина"; },
+         {10},
+         true},
+        {"flexible extender",
+         100000,
+         false,
+         [](TPressureRecord& r) { r.Set.Extender = "гибкий"; },
+         {10},
+         true},
+        {"every error listed",
+         100000,
+         true,
+         [](TPressureRecord& r) {
+             r.Snap.SignalMode = kSnapModeRecord;
+             r.Snap.ChannelOn[0] = false;
+             r.Set.CrankItem = 1;
+             r.Snap.SensorLinear[0] = false;
+         },
+         {1, 2, 3, 4, 8},
+         false},
+        {"sync chosen but off",
+         100000,
+         false,
+         [](TPressureRecord& r) {
+             r.Set.SyncItem = 1;
+             r.Snap.SyncOn = false;
+         },
+         {2},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPressureRecord r(c.Rate, 1.0, c.Crank);
+        if (c.Change) c.Change(r);
+        const bool valid = r.Calc();
+        std::vector<int> ids = r.Ids();
+        // A crank channel carrying no crank signal adds its own warnings after the checks.
+        ids.erase(
+            std::remove_if(ids.begin(), ids.end(), [](int id) { return id == 13 || id == 14; }),
+            ids.end());
+        EXPECT_EQ(ids, c.Ids);
+        EXPECT_EQ(valid, c.Runs);
+        EXPECT_EQ(r.Res.ResultsValid, c.Runs);
+        EXPECT_EQ(r.Run.Abort, !c.Runs);
+        EXPECT_EQ(r.Res.CycleCount > 0, c.Runs);
+        if (c.Name == std::string("rubber extender")) {
+            EXPECT_TRUE(r.Run.FlexibleExtender);
+        }
+    }
+}
+
+TEST(PressureCalc, ARunGivesCyclesAtThePlantedSpeed) {
+    TPressureRecord r(100000, 2.0, false);
+    ASSERT_TRUE(r.Calc());
+    EXPECT_TRUE(r.List.Empty());
+    // TDCs at 0.05 + k x 0.15 s: 13 pulses; the first lacks 450 degrees before it.
+    EXPECT_EQ(r.Run.Pulses.size(), 13u);
+    EXPECT_EQ(r.Res.FirstPulse, 1);
+    ASSERT_GE(r.Res.CycleCount, 10);
+    for (const auto& c : r.Res.Cycles) EXPECT_NEAR(c.Rpm, kRpm, 2);
+    EXPECT_EQ(r.Res.PressureUnit, "Бар");
+    EXPECT_DOUBLE_EQ(r.Res.SamplePeriod, 1e-5);
+    EXPECT_EQ(r.Res.Compression, 10.0);
+    EXPECT_TRUE(std::isnan(r.Res.Losses));
+    // The intake stroke at -0.2 bar: load class 7.
+    EXPECT_EQ(r.Res.Cycles[0].LoadClass, 7);
+    // Unpacked arrays are released with the run.
+    EXPECT_EQ(r.Run.Pressure, nullptr);
+}
+
+TEST(PressureCalc, AHundredfoldSensorIsRescaled) {
+    // 500 units a volt: the values come as 5 a volt in "К" + unit.
+    TPressureRecord r(100000, 2.0, false, 5);
+    r.Snap.Sensors[0] = {500, 0};
+    ASSERT_TRUE(r.Calc());
+    EXPECT_EQ(r.Res.PressureUnit, "КБар");
+    double peak = 0;
+    for (const auto& p : r.Run.Pulses) peak = std::max(peak, p.Peak);
+    CylinderPressure planted;
+    EXPECT_NEAR(peak, CylinderPressureAt(0, kRpm, planted), 0.3);
+}
+
+TEST(PressureCalc, TheSelectionIsTheRange) {
+    TPressureRecord whole(100000, 2.0, false);
+    TPressureRecord part(100000, 2.0, false);
+    part.Snap.SelectionActive = true;
+    part.Snap.SelectionStart = 0.5;
+    part.Snap.SelectionEnd = 1.5;
+    ASSERT_TRUE(whole.Calc());
+    ASSERT_TRUE(part.Calc());
+    EXPECT_DOUBLE_EQ(part.Res.StartTime, 0.5);
+    ASSERT_FALSE(part.Run.Pulses.empty());
+    // Positions count from the range's first sample.
+    const std::int64_t shift = 50000;
+    bool found = false;
+    for (const auto& p : whole.Run.Pulses)
+        if (std::llabs(p.Position - shift - part.Run.Pulses.front().Position) <= 1) found = true;
+    EXPECT_TRUE(found);
+}
+
+TEST(PressureCalc, StepMessagesAndRefusedInput) {
+    const auto oneTdc = [](double t) { return t < 0.15 ? PlantedBar(t) : -0.2; };
+    const auto marks = [](double t) {
+        // Two marks only.
+        const double s = std::fmod(t - kFirstTdc - 0.05, 0.15);
+        return static_cast<std::uint8_t>(t < 0.4 && s >= 0 && s < 0.002 ? 60 : 128);
+    };
+    {
+        SCOPED_TRACE("one pulse");
+        TPressureRecord r(100000, 1.0, false, 10, oneTdc);
+        EXPECT_FALSE(r.Calc());
+        EXPECT_EQ(r.Ids(), std::vector<int>{12});
+        EXPECT_EQ(r.Res.CycleCount, 0);
+        EXPECT_TRUE(r.Res.Grid.empty());
+    }
+    {
+        SCOPED_TRACE("12 pulses, 2 marks");
+        TPressureRecord r(100000, 1.8, false, 10, PlantedBar, marks);
+        EXPECT_TRUE(r.Calc());
+        EXPECT_EQ(r.Run.Pulses.size(), 12u);
+        EXPECT_EQ(r.Ids(), std::vector<int>{15});
+    }
+    {
+        SCOPED_TRACE("a record cut short");
+        TPressureRecord r(100000, 1.0, false);
+        r.Snap.Header.Samples *= 4;
+        r.Snap.Header.Packets *= 4;
+        r.Snap.Source.Header = r.Snap.Header;
+        EXPECT_FALSE(r.Calc());
+        EXPECT_EQ(r.Ids(), std::vector<int>{11});
+    }
+    {
+        SCOPED_TRACE("a sensor line that is not finite");
+        TPressureRecord r(100000, 1.0, false);
+        r.Snap.Sensors[0] = {std::nan(""), 0};
+        EXPECT_FALSE(r.Calc());
+        EXPECT_EQ(r.Ids(), std::vector<int>{11});
+    }
+    {
+        // A rate of 0 fails the rate checks; one that is not a number passes them and is
+        // refused before anything is computed with it.
+        SCOPED_TRACE("a rate that is not a number");
+        TPressureRecord r(100000, 1.0, false);
+        r.Snap.Header.Rate = std::nan("");
+        EXPECT_FALSE(r.Calc());
+        EXPECT_EQ(r.Ids(), std::vector<int>{11});
+    }
+}
+
+TEST(PressureCalc, TheAbortLineCarriesTheSupportAddress) {
+    EXPECT_EQ(std::string(CpxMessage(17)),
+              "Аварийное завершение процесса анализа. Пожалуйста, отправьте текущий файл данных "
+              "разработчикам на support@vextor4.example.");
+    for (int id = 1; id <= kCpxMessageCount; ++id) EXPECT_STRNE(CpxMessage(id), "") << id;
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,125 @@
+// vextor4-analyse pressure on generator presets: pulses, the wheel, marks and cycles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "analyses/tools/AnalyseTool.h"
+#include "oscilloscope/datafile/ByteSource.h"
+#include "oscilloscope/datafile/DataFile.h"
+#include "sim/EngineSource.h"
+#include "sim/Packer.h"
+#include "sim/SimRecord.h"
+#include "sim/UnitSim.h"
+#include "tests/platform/TempDir.h"
+
+namespace vx {
+namespace {
+
+std::string Pressure(const std::vector<std::string_view>& more, int& rc) {
+    std::vector<std::string_view> args{"pressure"};
+    args.insert(args.end(), more.begin(), more.end());
+    TAnalyseArgs a;
+    std::string out, error;
+    if (!ParseAnalyseArgs(args, a, error)) return "args: " + error;
+    rc = RunAnalyse(a, out, error);
+    return rc == 0 ? out : out + "error: " + error;
+}
+
+TEST(AnalysePressure, PresetsPrintPulsesWheelMarksAndCycles) {
+    const struct {
+        const char* Preset;
+        const char* Seconds;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {"--signal 0=pressure --signal 2=crank",
+         "2",
+         {"pressure: channel 1 (the simulator's scale), crank: 3, sync: on\n", "pulses: 14\n",
+          "wheel: not calibrated\n", "marks: 13\n", "cycles: 12 from pulse 1\n",
+          "  0: at 37450, angle 0.0, 800.0 rpm, load class 4\n"}},
+        // A run-down from 3200 rpm: the wheel is learnt (the inductive gap's single swing
+        // reads as a tooth of its own).
+        {"--signal 0=pressure --signal 2=crank --profile rundown",
+         "5",
+         {"pulses: 74\n", "wheel: 60-1-1\n", "cycles: 72 from pulse 1\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Preset);
+        int rc = -1;
+        const std::string out =
+            Pressure({"--sim", c.Preset, "--rate", "200000", "--seconds", c.Seconds}, rc);
+        EXPECT_EQ(rc, 0);
+        for (const std::string& line : c.Lines)
+            EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out.substr(0, 2000);
+    }
+}
+
+// The lines of a report from its pulses on: what must not depend on where the record is.
+std::string FromPulses(const std::string& out) {
+    const std::size_t at = out.find("pulses: ");
+    return at == std::string::npos ? "" : out.substr(at);
+}
+
+TEST(AnalysePressure, ADataFileReadsAsThePresetsRecord) {
+    // The engine of the demonstration stream (pressure, intake pulsation, crank on the
+    // first three channels), saved as the program saves a recorder record, with no sensor
+    // on the pressure channel.
+    const double rate = 200000, seconds = 2;
+    EngineSource engine;
+    engine.Channels[0] = "pressure";
+    engine.Channels[1] = "vacuum";
+    engine.Channels[2] = "crank";
+    const std::vector<int> channels = {0, 1, 2};
+    // The header the unit's nominal calibration gives at the 1 V range, as the preset's.
+    TClbrData clbr;
+    AcceptClbrBlock(DefaultUnitMemory(1), true, clbr, "01.01.2024");
+    TAdcPrm h = UnitAdcPrm(channels, rate, clbr, 1.0);
+    const std::int64_t scans = static_cast<std::int64_t>(rate * seconds);
+    const std::int64_t perPacket = kPacketSamples / h.ScanCount;
+    SetRecord(h, 0, (scans + perPacket - 1) / perPacket);
+    h.Samples = static_cast<std::uint32_t>(scans);  // as long as the preset's
+    test::TempDir dir;
+    const std::string stream = dir / "stream.bin";
+    const int fd = ::open(stream.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteRecorderStream(fd, 0, h, MakeEngineSource(engine, h.Rate, h.SyncRate)));
+    ::close(fd);
+    TFileSource samples;
+    ASSERT_TRUE(samples.Open(stream));
+    TDataFileContent c;
+    c.Kind = TSignalKind::Recorder;
+    c.Header = h;
+    c.Samples = {0, samples.Size()};
+    for (int ch : {0, 1, 2, 8}) c.Channels.OnOff[static_cast<std::size_t>(ch)] = 1;
+    for (int ch : channels) {
+        TChannelView v;
+        v.Index = static_cast<std::uint8_t>(ch);
+        v.Caption = engine.Channels[static_cast<std::size_t>(ch)];
+        c.Channels.Views.push_back(v);
+    }
+    TVectorSink sink;
+    ASSERT_TRUE(WriteDataFileContent(c, samples, sink));
+    const std::string file = dir / "Запись.vx4";
+    test::TempDir::WriteBytes(file, std::string(sink.Bytes().begin(), sink.Bytes().end()));
+
+    int rc = -1;
+    const std::string fromFile = Pressure({file}, rc);
+    ASSERT_EQ(rc, 0) << fromFile;
+    EXPECT_NE(fromFile.find("pressure: channel 1 (the simulator's scale (the file has no linear "
+                            "sensor)), crank: 3, sync: on\n"),
+              std::string::npos)
+        << fromFile;
+    const std::string fromPreset =
+        Pressure({"--sim", "--signal 0=pressure --signal 1=vacuum --signal 2=crank", "--rate",
+                  "200000", "--seconds", "2"},
+                 rc);
+    ASSERT_EQ(rc, 0) << fromPreset;
+    ASSERT_NE(FromPulses(fromPreset), "");
+    EXPECT_EQ(FromPulses(fromFile), FromPulses(fromPreset));
+}
+
+}  // namespace
+}  // namespace vx
