@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "analyses/common/Messages.h"
 #include "analyses/secondary/engine/SecEngine.h"
 #include "sim/Packer.h"
 #include "sim/SecondaryIgnition.h"
