@@ -352,8 +352,8 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         error = "no command";
         return false;
     }
-    if (plain[0] != "dump" || plain.size() != (sim ? 1u : 2u)) {
-        error = "the command is: dump FILE, or dump --sim OPTIONS";
+    if ((plain[0] != "dump" && plain[0] != "secondary") || plain.size() != (sim ? 1u : 2u)) {
+        error = "the command is: dump|secondary FILE, or dump|secondary --sim OPTIONS";
         return false;
     }
     if (timing && !sim) {
@@ -372,11 +372,15 @@ std::string AnalyseUsage() {
     return "usage: vextor4-analyse dump FILE [--chunks whole|N|random[:SEED]]\n"
            "       vextor4-analyse dump --sim \"OPTIONS\" [--rate HZ] [--seconds S]\n"
            "                            [--chunks whole|N|random[:SEED]]\n"
+           "       vextor4-analyse secondary FILE|--sim \"OPTIONS\" [the options of dump]\n"
            "  dump       the data file's header, channels, sample count and markers, and the\n"
            "             record's values as an engine receives them chunk by chunk\n"
            "  --sim      instead of a file, the simulated unit's engine: vextor4-unitsim's\n"
            "             --signal CH=KIND, --rpm N, --profile P, --calibration F in one\n"
            "             argument, e.g. \"--signal 0=pressure --signal 2=crank --profile revup\"\n"
+           "  secondary  the same input through the secondary-ignition engine as Calc runs\n"
+           "             it on a record: check lines, derived lengths, learned thresholds and\n"
+           "             event counts (--chunks other than whole: live steps)\n"
            "  --rate     its rate asked of the unit's clock (default 10000 Hz)\n"
            "  --seconds  its length (default 2 s)\n";
 }
@@ -387,6 +391,7 @@ bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) 
 
 int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error) {
     if (args.Command == "dump") return Dump(args, out, error);
+    if (args.Command == "secondary") return SecondaryCommand(args, out, error);
     error = "unknown command " + args.Command;
     return 2;
 }
