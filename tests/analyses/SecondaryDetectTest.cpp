@@ -72,6 +72,16 @@ TEST(SecondaryDetect, PlantedSparksGiveTheirEntries) {
         EXPECT_GE(near(w.BurnEndList.Pos, at, 1400, 1800), 0);
         EXPECT_GE(near(w.ChargeList.Pos, at, -3050, -2950), 0);
         EXPECT_GE(near(w.StepList.Pos, at, -200, 200), 0);
+        // The score finds the spark's own step, burn end and switch-on.
+        const TSparkScore score = a.Engine.ScoreSparkCandidate(s);
+        EXPECT_EQ(score.Index, s);
+        ASSERT_GE(score.StepIdx, 0);
+        EXPECT_NEAR(static_cast<double>(w.StepList.Pos[static_cast<std::size_t>(score.StepIdx)] - at), 0, 200);
+        ASSERT_GE(score.BurnIdx, 0);
+        EXPECT_NEAR(static_cast<double>(w.BurnEndList.Pos[static_cast<std::size_t>(score.BurnIdx)] - at), 1600, 200);
+        ASSERT_GE(score.ChargeIdx, 0);
+        EXPECT_NEAR(static_cast<double>(w.ChargeList.Pos[static_cast<std::size_t>(score.ChargeIdx)] - at), -3000, 50);
+        EXPECT_GT(score.Score, 3);
         ++checked;
     }
     EXPECT_GT(checked, 40);
@@ -313,6 +323,32 @@ TEST(SecondaryDetect, DisUsesTheDifference) {
     }
     EXPECT_GT(found, 30);
     EXPECT_LE(w.SpikeList.Size(), static_cast<std::size_t>(found) + 2);
+}
+
+TEST(SecondaryDetect, ScoreRing) {
+    const SecondaryIgnition p = Classic(1.5);
+    TAnalysed a(MakeSecondaryIgnition(p), p.Rate);
+    TSecEngine& e = a.Engine;
+    TSecWork& w = e.Prm.Work;
+    ASSERT_GE(w.SpikeList.Size(), 10u);
+    // No cache yet: computed every time.
+    EXPECT_EQ(e.GetSparkScore(3).Index, 3);
+    EXPECT_TRUE(w.Scores.empty());
+    w.Scores.assign(4, TSparkScore{});
+    w.ScoreCount = 4;
+    w.ScoreFirst = 2;
+    const double score5 = e.GetSparkScore(5).Score;
+    EXPECT_EQ(w.Scores[3].Index, 5);  // (5 - 2) mod 4
+    EXPECT_EQ(w.Scores[3].Score, score5);
+    // A cached entry is not computed again; another candidate in its slot is.
+    w.Tf *= 2;
+    EXPECT_EQ(e.GetSparkScore(5).Score, score5);
+    EXPECT_EQ(e.GetSparkScore(9).Index, 9);
+    EXPECT_EQ(w.Scores[3].Index, 9);
+    EXPECT_NE(e.GetSparkScore(5).Score, score5);
+    // Candidates before the first entry wrap around too.
+    EXPECT_EQ(e.GetSparkScore(1).Index, 1);
+    EXPECT_EQ(w.Scores[3].Index, 1);
 }
 
 }  // namespace
