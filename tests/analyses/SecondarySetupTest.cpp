@@ -41,10 +41,10 @@ TSecCalcInput RecordInput(double rate, std::int64_t samples, bool two = false) {
 
 TEST(SecondaryChecks, LinesInOrder) {
     const std::string kDisSensors = [] {
-        std::string s = sec_text::kDisSensors;
-        s.replace(s.find("%s"), 2, "Отр.");
-        s.replace(s.find("%s"), 2, "Пол.");
-        return s;
+        const std::string_view s = sec_text::kDisSensors;
+        const std::size_t a = s.find("%s"), b = s.find("%s", a + 2);
+        return std::string(s.substr(0, a)) + "Отр." + std::string(s.substr(a + 2, b - a - 2)) +
+               "Пол." + std::string(s.substr(b + 2));
     }();
     const struct {
         const char* Name;

@@ -1,7 +1,5 @@
 // The sample buffers: ranges reserved once per analysis, committed page by page as chunks
 // arrive, decommitted behind the detector, and slid back to their start when full.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -35,20 +33,6 @@ bool SlideRange(TVirtualRange& r, std::int64_t kept, std::int64_t end, std::int6
     if (end > from)
         r.Decommit(static_cast<std::size_t>(from * size), static_cast<std::size_t>((end - from) * size));
     return true;
-}
-
-// Backs a freshly committed stretch with memory in one call: page by page, first touches
-// cost a fault each, which under virtualisation dwarfs the work done on the samples. A
-// kernel without the call leaves the pages to the faults.
-void Populate(const TVirtualRange& r, std::size_t offset, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    const auto page = PageSize();
-    const std::size_t first = offset / page * page;
-    const std::size_t end = std::min(r.Size(), (offset + bytes + page - 1) / page * page);
-    if (end > first) ::madvise(r.Data() + first, end - first, MADV_POPULATE_WRITE);
-#else
-    (void)r, (void)offset, (void)bytes;
-#endif
 }
 
 }  // namespace
@@ -179,12 +163,6 @@ bool TSecEngine::LoadChunk() {
     if (!ok) {
         AccessFailed();
         return false;
-    }
-    Populate(w.RawNeg, at, bytes);
-    Populate(w.FiltNeg, at, bytes);
-    if (w.UseTwo) {
-        Populate(w.RawPos, at, bytes);
-        Populate(w.FiltPos, at, bytes);
     }
     const std::size_t neg = Prm.Settings.NegChannel % 8, pos = Prm.Settings.PosChannel % 8;
     u.Buffers = {};

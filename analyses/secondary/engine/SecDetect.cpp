@@ -143,6 +143,19 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
     double sb = w.SumBefore, sa = w.SumAfter, ssb = w.SumShortBefore, ssa = w.SumShortAfter,
            sf = w.SumFilt;
     const std::int64_t spikeGap = w.SpikeGap, mergeGap = w.MergeGap, stepMatch = w.StepMatch;
+    // The runs live in registers through the walk and go back at its end.
+    TBurnRun burn = w.BurnRun;
+    TChargeRun charge = w.ChargeRun;
+    TRunLimits limits = RunLimitsOf(w);
+    const auto keep = [&] {
+        w.SumBefore = sb;
+        w.SumAfter = sa;
+        w.SumShortBefore = ssb;
+        w.SumShortAfter = ssa;
+        w.SumFilt = sf;
+        w.BurnRun = burn;
+        w.ChargeRun = charge;
+    };
     for (std::int64_t i = from; i < to; ++i) {
         const double xi = x(i), yi = y(i);
         sb += xi - x(i - W1);
@@ -251,8 +264,8 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
                     st.Before.back() = mb;
                 }
             }
-            BurnRunSample(w, f, t, xr, s, mb);
-            ChargeRunSample(w, f, xr, t, mb, ma);
+            BurnRunStep(burn, w.BurnEndList, limits, f, t, xr, s, mb);
+            ChargeRunStep(charge, w.ChargeList, limits, f, xr, t, mb, ma);
         }
 
         // Each step gets the mean level 3.5 ms after it.
@@ -270,22 +283,15 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
             if (static_cast<std::int64_t>(sl.Size()) > w.SpikeCursor &&
                 sl.Pos.back() - sl.Pos[static_cast<std::size_t>(w.SpikeCursor)] >
                     static_cast<std::int64_t>(w.LearnSpan) * w.Period) {
-                w.SumBefore = sb;
-                w.SumAfter = sa;
-                w.SumShortBefore = ssb;
-                w.SumShortAfter = ssa;
-                w.SumFilt = sf;
+                keep();
                 LearnEvaluate();
                 // An inversion prepared the analysis afresh: nothing of this pass is valid.
                 if (stopWalk_) return;
+                limits = RunLimitsOf(w);  // the learned thresholds
             }
         }
     }
-    w.SumBefore = sb;
-    w.SumAfter = sa;
-    w.SumShortBefore = ssb;
-    w.SumShortAfter = ssa;
-    w.SumFilt = sf;
+    keep();
 }
 
 void TSecEngine::LearnEvaluate() {

@@ -37,11 +37,14 @@ TMarkedOff MarkedOff(const TSecCalcInput& in) {
     return m;
 }
 
-std::string FormatTwo(const char* pattern, const std::string& a, const std::string& b) {
-    std::string out(pattern);
-    const std::size_t first = out.find("%s");
-    out.replace(first, 2, a);
-    out.replace(out.find("%s", first + a.size()), 2, b);
+std::string FormatTwo(std::string_view pattern, const std::string& a, const std::string& b) {
+    const std::size_t first = pattern.find("%s");
+    const std::size_t second = pattern.find("%s", first + 2);
+    std::string out(pattern.substr(0, first));
+    out += a;
+    out += pattern.substr(first + 2, second - first - 2);
+    out += b;
+    out += pattern.substr(second + 2);
     return out;
 }
 
