@@ -4,8 +4,9 @@
 // The signal is packed once per rate as a recorder record in a file in memory, as a
 // registration leaves it. Each iteration runs the whole record as Calc does on a recorded
 // signal: per chunk of 131072 samples unpack into the buffers, slide when full, filter,
-// detect and release (CalcRecordChunks). The reference is a plain pass over the same
-// record: the same chunks unpacked into one buffer and every sample read once, so
+// detect and release (LoadChunk, CalcChunk, ReleaseConsumed), the release limit kept two
+// spark intervals behind as the chain will keep it. The reference is a plain pass over
+// the same record: the same chunks unpacked into one buffer and every sample read once, so
 // `vs_plain` is what the analysis costs beyond bringing the samples in. `x_realtime` is
 // the multiple of real time at the record's rate; the requirement is at least 100 at both
 // rates. The summary takes the best per-run time, never an aggregate row of repetitions.
