@@ -257,19 +257,23 @@ TEST(SecondaryPrepare, RequestAndBuffers) {
 }
 
 TEST(SecondaryPrepare, FailedReservationLeavesNoBuffer) {
-    TResultList list;
-    int shown = 0;
-    TSecHooks hooks;
-    hooks.ShowResultPanel = [&] { ++shown; };
-    TSecEngine e(list, hooks);
-    e.BufferElements = std::int64_t{1} << 60;  // more than any address space
-    e.Input = RecordInput(1e6, 2000000);
-    EXPECT_FALSE(e.PrepareCalc(true));
-    EXPECT_FALSE(e.Prm.Work.RawNeg.Reserved());
-    EXPECT_FALSE(e.Prm.Work.FiltNeg.Reserved());
-    EXPECT_FALSE(e.Prm.Work.SyncBytes.Reserved());
-    EXPECT_EQ(list.Lines(), std::vector<std::string>{Err(sec_text::kNoResources)});
-    EXPECT_EQ(shown, 1);
+    // More than the address space holds; more bytes than a size counts.
+    for (const std::int64_t elements : {std::int64_t{1} << 56, std::int64_t{1} << 60}) {
+        SCOPED_TRACE(elements);
+        TResultList list;
+        int shown = 0;
+        TSecHooks hooks;
+        hooks.ShowResultPanel = [&] { ++shown; };
+        TSecEngine e(list, hooks);
+        e.BufferElements = elements;
+        e.Input = RecordInput(1e6, 2000000);
+        EXPECT_FALSE(e.PrepareCalc(true));
+        EXPECT_FALSE(e.Prm.Work.RawNeg.Reserved());
+        EXPECT_FALSE(e.Prm.Work.FiltNeg.Reserved());
+        EXPECT_FALSE(e.Prm.Work.SyncBytes.Reserved());
+        EXPECT_EQ(list.Lines(), std::vector<std::string>{Err(sec_text::kNoResources)});
+        EXPECT_EQ(shown, 1);
+    }
 }
 
 TEST(SecondaryCalc, RecordBranch) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "analyses/common/Messages.h"
@@ -39,7 +40,12 @@ bool SlideRange(TVirtualRange& r, std::int64_t kept, std::int64_t end, std::int6
 
 bool TSecEngine::ReserveBuffers() {
     TSecWork& w = Prm.Work;
-    w.Capacity = std::max<std::int64_t>(0, BufferElements);
+    // A size no address space holds is a failed reservation, not an overflow.
+    if (BufferElements <= 0 || BufferElements > std::numeric_limits<std::int64_t>::max() / kD) {
+        w.Capacity = 0;
+        return false;
+    }
+    w.Capacity = BufferElements;
     const auto bytes = static_cast<std::size_t>(w.Capacity * kD);
     bool ok = w.RawNeg.Reserve(bytes) & w.FiltNeg.Reserve(bytes);
     if (w.UseTwo) ok = ok & w.RawPos.Reserve(bytes) & w.FiltPos.Reserve(bytes);
