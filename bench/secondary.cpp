@@ -53,7 +53,8 @@ const Record& TheRecord(std::int64_t rate) {
     const SecondaryRecord sig = MakeSecondaryIgnition(p);
     auto codes = std::make_shared<std::vector<std::uint16_t>>(sig.Neg.size());
     for (std::size_t i = 0; i < sig.Neg.size(); ++i)
-        (*codes)[i] = static_cast<std::uint16_t>(std::clamp(std::nearbyint(sig.Neg[i] / kKvPerCode) + 2048, 0.0, 4095.0));
+        (*codes)[i] = static_cast<std::uint16_t>(
+            std::clamp(std::nearbyint(sig.Neg[i] / kKvPerCode) + 2048, 0.0, 4095.0));
     auto sync = std::make_shared<std::vector<std::uint8_t>>(sig.Sync);
     TAdcPrm h = MakeAdcPrm(std::vector<int>{0}, p.Rate);
     h.Rate = p.Rate;
@@ -74,7 +75,8 @@ const Record& TheRecord(std::int64_t rate) {
     std::string error;
     if (!r->File.Pack(h, src, error)) std::fprintf(stderr, "packing failed: %s\n", error.c_str());
     r->Source = r->File.Source();
-    r->Sparks = kSamples / static_cast<std::int64_t>(std::llround(SparkInterval(p.Rpm, p.Cylinders) * p.Rate));
+    r->Sparks = kSamples /
+                static_cast<std::int64_t>(std::llround(SparkInterval(p.Rpm, p.Cylinders) * p.Rate));
     return *r;
 }
 
@@ -117,7 +119,9 @@ std::int64_t RunSecondary(const Record& r) {
     // The chain keeps the last two intervals, as it will once it follows the sparks.
     TSecWork& w = e.Prm.Work;
     const auto chunk = [&] {
-        if (w.Learned) w.ReleaseLimit = std::max(w.ReleaseLimit, w.WritePos - w.W1 - 2 * static_cast<std::int64_t>(w.Period));
+        if (w.Learned)
+            w.ReleaseLimit = std::max(w.ReleaseLimit,
+                                      w.WritePos - w.W1 - 2 * static_cast<std::int64_t>(w.Period));
     };
     while (!w.CalcError && w.Unpack.End < static_cast<std::int64_t>(w.Source.Header.Samples)) {
         w.Unpack.First = w.Unpack.End;
@@ -146,17 +150,25 @@ void BM_Secondary(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSamples);
     state.counters["sparks_found"] = static_cast<double>(found);
     state.counters["sparks_made"] = static_cast<double>(r.Sparks);
-    state.counters["x_realtime"] = benchmark::Counter(
-        static_cast<double>(kSamples) / static_cast<double>(state.range(0)),
-        benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(kSamples) / static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     for (const std::int64_t rate : {1000000, 2000000}) {
-        benchmark::RegisterBenchmark("plain", BM_Plain)->Arg(rate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-        benchmark::RegisterBenchmark("secondary", BM_Secondary)->Arg(rate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+        benchmark::RegisterBenchmark("plain", BM_Plain)
+            ->Arg(rate)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("secondary", BM_Secondary)
+            ->Arg(rate)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -168,9 +180,10 @@ int main(int argc, char** argv) {
         const auto plain = reporter.reference.find(rate);
         if (sec == reporter.subject.end() || !(sec->second > 0)) continue;
         const double perSecond = static_cast<double>(kSamples) / (sec->second / 1e3);
-        std::printf("secondary at %g MS/s: %.3g samples/s = %.1f x real time (required >= 100)", rate / 1e6,
-                    perSecond, perSecond / static_cast<double>(rate));
-        if (plain != reporter.reference.end()) std::printf("; vs_plain %.2f", sec->second / plain->second);
+        std::printf("secondary at %g MS/s: %.3g samples/s = %.1f x real time (required >= 100)",
+                    rate / 1e6, perSecond, perSecond / static_cast<double>(rate));
+        if (plain != reporter.reference.end())
+            std::printf("; vs_plain %.2f", sec->second / plain->second);
         std::printf("\n");
     }
     benchmark::Shutdown();

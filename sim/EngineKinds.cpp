@@ -78,7 +78,8 @@ const std::vector<EngineKind>& EngineKinds() {
         {"crank", "an inductive 60-2 crank sensor, tooth 0 180 deg before cylinder 1's TDC",
          "256 codes per volt, 0 V at code 2048; 1 V teeth at 800 rpm, in step with speed",
          MakeCrank},
-        {"secondary", "the secondary ignition voltage of 4 cylinders, sparks on the first-cylinder mark",
+        {"secondary",
+         "the secondary ignition voltage of 4 cylinders, sparks on the first-cylinder mark",
          "code 2048 - 100 per kV (breakdown -10 kV, burn -1.5 kV for 1.5 ms, dwell 3 ms)",
          MakeSecondary},
     };

@@ -28,7 +28,8 @@ double SecondaryVoltsAt(double since, double untilNext, const SecondaryIgnition&
         else {
             const double r = since - p.BurnTime - p.BurnEndWidth;
             if (r < 10 * p.RingDecay)
-                v = -p.RingKv * std::sin(2 * std::numbers::pi * p.RingHz * r) * std::exp(-r / p.RingDecay);
+                v = -p.RingKv * std::sin(2 * std::numbers::pi * p.RingHz * r) *
+                    std::exp(-r / p.RingDecay);
         }
     }
     if (charge && untilNext > p.Dwell - p.ChargeWidth && untilNext <= p.Dwell)
@@ -62,14 +63,17 @@ SecondaryRecord MakeSecondaryIgnition(const SecondaryIgnition& p) {
     }
     std::vector<bool> fires(times.size(), !p.NoiseOnly);
     for (const int k : p.Dropped)
-        if (k >= 0 && static_cast<std::size_t>(k) < fires.size()) fires[static_cast<std::size_t>(k)] = false;
+        if (k >= 0 && static_cast<std::size_t>(k) < fires.size())
+            fires[static_cast<std::size_t>(k)] = false;
 
     for (std::size_t k = 0; k < times.size(); ++k) {
         const int position = static_cast<int>(k % static_cast<std::size_t>(cylinders));
         if (position == 0) {
             const std::int64_t from = SampleAt(times[k], p.Rate);
-            const std::int64_t to = std::min<std::int64_t>(static_cast<std::int64_t>(n), SampleAt(times[k] + kMarkWidth, p.Rate));
-            for (std::int64_t i = from; i < to; ++i) out.Sync[static_cast<std::size_t>(i)] = kMarkDip;
+            const std::int64_t to = std::min<std::int64_t>(static_cast<std::int64_t>(n),
+                                                           SampleAt(times[k] + kMarkWidth, p.Rate));
+            for (std::int64_t i = from; i < to; ++i)
+                out.Sync[static_cast<std::size_t>(i)] = kMarkDip;
         }
         if (!fires[k]) continue;
         const bool positive = p.DisPair && position < static_cast<int>(p.Polarity.size()) &&
@@ -80,7 +84,8 @@ SecondaryRecord MakeSecondaryIgnition(const SecondaryIgnition& p) {
         const double next = k + 1 < times.size() ? times[k + 1] : times[k] + interval;
         const double start = times[k] - p.Dwell - p.ChargeWidth;
         const std::int64_t a = std::max<std::int64_t>(0, SampleAt(start, p.Rate));
-        const std::int64_t b = std::min<std::int64_t>(static_cast<std::int64_t>(n), SampleAt(next - p.Dwell - p.ChargeWidth, p.Rate));
+        const std::int64_t b = std::min<std::int64_t>(
+            static_cast<std::int64_t>(n), SampleAt(next - p.Dwell - p.ChargeWidth, p.Rate));
         for (std::int64_t i = a; i < b; ++i) {
             const double t = static_cast<double>(i) / p.Rate;
             const double since = t - times[k];
@@ -106,7 +111,8 @@ SecondaryRecord MakeSecondaryIgnition(const SecondaryIgnition& p) {
         for (std::int64_t i = at; i < end; ++i) {
             const auto I = static_cast<std::size_t>(i);
             // The spike as the analysis sees it: the negative channel minus the positive.
-            const double x = (p.DisPair ? out.Neg[I] - out.Pos[I] : out.Neg[I]) * (p.Inverted ? -1 : 1);
+            const double x =
+                (p.DisPair ? out.Neg[I] - out.Pos[I] : out.Neg[I]) * (p.Inverted ? -1 : 1);
             if (i == at || x < low) {
                 low = x;
                 best = i;

@@ -109,7 +109,8 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
     Line(out, "learned: %s (span %d periods)%s\n", w.Learned ? "yes" : "no", w.LearnSpan,
          w.Unpack.Inverse[e.Prm.Settings.NegChannel] ? ", inverted" : "");
     if (w.Learned)
-        Line(out, "thresholds: Tf %.6g, Tf4 %.6g, Td %.6g, Tc %.6g, TD %.6g, step %s, weight %.6g\n",
+        Line(out,
+             "thresholds: Tf %.6g, Tf4 %.6g, Td %.6g, Tc %.6g, TD %.6g, step %s, weight %.6g\n",
              w.Tf, w.Tf4, w.Td, w.Tc, w.TD, w.StepStrong ? "strong" : "weak", w.StepWeight);
     Line(out, "events: spikes %zu, steps %zu, burn ends %zu, charges %zu\n", w.SpikeList.Size(),
          w.StepList.Size(), w.BurnEndList.Size(), w.ChargeList.Size());

@@ -29,7 +29,8 @@ std::string LineStarting(const std::string& text, std::string_view start) {
 constexpr const char* kPreset = "--signal 0=secondary";
 
 TEST(AnalyseSecondary, PresetAndDataFile) {
-    const std::string preset = RunSecondary({"--sim", kPreset, "--rate", "1000000", "--seconds", "3"});
+    const std::string preset =
+        RunSecondary({"--sim", kPreset, "--rate", "1000000", "--seconds", "3"});
     SCOPED_TRACE(preset);
     EXPECT_NE(preset.find("check: passed\n"), std::string::npos);
     EXPECT_NE(preset.find("derived: W1 1000, W05 500, W02 200, SpikeGap 3500, BurnMaxLen 500, "
@@ -45,22 +46,23 @@ TEST(AnalyseSecondary, PresetAndDataFile) {
     EXPECT_LE(spikes, 72);
 
     // Live steps of random sizes find the same.
-    const std::string live =
-        RunSecondary({"--sim", kPreset, "--rate", "1000000", "--seconds", "3", "--chunks", "random:4"});
+    const std::string live = RunSecondary(
+        {"--sim", kPreset, "--rate", "1000000", "--seconds", "3", "--chunks", "random:4"});
     EXPECT_EQ(LineStarting(live, "events: "), events);
     EXPECT_EQ(LineStarting(live, "thresholds: "), LineStarting(preset, "thresholds: "));
 
     // The same record saved as a data file and read back.
     TAnalyseArgs a;
     std::string error;
-    const std::vector<std::string_view> args{"secondary", "--sim", kPreset, "--rate", "1000000",
-                                             "--seconds", "3"};
+    const std::vector<std::string_view> args{"secondary", "--sim",     kPreset, "--rate",
+                                             "1000000",   "--seconds", "3"};
     ASSERT_TRUE(ParseAnalyseArgs(args, a, error)) << error;
     TAnalyseInput in;
     ASSERT_TRUE(LoadInput(a, in, error)) << error;
     std::vector<std::uint8_t> packets(AnnouncedSampleBytes(in.Content.Header));
-    ASSERT_EQ(::pread(in.Record.Place.File, packets.data(), packets.size(), in.Record.Place.FileOffset),
-              static_cast<ssize_t>(packets.size()));
+    ASSERT_EQ(
+        ::pread(in.Record.Place.File, packets.data(), packets.size(), in.Record.Place.FileOffset),
+        static_cast<ssize_t>(packets.size()));
     in.Content.Samples = {0, packets.size()};
     TMemorySource samples(packets);
     TVectorSink sink;
@@ -81,7 +83,8 @@ TEST(AnalyseSecondary, RefusedSignalsShowTheCheckLines) {
     } cases[] = {
         {{"--sim", kPreset, "--rate", "1000000", "--seconds", "0.5"},
          std::string("  (!) ") + sec_text::kTooShort + "\n"},
-        {{"--sim", kPreset, "--rate", "80000", "--seconds", "2"}, std::string("  (!) ") + sec_text::kRateError + "\n"},
+        {{"--sim", kPreset, "--rate", "80000", "--seconds", "2"},
+         std::string("  (!) ") + sec_text::kRateError + "\n"},
     };
     for (const auto& c : cases) {
         const std::string out = RunSecondary(c.Args);

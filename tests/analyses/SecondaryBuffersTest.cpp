@@ -38,7 +38,8 @@ TSecHooks FollowingChain() {
 struct TRun {
     TResultList List;
     TSecEngine Engine;
-    TRun(const TSecRecord& rec, std::int64_t elements, TSecHooks hooks = {}) : Engine(List, std::move(hooks)) {
+    TRun(const TSecRecord& rec, std::int64_t elements, TSecHooks hooks = {})
+        : Engine(List, std::move(hooks)) {
         Engine.BufferElements = elements;
         rec.SetUp(Engine);
         EXPECT_TRUE(Engine.PrepareCalc(true));
@@ -69,7 +70,9 @@ TEST(SecondaryBuffers, ChunksFilterAsOnePass) {
         const auto bytes = static_cast<std::size_t>(total) * sizeof(double);
         EXPECT_EQ(std::memcmp(w.FiltNeg.Data(), whole.W().FiltNeg.Data(), bytes), 0);
         EXPECT_EQ(std::memcmp(w.RawNeg.Data(), whole.W().RawNeg.Data(), bytes), 0);
-        EXPECT_EQ(std::memcmp(w.SyncBytes.Data(), whole.W().SyncBytes.Data(), static_cast<std::size_t>(total)), 0);
+        EXPECT_EQ(std::memcmp(w.SyncBytes.Data(), whole.W().SyncBytes.Data(),
+                              static_cast<std::size_t>(total)),
+                  0);
     }
 }
 
@@ -124,7 +127,8 @@ TEST(SecondaryBuffers, ReleaseRoundsToPages) {
     w.ReleaseLimit = 50000;
     e.ReleaseConsumed();
     EXPECT_EQ(w.KeptBase, 50000 / perPage * perPage);
-    EXPECT_EQ(w.SyncReleased, 50000 / static_cast<std::int64_t>(PageSize()) * static_cast<std::int64_t>(PageSize()));
+    EXPECT_EQ(w.SyncReleased, 50000 / static_cast<std::int64_t>(PageSize()) *
+                                  static_cast<std::int64_t>(PageSize()));
     // The kept samples are still there.
     EXPECT_EQ(e.X(w.KeptBase), reinterpret_cast<const double*>(w.RawNeg.Data())[w.KeptBase]);
 }
@@ -148,11 +152,13 @@ TEST(SecondaryBuffers, CommittedMemoryStaysNearTheKeptWindow) {
     ASSERT_EQ(w.CalcError, 0);
     ASSERT_EQ(w.BaseIndex, 0);
     const std::size_t page = PageSize();
-    const std::size_t kept = static_cast<std::size_t>(w.WritePos - w.KeptBase) * sizeof(double) / page + 2;
+    const std::size_t kept =
+        static_cast<std::size_t>(w.WritePos - w.KeptBase) * sizeof(double) / page + 2;
     // Six seconds went through; about 0.08 s are kept.
     EXPECT_LE(Resident(w.RawNeg), kept);
     EXPECT_LE(Resident(w.FiltNeg), kept);
-    EXPECT_LE(Resident(w.SyncBytes), static_cast<std::size_t>(w.WritePos - w.SyncReleased) / page + 2);
+    EXPECT_LE(Resident(w.SyncBytes),
+              static_cast<std::size_t>(w.WritePos - w.SyncReleased) / page + 2);
     EXPECT_LT(kept * page, std::size_t{1} << 20);
 }
 
@@ -181,7 +187,8 @@ TEST(SecondaryBuffers, FullBufferWithoutAChain) {
         EXPECT_EQ(w.CalcError, c.Fails ? 1 : 0);
         if (c.Fails) {
             EXPECT_EQ(run.List.Lines(),
-                      std::vector<std::string>{std::string("(!) ") + kAnalysisAborted + sec_text::kNoAccess});
+                      std::vector<std::string>{std::string("(!) ") + kAnalysisAborted +
+                                               sec_text::kNoAccess});
             EXPECT_LT(w.BaseIndex + w.WritePos, static_cast<std::int64_t>(rec.Header().Samples));
         } else {
             EXPECT_TRUE(run.List.Empty());
@@ -225,8 +232,9 @@ TEST(SecondaryBuffers, BadInputEndsWithTheAccessLine) {
         run.Engine.CalcRecordChunks();
         const TSecWork& w = run.W();
         EXPECT_EQ(w.CalcError, 1);
-        EXPECT_EQ(run.List.Lines(),
-                  std::vector<std::string>{std::string("(!) ") + kAnalysisAborted + sec_text::kNoAccess});
+        EXPECT_EQ(
+            run.List.Lines(),
+            std::vector<std::string>{std::string("(!) ") + kAnalysisAborted + sec_text::kNoAccess});
         if (c.Written >= 0) {
             EXPECT_EQ(w.WritePos, c.Written);
         } else {

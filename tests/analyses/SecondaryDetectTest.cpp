@@ -63,7 +63,8 @@ TEST(SecondaryDetect, PlantedSparksGiveTheirEntries) {
     for (std::size_t k = 0; k < r.Expected.Sparks.size(); ++k) {
         const std::int64_t at = r.Expected.Sparks[k];
         // Sparks after the learning, with their burn in the record.
-        if (w.SpikeList.Size() == 0 || at < w.SpikeList.Pos.front() || at + 4000 > w.WritePos + w.BaseIndex)
+        if (w.SpikeList.Size() == 0 || at < w.SpikeList.Pos.front() ||
+            at + 4000 > w.WritePos + w.BaseIndex)
             continue;
         SCOPED_TRACE(testing::Message() << "spark " << k << " at " << at);
         const std::int64_t s = near(w.SpikeList.Pos, at, -20, 20);
@@ -76,11 +77,17 @@ TEST(SecondaryDetect, PlantedSparksGiveTheirEntries) {
         const TSparkScore score = a.Engine.ScoreSparkCandidate(s);
         EXPECT_EQ(score.Index, s);
         ASSERT_GE(score.StepIdx, 0);
-        EXPECT_NEAR(static_cast<double>(w.StepList.Pos[static_cast<std::size_t>(score.StepIdx)] - at), 0, 200);
+        EXPECT_NEAR(
+            static_cast<double>(w.StepList.Pos[static_cast<std::size_t>(score.StepIdx)] - at), 0,
+            200);
         ASSERT_GE(score.BurnIdx, 0);
-        EXPECT_NEAR(static_cast<double>(w.BurnEndList.Pos[static_cast<std::size_t>(score.BurnIdx)] - at), 1600, 200);
+        EXPECT_NEAR(
+            static_cast<double>(w.BurnEndList.Pos[static_cast<std::size_t>(score.BurnIdx)] - at),
+            1600, 200);
         ASSERT_GE(score.ChargeIdx, 0);
-        EXPECT_NEAR(static_cast<double>(w.ChargeList.Pos[static_cast<std::size_t>(score.ChargeIdx)] - at), -3000, 50);
+        EXPECT_NEAR(
+            static_cast<double>(w.ChargeList.Pos[static_cast<std::size_t>(score.ChargeIdx)] - at),
+            -3000, 50);
         EXPECT_GT(score.Score, 3);
         ++checked;
     }
@@ -88,7 +95,6 @@ TEST(SecondaryDetect, PlantedSparksGiveTheirEntries) {
     // Nothing but the sparks: one candidate each.
     EXPECT_LE(w.SpikeList.Size(), static_cast<std::size_t>(checked) + 2);
 }
-
 
 TEST(SecondaryDetect, NoiseNeverLearns) {
     // Noise alone: the deepest spike never passes 20 x the mean level.
@@ -108,7 +114,8 @@ TEST(SecondaryDetect, NoiseNeverLearns) {
     std::vector<std::int32_t> spans;
     TSecHooks hooks;
     hooks.ChainStages = [&](TSecEngine& e) {
-        if (spans.empty() || spans.back() != e.Prm.Work.LearnSpan) spans.push_back(e.Prm.Work.LearnSpan);
+        if (spans.empty() || spans.back() != e.Prm.Work.LearnSpan)
+            spans.push_back(e.Prm.Work.LearnSpan);
     };
     const SecondaryRecord r = MakeSecondaryIgnition(p);
     TAnalysed a(r, p.Rate, false, hooks);
@@ -124,7 +131,7 @@ TEST(SecondaryDetect, CandidateRules) {
     const struct {
         const char* Name;
         double GapMs;
-        double First, Second;  // depths, kV
+        double First, Second;   // depths, kV
         std::vector<int> Kept;  // which dips stay (0 first, 1 second)
     } cases[] = {
         {"0.1 ms apart, the later stronger", 0.1, -3, -6, {1}},
@@ -163,7 +170,8 @@ TEST(SecondaryDetect, CandidateRules) {
         for (const int k : c.Kept) expected.push_back(k == 0 ? first : second);
         ASSERT_EQ(w.SpikeList.Size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_NEAR(static_cast<double>(w.SpikeList.Pos[i]), static_cast<double>(expected[i]), 4);
+            EXPECT_NEAR(static_cast<double>(w.SpikeList.Pos[i]), static_cast<double>(expected[i]),
+                        4);
             EXPECT_NEAR(w.SpikeList.Peak[i], c.Kept[i] == 0 ? c.First : c.Second, 0.05);
         }
     }
@@ -177,14 +185,10 @@ TEST(SecondaryDetect, RunsOfPositiveFeature) {
         double Height;
         bool BurnEnd, Charge;
     } cases[] = {
-        {"0.5 ms", 500, 1, false, false},
-        {"0.49 ms", 490, 1, true, false},
-        {"0.04 ms", 40, 1, false, true},
-        {"0.041 ms", 41, 1, true, true},
-        {"0.05 ms", 50, 1, true, true},
-        {"0.05 ms below both thresholds", 50, 0.01, false, false},
-        {"0.1 ms", 100, 1, true, false},
-        {"0.02 ms", 20, 1, false, false},
+        {"0.5 ms", 500, 1, false, false}, {"0.49 ms", 490, 1, true, false},
+        {"0.04 ms", 40, 1, false, true},  {"0.041 ms", 41, 1, true, true},
+        {"0.05 ms", 50, 1, true, true},   {"0.05 ms below both thresholds", 50, 0.01, false, false},
+        {"0.1 ms", 100, 1, true, false},  {"0.02 ms", 20, 1, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -228,14 +232,14 @@ TEST(SecondaryDetect, InversionRule) {
         double N, NS, P, PS;
         bool Inverted;
     } cases[] = {
-        {10, 1, 3, 1, false},     // N > 3P
-        {3, 1, 10, 1, true},      // P > 3N
-        {2, 4, 2, 1, false},      // NS > 3PS
-        {2, 1, 2, 4, true},       // PS > 3NS
-        {2, 2, 1, 1, false},      // NS/PS + N/P = 4
-        {1, 1, 2, 2.5, true},     // PS/NS + P/N = 4.5
-        {1, 1, 1, 1, false},      // undecided: upright
-        {10, 1, 3, 100, false},   // the spikes decide before the steps
+        {10, 1, 3, 1, false},    // N > 3P
+        {3, 1, 10, 1, true},     // P > 3N
+        {2, 4, 2, 1, false},     // NS > 3PS
+        {2, 1, 2, 4, true},      // PS > 3NS
+        {2, 2, 1, 1, false},     // NS/PS + N/P = 4
+        {1, 1, 2, 2.5, true},    // PS/NS + P/N = 4.5
+        {1, 1, 1, 1, false},     // undecided: upright
+        {10, 1, 3, 100, false},  // the spikes decide before the steps
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.N << " " << c.NS << " " << c.P << " " << c.PS);
@@ -246,7 +250,8 @@ TEST(SecondaryDetect, InversionRule) {
 TEST(SecondaryDetect, StepWeight) {
     const struct {
         double Ratio, Weight;
-    } cases[] = {{4, 1.0}, {5, 1.333333 - 0.066667 * 5}, {10, 1.333333 - 0.066667 * 10}, {15, 0}, {20, 0}};
+    } cases[] = {
+        {4, 1.0}, {5, 1.333333 - 0.066667 * 5}, {10, 1.333333 - 0.066667 * 10}, {15, 0}, {20, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Ratio);
         EXPECT_DOUBLE_EQ(StepWeightOf(-c.Ratio, -1), c.Weight);
@@ -296,8 +301,9 @@ TEST(SecondaryDetect, FailedPreparationAfterInversionEndsTheStep) {
     e.CalcRecordChunks();
     EXPECT_EQ(e.Prm.Work.CalcError, 1);
     EXPECT_FALSE(e.Prm.Work.RawNeg.Reserved());
-    EXPECT_EQ(list.Lines(), (std::vector<std::string>{std::string("/!\\ ") + sec_text::kInverted,
-                                                      std::string("(!) ") + sec_text::kNoResources}));
+    EXPECT_EQ(list.Lines(),
+              (std::vector<std::string>{std::string("/!\\ ") + sec_text::kInverted,
+                                        std::string("(!) ") + sec_text::kNoResources}));
 }
 
 TEST(SecondaryDetect, DisUsesTheDifference) {

@@ -43,7 +43,8 @@ public:
         src.Code = [a, b](int channel, int, std::int64_t scan) -> std::uint16_t {
             const std::vector<double>& v = channel == 1 ? *b : *a;
             if (scan < 0 || scan >= static_cast<std::int64_t>(v.size())) return 2048;
-            const double code = std::nearbyint(v[static_cast<std::size_t>(scan)] / kSecKvPerCode) + 2048;
+            const double code =
+                std::nearbyint(v[static_cast<std::size_t>(scan)] / kSecKvPerCode) + 2048;
             return static_cast<std::uint16_t>(std::clamp(code, 0.0, 4095.0));
         };
         src.Sync = [s, syncPerScan](std::int64_t index) -> std::uint8_t {
@@ -54,7 +55,8 @@ public:
         std::string error;
         ok_ = record_.Pack(header_, src, error);
     }
-    explicit TSecRecord(const SecondaryRecord& r, double rate) : TSecRecord(r.Neg, r.Pos, r.Sync, rate) {}
+    explicit TSecRecord(const SecondaryRecord& r, double rate)
+        : TSecRecord(r.Neg, r.Pos, r.Sync, rate) {}
 
     bool Ok() const { return ok_; }
     TSignalSource Source() const { return record_.Source(); }
@@ -68,9 +70,11 @@ public:
         in.Snapshot.Header = in.Snapshot.Source.Header;
         in.Snapshot.SignalMode = kSnapModeRecorder;
         for (int ch = 0; ch < 8; ++ch)
-            in.Snapshot.ChannelOn[static_cast<std::size_t>(ch)] = header_.ChannelOn[static_cast<std::size_t>(ch)] != 0;
+            in.Snapshot.ChannelOn[static_cast<std::size_t>(ch)] =
+                header_.ChannelOn[static_cast<std::size_t>(ch)] != 0;
         in.Snapshot.SyncOn = header_.SyncBytes > 0;
-        in.Snapshot.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5", "Канал 6", "Канал 7", "Канал 8", "Синхр."};
+        in.Snapshot.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5",
+                                "Канал 6", "Канал 7", "Канал 8", "Синхр."};
         in.RateKnob = header_.Rate;
         in.NegAxisMin = -20;
         in.NegAxisMax = 20;
@@ -99,8 +103,8 @@ struct TSecEvents {
 
 inline TSecEvents EventsOf(const TSecEngine& e) {
     const TSecWork& w = e.Prm.Work;
-    return {w.SpikeList.Pos, w.StepList.Pos, w.BurnEndList.Pos, w.ChargeList.Pos, w.SpikeList.F,
-            w.SpikeList.Peak};
+    return {w.SpikeList.Pos,  w.StepList.Pos, w.BurnEndList.Pos,
+            w.ChargeList.Pos, w.SpikeList.F,  w.SpikeList.Peak};
 }
 
 }  // namespace vx::test

@@ -54,97 +54,152 @@ TEST(SecondaryChecks, LinesInOrder) {
         std::vector<std::string> Lines;
     } cases[] = {
         {"1 MHz, 2 s", true, [](TSecCalcInput&) {}, true, {}},
-        {"80 kHz", true, [](TSecCalcInput& in) { in.Snapshot.Header.Rate = 80000; }, false,
+        {"80 kHz",
+         true,
+         [](TSecCalcInput& in) { in.Snapshot.Header.Rate = 80000; },
+         false,
          {Err(sec_text::kRateError)}},
-        {"300 kHz", true, [](TSecCalcInput& in) { in.Snapshot.Header.Rate = 300000; }, true,
+        {"300 kHz",
+         true,
+         [](TSecCalcInput& in) { in.Snapshot.Header.Rate = 300000; },
+         true,
          {Warn(sec_text::kRateWarning)}},
-        {"rate 0", true, [](TSecCalcInput& in) { in.Snapshot.Header.Rate = 0; }, false,
+        {"rate 0",
+         true,
+         [](TSecCalcInput& in) { in.Snapshot.Header.Rate = 0; },
+         false,
          {Err(sec_text::kRateError)}},
-        {"rate NaN", true, [](TSecCalcInput& in) { in.Snapshot.Header.Rate = std::nan(""); },
-         false, {Err(sec_text::kRateError), Err(sec_text::kTooShort)}},
-        {"0.95 s", true, [](TSecCalcInput& in) { in.Snapshot.Header.Samples = 950000; }, false,
+        {"rate NaN",
+         true,
+         [](TSecCalcInput& in) { in.Snapshot.Header.Rate = std::nan(""); },
+         false,
+         {Err(sec_text::kRateError), Err(sec_text::kTooShort)}},
+        {"0.95 s",
+         true,
+         [](TSecCalcInput& in) { in.Snapshot.Header.Samples = 950000; },
+         false,
          {Err(sec_text::kTooShort)}},
         {"0.96 s", true, [](TSecCalcInput& in) { in.Snapshot.Header.Samples = 960000; }, true, {}},
-        {"no samples", true, [](TSecCalcInput& in) { in.Snapshot.Header.Samples = 0; }, false,
+        {"no samples",
+         true,
+         [](TSecCalcInput& in) { in.Snapshot.Header.Samples = 0; },
+         false,
          {Err(sec_text::kTooShort)}},
-        {"frames at 80 kHz", true,
+        {"frames at 80 kHz",
+         true,
          [](TSecCalcInput& in) {
              in.Snapshot.SignalMode = kSnapModeFrames;
              in.Snapshot.Header.Rate = 80000;
          },
-         false, {Err(sec_text::kBadMode)}},
-        {"negative channel not recorded", true, [](TSecCalcInput& in) { in.Settings.NegChannel = 3; },
-         false, {Err(sec_text::kChannelOff)}},
-        {"negative channel on but not scanned", true,
-         [](TSecCalcInput& in) { in.Snapshot.Header.ScanList[0] = 5; }, false,
+         false,
+         {Err(sec_text::kBadMode)}},
+        {"negative channel not recorded",
+         true,
+         [](TSecCalcInput& in) { in.Settings.NegChannel = 3; },
+         false,
          {Err(sec_text::kChannelOff)}},
-        {"sync off, without the mark", true,
+        {"negative channel on but not scanned",
+         true,
+         [](TSecCalcInput& in) { in.Snapshot.Header.ScanList[0] = 5; },
+         false,
+         {Err(sec_text::kChannelOff)}},
+        {"sync off, without the mark",
+         true,
          [](TSecCalcInput& in) {
              in.Snapshot.SyncOn = false;
              in.Options.CalcWithLfc = false;
          },
-         true, {Warn(sec_text::kNoSync)}},
-        {"sync off, with the mark: the record runs without it", true,
-         [](TSecCalcInput& in) { in.Snapshot.SyncOn = false; }, true, {}},
-        {"sync off in single-cylinder mode", true,
+         true,
+         {Warn(sec_text::kNoSync)}},
+        {"sync off, with the mark: the record runs without it",
+         true,
+         [](TSecCalcInput& in) { in.Snapshot.SyncOn = false; },
+         true,
+         {}},
+        {"sync off in single-cylinder mode",
+         true,
          [](TSecCalcInput& in) {
              in.Snapshot.SyncOn = false;
              in.Options.CalcWithLfc = false;
              in.Settings.Mode = kSecModeSingle;
          },
-         true, {}},
-        {"live, sync off, without the mark", false,
+         true,
+         {}},
+        {"live, sync off, without the mark",
+         false,
          [](TSecCalcInput& in) {
              in.Snapshot.SyncOn = false;
              in.Options.CalcWithLfc = false;
          },
-         true, {Warn(sec_text::kNoSync)}},
-        {"live, sync off, with the mark", false, [](TSecCalcInput& in) { in.Snapshot.SyncOn = false; },
-         false, {Err(sec_text::kChannelOff)}},
-        {"live, negative channel off, rate knob 80 kHz", false,
+         true,
+         {Warn(sec_text::kNoSync)}},
+        {"live, sync off, with the mark",
+         false,
+         [](TSecCalcInput& in) { in.Snapshot.SyncOn = false; },
+         false,
+         {Err(sec_text::kChannelOff)}},
+        {"live, negative channel off, rate knob 80 kHz",
+         false,
          [](TSecCalcInput& in) {
              in.Snapshot.ChannelOn[0] = false;
              in.RateKnob = 80000;
          },
-         false, {Err(sec_text::kChannelOff), Err(sec_text::kRateError)}},
-        {"live takes the knob's rate", false, [](TSecCalcInput& in) { in.RateKnob = 300000; }, true,
+         false,
+         {Err(sec_text::kChannelOff), Err(sec_text::kRateError)}},
+        {"live takes the knob's rate",
+         false,
+         [](TSecCalcInput& in) { in.RateKnob = 300000; },
+         true,
          {Warn(sec_text::kRateWarning)}},
-        {"bad firing order", true, [](TSecCalcInput& in) { in.OrderValid = false; }, false,
+        {"bad firing order",
+         true,
+         [](TSecCalcInput& in) { in.OrderValid = false; },
+         false,
          {Err(sec_text::kBadOrder)}},
-        {"DIS ++--", true,
+        {"DIS ++--",
+         true,
          [](TSecCalcInput& in) {
              in.Settings.IgnitionType = kSecIgnitionDis;
              in.Settings.Polarity = {1, 1, 0, 0};
          },
-         true, {}},
-        {"DIS +-+-", true,
+         true,
+         {}},
+        {"DIS +-+-",
+         true,
          [](TSecCalcInput& in) {
              in.Settings.IgnitionType = kSecIgnitionDis;
              in.Settings.Polarity = {1, 0, 1, 0};
          },
-         true, {Warn(sec_text::kDisPolarity)}},
-        {"DIS, positive channel not recorded", true,
+         true,
+         {Warn(sec_text::kDisPolarity)}},
+        {"DIS, positive channel not recorded",
+         true,
          [](TSecCalcInput& in) {
              in.Settings.IgnitionType = kSecIgnitionDis;
              in.Settings.Polarity = {1, 1, 0, 0};
              in.Settings.PosChannel = 4;
          },
-         false, {Err(sec_text::kChannelOff)}},
-        {"DIS, other sensor, other prefix", true,
+         false,
+         {Err(sec_text::kChannelOff)}},
+        {"DIS, other sensor, other prefix",
+         true,
          [](TSecCalcInput& in) {
              in.Settings.IgnitionType = kSecIgnitionDis;
              in.Settings.Polarity = {1, 1, 0, 0};
              in.SensorIds[1] = "B";
              in.SensorPrefix[1] = 3;
          },
-         false, {Err(kDisSensors.c_str())}},
-        {"DIS, other sensor, same prefix", true,
+         false,
+         {Err(kDisSensors.c_str())}},
+        {"DIS, other sensor, same prefix",
+         true,
          [](TSecCalcInput& in) {
              in.Settings.IgnitionType = kSecIgnitionDis;
              in.Settings.Polarity = {1, 1, 0, 0};
              in.SensorIds[1] = "B";
          },
-         true, {Warn(kDisSensors.c_str())}},
+         true,
+         {Warn(kDisSensors.c_str())}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -172,7 +227,8 @@ TEST(SecondaryPrepare, DerivedLengths) {
     } cases[] = {
         {1e6, kSecModeClassic, 4, 1000, 500, 750, 3500, 500, 37500, 100000, 8571, 0.75, 90, 100},
         {1e6, kSecModeSingle, 4, 1000, 500, 750, 3500, 500, 150000, 400000, 34286, 0.66, 360, 400},
-        {1e6, kSecModeSequential, 6, 1000, 500, 750, 3500, 500, 150000, 400000, 34286, 0.66, 360, 600},
+        {1e6, kSecModeSequential, 6, 1000, 500, 750, 3500, 500, 150000, 400000, 34286, 0.66, 360,
+         600},
         // Halves go to even: 52.5 -> 52, 367.5 -> 368, 1.5 -> 2 (BurnMaxLen 52.5 -> 52).
         {105000, kSecModeClassic, 4, 105, 52, 79, 368, 52, 3937, 10500, 900, 0.75, 90, 100},
         {2e6, kSecModeClassic, 8, 2000, 1000, 1500, 7000, 1000, 37500, 100000, 8571, 0.75, 45, 100},

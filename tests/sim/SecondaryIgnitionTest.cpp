@@ -77,13 +77,30 @@ TEST(SecondaryIgnition, Knobs) {
         std::vector<double> Intervals;  // between the expected sparks, in samples, from the first
         std::size_t Sparks;
     } cases[] = {
-        {"one interval 6 % longer", [](SecondaryIgnition& p) { p.StretchedSpark = 3; p.Stretch = 0.06; },
-         {37500, 37500, 39750, 37500}, 14},
-        {"one interval 4 % longer", [](SecondaryIgnition& p) { p.StretchedSpark = 2; p.Stretch = 0.04; },
-         {37500, 39000, 37500}, 14},
-        {"one spark dropped", [](SecondaryIgnition& p) { p.Dropped = {5}; }, {37500, 37500, 37500, 37500, 75000}, 13},
-        {"five sparks dropped", [](SecondaryIgnition& p) { p.Dropped = {3, 4, 5, 6, 7}; },
-         {37500, 37500, 6 * 37500.0, 37500}, 9},
+        {"one interval 6 % longer",
+         [](SecondaryIgnition& p) {
+             p.StretchedSpark = 3;
+             p.Stretch = 0.06;
+         },
+         {37500, 37500, 39750, 37500},
+         14},
+        {"one interval 4 % longer",
+         [](SecondaryIgnition& p) {
+             p.StretchedSpark = 2;
+             p.Stretch = 0.04;
+         },
+         {37500, 39000, 37500},
+         14},
+        {"one spark dropped",
+         [](SecondaryIgnition& p) { p.Dropped = {5}; },
+         {37500, 37500, 37500, 37500, 75000},
+         13},
+        {"five sparks dropped",
+         [](SecondaryIgnition& p) {
+             p.Dropped = {3, 4, 5, 6, 7};
+         },
+         {37500, 37500, 6 * 37500.0, 37500},
+         9},
         {"3600 rpm", [](SecondaryIgnition& p) { p.Rpm = 3600; }, {8333, 8333, 8333}, 59},
         {"noise only", [](SecondaryIgnition& p) { p.NoiseOnly = true; }, {}, 0},
     };
@@ -95,12 +112,14 @@ TEST(SecondaryIgnition, Knobs) {
         const SecondaryRecord r = MakeSecondaryIgnition(p);
         ASSERT_EQ(r.Expected.Sparks.size(), c.Sparks);
         for (std::size_t k = 0; k < c.Intervals.size(); ++k)
-            EXPECT_NEAR(static_cast<double>(r.Expected.Sparks[k + 1] - r.Expected.Sparks[k]), c.Intervals[k], 3)
+            EXPECT_NEAR(static_cast<double>(r.Expected.Sparks[k + 1] - r.Expected.Sparks[k]),
+                        c.Intervals[k], 3)
                 << k;
         // Where no spark is expected, nothing goes below the burn level.
         std::vector<bool> spark(r.Neg.size(), false);
         for (const std::int64_t at : r.Expected.Sparks)
-            for (std::int64_t i = std::max<std::int64_t>(0, at - 100); i < std::min<std::int64_t>(r.Neg.size(), at + 2000); ++i)
+            for (std::int64_t i = std::max<std::int64_t>(0, at - 100);
+                 i < std::min<std::int64_t>(r.Neg.size(), at + 2000); ++i)
                 spark[static_cast<std::size_t>(i)] = true;
         double low = 0;
         for (std::size_t i = 0; i < r.Neg.size(); ++i)
@@ -136,8 +155,10 @@ TEST(SecondaryIgnition, InvertedAndDisPair) {
         const std::int64_t at = dis.Expected.Sparks[k];
         const bool positive = dis.Expected.Positions[k] < 2;
         // Each spark on its own channel with its polarity; the difference falls.
-        EXPECT_NEAR(positive ? MaxOf(dis.Pos, at - 50, at + 50) : -MinOf(dis.Neg, at - 50, at + 50), 10, 0.2);
-        EXPECT_NEAR(positive ? MinOf(dis.Neg, at - 50, at + 50) : MaxOf(dis.Pos, at - 50, at + 50), 0, 0.2);
+        EXPECT_NEAR(positive ? MaxOf(dis.Pos, at - 50, at + 50) : -MinOf(dis.Neg, at - 50, at + 50),
+                    10, 0.2);
+        EXPECT_NEAR(positive ? MinOf(dis.Neg, at - 50, at + 50) : MaxOf(dis.Pos, at - 50, at + 50),
+                    0, 0.2);
         EXPECT_NEAR(dis.Expected.Breakdown[k], -10, 0.2);
     }
 }
@@ -163,9 +184,9 @@ TEST(SecondaryIgnition, UnitKindFollowsTheCrank) {
     // first-cylinder mark of the unit dips.
     for (const double spark : {-10.0, 170.0, 350.0, 530.0, 710.0}) {
         SCOPED_TRACE(spark);
-        EXPECT_NEAR(at(spark, 0.01), SecondaryCode(-10), 20);   // the breakdown
-        EXPECT_NEAR(at(spark, 1.0), SecondaryCode(-1.5), 20);   // the burn
-        EXPECT_NEAR(at(spark, -2.975), SecondaryCode(0.8), 20); // the switch-on
+        EXPECT_NEAR(at(spark, 0.01), SecondaryCode(-10), 20);    // the breakdown
+        EXPECT_NEAR(at(spark, 1.0), SecondaryCode(-1.5), 20);    // the burn
+        EXPECT_NEAR(at(spark, -2.975), SecondaryCode(0.8), 20);  // the switch-on
         EXPECT_NEAR(at(spark, -10), SecondaryCode(0), 20);
     }
     EngineSource engine;

@@ -32,7 +32,8 @@ bool SlideRange(TVirtualRange& r, std::int64_t kept, std::int64_t end, std::int6
     }
     const std::int64_t from = std::max(k, kept);
     if (end > from)
-        r.Decommit(static_cast<std::size_t>(from * size), static_cast<std::size_t>((end - from) * size));
+        r.Decommit(static_cast<std::size_t>(from * size),
+                   static_cast<std::size_t>((end - from) * size));
     return true;
 }
 
@@ -108,7 +109,8 @@ bool TSecEngine::Slide(std::int64_t count) {
         // learning), let it trail as far as the period estimation may look back, but never
         // past what the detector still reads.
         const bool classic = Prm.Settings.Mode == kSecModeClassic;
-        const std::int64_t periods = classic ? 4 * std::max<std::int64_t>(1, Prm.Settings.CylinderCount) : 8;
+        const std::int64_t periods =
+            classic ? 4 * std::max<std::int64_t>(1, Prm.Settings.CylinderCount) : 8;
         const std::int64_t trail = (periods + 1) * static_cast<std::int64_t>(w.Period300);
         if (trail < w.WritePos) {
             const std::int64_t limit =
@@ -165,7 +167,8 @@ bool TSecEngine::LoadChunk() {
     bool ok = w.RawNeg.Commit(at, bytes) && w.FiltNeg.Commit(at, bytes);
     if (ok && w.UseTwo) ok = w.RawPos.Commit(at, bytes) && w.FiltPos.Commit(at, bytes);
     if (ok && w.UseSync)
-        ok = w.SyncBytes.Commit(static_cast<std::size_t>(w.WritePos), static_cast<std::size_t>(count));
+        ok = w.SyncBytes.Commit(static_cast<std::size_t>(w.WritePos),
+                                static_cast<std::size_t>(count));
     if (!ok) {
         AccessFailed();
         return false;

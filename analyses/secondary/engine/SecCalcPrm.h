@@ -69,9 +69,9 @@ struct TSecFrame {};
 // The four event lists, one array per field.
 struct TSpikeList {
     std::vector<double> F;
-    std::vector<std::int64_t> Pos;  // absolute sample index
-    std::vector<double> Step;       // level step d at the candidate
-    std::vector<double> Peak;       // peak voltage
+    std::vector<std::int64_t> Pos;     // absolute sample index
+    std::vector<double> Step;          // level step d at the candidate
+    std::vector<double> Peak;          // peak voltage
     std::vector<std::uint32_t> Width;  // samples at half peak
     std::size_t Size() const { return Pos.size(); }
 };

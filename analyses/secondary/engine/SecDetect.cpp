@@ -21,7 +21,8 @@ const double* Doubles(const TVirtualRange& r) {
 // one is older than u - match and has its level after it long filled.
 std::int64_t FirstStepNear(const TStepList& st, std::int64_t from, std::int64_t u,
                            std::int64_t match) {
-    const auto begin = st.Pos.begin() + std::min<std::int64_t>(from, static_cast<std::int64_t>(st.Size()));
+    const auto begin =
+        st.Pos.begin() + std::min<std::int64_t>(from, static_cast<std::int64_t>(st.Size()));
     return std::lower_bound(begin, st.Pos.end(), u - match + 1) - st.Pos.begin();
 }
 
@@ -38,13 +39,15 @@ TStepMatch LearnMatch(const TSecWork& w, std::int64_t k, std::int64_t from) {
     const double f = w.SpikeList.F[static_cast<std::size_t>(k)];
     const std::int64_t match = w.StepMatch;
     TStepMatch m;
-    for (std::int64_t j = FirstStepNear(st, from, u, match); j < static_cast<std::int64_t>(st.Size()); ++j) {
+    for (std::int64_t j = FirstStepNear(st, from, u, match);
+         j < static_cast<std::int64_t>(st.Size()); ++j) {
         const auto J = static_cast<std::size_t>(j);
         if (st.Pos[J] - u > match) break;
         if (std::isnan(st.After[J])) break;
         if (std::llabs(st.Pos[J] - u) >= match) continue;
         double d = st.D[J];
-        if (10 * d < f && st.After[J] < st.Before[J] && d - st.After[J] > 2 * (st.After[J] - st.Before[J]))
+        if (10 * d < f && st.After[J] < st.Before[J] &&
+            d - st.After[J] > 2 * (st.After[J] - st.Before[J]))
             d -= st.After[J];
         if (d < m.D) {
             m.D = d;
@@ -330,7 +333,8 @@ void TSecEngine::LearnEvaluate() {
             w.StepCursor = m.Index;
         }
     }
-    if (std::fabs(fmin) < 20 * w.AbsSum / static_cast<double>(std::max<std::int64_t>(1, w.AbsCount)) ||
+    if (std::fabs(fmin) <
+            20 * w.AbsSum / static_cast<double>(std::max<std::int64_t>(1, w.AbsCount)) ||
         dmin == 0) {
         restart();
         return;
@@ -387,8 +391,9 @@ bool TSecEngine::Invert() {
     w.Unpack.Inverse[Prm.Settings.NegChannel % 8] = 1;
     if (w.UseTwo) w.Unpack.Inverse[Prm.Settings.PosChannel % 8] = 1;
     if (live) {
-        const std::int64_t n = hooks_.CurrentSamples ? hooks_.CurrentSamples()
-                                                     : static_cast<std::int64_t>(w.Source.Header.Samples);
+        const std::int64_t n = hooks_.CurrentSamples
+                                   ? hooks_.CurrentSamples()
+                                   : static_cast<std::int64_t>(w.Source.Header.Samples);
         w.Unpack.First = w.Unpack.End = w.BaseIndex = n;
     }
     w.PolarityChecked = 1;

@@ -18,7 +18,7 @@ namespace vx {
 
 // What Calc reads of the oscilloscope and of the window besides the snapshot.
 struct TSecCalcInput {
-    TOscSnapshot Snapshot;  // the current signal (CurAdcPrm), its mode, source, channels
+    TOscSnapshot Snapshot;       // the current signal (CurAdcPrm), its mode, source, channels
     std::uint8_t CalcAvail = 1;  // 1: Calc analyses the loaded record; 0: live diagnosis
     double RateKnob = 0;         // Hz set on the oscilloscope's rate knob
     TAdcPrm OwnHeader;           // the oscilloscope's own header, for a live start

@@ -83,7 +83,8 @@ inline void BurnRunSample(TSecWork& w, double f, std::int64_t t, double xr, doub
     BurnRunStep(w.BurnRun, w.BurnEndList, RunLimitsOf(w), f, t, xr, s, mb);
 }
 
-inline void ChargeRunSample(TSecWork& w, double f, double xr, std::int64_t t, double mb, double ma) {
+inline void ChargeRunSample(TSecWork& w, double f, double xr, std::int64_t t, double mb,
+                            double ma) {
     ChargeRunStep(w.ChargeRun, w.ChargeList, RunLimitsOf(w), f, xr, t, mb, ma);
 }
 

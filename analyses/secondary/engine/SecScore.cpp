@@ -116,7 +116,8 @@ TSparkScore TSecEngine::ScoreSparkCandidate(std::int64_t k) {
             bool better = value > bestValue;
             if (!better && best >= 0 && bestW < wq) {
                 const auto B = static_cast<std::size_t>(best);
-                better = pos - be.Pos[B] > std::max<std::int64_t>(w.W05, 3 * static_cast<std::int64_t>(be.Len[B]));
+                better = pos - be.Pos[B] >
+                         std::max<std::int64_t>(w.W05, 3 * static_cast<std::int64_t>(be.Len[B]));
             }
             if (better) {
                 best = j;
@@ -155,7 +156,8 @@ TSparkScore TSecEngine::ScoreSparkCandidate(std::int64_t k) {
             const std::int64_t pos = cl.Pos[J];
             if (pos > hi) break;
             if (pos <= lo) continue;
-            const double value = (std::min(cl.X[J], cl.F[J]) - std::fabs(cl.Before[J]) + cl.After[J]) / w.TD;
+            const double value =
+                (std::min(cl.X[J], cl.F[J]) - std::fabs(cl.Before[J]) + cl.After[J]) / w.TD;
             if (value > 0 && value > best) {
                 best = value;
                 r.ChargeIdx = j;

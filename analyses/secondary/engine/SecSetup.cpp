@@ -66,7 +66,8 @@ double NegFullScale(const TSignalSource& src, const TAdcPrm& h, int ch) {
 std::uint32_t SecSamples(double rate, long double seconds) {
     const long double v = std::nearbyintl(static_cast<long double>(rate) * seconds);
     if (!(v >= 0)) return 0;
-    if (v > std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<std::uint32_t>::max();
+    if (v > std::numeric_limits<std::uint32_t>::max())
+        return std::numeric_limits<std::uint32_t>::max();
     return static_cast<std::uint32_t>(v);
 }
 
@@ -99,7 +100,8 @@ bool ChannelNotRecorded(const TAdcPrm& header, bool boxEnabled, int channel) {
     return true;
 }
 
-TSecEngine::TSecEngine(TResultList& list, TSecHooks hooks) : list_(list), hooks_(std::move(hooks)) {}
+TSecEngine::TSecEngine(TResultList& list, TSecHooks hooks)
+    : list_(list), hooks_(std::move(hooks)) {}
 
 TSecEngine::~TSecEngine() = default;
 
@@ -308,7 +310,8 @@ void TSecEngine::CalcRecordChunks(std::int64_t chunk) {
     TSecWork& w = Prm.Work;
     while (!w.CalcError && w.Unpack.End < static_cast<std::int64_t>(w.Source.Header.Samples)) {
         w.Unpack.First = w.Unpack.End;
-        w.Unpack.End = std::min(w.Unpack.End + chunk, static_cast<std::int64_t>(w.Source.Header.Samples));
+        w.Unpack.End =
+            std::min(w.Unpack.End + chunk, static_cast<std::int64_t>(w.Source.Header.Samples));
         if (!LoadChunk()) break;
         CalcChunk();
         if (w.CalcError) break;
