@@ -1,9 +1,12 @@
 #include "sim/EngineKinds.h"
 
+#include <cmath>
 #include <memory>
 
 #include "sim/CrankGenerator.h"
 #include "sim/EngineSignals.h"
+#include "sim/Generators.h"
+#include "sim/SecondaryIgnition.h"
 #include "sim/SimStream.h"
 
 namespace vx {
@@ -48,6 +51,24 @@ EngineChannelSignal MakeCrank(const EngineKindSetup&) {
     };
 }
 
+// Four cylinders firing every 180 degrees, cylinder 1's spark on the first-cylinder mark.
+EngineChannelSignal MakeSecondary(const EngineKindSetup& setup) {
+    SecondaryIgnition p;
+    const double markAngle = -setup.SparkAdvance;
+    return [p, markAngle](const EngineSample& s) {
+        if (!(s.Rpm > 0)) return SecondaryCode(0);
+        constexpr double kStep = 180;
+        const double phi = s.Angle - markAngle;
+        const double k = std::floor(phi / kStep);
+        const double degPerSecond = 6 * s.Rpm;
+        const double since = (phi - k * kStep) / degPerSecond;
+        const double until = ((k + 1) * kStep - phi) / degPerSecond;
+        NoiseSource noise(p.Seed ^ static_cast<std::uint64_t>(s.Scan));
+        return SecondaryCode(SecondaryVoltsAt(since, until, p, s.Rpm <= kSecondaryChargeRpm) +
+                             p.NoiseKv * noise.Gaussian());
+    };
+}
+
 }  // namespace
 
 const std::vector<EngineKind>& EngineKinds() {
@@ -63,6 +84,10 @@ const std::vector<EngineKind>& EngineKinds() {
         {"crank", "an inductive 60-2 crank sensor, tooth 0 180 deg before cylinder 1's TDC",
          "256 codes per volt, 0 V at code 2048; 1 V teeth at 800 rpm, in step with speed",
          MakeCrank},
+        {"secondary",
+         "the secondary ignition voltage of 4 cylinders, sparks on the first-cylinder mark",
+         "code 2048 - 100 per kV (breakdown -10 kV, burn -1.5 kV for 1.5 ms, dwell 3 ms)",
+         MakeSecondary},
     };
     return kinds;
 }

@@ -352,8 +352,11 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         error = "no command";
         return false;
     }
-    if ((plain[0] != "dump" && plain[0] != "pressure") || plain.size() != (sim ? 1u : 2u)) {
-        error = "the command is: dump|pressure FILE, or dump|pressure --sim OPTIONS";
+    static constexpr std::string_view kCommands[] = {"dump", "pressure", "secondary"};
+    if (std::find(std::begin(kCommands), std::end(kCommands), plain[0]) == std::end(kCommands) ||
+        plain.size() != (sim ? 1u : 2u)) {
+        error = "the command is: COMMAND FILE, or COMMAND --sim OPTIONS (COMMAND: dump, pressure, "
+                "secondary)";
         return false;
     }
     if (timing && !sim) {
@@ -373,6 +376,7 @@ std::string AnalyseUsage() {
            "       vextor4-analyse dump --sim \"OPTIONS\" [--rate HZ] [--seconds S]\n"
            "                            [--chunks whole|N|random[:SEED]]\n"
            "       vextor4-analyse pressure FILE | --sim \"OPTIONS\" [--rate HZ] [--seconds S]\n"
+           "       vextor4-analyse secondary FILE|--sim \"OPTIONS\" [the options of dump]\n"
            "  dump       the data file's header, channels, sample count and markers, and the\n"
            "             record's values as an engine receives them chunk by chunk\n"
            "  --sim      instead of a file, the simulated unit's engine: vextor4-unitsim's\n"
@@ -382,6 +386,9 @@ std::string AnalyseUsage() {
            "             crank wheel, first-cylinder marks, cycles with rpm and load class;\n"
            "             pressure on channel 1 and crank on channel 3 of a file (a preset's\n"
            "             by their kinds)\n"
+           "  secondary  the same input through the secondary-ignition engine as Calc runs\n"
+           "             it on a record: check lines, derived lengths, learned thresholds and\n"
+           "             event counts (--chunks other than whole: live steps)\n"
            "  --rate     its rate asked of the unit's clock (default 10000 Hz)\n"
            "  --seconds  its length (default 2 s)\n";
 }
@@ -393,6 +400,7 @@ bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) 
 int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error) {
     if (args.Command == "dump") return Dump(args, out, error);
     if (args.Command == "pressure") return RunPressure(args, out, error);
+    if (args.Command == "secondary") return SecondaryCommand(args, out, error);
     error = "unknown command " + args.Command;
     return 2;
 }

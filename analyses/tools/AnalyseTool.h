@@ -27,7 +27,7 @@ struct TAnalysePreset {
 };
 
 struct TAnalyseArgs {
-    std::string Command;  // "dump"
+    std::string Command;  // "dump", "secondary"
     std::string File;     // or Preset
     std::optional<TAnalysePreset> Preset;
     TChunking Chunks;     // whole unless --chunks says otherwise
@@ -53,6 +53,10 @@ struct TAnalyseInput {
 
 // Reads the file or builds the preset's record. False with the reason.
 bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error);
+
+// The secondary-ignition engine's check lines, derived lengths, thresholds and event
+// counts (SecondaryCommand.cpp).
+int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& error);
 
 // Runs the command; the report goes to out, a failure's text to error. 0 when done.
 int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error);

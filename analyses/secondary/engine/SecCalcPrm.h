@@ -1,0 +1,255 @@
+// The one record of a secondary-ignition analysis, split into what the control panel set
+// (settings), what the steps work with (working state: unpacking, buffers, detector, chain,
+// sync) and what the analysis leaves behind (cycles and frames). Absolute sample indices
+// and every position in the buffers and the event lists are 64-bit: an hour of live data
+// at 1 MHz passes 2^31 samples.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/dsp/HpFilter.h"
+#include "core/samples/AdcPrm.h"
+#include "core/samples/SignalSource.h"
+#include "core/samples/UnpackPrm.h"
+#include "platform/VirtualMemory.h"
+
+namespace vx {
+
+inline constexpr std::uint8_t kSecModeClassic = 0;
+inline constexpr std::uint8_t kSecModeSingle = 1;
+inline constexpr std::uint8_t kSecModeSequential = 2;
+
+inline constexpr std::uint8_t kSecIgnitionClassic = 0;
+inline constexpr std::uint8_t kSecIgnitionDis = 1;
+inline constexpr std::uint8_t kSecIgnitionIndividual = 2;
+
+// The control panel's settings, copied whole into the analysis so that a later change of
+// the controls does not disturb it. Defaults: the panel as designed.
+struct TSecSettings {
+    std::uint8_t Mode = kSecModeClassic;
+    std::uint8_t IgnitionType = kSecIgnitionClassic;
+    std::uint8_t TwoChannels = 0;  // DIS with the negative and positive channels apart
+    double SparkAngle = 0;         // degrees
+    std::uint8_t CylinderCount = 4;
+    std::uint8_t TriggerIndex = 0;  // firing-order position of the sync (or current) cylinder
+    std::uint8_t TriggerCylinder = 1;
+    std::array<std::uint8_t, 12> FiringOrder{1, 3, 4, 2};
+    std::array<std::uint8_t, 12> Polarity{0, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1};  // 1 "+"
+    std::uint8_t NegChannel = 7;
+    std::uint8_t PosChannel = 7;
+    std::uint8_t SyncChannel = 0;
+};
+
+// The window unit's options that the analysis reads (section "Sec").
+struct TSecOptions {
+    int TimeAbsence = 10;  // s
+    int TimePresence = 5;  // s
+    int TimeContShow = 2;  // s
+    bool LockDraw = false;
+    bool AutoPolarity = true;
+    bool CalcWithLfc = true;  // use the first-cylinder channel
+};
+
+// One cached evaluation of a spike candidate.
+struct TSparkScore {
+    double Score = 0;
+    std::uint8_t StepOnly = 0;
+    std::int64_t Index = -1;  // the candidate in SpikeList
+    std::int64_t StepIdx = -1;
+    std::int64_t BurnIdx = -1;
+    std::int64_t ChargeIdx = -1;
+};
+
+// Results the chain and the frames fill in.
+struct TSparkCycle {};
+struct TSecFrame {};
+
+// The four event lists, one array per field.
+struct TSpikeList {
+    std::vector<double> F;
+    std::vector<std::int64_t> Pos;     // absolute sample index
+    std::vector<double> Step;          // level step d at the candidate
+    std::vector<double> Peak;          // peak voltage
+    std::vector<std::uint32_t> Width;  // samples at half peak
+    std::size_t Size() const { return Pos.size(); }
+};
+
+struct TStepList {
+    std::vector<double> D;
+    std::vector<std::int64_t> Pos;
+    std::vector<double> Before;  // mean level before
+    std::vector<double> After;   // mean level 3.5 ms after, NaN until known
+    std::size_t Size() const { return Pos.size(); }
+};
+
+struct TBurnEndList {
+    std::vector<double> F;
+    std::vector<std::int64_t> Pos;
+    std::vector<double> X;
+    std::vector<double> S;
+    std::vector<double> Before;
+    std::vector<std::int64_t> Start;
+    std::vector<std::uint32_t> Len;
+    std::vector<double> Sum;
+    std::size_t Size() const { return Pos.size(); }
+};
+
+struct TChargeList {
+    std::vector<double> F;
+    std::vector<double> X;
+    std::vector<std::int64_t> Pos;
+    std::vector<double> Before;
+    std::vector<double> After;
+    std::size_t Size() const { return Pos.size(); }
+};
+
+// The open positive run that may end a burn.
+struct TBurnRun {
+    double MaxF = 0, MaxFX = 0, MaxFS = 0, MaxFBefore = 0;
+    std::int64_t MaxFPos = 0;
+    double MaxS = 0, MaxSF = 0, MaxSX = 0, MaxSBefore = 0;
+    std::int64_t MaxSPos = 0;
+    std::int64_t Start = 0;
+    std::uint32_t Len = 0;
+    double Sum = 0;
+};
+
+// The open short positive run that may start a coil's charge.
+struct TChargeRun {
+    double MaxF = 0, X = 0, Before = 0, After = 0, Half = 0;
+    std::int64_t Pos = 0;
+    std::uint32_t Len = 0;
+};
+
+struct TSecWork {
+    std::int32_t NegPrefix = 0;  // SI prefix exponent of the negative channel's sensor
+
+    // Unpacking.
+    TSignalSource Source;  // the analysis' own copy of where the samples are
+    TUnpackPrm Unpack;
+    const FilterDesign* Design = nullptr;  // FilterDesign of the record
+    TAdcPrm ResultHeader;
+
+    // Buffers: element indices from the start of the ranges.
+    TVirtualRange RawNeg, FiltNeg, RawPos, FiltPos, SyncBytes;
+    std::array<double, 2> NegInState{}, NegOutState{}, PosInState{}, PosOutState{};
+    std::uint8_t UseTwo = 0;
+    std::uint8_t UseSync = 0;
+    std::int64_t Capacity = 0;  // elements each range holds
+    std::int64_t ScanPos = 0;
+    std::int64_t KeptBase = 0;
+    std::int64_t SyncReleased = 0;
+    std::int64_t WritePos = 0;
+    std::int64_t BaseIndex = 0;  // absolute index of element 0
+    std::int64_t ReleaseLimit = 0;
+
+    // Detector stages.
+    std::uint8_t SumsReady = 0, Learned = 0, ChainStarted = 0, Resync = 0, Scoring = 0;
+
+    // Learning.
+    double AbsSum = 0;
+    std::int64_t AbsCount = 0;
+    std::int32_t LearnSpan = 0;
+    std::uint8_t PolarityChecked = 0;
+    double NegExtreme = 0, NegExtremeAfter = 0;
+    std::int64_t NegExtremeTime = 0;
+    double NegAvg = 0, NegAvgStep = 0;
+    double PosExtreme = 0, PosExtremeAfter = 0;
+    std::int64_t PosExtremeTime = 0;
+    double PosAvg = 0, PosAvgStep = 0;
+
+    // Window sums.
+    std::uint32_t W1 = 0;
+    double SumBefore = 0, SumAfter = 0;
+    std::uint32_t W05 = 0;
+    double SumFilt = 0;
+    std::uint32_t FiltHalf = 0;
+    std::uint32_t W02 = 0;
+    double SumShortBefore = 0, SumShortAfter = 0;
+    std::uint32_t PeakHalf = 0;
+    std::uint32_t BurnLead = 0;
+
+    // Spike candidates and steps.
+    double Tf = 0, Tf4 = 0;
+    TSpikeList SpikeList;
+    std::uint32_t StepMatch = 0;
+    std::int64_t StepFillTime = 0;
+    std::int64_t StepFillIndex = 0;
+    double Td = 0;
+    TStepList StepList;
+    std::uint8_t StepStrong = 0;
+    double StepWeight = 0;
+    std::uint32_t MergeGap = 0, SpikeGap = 0;
+
+    // Burn.
+    std::vector<double> BurnVolt;
+    std::uint32_t BurnMinLen = 0, BurnMaxLen = 0;
+    TBurnRun BurnRun;
+    double Tc = 0;
+    TBurnEndList BurnEndList;
+
+    // Charge.
+    std::uint32_t ChargeMinLen = 0, ChargeMaxLen = 0;
+    std::uint32_t ChargeGap = 0, ChargeLead = 0;
+    std::uint32_t Period3500 = 0;
+    TChargeRun ChargeRun;
+    double TD = 0;
+    TChargeList ChargeList;
+
+    // Tracking.
+    double ScoreLevel = 0;
+    std::int64_t ScoreMark = 0;
+    std::vector<TSparkScore> Scores;
+    std::int64_t ScoreFirst = 0, ScoreCount = 0;
+    std::uint32_t Period = 0;
+    std::uint32_t Period300 = 0;
+    double IntervalMin = 0, IntervalMax = 0;
+    double DwellDegFactor = 0, DwellPctFactor = 0;
+
+    // Cycles' working state.
+    std::int64_t AbsenceTime = 0, PresenceTime = 0;
+    std::int64_t SpikeCursor = 0, StepCursor = 0, BurnCursor = 0, ChargeCursor = 0;
+    std::uint32_t MissCount = 0;
+    std::int32_t WeakCount = 0;
+
+    // Sync pulses.
+    std::uint8_t SyncPolarity = 0;
+    std::uint8_t SyncLow = 0, SyncHigh = 0;
+    std::uint32_t SyncMinLen = 0;
+    double SyncNegAreaSum = 0, SyncPosAreaSum = 0;
+
+    // Frames.
+    std::uint8_t SyncLocked = 0;
+    std::int64_t SyncCursor = 0, SyncCycle = 0, FrameCycle = 0;
+    std::uint8_t FramesAligned = 0;
+
+    // Sequential probe.
+    std::uint8_t Moving = 0, PresenceReached = 0, AllDone = 0;
+    std::uint8_t StartIndex = 0;
+    std::int64_t AbsenceLimit = 0, PresenceLimit = 0, ContShowLimit = 0;
+
+    // End.
+    std::uint8_t CalcError = 0;
+    std::uint8_t LiveFinished = 0;
+};
+
+struct TSecResults {
+    std::vector<TSparkCycle> Cycles;
+    std::int64_t CycleCount = 0;
+    std::vector<TSecFrame> Frames;
+    std::int64_t FrameCount = 0;
+    std::int64_t FramesShown = 0;
+};
+
+struct TSecCalcPrm {
+    TSecSettings Settings;
+    TSecWork Work;
+    TSecResults Results;
+};
+
+// Derived lengths: round(rate x seconds) with halves to even, from the long-double product.
+std::uint32_t SecSamples(double rate, long double seconds);
+
+}  // namespace vx

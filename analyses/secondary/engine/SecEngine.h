@@ -1,0 +1,205 @@
+// The secondary-ignition analysis without its window: the checks before Calc, the reset
+// and preparation of the analysis record, the sample buffers with chunk loading and the
+// spark-pulse detection. What belongs to the window (its charts, panels, the oscilloscope's
+// buttons) and the later stages (chain, frames, drivers) are reached through hooks, so the
+// engine runs in tests, the tool and benchmarks on a snapshot of the oscilloscope.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "analyses/common/OscSnapshot.h"
+#include "analyses/common/ResultList.h"
+#include "analyses/secondary/engine/SecCalcPrm.h"
+
+namespace vx {
+
+// What Calc reads of the oscilloscope and of the window besides the snapshot.
+struct TSecCalcInput {
+    TOscSnapshot Snapshot;       // the current signal (CurAdcPrm), its mode, source, channels
+    std::uint8_t CalcAvail = 1;  // 1: Calc analyses the loaded record; 0: live diagnosis
+    double RateKnob = 0;         // Hz set on the oscilloscope's rate knob
+    TAdcPrm OwnHeader;           // the oscilloscope's own header, for a live start
+    // The oscilloscope's vertical axis of the negative channel.
+    double NegAxisMin = -1;
+    double NegAxisMax = 1;
+    // Per channel the chosen sensor: its 32-digit identifier and SI prefix exponent.
+    std::array<std::string, 8> SensorIds;
+    std::array<std::int32_t, 8> SensorPrefix{};
+    double Insignificant = 0.02;  // the oscilloscope's option
+    bool OrderValid = true;       // the firing-order text parsed
+    TSecSettings Settings;        // the panel's settings as the views use them
+    TSecOptions Options;
+};
+
+class TSecEngine;
+
+// What the engine asks of its surroundings; every hook may be left empty.
+struct TSecHooks {
+    // Views: the window's charts, panels and scroll bar drop their results (reset), the
+    // main chart's axes are fitted afresh, its series take a drawing tolerance, the result
+    // panel is shown; the sequential panel lays out the firing order or hides.
+    std::function<void()> ResetViews;
+    std::function<void()> FitAxes;
+    std::function<void(double)> SetDrawTolerance;
+    std::function<void()> ShowResultPanel;
+    std::function<void()> LayoutSequential;
+    std::function<void()> HideSequential;
+    std::function<void()> UpdateCalcButton;
+    // The oscilloscope: a registration runs or its Run buttons are down; start one in
+    // recorder mode (true when it runs); the current header's sample count; a new empty
+    // signal; the draw lock bit; the own header rebuilt from the controls.
+    std::function<bool()> RegistrationBusy;
+    std::function<bool()> StartRegistration;
+    std::function<std::int64_t()> CurrentSamples;
+    std::function<void()> NewSignal;
+    std::function<void(bool)> SetDrawLock;
+    std::function<TAdcPrm()> RebuildOwnHeader;
+    // Drivers: the whole-record analysis, the end of live diagnosis.
+    std::function<void(TSecEngine&)> CalcRecord;
+    std::function<void(TSecEngine&)> FinishCalc;
+    // Stages after the sample walk (chain) and after the detection of a step (sync pulses,
+    // frames, sequential probe).
+    std::function<void(TSecEngine&)> ChainStages;
+    std::function<void(TSecEngine&)> FrameStages;
+    // The current time in the system's format, for the start line.
+    std::function<std::string()> Now;
+};
+
+// The texts of the lines.
+namespace sec_text {
+inline constexpr const char* kChannelOff =
+    "Выключен один или несколько каналов используемых при анализе. Пожалуйста, проверьте "
+    "правильность выбора каналов на панели \"Подключение\".";
+inline constexpr const char* kNoSync =
+    "Анализ будет выполнен без метки первого цилиндра (без идентификации цилиндров).";
+inline constexpr const char* kBadMode =
+    "Выбран неподдерживаемый режим регистрации. Текущая версия алгоритма анализа "
+    "поддерживает только режим самописца.";
+inline constexpr const char* kTooShort = "Недостаточно данных для выполнения анализа.";
+inline constexpr const char* kRateError =
+    "Недостаточная частота дискретизации. Минимальная допустимая частота дискретизации для "
+    "проведения анализа 100 КГц.";
+inline constexpr const char* kRateWarning =
+    "Недостаточная частота дискретизации. Минимальная частота дискретизации для проведения "
+    "эффективного анализа 500 КГц.";
+inline constexpr const char* kBadOrder =
+    "Задан неверный порядок работы цилиндров. Пожалуйста, проверьте правильность задания "
+    "порядка работы цилиндров на панели \"Система зажигания\".";
+inline constexpr const char* kDisPolarity =
+    "Возможно, задана некорректная полярность импульсов вторичного напряжения DIS системы. "
+    "Исходя из заданной полярности, в одном из цилиндров в одно и тоже время, будет и как "
+    "рабочая, так и холостая искра. Пожалуйста, проверьте правильность задания полярности "
+    "импульсов вторичного напряжения на панели \"Система зажигания\".";
+// Two %s: the negative and the positive channel box's texts.
+inline constexpr const char* kDisSensors =
+    "Заданы разные настройки для аналоговых каналов, на которые поданы импульсы вторичного "
+    "напряжения отрицательной и положительной полярностей с одной и той же системы зажигания, "
+    "что может привести к неверным результатам анализа. Пожалуйста, удостоверитесь в "
+    "правильность выбранных настроек для аналоговых каналов: \"%s\" и \"%s\".";
+inline constexpr const char* kNoResources =
+    "Не удалось запустить процесс анализа. Возможно, операционной системе существенно не "
+    "хватает ресурсов. Пожалуйста, закройте другие приложения или перегрузите операционную "
+    "систему.";
+inline constexpr const char* kNoAccess =
+    "Не удалось получить доступ к исходным данным. Возможно, операционной системе не хватает "
+    "ресурсов либо файл с данными поврежден или занят другим приложением. Пожалуйста, "
+    "закройте другие приложения или перегрузите операционную систему.";
+inline constexpr const char* kStepFailed =
+    "Возможно, операционной системе существенно не хватает ресурсов. Пожалуйста, закройте "
+    "другие приложения или перегрузите операционную систему.";
+inline constexpr const char* kInverted = "Выполнена автоматическая инверсия исходных данных.";
+inline constexpr const char* kStart = "Начало анализа: ";
+}  // namespace sec_text
+
+// Buffer sizes: 256 MiB of doubles per f64 range, 32 MiB for the sync bytes.
+inline constexpr std::int64_t kSecBufferElements = 33554432;
+// The largest chunk a step loads.
+inline constexpr std::int64_t kSecChunk = 131072;
+
+// Appends "(!) " + text (and marks the check failed) or "/!\ " + text.
+void AddCheckMessage(TResultList& list, bool& failed, const std::string& text, bool isError);
+// The sample-rate check: false (an error line) below 100 kHz, a warning below 500 kHz.
+bool CheckSampleRate(TResultList& list, bool& failed, double rate);
+// An enabled channel box whose channel is not recorded in the header.
+bool ChannelNotRecorded(const TAdcPrm& header, bool boxEnabled, int channel);
+
+// The inversion rule of the polarity statistics: N, NS the negated negative average spike
+// and step, P, PS the positive ones.
+bool SignalInverted(double n, double ns, double p, double ps);
+// The weight of the step in the spike strength for the learned thresholds (both negative).
+double StepWeightOf(double tf, double td);
+
+class TSecEngine {
+public:
+    TSecEngine(TResultList& list, TSecHooks hooks = {});
+    ~TSecEngine();
+    TSecEngine(const TSecEngine&) = delete;
+    TSecEngine& operator=(const TSecEngine&) = delete;
+
+    TSecCalcInput Input;
+    TSecCalcPrm Prm;
+
+    // Unit-level state.
+    std::uint8_t LiveCalc = 0;
+    std::uint8_t CalcStartedRun = 0;
+    std::uint8_t HasResults = 0;
+
+    // Elements each buffer range holds (kSecBufferElements unless a test wants fewer);
+    // read at the reservation.
+    std::int64_t BufferElements = kSecBufferElements;
+
+    // The Calc button: down is its state after the click; returns whether it stays down.
+    bool CalcClick(bool down, bool ctrlHeld);
+
+    bool CheckCalcPrm(bool fromRecord);
+    void ResetCalc();
+    bool PrepareCalc(bool fromCurrentHeader);
+
+    // Buffers (the unpacking range First .. End is set by the caller).
+    bool ReserveBuffers();
+    bool LoadChunk();
+    void ReleaseConsumed();
+    void FreeCalcBuffers();
+
+    // One analysis step over the data loaded so far: the detection, the later stages, and
+    // the scan position of the next step.
+    void CalcChunk();
+
+    // The bare steps of the drivers, without their dialog and lines: the whole record in
+    // chunks of at most chunk samples (an inversion starts it over), and one live step
+    // over what a grown record brought since the last one.
+    void CalcRecordChunks(std::int64_t chunk = kSecChunk);
+    void LiveStep(const TSignalSource& grown);
+
+    // Detection.
+    void SeekSparks();
+    void AddSparkCandidate(std::int64_t k, std::int64_t i, double f, double d);
+    TSparkScore ScoreSparkCandidate(std::int64_t k);
+    const TSparkScore& GetSparkScore(std::int64_t k);
+
+    // The signal the detector reads at buffer index i: the negative channel, or with two
+    // channels the difference of the negative and the positive one.
+    double X(std::int64_t i) const;
+    double Y(std::int64_t i) const;
+
+    TResultList& List() { return list_; }
+    const TSecHooks& Hooks() const { return hooks_; }
+
+private:
+    template <bool Two>
+    void Walk(std::int64_t from, std::int64_t to);
+    void LearnEvaluate();
+    bool Invert();
+    bool Slide(std::int64_t count);
+    void AccessFailed();
+
+    TResultList& list_;
+    TSecHooks hooks_;
+    bool stopWalk_ = false;
+    TSparkScore scratch_;
+};
+
+}  // namespace vx

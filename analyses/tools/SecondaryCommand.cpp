@@ -1,0 +1,123 @@
+// vextor4-analyse secondary: the secondary-ignition engine over a data file or a preset,
+// as Calc runs it on a recorded signal: the check lines, the derived lengths, the learned
+// thresholds and the counts of the detector's events.
+#include <cmath>
+#include <cstdio>
+
+#include "analyses/secondary/engine/SecEngine.h"
+#include "analyses/tools/AnalyseTool.h"
+
+namespace vx {
+
+namespace {
+
+template <typename... A>
+void Line(std::string& out, const char* format, A... a) {
+    char text[512];
+    const int n = std::snprintf(text, sizeof text, format, a...);
+    if (n > 0) out.append(text, static_cast<std::size_t>(std::min<int>(n, sizeof text - 1)));
+}
+
+std::uint8_t SnapMode(TSignalKind kind) {
+    switch (kind) {
+        case TSignalKind::Record:
+            return kSnapModeRecord;
+        case TSignalKind::Frames:
+            return kSnapModeFrames;
+        case TSignalKind::Recorder:
+            return kSnapModeRecorder;
+    }
+    return kSnapModeNone;
+}
+
+// The oscilloscope as the file or preset leaves it: its channels and sensors, the
+// negative probe on the first channel that is on, the axis the file keeps for it (its
+// full scale when none).
+void SetUp(const TAnalyseInput& in, TSecCalcInput& s) {
+    const TDataFileContent& c = in.Content;
+    const TAdcPrm& h = c.Header;
+    s.Snapshot.Header = h;
+    s.Snapshot.Source = in.Record;
+    s.Snapshot.Source.Header = h;
+    s.Snapshot.SignalMode = SnapMode(c.Kind);
+    s.Snapshot.SyncOn = h.SyncBytes > 0;
+    int neg = -1;
+    for (int ch = 0; ch < 8; ++ch) {
+        const bool on = h.ChannelOn[static_cast<std::size_t>(ch)] != 0;
+        s.Snapshot.ChannelOn[static_cast<std::size_t>(ch)] = on;
+        s.Snapshot.Captions[static_cast<std::size_t>(ch)] = "Канал " + std::to_string(ch + 1);
+        if (on && neg < 0) neg = ch;
+    }
+    s.Settings.NegChannel = s.Settings.PosChannel = static_cast<std::uint8_t>(std::max(neg, 0));
+    const double scale = std::fabs(h.Offset[s.Settings.NegChannel]);
+    s.NegAxisMin = -scale;
+    s.NegAxisMax = scale;
+    for (const TChannelView& v : c.Channels.Views) {
+        if (v.Index >= 8) continue;
+        s.Snapshot.Captions[v.Index] = v.Caption;
+        s.SensorIds[v.Index] = v.SensorID;
+        if (v.Index == s.Settings.NegChannel && v.Maximum != v.Minimum &&
+            std::isfinite(v.Maximum - v.Minimum)) {
+            s.NegAxisMin = v.Minimum;
+            s.NegAxisMax = v.Maximum;
+        }
+    }
+    s.RateKnob = h.Rate;
+    s.CalcAvail = 1;
+}
+
+}  // namespace
+
+int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& error) {
+    TAnalyseInput in;
+    if (!LoadInput(args, in, error)) return 1;
+    TResultList list;
+    TSecEngine e(list);
+    SetUp(in, e.Input);
+    const TAdcPrm& h = in.Content.Header;
+    Line(out, "%s\n", in.Name.c_str());
+    Line(out, "rate: %.6g Hz, samples: %u, negative channel: %u, sync: %s\n", h.Rate, h.Samples,
+         unsigned{e.Input.Settings.NegChannel} + 1u, e.Input.Snapshot.SyncOn ? "on" : "off");
+    const bool checked = e.CheckCalcPrm(true);
+    out += "check: ";
+    out += checked ? "passed\n" : "failed\n";
+    for (const std::string& l : list.Lines()) out += "  " + l + "\n";
+    if (!checked) return 0;
+    e.ResetCalc();
+    if (!e.PrepareCalc(true)) {
+        for (const std::string& l : list.Lines()) out += l + "\n";
+        return 0;
+    }
+    const TSecWork& w0 = e.Prm.Work;
+    Line(out,
+         "derived: W1 %u, W05 %u, W02 %u, SpikeGap %u, BurnMaxLen %u, Period %u, Period300 %u, "
+         "Period3500 %u\n",
+         w0.W1, w0.W05, w0.W02, w0.SpikeGap, w0.BurnMaxLen, w0.Period, w0.Period300, w0.Period3500);
+    const std::size_t before = list.Count();
+    if (args.Chunks.Kind == TChunking::TKind::Whole) {
+        e.CalcRecordChunks();
+    } else {
+        // Chunk by chunk as a live registration brings them.
+        e.LiveCalc = 1;
+        TReplaySource replay(in.Record);
+        replay.Run(args.Chunks, [&](const TReplayChunk& chunk) {
+            e.LiveStep(chunk.Source);
+            return e.Prm.Work.CalcError == 0;
+        });
+    }
+    const TSecWork& w = e.Prm.Work;
+    Line(out, "learned: %s (span %d periods)%s\n", w.Learned ? "yes" : "no", w.LearnSpan,
+         w.Unpack.Inverse[e.Prm.Settings.NegChannel] ? ", inverted" : "");
+    if (w.Learned)
+        Line(out,
+             "thresholds: Tf %.6g, Tf4 %.6g, Td %.6g, Tc %.6g, TD %.6g, step %s, weight %.6g\n",
+             w.Tf, w.Tf4, w.Td, w.Tc, w.TD, w.StepStrong ? "strong" : "weak", w.StepWeight);
+    Line(out, "events: spikes %zu, steps %zu, burn ends %zu, charges %zu\n", w.SpikeList.Size(),
+         w.StepList.Size(), w.BurnEndList.Size(), w.ChargeList.Size());
+    Line(out, "analysed: %lld samples%s\n", static_cast<long long>(w.BaseIndex + w.WritePos),
+         w.CalcError ? ", stopped on an error" : "");
+    for (std::size_t i = before; i < list.Count(); ++i) out += "  " + list.Lines()[i] + "\n";
+    return 0;
+}
+
+}  // namespace vx

@@ -1,0 +1,191 @@
+// The secondary-ignition engine's chunk loading and spark detection over 10^8 samples of
+// a simulated 4-cylinder engine at 800 rpm, recorded at 1 MS/s and at 2 MS/s.
+//
+// The signal is packed once per rate as a recorder record in a file in memory, as a
+// registration leaves it. Each iteration runs the whole record as Calc does on a recorded
+// signal: per chunk of 131072 samples unpack into the buffers, slide when full, filter,
+// detect and release (LoadChunk, CalcChunk, ReleaseConsumed), the release limit kept two
+// spark intervals behind as the chain will keep it. The reference is a plain pass over
+// the same record: the same chunks unpacked into one buffer and every sample read once, so
+// `vs_plain` is what the analysis costs beyond bringing the samples in. `x_realtime` is
+// the multiple of real time at the record's rate; the requirement is at least 100 at both
+// rates. The summary takes the best per-run time, never an aggregate row of repetitions.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "analyses/secondary/engine/SecEngine.h"
+#include "bench/RatioReporter.h"
+#include "core/samples/Unpack.h"
+#include "sim/Generators.h"
+#include "sim/Packer.h"
+#include "sim/SecondaryIgnition.h"
+#include "sim/SimRecord.h"
+
+namespace {
+
+using namespace vx;
+
+constexpr std::int64_t kSamples = 100'000'000;
+constexpr double kKvPerCode = 0.01;
+
+struct Record {
+    TSimRecord File;
+    TSignalSource Source;
+    std::int64_t Sparks = 0;
+};
+
+// 32 spark intervals of codes, repeated: the record holds regular sparks throughout.
+const Record& TheRecord(std::int64_t rate) {
+    static std::map<std::int64_t, std::unique_ptr<Record>> records;
+    auto& r = records[rate];
+    if (r) return *r;
+    r = std::make_unique<Record>();
+    SecondaryIgnition p;
+    p.Rate = static_cast<double>(rate);
+    p.FirstSpark = 0;
+    p.Seconds = 32 * SparkInterval(p.Rpm, p.Cylinders);
+    const SecondaryRecord sig = MakeSecondaryIgnition(p);
+    auto codes = std::make_shared<std::vector<std::uint16_t>>(sig.Neg.size());
+    for (std::size_t i = 0; i < sig.Neg.size(); ++i)
+        (*codes)[i] = static_cast<std::uint16_t>(
+            std::clamp(std::nearbyint(sig.Neg[i] / kKvPerCode) + 2048, 0.0, 4095.0));
+    auto sync = std::make_shared<std::vector<std::uint8_t>>(sig.Sync);
+    TAdcPrm h = MakeAdcPrm(std::vector<int>{0}, p.Rate);
+    h.Rate = p.Rate;
+    for (int ch = 0; ch < 8; ++ch) {
+        h.Gain[static_cast<std::size_t>(ch)] = kKvPerCode;
+        h.Offset[static_cast<std::size_t>(ch)] = -2048 * kKvPerCode;
+    }
+    SetRecord(h, 0, (kSamples + kPacketSamples - 1) / kPacketSamples);
+    const double syncPerScan = h.SyncRate > 0 ? h.SyncRate / h.Rate : 1;
+    TPackSource src;
+    src.Code = [codes](int, int, std::int64_t scan) {
+        return (*codes)[static_cast<std::size_t>(scan % static_cast<std::int64_t>(codes->size()))];
+    };
+    src.Sync = [sync, syncPerScan](std::int64_t index) {
+        const auto scan = static_cast<std::int64_t>(static_cast<double>(index) / syncPerScan);
+        return (*sync)[static_cast<std::size_t>(scan % static_cast<std::int64_t>(sync->size()))];
+    };
+    std::string error;
+    if (!r->File.Pack(h, src, error)) std::fprintf(stderr, "packing failed: %s\n", error.c_str());
+    r->Source = r->File.Source();
+    r->Sparks = kSamples /
+                static_cast<std::int64_t>(std::llround(SparkInterval(p.Rpm, p.Cylinders) * p.Rate));
+    return *r;
+}
+
+// The reference: the record unpacked chunk by chunk, every sample read once.
+double RunPlain(const Record& r) {
+    TUnpackPrm prm;
+    prm.Wanted[0] = 1;
+    prm.Wanted[8] = 1;
+    prm.SyncAsBytes = 1;
+    std::vector<double> values(static_cast<std::size_t>(kSecChunk));
+    std::vector<std::uint8_t> sync(static_cast<std::size_t>(kSecChunk));
+    prm.Buffers[0] = values.data();
+    prm.SyncBuffer = sync.data();
+    TUnpackResult res;
+    double sum = 0;
+    const std::int64_t total = r.Source.Header.Samples;
+    for (std::int64_t at = 0; at < total; at += kSecChunk) {
+        prm.First = at;
+        prm.End = std::min(total, at + kSecChunk);
+        if (!Unpack(r.Source, prm, res)) return -1;
+        for (std::int64_t i = 0; i < res.Count; ++i) sum += values[static_cast<std::size_t>(i)];
+    }
+    return sum;
+}
+
+// The analysis as Calc runs it on the record; the spike candidates found.
+std::int64_t RunSecondary(const Record& r) {
+    TResultList list;
+    TSecEngine e(list);
+    TSecCalcInput& in = e.Input;
+    in.Snapshot.Source = r.Source;
+    in.Snapshot.Header = r.Source.Header;
+    in.Snapshot.SignalMode = kSnapModeRecorder;
+    in.Snapshot.ChannelOn[0] = true;
+    in.Snapshot.SyncOn = true;
+    in.Settings.NegChannel = 0;
+    in.NegAxisMin = -20;
+    in.NegAxisMax = 20;
+    if (!e.PrepareCalc(true)) return -1;
+    // The chain keeps the last two intervals, as it will once it follows the sparks.
+    TSecWork& w = e.Prm.Work;
+    const auto chunk = [&] {
+        if (w.Learned)
+            w.ReleaseLimit = std::max(w.ReleaseLimit,
+                                      w.WritePos - w.W1 - 2 * static_cast<std::int64_t>(w.Period));
+    };
+    while (!w.CalcError && w.Unpack.End < static_cast<std::int64_t>(w.Source.Header.Samples)) {
+        w.Unpack.First = w.Unpack.End;
+        w.Unpack.End = std::min<std::int64_t>(w.Unpack.End + kSecChunk, w.Source.Header.Samples);
+        if (!e.LoadChunk()) break;
+        e.CalcChunk();
+        chunk();
+        e.ReleaseConsumed();
+    }
+    return w.CalcError ? -1 : static_cast<std::int64_t>(w.SpikeList.Size());
+}
+
+void BM_Plain(benchmark::State& state) {
+    const Record& r = TheRecord(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(RunPlain(r));
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+
+void BM_Secondary(benchmark::State& state) {
+    const Record& r = TheRecord(state.range(0));
+    std::int64_t found = 0;
+    for (auto _ : state) {
+        found = RunSecondary(r);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+    state.counters["sparks_found"] = static_cast<double>(found);
+    state.counters["sparks_made"] = static_cast<double>(r.Sparks);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(kSamples) / static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const std::int64_t rate : {1000000, 2000000}) {
+        benchmark::RegisterBenchmark("plain", BM_Plain)
+            ->Arg(rate)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("secondary", BM_Secondary)
+            ->Arg(rate)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    vx::bench::RatioReporter reporter("plain", "secondary", "vs_plain");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable("rate", 1, "milliseconds per 10^8 samples, best of repetitions");
+    for (const std::int64_t rate : {1000000, 2000000}) {
+        const auto sec = reporter.subject.find(rate);
+        const auto plain = reporter.reference.find(rate);
+        if (sec == reporter.subject.end() || !(sec->second > 0)) continue;
+        const double perSecond = static_cast<double>(kSamples) / (sec->second / 1e3);
+        std::printf("secondary at %g MS/s: %.3g samples/s = %.1f x real time (required >= 100)",
+                    rate / 1e6, perSecond, perSecond / static_cast<double>(rate));
+        if (plain != reporter.reference.end())
+            std::printf("; vs_plain %.2f", sec->second / plain->second);
+        std::printf("\n");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,99 @@
+// vextor4-analyse secondary: a generator preset and the same record saved as a data file
+// give the same findings; chunk by chunk as live steps too; a signal the checks refuse
+// shows their lines and nothing else.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "analyses/secondary/engine/SecEngine.h"
+#include "analyses/tools/AnalyseTool.h"
+#include "oscilloscope/datafile/DataFile.h"
+#include "tests/platform/TempDir.h"
+
+namespace vx {
+namespace {
+
+std::string RunSecondary(std::vector<std::string_view> args) {
+    args.insert(args.begin(), "secondary");
+    TAnalyseArgs a;
+    std::string out, error;
+    if (!ParseAnalyseArgs(args, a, error)) return "args: " + error;
+    return RunAnalyse(a, out, error) == 0 ? out : out + "error: " + error;
+}
+
+std::string LineStarting(const std::string& text, std::string_view start) {
+    const std::size_t at = text.find(std::string("\n") + std::string(start));
+    if (at == std::string::npos) return {};
+    return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+constexpr const char* kPreset = "--signal 0=secondary";
+
+TEST(AnalyseSecondary, PresetAndDataFile) {
+    const std::string preset =
+        RunSecondary({"--sim", kPreset, "--rate", "1000000", "--seconds", "3"});
+    SCOPED_TRACE(preset);
+    EXPECT_NE(preset.find("check: passed\n"), std::string::npos);
+    EXPECT_NE(preset.find("derived: W1 1000, W05 500, W02 200, SpikeGap 3500, BurnMaxLen 500, "
+                          "Period 37500, Period300 100000, Period3500 8571\n"),
+              std::string::npos);
+    EXPECT_NE(preset.find("learned: yes (span 10 periods)\n"), std::string::npos);
+    const std::string events = LineStarting(preset, "events: ");
+    ASSERT_FALSE(events.empty());
+    // 80 sparks in 3 s, of which those after the learning are candidates.
+    int spikes = 0;
+    ASSERT_EQ(std::sscanf(events.c_str(), "events: spikes %d", &spikes), 1);
+    EXPECT_GE(spikes, 65);
+    EXPECT_LE(spikes, 72);
+
+    // Live steps of random sizes find the same.
+    const std::string live = RunSecondary(
+        {"--sim", kPreset, "--rate", "1000000", "--seconds", "3", "--chunks", "random:4"});
+    EXPECT_EQ(LineStarting(live, "events: "), events);
+    EXPECT_EQ(LineStarting(live, "thresholds: "), LineStarting(preset, "thresholds: "));
+
+    // The same record saved as a data file and read back.
+    TAnalyseArgs a;
+    std::string error;
+    const std::vector<std::string_view> args{"secondary", "--sim",     kPreset, "--rate",
+                                             "1000000",   "--seconds", "3"};
+    ASSERT_TRUE(ParseAnalyseArgs(args, a, error)) << error;
+    TAnalyseInput in;
+    ASSERT_TRUE(LoadInput(a, in, error)) << error;
+    std::vector<std::uint8_t> packets(AnnouncedSampleBytes(in.Content.Header));
+    ASSERT_EQ(
+        ::pread(in.Record.Place.File, packets.data(), packets.size(), in.Record.Place.FileOffset),
+        static_cast<ssize_t>(packets.size()));
+    in.Content.Samples = {0, packets.size()};
+    TMemorySource samples(packets);
+    TVectorSink sink;
+    ASSERT_TRUE(WriteDataFileContent(in.Content, samples, sink));
+    test::TempDir dir;
+    const std::string path = dir / "secondary.vx4";
+    test::TempDir::WriteBytes(path, std::string(sink.Bytes().begin(), sink.Bytes().end()));
+    const std::string file = RunSecondary({path});
+    EXPECT_TRUE(file.starts_with("file: " + path + "\n")) << file;
+    EXPECT_EQ(LineStarting(file, "events: "), events);
+    EXPECT_EQ(LineStarting(file, "thresholds: "), LineStarting(preset, "thresholds: "));
+}
+
+TEST(AnalyseSecondary, RefusedSignalsShowTheCheckLines) {
+    const struct {
+        std::vector<std::string_view> Args;
+        std::string Line;
+    } cases[] = {
+        {{"--sim", kPreset, "--rate", "1000000", "--seconds", "0.5"},
+         std::string("  (!) ") + sec_text::kTooShort + "\n"},
+        {{"--sim", kPreset, "--rate", "80000", "--seconds", "2"},
+         std::string("  (!) ") + sec_text::kRateError + "\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = RunSecondary(c.Args);
+        SCOPED_TRACE(out);
+        EXPECT_NE(out.find("check: failed\n" + c.Line), std::string::npos);
+        EXPECT_EQ(out.find("derived: "), std::string::npos);
+        EXPECT_EQ(out.find("events: "), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace vx

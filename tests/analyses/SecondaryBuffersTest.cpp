@@ -1,0 +1,270 @@
+// The secondary analysis' buffers: chunked filtering equal to one pass, slides that keep
+// the absolute indices, the release below the detector, the committed memory that stays
+// near the kept window, a buffer that cannot make room, bad input, and live steps.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "analyses/common/ReplaySource.h"
+#include "tests/analyses/SecondaryFixture.h"
+
+namespace vx {
+namespace {
+
+using test::EventsOf;
+using test::TSecRecord;
+
+SecondaryIgnition Classic(double seconds) {
+    SecondaryIgnition p;
+    p.Seconds = seconds;
+    return p;
+}
+
+// A chain that follows the sparks as the chain stages will: it keeps two intervals.
+TSecHooks FollowingChain() {
+    TSecHooks hooks;
+    hooks.ChainStages = [](TSecEngine& e) {
+        TSecWork& w = e.Prm.Work;
+        if (!w.Learned) return;
+        const std::int64_t keep = w.WritePos - w.W1 - 2 * static_cast<std::int64_t>(w.Period);
+        w.ReleaseLimit = std::max(w.ReleaseLimit, keep);
+    };
+    return hooks;
+}
+
+struct TRun {
+    TResultList List;
+    TSecEngine Engine;
+    TRun(const TSecRecord& rec, std::int64_t elements, TSecHooks hooks = {})
+        : Engine(List, std::move(hooks)) {
+        Engine.BufferElements = elements;
+        rec.SetUp(Engine);
+        EXPECT_TRUE(Engine.PrepareCalc(true));
+    }
+    const TSecWork& W() const { return Engine.Prm.Work; }
+};
+
+TEST(SecondaryBuffers, ChunksFilterAsOnePass) {
+    const SecondaryRecord r = MakeSecondaryIgnition(Classic(1));
+    const TSecRecord rec(r, 1e6);
+    ASSERT_TRUE(rec.Ok());
+    const std::int64_t total = rec.Header().Samples;
+    TRun whole(rec, 1 << 21);
+    whole.Engine.Prm.Work.Unpack.End = total;
+    ASSERT_TRUE(whole.Engine.LoadChunk());
+    for (const std::uint64_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        TRun chunked(rec, 1 << 21);
+        TSecWork& w = chunked.Engine.Prm.Work;
+        std::int64_t first = 0;
+        for (const std::int64_t end : ChunkEnds(total, {TChunking::TKind::Random, 20000, seed})) {
+            w.Unpack.First = first;
+            w.Unpack.End = end;
+            ASSERT_TRUE(chunked.Engine.LoadChunk());
+            first = end;
+        }
+        ASSERT_EQ(w.WritePos, total);
+        const auto bytes = static_cast<std::size_t>(total) * sizeof(double);
+        EXPECT_EQ(std::memcmp(w.FiltNeg.Data(), whole.W().FiltNeg.Data(), bytes), 0);
+        EXPECT_EQ(std::memcmp(w.RawNeg.Data(), whole.W().RawNeg.Data(), bytes), 0);
+        EXPECT_EQ(std::memcmp(w.SyncBytes.Data(), whole.W().SyncBytes.Data(),
+                              static_cast<std::size_t>(total)),
+                  0);
+    }
+}
+
+TEST(SecondaryBuffers, SlidesKeepTheEvents) {
+    const SecondaryRecord r = MakeSecondaryIgnition(Classic(4));
+    const TSecRecord rec(r, 1e6);
+    TRun wide(rec, kSecBufferElements, FollowingChain());
+    wide.Engine.CalcRecordChunks();
+    TRun narrow(rec, 1 << 20, FollowingChain());
+    narrow.Engine.CalcRecordChunks();
+    EXPECT_EQ(narrow.W().CalcError, 0);
+    EXPECT_EQ(wide.W().BaseIndex, 0);
+    EXPECT_GT(narrow.W().BaseIndex, 0);  // it slid
+    EXPECT_EQ(narrow.W().BaseIndex + narrow.W().WritePos, wide.W().WritePos);
+    EXPECT_EQ(EventsOf(narrow.Engine), EventsOf(wide.Engine));
+    EXPECT_GT(wide.W().SpikeList.Size(), 80u);
+}
+
+// Past 2^31: an analysis whose absolute indices start far out gives the same events, moved.
+TEST(SecondaryBuffers, AbsoluteIndicesAre64Bit) {
+    const SecondaryRecord r = MakeSecondaryIgnition(Classic(2));
+    const TSecRecord rec(r, 1e6);
+    TRun near(rec, kSecBufferElements);
+    near.Engine.CalcRecordChunks();
+    TRun far(rec, kSecBufferElements);
+    constexpr std::int64_t kFar = std::int64_t{3} << 31;
+    far.Engine.Prm.Work.BaseIndex = kFar;
+    far.Engine.CalcRecordChunks();
+    test::TSecEvents moved = EventsOf(near.Engine);
+    for (auto* list : {&moved.Spikes, &moved.Steps, &moved.BurnEnds, &moved.Charges})
+        for (std::int64_t& t : *list) t += kFar;
+    EXPECT_EQ(EventsOf(far.Engine), moved);
+    EXPECT_GT(moved.Spikes.size(), 20u);
+}
+
+TEST(SecondaryBuffers, ReleaseRoundsToPages) {
+    const SecondaryRecord r = MakeSecondaryIgnition(Classic(1));
+    const TSecRecord rec(r, 1e6);
+    TRun run(rec, 1 << 20);
+    TSecEngine& e = run.Engine;
+    TSecWork& w = e.Prm.Work;
+    w.Unpack.End = 100000;
+    ASSERT_TRUE(e.LoadChunk());
+    w.ReleaseLimit = 1000;
+    e.ReleaseConsumed();
+    const auto perPage = static_cast<std::int64_t>(PageSize() / sizeof(double));
+    EXPECT_EQ(w.KeptBase, 1000 / perPage * perPage);
+    if (PageSize() == 4096) {
+        EXPECT_EQ(w.KeptBase, 512);
+        EXPECT_EQ(w.SyncReleased, 0);
+    }
+    w.ReleaseLimit = 50000;
+    e.ReleaseConsumed();
+    EXPECT_EQ(w.KeptBase, 50000 / perPage * perPage);
+    EXPECT_EQ(w.SyncReleased, 50000 / static_cast<std::int64_t>(PageSize()) *
+                                  static_cast<std::int64_t>(PageSize()));
+    // The kept samples are still there.
+    EXPECT_EQ(e.X(w.KeptBase), reinterpret_cast<const double*>(w.RawNeg.Data())[w.KeptBase]);
+}
+
+// Pages of the range that hold memory.
+std::size_t Resident(const TVirtualRange& r) {
+    const std::size_t page = PageSize();
+    std::vector<unsigned char> v((r.Size() + page - 1) / page);
+    if (::mincore(r.Data(), r.Size(), v.data()) != 0) return SIZE_MAX;
+    std::size_t n = 0;
+    for (const unsigned char c : v) n += c & 1;
+    return n;
+}
+
+TEST(SecondaryBuffers, CommittedMemoryStaysNearTheKeptWindow) {
+    const SecondaryRecord r = MakeSecondaryIgnition(Classic(6));
+    const TSecRecord rec(r, 1e6);
+    TRun run(rec, kSecBufferElements, FollowingChain());
+    run.Engine.CalcRecordChunks();
+    const TSecWork& w = run.W();
+    ASSERT_EQ(w.CalcError, 0);
+    ASSERT_EQ(w.BaseIndex, 0);
+    const std::size_t page = PageSize();
+    const std::size_t kept =
+        static_cast<std::size_t>(w.WritePos - w.KeptBase) * sizeof(double) / page + 2;
+    // Six seconds went through; about 0.08 s are kept.
+    EXPECT_LE(Resident(w.RawNeg), kept);
+    EXPECT_LE(Resident(w.FiltNeg), kept);
+    EXPECT_LE(Resident(w.SyncBytes),
+              static_cast<std::size_t>(w.WritePos - w.SyncReleased) / page + 2);
+    EXPECT_LT(kept * page, std::size_t{1} << 20);
+}
+
+// No chain moves the release limit (the engine stopped after the learning): the buffer
+// first lets its window trail by what the period estimation may look back; when that is
+// more than the buffer holds, the analysis ends with the access line, writing nothing
+// past the range.
+TEST(SecondaryBuffers, FullBufferWithoutAChain) {
+    const struct {
+        const char* Name;
+        std::int64_t Elements;
+        double Seconds;
+        bool Fails;
+    } cases[] = {
+        {"trailing makes room", std::int64_t{1} << 21, 6, false},
+        {"trailing cannot make room", std::int64_t{1} << 20, 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const SecondaryRecord r = MakeSecondaryIgnition(Classic(c.Seconds));
+        const TSecRecord rec(r, 1e6);
+        TRun run(rec, c.Elements);
+        run.Engine.CalcRecordChunks();
+        const TSecWork& w = run.W();
+        EXPECT_LE(w.WritePos, w.Capacity);
+        EXPECT_EQ(w.CalcError, c.Fails ? 1 : 0);
+        if (c.Fails) {
+            EXPECT_EQ(run.List.Lines(),
+                      std::vector<std::string>{std::string("(!) ") + kAnalysisAborted +
+                                               sec_text::kNoAccess});
+            EXPECT_LT(w.BaseIndex + w.WritePos, static_cast<std::int64_t>(rec.Header().Samples));
+        } else {
+            EXPECT_TRUE(run.List.Empty());
+            EXPECT_GT(w.BaseIndex, 0);
+            EXPECT_EQ(w.BaseIndex + w.WritePos, static_cast<std::int64_t>(rec.Header().Samples));
+            TRun wide(rec, kSecBufferElements);
+            wide.Engine.CalcRecordChunks();
+            EXPECT_EQ(EventsOf(run.Engine), EventsOf(wide.Engine));
+        }
+    }
+}
+
+TEST(SecondaryBuffers, BadInputEndsWithTheAccessLine) {
+    const SecondaryRecord r = MakeSecondaryIgnition(Classic(1.2));
+    const TSecRecord rec(r, 1e6);
+    const struct {
+        const char* Name;
+        std::function<void(TSecEngine&)> Spoil;
+        std::int64_t Written;  // samples loaded before the failure
+    } cases[] = {
+        {"sensor slope NaN", [](TSecEngine& e) { e.Prm.Work.Unpack.Slope[0] = std::nan(""); }, 0},
+        {"sensor offset infinite",
+         [](TSecEngine& e) {
+             e.Prm.Work.Unpack.Slope[0] = 1;
+             e.Prm.Work.Unpack.SensorOffset[0] = INFINITY;
+         },
+         0},
+        // The header counts twice the samples the file holds: unpacking fails midway.
+        {"file shorter than its header",
+         [](TSecEngine& e) {
+             TAdcPrm& h = e.Prm.Work.Source.Header;
+             h.Samples *= 2;
+             h.Packets *= 2;
+         },
+         -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRun run(rec, kSecBufferElements);
+        c.Spoil(run.Engine);
+        run.Engine.CalcRecordChunks();
+        const TSecWork& w = run.W();
+        EXPECT_EQ(w.CalcError, 1);
+        EXPECT_EQ(
+            run.List.Lines(),
+            std::vector<std::string>{std::string("(!) ") + kAnalysisAborted + sec_text::kNoAccess});
+        if (c.Written >= 0) {
+            EXPECT_EQ(w.WritePos, c.Written);
+        } else {
+            // What the file holds went through the detector.
+            EXPECT_GT(w.WritePos, 1000000);
+            EXPECT_LE(w.WritePos, static_cast<std::int64_t>(rec.Header().Samples));
+            EXPECT_EQ(w.Learned, 1);
+        }
+    }
+}
+
+// Live steps over a record as it grows give the events of the whole record.
+TEST(SecondaryBuffers, LiveStepsMatchTheRecord) {
+    const SecondaryRecord r = MakeSecondaryIgnition(Classic(2));
+    const TSecRecord rec(r, 1e6);
+    TRun whole(rec, kSecBufferElements);
+    whole.Engine.CalcRecordChunks();
+    for (const auto& chunking : {TChunking{TChunking::TKind::Random, 70000, 5}, TChunking{}}) {
+        SCOPED_TRACE(static_cast<int>(chunking.Kind));
+        TRun live(rec, kSecBufferElements);
+        live.Engine.LiveCalc = 1;
+        TReplaySource replay(rec.Source());
+        replay.Run(chunking, [&](const TReplayChunk& chunk) {
+            live.Engine.LiveStep(chunk.Source);
+            return true;
+        });
+        EXPECT_EQ(EventsOf(live.Engine), EventsOf(whole.Engine));
+        EXPECT_EQ(live.W().CalcError, 0);
+    }
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,361 @@
+// The spark detection on simulated secondary voltages: the learning of the thresholds,
+// the candidate rules, the burn-end and charge runs, the automatic inversion, DIS pairs,
+// and the sparks planted by the generator found where it put them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analyses/secondary/engine/SecEventRuns.h"
+#include "sim/Generators.h"
+#include "tests/analyses/SecondaryFixture.h"
+
+namespace vx {
+namespace {
+
+using test::TSecRecord;
+
+// A record analysed whole, chunk by chunk as the record driver loads it.
+struct TAnalysed {
+    TResultList List;
+    TSecEngine Engine{List};
+    std::unique_ptr<TSecRecord> Record;
+
+    explicit TAnalysed(const SecondaryIgnition& p, bool dis = false, TSecHooks hooks = {})
+        : Engine(List, std::move(hooks)) {
+        Run(MakeSecondaryIgnition(p), p.Rate, dis);
+    }
+    TAnalysed(const SecondaryRecord& r, double rate, bool dis = false, TSecHooks hooks = {},
+              std::int64_t elements = kSecBufferElements)
+        : Engine(List, std::move(hooks)) {
+        Engine.BufferElements = elements;
+        Run(r, rate, dis);
+    }
+    void Run(const SecondaryRecord& r, double rate, bool dis) {
+        Record = std::make_unique<TSecRecord>(r, rate);
+        EXPECT_TRUE(Record->Ok());
+        Record->SetUp(Engine, dis);
+        EXPECT_TRUE(Engine.PrepareCalc(true));
+        Engine.CalcRecordChunks();
+    }
+    const TSecWork& W() const { return Engine.Prm.Work; }
+};
+
+SecondaryIgnition Classic(double seconds = 2) {
+    SecondaryIgnition p;
+    p.Seconds = seconds;
+    return p;
+}
+
+TEST(SecondaryDetect, PlantedSparksGiveTheirEntries) {
+    const SecondaryIgnition p = Classic();
+    const SecondaryRecord r = MakeSecondaryIgnition(p);
+    TAnalysed a(r, p.Rate);
+    const TSecWork& w = a.W();
+    ASSERT_EQ(w.Learned, 1);
+    EXPECT_EQ(w.CalcError, 0);
+    const auto near = [](const std::vector<std::int64_t>& list, std::int64_t at, std::int64_t from,
+                         std::int64_t to) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i] >= at + from && list[i] <= at + to) return static_cast<std::int64_t>(i);
+        return std::int64_t{-1};
+    };
+    int checked = 0;
+    for (std::size_t k = 0; k < r.Expected.Sparks.size(); ++k) {
+        const std::int64_t at = r.Expected.Sparks[k];
+        // Sparks after the learning, with their burn in the record.
+        if (w.SpikeList.Size() == 0 || at < w.SpikeList.Pos.front() ||
+            at + 4000 > w.WritePos + w.BaseIndex)
+            continue;
+        SCOPED_TRACE(testing::Message() << "spark " << k << " at " << at);
+        const std::int64_t s = near(w.SpikeList.Pos, at, -20, 20);
+        ASSERT_GE(s, 0);
+        EXPECT_NEAR(w.SpikeList.Peak[static_cast<std::size_t>(s)], r.Expected.Breakdown[k], 0.006);
+        EXPECT_GE(near(w.BurnEndList.Pos, at, 1400, 1800), 0);
+        EXPECT_GE(near(w.ChargeList.Pos, at, -3050, -2950), 0);
+        EXPECT_GE(near(w.StepList.Pos, at, -200, 200), 0);
+        // The score finds the spark's own step, burn end and switch-on.
+        const TSparkScore score = a.Engine.ScoreSparkCandidate(s);
+        EXPECT_EQ(score.Index, s);
+        ASSERT_GE(score.StepIdx, 0);
+        EXPECT_NEAR(
+            static_cast<double>(w.StepList.Pos[static_cast<std::size_t>(score.StepIdx)] - at), 0,
+            200);
+        ASSERT_GE(score.BurnIdx, 0);
+        EXPECT_NEAR(
+            static_cast<double>(w.BurnEndList.Pos[static_cast<std::size_t>(score.BurnIdx)] - at),
+            1600, 200);
+        ASSERT_GE(score.ChargeIdx, 0);
+        EXPECT_NEAR(
+            static_cast<double>(w.ChargeList.Pos[static_cast<std::size_t>(score.ChargeIdx)] - at),
+            -3000, 50);
+        EXPECT_GT(score.Score, 3);
+        ++checked;
+    }
+    EXPECT_GT(checked, 40);
+    // Nothing but the sparks: one candidate each.
+    EXPECT_LE(w.SpikeList.Size(), static_cast<std::size_t>(checked) + 2);
+}
+
+TEST(SecondaryDetect, NoiseNeverLearns) {
+    // Noise alone: the deepest spike never passes 20 x the mean level.
+    {
+        SecondaryIgnition p = Classic(3);
+        p.NoiseOnly = true;
+        TAnalysed a(p);
+        EXPECT_EQ(a.W().Learned, 0);
+        EXPECT_EQ(a.W().LearnSpan, 10);
+        EXPECT_EQ(a.W().CalcError, 0);
+    }
+    // A spark every 12 intervals: deep enough, but too few of them; each attempt widens
+    // the span by 10 intervals.
+    SecondaryIgnition p = Classic(4);
+    for (int k = 0; k < 200; ++k)
+        if (k % 12 != 0) p.Dropped.push_back(k);
+    std::vector<std::int32_t> spans;
+    TSecHooks hooks;
+    hooks.ChainStages = [&](TSecEngine& e) {
+        if (spans.empty() || spans.back() != e.Prm.Work.LearnSpan)
+            spans.push_back(e.Prm.Work.LearnSpan);
+    };
+    const SecondaryRecord r = MakeSecondaryIgnition(p);
+    TAnalysed a(r, p.Rate, false, hooks);
+    EXPECT_EQ(a.W().Learned, 0);
+    ASSERT_GE(spans.size(), 3u);
+    EXPECT_EQ(spans[0], 10);
+    EXPECT_EQ(spans[1], 20);
+    EXPECT_EQ(spans[2], 30);
+}
+
+// Learned thresholds set by hand over a flat signal with narrow dips: the candidate rules.
+TEST(SecondaryDetect, CandidateRules) {
+    const struct {
+        const char* Name;
+        double GapMs;
+        double First, Second;   // depths, kV
+        std::vector<int> Kept;  // which dips stay (0 first, 1 second)
+    } cases[] = {
+        {"0.1 ms apart, the later stronger", 0.1, -3, -6, {1}},
+        {"0.1 ms apart, the earlier stronger", 0.1, -6, -3, {0}},
+        {"1 ms apart, the later stronger", 1, -3, -6, {0, 1}},
+        {"1 ms apart, the later weaker", 1, -6, -3, {0}},
+        {"4 ms apart, the later weaker", 4, -6, -3, {0, 1}},
+    };
+    constexpr double kRate = 1e6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> neg(400000, 0.0);
+        const std::int64_t first = 200000;
+        const std::int64_t second = first + std::llround(c.GapMs * 1e-3 * kRate);
+        // Dips of 4 us: a spike in the filtered signal, no level step.
+        for (const auto& [at, depth] : {std::pair{first, c.First}, std::pair{second, c.Second}})
+            for (int j = 0; j < 4; ++j) neg[static_cast<std::size_t>(at + j)] += depth;
+        AddNoise(neg, Noise{NoiseKind::Gaussian, 0.01, 3});
+        TSecRecord rec(neg, {}, std::vector<std::uint8_t>(neg.size(), 128), kRate);
+        TResultList list;
+        TSecEngine e(list);
+        e.BufferElements = 1 << 20;
+        rec.SetUp(e);
+        e.Input.Options.AutoPolarity = false;
+        ASSERT_TRUE(e.PrepareCalc(true));
+        TSecWork& w = e.Prm.Work;
+        w.Learned = 1;
+        w.Tf = -1;
+        w.Tf4 = -0.25;
+        w.Td = -0.5;
+        w.Tc = 0.1;
+        w.TD = 0.025;
+        w.StepWeight = 1;
+        e.CalcRecordChunks();
+        std::vector<std::int64_t> expected;
+        for (const int k : c.Kept) expected.push_back(k == 0 ? first : second);
+        ASSERT_EQ(w.SpikeList.Size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(static_cast<double>(w.SpikeList.Pos[i]), static_cast<double>(expected[i]),
+                        4);
+            EXPECT_NEAR(w.SpikeList.Peak[i], c.Kept[i] == 0 ? c.First : c.Second, 0.05);
+        }
+    }
+}
+
+TEST(SecondaryDetect, RunsOfPositiveFeature) {
+    // At 1 MHz: a burn end runs 41 .. 499 samples, a charge start 21 .. 99.
+    const struct {
+        const char* Name;
+        int Length;
+        double Height;
+        bool BurnEnd, Charge;
+    } cases[] = {
+        {"0.5 ms", 500, 1, false, false}, {"0.49 ms", 490, 1, true, false},
+        {"0.04 ms", 40, 1, false, true},  {"0.041 ms", 41, 1, true, true},
+        {"0.05 ms", 50, 1, true, true},   {"0.05 ms below both thresholds", 50, 0.01, false, false},
+        {"0.1 ms", 100, 1, true, false},  {"0.02 ms", 20, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSecWork w;
+        w.BurnMinLen = 40;
+        w.BurnMaxLen = 500;
+        w.ChargeMinLen = 20;
+        w.ChargeMaxLen = 100;
+        w.Tc = 0.1;
+        w.TD = 0.025;
+        std::int64_t t = 1000;
+        const auto sample = [&](double f) {
+            BurnRunSample(w, f, t, 0, 0, 0);
+            ChargeRunSample(w, f, 0, t, 0, 0);
+            ++t;
+        };
+        sample(-1);
+        // A flat top: the charge run does not close on falling below half its top.
+        for (int i = 0; i < c.Length; ++i) sample(c.Height);
+        sample(-1);
+        EXPECT_EQ(w.BurnEndList.Size(), c.BurnEnd ? 1u : 0u);
+        EXPECT_EQ(w.ChargeList.Size(), c.Charge ? 1u : 0u);
+        if (c.BurnEnd) {
+            EXPECT_EQ(w.BurnEndList.Start[0], 1001);
+            EXPECT_EQ(w.BurnEndList.Len[0], static_cast<std::uint32_t>(c.Length));
+        }
+    }
+    // A charge run closes once past its shortest length where f falls to half its top.
+    TSecWork w;
+    w.ChargeMinLen = 20;
+    w.ChargeMaxLen = 100;
+    w.TD = 0.025;
+    std::int64_t t = 0;
+    for (int i = 0; i < 30; ++i) ChargeRunSample(w, 1, 0, t++, 0, 0);
+    ChargeRunSample(w, 0.5, 0, t++, 0, 0);
+    EXPECT_EQ(w.ChargeList.Size(), 1u);
+}
+
+TEST(SecondaryDetect, InversionRule) {
+    const struct {
+        double N, NS, P, PS;
+        bool Inverted;
+    } cases[] = {
+        {10, 1, 3, 1, false},    // N > 3P
+        {3, 1, 10, 1, true},     // P > 3N
+        {2, 4, 2, 1, false},     // NS > 3PS
+        {2, 1, 2, 4, true},      // PS > 3NS
+        {2, 2, 1, 1, false},     // NS/PS + N/P = 4
+        {1, 1, 2, 2.5, true},    // PS/NS + P/N = 4.5
+        {1, 1, 1, 1, false},     // undecided: upright
+        {10, 1, 3, 100, false},  // the spikes decide before the steps
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.N << " " << c.NS << " " << c.P << " " << c.PS);
+        EXPECT_EQ(SignalInverted(c.N, c.NS, c.P, c.PS), c.Inverted);
+    }
+}
+
+TEST(SecondaryDetect, StepWeight) {
+    const struct {
+        double Ratio, Weight;
+    } cases[] = {
+        {4, 1.0}, {5, 1.333333 - 0.066667 * 5}, {10, 1.333333 - 0.066667 * 10}, {15, 0}, {20, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ratio);
+        EXPECT_DOUBLE_EQ(StepWeightOf(-c.Ratio, -1), c.Weight);
+    }
+}
+
+TEST(SecondaryDetect, InvertedRecordWarnsOnceAndRunsUpright) {
+    const SecondaryIgnition up = Classic();
+    SecondaryIgnition down = up;
+    down.Inverted = true;
+    TAnalysed a(up), b(down);
+    EXPECT_EQ(a.List.Count(), 0u);
+    EXPECT_EQ(b.List.Lines(), std::vector<std::string>{std::string("/!\\ ") + sec_text::kInverted});
+    EXPECT_EQ(b.W().Unpack.Inverse[0], 1);
+    EXPECT_EQ(b.W().PolarityChecked, 1);
+    ASSERT_EQ(b.W().Learned, 1);
+    EXPECT_EQ(test::EventsOf(b.Engine).Spikes, test::EventsOf(a.Engine).Spikes);
+    EXPECT_EQ(test::EventsOf(b.Engine).BurnEnds, test::EventsOf(a.Engine).BurnEnds);
+    EXPECT_GT(a.W().SpikeList.Size(), 30u);
+
+    // Without the option the record is analysed as it stands.
+    TResultList list;
+    TSecEngine e(list);
+    TSecRecord rec(MakeSecondaryIgnition(down), down.Rate);
+    rec.SetUp(e);
+    e.Input.Options.AutoPolarity = false;
+    ASSERT_TRUE(e.PrepareCalc(true));
+    e.CalcRecordChunks();
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(e.Prm.Work.Unpack.Inverse[0], 0);
+}
+
+TEST(SecondaryDetect, FailedPreparationAfterInversionEndsTheStep) {
+    SecondaryIgnition p = Classic();
+    p.Inverted = true;
+    TResultList list;
+    TSecEngine* engine = nullptr;
+    TSecHooks hooks;
+    // The window's reset: later reservations fail.
+    hooks.ResetViews = [&] { engine->BufferElements = std::int64_t{1} << 60; };
+    TSecEngine e(list, hooks);
+    engine = &e;
+    TSecRecord rec(MakeSecondaryIgnition(p), p.Rate);
+    rec.SetUp(e);
+    e.BufferElements = kSecBufferElements;
+    ASSERT_TRUE(e.PrepareCalc(true));
+    e.CalcRecordChunks();
+    EXPECT_EQ(e.Prm.Work.CalcError, 1);
+    EXPECT_FALSE(e.Prm.Work.RawNeg.Reserved());
+    EXPECT_EQ(list.Lines(),
+              (std::vector<std::string>{std::string("/!\\ ") + sec_text::kInverted,
+                                        std::string("(!) ") + sec_text::kNoResources}));
+}
+
+TEST(SecondaryDetect, DisUsesTheDifference) {
+    SecondaryIgnition p = Classic();
+    p.DisPair = true;
+    p.Polarity = "++--";
+    const SecondaryRecord r = MakeSecondaryIgnition(p);
+    ASSERT_FALSE(r.Pos.empty());
+    TAnalysed a(r, p.Rate, true);
+    const TSecWork& w = a.W();
+    ASSERT_EQ(w.Learned, 1);
+    EXPECT_EQ(w.UseTwo, 1);
+    // Every spark after the learning, from either channel, with the difference's peak.
+    int found = 0;
+    for (std::size_t k = 0; k < r.Expected.Sparks.size(); ++k) {
+        const std::int64_t at = r.Expected.Sparks[k];
+        if (w.SpikeList.Size() == 0 || at < w.SpikeList.Pos.front()) continue;
+        for (std::size_t s = 0; s < w.SpikeList.Size(); ++s)
+            if (std::llabs(w.SpikeList.Pos[s] - at) <= 20) {
+                EXPECT_NEAR(w.SpikeList.Peak[s], r.Expected.Breakdown[k], 0.02);
+                ++found;
+            }
+    }
+    EXPECT_GT(found, 30);
+    EXPECT_LE(w.SpikeList.Size(), static_cast<std::size_t>(found) + 2);
+}
+
+TEST(SecondaryDetect, ScoreRing) {
+    const SecondaryIgnition p = Classic(1.5);
+    TAnalysed a(MakeSecondaryIgnition(p), p.Rate);
+    TSecEngine& e = a.Engine;
+    TSecWork& w = e.Prm.Work;
+    ASSERT_GE(w.SpikeList.Size(), 10u);
+    // No cache yet: computed every time.
+    EXPECT_EQ(e.GetSparkScore(3).Index, 3);
+    EXPECT_TRUE(w.Scores.empty());
+    w.Scores.assign(4, TSparkScore{});
+    w.ScoreCount = 4;
+    w.ScoreFirst = 2;
+    const double score5 = e.GetSparkScore(5).Score;
+    EXPECT_EQ(w.Scores[3].Index, 5);  // (5 - 2) mod 4
+    EXPECT_EQ(w.Scores[3].Score, score5);
+    // A cached entry is not computed again; another candidate in its slot is.
+    w.Tf *= 2;
+    EXPECT_EQ(e.GetSparkScore(5).Score, score5);
+    EXPECT_EQ(e.GetSparkScore(9).Index, 9);
+    EXPECT_EQ(w.Scores[3].Index, 9);
+    EXPECT_NE(e.GetSparkScore(5).Score, score5);
+    // Candidates before the first entry wrap around too.
+    EXPECT_EQ(e.GetSparkScore(1).Index, 1);
+    EXPECT_EQ(w.Scores[3].Index, 1);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,110 @@
+// A secondary-ignition record for the engine's tests: the simulator's signal packed as a
+// recorder record (channel 1 the negative probe, channel 2 the positive one of a DIS pair,
+// the first-cylinder mark on the synchronisation channel) read in kV, and an engine set up
+// on it as the window would set it for a recorded signal.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "analyses/common/Messages.h"
+#include "analyses/secondary/engine/SecEngine.h"
+#include "sim/Packer.h"
+#include "sim/SecondaryIgnition.h"
+#include "sim/SimRecord.h"
+
+namespace vx::test {
+
+// kV per code and the offset: codes 0..4095 span -20.48 .. 20.47 kV.
+inline constexpr double kSecKvPerCode = 0.01;
+
+class TSecRecord {
+public:
+    // The record of the signals (pos may be empty) at rate.
+    TSecRecord(const std::vector<double>& neg, const std::vector<double>& pos,
+               const std::vector<std::uint8_t>& sync, double rate) {
+        std::vector<int> channels{0};
+        if (!pos.empty()) channels.push_back(1);
+        header_ = MakeAdcPrm(channels, rate);
+        for (int ch = 0; ch < 8; ++ch) {
+            header_.Gain[static_cast<std::size_t>(ch)] = kSecKvPerCode;
+            header_.Offset[static_cast<std::size_t>(ch)] = -2048 * kSecKvPerCode;
+        }
+        const auto n = static_cast<std::int64_t>(neg.size());
+        const std::int64_t perPacket = kPacketSamples / std::max<int>(1, header_.ScanCount);
+        SetRecord(header_, 0, (n + perPacket - 1) / perPacket);
+        auto a = std::make_shared<std::vector<double>>(neg);
+        auto b = std::make_shared<std::vector<double>>(pos);
+        auto s = std::make_shared<std::vector<std::uint8_t>>(sync);
+        const double syncPerScan = header_.SyncRate > 0 ? header_.SyncRate / header_.Rate : 1;
+        TPackSource src;
+        src.Code = [a, b](int channel, int, std::int64_t scan) -> std::uint16_t {
+            const std::vector<double>& v = channel == 1 ? *b : *a;
+            if (scan < 0 || scan >= static_cast<std::int64_t>(v.size())) return 2048;
+            const double code =
+                std::nearbyint(v[static_cast<std::size_t>(scan)] / kSecKvPerCode) + 2048;
+            return static_cast<std::uint16_t>(std::clamp(code, 0.0, 4095.0));
+        };
+        src.Sync = [s, syncPerScan](std::int64_t index) -> std::uint8_t {
+            const auto scan = static_cast<std::int64_t>(static_cast<double>(index) / syncPerScan);
+            if (scan < 0 || scan >= static_cast<std::int64_t>(s->size())) return 128;
+            return (*s)[static_cast<std::size_t>(scan)];
+        };
+        std::string error;
+        ok_ = record_.Pack(header_, src, error);
+    }
+    explicit TSecRecord(const SecondaryRecord& r, double rate)
+        : TSecRecord(r.Neg, r.Pos, r.Sync, rate) {}
+
+    bool Ok() const { return ok_; }
+    TSignalSource Source() const { return record_.Source(); }
+
+    // An engine's input for this record as the window gives it: recorder mode, the
+    // channels on, 4 cylinders 1-3-4-2, the axis of the negative channel over +-20 kV.
+    void SetUp(TSecEngine& e, bool dis = false) const {
+        TSecCalcInput& in = e.Input;
+        in = {};
+        in.Snapshot.Source = record_.Source();
+        in.Snapshot.Header = in.Snapshot.Source.Header;
+        in.Snapshot.SignalMode = kSnapModeRecorder;
+        for (int ch = 0; ch < 8; ++ch)
+            in.Snapshot.ChannelOn[static_cast<std::size_t>(ch)] =
+                header_.ChannelOn[static_cast<std::size_t>(ch)] != 0;
+        in.Snapshot.SyncOn = header_.SyncBytes > 0;
+        in.Snapshot.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5",
+                                "Канал 6", "Канал 7", "Канал 8", "Синхр."};
+        in.RateKnob = header_.Rate;
+        in.NegAxisMin = -20;
+        in.NegAxisMax = 20;
+        in.Settings.NegChannel = 0;
+        in.Settings.PosChannel = dis ? 1 : 0;
+        if (dis) {
+            in.Settings.IgnitionType = kSecIgnitionDis;
+            in.Settings.TwoChannels = 1;
+        }
+    }
+
+    const TAdcPrm& Header() const { return header_; }
+
+private:
+    TAdcPrm header_;
+    TSimRecord record_;
+    bool ok_ = false;
+};
+
+// The event lists of an analysis, for comparing two runs.
+struct TSecEvents {
+    std::vector<std::int64_t> Spikes, Steps, BurnEnds, Charges;
+    std::vector<double> SpikeF, Peaks;
+    bool operator==(const TSecEvents&) const = default;
+};
+
+inline TSecEvents EventsOf(const TSecEngine& e) {
+    const TSecWork& w = e.Prm.Work;
+    return {w.SpikeList.Pos,  w.StepList.Pos, w.BurnEndList.Pos,
+            w.ChargeList.Pos, w.SpikeList.F,  w.SpikeList.Peak};
+}
+
+}  // namespace vx::test
