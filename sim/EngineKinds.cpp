@@ -5,6 +5,7 @@
 #include "sim/CrankGenerator.h"
 #include "sim/EngineSignals.h"
 #include "sim/SimStream.h"
+#include "sim/Tones.h"
 
 namespace vx {
 
@@ -57,6 +58,8 @@ const std::vector<EngineKind>& EngineKinds() {
         {"crank", "an inductive 60-2 crank sensor, tooth 0 180 deg before cylinder 1's TDC",
          "256 codes per volt, 0 V at code 2048; 1 V teeth at 800 rpm, in step with speed",
          MakeCrank},
+        {"tones", "1.5 + 2 sin 1250 Hz and 1.5 + 0.5 sin 3125 Hz, taking turns every second",
+         "256 codes per unit, 0 at code 2048", MakeTones},
     };
     return kinds;
 }
