@@ -352,7 +352,7 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         error = "no command";
         return false;
     }
-    if (plain[0] != "dump" || plain.size() != (sim ? 1u : 2u)) {
+    if ((plain[0] != "dump" && plain[0] != "spectrum") || plain.size() != (sim ? 1u : 2u)) {
         error = "the command is: dump FILE, or dump --sim OPTIONS";
         return false;
     }
@@ -378,7 +378,10 @@ std::string AnalyseUsage() {
            "             --signal CH=KIND, --rpm N, --profile P, --calibration F in one\n"
            "             argument, e.g. \"--signal 0=pressure --signal 2=crank --profile revup\"\n"
            "  --rate     its rate asked of the unit's clock (default 10000 Hz)\n"
-           "  --seconds  its length (default 2 s)\n";
+           "  --seconds  its length (default 2 s)\n"
+           "  spectrum   FILE or --sim: per channel the spectrum of the record (its middle 2^20\n"
+           "             samples at most): window, mean, strongest peaks, and the spectrogram's\n"
+           "             automatic frequency range\n";
 }
 
 bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) {
@@ -387,6 +390,7 @@ bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) 
 
 int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error) {
     if (args.Command == "dump") return Dump(args, out, error);
+    if (args.Command == "spectrum") return RunSpectrum(args, out, error);
     error = "unknown command " + args.Command;
     return 2;
 }

@@ -54,6 +54,9 @@ struct TAnalyseInput {
 // Reads the file or builds the preset's record. False with the reason.
 bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error);
 
+// spectrum: the spectrum analyser's engine over each channel (SpectrumCommand.cpp).
+int RunSpectrum(const TAnalyseArgs& args, std::string& out, std::string& error);
+
 // Runs the command; the report goes to out, a failure's text to error. 0 when done.
 int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error);
 
