@@ -33,7 +33,7 @@ std::vector<double> Signal(int n) {
     std::vector<double> v(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         v[static_cast<std::size_t>(i)] = 1.5 + 2 * std::sin(i * 0.785) + 0.5 * std::sin(i * 1.96) +
-                                         0.01 * ((i * 7919) % 101);
+                                         0.01 * static_cast<double>((std::int64_t{i} * 7919) % 101);
     return v;
 }
 

@@ -9,6 +9,7 @@
 
 #include "analyses/common/Messages.h"
 #include "analyses/spectrum/engine/SpaEngine.h"
+#include "core/dsp/FftR2.h"
 #include "sim/Tones.h"
 #include "tests/analyses/SnapshotBuilder.h"
 #include "tests/analyses/SpectrumFixture.h"
@@ -99,6 +100,32 @@ TEST(SpaSpectrum, TonesReadTheirAmplitudesAndDecibels) {
     ASSERT_TRUE(SpaSpectrum(zr, zi, fs, true, s));
     EXPECT_EQ(s.Y[0], -100);
     EXPECT_EQ(s.Y[5], -100);
+}
+
+// The half-length transform of real values gives the bins the full complex one gives.
+TEST(SpaRealFft, BinsAsTheComplexTransformGivesThem) {
+    TSpaRealFft fft;
+    for (const int N : {8, 256, 4096, 1 << 16, 256}) {
+        SCOPED_TRACE(N);
+        std::vector<double> v(static_cast<std::size_t>(N));
+        for (int i = 0; i < N; ++i) {
+            v[static_cast<std::size_t>(i)] = std::sin(i * 0.37) * 3 + (i % 7) * 0.25 - (i % 2);
+        }
+        std::vector<double> re = v, im(v.size(), 0.0), fr = v, fi(v.size(), 7.0);
+        ASSERT_TRUE(FFT(N, false, re.data(), im.data()));
+        ASSERT_TRUE(fft.Forward(fr, fi));
+        std::vector<double> gr, gi;
+        ASSERT_TRUE(fft.Forward(v, gr, gi));
+        for (int k = 0; k <= N / 2; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            ASSERT_NEAR(fr[i], re[i], 1e-12) << k;
+            ASSERT_NEAR(fi[i], im[i], 1e-12) << k;
+            ASSERT_EQ(gr[i], fr[i]) << k;
+            ASSERT_EQ(gi[i], fi[i]) << k;
+        }
+    }
+    std::vector<double> a(6), b(6);
+    EXPECT_FALSE(fft.Forward(a, b));
 }
 
 TEST(SpaFreqUnit, HzKhzMhz) {

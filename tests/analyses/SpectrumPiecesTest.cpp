@@ -89,6 +89,12 @@ TEST(SgmPainter, CellsWhereTheyBelongBackgroundElsewhere) {
     const int y3125 = H - 1 - static_cast<int>(std::lround((3.125 - 2.9) * (H - 1) / 0.5));
     EXPECT_EQ(image.Pixel(x50, y3125), static_cast<TColor>(s.Colours[50 * kSgmBins + 160]));
     EXPECT_EQ(image.Pixel(W - 10, y3125), back);
+    // Cells cut by the view stop one pixel inside the plot (the lowest bin reaches one
+    // pixel past its lower edge).
+    EXPECT_EQ(image.Pixel(0, y3125), back);
+    EXPECT_EQ(image.Pixel(x50, 0), back);
+    EXPECT_NE(image.Pixel(1, y3125), back);
+    EXPECT_NE(image.Pixel(x50, 1), back);
 
     // Nothing to paint: the background only.
     EXPECT_FALSE(PaintSpectrogram(TSpectrogram{}, view, W, H, back, image));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 #include "core/dsp/FftR2.h"
 
@@ -44,27 +45,95 @@ TSpaWindowCheck ChooseSpaWindow(std::int64_t start, std::int64_t end, std::int64
     return TSpaWindowCheck::Ok;
 }
 
-bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB,
-                 TSpaSpectrum& out) {
+void SpaMagnitudes(std::span<const double> re, std::span<const double> im, double fs, bool dB,
+                   std::vector<double>& x, std::vector<double>& y, double& peak) {
     const int N = static_cast<int>(re.size());
-    if (im.size() != re.size() || !FFT(N, false, re, im)) return false;
     const int half = N / 2;
-    out.X.resize(static_cast<std::size_t>(half));
-    out.Y.resize(static_cast<std::size_t>(half));
+    x.resize(static_cast<std::size_t>(half));
+    y.resize(static_cast<std::size_t>(half));
     for (int i = 0; i < half; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        out.X[k] = i * fs / N;
-        out.Y[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+        x[k] = i * fs / N;
+        y[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
     }
-    out.Y[0] *= 0.5;
-    double peak = out.Y[0];
-    for (const double y : out.Y)
-        if (y > peak) peak = y;
-    out.Peak = peak;
+    y[0] *= 0.5;
+    peak = y[0];
+    for (const double v : y)
+        if (v > peak) peak = v;
     if (dB)
-        for (double& y : out.Y)
-            y = y > 0 ? std::max(kSpaDbFloor, 20 * std::log10(y / peak)) : kSpaDbFloor;
+        for (double& v : y)
+            v = v > 0 ? std::max(kSpaDbFloor, 20 * std::log10(v / peak)) : kSpaDbFloor;
+}
+
+bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB,
+                 std::vector<double>& x, std::vector<double>& y, double& peak) {
+    const int N = static_cast<int>(re.size());
+    if (im.size() != re.size() || !FFT(N, false, re, im)) return false;
+    SpaMagnitudes(re, im, fs, dB, x, y, peak);
     return true;
+}
+
+bool TSpaRealFft::Forward(std::span<double> re, std::span<double> im) {
+    const std::size_t N = re.size();
+    if (N < 8 || (N & (N - 1)) != 0 || im.size() != N || N > (std::size_t{1} << 30)) return false;
+    // Even values as the real parts, odd ones as the imaginary parts (in place: each read
+    // lies at or beyond the writes so far).
+    for (std::size_t n = 0; n < N / 2; ++n) {
+        const double a = re[2 * n], b = re[2 * n + 1];
+        re[n] = a;
+        im[n] = b;
+    }
+    return Bins(re, im);
+}
+
+bool TSpaRealFft::Forward(std::span<const double> values, std::vector<double>& re,
+                          std::vector<double>& im) {
+    const std::size_t N = values.size();
+    if (N < 8 || (N & (N - 1)) != 0 || N > (std::size_t{1} << 30)) return false;
+    re.resize(N);
+    im.resize(N);
+    for (std::size_t n = 0; n < N / 2; ++n) {
+        re[n] = values[2 * n];
+        im[n] = values[2 * n + 1];
+    }
+    return Bins(re, im);
+}
+
+bool TSpaRealFft::Bins(std::span<double> re, std::span<double> im) {
+    const std::size_t N = re.size();
+    const std::size_t M = N / 2;
+    if (n_ != static_cast<int>(N)) {
+        cos_.resize(N / 4 + 1);
+        sin_.resize(N / 4 + 1);
+        for (std::size_t k = 0; k <= N / 4; ++k) {
+            const double a = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(N);
+            cos_[k] = std::cos(a);
+            sin_[k] = std::sin(a);
+        }
+        n_ = static_cast<int>(N);
+    }
+    if (!FFT(static_cast<int>(M), false, re.data(), im.data())) return false;
+    // Bins k and M - k from the pair Z[k], Z[M - k] (Z[M] is Z[0]); the half-length
+    // transform's 2/M scale makes the 2/N of the whole one with the factor 0.5.
+    for (std::size_t k = 0; k <= M / 2; ++k) {
+        const std::size_t j = k == 0 ? 0 : M - k;
+        const double zrk = re[k], zik = im[k], zrj = re[j], zij = im[j];
+        const double er = (zrk + zrj) / 2, ei = (zik - zij) / 2;
+        const double orr = (zik + zij) / 2, oi = -(zrk - zrj) / 2;
+        const double c = cos_[k], s = sin_[k];
+        const double tr = c * orr + s * oi, ti = c * oi - s * orr;
+        re[k] = 0.5 * (er + tr);
+        im[k] = 0.5 * (ei + ti);
+        const std::size_t m = M - k;
+        re[m] = 0.5 * (er - tr);
+        im[m] = -0.5 * (ei - ti);
+    }
+    return true;
+}
+
+bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB,
+                 TSpaSpectrum& out) {
+    return SpaSpectrum(re, im, fs, dB, out.X, out.Y, out.Peak);
 }
 
 TSpaFreqUnit SpaFreqUnit(double fs) {

@@ -45,6 +45,31 @@ struct TSpaSpectrum {
 };
 bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB,
                  TSpaSpectrum& out);
+// The same into the caller's arrays (their memory is reused from run to run).
+bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB,
+                 std::vector<double>& x, std::vector<double>& y, double& peak);
+
+// The forward transform of N real values at half the cost: the N/2-point FFT of the even
+// and odd values as one complex signal, then split into the bins. Gives bins 0..N/2 as FFT
+// of the values with zero imaginary parts gives them (to rounding); the bins above stay
+// undefined (the filter rebuilds them as the mirror image). The twiddles are kept for the
+// last N.
+class TSpaRealFft {
+public:
+    // re: the N values in, then bins 0..N/2; im: N values of work space, then bins 0..N/2.
+    bool Forward(std::span<double> re, std::span<double> im);
+    // The same from values kept apart (N of them); re and im are sized to N.
+    bool Forward(std::span<const double> values, std::vector<double>& re, std::vector<double>& im);
+
+private:
+    bool Bins(std::span<double> re, std::span<double> im);
+    int n_ = 0;
+    std::vector<double> cos_, sin_;  // of 2 pi k / N, k = 0 .. N/4
+};
+
+// SpaSpectrum's magnitudes and dB from bins 0..N/2 - 1 already transformed.
+void SpaMagnitudes(std::span<const double> re, std::span<const double> im, double fs, bool dB,
+                   std::vector<double>& x, std::vector<double>& y, double& peak);
 
 inline constexpr double kSpaDbFloor = -100;
 

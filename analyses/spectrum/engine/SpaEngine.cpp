@@ -16,16 +16,22 @@ bool SpaChannelSwitchedOff(const TOscSnapshot& osc, int item) {
     return ch >= 0 && ch < 8 && !osc.ChannelOn[static_cast<std::size_t>(ch)];
 }
 
-void TSpaEngine::ClearSeries() {
-    FftX.clear();
-    FftY.clear();
-    SrcX.clear();
-    SrcY.clear();
-    Sgm.Release();
+void TSpaEngine::ClearSeries(bool release) {
+    // A run that goes on to fill the series keeps their sizes: it overwrites them, and
+    // resizing a cleared array would zero it first.
+    if (release) {
+        FftX.clear();
+        FftY.clear();
+        SrcX.clear();
+        SrcY.clear();
+        Sgm.Release();
+    } else {
+        Sgm.Clear();
+    }
 }
 
 TSpaRunResult TSpaEngine::Fail(const char* caption, const std::string& text) {
-    ClearSeries();
+    ClearSeries(true);
     last_.Kind = TSpaSourceKind::None;
     fftError_.Caption = caption;
     fftError_.Text = text;
@@ -94,35 +100,32 @@ TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ru
     prm.End = w.End;
     prm.Wanted[c] = 1;
     prm.Inverse[c] = osc.Inverted[c] ? 1 : 0;
-    TUnpackResult res;
     const auto N = static_cast<std::size_t>(w.N);
-    if (!Unpack(osc.Source, prm, res) || res.Count < w.N || res.Values[c].size() < N)
-        return Fail(kAborted, kSupportSentence);
+    values_.resize(N);
+    prm.Buffers[c] = values_.data();
+    TUnpackResult res;
+    if (!Unpack(osc.Source, prm, res) || res.Count != w.N) return Fail(kAborted, kSupportSentence);
     errorTimer_ = false;
     fftError_.Visible = false;
-    ClearSeries();
+    ClearSeries(false);
     last_ = req;
 
-    const TValues& values = res.Values[c];
     const double fs = osc.Header.Rate;
     Rate = fs;
     Window = w;
-    re_.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(N));
-    im_.assign(N, 0.0);
-    TSpaSpectrum sp;
-    if (!SpaSpectrum(re_, im_, fs, settings.dB, sp)) return Fail(kAborted, kSupportSentence);
-    FftX = std::move(sp.X);
-    FftY = std::move(sp.Y);
-    FftPeak = sp.Peak;
+    // The bins of real values at half the cost (the upper half is not needed: the filter
+    // makes it the mirror image).
+    if (!fft_.Forward(values_, re_, im_)) return Fail(kAborted, kSupportSentence);
+    SpaMagnitudes(re_, im_, fs, settings.dB, FftX, FftY, FftPeak);
 
     bool filtered = false;
     if (settings.FilterOn) {
         const double lo = FftX.front(), hi = FftX.back();
         if (curve.Count() < 2) curve = DefaultSpaCurve(lo, hi);
         ExtendSpaCurve(curve, lo, hi);
-        filtered = ApplySpaCurve(curve, w.N, fs, re_.data(), im_.data(), SrcY);
+        filtered = FilterSpectrum(curve, w.N, fs, re_.data(), im_.data());
+        if (filtered) SrcY.swap(re_);
     }
-    if (!filtered) SrcY.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(N));
     SrcDegrees = isRuler;
     SpaSourceX(static_cast<double>(w.Start) / fs + osc.DataMin, fs, w.N, isRuler ? &ruler : nullptr,
                SrcX);
@@ -133,11 +136,13 @@ TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ru
         SgmFail(kTooShort, kSgmTooShortText);
     } else if (!settings.SpectrogramPage) {
         SgmPending = true;
-    } else if (!ComputeSpectrogram({values.data(), N}, FreqUnit.Scaled, SrcX, settings.dB, Sgm)) {
+    } else if (!ComputeSpectrogram(values_, FreqUnit.Scaled, SrcX, settings.dB, Sgm)) {
         SgmFail(kAborted, kSupportSentence);
     } else {
         sgmError_ = {};
     }
+    // Unfiltered, the source trace is the window itself: its array changes hands.
+    if (!filtered) SrcY.swap(values_);
     return TSpaRunResult::Done;
 }
 

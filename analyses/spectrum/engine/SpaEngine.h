@@ -127,13 +127,17 @@ public:
 
 private:
     TSpaRunResult Fail(const char* caption, const std::string& text);
-    void ClearSeries();
+    // An error releases the spectrogram's memory; a run keeps it for its own arrays.
+    void ClearSeries(bool release);
     void SgmFail(const char* caption, const std::string& text);
 
     TSpaRequest last_;
     TSpaError fftError_, sgmError_;
     bool errorTimer_ = false;
-    std::vector<double> re_, im_;
+    // Work arrays kept from run to run, so that a recompute reuses their memory: the
+    // unpacked window, and the transform.
+    std::vector<double> values_, re_, im_;
+    TSpaRealFft fft_;
 };
 
 }  // namespace vx

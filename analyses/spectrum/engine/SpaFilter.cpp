@@ -57,6 +57,12 @@ void ExtendSpaCurve(TSpaCurve& c, double dataMin, double dataMax) {
 
 bool ApplySpaCurve(const TSpaCurve& c, int N, double fs, double* re, double* im,
                    std::vector<double>& out) {
+    if (!FilterSpectrum(c, N, fs, re, im)) return false;
+    out.assign(re, re + N);
+    return true;
+}
+
+bool FilterSpectrum(const TSpaCurve& c, int N, double fs, double* re, double* im) {
     if (c.Count() < 2 || c.Y.size() != c.X.size() || N < 4 || (N & (N - 1)) != 0) return false;
     const std::size_t count = c.Count();
     TLine line = LineThrough(c, 0);
@@ -77,9 +83,7 @@ bool ApplySpaCurve(const TSpaCurve& c, int N, double fs, double* re, double* im,
         re[N - k] = re[k];
         im[N - k] = -im[k];
     }
-    if (!FFT(N, true, re, im)) return false;
-    out.assign(re, re + N);
-    return true;
+    return FFT(N, true, re, im);
 }
 
 bool ReadSpaCurve(const IniFile& ini, double dataMin, double dataMax, TSpaCurve& curve) {

@@ -37,6 +37,8 @@ void ExtendSpaCurve(TSpaCurve& curve, double dataMin, double dataMax);
 // or the FFT refuses N.
 bool ApplySpaCurve(const TSpaCurve& curve, int N, double fs, double* re, double* im,
                    std::vector<double>& out);
+// The same in place: the filtered samples are left in re.
+bool FilterSpectrum(const TSpaCurve& curve, int N, double fs, double* re, double* im);
 
 inline constexpr const char* kFltSection = "Flt";
 

@@ -104,6 +104,14 @@ bool Compute(std::span<const double> values, double fsScaled, std::span<const do
 
 }  // namespace
 
+void TSpectrogram::Clear() {
+    FrameTimes.clear();
+    BinFreqs.clear();
+    Levels.clear();
+    Colours.clear();
+    AutoLow = AutoHigh = 0;
+}
+
 void TSpectrogram::Release() {
     FrameTimes = {};
     BinFreqs = {};
@@ -116,7 +124,8 @@ int SgmFrameCount(int N) { return N < kSgmFrame ? 0 : ((N - kSgmFrame) >> 7) + 1
 
 bool ComputeSpectrogram(std::span<const double> values, double fsScaled, std::span<const double> x,
                         bool dB, TSpectrogram& out) {
-    out.Release();
+    // The arrays keep their memory for the next computation; a failure releases them.
+    out.AutoLow = out.AutoHigh = 0;
     bool ok = false;
     try {
         ok = Compute(values, fsScaled, x, dB, out);

@@ -32,6 +32,8 @@ struct TSpectrogram {
     bool Empty() const { return FrameTimes.empty() || BinFreqs.empty(); }
     // Drops the arrays and their memory; the auto range goes back to 0.
     void Release();
+    // The same, keeping the memory for the next computation.
+    void Clear();
 };
 
 // Frames of a window of N samples (N >= 512): ((N - 512) >> 7) + 1.
