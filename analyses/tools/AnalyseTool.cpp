@@ -353,7 +353,7 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         return false;
     }
     if ((plain[0] != "dump" && plain[0] != "spectrum") || plain.size() != (sim ? 1u : 2u)) {
-        error = "the command is: dump FILE, or dump --sim OPTIONS";
+        error = "the command is: dump FILE, dump --sim OPTIONS, or spectrum in their place";
         return false;
     }
     if (timing && !sim) {
