@@ -8,6 +8,7 @@
 #include "sim/Generators.h"
 #include "sim/SecondaryIgnition.h"
 #include "sim/SimStream.h"
+#include "sim/Tones.h"
 
 namespace vx {
 
@@ -88,6 +89,8 @@ const std::vector<EngineKind>& EngineKinds() {
          "the secondary ignition voltage of 4 cylinders, sparks on the first-cylinder mark",
          "code 2048 - 100 per kV (breakdown -10 kV, burn -1.5 kV for 1.5 ms, dwell 3 ms)",
          MakeSecondary},
+        {"tones", "1.5 + 2 sin 1250 Hz and 1.5 + 0.5 sin 3125 Hz, taking turns every second",
+         "256 codes per unit, 0 at code 2048", MakeTones},
     };
     return kinds;
 }

@@ -352,11 +352,11 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         error = "no command";
         return false;
     }
-    static constexpr std::string_view kCommands[] = {"dump", "pressure", "secondary"};
+    static constexpr std::string_view kCommands[] = {"dump", "pressure", "secondary", "spectrum"};
     if (std::find(std::begin(kCommands), std::end(kCommands), plain[0]) == std::end(kCommands) ||
         plain.size() != (sim ? 1u : 2u)) {
         error = "the command is: COMMAND FILE, or COMMAND --sim OPTIONS (COMMAND: dump, pressure, "
-                "secondary)";
+                "secondary, spectrum)";
         return false;
     }
     if (timing && !sim) {
@@ -390,7 +390,10 @@ std::string AnalyseUsage() {
            "             it on a record: check lines, derived lengths, learned thresholds and\n"
            "             event counts (--chunks other than whole: live steps)\n"
            "  --rate     its rate asked of the unit's clock (default 10000 Hz)\n"
-           "  --seconds  its length (default 2 s)\n";
+           "  --seconds  its length (default 2 s)\n"
+           "  spectrum   FILE or --sim: per channel the spectrum of the record (its middle 2^20\n"
+           "             samples at most): window, mean, strongest peaks, and the spectrogram's\n"
+           "             automatic frequency range\n";
 }
 
 bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) {
@@ -401,6 +404,7 @@ int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error) {
     if (args.Command == "dump") return Dump(args, out, error);
     if (args.Command == "pressure") return RunPressure(args, out, error);
     if (args.Command == "secondary") return SecondaryCommand(args, out, error);
+    if (args.Command == "spectrum") return RunSpectrum(args, out, error);
     error = "unknown command " + args.Command;
     return 2;
 }

@@ -57,6 +57,8 @@ bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error);
 // The secondary-ignition engine's check lines, derived lengths, thresholds and event
 // counts (SecondaryCommand.cpp).
 int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& error);
+// spectrum: the spectrum analyser's engine over each channel (SpectrumCommand.cpp).
+int RunSpectrum(const TAnalyseArgs& args, std::string& out, std::string& error);
 
 // Runs the command; the report goes to out, a failure's text to error. 0 when done.
 int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error);

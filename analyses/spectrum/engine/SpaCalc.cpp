@@ -1,0 +1,231 @@
+#include "analyses/spectrum/engine/SpaCalc.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+#include "core/dsp/FftR2.h"
+
+namespace vx {
+
+std::int64_t SpaIndex(double x, double dataMin, double dataMax, std::int64_t count) {
+    const double span = dataMax - dataMin;
+    if (!(span != 0) || count <= 0) return 0;
+    const double i = std::nearbyint((x - dataMin) * static_cast<double>(count) / span);
+    // NaN and far-off times land on the ends.
+    std::int64_t k = 0;
+    if (i >= static_cast<double>(count))
+        k = count;
+    else if (i > 0)
+        k = static_cast<std::int64_t>(i);
+    return k & ~std::int64_t{1};
+}
+
+TSpaWindowCheck ChooseSpaWindow(std::int64_t start, std::int64_t end, std::int64_t count,
+                                TSpaWindow& w) {
+    // A reversed range is a huge length, as an unsigned difference would make it.
+    if (end < start || end - start > kSpaMaxWindow) return TSpaWindowCheck::TooLong;
+    const std::int64_t L = end - start;
+    if (L < kSpaMinWindow) return TSpaWindowCheck::TooShort;
+    std::int64_t N = std::int64_t{1} << (std::bit_width(static_cast<std::uint64_t>(L)) - 1);
+    if (static_cast<double>(N) < 0.95 * static_cast<double>(L) && 2 * N <= count) N *= 2;
+    const std::int64_t t = (N - L) / 2;  // toward zero; negative when N < L
+    if (start < t) {
+        start = 0;
+        end = N;
+    } else if (count < end + t) {
+        start = count - N;
+        end = count;
+    } else {
+        start -= t;
+        end = start + N;
+    }
+    w = {start, end, static_cast<int>(N)};
+    return TSpaWindowCheck::Ok;
+}
+
+void SpaMagnitudes(std::span<const double> re, std::span<const double> im, double fs, bool dB,
+                   std::vector<double>& x, std::vector<double>& y, double& peak) {
+    const int N = static_cast<int>(re.size());
+    const int half = N / 2;
+    x.resize(static_cast<std::size_t>(half));
+    y.resize(static_cast<std::size_t>(half));
+    for (int i = 0; i < half; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        x[k] = i * fs / N;
+        y[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+    }
+    y[0] *= 0.5;
+    peak = y[0];
+    for (const double v : y)
+        if (v > peak) peak = v;
+    if (dB)
+        for (double& v : y)
+            v = v > 0 ? std::max(kSpaDbFloor, 20 * std::log10(v / peak)) : kSpaDbFloor;
+}
+
+bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB,
+                 std::vector<double>& x, std::vector<double>& y, double& peak) {
+    const int N = static_cast<int>(re.size());
+    if (im.size() != re.size() || !FFT(N, false, re, im)) return false;
+    SpaMagnitudes(re, im, fs, dB, x, y, peak);
+    return true;
+}
+
+bool TSpaRealFft::Forward(std::span<double> re, std::span<double> im) {
+    const std::size_t N = re.size();
+    if (N < 8 || (N & (N - 1)) != 0 || im.size() != N || N > (std::size_t{1} << 30)) return false;
+    // Even values as the real parts, odd ones as the imaginary parts (in place: each read
+    // lies at or beyond the writes so far).
+    for (std::size_t n = 0; n < N / 2; ++n) {
+        const double a = re[2 * n], b = re[2 * n + 1];
+        re[n] = a;
+        im[n] = b;
+    }
+    return Bins(re, im);
+}
+
+bool TSpaRealFft::Forward(std::span<const double> values, std::vector<double>& re,
+                          std::vector<double>& im) {
+    const std::size_t N = values.size();
+    if (N < 8 || (N & (N - 1)) != 0 || N > (std::size_t{1} << 30)) return false;
+    re.resize(N);
+    im.resize(N);
+    for (std::size_t n = 0; n < N / 2; ++n) {
+        re[n] = values[2 * n];
+        im[n] = values[2 * n + 1];
+    }
+    return Bins(re, im);
+}
+
+bool TSpaRealFft::Bins(std::span<double> re, std::span<double> im) {
+    const std::size_t N = re.size();
+    const std::size_t M = N / 2;
+    if (n_ != static_cast<int>(N)) {
+        cos_.resize(N / 4 + 1);
+        sin_.resize(N / 4 + 1);
+        for (std::size_t k = 0; k <= N / 4; ++k) {
+            const double a = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(N);
+            cos_[k] = std::cos(a);
+            sin_[k] = std::sin(a);
+        }
+        n_ = static_cast<int>(N);
+    }
+    if (!FFT(static_cast<int>(M), false, re.data(), im.data())) return false;
+    // Bins k and M - k from the pair Z[k], Z[M - k] (Z[M] is Z[0]); the half-length
+    // transform's 2/M scale makes the 2/N of the whole one with the factor 0.5.
+    for (std::size_t k = 0; k <= M / 2; ++k) {
+        const std::size_t j = k == 0 ? 0 : M - k;
+        const double zrk = re[k], zik = im[k], zrj = re[j], zij = im[j];
+        const double er = (zrk + zrj) / 2, ei = (zik - zij) / 2;
+        const double orr = (zik + zij) / 2, oi = -(zrk - zrj) / 2;
+        const double c = cos_[k], s = sin_[k];
+        const double tr = c * orr + s * oi, ti = c * oi - s * orr;
+        re[k] = 0.5 * (er + tr);
+        im[k] = 0.5 * (ei + ti);
+        const std::size_t m = M - k;
+        re[m] = 0.5 * (er - tr);
+        im[m] = -0.5 * (ei - ti);
+    }
+    return true;
+}
+
+bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB,
+                 TSpaSpectrum& out) {
+    return SpaSpectrum(re, im, fs, dB, out.X, out.Y, out.Peak);
+}
+
+TSpaFreqUnit SpaFreqUnit(double fs) {
+    if (fs > 1e6) return {6, fs / 1e6};
+    if (fs > 1e3) return {3, fs / 1e3};
+    return {0, fs};
+}
+
+// ---- Ruler ----
+
+namespace {
+
+struct TNode {
+    double P, V;
+};
+
+TNode Node(const TSpaRuler& r, std::size_t i) {
+    if (i == 0) return {r.StartPosition, r.Minimum};
+    if (i > r.Positions.size()) return {r.EndPosition, r.Maximum};
+    return {r.Positions[i - 1], r.Degrees[i - 1]};
+}
+
+double Along(const TNode& a, const TNode& b, double p) {
+    return a.V + (p - a.P) * (b.V - a.V) / std::max(1e-9, b.P - a.P);
+}
+
+// The segment (i - 1, i) of the node chain that holds position p; outside the band the
+// end segments (also for a table out of order).
+std::size_t Segment(const TSpaRuler& r, double p) {
+    const std::size_t last = r.Positions.size() + 1;
+    if (p <= r.StartPosition) return 1;
+    if (p < r.EndPosition)
+        for (std::size_t i = 1; i <= last; ++i)
+            if (Node(r, i - 1).P <= p && p <= Node(r, i).P) return i;
+    return last;
+}
+
+}  // namespace
+
+bool TSpaRuler::Piecewise() const {
+    return Scale && !Positions.empty() && Positions.size() == Degrees.size();
+}
+
+double TSpaRuler::SigToPos(double t) const {
+    if (EndTime == StartTime) return StartPosition;
+    return StartPosition + (t - StartTime) * (EndPosition - StartPosition) / (EndTime - StartTime);
+}
+
+double TSpaRuler::SigToValue(double t) const {
+    const double p = SigToPos(t);
+    if (!Piecewise())
+        return Minimum + (p - StartPosition) * (Maximum - Minimum) /
+                             std::max(1e-9, EndPosition - StartPosition);
+    const std::size_t i = Segment(*this, p);
+    return Along(Node(*this, i - 1), Node(*this, i), p);
+}
+
+double TSpaRuler::TableSum() const {
+    double sum = 0;
+    if (Piecewise())
+        for (const double p : Positions) sum += p;
+    return sum;
+}
+
+void SpaSourceX(double t0, double fs, int N, const TSpaRuler* ruler, std::vector<double>& x) {
+    const auto n = static_cast<std::size_t>(std::max(N, 0));
+    x.resize(n);
+    if (n == 0) return;
+    if (!ruler) {
+        for (std::size_t k = 0; k < n; ++k) x[k] = t0 + static_cast<double>(k) / fs;
+        return;
+    }
+    if (!ruler->Piecewise()) {
+        const double v0 = ruler->SigToValue(t0);
+        const double v1 = ruler->SigToValue(t0 + static_cast<double>(n - 1) / fs);
+        const double step = n > 1 ? (v1 - v0) / static_cast<double>(n - 1) : 0;
+        for (std::size_t k = 0; k < n; ++k) x[k] = v0 + step * static_cast<double>(k);
+        return;
+    }
+    // One walk over the nodes: the samples only move forward.
+    const std::size_t last = ruler->Positions.size() + 1;
+    std::size_t i = Segment(*ruler, ruler->SigToPos(t0));
+    TNode a = Node(*ruler, i - 1), b = Node(*ruler, i);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double p = ruler->SigToPos(t0 + static_cast<double>(k) / fs);
+        while (i < last && p > b.P) {
+            ++i;
+            a = b;
+            b = Node(*ruler, i);
+        }
+        x[k] = Along(a, b, p);
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,208 @@
+// The spectrum analyser at its largest window (2^20 samples), each against a reference in
+// the same run:
+//   recompute          a whole run of the engine (unpacking one channel of a recorder
+//                      record, spectrum, source trace) against the bare FFT of 2^20;
+//   recompute_filter   the same with the drawn filter on (curve applied, inverse FFT);
+//   spectrogram        the 8189 frames with levels, colours and auto range against 8189
+//                      bare 512-point FFTs;
+//   paint              every cell into a 1600 x 900 plot against one fill of that image.
+// Times are wall-clock (best of the iterations); the ratios are printed at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "analyses/spectrum/SgmPainter.h"
+#include "analyses/spectrum/engine/SpaEngine.h"
+#include "core/dsp/FftR2.h"
+#include "sim/SimRecord.h"
+#include "sim/UnitSim.h"
+
+namespace {
+
+using namespace vx;
+
+constexpr int kN = 1 << 20;
+
+std::vector<double> Signal(int n) {
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[static_cast<std::size_t>(i)] = 1.5 + 2 * std::sin(i * 0.785) + 0.5 * std::sin(i * 1.96) +
+                                         0.01 * static_cast<double>((std::int64_t{i} * 7919) % 101);
+    return v;
+}
+
+// A record of the simulated unit with the tones on channel 7, 2^20 samples at 10 kHz, the
+// whole of it on the screen.
+struct TRecord {
+    TSimRecord record;
+    TOscSnapshot snap;
+    bool ok = false;
+    TRecord() {
+        SimUnitConfig unit;
+        unit.Engine.Channels[6] = "tones";
+        std::string error;
+        ok = MakeEngineRecord(unit, 10000, kN / 10000.0, record, error);
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return;
+        }
+        snap.Source = record.Source();
+        snap.Header = snap.Source.Header;
+        snap.DataMax = snap.Header.Samples / snap.Header.Rate;
+        snap.ViewMax = snap.DataMax;
+        for (std::size_t ch = 0; ch < 8; ++ch) snap.ChannelOn[ch] = snap.Header.ChannelOn[ch] != 0;
+        snap.ActiveChannel = 6;
+    }
+};
+
+TRecord& Record() {
+    static TRecord r;
+    return r;
+}
+
+void BM_Fft(benchmark::State& state) {
+    const std::vector<double> v = Signal(kN);
+    std::vector<double> re(kN), im(kN);
+    for (auto _ : state) {
+        std::copy(v.begin(), v.end(), re.begin());
+        std::fill(im.begin(), im.end(), 0.0);
+        FFT(kN, false, re.data(), im.data());
+        benchmark::DoNotOptimize(re.data());
+    }
+}
+
+void Recompute(benchmark::State& state, bool filter) {
+    TRecord& r = Record();
+    if (!r.ok) {
+        state.SkipWithError("no record");
+        return;
+    }
+    TSpaEngine e;
+    TSpaSettings settings;
+    settings.FilterOn = filter;
+    TSpaCurve curve;
+    for (auto _ : state) {
+        e.ClearRequest();
+        if (e.Calculate(r.snap, {}, settings, curve) != TSpaRunResult::Done || e.Window.N != kN) {
+            state.SkipWithError("the run failed");
+            return;
+        }
+        benchmark::DoNotOptimize(e.SrcY.data());
+    }
+}
+void BM_Recompute(benchmark::State& state) { Recompute(state, false); }
+void BM_RecomputeFilter(benchmark::State& state) { Recompute(state, true); }
+
+void BM_Fft512s(benchmark::State& state) {
+    const std::vector<double> v = Signal(kN);
+    const int frames = SgmFrameCount(kN);
+    std::vector<double> re(kSgmFrame), im(kSgmFrame);
+    for (auto _ : state) {
+        for (int i = 0; i < frames; ++i) {
+            std::copy_n(v.begin() + i * kSgmHop, kSgmFrame, re.begin());
+            std::fill(im.begin(), im.end(), 0.0);
+            FFT(kSgmFrame, false, re.data(), im.data());
+        }
+        benchmark::DoNotOptimize(re.data());
+    }
+}
+
+void BM_Spectrogram(benchmark::State& state) {
+    const std::vector<double> v = Signal(kN);
+    std::vector<double> x;
+    SpaSourceX(0, 10000, kN, nullptr, x);
+    TSpectrogram s;
+    for (auto _ : state) {
+        if (!ComputeSpectrogram(v, 10, x, false, s)) {
+            state.SkipWithError("no spectrogram");
+            return;
+        }
+        benchmark::DoNotOptimize(s.Colours.data());
+    }
+    state.counters["frames"] = s.Frames();
+}
+
+void BM_Fill(benchmark::State& state) {
+    TBitmap image(1600, 900);
+    int i = 0;
+    for (auto _ : state) {
+        image.Fill(RGB(0, 0, static_cast<std::uint8_t>(i++)));
+        benchmark::DoNotOptimize(image.ScanLine(0));
+    }
+}
+
+void BM_Paint(benchmark::State& state) {
+    const std::vector<double> v = Signal(kN);
+    std::vector<double> x;
+    SpaSourceX(0, 10000, kN, nullptr, x);
+    TSpectrogram s;
+    if (!ComputeSpectrogram(v, 10, x, false, s)) {
+        state.SkipWithError("no spectrogram");
+        return;
+    }
+    const TSgmView view{x.front(), x.back(), 0, 5};
+    TBitmap image;
+    for (auto _ : state) {
+        PaintSpectrogram(s, view, 1600, 900, clWhite, image);
+        benchmark::DoNotOptimize(image.ScanLine(0));
+    }
+}
+
+// Best wall-clock time per benchmark, then each subject over its reference.
+class TPairs : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            const std::string name = r.run_name.function_name;
+            const double ms = r.GetAdjustedRealTime() *
+                              (r.time_unit == benchmark::kMillisecond ? 1 : 1e-3);
+            auto it = best_.find(name);
+            if (it == best_.end() || ms < it->second) best_[name] = ms;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintTable() const {
+        const char* pairs[][2] = {{"recompute", "fft_2^20"},
+                                  {"recompute_filter", "fft_2^20"},
+                                  {"spectrogram", "fft512_x8189"},
+                                  {"paint", "fill_1600x900"}};
+        std::printf("\n%18s %10s %16s %10s %8s\n", "subject", "ms", "reference", "ms", "ratio");
+        for (const auto& p : pairs) {
+            const auto a = best_.find(p[0]), b = best_.find(p[1]);
+            if (a == best_.end() || b == best_.end()) continue;
+            std::printf("%18s %10.3f %16s %10.3f %8.2f\n", p[0], a->second, p[1], b->second,
+                        a->second / b->second);
+        }
+        std::printf("(best wall-clock time of the iterations)\n");
+    }
+
+private:
+    std::map<std::string, double> best_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto ms = benchmark::kMillisecond;
+    benchmark::RegisterBenchmark("fft_2^20", BM_Fft)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("recompute", BM_Recompute)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("recompute_filter", BM_RecomputeFilter)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("fft512_x8189", BM_Fft512s)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("spectrogram", BM_Spectrogram)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("fill_1600x900", BM_Fill)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("paint", BM_Paint)->Unit(ms)->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TPairs reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable();
+    benchmark::Shutdown();
+    return 0;
+}
