@@ -394,14 +394,18 @@ bool EndOfChunk(TSeekCpsPrm& P) {
 
 }  // namespace
 
-bool AnalogStep(TSeekCpsPrm& P) {
+bool AnalogStep(TSeekCpsPrm& P, TEdgeScan scan) {
     if (!P.Ready) {
         Setup(P);
         if (!P.Ready) return true;
     }
     Rebase(P);
-    if (!P.Lost && !P.Finished) Scan(P);
+    if (!P.Lost && !P.Finished) (scan ? scan : Scan)(P);
     return EndOfChunk(P);
+}
+
+bool ConfirmExtreme(TSeekCpsPrm& P, bool high, std::int32_t i, double xi) {
+    return high ? Confirm<true>(P, i, xi) : Confirm<false>(P, i, xi);
 }
 
 void MarkOdd(TSeekCpsPrm& P) {
