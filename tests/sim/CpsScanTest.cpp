@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/crank/CpsScan.h"
 #include "core/crank/MemManager.h"
 #include "core/crank/SeekCps.h"
 #include "sim/CrankGenerator.h"
@@ -162,38 +163,51 @@ void ExpectSameRecord(const TSeekCpsPrm& a, const TSeekCpsPrm& b) {
 
 class EdgeScan : public testing::TestWithParam<ScanCase> {};
 
+// Feeds the record to the seekings side by side, the first with the plain scan, and
+// compares the others with it after every chunk.
+void SeekSideBySide(std::span<const double> volts, std::uint32_t capacity, std::size_t chunk,
+                    const std::vector<TEdgeScan>& scans, const ScanCase& c) {
+    std::vector<std::unique_ptr<TSeekCpsPrm>> runs;
+    for (std::size_t k = 0; k < scans.size(); ++k) runs.push_back(NewSeeking(c, capacity));
+    std::size_t at = 0;
+    while (at < volts.size() && !runs[0]->Finished) {
+        const std::size_t n = std::min(chunk, volts.size() - at);
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            TSeekCpsPrm& P = *runs[k];
+            TMemManager* group[] = {&P.Mem};
+            MemManagerShift(group, static_cast<std::uint32_t>(n));
+            ASSERT_FALSE(P.Mem.Overflow);
+            std::copy_n(volts.data() + at, n, P.Buffer + P.EndPos);
+            P.EndPos += static_cast<std::int32_t>(n);
+            SeekCps(P, scans[k]);
+        }
+        at += n;
+        for (std::size_t k = 1; k < runs.size(); ++k) {
+            ASSERT_NO_FATAL_FAILURE(ExpectSameRecord(*runs[k], *runs[0]))
+                << "kernel " << k << " after sample " << at;
+        }
+    }
+    for (std::size_t k = 0; k < runs.size(); ++k) SeekCpsEnd(*runs[k]);
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+        ASSERT_NO_FATAL_FAILURE(ExpectSameRecord(*runs[k], *runs[0])) << "kernel " << k;
+    }
+    // The case reaches the detector and finds teeth.
+    EXPECT_GT(runs[0]->ToothCount + runs[0]->FallCount, 10);
+}
+
 TEST_P(EdgeScan, AgreesWithThePlainFormBitForBit) {
     const ScanCase& c = GetParam();
     const std::vector<double> record = Record(c);
-    const std::span<const double> volts(record);
+    std::vector<TEdgeScan> scans = {test::ReferenceScan};
+    for (const auto isa : {detail::EdgeScanIsa::Plain, detail::EdgeScanIsa::Avx2}) {
+        if (detail::EdgeScanAvailable(isa)) scans.push_back(detail::EdgeScanOf(isa));
+    }
+    scans.push_back(nullptr);  // the one chosen at start
     // A small buffer shifts often; odd chunks cut the scan's blocks anywhere.
     for (const std::uint32_t capacity : {1u << 19, 1u << 21}) {
         for (const std::size_t chunk : {997, 65536}) {
             SCOPED_TRACE(testing::Message() << "capacity " << capacity << " chunk " << chunk);
-            const auto own = NewSeeking(c, capacity), plain = NewSeeking(c, capacity);
-            TMemManager* ownGroup[] = {&own->Mem};
-            TMemManager* plainGroup[] = {&plain->Mem};
-            std::size_t at = 0;
-            while (at < volts.size() && !own->Finished) {
-                const std::size_t n = std::min(chunk, volts.size() - at);
-                MemManagerShift(ownGroup, static_cast<std::uint32_t>(n));
-                MemManagerShift(plainGroup, static_cast<std::uint32_t>(n));
-                ASSERT_FALSE(own->Mem.Overflow);
-                ASSERT_FALSE(plain->Mem.Overflow);
-                std::copy_n(volts.data() + at, n, own->Buffer + own->EndPos);
-                std::copy_n(volts.data() + at, n, plain->Buffer + plain->EndPos);
-                own->EndPos += static_cast<std::int32_t>(n);
-                plain->EndPos += static_cast<std::int32_t>(n);
-                at += n;
-                SeekCps(*own);
-                SeekCps(*plain, test::ReferenceScan);
-                ASSERT_NO_FATAL_FAILURE(ExpectSameRecord(*own, *plain)) << "after sample " << at;
-            }
-            SeekCpsEnd(*own);
-            SeekCpsEnd(*plain);
-            ASSERT_NO_FATAL_FAILURE(ExpectSameRecord(*own, *plain));
-            // The case reaches the detector and finds teeth.
-            EXPECT_GT(own->ToothCount + own->FallCount, 10);
+            SeekSideBySide(record, capacity, chunk, scans, c);
         }
     }
 }
@@ -247,6 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"IdleNoisy", Inductive("60-2", 0.08, {{2.0, 800, 800, 0.02}}), 2.0, 800},
         // Slow: the trackers' low-speed refinement and the sums' blanking are in play.
         ScanCase{"CrankingRipple", Inductive("36-1", 0.01, {{3.0, 250, 250, 0.08}}), 3.0, 250},
+        // Noise far from the window's mean blanks the trackers.
+        ScanCase{"CrankingNoisy", Inductive("60-2", 0.15, {{3.0, 250, 250, 0.05}}), 3.0, 250},
         ScanCase{"LateStartRevUp",
                  Inductive("60-2", 0.02,
                            {{0.3, 0, 0}, {1.0, 800, 800}, {1.0, 800, 3000}, {1.0, 3000, 3000}}),
