@@ -306,53 +306,69 @@ template <bool kLowSpeed>
     return i;
 }
 
+// Sample i, its window sums taken, for both trackers one after the other, confirming
+// where due. True when the scan must stop.
+[[gnu::always_inline]] inline bool StepBoth(TScanRegs& R, TSeekCpsPrm& P, std::int32_t i,
+                                            const TScanSample& at, double xp) {
+    bool stop = false;
+    if (StepTrack<false>(R.Low, R.Limits, i, at.xi, xp, at.s, at.near, at.scaled, at.dev, at.sum))
+        stop = R.ConfirmFromScan<false>(P, i, at.xi);
+    if (!stop &&
+        StepTrack<true>(R.High, R.Limits, i, at.xi, xp, at.s, at.near, at.scaled, at.dev, at.sum))
+        stop = R.ConfirmFromScan<true>(P, i, at.xi);
+    return stop;
+}
+
+// Steps the trackers one after the other from sample i up to `to`, or until the scan
+// must stop, the low-speed setting changes, or (for the wide kernel) neither tracker is
+// blanked any more. Returns the next sample.
+template <bool kWide, bool kLowSpeed>
+[[gnu::always_inline]] inline std::int32_t ScanSingles(TScanRun& run, TScanRegs& R, TSeekCpsPrm& P,
+                                                       std::int32_t i, std::int32_t to,
+                                                       bool& stop) {
+    const double invShort = 1.0 / P.ShortLen;
+    while (i < to) {
+        const TScanSample at = TakeSample<kLowSpeed>(run, P, R.Limits, i, invShort);
+        stop = StepBoth(R, P, i, at, run.x[i - 1]);
+        ++i;
+        if (stop || R.Limits.LowSpeed != kLowSpeed) break;
+        if (kWide && R.Low.Blank == 0 && R.High.Blank == 0) break;
+    }
+    return i;
+}
+
 template <bool kWide>
 [[gnu::always_inline]] inline void ScanBody(TSeekCpsPrm& P) {
     const std::int32_t end = P.EndPos - P.HalfWin - P.CycleStep;
     if (end <= P.CurPos) return;
     const std::int32_t ringLen = P.RingLen;
     TScanRegs R(P);
-    bool blanked = R.Low.Blank != 0 || R.High.Blank != 0;
-
     TScanRun run{P.Buffer, nullptr, P.Sum, P.ShortSum};
     std::int32_t ringPos = P.RingPos;
     std::int32_t i = P.CurPos;
-    while (i < end) {
+    bool stop = false;
+    while (i < end && !stop) {
         // A stretch of samples whose ring slots do not wrap.
         const std::int32_t to = static_cast<std::int32_t>(
             std::min<std::int64_t>(end, static_cast<std::int64_t>(i) + ringLen - ringPos));
         run.slot = P.Ring.data() + ringPos - i;
-        TScanSample at{};
-        std::int32_t j = i;
-        if (kWide && !blanked) {
+        std::int32_t j;
+        if (kWide && R.Low.Blank == 0 && R.High.Blank == 0) {
+            TScanSample at{};
             j = R.Limits.LowSpeed ? ScanPairs<true>(run, R, P, i, to, at)
                                   : ScanPairs<false>(run, R, P, i, to, at);
+            // Blanking, a hold running out or a confirmation: one tracker after the other.
+            if (j < to) {
+                stop = StepBoth(R, P, j, at, run.x[j - 1]);
+                ++j;
+            }
         } else {
-            const double invShort = 1.0 / P.ShortLen;
-            at = R.Limits.LowSpeed ? TakeSample<true>(run, P, R.Limits, i, invShort)
-                                   : TakeSample<false>(run, P, R.Limits, i, invShort);
+            j = R.Limits.LowSpeed ? ScanSingles<kWide, true>(run, R, P, i, to, stop)
+                                  : ScanSingles<kWide, false>(run, R, P, i, to, stop);
         }
-        if (j < to) {
-            // The trackers one after the other: blanking, a hold running out or a
-            // confirmation, and every sample of the plain kernel.
-            const double xp = run.x[j - 1];
-            bool stop = false;
-            if (StepTrack<false>(R.Low, R.Limits, j, at.xi, xp, at.s, at.near, at.scaled, at.dev,
-                                 at.sum))
-                stop = R.ConfirmFromScan<false>(P, j, at.xi);
-            if (!stop && StepTrack<true>(R.High, R.Limits, j, at.xi, xp, at.s, at.near, at.scaled,
-                                         at.dev, at.sum))
-                stop = R.ConfirmFromScan<true>(P, j, at.xi);
-            blanked = R.Low.Blank != 0 || R.High.Blank != 0;
-            ringPos += j + 1 - i;
-            if (ringPos == ringLen) ringPos = 0;
-            i = j + 1;
-            if (stop) break;
-        } else {
-            ringPos += j - i;
-            if (ringPos == ringLen) ringPos = 0;
-            i = j;
-        }
+        ringPos += j - i;
+        if (ringPos == ringLen) ringPos = 0;
+        i = j;
     }
     R.Store(P);
     P.Sum = run.sum;
