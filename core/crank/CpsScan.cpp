@@ -154,9 +154,9 @@ struct TScanRegs {
 // Lane 0 is the minimum tracker, lane 1 the maximum tracker with its values and the
 // samples it compares negated, so that both lanes follow a minimum with the same
 // comparisons. Negation is exact and (-a) - (-b) is -(a - b) exactly, so each lane
-// compares what its tracker compares. The hold sums are not negated. Counts and positions
-// are whole numbers, exact in doubles. No fused multiply-add may be used here: every
-// operation rounds as in the plain code.
+// compares what its tracker compares. The hold sums are not negated. Hold counts are whole
+// numbers, exact in doubles. No fused multiply-add may be used here: every operation
+// rounds as in the plain code.
 typedef double TV2 __attribute__((vector_size(16)));
 typedef std::int64_t TM2 __attribute__((vector_size(16)));
 
@@ -204,10 +204,11 @@ struct TPairLimits {
     return t.Count == 0 && !t.Armed ? kIdle : t.Count;
 }
 
-// The tracker's lane back into its registers before sample j, whose ring slot is slot[j].
+// The tracker's lane back into its registers before sample j; ring[k + slotOff] holds the
+// window sum of a sample k of the current stretch.
 [[gnu::always_inline]] inline void UnpackLane(TTrackRegs& t, double val, double sum, double count,
                                               bool taken, std::int32_t hold, std::int32_t j,
-                                              const double* slot) {
+                                              const double* ring, std::int64_t slotOff) {
     t.Val = val;
     if (count >= kIdle / 2) return;  // still idle: nothing else moved
     t.Sum = sum;
@@ -215,7 +216,7 @@ struct TPairLimits {
     if (taken) {
         // The hold count fell by one a sample from the candidate on.
         t.Pos = j - hold + t.Count;
-        t.MeanSum = slot[t.Pos];
+        t.MeanSum = ring[t.Pos + slotOff];
         t.MeanDue = true;
     }
 }
@@ -240,7 +241,8 @@ struct TPairLimits {
 // The scan's running values that every sample moves on.
 struct TScanRun {
     const double* x;
-    double* slot;  // slot[i] is the ring's place of sample i in the current stretch
+    double* ring;
+    std::int64_t slotOff;  // ring[i + slotOff] is the place of sample i in the current stretch
     double sum, shortSum;
 };
 
@@ -260,7 +262,7 @@ template <bool kLowSpeed>
     const double* x = run.x;
     const double xi = x[i];
     const double sum = run.sum += x[i + H] - x[i - H];
-    run.slot[i] = sum;
+    run.ring[i + run.slotOff] = sum;
     run.shortSum += x[i + SH] - x[i - SH];
     TScanSample at{xi, sum, run.shortSum * invShort, false, 0, 0};
     if constexpr (kLowSpeed) {
@@ -269,10 +271,9 @@ template <bool kLowSpeed>
             at.scaled = xi * P.SumLen;
             // The sum H samples back, in the ring: written before it is read, as when the
             // sums are taken sample by sample.
-            const double* ring = P.Ring.data();
-            std::int64_t r = (run.slot + i - ring) - H % P.RingLen;
+            std::int64_t r = i + run.slotOff - H % P.RingLen;
             if (r < 0) r += P.RingLen;
-            at.dev = std::max(std::fabs(sum - ring[r]), L.BandTol);
+            at.dev = std::max(std::fabs(sum - run.ring[r]), L.BandTol);
         }
     }
     return at;
@@ -301,8 +302,10 @@ template <bool kLowSpeed>
                       Both(at.xi), nearHit))
             break;
     }
-    UnpackLane(R.Low, Q.Val[0], Q.Sum[0], Q.Count[0], Q.Taken[0] != 0, L.Hold, i, run.slot);
-    UnpackLane(R.High, -Q.Val[1], Q.Sum[1], Q.Count[1], Q.Taken[1] != 0, L.Hold, i, run.slot);
+    UnpackLane(R.Low, Q.Val[0], Q.Sum[0], Q.Count[0], Q.Taken[0] != 0, L.Hold, i, run.ring,
+               run.slotOff);
+    UnpackLane(R.High, -Q.Val[1], Q.Sum[1], Q.Count[1], Q.Taken[1] != 0, L.Hold, i, run.ring,
+               run.slotOff);
     return i;
 }
 
@@ -343,7 +346,7 @@ template <bool kWide>
     if (end <= P.CurPos) return;
     const std::int32_t ringLen = P.RingLen;
     TScanRegs R(P);
-    TScanRun run{P.Buffer, nullptr, P.Sum, P.ShortSum};
+    TScanRun run{P.Buffer, P.Ring.data(), 0, P.Sum, P.ShortSum};
     std::int32_t ringPos = P.RingPos;
     std::int32_t i = P.CurPos;
     bool stop = false;
@@ -351,7 +354,7 @@ template <bool kWide>
         // A stretch of samples whose ring slots do not wrap.
         const std::int32_t to = static_cast<std::int32_t>(
             std::min<std::int64_t>(end, static_cast<std::int64_t>(i) + ringLen - ringPos));
-        run.slot = P.Ring.data() + ringPos - i;
+        run.slotOff = static_cast<std::int64_t>(ringPos) - i;
         std::int32_t j;
         if (kWide && R.Low.Blank == 0 && R.High.Blank == 0) {
             TScanSample at{};
