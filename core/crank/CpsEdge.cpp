@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "core/crank/CpsPeriod.h"
+#include "core/crank/CpsScan.h"
+#include "core/crank/CpsTrack.h"
 
 namespace vx {
 
@@ -12,32 +14,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// One extreme tracker: the minimum or the maximum fields of the record.
-struct TTrack {
-    double& Val;
-    double& Conf;
-    double& Mean;
-    double& Sum;
-    std::int32_t& Pos;
-    std::int32_t& ConfPos;
-    std::int32_t& NotBefore;
-    std::int32_t& Count;
-    bool& Armed;
-    std::uint8_t& Code;
-    std::int32_t& Clip;
-    std::int32_t& Blank;
-};
-
-TTrack LowTrack(TSeekCpsPrm& P) {
-    return {P.LowVal,       P.LowConf,  P.LowMean,  P.LowSum,  P.LowPos,  P.LowConfPos,
-            P.LowNotBefore, P.LowCount, P.LowArmed, P.LowCode, P.LowClip, P.LowBlank};
-}
-
-TTrack HighTrack(TSeekCpsPrm& P) {
-    return {P.HighVal,       P.HighConf,  P.HighMean,  P.HighSum,  P.HighPos,  P.HighConfPos,
-            P.HighNotBefore, P.HighCount, P.HighArmed, P.HighCode, P.HighClip, P.HighBlank};
-}
 
 // A hold of zero samples would confirm every new extreme at once.
 void SetHold(TSeekCpsPrm& P, std::int64_t h) {
@@ -194,175 +170,6 @@ bool Confirm(TSeekCpsPrm& P, std::int32_t i, double xi) {
     return false;
 }
 
-// The part of a tracker that the scan changes on every sample, held in registers between
-// confirmations: in the record, each store through the ring or the trackers' references
-// would make the compiler store and reload it on every sample.
-struct TTrackRegs {
-    double Val = 0, Sum = 0;
-    double MeanSum = 0;    // window sum at the candidate; Mean is MeanSum / SumLen
-    bool MeanDue = false;  // MeanSum is newer than the record's Mean
-    std::int32_t Pos = 0, Count = 0, NotBefore = 0, Clip = 0, Blank = 0;
-    bool Armed = false;
-
-    void Load(const TTrack& t) {
-        Val = t.Val;
-        Sum = t.Sum;
-        MeanDue = false;
-        Pos = t.Pos;
-        Count = t.Count;
-        NotBefore = t.NotBefore;
-        Clip = t.Clip;
-        Blank = t.Blank;
-        Armed = t.Armed;
-    }
-
-    void Store(const TTrack& t, double sumLen) {
-        t.Val = Val;
-        t.Sum = Sum;
-        if (MeanDue) t.Mean = MeanSum / sumLen;
-        MeanDue = false;
-        t.Pos = Pos;
-        t.Count = Count;
-        t.NotBefore = NotBefore;
-        t.Clip = Clip;
-        t.Blank = Blank;
-        t.Armed = Armed;
-    }
-};
-
-// The thresholds the scan reads on every sample; only an edge changes them.
-struct TScanLimits {
-    double StepThr, EdgeThr, RiseMin, ClipLevel, BandLo, BandHi, BandTol;
-    std::int32_t Hold, BlankStep;
-    bool LowSpeed;
-
-    explicit TScanLimits(const TSeekCpsPrm& P)
-        : StepThr(P.StepThr),
-          EdgeThr(P.EdgeThr),
-          RiseMin(P.RiseMin),
-          ClipLevel(P.ClipLevel),
-          BandLo(P.BandLo),
-          BandHi(P.BandHi),
-          BandTol(P.BandTol),
-          Hold(P.Hold),
-          BlankStep(P.BlankStep),
-          LowSpeed(P.LowSpeed) {}
-};
-
-// The scan's state of both trackers and the thresholds.
-struct TScanRegs {
-    TTrackRegs Low, High;
-    TScanLimits Limits;
-    double SumLen;
-
-    explicit TScanRegs(TSeekCpsPrm& P) : Limits(P), SumLen(P.SumLen) { Load(P); }
-
-    void Load(TSeekCpsPrm& P) {
-        Low.Load(LowTrack(P));
-        High.Load(HighTrack(P));
-        Limits = TScanLimits(P);
-    }
-
-    void Store(TSeekCpsPrm& P) {
-        Low.Store(LowTrack(P), SumLen);
-        High.Store(HighTrack(P), SumLen);
-    }
-};
-
-// The confirmation reads and changes the record: hand it the scan's state and take back
-// the trackers and the thresholds it has set. Rare, so kept out of the scan's loop.
-template <bool kHigh>
-[[gnu::noinline]] bool ConfirmFromScan(TSeekCpsPrm& P, TScanRegs& R, std::int32_t i, double xi) {
-    R.Store(P);
-    const bool stop = Confirm<kHigh>(P, i, xi);
-    R.Load(P);
-    return stop;
-}
-
-// Blanking, candidate, hold and confirmation of one tracker at sample i. Returns true when
-// the scan must stop.
-template <bool kHigh>
-inline bool StepTrack(TSeekCpsPrm& P, TScanRegs& R, std::int32_t i, double xi, double xp,
-                      double s, bool near, double scaled, double dev, double sum) {
-    constexpr double sg = kHigh ? -1.0 : 1.0;
-    TTrackRegs& t = kHigh ? R.High : R.Low;
-    const TScanLimits& L = R.Limits;
-    const double step = sg * (xp - xi);
-    if (step > L.StepThr || (near && sg * (sum - scaled) > dev)) {
-        double e = step / L.StepThr / 5;
-        if (!(e >= 1)) e = 1;
-        if (e > 4) e = 4;
-        t.Blank = std::max(t.Blank, RoundI(e * L.BlankStep));
-    }
-    if (sg * t.Val > sg * xi && t.Blank == 0 &&
-        (L.LowSpeed || t.Armed || sg * (s - xi) < L.EdgeThr)) {
-        t.Val = xi;
-        t.MeanSum = sum;
-        t.MeanDue = true;
-        t.Sum = 0;
-        t.Pos = i;
-        t.Count = L.Hold;
-    }
-    if (t.Blank > 0) --t.Blank;
-    if (t.Count > 0) {
-        --t.Count;
-        t.Sum += xi;
-        if (t.Count == 0) {
-            const double k = std::min(3 * L.Hold, i + 1 - t.Pos);
-            if (i < t.NotBefore || sg * (t.Sum - L.Hold * t.Val) < k * L.RiseMin) {
-                t.Sum = 0;
-                t.Count = L.Hold;
-                if (-sg * t.Val > L.ClipLevel) ++t.Clip;
-            }
-        }
-    }
-    // Only a real candidate is confirmed: right after arming, a blanked tracker has none.
-    if (t.Armed && t.Count == 0 && std::isfinite(t.Val)) return ConfirmFromScan<kHigh>(P, R, i, xi);
-    return false;
-}
-
-void Scan(TSeekCpsPrm& P) {
-    const std::int32_t H = P.HalfWin, SH = P.ShortHalf;
-    const std::int32_t end = P.EndPos - H - P.CycleStep;
-    if (end <= P.CurPos) return;
-    const double* x = P.Buffer;
-    double* ring = P.Ring.data();
-    const std::int32_t ringLen = P.RingLen;
-    const std::int32_t back = H % ringLen;
-    const double sumLen = P.SumLen;
-    const double invShort = 1.0 / P.ShortLen;
-    TScanRegs R(P);
-
-    double sum = P.Sum, shortSum = P.ShortSum;
-    std::int32_t ringPos = P.RingPos;
-    for (std::int32_t i = P.CurPos; i < end; ++i) {
-        const double xi = x[i], xp = x[i - 1];
-        sum += x[i + H] - x[i - H];
-        const std::int32_t here = ringPos;
-        ring[ringPos] = sum;
-        if (++ringPos == ringLen) ringPos = 0;
-        shortSum += x[i + SH] - x[i - SH];
-        const double s = shortSum * invShort;
-
-        const TScanLimits& L = R.Limits;
-        const bool near = L.LowSpeed && L.BandLo <= sum && sum <= L.BandHi;
-        double scaled = 0, dev = 0;
-        if (near) {
-            scaled = xi * sumLen;
-            std::int32_t r = here - back;
-            if (r < 0) r += ringLen;
-            dev = std::max(std::fabs(sum - ring[r]), L.BandTol);
-        }
-        if (StepTrack<false>(P, R, i, xi, xp, s, near, scaled, dev, sum) ||
-            StepTrack<true>(P, R, i, xi, xp, s, near, scaled, dev, sum))
-            break;
-    }
-    R.Store(P);
-    P.Sum = sum;
-    P.ShortSum = shortSum;
-    P.RingPos = ringPos;
-}
-
 // Returns false when the call of SeekCps ends here.
 bool EndOfChunk(TSeekCpsPrm& P) {
     if (!P.Lost) {
@@ -394,14 +201,18 @@ bool EndOfChunk(TSeekCpsPrm& P) {
 
 }  // namespace
 
-bool AnalogStep(TSeekCpsPrm& P) {
+bool AnalogStep(TSeekCpsPrm& P, TEdgeScan scan) {
     if (!P.Ready) {
         Setup(P);
         if (!P.Ready) return true;
     }
     Rebase(P);
-    if (!P.Lost && !P.Finished) Scan(P);
+    if (!P.Lost && !P.Finished) (scan ? scan : ScanEdges)(P);
     return EndOfChunk(P);
+}
+
+bool ConfirmExtreme(TSeekCpsPrm& P, bool high, std::int32_t i, double xi) {
+    return high ? Confirm<true>(P, i, xi) : Confirm<false>(P, i, xi);
 }
 
 void MarkOdd(TSeekCpsPrm& P) {

@@ -15,8 +15,14 @@ namespace vx {
 enum class TEdgeKind { Falling, Rising };
 
 // One step of the detector for SeekCps: set-up (once), scan of the new samples and the
-// end-of-chunk step. Returns false when the call of SeekCps ends here.
-bool AnalogStep(TSeekCpsPrm& P);
+// end-of-chunk step; `scan`, when given, scans in place of the detector's own. Returns
+// false when the call of SeekCps ends here.
+bool AnalogStep(TSeekCpsPrm& P, TEdgeScan scan = nullptr);
+
+// Confirms the candidate of the minimum tracker (with `high`, the maximum tracker) at
+// sample i, whose value is xi, from the record's fields: places the edge between it and
+// the opposite extreme and re-arms the trackers. True when the scan must stop.
+bool ConfirmExtreme(TSeekCpsPrm& P, bool high, std::int32_t i, double xi);
 
 // Places a tooth edge between the two confirmed extremes: falling after a confirmed
 // minimum, rising after a confirmed maximum.

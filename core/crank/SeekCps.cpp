@@ -250,7 +250,7 @@ void SeekCpsFree(TSeekCpsPrm& P) {
     P.ToothTime = {};
 }
 
-void SeekCps(TSeekCpsPrm& P) {
+void SeekCps(TSeekCpsPrm& P, TEdgeScan scan) {
     if (!P.Buffer || P.Finished) return;
     // Positions written by the caller stay inside the buffer.
     P.EndPos = std::clamp<std::int32_t>(P.EndPos, 0, static_cast<std::int32_t>(P.Mem.Capacity));
@@ -261,7 +261,7 @@ void SeekCps(TSeekCpsPrm& P) {
     if (P.Mode == 0) Classify(P);
 
     if (P.Mode == 1) {
-        if (!AnalogStep(P)) return;
+        if (!AnalogStep(P, scan)) return;
     } else if (P.Mode == 2) {
         if (!DigitalStep(P)) return;
     } else {

@@ -182,8 +182,13 @@ struct TSeekCpsPrm {
 // a smaller one.
 void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity = kSeekCpsCapacity);
 
-// Processes the samples between CurPos and EndPos.
-void SeekCps(TSeekCpsPrm& P);
+// The analogue detector's scan of the new samples. Tests put a plain per-sample form in
+// place of the detector's own to show that both leave the record the same.
+using TEdgeScan = void (*)(TSeekCpsPrm&);
+
+// Processes the samples between CurPos and EndPos; `scan`, when given, stands in for the
+// analogue detector's scan.
+void SeekCps(TSeekCpsPrm& P, TEdgeScan scan = nullptr);
 
 // The caller's data has ended. A seeking that has not learned the period by then sets
 // NoPeriod and Finished, as after 5 s of teeth without one, so that a short record tells
