@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/general/MinMax.h"
+
 namespace vx {
 
 void TColumnSummary::Begin(const TUniformX& rule, int count, int first, int last,
@@ -40,26 +42,67 @@ void TColumnSummary::Feed(int from, const double* y, int n) {
     while (a <= b && cur_ < cols_.size()) {
         TColumn& c = cols_[cur_];
         const int e = std::min(c.End - 1, b);
-        for (int i = a; i <= e; ++i) {
-            const double v = y[i - from];
-            if (std::isnan(v)) continue;
-            if (c.Count == 0) {
-                c.Min = c.Max = v;
-                c.MinAt = c.MaxAt = c.FirstAt = i;
-            } else if (v < c.Min) {
-                c.Min = v;
-                c.MinAt = i;
-            } else if (v > c.Max) {
-                c.Max = v;
-                c.MaxAt = i;
-            }
-            c.Sum += v;
-            c.LastAt = i;
-            ++c.Count;
-        }
+        Take(c, y + (a - from), a, e);
         a = e + 1;
         if (a == c.End) ++cur_;
     }
+}
+
+void TColumnSummary::Take(TColumn& c, const double* y, int a, int e) const {
+    // The part a..e of a column (y[0] is point a), merged into what the column holds: the
+    // first least and greatest value win, as in one pass over the column.
+    const int n = e - a + 1;
+    double mn, mx;
+    const bool numbers = MinMaxOfNumbers(y, n, mn, mx);
+    if (mn > mx) return;  // no number at all
+    int count = n, firstAt = a, lastAt = e;
+    double sum = 0;
+    if (!numbers || insignificant_ > 0) {
+        // Four sums side by side; NaN counts as nothing.
+        double s[4] = {0, 0, 0, 0};
+        int k[4] = {0, 0, 0, 0};
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            for (int j = 0; j < 4; ++j) {
+                const double v = y[i + j];
+                const bool num = v == v;
+                s[j] += num ? v : 0;
+                k[j] += num ? 1 : 0;
+            }
+        }
+        for (; i < n; ++i) {
+            const double v = y[i];
+            s[0] += v == v ? v : 0;
+            k[0] += v == v ? 1 : 0;
+        }
+        sum = (s[0] + s[1]) + (s[2] + s[3]);
+        count = k[0] + k[1] + k[2] + k[3];
+    }
+    if (!numbers) {
+        while (std::isnan(y[firstAt - a])) ++firstAt;
+        while (std::isnan(y[lastAt - a])) --lastAt;
+    }
+    const int minAt = a + static_cast<int>(std::find(y, y + n, mn) - y);
+    const int maxAt = a + static_cast<int>(std::find(y, y + n, mx) - y);
+    if (c.Count == 0) {
+        c.Min = mn;
+        c.Max = mx;
+        c.MinAt = minAt;
+        c.MaxAt = maxAt;
+        c.FirstAt = firstAt;
+    } else {
+        if (mn < c.Min) {
+            c.Min = mn;
+            c.MinAt = minAt;
+        }
+        if (mx > c.Max) {
+            c.Max = mx;
+            c.MaxAt = maxAt;
+        }
+    }
+    c.LastAt = lastAt;
+    c.Sum += sum;
+    c.Count += count;
 }
 
 void TColumnSummary::Finish(std::vector<double>& xs, std::vector<double>& ys) const {

@@ -36,6 +36,8 @@ private:
         int Count = 0;
         int MinAt = 0, MaxAt = 0, FirstAt = 0, LastAt = 0;
     };
+    void Take(TColumn& c, const double* y, int a, int e) const;
+
     TUniformX rule_;
     int first_ = 0, last_ = -1;
     double insignificant_ = 0;
