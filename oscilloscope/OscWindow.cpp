@@ -399,7 +399,7 @@ void TfmOsc::WireControl() {
     chMain->OnBeforeDrawChart = [this] { chMainBeforeDrawChart(); };
     // A summarised recorder view follows the plot as laid out for this drawing.
     chMain->OnBeforeDrawSeries = [this](TChart&, TCanvas&) {
-        if (recView_->Active() &&
+        if (recView_ && recView_->Active() &&
             !recView_->Show(srCh, *srTh0, *chMain->BottomAxis(), false)) {
             ClearSeries();
             unit_.State.UnpackedFirst = unit_.State.UnpackedEnd = 0;
@@ -488,7 +488,7 @@ void TfmOsc::ChangeMetMode(std::uint8_t mode) {
 }
 
 void TfmOsc::ClearSeries() {
-    recView_->Reset();
+    if (recView_) recView_->Reset();
     for (TFastLineSeries* s : srCh) s->Clear();
     srTh0->Clear();
 }
