@@ -12,6 +12,7 @@
 #include "catalogue/Records.h"
 #include "core/samples/AdcPrm.h"
 #include "core/samples/SignalSource.h"
+#include "core/samples/UnpackPrm.h"
 
 namespace vx {
 
@@ -101,7 +102,7 @@ bool StretchTimes(const TSignalSource& src, std::int64_t first, std::int64_t end
 // wanted), count) for each piece in order. False when a piece cannot be unpacked.
 struct TPieceBuffers {
     static constexpr std::int64_t kPiece = 8192;
-    std::array<std::vector<double>, kAnalogChannels> Values;
+    std::array<TValues, kAnalogChannels> Values;  // written before read: never cleared
 };
 using TPieceFeed = std::function<void(std::int64_t from,
                                       const std::array<const double*, kAnalogChannels>& values,
