@@ -21,6 +21,7 @@
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/pack/SeriesSignal.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "platform/Files.h"
@@ -314,11 +315,11 @@ void TEtalonCreateDialog::cbChChange() {
         const double selEnd = context_.Selection ? context_.Selection->SelMax() : 0;
         const TSampleSpan span = EtalonSampleSpan(*src.Series, selStart, selEnd);
         const int n = span.Count();
-        std::vector<double> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            xs[std::size_t(i)] = src.Series->XValues[span.Start + i];
-            ys[std::size_t(i)] = src.Series->YValues[span.Start + i];
-        }
+        // The signal's own samples, also when the series shows a summary of it.
+        std::vector<double> xs(static_cast<std::size_t>(n)), ys;
+        if (n > 0 && !ReadSignal(*src.Series, span.Start, span.Start + n, ys)) xs.clear();
+        for (int i = 0; i < static_cast<int>(xs.size()); ++i)
+            xs[std::size_t(i)] = SignalX(*src.Series, span.Start + i);
         srMain->SetValues(std::move(xs), std::move(ys));
         if (TAxisControlToolEx* tool = src.AxisTool) {
             actxMain->SetMinMax(tool->Minimum(), tool->Maximum());

@@ -8,6 +8,7 @@
 
 #include "charts/framework/GeneralChart.h"
 #include "charts/pack/ChartSeries.h"
+#include "charts/pack/SeriesSignal.h"
 
 namespace vx {
 
@@ -69,7 +70,8 @@ std::string EtalonChannelText(int channel, std::string_view caption) {
 }
 
 TSampleSpan EtalonSampleSpan(const TChartSeries& series, double selStart, double selEnd) {
-    const int count = series.Count();
+    // Samples of the signal, also when the series shows a summary of it.
+    const int count = SignalCount(series);
     if (count <= 0) return {};
     const auto index = [&](double t) {
         const double pos = GetSeriesIndexAt(series, t);

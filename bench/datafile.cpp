@@ -9,7 +9,9 @@
 // A plain program: required are at most 1 s to the first picture and at most 100 ms per
 // redraw at 10^6 samples per channel.
 //
-//   bench_datafile [--samples N]   (total samples, default 1e9)
+//   bench_datafile [--samples N] [--whole]
+//     N: total samples, default 1e9; --whole: every view unpacked whole, as a live record's
+//     view is (the way before views were drawn from per-column summaries), for comparison.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 
 #include "core/general/ThreadJoiner.h"
 #include "oscilloscope/files/OscFileReader.h"
+#include "oscilloscope/OscRecorderView.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/DataFile.h"
 #include "sim/Packer.h"
@@ -142,8 +145,11 @@ double PlainRead(const std::string& path, std::uint64_t off, std::uint64_t n) {
 
 int main(int argc, char** argv) {
     double total = 1e9;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--samples") total = std::atof(argv[i + 1]);
+    bool whole = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--samples" && i + 1 < argc) total = std::atof(argv[i + 1]);
+        if (std::string(argv[i]) == "--whole") whole = true;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
@@ -175,6 +181,8 @@ int main(int argc, char** argv) {
         TOscUnit unit(config);
         unit.State.TempFileName = (dir / "TempData.tmp").string();
         TfmOsc win(unit, main, joiner, TOscWindowEnv{});
+        win.RecorderView().Enabled = !whole;
+        std::printf("views %s\n", whole ? "unpacked whole" : "drawn from per-column summaries");
         win.resize(1200, 600);
         win.show();
         QApplication::processEvents();

@@ -31,6 +31,7 @@
 #include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/signal/OscUnpack.h"
 #include "oscilloscope/signal/RecorderMemory.h"
+#include "oscilloscope/OscRecorderView.h"
 #include "toolkit/FlowLayout.h"
 #include "toolkit/Color.h"
 
@@ -76,6 +77,7 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     BuildWidgets();
     control_ = std::make_unique<TOscRegControl>(unit_, cscbMain->Model(), main, joiner);
     recorderMemory_ = std::make_unique<TRecorderMemory>(joiner);
+    recView_ = std::make_unique<TOscRecorderView>(unit_.State);
     control_->CoalesceRecorder = true;
     WireControl();
     WireOptionOpeners();
@@ -395,6 +397,14 @@ void TfmOsc::WireControl() {
         ChangeControlPrm();
     };
     chMain->OnBeforeDrawChart = [this] { chMainBeforeDrawChart(); };
+    // A summarised recorder view follows the plot as laid out for this drawing.
+    chMain->OnBeforeDrawSeries = [this](TChart&, TCanvas&) {
+        if (recView_ && recView_->Active() &&
+            !recView_->Show(srCh, *srTh0, *chMain->BottomAxis(), false)) {
+            ClearSeries();
+            unit_.State.UnpackedFirst = unit_.State.UnpackedEnd = 0;
+        }
+    };
     // Crank-angle ruler: locked re-runs and the registration's start and end.
     v.RulerLocked = [this] { return ruler_->IsRulerLocked(); };
     v.RulerStarting = [this] { ruler_->RegistrationStarting(); };
@@ -478,6 +488,7 @@ void TfmOsc::ChangeMetMode(std::uint8_t mode) {
 }
 
 void TfmOsc::ClearSeries() {
+    if (recView_) recView_->Reset();
     for (TFastLineSeries* s : srCh) s->Clear();
     srTh0->Clear();
 }
@@ -499,10 +510,20 @@ void TfmOsc::UnpackToSeries(bool redraw) {
     if (h.Recorder == 1) {
         const TUnpackStretch s = RecorderStretch(h, xShift, bar.DataMin, bar.DataMax, bar.ViewMin,
                                                  bar.ViewMax, st.UnpackedFirst, st.UnpackedEnd);
-        if (s.Skip) return;
+        // A summary is made for one view: a stretch inside it is shown anew (a shorter one
+        // may be shown whole).
+        const bool summary = recView_->Active() && recView_->Summarised();
+        if (s.Skip && !summary) return;
         first = s.First;
         end = s.End;
+        // A stopped record: unpacked for the view by pixel columns when it is long.
+        if (!st.RegRunning && !src.Older() && recView_->Enabled) {
+            const bool same = summary && first == recView_->First() && end == recView_->End();
+            ShowRecorderStretch(src, first, end, same, redraw);
+            return;
+        }
     }
+    recView_->Reset();
     TUnpackedSignal sig;
     // A recorder view unpacks again at every scroll: into the memory of the stretch shown.
     TSeriesStorage storage;
@@ -567,6 +588,38 @@ void TfmOsc::UnpackToSeries(bool redraw) {
     if (h.Recorder != 1) {
         if (const double len = TakeDeferredView(st); !std::isnan(len)) bar.InitViewLen(len);
         if (x1 > x0) bar.SetDataRange(false, x0, x1, GetMinRecordTime(h.Rate), x1 - x0);
+    }
+    if (redraw) chMain->Invalidate();
+}
+
+void TfmOsc::ShowRecorderStretch(const TSignalSource& src, std::int64_t first, std::int64_t end,
+                                 bool keep, bool redraw) {
+    TOscState& st = unit_.State;
+    TChannelSensors sensors{};
+    std::array<double, kAnalogChannels> xShift{};
+    for (int i = 0; i < kAnalogChannels; ++i) {
+        sensors[static_cast<std::size_t>(i)] = Controls.Ch[static_cast<std::size_t>(i)].Sensor;
+        xShift[static_cast<std::size_t>(i)] = sensors[static_cast<std::size_t>(i)].XShift;
+    }
+    // The arrays made ready for views unpacked whole are not needed here.
+    recorderMemory_->Release();
+    const bool ok =
+        (keep || recView_->SetStretch(src, first, end, GetSensorCoefs(sensors),
+                                      xShift, unit_.Options.Insignificant)) &&
+        recView_->Show(srCh, *srTh0, *chMain->BottomAxis(), !keep);
+    if (!ok) {
+        // Nothing is shown, and the next drawing tries again.
+        ClearSeries();
+        st.UnpackedFirst = st.UnpackedEnd = 0;
+        return;
+    }
+    st.UnpackedFirst = static_cast<std::uint32_t>(recView_->First());
+    st.UnpackedEnd = static_cast<std::uint32_t>(recView_->End());
+    st.NeedReunpack = false;
+    for (int i = 0; i < kAnalogChannels; ++i) {
+        const TSensorData& s = sensors[static_cast<std::size_t>(i)];
+        st.SensorSnapshot[static_cast<std::size_t>(i)] = {s.Conversion, s.MinIn,  s.MaxIn,
+                                                          s.MinOut,     s.MaxOut, s.XShift};
     }
     if (redraw) chMain->Invalidate();
 }

@@ -95,6 +95,7 @@ struct TOscWindowEnv {
 
 class TOscRuler;
 class TRecorderMemory;
+class TOscRecorderView;
 
 class TfmOsc final : public QWidget {
     Q_OBJECT
@@ -105,6 +106,7 @@ public:
 
     TOscRegControl& Control() { return *control_; }
     TRecorderMemory& RecorderMemory() { return *recorderMemory_; }
+    TOscRecorderView& RecorderView() { return *recView_; }
     TOscControls Controls;
     TOscState& State() { return unit_.State; }
 
@@ -264,8 +266,14 @@ private:
     TOscUnit& unit_;
     TOscWindowEnv env_;
     std::unique_ptr<TOscRegControl> control_;
-    // The recorder view's arrays, made ready ahead of long views.
+    // The recorder view's arrays, made ready ahead of long views (a live record's).
     std::unique_ptr<TRecorderMemory> recorderMemory_;
+    // The view of a stopped record: summarised by pixel columns when long.
+    std::unique_ptr<TOscRecorderView> recView_;
+    // Shows the stretch [first, end) of a stopped record (keep: the stretch shown already,
+    // for the view as it is now).
+    void ShowRecorderStretch(const TSignalSource& src, std::int64_t first, std::int64_t end,
+                             bool keep, bool redraw);
     QHBoxLayout* body_ = nullptr;
     QWidget* toolStrip_ = nullptr;
     // The tool bar's upper row and its workspace group; the control panel at the chart's

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "charts/framework/SelectedToolEx.h"
+#include "charts/pack/SeriesSignal.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/panel/SetSelRangeDialog.h"
 
@@ -29,7 +30,14 @@ TZeroChannel TOscZeroOffsetHost::Channel(int channel) const {
     z.On = c.On;
     z.Linear = c.Sensor.Conversion != 0;
     const TFastLineSeries* s = osc_.srCh[static_cast<std::size_t>(channel)];
-    if (s->XValues.Uniform()) {
+    if (const TSeriesDetail* d = s->Detail()) {
+        // A series that shows a summary: the mean is taken over its signal's samples.
+        if (ReadSignal(*s, 0, d->Count(), signal_)) {
+            z.Y = signal_;
+            z.X0 = d->Rule().First;
+            z.Dt = d->Rule().Step;
+        }
+    } else if (s->XValues.Uniform()) {
         z.Y = s->YValues.Span();
         z.X0 = s->XValues.Rule().First;
         z.Dt = s->XValues.Rule().Step;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/OptionsTypes.h"
 #include "catalogue/Records.h"
@@ -59,6 +60,8 @@ private:
     std::optional<TCategorys> catalogue_;
     QPointer<TfmZeroOffset> window_;
     bool loaded_ = false;
+    // A channel's values read from a summary's detail, for the span Channel hands out.
+    mutable std::vector<double> signal_;
 };
 
 // Scroll bar in data mode and a signal shown.

@@ -10,6 +10,7 @@
 
 #include "charts/framework/GeneralChart.h"
 #include "charts/pack/Chart.h"
+#include "charts/pack/SeriesSignal.h"
 #include "platform/Cp1251.h"
 #include "platform/Format.h"
 #include "toolkit/WaitCursor.h"
@@ -132,7 +133,9 @@ void Number(TExportFile& f, std::uint16_t row, std::uint16_t col, double value) 
 TExportStatus SaveSeriesAsXls(const std::string& fileName, std::span<TChartSeries* const> series,
                               std::string_view xTitle, bool xColumn, double xMin, double xMax) {
     const TWaitCursor wait;
-    std::vector<TSeriesRange> ranges = SeriesIndexRanges(series, xMin, xMax);
+    // A series that shows a summary is written from its signal.
+    const TSignalSeriesList signalList(series);
+    std::vector<TSeriesRange> ranges = SeriesIndexRanges(signalList.Span(), xMin, xMax);
     if (ranges.empty()) return kNothing;
     constexpr int kMaxPoints = 65534;
     int rows = 0;
@@ -178,7 +181,8 @@ TExportStatus SaveSeriesAsXls(const std::string& fileName, std::span<TChartSerie
 TExportStatus SaveSeriesAsWav(const std::string& fileName, std::span<TChartSeries* const> series,
                               double xMin, double xMax) {
     const TWaitCursor wait;
-    const std::vector<TSeriesRange> ranges = SeriesIndexRanges(series, xMin, xMax);
+    const TSignalSeriesList signalList(series);
+    const std::vector<TSeriesRange> ranges = SeriesIndexRanges(signalList.Span(), xMin, xMax);
     if (ranges.empty()) return kNothing;
     const std::size_t channels = ranges.size();
     if (channels > 0xFFFF) return {false, "Слишком много сигналов для файла WAV"};
@@ -291,7 +295,8 @@ TExportStatus WriteDoubles(const std::string& name, const TChartValueList& list,
 TExportStatus SaveSeriesRaw(const std::string& fileName, std::span<TChartSeries* const> series,
                             std::string_view xName, bool xFlag, double xMin, double xMax) {
     const TWaitCursor wait;
-    const std::vector<TSeriesRange> ranges = SeriesIndexRanges(series, xMin, xMax);
+    const TSignalSeriesList signalList(series);
+    const std::vector<TSeriesRange> ranges = SeriesIndexRanges(signalList.Span(), xMin, xMax);
     if (ranges.empty()) return kNothing;
     if (xFlag) {
         const auto& r = ranges.front();

@@ -8,6 +8,7 @@
 
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartFormat.h"
+#include "charts/pack/SeriesSignal.h"
 #include "platform/Cp1251.h"
 #include "toolkit/Clipboard.h"
 #include "toolkit/WaitCursor.h"
@@ -196,28 +197,29 @@ void AppendValueCell(std::string& out, double value, std::string_view picture, i
 // ---- Values ----
 
 double GetSeriesIndexAt(const TChartSeries& series, bool equidistant, double x) {
-    const int count = series.Count();
+    // A series that shows a summary is searched along its signal's samples.
+    const int count = SignalCount(series);
     if (count == 0 || std::isnan(x)) return -1;
-    const auto& xs = series.XValues;
-    if (count == 1 || x <= xs[0]) return 0;
-    if (x > xs[count - 1]) return count - 1;
+    const auto xs = [&series](int i) { return SignalX(series, i); };
+    if (count == 1 || x <= xs(0)) return 0;
+    if (x > xs(count - 1)) return count - 1;
     double index;
     if (equidistant) {
-        const double step = xs[1] - xs[0];
+        const double step = xs(1) - xs(0);
         if (!(step > 0)) return -1;
-        index = (x - xs[0]) / step;
+        index = (x - xs(0)) / step;
     } else {
         // X[lo] < x <= X[hi]
         int lo = 0, hi = count - 1;
         while (hi - lo > 1) {
             const int mid = lo + (hi - lo) / 2;
-            if (xs[mid] < x)
+            if (xs(mid) < x)
                 lo = mid;
             else
                 hi = mid;
         }
-        const double span = xs[hi] - xs[lo];
-        index = span > 0 ? lo + (x - xs[lo]) / span : lo;
+        const double span = xs(hi) - xs(lo);
+        index = span > 0 ? lo + (x - xs(lo)) / span : lo;
     }
     if (std::isnan(index)) return -1;
     return std::clamp(index, 0.0, static_cast<double>(count - 1));
@@ -226,13 +228,23 @@ double GetSeriesIndexAt(const TChartSeries& series, bool equidistant, double x) 
 double GetSeriesValueAt(const TChartSeries& series, double& index, bool equidistant, double x) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     index = GetSeriesIndexAt(series, equidistant, x);
-    const int count = series.Count();
+    const int count = SignalCount(series);
     if (index < 0 || count == 0) return kNaN;
-    if (index == 0) return series.YValues[0];
-    if (index >= count - 1) return series.YValues[count - 1];
+    // Only the two samples around x are read, also from a detail.
+    const auto ys = [&series](int i, int n, double* out) {
+        if (!series.Detail()) {
+            for (int k = 0; k < n; ++k) out[k] = series.YValues[i + k];
+            return true;
+        }
+        return series.Detail()->Read(i, i + n, out);
+    };
+    double y[2];
+    if (index == 0) return ys(0, 1, y) ? y[0] : kNaN;
+    if (index >= count - 1) return ys(count - 1, 1, y) ? y[0] : kNaN;
     const int i = static_cast<int>(index);
-    const double x0 = series.XValues[i], x1 = series.XValues[i + 1];
-    const double y0 = series.YValues[i], y1 = series.YValues[i + 1];
+    const double x0 = SignalX(series, i), x1 = SignalX(series, i + 1);
+    if (!ys(i, 2, y)) return kNaN;
+    const double y0 = y[0], y1 = y[1];
     if (!(x1 != x0)) return kNaN;
     return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
 }
@@ -344,7 +356,9 @@ std::string SeriesToText(std::span<TChartSeries* const> series, std::string_view
         std::string cell = FitText(text, width);
         return cp1251 ? Utf8ToCp1251(cell) : cell;
     };
-    const std::vector<TSeriesRange> ranges = SeriesIndexRanges(series, xMin, xMax);
+    // A series that shows a summary is listed from its signal.
+    const TSignalSeriesList signalList(series);
+    const std::vector<TSeriesRange> ranges = SeriesIndexRanges(signalList.Span(), xMin, xMax);
     if (ranges.empty()) return {};
     width = ClampWidth(width);
     const std::size_t n = ranges.size();

@@ -106,7 +106,8 @@ struct TSeriesRange {
     int End = 0;    // last index (inclusive)
 };
 // The series with a point, a first X below xMax and a last X above xMin, with their index
-// ranges.
+// ranges. A series that shows a summary (with a detail) is passed as its stand-in from
+// TSignalSeriesList (charts/pack/SeriesSignal.h), as the exports do.
 std::vector<TSeriesRange> SeriesIndexRanges(std::span<TChartSeries* const> series, double xMin,
                                             double xMax);
 

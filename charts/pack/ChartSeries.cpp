@@ -275,6 +275,7 @@ void TChartSeries::Clear() {
     YValues.Adopt({});
     colors_.clear();
     labels_.clear();
+    detail_.reset();
     first_ = 0;
     last_ = -1;
     AfterChange(0);

@@ -20,6 +20,20 @@ namespace vx {
 class TChart;
 class TChartAxis;
 
+// The signal behind a series that shows a summary of it (per pixel column its least and
+// greatest value, ColumnSummary.h) instead of its samples: whoever reads the signal's
+// values reads them here, a stretch at a time.
+class TSeriesDetail {
+public:
+    virtual ~TSeriesDetail() = default;
+    // The samples: x = Rule()[i] for i in [0, Count()).
+    virtual TUniformX Rule() const = 0;
+    virtual int Count() const = 0;
+    // The values of samples [first, end) into ys (end - first of them). False when they
+    // cannot be read.
+    virtual bool Read(int first, int end, double* ys) const = 0;
+};
+
 class TChartSeries {
 public:
     TChartSeries();
@@ -79,6 +93,10 @@ public:
     // Clear, handing the y list over with its storage, so a caller refilling the series with
     // as many values again needs no fresh memory.
     std::vector<double> TakeYValues();
+    // The signal the points summarise (nullptr: the points are the signal). Kept until
+    // Clear or the next SetDetail; readers of values go through SeriesSignal.h.
+    const TSeriesDetail* Detail() const { return detail_.get(); }
+    void SetDetail(std::shared_ptr<const TSeriesDetail> detail) { detail_ = std::move(detail); }
 
     // Per-point colour; clDefault (also for points without one) = the series colour.
     TColor ValueColor(int index) const;
@@ -146,6 +164,7 @@ private:
     std::vector<std::string> labels_;  // empty, or one per point
     int first_ = 0;
     int last_ = -1;
+    std::shared_ptr<const TSeriesDetail> detail_;
 };
 
 // Index of the first x not below value (xs sorted), and of the last x not above it.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartSeries.h"
+#include "charts/pack/SeriesSignal.h"
 #include "charts/tools/AxisBoxPopupMenu.h"
 #include "charts/tools/AxisBoxRows.h"
 #include "charts/tools/AxisControlToolEx.h"
@@ -105,31 +107,42 @@ void TAxisSignalBox::ResetSignalParams() {
 void TAxisSignalBox::CalcSignalParams() {
     TAxisControlToolEx* tool = OwnerTool();
     TChartSeries* series = tool ? tool->Series() : nullptr;
-    if (!series || series->LastValueIndex() <= series->FirstValueIndex()) {
+    // A series that shows a summary is measured on its signal's samples in view.
+    const TSeriesDetail* detail = series ? series->Detail() : nullptr;
+    const auto [first, last] =
+        series ? SignalVisibleRange(*series) : std::pair<int, int>{0, -1};
+    if (!series || last <= first) {
         ResetSignalParams();
         return;
     }
-    const int first = series->FirstValueIndex(), last = series->LastValueIndex();
     const TChartValueList& ys = series->YValues;
     if (!Recalc && ys.Generation() == generation_ && first == first_ && last == last_ &&
-        measuredSeries_ == series)
+        measuredSeries_ == series && measuredDetail_ == detail)
         return;
     ResetSignalParams();
     first_ = first;
     last_ = last;
     measuredSeries_ = series;
+    measuredDetail_ = detail;
     generation_ = ys.Generation();
     const auto count = static_cast<std::size_t>(last - first + 1);
     std::vector<double> copy;
     std::span<const double> values;
-    if (ys.Uniform()) {
-        copy.resize(count);
-        for (std::size_t k = 0; k < count; ++k) copy[k] = ys[first + static_cast<int>(k)];
-        values = copy;
+    double dt = 0;
+    if (detail) {
+        if (!ReadSignal(*series, first, last + 1, detailValues_)) return;
+        values = detailValues_;
+        if (detail->Count() >= 2) dt = detail->Rule()[1] - detail->Rule()[0];
     } else {
-        values = ys.Span().subspan(static_cast<std::size_t>(first), count);
+        if (ys.Uniform()) {
+            copy.resize(count);
+            for (std::size_t k = 0; k < count; ++k) copy[k] = ys[first + static_cast<int>(k)];
+            values = copy;
+        } else {
+            values = ys.Span().subspan(static_cast<std::size_t>(first), count);
+        }
+        dt = series->XValues.Count() >= 2 ? series->XValues[1] - series->XValues[0] : 0;
     }
-    const double dt = series->XValues.Count() >= 2 ? series->XValues[1] - series->XValues[0] : 0;
     TCalcSigPrmHook hook;
     if (OnCalcSigPrm) hook = [this](double& thr, int& wm) { OnCalcSigPrm(this, thr, wm); };
     params_ = MeasureSignal(values, dt, options_, impLevel_, hook);

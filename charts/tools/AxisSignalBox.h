@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "charts/tools/AxisPrmBox.h"
 #include "charts/tools/AxisSignalMeasure.h"
@@ -80,6 +81,8 @@ private:
     int first_ = -1, last_ = -1;
     unsigned long long generation_ = 0;
     const void* measuredSeries_ = nullptr;
+    const void* measuredDetail_ = nullptr;
+    std::vector<double> detailValues_;  // the view read from a summary's detail, reused
     int measureCount_ = 0;
     TSignalOptions defOptions_ = kDefaultSignalOptions;
     TSignalImpLevel defImpLevel_ = ilHi;

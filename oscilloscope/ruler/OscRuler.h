@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "charts/pack/UniformX.h"
 #include "charts/tools/RulerVtToolEx.h"
 #include "oscilloscope/autotune/AutotuneContext.h"
 #include "oscilloscope/autotune/CrankTeeth.h"
@@ -23,6 +25,7 @@ class QWidget;
 namespace vx {
 
 class TfmOsc;
+class TFastLineSeries;
 class TCarListUnit;
 class TMenuItem;
 class TRulerPoint;
@@ -164,8 +167,12 @@ private:
     void rvtxMainBeforeDraw();
     void rvtxMainAfterDrawRect(TCanvas& canvas);
     void ScaleButtonClicked();
+    // The rule of a channel's samples: its detail's when the series shows a summary.
+    static TUniformX SampleRule(const TFastLineSeries& series);
 
     TfmOsc& w_;
+    // A context's values read from a summary's detail; reused from one autotune to the next.
+    mutable std::vector<double> signal_, syncSignal_;
 };
 
 }  // namespace vx

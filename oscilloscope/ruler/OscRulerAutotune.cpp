@@ -3,6 +3,7 @@
 // are applied to the ruler and the channel's axis.
 #include <cmath>
 
+#include "charts/pack/SeriesSignal.h"
 #include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/ruler/OscRulerRecord.h"
 #include "oscilloscope/OscWindow.h"
@@ -36,6 +37,10 @@ TColor ColourOf(TPointColour c) {
 
 }  // namespace
 
+TUniformX TOscRuler::SampleRule(const TFastLineSeries& series) {
+    return series.Detail() ? series.Detail()->Rule() : series.XValues.Rule();
+}
+
 bool TOscRuler::FillContext(int channel, TAutotuneContext& ctx) const {
     const TFastLineSeries* series = w_.ChannelSeries(channel);
     const TFastLineSeries* sync = w_.srTh0;
@@ -55,9 +60,15 @@ bool TOscRuler::FillContext(int channel, TAutotuneContext& ctx) const {
                         : static_cast<double>(h.SyncBytes) / (512.0 / h.ScanCount);
     ctx.SyncGain = h.Gain[kSyncChannel] != 0 ? h.Gain[kSyncChannel] : 1;
     ctx.SyncOffset = h.Gain[kSyncChannel] != 0 ? h.Offset[kSyncChannel] : 0;
+    // A series that shows a summary is tuned on its signal's samples.
+    const auto values = [](const TFastLineSeries& s, std::vector<double>& buf) {
+        if (!s.Detail()) return s.YValues.Span();
+        if (!ReadSignal(s, 0, SignalCount(s), buf)) buf.clear();
+        return std::span<const double>(buf);
+    };
     if (sync != nullptr && sync->Count() > 0) {
-        ctx.Sync = sync->YValues.Span();
-        const TUniformX rule = sync->XValues.Rule();
+        ctx.Sync = values(*sync, syncSignal_);
+        const TUniformX rule = SampleRule(*sync);
         ctx.SyncX0 = rule.First;
         ctx.SyncRate = rule.Step > 0 ? 1 / rule.Step : h.SyncRate;
         if (const auto r = AutotuneRange(ctx.Sync.size(), recorder, rule.First, rule.Step,
@@ -67,8 +78,8 @@ bool TOscRuler::FillContext(int channel, TAutotuneContext& ctx) const {
         }
     }
     if (series == nullptr || series->Count() == 0) return false;
-    ctx.Values = series->YValues.Span();
-    const TUniformX rule = series->XValues.Rule();
+    ctx.Values = values(*series, signal_);
+    const TUniformX rule = SampleRule(*series);
     ctx.X0 = rule.First;
     ctx.Dt = rule.Step;
     const TAxisControlToolEx* axis = w_.ChannelAxis(channel);
@@ -185,7 +196,7 @@ TRulerPoint* TOscRuler::AddRulerPoint(int channel, double index, double value,
                                       const std::string& remark, TColor color, int corner) {
     auto* p = new TRulerPoint(rvtxMain);
     const TFastLineSeries* series = w_.ChannelSeries(channel);
-    const TUniformX rule = series->XValues.Rule();
+    const TUniformX rule = SampleRule(*series);
     p->RulerValue = rvtxMain->SigToValue(rule.First + index * rule.Step);
     p->AxisValue = value;
     p->ShowRulerValue = false;

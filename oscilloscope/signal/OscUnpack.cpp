@@ -156,22 +156,15 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
     }
     TUnpackResult r;
     if (!Unpack(src, p, r) || r.Count <= 0) return false;
-    // The first times of both time lines, from the first samples alone.
-    TUnpackPrm q;
-    q.First = r.FirstDone;
-    q.End = std::min<std::int64_t>(r.FirstDone + 2, r.EndDone);
-    q.Wanted[kSyncChannel] = 1;
-    q.Times = 1;
-    TUnpackResult t;
-    if (!Unpack(src, q, t) || t.Time.empty()) return false;
+    TStretchTimes t;
+    if (!StretchTimes(src, r.FirstDone, r.EndDone, t)) return false;
 
-    const double dt = SamplePeriod(h.Rate);
     for (int ch = 0; ch < kAnalogChannels; ++ch) {
         TSeriesPoints& sp = sig.Series[static_cast<std::size_t>(ch)];
         if (sp.Y.empty()) continue;
         sp.Y.resize(static_cast<std::size_t>(r.Count));
-        sp.FirstX = t.Time.front();
-        sp.StepX = dt;
+        sp.FirstX = t.FirstX;
+        sp.StepX = t.StepX;
     }
     TSeriesPoints& sync = sig.Series[kSyncChannel];
     if (syncZeros ? r.Count > 0 : (r.SyncCount > 0 && !r.SyncValues.empty())) {
@@ -188,13 +181,44 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
         } catch (const std::bad_alloc&) {
             return false;
         }
-        sync.FirstX = t.SyncTime.empty() ? t.Time.front() : t.SyncTime.front();
-        sync.StepX = t.SyncTime.size() > 1 ? t.SyncTime[1] - t.SyncTime[0]
-                     : h.SyncRate > 0      ? 1 / h.SyncRate
-                                           : dt;
+        sync.FirstX = t.SyncFirstX;
+        sync.StepX = t.SyncStepX;
     }
     sig.First = r.FirstDone;
     sig.End = r.EndDone;
+    sig.Insignificant = InsignificantLevels(src, coefs, insignificant);
+    out = std::move(sig);
+    return true;
+}
+
+bool StretchTimes(const TSignalSource& src, std::int64_t first, std::int64_t end,
+                  TStretchTimes& out) {
+    const TAdcPrm& h = src.Header;
+    // The first times of both time lines, from the first samples alone.
+    TUnpackPrm q;
+    q.First = first;
+    q.End = std::min<std::int64_t>(first + 2, end);
+    q.Wanted[kSyncChannel] = 1;
+    q.Times = 1;
+    TUnpackResult t;
+    if (!Unpack(src, q, t) || t.Time.empty()) return false;
+    const double dt = SamplePeriod(h.Rate);
+    out.First = first;
+    out.End = end;
+    out.FirstX = t.Time.front();
+    out.StepX = dt;
+    out.SyncFirstX = t.SyncTime.empty() ? t.Time.front() : t.SyncTime.front();
+    out.SyncStepX = t.SyncTime.size() > 1 ? t.SyncTime[1] - t.SyncTime[0]
+                    : h.SyncRate > 0      ? 1 / h.SyncRate
+                                          : dt;
+    return true;
+}
+
+std::array<double, kAllChannels> InsignificantLevels(const TSignalSource& src,
+                                                     const TSensorCoefs& coefs,
+                                                     double insignificant) {
+    const TAdcPrm& h = src.Header;
+    std::array<double, kAllChannels> levels{};
 
     for (int i = 0; i < kAllChannels; ++i) {
         double zero = 0;
@@ -213,9 +237,41 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
         if (i < kAnalogChannels && coefs.Slope[static_cast<std::size_t>(i)] != 0)
             zero = coefs.Slope[static_cast<std::size_t>(i)] * zero +
                    coefs.Offset[static_cast<std::size_t>(i)];
-        sig.Insignificant[static_cast<std::size_t>(i)] = std::fabs(zero) * insignificant;
+        levels[static_cast<std::size_t>(i)] = std::fabs(zero) * insignificant;
     }
-    out = std::move(sig);
+    return levels;
+}
+
+bool UnpackPieces(const TSignalSource& src, std::int64_t first, std::int64_t end,
+                  const TSensorCoefs& coefs, const std::array<bool, kAnalogChannels>& wanted,
+                  TPieceBuffers& buffers, const TPieceFeed& feed) {
+    const TAdcPrm& h = src.Header;
+    const std::int64_t a = std::clamp<std::int64_t>(first, 0, h.Samples);
+    const std::int64_t b = std::clamp<std::int64_t>(end, 0, h.Samples);
+    TUnpackPrm p;
+    p.Slope = coefs.Slope;
+    p.SensorOffset = coefs.Offset;
+    std::array<const double*, kAnalogChannels> values{};
+    try {
+        for (std::size_t c = 0; c < kAnalogChannels; ++c) {
+            if (!wanted[c]) continue;
+            p.Wanted[c] = 1;
+            // Sized once: later pieces write over the same memory.
+            if (buffers.Values[c].size() < TPieceBuffers::kPiece)
+                buffers.Values[c].resize(TPieceBuffers::kPiece);
+            p.Buffers[c] = buffers.Values[c].data();
+            values[c] = p.Buffers[c];
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    TUnpackResult r;
+    for (std::int64_t at = a; at < b; at += TPieceBuffers::kPiece) {
+        p.First = at;
+        p.End = std::min(b, at + TPieceBuffers::kPiece);
+        if (!Unpack(src, p, r) || r.Count != p.End - p.First) return false;
+        feed(at, values, static_cast<int>(r.Count));
+    }
     return true;
 }
 

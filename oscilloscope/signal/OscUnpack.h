@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "catalogue/Records.h"
 #include "core/samples/AdcPrm.h"
 #include "core/samples/SignalSource.h"
+#include "core/samples/UnpackPrm.h"
 
 namespace vx {
 
@@ -76,6 +78,38 @@ using TSeriesStorage = std::array<std::vector<double>, kAnalogChannels>;
 bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end,
                   const TSensorCoefs& coefs, double insignificant, TUnpackedSignal& out,
                   TSeriesStorage* storage = nullptr, std::vector<double>* syncStorage = nullptr);
+
+// The insignificance level of each series (the volts at code 0 through the sensor line,
+// times insignificant), as UnpackSignal gives them.
+std::array<double, kAllChannels> InsignificantLevels(const TSignalSource& src,
+                                                     const TSensorCoefs& coefs,
+                                                     double insignificant);
+
+// Where the series of samples first..end (clamped into the signal) lie in time, read from
+// their first samples alone: the analog series' first x and step, the synchronisation
+// series' first x and step, as UnpackSignal gives them.
+struct TStretchTimes {
+    std::int64_t First = 0, End = 0;
+    double FirstX = 0, StepX = 0;
+    double SyncFirstX = 0, SyncStepX = 0;
+};
+bool StretchTimes(const TSignalSource& src, std::int64_t first, std::int64_t end,
+                  TStretchTimes& out);
+
+// Unpacks samples first..end of the analog channels wanted piece by piece into the
+// buffers (kept by the caller and reused: a long stretch needs no memory of its length),
+// calling feed(index of the piece's first sample, values per channel (null when not
+// wanted), count) for each piece in order. False when a piece cannot be unpacked.
+struct TPieceBuffers {
+    static constexpr std::int64_t kPiece = 8192;
+    std::array<TValues, kAnalogChannels> Values;  // written before read: never cleared
+};
+using TPieceFeed = std::function<void(std::int64_t from,
+                                      const std::array<const double*, kAnalogChannels>& values,
+                                      int count)>;
+bool UnpackPieces(const TSignalSource& src, std::int64_t first, std::int64_t end,
+                  const TSensorCoefs& coefs, const std::array<bool, kAnalogChannels>& wanted,
+                  TPieceBuffers& buffers, const TPieceFeed& feed);
 
 // Moves the analog series by the sensors' time shifts (more than one channel on only; the
 // caller checks that). step is one sample period.

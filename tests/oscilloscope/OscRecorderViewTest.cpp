@@ -1,15 +1,26 @@
 // A recorder file in the window, zoomed and paged through with the wheel: every view is
 // unpacked into the memory of the stretch shown before, and the series hold exactly what a
-// fresh unpacking of their stretch gives.
+// fresh unpacking of their stretch gives. A long view of a stopped record is drawn from
+// per-column summaries: the same picture, and every reader of values finds what it found
+// in the whole unpacking.
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
+#include "app/EtalonCreateModel.h"
+#include "charts/framework/GeneralChart.h"
+#include "charts/pack/SeriesSignal.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "oscilloscope/OscRecorderView.h"
+#include "oscilloscope/OscWindowReach.h"
+#include "oscilloscope/autotune/AutotuneContext.h"
+#include "oscilloscope/panel/ZeroOffset.h"
+#include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/signal/OscUnpack.h"
 #include "oscilloscope/signal/RecorderMemory.h"
 #include "oscilloscope/datafile/ByteSource.h"
@@ -106,6 +117,8 @@ protected:
 };
 
 TEST_F(OscRecorderView, PagingReusesTheStretchMemoryWithTheSameValues) {
+    // The whole unpacking of every view, as a live record has it.
+    win_->RecorderView().Enabled = false;
     ASSERT_TRUE(Read(WriteRecorder())) << Reader().ReadErrorText;
     const TOscState& st = unit_->State;
     ASSERT_EQ(st.CurSignalMode, kSignalRecorder);
@@ -139,6 +152,7 @@ TEST_F(OscRecorderView, PagingReusesTheStretchMemoryWithTheSameValues) {
 // A view longer than any before takes the arrays made ready for the longest view while a
 // shorter one was shown, and keeps them through shorter views after it.
 TEST_F(OscRecorderView, LongViewsTakeArraysMadeReadyAhead) {
+    win_->RecorderView().Enabled = false;
     const std::string file = WriteRecorder();
     TRecorderMemory& memory = win_->RecorderMemory();
     const auto openAndWait = [&] {
@@ -170,6 +184,130 @@ TEST_F(OscRecorderView, LongViewsTakeArraysMadeReadyAhead) {
     EXPECT_EQ(win_->srCh[2]->YValues.Data(), whole);
     ExpectSeriesOfTheirStretch("zoomed in");
     Shot("osc-recorder-zoomed-in");
+}
+
+
+// What the readers of the series find in the view shown: values at times (marker
+// readouts), the exported table, the reference picture's samples, the zero correction's
+// channel and mean, the ruler autotune's context and the samples in view (measurements).
+struct TReadings {
+    std::vector<double> At;
+    std::string Table;
+    std::vector<int> Etalon;
+    std::vector<std::vector<double>> Zero, Tune, InView;
+    bool operator==(const TReadings&) const = default;
+};
+
+TReadings ReadAll(TfmOsc& w, double lo, double hi) {
+    TReadings r;
+    std::vector<TChartSeries*> all(w.srCh.begin(), w.srCh.end());
+    all.push_back(w.srTh0);
+    const double len = hi - lo;
+    for (TChartSeries* s : all) {
+        for (const double f : {0.0, 0.3, 0.5, 0.77, 1.0}) {
+            double index = 0;
+            r.At.push_back(GetSeriesValueAt(*s, index, false, lo + f * len));
+            r.At.push_back(index);
+        }
+        const TSampleSpan span = EtalonSampleSpan(*s, lo + 0.4 * len, lo + 0.41 * len);
+        r.Etalon.insert(r.Etalon.end(), {span.Start, span.End});
+        // The samples in view of a series the chart draws (it finds the visible points).
+        if (!s->Active()) continue;
+        const auto [first, last] = SignalVisibleRange(*s);
+        std::vector<double> ys;
+        EXPECT_TRUE(ReadSignal(*s, first, last + 1, ys));
+        ys.insert(ys.end(), {double(first), double(last), SignalX(*s, first)});
+        r.InView.push_back(std::move(ys));
+    }
+    r.Table = SeriesToText(all, "t", true, 14, true, lo + 0.5 * len, lo + 0.502 * len);
+    for (int ch = 0; ch < kAnalogChannels; ++ch) {
+        TZeroChannel z = w.ZeroOffsetHost().Channel(ch);
+        std::vector<double> v(z.Y.begin(), z.Y.end());
+        z.Linear = true;
+        v.insert(v.end(), {z.X0, z.Dt, ZeroOffsetMean(z, std::nullopt, lo, hi)});
+        r.Zero.push_back(std::move(v));
+        TAutotuneContext ctx;
+        std::vector<double> t;
+        if (w.Ruler().FillContext(ch, ctx)) {
+            t.assign(ctx.Values.begin() + static_cast<std::ptrdiff_t>(ctx.First),
+                     ctx.Values.begin() + static_cast<std::ptrdiff_t>(ctx.Last) + 1);
+            t.insert(t.end(), {double(ctx.First), double(ctx.Last), ctx.X0, ctx.Dt,
+                               double(ctx.Sync.size()), double(ctx.SyncFirst),
+                               double(ctx.SyncLast), ctx.SyncX0, ctx.SyncRate});
+        }
+        r.Tune.push_back(std::move(t));
+    }
+    return r;
+}
+
+// A long view, two channels shifted in time: drawn from summaries of the plot's width, the
+// same picture as from every sample, and every reader's result the same.
+TEST_F(OscRecorderView, LongViewDrawsFromSummariesWithTheSameReadings) {
+    ASSERT_TRUE(Read(WriteRecorder())) << Reader().ReadErrorText;
+    TOscState& st = unit_->State;
+    win_->Controls.Ch[2].Sensor.XShift = 0.5;
+    win_->Controls.Ch[5].Sensor.XShift = -0.25;
+    TScrollBarModel& model = win_->cscbMain->Model();
+    const double period = 1 / st.AdcPrmFrame.Header.Rate;
+    struct View {
+        double first, samples;
+    };
+    for (const View v : {View{1000.5, 100000}, View{20000.25, 30000}}) {
+        const double lo = model.DataMin + v.first * period;
+        const double hi = lo + v.samples * period;
+        win_->RecorderView().Enabled = true;
+        st.UnpackedEnd = 0;
+        model.SetView(lo, hi);
+        win_->chMain->repaint();
+        ASSERT_TRUE(win_->RecorderView().Summarised()) << v.samples;
+        const int pixels = std::abs(win_->chMain->BottomAxis()->IAxisSize());
+        for (const TFastLineSeries* s : win_->srCh) {
+            EXPECT_LE(s->Count(), 2 * pixels + 8) << "points of the plot's width";
+            EXPECT_GT(SignalCount(*s), v.samples);
+        }
+        const TBitmap summarised = win_->chMain->ChartImage();
+        const TReadings fromSummary = ReadAll(*win_, lo, hi);
+        if (v.samples == 100000) Shot("osc-recorder-summarised");
+
+        win_->RecorderView().Enabled = false;
+        st.UnpackedEnd = 0;
+        win_->chMain->Invalidate();
+        win_->chMain->repaint();
+        ASSERT_FALSE(win_->RecorderView().Active());
+        ASSERT_GT(win_->srCh[0]->Count(), v.samples);
+        const TBitmap whole = win_->chMain->ChartImage();
+        EXPECT_TRUE(summarised.SameImage(whole)) << v.samples;
+        const TReadings fromWhole = ReadAll(*win_, lo, hi);
+        EXPECT_EQ(fromSummary.At, fromWhole.At) << v.samples;
+        EXPECT_EQ(fromSummary.Table, fromWhole.Table) << v.samples;
+        EXPECT_EQ(fromSummary.Etalon, fromWhole.Etalon) << v.samples;
+        EXPECT_EQ(fromSummary.Zero, fromWhole.Zero) << v.samples;
+        EXPECT_EQ(fromSummary.Tune, fromWhole.Tune) << v.samples;
+        EXPECT_EQ(fromSummary.InView, fromWhole.InView) << v.samples;
+        EXPECT_FALSE(fromWhole.Table.empty());
+    }
+}
+
+// A summarised view followed by a shorter one inside its stretch shows that one from its
+// samples; scrolling a long view makes the summary anew each time, in the same memory.
+TEST_F(OscRecorderView, ShortViewAfterALongOneIsUnpackedWhole) {
+    ASSERT_TRUE(Read(WriteRecorder())) << Reader().ReadErrorText;
+    TOscState& st = unit_->State;
+    TScrollBarModel& model = win_->cscbMain->Model();
+    const double period = 1 / st.AdcPrmFrame.Header.Rate;
+    model.SetView(model.DataMin + 100 * period, model.DataMin + 90100 * period);
+    win_->chMain->repaint();
+    ASSERT_TRUE(win_->RecorderView().Summarised());
+    const std::uint32_t longFirst = st.UnpackedFirst;
+    PageOn();
+    EXPECT_TRUE(win_->RecorderView().Summarised());
+    EXPECT_GT(st.UnpackedFirst, longFirst);
+    model.SetView(model.DataMin + 5000 * period, model.DataMin + 6000 * period);
+    win_->chMain->repaint();
+    EXPECT_FALSE(win_->RecorderView().Summarised());
+    EXPECT_EQ(win_->srCh[0]->Detail(), nullptr);
+    EXPECT_LT(st.UnpackedEnd - st.UnpackedFirst, 1100u);
+    ExpectSeriesOfTheirStretch("short after long");
 }
 
 }  // namespace

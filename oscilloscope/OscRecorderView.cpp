@@ -1,0 +1,347 @@
+#include "oscilloscope/OscRecorderView.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "charts/pack/ChartAxis.h"
+#include "charts/pack/FastLineSeries.h"
+#include "core/samples/Unpack.h"
+#include "oscilloscope/signal/OscState.h"
+
+namespace vx {
+
+// The shown stretch, shared with the details handed out to the series. The window's
+// thread alone reads and writes it.
+struct TOscRecorderView::TStretch {
+    const TOscState* State = nullptr;
+    // The record it was made of: a detail reads only while the window still shows it.
+    std::int64_t Samples = 0;
+    int File = -1;
+    std::int64_t FileOffset = 0;
+    const std::uint8_t* Memory = nullptr;
+    bool Valid = true;
+
+    std::int64_t First = 0;
+    int Count = 0;
+    TSensorCoefs Coefs;
+    double InsignificantOption = 0;
+    std::array<double, kAnalogChannels> XShiftMs{};
+    std::array<bool, kAnalogChannels> On{};
+    std::array<TUniformX, kAllChannels> Rules{};
+    std::array<double, kAllChannels> Levels{};
+    bool SyncShown = false;
+    bool SyncZeros = false;
+    int SyncCount = 0;
+    std::vector<double> SyncValues;  // without SyncZeros
+
+    bool Source(TSignalSource& src) const {
+        if (!Valid) return false;
+        src = State->FrameSource();
+        return src.Header.Samples == Samples && src.Place.File == File &&
+               src.Place.FileOffset == FileOffset && src.Place.Memory == Memory;
+    }
+};
+
+namespace {
+
+// An analog channel's samples of the stretch, unpacked on demand.
+class TChannelDetail final : public TSeriesDetail {
+public:
+    TChannelDetail(std::shared_ptr<const TOscRecorderView::TStretch> s, int channel)
+        : s_(std::move(s)), ch_(channel) {}
+    TUniformX Rule() const override { return s_->Rules[static_cast<std::size_t>(ch_)]; }
+    int Count() const override { return s_->Count; }
+    bool Read(int first, int end, double* ys) const override {
+        if (first < 0 || end > s_->Count || end < first) return false;
+        if (end == first) return true;
+        TSignalSource src;
+        if (!s_->Source(src)) return false;
+        TUnpackPrm p;
+        p.First = s_->First + first;
+        p.End = s_->First + end;
+        p.Wanted[static_cast<std::size_t>(ch_)] = 1;
+        p.Slope = s_->Coefs.Slope;
+        p.SensorOffset = s_->Coefs.Offset;
+        p.Buffers[static_cast<std::size_t>(ch_)] = ys;
+        TUnpackResult r;
+        return Unpack(src, p, r) && r.Count == end - first;
+    }
+
+private:
+    std::shared_ptr<const TOscRecorderView::TStretch> s_;
+    int ch_;
+};
+
+// The synchronisation series of the stretch: zeros, or the values read with it.
+class TSyncDetail final : public TSeriesDetail {
+public:
+    explicit TSyncDetail(std::shared_ptr<const TOscRecorderView::TStretch> s) : s_(std::move(s)) {}
+    TUniformX Rule() const override { return s_->Rules[kSyncChannel]; }
+    int Count() const override { return s_->SyncCount; }
+    bool Read(int first, int end, double* ys) const override {
+        if (first < 0 || end > s_->SyncCount || end < first || !s_->Valid) return false;
+        if (s_->SyncZeros)
+            std::fill(ys, ys + (end - first), 0.0);
+        else
+            std::copy(s_->SyncValues.begin() + first, s_->SyncValues.begin() + end, ys);
+        return true;
+    }
+
+private:
+    std::shared_ptr<const TOscRecorderView::TStretch> s_;
+};
+
+// The points a fast line draws of a view: from the point before it to the point after it.
+struct TViewPoints {
+    int First = 0, Last = -1;  // inside the view
+    int From = 0, To = -1;     // drawn
+};
+TViewPoints ViewPoints(const TUniformX& rule, int count, double lo, double hi) {
+    TViewPoints v;
+    v.First = FirstIndexAtOrAfter(rule, count, lo);
+    v.Last = LastIndexAtOrBefore(rule, count, hi);
+    v.From = std::max(0, v.First - 1);
+    v.To = std::min(v.Last + 1, count - 1);
+    return v;
+}
+
+}  // namespace
+
+TOscRecorderView::TOscRecorderView(const TOscState& state) : state_(state) {}
+
+TOscRecorderView::~TOscRecorderView() {
+    Reset();
+}
+
+std::int64_t TOscRecorderView::First() const {
+    return stretch_ ? stretch_->First : 0;
+}
+
+std::int64_t TOscRecorderView::End() const {
+    return stretch_ ? stretch_->First + stretch_->Count : 0;
+}
+
+void TOscRecorderView::Reset() {
+    if (stretch_) stretch_->Valid = false;
+    stretch_.reset();
+    filled_ = false;
+    summarised_ = false;
+}
+
+bool TOscRecorderView::SetStretch(const TSignalSource& src, std::int64_t first, std::int64_t end,
+                                  const TSensorCoefs& coefs,
+                                  const std::array<double, kAnalogChannels>& xShiftMs,
+                                  double insignificant) {
+    Reset();
+    const TAdcPrm& h = src.Header;
+    const std::int64_t a = std::clamp<std::int64_t>(first, 0, h.Samples);
+    const std::int64_t b = std::clamp<std::int64_t>(end, 0, h.Samples);
+    if (b <= a || b - a > INT_MAX || src.Older()) return false;
+    TStretchTimes t;
+    if (!StretchTimes(src, a, b, t)) return false;
+
+    auto s = std::make_shared<TStretch>();
+    s->State = &state_;
+    s->Samples = h.Samples;
+    s->File = src.Place.File;
+    s->FileOffset = src.Place.FileOffset;
+    s->Memory = src.Place.Memory;
+    s->First = a;
+    s->Count = static_cast<int>(b - a);
+    s->Coefs = coefs;
+    s->InsignificantOption = insignificant;
+    s->XShiftMs = xShiftMs;
+    s->Levels = InsignificantLevels(src, coefs, insignificant);
+    const int on = std::min<int>(h.ChannelsOn, kAnalogChannels);
+    for (int i = 0; i < on; ++i)
+        if (const int ch = h.ScanList[static_cast<std::size_t>(i)]; ch < kAnalogChannels)
+            s->On[static_cast<std::size_t>(ch)] = true;
+    // The series' time shifts, as the whole unpacking gives them.
+    std::array<double, kAnalogChannels> shift{};
+    if (h.ChannelsOn > 1) shift = TimeShifts(s->On, xShiftMs, 1 / h.Rate);
+    for (std::size_t ch = 0; ch < kAnalogChannels; ++ch) {
+        double x0 = t.FirstX;
+        if (s->On[ch] && shift[ch] != 0) x0 += shift[ch];
+        s->Rules[ch] = {x0, t.StepX};
+    }
+    s->Rules[kSyncChannel] = {t.SyncFirstX, t.SyncStepX};
+    s->SyncZeros = h.SyncBytes == 0;
+    if (s->SyncZeros) {
+        s->SyncCount = s->Count;
+        s->SyncShown = s->Count > 0;
+    } else {
+        TUnpackPrm q;
+        q.First = a;
+        q.End = b;
+        q.Wanted[kSyncChannel] = 1;
+        TUnpackResult r;
+        if (Unpack(src, q, r) && r.SyncCount > 0 && !r.SyncValues.empty() &&
+            r.SyncCount <= INT_MAX) {
+            try {
+                s->SyncValues.assign(r.SyncValues.begin(), r.SyncValues.end());
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            s->SyncCount = static_cast<int>(s->SyncValues.size());
+            s->SyncShown = true;
+        }
+    }
+    stretch_ = std::move(s);
+    return true;
+}
+
+bool TOscRecorderView::ShowWhole(const std::array<TFastLineSeries*, kAnalogChannels>& channels,
+                                 TFastLineSeries& sync) {
+    const TStretch& s = *stretch_;
+    TSignalSource src;
+    TUnpackedSignal sig;
+    if (!s.Source(src) || !UnpackSignal(src, s.First, s.First + s.Count, s.Coefs,
+                                        s.InsignificantOption, sig))
+        return false;
+    if (src.Header.ChannelsOn > 1) ApplyTimeShift(sig, s.XShiftMs, 1 / src.Header.Rate);
+    for (int i = 0; i < kAllChannels; ++i) {
+        TSeriesPoints& p = sig.Series[static_cast<std::size_t>(i)];
+        TFastLineSeries* series = i < kAnalogChannels ? channels[static_cast<std::size_t>(i)] : &sync;
+        series->Clear();
+        series->Insignificant = sig.Insignificant[static_cast<std::size_t>(i)];
+        if (!p.Y.empty()) series->SetValues(p.FirstX, p.StepX, std::move(p.Y));
+    }
+    summarised_ = false;
+    return true;
+}
+
+bool TOscRecorderView::Show(const std::array<TFastLineSeries*, kAnalogChannels>& channels,
+                            TFastLineSeries& sync, const TChartAxis& bottom, bool force) {
+    if (!stretch_) return false;
+    const TAxisMap map = bottom.Map();
+    const TShown now{map.Base,         map.Origin, map.Scale, bottom.Minimum(),
+                     bottom.Maximum(), map.Log,    std::abs(bottom.IAxisSize())};
+    // The whole stretch does not depend on the view; a summary does.
+    if (!force && filled_ && (!summarised_ || now == shown_)) return true;
+    const std::shared_ptr<TStretch> sp = stretch_;
+    const TStretch& s = *sp;
+    const int w = now.Pixels;
+    const double lo = std::min(now.Min, now.Max), hi = std::max(now.Min, now.Max);
+    if (w <= 0 && s.Count > kWholeUnlaid) {
+        // The plot has not been laid out: its drawing fills the series; until then the
+        // readers find the samples through the details.
+        for (std::size_t ch = 0; ch < kAnalogChannels; ++ch) {
+            channels[ch]->Clear();
+            channels[ch]->Insignificant = s.Levels[ch];
+            if (s.On[ch])
+                channels[ch]->SetDetail(std::make_shared<TChannelDetail>(sp, static_cast<int>(ch)));
+        }
+        sync.Clear();
+        sync.Insignificant = s.Levels[kSyncChannel];
+        if (s.SyncShown) sync.SetDetail(std::make_shared<TSyncDetail>(sp));
+        filled_ = false;
+        summarised_ = true;
+        return true;
+    }
+
+    // Summarised only when every channel shown has many samples to each pixel column.
+    bool summary = w > 0;
+    bool any = false;
+    std::array<TViewPoints, kAllChannels> view{};
+    int from = INT_MAX, to = -1;
+    for (std::size_t ch = 0; ch < kAnalogChannels && summary; ++ch) {
+        if (!s.On[ch]) continue;
+        any = true;
+        const TViewPoints v = ViewPoints(s.Rules[ch], s.Count, lo, hi);
+        view[ch] = v;
+        summary = channels[ch]->Optimization && v.Last - v.First + 1 > kSummaryPerColumn * w &&
+                  TFastLineSeries::DrawsByColumns(v.First, v.Last, w);
+        from = std::min(from, v.From);
+        to = std::max(to, v.To);
+    }
+    if (!any) summary = false;
+    shown_ = now;
+    filled_ = true;
+    if (!summary) {
+        if (ShowWhole(channels, sync)) return true;
+        Reset();
+        for (TFastLineSeries* c : channels) c->Clear();
+        sync.Clear();
+        return false;
+    }
+
+    TSignalSource src;
+    bool ok = s.Source(src);
+    for (std::size_t ch = 0; ch < kAnalogChannels; ++ch)
+        if (s.On[ch])
+            columns_[ch].Begin(s.Rules[ch], s.Count, view[ch].From, view[ch].To, map, s.Levels[ch]);
+    ok = ok && UnpackPieces(src, s.First + from, s.First + to + 1, s.Coefs, s.On, pieces_,
+                            [&](std::int64_t at, const auto& values, int n) {
+                                for (std::size_t ch = 0; ch < kAnalogChannels; ++ch)
+                                    if (s.On[ch])
+                                        columns_[ch].Feed(static_cast<int>(at - s.First),
+                                                          values[ch], n);
+                            });
+    if (!ok) {
+        Reset();
+        for (TFastLineSeries* c : channels) c->Clear();
+        sync.Clear();
+        return false;
+    }
+    std::array<std::vector<double>, kAllChannels> xs, ys;
+    for (std::size_t ch = 0; ch < kAnalogChannels; ++ch) {
+        if (!s.On[ch]) continue;
+        columns_[ch].Finish(xs[ch], ys[ch]);
+        // Too few points for the fast line to draw by columns (gaps): drawn from samples.
+        if (static_cast<int>(ys[ch].size()) - 5 <= w) {
+            if (ShowWhole(channels, sync)) return true;
+            Reset();
+            return false;
+        }
+    }
+    for (std::size_t ch = 0; ch < kAnalogChannels; ++ch) {
+        TFastLineSeries& series = *channels[ch];
+        series.Clear();
+        series.Insignificant = s.Levels[ch];
+        if (!s.On[ch]) continue;
+        // The summary carries the insignificance rule already.
+        series.Insignificant = 0;
+        series.SetValues(std::move(xs[ch]), std::move(ys[ch]));
+        series.SetDetail(std::make_shared<TChannelDetail>(sp, static_cast<int>(ch)));
+    }
+
+    sync.Clear();
+    sync.Insignificant = s.Levels[kSyncChannel];
+    if (s.SyncShown) {
+        const TViewPoints v = ViewPoints(s.Rules[kSyncChannel], s.SyncCount, lo, hi);
+        std::vector<double> sx, sy;
+        if (v.Last - v.First + 1 > kSummaryPerColumn * w &&
+            TFastLineSeries::DrawsByColumns(v.First, v.Last, w)) {
+            TColumnSummary& c = columns_[kSyncChannel];
+            c.Begin(s.Rules[kSyncChannel], s.SyncCount, v.From, v.To, map,
+                    s.Levels[kSyncChannel]);
+            if (s.SyncZeros) {
+                if (zeros_.size() < TPieceBuffers::kPiece) zeros_.assign(TPieceBuffers::kPiece, 0.0);
+                for (int at = v.From; at <= v.To; at += static_cast<int>(TPieceBuffers::kPiece))
+                    c.Feed(at, zeros_.data(),
+                           std::min(static_cast<int>(TPieceBuffers::kPiece), v.To + 1 - at));
+            } else {
+                c.Feed(v.From, s.SyncValues.data() + v.From, v.To + 1 - v.From);
+            }
+            c.Finish(sx, sy);
+        }
+        if (static_cast<int>(sy.size()) - 5 > w) {
+            sync.Insignificant = 0;
+            sync.SetValues(std::move(sx), std::move(sy));
+            sync.SetDetail(std::make_shared<TSyncDetail>(sp));
+        } else {
+            // Few synchronisation values in view: all of them, as the whole unpacking.
+            std::vector<double> all(static_cast<std::size_t>(s.SyncCount));
+            TSyncDetail(sp).Read(0, s.SyncCount, all.data());
+            sync.SetValues(s.Rules[kSyncChannel].First, s.Rules[kSyncChannel].Step,
+                           std::move(all));
+        }
+    }
+    summarised_ = true;
+    return true;
+}
+
+}  // namespace vx
