@@ -467,7 +467,9 @@ TEST(CompareDetectors, ALowRateFailsCleanly) {
             EXPECT_TRUE(run.Events.empty());
             // The expected cycle rnd(0.15 rate) is 0 below 3.34 Hz: no marks, no division.
             SeekCmpSyncMarks(run);
-            if (rate < 3.34) EXPECT_TRUE(run.Marks.empty());
+            if (rate < 3.34) {
+                EXPECT_TRUE(run.Marks.empty());
+            }
         }
 }
 

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
+#include "analyses/common/SyncPulseScan.h"
 #include "analyses/cylinder/compare/engine/CmpDetectors.h"
 #include "analyses/cylinder/compare/engine/CmpScan.h"
 
@@ -46,79 +48,31 @@ void DetectCmpEvents(CmpRun& run, int type) {
     }
 }
 
-namespace {
-
-struct SyncPulse {
-    std::int64_t At = 0;
-    double Area = 0;
-    int Depth = 0;
-    std::int64_t Length = 0;
-};
-
-constexpr int kSyncLow = 116, kSyncHigh = 140, kSyncCentre = 128;
-
-}  // namespace
-
 void SeekCmpSyncMarks(CmpRun& run) {
     run.Marks.clear();
     run.Cancelled = false;
     const std::int64_t n = static_cast<std::int64_t>(run.Sync.size());
     if (!(run.Rate > 0 && run.Rate < 1e12) || run.N < 1 || run.N > kCmpMaxCylinders || n == 0)
         return;
-    const std::int64_t r = CmpRound(0.001 * run.Rate);
     const double L = static_cast<double>(CmpRound(0.15 * run.Rate));
     if (!(L > 0)) return;
 
-    // The pulses of both polarities: stored when longer than r samples and followed by more
-    // than r samples inside the band.
-    std::vector<SyncPulse> pulses[2];  // 0 negative, 1 positive
-    double depthSum[2] = {0, 0};
-    SyncPulse current;
-    int polarity = -1;  // of the pulse under way; -1 none
-    std::int64_t quiet = 0;
-    const std::uint8_t* s = run.Sync.data();
-    const CmpScanEnd end = CmpScan(run, 0, n, run.Count(), [&](std::int64_t i) {
-        const int b = s[i];
-        const int p = b < kSyncLow ? 0 : b > kSyncHigh ? 1 : -1;
-        if (p < 0) {
-            if (polarity >= 0 && ++quiet > r) {
-                if (current.Length > r) {
-                    pulses[polarity].push_back(current);
-                    depthSum[polarity] += current.Depth;
-                }
-                polarity = -1;
-            }
-            return true;
-        }
-        const int beyond = p == 0 ? kSyncLow - b : b - kSyncHigh;
-        if (p != polarity) {
-            polarity = p;
-            current = {i, 0, 0, 0};
-        }
-        current.Area += std::abs(b - kSyncCentre);
-        current.Depth = std::max(current.Depth, beyond);
-        ++current.Length;
-        quiet = 0;
-        return true;
-    });
-    if (end == CmpScanEnd::Cancelled) return;
-
+    // The pulses of both polarities, chunk by chunk between polls.
+    TSyncPulseScanner scanner(SyncMinLength(run.Rate));
+    for (std::int64_t i = 0; i < n; i += kCmpPollStride) {
+        if (!run.Poll(run.Count() + i)) return;
+        const std::int64_t size = std::min(kCmpPollStride, n - i);
+        scanner.Scan(std::span<const std::uint8_t>(run.Sync.data() + i, static_cast<std::size_t>(size)), i);
+    }
+    const TSyncPolarity polarity =
+        SyncPolarityByDepths(SyncSummary(scanner, TSyncSide::Negative),
+                             SyncSummary(scanner, TSyncSide::Positive), static_cast<std::size_t>(run.N));
+    if (polarity == TSyncPolarity::None) return;
     const std::size_t N = static_cast<std::size_t>(run.N);
-    const std::size_t nn = pulses[0].size(), np = pulses[1].size();
-    if (nn <= N && np <= N) return;
-    int chosen = -1;
-    if (4 * np < nn)
-        chosen = 0;
-    else if (4 * nn < np)
-        chosen = 1;
-    else if (4 * depthSum[1] < depthSum[0])
-        chosen = 0;
-    else if (4 * depthSum[0] < depthSum[1])
-        chosen = 1;
-    if (chosen < 0) return;
-    const std::vector<SyncPulse>& P = pulses[chosen];
+    const std::vector<TSyncBytePulse>& P =
+        scanner.Pulses(polarity == TSyncPolarity::Negative ? TSyncSide::Negative : TSyncSide::Positive);
     const std::size_t count = P.size();
-    auto at = [&](std::size_t k) { return static_cast<double>(P[k].At); };
+    auto at = [&](std::size_t k) { return static_cast<double>(P[k].Start); };
 
     std::size_t start = 0;
     if (!run.Events.empty()) {
