@@ -14,10 +14,15 @@ std::size_t Samples(double rate, double seconds) {
     return rate > 0 && seconds > 0 ? static_cast<std::size_t>(std::llround(rate * seconds)) : 0;
 }
 
-// The slot holding time t and the time since its event.
-long long SlotOf(const CmpEngine& e, double t, double& since) {
-    const long long k = static_cast<long long>(std::floor((t - e.FirstEvent) / e.SlotSeconds()));
-    since = t - e.EventTime(k);
+// The slot holding sample i (each slot from the first sample at or after its event) and
+// the time since that sample: whole samples, so that what is planted is what is made.
+long long SlotOf(const CmpEngine& e, std::size_t index, double rate, double& since) {
+    const auto i = static_cast<std::int64_t>(index);
+    long long k = static_cast<long long>(
+        std::floor((static_cast<double>(i) / rate - e.FirstEvent) / e.SlotSeconds()));
+    while (SampleAt(e.EventTime(k), rate) > i) --k;
+    while (SampleAt(e.EventTime(k + 1), rate) <= i) ++k;
+    since = static_cast<double>(i - SampleAt(e.EventTime(k), rate)) / rate;
     return k;
 }
 
@@ -33,6 +38,12 @@ CmpSimRecord Begin(const CmpEngine& e, double rate, double seconds) {
 template <typename F>
 void Fill(CmpSimRecord& r, double rate, F&& value) {
     for (std::size_t i = 0; i < r.Signal.size(); ++i) r.Signal[i] = value(static_cast<double>(i) / rate);
+}
+
+// By sample: value(i, t).
+template <typename F>
+void FillSamples(CmpSimRecord& r, double rate, F&& value) {
+    for (std::size_t i = 0; i < r.Signal.size(); ++i) r.Signal[i] = value(i, static_cast<double>(i) / rate);
 }
 
 }  // namespace
@@ -104,9 +115,9 @@ double CmpInjectorVolts(const CmpInjectors& p, int cylinders, double sinceEvent)
 
 CmpSimRecord MakeCmpInjectors(const CmpEngine& e, const CmpInjectors& p, double rate, double seconds) {
     CmpSimRecord r = Begin(e, rate, seconds);
-    Fill(r, rate, [&](double t) {
+    FillSamples(r, rate, [&](std::size_t i, double) {
         double since = 0;
-        const long long k = SlotOf(e, t, since);
+        const long long k = SlotOf(e, i, rate, since);
         return k == p.Missing ? p.Battery : CmpInjectorVolts(p, e.Cylinders, since);
     });
     const double n = static_cast<double>(r.Signal.size());
@@ -118,7 +129,7 @@ CmpSimRecord MakeCmpInjectors(const CmpEngine& e, const CmpInjectors& p, double 
             continue;
         }
         const double open = At(SampleAt(e.EventTime(k), rate));
-        const double close = At(SampleAt(e.EventTime(k) + p.OpenTime, rate));
+        const double close = open + At(SampleAt(p.OpenTime, rate));
         if (close >= n) break;
         r.Planted.push_back(open);
         r.Planted.push_back(close);
@@ -135,44 +146,45 @@ CmpSimRecord MakeCmpExhaust(const CmpEngine& e, const CmpExhaust& p, double rate
     const auto stopped = [&](double t) {
         return p.StopAt >= 0 && t >= p.StopAt && (p.RestartAt < 0 || t < p.RestartAt);
     };
-    Fill(r, rate, [&](double t) {
+    FillSamples(r, rate, [&](std::size_t i, double t) {
         double since = 0;
-        const long long k = SlotOf(e, t, since);
+        const long long k = SlotOf(e, i, rate, since);
         return k == p.Missing || stopped(t) ? 0.0 : CmpExhaustBar(p, e.SlotSeconds(), since);
     });
     const double slot = e.SlotSeconds();
     for (long long k = 0; e.EventTime(k + 1) <= seconds; ++k) {
         const double t = e.EventTime(k);
         if (k == p.Missing || stopped(t) || stopped(t + slot * 0.999)) continue;
-        r.Planted.push_back((t + slot / 4) * rate);
+        const double first = At(SampleAt(t, rate));
+        r.Planted.push_back(first + slot / 4 * rate);
         r.Planted.push_back(p.Amplitude);
-        r.Planted.push_back((t + 3 * slot / 4) * rate);
+        r.Planted.push_back(first + 3 * slot / 4 * rate);
         r.Planted.push_back(-p.Amplitude);
     }
     return r;
 }
 
+double CmpStarterVolts(const CmpStarter& p, int cylinders, double t) {
+    if (t < p.StartAt || t >= p.StopAt || cylinders <= 0 || !(p.CrankRpm > 0)) return p.Battery;
+    const double c = 120 / (p.CrankRpm * cylinders);
+    const double first = p.StartAt + p.FirstCompression;
+    const long long j = std::llround((t - first) / c);
+    const double valley = first + static_cast<double>(j) * c;
+    if (j < 0 || valley - c / 2 < p.StartAt || valley + c / 2 > p.StopAt) return p.Cranking;
+    const double depth = j == p.Missing ? 0.0 : j == p.HalfDepth ? p.Depth / 2 : p.Depth;
+    return p.Cranking - depth * (1 + std::cos(2 * std::numbers::pi * (t - valley) / c)) / 2;
+}
+
 CmpSimRecord MakeCmpStarter(const CmpEngine& e, const CmpStarter& p, double rate, double seconds) {
     CmpSimRecord r = Begin(e, rate, seconds);
+    Fill(r, rate, [&](double t) { return CmpStarterVolts(p, e.Cylinders, t); });
     const double c = 120 / (p.CrankRpm * e.Cylinders);
     const double first = p.StartAt + p.FirstCompression;
-    const auto depth = [&](long long j) {
-        return j == p.Missing ? 0.0 : j == p.HalfDepth ? p.Depth / 2 : p.Depth;
-    };
-    const auto made = [&](long long j) {
-        const double v = first + static_cast<double>(j) * c;
-        return j >= 0 && v - c / 2 >= p.StartAt && v + c / 2 <= p.StopAt;
-    };
-    Fill(r, rate, [&](double t) {
-        if (t < p.StartAt || t >= p.StopAt) return p.Battery;
-        const long long j = std::llround((t - first) / c);
-        if (!made(j)) return p.Cranking;
-        const double dist = t - (first + static_cast<double>(j) * c);
-        return p.Cranking - depth(j) * (1 + std::cos(2 * std::numbers::pi * dist / c)) / 2;
-    });
-    for (long long j = 0; made(j); ++j) {
-        r.Planted.push_back((first + static_cast<double>(j) * c) * rate);
-        r.Planted.push_back(depth(j));
+    for (long long j = 0;; ++j) {
+        const double valley = first + static_cast<double>(j) * c;
+        if (valley + c / 2 > p.StopAt || valley * rate >= static_cast<double>(r.Signal.size())) break;
+        r.Planted.push_back(valley * rate);
+        r.Planted.push_back(j == p.Missing ? 0.0 : j == p.HalfDepth ? p.Depth / 2 : p.Depth);
     }
     return r;
 }
@@ -183,15 +195,15 @@ double CmpRailBar(const CmpRail& p, double sinceEvent) {
 
 CmpSimRecord MakeCmpRail(const CmpEngine& e, const CmpRail& p, double rate, double seconds) {
     CmpSimRecord r = Begin(e, rate, seconds);
-    Fill(r, rate, [&](double t) {
+    FillSamples(r, rate, [&](std::size_t i, double) {
         double since = 0;
-        const long long k = SlotOf(e, t, since);
+        const long long k = SlotOf(e, i, rate, since);
         return k == p.Missing ? p.Pressure : CmpRailBar(p, since);
     });
     const std::int64_t n = static_cast<std::int64_t>(r.Signal.size());
     for (long long k = 0;; ++k) {
         const std::int64_t first = SampleAt(e.EventTime(k), rate);
-        const std::int64_t end = SampleAt(e.EventTime(k) + p.Width, rate);
+        const std::int64_t end = first + SampleAt(p.Width, rate);
         if (end >= n) break;
         if (k == p.Missing) {
             const double at = (r.Planted.empty() ? 0 : r.Planted[r.Planted.size() - 3]) +
@@ -216,9 +228,9 @@ double CmpPrimaryVolts(const CmpPrimary& p, int cylinders, double slotSeconds, d
 CmpSimRecord MakeCmpPrimary(const CmpEngine& e, const CmpPrimary& p, double rate, double seconds) {
     CmpSimRecord r = Begin(e, rate, seconds);
     const double slot = e.SlotSeconds();
-    Fill(r, rate, [&](double t) {
+    FillSamples(r, rate, [&](std::size_t i, double) {
         double since = 0;
-        const long long k = SlotOf(e, t, since);
+        const long long k = SlotOf(e, i, rate, since);
         // The burn after slot k's spark is coil k's; the dwell before slot k + 1's, coil k + 1's.
         if ((k == p.Missing && since < p.Burn) || (k + 1 == p.Missing && since >= slot - p.Dwell))
             return p.Battery;
@@ -227,15 +239,16 @@ CmpSimRecord MakeCmpPrimary(const CmpEngine& e, const CmpPrimary& p, double rate
     const std::int64_t n = static_cast<std::int64_t>(r.Signal.size());
     for (long long k = 0;; ++k) {
         const double spark = e.EventTime(k);
-        if (SampleAt(spark + p.Burn, rate) >= n) break;
+        if (SampleAt(spark, rate) + SampleAt(p.Burn, rate) >= n) break;
         if (k == p.Missing) {
             const double at = (r.Planted.empty() ? 0 : r.Planted[r.Planted.size() - 3]) + slot * rate;
             r.Planted.insert(r.Planted.end(), {at, at, at, 0.0});
             continue;
         }
-        r.Planted.push_back(At(SampleAt(spark - p.Dwell, rate)));
-        r.Planted.push_back(At(SampleAt(spark, rate)));
-        r.Planted.push_back(At(SampleAt(spark + p.Burn, rate)));
+        const std::int64_t first = SampleAt(spark, rate);
+        r.Planted.push_back(At(SampleAt(e.EventTime(k - 1), rate) + SampleAt(slot - p.Dwell, rate)));
+        r.Planted.push_back(At(first));
+        r.Planted.push_back(At(first + SampleAt(p.Burn, rate)));
         r.Planted.push_back(p.Battery + p.BurnVolts);
     }
     return r;

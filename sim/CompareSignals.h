@@ -84,6 +84,7 @@ struct CmpStarter {
     int HalfDepth = -1;
     int Missing = -1;
 };
+double CmpStarterVolts(const CmpStarter& p, int cylinders, double t);
 CmpSimRecord MakeCmpStarter(const CmpEngine& e, const CmpStarter& p, double rate, double seconds);
 
 // Type 5: the fuel-rail pressure: Pressure with a dip of Depth for Width seconds from every
