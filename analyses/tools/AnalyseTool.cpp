@@ -342,6 +342,10 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
             ++i;
             continue;
         }
+        if (IsCompareOption(a)) {
+            if (!ParseCompareOption(args, i, out, error)) return false;
+            continue;
+        }
         if (a.starts_with("--")) {
             error = "unknown option " + std::string(a);
             return false;
@@ -352,8 +356,10 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         error = "no command";
         return false;
     }
-    if (plain[0] != "dump" || plain.size() != (sim ? 1u : 2u)) {
-        error = "the command is: dump FILE, or dump --sim OPTIONS";
+    const bool generator = plain[0] == "compare" && !sim && plain.size() == 1;
+    if ((plain[0] != "dump" && plain[0] != "compare") ||
+        (plain.size() != (sim ? 1u : 2u) && !generator)) {
+        error = "the command is: dump FILE, or dump --sim OPTIONS (compare likewise, or alone)";
         return false;
     }
     if (timing && !sim) {
@@ -363,7 +369,7 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
     out.Command = plain[0];
     if (sim)
         out.Preset = std::move(preset);
-    else
+    else if (plain.size() > 1)
         out.File = plain[1];
     return true;
 }
@@ -378,7 +384,8 @@ std::string AnalyseUsage() {
            "             --signal CH=KIND, --rpm N, --profile P, --calibration F in one\n"
            "             argument, e.g. \"--signal 0=pressure --signal 2=crank --profile revup\"\n"
            "  --rate     its rate asked of the unit's clock (default 10000 Hz)\n"
-           "  --seconds  its length (default 2 s)\n";
+           "  --seconds  its length (default 2 s)\n" +
+           CompareUsage();
 }
 
 bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) {
@@ -387,6 +394,7 @@ bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) 
 
 int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error) {
     if (args.Command == "dump") return Dump(args, out, error);
+    if (args.Command == "compare") return RunCompare(args, out, error);
     error = "unknown command " + args.Command;
     return 2;
 }
