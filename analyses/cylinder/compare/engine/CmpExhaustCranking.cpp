@@ -25,9 +25,7 @@ const char* const kCmpNoRippleText =
 namespace {
 
 double MeanAbs(const CmpRun& run) {
-    double sum = 0;
-    for (const double v : run.Signal) sum += std::fabs(v);
-    return sum / static_cast<double>(run.Signal.size());
+    return CmpSumAbs(run.Signal.data(), run.Count()) / static_cast<double>(run.Signal.size());
 }
 
 }  // namespace
@@ -56,14 +54,15 @@ void DetectExhaustPulses(CmpRun& run) {
     const std::int64_t half = M / 2;
     double sum = 0;  // of x over the M samples up to i
     for (std::int64_t j = 1; j <= M; ++j) sum += x[j];
-    double previous = sum / fM;
+    const double perM = 1 / fM;
+    double previous = sum * perM;
     bool active = false;
     std::int64_t falling = 0, rising = 0, minAt = 0, maxAt = 0;
     double minValue = 0, maxValue = 0;
     std::vector<double>& ev = run.Events;
     const CmpScanEnd end = CmpScan(run, M, n, 0, [&](std::int64_t i) {
         if (i > M) sum += x[i] - x[i - M];
-        const double a = sum / fM;
+        const double a = sum * perM;
         if (i > T) q = quietValue(a) ? std::min(q + 1, T) : std::max<std::int64_t>(q - 1, 0);
         if (!active) {
             active = q < on;
@@ -148,6 +147,7 @@ void DetectCrankingRipple(CmpRun& run) {
     double before = 0, after = 0;
     for (std::int64_t j = 1; j <= V; ++j) before += x[j];
     for (std::int64_t j = V + 1; j <= 2 * V; ++j) after += x[j];
+    const double perV = 1 / fV;
     double largestFall = 0.5, largestRise = 0.3;
     std::int64_t start = -1, stop = -1;
     CmpScanEnd end = CmpScan(run, V, n - V, 0, [&](std::int64_t j) {
@@ -155,7 +155,7 @@ void DetectCrankingRipple(CmpRun& run) {
             before += x[j] - x[j - V];
             after += x[j + V] - x[j];
         }
-        const double fall = (before - after) / fV;
+        const double fall = (before - after) * perV;
         if (fall > largestFall) {
             largestFall = fall;
             start = j;
@@ -185,7 +185,7 @@ void DetectCrankingRipple(CmpRun& run) {
     const std::int64_t w = std::max<std::int64_t>(CmpRound(static_cast<double>(Q) / 2.5), 1);
     const std::int64_t r = std::max<std::int64_t>(CmpRound(static_cast<double>(w) / 2.5), 1);
     const double h = std::max((largestFall + largestRise) / 100, 0.025);
-    const double fw = static_cast<double>(w);
+    const double perW = 1 / static_cast<double>(w);
     double sum = 0;
     for (std::int64_t j = from - w + 1; j <= from; ++j) sum += x[j];
     int direction = 0;  // +1 rising, -1 falling, 0 unset
@@ -195,7 +195,7 @@ void DetectCrankingRipple(CmpRun& run) {
     std::vector<Extreme> extremes;
     end = CmpScan(run, from, to, 0, [&](std::int64_t i) {
         if (i > from) sum += x[i] - x[i - w];
-        const double a = sum / fw;
+        const double a = sum * perW;
         if (direction == 0 || a > reference + h || a < reference - h) {
             direction = direction != 0 && a > reference ? 1 : -1;
             reference = a;

@@ -15,16 +15,10 @@ void DetectIntakePulses(CmpRun& run) {
     const double* x = run.Signal.data();
     const std::int64_t n = run.Count();
 
-    double sumAbs = 0;
-    for (std::int64_t i = 0; i < n; ++i) sumAbs += std::fabs(x[i]);
-    const double m = sumAbs / static_cast<double>(n);
+    const double m = CmpSumAbs(x, n) / static_cast<double>(n);
     double sumHigh = 0;
     std::int64_t countHigh = 0;
-    for (std::int64_t i = 0; i < n; ++i)
-        if (x[i] > 0.1 * m) {
-            sumHigh += x[i];
-            ++countHigh;
-        }
+    CmpSumAbove(x, n, 0.1 * m, sumHigh, countHigh);
     if (countHigh == 0) return;
     const double h = sumHigh / static_cast<double>(countHigh);
     const std::int64_t L = CmpRound(0.003 * run.Rate);
@@ -127,6 +121,7 @@ void DetectInjectorPulses(CmpRun& run) {
 
     const double* x = run.Signal.data();
     const double k = run.N, c = (1.0 - run.N) * U;
+    const double kw = k / static_cast<double>(w);
     double sum = 0;  // of x over the w samples up to i
     for (std::int64_t j = 1; j <= w; ++j) sum += x[j];
     std::vector<double>& ev = run.Events;
@@ -135,7 +130,7 @@ void DetectInjectorPulses(CmpRun& run) {
     bool open = false;
     const CmpScanEnd end = CmpScan(run, w, n, 0, [&](std::int64_t i) {
         if (i > w) sum += x[i] - x[i - w];
-        const double a = k * sum / static_cast<double>(w) + c;
+        const double a = kw * sum + c;
         if (a < -3) return false;
         const double y = k * x[i] + c;
         if (y >= 3) {
@@ -199,7 +194,7 @@ void DetectPrimaryPulses(CmpRun& run) {
 
     const double* x = run.Signal.data();
     const double k = run.N, c = (1.0 - run.N) * U;
-    const double fw = static_cast<double>(w);
+    const double kw = k / static_cast<double>(w);
     double before = 0, after = 0;  // sums of x over the w samples up to i and after i
     for (std::int64_t j = 1; j <= w; ++j) before += x[j];
     for (std::int64_t j = w + 1; j <= 2 * w; ++j) after += x[j];
@@ -215,7 +210,7 @@ void DetectPrimaryPulses(CmpRun& run) {
             before += x[i] - x[i - w];
             after += x[i + w] - x[i];
         }
-        const double b = k * before / fw + c, f = k * after / fw + c;
+        const double b = kw * before + c, f = kw * after + c;
         if (f < 3 && b - f > dwellBest) {
             dwellBest = b - f;
             dwellAt = i;

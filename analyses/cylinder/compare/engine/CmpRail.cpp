@@ -28,9 +28,8 @@ public:
         d.clear();
         if (to <= from) return;
         d.reserve(static_cast<std::size_t>(to - from));
-        double longSum = 0, shortSum = 0;
-        for (std::int64_t k = from - a_ + 1; k <= from; ++k) longSum += x_[k];
-        for (std::int64_t k = ShortFirst(from); k < ShortFirst(from) + b_; ++k) shortSum += x_[k];
+        double longSum = CmpSum(x_ + from - a_ + 1, a_);
+        double shortSum = CmpSum(x_ + ShortFirst(from), b_);
         for (std::int64_t i = from; i < to; ++i) {
             if (i > from) {
                 longSum += x_[i] - x_[i - a_];
@@ -145,7 +144,7 @@ void DetectRailPulses(CmpRun& run) {
     // One pass: every dip, the largest depth and area among those of a likely length.
     const double* x = run.Signal.data();
     const RailDifference diff(x, A, B);
-    const double fA = static_cast<double>(A), fB = static_cast<double>(B);
+    const double perA = 1 / static_cast<double>(A), perB = 1 / static_cast<double>(B);
     double longSum = 0, shortSum = 0;
     for (std::int64_t k = 0; k < A; ++k) longSum += x[k];
     for (std::int64_t k = diff.ShortFirst(A - 1); k < diff.ShortFirst(A - 1) + B; ++k)
@@ -167,7 +166,7 @@ void DetectRailPulses(CmpRun& run) {
             const std::int64_t s = i - A / 2 - B / 2 + 1;
             shortSum += x[s + B - 1] - x[s - 1];
         }
-        const double d = shortSum / fB - longSum / fA;
+        const double d = shortSum * perB - longSum * perA;
         if (d < 0) {
             if (current.Length++ == 0 || -d > current.Depth) {
                 current.Depth = -d;
