@@ -7,12 +7,11 @@
 // primary detectors get a fresh copy each time, as they rewrite it: the copy is not timed);
 // `marks` seeks the marks in the 10^8 sync bytes without detector events (the chain runs
 // to the end), against `plain_marks`, a plain pass over the bytes. The summary prints each
-// one's best time, its ratio to its plain pass and its multiple of real time (required: at
-// least 100).
+// one's best CPU time, its ratio to its plain pass and its multiple of real time (required:
+// at least 100).
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -69,12 +68,9 @@ Current& TheRecord(int type) {
     return c;
 }
 
-using Clock = std::chrono::steady_clock;
-
 void BM_Plain(benchmark::State& state) {
     const Current& c = TheRecord(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const auto t0 = Clock::now();
         double sum = 0;
         if (c.Type == 0) {
             for (const std::uint8_t b : c.Record.Sync) sum += b;
@@ -82,7 +78,6 @@ void BM_Plain(benchmark::State& state) {
             for (const double x : c.Record.Signal) sum += x;
         }
         benchmark::DoNotOptimize(sum);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
 }
 
@@ -97,8 +92,11 @@ void BM_Detect(benchmark::State& state) {
     if (type != 0 && !rewrites) run.Signal = c.Record.Signal;
     std::size_t found = 0;
     for (auto _ : state) {
-        if (rewrites) run.Signal = c.Record.Signal;
-        const auto t0 = Clock::now();
+        if (rewrites) {
+            state.PauseTiming();
+            run.Signal = c.Record.Signal;
+            state.ResumeTiming();
+        }
         if (type == 0) {
             vx::SeekCmpSyncMarks(run);
             found = run.Marks.size();
@@ -106,18 +104,18 @@ void BM_Detect(benchmark::State& state) {
             vx::DetectCmpEvents(run, type);
             found = run.Events.size() / static_cast<std::size_t>(vx::CmpEventWidth(type));
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     state.counters["found"] = static_cast<double>(found);
 }
 
-// Keeps the best real time of every run by name.
+// Keeps the best CPU time of every run by name (a loaded machine moves it less than the
+// wall clock).
 class BestReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            const double t = r.GetAdjustedRealTime();
+            const double t = r.GetAdjustedCPUTime();
             auto [it, made] = best.emplace(r.run_name.function_name, t);
             if (!made && t < it->second) it->second = t;
         }
@@ -129,34 +127,36 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* names[] = {"marks", "intake", "injectors", "exhaust", "cranking", "rail", "primary"};
+    const char* names[] = {"marks",    "intake", "injectors", "exhaust",
+                           "cranking", "rail",   "primary"};
     for (int type : {1, 2, 3, 4, 5, 6, 0}) {
         const std::string name = names[type];
         benchmark::RegisterBenchmark(("plain_" + name).c_str(), BM_Plain)
             ->Arg(type)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
-            ->UseManualTime();
+            ->Iterations(3);
         benchmark::RegisterBenchmark(("detect_" + name).c_str(), BM_Detect)
             ->Arg(type)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
-            ->UseManualTime();
+            ->Iterations(3);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     BestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-10s %12s %12s %10s %12s\n", "", "plain ms", "detector ms", "ratio", "x realtime");
+    std::printf("\n%-10s %12s %12s %10s %12s\n", "CPU time", "plain ms", "detector ms", "ratio",
+                "x realtime");
     for (int type : {1, 2, 3, 4, 5, 6, 0}) {
         const std::string name = names[type];
         const auto plain = reporter.best.find("plain_" + name);
         const auto detect = reporter.best.find("detect_" + name);
         if (plain == reporter.best.end() || detect == reporter.best.end()) continue;
         std::printf("%-10s %12.1f %12.1f %10.2f %12.1f\n", name.c_str(), plain->second,
-                    detect->second, detect->second / plain->second, kSeconds * 1e3 / detect->second);
+                    detect->second, detect->second / plain->second,
+                    kSeconds * 1e3 / detect->second);
     }
-    std::printf("(10^8 samples at 1 MS/s; required: each detector and the marks >= 100 x real time)\n");
+    std::printf(
+        "(10^8 samples at 1 MS/s; required: each detector and the marks >= 100 x real time)\n");
     benchmark::Shutdown();
     return 0;
 }

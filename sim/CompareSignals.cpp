@@ -26,7 +26,9 @@ long long SlotOf(const CmpEngine& e, std::size_t index, double rate, double& sin
     return k;
 }
 
-double At(std::int64_t sample) { return static_cast<double>(sample); }
+double At(std::int64_t sample) {
+    return static_cast<double>(sample);
+}
 
 CmpSimRecord Begin(const CmpEngine& e, double rate, double seconds) {
     CmpSimRecord r;
@@ -37,13 +39,15 @@ CmpSimRecord Begin(const CmpEngine& e, double rate, double seconds) {
 
 template <typename F>
 void Fill(CmpSimRecord& r, double rate, F&& value) {
-    for (std::size_t i = 0; i < r.Signal.size(); ++i) r.Signal[i] = value(static_cast<double>(i) / rate);
+    for (std::size_t i = 0; i < r.Signal.size(); ++i)
+        r.Signal[i] = value(static_cast<double>(i) / rate);
 }
 
 // By sample: value(i, t).
 template <typename F>
 void FillSamples(CmpSimRecord& r, double rate, F&& value) {
-    for (std::size_t i = 0; i < r.Signal.size(); ++i) r.Signal[i] = value(i, static_cast<double>(i) / rate);
+    for (std::size_t i = 0; i < r.Signal.size(); ++i)
+        r.Signal[i] = value(i, static_cast<double>(i) / rate);
 }
 
 }  // namespace
@@ -68,7 +72,8 @@ std::vector<std::uint8_t> MakeCmpMarks(const CmpEngine& e, std::size_t n, double
     return MakeSyncPulses(n, rate, p);
 }
 
-CmpSimRecord MakeCmpSlotSines(const CmpEngine& e, const CmpSlotSines& p, double rate, double seconds) {
+CmpSimRecord MakeCmpSlotSines(const CmpEngine& e, const CmpSlotSines& p, double rate,
+                              double seconds) {
     CmpSimRecord r = Begin(e, rate, seconds);
     if (p.Amplitudes.empty()) return r;
     const std::int64_t n = static_cast<std::int64_t>(r.Signal.size());
@@ -113,7 +118,8 @@ double CmpInjectorVolts(const CmpInjectors& p, int cylinders, double sinceEvent)
     return open ? p.Battery - p.Battery / cylinders : p.Battery;
 }
 
-CmpSimRecord MakeCmpInjectors(const CmpEngine& e, const CmpInjectors& p, double rate, double seconds) {
+CmpSimRecord MakeCmpInjectors(const CmpEngine& e, const CmpInjectors& p, double rate,
+                              double seconds) {
     CmpSimRecord r = Begin(e, rate, seconds);
     FillSamples(r, rate, [&](std::size_t i, double) {
         double since = 0;
@@ -182,7 +188,8 @@ CmpSimRecord MakeCmpStarter(const CmpEngine& e, const CmpStarter& p, double rate
     const double first = p.StartAt + p.FirstCompression;
     for (long long j = 0;; ++j) {
         const double valley = first + static_cast<double>(j) * c;
-        if (valley + c / 2 > p.StopAt || valley * rate >= static_cast<double>(r.Signal.size())) break;
+        if (valley + c / 2 > p.StopAt || valley * rate >= static_cast<double>(r.Signal.size()))
+            break;
         r.Planted.push_back(valley * rate);
         r.Planted.push_back(j == p.Missing ? 0.0 : j == p.HalfDepth ? p.Depth / 2 : p.Depth);
     }
@@ -206,8 +213,8 @@ CmpSimRecord MakeCmpRail(const CmpEngine& e, const CmpRail& p, double rate, doub
         const std::int64_t end = first + SampleAt(p.Width, rate);
         if (end >= n) break;
         if (k == p.Missing) {
-            const double at = (r.Planted.empty() ? 0 : r.Planted[r.Planted.size() - 3]) +
-                              e.SlotSeconds() * rate;
+            const double at =
+                (r.Planted.empty() ? 0 : r.Planted[r.Planted.size() - 3]) + e.SlotSeconds() * rate;
             r.Planted.insert(r.Planted.end(), {at, 0.0, 0.0});
             continue;
         }
@@ -241,12 +248,14 @@ CmpSimRecord MakeCmpPrimary(const CmpEngine& e, const CmpPrimary& p, double rate
         const double spark = e.EventTime(k);
         if (SampleAt(spark, rate) + SampleAt(p.Burn, rate) >= n) break;
         if (k == p.Missing) {
-            const double at = (r.Planted.empty() ? 0 : r.Planted[r.Planted.size() - 3]) + slot * rate;
+            const double at =
+                (r.Planted.empty() ? 0 : r.Planted[r.Planted.size() - 3]) + slot * rate;
             r.Planted.insert(r.Planted.end(), {at, at, at, 0.0});
             continue;
         }
         const std::int64_t first = SampleAt(spark, rate);
-        r.Planted.push_back(At(SampleAt(e.EventTime(k - 1), rate) + SampleAt(slot - p.Dwell, rate)));
+        r.Planted.push_back(
+            At(SampleAt(e.EventTime(k - 1), rate) + SampleAt(slot - p.Dwell, rate)));
         r.Planted.push_back(At(first));
         r.Planted.push_back(At(first + SampleAt(p.Burn, rate)));
         r.Planted.push_back(p.Battery + p.BurnVolts);

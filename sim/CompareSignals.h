@@ -39,7 +39,8 @@ struct CmpSimRecord {
 struct CmpSlotSines {
     std::vector<double> Amplitudes = {1, 0.8, 1.2, 0.6};
 };
-CmpSimRecord MakeCmpSlotSines(const CmpEngine& e, const CmpSlotSines& p, double rate, double seconds);
+CmpSimRecord MakeCmpSlotSines(const CmpEngine& e, const CmpSlotSines& p, double rate,
+                              double seconds);
 
 // Type 1: the intake pulsation of EngineSignals.h, its rising crossings at the slots'
 // events (the faults of IntakeVacuum included); planted: the crossings.
@@ -53,7 +54,8 @@ struct CmpInjectors {
     int Missing = -1;         // slot without an injection
 };
 double CmpInjectorVolts(const CmpInjectors& p, int cylinders, double sinceEvent);
-CmpSimRecord MakeCmpInjectors(const CmpEngine& e, const CmpInjectors& p, double rate, double seconds);
+CmpSimRecord MakeCmpInjectors(const CmpEngine& e, const CmpInjectors& p, double rate,
+                              double seconds);
 
 // Type 3: idle exhaust pulses, one period of Amplitude x sin per slot (the peak a quarter
 // slot after the event, the valley three quarters); Missing leaves one slot flat (a doubled

@@ -22,9 +22,9 @@ void Print(std::string& out, const char* format, A... a) {
 }
 
 const char* TypeName(int type) {
-    static const char* const names[] = {"any signal (marks only)", "intake pulsation", "injectors",
-                                        "exhaust pulses", "battery while cranking", "fuel rail",
-                                        "primary voltage"};
+    static const char* const names[] = {
+        "any signal (marks only)", "intake pulsation", "injectors",      "exhaust pulses",
+        "battery while cranking",  "fuel rail",        "primary voltage"};
     return type >= 0 && type <= 6 ? names[type] : "?";
 }
 
@@ -141,9 +141,12 @@ bool ParseCompareOption(const std::vector<std::string_view>& args, std::size_t& 
     } else {
         double k = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), k);
-        ok = !v.empty() && ec == std::errc() && end == v.data() + v.size() && std::isfinite(k) && k > 0;
-        if (ok) o.CodesPer = k;
-        else error = "--codes wants codes per unit above 0";
+        ok = !v.empty() && ec == std::errc() && end == v.data() + v.size() && std::isfinite(k) &&
+             k > 0;
+        if (ok)
+            o.CodesPer = k;
+        else
+            error = "--codes wants codes per unit above 0";
     }
     return ok;
 }
@@ -186,7 +189,9 @@ int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
         for (std::size_t k = 0; k < events; ++k) {
             Print(out, "event %zu:", k + 1);
             for (int f = 0; f < width; ++f)
-                Print(out, " %.10g", run.Events[k * static_cast<std::size_t>(width) + static_cast<std::size_t>(f)]);
+                Print(
+                    out, " %.10g",
+                    run.Events[k * static_cast<std::size_t>(width) + static_cast<std::size_t>(f)]);
             out += '\n';
         }
         if (events == 0)
@@ -197,11 +202,13 @@ int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
             Print(out, "cycle %zu: start %.10g length %.10g\n", k + 1, run.CycleStart[k],
                   run.CycleLength[k]);
         if (run.Converted)
-            Print(out, "conversion: slope %.10g offset %.10g\n", run.ConvertSlope, run.ConvertOffset);
+            Print(out, "conversion: slope %.10g offset %.10g\n", run.ConvertSlope,
+                  run.ConvertOffset);
     }
     SeekCmpSyncMarks(run);
     Print(out, "marks: %zu\n", run.Marks.size());
-    for (std::size_t k = 0; k < run.Marks.size(); ++k) Print(out, "mark %zu: %.10g\n", k + 1, run.Marks[k]);
+    for (std::size_t k = 0; k < run.Marks.size(); ++k)
+        Print(out, "mark %zu: %.10g\n", k + 1, run.Marks[k]);
     return 0;
 }
 

@@ -39,8 +39,17 @@ TEST(AnalyseCompare, Options) {
     } cases[] = {
         {{"compare", "--type", "2"}, "", 2},
         {{"compare", "a.vx4", "--type", "6", "--channel", "3", "--cylinders", "6", "--codes", "50"},
-         "", 6, 3, 6, 50},
-        {{"compare", "--sim", "--signal 0=rail", "--type", "5", "--codes", "500"}, "", 5, 1, 4, 500},
+         "",
+         6,
+         3,
+         6,
+         50},
+        {{"compare", "--sim", "--signal 0=rail", "--type", "5", "--codes", "500"},
+         "",
+         5,
+         1,
+         4,
+         500},
         {{"compare", "--type", "7"}, "--type wants 0 to 6"},
         {{"compare", "--type"}, "--type wants a value"},
         {{"compare", "--channel", "0"}, "--channel wants 1 to 8"},
@@ -48,7 +57,8 @@ TEST(AnalyseCompare, Options) {
         {{"compare", "--cylinders", "13"}, "--cylinders wants 1 to 12"},
         {{"compare", "--codes", "0"}, "--codes wants codes per unit above 0"},
         {{"compare", "--codes", "x"}, "--codes wants codes per unit above 0"},
-        {{"compare", "a", "b"}, "the command is: dump FILE, or dump --sim OPTIONS (compare likewise, or alone)"},
+        {{"compare", "a", "b"},
+         "the command is: dump FILE, or dump --sim OPTIONS (compare likewise, or alone)"},
         {{"dump"}, "the command is: dump FILE, or dump --sim OPTIONS (compare likewise, or alone)"},
     };
     for (const auto& c : cases) {
@@ -97,7 +107,8 @@ std::string SaveRecord(const std::string& preset, double seconds, const std::str
     if (!LoadInput(a, in, error)) return error;
     TDataFileContent c = in.Content;
     std::vector<std::uint8_t> bytes(AnnouncedSampleBytes(c.Header));
-    const ssize_t got = ::pread(in.Record.Place.File, bytes.data(), bytes.size(), in.Record.Place.FileOffset);
+    const ssize_t got =
+        ::pread(in.Record.Place.File, bytes.data(), bytes.size(), in.Record.Place.FileOffset);
     if (got != static_cast<ssize_t>(bytes.size())) return "short read";
     c.Samples = {0, bytes.size()};
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

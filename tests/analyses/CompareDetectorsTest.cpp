@@ -27,7 +27,8 @@ CmpRun RunOf(const CmpSimRecord& r, double rate, int cylinders) {
 // Value `field` of every event of `width` values.
 std::vector<double> Field(const std::vector<double>& v, int width, int field) {
     std::vector<double> out;
-    for (std::size_t i = static_cast<std::size_t>(field); i < v.size(); i += static_cast<std::size_t>(width))
+    for (std::size_t i = static_cast<std::size_t>(field); i < v.size();
+         i += static_cast<std::size_t>(width))
         out.push_back(v[i]);
     return out;
 }
@@ -38,15 +39,18 @@ void ExpectNear(const std::vector<double>& found, const std::vector<double>& pla
     const auto f = Field(found, width, field), p = Field(planted, width, field);
     ASSERT_GE(f.size(), count);
     ASSERT_GE(p.size(), count);
-    for (std::size_t k = 0; k < count; ++k) EXPECT_NEAR(f[k], p[k], tolerance) << "event " << k << " value " << field;
+    for (std::size_t k = 0; k < count; ++k)
+        EXPECT_NEAR(f[k], p[k], tolerance) << "event " << k << " value " << field;
 }
 
 void ExpectCycles(const CmpRun& run, int width, int offset) {
     const std::size_t events = run.Events.size() / static_cast<std::size_t>(width);
     ASSERT_EQ(run.CycleStart.size(), events / static_cast<std::size_t>(run.N) - 1);
     for (std::size_t k = 0; k < run.CycleStart.size(); ++k) {
-        const double start = run.Events[k * static_cast<std::size_t>(run.N * width) + static_cast<std::size_t>(offset)];
-        const double next = run.Events[(k + 1) * static_cast<std::size_t>(run.N * width) + static_cast<std::size_t>(offset)];
+        const double start = run.Events[k * static_cast<std::size_t>(run.N * width) +
+                                        static_cast<std::size_t>(offset)];
+        const double next = run.Events[(k + 1) * static_cast<std::size_t>(run.N * width) +
+                                       static_cast<std::size_t>(offset)];
         EXPECT_EQ(run.CycleStart[k], start);
         EXPECT_EQ(run.CycleLength[k], next - start);
     }
@@ -188,15 +192,23 @@ TEST(CompareRepair, GapsAreFilledAtTheExpectedSpacingWithinBounds) {
         std::vector<double> Closings;
         std::vector<double> Expected;  // closings after the repair
     } cases[] = {
-        {"no gap: the last pair is not copied", 4, {0, 100, 200, 300, 400, 500}, {0, 100, 200, 300, 400}},
+        {"no gap: the last pair is not copied",
+         4,
+         {0, 100, 200, 300, 400, 500},
+         {0, 100, 200, 300, 400}},
         {"one missing", 4, {0, 100, 200, 300, 500, 600, 700}, {0, 100, 200, 300, 400, 500, 600}},
-        {"a double first gap leaves the starting span", 4, {0, 200, 300, 400, 500, 600},
+        {"a double first gap leaves the starting span",
+         4,
+         {0, 200, 300, 400, 500, 600},
          {0, 100, 200, 300, 400, 500}},
         {"one cylinder: the first interval stands", 1, {0, 100, 300, 400}, {0, 100, 200, 300}},
         {"two cylinders: the first interval stands", 2, {0, 100, 300, 400}, {0, 100, 200, 300}},
         // A wild gap would need 999 events: the copy ends there (at most 6N inserted).
         {"a wild gap ends the copy", 4, {0, 100, 200, 300, 100300, 100400}, {0, 100, 200, 300}},
-        {"a gap of exactly 6N steps is filled", 1, {0, 100, 200, 900, 1000}, {0, 100, 200, 300, 400, 500, 600, 700, 800, 900}},
+        {"a gap of exactly 6N steps is filled",
+         1,
+         {0, 100, 200, 900, 1000},
+         {0, 100, 200, 300, 400, 500, 600, 700, 800, 900}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -237,7 +249,8 @@ TEST(CompareExhaust, PeaksAndValleysOfEveryPulse) {
     // The first pulse may begin with its valley: match by the first position.
     std::size_t skip = 0;
     while (skip < r.Planted.size() && r.Planted[skip] + 20 < run.Events[0]) skip += 2;
-    const std::vector<double> planted(r.Planted.begin() + static_cast<std::ptrdiff_t>(skip), r.Planted.end());
+    const std::vector<double> planted(r.Planted.begin() + static_cast<std::ptrdiff_t>(skip),
+                                      r.Planted.end());
     const std::size_t pulses = std::min(run.Events.size(), planted.size()) / 4;
     ASSERT_GE(pulses, 30u);
     ExpectNear(run.Events, planted, 4, 0, 2, pulses);
@@ -256,7 +269,10 @@ TEST(CompareExhaust, TheScanEndsWhenTheEngineStopsOrAValleyIsOutOfSpacing) {
         {"engine stop", 800, {.StopAt = 1.0, .RestartAt = 1.5}, 1.0},
         // Slot 20 flat: the valley interval doubles (beyond 2 P at 760 rpm).
         // (The peak after the flat slot is kept; its valley is not.)
-        {"doubled valley interval", 760, {.Missing = 20}, CmpEngine{}.FirstEvent + 21.5 * 120 / 760.0 / 4},
+        {"doubled valley interval",
+         760,
+         {.Missing = 20},
+         CmpEngine{}.FirstEvent + 21.5 * 120 / 760.0 / 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -267,7 +283,8 @@ TEST(CompareExhaust, TheScanEndsWhenTheEngineStopsOrAValleyIsOutOfSpacing) {
         DetectExhaustPulses(run);
         ASSERT_FALSE(run.Events.empty());
         double latest = 0;
-        for (std::size_t i = 0; i < run.Events.size(); i += 2) latest = std::max(latest, run.Events[i]);
+        for (std::size_t i = 0; i < run.Events.size(); i += 2)
+            latest = std::max(latest, run.Events[i]);
         EXPECT_LT(latest, c.EndsBefore * kRate);
         EXPECT_GT(latest, c.EndsBefore * kRate - 0.1 * kRate) << "ends near there";
     }
@@ -320,8 +337,10 @@ TEST(CompareCranking, ValleyDepthsFollowTheCompressions) {
         });
         ASSERT_NEAR(*near, run.Events[k], 10) << "event " << k / 2;
         const auto j = near - planted.begin();
-        if (j == p.HalfDepth) half = run.Events[k + 1];
-        else if (j == p.Missing) missing = run.Events[k + 1];
+        if (j == p.HalfDepth)
+            half = run.Events[k + 1];
+        else if (j == p.Missing)
+            missing = run.Events[k + 1];
         else {
             full += run.Events[k + 1];
             ++fulls;
@@ -460,7 +479,8 @@ TEST(CompareDetectors, ALowRateFailsCleanly) {
             CmpRun run;
             run.Rate = rate;
             run.N = 12;
-            for (int i = 0; i < 400; ++i) run.Signal.push_back(14 + 2 * std::sin(i * 0.9) + (i % 7 == 0 ? -10 : 0));
+            for (int i = 0; i < 400; ++i)
+                run.Signal.push_back(14 + 2 * std::sin(i * 0.9) + (i % 7 == 0 ? -10 : 0));
             run.Sync.assign(run.Signal.size(), 128);
             for (std::size_t i = 0; i < run.Sync.size(); i += 5) run.Sync[i] = 20;
             DetectCmpEvents(run, type);

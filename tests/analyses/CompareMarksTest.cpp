@@ -19,7 +19,8 @@ std::vector<std::uint8_t> Pulses(std::size_t n, const std::vector<std::pair<std:
                                  std::size_t width = 20) {
     std::vector<std::uint8_t> s(n, 128);
     for (const auto& [p, level] : at)
-        for (std::size_t i = p; i < p + width && i < n; ++i) s[i] = static_cast<std::uint8_t>(level);
+        for (std::size_t i = p; i < p + width && i < n; ++i)
+            s[i] = static_cast<std::uint8_t>(level);
     return s;
 }
 
@@ -84,13 +85,15 @@ TEST(CompareMarks, WithEventsTheChainStopsAtTwenty) {
 TEST(CompareMarks, TheFirstMarkStandsOutByItsArea) {
     // A pulse per cylinder, cylinder 1's deeper; the record starts at cylinder 3's.
     std::vector<std::pair<std::size_t, int>> at;
-    for (std::size_t k = 0; k < 4 * 30; ++k) at.push_back({100 + 375 * k, (k + 2) % 4 == 0 ? 40 : 100});
+    for (std::size_t k = 0; k < 4 * 30; ++k)
+        at.push_back({100 + 375 * k, (k + 2) % 4 == 0 ? 40 : 100});
     CmpRun run;
     run.Rate = kRate;
     run.Sync = Pulses(46000, at);
     SeekCmpSyncMarks(run);
     ASSERT_GT(run.Marks.size(), 20u);
-    for (std::size_t k = 0; k < run.Marks.size(); ++k) EXPECT_EQ(run.Marks[k], 100 + 375 * (2 + 4 * k)) << k;
+    for (std::size_t k = 0; k < run.Marks.size(); ++k)
+        EXPECT_EQ(run.Marks[k], 100 + 375 * (2 + 4 * k)) << k;
 }
 
 TEST(CompareMarks, CycleLengthAtGivesTheNextCyclesLength) {
@@ -101,14 +104,11 @@ TEST(CompareMarks, CycleLengthAtGivesTheNextCyclesLength) {
         double Position;
         std::optional<std::int64_t> Length;
     } cases[] = {
-        {99, std::nullopt},   // before the first cycle
-        {100, 1050},          // rnd(1050.5): halves to even
-        {1100, 1050},         // the first pair that holds it
-        {1101, 1050},
-        {2150, 1050},
-        {2151, 990},
-        {3200, 990},
-        {3201, std::nullopt},  // in the last cycle
+        {99, std::nullopt},  // before the first cycle
+        {100, 1050},         // rnd(1050.5): halves to even
+        {1100, 1050},        // the first pair that holds it
+        {1101, 1050},       {2150, 1050},         {2151, 990},
+        {3200, 990},        {3201, std::nullopt},  // in the last cycle
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Position);
@@ -158,7 +158,8 @@ TEST(CompareCancel, ACancelAtThePollReturnsAtOnce) {
             EXPECT_TRUE(run.CycleStart.empty());
             EXPECT_TRUE(run.Marks.empty());
             const std::int64_t reached = (stopAt - 1) * kCmpPollStride;
-            for (const double v : run.Events) EXPECT_LT(v, reached + 1) << "nothing after the cancel";
+            for (const double v : run.Events)
+                EXPECT_LT(v, reached + 1) << "nothing after the cancel";
             ASSERT_EQ(done.size(), static_cast<std::size_t>(stopAt));
             // The mark search counts on from the detector's n (the detector's scan may
             // start a few samples in).

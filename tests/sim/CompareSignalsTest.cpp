@@ -31,10 +31,12 @@ std::vector<double> Field(const std::vector<double>& v, std::size_t width, std::
     return out;
 }
 
-void ExpectPrefix(const std::vector<double>& read, const std::vector<double>& planted, double tolerance) {
+void ExpectPrefix(const std::vector<double>& read, const std::vector<double>& planted,
+                  double tolerance) {
     ASSERT_FALSE(planted.empty());
     ASSERT_GE(read.size(), planted.size());
-    for (std::size_t k = 0; k < planted.size(); ++k) EXPECT_NEAR(read[k], planted[k], tolerance) << k;
+    for (std::size_t k = 0; k < planted.size(); ++k)
+        EXPECT_NEAR(read[k], planted[k], tolerance) << k;
 }
 
 TEST(CompareSignals, SlotSinesHaveTheirAmplitudes) {
@@ -100,7 +102,9 @@ TEST(CompareSignals, ExhaustPeaksValleysAndTheStop) {
     const CmpSimRecord r = MakeCmpExhaust(e, p, kRate, 1);
     const auto peaks = Field(r.Planted, 4, 0), valleys = Field(r.Planted, 4, 2);
     for (std::size_t k = 0; k < peaks.size(); ++k) {
-        const auto near = [&](double at) { return r.Signal[static_cast<std::size_t>(std::llround(at))]; };
+        const auto near = [&](double at) {
+            return r.Signal[static_cast<std::size_t>(std::llround(at))];
+        };
         EXPECT_NEAR(near(peaks[k]), p.Amplitude, 1e-3) << k;
         EXPECT_NEAR(near(valleys[k]), -p.Amplitude, 1e-3) << k;
     }
@@ -203,8 +207,8 @@ TEST(CompareSignals, StreamKindsParseAndFollowTheCylinders) {
         for (const char* cylinders : {"1", "6", "12"}) {
             UnitSimArgs a;
             std::string error;
-            const std::vector<std::string_view> args = {"--signal", signal, "--cylinders", cylinders,
-                                                        "--rpm", "1200"};
+            const std::vector<std::string_view> args = {"--signal", signal,  "--cylinders",
+                                                        cylinders,  "--rpm", "1200"};
             ASSERT_TRUE(ParseUnitSimArgs(args, a, error)) << error;
             EXPECT_EQ(a.Config.Units[0].Engine.Cylinders, std::stoi(cylinders));
             EXPECT_EQ(a.Config.Units[0].Engine.Channels[0], kind);

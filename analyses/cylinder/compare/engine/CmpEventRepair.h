@@ -21,10 +21,10 @@ using CmpInsertEvent = void (*)(std::vector<double>& out, double position);
 
 // Copies every event but the last, inserting after each the events missing before the next
 // one: the gap to the next position over the expected interval, plus 1/n after the first
-// event and 0.5/n after the others (n taken as at least 3), rounded, is the number of steps. The starting interval
-// is that of the first n positions (of the first two with n <= 2); it then follows the mean
-// over the last up to n copied positions; a first gap of two or more steps is taken out of
-// the starting span. A gap that would need more than 6n events ends the copy there.
+// event and 0.5/n after the others (n taken as at least 3), rounded, is the number of steps. The
+// starting interval is that of the first n positions (of the first two with n <= 2); it then
+// follows the mean over the last up to n copied positions; a first gap of two or more steps is
+// taken out of the starting span. A gap that would need more than 6n events ends the copy there.
 void CmpRepairGaps(std::vector<double>& values, int width, int key, int n, CmpInsertEvent insert);
 
 }  // namespace vx

@@ -60,57 +60,73 @@ void DetectExhaustPulses(CmpRun& run) {
     std::int64_t falling = 0, rising = 0, minAt = 0, maxAt = 0;
     double minValue = 0, maxValue = 0;
     std::vector<double>& ev = run.Events;
-    const CmpScanEnd end = CmpScan(run, M, n, 0, [&](std::int64_t i) {
-        if (i > M) sum += x[i] - x[i - M];
-        const double a = sum * perM;
-        if (i > T) q = quietValue(a) ? std::min(q + 1, T) : std::max<std::int64_t>(q - 1, 0);
-        if (!active) {
-            active = q < on;
-        } else if (q > off) {
-            return false;  // the engine has stopped
+    CmpScanEnd end = CmpScanEnd::Done;
+    for (std::int64_t block = M, last = n; block < last && end == CmpScanEnd::Done;
+         block += kCmpPollStride) {
+        if (!run.Poll(block)) {
+            end = CmpScanEnd::Cancelled;
+            break;
         }
-        const bool down = a < previous;
-        previous = a;
-        if (!active) return true;
-        if (down) {
-            if (falling++ == 0 || a < minValue) {
-                minValue = a;
-                minAt = i;
-            }
-            if (falling == H + 1) {
-                if (rising > H) {
-                    ev.push_back(static_cast<double>(maxAt - half));
-                    ev.push_back(maxValue);
+        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
+             i < blockEnd; ++i) {
+            if (i > M) sum += x[i] - x[i - M];
+            const double a = sum * perM;
+            if (i > T) q = quietValue(a) ? std::min(q + 1, T) : std::max<std::int64_t>(q - 1, 0);
+            if (!active) {
+                active = q < on;
+            } else if (q > off) {
+                {
+                    end = CmpScanEnd::Stopped;  // the engine has stopped
+                    break;
                 }
-                rising = 0;
             }
-            return true;
-        }
-        if (rising++ == 0 || a > maxValue) {
-            maxValue = a;
-            maxAt = i;
-        }
-        if (rising == H + 1) {
-            if (falling > H) {
-                const double at = static_cast<double>(minAt - half);
-                const std::size_t size = ev.size();
-                if (size >= 4) {
-                    const double d = at - ev[size - 4];
-                    if (d < static_cast<double>(P / 2) || d > 2.0 * static_cast<double>(P))
-                        return false;
+            const bool down = a < previous;
+            previous = a;
+            if (!active) continue;
+            if (down) {
+                if (falling++ == 0 || a < minValue) {
+                    minValue = a;
+                    minAt = i;
                 }
-                if (size >= 4 * N) {
-                    const double d = at - ev[size - 4 * N];
-                    if (d < 0.7 * static_cast<double>(T) || d > 1.2 * static_cast<double>(T))
-                        return false;
+                if (falling == H + 1) {
+                    if (rising > H) {
+                        ev.push_back(static_cast<double>(maxAt - half));
+                        ev.push_back(maxValue);
+                    }
+                    rising = 0;
                 }
-                ev.push_back(at);
-                ev.push_back(minValue);
+                continue;
             }
-            falling = 0;
+            if (rising++ == 0 || a > maxValue) {
+                maxValue = a;
+                maxAt = i;
+            }
+            if (rising == H + 1) {
+                if (falling > H) {
+                    const double at = static_cast<double>(minAt - half);
+                    const std::size_t size = ev.size();
+                    if (size >= 4) {
+                        const double d = at - ev[size - 4];
+                        if (d < static_cast<double>(P / 2) || d > 2.0 * static_cast<double>(P)) {
+                            end = CmpScanEnd::Stopped;
+                            break;
+                        }
+                    }
+                    if (size >= 4 * N) {
+                        const double d = at - ev[size - 4 * N];
+                        if (d < 0.7 * static_cast<double>(T) || d > 1.2 * static_cast<double>(T)) {
+                            end = CmpScanEnd::Stopped;
+                            break;
+                        }
+                    }
+                    ev.push_back(at);
+                    ev.push_back(minValue);
+                }
+                falling = 0;
+            }
+            continue;
         }
-        return true;
-    });
+    }
     if (end == CmpScanEnd::Cancelled) return;
     if (ev.size() < 4 * (N + 1)) return CmpFail(run);
     MakeCmpCycles(run, kCmpExhaustWidth, 0);
@@ -150,22 +166,31 @@ void DetectCrankingRipple(CmpRun& run) {
     const double perV = 1 / fV;
     double largestFall = 0.5, largestRise = 0.3;
     std::int64_t start = -1, stop = -1;
-    CmpScanEnd end = CmpScan(run, V, n - V, 0, [&](std::int64_t j) {
-        if (j > V) {
-            before += x[j] - x[j - V];
-            after += x[j + V] - x[j];
+    CmpScanEnd end = CmpScanEnd::Done;
+    for (std::int64_t block = V, last = n - V; block < last && end == CmpScanEnd::Done;
+         block += kCmpPollStride) {
+        if (!run.Poll(block)) {
+            end = CmpScanEnd::Cancelled;
+            break;
         }
-        const double fall = (before - after) * perV;
-        if (fall > largestFall) {
-            largestFall = fall;
-            start = j;
+        for (std::int64_t j = block, blockEnd = std::min(last, block + kCmpPollStride);
+             j < blockEnd; ++j) {
+            if (j > V) {
+                before += x[j] - x[j - V];
+                after += x[j + V] - x[j];
+            }
+            const double fall = (before - after) * perV;
+            if (fall > largestFall) {
+                largestFall = fall;
+                start = j;
+            }
+            if (start >= 0 && j - start > S && -fall > largestRise) {
+                largestRise = -fall;
+                stop = j;
+            }
+            continue;
         }
-        if (start >= 0 && j - start > S && -fall > largestRise) {
-            largestRise = -fall;
-            stop = j;
-        }
-        return true;
-    });
+    }
     if (end == CmpScanEnd::Cancelled) return;
     if (start < 0) {
         run.FailureText = kCmpNoStarterStartText;
@@ -193,34 +218,43 @@ void DetectCrankingRipple(CmpRun& run) {
     std::int64_t falling = 0, rising = 0, minAt = 0, maxAt = 0;
     double minValue = 0, maxValue = 0;
     std::vector<Extreme> extremes;
-    end = CmpScan(run, from, to, 0, [&](std::int64_t i) {
-        if (i > from) sum += x[i] - x[i - w];
-        const double a = sum * perW;
-        if (direction == 0 || a > reference + h || a < reference - h) {
-            direction = direction != 0 && a > reference ? 1 : -1;
-            reference = a;
+    end = CmpScanEnd::Done;
+    for (std::int64_t block = from, last = to; block < last && end == CmpScanEnd::Done;
+         block += kCmpPollStride) {
+        if (!run.Poll(block)) {
+            end = CmpScanEnd::Cancelled;
+            break;
         }
-        if (direction < 0) {
-            if (falling++ == 0 || a < minValue) {
-                minValue = a;
-                minAt = i;
+        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
+             i < blockEnd; ++i) {
+            if (i > from) sum += x[i] - x[i - w];
+            const double a = sum * perW;
+            if (direction == 0 || a > reference + h || a < reference - h) {
+                direction = direction != 0 && a > reference ? 1 : -1;
+                reference = a;
             }
-            if (falling == r + 1) {
-                if (rising > r) extremes.push_back({maxAt - w / 2, maxValue});
-                rising = 0;
+            if (direction < 0) {
+                if (falling++ == 0 || a < minValue) {
+                    minValue = a;
+                    minAt = i;
+                }
+                if (falling == r + 1) {
+                    if (rising > r) extremes.push_back({maxAt - w / 2, maxValue});
+                    rising = 0;
+                }
+            } else {
+                if (rising++ == 0 || a > maxValue) {
+                    maxValue = a;
+                    maxAt = i;
+                }
+                if (rising == r + 1) {
+                    if (falling > r) extremes.push_back({minAt - w / 2, minValue});
+                    falling = 0;
+                }
             }
-        } else {
-            if (rising++ == 0 || a > maxValue) {
-                maxValue = a;
-                maxAt = i;
-            }
-            if (rising == r + 1) {
-                if (falling > r) extremes.push_back({minAt - w / 2, minValue});
-                falling = 0;
-            }
+            continue;
         }
-        return true;
-    });
+    }
     if (end == CmpScanEnd::Cancelled) return;
     if (extremes.size() < 2) {
         run.FailureText = kCmpNoRippleText;

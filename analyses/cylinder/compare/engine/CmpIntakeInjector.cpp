@@ -27,32 +27,41 @@ void DetectIntakePulses(CmpRun& run) {
     std::int64_t runStart = 0, runLength = 0, quiet = 0;
     double peak = 0;
     std::int64_t lastEnd = 0, lastLength = 0;
-    const CmpScanEnd end = CmpScan(run, 0, n, 0, [&](std::int64_t i) {
-        const double v = x[i];
-        if (v > 0) {
-            if (runLength == 0) {
-                runStart = i;
-                peak = v;
-            } else if (v > peak) {
-                peak = v;
-            }
-            ++runLength;
-            return true;
+    CmpScanEnd end = CmpScanEnd::Done;
+    for (std::int64_t block = 0, last = n; block < last && end == CmpScanEnd::Done;
+         block += kCmpPollStride) {
+        if (!run.Poll(block)) {
+            end = CmpScanEnd::Cancelled;
+            break;
         }
-        if (runLength > L && quiet > L && peak > h) {
-            if (ev.empty() || static_cast<double>(runStart - lastEnd) >
-                                  0.33 * static_cast<double>(lastLength + runLength)) {
-                ev.push_back(static_cast<double>(runStart));
-                lastEnd = i;
-                lastLength = runLength;
+        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
+             i < blockEnd; ++i) {
+            const double v = x[i];
+            if (v > 0) {
+                if (runLength == 0) {
+                    runStart = i;
+                    peak = v;
+                } else if (v > peak) {
+                    peak = v;
+                }
+                ++runLength;
+                continue;
             }
-            quiet = 0;
+            if (runLength > L && quiet > L && peak > h) {
+                if (ev.empty() || static_cast<double>(runStart - lastEnd) >
+                                      0.33 * static_cast<double>(lastLength + runLength)) {
+                    ev.push_back(static_cast<double>(runStart));
+                    lastEnd = i;
+                    lastLength = runLength;
+                }
+                quiet = 0;
+            }
+            ++quiet;
+            runLength = 0;
+            peak = 0;
+            continue;
         }
-        ++quiet;
-        runLength = 0;
-        peak = 0;
-        return true;
-    });
+    }
     if (end == CmpScanEnd::Cancelled) return;
 
     CmpTruncateAtMisfit(ev, kCmpIntakeWidth, 0, run.N);
@@ -60,8 +69,7 @@ void DetectIntakePulses(CmpRun& run) {
     MakeCmpCycles(run, kCmpIntakeWidth, 0);
 }
 
-bool FindCmpBatteryLevel(const CmpRun& run, std::int64_t window, double tolerance,
-                         double& level) {
+bool FindCmpBatteryLevel(const CmpRun& run, std::int64_t window, double tolerance, double& level) {
     if (window <= 0) return false;
     const double* x = run.Signal.data();
     const std::int64_t n = run.Count();
@@ -128,36 +136,59 @@ void DetectInjectorPulses(CmpRun& run) {
     std::int64_t high = 0, low = 0, lowStart = 0, highStart = 0;
     double meanAtLowStart = 0;
     bool open = false;
-    const CmpScanEnd end = CmpScan(run, w, n, 0, [&](std::int64_t i) {
-        if (i > w) sum += x[i] - x[i - w];
-        const double a = kw * sum + c;
-        if (a < -3) return false;
-        const double y = k * x[i] + c;
-        if (y >= 3) {
-            if (high++ == 0) highStart = i;
-            if (high == w + 1) {
-                if (open && low > w) {
-                    ev.push_back(static_cast<double>(highStart));
-                    open = false;
+    CmpScanEnd end = CmpScanEnd::Done;
+    for (std::int64_t block = w, last = n; block < last && end == CmpScanEnd::Done;
+         block += kCmpPollStride) {
+        if (!run.Poll(block)) {
+            end = CmpScanEnd::Cancelled;
+            break;
+        }
+        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
+             i < blockEnd; ++i) {
+            if (i > w) sum += x[i] - x[i - w];
+            const double a = kw * sum + c;
+            if (a < -3) {
+                end = CmpScanEnd::Stopped;
+                break;
+            }
+            const double y = k * x[i] + c;
+            if (y >= 3) {
+                if (high++ == 0) highStart = i;
+                if (high == w + 1) {
+                    if (open && low > w) {
+                        ev.push_back(static_cast<double>(highStart));
+                        open = false;
+                    }
+                    low = 0;
                 }
-                low = 0;
+                if (high > R) {
+                    end = CmpScanEnd::Stopped;
+                    break;
+                }
+                continue;
             }
-            return high <= R;
-        }
-        if (low++ == 0) {
-            lowStart = i;
-            meanAtLowStart = a;
-        }
-        if (low == w + 1) {
-            if (!open && high > w) {
-                if (meanAtLowStart > U + 1) return false;
-                ev.push_back(static_cast<double>(lowStart));
-                open = true;
+            if (low++ == 0) {
+                lowStart = i;
+                meanAtLowStart = a;
             }
-            high = 0;
+            if (low == w + 1) {
+                if (!open && high > w) {
+                    if (meanAtLowStart > U + 1) {
+                        end = CmpScanEnd::Stopped;
+                        break;
+                    }
+                    ev.push_back(static_cast<double>(lowStart));
+                    open = true;
+                }
+                high = 0;
+            }
+            if (low > R) {
+                end = CmpScanEnd::Stopped;
+                break;
+            }
+            continue;
         }
-        return low <= R;
-    });
+    }
     if (end == CmpScanEnd::Cancelled) return;
 
     const std::size_t N = static_cast<std::size_t>(run.N);
@@ -205,56 +236,73 @@ void DetectPrimaryPulses(CmpRun& run) {
     double burnSum = 0;
     bool dwell = false;
     std::vector<double>& ev = run.Events;
-    const CmpScanEnd end = CmpScan(run, w, n - w, 0, [&](std::int64_t i) {
-        if (i > w) {
-            before += x[i] - x[i - w];
-            after += x[i + w] - x[i];
+    CmpScanEnd end = CmpScanEnd::Done;
+    for (std::int64_t block = w, last = n - w; block < last && end == CmpScanEnd::Done;
+         block += kCmpPollStride) {
+        if (!run.Poll(block)) {
+            end = CmpScanEnd::Cancelled;
+            break;
         }
-        const double b = kw * before + c, f = kw * after + c;
-        if (f < 3 && b - f > dwellBest) {
-            dwellBest = b - f;
-            dwellAt = i;
-        }
-        if (b < 3 && f - b > sparkBest) {
-            sparkBest = f - b;
-            sparkAt = i;
-        }
-        if (!ev.empty()) {
-            const double y = k * x[i] + c;
-            if (y > burnLevel) {
-                ++burnCount;
-                burnSum += y;
+        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
+             i < blockEnd; ++i) {
+            if (i > w) {
+                before += x[i] - x[i - w];
+                after += x[i + w] - x[i];
             }
-        }
-        if (b >= 3) {
-            if (++high == w + 1) {
-                if (low > w && dwell) {
-                    ev.push_back(static_cast<double>(sparkAt));
-                    dwell = false;
+            const double b = kw * before + c, f = kw * after + c;
+            if (f < 3 && b - f > dwellBest) {
+                dwellBest = b - f;
+                dwellAt = i;
+            }
+            if (b < 3 && f - b > sparkBest) {
+                sparkBest = f - b;
+                sparkAt = i;
+            }
+            if (!ev.empty()) {
+                const double y = k * x[i] + c;
+                if (y > burnLevel) {
+                    ++burnCount;
+                    burnSum += y;
                 }
-                low = 0;
-                sparkBest = kNone;
             }
-            return high <= R;
-        }
-        if (++low == w + 1) {
-            if (high > w && !dwell) {
-                if (!ev.empty()) {
-                    // A coil without a burn keeps its place: burn end at the spark, 0 V.
-                    const double spark = ev.back();
-                    ev.push_back(spark + static_cast<double>(burnCount));
-                    ev.push_back(burnCount > 0 ? burnSum / static_cast<double>(burnCount) : 0);
-                    burnCount = 0;
-                    burnSum = 0;
+            if (b >= 3) {
+                if (++high == w + 1) {
+                    if (low > w && dwell) {
+                        ev.push_back(static_cast<double>(sparkAt));
+                        dwell = false;
+                    }
+                    low = 0;
+                    sparkBest = kNone;
                 }
-                ev.push_back(static_cast<double>(dwellBest > kNone ? dwellAt : i - w));
-                dwell = true;
+                if (high > R) {
+                    end = CmpScanEnd::Stopped;
+                    break;
+                }
+                continue;
             }
-            high = 0;
-            dwellBest = kNone;
+            if (++low == w + 1) {
+                if (high > w && !dwell) {
+                    if (!ev.empty()) {
+                        // A coil without a burn keeps its place: burn end at the spark, 0 V.
+                        const double spark = ev.back();
+                        ev.push_back(spark + static_cast<double>(burnCount));
+                        ev.push_back(burnCount > 0 ? burnSum / static_cast<double>(burnCount) : 0);
+                        burnCount = 0;
+                        burnSum = 0;
+                    }
+                    ev.push_back(static_cast<double>(dwellBest > kNone ? dwellAt : i - w));
+                    dwell = true;
+                }
+                high = 0;
+                dwellBest = kNone;
+            }
+            if (low > R) {
+                end = CmpScanEnd::Stopped;
+                break;
+            }
+            continue;
         }
-        return low <= R;
-    });
+    }
     if (end == CmpScanEnd::Cancelled) return;
 
     const std::size_t N = static_cast<std::size_t>(run.N);

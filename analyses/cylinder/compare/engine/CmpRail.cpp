@@ -118,8 +118,8 @@ bool RefineRailPulse(const CmpRun& run, const CmpRailDip& dip, std::int64_t long
                 break;
             }
     if (steepestRise > 0)
-        for (std::int64_t i = std::min(spanLast, sLast); i >= sFirst && static_cast<double>(i) >= centroid;
-             --i)
+        for (std::int64_t i = std::min(spanLast, sLast);
+             i >= sFirst && static_cast<double>(i) >= centroid; --i)
             if (slope(i) >= steepestRise / 2) {
                 right = std::min(spanLast, i + 1);
                 break;
@@ -152,32 +152,39 @@ void DetectRailPulses(CmpRun& run) {
     std::vector<CmpRailDip> dips;
     CmpRailDip current;
     double largestDepth = 0, largestArea = 0;
-    auto close = [&] {
-        if (current.Length > shortest && current.Length < longest) {
-            largestDepth = std::max(largestDepth, current.Depth);
-            largestArea = std::max(largestArea, current.Area);
+    CmpScanEnd end = CmpScanEnd::Done;
+    for (std::int64_t block = A - 1, last = n; block < last && end == CmpScanEnd::Done;
+         block += kCmpPollStride) {
+        if (!run.Poll(block)) {
+            end = CmpScanEnd::Cancelled;
+            break;
         }
-        if (current.Length > shortest) dips.push_back(current);
-        current = {};
-    };
-    const CmpScanEnd end = CmpScan(run, A - 1, n, 0, [&](std::int64_t i) {
-        if (i > A - 1) {
-            longSum += x[i] - x[i - A];
-            const std::int64_t s = i - A / 2 - B / 2 + 1;
-            shortSum += x[s + B - 1] - x[s - 1];
-        }
-        const double d = shortSum * perB - longSum * perA;
-        if (d < 0) {
-            if (current.Length++ == 0 || -d > current.Depth) {
-                current.Depth = -d;
-                current.Deepest = i;
+        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
+             i < blockEnd; ++i) {
+            if (i > A - 1) {
+                longSum += x[i] - x[i - A];
+                const std::int64_t s = i - A / 2 - B / 2 + 1;
+                shortSum += x[s + B - 1] - x[s - 1];
             }
-            current.Area -= d;
-        } else if (current.Length > 0) {
-            close();
+            const double d = shortSum * perB - longSum * perA;
+            if (d < 0) {
+                if (current.Length++ == 0 || -d > current.Depth) {
+                    current.Depth = -d;
+                    current.Deepest = i;
+                }
+                current.Area -= d;
+            } else if (current.Length > 0) {
+                // A dip ends: the largest depth and area among those of a likely length.
+                if (current.Length > shortest && current.Length < longest) {
+                    largestDepth = std::max(largestDepth, current.Depth);
+                    largestArea = std::max(largestArea, current.Area);
+                }
+                if (current.Length > shortest) dips.push_back(current);
+                current = {};
+            }
+            continue;
         }
-        return true;
-    });
+    }
     if (end == CmpScanEnd::Cancelled) return;
 
     // Second pass over the dips: the deep and large ones, one per cylinder interval.

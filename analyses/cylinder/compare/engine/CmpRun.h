@@ -21,10 +21,10 @@ inline constexpr int kCmpMaxCylinders = 12;
 inline constexpr std::int64_t kCmpPollStride = 16384;
 
 struct CmpRun {
-    std::vector<double> Signal;       // the signal channel, n = Signal.size()
-    std::vector<std::uint8_t> Sync;   // one byte per sample, centre 128
-    double Rate = 0;                  // Hz
-    int N = 4;                        // cylinders of the firing order, 1..12
+    std::vector<double> Signal;      // the signal channel, n = Signal.size()
+    std::vector<std::uint8_t> Sync;  // one byte per sample, centre 128
+    double Rate = 0;                 // Hz
+    int N = 4;                       // cylinders of the firing order, 1..12
 
     // The detector's events: a flat array of values per event (see CmpDetectors.h);
     // empty when the detector found too little.
@@ -57,7 +57,9 @@ struct CmpRun {
 };
 
 // Rounding to the nearest integer, halves to even.
-inline std::int64_t CmpRound(double x) { return static_cast<std::int64_t>(std::nearbyint(x)); }
+inline std::int64_t CmpRound(double x) {
+    return static_cast<std::int64_t>(std::nearbyint(x));
+}
 
 // Cuts the events into engine cycles of N events: cycle k starts at the position held at
 // value `offset` of event kN and reaches to that of event (k + 1)N; (events div N) - 1

@@ -1,5 +1,6 @@
-// The detectors' sample loop: the body runs for every sample of [from, to) and may stop the
-// scan; between blocks of samples the progress sink is polled.
+// What the detectors' sample loops share. Each loop runs in blocks of kCmpPollStride samples
+// and polls the progress sink between blocks; its state stays in plain locals (not captured
+// by a closure), so that the compiler keeps it in registers.
 #pragma once
 
 #include <algorithm>
@@ -11,18 +12,6 @@
 namespace vx {
 
 enum class CmpScanEnd { Done, Stopped, Cancelled };
-
-// body(i) returns false to stop the scan. `base` is added to the index told to the sink.
-template <typename Body>
-CmpScanEnd CmpScan(CmpRun& run, std::int64_t from, std::int64_t to, std::int64_t base, Body&& body) {
-    for (std::int64_t i = from; i < to;) {
-        if (!run.Poll(base + i)) return CmpScanEnd::Cancelled;
-        const std::int64_t end = std::min(to, i + kCmpPollStride);
-        for (; i < end; ++i)
-            if (!body(i)) return CmpScanEnd::Stopped;
-    }
-    return CmpScanEnd::Done;
-}
 
 // Sums over a whole signal in four lanes, so that the adds do not wait on each other.
 inline double CmpSumAbs(const double* x, std::int64_t n) {

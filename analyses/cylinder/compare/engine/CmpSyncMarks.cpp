@@ -62,15 +62,16 @@ void SeekCmpSyncMarks(CmpRun& run) {
     for (std::int64_t i = 0; i < n; i += kCmpPollStride) {
         if (!run.Poll(run.Count() + i)) return;
         const std::int64_t size = std::min(kCmpPollStride, n - i);
-        scanner.Scan(std::span<const std::uint8_t>(run.Sync.data() + i, static_cast<std::size_t>(size)), i);
+        scanner.Scan(
+            std::span<const std::uint8_t>(run.Sync.data() + i, static_cast<std::size_t>(size)), i);
     }
-    const TSyncPolarity polarity =
-        SyncPolarityByDepths(SyncSummary(scanner, TSyncSide::Negative),
-                             SyncSummary(scanner, TSyncSide::Positive), static_cast<std::size_t>(run.N));
+    const TSyncPolarity polarity = SyncPolarityByDepths(SyncSummary(scanner, TSyncSide::Negative),
+                                                        SyncSummary(scanner, TSyncSide::Positive),
+                                                        static_cast<std::size_t>(run.N));
     if (polarity == TSyncPolarity::None) return;
     const std::size_t N = static_cast<std::size_t>(run.N);
-    const std::vector<TSyncBytePulse>& P =
-        scanner.Pulses(polarity == TSyncPolarity::Negative ? TSyncSide::Negative : TSyncSide::Positive);
+    const std::vector<TSyncBytePulse>& P = scanner.Pulses(
+        polarity == TSyncPolarity::Negative ? TSyncSide::Negative : TSyncSide::Positive);
     const std::size_t count = P.size();
     auto at = [&](std::size_t k) { return static_cast<double>(P[k].Start); };
 
@@ -97,8 +98,8 @@ void SeekCmpSyncMarks(CmpRun& run) {
         for (std::size_t v = u + 1; v + 1 < count; ++v) {
             const double offset = at(v) - expected;
             if (offset > 2 * cycle) break;
-            best = std::max(
-                best, static_cast<double>(CmpRound((1 - std::fabs(offset) * 0.5 / cycle) * P[v].Area)));
+            best = std::max(best, static_cast<double>(
+                                      CmpRound((1 - std::fabs(offset) * 0.5 / cycle) * P[v].Area)));
         }
         if (best > 0)
             score += P[u].Area >= best ? std::min(1.0, best / P[u].Area)
