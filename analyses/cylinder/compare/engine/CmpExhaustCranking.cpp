@@ -141,6 +141,41 @@ struct Extreme {
 
 }  // namespace
 
+namespace {
+
+// The starter's start (the largest fall between two adjacent windows of V samples) and
+// stop (the largest rise more than S after the start), over samples [from, to): a function
+// of its own, without calls, so that its sums stay in registers.
+struct StarterSearch {
+    double Before = 0, After = 0;  // sums of the windows up to and after the sample
+    double LargestFall = 0, LargestRise = 0;
+    std::int64_t Start = -1, Stop = -1;
+};
+
+StarterSearch SearchStarter(const double* x, std::int64_t from, std::int64_t to, std::int64_t V,
+                            std::int64_t S, double perV, StarterSearch s) {
+    double before = s.Before, after = s.After, fallMax = s.LargestFall, riseMax = s.LargestRise;
+    std::int64_t start = s.Start, stop = s.Stop;
+    for (std::int64_t j = from; j < to; ++j) {
+        if (j > V) {
+            before += x[j] - x[j - V];
+            after += x[j + V] - x[j];
+        }
+        const double fall = (before - after) * perV;
+        if (fall > fallMax) {
+            fallMax = fall;
+            start = j;
+        }
+        if (start >= 0 && j - start > S && -fall > riseMax) {
+            riseMax = -fall;
+            stop = j;
+        }
+    }
+    return {before, after, fallMax, riseMax, start, stop};
+}
+
+}  // namespace
+
 void DetectCrankingRipple(CmpRun& run) {
     CmpBeginDetector(run);
     if (!CmpUsable(run)) {
@@ -164,34 +199,13 @@ void DetectCrankingRipple(CmpRun& run) {
     for (std::int64_t j = 1; j <= V; ++j) before += x[j];
     for (std::int64_t j = V + 1; j <= 2 * V; ++j) after += x[j];
     const double perV = 1 / fV;
-    double largestFall = 0.5, largestRise = 0.3;
-    std::int64_t start = -1, stop = -1;
-    CmpScanEnd end = CmpScanEnd::Done;
-    for (std::int64_t block = V, last = n - V; block < last && end == CmpScanEnd::Done;
-         block += kCmpPollStride) {
-        if (!run.Poll(block)) {
-            end = CmpScanEnd::Cancelled;
-            break;
-        }
-        for (std::int64_t j = block, blockEnd = std::min(last, block + kCmpPollStride);
-             j < blockEnd; ++j) {
-            if (j > V) {
-                before += x[j] - x[j - V];
-                after += x[j + V] - x[j];
-            }
-            const double fall = (before - after) * perV;
-            if (fall > largestFall) {
-                largestFall = fall;
-                start = j;
-            }
-            if (start >= 0 && j - start > S && -fall > largestRise) {
-                largestRise = -fall;
-                stop = j;
-            }
-            continue;
-        }
+    StarterSearch found{before, after, 0.5, 0.3, -1, -1};
+    for (std::int64_t block = V, last = n - V; block < last; block += kCmpPollStride) {
+        if (!run.Poll(block)) return;
+        found = SearchStarter(x, block, std::min(last, block + kCmpPollStride), V, S, perV, found);
     }
-    if (end == CmpScanEnd::Cancelled) return;
+    const double largestFall = found.LargestFall, largestRise = found.LargestRise;
+    const std::int64_t start = found.Start, stop = found.Stop;
     if (start < 0) {
         run.FailureText = kCmpNoStarterStartText;
         return;
@@ -218,7 +232,7 @@ void DetectCrankingRipple(CmpRun& run) {
     std::int64_t falling = 0, rising = 0, minAt = 0, maxAt = 0;
     double minValue = 0, maxValue = 0;
     std::vector<Extreme> extremes;
-    end = CmpScanEnd::Done;
+    CmpScanEnd end = CmpScanEnd::Done;
     for (std::int64_t block = from, last = to; block < last && end == CmpScanEnd::Done;
          block += kCmpPollStride) {
         if (!run.Poll(block)) {
