@@ -1,8 +1,10 @@
 #include "sim/EngineKinds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "sim/CompareSignals.h"
 #include "sim/CrankGenerator.h"
 #include "sim/EngineSignals.h"
 #include "sim/Generators.h"
@@ -70,6 +72,66 @@ EngineChannelSignal MakeSecondary(const EngineKindSetup& setup) {
     };
 }
 
+// The cylinder-comparison kinds: an event per cylinder slot at its TDC (the primary's spark
+// the spark advance before it), the shapes of CompareSignals.h at the time since it.
+struct SlotClock {
+    int Cylinders = 4;
+    double Advance = 0;
+    // Seconds since the slot's event at a sample; slot seconds into `slot`.
+    double Since(const EngineSample& s, double& slot) const {
+        const double degrees = 720.0 / Cylinders;
+        const double rpm = std::max(s.Rpm, 1.0);
+        slot = degrees / (6 * rpm);
+        const double a = s.Angle + Advance;
+        return (a - std::floor(a / degrees) * degrees) / (6 * rpm);
+    }
+};
+
+EngineChannelSignal MakeInjector(const EngineKindSetup& setup) {
+    const SlotClock clock{setup.Cylinders, 0};
+    return [clock](const EngineSample& s) {
+        double slot = 0;
+        const double since = clock.Since(s, slot);
+        return 2048 + kProbeCodesPerVolt * CmpInjectorVolts(CmpInjectors{}, clock.Cylinders, since);
+    };
+}
+
+EngineChannelSignal MakeExhaust(const EngineKindSetup& setup) {
+    const SlotClock clock{setup.Cylinders, 0};
+    return [clock](const EngineSample& s) {
+        double slot = 0;
+        const double since = clock.Since(s, slot);
+        return 2048 + kExhaustCodesPerBar * CmpExhaustBar(CmpExhaust{}, slot, since);
+    };
+}
+
+EngineChannelSignal MakeStarter(const EngineKindSetup& setup) {
+    CmpStarter p;
+    p.StartAt = 2;
+    p.StopAt = 5;
+    return [p, n = setup.Cylinders](const EngineSample& s) {
+        return 2048 + kProbeCodesPerVolt * CmpStarterVolts(p, n, std::fmod(s.Time, kStarterRepeat));
+    };
+}
+
+EngineChannelSignal MakeRail(const EngineKindSetup& setup) {
+    const SlotClock clock{setup.Cylinders, 0};
+    return [clock](const EngineSample& s) {
+        double slot = 0;
+        const double since = clock.Since(s, slot);
+        return 2048 + kRailCodesPerBar * CmpRailBar(CmpRail{}, since);
+    };
+}
+
+EngineChannelSignal MakePrimary(const EngineKindSetup& setup) {
+    const SlotClock clock{setup.Cylinders, setup.SparkAdvance};
+    return [clock](const EngineSample& s) {
+        double slot = 0;
+        const double since = clock.Since(s, slot);
+        return 2048 + kProbeCodesPerVolt * CmpPrimaryVolts(CmpPrimary{}, clock.Cylinders, slot, since);
+    };
+}
+
 }  // namespace
 
 const std::vector<EngineKind>& EngineKinds() {
@@ -91,6 +153,18 @@ const std::vector<EngineKind>& EngineKinds() {
          MakeSecondary},
         {"tones", "1.5 + 2 sin 1250 Hz and 1.5 + 0.5 sin 3125 Hz, taking turns every second",
          "256 codes per unit, 0 at code 2048", MakeTones},
+        {"injector", "a summing probe on the injectors, one opening of 3 ms per cylinder (--cylinders)",
+         "50 codes per volt, 0 V at code 2048; battery 14 V, an open injector takes 14/N V off",
+         MakeInjector},
+        {"exhaust", "pressure pulses at the tail pipe, one period of a sine per cylinder",
+         "10000 codes per bar about the mean at code 2048 (swing +-0.05 bar)", MakeExhaust},
+        {"starter", "the battery while the starter cranks at 300 rpm: 2 s at rest, 3 s cranking, 3 s at rest, again",
+         "50 codes per volt, 0 V at code 2048; 12.5 V, 10 V cranking with 0.5 V valleys", MakeStarter},
+        {"rail", "the fuel rail's pressure with a dip of 2 ms at each cylinder's injection",
+         "500 codes per bar, 0 bar at code 2048; 3 bar, dips of 0.2 bar", MakeRail},
+        {"primary", "a summing probe on the ignition coils: 3 ms dwell, spark, 1.5 ms burn",
+         "50 codes per volt, 0 V at code 2048; battery 14 V, a burn 30 V above it on one coil",
+         MakePrimary},
     };
     return kinds;
 }

@@ -30,6 +30,7 @@ struct EngineKindSetup {
     double ScanRate = 0;       // scans per second
     double Rpm = 800;          // the constant speed, or the idle speed of a profile
     double SparkAdvance = 10;  // degrees before cylinder 1's TDC
+    int Cylinders = 4;         // events per 720 degrees of the cylinder-comparison kinds
 };
 
 // Code of each sample of the channel (rounded and clamped to 0..4095 afterwards).
@@ -53,5 +54,10 @@ inline constexpr double kVacuumCodesPerBar = 10000;  // pulsation about the mean
 inline constexpr double kVacuumAmplitudeBar = 0.1;
 inline constexpr double kCrankCodesPerVolt = 256;  // 0 V at code 2048
 inline constexpr double kCrankRefRpm = 800;        // 1 V teeth at this speed
+// The cylinder-comparison kinds (injector, primary, starter volts; exhaust and rail bar).
+inline constexpr double kProbeCodesPerVolt = 50;   // 0 V at code 2048
+inline constexpr double kExhaustCodesPerBar = 10000;
+inline constexpr double kRailCodesPerBar = 500;    // 0 bar at code 2048
+inline constexpr double kStarterRepeat = 8;        // s: rest 2 s, crank 3 s, rest 3 s
 
 }  // namespace vx

@@ -74,9 +74,33 @@ double CylinderPressureAt(double degrees, double rpm, const CylinderPressure& p)
 void AddIntakeVacuum(std::span<double> signal, double rate, const IntakeVacuum& v) {
     if (!(rate > 0) || !(v.Rpm > 0) || v.Cylinders <= 0) return;
     const double degPerSecond = v.Rpm * 6;
-    for (std::size_t i = 0; i < signal.size(); ++i)
-        signal[i] +=
-            IntakeVacuumAt((static_cast<double>(i) / rate - v.FirstCrossing) * degPerSecond, v);
+    const double period = 720.0 / v.Cylinders / degPerSecond;
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        const double t = static_cast<double>(i) / rate - v.FirstCrossing;
+        if ((v.LowPeak < 0 && v.LongPeriod < 0) || t < 0) {
+            signal[i] += IntakeVacuumAt(t * degPerSecond, v);
+            continue;
+        }
+        // Period by period from the first crossing, with the faults asked for.
+        const double longStart = v.LongPeriod * period;
+        const double longEnd = longStart + v.LongPeriodScale * period;
+        double start = 0;
+        long long k = 0;
+        if (v.LongPeriod < 0 || t < longStart) {
+            k = static_cast<long long>(std::floor(t / period));
+            start = static_cast<double>(k) * period;
+        } else if (t < longEnd) {
+            k = v.LongPeriod;
+            start = longStart;
+        } else {
+            const long long after = static_cast<long long>(std::floor((t - longEnd) / period));
+            k = v.LongPeriod + 1 + after;
+            start = longEnd + static_cast<double>(after) * period;
+        }
+        const double length = period * (k == v.LongPeriod ? v.LongPeriodScale : 1);
+        const double scale = k == v.LowPeak ? v.LowPeakScale : 1;
+        signal[i] += scale * IntakeVacuumAt((t - start) / length * 720.0 / v.Cylinders, v);
+    }
 }
 
 double IntakeVacuumAt(double degrees, const IntakeVacuum& v) {

@@ -55,6 +55,13 @@ struct IntakeVacuum {
     int Cylinders = 4;
     double Amplitude = 1;
     double FirstCrossing = 0.01;  // s
+    // Faults for the analyses' tests (AddIntakeVacuum only): the period from crossing
+    // LowPeak (counted from FirstCrossing, 0 first) has its amplitude times LowPeakScale;
+    // the period from crossing LongPeriod lasts LongPeriodScale periods. -1: none.
+    int LowPeak = -1;
+    double LowPeakScale = 0.5;
+    int LongPeriod = -1;
+    double LongPeriodScale = 1.4;
 };
 
 void AddIntakeVacuum(std::span<double> signal, double rate, const IntakeVacuum& v);

@@ -148,6 +148,14 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
                 return false;
             }
             unit().Engine.Rpm = n;
+        } else if (opt == "--cylinders") {
+            unsigned n = 0;
+            if (!value(v)) return false;
+            if (!ParseUnsigned(v, 12, n) || n < 1) {
+                error = "--cylinders: 1 to 12";
+                return false;
+            }
+            unit().Engine.Cylinders = static_cast<int>(n);
         } else if (opt == "--sync-by-range") {
             unit().SyncByRange = true;
         } else if (opt == "--no-answer") {
@@ -234,6 +242,8 @@ Options:
                    it rests at 128 and dips to 40 for 2 ms
   --rpm N          engine speed of those signals (default 800); the idle speed of a
                    profile
+  --cylinders N    cylinders of the injector, exhaust, starter, rail and primary
+                   signals: one event each per 720 degrees (1 to 12, default 4)
   --profile P      the speed follows a profile instead of staying at --rpm:
                    idle     --rpm throughout
                    revup    from --rpm up to 4 x --rpm (at most 10000) in 2 s, held

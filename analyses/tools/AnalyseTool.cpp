@@ -342,6 +342,10 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
             ++i;
             continue;
         }
+        if (IsCompareOption(a)) {
+            if (!ParseCompareOption(args, i, out, error)) return false;
+            continue;
+        }
         if (a.starts_with("--")) {
             error = "unknown option " + std::string(a);
             return false;
@@ -352,11 +356,14 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         error = "no command";
         return false;
     }
-    static constexpr std::string_view kCommands[] = {"dump", "pressure", "secondary", "spectrum"};
+    static constexpr std::string_view kCommands[] = {"dump", "pressure", "secondary", "spectrum",
+                                                     "compare"};
+    // compare alone runs the simulator's own signal of its type.
+    const bool generator = plain[0] == "compare" && !sim && plain.size() == 1;
     if (std::find(std::begin(kCommands), std::end(kCommands), plain[0]) == std::end(kCommands) ||
-        plain.size() != (sim ? 1u : 2u)) {
+        (plain.size() != (sim ? 1u : 2u) && !generator)) {
         error = "the command is: COMMAND FILE, or COMMAND --sim OPTIONS (COMMAND: dump, pressure, "
-                "secondary, spectrum)";
+                "secondary, spectrum, compare; compare also alone)";
         return false;
     }
     if (timing && !sim) {
@@ -366,7 +373,7 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
     out.Command = plain[0];
     if (sim)
         out.Preset = std::move(preset);
-    else
+    else if (plain.size() > 1)
         out.File = plain[1];
     return true;
 }
@@ -393,7 +400,8 @@ std::string AnalyseUsage() {
            "  --seconds  its length (default 2 s)\n"
            "  spectrum   FILE or --sim: per channel the spectrum of the record (its middle 2^20\n"
            "             samples at most): window, mean, strongest peaks, and the spectrogram's\n"
-           "             automatic frequency range\n";
+           "             automatic frequency range\n" +
+           CompareUsage();
 }
 
 bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) {
@@ -405,6 +413,7 @@ int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error) {
     if (args.Command == "pressure") return RunPressure(args, out, error);
     if (args.Command == "secondary") return SecondaryCommand(args, out, error);
     if (args.Command == "spectrum") return RunSpectrum(args, out, error);
+    if (args.Command == "compare") return RunCompare(args, out, error);
     error = "unknown command " + args.Command;
     return 2;
 }

@@ -26,12 +26,21 @@ struct TAnalysePreset {
     double Seconds = 2;
 };
 
+// What "compare" is asked for (CompareCommand.cpp).
+struct TCompareOptions {
+    int Type = -1;        // --type 0..6, the signal type
+    int Channel = 1;      // --channel 1..8, the signal channel
+    int Cylinders = 4;    // --cylinders 1..12
+    double CodesPer = 0;  // --codes K: values as (code - 2048) / K; 0: volts as unpacked
+};
+
 struct TAnalyseArgs {
-    std::string Command;  // "dump", "secondary"
-    std::string File;     // or Preset
+    std::string Command;  // "dump", "pressure", "secondary", "spectrum", "compare"
+    std::string File;     // or Preset (neither: compare runs the generator of its type)
     std::optional<TAnalysePreset> Preset;
     TChunking Chunks;     // whole unless --chunks says otherwise
     bool Help = false;
+    TCompareOptions Compare;
 };
 
 // "--chunks whole", "--chunks N", "--chunks random" (seed 1) or "--chunks random:SEED".
@@ -65,5 +74,12 @@ int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error);
 
 // The cylinder-pressure analysis over the whole record (PressureCommand.cpp).
 int RunPressure(const TAnalyseArgs& args, std::string& out, std::string& error);
+// "compare": the cylinder comparison's detector and first-cylinder marks.
+bool IsCompareOption(std::string_view option);
+// Reads the option at args[i] (and its value, moving i on). False with the reason.
+bool ParseCompareOption(const std::vector<std::string_view>& args, std::size_t& i,
+                        TAnalyseArgs& out, std::string& error);
+std::string CompareUsage();
+int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error);
 
 }  // namespace vx

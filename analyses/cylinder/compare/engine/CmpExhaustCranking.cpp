@@ -1,0 +1,326 @@
+// The exhaust-pulse and cranking-ripple detectors.
+#include <algorithm>
+#include <cmath>
+
+#include "analyses/cylinder/compare/engine/CmpDetectors.h"
+#include "analyses/cylinder/compare/engine/CmpScan.h"
+
+namespace vx {
+
+const char* const kCmpNoDataText =
+    "Не удалось выполнить анализ.\r\nНедостаточно данных для выполнения анализа.";
+const char* const kCmpNoStarterStartText =
+    "Не удалось обнаружить момент запуска стартера.\r\n"
+    "Последовательность действий должна быть следующей:\r\n- запустить запись\r\n"
+    "- запустить стартер на 3-10 сек\r\n- остановить запись.";
+const char* const kCmpNoStarterStopText =
+    "Не удалось обнаружить момент остановки стартера.\r\n"
+    "Последовательность действий должна быть следующей:\r\n- запустить запись\r\n"
+    "- запустить стартер на 3-10 сек\r\n- остановить запись.";
+const char* const kCmpNoRippleText =
+    "Не удалось найти характерные пульсации напряжения АКБ.\r\nВозможно, ток потребления "
+    "стартером слишком мал,\r\nлибо компрессия всех цилиндров слишком низкая.\r\nПожалуйста, "
+    "убедитесь в исправности АКБ, стартера\r\nили измерьте компрессию манометром.";
+
+namespace {
+
+double MeanAbs(const CmpRun& run) {
+    return CmpSumAbs(run.Signal.data(), run.Count()) / static_cast<double>(run.Signal.size());
+}
+
+}  // namespace
+
+void DetectExhaustPulses(CmpRun& run) {
+    CmpBeginDetector(run);
+    if (!CmpUsable(run)) return;
+    const std::int64_t n = run.Count();
+    const std::int64_t T = CmpRound(0.15 * run.Rate);
+    const std::int64_t P = T / run.N;
+    if (T <= 0 || P <= 0) return;
+    const double* x = run.Signal.data();
+    const double m = MeanAbs(run);
+    const auto quietValue = [lo = -0.2 * m, hi = 0.2 * m](double v) { return v > lo && v < hi; };
+
+    std::int64_t q = 0;
+    for (std::int64_t i = 0; i < std::min(n, T); ++i) q += quietValue(x[i]) ? 1 : 0;
+    const std::int64_t on = CmpRound(0.5 * static_cast<double>(T));
+    const std::int64_t off = CmpRound(0.75 * static_cast<double>(T));
+    const std::int64_t M = std::max<std::int64_t>(CmpRound(0.015 * run.Rate), 1);
+    const std::int64_t H = std::max<std::int64_t>(CmpRound(0.007 * run.Rate), 1);
+    if (n <= M) return;
+
+    const std::size_t N = static_cast<std::size_t>(run.N);
+    const double fM = static_cast<double>(M);
+    const std::int64_t half = M / 2;
+    double sum = 0;  // of x over the M samples up to i
+    for (std::int64_t j = 1; j <= M; ++j) sum += x[j];
+    const double perM = 1 / fM;
+    double previous = sum * perM;
+    bool active = false;
+    std::int64_t falling = 0, rising = 0, minAt = 0, maxAt = 0;
+    double minValue = 0, maxValue = 0;
+    std::vector<double>& ev = run.Events;
+    CmpScanEnd end = CmpScanEnd::Done;
+    for (std::int64_t block = M, last = n; block < last && end == CmpScanEnd::Done;
+         block += kCmpPollStride) {
+        if (!run.Poll(block)) {
+            end = CmpScanEnd::Cancelled;
+            break;
+        }
+        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
+             i < blockEnd; ++i) {
+            if (i > M) sum += x[i] - x[i - M];
+            const double a = sum * perM;
+            if (i > T) q = quietValue(a) ? std::min(q + 1, T) : std::max<std::int64_t>(q - 1, 0);
+            if (!active) {
+                active = q < on;
+            } else if (q > off) {
+                {
+                    end = CmpScanEnd::Stopped;  // the engine has stopped
+                    break;
+                }
+            }
+            const bool down = a < previous;
+            previous = a;
+            if (!active) continue;
+            if (down) {
+                if (falling++ == 0 || a < minValue) {
+                    minValue = a;
+                    minAt = i;
+                }
+                if (falling == H + 1) {
+                    if (rising > H) {
+                        ev.push_back(static_cast<double>(maxAt - half));
+                        ev.push_back(maxValue);
+                    }
+                    rising = 0;
+                }
+                continue;
+            }
+            if (rising++ == 0 || a > maxValue) {
+                maxValue = a;
+                maxAt = i;
+            }
+            if (rising == H + 1) {
+                if (falling > H) {
+                    const double at = static_cast<double>(minAt - half);
+                    const std::size_t size = ev.size();
+                    if (size >= 4) {
+                        const double d = at - ev[size - 4];
+                        if (d < static_cast<double>(P / 2) || d > 2.0 * static_cast<double>(P)) {
+                            end = CmpScanEnd::Stopped;
+                            break;
+                        }
+                    }
+                    if (size >= 4 * N) {
+                        const double d = at - ev[size - 4 * N];
+                        if (d < 0.7 * static_cast<double>(T) || d > 1.2 * static_cast<double>(T)) {
+                            end = CmpScanEnd::Stopped;
+                            break;
+                        }
+                    }
+                    ev.push_back(at);
+                    ev.push_back(minValue);
+                }
+                falling = 0;
+            }
+            continue;
+        }
+    }
+    if (end == CmpScanEnd::Cancelled) return;
+    if (ev.size() < 4 * (N + 1)) return CmpFail(run);
+    MakeCmpCycles(run, kCmpExhaustWidth, 0);
+}
+
+namespace {
+
+struct Extreme {
+    std::int64_t At = 0;
+    double Value = 0;
+};
+
+}  // namespace
+
+namespace {
+
+// The starter's start (the largest fall between two adjacent windows of V samples) and
+// stop (the largest rise more than S after the start), over samples [from, to): a function
+// of its own, without calls, so that its sums stay in registers.
+struct StarterSearch {
+    double Before = 0, After = 0;  // sums of the windows up to and after the sample
+    double LargestFall = 0, LargestRise = 0;
+    std::int64_t Start = -1, Stop = -1;
+};
+
+StarterSearch SearchStarter(const double* x, std::int64_t from, std::int64_t to, std::int64_t V,
+                            std::int64_t S, double perV, StarterSearch s) {
+    double before = s.Before, after = s.After, fallMax = s.LargestFall, riseMax = s.LargestRise;
+    std::int64_t start = s.Start, stop = s.Stop;
+    for (std::int64_t j = from; j < to; ++j) {
+        if (j > V) {
+            before += x[j] - x[j - V];
+            after += x[j + V] - x[j];
+        }
+        const double fall = (before - after) * perV;
+        if (fall > fallMax) {
+            fallMax = fall;
+            start = j;
+        }
+        if (start >= 0 && j - start > S && -fall > riseMax) {
+            riseMax = -fall;
+            stop = j;
+        }
+    }
+    return {before, after, fallMax, riseMax, start, stop};
+}
+
+}  // namespace
+
+void DetectCrankingRipple(CmpRun& run) {
+    CmpBeginDetector(run);
+    if (!CmpUsable(run)) {
+        run.FailureText = kCmpNoDataText;
+        return;
+    }
+    const std::int64_t n = run.Count();
+    const double rate = run.Rate;
+    const std::int64_t S = CmpRound(0.4 * rate);
+    const std::int64_t Q = S / run.N;
+    const std::int64_t V = std::max<std::int64_t>(CmpRound(0.3 * rate), 1);
+    if (static_cast<double>(n) < 0.75 * rate || Q <= 0 || n < 2 * V + 1) {
+        run.FailureText = kCmpNoDataText;
+        return;
+    }
+
+    // Starter start and stop from two adjacent windows of V samples around each j.
+    const double* x = run.Signal.data();
+    const double fV = static_cast<double>(V);
+    double before = 0, after = 0;
+    for (std::int64_t j = 1; j <= V; ++j) before += x[j];
+    for (std::int64_t j = V + 1; j <= 2 * V; ++j) after += x[j];
+    const double perV = 1 / fV;
+    StarterSearch found{before, after, 0.5, 0.3, -1, -1};
+    for (std::int64_t block = V, last = n - V; block < last; block += kCmpPollStride) {
+        if (!run.Poll(block)) return;
+        found = SearchStarter(x, block, std::min(last, block + kCmpPollStride), V, S, perV, found);
+    }
+    const double largestFall = found.LargestFall, largestRise = found.LargestRise;
+    const std::int64_t start = found.Start, stop = found.Stop;
+    if (start < 0) {
+        run.FailureText = kCmpNoStarterStartText;
+        return;
+    }
+    if (stop < 0) {
+        run.FailureText = kCmpNoStarterStopText;
+        return;
+    }
+    const std::int64_t from = start + 2 * S, to = stop - Q;
+    if (to - S < from) {
+        run.FailureText = kCmpNoDataText;
+        return;
+    }
+
+    // The ripple's extremes on a moving mean with hysteresis.
+    const std::int64_t w = std::max<std::int64_t>(CmpRound(static_cast<double>(Q) / 2.5), 1);
+    const std::int64_t r = std::max<std::int64_t>(CmpRound(static_cast<double>(w) / 2.5), 1);
+    const double h = std::max((largestFall + largestRise) / 100, 0.025);
+    const double perW = 1 / static_cast<double>(w);
+    double sum = 0;
+    for (std::int64_t j = from - w + 1; j <= from; ++j) sum += x[j];
+    int direction = 0;  // +1 rising, -1 falling, 0 unset
+    double reference = 0;
+    std::int64_t falling = 0, rising = 0, minAt = 0, maxAt = 0;
+    double minValue = 0, maxValue = 0;
+    std::vector<Extreme> extremes;
+    CmpScanEnd end = CmpScanEnd::Done;
+    for (std::int64_t block = from, last = to; block < last && end == CmpScanEnd::Done;
+         block += kCmpPollStride) {
+        if (!run.Poll(block)) {
+            end = CmpScanEnd::Cancelled;
+            break;
+        }
+        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
+             i < blockEnd; ++i) {
+            if (i > from) sum += x[i] - x[i - w];
+            const double a = sum * perW;
+            if (direction == 0 || a > reference + h || a < reference - h) {
+                direction = direction != 0 && a > reference ? 1 : -1;
+                reference = a;
+            }
+            if (direction < 0) {
+                if (falling++ == 0 || a < minValue) {
+                    minValue = a;
+                    minAt = i;
+                }
+                if (falling == r + 1) {
+                    if (rising > r) extremes.push_back({maxAt - w / 2, maxValue});
+                    rising = 0;
+                }
+            } else {
+                if (rising++ == 0 || a > maxValue) {
+                    maxValue = a;
+                    maxAt = i;
+                }
+                if (rising == r + 1) {
+                    if (falling > r) extremes.push_back({minAt - w / 2, minValue});
+                    falling = 0;
+                }
+            }
+            continue;
+        }
+    }
+    if (end == CmpScanEnd::Cancelled) return;
+    if (extremes.size() < 2) {
+        run.FailureText = kCmpNoRippleText;
+        return;
+    }
+
+    // Valleys are every second extreme; their spacing gives the compression interval.
+    const std::size_t first = extremes[0].Value <= extremes[1].Value ? 0 : 1;
+    double u = static_cast<double>(S);
+    bool any = false;
+    for (std::size_t k = first + 2; k < extremes.size(); k += 2) {
+        const double d = static_cast<double>(extremes[k].At - extremes[k - 2].At);
+        if (d > 0 && d <= u) {
+            u = d;
+            any = true;
+        }
+    }
+    double sumNear = 0;
+    int near = 0;
+    for (std::size_t k = first + 2; k < extremes.size() && any; k += 2) {
+        const double d = static_cast<double>(extremes[k].At - extremes[k - 2].At);
+        if (std::fabs(u - d) / u < 0.2) {
+            sumNear += d;
+            ++near;
+        }
+    }
+    const double fQ = static_cast<double>(Q);
+    if (!any || near == 0 || u < 0.6 * fQ || u > 2 * fQ) {
+        run.FailureText = kCmpNoRippleText;
+        return;
+    }
+    const double interval = sumNear / near;
+
+    std::vector<double>& ev = run.Events;
+    for (std::size_t k = first; k + 2 < extremes.size(); k += 2) {
+        if (k == 0) continue;  // a first valley has no peak before it
+        const double at = static_cast<double>(extremes[k].At);
+        ev.push_back(at);
+        ev.push_back(extremes[k - 1].Value - extremes[k].Value);
+        const double next = static_cast<double>(extremes[k + 2].At);
+        const std::int64_t missing = CmpRound((next - at) / interval) - 1;
+        for (std::int64_t s = 1; s <= missing; ++s) {
+            ev.push_back(at + static_cast<double>(s) * interval);
+            ev.push_back(0);
+        }
+    }
+    if (ev.size() < 2 * static_cast<std::size_t>(run.N) + 2) {
+        CmpFail(run);
+        run.FailureText = kCmpNoRippleText;
+        return;
+    }
+    MakeCmpCycles(run, kCmpCrankingWidth, 0);
+}
+
+}  // namespace vx

@@ -1,0 +1,162 @@
+// The cylinder comparison's detectors and first-cylinder mark search over 100 s of each
+// signal type at 1 MS/s (10^8 samples), on one core.
+//
+// Each type's signal (and the marks beside it) is generated once, just before its pair of
+// runs. `plain_T` is a plain pass over the same samples (a sum, all that bringing them in
+// costs); `detect_T` runs the type's detector over the whole signal (the injector and
+// primary detectors get a fresh copy each time, as they rewrite it: the copy is not timed);
+// `marks` seeks the marks in the 10^8 sync bytes without detector events (the chain runs
+// to the end), against `plain_marks`, a plain pass over the bytes. The summary prints each
+// one's best CPU time, its ratio to its plain pass and its multiple of real time (required:
+// at least 100).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyses/cylinder/compare/engine/CmpDetectors.h"
+#include "sim/CompareSignals.h"
+
+namespace {
+
+constexpr double kRate = 1e6;
+constexpr double kSeconds = 100;
+constexpr auto kSamples = static_cast<std::int64_t>(kRate * kSeconds);
+
+// The record of the type asked last; a new type drops the old one first.
+struct Current {
+    int Type = -1;
+    vx::CmpSimRecord Record;
+};
+Current& TheRecord(int type) {
+    static Current c;
+    if (c.Type == type) return c;
+    c = Current{};
+    vx::CmpEngine e;
+    switch (type) {
+        case 1:
+            c.Record = vx::MakeCmpIntake(e, vx::IntakeVacuum{}, kRate, kSeconds);
+            break;
+        case 2:
+            c.Record = vx::MakeCmpInjectors(e, vx::CmpInjectors{}, kRate, kSeconds);
+            break;
+        case 3:
+            c.Record = vx::MakeCmpExhaust(e, vx::CmpExhaust{}, kRate, kSeconds);
+            break;
+        case 4: {
+            vx::CmpStarter p;
+            p.StartAt = 1;
+            p.StopAt = 95;
+            c.Record = vx::MakeCmpStarter(e, p, kRate, kSeconds);
+            break;
+        }
+        case 5:
+            c.Record = vx::MakeCmpRail(e, vx::CmpRail{}, kRate, kSeconds);
+            break;
+        case 6:
+            c.Record = vx::MakeCmpPrimary(e, vx::CmpPrimary{}, kRate, kSeconds);
+            break;
+        default:  // the marks alone
+            c.Record.Sync = vx::MakeCmpMarks(e, static_cast<std::size_t>(kSamples), kRate);
+            break;
+    }
+    c.Type = type;
+    return c;
+}
+
+void BM_Plain(benchmark::State& state) {
+    const Current& c = TheRecord(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        double sum = 0;
+        if (c.Type == 0) {
+            for (const std::uint8_t b : c.Record.Sync) sum += b;
+        } else {
+            for (const double x : c.Record.Signal) sum += x;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_Detect(benchmark::State& state) {
+    const int type = static_cast<int>(state.range(0));
+    Current& c = TheRecord(type);
+    vx::CmpRun run;
+    run.Rate = kRate;
+    run.N = 4;
+    const bool rewrites = type == 2 || type == 6;
+    if (type == 0) run.Sync = c.Record.Sync;
+    if (type != 0 && !rewrites) run.Signal = c.Record.Signal;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        if (rewrites) {
+            state.PauseTiming();
+            run.Signal = c.Record.Signal;
+            state.ResumeTiming();
+        }
+        if (type == 0) {
+            vx::SeekCmpSyncMarks(run);
+            found = run.Marks.size();
+        } else {
+            vx::DetectCmpEvents(run, type);
+            found = run.Events.size() / static_cast<std::size_t>(vx::CmpEventWidth(type));
+        }
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+
+// Keeps the best CPU time of every run by name (a loaded machine moves it less than the
+// wall clock).
+class BestReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            const double t = r.GetAdjustedCPUTime();
+            auto [it, made] = best.emplace(r.run_name.function_name, t);
+            if (!made && t < it->second) it->second = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> best;  // milliseconds
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* names[] = {"marks",    "intake", "injectors", "exhaust",
+                           "cranking", "rail",   "primary"};
+    for (int type : {1, 2, 3, 4, 5, 6, 0}) {
+        const std::string name = names[type];
+        benchmark::RegisterBenchmark(("plain_" + name).c_str(), BM_Plain)
+            ->Arg(type)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("detect_" + name).c_str(), BM_Detect)
+            ->Arg(type)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    BestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-10s %12s %12s %10s %12s\n", "CPU time", "plain ms", "detector ms", "ratio",
+                "x realtime");
+    for (int type : {1, 2, 3, 4, 5, 6, 0}) {
+        const std::string name = names[type];
+        const auto plain = reporter.best.find("plain_" + name);
+        const auto detect = reporter.best.find("detect_" + name);
+        if (plain == reporter.best.end() || detect == reporter.best.end()) continue;
+        std::printf("%-10s %12.1f %12.1f %10.2f %12.1f\n", name.c_str(), plain->second,
+                    detect->second, detect->second / plain->second,
+                    kSeconds * 1e3 / detect->second);
+    }
+    std::printf(
+        "(10^8 samples at 1 MS/s; required: each detector and the marks >= 100 x real time)\n");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,497 @@
+// The cylinder comparison's detectors on the simulator's signals of each type, with the
+// values those plant: events recovered, repairs, the spacing checks, failures and the
+// mends (low rates, tiny cylinder counts, wild gaps).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analyses/cylinder/compare/engine/CmpDetectors.h"
+#include "analyses/cylinder/compare/engine/CmpEventRepair.h"
+#include "sim/CompareSignals.h"
+
+namespace vx {
+namespace {
+
+CmpRun RunOf(const CmpSimRecord& r, double rate, int cylinders) {
+    CmpRun run;
+    run.Signal = r.Signal;
+    run.Sync = r.Sync;
+    run.Rate = rate;
+    run.N = cylinders;
+    return run;
+}
+
+// Value `field` of every event of `width` values.
+std::vector<double> Field(const std::vector<double>& v, int width, int field) {
+    std::vector<double> out;
+    for (std::size_t i = static_cast<std::size_t>(field); i < v.size();
+         i += static_cast<std::size_t>(width))
+        out.push_back(v[i]);
+    return out;
+}
+
+// The detector's events against the planted ones, value by value (the first `count` events).
+void ExpectNear(const std::vector<double>& found, const std::vector<double>& planted, int width,
+                int field, double tolerance, std::size_t count) {
+    const auto f = Field(found, width, field), p = Field(planted, width, field);
+    ASSERT_GE(f.size(), count);
+    ASSERT_GE(p.size(), count);
+    for (std::size_t k = 0; k < count; ++k)
+        EXPECT_NEAR(f[k], p[k], tolerance) << "event " << k << " value " << field;
+}
+
+void ExpectCycles(const CmpRun& run, int width, int offset) {
+    const std::size_t events = run.Events.size() / static_cast<std::size_t>(width);
+    ASSERT_EQ(run.CycleStart.size(), events / static_cast<std::size_t>(run.N) - 1);
+    for (std::size_t k = 0; k < run.CycleStart.size(); ++k) {
+        const double start = run.Events[k * static_cast<std::size_t>(run.N * width) +
+                                        static_cast<std::size_t>(offset)];
+        const double next = run.Events[(k + 1) * static_cast<std::size_t>(run.N * width) +
+                                       static_cast<std::size_t>(offset)];
+        EXPECT_EQ(run.CycleStart[k], start);
+        EXPECT_EQ(run.CycleLength[k], next - start);
+    }
+}
+
+constexpr double kRate = 10000;
+
+// ---- intake ----
+
+TEST(CompareIntake, EventsAreTheRisingCrossingsAndStopAtAnIntervalOutOfStep) {
+    const struct {
+        const char* Name;
+        int LongPeriod;
+        int LowPeak;
+        std::size_t Events;  // 0: every planted crossing but possibly the last
+    } cases[] = {
+        {"all equal", -1, -1, 0},
+        {"interval 8 is 1.4 times the others", 8, -1, 9},
+        {"interval 13 is 1.4 times the others", 13, -1, 14},
+        {"peak 10 too low: the interval over it is double", -1, 10, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        IntakeVacuum v;
+        v.LongPeriod = c.LongPeriod;
+        v.LowPeak = c.LowPeak;
+        v.LowPeakScale = 0.2;
+        const CmpEngine e;
+        const CmpSimRecord r = MakeCmpIntake(e, v, kRate, 1.5);
+        CmpRun run = RunOf(r, kRate, 4);
+        DetectIntakePulses(run);
+        if (c.Events == 0) {
+            ASSERT_GE(run.Events.size() + 1, r.Planted.size());
+            ExpectNear(run.Events, r.Planted, 1, 0, 1, run.Events.size());
+        } else {
+            ASSERT_EQ(run.Events.size(), c.Events);
+            if (c.LowPeak < 0) ExpectNear(run.Events, r.Planted, 1, 0, 1, c.Events);
+        }
+        ExpectCycles(run, 1, 0);
+    }
+}
+
+TEST(CompareIntake, AShortSpuriousPulseIsIgnored) {
+    const CmpEngine e;
+    CmpSimRecord r = MakeCmpIntake(e, IntakeVacuum{}, kRate, 1);
+    // 2 ms above zero in the middle of a negative half (L = 3 ms).
+    const std::size_t at = static_cast<std::size_t>(r.Planted[5]) + 250;
+    for (std::size_t i = at; i < at + 20; ++i) r.Signal[i] = 1;
+    CmpRun run = RunOf(r, kRate, 4);
+    DetectIntakePulses(run);
+    ASSERT_GE(run.Events.size() + 1, r.Planted.size());
+    ExpectNear(run.Events, r.Planted, 1, 0, 1, run.Events.size());
+}
+
+// ---- injectors ----
+
+TEST(CompareInjectors, OpeningsAndClosingsLieWithinOneSampleOfThePlantedOnes) {
+    const struct {
+        const char* Name;
+        int Cylinders;
+        double Rpm;
+        int Missing;
+    } cases[] = {
+        {"4 cylinders", 4, 800, -1},
+        {"4 cylinders, injection 6 missing", 4, 800, 6},
+        {"2 cylinders", 2, 800, -1},
+        {"2 cylinders, injection 3 missing", 2, 1200, 3},
+        {"6 cylinders, injection 1 missing", 6, 800, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CmpEngine e;
+        e.Cylinders = c.Cylinders;
+        e.Rpm = c.Rpm;
+        CmpInjectors p;
+        p.Missing = c.Missing;
+        const CmpSimRecord r = MakeCmpInjectors(e, p, kRate, 1.2);
+        CmpRun run = RunOf(r, kRate, c.Cylinders);
+        DetectInjectorPulses(run);
+        ASSERT_FALSE(run.Events.empty());
+        // Every pair but the last (which the repair never copies).
+        ASSERT_GE(run.Events.size() + 4, r.Planted.size());
+        const std::size_t pairs = run.Events.size() / 2;
+        ExpectNear(run.Events, r.Planted, 2, 0, 1, pairs);
+        ExpectNear(run.Events, r.Planted, 2, 1, 1, pairs);
+        if (c.Missing >= 0) {
+            const auto k = static_cast<std::size_t>(c.Missing);
+            EXPECT_EQ(run.Events[2 * k], run.Events[2 * k + 1]) << "a zero-length pulse";
+        }
+        // The switched injector's own voltage: the battery while closed, 0 V while open.
+        EXPECT_TRUE(run.Converted);
+        EXPECT_EQ(run.ConvertSlope, c.Cylinders);
+        EXPECT_NEAR(run.ConvertOffset, (1 - c.Cylinders) * p.Battery, 1e-9);
+        EXPECT_NEAR(run.Signal[static_cast<std::size_t>(run.Events[0]) + 2], 0, 1e-9);
+        EXPECT_NEAR(run.Signal[static_cast<std::size_t>(run.Events[1]) + 2], p.Battery, 1e-9);
+        ExpectCycles(run, 2, 1);
+    }
+}
+
+TEST(CompareInjectors, ABatteryOfExactly12Or17VoltsIsNoBatteryLevel) {
+    const struct {
+        double Battery;
+        bool Found;
+    } cases[] = {{12, false}, {17, false}, {12.2, true}, {16.8, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Battery);
+        CmpInjectors p;
+        p.Battery = c.Battery;
+        const CmpSimRecord r = MakeCmpInjectors(CmpEngine{}, p, kRate, 1);
+        CmpRun run = RunOf(r, kRate, 4);
+        DetectInjectorPulses(run);
+        EXPECT_EQ(!run.Events.empty(), c.Found);
+        // A failed run leaves the signal and its conversion alone.
+        if (!c.Found) {
+            EXPECT_FALSE(run.Converted);
+            EXPECT_EQ(run.Signal, r.Signal);
+        }
+    }
+}
+
+// ---- the shared repair ----
+
+TEST(CompareRepair, GapsAreFilledAtTheExpectedSpacingWithinBounds) {
+    auto closings = [](std::vector<double> at) {
+        std::vector<double> v;
+        for (double c : at) {
+            v.push_back(c - 10);
+            v.push_back(c);
+        }
+        return v;
+    };
+    const auto insert = [](std::vector<double>& out, double at) {
+        out.push_back(at);
+        out.push_back(at);
+    };
+    const struct {
+        const char* Name;
+        int N;
+        std::vector<double> Closings;
+        std::vector<double> Expected;  // closings after the repair
+    } cases[] = {
+        {"no gap: the last pair is not copied",
+         4,
+         {0, 100, 200, 300, 400, 500},
+         {0, 100, 200, 300, 400}},
+        {"one missing", 4, {0, 100, 200, 300, 500, 600, 700}, {0, 100, 200, 300, 400, 500, 600}},
+        {"a double first gap leaves the starting span",
+         4,
+         {0, 200, 300, 400, 500, 600},
+         {0, 100, 200, 300, 400, 500}},
+        {"one cylinder: the first interval stands", 1, {0, 100, 300, 400}, {0, 100, 200, 300}},
+        {"two cylinders: the first interval stands", 2, {0, 100, 300, 400}, {0, 100, 200, 300}},
+        // A wild gap would need 999 events: the copy ends there (at most 6N inserted).
+        {"a wild gap ends the copy", 4, {0, 100, 200, 300, 100300, 100400}, {0, 100, 200, 300}},
+        {"a gap of exactly 6N steps is filled",
+         1,
+         {0, 100, 200, 900, 1000},
+         {0, 100, 200, 300, 400, 500, 600, 700, 800, 900}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> v = closings(c.Closings);
+        CmpRepairGaps(v, 2, 1, c.N, insert);
+        EXPECT_EQ(Field(v, 2, 1), c.Expected);
+    }
+}
+
+TEST(CompareRepair, TheFirstIntervalOutOfStepDropsTheEventsAfterIt) {
+    const struct {
+        const char* Name;
+        std::vector<double> At;
+        std::size_t Kept;
+    } cases[] = {
+        {"even", {0, 100, 200, 300, 400, 500, 600}, 7},
+        {"1.33 fits", {0, 100, 200, 300, 400, 533, 633}, 7},
+        {"1.4 does not", {0, 100, 200, 300, 400, 540, 640}, 5},
+        {"0.66 fits", {0, 100, 200, 300, 400, 466, 566}, 7},
+        {"0.6 does not", {0, 100, 200, 300, 400, 460, 560}, 5},
+        {"N events or fewer are left alone", {0, 100, 400, 410}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> v = c.At;
+        CmpTruncateAtMisfit(v, 1, 0, 4);
+        EXPECT_EQ(v.size(), c.Kept);
+    }
+}
+
+// ---- exhaust ----
+
+TEST(CompareExhaust, PeaksAndValleysOfEveryPulse) {
+    const CmpSimRecord r = MakeCmpExhaust(CmpEngine{}, CmpExhaust{}, kRate, 1.5);
+    CmpRun run = RunOf(r, kRate, 4);
+    DetectExhaustPulses(run);
+    ASSERT_FALSE(run.Events.empty());
+    // The first pulse may begin with its valley: match by the first position.
+    std::size_t skip = 0;
+    while (skip < r.Planted.size() && r.Planted[skip] + 20 < run.Events[0]) skip += 2;
+    const std::vector<double> planted(r.Planted.begin() + static_cast<std::ptrdiff_t>(skip),
+                                      r.Planted.end());
+    const std::size_t pulses = std::min(run.Events.size(), planted.size()) / 4;
+    ASSERT_GE(pulses, 30u);
+    ExpectNear(run.Events, planted, 4, 0, 2, pulses);
+    ExpectNear(run.Events, planted, 4, 2, 2, pulses);
+    ExpectCycles(run, 4, 0);
+}
+
+TEST(CompareExhaust, TheScanEndsWhenTheEngineStopsOrAValleyIsOutOfSpacing) {
+    const struct {
+        const char* Name;
+        double Rpm;
+        CmpExhaust P;
+        double EndsBefore;  // s
+    } cases[] = {
+        // The engine stops at 1 s and runs again at 1.5 s: nothing after the stop.
+        {"engine stop", 800, {.StopAt = 1.0, .RestartAt = 1.5}, 1.0},
+        // Slot 20 flat: the valley interval doubles (beyond 2 P at 760 rpm).
+        // (The peak after the flat slot is kept; its valley is not.)
+        {"doubled valley interval",
+         760,
+         {.Missing = 20},
+         CmpEngine{}.FirstEvent + 21.5 * 120 / 760.0 / 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CmpEngine e;
+        e.Rpm = c.Rpm;
+        const CmpSimRecord r = MakeCmpExhaust(e, c.P, kRate, 2.5);
+        CmpRun run = RunOf(r, kRate, 4);
+        DetectExhaustPulses(run);
+        ASSERT_FALSE(run.Events.empty());
+        double latest = 0;
+        for (std::size_t i = 0; i < run.Events.size(); i += 2)
+            latest = std::max(latest, run.Events[i]);
+        EXPECT_LT(latest, c.EndsBefore * kRate);
+        EXPECT_GT(latest, c.EndsBefore * kRate - 0.1 * kRate) << "ends near there";
+    }
+}
+
+// ---- cranking ----
+
+TEST(CompareCranking, FailuresLeaveTheirTexts) {
+    const struct {
+        const char* Name;
+        double Seconds;
+        CmpStarter P;
+        const char* Text;
+    } cases[] = {
+        {"under 0.75 s", 0.74, {}, kCmpNoDataText},
+        {"no starter", 4, {.Battery = 12.5, .Cranking = 12.5, .Depth = 0}, kCmpNoStarterStartText},
+        {"no rise 0.4 s after the start", 4, {.StopAt = 10}, kCmpNoStarterStopText},
+        {"cranking too short", 4, {.StartAt = 0.5, .StopAt = 1.3}, kCmpNoDataText},
+        {"no ripple", 4, {.Depth = 0}, kCmpNoRippleText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CmpSimRecord r = MakeCmpStarter(CmpEngine{}, c.P, kRate, c.Seconds);
+        CmpRun run = RunOf(r, kRate, 4);
+        DetectCrankingRipple(run);
+        EXPECT_TRUE(run.Events.empty());
+        EXPECT_EQ(run.FailureText, c.Text);
+    }
+    EXPECT_EQ(std::string(kCmpNoDataText),
+              "Не удалось выполнить анализ.\r\nНедостаточно данных для выполнения анализа.");
+}
+
+TEST(CompareCranking, ValleyDepthsFollowTheCompressions) {
+    CmpStarter p;
+    p.StopAt = 3.5;
+    p.HalfDepth = 15;
+    p.Missing = 20;
+    const CmpSimRecord r = MakeCmpStarter(CmpEngine{}, p, kRate, 4.5);
+    CmpRun run = RunOf(r, kRate, 4);
+    DetectCrankingRipple(run);
+    ASSERT_FALSE(run.Events.empty()) << run.FailureText;
+    // Each event to its planted compression by position.
+    const auto planted = Field(r.Planted, 2, 0);
+    double full = 0;
+    int fulls = 0;
+    double half = -1, missing = -1;
+    for (std::size_t k = 0; k < run.Events.size(); k += 2) {
+        const auto near = std::min_element(planted.begin(), planted.end(), [&](double a, double b) {
+            return std::fabs(a - run.Events[k]) < std::fabs(b - run.Events[k]);
+        });
+        ASSERT_NEAR(*near, run.Events[k], 10) << "event " << k / 2;
+        const auto j = near - planted.begin();
+        if (j == p.HalfDepth)
+            half = run.Events[k + 1];
+        else if (j == p.Missing)
+            missing = run.Events[k + 1];
+        else {
+            full += run.Events[k + 1];
+            ++fulls;
+        }
+    }
+    ASSERT_GT(fulls, 10);
+    full /= fulls;
+    EXPECT_NEAR(half / full, 0.5, 0.05);
+    EXPECT_EQ(missing, 0) << "the missing compression is inserted with depth 0";
+    ExpectCycles(run, 2, 0);
+}
+
+// ---- rail ----
+
+TEST(CompareRail, PlantedWidthsAndAreasAreRecovered) {
+    const double rate = 20000;
+    const struct {
+        double Depth, Width;
+        int Missing;
+    } cases[] = {{0.2, 0.002, -1}, {0.1, 0.003, -1}, {0.3, 0.0015, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Width);
+        CmpRail p;
+        p.Depth = c.Depth;
+        p.Width = c.Width;
+        p.Missing = c.Missing;
+        const CmpSimRecord r = MakeCmpRail(CmpEngine{}, p, rate, 1.2);
+        CmpRun run = RunOf(r, rate, 4);
+        DetectRailPulses(run);
+        ASSERT_FALSE(run.Events.empty());
+        const std::size_t events = run.Events.size() / 3;
+        ASSERT_GE(events + 2, r.Planted.size() / 3);
+        ExpectNear(run.Events, r.Planted, 3, 0, 2, events);
+        // The width within the short window (B = 10); the area as the difference of the
+        // means sees it: the long mean holds the dip too and takes width / A of it.
+        ExpectNear(run.Events, r.Planted, 3, 2, 10, events);
+        const double A = 562, share = 1 - c.Width * rate / A;
+        for (std::size_t k = 0; k < events; ++k)
+            if (r.Planted[3 * k + 1] > 0) {
+                EXPECT_NEAR(run.Events[3 * k + 1] / (r.Planted[3 * k + 1] * share), 1, 0.07) << k;
+            } else {
+                EXPECT_EQ(run.Events[3 * k + 1], 0) << k;
+            }
+        ExpectCycles(run, 3, 0);
+    }
+}
+
+TEST(CompareRail, ADipCloseAfterAnotherReplacesItOnlyWhenDeeperAndLargeEnough) {
+    const double rate = 20000;
+    const struct {
+        const char* Name;
+        double Depth, Width;  // of the dip 4 ms after event 6's
+        bool Replaces;
+    } cases[] = {
+        {"1.5 times deeper, as large", 0.3, 0.0014, true},
+        {"1.2 times deeper", 0.24, 0.002, false},
+        {"1.5 times deeper, under 0.75 of the area", 0.3, 0.0008, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CmpEngine e;
+        CmpSimRecord r = MakeCmpRail(e, CmpRail{}, rate, 1.2);
+        const auto from = static_cast<std::size_t>(std::llround((e.EventTime(6) + 0.004) * rate));
+        const auto count = static_cast<std::size_t>(std::llround(c.Width * rate));
+        for (std::size_t i = from; i < from + count; ++i) r.Signal[i] -= c.Depth;
+        CmpRun run = RunOf(r, rate, 4);
+        DetectRailPulses(run);
+        ASSERT_GE(run.Events.size(), 3u * 8);
+        const double position = run.Events[3 * 6];
+        const double extra = static_cast<double>(from) + (static_cast<double>(count) - 1) / 2;
+        EXPECT_NEAR(position, c.Replaces ? extra : r.Planted[3 * 6], 2);
+        EXPECT_NEAR(run.Events[3 * 7], r.Planted[3 * 7], 2);
+    }
+}
+
+// ---- primary ----
+
+TEST(ComparePrimary, DwellSparkAndBurnOfEveryCoil) {
+    const struct {
+        const char* Name;
+        int Cylinders;
+        int Missing;
+    } cases[] = {{"4 coils", 4, -1}, {"coil 7 missing", 4, 7}, {"6 coils, coil 2 missing", 6, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CmpEngine e;
+        e.Cylinders = c.Cylinders;
+        CmpPrimary p;
+        p.Missing = c.Missing;
+        const CmpSimRecord r = MakeCmpPrimary(e, p, kRate, 1.2);
+        CmpRun run = RunOf(r, kRate, c.Cylinders);
+        DetectPrimaryPulses(run);
+        ASSERT_FALSE(run.Events.empty());
+        const std::size_t events = run.Events.size() / 4;
+        ASSERT_GE(events + 3, r.Planted.size() / 4);
+        for (int f = 0; f < 3; ++f) ExpectNear(run.Events, r.Planted, 4, f, 1, events);
+        ExpectNear(run.Events, r.Planted, 4, 3, 1e-9, events);
+        EXPECT_TRUE(run.Converted);
+        ExpectCycles(run, 4, 1);
+    }
+}
+
+// ---- bad input ----
+
+TEST(CompareDetectors, DegenerateSignalsEndWithoutEvents) {
+    const struct {
+        const char* Name;
+        std::vector<double> Signal;
+    } signals[] = {
+        {"empty", {}},
+        {"all zero", std::vector<double>(30000, 0.0)},
+        {"constant 14", std::vector<double>(30000, 14.0)},
+        {"one sample", {13.0}},
+    };
+    for (const auto& s : signals)
+        for (int type = 1; type <= 6; ++type) {
+            SCOPED_TRACE(std::string(s.Name) + " type " + std::to_string(type));
+            CmpRun run;
+            run.Signal = s.Signal;
+            run.Sync.assign(s.Signal.size(), 128);
+            run.Rate = kRate;
+            DetectCmpEvents(run, type);
+            EXPECT_TRUE(run.Events.empty());
+            EXPECT_TRUE(run.CycleStart.empty());
+            SeekCmpSyncMarks(run);
+            EXPECT_TRUE(run.Marks.empty());
+        }
+}
+
+TEST(CompareDetectors, ALowRateFailsCleanly) {
+    // Rates at which windows derived from the rate come out 0 (T div N, S div N, ...).
+    const double rates[] = {0.5, 1, 3, 9, 20};
+    for (const double rate : rates)
+        for (int type = 1; type <= 6; ++type) {
+            SCOPED_TRACE("rate " + std::to_string(rate) + " type " + std::to_string(type));
+            CmpRun run;
+            run.Rate = rate;
+            run.N = 12;
+            for (int i = 0; i < 400; ++i)
+                run.Signal.push_back(14 + 2 * std::sin(i * 0.9) + (i % 7 == 0 ? -10 : 0));
+            run.Sync.assign(run.Signal.size(), 128);
+            for (std::size_t i = 0; i < run.Sync.size(); i += 5) run.Sync[i] = 20;
+            DetectCmpEvents(run, type);
+            EXPECT_TRUE(run.Events.empty());
+            // The expected cycle rnd(0.15 rate) is 0 below 3.34 Hz: no marks, no division.
+            SeekCmpSyncMarks(run);
+            if (rate < 3.34) {
+                EXPECT_TRUE(run.Marks.empty());
+            }
+        }
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,174 @@
+// The first-cylinder marks of the cylinder comparison, the cycle length they follow, and
+// cancelling a detector or the mark search from the progress sink.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analyses/cylinder/compare/engine/CmpDetectors.h"
+#include "sim/CompareSignals.h"
+
+namespace vx {
+namespace {
+
+constexpr double kRate = 10000;
+
+// Bytes resting at 128 with pulses of `level` for `width` samples at each position.
+std::vector<std::uint8_t> Pulses(std::size_t n, const std::vector<std::pair<std::size_t, int>>& at,
+                                 std::size_t width = 20) {
+    std::vector<std::uint8_t> s(n, 128);
+    for (const auto& [p, level] : at)
+        for (std::size_t i = p; i < p + width && i < n; ++i)
+            s[i] = static_cast<std::uint8_t>(level);
+    return s;
+}
+
+TEST(CompareMarks, PolarityFollowsCountsThenDepths) {
+    const struct {
+        const char* Name;
+        int NegativeEvery, PositiveEvery;  // a pulse every k slots (0: none)
+        int NegativeLevel, PositiveLevel;
+        bool Marks;
+    } cases[] = {
+        {"negative only", 1, 0, 40, 0, true},
+        {"positive only", 0, 1, 0, 216, true},
+        {"equal counts and depths", 1, 1, 60, 196, false},
+        {"equal counts, negative 6 x deeper", 1, 1, 56, 150, true},
+        {"equal counts, depths within 4 x", 1, 1, 60, 170, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::pair<std::size_t, int>> at;
+        for (std::size_t k = 0; k < 40; ++k) {
+            if (c.NegativeEvery > 0) at.push_back({200 + 1500 * k, c.NegativeLevel});
+            if (c.PositiveEvery > 0) at.push_back({900 + 1500 * k, c.PositiveLevel});
+        }
+        CmpRun run;
+        run.Rate = kRate;
+        run.Sync = Pulses(62000, at);
+        SeekCmpSyncMarks(run);
+        EXPECT_EQ(!run.Marks.empty(), c.Marks);
+    }
+}
+
+TEST(CompareMarks, WithoutEventsTheChainRunsToTheEndOfTheRecord) {
+    const CmpEngine e;
+    const CmpSimRecord r = MakeCmpSlotSines(e, CmpSlotSines{}, kRate, 8);
+    CmpRun run;
+    run.Rate = kRate;
+    run.Sync = r.Sync;
+    SeekCmpSyncMarks(run);
+    const auto& planted = r.MarkPositions;
+    ASSERT_GT(planted.size(), 40u);
+    // The first mark is sought after the first pulse, and the last pulse is never taken.
+    ASSERT_EQ(run.Marks.size(), planted.size() - 2);
+    for (std::size_t k = 0; k < run.Marks.size(); ++k) EXPECT_EQ(run.Marks[k], planted[k + 1]) << k;
+}
+
+TEST(CompareMarks, WithEventsTheChainStopsAtTwenty) {
+    const CmpEngine e;
+    const CmpSimRecord r = MakeCmpInjectors(e, CmpInjectors{}, kRate, 8);
+    CmpRun run;
+    run.Rate = kRate;
+    run.Signal = r.Signal;
+    run.Sync = r.Sync;
+    DetectInjectorPulses(run);
+    ASSERT_GT(run.CycleStart.size(), 30u);
+    SeekCmpSyncMarks(run);
+    ASSERT_EQ(run.Marks.size(), 20u);
+    for (std::size_t k = 1; k < run.Marks.size(); ++k)
+        EXPECT_EQ(run.Marks[k] - run.Marks[k - 1], 1500) << k;
+    EXPECT_GE(run.Marks[0], run.Events[0]);
+}
+
+TEST(CompareMarks, TheFirstMarkStandsOutByItsArea) {
+    // A pulse per cylinder, cylinder 1's deeper; the record starts at cylinder 3's.
+    std::vector<std::pair<std::size_t, int>> at;
+    for (std::size_t k = 0; k < 4 * 30; ++k)
+        at.push_back({100 + 375 * k, (k + 2) % 4 == 0 ? 40 : 100});
+    CmpRun run;
+    run.Rate = kRate;
+    run.Sync = Pulses(46000, at);
+    SeekCmpSyncMarks(run);
+    ASSERT_GT(run.Marks.size(), 20u);
+    for (std::size_t k = 0; k < run.Marks.size(); ++k)
+        EXPECT_EQ(run.Marks[k], 100 + 375 * (2 + 4 * k)) << k;
+}
+
+TEST(CompareMarks, CycleLengthAtGivesTheNextCyclesLength) {
+    CmpRun run;
+    run.CycleStart = {100, 1100, 2150, 3200};
+    run.CycleLength = {1000, 1050.5, 1050, 990};
+    const struct {
+        double Position;
+        std::optional<std::int64_t> Length;
+    } cases[] = {
+        {99, std::nullopt},  // before the first cycle
+        {100, 1050},         // rnd(1050.5): halves to even
+        {1100, 1050},        // the first pair that holds it
+        {1101, 1050},       {2150, 1050},         {2151, 990},
+        {3200, 990},        {3201, std::nullopt},  // in the last cycle
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Position);
+        EXPECT_EQ(CycleLengthAt(run, c.Position), c.Length);
+    }
+    run.CycleStart.resize(1);
+    run.CycleLength.resize(1);
+    EXPECT_EQ(CycleLengthAt(run, 100), std::nullopt);
+}
+
+TEST(CompareMarks, SlotIndicesAreCheckedBeforeTheyAreKeptIn32Bits) {
+    EXPECT_EQ(CmpSlotIndex(2147483647), 2147483647);
+    EXPECT_EQ(CmpSlotIndex(-2147483648LL), -2147483648LL);
+    EXPECT_EQ(CmpSlotIndex(2147483648LL), std::nullopt);
+    EXPECT_EQ(CmpSlotIndex(std::int64_t{1} << 40), std::nullopt);
+}
+
+TEST(CompareCancel, ACancelAtThePollReturnsAtOnce) {
+    const CmpEngine e;
+    const CmpSimRecord r = MakeCmpInjectors(e, CmpInjectors{}, kRate, 30);
+    const std::int64_t n = static_cast<std::int64_t>(r.Signal.size());
+    for (const int stopAt : {1, 3}) {
+        for (const int type : {2, -1}) {  // -1: the mark search
+            SCOPED_TRACE("poll " + std::to_string(stopAt) + " type " + std::to_string(type));
+            std::int64_t clock = 0;
+            int calls = 0;
+            std::vector<std::int64_t> done;
+            TProgressSink sink(
+                [&](std::int64_t d, std::int64_t) {
+                    done.push_back(d);
+                    return ++calls == stopAt;
+                },
+                [&] { return clock += 51; });  // every poll reaches the window
+            CmpRun run;
+            run.Rate = kRate;
+            run.Signal = r.Signal;
+            run.Sync = r.Sync;
+            run.Progress = &sink;
+            run.ProgressTotal = 2 * n;
+            if (type > 0) {
+                DetectCmpEvents(run, type);
+            } else {
+                SeekCmpSyncMarks(run);
+            }
+            EXPECT_TRUE(run.Cancelled);
+            EXPECT_EQ(calls, stopAt);
+            EXPECT_TRUE(run.CycleStart.empty());
+            EXPECT_TRUE(run.Marks.empty());
+            const std::int64_t reached = (stopAt - 1) * kCmpPollStride;
+            for (const double v : run.Events)
+                EXPECT_LT(v, reached + 1) << "nothing after the cancel";
+            ASSERT_EQ(done.size(), static_cast<std::size_t>(stopAt));
+            // The mark search counts on from the detector's n (the detector's scan may
+            // start a few samples in).
+            const std::int64_t told = done.back() - (type > 0 ? 0 : n);
+            EXPECT_GE(told, reached);
+            EXPECT_LT(told, reached + 100);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vx
