@@ -97,7 +97,7 @@ TEST(PixelColumns, ColumnsFromThePointsAreTheSummarysColumns) {
         {"clustered, whole", true, false, false, 0, kN - 1},
         {"clustered, inverted, part", true, true, false, 5, kN - 7},
         {"clustered, logarithmic", true, false, true, 0, kN - 1},
-        {"short view", false, false, false, 400000 - 700, 400000 + 9000},
+        {"short view into a gap", false, false, false, 400000 - 9000, 400000 + 700},
     };
     const TAxisMap ym = MakeAxisMap(-2, 2, 0, 400, false, false);
     for (const Case& c : cases) {
