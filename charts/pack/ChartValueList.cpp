@@ -114,9 +114,11 @@ bool TChartValueList::SummaryLate() const {
 const TMinMaxSummary* TChartValueList::DrawingSummary(bool withSums, int visible) const {
     if (!KeepsSummary() || shared_) return Summary(withSums);
     if (summary_.Updating()) {
-        // Nearly built (the update has begun and has fewer points left than the picture
-        // would read): waited for. Otherwise the picture reads the points.
-        if (summary_.PointsLeft() > visible || !summary_.Running()) return nullptr;
+        // Nearly built: waited for. A point still to summarise costs about ten times what
+        // reading it costs (mostly the first write of the summary's fresh memory), so the
+        // update must have begun and have under a sixteenth of the points the picture would
+        // read left. Otherwise the picture reads the points.
+        if (summary_.PointsLeft() * 16 > visible || !summary_.Running()) return nullptr;
     }
     EndBuild(false);
     if (summaryFrom_ == kCurrent && (!withSums || summary_.HasSums())) return &summary_;

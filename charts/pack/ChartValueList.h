@@ -97,7 +97,8 @@ public:
     // built in the background; then the picture is made from the points themselves
     // (BuildPixelColumns likeSummary), which gives the same pixels. A summary that lacks
     // many points is set to be built on the summary thread after this picture (the chart
-    // starts it when the picture is done); one nearly built is waited for.
+    // starts it when the picture is done); one nearly built is waited for (under a sixteenth
+    // of visible points left to summarise).
     const TMinMaxSummary* DrawingSummary(bool withSums, int visible) const;
     // From this many points to read a summary is built in the background.
     static constexpr int kBackgroundFrom = 1 << 20;
