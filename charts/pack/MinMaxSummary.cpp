@@ -258,7 +258,9 @@ unsigned UsableCores() {
 // (its stack mapped and faulted in anew), several times a list's whole summary pass on a
 // virtual machine, and a chart updates the summaries of its series one after another.
 // Started at the first long update. One job at a time: a caller that finds the helpers
-// busy with another's job does its own alone rather than wait for that one.
+// busy with another's job does its own alone rather than wait for that one, except when
+// that job is a background summary build: the build gives way after the pieces at hand
+// (a short, bounded wait) and goes on when the caller is done.
 class TSummaryHelpers {
 public:
     TSummaryHelpers() {
@@ -291,7 +293,38 @@ public:
     // done do not join. False when the helpers are busy with another caller's job.
     bool Run(unsigned helpers, void (*job)(void*), void* context) {
         std::unique_lock use(use_, std::try_to_lock);
-        if (!use.owns_lock()) return false;
+        if (!use.owns_lock()) {
+            if (!background_.load(std::memory_order_acquire)) return false;
+            // A background build: it stops taking pieces while anyone waits here.
+            foreground_.fetch_add(1, std::memory_order_acq_rel);
+            use.lock();
+            {
+                const std::lock_guard lock(m_);
+                foreground_.fetch_sub(1, std::memory_order_acq_rel);
+            }
+            gone_.notify_all();
+        }
+        return RunHeld(helpers, job, context);
+    }
+
+    // For the background build: waits for the helpers, and runs job as Run does. A job that
+    // watches Yield() ends early for a caller waiting in Run.
+    void RunBackground(unsigned helpers, void (*job)(void*), void* context) {
+        {
+            // Not before the callers that asked have had their turn.
+            std::unique_lock lock(m_);
+            gone_.wait(lock, [&] { return foreground_.load(std::memory_order_acquire) == 0; });
+        }
+        const std::lock_guard use(use_);
+        background_.store(true, std::memory_order_release);
+        RunHeld(helpers, job, context);
+        background_.store(false, std::memory_order_release);
+    }
+    bool Yield() const { return foreground_.load(std::memory_order_relaxed) > 0; }
+
+private:
+    // Runs job with use_ held.
+    bool RunHeld(unsigned helpers, void (*job)(void*), void* context) {
         {
             const std::lock_guard lock(m_);
             job_ = job;
@@ -307,7 +340,6 @@ public:
         return true;
     }
 
-private:
     void Serve() {
         std::uint64_t seen = 0;
         std::unique_lock lock(m_);
@@ -328,8 +360,10 @@ private:
     }
 
     std::mutex use_;  // held by the caller whose job runs
+    std::atomic<bool> background_{false};  // use_ is held by the background build
+    std::atomic<int> foreground_{0};       // callers waiting for the build to give way
     std::mutex m_;    // guards the fields below
-    std::condition_variable wake_, done_;
+    std::condition_variable wake_, done_, gone_;
     void (*job_)(void*) = nullptr;
     void* context_ = nullptr;
     unsigned wanted_ = 0;  // helpers still to join the job
@@ -348,7 +382,8 @@ TSummaryHelpers& SummaryHelpers() {
 // with the helper threads beside it, each taking the next pieces as it gets free (a loaded
 // machine slows some of them). The pieces write apart.
 template <class TWork>
-void ForEachPiece(std::size_t first, std::size_t end, std::size_t minPerThread, TWork work) {
+void ForEachPiece(std::size_t first, std::size_t end, std::size_t minPerThread, TWork work,
+                  bool background = false) {
     const std::size_t pieces = end > first ? end - first : 0;
     const auto threads = static_cast<unsigned>(std::min<std::size_t>(
         {kMaxSummaryThreads, pieces / std::max<std::size_t>(minPerThread, 1)}));
@@ -360,17 +395,27 @@ void ForEachPiece(std::size_t first, std::size_t end, std::size_t minPerThread, 
         std::atomic<std::size_t> next;
         std::size_t end;
         TWork* work;
-    } job{{first}, end, &work};
+        bool background;
+    } job{{first}, end, &work, background};
     constexpr std::size_t kTake = 4;
     const auto run = [](void* context) {
         TJob& j = *static_cast<TJob*>(context);
         for (;;) {
+            // A background build gives way between takes; what is taken is done.
+            if (j.background && SummaryHelpers().Yield()) return;
             const std::size_t c = j.next.fetch_add(kTake, std::memory_order_relaxed);
             if (c >= j.end) return;
             for (std::size_t k = c; k < std::min(j.end, c + kTake); ++k) (*j.work)(k);
         }
     };
-    if (!SummaryHelpers().Run(threads - 1, run, &job)) alone();
+    if (!background) {
+        if (!SummaryHelpers().Run(threads - 1, run, &job)) alone();
+        return;
+    }
+    // Rounds until every piece is taken; Run returns when the taken ones are done.
+    while (job.next.load(std::memory_order_relaxed) < end) {
+        SummaryHelpers().RunBackground(threads - 1, run, &job);
+    }
 }
 
 }  // namespace
@@ -626,7 +671,8 @@ int TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool wi
     std::size_t firstPiece = next[0] / kPiece;
     for (int l = 1; l < kLevels; ++l)
         firstPiece = std::min(firstPiece, next[l] >> (kTop - kShift * l));
-    ForEachPiece(firstPiece, (n0 + kPiece - 1) / kPiece, kPiecesPerThread, piece);
+    ForEachPiece(firstPiece, (n0 + kPiece - 1) / kPiece, kPiecesPerThread, piece,
+                 stop != nullptr);
     // The helpers' lock has made what they wrote visible here (ForEachPiece returns after
     // them), skipped included.
     const std::size_t stoppedAt = skipped.load(std::memory_order_relaxed);
@@ -661,7 +707,8 @@ bool TMinMaxSummary::UpdateSums(std::span<const double> ys, int from, bool level
                              if (b < e)
                                  BlockSums(ys.data() + (b << kBaseShift), e - b,
                                            sum_[0].data() + b, count_[0].data() + b);
-                         });
+                         },
+                         stop != nullptr);
             if (left.load(std::memory_order_relaxed)) return false;
             pointsRead_ += static_cast<long long>(n - std::min(n, b0)) << kBaseShift;
             continue;
