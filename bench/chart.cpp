@@ -387,9 +387,9 @@ int main(int argc, char** argv) {
         const double r = redraw == reporter.subject.end() ? NAN : redraw->second;
         const double points = static_cast<double>(kSeries) * static_cast<double>(n);
         const double v = std::isfinite(f.vectorMs) ? f.vectorMs : NAN;
-        std::printf("%14ld %8.3f %8.1f %8.1f %8.1f %8.1f %8.1f %10.2f %9.2f %8.2f %8.0f %8.2f\n",
-                    n, f.loadMs, f.firstMs, f.againMs, f.builtMs, s, v, f.firstMs / s,
-                    f.firstMs / v, r, f.peakBytes / 1e6, n > 0 ? f.peakBytes / points : NAN);
+        std::printf("%14ld %8.3f %8.1f %8.1f %8.1f %8.1f %8.1f %10.2f %9.2f %8.2f %8.0f %8.2f\n", n,
+                    f.loadMs, f.firstMs, f.againMs, f.builtMs, s, v, f.firstMs / s, f.firstMs / v,
+                    r, f.peakBytes / 1e6, n > 0 ? f.peakBytes / points : NAN);
     }
     std::printf(
         "(milliseconds; again: a drawing right after the first, the summaries being built; "

@@ -90,9 +90,7 @@ public:
     // Below this many values a column pass reads every value anyway.
     static constexpr int kSummaryMinCount = 4096;
     // Whether a summary of these values is kept (it may not be built yet).
-    bool KeepsSummary() const {
-        return keepSummary_ && !uniform_ && Count() >= kSummaryMinCount;
-    }
+    bool KeepsSummary() const { return keepSummary_ && !uniform_ && Count() >= kSummaryMinCount; }
     // The summary for drawing visible points: nullptr when none is kept, or while it is being
     // built in the background; then the picture is made from the points themselves
     // (BuildPixelColumns likeSummary), which gives the same pixels. A summary that lacks

@@ -359,10 +359,10 @@ private:
         }
     }
 
-    std::mutex use_;  // held by the caller whose job runs
+    std::mutex use_;                       // held by the caller whose job runs
     std::atomic<bool> background_{false};  // use_ is held by the background build
     std::atomic<int> foreground_{0};       // callers waiting for the build to give way
-    std::mutex m_;    // guards the fields below
+    std::mutex m_;                         // guards the fields below
     std::condition_variable wake_, done_, gone_;
     void (*job_)(void*) = nullptr;
     void* context_ = nullptr;
@@ -665,14 +665,15 @@ int TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool wi
                 mm_[l][k] = m;
             }
         }
-        if (stop) left_.fetch_sub(static_cast<long long>(kPiece) << kBaseShift, std::memory_order_relaxed);
+        if (stop)
+            left_.fetch_sub(static_cast<long long>(kPiece) << kBaseShift,
+                            std::memory_order_relaxed);
     };
     // Every level's blocks lie in the pieces from the one holding the first changed block.
     std::size_t firstPiece = next[0] / kPiece;
     for (int l = 1; l < kLevels; ++l)
         firstPiece = std::min(firstPiece, next[l] >> (kTop - kShift * l));
-    ForEachPiece(firstPiece, (n0 + kPiece - 1) / kPiece, kPiecesPerThread, piece,
-                 stop != nullptr);
+    ForEachPiece(firstPiece, (n0 + kPiece - 1) / kPiece, kPiecesPerThread, piece, stop != nullptr);
     // The helpers' lock has made what they wrote visible here (ForEachPiece returns after
     // them), skipped included.
     const std::size_t stoppedAt = skipped.load(std::memory_order_relaxed);
@@ -696,19 +697,20 @@ bool TMinMaxSummary::UpdateSums(std::span<const double> ys, int from, bool level
             if (level0Done) continue;  // made with the extremes
             constexpr std::size_t kPiece = std::size_t{1} << (kShift * (kLevels - 1));
             std::atomic<bool> left{false};
-            ForEachPiece(b0 / kPiece, (n + kPiece - 1) / kPiece, kPiecesPerThread,
-                         [&](std::size_t c) {
-                             if (stopped()) {
-                                 left.store(true, std::memory_order_relaxed);
-                                 return;
-                             }
-                             const std::size_t b = std::max(b0, c * kPiece);
-                             const std::size_t e = std::min(n, (c + 1) * kPiece);
-                             if (b < e)
-                                 BlockSums(ys.data() + (b << kBaseShift), e - b,
-                                           sum_[0].data() + b, count_[0].data() + b);
-                         },
-                         stop != nullptr);
+            ForEachPiece(
+                b0 / kPiece, (n + kPiece - 1) / kPiece, kPiecesPerThread,
+                [&](std::size_t c) {
+                    if (stopped()) {
+                        left.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                    const std::size_t b = std::max(b0, c * kPiece);
+                    const std::size_t e = std::min(n, (c + 1) * kPiece);
+                    if (b < e)
+                        BlockSums(ys.data() + (b << kBaseShift), e - b, sum_[0].data() + b,
+                                  count_[0].data() + b);
+                },
+                stop != nullptr);
             if (left.load(std::memory_order_relaxed)) return false;
             pointsRead_ += static_cast<long long>(n - std::min(n, b0)) << kBaseShift;
             continue;

@@ -17,9 +17,9 @@ constexpr int kParts = 32;  // more parts than threads, so a slow thread holds u
 // The columns of points first..last (first starting a column, last ending one) over x
 // values read through xs (a list or the rule of evenly spaced values), appended to out.
 template <class Xs>
-void ColumnsOf(const Xs& x, std::span<const double> ys, int first, int last,
-               const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
-               std::vector<TPixelColumn>& out, const TMinMaxSummary* summary, bool likeSummary) {
+void ColumnsOf(const Xs& x, std::span<const double> ys, int first, int last, const TAxisMap& xmap,
+               const TAxisMap& ymap, double insignificant, std::vector<TPixelColumn>& out,
+               const TMinMaxSummary* summary, bool likeSummary) {
     const double* y = ys.data();
     const auto px = [&](int i) { return RoundPixel(xmap.ToPixelF(x[i])); };
     const bool withSum = insignificant > 0;
@@ -130,9 +130,9 @@ void Columns(const Xs& x, int n, std::span<const double> ys, int first, int last
     starts[0] = first;
     starts[kParts] = last + 1;
     for (int k = 1; k < kParts; ++k) {
-        const int g = std::max(starts[k - 1],
-                               first + static_cast<int>(static_cast<long long>(last - first + 1) *
-                                                        k / kParts));
+        const int g = std::max(
+            starts[k - 1],
+            first + static_cast<int>(static_cast<long long>(last - first + 1) * k / kParts));
         if (g <= first || g > last) {
             starts[k] = std::min(std::max(g, first), last + 1);
             continue;

@@ -102,7 +102,9 @@ TEST(PixelColumns, ColumnsFromThePointsAreTheSummarysColumns) {
     const TAxisMap ym = MakeAxisMap(-2, 2, 0, 400, false, false);
     for (const Case& c : cases) {
         // The view's first and last points at the ends of the axis.
-        const auto xAt = [&](int i) { return c.listed ? clustered[static_cast<std::size_t>(i)] : rule[i]; };
+        const auto xAt = [&](int i) {
+            return c.listed ? clustered[static_cast<std::size_t>(i)] : rule[i];
+        };
         const double lo = xAt(c.first), hi = xAt(c.last);
         TAxisMap xm = MakeAxisMap(lo, hi, 0, 777, true, c.inverted);
         if (c.log) xm = MakeLogAxisMap(lo, hi, 0, 777, true, c.inverted);
@@ -114,8 +116,7 @@ TEST(PixelColumns, ColumnsFromThePointsAreTheSummarysColumns) {
                 BuildPixelColumns(clustered, ys, c.first, c.last, xm, ym, insignificant, got,
                                   nullptr, true);
             } else {
-                BuildPixelColumns(rule, ys, c.first, c.last, xm, ym, insignificant, want,
-                                  &summary);
+                BuildPixelColumns(rule, ys, c.first, c.last, xm, ym, insignificant, want, &summary);
                 BuildPixelColumns(rule, ys, c.first, c.last, xm, ym, insignificant, got, nullptr,
                                   true);
             }
@@ -170,7 +171,7 @@ TEST(FirstPicture, EqualsThePictureDrawnFromTheSummary) {
          [](TScene& s) {
              s.series->SetValues(0, 1, Signal(kN, 7));
              for (int i = 0; i < kN; i += 1001) {
-                 s.series->SetValueColor(i, (i / 1001) % 3 == 0 ? clNone
+                 s.series->SetValueColor(i, (i / 1001) % 3 == 0   ? clNone
                                             : (i / 1001) % 3 == 1 ? clRed
                                                                   : clGreen);
              }
@@ -218,8 +219,8 @@ TEST(FirstPicture, EqualsThePictureDrawnFromTheSummary) {
         EXPECT_FALSE(s.fromPoints) << "drawn from the summary";
         EXPECT_EQ(s.drawn, 2);
         EXPECT_TRUE(first.SameImage(again));
-        charttest::SaveOutput(first, std::string("first-picture-") + std::to_string(&c - cases) +
-                                         ".png");
+        charttest::SaveOutput(first,
+                              std::string("first-picture-") + std::to_string(&c - cases) + ".png");
     }
 }
 
@@ -234,7 +235,8 @@ TEST(FirstPicture, ChangesDuringTheBuildReachPictureAndSummary) {
     };
     const Case cases[] = {
         {"one value", [](TFastLineSeries& f) { f.SetYValue(kN - 1000, 4); }},
-        {"appended", [](TFastLineSeries& f) {
+        {"appended",
+         [](TFastLineSeries& f) {
              std::vector<double> xs, ys;
              for (int i = kN; i < kN + 5000; ++i) {
                  xs.push_back(i);
@@ -264,8 +266,10 @@ TEST(FirstPicture, ChangesDuringTheBuildReachPictureAndSummary) {
         const int n = static_cast<int>(ys.size());
         TMinMaxSummary plain;
         plain.Update(ys, 0, false);
-        for (const auto& [i, j] : {std::pair{0, n - 1}, {n / 3 - 40, n / 3 + 40},
-                                   {kN - 2000, n - 1}, {700000, 1300000}}) {
+        for (const auto& [i, j] : {std::pair{0, n - 1},
+                                   {n / 3 - 40, n / 3 + 40},
+                                   {kN - 2000, n - 1},
+                                   {700000, 1300000}}) {
             const auto a = summary->Query(ys, i, j, false), b = plain.Query(ys, i, j, false);
             EXPECT_TRUE(a.Min == b.Min && a.Max == b.Max) << i << ".." << j;
         }
