@@ -61,6 +61,9 @@ struct TBarScene {
             chart.repaint();
         }
         chart.repaint();
+        // The series' summaries are built after the first picture, in the background: waited
+        // for, so the steps are timed as they run once the summaries are there.
+        for (int i = 0; i < chart.SeriesCount(); ++i) (void)chart.Series(i)->YValues.Summary(false);
     }
     void Mouse(QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons held) {
         const QPoint p(x, y);

@@ -2,7 +2,11 @@
 // points each (8 x 10^8 points at most), drawn offscreen onto an image: the whole chart
 // (background, grids, axes, labels, series). Per size:
 //   load    handing the 8 signals to the chart (SetValues, the arrays moved in),
-//   first   the first drawing after the load (the block summaries are built here),
+//   first   the first drawing after the load (drawn from the points; the block summaries
+//           are built after it on the summary thread),
+//   again   a drawing right after the first, while the summaries are being built,
+//   built   from the end of the first drawing until every summary is built (waited for
+//           before anything else is timed, so the build runs beside nothing that is timed),
 //   redraw  each drawing after that, in milliseconds (redraw/0 is the frame without points),
 //   peak    the peak resident memory while the chart of that size lives, and per point.
 //
@@ -104,6 +108,8 @@ struct Scene {
     std::vector<vx::TFastLineSeries*> series;
     double loadMs = 0;
     double firstMs = 0;
+    double againMs = 0;
+    double builtMs = 0;
 
     explicit Scene(long points) : n(points) {
         chart.SetColor(vx::RGB(28, 30, 38));
@@ -134,8 +140,14 @@ struct Scene {
         const auto t1 = std::chrono::steady_clock::now();
         Redraw();
         const auto t2 = std::chrono::steady_clock::now();
+        Redraw();
+        const auto t3 = std::chrono::steady_clock::now();
+        for (vx::TFastLineSeries* s : series) (void)s->YValues.Summary(false);
+        const auto t4 = std::chrono::steady_clock::now();
         loadMs = Ms(t1 - t0);
         firstMs = Ms(t2 - t1);
+        againMs = Ms(t3 - t2);
+        builtMs = Ms(t4 - t2);
     }
 
     void Redraw() {
@@ -157,7 +169,7 @@ Scene& SceneOf(long n) {
 }
 
 struct Figures {
-    double loadMs = NAN, firstMs = NAN, peakBytes = NAN;
+    double loadMs = NAN, firstMs = NAN, againMs = NAN, builtMs = NAN, peakBytes = NAN;
     double vectorMs = INFINITY;  // the fastest vector scan
 };
 std::map<long, Figures> figures;
@@ -173,9 +185,13 @@ void BM_Redraw(benchmark::State& state) {
     Figures& f = figures[n];
     f.loadMs = scene.loadMs;
     f.firstMs = scene.firstMs;
+    f.againMs = scene.againMs;
+    f.builtMs = scene.builtMs;
     f.peakBytes = PeakResident();
     state.counters["points"] = benchmark::Counter(points);
     state.counters["first_ms"] = benchmark::Counter(scene.firstMs);
+    state.counters["again_ms"] = benchmark::Counter(scene.againMs);
+    state.counters["built_ms"] = benchmark::Counter(scene.builtMs);
     state.counters["peak_MB"] = benchmark::Counter(f.peakBytes / 1e6);
     if (n > 0) state.counters["B/point"] = benchmark::Counter(f.peakBytes / points);
 }
@@ -361,8 +377,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable("points/series", 2,
                         "1600 x 900, 8 fast-line series, milliseconds per redraw");
-    std::printf("\n%14s %8s %8s %8s %8s %10s %9s %8s %8s %8s\n", "points/series", "load", "first",
-                "scan", "vector", "first/scan", "first/vec", "redraw", "peak MB", "B/point");
+    std::printf("\n%14s %8s %8s %8s %8s %8s %8s %10s %9s %8s %8s %8s\n", "points/series", "load",
+                "first", "again", "built", "scan", "vector", "first/scan", "first/vec", "redraw",
+                "peak MB", "B/point");
     for (const auto& [n, f] : figures) {
         const auto scan = reporter.reference.find(n);
         const auto redraw = reporter.subject.find(n);
@@ -370,12 +387,14 @@ int main(int argc, char** argv) {
         const double r = redraw == reporter.subject.end() ? NAN : redraw->second;
         const double points = static_cast<double>(kSeries) * static_cast<double>(n);
         const double v = std::isfinite(f.vectorMs) ? f.vectorMs : NAN;
-        std::printf("%14ld %8.3f %8.1f %8.1f %8.1f %10.2f %9.2f %8.2f %8.0f %8.2f\n", n, f.loadMs,
-                    f.firstMs, s, v, f.firstMs / s, f.firstMs / v, r, f.peakBytes / 1e6,
-                    n > 0 ? f.peakBytes / points : NAN);
+        std::printf("%14ld %8.3f %8.1f %8.1f %8.1f %8.1f %8.1f %10.2f %9.2f %8.2f %8.0f %8.2f\n", n,
+                    f.loadMs, f.firstMs, f.againMs, f.builtMs, s, v, f.firstMs / s, f.firstMs / v,
+                    r, f.peakBytes / 1e6, n > 0 ? f.peakBytes / points : NAN);
     }
     std::printf(
-        "(milliseconds; scan: the plain loop, vector: the vector min/max of the same data; "
+        "(milliseconds; again: a drawing right after the first, the summaries being built; "
+        "built: from the first drawing's end until the summaries are built; "
+        "scan: the plain loop, vector: the vector min/max of the same data; "
         "peak: resident memory while the size's chart lives)\n");
     for (const auto& [n, t] : tintedMs) {
         const auto plain = reporter.subject.find(n);

@@ -93,6 +93,9 @@ struct Scene {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             chart.repaint();
         }
+        // The series' summaries are built after the first picture, in the background: waited
+        // for, so the steps are timed as they run once the summaries are there.
+        for (int i = 0; i < chart.SeriesCount(); ++i) (void)chart.Series(i)->YValues.Summary(false);
     }
 };
 

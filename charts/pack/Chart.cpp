@@ -336,6 +336,8 @@ void TChart::Draw(TCanvas& canvas, const TRect& rect) {
         DrawAxes(canvas);
         if (OnAfterDraw) OnAfterDraw(*this, canvas);
     }
+    // Summaries the picture went without are built now, on the summary thread.
+    TMinMaxSummary::StartQueued();
 }
 
 void TChart::DrawToCanvas(TCanvas& canvas, const TRect& rect) {

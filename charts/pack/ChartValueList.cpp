@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/general/MinMax.h"
+
 namespace vx {
 
 void TChartSharedValues::Changed(int from) {
@@ -29,6 +31,7 @@ void TChartValueList::Sync() const {
 }
 
 void TChartValueList::Share(std::shared_ptr<TChartSharedValues> values) {
+    EndBuild(true);
     v_ = std::vector<double>();
     shared_ = values ? std::move(values) : std::make_shared<TChartSharedValues>();
     sharedSeen_ = shared_->Generation();
@@ -38,12 +41,14 @@ void TChartValueList::Share(std::shared_ptr<TChartSharedValues> values) {
 }
 
 void TChartValueList::Changed(int from) {
+    EndBuild(true);
     ++generation_;
     statsValid_ = false;
     summaryFrom_ = std::min(summaryFrom_, std::max(from, 0));
 }
 
 void TChartValueList::Adopt(std::vector<double> values) {
+    EndBuild(true);
     v_ = std::move(values);
     shared_.reset();
     uniform_ = false;
@@ -52,6 +57,7 @@ void TChartValueList::Adopt(std::vector<double> values) {
 }
 
 void TChartValueList::SetRule(TUniformX rule, int count) {
+    EndBuild(true);
     v_ = std::vector<double>();  // frees the old list (assigning {} would keep it)
     shared_.reset();
     uniform_ = true;
@@ -60,6 +66,7 @@ void TChartValueList::SetRule(TUniformX rule, int count) {
 }
 
 std::vector<double>& TChartValueList::Edit() {
+    EndBuild(true);
     if (uniform_) {
         std::vector<double> v(static_cast<std::size_t>(count_));
         for (int i = 0; i < count_; ++i) v[static_cast<std::size_t>(i)] = rule_[i];
@@ -83,12 +90,47 @@ bool TChartValueList::ContinuesRule(std::span<const double> values) const {
 
 void TChartValueList::SetKeepSummary(bool keep) {
     if (keepSummary_ == keep) return;
+    EndBuild(true);
     keepSummary_ = keep;
     summary_.Clear();
     summaryFrom_ = 0;
 }
 
+void TChartValueList::EndBuild(bool stop) const {
+    if (!summary_.HasUpdate()) return;
+    // Nothing changed while it ran (every change ends it first): how far it came is how far
+    // the summary is up to date.
+    const int from = summary_.Finish(stop);
+    summaryFrom_ = from == TMinMaxSummary::kCurrent ? kCurrent : from;
+}
+
+bool TChartValueList::SummaryLate() const {
+    if (!KeepsSummary() || shared_) return false;
+    if (summary_.Updating()) return true;
+    EndBuild(false);
+    return summaryFrom_ != kCurrent && Count() - std::min(summaryFrom_, Count()) >= kBackgroundFrom;
+}
+
+const TMinMaxSummary* TChartValueList::DrawingSummary(bool withSums, int visible) const {
+    if (!KeepsSummary() || shared_) return Summary(withSums);
+    if (summary_.Updating()) {
+        // Nearly built: waited for. A point still to summarise costs about ten times what
+        // reading it costs (mostly the first write of the summary's fresh memory), so the
+        // update must have begun and have under a sixteenth of the points the picture would
+        // read left. Otherwise the picture reads the points.
+        if (summary_.PointsLeft() * 16 > visible || !summary_.Running()) return nullptr;
+    }
+    EndBuild(false);
+    if (summaryFrom_ == kCurrent && (!withSums || summary_.HasSums())) return &summary_;
+    const int from = std::min(summaryFrom_, Count());
+    const long long missing = withSums && !summary_.HasSums() ? Count() : Count() - from;
+    if (missing < kBackgroundFrom) return Summary(withSums);
+    summary_.Queue(Values(), from, withSums);
+    return nullptr;
+}
+
 const TMinMaxSummary* TChartValueList::Summary(bool withSums) const {
+    EndBuild(false);
     if (!keepSummary_ || uniform_ || Count() < kSummaryMinCount) {
         if (summary_.Covered() > 0) {
             summary_.Clear();
@@ -112,6 +154,23 @@ void TChartValueList::CalcStats() const {
         if (count_ > 0) {
             mn = rule_[0];
             mx = rule_[count_ - 1];
+        }
+    } else if (SummaryLate()) {
+        // A summary not built yet, or being built: the extremes are read from the points,
+        // in parts on the helper threads, rather than wait for it.
+        const std::span<const double> v = Values();
+        constexpr std::size_t kPart = std::size_t{1} << 20;
+        const std::size_t parts = (v.size() + kPart - 1) / kPart;
+        std::vector<double> lo(parts), hi(parts);
+        TMinMaxSummary::ForEachPart(parts, [&](std::size_t k) {
+            const std::size_t b = k * kPart, e = std::min(v.size(), b + kPart);
+            MinMaxOf(v.data() + b, static_cast<int>(e - b), lo[k], hi[k]);
+        });
+        const double a = *std::min_element(lo.begin(), lo.end());
+        const double b = *std::max_element(hi.begin(), hi.end());
+        if (a <= b) {
+            mn = a;
+            mx = b;
         }
     } else if (const TMinMaxSummary* s = Summary(false)) {
         const TMinMaxSummary::TStats st = s->Query(Values(), 0, Count() - 1, false);

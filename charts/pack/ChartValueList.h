@@ -89,6 +89,17 @@ public:
     const TMinMaxSummary* Summary(bool withSums) const;
     // Below this many values a column pass reads every value anyway.
     static constexpr int kSummaryMinCount = 4096;
+    // Whether a summary of these values is kept (it may not be built yet).
+    bool KeepsSummary() const { return keepSummary_ && !uniform_ && Count() >= kSummaryMinCount; }
+    // The summary for drawing visible points: nullptr when none is kept, or while it is being
+    // built in the background; then the picture is made from the points themselves
+    // (BuildPixelColumns likeSummary), which gives the same pixels. A summary that lacks
+    // many points is set to be built on the summary thread after this picture (the chart
+    // starts it when the picture is done); one nearly built is waited for (under a sixteenth
+    // of visible points left to summarise).
+    const TMinMaxSummary* DrawingSummary(bool withSums, int visible) const;
+    // From this many points to read a summary is built in the background.
+    static constexpr int kBackgroundFrom = 1 << 20;
 
 private:
     friend class TChartSeries;
@@ -107,6 +118,11 @@ private:
     const std::vector<double>& Values() const { return shared_ ? shared_->Values() : v_; }
     // Takes note of changes of the shared array since last seen.
     void Sync() const;
+    // Ends a background build of the summary (stop: at its next piece) and takes note of how
+    // far it came. Before the values change or the summary is read.
+    void EndBuild(bool stop) const;
+    // The summary is being built, or would be built in the background when asked for.
+    bool SummaryLate() const;
     // Whether values appended after the last keep the rule.
     bool ContinuesRule(std::span<const double> values) const;
     void GrowRule(int count) { count_ += count; }
@@ -124,8 +140,9 @@ private:
     mutable double max_ = 0;
 
     bool keepSummary_ = false;
-    mutable TMinMaxSummary summary_;
     mutable int summaryFrom_ = 0;  // the summary is out of date from this index on
+    // Declared last, so it ends its background build before the values go.
+    mutable TMinMaxSummary summary_;
 };
 
 }  // namespace vx

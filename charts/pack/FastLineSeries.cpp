@@ -50,13 +50,16 @@ void TFastLineSeries::DrawValues(TCanvas& canvas) {
 void TFastLineSeries::DrawByColumns(TCanvas& canvas, int first, int last) {
     const TAxisMap xmap = GetHorizAxis()->Map();
     const TAxisMap ymap = GetVertAxis()->Map();
-    const TMinMaxSummary* summary = YValues.Summary(Insignificant > 0);
+    // A long list's summary not built yet: this picture reads the points (as the summary
+    // would answer), and the summary is built after it.
+    const TMinMaxSummary* summary = YValues.DrawingSummary(Insignificant > 0, last - first + 1);
+    const bool likeSummary = YValues.KeepsSummary();
     if (XValues.Uniform()) {
         BuildPixelColumns(XValues.Rule(), YValues.Span(), first, last, xmap, ymap, Insignificant,
-                          columns_, summary);
+                          columns_, summary, likeSummary);
     } else {
         BuildPixelColumns(XValues.Span(), YValues.Span(), first, last, xmap, ymap, Insignificant,
-                          columns_, summary);
+                          columns_, summary, likeSummary);
     }
     keys_.clear();
     if (HasColors()) {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -257,7 +258,9 @@ unsigned UsableCores() {
 // (its stack mapped and faulted in anew), several times a list's whole summary pass on a
 // virtual machine, and a chart updates the summaries of its series one after another.
 // Started at the first long update. One job at a time: a caller that finds the helpers
-// busy with another's job does its own alone rather than wait for that one.
+// busy with another's job does its own alone rather than wait for that one, except when
+// that job is a background summary build: the build gives way after the pieces at hand
+// (a short, bounded wait) and goes on when the caller is done.
 class TSummaryHelpers {
 public:
     TSummaryHelpers() {
@@ -290,7 +293,38 @@ public:
     // done do not join. False when the helpers are busy with another caller's job.
     bool Run(unsigned helpers, void (*job)(void*), void* context) {
         std::unique_lock use(use_, std::try_to_lock);
-        if (!use.owns_lock()) return false;
+        if (!use.owns_lock()) {
+            if (!background_.load(std::memory_order_acquire)) return false;
+            // A background build: it stops taking pieces while anyone waits here.
+            foreground_.fetch_add(1, std::memory_order_acq_rel);
+            use.lock();
+            {
+                const std::lock_guard lock(m_);
+                foreground_.fetch_sub(1, std::memory_order_acq_rel);
+            }
+            gone_.notify_all();
+        }
+        return RunHeld(helpers, job, context);
+    }
+
+    // For the background build: waits for the helpers, and runs job as Run does. A job that
+    // watches Yield() ends early for a caller waiting in Run.
+    void RunBackground(unsigned helpers, void (*job)(void*), void* context) {
+        {
+            // Not before the callers that asked have had their turn.
+            std::unique_lock lock(m_);
+            gone_.wait(lock, [&] { return foreground_.load(std::memory_order_acquire) == 0; });
+        }
+        const std::lock_guard use(use_);
+        background_.store(true, std::memory_order_release);
+        RunHeld(helpers, job, context);
+        background_.store(false, std::memory_order_release);
+    }
+    bool Yield() const { return foreground_.load(std::memory_order_relaxed) > 0; }
+
+private:
+    // Runs job with use_ held.
+    bool RunHeld(unsigned helpers, void (*job)(void*), void* context) {
         {
             const std::lock_guard lock(m_);
             job_ = job;
@@ -306,7 +340,6 @@ public:
         return true;
     }
 
-private:
     void Serve() {
         std::uint64_t seen = 0;
         std::unique_lock lock(m_);
@@ -326,9 +359,11 @@ private:
         }
     }
 
-    std::mutex use_;  // held by the caller whose job runs
-    std::mutex m_;    // guards the fields below
-    std::condition_variable wake_, done_;
+    std::mutex use_;                       // held by the caller whose job runs
+    std::atomic<bool> background_{false};  // use_ is held by the background build
+    std::atomic<int> foreground_{0};       // callers waiting for the build to give way
+    std::mutex m_;                         // guards the fields below
+    std::condition_variable wake_, done_, gone_;
     void (*job_)(void*) = nullptr;
     void* context_ = nullptr;
     unsigned wanted_ = 0;  // helpers still to join the job
@@ -347,7 +382,8 @@ TSummaryHelpers& SummaryHelpers() {
 // with the helper threads beside it, each taking the next pieces as it gets free (a loaded
 // machine slows some of them). The pieces write apart.
 template <class TWork>
-void ForEachPiece(std::size_t first, std::size_t end, std::size_t minPerThread, TWork work) {
+void ForEachPiece(std::size_t first, std::size_t end, std::size_t minPerThread, TWork work,
+                  bool background = false) {
     const std::size_t pieces = end > first ? end - first : 0;
     const auto threads = static_cast<unsigned>(std::min<std::size_t>(
         {kMaxSummaryThreads, pieces / std::max<std::size_t>(minPerThread, 1)}));
@@ -359,20 +395,79 @@ void ForEachPiece(std::size_t first, std::size_t end, std::size_t minPerThread, 
         std::atomic<std::size_t> next;
         std::size_t end;
         TWork* work;
-    } job{{first}, end, &work};
+        bool background;
+    } job{{first}, end, &work, background};
     constexpr std::size_t kTake = 4;
     const auto run = [](void* context) {
         TJob& j = *static_cast<TJob*>(context);
         for (;;) {
+            // A background build gives way between takes; what is taken is done.
+            if (j.background && SummaryHelpers().Yield()) return;
             const std::size_t c = j.next.fetch_add(kTake, std::memory_order_relaxed);
             if (c >= j.end) return;
             for (std::size_t k = c; k < std::min(j.end, c + kTake); ++k) (*j.work)(k);
         }
     };
-    if (!SummaryHelpers().Run(threads - 1, run, &job)) alone();
+    if (!background) {
+        if (!SummaryHelpers().Run(threads - 1, run, &job)) alone();
+        return;
+    }
+    // Rounds until every piece is taken; Run returns when the taken ones are done.
+    while (job.next.load(std::memory_order_relaxed) < end) {
+        SummaryHelpers().RunBackground(threads - 1, run, &job);
+    }
 }
 
 }  // namespace
+
+void TMinMaxSummary::ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& work) {
+    ForEachPiece(0, parts, 1, [&](std::size_t k) { work(k); });
+}
+
+// The program's summary thread: runs queued updates one after another, each on the helper
+// threads as a caller would. Kept for the program's life and never joined: it waits idle
+// when nothing is queued, and an owner ends its summary's update before letting it go.
+class TMinMaxSummary::TBuilder {
+public:
+    static TBuilder& Get() {
+        static TBuilder* const builder = new TBuilder;
+        return *builder;
+    }
+
+    std::mutex m;
+    std::condition_variable wake, ended;
+    std::vector<TMinMaxSummary*> marked;  // waiting for StartQueued
+    std::deque<TMinMaxSummary*> queue;    // waiting for the thread
+
+    void Start() {
+        if (started_) return;
+        try {
+            std::thread([this] { Serve(); }).detach();
+            started_ = true;
+        } catch (const std::system_error&) {
+            // No thread: the queued updates are done by their owners when they ask.
+        }
+    }
+
+private:
+    void Serve() {
+        std::unique_lock lock(m);
+        for (;;) {
+            wake.wait(lock, [&] { return !queue.empty(); });
+            TMinMaxSummary* s = queue.front();
+            queue.pop_front();
+            s->state_ = TState::Running;
+            lock.unlock();
+            const int result =
+                s->UpdateUnlessStopped(s->buildYs_, s->buildFrom_, s->buildSums_, &s->stop_);
+            lock.lock();
+            s->result_ = result;
+            s->state_ = TState::Ended;
+            ended.notify_all();
+        }
+    }
+    bool started_ = false;
+};
 
 namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -421,6 +516,78 @@ TStats TMinMaxSummary::Scan(const double* y, int n, bool withSum) {
     return st;
 }
 
+TMinMaxSummary::~TMinMaxSummary() {
+    Finish(true);
+}
+
+void TMinMaxSummary::Queue(std::span<const double> ys, int from, bool withSums) {
+    TBuilder& b = TBuilder::Get();
+    const std::lock_guard lock(b.m);
+    if (state_ != TState::Idle) return;  // the owner ends the last one first
+    buildYs_ = ys;
+    buildFrom_ = std::max(from, 0);
+    buildSums_ = withSums;
+    result_ = kCurrent;
+    stop_.store(false, std::memory_order_relaxed);
+    left_.store(static_cast<long long>(ys.size()) - std::min<long long>(buildFrom_, ys.size()),
+                std::memory_order_relaxed);
+    state_ = TState::Marked;
+    queued_ = true;
+    b.marked.push_back(this);
+}
+
+void TMinMaxSummary::StartQueued() {
+    TBuilder& b = TBuilder::Get();
+    {
+        const std::lock_guard lock(b.m);
+        if (b.marked.empty()) return;
+        for (TMinMaxSummary* s : b.marked) {
+            s->state_ = TState::Queued;
+            b.queue.push_back(s);
+        }
+        b.marked.clear();
+        b.Start();
+    }
+    b.wake.notify_one();
+}
+
+bool TMinMaxSummary::Updating() const {
+    if (!queued_) return false;
+    TBuilder& b = TBuilder::Get();
+    const std::lock_guard lock(b.m);
+    return state_ == TState::Marked || state_ == TState::Queued || state_ == TState::Running;
+}
+
+bool TMinMaxSummary::Running() const {
+    if (!queued_) return false;
+    TBuilder& b = TBuilder::Get();
+    const std::lock_guard lock(b.m);
+    return state_ == TState::Running;
+}
+
+long long TMinMaxSummary::PointsLeft() const {
+    return std::max(0LL, left_.load(std::memory_order_relaxed));
+}
+
+int TMinMaxSummary::Finish(bool stop) {
+    if (!queued_) return kCurrent;
+    queued_ = false;
+    TBuilder& b = TBuilder::Get();
+    std::unique_lock lock(b.m);
+    if (state_ == TState::Marked || state_ == TState::Queued) {
+        // Not started: dropped, or done here rather than after the others in the queue.
+        std::erase(b.marked, this);
+        std::erase(b.queue, this);
+        state_ = TState::Idle;
+        lock.unlock();
+        return stop ? buildFrom_ : UpdateUnlessStopped(buildYs_, buildFrom_, buildSums_, nullptr);
+    }
+    if (stop) stop_.store(true, std::memory_order_relaxed);
+    b.ended.wait(lock, [&] { return state_ == TState::Ended; });
+    state_ = TState::Idle;
+    return result_;
+}
+
 void TMinMaxSummary::Clear() {
     for (int l = 0; l < kLevels; ++l) {
         mm_[l] = TEntries<TMinMax>();
@@ -431,20 +598,26 @@ void TMinMaxSummary::Clear() {
 }
 
 void TMinMaxSummary::Update(std::span<const double> ys, int from, bool withSums) {
+    UpdateUnlessStopped(ys, from, withSums, nullptr);
+}
+
+int TMinMaxSummary::UpdateUnlessStopped(std::span<const double> ys, int from, bool withSums,
+                                        const std::atomic<bool>* stop) {
     from = std::max(from, 0);
     sumsFrom_ = std::min(sumsFrom_, from);
     // Both from the same point on (a new list): one pass over the points instead of two.
     const bool together = withSums && sumsFrom_ == from &&
                           std::min(mm_[0].size(), static_cast<std::size_t>(from) >> kBaseShift) ==
                               std::min(sum_[0].size(), static_cast<std::size_t>(from) >> kBaseShift);
-    UpdateExtremes(ys, from, together);
-    if (withSums) {
-        UpdateSums(ys, sumsFrom_, together);
-        sumsFrom_ = kCurrent;
-    }
+    const int extremes = UpdateExtremes(ys, from, together, stop);
+    // Stopped: the sums stay out of date from sumsFrom_ on.
+    if (extremes != kCurrent) return extremes;
+    if (withSums && UpdateSums(ys, sumsFrom_, together, stop)) sumsFrom_ = kCurrent;
+    return kCurrent;
 }
 
-void TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool withSums) {
+int TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool withSums,
+                                   const std::atomic<bool>* stop) {
     std::size_t next[kLevels];  // the first block of each level to work out
     for (int l = 0; l < kLevels; ++l) {
         const std::size_t n = ys.size() >> LevelShift(l);
@@ -461,7 +634,15 @@ void TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool w
     const std::size_t n0 = mm_[0].size();
     constexpr int kTop = kShift * (kLevels - 1);
     constexpr std::size_t kPiece = std::size_t{1} << kTop;  // smallest blocks in a piece
+    // The first piece left out when stopped: every piece before it is whole.
+    std::atomic<std::size_t> skipped{std::size_t(-1)};
     const auto piece = [&](std::size_t c) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            std::size_t s = skipped.load(std::memory_order_relaxed);
+            while (c < s && !skipped.compare_exchange_weak(s, c, std::memory_order_relaxed)) {
+            }
+            return;
+        }
         const std::size_t b = std::max(next[0], c * kPiece);
         const std::size_t e = std::min(n0, (c + 1) * kPiece);
         if (b < e) {
@@ -484,17 +665,28 @@ void TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool w
                 mm_[l][k] = m;
             }
         }
+        if (stop)
+            left_.fetch_sub(static_cast<long long>(kPiece) << kBaseShift,
+                            std::memory_order_relaxed);
     };
     // Every level's blocks lie in the pieces from the one holding the first changed block.
     std::size_t firstPiece = next[0] / kPiece;
     for (int l = 1; l < kLevels; ++l)
         firstPiece = std::min(firstPiece, next[l] >> (kTop - kShift * l));
-    ForEachPiece(firstPiece, (n0 + kPiece - 1) / kPiece, kPiecesPerThread, piece);
-    const auto read = static_cast<long long>(n0 - std::min(n0, next[0])) << kBaseShift;
+    ForEachPiece(firstPiece, (n0 + kPiece - 1) / kPiece, kPiecesPerThread, piece, stop != nullptr);
+    // The helpers' lock has made what they wrote visible here (ForEachPiece returns after
+    // them), skipped included.
+    const std::size_t stoppedAt = skipped.load(std::memory_order_relaxed);
+    const std::size_t done = stoppedAt == std::size_t(-1) ? n0 : std::min(n0, stoppedAt * kPiece);
+    const auto read = static_cast<long long>(done - std::min(done, next[0])) << kBaseShift;
     pointsRead_ += withSums ? 2 * read : read;
+    if (stoppedAt == std::size_t(-1)) return kCurrent;
+    return static_cast<int>(std::min<std::size_t>(ys.size(), (stoppedAt * kPiece) << kBaseShift));
 }
 
-void TMinMaxSummary::UpdateSums(std::span<const double> ys, int from, bool level0Done) {
+bool TMinMaxSummary::UpdateSums(std::span<const double> ys, int from, bool level0Done,
+                                const std::atomic<bool>* stop) {
+    const auto stopped = [&] { return stop && stop->load(std::memory_order_relaxed); };
     for (int l = 0; l < kLevels; ++l) {
         const std::size_t n = ys.size() >> LevelShift(l);
         const std::size_t b0 =
@@ -504,14 +696,22 @@ void TMinMaxSummary::UpdateSums(std::span<const double> ys, int from, bool level
         if (l == 0) {
             if (level0Done) continue;  // made with the extremes
             constexpr std::size_t kPiece = std::size_t{1} << (kShift * (kLevels - 1));
-            ForEachPiece(b0 / kPiece, (n + kPiece - 1) / kPiece, kPiecesPerThread,
-                         [&](std::size_t c) {
-                             const std::size_t b = std::max(b0, c * kPiece);
-                             const std::size_t e = std::min(n, (c + 1) * kPiece);
-                             if (b < e)
-                                 BlockSums(ys.data() + (b << kBaseShift), e - b,
-                                           sum_[0].data() + b, count_[0].data() + b);
-                         });
+            std::atomic<bool> left{false};
+            ForEachPiece(
+                b0 / kPiece, (n + kPiece - 1) / kPiece, kPiecesPerThread,
+                [&](std::size_t c) {
+                    if (stopped()) {
+                        left.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                    const std::size_t b = std::max(b0, c * kPiece);
+                    const std::size_t e = std::min(n, (c + 1) * kPiece);
+                    if (b < e)
+                        BlockSums(ys.data() + (b << kBaseShift), e - b, sum_[0].data() + b,
+                                  count_[0].data() + b);
+                },
+                stop != nullptr);
+            if (left.load(std::memory_order_relaxed)) return false;
             pointsRead_ += static_cast<long long>(n - std::min(n, b0)) << kBaseShift;
             continue;
         }
@@ -526,6 +726,7 @@ void TMinMaxSummary::UpdateSums(std::span<const double> ys, int from, bool level
             count_[l][b] = c;
         }
     }
+    return true;
 }
 
 void TMinMaxSummary::Prefetch(std::span<const double> ys, int index, bool withSum) const {
@@ -622,6 +823,74 @@ TStats TMinMaxSummary::Query(std::span<const double> ys, int i, int j, bool with
         while (fits(l)) take(l);
     }
     if (k <= j) Merge(st, Scan(y + k, static_cast<int>(j - k + 1), withSum));
+    return st;
+}
+
+}  // namespace vx
+
+namespace vx {
+
+namespace {
+
+// The statistics of block b of level l (shift: its size) read from the points, combined as
+// the summary combines its entries: the smallest blocks by the kernels that build it, each
+// level above from the sixteen below in order.
+TStats BlockFromPoints(const double* y, int shift, int baseShift, int stepShift, long long b) {
+    struct TMinMax {
+        double Min, Max;
+    };
+    if (shift == baseShift) {
+        TMinMax m;
+        double sum;
+        int count;
+        ExtremesSums(y + (b << baseShift), 1, &m, &sum, &count);
+        return {m.Min, m.Max, sum, count};
+    }
+    TStats st = Empty();
+    for (long long k = b << stepShift; k < (b + 1) << stepShift; ++k) {
+        const TStats e = BlockFromPoints(y, shift - stepShift, baseShift, stepShift, k);
+        st.Min = e.Min < st.Min ? e.Min : st.Min;
+        st.Max = e.Max > st.Max ? e.Max : st.Max;
+        st.Sum += e.Sum;
+        st.Count += e.Count;
+    }
+    return st;
+}
+
+}  // namespace
+
+TStats TMinMaxSummary::QueryPoints(std::span<const double> ys, int i, int j, bool withSum) {
+    // The extremes do not depend on the order they are read in.
+    if (!withSum) return Scan(ys.data() + i, j - i + 1, false);
+    // The walk of Query, over blocks worked out from the points.
+    TStats st = Empty();
+    const double* y = ys.data();
+    long long k = i;
+    const auto size = [](int l) { return 1LL << LevelShift(l); };
+    const auto fits = [&](int l) {
+        return (k & (size(l) - 1)) == 0 && k + size(l) - 1 <= j &&
+               (k >> LevelShift(l)) < static_cast<long long>(ys.size() >> LevelShift(l));
+    };
+    const auto take = [&](int l) {
+        const TStats e = BlockFromPoints(y, LevelShift(l), kBaseShift, kShift, k >> LevelShift(l));
+        if (e.Min < st.Min) st.Min = e.Min;
+        if (e.Max > st.Max) st.Max = e.Max;
+        st.Sum += e.Sum;
+        st.Count += e.Count;
+        k += size(l);
+    };
+    const long long headEnd = std::min<long long>(j, ((k + size(0) - 1) & ~(size(0) - 1)) - 1);
+    if (k <= headEnd) {
+        Merge(st, Scan(y + k, static_cast<int>(headEnd - k + 1), true));
+        k = headEnd + 1;
+    }
+    for (int l = 0; l + 1 < kLevels; ++l) {
+        while ((k & (size(l + 1) - 1)) != 0 && fits(l)) take(l);
+    }
+    for (int l = kLevels - 1; l >= 0; --l) {
+        while (fits(l)) take(l);
+    }
+    if (k <= j) Merge(st, Scan(y + k, static_cast<int>(j - k + 1), true));
     return st;
 }
 

@@ -2,7 +2,9 @@
 // few dozen block entries and the points at its two ends instead of every point.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <new>
 #include <memory>
@@ -31,6 +33,12 @@ public:
         int Count = 0;  // numbers (NaN left out)
     };
 
+    TMinMaxSummary() = default;
+    ~TMinMaxSummary();
+    // The summary's place is known to a running update.
+    TMinMaxSummary(const TMinMaxSummary&) = delete;
+    TMinMaxSummary& operator=(const TMinMaxSummary&) = delete;
+
     // ys changed from index from on (0: everything). The extremes are brought up to date,
     // and the sums too when withSums; otherwise the sums are only marked as out of date
     // from there, and a later Update with sums catches up.
@@ -52,6 +60,36 @@ public:
     void Prefetch(std::span<const double> ys, int index, bool withSum) const;
     // The statistics of y[0..n) read point by point (Min > Max when there is no number).
     static TStats Scan(const double* y, int n, bool withSum);
+    // The statistics of ys[i..j] as Query gives them from a summary of ys that is up to
+    // date, read from the points themselves: the sums are added up in the same order, so a
+    // picture drawn from either is the same to the pixel.
+    static TStats QueryPoints(std::span<const double> ys, int i, int j, bool withSum);
+    // Runs work(k) for every k in [0, parts), on the helper threads beside this one (alone
+    // when they are busy with another job); returns when all are done.
+    static void ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& work);
+
+    // Updating in the background: Update(ys, from, withSums) on the program's summary
+    // thread and the helper threads, so a picture is not held up by a long list's summary.
+    // Queue marks it to be done; StartQueued (after the picture) sets the marked ones going.
+    // Until Finish returns, the summary is neither read nor changed and ys stays as it is.
+    void Queue(std::span<const double> ys, int from, bool withSums);
+    static void StartQueued();
+    // An update was queued and Finish has not been called since.
+    bool HasUpdate() const { return queued_; }
+    // That update is queued or running (not yet ended).
+    bool Updating() const;
+    // That update is running.
+    bool Running() const;
+    // Points a running update has still to read (all of them while it waits to start).
+    long long PointsLeft() const;
+    // Ends the background update, if any, and returns the first point from which the
+    // extremes are out of date (kCurrent: none). stop: a running update stops after the
+    // pieces it is at (a wait of a piece, not of the list), one not started is dropped;
+    // otherwise the update is waited for to its end. The sums are out of date unless it
+    // ended whole.
+    int Finish(bool stop);
+    static constexpr int kCurrent = std::numeric_limits<int>::max();
+
     // For tests: the two-wide kernels instead of the widest the processor runs (the results
     // are the same to the bit).
     static void UseWideKernels(bool wide);
@@ -94,13 +132,20 @@ private:
     };
     template <class T>
     using TEntries = std::vector<T, TUnsetAllocator<T>>;
-    static constexpr int kCurrent = std::numeric_limits<int>::max();
     static constexpr int LevelShift(int l) { return kBaseShift + kShift * l; }
-    // withSums: the sums and counts of the smallest blocks are made in the same pass.
-    void UpdateExtremes(std::span<const double> ys, int from, bool withSums = false);
+    // withSums: the sums and counts of the smallest blocks are made in the same pass. With
+    // stop set, it ends early; returns the first point from which the extremes are out of
+    // date (kCurrent: none).
+    int UpdateExtremes(std::span<const double> ys, int from, bool withSums = false,
+                       const std::atomic<bool>* stop = nullptr);
+    // Update that may be stopped; returns as UpdateExtremes.
+    int UpdateUnlessStopped(std::span<const double> ys, int from, bool withSums,
+                            const std::atomic<bool>* stop);
     // level0Done: the smallest blocks' sums were made with the extremes; only the levels
     // above are worked out.
-    void UpdateSums(std::span<const double> ys, int from, bool level0Done = false);
+    // False when stopped before the end (the sums are then left out of date).
+    bool UpdateSums(std::span<const double> ys, int from, bool level0Done = false,
+                    const std::atomic<bool>* stop = nullptr);
     // Widens mn..mx by the numbers of y[p..q], from the entries of level l down (-1: the
     // points themselves).
     void Widen(const double* y, int l, long long p, long long q, double& mn, double& mx) const;
@@ -111,6 +156,21 @@ private:
     TEntries<int> count_[kLevels];
     int sumsFrom_ = 0;  // the sums are out of date from this point on
     long long pointsRead_ = 0;
+
+    // The background update (TBuilder in the source). The fields of the request are
+    // written by the owner's thread before it is queued and read by the summary thread
+    // after; state_ and result_ are guarded by the builder's mutex, which also publishes
+    // the summary's entries to the owner when Finish sees the update ended.
+    class TBuilder;
+    enum class TState { Idle, Marked, Queued, Running, Ended };
+    bool queued_ = false;  // the owner's: an update was queued and not yet finished
+    TState state_ = TState::Idle;
+    std::span<const double> buildYs_;
+    int buildFrom_ = 0;
+    bool buildSums_ = false;
+    int result_ = kCurrent;
+    std::atomic<bool> stop_{false};
+    std::atomic<long long> left_{0};  // points still to read (relaxed: an estimate)
 };
 
 }  // namespace vx

@@ -9,22 +9,20 @@ namespace {
 
 using TStats = TMinMaxSummary::TStats;
 
-// The columns over x values read through xs (a list or the rule of evenly spaced values).
+// Without a summary, a range of this many points and more is read in parts on the helper
+// threads (fewer: starting them costs more than they save).
+constexpr int kPartsFrom = 1 << 20;
+constexpr int kParts = 32;  // more parts than threads, so a slow thread holds up little
+
+// The columns of points first..last (first starting a column, last ending one) over x
+// values read through xs (a list or the rule of evenly spaced values), appended to out.
 template <class Xs>
-void Columns(const Xs& x, int n, std::span<const double> ys, int first, int last,
-             const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
-             std::vector<TPixelColumn>& out, const TMinMaxSummary* summary) {
-    out.clear();
-    if (first < 0) first = 0;
-    if (last > n - 1) last = n - 1;
-    if (first > last) return;
+void ColumnsOf(const Xs& x, std::span<const double> ys, int first, int last, const TAxisMap& xmap,
+               const TAxisMap& ymap, double insignificant, std::vector<TPixelColumn>& out,
+               const TMinMaxSummary* summary, bool likeSummary) {
     const double* y = ys.data();
     const auto px = [&](int i) { return RoundPixel(xmap.ToPixelF(x[i])); };
     const bool withSum = insignificant > 0;
-    if (summary && (summary->Covered() < last + 1 - TMinMaxSummary::kBlock ||
-                    (withSum && !summary->HasSums()))) {
-        summary = nullptr;  // out of date: it would not describe these values
-    }
     // Mean spacing of the points: the guess of where a column ends.
     const double meanStep = last > first ? (x[last] - x[first]) / (last - first) : 0;
     const bool guess = meanStep > 0 && std::isfinite(meanStep) && xmap.Scale != 0;
@@ -89,6 +87,8 @@ void Columns(const Xs& x, int n, std::span<const double> ys, int first, int last
         TStats st;
         if (summary && lo - i >= 2 * TMinMaxSummary::kBlock) {
             st = summary->Query(ys, i, lo, withSum);
+        } else if (likeSummary && lo - i >= 2 * TMinMaxSummary::kBlock) {
+            st = TMinMaxSummary::QueryPoints(ys, i, lo, withSum);
         } else {
             st = TMinMaxSummary::Scan(y + i, lo - i + 1, withSum);
         }
@@ -107,20 +107,84 @@ void Columns(const Xs& x, int n, std::span<const double> ys, int first, int last
     }
 }
 
+template <class Xs>
+void Columns(const Xs& x, int n, std::span<const double> ys, int first, int last,
+             const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
+             std::vector<TPixelColumn>& out, const TMinMaxSummary* summary, bool likeSummary) {
+    out.clear();
+    if (first < 0) first = 0;
+    if (last > n - 1) last = n - 1;
+    if (first > last) return;
+    if (summary && (summary->Covered() < last + 1 - TMinMaxSummary::kBlock ||
+                    (insignificant > 0 && !summary->HasSums()))) {
+        summary = nullptr;  // out of date: it would not describe these values
+    }
+    if (summary || last - first < kPartsFrom) {
+        ColumnsOf(x, ys, first, last, xmap, ymap, insignificant, out, summary, likeSummary);
+        return;
+    }
+    // Parts that start where a column starts give the columns of the whole, in order: the
+    // pixels of sorted x never go back, so a column's points are consecutive.
+    const auto px = [&](int i) { return RoundPixel(xmap.ToPixelF(x[i])); };
+    int starts[kParts + 1];
+    starts[0] = first;
+    starts[kParts] = last + 1;
+    for (int k = 1; k < kParts; ++k) {
+        const int g = std::max(
+            starts[k - 1],
+            first + static_cast<int>(static_cast<long long>(last - first + 1) * k / kParts));
+        if (g <= first || g > last) {
+            starts[k] = std::min(std::max(g, first), last + 1);
+            continue;
+        }
+        // The first point at or after g in another column than the point before g.
+        const int p = px(g - 1);
+        int lo = g - 1, hi = last + 1;  // px(lo) == p; hi: past the column or the end
+        for (long long step = 1;; step *= 2) {
+            const long long k2 = static_cast<long long>(g) - 1 + step;
+            if (k2 > last) break;
+            if (px(static_cast<int>(k2)) != p) {
+                hi = static_cast<int>(k2);
+                break;
+            }
+            lo = static_cast<int>(k2);
+        }
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (px(mid) == p) {
+                lo = mid;
+            } else {
+                hi = mid;
+            }
+        }
+        starts[k] = hi;
+    }
+    std::vector<TPixelColumn> parts[kParts];
+    TMinMaxSummary::ForEachPart(kParts, [&](std::size_t k) {
+        const int a = starts[k], b = starts[k + 1] - 1;
+        if (a <= b) {
+            ColumnsOf(x, ys, a, b, xmap, ymap, insignificant, parts[k], nullptr, likeSummary);
+        }
+    });
+    for (const std::vector<TPixelColumn>& p : parts) out.insert(out.end(), p.begin(), p.end());
+}
+
 }  // namespace
 
 void BuildPixelColumns(std::span<const double> xs, std::span<const double> ys, int first, int last,
                        const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
-                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary) {
+                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary,
+                       bool likeSummary) {
     Columns(xs.data(), static_cast<int>(std::min(xs.size(), ys.size())), ys, first, last, xmap,
-            ymap, insignificant, out, summary);
+            ymap, insignificant, out, summary, likeSummary);
 }
 
 void BuildPixelColumns(const TUniformX& xs, std::span<const double> ys, int first, int last,
                        const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
-                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary) {
+                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary,
+                       bool likeSummary) {
     Columns(xs, static_cast<int>(ys.size()), ys, first, last, xmap, ymap, insignificant, out,
-            summary);
+            summary, likeSummary);
 }
 
 void PlanColumnStrokes(std::span<const TPixelColumn> columns, std::span<const int> keys,

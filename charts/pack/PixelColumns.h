@@ -28,15 +28,20 @@ struct TPixelColumn {
 // moved to the mean. A column whose y values are all NaN is left out. Each column costs a
 // search for its last point, guided by the mean point spacing (so a few probes for evenly
 // spaced points), and one pass over its y values, or over the summary's blocks when one
-// is given that covers them (with sums, when insignificant > 0).
+// is given that covers them (with sums, when insignificant > 0). Without a summary,
+// likeSummary reads the points as a summary of the whole of ys would answer (the sums added
+// in its order), so the columns are those the summary gives, to the bit; a long range is
+// then read in parts on the helper threads.
 void BuildPixelColumns(std::span<const double> xs, std::span<const double> ys, int first, int last,
                        const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
-                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary = nullptr);
+                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary = nullptr,
+                       bool likeSummary = false);
 // The same for evenly spaced points (x read from the rule, never from memory): the same
 // columns as for their values listed.
 void BuildPixelColumns(const TUniformX& xs, std::span<const double> ys, int first, int last,
                        const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
-                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary = nullptr);
+                       std::vector<TPixelColumn>& out, const TMinMaxSummary* summary = nullptr,
+                       bool likeSummary = false);
 
 // One polyline of the plan: Points[Begin, End), drawn with the line conventions of the
 // canvas (last pixel left out). Key is the colour key of the column that starts it.
