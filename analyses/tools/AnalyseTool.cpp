@@ -17,13 +17,6 @@ namespace vx {
 
 namespace {
 
-template <typename... A>
-void Print(std::string& out, const char* format, A... a) {
-    char line[512];
-    const int n = std::snprintf(line, sizeof line, format, a...);
-    if (n > 0) out.append(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
-}
-
 bool ParseCount(std::string_view text, std::uint64_t& value) {
     if (text.empty()) return false;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -81,20 +74,20 @@ const char* VerdictText(TReadVerdict v) {
 
 void DumpHeader(const TDataFileContent& c, std::string& out) {
     const TAdcPrm& h = c.Header;
-    Print(out, "generation: %s\n", c.Generation == TGeneration::Current ? "current" : "earlier");
-    Print(out, "kind: %s\n", KindName(c.Kind));
+    AppendF(out, "generation: %s\n", c.Generation == TGeneration::Current ? "current" : "earlier");
+    AppendF(out, "kind: %s\n", KindName(c.Kind));
     if (c.Kind == TSignalKind::Frames)
-        Print(out, "frames: %zu (current %d)\n", c.Frames.Ends.size(), c.Frames.Current);
-    Print(out, "rate: %.6g Hz\n", h.Rate);
-    Print(out, "sync rate: %.6g Hz\n", h.SyncRate);
-    Print(out, "recorder: %u\n", unsigned{h.Recorder});
-    Print(out, "record length: %d\n", h.RecordLength);
-    Print(out, "pre-trigger: %u\n", h.PreTrigger);
-    Print(out, "first sample: %lld\n", static_cast<long long>(h.FirstSample));
-    Print(out, "samples: %u\n", h.Samples);
-    Print(out, "packets: %d (%u bytes, %u sync)\n", h.Packets, unsigned{h.PacketBytes},
+        AppendF(out, "frames: %zu (current %d)\n", c.Frames.Ends.size(), c.Frames.Current);
+    AppendF(out, "rate: %.6g Hz\n", h.Rate);
+    AppendF(out, "sync rate: %.6g Hz\n", h.SyncRate);
+    AppendF(out, "recorder: %u\n", unsigned{h.Recorder});
+    AppendF(out, "record length: %d\n", h.RecordLength);
+    AppendF(out, "pre-trigger: %u\n", h.PreTrigger);
+    AppendF(out, "first sample: %lld\n", static_cast<long long>(h.FirstSample));
+    AppendF(out, "samples: %u\n", h.Samples);
+    AppendF(out, "packets: %d (%u bytes, %u sync)\n", h.Packets, unsigned{h.PacketBytes},
           unsigned{h.SyncBytes});
-    Print(out, "channels on: %u, scanned: %u\n", unsigned{h.ChannelsOn}, unsigned{h.ScanCount});
+    AppendF(out, "channels on: %u, scanned: %u\n", unsigned{h.ChannelsOn}, unsigned{h.ScanCount});
 }
 
 void DumpChannels(const TDataFileContent& c, std::string& out) {
@@ -105,11 +98,11 @@ void DumpChannels(const TDataFileContent& c, std::string& out) {
     for (int ch = 0; ch < kAllChannels; ++ch) {
         const bool sync = ch == kSyncChannel;
         const bool on = sync ? h.SyncBytes > 0 : h.ChannelOn[static_cast<std::size_t>(ch)] != 0;
-        Print(out, "channel %d: %s range 0x%02X gain %.9g offset %.9g", ch + 1, on ? "on" : "off",
+        AppendF(out, "channel %d: %s range 0x%02X gain %.9g offset %.9g", ch + 1, on ? "on" : "off",
               unsigned{h.RangeCode(ch)}, h.Gain[static_cast<std::size_t>(ch)],
               h.Offset[static_cast<std::size_t>(ch)]);
         if (const TChannelView* v = views[static_cast<std::size_t>(ch)])
-            Print(out, " caption \"%s\" sensor \"%s\" inverse %u", v->Caption.c_str(),
+            AppendF(out, " caption \"%s\" sensor \"%s\" inverse %u", v->Caption.c_str(),
                   v->SensorID.c_str(), unsigned{v->Inverse});
         out += '\n';
     }
@@ -117,13 +110,13 @@ void DumpChannels(const TDataFileContent& c, std::string& out) {
 
 void DumpMarkers(const TDataFileContent& c, std::string& out) {
     const TViewBlock& v = c.View;
-    Print(out, "trigger marker: %s channel %u level %.9g pre-trigger %.9g s\n",
+    AppendF(out, "trigger marker: %s channel %u level %.9g pre-trigger %.9g s\n",
           v.TriggerOn ? "on" : "off", unsigned{v.TriggerCh}, v.TriggerLevel, v.PreTriggerTime);
-    Print(out, "data range: %.9g .. %.9g s\n", v.DataStart, v.DataEnd);
-    Print(out, "ruler: %s, table %zu, points %zu\n", c.Ruler.Record.Visible ? "shown" : "hidden",
+    AppendF(out, "data range: %.9g .. %.9g s\n", v.DataStart, v.DataEnd);
+    AppendF(out, "ruler: %s, table %zu, points %zu\n", c.Ruler.Record.Visible ? "shown" : "hidden",
           c.Ruler.AutotunePositions.size(), c.Ruler.Points.size());
     if (c.Generation == TGeneration::Earlier && c.OldRecorderHeader.HasMarkerPairs())
-        Print(out, "marker pairs: period %u, phase %d\n",
+        AppendF(out, "marker pairs: period %u, phase %d\n",
               unsigned{c.OldRecorderHeader.MarkerPeriod}, c.OldRecorderHeader.MarkerPhase());
 }
 
@@ -175,11 +168,11 @@ bool ReplayStats(const TSignalSource& record, const TChunking& chunks, std::stri
         return true;
     });
     if (!ok) return false;
-    Print(out, "chunks: %zu%s\n", count, grew ? "" : " (header count shrank)");
+    AppendF(out, "chunks: %zu%s\n", count, grew ? "" : " (header count shrank)");
     for (std::size_t ch = 0; ch < stats.size(); ++ch) {
         const TChannelStats& s = stats[ch];
         if (!prm.Wanted[ch] || s.Count == 0) continue;
-        Print(out, "values %zu: %lld, min %.6g V, max %.6g V, mean %.6g V\n", ch + 1,
+        AppendF(out, "values %zu: %lld, min %.6g V, max %.6g V, mean %.6g V\n", ch + 1,
               static_cast<long long>(s.Count), s.Min, s.Max, s.Sum / static_cast<double>(s.Count));
     }
     return true;
@@ -259,7 +252,7 @@ int Dump(const TAnalyseArgs& args, std::string& out, std::string& error) {
     TAnalyseInput in;
     if (!LoadInput(args, in, error)) return 1;
     const TDataFileContent& c = in.Content;
-    Print(out, "%s\n", in.Name.c_str());
+    AppendF(out, "%s\n", in.Name.c_str());
     DumpHeader(c, out);
     DumpChannels(c, out);
     DumpMarkers(c, out);

@@ -4,7 +4,9 @@
 // for, and prints; each engine adds its command beside "dump".
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,14 @@
 #include "sim/UnitSim.h"
 
 namespace vx {
+
+// Appends printf-style text to a report (a line is cut at 511 characters).
+template <typename... A>
+void AppendF(std::string& out, const char* format, A... a) {
+    char line[512];
+    const int n = std::snprintf(line, sizeof line, format, a...);
+    if (n > 0) out.append(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
+}
 
 // A generator preset: the simulated unit's engine options (vextor4-unitsim's --signal,
 // --rpm, --profile, --calibration) over a time at a rate.

@@ -14,13 +14,6 @@ namespace vx {
 
 namespace {
 
-template <typename... A>
-void Print(std::string& out, const char* format, A... a) {
-    char line[512];
-    const int n = std::snprintf(line, sizeof line, format, a...);
-    if (n > 0) out.append(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
-}
-
 const char* TypeName(int type) {
     static const char* const names[] = {
         "any signal (marks only)", "intake pulsation", "injectors",      "exhaust pulses",
@@ -175,40 +168,40 @@ int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
     const bool generated = args.File.empty() && !args.Preset;
     if (generated ? !MakeGenerated(o, run, name) : !Unpacked(args, run, name, error)) return 1;
 
-    Print(out, "%s\n", name.c_str());
-    Print(out, "type: %d (%s), channel %d, cylinders %d\n", o.Type, TypeName(o.Type), o.Channel,
+    AppendF(out, "%s\n", name.c_str());
+    AppendF(out, "type: %d (%s), channel %d, cylinders %d\n", o.Type, TypeName(o.Type), o.Channel,
           o.Cylinders);
-    Print(out, "rate: %.6g Hz, samples: %lld, sync bytes: %zu\n", run.Rate,
+    AppendF(out, "rate: %.6g Hz, samples: %lld, sync bytes: %zu\n", run.Rate,
           static_cast<long long>(run.Count()), run.Sync.size());
 
     DetectCmpEvents(run, o.Type);
     const int width = CmpEventWidth(o.Type);
     if (width > 0) {
         const std::size_t events = run.Events.size() / static_cast<std::size_t>(width);
-        Print(out, "events: %zu (%d values each)\n", events, width);
+        AppendF(out, "events: %zu (%d values each)\n", events, width);
         for (std::size_t k = 0; k < events; ++k) {
-            Print(out, "event %zu:", k + 1);
+            AppendF(out, "event %zu:", k + 1);
             for (int f = 0; f < width; ++f)
-                Print(
+                AppendF(
                     out, " %.10g",
                     run.Events[k * static_cast<std::size_t>(width) + static_cast<std::size_t>(f)]);
             out += '\n';
         }
         if (events == 0)
-            Print(out, "failure: %s\n",
+            AppendF(out, "failure: %s\n",
                   run.FailureText.empty() ? "too few events" : run.FailureText.c_str());
-        Print(out, "cycles: %zu\n", run.CycleStart.size());
+        AppendF(out, "cycles: %zu\n", run.CycleStart.size());
         for (std::size_t k = 0; k < run.CycleStart.size(); ++k)
-            Print(out, "cycle %zu: start %.10g length %.10g\n", k + 1, run.CycleStart[k],
+            AppendF(out, "cycle %zu: start %.10g length %.10g\n", k + 1, run.CycleStart[k],
                   run.CycleLength[k]);
         if (run.Converted)
-            Print(out, "conversion: slope %.10g offset %.10g\n", run.ConvertSlope,
+            AppendF(out, "conversion: slope %.10g offset %.10g\n", run.ConvertSlope,
                   run.ConvertOffset);
     }
     SeekCmpSyncMarks(run);
-    Print(out, "marks: %zu\n", run.Marks.size());
+    AppendF(out, "marks: %zu\n", run.Marks.size());
     for (std::size_t k = 0; k < run.Marks.size(); ++k)
-        Print(out, "mark %zu: %.10g\n", k + 1, run.Marks[k]);
+        AppendF(out, "mark %zu: %.10g\n", k + 1, run.Marks[k]);
     return 0;
 }
 

@@ -11,13 +11,6 @@ namespace vx {
 
 namespace {
 
-template <typename... A>
-void Out(std::string& out, const char* format, A... a) {
-    char line[512];
-    const int n = std::snprintf(line, sizeof line, format, a...);
-    if (n > 0) out.append(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
-}
-
 // The line that reads a channel of the simulated pressure kind in bar, whatever the
 // header's gain: bar = (code - 2048) / codes per bar.
 TSnapSensorLine SimPressureLine(const TAdcPrm& h, int ch) {
@@ -50,7 +43,7 @@ int RunPressure(const TAnalyseArgs& args, std::string& out, std::string& error) 
     TAnalyseInput in;
     if (!LoadInput(args, in, error)) return 1;
     const TDataFileContent& c = in.Content;
-    Out(out, "%s\n", in.Name.c_str());
+    AppendF(out, "%s\n", in.Name.c_str());
     if (c.Kind != TSignalKind::Recorder) {
         out += "the analysis wants a recorder record\n";
         return 0;
@@ -107,7 +100,7 @@ int RunPressure(const TAnalyseArgs& args, std::string& out, std::string& error) 
     }
     set.CrankItem = crank + 1;
     set.SyncItem = snap.SyncOn ? 1 : 0;
-    Out(out, "pressure: channel %d (%s), crank: %s, sync: %s\n", set.PressureChannel + 1,
+    AppendF(out, "pressure: channel %d (%s), crank: %s, sync: %s\n", set.PressureChannel + 1,
         how.c_str(), crank >= 0 ? std::to_string(crank + 1).c_str() : "none",
         set.SyncItem > 0 ? "on" : "off");
 
@@ -117,24 +110,24 @@ int RunPressure(const TAnalyseArgs& args, std::string& out, std::string& error) 
     const bool valid = CpxCalc(snap, set, res, list, run);
     for (const std::string& line : list.Lines()) out += line + "\n";
 
-    Out(out, "pulses: %zu\n", run.Pulses.size());
+    AppendF(out, "pulses: %zu\n", run.Pulses.size());
     for (std::size_t i = 0; i < run.Pulses.size(); ++i) {
         const TCpxPulse& p = run.Pulses[i];
-        Out(out, "  %zu: at %lld, zero %lld, peak %.3f %s%s, angle %.1f\n", i,
+        AppendF(out, "  %zu: at %lld, zero %lld, peak %.3f %s%s, angle %.1f\n", i,
             static_cast<long long>(p.Position), static_cast<long long>(p.ZeroCrossing), p.Peak,
             res.PressureUnit.c_str(), p.FlatTop ? " flat" : "", p.Angle);
     }
-    Out(out, "teeth: %zu, wheel: %s\n", run.Teeth.size(),
+    AppendF(out, "teeth: %zu, wheel: %s\n", run.Teeth.size(),
         run.TeethPerRev > 0 ? run.WheelText.c_str() : "not calibrated");
-    Out(out, "marks: %zu\n", run.Marks.size());
+    AppendF(out, "marks: %zu\n", run.Marks.size());
     for (std::size_t i = 0; i < run.Marks.size(); ++i)
-        Out(out, "  %zu: at %lld, angle %.1f\n", i, static_cast<long long>(run.Marks[i]),
+        AppendF(out, "  %zu: at %lld, angle %.1f\n", i, static_cast<long long>(run.Marks[i]),
             i < run.MarkAngles.size() ? run.MarkAngles[i] : kCpxNaN);
-    Out(out, "cycles: %d from pulse %d%s\n", res.CycleCount, res.FirstPulse,
+    AppendF(out, "cycles: %d from pulse %d%s\n", res.CycleCount, res.FirstPulse,
         valid ? "" : " (no result)");
     for (std::size_t i = 0; i < res.Cycles.size(); ++i) {
         const TCpxCycle& cy = res.Cycles[i];
-        Out(out, "  %zu: at %lld, angle %.1f, %.1f rpm, load class %d\n", i,
+        AppendF(out, "  %zu: at %lld, angle %.1f, %.1f rpm, load class %d\n", i,
             static_cast<long long>(cy.Position), cy.Angle, cy.Rpm, cy.LoadClass);
     }
     return 0;

@@ -11,13 +11,6 @@ namespace vx {
 
 namespace {
 
-template <typename... A>
-void Line(std::string& out, const char* format, A... a) {
-    char text[512];
-    const int n = std::snprintf(text, sizeof text, format, a...);
-    if (n > 0) out.append(text, static_cast<std::size_t>(std::min<int>(n, sizeof text - 1)));
-}
-
 std::uint8_t SnapMode(TSignalKind kind) {
     switch (kind) {
         case TSignalKind::Record:
@@ -75,8 +68,8 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
     TSecEngine e(list);
     SetUp(in, e.Input);
     const TAdcPrm& h = in.Content.Header;
-    Line(out, "%s\n", in.Name.c_str());
-    Line(out, "rate: %.6g Hz, samples: %u, negative channel: %u, sync: %s\n", h.Rate, h.Samples,
+    AppendF(out, "%s\n", in.Name.c_str());
+    AppendF(out, "rate: %.6g Hz, samples: %u, negative channel: %u, sync: %s\n", h.Rate, h.Samples,
          unsigned{e.Input.Settings.NegChannel} + 1u, e.Input.Snapshot.SyncOn ? "on" : "off");
     const bool checked = e.CheckCalcPrm(true);
     out += "check: ";
@@ -89,7 +82,7 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
         return 0;
     }
     const TSecWork& w0 = e.Prm.Work;
-    Line(out,
+    AppendF(out,
          "derived: W1 %u, W05 %u, W02 %u, SpikeGap %u, BurnMaxLen %u, Period %u, Period300 %u, "
          "Period3500 %u\n",
          w0.W1, w0.W05, w0.W02, w0.SpikeGap, w0.BurnMaxLen, w0.Period, w0.Period300, w0.Period3500);
@@ -106,15 +99,15 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
         });
     }
     const TSecWork& w = e.Prm.Work;
-    Line(out, "learned: %s (span %d periods)%s\n", w.Learned ? "yes" : "no", w.LearnSpan,
+    AppendF(out, "learned: %s (span %d periods)%s\n", w.Learned ? "yes" : "no", w.LearnSpan,
          w.Unpack.Inverse[e.Prm.Settings.NegChannel] ? ", inverted" : "");
     if (w.Learned)
-        Line(out,
+        AppendF(out,
              "thresholds: Tf %.6g, Tf4 %.6g, Td %.6g, Tc %.6g, TD %.6g, step %s, weight %.6g\n",
              w.Tf, w.Tf4, w.Td, w.Tc, w.TD, w.StepStrong ? "strong" : "weak", w.StepWeight);
-    Line(out, "events: spikes %zu, steps %zu, burn ends %zu, charges %zu\n", w.SpikeList.Size(),
+    AppendF(out, "events: spikes %zu, steps %zu, burn ends %zu, charges %zu\n", w.SpikeList.Size(),
          w.StepList.Size(), w.BurnEndList.Size(), w.ChargeList.Size());
-    Line(out, "analysed: %lld samples%s\n", static_cast<long long>(w.BaseIndex + w.WritePos),
+    AppendF(out, "analysed: %lld samples%s\n", static_cast<long long>(w.BaseIndex + w.WritePos),
          w.CalcError ? ", stopped on an error" : "");
     for (std::size_t i = before; i < list.Count(); ++i) out += "  " + list.Lines()[i] + "\n";
     return 0;

@@ -12,13 +12,6 @@ namespace vx {
 
 namespace {
 
-template <typename... A>
-void Line(std::string& out, const char* format, A... a) {
-    char line[256];
-    const int n = std::snprintf(line, sizeof line, format, a...);
-    if (n > 0) out.append(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
-}
-
 constexpr int kPeaks = 3;
 
 // The snapshot of the record as the oscilloscope would show it whole.
@@ -39,10 +32,10 @@ TOscSnapshot WholeRecord(const TAnalyseInput& in) {
 }
 
 void PrintChannel(const TSpaEngine& e, int ch, std::string& out) {
-    Line(out, "channel %d: samples %lld..%lld (N %d) at %.6g Hz\n", ch + 1,
+    AppendF(out, "channel %d: samples %lld..%lld (N %d) at %.6g Hz\n", ch + 1,
          static_cast<long long>(e.Window.Start), static_cast<long long>(e.Window.End), e.Window.N,
          e.Rate);
-    Line(out, "  |mean|: %.6g V\n", e.FftY.front());
+    AppendF(out, "  |mean|: %.6g V\n", e.FftY.front());
     // Local maxima above bin 0, strongest first.
     std::vector<std::size_t> peaks;
     for (std::size_t i = 1; i + 1 < e.FftY.size(); ++i)
@@ -50,13 +43,13 @@ void PrintChannel(const TSpaEngine& e, int ch, std::string& out) {
     std::stable_sort(peaks.begin(), peaks.end(),
                      [&](std::size_t a, std::size_t b) { return e.FftY[a] > e.FftY[b]; });
     for (std::size_t k = 0; k < peaks.size() && k < kPeaks; ++k)
-        Line(out, "  peak: %.6g Hz %.6g V\n", e.FftX[peaks[k]], e.FftY[peaks[k]]);
+        AppendF(out, "  peak: %.6g Hz %.6g V\n", e.FftX[peaks[k]], e.FftY[peaks[k]]);
     static const char* const kUnits[] = {"Hz", "kHz", "MHz"};
     const char* unit = kUnits[e.FreqUnit.Exponent / 3];
     if (e.SgmError().Visible)
-        Line(out, "  spectrogram: %s\n", e.SgmError().Caption.c_str());
+        AppendF(out, "  spectrogram: %s\n", e.SgmError().Caption.c_str());
     else
-        Line(out, "  spectrogram: %d frames, auto range %.6g .. %.6g %s\n", e.Sgm.Frames(),
+        AppendF(out, "  spectrogram: %d frames, auto range %.6g .. %.6g %s\n", e.Sgm.Frames(),
              e.Sgm.AutoLow, e.Sgm.AutoHigh, unit);
 }
 
@@ -65,7 +58,7 @@ void PrintChannel(const TSpaEngine& e, int ch, std::string& out) {
 int RunSpectrum(const TAnalyseArgs& args, std::string& out, std::string& error) {
     TAnalyseInput in;
     if (!LoadInput(args, in, error)) return 1;
-    Line(out, "%s\n", in.Name.c_str());
+    AppendF(out, "%s\n", in.Name.c_str());
     if (in.Content.Kind == TSignalKind::Frames) {
         out += "frames are not analysed\n";
         return 0;
@@ -83,7 +76,7 @@ int RunSpectrum(const TAnalyseArgs& args, std::string& out, std::string& error) 
         TSpaEngine e;
         TSpaCurve curve;
         if (e.Calculate(one, {}, settings, curve) != TSpaRunResult::Done) {
-            Line(out, "channel %d: %s\n", ch + 1, e.FftError().Caption.c_str());
+            AppendF(out, "channel %d: %s\n", ch + 1, e.FftError().Caption.c_str());
             continue;
         }
         PrintChannel(e, ch, out);
