@@ -44,6 +44,7 @@ TPackSource MakeEngineSource(const EngineSource& engine, double scanRate, double
         setup.ScanRate = scanRate;
         setup.Rpm = engine.Rpm;
         setup.SparkAdvance = engine.SparkAdvance;
+        setup.Diesel = engine.Diesel;
         (*channels)[static_cast<std::size_t>(c)] = kind->Make(setup);
     }
     TPackSource s;

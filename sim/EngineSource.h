@@ -26,6 +26,7 @@ struct EngineSource {
     double Rpm = 800;  // the constant speed, or the idle speed of a profile
     EngineProfile Profile = EngineProfile::Constant;
     double SparkAdvance = 10;  // degrees before TDC
+    bool Diesel = false;       // --diesel: the electrical kinds add the glow plugs
     // Kind name per channel (EngineKinds.h); empty: the default sine.
     std::array<std::string, kAnalogChannels> Channels{};
     // A channel carries an engine signal, or the speed follows a profile.
