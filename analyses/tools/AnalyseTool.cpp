@@ -352,8 +352,13 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         error = "no command";
         return false;
     }
-    if (plain[0] != "dump" || plain.size() != (sim ? 1u : 2u)) {
-        error = "the command is: dump FILE, or dump --sim OPTIONS";
+    const std::size_t inputs = sim ? 1u : 2u;
+    if (plain[0] == "electrical" && plain.size() >= inputs) {
+        for (std::size_t i = inputs; i < plain.size(); ++i) out.Settings.emplace_back(plain[i]);
+        plain.resize(inputs);
+    }
+    if ((plain[0] != "dump" && plain[0] != "electrical") || plain.size() != inputs) {
+        error = "the command is: dump FILE, or dump --sim OPTIONS (electrical likewise)";
         return false;
     }
     if (timing && !sim) {
@@ -378,7 +383,8 @@ std::string AnalyseUsage() {
            "             --signal CH=KIND, --rpm N, --profile P, --calibration F in one\n"
            "             argument, e.g. \"--signal 0=pressure --signal 2=crank --profile revup\"\n"
            "  --rate     its rate asked of the unit's clock (default 10000 Hz)\n"
-           "  --seconds  its length (default 2 s)\n";
+           "  --seconds  its length (default 2 s)\n" +
+           ElectricalUsage();
 }
 
 bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) {
@@ -387,6 +393,7 @@ bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) 
 
 int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error) {
     if (args.Command == "dump") return Dump(args, out, error);
+    if (args.Command == "electrical") return RunElectrical(args, out, error);
     error = "unknown command " + args.Command;
     return 2;
 }

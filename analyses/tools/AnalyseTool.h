@@ -27,11 +27,13 @@ struct TAnalysePreset {
 };
 
 struct TAnalyseArgs {
-    std::string Command;  // "dump"
+    std::string Command;  // "dump", "electrical"
     std::string File;     // or Preset
     std::optional<TAnalysePreset> Preset;
     TChunking Chunks;     // whole unless --chunks says otherwise
     bool Help = false;
+    // A command's own settings after its input, as NAME=VALUE words.
+    std::vector<std::string> Settings;
 };
 
 // "--chunks whole", "--chunks N", "--chunks random" (seed 1) or "--chunks random:SEED".
@@ -56,5 +58,10 @@ bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error);
 
 // Runs the command; the report goes to out, a failure's text to error. 0 when done.
 int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error);
+
+// The electrical analysis of the input: its result lines, record and starting map
+// (ElectricalCommand.cpp). 2 for a bad setting.
+int RunElectrical(const TAnalyseArgs& args, std::string& out, std::string& error);
+std::string ElectricalUsage();
 
 }  // namespace vx
