@@ -1,5 +1,8 @@
 #include "analyses/electrical/engine/PwrCalc.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <exception>
 #include <new>
 
@@ -63,26 +66,20 @@ void Checks(TPwrContext& c, const TOscSnapshot& s) {
                       false);
 }
 
-// The current and the voltage over the whole recording with their sensor lines.
-bool UnpackMain(TPwrContext& c, const TOscSnapshot& s, const TSignalSource& src) {
-    try {
-        TUnpackPrm prm;
-        prm.First = 0;
-        prm.End = src.Header.Samples;
-        prm.Wanted[static_cast<std::size_t>(c.ChI)] = 1;
-        prm.Wanted[static_cast<std::size_t>(c.ChU)] = 1;
-        SensorCoefs(s, prm.Slope, prm.SensorOffset);
-        TUnpackResult res;
-        if (!Unpack(src, prm, res)) return false;
-        c.I = std::move(res.Values[static_cast<std::size_t>(c.ChI)]);
-        c.U = std::move(res.Values[static_cast<std::size_t>(c.ChU)]);
-        c.N = res.Count;
-        return static_cast<std::int64_t>(c.I.size()) == c.N &&
-               static_cast<std::int64_t>(c.U.size()) == c.N && c.N > 0;
-    } catch (const std::bad_alloc&) {
-        // Not enough memory for the two arrays is the unpack's failure, not an abort.
-        return false;
-    }
+// Sized without a write (the allocator leaves doubles uninitialised), so the advice comes
+// before the first touch of any page.
+void SizeForWrites(TValues& v, std::size_t n) {
+    v.clear();
+    v.shrink_to_fit();
+    v.resize(n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto from = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t to = from + n * sizeof(double);
+    const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = to & ~(kHuge - 1);
+    // Advice only: without huge pages the memory serves as well.
+    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#endif
 }
 
 std::string FileName(const std::string& path) {
@@ -91,6 +88,32 @@ std::string FileName(const std::string& path) {
 }
 
 }  // namespace
+
+bool UnpackPwrMain(const TOscSnapshot& snapshot, const TSignalSource& source, int chI, int chU,
+                   TValues& i, TValues& u) {
+    if (chI < 0 || chI >= 8 || chU < 0 || chU >= 8 || chI == chU) return false;
+    try {
+        const std::int64_t n = source.Header.Samples;
+        if (n <= 0) return false;
+        SizeForWrites(i, static_cast<std::size_t>(n));
+        SizeForWrites(u, static_cast<std::size_t>(n));
+        TUnpackPrm prm;
+        prm.First = 0;
+        prm.End = n;
+        prm.Wanted[static_cast<std::size_t>(chI)] = 1;
+        prm.Wanted[static_cast<std::size_t>(chU)] = 1;
+        SensorCoefs(snapshot, prm.Slope, prm.SensorOffset);
+        prm.Buffers[static_cast<std::size_t>(chI)] = i.data();
+        prm.Buffers[static_cast<std::size_t>(chU)] = u.data();
+        TUnpackResult res;
+        if (Unpack(source, prm, res) && res.Count == n) return true;
+    } catch (const std::bad_alloc&) {
+        // Not enough memory for the two arrays is the unpack's failure, not an abort.
+    }
+    i = {};
+    u = {};
+    return false;
+}
 
 bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSignalSource& source,
              TResultList& list, TPwrState& state, const TPwrPublish& publish) {
@@ -115,10 +138,11 @@ bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSign
                           true);
             return false;
         }
-        if (!UnpackMain(c, snapshot, source)) {
+        if (!UnpackPwrMain(snapshot, source, c.ChI, c.ChU, c.I, c.U)) {
             AddPwrMessage(c, kUnpackFailed, true);
             return false;
         }
+        c.N = static_cast<std::int64_t>(c.I.size());
         c.Rate = rate;
         c.Dt = 1 / rate;
         c.TimeBase = snapshot.DataMin;

@@ -24,6 +24,11 @@ using TPwrPublish = std::function<void(const TPwrContext& c, bool full)>;
 bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSignalSource& source,
              TResultList& list, TPwrState& state, const TPwrPublish& publish = {});
 
-// The developer marks of the last analysis arrive with the context (TPwrContext::Marks).
+// The current and the voltage over the whole recording with the snapshot's sensor lines,
+// into arrays of their own (large ones in huge pages where the system grants them: a
+// fresh 4 KiB page costs a fault each on first write). False when the samples cannot be
+// unpacked or the memory cannot be had.
+bool UnpackPwrMain(const TOscSnapshot& snapshot, const TSignalSource& source, int chI, int chU,
+                   TValues& i, TValues& u);
 
 }  // namespace vx

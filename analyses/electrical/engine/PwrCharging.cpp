@@ -243,13 +243,14 @@ void CalcCharging(TPwrContext& c) {
         const std::int64_t first = c.ChargeStart + W2 / 2 + W50, last = endC - W2 / 2;
         double s = USumRange(c, first - W50, first), total = 0, best = -kInf;
         const double W = static_cast<double>(W50);
+        // Sums of window sums, divided by the window once at the end.
         for (std::int64_t k = first; k <= last; ++k) {
             if (k > first) s += U[k] - U[k - W50];
-            total += s / W;
-            best = std::max(best, s / W);
+            total += s;
+            best = std::max(best, s);
         }
-        c.ChargeUMax = best;
-        c.ChargeUAvg = total / static_cast<double>(endC - c.ChargeStart - W2 - W50 + 1);
+        c.ChargeUMax = best / W;
+        c.ChargeUAvg = total / W / static_cast<double>(endC - c.ChargeStart - W2 - W50 + 1);
     }
 
     // Steps 4 to 6: the ripple track and the phases.
@@ -301,7 +302,9 @@ void CalcCharging(TPwrContext& c) {
                     } else {
                         if (-minStep > 3 * riseBefore &&
                             3 * afterMax > std::min(-minStep, 0.25 * static_cast<double>(W50))) {
-                            AddPwrMark(c, "L" + std::to_string(c.Loads.size()), minPos);
+                            std::string name(1, 'L');
+                            name += std::to_string(c.Loads.size());
+                            AddPwrMark(c, name, minPos);
                             c.Loads.push_back({minStep / static_cast<double>(W50), minPos});
                         }
                         minStep = stepLevel;

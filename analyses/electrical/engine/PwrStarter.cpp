@@ -63,8 +63,9 @@ bool FindPolarity(TPwrContext& c, TStarterWork& w) {
     double minBefore = kInf, maxBefore = -kInf, minStep = kInf, maxStep = -kInf;
     std::int64_t minPos = W, maxPos = W;
     const std::int64_t last = c.N - W - 1;
+    // The step over W (W > 0) orders as the step itself: the division is left out.
     for (std::int64_t v = W;; ++v) {
-        const double step = (after - 2 * before) / static_cast<double>(W);
+        const double step = after - 2 * before;
         minBefore = std::min(minBefore, before);
         maxBefore = std::max(maxBefore, before);
         if (step < minStep) {
