@@ -2,12 +2,14 @@
 // ripple frequency over time (it follows engine speed), the idle, medium-speed and load
 // phases from it, their voltages and currents, and the alternator's power circuits.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "analyses/electrical/engine/PwrContext.h"
+#include "analyses/electrical/engine/PwrWindows.h"
 #include "core/dsp/FftR2.h"
 
 namespace vx {
@@ -61,26 +63,26 @@ void FindChargeEnd(TPwrContext& c, std::int64_t W2) {
     if (c.ChargeStart + 2 * W2 >= c.N) return;
     const double* U = c.U.data();
     const std::int64_t first = c.ChargeStart + W2;
-    double before = USumRange(c, first - W2, first), after = USumRange(c, first, first + W2);
     const double W = static_cast<double>(W2);
     double max = 0.25 * W, half = 0.25 * W;
     std::int64_t end = -1;
-    for (std::int64_t k = first; k <= c.N - W2 - 1; ++k) {
-        if (k > first) {
-            before += U[k] - U[k - W2];
-            after += U[k + W2] - U[k];
-        }
-        const double fall = before - after, rise = after - before;
-        if (fall > max) {
-            max = fall;
-            half = fall / 2;
-            end = k;
-        }
-        if (end >= 0 && rise > half) {
-            end = -1;
-            max = half = 0.3 * W;
-        }
-    }
+    RunWindows<2>(
+        first, c.N - W2 - 1, {USumRange(c, first - W2, first), USumRange(c, first, first + W2)},
+        [&](std::int64_t k) {
+            return std::array<double, 2>{U[k] - U[k - W2], U[k + W2] - U[k]};
+        },
+        [&](std::int64_t k, const std::array<double, 2>& s) {
+            const double fall = s[0] - s[1], rise = s[1] - s[0];
+            if (fall > max) {
+                max = fall;
+                half = fall / 2;
+                end = k;
+            }
+            if (end >= 0 && rise > half) {
+                end = -1;
+                max = half = 0.3 * W;
+            }
+        });
     if (end >= 0) c.ChargeLength = end - c.ChargeStart;
 }
 
@@ -206,9 +208,15 @@ double QuietestBlockMean(const TPwrContext& c, std::int64_t& first, std::int64_t
         for (std::int64_t b = std::max<std::int64_t>(first, 0); b < end && b + length <= c.N;
              b += length) {
             const double m = RangeMean(c.U, b, b + length);
-            double dev = 0;
-            for (std::int64_t k = b; k < b + length; ++k)
-                dev += std::abs(c.U[static_cast<std::size_t>(k)] - m);
+            const double* x = c.U.data();
+            double d0 = 0, d1 = 0;
+            std::int64_t k = b;
+            for (; k + 1 < b + length; k += 2) {
+                d0 += std::abs(x[k] - m);
+                d1 += std::abs(x[k + 1] - m);
+            }
+            if (k < b + length) d0 += std::abs(x[k] - m);
+            const double dev = d0 + d1;
             if (dev < bestDev) {
                 bestDev = dev;
                 bestMean = m;
@@ -241,14 +249,16 @@ void CalcCharging(TPwrContext& c) {
         isShort = false;
         const double* U = c.U.data();
         const std::int64_t first = c.ChargeStart + W2 / 2 + W50, last = endC - W2 / 2;
-        double s = USumRange(c, first - W50, first), total = 0, best = -kInf;
+        double total = 0, best = -kInf;
         const double W = static_cast<double>(W50);
         // Sums of window sums, divided by the window once at the end.
-        for (std::int64_t k = first; k <= last; ++k) {
-            if (k > first) s += U[k] - U[k - W50];
-            total += s;
-            best = std::max(best, s);
-        }
+        RunWindows<1>(
+            first, last, {USumRange(c, first - W50, first)},
+            [&](std::int64_t k) { return std::array<double, 1>{U[k] - U[k - W50]}; },
+            [&](std::int64_t, const std::array<double, 1>& s) {
+                total += s[0];
+                best = std::max(best, s[0]);
+            });
         c.ChargeUMax = best / W;
         c.ChargeUAvg = total / W / static_cast<double>(endC - c.ChargeStart - W2 - W50 + 1);
     }
@@ -281,40 +291,41 @@ void CalcCharging(TPwrContext& c) {
         const std::int64_t first = std::max(ls + W50, W50), last = std::min(le - W50 - 1, c.N - W50 - 1);
         if (first <= last) {
             const double* U = c.U.data();
-            double before = USumRange(c, first - W50, first), after = USumRange(c, first, first + W50);
             double riseMax = -kInf, minStep = stepLevel, riseBefore = 0, afterMax = 0;
             std::int64_t risePos = first, minPos = 0, countdown = 0;
-            for (std::int64_t k = first; k <= last; ++k) {
-                if (k > first) {
-                    before += U[k] - U[k - W50];
-                    after += U[k + W50] - U[k];
-                }
-                const double d = after - before;
-                if (d < minStep) {
-                    minStep = d;
-                    minPos = k;
-                    riseBefore = riseMax;
-                    afterMax = d;
-                    countdown = gap;
-                } else if (countdown > 0) {
-                    if (--countdown > 0) {
-                        afterMax = std::max(afterMax, d);
-                    } else {
-                        if (-minStep > 3 * riseBefore &&
-                            3 * afterMax > std::min(-minStep, 0.25 * static_cast<double>(W50))) {
-                            std::string name(1, 'L');
-                            name += std::to_string(c.Loads.size());
-                            AddPwrMark(c, name, minPos);
-                            c.Loads.push_back({minStep / static_cast<double>(W50), minPos});
+            RunWindows<2>(
+                first, last, {USumRange(c, first - W50, first), USumRange(c, first, first + W50)},
+                [&](std::int64_t k) {
+                    return std::array<double, 2>{U[k] - U[k - W50], U[k + W50] - U[k]};
+                },
+                [&](std::int64_t k, const std::array<double, 2>& s) {
+                    const double d = s[1] - s[0];
+                    if (d < minStep) {
+                        minStep = d;
+                        minPos = k;
+                        riseBefore = riseMax;
+                        afterMax = d;
+                        countdown = gap;
+                    } else if (countdown > 0) {
+                        if (--countdown > 0) {
+                            afterMax = std::max(afterMax, d);
+                        } else {
+                            if (-minStep > 3 * riseBefore &&
+                                3 * afterMax >
+                                    std::min(-minStep, 0.25 * static_cast<double>(W50))) {
+                                std::string name(1, 'L');
+                                name += std::to_string(c.Loads.size());
+                                AddPwrMark(c, name, minPos);
+                                c.Loads.push_back({minStep / static_cast<double>(W50), minPos});
+                            }
+                            minStep = stepLevel;
                         }
-                        minStep = stepLevel;
                     }
-                }
-                if (d > riseMax || k - risePos >= gap) {
-                    riseMax = d;
-                    risePos = k;
-                }
-            }
+                    if (d > riseMax || k - risePos >= gap) {
+                        riseMax = d;
+                        risePos = k;
+                    }
+                });
         }
     }
 
@@ -395,14 +406,15 @@ void CalcCharging(TPwrContext& c) {
         voltage = c.UIdle;
     }
     auto terminal = [&](int ch) { return ch == c.ChI || ch == c.ChU ? -1 : ch; };
-    TPwrChannel ch;
-    if (UnpackPwrChannel(c, terminal(c.ChAltMinus), bFirst, bEnd, ch)) {
+    const TPwrPair t = UnpackPwrPair(c, bFirst, bEnd, terminal(c.ChAltMinus), terminal(c.ChAltPlus));
+    if (t.HasMinus) {
         c.DropMinusAlt =
-            std::max(0.0, -RangeMean(ch.Values, bFirst - ch.First, bEnd - ch.First));
+            std::max(0.0, -RangeMean(t.Minus.Values, bFirst - t.Minus.First, bEnd - t.Minus.First));
         if (current > 1.0) c.RMinusAlt = c.DropMinusAlt / current;
     }
-    if (UnpackPwrChannel(c, terminal(c.ChAltPlus), bFirst, bEnd, ch)) {
-        c.DropPlusAlt = std::max(0.0, RangeMean(ch.Values, bFirst - ch.First, bEnd - ch.First) - voltage);
+    if (t.HasPlus) {
+        c.DropPlusAlt = std::max(
+            0.0, RangeMean(t.Plus.Values, bFirst - t.Plus.First, bEnd - t.Plus.First) - voltage);
         if (current > 1.0) c.RPlusAlt = c.DropPlusAlt / current;
     }
 }

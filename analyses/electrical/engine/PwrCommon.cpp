@@ -126,6 +126,14 @@ bool UnpackPwrChannel(const TPwrContext& c, int ch, std::int64_t first, std::int
     return true;
 }
 
+TPwrPair UnpackPwrPair(const TPwrContext& c, std::int64_t first, std::int64_t end, int chMinus,
+                       int chPlus) {
+    TPwrPair p;
+    p.HasMinus = UnpackPwrChannel(c, chMinus, first, end, p.Minus);
+    p.HasPlus = UnpackPwrChannel(c, chPlus, first, end, p.Plus);
+    return p;
+}
+
 void CalcBatteryRest(TPwrContext& c) {
     const std::int64_t n = std::min<std::int64_t>(c.N - 1, PwrWindow(c.Rate, 1.0));
     double kept = 0;

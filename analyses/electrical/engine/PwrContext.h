@@ -171,6 +171,14 @@ double FullChargeVoltage(double t);
 // empty) when ch is -1, there is no reader or the unpack fails.
 bool UnpackPwrChannel(const TPwrContext& c, int ch, std::int64_t first, std::int64_t end,
                       TPwrChannel& out);
+// A circuit's minus and plus terminal channels (either -1: not wanted) over [first, end),
+// in volts; each flag tells that channel's values are there.
+struct TPwrPair {
+    bool HasMinus = false, HasPlus = false;
+    TPwrChannel Minus, Plus;
+};
+TPwrPair UnpackPwrPair(const TPwrContext& c, std::int64_t first, std::int64_t end, int chMinus,
+                       int chPlus);
 
 // Points of the ripple track [First, End).
 struct TPwrRun {

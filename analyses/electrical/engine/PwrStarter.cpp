@@ -3,12 +3,14 @@
 // and the cranking speed. Every window is a running sum moved by one sample per step, so a
 // minute at 50 kHz costs a few passes over the samples.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <vector>
 
 #include "analyses/electrical/engine/PwrContext.h"
+#include "analyses/electrical/engine/PwrWindows.h"
 
 namespace vx {
 
@@ -62,24 +64,25 @@ bool FindPolarity(TPwrContext& c, TStarterWork& w) {
     for (std::int64_t k = W + 1; k <= 2 * W; ++k) after += I[k];
     double minBefore = kInf, maxBefore = -kInf, minStep = kInf, maxStep = -kInf;
     std::int64_t minPos = W, maxPos = W;
-    const std::int64_t last = c.N - W - 1;
     // The step over W (W > 0) orders as the step itself: the division is left out.
-    for (std::int64_t v = W;; ++v) {
-        const double step = after - 2 * before;
-        minBefore = std::min(minBefore, before);
-        maxBefore = std::max(maxBefore, before);
-        if (step < minStep) {
-            minStep = step;
-            minPos = v;
-        }
-        if (step > maxStep) {
-            maxStep = step;
-            maxPos = v;
-        }
-        if (v == last) break;
-        before += I[v + 1] - I[v + 1 - W];
-        after += I[v + 1 + W] - I[v + 1];
-    }
+    RunWindows<2>(
+        W, c.N - W - 1, {before, after},
+        [&](std::int64_t v) {
+            return std::array<double, 2>{I[v] - I[v - W], I[v + W] - I[v]};
+        },
+        [&](std::int64_t v, const std::array<double, 2>& s) {
+            const double step = s[1] - 2 * s[0];
+            minBefore = std::min(minBefore, s[0]);
+            maxBefore = std::max(maxBefore, s[0]);
+            if (step < minStep) {
+                minStep = step;
+                minPos = v;
+            }
+            if (step > maxStep) {
+                maxStep = step;
+                maxPos = v;
+            }
+        });
     double peak = 0;
     if (std::abs(minBefore) > std::abs(maxBefore)) {
         c.Sign = -1;
@@ -146,10 +149,10 @@ void FindClampZero(TPwrContext& c, const TStarterWork& w) {
 bool MeasureInrush(TPwrContext& c, const TStarterWork& w) {
     const std::int64_t a = std::max<std::int64_t>(w.Pos - 3 * w.W1, 0);
     const std::int64_t b = std::min(w.Pos + 3 * w.W1, c.N - 1);
-    TPwrChannel minus, plus;
-    const bool hasMinus =
-        UnpackPwrChannel(c, TerminalChannel(c, c.ChStarterMinus), a, b + 1, minus);
-    const bool hasPlus = UnpackPwrChannel(c, TerminalChannel(c, c.ChStarterPlus), a, b + 1, plus);
+    const TPwrPair t = UnpackPwrPair(c, a, b + 1, TerminalChannel(c, c.ChStarterMinus),
+                                     TerminalChannel(c, c.ChStarterPlus));
+    const bool hasMinus = t.HasMinus, hasPlus = t.HasPlus;
+    const TPwrChannel &minus = t.Minus, &plus = t.Plus;
     std::int64_t count = 0, flat = 0;
     double sx = 0, su = 0, sm = 0, sp = 0;
     const double level = 0.95 * w.Peak1;
