@@ -6,6 +6,7 @@
 
 #include "sim/CompareSignals.h"
 #include "sim/CrankGenerator.h"
+#include "sim/ElectricalGenerator.h"
 #include "sim/EngineSignals.h"
 #include "sim/Generators.h"
 #include "sim/SecondaryIgnition.h"
@@ -129,6 +130,25 @@ EngineChannelSignal MakePrimary(const EngineKindSetup& setup) {
         double slot = 0;
         const double since = clock.Since(s, slot);
         return 2048 + kProbeCodesPerVolt * CmpPrimaryVolts(CmpPrimary{}, clock.Cylinders, slot, since);
+// One start of a car looped: the kinds "current" and "battery" read the same scenario, so
+// the clamp and the probe stay in step. --rpm is the idle speed of the running engine.
+ElectricalScenario KindScenario(const EngineKindSetup& setup) {
+    ElectricalScenario s;
+    s.Diesel = setup.Diesel;
+    s.IdleRpm = setup.Rpm;
+    s.WorkRpm = std::min(3.5 * setup.Rpm, 6000.0);
+    return s;
+}
+
+EngineChannelSignal MakeCurrent(const EngineKindSetup& setup) {
+    return [s = KindScenario(setup), ch = setup.Channel](const EngineSample& e) {
+        return NominalCode(ch, (ElectricalAt(s, e.Time).Clamp - kClampOffset) / kClampSlope);
+    };
+}
+
+EngineChannelSignal MakeBattery(const EngineKindSetup& setup) {
+    return [s = KindScenario(setup), ch = setup.Channel](const EngineSample& e) {
+        return NominalCode(ch, (ElectricalAt(s, e.Time).U - kProbeOffset) / kProbeSlope);
     };
 }
 
@@ -165,6 +185,16 @@ const std::vector<EngineKind>& EngineKinds() {
         {"primary", "a summing probe on the ignition coils: 3 ms dwell, spark, 1.5 ms burn",
          "50 codes per volt, 0 V at code 2048; battery 14 V, a burn 30 V above it on one coil",
          MakePrimary},
+        {"current",
+         "the battery current through a clamp: rest, starter relay, cranking, start, charging "
+         "with a run-up and loads, looped (--diesel: glow plugs first)",
+         "a 2 mV/A clamp (+-540 A) at the 1 V range, 0 A at code 2048, codes falling as the "
+         "current rises; the clamp reads 3 A at rest",
+         MakeCurrent},
+        {"battery", "the battery voltage of that scenario through a probe",
+         "a probe of 1 V per 10 V about 10 V (0 V in at 10 V, -0.8 to 20.8 V) at the 1 V range, "
+         "10 V at code 2048",
+         MakeBattery},
     };
     return kinds;
 }

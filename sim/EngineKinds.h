@@ -31,6 +31,7 @@ struct EngineKindSetup {
     double Rpm = 800;          // the constant speed, or the idle speed of a profile
     double SparkAdvance = 10;  // degrees before cylinder 1's TDC
     int Cylinders = 4;         // events per 720 degrees of the cylinder-comparison kinds
+    bool Diesel = false;       // the electrical kinds add the glow plugs
 };
 
 // Code of each sample of the channel (rounded and clamped to 0..4095 afterwards).

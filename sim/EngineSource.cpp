@@ -45,6 +45,7 @@ TPackSource MakeEngineSource(const EngineSource& engine, double scanRate, double
         setup.Rpm = engine.Rpm;
         setup.SparkAdvance = engine.SparkAdvance;
         setup.Cylinders = engine.Cylinders;
+        setup.Diesel = engine.Diesel;
         (*channels)[static_cast<std::size_t>(c)] = kind->Make(setup);
     }
     TPackSource s;

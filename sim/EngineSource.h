@@ -27,6 +27,7 @@ struct EngineSource {
     EngineProfile Profile = EngineProfile::Constant;
     double SparkAdvance = 10;  // degrees before TDC
     int Cylinders = 4;         // of the cylinder-comparison kinds
+    bool Diesel = false;       // --diesel: the electrical kinds add the glow plugs
     // Kind name per channel (EngineKinds.h); empty: the default sine.
     std::array<std::string, kAnalogChannels> Channels{};
     // A channel carries an engine signal, or the speed follows a profile.

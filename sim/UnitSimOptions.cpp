@@ -156,6 +156,8 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
                 return false;
             }
             unit().Engine.Cylinders = static_cast<int>(n);
+        } else if (opt == "--diesel") {
+            unit().Engine.Diesel = true;
         } else if (opt == "--sync-by-range") {
             unit().SyncByRange = true;
         } else if (opt == "--no-answer") {
@@ -250,6 +252,8 @@ Options:
                    rundown  from that top speed down to --rpm in 4 s, held
                    cycle    idle 5 s, rev-up, run-down, and again
                    every signal and the marks follow the crank angle of the profile
+  --diesel         the engine is a diesel: the kinds current and battery begin with
+                   the glow plugs
   -v, --verbose    print every request
   -h, --help       this text
 

@@ -350,13 +350,19 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         return false;
     }
     static constexpr std::string_view kCommands[] = {"dump", "pressure", "secondary", "spectrum",
-                                                     "compare"};
+                                                     "compare", "electrical"};
+    const std::size_t inputs = sim ? 1u : 2u;
+    // electrical takes its settings as NAME=VALUE words after its input.
+    if (plain[0] == "electrical" && plain.size() >= inputs) {
+        for (std::size_t i = inputs; i < plain.size(); ++i) out.Settings.emplace_back(plain[i]);
+        plain.resize(inputs);
+    }
     // compare alone runs the simulator's own signal of its type.
     const bool generator = plain[0] == "compare" && !sim && plain.size() == 1;
     if (std::find(std::begin(kCommands), std::end(kCommands), plain[0]) == std::end(kCommands) ||
-        (plain.size() != (sim ? 1u : 2u) && !generator)) {
+        (plain.size() != inputs && !generator)) {
         error = "the command is: COMMAND FILE, or COMMAND --sim OPTIONS (COMMAND: dump, pressure, "
-                "secondary, spectrum, compare; compare also alone)";
+                "secondary, spectrum, compare, electrical; compare also alone)";
         return false;
     }
     if (timing && !sim) {
@@ -394,7 +400,8 @@ std::string AnalyseUsage() {
            "  spectrum   FILE or --sim: per channel the spectrum of the record (its middle 2^20\n"
            "             samples at most): window, mean, strongest peaks, and the spectrogram's\n"
            "             automatic frequency range\n" +
-           CompareUsage();
+           CompareUsage() +
+           ElectricalUsage();
 }
 
 bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) {
@@ -407,6 +414,7 @@ int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error) {
     if (args.Command == "secondary") return SecondaryCommand(args, out, error);
     if (args.Command == "spectrum") return RunSpectrum(args, out, error);
     if (args.Command == "compare") return RunCompare(args, out, error);
+    if (args.Command == "electrical") return RunElectrical(args, out, error);
     error = "unknown command " + args.Command;
     return 2;
 }

@@ -45,12 +45,15 @@ struct TCompareOptions {
 };
 
 struct TAnalyseArgs {
-    std::string Command;  // "dump", "pressure", "secondary", "spectrum", "compare"
+    std::string Command;  // "dump", "pressure", "secondary", "spectrum", "compare",
+                          // "electrical"
     std::string File;     // or Preset (neither: compare runs the generator of its type)
     std::optional<TAnalysePreset> Preset;
     TChunking Chunks;     // whole unless --chunks says otherwise
     bool Help = false;
     TCompareOptions Compare;
+    // A command's own settings after its input, as NAME=VALUE words.
+    std::vector<std::string> Settings;
 };
 
 // "--chunks whole", "--chunks N", "--chunks random" (seed 1) or "--chunks random:SEED".
@@ -91,5 +94,9 @@ bool ParseCompareOption(const std::vector<std::string_view>& args, std::size_t& 
                         TAnalyseArgs& out, std::string& error);
 std::string CompareUsage();
 int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error);
+// The electrical analysis of the input: its result lines, record and starting map
+// (ElectricalCommand.cpp). 2 for a bad setting.
+int RunElectrical(const TAnalyseArgs& args, std::string& out, std::string& error);
+std::string ElectricalUsage();
 
 }  // namespace vx

@@ -1,0 +1,183 @@
+#include "analyses/electrical/engine/PwrCalc.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <exception>
+#include <new>
+
+#include "analyses/common/Messages.h"
+#include "core/samples/Unpack.h"
+
+namespace vx {
+
+namespace {
+
+const char* const kUnpackFailed =
+    "Не удалось получить доступ к исходным данным. Возможно, операционной системе не хватает "
+    "ресурсов, файл с данными поврежден или слишком большой.";
+
+bool ChannelShown(const TOscSnapshot& s, int ch) {
+    return ch >= 0 && ch < 8 && s.ChannelOn[static_cast<std::size_t>(ch)];
+}
+
+// A terminal box: "Нет" or a channel switched off both mean none.
+int Terminal(const TOscSnapshot& s, int ch) {
+    return ChannelShown(s, ch) ? ch : -1;
+}
+
+void Checks(TPwrContext& c, const TOscSnapshot& s) {
+    if (s.SignalMode != kSnapModeRecorder)
+        AddPwrMessage(c,
+                      "Выбран неподдерживаемый режим регистрации. Текущая версия алгоритма анализа "
+                      "поддерживает только режим самописца.",
+                      true);
+    if (!ChannelShown(s, c.ChI) || !ChannelShown(s, c.ChU))
+        AddPwrMessage(c,
+                      "Выключен один или несколько каналов используемых при анализе. Пожалуйста, "
+                      "проверьте правильность выбора каналов тока и напряжения.",
+                      true);
+    if (c.ChI == c.ChU)
+        AddPwrMessage(c,
+                      "Выбран один и тот же канал для сигналов тока и напряжения. Пожалуйста, "
+                      "проверьте правильность выбора каналов тока и напряжения.",
+                      true);
+    if (c.ChI < 0 || c.ChI >= 8 || !s.SensorLinear[static_cast<std::size_t>(c.ChI)])
+        AddPwrMessage(c,
+                      "Не выбрана настройка аналогового канала, к которому подключены токовые "
+                      "клещи - не возможно определить реальное значение тока. Пожалуйста, выберите "
+                      "соответствующую настройку канала тока в окне осциллографа.",
+                      true);
+    const double rate = s.Header.Rate;
+    if (!(rate >= 5000))
+        AddPwrMessage(c,
+                      "Недостаточная частота дискретизации. Минимальная допустимая частота "
+                      "дискретизации для проведения анализа 5 КГц.",
+                      true);
+    else if (rate < 10000)
+        AddPwrMessage(c,
+                      "Недостаточная частота дискретизации. Минимальная частота дискретизации для "
+                      "проведения эффективного анализа 10 КГц.",
+                      false);
+    if (rate > 50000)
+        AddPwrMessage(c,
+                      "Слишком большая частота дискретизации. Для проведения эффективного анализа "
+                      "достаточно использовать частоту дискретизации до 50 КГц.",
+                      false);
+}
+
+// Sized without a write (the allocator leaves doubles uninitialised), so the advice comes
+// before the first touch of any page.
+void SizeForWrites(TValues& v, std::size_t n) {
+    v.clear();
+    v.shrink_to_fit();
+    v.resize(n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto from = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t to = from + n * sizeof(double);
+    const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = to & ~(kHuge - 1);
+    // Advice only: without huge pages the memory serves as well.
+    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#endif
+}
+
+std::string FileName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool UnpackPwrMain(const TOscSnapshot& snapshot, const TSignalSource& source, int chI, int chU,
+                   TValues& i, TValues& u) {
+    if (chI < 0 || chI >= 8 || chU < 0 || chU >= 8 || chI == chU) return false;
+    try {
+        const std::int64_t n = source.Header.Samples;
+        if (n <= 0) return false;
+        SizeForWrites(i, static_cast<std::size_t>(n));
+        SizeForWrites(u, static_cast<std::size_t>(n));
+        TUnpackPrm prm;
+        prm.First = 0;
+        prm.End = n;
+        prm.Wanted[static_cast<std::size_t>(chI)] = 1;
+        prm.Wanted[static_cast<std::size_t>(chU)] = 1;
+        SensorCoefs(snapshot, prm.Slope, prm.SensorOffset);
+        prm.Buffers[static_cast<std::size_t>(chI)] = i.data();
+        prm.Buffers[static_cast<std::size_t>(chU)] = u.data();
+        TUnpackResult res;
+        if (Unpack(source, prm, res) && res.Count == n) return true;
+    } catch (const std::bad_alloc&) {
+        // Not enough memory for the two arrays is the unpack's failure, not an abort.
+    }
+    i = {};
+    u = {};
+    return false;
+}
+
+bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSignalSource& source,
+             TResultList& list, TPwrState& state, const TPwrPublish& publish) {
+    try {
+        TPwrContext c;
+        SetPwrInputs(c, inputs);
+        c.ChStarterMinus = Terminal(snapshot, inputs.ChStarterMinus);
+        c.ChStarterPlus = Terminal(snapshot, inputs.ChStarterPlus);
+        c.ChAltMinus = Terminal(snapshot, inputs.ChAltMinus);
+        c.ChAltPlus = Terminal(snapshot, inputs.ChAltPlus);
+        list.Clear();
+        c.List = &list;
+        c.Failed = false;
+
+        Checks(c, snapshot);
+        if (c.Failed) return false;
+        const double rate = source.Header.Rate;
+        if (static_cast<double>(source.Header.Samples) / rate < 1) {
+            AddPwrMessage(c,
+                          "Недостаточно данных для выполнения анализа. Минимальное время записи 1 "
+                          "секунда.",
+                          true);
+            return false;
+        }
+        if (!UnpackPwrMain(snapshot, source, c.ChI, c.ChU, c.I, c.U)) {
+            AddPwrMessage(c, kUnpackFailed, true);
+            return false;
+        }
+        c.N = static_cast<std::int64_t>(c.I.size());
+        c.Rate = rate;
+        c.Dt = 1 / rate;
+        c.TimeBase = snapshot.DataMin;
+        c.Reader = [&source](int ch, std::int64_t first, std::int64_t end, TPwrChannel& out) {
+            if (ch < 0 || ch >= 8 || source.Header.ChannelOn[static_cast<std::size_t>(ch)] == 0)
+                return false;
+            TUnpackPrm prm;
+            prm.First = first;
+            prm.End = end;
+            prm.Wanted[static_cast<std::size_t>(ch)] = 1;
+            TUnpackResult res;
+            if (!Unpack(source, prm, res)) return false;
+            out.First = res.FirstDone;
+            out.Values = std::move(res.Values[static_cast<std::size_t>(ch)]);
+            return static_cast<std::int64_t>(out.Values.size()) == res.Count;
+        };
+
+        const TPwrStop stop = RunPwrSteps(c);
+        if (stop != TPwrStop::Done || c.Failed) {
+            // A failed starter step still shows its charts.
+            if (stop == TPwrStop::Starter && publish) publish(c, false);
+            return false;
+        }
+        state.Valid = true;
+        BuildPwrResult(c, snapshot.DataFileName.empty() ? inputs.Clock
+                                                         : FileName(snapshot.DataFileName),
+                       state);
+        if (c.CrankStart >= 0) BuildStartMap(c, state);
+        if (publish) publish(c, true);
+        return true;
+    } catch (...) {
+        list.AddError(std::string(kAnalysisAborted) + kSupportSentence);
+        state.Valid = false;
+        return false;
+    }
+}
+
+}  // namespace vx

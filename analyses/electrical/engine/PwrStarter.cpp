@@ -1,0 +1,591 @@
+// The starter step: clamp polarity and zero, inrush, cranking start and end, the pull-in
+// relay, battery and starter resistances, the starter's power circuits, breaks, closures
+// and the cranking speed. Every window is a running sum moved by one sample per step, so a
+// minute at 50 kHz costs a few passes over the samples.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "analyses/electrical/engine/PwrContext.h"
+#include "analyses/electrical/engine/PwrWindows.h"
+
+namespace vx {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const char* const kNoPulse =
+    "Не удалось найти ни одного импульса стартера. Возможно, недостаточно данных для "
+    "выполнения анализа, либо не исправно втягивающее реле, либо плохой контакт соединений "
+    "силовых проводов. Убедитесь в наличии типового сигнала с токовых клещей в окне "
+    "осциллографа.";
+
+// Sum of Sign x I over (a, b].
+double SignedSum(const TPwrContext& c, std::int64_t a, std::int64_t b) {
+    double s = 0;
+    for (std::int64_t k = std::max<std::int64_t>(a + 1, 0); k <= b && k < c.N; ++k)
+        s += c.I[static_cast<std::size_t>(k)];
+    return c.Sign * s;
+}
+
+double USum(const TPwrContext& c, std::int64_t a, std::int64_t b) {
+    double s = 0;
+    for (std::int64_t k = std::max<std::int64_t>(a + 1, 0); k <= b && k < c.N; ++k)
+        s += c.U[static_cast<std::size_t>(k)];
+    return s;
+}
+
+// The terminal channels of a circuit: a channel equal to the current or the voltage
+// channel is not a terminal.
+int TerminalChannel(const TPwrContext& c, int ch) {
+    return ch == c.ChI || ch == c.ChU ? -1 : ch;
+}
+
+struct TStarterWork {
+    std::int64_t W1, W5, W10, W25, W100, Half, OneSec;
+    std::int64_t Pos = 0;  // the largest step of the 100-ms means
+    double Peak1 = 0;
+    std::int64_t CrankEnd = 0;
+    double Raw = kPwrNaN, Ib = kPwrNaN, Ub = kPwrNaN;
+};
+
+// Step 1: polarity, the largest 100-ms mean and the step position. False when the record
+// is too short to hold two 100-ms windows.
+bool FindPolarity(TPwrContext& c, TStarterWork& w) {
+    const std::int64_t W = w.W100;
+    if (W < 1 || c.N - W - 1 < W) return false;
+    const double* I = c.I.data();
+    double before = 0, after = 0;
+    for (std::int64_t k = 1; k <= W; ++k) before += I[k];
+    for (std::int64_t k = W + 1; k <= 2 * W; ++k) after += I[k];
+    double minBefore = kInf, maxBefore = -kInf, minStep = kInf, maxStep = -kInf;
+    std::int64_t minPos = W, maxPos = W;
+    // The step over W (W > 0) orders as the step itself: the division is left out.
+    RunWindows<2>(
+        W, c.N - W - 1, {before, after},
+        [&](std::int64_t v) {
+            return std::array<double, 2>{I[v] - I[v - W], I[v + W] - I[v]};
+        },
+        [&](std::int64_t v, const std::array<double, 2>& s) {
+            const double step = s[1] - 2 * s[0];
+            minBefore = std::min(minBefore, s[0]);
+            maxBefore = std::max(maxBefore, s[0]);
+            if (step < minStep) {
+                minStep = step;
+                minPos = v;
+            }
+            if (step > maxStep) {
+                maxStep = step;
+                maxPos = v;
+            }
+        });
+    double peak = 0;
+    if (std::abs(minBefore) > std::abs(maxBefore)) {
+        c.Sign = -1;
+        peak = std::abs(minBefore);
+        w.Pos = minPos;
+    } else {
+        c.Sign = 1;
+        peak = maxBefore;
+        w.Pos = maxPos;
+    }
+    c.Mean100 = peak / static_cast<double>(W);
+    return true;
+}
+
+// Step 2: the largest 1-ms mean near the step.
+void FindInrushPeak(TPwrContext& c, TStarterWork& w) {
+    const std::int64_t first = std::max(w.Pos - w.W100 + w.W1, w.W1 - 1);
+    const std::int64_t last = std::min(w.Pos + w.W100 - 1, c.N - 1);
+    double s = SignedSum(c, first - w.W1, first);
+    double best = -kInf;
+    std::int64_t pos2 = first;
+    const double sg = c.Sign;
+    for (std::int64_t k = first; k <= last; ++k) {
+        if (k > first)
+            s += sg * (c.I[static_cast<std::size_t>(k)] - c.I[static_cast<std::size_t>(k - w.W1)]);
+        if (s > best) {
+            best = s;
+            pos2 = k;
+        }
+    }
+    w.Peak1 = best / static_cast<double>(w.W1);
+    c.CrankCandidate = w.Pos;
+    if (w.Peak1 > 3 * c.Mean100) c.CrankCandidate = pos2 - w.W1 / 2;
+    c.Distorted = w.Peak1 > 5 * c.Mean100;
+    if (c.Distorted)
+        AddPwrMessage(c,
+                      "Импульсы тока стартера значительно искажены, возможно, не плотно сомкнуты "
+                      "токовые клещи. Параметры АКБ и стартера будут рассчитаны не точно.",
+                      false);
+}
+
+// Step 3: the clamp's zero from the first second.
+void FindClampZero(TPwrContext& c, const TStarterWork& w) {
+    double kept = 0;
+    c.ClampZero = c.Sign * RobustMean(c.I, 0, std::min(c.N - 1, w.OneSec), kept,
+                                      std::max(5.0, 0.02 * w.Peak1));
+    if (kept < 0.25)
+        AddPwrMessage(c,
+                      "Слишком большие пульсации тока в начале записи. Не возможно выполнить "
+                      "точную авто коррекцию нуля токовых клещей.",
+                      false);
+    if (std::abs(c.ClampZero) > 20) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "Слишком большое смещение нуля токовых клещей %d A. Значения токов возможно "
+                      "будут рассчитаны не точно. Пожалуйста, выполните коррекцию нуля токовых "
+                      "клещей.",
+                      static_cast<int>(std::nearbyint(c.ClampZero)));
+        AddPwrMessage(c, text, false);
+    }
+}
+
+// Steps 4 and 5: the inrush current and voltage, the circuit drops. False on the error.
+bool MeasureInrush(TPwrContext& c, const TStarterWork& w) {
+    const std::int64_t a = std::max<std::int64_t>(w.Pos - 3 * w.W1, 0);
+    const std::int64_t b = std::min(w.Pos + 3 * w.W1, c.N - 1);
+    const TPwrPair t = UnpackPwrPair(c, a, b + 1, TerminalChannel(c, c.ChStarterMinus),
+                                     TerminalChannel(c, c.ChStarterPlus));
+    const bool hasMinus = t.HasMinus, hasPlus = t.HasPlus;
+    const TPwrChannel &minus = t.Minus, &plus = t.Plus;
+    std::int64_t count = 0, flat = 0;
+    double sx = 0, su = 0, sm = 0, sp = 0;
+    const double level = 0.95 * w.Peak1;
+    for (std::int64_t k = a; k <= b; ++k) {
+        const double x = c.Sign * c.I[static_cast<std::size_t>(k)];
+        if (x > level) {
+            ++count;
+            sx += x;
+            su += c.U[static_cast<std::size_t>(k)];
+            if (hasMinus) sm += minus.At(k);
+            if (hasPlus) sp += plus.At(k);
+        }
+        if (std::abs(x - w.Peak1) <= 1.0) ++flat;
+    }
+    // With no sample above the level the means are not numbers, and the inrush counts as
+    // too small rather than slipping past the test.
+    const double n = static_cast<double>(count);
+    c.Iinr = count > 0 ? sx / n - c.ClampZero : kPwrNaN;
+    c.Uinr = count > 0 ? su / n : kPwrNaN;
+    if (hasMinus && count > 0) {
+        c.DropMinusStarter = std::max(0.0, sm / n);
+        c.RMinusStarter = c.DropMinusStarter / c.Iinr;
+    }
+    if (hasPlus && count > 0) {
+        c.DropPlusStarter = std::max(0.0, c.Uinr - sp / n);
+        c.RPlusStarter = c.DropPlusStarter / c.Iinr;
+    }
+    if (!(c.Iinr >= 70)) {
+        AddPwrMessage(c,
+                      "Слишком маленькая амплитуда пускового тока. Возможно, неисправны токовые "
+                      "клещи, либо выбран не верный диапазон измерения токовых клещей.",
+                      true);
+        return false;
+    }
+    if (c.Iinr < 150)
+        AddPwrMessage(c,
+                      "Маленькая амплитуда пускового тока. Возможно, неисправны токовые клещи, "
+                      "либо выбран не верный диапазон измерения токовых клещей.",
+                      false);
+    c.Clipped = static_cast<double>(flat) > 0.8 * n;
+    if (c.Clipped)
+        AddPwrMessage(c,
+                      "Импульсы тока стартера ограничены сверху, возможно выбран слишком "
+                      "чувствительный диапазон измерения токовых клещей, либо слишком маленький "
+                      "входной диапазон аналогового канала, к которому подключены токовые клещи. "
+                      "Параметры АКБ и стартера будут рассчитаны не точно.",
+                      false);
+    return true;
+}
+
+// Step 6: the cranking start and end. False on the error.
+bool FindCranking(TPwrContext& c, TStarterWork& w) {
+    if (c.CrankCandidate + w.OneSec >= c.N) {
+        AddPwrMessage(c, kNoPulse, true);
+        return false;
+    }
+    c.CrankStart = c.CrankCandidate;
+    AddPwrMark(c, "Ss", c.CrankStart);
+    const double sg = c.Sign;
+    const double* I = c.I.data();
+    const double W = static_cast<double>(w.W100);
+    const double low = 0.3 * c.Mean100 * W, high = 0.35 * c.Mean100 * W;
+    double s = SignedSum(c, c.CrankStart - 1, c.CrankStart + w.W100 - 1);
+    bool inPulse = true;
+    std::int64_t b = -1;
+    for (std::int64_t r = c.CrankStart + w.W100; r < c.N; ++r) {
+        s += sg * (I[r] - I[r - w.W100]);
+        if (inPulse) {
+            if (s < low) {
+                inPulse = false;
+                b = r - w.W100;
+            }
+        } else if (s > high) {
+            inPulse = true;
+        } else if (r - b > w.Half) {
+            break;
+        }
+    }
+    if (b > 0 && b + w.W100 + w.OneSec < c.N) {
+        const std::int64_t first = std::max(b, std::max(w.W100, w.W10));
+        const std::int64_t last = b + w.OneSec;
+        if (first <= last) {
+            double b10 = SignedSum(c, first - w.W10, first), a10 = SignedSum(c, first, first + w.W10);
+            double b100 = SignedSum(c, first - w.W100, first),
+                   a100 = SignedSum(c, first, first + w.W100);
+            double best = kInf;
+            std::int64_t end = first;
+            for (std::int64_t k = first; k <= last; ++k) {
+                if (k > first) {
+                    b10 += sg * (I[k] - I[k - w.W10]);
+                    a10 += sg * (I[k + w.W10] - I[k]);
+                    b100 += sg * (I[k] - I[k - w.W100]);
+                    a100 += sg * (I[k + w.W100] - I[k]);
+                }
+                const double d = (a100 - b100) / W + (2 * a10 - b10) / static_cast<double>(w.W10);
+                if (d < best) {
+                    best = d;
+                    end = k;
+                }
+            }
+            w.CrankEnd = end;
+            c.CrankLength = end - c.CrankStart;
+        }
+    }
+    if (c.CrankLength == 0) {
+        w.CrankEnd = c.CrankStart;
+        AddPwrMessage(c,
+                      "Не удалось найти окончание стартерной прокрутки. Возможно, недостаточно "
+                      "данных либо неисправны токовые клещи.",
+                      false);
+    } else {
+        AddPwrMark(c, "Se", w.CrankEnd);
+    }
+    return true;
+}
+
+// Step 7: the pull-in relay before the cranking.
+void FindRelay(TPwrContext& c, TStarterWork& w) {
+    const std::int64_t W5 = w.W5;
+    const double rel = 0.5 * c.Mean100 * static_cast<double>(W5);
+    const std::int64_t from = std::max<std::int64_t>(0, c.CrankStart - 50 * W5);
+    const std::int64_t wEnd = c.CrankStart - W5;
+    const double sg = c.Sign;
+    const double* I = c.I.data();
+    std::int64_t v = -1;
+    if (W5 >= 1 && from + W5 <= wEnd) {
+        double before = SignedSum(c, from, from + W5);
+        double after = SignedSum(c, from + W5, from + 2 * W5);
+        double max = -kInf, half = -kInf;
+        std::int64_t maxPos = -1;
+        for (std::int64_t x = from + W5; x <= wEnd; ++x) {
+            if (x > from + W5) {
+                before += sg * (I[x] - I[x - W5]);
+                after += sg * (I[x + W5] - I[x]);
+            }
+            const double a = after - before;
+            if (a > max) {
+                max = a;
+                half = a / 2;
+                maxPos = x;
+            } else if (a < half) {
+                v = maxPos;
+            }
+            if (x > c.CrankStart - 2 * W5 && after > rel) break;
+        }
+    }
+    if (v >= 0 && wEnd - v > W5) {
+        c.RelayStart = v;
+        c.RelayLength = wEnd - v;
+        w.Raw = c.Sign * RangeMean(c.I, v, wEnd);
+        c.RelayCurrent = w.Raw - c.ClampZero;
+        if (10 * W5 < v) {
+            w.Ib = c.Sign * RangeMean(c.I, v - 10 * W5, v - 5 * W5) - c.ClampZero;
+            w.Ub = RangeMean(c.U, v - 10 * W5, v - 5 * W5);
+            c.RelayCurrent -= w.Ib;
+        }
+        c.RelayCurrent = std::max(c.RelayCurrent, 0.0);
+    }
+    if (c.RelayCurrent < 3) {
+        c.RelayStart = -1;
+        c.RelayLength = 0;
+        c.RelayCurrent = 0;
+        w.Raw = kPwrNaN;
+        AddPwrMessage(c,
+                      "Не удалось найти и рассчитать параметры втягивающего реле. Возможно, ток "
+                      "или длительность включения втягивающего реле слишком малы.",
+                      false);
+    } else {
+        AddPwrMark(c, "Rs", c.RelayStart);
+    }
+}
+
+// Step 8: the background before the cranking and the resistances.
+void FindResistances(TPwrContext& c, TStarterWork& w) {
+    double corr = 0;
+    if (std::isnan(w.Ib)) {
+        std::int64_t a = 0, b = 0;
+        if (c.RelayStart < 0) {
+            a = c.CrankStart - PwrWindow(static_cast<double>(w.W100), 0.75);
+            b = c.CrankStart - PwrWindow(static_cast<double>(w.W100), 0.5);
+        } else {
+            a = std::min(c.RelayStart, c.CrankStart - 7 * w.W5);
+            b = c.CrankStart - 2 * w.W5;
+        }
+        a = std::max<std::int64_t>(a, 0);
+        if (b > a) {
+            w.Ib = c.Sign * RangeMean(c.I, a, b) - c.ClampZero;
+            w.Ub = RangeMean(c.U, a, b);
+        }
+    } else {
+        corr = 0.75 * c.RelayCurrent + w.Ib;
+    }
+    const double dI = c.Iinr - w.Ib;
+    const double dU = w.Ub - c.Uinr;
+    c.Iinr -= corr;
+    c.StarterR = c.Uinr / c.Iinr;
+    c.BatteryR = dU / dI;
+}
+
+// Step 9: interruptions of the cranking current.
+void FindBreaks(TPwrContext& c, const TStarterWork& w) {
+    const std::int64_t W1 = w.W1;
+    if (c.CrankLength <= 2 * W1) return;
+    double lowLevel = 0, highLevel = 0, stepLevel = 0;
+    const double W = static_cast<double>(W1);
+    if (!std::isnan(w.Raw)) {
+        lowLevel = w.Raw + c.RelayCurrent;
+        highLevel = (w.Raw + 3 * c.RelayCurrent) * W;
+        stepLevel = -c.RelayCurrent * W;
+    } else {
+        lowLevel = w.Ib + c.ClampZero + 0.1 * c.Iinr;
+        highLevel = (w.Ib + c.ClampZero + 0.3 * c.Iinr) * W;
+        stepLevel = -0.05 * c.Iinr * W;
+    }
+    const std::int64_t first = std::max(c.CrankStart, W1);
+    const std::int64_t last = w.CrankEnd - W1 - 1;
+    if (first > last) return;
+    const double sg = c.Sign;
+    const double* I = c.I.data();
+    const double* U = c.U.data();
+    double bI = SignedSum(c, first - W1, first), fI = SignedSum(c, first, first + W1);
+    double bU = USum(c, first - W1, first), fU = USum(c, first, first + W1);
+    bool inBreak = false;
+    double minStep = kInf, rise = kInf, storedDU = 0, storedB = 0, minI = kInf;
+    std::int64_t minPos = 0, lowCount = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> found;  // position, low count
+    for (std::int64_t k = first; k <= last; ++k) {
+        if (k > first) {
+            bI += sg * (I[k] - I[k - W1]);
+            fI += sg * (I[k + W1] - I[k]);
+            bU += U[k] - U[k - W1];
+            fU += U[k + W1] - U[k];
+        }
+        const double dI = fI - bI, dU = fU - bU;
+        if (dI < stepLevel) {
+            if (!inBreak) {
+                inBreak = true;
+                minI = kInf;
+                lowCount = 0;
+            }
+            if (dI < minStep) {
+                minStep = dI;
+                storedDU = dU;
+                storedB = bI;
+                rise = -0.25 * dI;
+            }
+        }
+        if (dI > rise) {
+            if (inBreak) {
+                inBreak = false;
+                if (minI < lowLevel && storedB > highLevel &&
+                    -minStep * c.BatteryR * 0.5 < storedDU)
+                    found.push_back({minPos, lowCount});
+            }
+            minStep = rise = kInf;
+        } else if (inBreak) {
+            const double x = sg * I[k];
+            if (x < minI) {
+                minI = x;
+                minPos = k;
+            }
+            if (x < lowLevel) ++lowCount;
+        }
+    }
+    c.Breaks = static_cast<std::int32_t>(found.size());
+    if (found.empty()) return;
+    std::int64_t longest = 0;
+    double meanPos = 0;
+    for (const auto& [pos, low] : found) {
+        longest = std::max(longest, low);
+        meanPos += static_cast<double>(pos);
+    }
+    meanPos /= static_cast<double>(found.size());
+    if (static_cast<double>(longest) * c.Dt > 0.005)
+        c.BreakKind = 0;
+    else if (static_cast<double>(c.CrankStart) +
+                 std::max(0.005 * c.Rate, 0.05 * static_cast<double>(c.CrankLength)) >=
+             meanPos)
+        c.BreakKind = 2;
+    else
+        c.BreakKind = 1;
+}
+
+// Step 10: sudden rises of the cranking current with a voltage dip.
+void FindClosures(TPwrContext& c, const TStarterWork& w) {
+    const std::int64_t W5 = w.W5;
+    if (c.Breaks != 0 || c.CrankLength <= 2 * W5 + w.W100) return;
+    const double riseLevel = 0.1 * c.Iinr * static_cast<double>(W5);
+    const std::int64_t minLen = PwrWindow(c.Rate, 0.002);
+    const std::int64_t first = std::max(c.CrankStart + w.W100, W5);
+    const std::int64_t last = w.CrankEnd - W5 - 1;
+    if (first > last) return;
+    const double sg = c.Sign;
+    const double* I = c.I.data();
+    const double* U = c.U.data();
+    double bI = SignedSum(c, first - W5, first), fI = SignedSum(c, first, first + W5);
+    double bU = USum(c, first - W5, first), fU = USum(c, first, first + W5);
+    bool in = false;
+    double maxRise = -kInf, fall = -kInf, storedDU = 0;
+    std::int64_t len = 0;
+    for (std::int64_t k = first; k <= last; ++k) {
+        if (k > first) {
+            bI += sg * (I[k] - I[k - W5]);
+            fI += sg * (I[k + W5] - I[k]);
+            bU += U[k] - U[k - W5];
+            fU += U[k + W5] - U[k];
+        }
+        const double dI = fI - bI, dU = fU - bU;
+        if (dI > riseLevel) {
+            if (!in) {
+                in = true;
+                len = 0;
+            }
+            if (dI > maxRise) {
+                maxRise = dI;
+                storedDU = dU;
+                fall = -0.25 * dI;
+            }
+        }
+        if (dI < fall) {
+            if (in) {
+                in = false;
+                if (len > minLen && -storedDU > maxRise * c.BatteryR * 0.5) ++c.Closures;
+            }
+            maxRise = fall = -kInf;
+        } else if (in) {
+            ++len;
+        }
+    }
+}
+
+// Step 11: the mean cranking speed from the compression pulses of the current.
+void FindCrankSpeed(TPwrContext& c, const TStarterWork& w) {
+    if ((c.Breaks > 0 && c.BreakKind == 0) || c.Closures > 0 ||
+        c.CrankLength <= 2 * (w.W100 + w.W25))
+        return;
+    const bool shortBreaks = c.Breaks > 0 && c.BreakKind == 1;
+    const double lo = (shortBreaks ? 0.02 : 0.008) * c.Mean100;
+    const double hi = (shortBreaks ? 0.04 : 0.016) * c.Mean100;
+    const double W100 = static_cast<double>(w.W100), W25 = static_cast<double>(w.W25);
+    const double minSum = 0.15 * c.Mean100 * W100 * 2;
+    const std::int64_t minPeriod = PwrWindow(c.Rate, 0.3) / c.Cylinders;
+    const std::int64_t maxPeriod = PwrWindow(c.Rate, 1.0909090909090908) / c.Cylinders;
+    const std::int64_t first = c.CrankStart + w.W100;
+    const std::int64_t last = w.CrankEnd - w.W100 - 1;
+    if (first > last || first - w.W100 < 0) return;
+    const double sg = c.Sign;
+    const double* I = c.I.data();
+    double s200 = SignedSum(c, first - w.W100, first + w.W100);
+    double s50 = SignedSum(c, first - w.W25, first + w.W25);
+    bool armed = false, open = false;
+    double peak = 0;
+    std::int64_t peakPos = 0;
+    std::vector<std::pair<double, std::int64_t>> pulses;
+    for (std::int64_t k = first; k <= last; ++k) {
+        if (k > first) {
+            s200 += sg * (I[k + w.W100] - I[k - w.W100]);
+            s50 += sg * (I[k + w.W25] - I[k - w.W25]);
+        }
+        if (s200 < minSum) continue;
+        const double d = (s50 / W25 - s200 / W100) / 2;
+        if (!armed) {
+            armed = d < lo;
+            continue;
+        }
+        if (d > hi) {
+            if (!open || d > peak) {
+                peak = d;
+                peakPos = k;
+            }
+            open = true;
+        } else if (d < lo && open) {
+            pulses.push_back({peak, peakPos});
+            open = false;
+        }
+    }
+    if (open && peak > 2 * hi && w.CrankEnd - w.W100 - peakPos < maxPeriod)
+        pulses.push_back({peak, peakPos});
+    auto n = static_cast<std::int64_t>(pulses.size());
+    std::int64_t firstPulse = 0;
+    if (n > 2) {
+        double avg = 0;
+        for (std::int64_t i = 1; i <= n - 2; ++i) avg += pulses[static_cast<std::size_t>(i)].first;
+        avg /= static_cast<double>(n - 2);
+        if (pulses.front().first <= 0.25 * avg) firstPulse = 1;
+        const double lastPeak = pulses[static_cast<std::size_t>(n - 1)].first;
+        const double before = pulses[static_cast<std::size_t>(n - 2)].first;
+        if (!(lastPeak > std::max(0.25 * avg, std::min(0.33 * avg, 0.5 * before)))) --n;
+    }
+    if (n - firstPulse < 2) return;
+    double sum = 0;
+    std::int64_t counted = 0;
+    for (std::int64_t i = firstPulse; i + 1 < n; ++i) {
+        const std::int64_t p = pulses[static_cast<std::size_t>(i + 1)].second -
+                               pulses[static_cast<std::size_t>(i)].second;
+        const double f1 = i < 2 ? 1.25 - 0.15 * static_cast<double>(i) : 1.0;
+        const double f2 = n > 4 && i >= n - 3 ? 0.9 - 0.1 * static_cast<double>(i - n + 3) : 1.0;
+        const auto top = static_cast<std::int64_t>(
+            std::nearbyint(f2 * f1 * static_cast<double>(maxPeriod)));
+        if (p >= minPeriod && p <= top) {
+            sum += static_cast<double>(p);
+            ++counted;
+        }
+    }
+    if (counted == 0) return;
+    const double mean = sum / static_cast<double>(counted);
+    c.CrankRpm = 120 / (mean / c.Rate * c.Cylinders);
+}
+
+}  // namespace
+
+void CalcStarter(TPwrContext& c) {
+    TStarterWork w;
+    w.W1 = PwrWindow(c.Rate, 0.001);
+    w.W5 = PwrWindow(c.Rate, 0.005);
+    w.W10 = PwrWindow(c.Rate, 0.01);
+    w.W25 = PwrWindow(c.Rate, 0.025);
+    w.W100 = PwrWindow(c.Rate, 0.1);
+    w.Half = PwrWindow(c.Rate, 0.5);
+    w.OneSec = PwrWindow(c.Rate, 1.0);
+    if (w.W1 < 1 || !FindPolarity(c, w)) {
+        AddPwrMessage(c, kNoPulse, true);
+        return;
+    }
+    FindInrushPeak(c, w);
+    FindClampZero(c, w);
+    if (!MeasureInrush(c, w)) return;
+    if (!FindCranking(c, w)) return;
+    FindRelay(c, w);
+    FindResistances(c, w);
+    FindBreaks(c, w);
+    FindClosures(c, w);
+    FindCrankSpeed(c, w);
+}
+
+}  // namespace vx

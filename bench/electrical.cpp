@@ -1,0 +1,170 @@
+// The electrical analysis over 30 s of a car's start at 1 MS/s (3 x 10^7 samples per
+// channel): rest, relay, cranking, idle, run-up and a load switched on at medium speed,
+// from the simulator's clamp and probe packed as a recorder record.
+//
+// Each iteration is one whole Calc: the checks, one unpack of both channels with their
+// sensor lines, every step and the record and map. The reference is a plain pass over the
+// same record: the same unpack and one running 100-ms sum over the current, so `vs_plain`
+// is the cost of the analysis relative to merely bringing both channels in and looking at
+// them once. `x_realtime` is the multiple of real time at 1 MS/s; required: at least 100.
+// The `steps` row runs the steps alone on the unpacked doubles (what the analysis adds to
+// the unpack). Times are CPU times: the machine is shared, and a pinned core still serves
+// other processes. The summary takes the best per-run time, never an aggregate row.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "analyses/electrical/engine/PwrCalc.h"
+#include "bench/RatioReporter.h"
+#include "core/samples/Unpack.h"
+#include "sim/ElectricalGenerator.h"
+#include "sim/SimRecord.h"
+#include "sim/UnitSim.h"
+
+namespace {
+
+constexpr double kRate = 1e6;
+constexpr double kSeconds = 30;
+constexpr std::int64_t kSamples = static_cast<std::int64_t>(kRate * kSeconds);
+
+struct Record {
+    vx::TSimRecord Sim;
+    vx::TOscSnapshot Snap;
+    bool Ok = false;
+};
+
+const Record& TheRecord() {
+    static const std::unique_ptr<Record> r = [] {
+        auto out = std::make_unique<Record>();
+        vx::SimUnitConfig unit;
+        unit.Engine.Channels[0] = "current";
+        unit.Engine.Channels[1] = "battery";
+        std::string error;
+        out->Ok = vx::MakeEngineRecord(unit, kRate, kSeconds, out->Sim, error);
+        if (!out->Ok) std::fprintf(stderr, "record: %s\n", error.c_str());
+        vx::TOscSnapshot& s = out->Snap;
+        s.Source = out->Sim.Source();
+        s.Header = s.Source.Header;
+        s.SignalMode = vx::kSnapModeRecorder;
+        s.ChannelOn[0] = s.ChannelOn[1] = true;
+        s.Sensors[0] = {vx::kClampSlope, vx::kClampOffset};
+        s.Sensors[1] = {vx::kProbeSlope, vx::kProbeOffset};
+        s.SensorLinear[0] = s.SensorLinear[1] = true;
+        return out;
+    }();
+    return *r;
+}
+
+// Both channels unpacked as the analysis does, and one running sum over the current.
+double RunPlain(const Record& r) {
+    vx::TValues I, U;
+    if (!vx::UnpackPwrMain(r.Snap, r.Snap.Source, 0, 1, I, U)) return -1;
+    const std::size_t w = static_cast<std::size_t>(kRate / 10);
+    double s = 0, best = 0;
+    for (std::size_t k = 0; k < w; ++k) s += I[k];
+    for (std::size_t k = w; k < I.size(); ++k) {
+        s += I[k] - I[k - w];
+        best = std::max(best, s);
+    }
+    return best + U.back();
+}
+
+void BM_Plain(benchmark::State& state) {
+    const Record& r = TheRecord();
+    if (!r.Ok) {
+        state.SkipWithError("no record");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(RunPlain(r));
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+
+// The steps alone over the unpacked doubles, as the driver runs them.
+void BM_Steps(benchmark::State& state) {
+    const Record& r = TheRecord();
+    vx::TPwrContext c;
+    if (!r.Ok || !vx::UnpackPwrMain(r.Snap, r.Snap.Source, 0, 1, c.I, c.U)) {
+        state.SkipWithError("no record");
+        return;
+    }
+    vx::TResultList list;
+    vx::SetPwrInputs(c, {});
+    c.N = static_cast<std::int64_t>(c.I.size());
+    c.Rate = r.Snap.Header.Rate;
+    c.Dt = 1 / c.Rate;
+    c.List = &list;
+    for (auto _ : state) {
+        list.Clear();
+        c.Failed = false;
+        benchmark::DoNotOptimize(vx::RunPwrSteps(c));
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+    state.counters["crank_rpm"] = c.CrankRpm;
+    state.counters["x_realtime"] =
+        benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Calc(benchmark::State& state) {
+    const Record& r = TheRecord();
+    if (!r.Ok) {
+        state.SkipWithError("no record");
+        return;
+    }
+    bool valid = false;
+    double rpm = 0, fidle = 0;
+    std::size_t loads = 0;
+    for (auto _ : state) {
+        vx::TResultList list;
+        vx::TPwrState st;
+        valid = vx::PwrCalc({}, r.Snap, r.Snap.Source, list, st, [&](const vx::TPwrContext& c, bool) {
+            rpm = c.CrankRpm;
+            fidle = c.FIdle;
+            loads = c.Loads.size();
+        });
+        benchmark::DoNotOptimize(st);
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+    state.counters["valid"] = valid;
+    state.counters["crank_rpm"] = rpm;
+    state.counters["idle_hz"] = fidle;
+    state.counters["loads"] = static_cast<double>(loads);
+    state.counters["x_realtime"] =
+        benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Named "family/N" so that the shared reporter pairs the two runs.
+    benchmark::RegisterBenchmark("plain", BM_Plain)
+        ->Arg(kSamples)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("electrical", BM_Calc)
+        ->Arg(kSamples)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("steps", BM_Steps)
+        ->Arg(kSamples)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    vx::bench::RatioReporter reporter("plain", "electrical", "vs_plain");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable("samples", 1, "milliseconds per analysis, best of repetitions");
+    const auto calc = reporter.subject.find(kSamples);
+    const auto plain = reporter.reference.find(kSamples);
+    if (calc != reporter.subject.end() && calc->second > 0) {
+        std::printf("electrical: %.1f x real time at 1 MS/s (required >= 100)",
+                    kSeconds / (calc->second / 1e3));
+        if (plain != reporter.reference.end())
+            std::printf("; vs_plain %.2f", calc->second / plain->second);
+        std::printf("\n");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,280 @@
+// The electrical analysis' driver: the checks of the recording and the inputs in their
+// order, the one-second test, the unpack of both channels through their sensor lines, the
+// guarded steps and publishing; the simulator's codes give what the doubles give within
+// the codes' resolution, and bad inputs end in their lines with no record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "analyses/electrical/engine/PwrCalc.h"
+#include "sim/SimRecord.h"
+#include "sim/UnitSim.h"
+#include "tests/analyses/ElectricalFixture.h"
+
+namespace vx {
+namespace {
+
+constexpr double kRate = 20000;
+
+bool HasLine(const TResultList& l, const std::string& start) {
+    return std::any_of(l.Lines().begin(), l.Lines().end(),
+                       [&](const std::string& x) { return x.starts_with(start); });
+}
+
+const std::string kMode = "(!) Выбран неподдерживаемый режим регистрации.";
+const std::string kOff = "(!) Выключен один или несколько каналов";
+const std::string kSame = "(!) Выбран один и тот же канал";
+const std::string kSensor = "(!) Не выбрана настройка аналогового канала";
+const std::string kRateLow = "(!) Недостаточная частота дискретизации. Минимальная допустимая";
+const std::string kRateWarn = "/!\\ Недостаточная частота дискретизации. Минимальная частота";
+const std::string kRateHigh = "/!\\ Слишком большая частота дискретизации.";
+const std::string kOneSecond =
+    "(!) Недостаточно данных для выполнения анализа. Минимальное время записи 1 секунда.";
+const std::string kUnpack = "(!) Не удалось получить доступ к исходным данным.";
+
+// A recorder record of the simulator's kinds current (channel 1) and battery (channel 2)
+// with the snapshot the oscilloscope would give: both on, their sensors set.
+struct TSimPwr {
+    TSimRecord Record;
+    TOscSnapshot Snap;
+    bool Ok = false;
+
+    TSimPwr(double seconds, bool diesel = false) {
+        SimUnitConfig unit;
+        unit.Engine.Channels[0] = "current";
+        unit.Engine.Channels[1] = "battery";
+        unit.Engine.Diesel = diesel;
+        std::string error;
+        Ok = MakeEngineRecord(unit, kRate, seconds, Record, error);
+        EXPECT_TRUE(Ok) << error;
+        Snap.Header = Record.Source().Header;
+        Snap.Source = Record.Source();
+        Snap.SignalMode = kSnapModeRecorder;
+        Snap.ChannelOn[0] = Snap.ChannelOn[1] = true;
+        Snap.Sensors[0] = {kClampSlope, kClampOffset};
+        Snap.Sensors[1] = {kProbeSlope, kProbeOffset};
+        Snap.SensorLinear[0] = Snap.SensorLinear[1] = true;
+        Snap.DataMin = 0;
+        Snap.DataMax = seconds;
+    }
+};
+
+TEST(PwrCalc, ChecksInTheirOrder) {
+    const struct {
+        const char* Name;
+        std::uint8_t Mode;
+        bool OnI, OnU;
+        int ChI, ChU;
+        bool Linear;
+        double Rate;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {"frames", kSnapModeFrames, true, true, 0, 1, true, 20000, {kMode}},
+        {"record", kSnapModeRecord, true, true, 0, 1, true, 20000, {kMode}},
+        {"current off", kSnapModeNone, false, true, 0, 1, true, 20000, {kMode, kOff}},
+        {"voltage off", kSnapModeNone, true, false, 0, 1, true, 20000, {kMode, kOff}},
+        {"same channel, off", kSnapModeNone, false, false, 0, 0, true, 20000, {kMode, kOff, kSame}},
+        {"same channel", kSnapModeNone, true, true, 1, 1, true, 20000, {kMode, kSame}},
+        {"not linear", kSnapModeNone, true, true, 0, 1, false, 20000, {kMode, kSensor}},
+        {"4999 Hz", kSnapModeNone, true, true, 0, 1, true, 4999, {kMode, kRateLow}},
+        {"5000 Hz", kSnapModeNone, true, true, 0, 1, true, 5000, {kMode, kRateWarn}},
+        {"10000 Hz", kSnapModeNone, true, true, 0, 1, true, 10000, {kMode}},
+        {"50000 Hz", kSnapModeNone, true, true, 0, 1, true, 50000, {kMode}},
+        {"50001 Hz", kSnapModeNone, true, true, 0, 1, true, 50001, {kMode, kRateHigh}},
+        {"all", kSnapModeNone, false, false, 2, 2, false, 100, {kMode, kOff, kSame, kSensor, kRateLow}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TOscSnapshot s;
+        s.SignalMode = k.Mode;
+        s.ChannelOn[static_cast<std::size_t>(k.ChI)] = k.OnI;
+        s.ChannelOn[static_cast<std::size_t>(k.ChU)] = k.OnU;
+        s.SensorLinear[static_cast<std::size_t>(k.ChI)] = k.Linear;
+        s.Header.Rate = k.Rate;
+        TPwrInputs in;
+        in.ChI = k.ChI;
+        in.ChU = k.ChU;
+        TResultList list;
+        list.AddInfo("an earlier line");
+        TPwrState state;
+        bool published = false;
+        EXPECT_FALSE(PwrCalc(in, s, s.Source, list, state,
+                             [&](const TPwrContext&, bool) { published = true; }));
+        ASSERT_EQ(list.Count(), k.Lines.size()) << list.Text();
+        for (std::size_t i = 0; i < k.Lines.size(); ++i) {
+            EXPECT_TRUE(list.Lines()[i].starts_with(k.Lines[i])) << list.Lines()[i];
+        }
+        EXPECT_FALSE(state.Valid);
+        EXPECT_TRUE(state.Results.empty());
+        EXPECT_FALSE(published);
+    }
+}
+
+TEST(PwrCalc, OneSecondAtLeast) {
+    const struct {
+        double Seconds;
+        bool Refused;
+    } cases[] = {{0.9, true}, {1.0, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Seconds);
+        TSimPwr sim(k.Seconds);
+        ASSERT_TRUE(sim.Ok);
+        TResultList list;
+        TPwrState state;
+        EXPECT_FALSE(PwrCalc({}, sim.Snap, sim.Snap.Source, list, state));
+        EXPECT_EQ(HasLine(list, kOneSecond), k.Refused);
+        if (k.Refused) {
+            EXPECT_EQ(list.Count(), 1u);
+        } else {
+            // It ran: a second of rest has no starter in it.
+            EXPECT_TRUE(HasLine(list, "(!) Слишком маленькая амплитуда пускового тока."))
+                << list.Text();
+        }
+    }
+}
+
+TEST(PwrCalc, SimulatorCodesGiveTheDoublesResults) {
+    const ElectricalScenario scenario;
+    const double seconds = ElectricalTimeline(scenario).Period;
+    TSimPwr sim(seconds);
+    ASSERT_TRUE(sim.Ok);
+    sim.Snap.DataFileName = "/data/старт.vx4";
+    TPwrInputs in;
+    in.Clock = "12:34:56";
+    in.DebugMarks = true;
+    TResultList list;
+    TPwrState state;
+    std::unique_ptr<TPwrContext> got;
+    int calls = 0;
+    ASSERT_TRUE(PwrCalc(in, sim.Snap, sim.Snap.Source, list, state,
+                        [&](const TPwrContext& c, bool full) {
+                            ++calls;
+                            EXPECT_TRUE(full);
+                            got = std::make_unique<TPwrContext>();
+                            *got = c;
+                        }))
+        << list.Text();
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(state.Valid);
+    ASSERT_EQ(state.Results.size(), 1u);
+    EXPECT_EQ(state.Results[0].Name, "старт.vx4");
+    EXPECT_TRUE(state.MapValid);
+
+    test::TPwrFixture f(scenario, kRate, seconds);
+    ASSERT_EQ(RunPwrSteps(f.C()), TPwrStop::Done);
+    const TPwrContext& d = f.C();
+    const TPwrContext& c = *got;
+    EXPECT_EQ(list.Lines(), f.List().Lines());
+    EXPECT_EQ(c.N, d.N);
+    // A code is 0.26 A of the clamp and 5.3 mV of the probe.
+    EXPECT_NEAR(c.U0, d.U0, 0.003);
+    EXPECT_NEAR(c.ClampZero, d.ClampZero, 0.15);
+    EXPECT_NEAR(c.Iinr, d.Iinr, 0.3);
+    EXPECT_NEAR(c.Uinr, d.Uinr, 0.003);
+    EXPECT_NEAR(c.BatteryR, d.BatteryR, 0.002 * d.BatteryR);
+    EXPECT_NEAR(c.StarterR, d.StarterR, 0.002 * d.StarterR);
+    EXPECT_NEAR(static_cast<double>(c.CrankStart), static_cast<double>(d.CrankStart), 2);
+    EXPECT_NEAR(static_cast<double>(c.CrankLength), static_cast<double>(d.CrankLength), 10);
+    EXPECT_NEAR(static_cast<double>(c.RelayLength), static_cast<double>(d.RelayLength), 2);
+    EXPECT_NEAR(c.RelayCurrent, d.RelayCurrent, 0.3);
+    EXPECT_NEAR(c.CrankRpm, d.CrankRpm, 1);
+    EXPECT_NEAR(static_cast<double>(c.ChargeStart), static_cast<double>(d.ChargeStart), 10);
+    EXPECT_NEAR(static_cast<double>(c.ChargeLength), static_cast<double>(d.ChargeLength), 20);
+    EXPECT_NEAR(c.ChargeUAvg, d.ChargeUAvg, 0.003);
+    EXPECT_NEAR(c.FIdle, d.FIdle, 1e-9);
+    EXPECT_NEAR(c.UIdle, d.UIdle, 0.003);
+    EXPECT_NEAR(c.ULoad, d.ULoad, 0.003);
+    EXPECT_NEAR(c.IWork, d.IWork, 0.15);
+    EXPECT_EQ(c.Loads.size(), d.Loads.size());
+    // The marks, in the oscilloscope's time, in the order the steps set them.
+    ASSERT_GE(c.Marks.size(), 4u);
+    EXPECT_EQ(c.Marks[0].Name, "Ss");
+    EXPECT_EQ(c.Marks[1].Name, "Se");
+    EXPECT_EQ(c.Marks[2].Name, "Rs");
+    EXPECT_EQ(c.Marks[3].Name, "Cs");
+    EXPECT_NEAR(c.Marks[0].Time, static_cast<double>(c.CrankStart) / kRate, 1e-9);
+    EXPECT_TRUE(d.Marks.empty());  // off unless asked for
+}
+
+TEST(PwrCalc, NameIsTheClockWithoutAFile) {
+    TSimPwr sim(ElectricalTimeline(ElectricalScenario{}).Run + 4);
+    ASSERT_TRUE(sim.Ok);
+    TPwrInputs in;
+    in.Clock = "08:15:00";
+    TResultList list;
+    TPwrState state;
+    ASSERT_TRUE(PwrCalc(in, sim.Snap, sim.Snap.Source, list, state)) << list.Text();
+    EXPECT_EQ(state.Results[0].Name, "08:15:00");
+}
+
+TEST(PwrCalc, UnreadableSamplesGiveTheUnpackError) {
+    TSimPwr sim(2);
+    ASSERT_TRUE(sim.Ok);
+    TSignalSource broken = sim.Snap.Source;
+    broken.Place.File = -1;
+    TResultList list;
+    TPwrState state;
+    EXPECT_FALSE(PwrCalc({}, sim.Snap, broken, list, state));
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_TRUE(list.Lines()[0].starts_with(kUnpack));
+}
+
+TEST(PwrCalc, FailedStarterShowsTheChartsOnly) {
+    TSimPwr sim(1.2);  // rest only
+    ASSERT_TRUE(sim.Ok);
+    TResultList list;
+    TPwrState state;
+    std::vector<bool> calls;
+    EXPECT_FALSE(PwrCalc({}, sim.Snap, sim.Snap.Source, list, state,
+                         [&](const TPwrContext&, bool full) { calls.push_back(full); }));
+    EXPECT_EQ(calls, std::vector<bool>{false});
+    EXPECT_FALSE(state.Valid);
+    EXPECT_TRUE(state.Results.empty());
+}
+
+TEST(PwrCalc, BadInputsEndInTheirLines) {
+    enum class Kind { ZeroCurrent, ZeroVoltage, NoCranking, EndsInInrush, Clipped };
+    const struct {
+        const char* Name;
+        Kind What;
+        TPwrStop Stop;
+        const char* Line;
+    } cases[] = {
+        {"current of zeros", Kind::ZeroCurrent, TPwrStop::Starter,
+         "(!) Слишком маленькая амплитуда пускового тока."},
+        {"voltage of zeros", Kind::ZeroVoltage, TPwrStop::Battery,
+         "(!) Слишком маленькая амплитуда напряжения АКБ"},
+        {"no cranking", Kind::NoCranking, TPwrStop::Starter,
+         "(!) Слишком маленькая амплитуда пускового тока."},
+        {"ends in the inrush", Kind::EndsInInrush, TPwrStop::Starter,
+         "(!) Не удалось найти ни одного импульса стартера."},
+        {"clipped clamp", Kind::Clipped, TPwrStop::Done,
+         "/!\\ Импульсы тока стартера ограничены сверху"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ElectricalScenario s;
+        double seconds = ElectricalTimeline(s).Run + 4;
+        if (k.What == Kind::NoCranking) {
+            s.RelayTime = 0;
+            s.Cranking = 0;
+            s.Starts = false;
+        }
+        if (k.What == Kind::EndsInInrush) seconds = ElectricalTimeline(s).Crank + 0.2;
+        if (k.What == Kind::Clipped) s.ClampLimit = 250;
+        test::TPwrFixture f(s, kRate, seconds);
+        if (k.What == Kind::ZeroCurrent) std::fill(f.C().I.begin(), f.C().I.end(), 0.0);
+        if (k.What == Kind::ZeroVoltage) std::fill(f.C().U.begin(), f.C().U.end(), 0.0);
+        EXPECT_EQ(RunPwrSteps(f.C()), k.Stop) << f.List().Text();
+        EXPECT_EQ(f.C().Failed, k.Stop != TPwrStop::Done);
+        EXPECT_TRUE(HasLine(f.List(), k.Line)) << f.List().Text();
+        for (const std::string& line : f.List().Lines()) EXPECT_FALSE(line.find("nan") != std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace vx
