@@ -130,6 +130,9 @@ EngineChannelSignal MakePrimary(const EngineKindSetup& setup) {
         double slot = 0;
         const double since = clock.Since(s, slot);
         return 2048 + kProbeCodesPerVolt * CmpPrimaryVolts(CmpPrimary{}, clock.Cylinders, slot, since);
+    };
+}
+
 // One start of a car looped: the kinds "current" and "battery" read the same scenario, so
 // the clamp and the probe stay in step. --rpm is the idle speed of the running engine.
 ElectricalScenario KindScenario(const EngineKindSetup& setup) {
