@@ -17,12 +17,8 @@
 namespace vx {
 namespace {
 
-constexpr double kRate = 20000;
-
-bool HasLine(const TResultList& l, const std::string& start) {
-    return std::any_of(l.Lines().begin(), l.Lines().end(),
-                       [&](const std::string& x) { return x.starts_with(start); });
-}
+using test::HasLine;
+using test::kRate;
 
 const std::string kMode = "(!) Выбран неподдерживаемый режим регистрации.";
 const std::string kOff = "(!) Выключен один или несколько каналов";

@@ -3,13 +3,24 @@
 // their own.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "analyses/electrical/engine/PwrContext.h"
 #include "sim/ElectricalGenerator.h"
 
 namespace vx::test {
+
+// The generator's rate in these tests.
+inline constexpr double kRate = 20000;
+
+// A line of the list starts with the text.
+inline bool HasLine(const TResultList& l, const std::string& start) {
+    return std::any_of(l.Lines().begin(), l.Lines().end(),
+                       [&](const std::string& x) { return x.starts_with(start); });
+}
 
 // The channels the fixture's probes answer on (others: none), unless told otherwise.
 inline constexpr int kChStarterMinus = 2, kChStarterPlus = 3, kChAltMinus = 6, kChAltPlus = 7;

@@ -14,12 +14,8 @@ namespace {
 
 using test::TPwrFixture;
 
-constexpr double kRate = 20000;
-
-bool HasLine(const TResultList& l, const std::string& start) {
-    return std::any_of(l.Lines().begin(), l.Lines().end(),
-                       [&](const std::string& x) { return x.starts_with(start); });
-}
+using test::HasLine;
+using test::kRate;
 
 const std::string kNoGlow = "/!\\ Не удалось найти момент включения свечей накала.";
 

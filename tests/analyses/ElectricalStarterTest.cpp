@@ -16,12 +16,8 @@ namespace {
 
 using test::TPwrFixture;
 
-constexpr double kRate = 20000;
-
-bool HasLine(const TResultList& l, const std::string& start) {
-    return std::any_of(l.Lines().begin(), l.Lines().end(),
-                       [&](const std::string& x) { return x.starts_with(start); });
-}
+using test::HasLine;
+using test::kRate;
 
 const std::string kRelayWarning = "/!\\ Не удалось найти и рассчитать параметры втягивающего";
 const std::string kClipWarning = "/!\\ Импульсы тока стартера ограничены сверху";
