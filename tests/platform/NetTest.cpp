@@ -226,13 +226,17 @@ TEST_F(Loopback, WakeInterruptsABlockingReceiveFromAnotherThread) {
     std::atomic<int> result{0};
     std::atomic<int> error{0};
     std::atomic<long long> waited{0};
+    std::atomic<bool> started{false};
     std::thread reader([&] {
         std::uint8_t buf[8];
         const auto start = Clock::now();
+        started = true;
         result = rx.Receive(buf, sizeof buf);
         error = rx.LastError();
         waited = MsSince(start);
     });
+    // A loaded machine may start the reader late: time the wake from its start.
+    while (!started) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto woken = Clock::now();
     rx.Wake();
