@@ -43,7 +43,7 @@ inline T Pick(bool c, T a, T b) {
 inline void BurnRunStep(TBurnRun& br, TBurnEndList& be, const TRunLimits& lim, double f,
                         std::int64_t t, double xr, double s, double mb) {
     const bool pos = f > 0;
-    if ((br.Len > lim.BurnMinLen) & !pos) [[unlikely]] {
+    if ((br.Len > lim.BurnMinLen) & (!pos)) [[unlikely]] {
         if (br.Len < lim.BurnMaxLen && (br.MaxF > lim.Tc || br.MaxS > lim.Tc)) {
             const bool fromS = br.MaxF + br.MaxFX + br.MaxFS <= br.MaxSF + br.MaxSX + br.MaxS;
             be.F.push_back(br.MaxF);
