@@ -22,6 +22,13 @@ bool Inside(std::size_t offset, std::size_t bytes, std::size_t size) {
     return offset <= size && bytes <= size - offset;
 }
 
+// Writable pages populated in one call (Linux 5.14); older systems refuse it.
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
+
 }  // namespace
 
 TVirtualRange::TVirtualRange(TVirtualRange&& other) noexcept
@@ -56,6 +63,15 @@ bool TVirtualRange::Commit(std::size_t offset, std::size_t bytes) {
     const std::size_t first = offset / page * page;
     const std::size_t end = (offset + bytes + page - 1) / page * page;
     return mprotect(base_ + first, end - first, PROT_READ | PROT_WRITE) == 0;
+}
+
+bool TVirtualRange::Prefault(std::size_t offset, std::size_t bytes) {
+    if (base_ == nullptr || !Inside(offset, bytes, size_)) return false;
+    if (bytes == 0) return true;
+    const std::size_t page = PageSize();
+    const std::size_t first = offset / page * page;
+    const std::size_t end = (offset + bytes + page - 1) / page * page;
+    return madvise(base_ + first, end - first, kPopulateWrite) == 0;
 }
 
 bool TVirtualRange::Decommit(std::size_t offset, std::size_t bytes) {

@@ -25,6 +25,10 @@ public:
     // The pages touching [offset, offset + bytes) become readable and writable; false
     // when the stretch lies outside the range or the system refuses.
     bool Commit(std::size_t offset, std::size_t bytes);
+    // The committed pages touching the stretch get their memory at once, in one call,
+    // instead of a fault each at its first write (which a virtual machine makes dear).
+    // False when the system cannot; the pages then fault as they are written.
+    bool Prefault(std::size_t offset, std::size_t bytes);
     // The whole pages inside the stretch give their memory back and lose their access;
     // false when the stretch lies outside the range.
     bool Decommit(std::size_t offset, std::size_t bytes);

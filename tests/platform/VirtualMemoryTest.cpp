@@ -45,6 +45,27 @@ TEST(VirtualMemory, CommitTouchDecommitRecommitReadsZeros) {
     }
 }
 
+TEST(VirtualMemory, PrefaultGivesCommittedPagesTheirMemory) {
+    const std::size_t page = PageSize();
+    TVirtualRange r;
+    ASSERT_TRUE(r.Reserve(8 * page));
+    ASSERT_TRUE(r.Commit(page, 3 * page));
+    EXPECT_FALSE(r.Prefault(0, page));         // not committed
+    EXPECT_FALSE(r.Prefault(7 * page, 2 * page));  // past the range
+    EXPECT_EQ(ResidentPages(r.Data(), r.Size()), 0u);
+    // A stretch inside three pages brings all three, and nothing beyond.
+    if (!r.Prefault(page + 10, 2 * page)) {
+        GTEST_SKIP() << "the system does not populate pages";
+    }
+    EXPECT_EQ(ResidentPages(r.Data() + page, 3 * page), 3u);
+    EXPECT_EQ(ResidentPages(r.Data(), r.Size()), 3u);
+    for (std::size_t i = page; i < 4 * page; ++i) {
+        if (r.Data()[i] != 0) {
+            FAIL() << "byte " << i << " not zero";
+        }
+    }
+}
+
 TEST(VirtualMemory, DecommitKeepsPartlyCoveredPages) {
     const std::size_t page = PageSize();
     TVirtualRange r;

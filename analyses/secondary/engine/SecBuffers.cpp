@@ -173,6 +173,17 @@ bool TSecEngine::LoadChunk() {
         AccessFailed();
         return false;
     }
+    // The chunk's pages are written at once below: one call brings them all, where a
+    // fault per page at the first write costs several times as much. Where the system
+    // cannot, they fault as before.
+    w.RawNeg.Prefault(at, bytes);
+    w.FiltNeg.Prefault(at, bytes);
+    if (w.UseTwo) {
+        w.RawPos.Prefault(at, bytes);
+        w.FiltPos.Prefault(at, bytes);
+    }
+    if (w.UseSync)
+        w.SyncBytes.Prefault(static_cast<std::size_t>(w.WritePos), static_cast<std::size_t>(count));
     const std::size_t neg = Prm.Settings.NegChannel % 8, pos = Prm.Settings.PosChannel % 8;
     u.Buffers = {};
     u.Buffers[neg] = Doubles(w.RawNeg) + w.WritePos;

@@ -5,6 +5,10 @@
 // time; only the rare close of a long enough run branches.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
 #include "analyses/secondary/engine/SecCalcPrm.h"
 
 namespace vx {
@@ -18,12 +22,28 @@ inline TRunLimits RunLimitsOf(const TSecWork& w) {
     return {w.BurnMinLen, w.BurnMaxLen, w.ChargeMinLen, w.ChargeMaxLen, w.Tc, w.TD};
 }
 
+// Selections made with masks: the compiler turns a conditional expression on noise into a
+// branch that guesses wrong half the time. Each picks one of two values bit for bit.
+inline double Pick(bool c, double a, double b) {
+    const std::uint64_t m = 0 - static_cast<std::uint64_t>(c);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & m) |
+                                 (std::bit_cast<std::uint64_t>(b) & ~m));
+}
+
+template <typename T>
+inline T Pick(bool c, T a, T b) {
+    static_assert(std::is_integral_v<T>);
+    using U = std::make_unsigned_t<T>;
+    const U m = static_cast<U>(0) - static_cast<U>(c);
+    return static_cast<T>((static_cast<U>(a) & m) | (static_cast<U>(b) & ~m));
+}
+
 // f: the spike feature, t: the absolute index, xr: the value against the level before,
 // s: the 0.2 ms level step, mb: the mean level before.
 inline void BurnRunStep(TBurnRun& br, TBurnEndList& be, const TRunLimits& lim, double f,
                         std::int64_t t, double xr, double s, double mb) {
     const bool pos = f > 0;
-    if (!pos && br.Len > lim.BurnMinLen) [[unlikely]] {
+    if ((br.Len > lim.BurnMinLen) & (!pos)) [[unlikely]] {
         if (br.Len < lim.BurnMaxLen && (br.MaxF > lim.Tc || br.MaxS > lim.Tc)) {
             const bool fromS = br.MaxF + br.MaxFX + br.MaxFS <= br.MaxSF + br.MaxSX + br.MaxS;
             be.F.push_back(br.MaxF);
@@ -39,28 +59,30 @@ inline void BurnRunStep(TBurnRun& br, TBurnEndList& be, const TRunLimits& lim, d
     // A closed run is cleared: its length, sum and largest f start again from 0 (the
     // other fields are set by the next run's first sample).
     const bool first = br.Len == 0;
-    br.Start = pos && first ? t : br.Start;
-    br.Len = pos ? br.Len + 1 : 0;
-    br.Sum = pos ? br.Sum + f : 0;
+    br.Start = Pick(pos & first, t, br.Start);
+    br.Len = Pick(pos, br.Len + 1, std::uint32_t{0});
+    br.Sum = Pick(pos, br.Sum + f, 0.0);
     const bool nf = f > br.MaxF;  // never for f <= 0, the largest f being >= 0
-    br.MaxF = nf ? f : (pos ? br.MaxF : 0);
-    br.MaxFPos = nf ? t : br.MaxFPos;
-    br.MaxFX = nf ? xr : br.MaxFX;
-    br.MaxFS = nf ? s : br.MaxFS;
-    br.MaxFBefore = nf ? mb : br.MaxFBefore;
-    const bool ns = pos && (first || s > br.MaxS);
-    br.MaxS = ns ? s : (pos ? br.MaxS : 0);
-    br.MaxSF = ns ? f : br.MaxSF;
-    br.MaxSPos = ns ? t : br.MaxSPos;
-    br.MaxSX = ns ? xr : br.MaxSX;
-    br.MaxSBefore = ns ? mb : br.MaxSBefore;
+    br.MaxF = Pick(nf, f, Pick(pos, br.MaxF, 0.0));
+    br.MaxFPos = Pick(nf, t, br.MaxFPos);
+    br.MaxFX = Pick(nf, xr, br.MaxFX);
+    br.MaxFS = Pick(nf, s, br.MaxFS);
+    br.MaxFBefore = Pick(nf, mb, br.MaxFBefore);
+    const bool ns = pos & (first | (s > br.MaxS));
+    br.MaxS = Pick(ns, s, Pick(pos, br.MaxS, 0.0));
+    br.MaxSF = Pick(ns, f, br.MaxSF);
+    br.MaxSPos = Pick(ns, t, br.MaxSPos);
+    br.MaxSX = Pick(ns, xr, br.MaxSX);
+    br.MaxSBefore = Pick(ns, mb, br.MaxSBefore);
 }
 
 // ma: the mean level after.
 inline void ChargeRunStep(TChargeRun& cr, TChargeList& cl, const TRunLimits& lim, double f,
                           double xr, std::int64_t t, double mb, double ma) {
-    const bool close = !(f > 0) || (cr.Len > lim.ChargeMinLen && f <= cr.Half);
-    if (close && cr.Len > lim.ChargeMinLen) [[unlikely]] {
+    const bool longer = cr.Len > lim.ChargeMinLen;
+    const bool pos = f > 0;
+    const bool close = (!pos) | (longer & (f <= cr.Half));
+    if (close & longer) [[unlikely]] {
         if (cr.Len < lim.ChargeMaxLen && cr.MaxF > lim.TD) {
             cl.F.push_back(cr.MaxF);
             cl.X.push_back(cr.X);
@@ -69,14 +91,14 @@ inline void ChargeRunStep(TChargeRun& cr, TChargeList& cl, const TRunLimits& lim
             cl.After.push_back(cr.After);
         }
     }
-    const bool nf = !close && f > cr.MaxF;
-    cr.Len = close ? 0 : cr.Len + 1;
-    cr.MaxF = nf ? f : (close ? 0 : cr.MaxF);
-    cr.Half = nf ? 0.5 * f : (close ? 0 : cr.Half);
-    cr.X = nf ? xr : cr.X;
-    cr.Pos = nf ? t : cr.Pos;
-    cr.Before = nf ? mb : cr.Before;
-    cr.After = nf ? ma : cr.After;
+    const bool nf = (!close) & (f > cr.MaxF);
+    cr.Len = Pick(close, std::uint32_t{0}, cr.Len + 1);
+    cr.MaxF = Pick(nf, f, Pick(close, 0.0, cr.MaxF));
+    cr.Half = Pick(nf, 0.5 * f, Pick(close, 0.0, cr.Half));
+    cr.X = Pick(nf, xr, cr.X);
+    cr.Pos = Pick(nf, t, cr.Pos);
+    cr.Before = Pick(nf, mb, cr.Before);
+    cr.After = Pick(nf, ma, cr.After);
 }
 
 inline void BurnRunSample(TSecWork& w, double f, std::int64_t t, double xr, double s, double mb) {
