@@ -280,6 +280,38 @@ TEST(SecondaryChain, ChunkSizesDoNotChangeTheChain) {
     }
 }
 
+TEST(SecondaryChain, DroppingConsumedEventsChangesNothing) {
+    SecondaryIgnition p = Idle(800, 4);
+    p.Dropped = {60, 61, 62, 63, 64};  // a loss and a new start
+    const SecondaryRecord r = MakeSecondaryIgnition(p);
+    TChainRun kept(r, p.Rate);
+    kept.Engine->TrimLeast = std::int64_t{1} << 40;
+    kept.Whole();
+    TChainRun cut(r, p.Rate);
+    cut.Engine->TrimLeast = 1;
+    cut.Whole();
+    const TSecWork& w = cut.Engine->Prm.Work;
+    // The cut lists hold little more than the margins behind the cursors.
+    EXPECT_LT(w.ChargeList.Size(), kept.Engine->Prm.Work.ChargeList.Size() / 4);
+    EXPECT_LT(w.BurnEndList.Size(), kept.Engine->Prm.Work.BurnEndList.Size() / 2);
+    const std::vector<TSparkCycle>&a = kept.Cycles(), &b = cut.Cycles();
+    ASSERT_GT(a.size(), 60u);
+    EXPECT_EQ(CountKind(a, skLost), 1);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "cycle " << i);
+        EXPECT_EQ(a[i].Kind, b[i].Kind);
+        EXPECT_EQ(a[i].Position, b[i].Position);
+        EXPECT_EQ(a[i].BreakdownVoltage, b[i].BreakdownVoltage);
+        EXPECT_EQ(a[i].BurnSamples, b[i].BurnSamples);
+        EXPECT_EQ(a[i].BurnVoltage, b[i].BurnVoltage);
+        EXPECT_EQ(a[i].DwellSamples, b[i].DwellSamples);
+    }
+    ASSERT_EQ(kept.Frames().size(), cut.Frames().size());
+    for (std::size_t i = 0; i < kept.Frames().size(); ++i)
+        EXPECT_EQ(kept.Frames()[i].WinStart, cut.Frames()[i].WinStart);
+}
+
 TEST(SecondaryChain, PositionsBeyond2To31) {
     const SecondaryIgnition p = Idle(800, 3);
     const SecondaryRecord r = MakeSecondaryIgnition(p);

@@ -61,6 +61,67 @@ void TSecEngine::RunChainStages() {
         return;
     }
     TrackSparkChain(w.BaseIndex + w.WritePos - static_cast<std::int64_t>(w.W1) - 1);
+    if (!w.Resync) TrimConsumedEvents();
+}
+
+void TSecEngine::TrimConsumedEvents() {
+    TSecWork& w = Prm.Work;
+    // A few entries stay behind each cursor (the estimation looks back for the candidate
+    // before the first one it scores); a list is cut once half of it can go, so each
+    // entry moves at most a few times.
+    constexpr std::int64_t kMargin = 64;
+    const std::int64_t least = std::max<std::int64_t>(1, TrimLeast);
+    const auto droppable = [&](std::int64_t cursor, std::size_t size) {
+        const std::int64_t d = cursor - kMargin;
+        return d >= least && 2 * d >= static_cast<std::int64_t>(size) ? d : 0;
+    };
+    const auto cut = [](std::int64_t d, auto&... lists) {
+        (lists.erase(lists.begin(), lists.begin() + static_cast<std::ptrdiff_t>(d)), ...);
+    };
+    const auto shift = [](std::int64_t& index, std::int64_t d) {
+        index = index >= d ? index - d : -1;
+    };
+    TSpikeList& sl = w.SpikeList;
+    const std::int64_t ds = droppable(w.SpikeCursor, sl.Size());
+    TStepList& st = w.StepList;
+    const std::int64_t dt = droppable(std::min(w.StepCursor, w.StepFillIndex), st.Size());
+    TBurnEndList& be = w.BurnEndList;
+    const std::int64_t db = droppable(w.BurnCursor, be.Size());
+    TChargeList& cl = w.ChargeList;
+    const std::int64_t dc = droppable(w.ChargeCursor, cl.Size());
+    if (ds == 0 && dt == 0 && db == 0 && dc == 0) return;
+    if (ds > 0) {
+        cut(ds, sl.F, sl.Pos, sl.Step, sl.Peak, sl.Width);
+        w.SpikeCursor -= ds;
+        w.ScoreMark = std::max<std::int64_t>(0, w.ScoreMark - ds);
+        w.ScoreFirst -= ds;
+    }
+    if (dt > 0) {
+        cut(dt, st.D, st.Pos, st.Before, st.After);
+        if (static_cast<std::int64_t>(w.BurnVolt.size()) > dt)
+            w.BurnVolt.erase(w.BurnVolt.begin(), w.BurnVolt.begin() + static_cast<std::ptrdiff_t>(dt));
+        else
+            w.BurnVolt.clear();
+        w.StepCursor -= dt;
+        w.StepFillIndex -= dt;
+    }
+    if (db > 0) {
+        cut(db, be.F, be.Pos, be.X, be.S, be.Before, be.Start, be.Len, be.Sum);
+        w.BurnCursor -= db;
+    }
+    if (dc > 0) {
+        cut(dc, cl.F, cl.X, cl.Pos, cl.Before, cl.After);
+        w.ChargeCursor -= dc;
+    }
+    // The cached scores point into the lists: moved with them, or dropped when their
+    // candidate went.
+    for (TSparkScore& e : w.Scores) {
+        shift(e.Index, ds);
+        if (e.Index < 0) continue;
+        if (e.StepIdx >= 0) shift(e.StepIdx, dt);
+        if (e.BurnIdx >= 0) shift(e.BurnIdx, db);
+        if (e.ChargeIdx >= 0) shift(e.ChargeIdx, dc);
+    }
 }
 
 bool TSecEngine::TrackSparkPeriod() {

@@ -168,6 +168,8 @@ public:
     // Elements each buffer range holds (kSecBufferElements unless a test wants fewer);
     // read at the reservation.
     std::int64_t BufferElements = kSecBufferElements;
+    // Consumed event-list entries are dropped once this many (and half a list) can go.
+    std::int64_t TrimLeast = 1024;
 
     // The Calc button: down is its state after the click; returns whether it stays down.
     bool CalcClick(bool down, bool ctrlHeld);
@@ -210,6 +212,9 @@ public:
     void TrackSparkChain(std::int64_t t);
     void AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind, std::int64_t position);
     void MeasureDwellAndBurn(TSparkScore& entry);
+    // Drops the event-list entries the running chain has consumed (the indices that point
+    // into the lists move with them), so that the lists stay near the kept window.
+    void TrimConsumedEvents();
 
     // Sync pulses and frames (SecFrames.cpp), run at the end of every step.
     void RunFrameStages();
