@@ -3,8 +3,8 @@
 // (LoadChunk, CalcChunk with the detection, the spark chain, the sync pulses and the frames,
 // ReleaseConsumed). The samples come from a generated stretch of 128 spark intervals
 // (4.8 s, whole packets) packed twice in a file; each step reads the hour's samples from it
-// at the offset where the stretch repeats, so the engine sees one continuous record of an
-// hour without the hour being stored. The reference, `plain`, unpacks the same steps into
+// where the stretch repeats (the engine's indices go on), so the engine sees one continuous
+// record of an hour without the hour being stored. The reference, `plain`, unpacks the same steps into
 // one buffer and reads every sample once; `vs_plain` is the engine's cost beyond bringing
 // the samples in. Required: at least 100 x real time (an hour in at most 36 s).
 //
@@ -86,7 +86,7 @@ const Stretch& TheStretch() {
     if (!s->File.Pack(h, src, error)) std::fprintf(stderr, "packing failed: %s\n", error.c_str());
     s->Source = s->File.Source();
     s->Bytes = packets * (kPacketSampleBytes + h.SyncBytes);
-    s->Source.Header.Samples = static_cast<std::uint32_t>(std::min<std::int64_t>(HourSamples(), 0xFFFFFFFFLL));
+    s->Source.Header.Samples = static_cast<std::uint32_t>(2 * s->Samples);
     return *s;
 }
 
@@ -99,12 +99,10 @@ struct Steps {
     }
 };
 
-// The source for samples from first on: the file read where the stretch repeats (a step
-// never crosses more than one stretch's end).
-TSignalSource SourceAt(const Stretch& s, std::int64_t first) {
-    TSignalSource src = s.Source;
-    src.Place.FileOffset -= (first / s.Samples) * s.Bytes;
-    return src;
+// Where the samples of step [first, first + count) lie in the file: the stretch repeats,
+// so its index modulo the stretch (a step never reaches past the second copy).
+std::int64_t LocalFirst(const Stretch& s, std::int64_t first) {
+    return first % s.Samples;
 }
 
 std::int64_t ResidentKb() {
@@ -129,9 +127,9 @@ double RunPlain(const Stretch& s, std::int64_t total) {
     Steps steps;
     for (std::int64_t at = 0; at < total;) {
         const std::int64_t end = std::min(total, at + steps.Next());
-        prm.First = at;
-        prm.End = end;
-        if (!Unpack(SourceAt(s, at), prm, res)) return -1;
+        prm.First = LocalFirst(s, at);
+        prm.End = prm.First + end - at;
+        if (!Unpack(s.Source, prm, res)) return -1;
         for (std::int64_t i = 0; i < res.Count; ++i) sum += values[static_cast<std::size_t>(i)];
         at = end;
     }
@@ -165,10 +163,13 @@ Outcome RunEngine(const Stretch& s, std::int64_t total) {
     TSecWork& w = e->Prm.Work;
     Steps steps;
     std::int64_t n = 0;
-    while (!w.CalcError && w.Unpack.End < total) {
-        w.Unpack.First = w.Unpack.End;
-        w.Unpack.End = std::min(total, w.Unpack.End + steps.Next());
-        w.Source = SourceAt(s, w.Unpack.First);
+    // The engine's indices run on through the hour; only the unpacking range is the
+    // stretch's.
+    for (std::int64_t at = 0; !w.CalcError && at < total;) {
+        const std::int64_t end = std::min(total, at + steps.Next());
+        w.Unpack.First = LocalFirst(s, at);
+        w.Unpack.End = w.Unpack.First + end - at;
+        at = end;
         if (!e->LoadChunk()) break;
         e->CalcChunk();
         if (w.CalcError) break;
