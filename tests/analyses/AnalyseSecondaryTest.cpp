@@ -100,6 +100,8 @@ TEST(AnalyseSecondary, PresetAndDataFile) {
     EXPECT_TRUE(file.starts_with("file: " + path + "\n")) << file;
     EXPECT_EQ(LineStarting(file, "events: "), events);
     EXPECT_EQ(LineStarting(file, "thresholds: "), LineStarting(preset, "thresholds: "));
+    EXPECT_EQ(CycleLines(file), cw);
+    EXPECT_EQ(file.substr(file.find("frames: ")), preset.substr(preset.find("frames: ")));
 }
 
 TEST(AnalyseSecondary, RefusedSignalsShowTheCheckLines) {

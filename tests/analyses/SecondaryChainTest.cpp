@@ -475,6 +475,9 @@ TEST(SecondaryFrames, MissingSparksAndLosses) {
                 EXPECT_DOUBLE_EQ(f[j].Rpm, 120 * 1e6 / 37500);
             }
         }
+        if (c.Mode == kSecModeClassic && c.Kinds.back() == L) {
+            EXPECT_EQ(w.FrameCycle, static_cast<std::int64_t>(c.Kinds.size()));
+        }
         if (c.Mode == kSecModeSingle && c.Kinds.back() == L) {
             EXPECT_EQ(w.FrameCycle, static_cast<std::int64_t>(c.Kinds.size()));
         }
@@ -537,6 +540,35 @@ TEST(SecondaryFrames, TheProbeNamesTheCylinders) {
             EXPECT_NEAR(x.Rpm, 800, 4);
         }
     }
+}
+
+TEST(SecondaryFrames, WithoutTheProbeFramesStartAtEachChain) {
+    SecondaryIgnition p = Idle(800, 5);
+    p.Dropped = {60, 61, 62, 63, 64};  // a loss and a new start
+    const SecondaryRecord r = MakeSecondaryIgnition(p);
+    TChainRun run(r, p.Rate, [](TSecCalcInput& in) {
+        in.Snapshot.SyncOn = false;
+        in.Options.CalcWithLfc = false;
+    });
+    run.Whole();
+    EXPECT_EQ(run.Engine->Prm.Work.UseSync, 0);
+    const std::vector<TSparkCycle>& cy = run.Cycles();
+    ASSERT_EQ(CountKind(cy, skChain), 2);
+    const std::vector<TSecFrame>& f = run.Frames();
+    ASSERT_GT(f.size(), 5u);
+    // Frames of four cycles from each chain's first cycle; none holds the loss.
+    std::vector<std::int64_t> chains;
+    for (std::size_t i = 0; i < cy.size(); ++i)
+        if (cy[i].Kind == skChain) chains.push_back(static_cast<std::int64_t>(i));
+    bool second = false;
+    for (const TSecFrame& x : f) {
+        const std::int64_t c0 = x.CycleIndex[0];
+        const std::int64_t from = c0 >= chains[1] ? chains[1] : chains[0];
+        second = second || from == chains[1];
+        EXPECT_EQ((c0 - from) % 4, 0) << c0;
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NE(cy[static_cast<std::size_t>(x.CycleIndex[i])].Kind, skLost);
+    }
+    EXPECT_TRUE(second);
 }
 
 TEST(SecondaryFrames, NoUsableSyncGivesNoFrames) {

@@ -210,9 +210,12 @@ bool TSecEngine::SkipMissingCycles(std::int64_t c) {
         const std::uint8_t k = cycles[static_cast<std::size_t>(j)].Kind;
         if (k == skMissing) continue;
         if (k == skLost) {
-            if (Prm.Settings.Mode == kSecModeClassic)
+            if (Prm.Settings.Mode == kSecModeClassic) {
+                // The next alignment looks for the chain that follows the loss (without the
+                // probe a loss in the first frame would find the old chain's start again).
                 w.FramesAligned = 0;
-            else
+                w.FrameCycle = j + 1;
+            } else
                 w.FrameCycle = count;
             return false;
         }
