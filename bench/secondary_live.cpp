@@ -4,9 +4,9 @@
 // ReleaseConsumed). The samples come from a generated stretch of 128 spark intervals
 // (4.8 s, whole packets) packed twice in a file; each step reads the hour's samples from it
 // where the stretch repeats (the engine's indices go on), so the engine sees one continuous
-// record of an hour without the hour being stored. The reference, `plain`, unpacks the same steps into
-// one buffer and reads every sample once; `vs_plain` is the engine's cost beyond bringing
-// the samples in. Required: at least 100 x real time (an hour in at most 36 s).
+// record of an hour without the hour being stored. The reference, `plain`, unpacks the same steps
+// into one buffer and reads every sample once; `vs_plain` is the engine's cost beyond bringing the
+// samples in. Required: at least 100 x real time (an hour in at most 36 s).
 //
 // Reported besides: the peak of the resident memory over the run above what it was at the
 // start (sampled every 64 steps; the engine's committed buffers are bounded by the kept
@@ -202,14 +202,12 @@ void BM_Live(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * total);
     state.counters["cycles"] = static_cast<double>(o.Cycles);
-    state.counters["cycles_made"] =
-        static_cast<double>(total) / (kRate * SparkInterval(800, 4));
+    state.counters["cycles_made"] = static_cast<double>(total) / (kRate * SparkInterval(800, 4));
     state.counters["frames"] = static_cast<double>(o.Frames);
     state.counters["events"] = static_cast<double>(o.Events);
     state.counters["peak_rss_MiB"] = static_cast<double>(o.PeakKb) / 1024;
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(total) / kRate,
-                           benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(total) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ TEST(AnalyseSecondary, PresetAndDataFile) {
     ASSERT_GT(cl.size(), 40u);
     const auto at = [](const std::string& line) { return std::stoll(line); };
     std::size_t i = 0, j = 0;
-    while (i < cw.size() && j < cl.size() && at(cw[i]) != at(cl[j])) (at(cw[i]) < at(cl[j]) ? i : j)++;
+    while (i < cw.size() && j < cl.size() && at(cw[i]) != at(cl[j]))
+        (at(cw[i]) < at(cl[j]) ? i : j)++;
     ASSERT_LT(i, cw.size());
     EXPECT_EQ(std::vector<std::string>(cw.begin() + static_cast<std::ptrdiff_t>(i) + 1, cw.end()),
               std::vector<std::string>(cl.begin() + static_cast<std::ptrdiff_t>(j) + 1, cl.end()));

@@ -262,8 +262,8 @@ TEST(SecondaryBuffers, BadInputEndsWithTheAccessLine) {
 test::TSecEvents EventsBefore(const TSecEngine& e, std::int64_t until) {
     test::TSecEvents all = test::EventsOf(e);
     const auto cut = [&](const std::vector<std::int64_t>& pos, auto&... lists) {
-        const auto n = static_cast<std::size_t>(
-            std::lower_bound(pos.begin(), pos.end(), until) - pos.begin());
+        const auto n =
+            static_cast<std::size_t>(std::lower_bound(pos.begin(), pos.end(), until) - pos.begin());
         (lists.resize(n), ...);
     };
     std::vector<std::int64_t> spikes = all.Spikes;
@@ -299,7 +299,7 @@ TEST(SecondaryBuffers, LiveStepsMatchTheRecord) {
         ASSERT_LT(until, std::numeric_limits<std::int64_t>::max());
         EXPECT_EQ(EventsBefore(live.Engine, until), EventsBefore(whole.Engine, until));
         const std::vector<TSparkCycle>&a = live.Engine.Prm.Results.Cycles,
-                                       &b = whole.Engine.Prm.Results.Cycles;
+              &b = whole.Engine.Prm.Results.Cycles;
         const auto from = [](const std::vector<TSparkCycle>& c, std::int64_t at) {
             std::vector<std::int64_t> out;
             for (const TSparkCycle& x : c)

@@ -3,8 +3,8 @@
 // the chain's independence of how the record arrives.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -24,8 +24,8 @@ struct TChainRun {
     std::unique_ptr<TSecEngine> Engine;
     std::int64_t CyclesAtPanel = -1;  // cycle count when the result panel was first shown
 
-    TChainRun(const SecondaryRecord& r, double rate, const std::function<void(TSecCalcInput&)>& set = {},
-              std::int64_t base = 0) {
+    TChainRun(const SecondaryRecord& r, double rate,
+              const std::function<void(TSecCalcInput&)>& set = {}, std::int64_t base = 0) {
         TSecHooks hooks;
         hooks.ShowResultPanel = [this] {
             if (CyclesAtPanel < 0) CyclesAtPanel = Engine->Prm.Results.CycleCount;
@@ -196,8 +196,8 @@ TEST(SecondaryChain, MeasurementsAgainstThePlantedValues) {
         ASSERT_GE(k, 0);
         // The record holds codes of 0.01 kV: the breakdown is the code of the planted
         // minimum.
-        const double code = std::nearbyint(r.Expected.Breakdown[static_cast<std::size_t>(k)] /
-                                           test::kSecKvPerCode);
+        const double code =
+            std::nearbyint(r.Expected.Breakdown[static_cast<std::size_t>(k)] / test::kSecKvPerCode);
         EXPECT_NEAR(cy[i].BreakdownVoltage, code * test::kSecKvPerCode, 1e-9);
         burns.push_back(cy[i].BurnSamples / p.Rate);
         EXPECT_NEAR(cy[i].BurnVoltage, p.BurnKv, 0.05 * std::fabs(p.BurnKv));
@@ -223,8 +223,7 @@ TEST(SecondaryChain, AboveThe3500RpmDwellIsTheIntervalLessTheBurn) {
     for (std::size_t i = 1; i < cy.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "cycle " << i);
         ASSERT_EQ(cy[i].Kind, skStrong);
-        EXPECT_EQ(cy[i].DwellSamples,
-                  cy[i].Position - cy[i - 1].Position - cy[i - 1].BurnSamples);
+        EXPECT_EQ(cy[i].DwellSamples, cy[i].Position - cy[i - 1].Position - cy[i - 1].BurnSamples);
     }
 }
 
@@ -410,8 +409,8 @@ TEST(SecondaryFrames, SlotWindows) {
         std::int64_t Burn, BurnStart, BurnEnd;
     } cases[] = {
         {1500, -1125, 2625},
-        {100, -150, 350},    // shorter than the merge gap: the merge gap
-        {0, -2625, 6125},    // no burn end: the spike gap
+        {100, -150, 350},  // shorter than the merge gap: the merge gap
+        {0, -2625, 6125},  // no burn end: the spike gap
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "burn " << c.Burn);
@@ -432,7 +431,8 @@ TEST(SecondaryFrames, SlotWindows) {
             EXPECT_NEAR(f.WinStartTime[I], (a - 18750) * 1e-6, 1e-12);
             EXPECT_NEAR(f.BurnEndTime[I], (a + c.BurnEnd) * 1e-6, 1e-12);
         }
-        for (int i = 4; i < kSecSlots; ++i) EXPECT_EQ(f.CycleIndex[static_cast<std::size_t>(i)], -1);
+        for (int i = 4; i < kSecSlots; ++i)
+            EXPECT_EQ(f.CycleIndex[static_cast<std::size_t>(i)], -1);
     }
 }
 
@@ -445,7 +445,11 @@ TEST(SecondaryFrames, MissingSparksAndLosses) {
         std::size_t Frames;
         std::uint8_t Aligned;
     } cases[] = {
-        {"a missing spark inside a frame keeps it", kSecModeClassic, {C, S, M, S, S, S, S, S, S}, 2, 1},
+        {"a missing spark inside a frame keeps it",
+         kSecModeClassic,
+         {C, S, M, S, S, S, S, S, S},
+         2,
+         1},
         {"a loss ends the alignment", kSecModeClassic, {C, S, S, S, S, M, M, M, M, L}, 1, 0},
         {"missing sparks at the end wait", kSecModeClassic, {C, S, S, S, S, M, M, M}, 1, 1},
         {"single cylinder: one frame a spark", kSecModeSingle, {C, S, M, S, S}, 4, 1},
@@ -464,7 +468,8 @@ TEST(SecondaryFrames, MissingSparksAndLosses) {
         EXPECT_EQ(w.FramesAligned, c.Aligned);
         for (std::size_t j = 0; j < f.size(); ++j) {
             if (c.Mode == kSecModeClassic) {
-                for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(f[j].CycleIndex[i], static_cast<std::int64_t>(4 * j + i));
+                for (std::size_t i = 0; i < 4; ++i)
+                    EXPECT_EQ(f[j].CycleIndex[i], static_cast<std::int64_t>(4 * j + i));
                 // An engine cycle of 4 x 37500 samples at 1 MHz.
                 EXPECT_DOUBLE_EQ(f[j].Rpm, 800);
             } else {
@@ -566,7 +571,8 @@ TEST(SecondaryFrames, WithoutTheProbeFramesStartAtEachChain) {
         const std::int64_t from = c0 >= chains[1] ? chains[1] : chains[0];
         second = second || from == chains[1];
         EXPECT_EQ((c0 - from) % 4, 0) << c0;
-        for (std::size_t i = 0; i < 4; ++i) EXPECT_NE(cy[static_cast<std::size_t>(x.CycleIndex[i])].Kind, skLost);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NE(cy[static_cast<std::size_t>(x.CycleIndex[i])].Kind, skLost);
     }
     EXPECT_TRUE(second);
 }

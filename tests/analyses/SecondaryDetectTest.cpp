@@ -60,7 +60,8 @@ TEST(SecondaryDetect, PlantedSparksGiveTheirEntries) {
         return std::int64_t{-1};
     };
     // The chain moved the list cursors on: each candidate is scored against all entries.
-    a.Engine.Prm.Work.StepCursor = a.Engine.Prm.Work.BurnCursor = a.Engine.Prm.Work.ChargeCursor = 0;
+    a.Engine.Prm.Work.StepCursor = a.Engine.Prm.Work.BurnCursor = a.Engine.Prm.Work.ChargeCursor =
+        0;
     int checked = 0;
     for (std::size_t k = 0; k < r.Expected.Sparks.size(); ++k) {
         const std::int64_t at = r.Expected.Sparks[k];

@@ -46,7 +46,8 @@ void TSecEngine::RunChainStages() {
     if (!w.Learned) return;
     if (!w.ChainStarted) {
         if (TrackSparkPeriod()) {
-            w.Period = static_cast<std::uint32_t>(std::max<std::int64_t>(1, Round(w.PeriodEstimate)));
+            w.Period =
+                static_cast<std::uint32_t>(std::max<std::int64_t>(1, Round(w.PeriodEstimate)));
             RefineThresholds();
             // With no entry to start from the next pass estimates again.
             if (StartSparkChain()) w.ChainStarted = 1;
@@ -55,7 +56,8 @@ void TSecEngine::RunChainStages() {
     }
     if (w.Resync) {
         if (TrackSparkPeriod()) {
-            w.Period = static_cast<std::uint32_t>(std::max<std::int64_t>(1, Round(w.PeriodEstimate)));
+            w.Period =
+                static_cast<std::uint32_t>(std::max<std::int64_t>(1, Round(w.PeriodEstimate)));
             if (StartSparkChain()) w.Resync = 0;
         }
         return;
@@ -99,7 +101,8 @@ void TSecEngine::TrimConsumedEvents() {
     if (dt > 0) {
         cut(dt, st.D, st.Pos, st.Before, st.After);
         if (static_cast<std::int64_t>(w.BurnVolt.size()) > dt)
-            w.BurnVolt.erase(w.BurnVolt.begin(), w.BurnVolt.begin() + static_cast<std::ptrdiff_t>(dt));
+            w.BurnVolt.erase(w.BurnVolt.begin(),
+                             w.BurnVolt.begin() + static_cast<std::ptrdiff_t>(dt));
         else
             w.BurnVolt.clear();
         w.StepCursor -= dt;
@@ -145,7 +148,8 @@ bool TSecEngine::TrackSparkPeriod() {
         // The cache is rebuilt: no ring until the chain starts on it.
         w.ScoreCount = 0;
         w.Scores.clear();
-        w.Scores.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, spikes - w.ScoreMark - 2)));
+        w.Scores.reserve(
+            static_cast<std::size_t>(std::max<std::int64_t>(0, spikes - w.ScoreMark - 2)));
         const double early = 1.5 * w.Period;
         for (std::int64_t k = w.SpikeCursor; k < spikes - 2; ++k) {
             if (!(static_cast<double>(sl.Pos[static_cast<std::size_t>(k)]) > early)) continue;
@@ -219,7 +223,9 @@ bool TSecEngine::TrackSparkPeriod() {
             const auto count = static_cast<std::int64_t>(sel.size());
             if (sound && count >= 2) {
                 const auto half = [&](double P, double diff) {
-                    if (diff > 1.33 * P) diff /= static_cast<double>(std::max<std::int64_t>(1, Round(diff / P + 0.33)));
+                    if (diff > 1.33 * P)
+                        diff /=
+                            static_cast<double>(std::max<std::int64_t>(1, Round(diff / P + 0.33)));
                     if (0.66 * P > diff) diff = P;
                     return (P + diff) / 2;
                 };
@@ -337,8 +343,9 @@ bool TSecEngine::StartSparkChain() {
             return s;
         };
         const double before = support(-1), after = support(1);
-        const double total = (1 - 0.2 * static_cast<double>(k) / static_cast<double>(count)) *
-                             (0.25 * std::min(before, score) + score + 0.25 * std::min(after, score));
+        const double total =
+            (1 - 0.2 * static_cast<double>(k) / static_cast<double>(count)) *
+            (0.25 * std::min(before, score) + score + 0.25 * std::min(after, score));
         if (best < 0 || total > bestTotal) {
             best = k;
             bestTotal = total;
@@ -375,8 +382,8 @@ void TSecEngine::TrackSparkChain(std::int64_t t) {
         const std::int64_t P = std::max<std::uint32_t>(1, w.Period);
         const std::int64_t last = cycles.back().Position;
         const auto spikes = static_cast<std::int64_t>(sl.Size());
-        if (t - last <= 3 * P &&
-            (w.SpikeCursor >= spikes || t - sl.Pos[static_cast<std::size_t>(w.SpikeCursor)] <= 2 * P))
+        if (t - last <= 3 * P && (w.SpikeCursor >= spikes ||
+                                  t - sl.Pos[static_cast<std::size_t>(w.SpikeCursor)] <= 2 * P))
             return;
         const std::int64_t pred = last + P;
         const std::int64_t horizon = Round(0.33 * static_cast<double>(P));
@@ -513,7 +520,8 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     std::vector<std::int64_t> dwells;
     if (w.ChainStarted && !w.Resync) {
         const std::int64_t K4 = classic ? std::max<std::int64_t>(n, 4) : 4;
-        const std::int64_t count = std::min<std::int64_t>(static_cast<std::int64_t>(cycles.size()), K4);
+        const std::int64_t count =
+            std::min<std::int64_t>(static_cast<std::int64_t>(cycles.size()), K4);
         for (std::int64_t i = 0; i < count; ++i) {
             const TSparkCycle& c = cycles[cycles.size() - 1 - static_cast<std::size_t>(i)];
             if (c.DwellSamples != 0) dwells.push_back(c.DwellSamples);
@@ -532,7 +540,8 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         std::size_t worst = 0;
         double far = -1;
         for (std::size_t i = 0; i < dwells.size(); ++i) {
-            const double q = std::fabs(static_cast<double>(dwells[i] - mean)) / static_cast<double>(mean);
+            const double q =
+                std::fabs(static_cast<double>(dwells[i] - mean)) / static_cast<double>(mean);
             if (q > far) {
                 far = q;
                 worst = i;
@@ -557,7 +566,8 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     if (withDwells) {
         const std::int64_t prevBurn = cycles.empty() ? 0 : cycles.back().BurnSamples;
         split = std::max<std::int64_t>(prevBurn, w.MergeGap) + u - J + w.ChargeLead;
-        if (std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prevBurn + D < J) lo = split;
+        if (std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prevBurn + D < J)
+            lo = split;
     }
     if (u - split > J) lo = split = lo0;
 
@@ -569,7 +579,9 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         const std::int64_t v = cl.Pos[Jx];
         if (v > hi) break;
         if (v <= lo) continue;
-        const double r = withDwells ? std::fabs(static_cast<double>(v - expected)) / static_cast<double>(D) : 1.0;
+        const double r = withDwells
+                             ? std::fabs(static_cast<double>(v - expected)) / static_cast<double>(D)
+                             : 1.0;
         const double F = cl.F[Jx], X = cl.X[Jx], before = cl.Before[Jx], after = cl.After[Jx];
         double g;
         if (r < 0.1) {
@@ -589,7 +601,8 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         if (v < split && r > 0.1 && w.ChargeLead > 0) {
             const double E = static_cast<double>(v - lo) / w.ChargeLead;
             const double G = val - std::min(1 / (E + 0.01) - 1, 10.0);
-            const double factor = r >= 1 ? E * 0.9 + 0.1 : (r >= 0.5 ? E * 0.75 + 0.25 : E * 0.5 + 0.5);
+            const double factor =
+                r >= 1 ? E * 0.9 + 0.1 : (r >= 0.5 ? E * 0.75 + 0.25 : E * 0.5 + 0.5);
             val = G > 0 ? G * factor : G / factor;
         }
         if (val > bestVal) {

@@ -51,7 +51,8 @@ void TSecEngine::SeekSyncPulses() {
         w.Sync.Scan(bytes, w.BaseIndex + from, w.SyncPolarity != 2, w.SyncPolarity != 1);
     }
     if (w.SyncPolarity == 0) {
-        const auto n = static_cast<std::size_t>(std::max<std::uint8_t>(1, Prm.Settings.CylinderCount));
+        const auto n =
+            static_cast<std::size_t>(std::max<std::uint8_t>(1, Prm.Settings.CylinderCount));
         switch (SyncPolarityByAreas(SyncSummary(w.Sync, TSyncSide::Negative),
                                     SyncSummary(w.Sync, TSyncSide::Positive), n)) {
             case TSyncPolarity::Negative:
@@ -140,7 +141,8 @@ void TSecEngine::BindSyncToChain() {
             sum += pos(b) - pos(a);
             ++m;
         }
-        return m == 0 ? std::int64_t{0} : Round(static_cast<double>(n * sum) / static_cast<double>(m));
+        return m == 0 ? std::int64_t{0}
+                      : Round(static_cast<double>(n * sum) / static_cast<double>(m));
     };
 
     // 5. The pulse best supported by pulses one engine cycle before and after it.
@@ -242,7 +244,8 @@ void TSecEngine::BuildSecFrames() {
             for (std::int64_t i = 0; i < n; ++i) {
                 const std::int64_t c = w.FrameCycle + i;
                 if (missing(c) && !SkipMissingCycles(c)) return;
-                burn = std::max<std::int64_t>(burn, cycles[static_cast<std::size_t>(c)].BurnSamples);
+                burn =
+                    std::max<std::int64_t>(burn, cycles[static_cast<std::size_t>(c)].BurnSamples);
             }
             TSecFrame f;
             for (std::int64_t i = 0; i < n && i < kSecSlots; ++i)
@@ -258,7 +261,8 @@ void TSecEngine::BuildSecFrames() {
     while (w.FrameCycle >= 0 && w.FrameCycle < static_cast<std::int64_t>(cycles.size()) - 1) {
         if (missing(w.FrameCycle) && !SkipMissingCycles(w.FrameCycle)) return;
         TSecFrame f;
-        FillFrameSlot(f, slot, w.FrameCycle, cycles[static_cast<std::size_t>(w.FrameCycle)].BurnSamples);
+        FillFrameSlot(f, slot, w.FrameCycle,
+                      cycles[static_cast<std::size_t>(w.FrameCycle)].BurnSamples);
         f.Cylinder = static_cast<std::uint8_t>(slot);
         f.Rpm = rate * 120 / static_cast<double>(pos(w.FrameCycle + 1) - pos(w.FrameCycle));
         res.Frames.push_back(f);
@@ -295,7 +299,9 @@ void TSecEngine::FillFrameSlot(TSecFrame& f, int i, std::int64_t c, std::int64_t
     f.BurnEndDeg[I] = h + D / dd + F / dd;
     const double rate = w.ResultHeader.Rate;
     const auto pre = static_cast<double>(w.ResultHeader.PreTrigger);
-    const auto time = [&](std::int64_t sample) { return (static_cast<double>(sample) - pre) / rate; };
+    const auto time = [&](std::int64_t sample) {
+        return (static_cast<double>(sample) - pre) / rate;
+    };
     f.WinStartTime[I] = time(f.WinStart[I]);
     f.WinEndTime[I] = time(f.WinEnd[I]);
     f.BurnStartTime[I] = time(f.BurnStart[I]);
