@@ -1,6 +1,6 @@
 // vextor4-analyse secondary: the secondary-ignition engine over a data file or a preset,
 // as Calc runs it on a recorded signal: the check lines, the derived lengths, the learned
-// thresholds and the counts of the detector's events.
+// thresholds, the counts of the detector's events, the spark chain's cycles and the frames.
 #include <cmath>
 #include <cstdio>
 
@@ -59,6 +59,22 @@ void SetUp(const TAnalyseInput& in, TSecCalcInput& s) {
     s.CalcAvail = 1;
 }
 
+const char* CycleKindName(std::uint8_t kind) {
+    switch (kind) {
+        case skStrong:
+            return "strong";
+        case skChain:
+            return "chain";
+        case skMissing:
+            return "missing";
+        case skWeak:
+            return "weak";
+        case skLost:
+            return "lost";
+    }
+    return "?";
+}
+
 }  // namespace
 
 int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& error) {
@@ -109,6 +125,25 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
          w.StepList.Size(), w.BurnEndList.Size(), w.ChargeList.Size());
     AppendF(out, "analysed: %lld samples%s\n", static_cast<long long>(w.BaseIndex + w.WritePos),
          w.CalcError ? ", stopped on an error" : "");
+    const TSecResults& res = e.Prm.Results;
+    const double rate = h.Rate > 0 ? h.Rate : 1;
+    AppendF(out, "cycles: %lld\n", static_cast<long long>(res.CycleCount));
+    for (std::size_t i = 0; i < res.Cycles.size(); ++i) {
+        const TSparkCycle& c = res.Cycles[i];
+        AppendF(out, "  %zu %s at %lld: breakdown %.3f, burn %.3f ms %.3f, dwell %.3f ms\n", i,
+                CycleKindName(c.Kind), static_cast<long long>(c.Position), c.BreakdownVoltage,
+                c.BurnSamples / rate * 1000, c.BurnVoltage, c.DwellSamples / rate * 1000);
+    }
+    AppendF(out, "frames: %lld\n", static_cast<long long>(res.FrameCount));
+    for (std::size_t i = 0; i < res.Frames.size(); ++i) {
+        const TSecFrame& f = res.Frames[i];
+        AppendF(out, "  %zu rpm %.1f, cycles", i, f.Rpm);
+        for (const std::int64_t c : f.CycleIndex)
+            if (c >= 0) AppendF(out, " %lld", static_cast<long long>(c));
+        out += "\n";
+    }
+    // The drivers' end: no frame, no work cycle.
+    if (!w.CalcError && res.FrameCount == 0) list.AddInfo(sec_text::kNoCycle);
     for (std::size_t i = before; i < list.Count(); ++i) out += "  " + list.Lines()[i] + "\n";
     return 0;
 }

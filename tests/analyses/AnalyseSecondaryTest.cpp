@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "analyses/secondary/engine/SecEngine.h"
 #include "analyses/tools/AnalyseTool.h"
 #include "oscilloscope/datafile/DataFile.h"
@@ -28,6 +31,18 @@ std::string LineStarting(const std::string& text, std::string_view start) {
 
 constexpr const char* kPreset = "--signal 0=secondary";
 
+// The cycle lines of the output from their position on ("at P: ...").
+std::vector<std::string> CycleLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while ((at = text.find(" at ", at)) != std::string::npos) {
+        const std::size_t end = text.find('\n', at);
+        out.push_back(text.substr(at + 4, end - at - 4));
+        at = end;
+    }
+    return out;
+}
+
 TEST(AnalyseSecondary, PresetAndDataFile) {
     const std::string preset =
         RunSecondary({"--sim", kPreset, "--rate", "1000000", "--seconds", "3"});
@@ -48,8 +63,20 @@ TEST(AnalyseSecondary, PresetAndDataFile) {
     // Live steps of random sizes find the same.
     const std::string live = RunSecondary(
         {"--sim", kPreset, "--rate", "1000000", "--seconds", "3", "--chunks", "random:4"});
-    EXPECT_EQ(LineStarting(live, "events: "), events);
-    EXPECT_EQ(LineStarting(live, "thresholds: "), LineStarting(preset, "thresholds: "));
+    // The chain refines the thresholds where its estimate first holds, which the chunks
+    // move: the chains agree from the first spark both accept on.
+    const std::vector<std::string> cw = CycleLines(preset), cl = CycleLines(live);
+    ASSERT_GT(cw.size(), 40u);
+    ASSERT_GT(cl.size(), 40u);
+    const auto at = [](const std::string& line) { return std::stoll(line); };
+    std::size_t i = 0, j = 0;
+    while (i < cw.size() && j < cl.size() && at(cw[i]) != at(cl[j]))
+        (at(cw[i]) < at(cl[j]) ? i : j)++;
+    ASSERT_LT(i, cw.size());
+    EXPECT_EQ(std::vector<std::string>(cw.begin() + static_cast<std::ptrdiff_t>(i) + 1, cw.end()),
+              std::vector<std::string>(cl.begin() + static_cast<std::ptrdiff_t>(j) + 1, cl.end()));
+    EXPECT_NE(preset.find("frames: "), std::string::npos);
+    EXPECT_EQ(preset.find("frames: 0\n"), std::string::npos);
 
     // The same record saved as a data file and read back.
     TAnalyseArgs a;
@@ -74,6 +101,8 @@ TEST(AnalyseSecondary, PresetAndDataFile) {
     EXPECT_TRUE(file.starts_with("file: " + path + "\n")) << file;
     EXPECT_EQ(LineStarting(file, "events: "), events);
     EXPECT_EQ(LineStarting(file, "thresholds: "), LineStarting(preset, "thresholds: "));
+    EXPECT_EQ(CycleLines(file), cw);
+    EXPECT_EQ(file.substr(file.find("frames: ")), preset.substr(preset.find("frames: ")));
 }
 
 TEST(AnalyseSecondary, RefusedSignalsShowTheCheckLines) {

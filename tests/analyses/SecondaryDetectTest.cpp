@@ -59,6 +59,9 @@ TEST(SecondaryDetect, PlantedSparksGiveTheirEntries) {
             if (list[i] >= at + from && list[i] <= at + to) return static_cast<std::int64_t>(i);
         return std::int64_t{-1};
     };
+    // The chain moved the list cursors on: each candidate is scored against all entries.
+    a.Engine.Prm.Work.StepCursor = a.Engine.Prm.Work.BurnCursor = a.Engine.Prm.Work.ChargeCursor =
+        0;
     int checked = 0;
     for (std::size_t k = 0; k < r.Expected.Sparks.size(); ++k) {
         const std::int64_t at = r.Expected.Sparks[k];
@@ -337,7 +340,9 @@ TEST(SecondaryDetect, ScoreRing) {
     TSecEngine& e = a.Engine;
     TSecWork& w = e.Prm.Work;
     ASSERT_GE(w.SpikeList.Size(), 10u);
-    // No cache yet: computed every time.
+    // No cache (the chain's is dropped): computed every time.
+    w.Scores.clear();
+    w.ScoreCount = 0;
     EXPECT_EQ(e.GetSparkScore(3).Index, 3);
     EXPECT_TRUE(w.Scores.empty());
     w.Scores.assign(4, TSparkScore{});

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analyses/common/SyncPulseScan.h"
 #include "core/dsp/HpFilter.h"
 #include "core/samples/AdcPrm.h"
 #include "core/samples/SignalSource.h"
@@ -62,9 +63,39 @@ struct TSparkScore {
     std::int64_t ChargeIdx = -1;
 };
 
-// Results the chain and the frames fill in.
-struct TSparkCycle {};
-struct TSecFrame {};
+// What a link of the spark chain is; the numbers are the kinds' stored values.
+enum TSparkCycleKind : std::uint8_t {
+    skStrong = 0,   // accepted above the running score level
+    skChain = 1,    // the first cycle of a chain
+    skMissing = 2,  // no spark at the predicted position
+    skWeak = 3,     // accepted at or below the score level
+    skLost = 5,     // the last cycle before the chain was lost
+};
+
+// One link of the spark chain with the spark's measurements.
+struct TSparkCycle {
+    std::uint8_t Kind = skStrong;
+    std::int64_t Position = 0;  // absolute index of the breakdown (predicted when missing)
+    double BreakdownVoltage = 0;
+    std::int32_t BurnSamples = 0;  // 0: no burn end matched
+    double BurnVoltage = 0;
+    std::int32_t DwellSamples = 0;  // 0: not determined
+};
+
+inline constexpr int kSecSlots = 12;
+
+// One engine cycle (classic mode) or one spark of the probed cylinder, per firing-order
+// slot: the cycle and the windows in which the spark and its burn are shown.
+struct TSecFrame {
+    std::array<std::int64_t, kSecSlots> CycleIndex;  // -1: the slot is not used
+    std::array<std::int64_t, kSecSlots> WinStart{}, WinEnd{}, BurnStart{}, BurnEnd{};
+    std::array<double, kSecSlots> WinStartDeg{}, WinEndDeg{}, BurnStartDeg{}, BurnEndDeg{};
+    std::array<double, kSecSlots> WinStartTime{}, WinEndTime{}, BurnStartTime{}, BurnEndTime{};
+    std::uint8_t Cylinder = 0;
+    double Rpm = 0;
+
+    TSecFrame() { CycleIndex.fill(-1); }
+};
 
 // The four event lists, one array per field.
 struct TSpikeList {
@@ -213,12 +244,16 @@ struct TSecWork {
     std::int64_t SpikeCursor = 0, StepCursor = 0, BurnCursor = 0, ChargeCursor = 0;
     std::uint32_t MissCount = 0;
     std::int32_t WeakCount = 0;
+    // The period estimate and the cache entries it selected (for the chain start).
+    double PeriodEstimate = 0;
+    std::vector<std::int64_t> Selected;
+    std::uint8_t IdleChecked = 0;  // the idle line is considered once
 
     // Sync pulses.
     std::uint8_t SyncPolarity = 0;
     std::uint8_t SyncLow = 0, SyncHigh = 0;
     std::uint32_t SyncMinLen = 0;
-    double SyncNegAreaSum = 0, SyncPosAreaSum = 0;
+    TSyncPulseScanner Sync;  // both pulse lists, their sums and the open pulses
 
     // Frames.
     std::uint8_t SyncLocked = 0;

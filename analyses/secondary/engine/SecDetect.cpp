@@ -118,6 +118,7 @@ void TSecEngine::SeekSparks() {
             Walk<false>(w.ScanPos, to);
     }
     if (stopWalk_) return;
+    RunChainStages();
     if (hooks_.ChainStages) hooks_.ChainStages(*this);
 }
 

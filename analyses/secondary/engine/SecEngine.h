@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
@@ -32,6 +34,10 @@ struct TSecCalcInput {
     bool OrderValid = true;       // the firing-order text parsed
     TSecSettings Settings;        // the panel's settings as the views use them
     TSecOptions Options;
+    // The current car's idle speed and its allowed deviation, rpm (NaN or negative: not
+    // given).
+    double CarRpmIdle = std::numeric_limits<double>::quiet_NaN();
+    double CarRpmIdleD = std::numeric_limits<double>::quiet_NaN();
 };
 
 class TSecEngine;
@@ -112,7 +118,19 @@ inline constexpr const char* kStepFailed =
     "другие приложения или перегрузите операционную систему.";
 inline constexpr const char* kInverted = "Выполнена автоматическая инверсия исходных данных.";
 inline constexpr const char* kStart = "Начало анализа: ";
+inline constexpr const char* kNoCycle =
+    "В процесс анализа не удалось найти ни одного рабочего цикла диагностируемой вторичной "
+    "цепи системы зажигания. Возможно, недостаточно данных для выполнения анализа.";
+// Three %d: the estimated idle speed, the allowed idle speed and its deviation.
+inline constexpr const char* kIdleRange =
+    "Обороты холостого хода %d выходят за допустимые пределы %d ± %d об/мин.";
+// The idle speed allowed when the car gives none.
+inline constexpr double kDefaultIdle = 800;
+inline constexpr double kDefaultIdleDeviation = 200;
 }  // namespace sec_text
+
+// Removes the -1 entries of an index list, keeping the order of the others.
+void CompactIndexList(std::vector<std::int64_t>& list);
 
 // Buffer sizes: 256 MiB of doubles per f64 range, 32 MiB for the sync bytes.
 inline constexpr std::int64_t kSecBufferElements = 33554432;
@@ -150,6 +168,8 @@ public:
     // Elements each buffer range holds (kSecBufferElements unless a test wants fewer);
     // read at the reservation.
     std::int64_t BufferElements = kSecBufferElements;
+    // Consumed event-list entries are dropped once this many (and half a list) can go.
+    std::int64_t TrimLeast = 1024;
 
     // The Calc button: down is its state after the click; returns whether it stays down.
     bool CalcClick(bool down, bool ctrlHeld);
@@ -179,6 +199,30 @@ public:
     void AddSparkCandidate(std::int64_t k, std::int64_t i, double f, double d);
     TSparkScore ScoreSparkCandidate(std::int64_t k);
     const TSparkScore& GetSparkScore(std::int64_t k);
+
+    // The spark chain (SecChain.cpp), run at the end of every pass of the detection: the
+    // period estimate (true when it holds; PeriodEstimate), the thresholds refined at the
+    // first start, the chain's first cycle (false when no entry qualifies), the tracking
+    // up to the pass' last sample t, and one cycle from a score entry or (entry null) a
+    // missing spark at position.
+    void RunChainStages();
+    bool TrackSparkPeriod();
+    void RefineThresholds();
+    bool StartSparkChain();
+    void TrackSparkChain(std::int64_t t);
+    void AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind, std::int64_t position);
+    void MeasureDwellAndBurn(TSparkScore& entry);
+    // Drops the event-list entries the running chain has consumed (the indices that point
+    // into the lists move with them), so that the lists stay near the kept window.
+    void TrimConsumedEvents();
+
+    // Sync pulses and frames (SecFrames.cpp), run at the end of every step.
+    void RunFrameStages();
+    void SeekSyncPulses();
+    void BindSyncToChain();
+    void BuildSecFrames();
+    bool SkipMissingCycles(std::int64_t c);
+    void FillFrameSlot(TSecFrame& frame, int slot, std::int64_t c, std::int64_t burn) const;
 
     // The signal the detector reads at buffer index i: the negative channel, or with two
     // channels the difference of the negative and the positive one.

@@ -233,6 +233,7 @@ bool TSecEngine::PrepareCalc(bool fromCurrentHeader) {
     if (w.UseSync) {
         w.SyncLow = 116;
         w.SyncHigh = 140;
+        w.Sync.Reset(w.SyncMinLen);
     }
     w.StartIndex = s.TriggerIndex;
     w.AbsenceLimit = SecSamples(rate, Input.Options.TimeAbsence);
@@ -295,6 +296,7 @@ void TSecEngine::CalcChunk() {
     try {
         SeekSparks();
         if (w.CalcError || !w.SumsReady) return;
+        RunFrameStages();
         if (hooks_.FrameStages) hooks_.FrameStages(*this);
     } catch (...) {
         w.CalcError = 1;

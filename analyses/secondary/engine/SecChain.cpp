@@ -1,0 +1,633 @@
+// The spark chain: the interval estimated from the best candidates, the chain started at
+// the best-supported one, then followed interval by interval, each link a cycle with the
+// spark's breakdown, burn and dwell.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "analyses/secondary/engine/SecEngine.h"
+
+namespace vx {
+
+namespace {
+
+// Nearest integer, halves to even (the default rounding mode).
+std::int64_t Round(double v) {
+    return static_cast<std::int64_t>(std::nearbyint(v));
+}
+
+std::int64_t Cylinders(const TSecSettings& s) {
+    return std::max<std::int64_t>(1, s.CylinderCount);
+}
+
+bool Classic(const TSecSettings& s) {
+    return s.Mode == kSecModeClassic;
+}
+
+// Candidates the period estimation needs: 4 per cylinder in classic mode, else 8.
+std::int64_t EstimateCount(const TSecSettings& s) {
+    return Classic(s) ? 4 * Cylinders(s) : 8;
+}
+
+// A car value that is not given: NaN or negative.
+bool Given(double v) {
+    return v >= 0;
+}
+
+}  // namespace
+
+void CompactIndexList(std::vector<std::int64_t>& list) {
+    list.erase(std::remove(list.begin(), list.end(), std::int64_t{-1}), list.end());
+}
+
+void TSecEngine::RunChainStages() {
+    TSecWork& w = Prm.Work;
+    if (!w.Learned) return;
+    if (!w.ChainStarted) {
+        if (TrackSparkPeriod()) {
+            w.Period =
+                static_cast<std::uint32_t>(std::max<std::int64_t>(1, Round(w.PeriodEstimate)));
+            RefineThresholds();
+            // With no entry to start from the next pass estimates again.
+            if (StartSparkChain()) w.ChainStarted = 1;
+        }
+        return;
+    }
+    if (w.Resync) {
+        if (TrackSparkPeriod()) {
+            w.Period =
+                static_cast<std::uint32_t>(std::max<std::int64_t>(1, Round(w.PeriodEstimate)));
+            if (StartSparkChain()) w.Resync = 0;
+        }
+        return;
+    }
+    TrackSparkChain(w.BaseIndex + w.WritePos - static_cast<std::int64_t>(w.W1) - 1);
+    if (!w.Resync) TrimConsumedEvents();
+}
+
+void TSecEngine::TrimConsumedEvents() {
+    TSecWork& w = Prm.Work;
+    // A few entries stay behind each cursor (the estimation looks back for the candidate
+    // before the first one it scores); a list is cut once half of it can go, so each
+    // entry moves at most a few times.
+    constexpr std::int64_t kMargin = 64;
+    const std::int64_t least = std::max<std::int64_t>(1, TrimLeast);
+    const auto droppable = [&](std::int64_t cursor, std::size_t size) {
+        const std::int64_t d = cursor - kMargin;
+        return d >= least && 2 * d >= static_cast<std::int64_t>(size) ? d : 0;
+    };
+    const auto cut = [](std::int64_t d, auto&... lists) {
+        (lists.erase(lists.begin(), lists.begin() + static_cast<std::ptrdiff_t>(d)), ...);
+    };
+    const auto shift = [](std::int64_t& index, std::int64_t d) {
+        index = index >= d ? index - d : -1;
+    };
+    TSpikeList& sl = w.SpikeList;
+    const std::int64_t ds = droppable(w.SpikeCursor, sl.Size());
+    TStepList& st = w.StepList;
+    const std::int64_t dt = droppable(std::min(w.StepCursor, w.StepFillIndex), st.Size());
+    TBurnEndList& be = w.BurnEndList;
+    const std::int64_t db = droppable(w.BurnCursor, be.Size());
+    TChargeList& cl = w.ChargeList;
+    const std::int64_t dc = droppable(w.ChargeCursor, cl.Size());
+    if (ds == 0 && dt == 0 && db == 0 && dc == 0) return;
+    if (ds > 0) {
+        cut(ds, sl.F, sl.Pos, sl.Step, sl.Peak, sl.Width);
+        w.SpikeCursor -= ds;
+        w.ScoreMark = std::max<std::int64_t>(0, w.ScoreMark - ds);
+        w.ScoreFirst -= ds;
+    }
+    if (dt > 0) {
+        cut(dt, st.D, st.Pos, st.Before, st.After);
+        if (static_cast<std::int64_t>(w.BurnVolt.size()) > dt)
+            w.BurnVolt.erase(w.BurnVolt.begin(),
+                             w.BurnVolt.begin() + static_cast<std::ptrdiff_t>(dt));
+        else
+            w.BurnVolt.clear();
+        w.StepCursor -= dt;
+        w.StepFillIndex -= dt;
+    }
+    if (db > 0) {
+        cut(db, be.F, be.Pos, be.X, be.S, be.Before, be.Start, be.Len, be.Sum);
+        w.BurnCursor -= db;
+    }
+    if (dc > 0) {
+        cut(dc, cl.F, cl.X, cl.Pos, cl.Before, cl.After);
+        w.ChargeCursor -= dc;
+    }
+    // The cached scores point into the lists: moved with them, or dropped when their
+    // candidate went.
+    for (TSparkScore& e : w.Scores) {
+        shift(e.Index, ds);
+        if (e.Index < 0) continue;
+        if (e.StepIdx >= 0) shift(e.StepIdx, dt);
+        if (e.BurnIdx >= 0) shift(e.BurnIdx, db);
+        if (e.ChargeIdx >= 0) shift(e.ChargeIdx, dc);
+    }
+}
+
+bool TSecEngine::TrackSparkPeriod() {
+    TSecWork& w = Prm.Work;
+    const TSecSettings& s = Prm.Settings;
+    const std::int64_t n = Cylinders(s);
+    const std::int64_t N = EstimateCount(s);
+    const TSpikeList& sl = w.SpikeList;
+    const auto spikes = static_cast<std::int64_t>(sl.Size());
+    bool holds = false;
+    w.Scoring = 1;
+    const auto scoreOf = [&](std::int64_t e) {
+        return w.Scores[static_cast<std::size_t>(e)].Score;
+    };
+    const auto posOf = [&](std::int64_t e) {
+        return sl.Pos[static_cast<std::size_t>(w.Scores[static_cast<std::size_t>(e)].Index)];
+    };
+    // The cache leaves out the newest two candidates and must be able to hold more than N
+    // entries: with fewer, an estimate fed one candidate a pass would never hold.
+    if (spikes - w.ScoreMark > N + 2) {
+        // The cache is rebuilt: no ring until the chain starts on it.
+        w.ScoreCount = 0;
+        w.Scores.clear();
+        w.Scores.reserve(
+            static_cast<std::size_t>(std::max<std::int64_t>(0, spikes - w.ScoreMark - 2)));
+        const double early = 1.5 * w.Period;
+        for (std::int64_t k = w.SpikeCursor; k < spikes - 2; ++k) {
+            if (!(static_cast<double>(sl.Pos[static_cast<std::size_t>(k)]) > early)) continue;
+            w.Scores.push_back(ScoreSparkCandidate(k));
+            w.ScoreLevel = std::max(w.ScoreLevel, w.Scores.back().Score);
+        }
+        w.SpikeCursor = std::max(w.SpikeCursor, spikes - 2);
+
+        // The entries well above the level, in order.
+        std::vector<std::int64_t>& sel = w.Selected;
+        sel.clear();
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(w.Scores.size()); ++e)
+            if (scoreOf(e) > 0.25 * w.ScoreLevel) sel.push_back(e);
+
+        // Two entries closer than the shortest interval: the weaker goes when it is weak.
+        std::int64_t minGap = SecSamples(w.ResultHeader.Rate, 0.099L);
+        if (Classic(s)) minGap /= n;
+        if (!sel.empty()) {
+            std::size_t last = 0;
+            for (std::size_t j = 1; j < sel.size(); ++j) {
+                if (posOf(sel[j]) - posOf(sel[last]) >= minGap) {
+                    last = j;
+                    continue;
+                }
+                const bool dropLast = scoreOf(sel[last]) < scoreOf(sel[j]);
+                const std::size_t weak = dropLast ? last : j;
+                const TSparkScore& we = w.Scores[static_cast<std::size_t>(sel[weak])];
+                if (we.StepOnly || we.Score < 0.5 * w.ScoreLevel) {
+                    sel[weak] = -1;
+                    if (dropLast) last = j;
+                } else {
+                    last = j;
+                }
+            }
+            CompactIndexList(sel);
+        }
+
+        if (static_cast<std::int64_t>(sel.size()) > N) {
+            const auto total = static_cast<double>(posOf(sel.back()) - posOf(sel.front()));
+            double m = static_cast<double>(sel.size()) - 1;
+            double M = total / m;
+            bool sound = M > 0;
+            // Missing sparks widen the count of intervals, entries too close narrow it.
+            std::size_t last = 0;
+            for (std::size_t j = 1; sound && j < sel.size(); ++j) {
+                const auto diff = static_cast<double>(posOf(sel[j]) - posOf(sel[last]));
+                if (diff > 1.33 * M) {
+                    m += static_cast<double>(Round(diff / M + 0.33) - 1);
+                    M = total / m;
+                }
+                if (0.66 * M > diff) {
+                    m -= 1;
+                    if (m <= 0) {
+                        sound = false;
+                        break;
+                    }
+                    M = total / m;
+                    const bool dropEarlier = scoreOf(sel[last]) < scoreOf(sel[j]);
+                    if (dropEarlier) {
+                        sel[last] = -1;
+                        last = j;
+                    } else {
+                        sel[j] = -1;
+                    }
+                } else {
+                    last = j;
+                }
+                if (!(M > 0)) sound = false;
+            }
+            CompactIndexList(sel);
+            const auto count = static_cast<std::int64_t>(sel.size());
+            if (sound && count >= 2) {
+                const auto half = [&](double P, double diff) {
+                    if (diff > 1.33 * P)
+                        diff /=
+                            static_cast<double>(std::max<std::int64_t>(1, Round(diff / P + 0.33)));
+                    if (0.66 * P > diff) diff = P;
+                    return (P + diff) / 2;
+                };
+                const auto at = [&](std::int64_t i) {
+                    return static_cast<double>(posOf(sel[static_cast<std::size_t>(i)]));
+                };
+                double P1 = M, P2 = M;
+                for (std::int64_t i = std::min(count / 2, count - 2); i >= 0; --i)
+                    P1 = half(P1, at(i + 1) - at(i));
+                for (std::int64_t i = std::max<std::int64_t>(1, count / 2); i < count; ++i)
+                    P2 = half(P2, at(i) - at(i - 1));
+                const double w1 = (P1 - M) / M, w2 = (P2 - M) / M;
+                holds = P1 > 0 && (w1 * w2 >= 0 || (std::fabs(w1) <= 0.1 && std::fabs(w2) <= 0.1));
+                if (holds) w.PeriodEstimate = P1;
+            }
+        }
+        if (holds && Prm.Results.CycleCount == 0 && !w.IdleChecked) {
+            w.IdleChecked = 1;
+            std::int64_t rpm = Round(w.ResultHeader.Rate * 120 / w.PeriodEstimate);
+            if (Classic(s)) rpm /= n;
+            double idle = Input.CarRpmIdle, dev = Input.CarRpmIdleD;
+            if (!Given(idle) || !Given(dev)) {
+                idle = sec_text::kDefaultIdle;
+                dev = sec_text::kDefaultIdleDeviation;
+            }
+            const auto r = static_cast<double>(rpm);
+            if (r < idle - dev || r > idle + dev) {
+                char line[256];
+                std::snprintf(line, sizeof line, sec_text::kIdleRange, static_cast<int>(rpm),
+                              static_cast<int>(Round(idle)), static_cast<int>(Round(dev)));
+                list_.AddWarning(line);
+                if (hooks_.ShowResultPanel) hooks_.ShowResultPanel();
+            }
+        }
+        if (!holds) {
+            w.ScoreLevel = 0;
+            w.ScoreMark = w.SpikeCursor;
+        }
+    }
+    w.Scoring = 0;
+    const std::int64_t trail = (N + 1) * static_cast<std::int64_t>(w.Period300);
+    if (trail < w.WritePos) w.ReleaseLimit = std::max(w.ReleaseLimit, w.WritePos - trail);
+    return holds;
+}
+
+void TSecEngine::RefineThresholds() {
+    TSecWork& w = Prm.Work;
+    const TSpikeList& sl = w.SpikeList;
+    double sf = 0, sd = 0, sc = 0, sD = 0;
+    int nf = 0, nd = 0, nc = 0, nD = 0;
+    for (const std::int64_t e : w.Selected) {
+        const TSparkScore& en = w.Scores[static_cast<std::size_t>(e)];
+        const auto K = static_cast<std::size_t>(en.Index);
+        const double f = sl.F[K];
+        sf += f;
+        ++nf;
+        if (en.StepIdx >= 0) {
+            const auto J = static_cast<std::size_t>(en.StepIdx);
+            const TStepList& st = w.StepList;
+            if (!std::isnan(st.After[J])) {
+                double d = st.D[J];
+                if (10 * d < f && st.After[J] < st.Before[J] &&
+                    d - st.After[J] > 2 * (st.After[J] - st.Before[J]))
+                    d -= st.After[J];
+                if (d < 0) {
+                    sd += d;
+                    ++nd;
+                }
+            }
+        }
+        if (en.BurnIdx >= 0) {
+            sc += w.BurnEndList.F[static_cast<std::size_t>(en.BurnIdx)];
+            ++nc;
+        }
+        if (en.ChargeIdx >= 0) {
+            sD += w.ChargeList.F[static_cast<std::size_t>(en.ChargeIdx)];
+            ++nD;
+        }
+    }
+    if (nf > 0) w.Tf = sf / nf / 5;
+    w.Tf4 = 0.25 * w.Tf;
+    if (nd > 0) w.Td = sd / nd / 5;
+    if (nc > 0) w.Tc = sc / nc / 5;
+    if (nD > 0) w.TD = sD / nD / 5;
+    w.StepStrong = w.Td * 15 < w.Tf;
+    w.StepWeight = StepWeightOf(w.Tf, w.Td);
+    if (nd == 0) w.StepWeight /= 2;
+}
+
+bool TSecEngine::StartSparkChain() {
+    TSecWork& w = Prm.Work;
+    const std::vector<std::int64_t>& sel = w.Selected;
+    const auto count = static_cast<std::int64_t>(sel.size());
+    const auto entry = [&](std::int64_t i) -> const TSparkScore& {
+        return w.Scores[static_cast<std::size_t>(sel[static_cast<std::size_t>(i)])];
+    };
+    const auto pos = [&](std::int64_t i) {
+        return w.SpikeList.Pos[static_cast<std::size_t>(entry(i).Index)];
+    };
+    const double P = std::max<std::uint32_t>(1, w.Period);
+    std::int64_t best = -1;
+    double bestTotal = 0;
+    for (std::int64_t k = 1; k < count - 1; ++k) {
+        if (pos(k) - w.BaseIndex <= w.KeptBase) continue;
+        const double score = entry(k).Score;
+        // The support of the neighbours one interval away.
+        const auto support = [&](std::int64_t step) {
+            double s = 0;
+            const double ref = static_cast<double>(pos(k)) + static_cast<double>(step) * P;
+            for (std::int64_t j = k + step; j >= 0 && j < count; j += step) {
+                const double dist = std::fabs(static_cast<double>(pos(j)) - ref);
+                if (dist > P) break;
+                s = std::max(s, (1 - 0.8 * dist / P) * entry(j).Score);
+            }
+            return s;
+        };
+        const double before = support(-1), after = support(1);
+        const double total =
+            (1 - 0.2 * static_cast<double>(k) / static_cast<double>(count)) *
+            (0.25 * std::min(before, score) + score + 0.25 * std::min(after, score));
+        if (best < 0 || total > bestTotal) {
+            best = k;
+            bestTotal = total;
+        }
+    }
+    if (best < 0) {
+        // Nothing to start from: the next estimate starts from the newer candidates.
+        w.ScoreLevel = 0;
+        w.ScoreMark = w.SpikeCursor;
+        return false;
+    }
+    const TSparkScore start = entry(best);
+    AppendSparkCycle(&start, skChain, 0);
+    w.ScoreLevel = 0.25 * start.Score;
+    w.ScoreFirst = w.Scores.empty() ? 0 : w.Scores.front().Index;
+    w.ScoreCount = static_cast<std::int64_t>(w.Scores.size());
+    return true;
+}
+
+void TSecEngine::TrackSparkChain(std::int64_t t) {
+    TSecWork& w = Prm.Work;
+    const TSecSettings& s = Prm.Settings;
+    const bool classic = Classic(s);
+    const std::int64_t n = Cylinders(s);
+    std::vector<TSparkCycle>& cycles = Prm.Results.Cycles;
+    const TSpikeList& sl = w.SpikeList;
+    struct TPick {
+        TSparkScore Entry;
+        double Weighted = 0;
+        std::int64_t Pos = 0;
+        bool Set = false;
+    };
+    while (!cycles.empty()) {
+        const std::int64_t P = std::max<std::uint32_t>(1, w.Period);
+        const std::int64_t last = cycles.back().Position;
+        const auto spikes = static_cast<std::int64_t>(sl.Size());
+        if (t - last <= 3 * P && (w.SpikeCursor >= spikes ||
+                                  t - sl.Pos[static_cast<std::size_t>(w.SpikeCursor)] <= 2 * P))
+            return;
+        const std::int64_t pred = last + P;
+        const std::int64_t horizon = Round(0.33 * static_cast<double>(P));
+        TPick best, second;
+        for (std::int64_t k = w.SpikeCursor; k < spikes; ++k) {
+            const std::int64_t pos = sl.Pos[static_cast<std::size_t>(k)];
+            // Its events may not be complete yet.
+            if (t - pos < P) return;
+            TSparkScore e = GetSparkScore(k);
+            const double r = static_cast<double>(std::llabs(pos - pred)) / static_cast<double>(P);
+            const double weighted =
+                e.Score * (r < 0.1 ? 1 - 0.8 * r : (pos < pred ? 1 - 0.7 * r : 1 - 0.9 * r));
+            if (!best.Set || weighted > best.Weighted) {
+                second = best;
+                best = {e, weighted, pos, true};
+            } else if (!second.Set || weighted > second.Weighted) {
+                second = {e, weighted, pos, true};
+            }
+            if (pos - pred > horizon) break;
+        }
+        const auto ratio = [&](const TPick& p) {
+            return static_cast<double>(p.Pos - last) / static_cast<double>(P);
+        };
+        const auto inRange = [&](const TPick& p) {
+            const double r = ratio(p);
+            return p.Set && r >= w.IntervalMin && r <= w.IntervalMax;
+        };
+        const TPick* chosen = nullptr;
+        if (inRange(best) && inRange(second)) {
+            chosen = &best;
+            // An earlier spark about as strong as a later one is the real one when the
+            // later lies where an echo of the earlier would.
+            if (second.Pos < best.Pos && best.Weighted > w.ScoreLevel &&
+                second.Weighted > w.ScoreLevel && best.Weighted < 2 * second.Weighted) {
+                const auto gap = static_cast<double>(best.Pos - second.Pos);
+                const auto e = static_cast<double>(second.Pos - last);
+                if (gap > w.IntervalMin * w.IntervalMin * static_cast<double>(P)) {
+                    const double q =
+                        static_cast<double>(Round(e * e / static_cast<double>(P))) / gap;
+                    if (q >= 0.7 && q <= 1.2) chosen = &second;
+                }
+            }
+        } else if (inRange(best)) {
+            chosen = &best;
+        } else if (inRange(second)) {
+            chosen = &second;
+        }
+        if (chosen != nullptr) {
+            const std::int64_t interval = chosen->Pos - last;
+            if (chosen->Weighted > w.ScoreLevel ||
+                std::fabs(static_cast<double>(interval - P)) / static_cast<double>(P) < 0.1)
+                w.Period = static_cast<std::uint32_t>(std::max<std::int64_t>(1, interval));
+            if (chosen->Weighted <= w.ScoreLevel) {
+                ++w.WeakCount;
+                AppendSparkCycle(&chosen->Entry, skWeak, 0);
+            } else {
+                w.MissCount = 0;
+                w.WeakCount = 0;
+                AppendSparkCycle(&chosen->Entry, skStrong, 0);
+                w.ScoreLevel = (0.25 * chosen->Weighted + w.ScoreLevel) / 2;
+            }
+        } else {
+            ++w.MissCount;
+            AppendSparkCycle(nullptr, skMissing, pred);
+            while (w.SpikeCursor < spikes && sl.Pos[static_cast<std::size_t>(w.SpikeCursor)] < pred)
+                ++w.SpikeCursor;
+        }
+        const bool goOn = classic ? w.MissCount <= static_cast<std::uint32_t>(n) : w.MissCount < 3;
+        if (!goOn) {
+            if (!classic) w.Period = SecSamples(w.ResultHeader.Rate, 0.15L);
+            cycles.back().Kind = skLost;
+            w.Resync = 1;
+            w.MissCount = 0;
+            w.WeakCount = 0;
+            w.ScoreLevel = 0;
+            w.ScoreMark = w.SpikeCursor;
+            return;
+        }
+    }
+}
+
+void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
+                                  std::int64_t position) {
+    TSecWork& w = Prm.Work;
+    TSecResults& res = Prm.Results;
+    TSparkCycle c;
+    c.Kind = kind;
+    if (entry == nullptr) {
+        c.Position = position;
+    } else {
+        TSparkScore e = *entry;
+        MeasureDwellAndBurn(e);
+        const auto K = static_cast<std::size_t>(e.Index);
+        c.Position = w.SpikeList.Pos[K];
+        c.BreakdownVoltage = w.SpikeList.Peak[K];
+        if (e.StepIdx >= 0 && static_cast<std::size_t>(e.StepIdx) < w.BurnVolt.size())
+            c.BurnVoltage = w.BurnVolt[static_cast<std::size_t>(e.StepIdx)];
+        if (e.BurnIdx >= 0)
+            c.BurnSamples = static_cast<std::int32_t>(
+                w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)] - c.Position);
+        if (e.ChargeIdx >= 0) {
+            c.DwellSamples = static_cast<std::int32_t>(
+                c.Position - w.ChargeList.Pos[static_cast<std::size_t>(e.ChargeIdx)]);
+        } else if (!res.Cycles.empty() && w.Period < w.Period3500) {
+            // Faster than 3500 rpm the switch-on shows no pulse: the coil charges from
+            // the end of the previous burn. A burn longer than the interval leaves none.
+            c.DwellSamples = std::max<std::int32_t>(
+                0, static_cast<std::int32_t>(w.Period) - res.Cycles.back().BurnSamples);
+        }
+        w.SpikeCursor = e.Index + 1;
+        if (e.StepIdx >= 0) w.StepCursor = e.StepIdx + 1;
+        if (e.BurnIdx >= 0) w.BurnCursor = e.BurnIdx + 1;
+        if (e.ChargeIdx >= 0) w.ChargeCursor = e.ChargeIdx + 1;
+        w.AbsenceTime = 0;
+        if (kind != skChain) w.PresenceTime += w.Period;
+    }
+    res.Cycles.push_back(c);
+    w.ReleaseLimit = c.Position - w.BaseIndex;
+    ++res.CycleCount;
+}
+
+void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
+    TSecWork& w = Prm.Work;
+    const TSecSettings& s = Prm.Settings;
+    const bool classic = Classic(s);
+    const std::int64_t n = Cylinders(s);
+    const std::vector<TSparkCycle>& cycles = Prm.Results.Cycles;
+    const TSpikeList& sl = w.SpikeList;
+    const auto K = static_cast<std::size_t>(entry.Index);
+    const std::int64_t u = sl.Pos[K];
+    const std::int64_t J = classic ? w.Period : w.Period / n;
+
+    // The recent dwells, the outliers removed; not at a chain's start.
+    std::vector<std::int64_t> dwells;
+    if (w.ChainStarted && !w.Resync) {
+        const std::int64_t K4 = classic ? std::max<std::int64_t>(n, 4) : 4;
+        const std::int64_t count =
+            std::min<std::int64_t>(static_cast<std::int64_t>(cycles.size()), K4);
+        for (std::int64_t i = 0; i < count; ++i) {
+            const TSparkCycle& c = cycles[cycles.size() - 1 - static_cast<std::size_t>(i)];
+            if (c.DwellSamples != 0) dwells.push_back(c.DwellSamples);
+            if (c.Kind == skChain) break;
+        }
+    }
+    std::int64_t D = 0;
+    while (dwells.size() > 1) {
+        std::int64_t sum = 0;
+        for (const std::int64_t d : dwells) sum += d;
+        const std::int64_t mean = sum / static_cast<std::int64_t>(dwells.size());
+        if (mean <= 0) {
+            dwells.clear();
+            break;
+        }
+        std::size_t worst = 0;
+        double far = -1;
+        for (std::size_t i = 0; i < dwells.size(); ++i) {
+            const double q =
+                std::fabs(static_cast<double>(dwells[i] - mean)) / static_cast<double>(mean);
+            if (q > far) {
+                far = q;
+                worst = i;
+            }
+        }
+        if (far <= 0.25) break;
+        dwells.erase(dwells.begin() + static_cast<std::ptrdiff_t>(worst));
+    }
+    if (!dwells.empty()) {
+        std::int64_t sum = 0;
+        for (const std::int64_t d : dwells) sum += d;
+        D = sum / static_cast<std::int64_t>(dwells.size());
+    }
+    // A non-positive mean is no dwell to expect.
+    const bool withDwells = D > 0;
+    const std::int64_t expected = u - D;
+
+    // The window of the coil's switch-on before the spark.
+    const std::int64_t hi = u - w.ChargeGap;
+    const std::int64_t lo0 = u + w.SpikeGap + w.ChargeLead - J;
+    std::int64_t lo = lo0, split = lo0;
+    if (withDwells) {
+        const std::int64_t prevBurn = cycles.empty() ? 0 : cycles.back().BurnSamples;
+        split = std::max<std::int64_t>(prevBurn, w.MergeGap) + u - J + w.ChargeLead;
+        if (std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prevBurn + D < J)
+            lo = split;
+    }
+    if (u - split > J) lo = split = lo0;
+
+    const TChargeList& cl = w.ChargeList;
+    double bestVal = -1000.0;
+    entry.ChargeIdx = -1;
+    for (std::int64_t j = w.ChargeCursor; j < static_cast<std::int64_t>(cl.Size()); ++j) {
+        const auto Jx = static_cast<std::size_t>(j);
+        const std::int64_t v = cl.Pos[Jx];
+        if (v > hi) break;
+        if (v <= lo) continue;
+        const double r = withDwells
+                             ? std::fabs(static_cast<double>(v - expected)) / static_cast<double>(D)
+                             : 1.0;
+        const double F = cl.F[Jx], X = cl.X[Jx], before = cl.Before[Jx], after = cl.After[Jx];
+        double g;
+        if (r < 0.1) {
+            g = v < split ? std::min(F, X) : std::max(F, X);
+            if (0.33 * g > std::fabs(before)) g -= std::fabs(before);
+            if (-after < 0.25 * g) g += after;
+        } else {
+            g = r >= 0.25 || v < split ? std::min(F, X) : std::max(F, X);
+            g = g - std::fabs(before) + after;
+        }
+        double val = w.TD != 0 ? g / w.TD : 0;
+        if (r >= 0.25) {
+            if (withDwells && r > 0.75) val -= r;
+        } else {
+            val += std::min(1 / (r + 0.01), 5.0);
+        }
+        if (v < split && r > 0.1 && w.ChargeLead > 0) {
+            const double E = static_cast<double>(v - lo) / w.ChargeLead;
+            const double G = val - std::min(1 / (E + 0.01) - 1, 10.0);
+            const double factor =
+                r >= 1 ? E * 0.9 + 0.1 : (r >= 0.5 ? E * 0.75 + 0.25 : E * 0.5 + 0.5);
+            val = G > 0 ? G * factor : G / factor;
+        }
+        if (val > bestVal) {
+            bestVal = val;
+            entry.ChargeIdx = j;
+        }
+    }
+
+    // The burn voltage: the mean over the burning line.
+    if (entry.StepIdx >= 0 && entry.BurnIdx >= 0) {
+        const std::int64_t end = w.BurnEndList.Pos[static_cast<std::size_t>(entry.BurnIdx)];
+        // Only over samples still held (a caller may have moved the release limit on).
+        if (end > u && u - w.BaseIndex >= w.KeptBase) {
+            double sum = 0;
+            for (std::int64_t i = u - w.BaseIndex; i < end - w.BaseIndex; ++i) sum += X(i);
+            double mean = sum / static_cast<double>(end - u);
+            const auto S = static_cast<std::size_t>(entry.StepIdx);
+            const TStepList& st = w.StepList;
+            if (mean * 10 < sl.F[K] && !std::isnan(st.After[S]) && st.After[S] < st.Before[S] &&
+                mean - st.After[S] > 2 * (st.After[S] - st.Before[S]))
+                mean -= st.After[S];
+            if (w.BurnVolt.size() <= S) w.BurnVolt.resize(st.Size(), 0.0);
+            w.BurnVolt[S] = mean;
+        }
+    }
+}
+
+}  // namespace vx
