@@ -28,7 +28,8 @@ CmpRun EventRun(int n, int width, std::size_t events, double at0, double spacing
         fill(j, v);
         run.Events.insert(run.Events.end(), v.begin(), v.end());
     }
-    run.Signal.assign(samples > 0 ? samples : static_cast<std::size_t>(at0 + spacing * (events + 2)), 0.0);
+    run.Signal.assign(
+        samples > 0 ? samples : static_cast<std::size_t>(at0 + spacing * (events + 2)), 0.0);
     return run;
 }
 
@@ -79,9 +80,10 @@ TEST(CompareCycles, UnitSuffixPrefixesAndNothingWhenBothEmpty) {
         int Exponent;
         const char* Unit;
         const char* Suffix;
-    } cases[] = {{0, "", ""},       {0, "В", ", В"},    {-3, "В", ", мВ"}, {-2, "В", ", В"},
-                 {-6, "", ", мк"},  {3, "Па", ", КПа"}, {40, "", ", Т"},   {-40, "В", ", пВ"}};
-    for (const auto& c : cases) EXPECT_EQ(CmpUnitSuffix(c.Exponent, c.Unit), c.Suffix) << c.Exponent;
+    } cases[] = {{0, "", ""},      {0, "В", ", В"},    {-3, "В", ", мВ"}, {-2, "В", ", В"},
+                 {-6, "", ", мк"}, {3, "Па", ", КПа"}, {40, "", ", Т"},   {-40, "В", ", пВ"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CmpUnitSuffix(c.Exponent, c.Unit), c.Suffix) << c.Exponent;
 }
 
 TEST(CompareCycles, IntakeOddCylindersTdcOneRevolutionAfterTheEvent) {
@@ -208,7 +210,8 @@ TEST(CompareCycles, MisfireThresholdAndReferenceAmplitude) {
     const struct {
         double Largest, Threshold;
     } thresholds[] = {{3.5, 3}, {3, 2.25}, {2, 1.5}, {1.25, 2}, {1, 2}, {0, 2}};
-    for (const auto& t : thresholds) EXPECT_DOUBLE_EQ(CmpMisfireThreshold(t.Largest), t.Threshold) << t.Largest;
+    for (const auto& t : thresholds)
+        EXPECT_DOUBLE_EQ(CmpMisfireThreshold(t.Largest), t.Threshold) << t.Largest;
 
     const struct {
         const char* Name;
@@ -222,7 +225,8 @@ TEST(CompareCycles, MisfireThresholdAndReferenceAmplitude) {
         {"a second one with a larger mean", {1, 1, 1, 2, 2, 2}, 1},
         {"none", {}, 0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(CmpReferenceAmplitude(c.Amplitudes), c.Reference) << c.Name;
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(CmpReferenceAmplitude(c.Amplitudes), c.Reference) << c.Name;
 }
 
 TEST(CompareCycles, CrankingDepthsRelativeToTheCyclesLargest) {
@@ -250,7 +254,7 @@ TEST(CompareCycles, CrankingDepthsRelativeToTheCyclesLargest) {
 TEST(CompareCycles, RailWidthsAndPrimaryBurnAndDwellInMilliseconds) {
     CmpRun rail = EventRun(4, 3, 48, 100, 375, [](std::size_t j, std::vector<double>& v) {
         v[1] = j % 4 == 3 ? 5 : 10;  // area
-        v[2] = 20;                    // width, samples
+        v[2] = 20;                   // width, samples
     });
     TCmpBuildPrm prm;
     prm.Type = 5;
@@ -312,7 +316,8 @@ TEST(CompareCycles, AveragedSignalGivesBackASinePerSlot) {
     CmpRun run;
     run.Rate = kRate;
     run.Signal = r.Signal;
-    for (double m = 200; m + 1500 < static_cast<double>(r.Signal.size()); m += 1500) run.Marks.push_back(m);
+    for (double m = 200; m + 1500 < static_cast<double>(r.Signal.size()); m += 1500)
+        run.Marks.push_back(m);
     TCmpBuildPrm prm;
     prm.Type = 0;
     CmpResult res;

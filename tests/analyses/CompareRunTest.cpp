@@ -86,7 +86,9 @@ struct TWindow {
         h.StartProgress = [this](std::int64_t total) {
             Totals.push_back(total);
             Sink = std::make_unique<TProgressSink>(
-                [this](std::int64_t done, std::int64_t) { return CancelAt >= 0 && done >= CancelAt; },
+                [this](std::int64_t done, std::int64_t) {
+                    return CancelAt >= 0 && done >= CancelAt;
+                },
                 [this] { return Clock += 100; });
             return Sink.get();
         };
@@ -290,7 +292,8 @@ TEST(CompareRun, FewerThanTwoMarksAskToGoOnWithoutIdentifiedCylinders) {
         const char* Name;
         const std::vector<std::uint8_t>* Sync;
         bool Yes;
-    } cases[] = {{"one mark, yes", &one, true}, {"one mark, no", &one, false},
+    } cases[] = {{"one mark, yes", &one, true},
+                 {"one mark, no", &one, false},
                  {"no mark, yes", &none, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -429,7 +432,8 @@ TEST(CompareRun, MemoryAndFileSourcesAgree) {
     ASSERT_TRUE(CmpCalc(p->Snap, Settings(2), w1.Hooks(), a));
     ASSERT_TRUE(CmpCalc(memory, Settings(2), w2.Hooks(), b));
     ASSERT_EQ(a.Cycles.size(), b.Cycles.size());
-    for (std::size_t k = 0; k < a.Cycles.size(); ++k) EXPECT_EQ(a.Cycles[k].SlotStart, b.Cycles[k].SlotStart);
+    for (std::size_t k = 0; k < a.Cycles.size(); ++k)
+        EXPECT_EQ(a.Cycles[k].SlotStart, b.Cycles[k].SlotStart);
     EXPECT_EQ(a.Avr, b.Avr);
     EXPECT_EQ(a.Panels[0].Bars, b.Panels[0].Bars);
     EXPECT_EQ(a.Slope, b.Slope);

@@ -60,8 +60,8 @@ private:
 };
 
 TCmpText NoEventsText(int type) {
-    static const TCmpText texts[] = {TCmpText::NoCycle,  TCmpText::Intake,   TCmpText::Injectors,
-                                     TCmpText::Exhaust,  TCmpText::Cranking, TCmpText::Rail,
+    static const TCmpText texts[] = {TCmpText::NoCycle, TCmpText::Intake,   TCmpText::Injectors,
+                                     TCmpText::Exhaust, TCmpText::Cranking, TCmpText::Rail,
                                      TCmpText::Primary};
     return texts[std::clamp(type, 0, 6)];
 }
@@ -148,8 +148,7 @@ std::string CmpText(TCmpText id) {
 int CmpSyncIndex(const TCmpSettings& set) {
     const int N = std::clamp(set.N, 1, kCmpMaxCylinders);
     const double v = std::isfinite(set.CylinderTrigger) ? set.CylinderTrigger : 1;
-    const auto cylinder =
-        static_cast<int>(std::clamp<std::int64_t>(RoundHalfEven(v), 1, N));
+    const auto cylinder = static_cast<int>(std::clamp<std::int64_t>(RoundHalfEven(v), 1, N));
     for (int i = 0; i < N; ++i)
         if (set.Order[static_cast<std::size_t>(i)] == cylinder) return i;
     return 0;
@@ -294,9 +293,7 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
             if (set.MarkerCycle) {
                 const double m1 = (snap.Marker1 - tStart) * rate;
                 const double m2 = (snap.Marker2 - tStart) * rate;
-                const auto inside = [n](double m) {
-                    return m >= 0 && m <= static_cast<double>(n);
-                };
+                const auto inside = [n](double m) { return m >= 0 && m <= static_cast<double>(n); };
                 if (!inside(m1) || !inside(m2)) {
                     Say(hooks, TCmpIcon::Error, CmpText(TCmpText::Bounds));
                     return TEnd::Failed;

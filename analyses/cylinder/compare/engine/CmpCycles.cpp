@@ -43,9 +43,7 @@ public:
         previousEnd_ = end;
         return true;
     }
-    double Time(std::int64_t sample) const {
-        return static_cast<double>(sample) / rate_ + prm_.T0;
-    }
+    double Time(std::int64_t sample) const { return static_cast<double>(sample) / rate_ + prm_.T0; }
 
 private:
     const TCmpBuildPrm& prm_;
@@ -81,7 +79,8 @@ TReference ReferenceEvents(const CmpRun& run, int type) {
     const std::size_t count = run.Events.size() / static_cast<std::size_t>(w);
     r.At.reserve(count);
     for (std::size_t j = 0; j < count; ++j)
-        r.At.push_back(run.Events[j * static_cast<std::size_t>(w) + static_cast<std::size_t>(r.Field)]);
+        r.At.push_back(
+            run.Events[j * static_cast<std::size_t>(w) + static_cast<std::size_t>(r.Field)]);
     return r;
 }
 
@@ -117,7 +116,9 @@ void AddPoint(CmpResult& res, int panel, int k, const TCmpBuildPrm& prm, int N, 
         {static_cast<double>(cycle + 1), value});
 }
 
-std::int64_t Rnd(double x) { return CmpRound(x); }
+std::int64_t Rnd(double x) {
+    return CmpRound(x);
+}
 
 // Type 0: one cycle between each pair of consecutive marks.
 void AnySignalCycles(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult& res) {
@@ -260,7 +261,8 @@ void EventCycles(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult& res) {
         const double period = 1 / run.Rate;
         double largest = 0;
         if (type == 4 || type == 5)
-            for (int k = 0; k < N; ++k) largest = std::max(largest, E(j0 + static_cast<std::size_t>(k), 1));
+            for (int k = 0; k < N; ++k)
+                largest = std::max(largest, E(j0 + static_cast<std::size_t>(k), 1));
         for (int k = 0; k < N; ++k) {
             const std::size_t j = j0 + static_cast<std::size_t>(k);
             switch (type) {
@@ -381,7 +383,8 @@ void ExhaustMisfires(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult& res)
         if (K > threshold) {
             const auto c = static_cast<std::size_t>((prm.SyncIndex + s.K) % N);
             auto& line = res.Panels[1].Lines[c];
-            line.push_back({static_cast<double>(s.Cycle + 1), static_cast<double>(line.size() + 1)});
+            line.push_back(
+                {static_cast<double>(s.Cycle + 1), static_cast<double>(line.size() + 1)});
         }
     }
 }
@@ -405,7 +408,8 @@ double CmpReferenceAmplitude(const std::vector<double>& amplitudes) {
         bool joined = false;
         for (TCluster& c : clusters) {
             if (std::fabs(a - c.Mean) < 0.2 * std::fabs(c.Mean)) {
-                c.Mean = (c.Mean * static_cast<double>(c.Members) + a) / static_cast<double>(c.Members + 1);
+                c.Mean = (c.Mean * static_cast<double>(c.Members) + a) /
+                         static_cast<double>(c.Members + 1);
                 ++c.Members;
                 joined = true;
                 break;
@@ -419,7 +423,8 @@ double CmpReferenceAmplitude(const std::vector<double>& amplitudes) {
         if (clusters[i].Members > clusters[best].Members) best = i;
     std::size_t second = clusters.size();
     for (std::size_t i = 0; i < clusters.size(); ++i)
-        if (i != best && (second == clusters.size() || clusters[i].Members > clusters[second].Members))
+        if (i != best &&
+            (second == clusters.size() || clusters[i].Members > clusters[second].Members))
             second = i;
     if (second < clusters.size()) {
         const TCluster& a = clusters[best];
@@ -457,7 +462,8 @@ void CmpSetPanelLabels(int type, const std::string& unitSuffix, CmpResult& res) 
         {{"Компрессия на перекрытии, %", 139, kCmpStatBoth},
          {"Компрессия на впуске, %", 140, kCmpStatBoth}},
         {{"Время открытия, мс", 141, kCmpStatBoth}, {"Относительный расход, %", 142, kCmpStatBoth}},
-        {{"Относительный выхлоп, %", 143, kCmpStatBoth}, {"Пропуски воспламенения", 144, kCmpStatBoth}},
+        {{"Относительный выхлоп, %", 143, kCmpStatBoth},
+         {"Пропуски воспламенения", 144, kCmpStatBoth}},
         {{"Относительная компрессия, %", 129, kCmpStatBars},
          {"Относительная компрессия, %", 129, kCmpStatLines}},
         {{"Время впрыска, мс", 145, kCmpStatBoth}, {"Относительный впрыск, %", 145, kCmpStatBoth}},
@@ -506,8 +512,7 @@ void CmpAverageAllFrames(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult& 
             }
         }
     }
-    const double x0 =
-        res.Cycles.front().AngleStart[static_cast<std::size_t>(prm.SyncIndex % N)];
+    const double x0 = res.Cycles.front().AngleStart[static_cast<std::size_t>(prm.SyncIndex % N)];
     for (std::size_t i = 0; i < static_cast<std::size_t>(kAvrPoints); ++i)
         if (counts[i] > 0)
             res.Avr.push_back({x0 + 0.1 * static_cast<double>(i), sums[i] / counts[i]});
@@ -533,7 +538,8 @@ void CmpFillSlotMaxMin(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult& re
             const auto c = static_cast<std::size_t>((prm.SyncIndex + k) % N);
             const auto [from, to] = SlotSamples(res.Cycles[p], c, prm, n);
             if (from >= to) continue;
-            const auto [lo, hi] = std::minmax_element(run.Signal.begin() + from, run.Signal.begin() + to);
+            const auto [lo, hi] =
+                std::minmax_element(run.Signal.begin() + from, run.Signal.begin() + to);
             AddPoint(res, 0, k, prm, N, p, *hi);
             AddPoint(res, 1, k, prm, N, p, *lo);
         }
@@ -593,7 +599,8 @@ void CmpIntakeCompression(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult&
 
 void CmpFillStatBarsFromLines(CmpResult& res) {
     for (TCmpStatPanel& panel : res.Panels) {
-        for (std::size_t k = 0; k < static_cast<std::size_t>(std::min(res.N, kCmpMaxCylinders)); ++k) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(std::min(res.N, kCmpMaxCylinders));
+             ++k) {
             const auto& line = panel.Lines[k];
             if (line.empty()) continue;
             double sum = 0;

@@ -14,12 +14,12 @@ namespace vx {
 
 // What the builders read besides the run's working state.
 struct TCmpBuildPrm {
-    int Type = 0;             // signal type 0..6
-    std::int64_t First = 0;   // the first analysed sample's index in the record
-    double T0 = 0;            // s: the time of the record's sample 0
-    double SparkAngle = 0;    // degrees, 0..90
-    int SyncIndex = 0;        // firing-order position of the synchronisation cylinder
-    double SigShift = 0;      // type 0: angle of the first slot
+    int Type = 0;                  // signal type 0..6
+    std::int64_t First = 0;        // the first analysed sample's index in the record
+    double T0 = 0;                 // s: the time of the record's sample 0
+    double SparkAngle = 0;         // degrees, 0..90
+    int SyncIndex = 0;             // firing-order position of the synchronisation cylinder
+    double SigShift = 0;           // type 0: angle of the first slot
     std::optional<double> SigLen;  // type 0: window length; empty: one cylinder interval
     bool InjectorTrigger = false;  // types 2, 5: align to mark 1 alone
     // Type 0's caption suffix: the oscilloscope axis' unit and SI exponent.
