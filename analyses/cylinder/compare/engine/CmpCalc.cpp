@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
+#include <vector>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "analyses/cylinder/compare/engine/CmpCycles.h"
 #include "analyses/cylinder/compare/engine/CmpDetectors.h"
@@ -67,6 +72,24 @@ TCmpText NoEventsText(int type) {
 }
 
 enum class TEnd { Done, Failed };
+
+// Sizes an array the unpacking writes into: reserved first (untouched), advised to take
+// huge pages, then zeroed, so that hundreds of megabytes fault in 2 MB steps, not 4 KB ones.
+template <typename T>
+void SizeForUnpack(std::vector<T>& v, std::size_t n) {
+    v.clear();
+    v.shrink_to_fit();
+    v.reserve(n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto from = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t to = from + n * sizeof(T);
+    const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = to & ~(kHuge - 1);
+    // Advice only: without huge pages the memory serves as well.
+    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#endif
+    v.resize(n);
+}
 
 }  // namespace
 
@@ -230,8 +253,8 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
     TUnpackResult data;
     try {
         const auto count = static_cast<std::size_t>(end - first);
-        run.Signal.resize(count);
-        run.Sync.resize(count);
+        SizeForUnpack(run.Signal, count);
+        SizeForUnpack(run.Sync, count);
         req.Buffers[static_cast<std::size_t>(ch)] = run.Signal.data();
         req.SyncBuffer = run.Sync.data();
         if (!Unpack(snap.Source, req, data) || data.Count <= 0 ||
