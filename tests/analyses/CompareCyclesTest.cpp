@@ -105,19 +105,16 @@ TEST(CompareCycles, IntakeOddCylindersTdcOneRevolutionAfterTheEvent) {
     EXPECT_DOUBLE_EQ(res.Cycles[0].WindowAngleEnd, 160);
 }
 
-TEST(CompareCycles, IntakeCompressionScoresAPeakAboveTheOthersAndAFlatSignalFully) {
-    // 4 cylinders, events every 375 samples; one bump per slot, cylinder 2's higher.
-    const auto build = [](bool flat) {
+TEST(CompareCycles, IntakeCompressionAgainstTheCyclesLowestPeakAndAFlatSignalFully) {
+    // 4 cylinders, events every 375 samples; one bump per slot, one cylinder's scaled.
+    // Flat: 0 (a constant signal).
+    const auto build = [](double scale) {
         CmpRun run = EventRun(4, 1, 40, 100, 375, [](std::size_t, std::vector<double>&) {});
         for (std::size_t i = 0; i < run.Signal.size(); ++i) {
-            if (flat) {
-                run.Signal[i] = 0.5;
-                continue;
-            }
             const double phase = (static_cast<double>(i) - 100) / 375;
             const auto slot = static_cast<long>(std::floor(phase));
-            const double a = slot % 4 == 2 ? 1.5 : 1;
-            run.Signal[i] = a * std::sin(2 * std::numbers::pi * phase);
+            const double a = slot % 4 == 2 ? scale : 1;
+            run.Signal[i] = scale == 0 ? 0.5 : a * std::sin(2 * std::numbers::pi * phase);
         }
         TCmpBuildPrm prm;
         prm.Type = 1;
@@ -125,18 +122,31 @@ TEST(CompareCycles, IntakeCompressionScoresAPeakAboveTheOthersAndAFlatSignalFull
         BuildCmpCycles(run, prm, res);
         return res;
     };
-    const CmpResult res = build(false);
-    ASSERT_GT(res.Cycles.size(), 5u);
-    EXPECT_EQ(res.Panels[0].Caption, "Компрессия на перекрытии, %");
-    const double sigma = CmpAvrSigma(res);
-    ASSERT_GT(sigma, 0.3);
     // The slot of cylinder 0 holds the bump that follows event 2 (the TDC lies at event
-    // j + N/2): so cylinder 0 carries the higher peak.
-    ASSERT_TRUE(res.Panels[0].Bars[0] && res.Panels[0].Bars[1]);
-    EXPECT_NEAR(*res.Panels[0].Bars[0], (2 * sigma - 0.5) / (2 * sigma) * 100, 0.5);
-    for (std::size_t c : {1u, 2u, 3u}) EXPECT_NEAR(*res.Panels[0].Bars[c], 100, 1e-6) << c;
+    // j + N/2), so cylinder 0 carries the scaled peak. Each slot scores its peak's height
+    // above the cycle's lowest peak against 2 sigma of the averaged signal.
+    const struct {
+        double Scale;
+        double Excess0, ExcessOthers;  // peak - lowest peak of the cycle
+    } cases[] = {{1.5, 0.5, 0}, {0.5, 0, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Scale);
+        const CmpResult res = build(c.Scale);
+        ASSERT_GT(res.Cycles.size(), 5u);
+        EXPECT_EQ(res.Panels[0].Caption, "Компрессия на перекрытии, %");
+        const double sigma = CmpAvrSigma(res);
+        ASSERT_GT(sigma, 0.2);
+        const auto expected = [sigma](double excess) {
+            return (2 * sigma - excess) / (2 * sigma) * 100;
+        };
+        for (std::size_t k = 0; k < 4; ++k) {
+            ASSERT_TRUE(res.Panels[0].Bars[k]);
+            EXPECT_NEAR(*res.Panels[0].Bars[k], expected(k == 0 ? c.Excess0 : c.ExcessOthers), 0.5)
+                << k;
+        }
+    }
 
-    const CmpResult flat = build(true);
+    const CmpResult flat = build(0);
     ASSERT_GT(flat.Cycles.size(), 5u);
     EXPECT_EQ(CmpAvrSigma(flat), 0);
     for (const TCmpStatPanel& p : flat.Panels)

@@ -412,6 +412,7 @@ TEST(CompareRun, HeaderCopyTellsWhetherTheResultBelongsToTheShownSignal) {
     EXPECT_EQ(reset.Steps.front(), TCmpViewStep::ClearMainSeries);
     EXPECT_TRUE(reset.Stepped(TCmpViewStep::OrderColourDefault));
     EXPECT_TRUE(reset.Stepped(TCmpViewStep::ResetStatisticsPanels));
+    EXPECT_TRUE(reset.Stepped(TCmpViewStep::NoSpeed));
 }
 
 TEST(CompareRun, MemoryAndFileSourcesAgree) {

@@ -182,6 +182,7 @@ void CmpResetCalc(CmpResult& res, const TCmpHooks& hooks) {
     Step(hooks, TCmpViewStep::ClearMainSeries);
     CmpClearResult(res);
     Step(hooks, TCmpViewStep::SetFrames);
+    Step(hooks, TCmpViewStep::NoSpeed);
     Step(hooks, TCmpViewStep::ApplyControlPrm);
     Step(hooks, TCmpViewStep::UpdateYRange);
     Step(hooks, TCmpViewStep::ApplyViewMode);

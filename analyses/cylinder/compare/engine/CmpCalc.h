@@ -53,6 +53,7 @@ enum class TCmpViewStep {
     ResetRuler,          // the valve-timing ruler's scale reset and its points removed
     OrderRed,            // cylinders not identified
     SetFrames,           // the scroll bar gets one frame per cycle
+    NoSpeed,             // the speed read-out shows kCmpNoSpeedText
     SetStatisticsRanges,
     SetAxesUnit,  // the comparison axes take the oscilloscope axis' unit and exponent
     ShowStatisticsKinds,
@@ -75,6 +76,7 @@ struct TCmpHooks {
 };
 
 inline constexpr const char* kCmpCaption = "Сравнение цилиндров";
+inline constexpr const char* kCmpNoSpeedText = "-   ";
 // Above this many samples the run shows its progress.
 inline constexpr std::int64_t kCmpProgressSamples = 5000000;
 
