@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "analyses/cylinder/compare/engine/CmpCalc.h"
 #include "analyses/cylinder/compare/engine/CmpDetectors.h"
+#include "sim/CompareRecord.h"
 #include "sim/CompareSignals.h"
 
 namespace {
@@ -60,12 +62,41 @@ Current& TheRecord(int type) {
         case 6:
             c.Record = vx::MakeCmpPrimary(e, vx::CmpPrimary{}, kRate, kSeconds);
             break;
-        default:  // the marks alone
-            c.Record.Sync = vx::MakeCmpMarks(e, static_cast<std::size_t>(kSamples), kRate);
+        default:  // the marks, beside a sine per slot for the whole run
+            c.Record = vx::MakeCmpSlotSines(e, vx::CmpSlotSines{}, kRate, kSeconds);
             break;
     }
     c.Type = type;
     return c;
+}
+
+// The record of the type packed for the whole run (the packed codes of the last type asked).
+struct Packed {
+    int Type = -1;
+    std::unique_ptr<vx::TSimRecord> Record;
+    vx::TOscSnapshot Snap;
+};
+Packed& ThePacked(int type) {
+    static Packed p;
+    if (p.Type == type) return p;
+    p = Packed{};
+    const Current& c = TheRecord(type);
+    static const double codes[] = {1000, 1000, 50, 10000, 50, 500, 50};
+    vx::TAdcPrm h = vx::CmpRecordHeader(0, kRate);
+    p.Record = std::make_unique<vx::TSimRecord>();
+    std::string error;
+    if (!vx::PackCmpRecord(c.Record.Signal, c.Record.Sync, 0, codes[type], h, *p.Record, error)) {
+        std::fprintf(stderr, "packing: %s\n", error.c_str());
+        return p;
+    }
+    p.Snap.Header = h;
+    p.Snap.Source = p.Record->Source();
+    p.Snap.SignalMode = vx::kSnapModeRecorder;
+    p.Snap.DataMax = h.Samples / h.Rate;
+    p.Snap.ChannelOn[0] = true;
+    p.Snap.SyncOn = true;
+    p.Type = type;
+    return p;
 }
 
 void BM_Plain(benchmark::State& state) {
@@ -79,6 +110,39 @@ void BM_Plain(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
+}
+
+// A plain pass over the doubles of type 0's sines (its plain_marks reads the sync bytes).
+void BM_PlainSignal(benchmark::State& state) {
+    const Current& c = TheRecord(0);
+    for (auto _ : state) {
+        double sum = 0;
+        for (const double x : c.Record.Signal) sum += x;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_Calc(benchmark::State& state) {
+    const int type = static_cast<int>(state.range(0));
+    Packed& p = ThePacked(type);
+    if (p.Type != type) {
+        state.SkipWithError("no record");
+        return;
+    }
+    vx::TCmpSettings set;
+    set.SignalType = type;
+    vx::TCmpHooks hooks;
+    std::string message;
+    hooks.Show = [&message](vx::TCmpIcon, const std::string& text) { message = text; };
+    hooks.Ask = [](vx::TCmpIcon, const std::string&) { return true; };
+    std::size_t cycles = 0;
+    for (auto _ : state) {
+        vx::CmpResult res;
+        vx::CmpCalc(p.Snap, set, hooks, res);
+        cycles = res.Cycles.size();
+    }
+    state.counters["cycles"] = static_cast<double>(cycles);
+    if (cycles == 0) state.SkipWithError(("no result: " + message).c_str());
 }
 
 void BM_Detect(benchmark::State& state) {
@@ -139,6 +203,16 @@ int main(int argc, char** argv) {
             ->Arg(type)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
+        if (type == 0)
+            benchmark::RegisterBenchmark("plain_any", BM_PlainSignal)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        benchmark::RegisterBenchmark(("calc_" + (type == 0 ? std::string("any") : name)).c_str(),
+                                     BM_Calc)
+            ->Arg(type)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(3);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -157,6 +231,18 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "(10^8 samples at 1 MS/s; required: each detector and the marks >= 100 x real time)\n");
+    std::printf("\n%-10s %12s %12s %10s %12s\n", "whole run", "plain ms", "calc ms", "ratio",
+                "x realtime");
+    for (int type : {1, 2, 3, 4, 5, 6, 0}) {
+        const std::string name = names[type];
+        const auto plain = reporter.best.find(type == 0 ? "plain_any" : "plain_" + name);
+        const auto calc = reporter.best.find("calc_" + (type == 0 ? std::string("any") : name));
+        if (plain == reporter.best.end() || calc == reporter.best.end()) continue;
+        std::printf("%-10s %12.1f %12.1f %10.2f %12.1f\n", type == 0 ? "any" : name.c_str(),
+                    plain->second, calc->second, calc->second / plain->second,
+                    kSeconds * 1e3 / calc->second);
+    }
+    std::printf("(the whole run of each type: required >= 100 x real time)\n");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,13 +1,18 @@
 // vextor4-analyse compare: the cylinder comparison's detector of a signal type and the
-// first-cylinder marks, on a data file, a preset, or the simulator's own signal of the type.
+// first-cylinder marks, on a data file, a preset, or the simulator's own signal of the type;
+// then the whole run over the record as the window's Calc makes it (cycles, slots, the
+// statistics panels and the averaged signal).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "analyses/cylinder/compare/engine/CmpCalc.h"
 #include "analyses/cylinder/compare/engine/CmpDetectors.h"
 #include "analyses/tools/AnalyseTool.h"
 #include "core/samples/Unpack.h"
+#include "platform/Format.h"
+#include "sim/CompareRecord.h"
 #include "sim/CompareSignals.h"
 
 namespace vx {
@@ -32,6 +37,12 @@ bool ParseInt(std::string_view text, int lo, int hi, int& value) {
 
 constexpr double kGeneratorRate = 10000;
 
+// Codes per unit the generator's record is packed with (the unit simulator's scales).
+double GeneratorCodes(int type) {
+    static const double codes[] = {1000, 1000, 50, 10000, 50, 500, 50};
+    return codes[std::clamp(type, 0, 6)];
+}
+
 // The simulator's signal of the type (its defaults, no faults), at 800 rpm.
 bool MakeGenerated(const TCompareOptions& o, CmpRun& run, std::string& name) {
     CmpEngine e;
@@ -51,9 +62,14 @@ bool MakeGenerated(const TCompareOptions& o, CmpRun& run, std::string& name) {
         case 3:
             r = MakeCmpExhaust(e, CmpExhaust{}, rate, 2);
             break;
-        case 4:
-            r = MakeCmpStarter(e, CmpStarter{}, rate, 4);
+        case 4: {
+            // As the unit's streamed kind: 2 s at rest, 3 s cranking, 2 s at rest.
+            CmpStarter p;
+            p.StartAt = 2;
+            p.StopAt = 5;
+            r = MakeCmpStarter(e, p, rate, 7);
             break;
+        }
         case 5:
             r = MakeCmpRail(e, CmpRail{}, rate, 2);
             break;
@@ -105,6 +121,84 @@ bool Unpacked(const TAnalyseArgs& args, CmpRun& run, std::string& name, std::str
     return true;
 }
 
+// The generator's signal packed as a recorder record of channel 1.
+struct TCompareInput {
+    TAdcPrm Header = CmpRecordHeader(0, kGeneratorRate);
+    TSimRecord Simulated;
+    TOscSnapshot Snap;
+};
+
+// The oscilloscope showing the whole record.
+void FillSnapshot(const TAdcPrm& h, TOscSnapshot& s) {
+    s.Header = h;
+    s.SignalMode = kSnapModeRecorder;
+    s.DataMin = 0;
+    s.DataMax = h.Rate > 0 ? h.Samples / h.Rate : 0;
+    s.ViewMax = s.DataMax;
+    for (std::size_t c = 0; c < 8; ++c) s.ChannelOn[c] = h.ChannelOn[c] != 0;
+    s.SyncOn = h.SyncBytes > 0;
+}
+
+// A stored text on one line.
+std::string OneLine(std::string text) {
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+        text.replace(at, 2, " ");
+    return text;
+}
+
+std::string Value(double v) {
+    return Format("%.3f", {v}, '.');
+}
+
+// The whole run as the window's Calc makes it, every question answered Yes.
+void RunCompareCalc(const TCompareOptions& o, const TOscSnapshot& snap, std::string& out) {
+    TCmpSettings set;
+    set.SignalType = o.Type;
+    set.SignalChannel = o.Channel - 1;
+    set.N = o.Cylinders;
+    for (int k = 0; k < o.Cylinders; ++k)
+        set.Order[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(k + 1);
+    set.SignalComboInvalid = !snap.ChannelOn[static_cast<std::size_t>(set.SignalChannel)];
+    set.SyncComboInvalid = !snap.SyncOn;
+    TCmpHooks hooks;
+    hooks.Show = [&out](TCmpIcon icon, const std::string& text) {
+        AppendF(out, "message (%s): %s\n", icon == TCmpIcon::Error ? "error" : "warning",
+                OneLine(text).c_str());
+    };
+    hooks.Ask = [&out](TCmpIcon, const std::string& text) {
+        AppendF(out, "question: %s - yes\n", OneLine(text).c_str());
+        return true;
+    };
+    CmpResult res;
+    const bool ok = CmpCalc(snap, set, hooks, res);
+    AppendF(out, "comparison: %s\n", ok ? "valid" : "no result");
+    if (!ok) return;
+    AppendF(out, "comparison cycles: %zu, sync index %d, cylinders %s\n", res.Cycles.size(),
+            res.SyncIndex, res.CylindersIdentified ? "identified" : "not identified");
+    const auto N = static_cast<std::size_t>(res.N);
+    for (std::size_t p = 0; p < res.Cycles.size(); ++p) {
+        const TCmpCycle& cy = res.Cycles[p];
+        AppendF(out, "comparison cycle %zu: %s rpm, window %s..%s deg\n", p + 1,
+                Value(cy.Speed).c_str(), Value(cy.WindowAngle).c_str(),
+                Value(cy.WindowAngleEnd).c_str());
+        for (std::size_t c = 0; c < N; ++c)
+            AppendF(out, "  slot %zu (cylinder %d): samples %d..%d, %s..%s deg, %s..%s s\n", c + 1,
+                    res.Order[c], cy.SlotStart[c], cy.SlotEnd[c], Value(cy.AngleStart[c]).c_str(),
+                    Value(cy.AngleEnd[c]).c_str(), Format("%.6f", {cy.TimeStart[c]}, '.').c_str(),
+                    Format("%.6f", {cy.TimeEnd[c]}, '.').c_str());
+    }
+    for (std::size_t p = 0; p < 2; ++p) {
+        const TCmpStatPanel& panel = res.Panels[p];
+        AppendF(out, "panel %zu: %s (icon %d, kind %d)\n", p + 1, panel.Caption.c_str(), panel.Icon,
+                panel.Kind);
+        std::string bars;
+        for (std::size_t c = 0; c < N; ++c)
+            bars += " " + (panel.Bars[c] ? Value(*panel.Bars[c]) : std::string("-"));
+        AppendF(out, "panel %zu bars:%s\n", p + 1, bars.c_str());
+    }
+    AppendF(out, "averaged signal: %zu points\n", res.Avr.size());
+}
+
 }  // namespace
 
 bool IsCompareOption(std::string_view option) {
@@ -153,7 +247,10 @@ std::string CompareUsage() {
            "             (default 4): its events, cycles and first-cylinder marks; without a\n"
            "             file or preset, on the simulator's own signal of the type. --codes C\n"
            "             reads the channel as (code - 2048) / C, the scale of vextor4-unitsim's\n"
-           "             kinds (50 for injector, starter, primary; 10000 exhaust; 500 rail)\n";
+           "             kinds (50 for injector, starter, primary; 10000 exhaust; 500 rail).\n"
+           "             Then the whole comparison over the record (every question answered\n"
+           "             yes): its cycles with the slots' samples, angles and times, both\n"
+           "             statistics panels' captions and bars, the averaged signal's length\n";
 }
 
 int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
@@ -167,6 +264,13 @@ int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
     std::string name;
     const bool generated = args.File.empty() && !args.Preset;
     if (generated ? !MakeGenerated(o, run, name) : !Unpacked(args, run, name, error)) return 1;
+    // The generator's samples as they were made, for the record the whole run unpacks.
+    std::vector<double> generatedSignal;
+    std::vector<std::uint8_t> generatedSync;
+    if (generated) {
+        generatedSignal = run.Signal;
+        generatedSync = run.Sync;
+    }
 
     AppendF(out, "%s\n", name.c_str());
     AppendF(out, "type: %d (%s), channel %d, cylinders %d\n", o.Type, TypeName(o.Type), o.Channel,
@@ -202,6 +306,30 @@ int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
     AppendF(out, "marks: %zu\n", run.Marks.size());
     for (std::size_t k = 0; k < run.Marks.size(); ++k)
         AppendF(out, "mark %zu: %.10g\n", k + 1, run.Marks[k]);
+    if (generated) {
+        TCompareInput in;
+        if (!PackCmpRecord(generatedSignal, generatedSync, 0, GeneratorCodes(o.Type), in.Header,
+                           in.Simulated, error))
+            return 1;
+        in.Snap.Source = in.Simulated.Source();
+        FillSnapshot(in.Header, in.Snap);
+        RunCompareCalc(o, in.Snap, out);
+        return 0;
+    }
+    TAnalyseInput in;
+    if (!LoadInput(args, in, error)) return 1;
+    TOscSnapshot snap;
+    snap.Source = in.Record;
+    TAdcPrm h = in.Record.Header;
+    if (o.CodesPer > 0) {
+        // The kind's scale: the channel reads (code - 2048) / codes.
+        const auto ch = static_cast<std::size_t>(o.Channel - 1);
+        h.Gain[ch] = 1 / o.CodesPer;
+        h.Offset[ch] = -2048 / o.CodesPer;
+        snap.Source.Header = h;
+    }
+    FillSnapshot(h, snap);
+    RunCompareCalc(o, snap, out);
     return 0;
 }
 

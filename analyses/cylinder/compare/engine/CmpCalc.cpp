@@ -1,0 +1,392 @@
+#include "analyses/cylinder/compare/engine/CmpCalc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <vector>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "analyses/cylinder/compare/engine/CmpCycles.h"
+#include "analyses/cylinder/compare/engine/CmpDetectors.h"
+#include "core/samples/Unpack.h"
+#include "platform/Format.h"
+
+namespace vx {
+
+namespace {
+
+constexpr const char* kFailed = "Не удалось выполнить анализ.\r\n";
+constexpr const char* kMarksText =
+    "Не удалось найти хотя бы 2-х меток первого цилиндра.\r\nВозможно задана неверная "
+    "настройка логического канала.\r\nПожалуйста, откройте окно настройки логического "
+    "канала\r\nи убедитесь в наличии импульсов на холостом ходу.";
+
+void Step(const TCmpHooks& h, TCmpViewStep step) {
+    if (h.View) h.View(step);
+}
+
+void Say(const TCmpHooks& h, TCmpIcon icon, const std::string& text) {
+    if (h.Show) h.Show(icon, text);
+}
+
+bool Yes(const TCmpHooks& h, TCmpIcon icon, const std::string& text) {
+    return h.Ask && h.Ask(icon, text);
+}
+
+// The run's progress dialog while it exists; ends it on every way out.
+class TProgressGuard {
+public:
+    explicit TProgressGuard(const TCmpHooks& h) : h_(h) {}
+    ~TProgressGuard() { Finish(); }
+    void Finish() {
+        if (!shown_) return;
+        shown_ = false;
+        if (h_.NotifyAll) h_.NotifyAll(10);
+        Step(h_, TCmpViewStep::FocusPanel);
+        if (h_.EndProgress) h_.EndProgress();
+    }
+    TProgressSink* Start(std::int64_t total) {
+        if (!h_.StartProgress) return nullptr;
+        TProgressSink* sink = h_.StartProgress(total);
+        shown_ = true;
+        if (h_.NotifyAll) h_.NotifyAll(11);
+        if (sink != nullptr) sink->Start();
+        return sink;
+    }
+    TProgressGuard(const TProgressGuard&) = delete;
+    TProgressGuard& operator=(const TProgressGuard&) = delete;
+
+private:
+    const TCmpHooks& h_;
+    bool shown_ = false;
+};
+
+TCmpText NoEventsText(int type) {
+    static const TCmpText texts[] = {TCmpText::NoCycle, TCmpText::Intake,   TCmpText::Injectors,
+                                     TCmpText::Exhaust, TCmpText::Cranking, TCmpText::Rail,
+                                     TCmpText::Primary};
+    return texts[std::clamp(type, 0, 6)];
+}
+
+enum class TEnd { Done, Failed };
+
+// Sizes an array the unpacking writes into: reserved first (untouched), advised to take
+// huge pages, then zeroed, so that hundreds of megabytes fault in 2 MB steps, not 4 KB ones.
+template <typename T>
+void SizeForUnpack(std::vector<T>& v, std::size_t n) {
+    v.clear();
+    v.shrink_to_fit();
+    v.reserve(n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto from = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t to = from + n * sizeof(T);
+    const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = to & ~(kHuge - 1);
+    // Advice only: without huge pages the memory serves as well.
+    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#endif
+    v.resize(n);
+}
+
+}  // namespace
+
+std::string CmpText(TCmpText id) {
+    switch (id) {
+        case TCmpText::Mode:
+            return std::string(kFailed) +
+                   "Выбран неподдерживаемый режим регистрации.\r\nТекущая версия алгоритма "
+                   "анализа поддерживает только режим самописца.";
+        case TCmpText::ChannelOff:
+            return std::string(kFailed) +
+                   "Выключен один или несколько каналов используемых при анализе.\r\n"
+                   "Пожалуйста, проверьте правильность выбора каналов сигнала и синхронизации.";
+        case TCmpText::Order:
+            return std::string(kFailed) +
+                   "Задан неверный порядок работы цилиндров.\r\nПожалуйста, проверьте "
+                   "правильность задания порядка работы цилиндров.";
+        case TCmpText::NoSelection:
+            return "Выбран анализ только выделенного участка сигнала,\r\nно в окне "
+                   "осциллографа не выделен участок сигнала.\r\nВыполнить анализ всего "
+                   "записанного сигнала?";
+        case TCmpText::TooShort:
+            return std::string(kFailed) + "Недостаточно данных для выполнения анализа.";
+        case TCmpText::Access:
+            return "Не удалось получить доступ к исходным данным.\r\nВозможно, операционной "
+                   "системе не хватает ресурсов.\r\nПожалуйста, закройте другие приложения или "
+                   "перегрузите операционную систему.";
+        case TCmpText::Intake:
+            return "Не удалось найти характерные участки сигнала ДР.\r\nДля анализа необходимо "
+                   "наличие пересечений нулевого уровня\r\nнарастающим фронтом сигнала ДР "
+                   "(соответствующих BMT).\r\nПожалуйста, убедитесь в исправности ДР и "
+                   "правильности\r\nместоположения его подключения к входному коллектору.";
+        case TCmpText::Injectors:
+            return "Не удалось найти характерные участки сигнала форсунок.\r\nДля анализа "
+                   "необходимо наличие стабильного напряжения АКБ\r\nв пределах 12…17 В, "
+                   "обязательное подключение и работа\r\nбольшинства форсунок для заданного "
+                   "порядка цилиндров.\r\nПожалуйста, убедитесь в исправности щупа и "
+                   "наличии\r\nимпульсов открытия всех форсунок.";
+        case TCmpText::Exhaust:
+            return "Не удалось найти характерные участки сигнала ДР.\r\nПоддерживаются только "
+                   "4-х цилиндровые двигатели.\r\nАнализ необходимо выполнять только на "
+                   "холостом ходу.\r\nДР должен подключатся к выхлопной через 50 см "
+                   "трубку.\r\nПожалуйста, убедитесь в исправности ДР и правильности\r\nего "
+                   "подключения к выхлопной системе автомобиля.";
+        case TCmpText::Cranking:
+            return "";
+        case TCmpText::Rail:
+            return "Не удалось найти характерные участки сигнала ДР.\r\nПоддерживается только "
+                   "последовательный впрыск.\r\nАнализ необходимо выполнять только на "
+                   "холостом ходу.\r\nПожалуйста, убедитесь в исправности ДР и "
+                   "правильности\r\nего подключения к топливной рампе автомобиля.";
+        case TCmpText::Primary:
+            return "Не удалось найти характерные участки первичного напряжения.\r\nДля анализа "
+                   "необходимо наличие стабильного напряжения АКБ\r\nв пределах 12…17 В, "
+                   "обязательное подключение и работа\r\nбольшинства катушек для заданного "
+                   "порядка цилиндров.\r\nПожалуйста, убедитесь в исправности щупа и "
+                   "наличии\r\nимпульсов накопления и горения всех катушек.";
+        case TCmpText::Bounds:
+            return "Заданы недопустимые границы полного цикла (720°).\r\nВозможно, заданные "
+                   "границы находятся вне диапазона анализа.\r\nПожалуйста, скорректируйте "
+                   "положение маркеров в окне осциллографа.";
+        case TCmpText::NoMarks:
+            return kMarksText;
+        case TCmpText::NoMarksGoOn:
+            return std::string(kMarksText) + "\r\n" +
+                   "Продолжить анализ без идентификации цилиндров?";
+        case TCmpText::FewMarks:
+            return "Найдено недостаточное количество меток первого цилиндра.\r\nВозможно "
+                   "задана неверная настройка логического канала.\r\nПожалуйста, откройте "
+                   "окно настройки логического канала\r\nи убедитесь в наличии импульсов на "
+                   "холостом ходу.";
+        case TCmpText::NoCycle:
+            return "В процесс анализа не удалось найти ни одного рабочего цикла.\r\nВозможно, "
+                   "недостаточно данных для выполнения анализа.";
+    }
+    return "";
+}
+
+int CmpSyncIndex(const TCmpSettings& set) {
+    const int N = std::clamp(set.N, 1, kCmpMaxCylinders);
+    const double v = std::isfinite(set.CylinderTrigger) ? set.CylinderTrigger : 1;
+    const auto cylinder = static_cast<int>(std::clamp<std::int64_t>(RoundHalfEven(v), 1, N));
+    for (int i = 0; i < N; ++i)
+        if (set.Order[static_cast<std::size_t>(i)] == cylinder) return i;
+    return 0;
+}
+
+void CmpResetCalc(CmpResult& res, const TCmpHooks& hooks) {
+    res.Resetting = true;
+    Step(hooks, TCmpViewStep::ClearMainSeries);
+    CmpClearResult(res);
+    Step(hooks, TCmpViewStep::SetFrames);
+    Step(hooks, TCmpViewStep::NoSpeed);
+    Step(hooks, TCmpViewStep::ApplyControlPrm);
+    Step(hooks, TCmpViewStep::UpdateYRange);
+    Step(hooks, TCmpViewStep::ApplyViewMode);
+    Step(hooks, TCmpViewStep::ResetStatisticsPanels);
+    Step(hooks, TCmpViewStep::OrderColourDefault);
+    Step(hooks, TCmpViewStep::ResetRuler);
+    res.Resetting = false;
+}
+
+bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks& hooks,
+             CmpResult& res) {
+    CmpClearResult(res);
+    const int type = set.SignalType;
+    const int ch = set.SignalChannel;
+    const auto fail = [&](TCmpText text) {
+        Say(hooks, TCmpIcon::Error, CmpText(text));
+        return false;
+    };
+
+    // 1-3: the record and the control panel.
+    if (snap.SignalMode != kSnapModeRecorder) return fail(TCmpText::Mode);
+    if (set.SignalComboInvalid || ch < 0 || ch > 7 || type < 0 || type > 6 ||
+        (set.SyncComboInvalid && set.SyncComboEnabled && type == 0))
+        return fail(TCmpText::ChannelOff);
+    if (set.OrderInvalid || set.N < 1 || set.N > kCmpMaxCylinders) return fail(TCmpText::Order);
+
+    // 4-5: the range.
+    bool useSelection = set.CalcSelect;
+    if (useSelection && !snap.SelectionActive) {
+        if (!Yes(hooks, TCmpIcon::Warning, CmpText(TCmpText::NoSelection))) return false;
+        useSelection = false;
+    }
+    const TAdcPrm& h = snap.Header;
+    const double rate = h.Rate;
+    const std::int64_t samples = h.Samples;
+    std::int64_t first = 0, end = samples;
+    const double span = snap.DataMax - snap.DataMin;
+    if (useSelection && span > 0) {
+        const double all = static_cast<double>(samples);
+        const std::int64_t count =
+            RoundHalfEven((snap.SelectionEnd - snap.SelectionStart) * all / span);
+        first = RoundHalfEven((snap.SelectionStart - snap.DataMin) * all / span);
+        end = first + count;
+    }
+    first = std::clamp<std::int64_t>(first, 0, samples);
+    end = std::clamp<std::int64_t>(end, 0, samples);
+    // The samples that will be analysed, after the clamping, must cover 0.15 s.
+    if (static_cast<double>(end - first) < 0.15 * rate || end <= first)
+        return fail(TCmpText::TooShort);
+    if (!(std::isfinite(rate) && rate > 0)) return fail(TCmpText::Access);
+    const double tStart = useSelection ? snap.SelectionStart : snap.DataMin;
+
+    // 6: unpacking straight into the run's arrays.
+    CmpRun run;
+    run.N = set.N;
+    run.Rate = rate;
+    TUnpackPrm req;
+    req.First = first;
+    req.End = end;
+    req.Wanted[static_cast<std::size_t>(ch)] = 1;
+    req.Wanted[kSyncChannel] = 1;
+    req.SyncAsBytes = 1;
+    req.Inverse[static_cast<std::size_t>(ch)] = snap.Inverted[static_cast<std::size_t>(ch)] ? 1 : 0;
+    std::array<double, 8> slopes{}, offsets{};
+    const bool volts = type == 2 || type == 6;
+    if (!volts) SensorCoefs(snap, slopes, offsets);
+    req.Slope = slopes;
+    req.SensorOffset = offsets;
+    TUnpackResult data;
+    try {
+        const auto count = static_cast<std::size_t>(end - first);
+        SizeForUnpack(run.Signal, count);
+        SizeForUnpack(run.Sync, count);
+        req.Buffers[static_cast<std::size_t>(ch)] = run.Signal.data();
+        req.SyncBuffer = run.Sync.data();
+        if (!Unpack(snap.Source, req, data) || data.Count <= 0 ||
+            static_cast<std::size_t>(data.Count) > count)
+            return fail(TCmpText::Access);
+        run.Signal.resize(static_cast<std::size_t>(data.Count));
+        run.Sync.resize(static_cast<std::size_t>(data.Count));
+    } catch (const std::bad_alloc&) {
+        return fail(TCmpText::Access);
+    }
+
+    // 7: progress above the threshold.
+    const std::int64_t n = run.Count();
+    TProgressGuard progress(hooks);
+    if (n > kCmpProgressSamples) {
+        const std::int64_t total = set.MarkerCycle ? n : 2 * n;
+        run.Progress = progress.Start(total);
+        run.ProgressTotal = total;
+    }
+
+    // 8-13 build into a fresh result that replaces res only when valid.
+    CmpResult out;
+    out.TimeReadout = res.TimeReadout;
+    out.N = set.N;
+    out.Order = set.Order;
+    if (!volts) {
+        out.Slope = slopes;
+        out.Offset = offsets;
+    }
+    TCmpBuildPrm prm;
+    prm.Type = type;
+    prm.First = first;
+    prm.T0 = snap.DataMin;
+    prm.SparkAngle = std::isfinite(set.SparkAngle) ? std::clamp(set.SparkAngle, 0.0, 90.0) : 0;
+    prm.SyncIndex = CmpSyncIndex(set);
+    prm.SigShift = std::isfinite(set.SigShift) ? set.SigShift : 0;
+    if (set.SigLen && std::isfinite(*set.SigLen)) prm.SigLen = set.SigLen;
+    prm.InjectorTrigger = set.InjectorTrigger;
+    prm.Unit = set.AxisUnit;
+    prm.Exponent = set.AxisExponent;
+
+    const TEnd ended = [&] {
+        try {
+            // 9: the detector.
+            run.ResetResults();
+            DetectCmpEvents(run, type);
+            if (run.Cancelled) return TEnd::Failed;
+            if (type != 0 && run.Events.empty()) {
+                Say(hooks, TCmpIcon::Error,
+                    type == 4 ? run.FailureText : CmpText(NoEventsText(type)));
+                return TEnd::Failed;
+            }
+            if (run.Converted) {
+                out.Slope[static_cast<std::size_t>(ch)] = run.ConvertSlope;
+                out.Offset[static_cast<std::size_t>(ch)] = run.ConvertOffset;
+            }
+
+            // 10: the cycle bounds.
+            if (set.MarkerCycle) {
+                const double m1 = (snap.Marker1 - tStart) * rate;
+                const double m2 = (snap.Marker2 - tStart) * rate;
+                const auto inside = [n](double m) { return m >= 0 && m <= static_cast<double>(n); };
+                if (!inside(m1) || !inside(m2)) {
+                    Say(hooks, TCmpIcon::Error, CmpText(TCmpText::Bounds));
+                    return TEnd::Failed;
+                }
+                run.Marks = {m1, m2};
+            } else {
+                if (!set.SyncComboInvalid) {
+                    SeekCmpSyncMarks(run);
+                    if (run.Cancelled) return TEnd::Failed;
+                }
+                if (run.Marks.size() < 2) {
+                    if (!set.SyncComboInvalid) {
+                        if (type == 0) {
+                            Say(hooks, TCmpIcon::Error, CmpText(TCmpText::NoMarks));
+                            return TEnd::Failed;
+                        }
+                        if (!Yes(hooks, TCmpIcon::Error, CmpText(TCmpText::NoMarksGoOn)))
+                            return TEnd::Failed;
+                    }
+                    out.CylindersIdentified = false;
+                    Step(hooks, TCmpViewStep::OrderRed);
+                    run.Marks.clear();
+                } else if (run.Marks.size() < 10) {
+                    Say(hooks, TCmpIcon::Warning, CmpText(TCmpText::FewMarks));
+                }
+            }
+
+            // 11: the builder and the statistics.
+            BuildCmpCycles(run, prm, out);
+            Step(hooks, TCmpViewStep::ShowStatisticsKinds);
+            if (out.Cycles.empty()) {
+                Say(hooks, TCmpIcon::Error, CmpText(TCmpText::NoCycle));
+                return TEnd::Failed;
+            }
+            return TEnd::Done;
+        } catch (const std::bad_alloc&) {
+            Say(hooks, TCmpIcon::Error, CmpText(TCmpText::Access));
+            return TEnd::Failed;
+        }
+    }();
+
+    // 12: the result.
+    if (ended == TEnd::Done) {
+        out.Valid = true;
+        out.SignalType = type;
+        out.Channel = ch;
+        out.SyncIndex = prm.SyncIndex;
+        out.Header = EncodeAdcPrm(h);
+        if (useSelection) {
+            out.SelectionStart = snap.SelectionStart;
+            out.SelectionEnd = snap.SelectionEnd;
+        }
+        if (set.MarkerCycle) {
+            out.Marker1 = snap.Marker1;
+            out.Marker2 = snap.Marker2;
+        }
+        const bool firstTimes = (type == 2 || type == 5 || type == 6) && !out.TimeReadout;
+        if (type == 2 || type == 5 || type == 6) out.TimeReadout = true;
+        res = std::move(out);
+        Step(hooks, TCmpViewStep::SetFrames);
+        Step(hooks, TCmpViewStep::SetStatisticsRanges);
+        Step(hooks, TCmpViewStep::SetAxesUnit);
+        if (firstTimes) Step(hooks, TCmpViewStep::ApplyControlPrm);
+    }
+    // 14: the end.
+    run.Progress = nullptr;
+    progress.Finish();
+    if (!res.Valid) Step(hooks, TCmpViewStep::ResetStatisticsCharts);
+    return res.Valid;
+}
+
+}  // namespace vx

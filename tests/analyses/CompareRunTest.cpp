@@ -1,0 +1,444 @@
+// The cylinder comparison's run over an oscilloscope snapshot: the checks and their order,
+// the range, the questions, the progress above 5,000,000 samples, the first-cylinder
+// fallback, cancelling, and the result's header copy. The records are the simulator's
+// signals packed as a recorder record; the message boxes and view steps are recorded.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyses/cylinder/compare/engine/CmpCalc.h"
+#include "sim/CompareRecord.h"
+
+namespace vx {
+namespace {
+
+constexpr double kRate = 10000;
+
+struct TPacked {
+    TSimRecord Record;
+    TOscSnapshot Snap;
+};
+
+// A recorder record of one channel (0) with the sync bytes beside it, as the snapshot of
+// an oscilloscope showing it whole.
+std::unique_ptr<TPacked> Pack(const std::vector<double>& signal,
+                              const std::vector<std::uint8_t>& sync, double rate,
+                              double codesPer = 1000) {
+    auto p = std::make_unique<TPacked>();
+    TAdcPrm h = CmpRecordHeader(0, rate);
+    std::string error;
+    if (!PackCmpRecord(signal, sync, 0, codesPer, h, p->Record, error)) {
+        ADD_FAILURE() << error;
+        return p;
+    }
+    TOscSnapshot& s = p->Snap;
+    s.Header = h;
+    s.Source = p->Record.Source();
+    s.SignalMode = kSnapModeRecorder;
+    s.DataMin = 0;
+    s.DataMax = h.Samples / h.Rate;
+    s.ChannelOn[0] = true;
+    s.SyncOn = true;
+    return p;
+}
+
+std::unique_ptr<TPacked> Generated(int type, double seconds = 3) {
+    const CmpEngine e;
+    CmpSimRecord r;
+    double codes = 1000;
+    switch (type) {
+        case 2:
+            r = MakeCmpInjectors(e, CmpInjectors{}, kRate, seconds);
+            codes = 50;
+            break;
+        default:
+            r = MakeCmpSlotSines(e, CmpSlotSines{}, kRate, seconds);
+            break;
+    }
+    return Pack(r.Signal, r.Sync, kRate, codes);
+}
+
+// The window's side: answers, records every box, step and broadcast, and a progress
+// dialog whose sink reaches it on every step (its clock moves 100 ms a call).
+struct TWindow {
+    bool Answer = true;
+    std::int64_t CancelAt = -1;  // the dialog's Cancel once the progress reaches this
+    std::vector<std::pair<TCmpIcon, std::string>> Shown, Asked;
+    std::vector<TCmpViewStep> Steps;
+    std::vector<int> Notified;
+    std::vector<std::int64_t> Totals;
+    std::unique_ptr<TProgressSink> Sink;
+    std::int64_t Clock = 0;
+    int Ended = 0;
+
+    TCmpHooks Hooks() {
+        TCmpHooks h;
+        h.Show = [this](TCmpIcon i, const std::string& t) { Shown.push_back({i, t}); };
+        h.Ask = [this](TCmpIcon i, const std::string& t) {
+            Asked.push_back({i, t});
+            return Answer;
+        };
+        h.View = [this](TCmpViewStep s) { Steps.push_back(s); };
+        h.NotifyAll = [this](int code) { Notified.push_back(code); };
+        h.StartProgress = [this](std::int64_t total) {
+            Totals.push_back(total);
+            Sink = std::make_unique<TProgressSink>(
+                [this](std::int64_t done, std::int64_t) {
+                    return CancelAt >= 0 && done >= CancelAt;
+                },
+                [this] { return Clock += 100; });
+            return Sink.get();
+        };
+        h.EndProgress = [this] { ++Ended; };
+        return h;
+    }
+    bool Stepped(TCmpViewStep s) const {
+        return std::find(Steps.begin(), Steps.end(), s) != Steps.end();
+    }
+};
+
+TCmpSettings Settings(int type) {
+    TCmpSettings s;
+    s.SignalType = type;
+    return s;
+}
+
+TEST(CompareRun, ModeAndUnreadableRecordsAreRefusedWithoutAResult) {
+    auto good = Generated(0);
+    const struct {
+        const char* Name;
+        std::uint8_t Mode;
+        bool CutShort;
+        TCmpText Text;
+    } cases[] = {
+        {"frames", kSnapModeFrames, true, TCmpText::Mode},
+        {"oscilloscope", kSnapModeRecord, true, TCmpText::Mode},
+        {"recorder, file cut short", kSnapModeRecorder, true, TCmpText::Access},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOscSnapshot s = good->Snap;
+        s.SignalMode = c.Mode;
+        if (c.CutShort) {  // the header announces far more than the file holds
+            s.Header.Samples += 200000;
+            s.Header.Packets += 2000;
+            s.Source.Header = s.Header;
+        }
+        TWindow w;
+        CmpResult res;
+        res.Valid = true;  // a result of an earlier run goes
+        EXPECT_FALSE(CmpCalc(s, Settings(0), w.Hooks(), res));
+        ASSERT_EQ(w.Shown.size(), 1u);
+        EXPECT_EQ(w.Shown[0].first, TCmpIcon::Error);
+        EXPECT_EQ(w.Shown[0].second, CmpText(c.Text));
+        EXPECT_FALSE(res.Valid);
+        EXPECT_EQ(res.SignalType, -1);
+        EXPECT_TRUE(res.Cycles.empty());
+    }
+    EXPECT_TRUE(CmpText(TCmpText::Mode).starts_with("Не удалось выполнить анализ.\r\n"));
+}
+
+TEST(CompareRun, ChecksOfTheControlPanel) {
+    auto p = Generated(0);
+    const struct {
+        const char* Name;
+        int Type;
+        bool SignalInvalid, SyncInvalid, SyncEnabled, OrderInvalid;
+        TCmpText First;  // the first message
+    } cases[] = {
+        {"signal channel off", 0, true, false, true, false, TCmpText::ChannelOff},
+        {"type 0, sync invalid and enabled", 0, false, true, true, false, TCmpText::ChannelOff},
+        {"type 0, sync invalid but disabled", 0, false, true, false, false, TCmpText::NoCycle},
+        {"type 2, sync invalid and enabled", 2, false, true, true, false, TCmpText::Injectors},
+        {"order invalid", 0, false, false, true, true, TCmpText::Order},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCmpSettings set = Settings(c.Type);
+        set.SignalComboInvalid = c.SignalInvalid;
+        set.SyncComboInvalid = c.SyncInvalid;
+        set.SyncComboEnabled = c.SyncEnabled;
+        set.OrderInvalid = c.OrderInvalid;
+        TWindow w;
+        CmpResult res;
+        EXPECT_FALSE(CmpCalc(p->Snap, set, w.Hooks(), res));
+        ASSERT_FALSE(w.Shown.empty());
+        EXPECT_EQ(w.Shown[0].second, CmpText(c.First));
+    }
+}
+
+TEST(CompareRun, ShortestRangeIsFifteenHundredthsOfASecond) {
+    auto p = Generated(0);
+    ASSERT_EQ(p->Snap.Header.Rate, kRate);
+    for (const auto& [samples, refused] : {std::pair{1500, false}, std::pair{1499, true}}) {
+        SCOPED_TRACE(samples);
+        TOscSnapshot s = p->Snap;
+        s.SelectionActive = true;
+        s.SelectionStart = 0.5;
+        s.SelectionEnd = 0.5 + samples / kRate;
+        TCmpSettings set = Settings(0);
+        set.CalcSelect = true;
+        TWindow w;
+        CmpResult res;
+        CmpCalc(s, set, w.Hooks(), res);
+        ASSERT_FALSE(w.Shown.empty());
+        EXPECT_EQ(w.Shown[0].second == CmpText(TCmpText::TooShort), refused);
+    }
+}
+
+TEST(CompareRun, SelectionWantedButNoneAsksForTheWholeRecord) {
+    auto p = Generated(2);
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes);
+        TCmpSettings set = Settings(2);
+        set.CalcSelect = true;
+        TWindow w;
+        w.Answer = yes;
+        CmpResult res;
+        EXPECT_EQ(CmpCalc(p->Snap, set, w.Hooks(), res), yes);
+        ASSERT_EQ(w.Asked.size(), 1u);
+        EXPECT_EQ(w.Asked[0].first, TCmpIcon::Warning);
+        EXPECT_EQ(w.Asked[0].second, CmpText(TCmpText::NoSelection));
+        EXPECT_TRUE(w.Shown.empty());
+        EXPECT_EQ(res.Valid, yes);
+        if (yes) {
+            EXPECT_GT(res.Cycles.size(), 10u);  // 3 s at 800 rpm: the whole record
+            EXPECT_TRUE(std::isnan(res.SelectionStart));
+            EXPECT_TRUE(res.TimeReadout);
+            EXPECT_TRUE(res.CylindersIdentified);
+            EXPECT_EQ(res.Channel, 0);
+            EXPECT_EQ(res.SignalType, 2);
+        } else {
+            EXPECT_TRUE(w.Steps.empty());
+        }
+    }
+}
+
+TEST(CompareRun, SelectionFirstAndCountRoundHalvesToEven) {
+    auto p = Generated(0, 2);
+    const struct {
+        double Start, Length;  // the data range is 1 s a sample here
+        double Marker2;        // samples after the selection start
+        bool Bounds;
+        std::int32_t SlotStart;  // of the sync cylinder: the first marker (100) + first
+    } cases[] = {
+        {2.5, 1600.5, 1599.5, false, 102},  // first rnd(2.5) = 2, count rnd(1600.5) = 1600
+        {2.5, 1600.5, 1600.5, true, 0},
+        {3.5, 1601.5, 1601.5, false, 104},  // first 4, count 1602
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Marker2);
+        TOscSnapshot s = p->Snap;
+        s.DataMax = s.Header.Samples;
+        s.SelectionActive = true;
+        s.SelectionStart = c.Start;
+        s.SelectionEnd = c.Start + c.Length;
+        s.Marker1 = c.Start + 100 / kRate;
+        s.Marker2 = c.Start + c.Marker2 / kRate;
+        TCmpSettings set = Settings(0);
+        set.CalcSelect = true;
+        set.MarkerCycle = true;
+        TWindow w;
+        CmpResult res;
+        const bool ok = CmpCalc(s, set, w.Hooks(), res);
+        EXPECT_EQ(ok, !c.Bounds);
+        if (c.Bounds) {
+            ASSERT_EQ(w.Shown.size(), 1u);
+            EXPECT_EQ(w.Shown[0].second, CmpText(TCmpText::Bounds));
+            continue;
+        }
+        ASSERT_EQ(res.Cycles.size(), 1u);
+        EXPECT_EQ(res.Cycles[0].SlotStart[0], c.SlotStart);
+        EXPECT_EQ(res.Marker1, s.Marker1);
+        EXPECT_EQ(res.SelectionEnd, s.SelectionEnd);
+    }
+}
+
+TEST(CompareRun, MarkersOutsideTheRangeGiveTheBoundsText) {
+    auto p = Generated(0, 2);
+    const struct {
+        double M1, M2;
+        bool Bounds;
+    } cases[] = {{-0.01, 0.5, true}, {0.5, 2.01, true}, {0.5, 0.65, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.M1);
+        TOscSnapshot s = p->Snap;
+        s.Marker1 = c.M1;
+        s.Marker2 = c.M2;
+        TCmpSettings set = Settings(0);
+        set.MarkerCycle = true;
+        TWindow w;
+        CmpResult res;
+        EXPECT_EQ(CmpCalc(s, set, w.Hooks(), res), !c.Bounds);
+        EXPECT_EQ(!w.Shown.empty() && w.Shown[0].second == CmpText(TCmpText::Bounds), c.Bounds);
+        if (!c.Bounds) {
+            EXPECT_EQ(res.Cycles.size(), 1u);
+        }
+    }
+}
+
+TEST(CompareRun, FewerThanTwoMarksAskToGoOnWithoutIdentifiedCylinders) {
+    const CmpEngine e;
+    const CmpSimRecord r = MakeCmpInjectors(e, CmpInjectors{}, kRate, 3);
+    // One mark: three lone pulses, none a cycle after the one in the middle.
+    std::vector<std::uint8_t> one(r.Sync.size(), 128);
+    for (const std::size_t at : {2000u, 9000u, 25000u})
+        for (std::size_t i = at; i < at + 20; ++i) one[i] = 40;
+    const std::vector<std::uint8_t> none(r.Sync.size(), 128);
+    const struct {
+        const char* Name;
+        const std::vector<std::uint8_t>* Sync;
+        bool Yes;
+    } cases[] = {{"one mark, yes", &one, true},
+                 {"one mark, no", &one, false},
+                 {"no mark, yes", &none, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto p = Pack(r.Signal, *c.Sync, kRate, 50);
+        TWindow w;
+        w.Answer = c.Yes;
+        CmpResult res;
+        EXPECT_EQ(CmpCalc(p->Snap, Settings(2), w.Hooks(), res), c.Yes);
+        ASSERT_EQ(w.Asked.size(), 1u);
+        EXPECT_EQ(w.Asked[0].first, TCmpIcon::Error);
+        EXPECT_EQ(w.Asked[0].second, CmpText(TCmpText::NoMarksGoOn));
+        EXPECT_TRUE(w.Shown.empty());
+        EXPECT_EQ(res.Valid, c.Yes);
+        EXPECT_EQ(w.Stepped(TCmpViewStep::OrderRed), c.Yes);
+        if (c.Yes) {
+            EXPECT_FALSE(res.CylindersIdentified);
+            EXPECT_GT(res.Cycles.size(), 10u);
+        }
+    }
+    // Type 0 cannot go on without marks.
+    auto p = Pack(r.Signal, none, kRate, 50);
+    TWindow w;
+    CmpResult res;
+    EXPECT_FALSE(CmpCalc(p->Snap, Settings(0), w.Hooks(), res));
+    EXPECT_TRUE(w.Asked.empty());
+    ASSERT_EQ(w.Shown.size(), 1u);
+    EXPECT_EQ(w.Shown[0].second, CmpText(TCmpText::NoMarks));
+}
+
+TEST(CompareRun, ProgressAboveFiveMillionSamplesAndCancel) {
+    constexpr double kFast = 1e6;
+    constexpr std::int64_t kSamples = 5000001;
+    const CmpEngine e;
+    CmpSlotSines sines;
+    CmpSimRecord r = MakeCmpSlotSines(e, sines, kFast, 5.1);
+    r.Signal.resize(kSamples);
+    r.Sync.resize(kSamples);
+    auto p = Pack(r.Signal, r.Sync, kFast);
+    ASSERT_EQ(p->Snap.Header.Rate, kFast);
+    ASSERT_EQ(p->Snap.Header.Samples, static_cast<std::uint32_t>(kSamples));
+    const struct {
+        const char* Name;
+        bool Selection;  // exactly 5,000,000 samples
+        bool MarkerCycle;
+        std::int64_t CancelAt;
+        std::vector<std::int64_t> Totals;
+        bool Valid;
+    } cases[] = {
+        {"5,000,000 samples", true, false, -1, {}, true},
+        {"5,000,001 samples", false, false, -1, {2 * kSamples}, true},
+        {"the markers' cycle", false, true, -1, {kSamples}, true},
+        {"cancel in the mark search", false, false, kSamples, {2 * kSamples}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOscSnapshot s = p->Snap;
+        TCmpSettings set = Settings(0);
+        if (c.Selection) {
+            s.SelectionActive = true;
+            s.SelectionStart = 0;
+            s.SelectionEnd = 5.0;
+            set.CalcSelect = true;
+        }
+        set.MarkerCycle = c.MarkerCycle;
+        s.Marker1 = 1;
+        s.Marker2 = 1.15;
+        TWindow w;
+        w.CancelAt = c.CancelAt;
+        CmpResult res;
+        EXPECT_EQ(CmpCalc(s, set, w.Hooks(), res), c.Valid);
+        EXPECT_EQ(w.Totals, c.Totals);
+        const std::vector<int> notified =
+            c.Totals.empty() ? std::vector<int>{} : std::vector<int>{11, 10};
+        EXPECT_EQ(w.Notified, notified);
+        EXPECT_EQ(w.Ended, c.Totals.empty() ? 0 : 1);
+        EXPECT_EQ(res.Valid, c.Valid);
+        if (!c.Valid) {
+            EXPECT_TRUE(w.Shown.empty());  // no message after a cancel
+            EXPECT_TRUE(res.Cycles.empty());
+            EXPECT_TRUE(w.Stepped(TCmpViewStep::ResetStatisticsCharts));
+        }
+    }
+}
+
+TEST(CompareRun, HeaderCopyTellsWhetherTheResultBelongsToTheShownSignal) {
+    auto p = Generated(0);
+    TOscSnapshot s = p->Snap;
+    s.Sensors[0] = {2, 1};
+    s.SensorLinear[0] = true;
+    TWindow w;
+    CmpResult res;
+    ASSERT_TRUE(CmpCalc(s, Settings(0), w.Hooks(), res));
+    ASSERT_TRUE(res.Header);
+    EXPECT_EQ(*res.Header, EncodeAdcPrm(s.Header));
+    EXPECT_TRUE(CmpResultOfSignal(res, s.Header));
+    EXPECT_EQ(res.Slope[0], 2);
+    EXPECT_EQ(res.Offset[0], 1);
+    // A new recording: the result stays, but is not of the signal shown.
+    TAdcPrm next = s.Header;
+    next.FirstSample += 512;
+    EXPECT_TRUE(res.Valid);
+    EXPECT_FALSE(CmpResultOfSignal(res, next));
+
+    // The reset empties everything but the time read-out and walks the views.
+    res.TimeReadout = true;
+    TWindow reset;
+    CmpResetCalc(res, reset.Hooks());
+    EXPECT_FALSE(res.Valid);
+    EXPECT_FALSE(res.Header);
+    EXPECT_EQ(res.SignalType, -1);
+    EXPECT_TRUE(std::isnan(res.Marker1));
+    EXPECT_TRUE(res.TimeReadout);
+    EXPECT_EQ(res.Panels[0].Caption, "Максимум");
+    EXPECT_EQ(res.Panels[1].Icon, 140);
+    EXPECT_FALSE(res.Resetting);
+    EXPECT_EQ(reset.Steps.front(), TCmpViewStep::ClearMainSeries);
+    EXPECT_TRUE(reset.Stepped(TCmpViewStep::OrderColourDefault));
+    EXPECT_TRUE(reset.Stepped(TCmpViewStep::ResetStatisticsPanels));
+    EXPECT_TRUE(reset.Stepped(TCmpViewStep::NoSpeed));
+}
+
+TEST(CompareRun, MemoryAndFileSourcesAgree) {
+    auto p = Generated(2);
+    const TSignalSource file = p->Snap.Source;
+    const std::size_t bytes =
+        static_cast<std::size_t>(file.Header.Packets) * file.Header.PacketBytes;
+    std::vector<std::uint8_t> packets(bytes);
+    ASSERT_EQ(::pread(file.Place.File, packets.data(), bytes, file.Place.FileOffset),
+              static_cast<ssize_t>(bytes));
+    TAdcPrm frame = file.Header;
+    frame.Recorder = 0;
+    TOscSnapshot memory = p->Snap;
+    memory.Source = MemorySource(frame, packets.data(), packets.size());
+
+    TWindow w1, w2;
+    CmpResult a, b;
+    ASSERT_TRUE(CmpCalc(p->Snap, Settings(2), w1.Hooks(), a));
+    ASSERT_TRUE(CmpCalc(memory, Settings(2), w2.Hooks(), b));
+    ASSERT_EQ(a.Cycles.size(), b.Cycles.size());
+    for (std::size_t k = 0; k < a.Cycles.size(); ++k)
+        EXPECT_EQ(a.Cycles[k].SlotStart, b.Cycles[k].SlotStart);
+    EXPECT_EQ(a.Avr, b.Avr);
+    EXPECT_EQ(a.Panels[0].Bars, b.Panels[0].Bars);
+    EXPECT_EQ(a.Slope, b.Slope);
+}
+
+}  // namespace
+}  // namespace vx
