@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -120,6 +119,8 @@ bool UnpackPwrMain(const TOscSnapshot& snapshot, const TSignalSource& source, in
 
 bool UnpackPwrCoded(const TOscSnapshot& snapshot, const TSignalSource& source, int chI, int chU,
                     TPwrCoded& i, TPwrCoded& u) {
+    i = {};
+    u = {};
     if (chI < 0 || chI >= 8 || chU < 0 || chU >= 8 || chI == chU || source.Older()) return false;
     try {
         const std::int64_t n = source.Header.Samples;
@@ -142,35 +143,16 @@ bool UnpackPwrCoded(const TOscSnapshot& snapshot, const TSignalSource& source, i
         values(chU, u);
         SizeForWrites(i.Codes, static_cast<std::size_t>(n));
         SizeForWrites(u.Codes, static_cast<std::size_t>(n));
-        // Unpacked with gain 1 and offset 0 the values are the codes themselves, piece by
-        // piece into two small arrays that stay in the cache.
-        TSignalSource raw = source;
-        for (const int ch : {chI, chU}) {
-            raw.Header.Gain[static_cast<std::size_t>(ch)] = 1;
-            raw.Header.Offset[static_cast<std::size_t>(ch)] = 0;
-        }
-        constexpr std::int64_t kPiece = std::int64_t{1} << 15;
-        TValues pi(static_cast<std::size_t>(std::min(n, kPiece)));
-        TValues pu(pi.size());
         TUnpackPrm prm;
+        prm.First = 0;
+        prm.End = n;
         prm.Wanted[static_cast<std::size_t>(chI)] = 1;
         prm.Wanted[static_cast<std::size_t>(chU)] = 1;
-        prm.Buffers[static_cast<std::size_t>(chI)] = pi.data();
-        prm.Buffers[static_cast<std::size_t>(chU)] = pu.data();
+        prm.AsCodes = 1;
+        prm.CodeBuffers[static_cast<std::size_t>(chI)] = i.Codes.data();
+        prm.CodeBuffers[static_cast<std::size_t>(chU)] = u.Codes.data();
         TUnpackResult res;
-        bool ok = true;
-        for (std::int64_t a = 0; a < n && ok; a += kPiece) {
-            prm.First = a;
-            prm.End = std::min(n, a + kPiece);
-            ok = Unpack(raw, prm, res) && res.Count == prm.End - a;
-            const auto m = static_cast<std::size_t>(prm.End - a);
-            std::uint16_t* ci = i.Codes.data() + a;
-            std::uint16_t* cu = u.Codes.data() + a;
-            for (std::size_t k = 0; ok && k < m; ++k) {
-                ci[k] = static_cast<std::uint16_t>(pi[k]);
-                cu[k] = static_cast<std::uint16_t>(pu[k]);
-            }
-        }
+        const bool ok = Unpack(source, prm, res) && res.Count == n;
         if (ok) return true;
     } catch (const std::bad_alloc&) {
         // Not enough memory for the arrays is the unpack's failure, not an abort.
