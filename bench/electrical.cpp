@@ -7,8 +7,9 @@
 // same record: the same unpack and one running 100-ms sum over the current, so `vs_plain`
 // is the cost of the analysis relative to merely bringing both channels in and looking at
 // them once. `x_realtime` is the multiple of real time at 1 MS/s; required: at least 100.
-// The `steps` row runs the steps alone on the unpacked doubles (what the analysis adds to
-// the unpack). Times are CPU times: the machine is shared, and a pinned core still serves
+// The `steps` row runs the steps alone on the unpacked samples (what the analysis adds to
+// the unpack), kept as the Calc keeps them: codes with a value per code; the `unpack` row
+// is that unpack alone. Times are CPU times: the machine is shared, and a pinned core still serves
 // other processes. The summary takes the best per-run time, never an aggregate row.
 #include <benchmark/benchmark.h>
 
@@ -82,17 +83,32 @@ void BM_Plain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 
-// The steps alone over the unpacked doubles, as the driver runs them.
+// The Calc's unpack alone: both channels as codes, with each code's value.
+void BM_Unpack(benchmark::State& state) {
+    const Record& r = TheRecord();
+    if (!r.Ok) {
+        state.SkipWithError("no record");
+        return;
+    }
+    for (auto _ : state) {
+        vx::TPwrCoded I, U;
+        benchmark::DoNotOptimize(vx::UnpackPwrCoded(r.Snap, r.Snap.Source, 0, 1, I, U));
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+
+// The steps alone over the unpacked samples, as the driver runs them.
 void BM_Steps(benchmark::State& state) {
     const Record& r = TheRecord();
     vx::TPwrContext c;
-    if (!r.Ok || !vx::UnpackPwrMain(r.Snap, r.Snap.Source, 0, 1, c.I, c.U)) {
+    c.Coded = true;
+    if (!r.Ok || !vx::UnpackPwrCoded(r.Snap, r.Snap.Source, 0, 1, c.ICoded, c.UCoded)) {
         state.SkipWithError("no record");
         return;
     }
     vx::TResultList list;
     vx::SetPwrInputs(c, {});
-    c.N = static_cast<std::int64_t>(c.I.size());
+    c.N = static_cast<std::int64_t>(c.ICoded.Codes.size());
     c.Rate = r.Snap.Header.Rate;
     c.Dt = 1 / c.Rate;
     c.List = &list;
@@ -144,6 +160,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("electrical", BM_Calc)
+        ->Arg(kSamples)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("unpack", BM_Unpack)
         ->Arg(kSamples)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "core/samples/UnitClock.h"
 #include "core/samples/UnpackOld.h"
@@ -120,10 +121,21 @@ struct Batch {
 
 // ---- the sample loop ----
 
+// Where a scan position's samples go: values (double) or the bare codes (std::uint16_t).
+template <typename T>
 struct PosOut {
-    double* dst = nullptr;  // null: position not wanted
+    T* dst = nullptr;  // null: position not wanted
     double g = 0, o = 0;
 };
+
+// A sample as the request wants it: its value, or its code untouched.
+template <typename T>
+inline T Out(unsigned code, double g, double f) {
+    if constexpr (std::is_same_v<T, std::uint16_t>)
+        return static_cast<std::uint16_t>(code);
+    else
+        return static_cast<double>(code) * g + f;
+}
 
 // Three bytes per pair, first sample in b0 and the low nibble of b1.
 inline void DecodePairs(const std::uint8_t* s, std::int64_t pairs, std::uint16_t* c) {
@@ -136,26 +148,28 @@ inline void DecodePairs(const std::uint8_t* s, std::int64_t pairs, std::uint16_t
 
 // Samples t of one packet (t counted from the first wanted sample, so position = t mod n
 // and scan = t div n); codes[0] holds sample tlo.
+template <typename T>
 inline void Scatter(const std::uint16_t* codes, std::int64_t tlo, std::int64_t thi,
-                    const PosOut* outs, int positions, int n) {
+                    const PosOut<T>* outs, int positions, int n) {
     const std::int64_t phase = tlo % n;
     for (int i = 0; i < positions; ++i) {
-        double* const d = outs[i].dst;
+        T* const d = outs[i].dst;
         if (d == nullptr) continue;
         std::int64_t t = tlo - phase + i;
         if (t < tlo) t += n;
         if (t >= thi) continue;
         const std::int64_t cnt = (thi - t + n - 1) / n;
         const std::uint16_t* const c = codes + (t - tlo);
-        double* const o = d + t / n;
+        T* const o = d + t / n;
         const double g = outs[i].g, f = outs[i].o;
-        for (std::int64_t m = 0; m < cnt; ++m) o[m] = static_cast<double>(c[m * n]) * g + f;
+        for (std::int64_t m = 0; m < cnt; ++m) o[m] = Out<T>(c[m * n], g, f);
     }
 }
 
 // Any scan count: scans may begin inside a pair and run on into the next packet. Each
 // packet's pairs are decoded once, then every wanted position takes its samples.
-void UnpackGeneral(const Batch& bt, const Plan& pl, const PosOut* outs) {
+template <typename T>
+void UnpackGeneral(const Batch& bt, const Plan& pl, const PosOut<T>* outs) {
     const std::int64_t total = pl.count * pl.n;
     alignas(64) std::uint16_t codes[kPacketSamples];
     for (std::int64_t p = bt.q0; p < bt.q1; ++p) {
@@ -173,7 +187,8 @@ void UnpackGeneral(const Batch& bt, const Plan& pl, const PosOut* outs) {
 }
 
 // One scanned channel: each sample is the next value, so pairs go straight to doubles.
-void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut& out) {
+template <typename T>
+void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut<T>& out) {
     if (out.dst == nullptr) return;
     const double g = out.g, f = out.o;
     for (std::int64_t p = bt.q0; p < bt.q1; ++p) {
@@ -181,22 +196,22 @@ void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut& out) {
         const std::int64_t t = p == 0 ? 0 : p * kPacketSamples - pl.lead;  // its value's index
         std::int64_t left = std::min(pl.count - t, kPacketSamples - u);
         if (left <= 0) break;
-        double* d = out.dst + t;
+        T* d = out.dst + t;
         const std::uint8_t* s = bt.Packet(p) + 3 * (u >> 1);
         if (u & 1) {  // the range starts with the second sample of a pair
-            *d++ = static_cast<double>(((s[1] >> 4) << 8) | s[2]) * g + f;
+            *d++ = Out<T>(((s[1] >> 4) << 8) | s[2], g, f);
             s += 3;
             --left;
         }
         const std::int64_t pairs = left / 2;
         for (std::int64_t j = 0; j < pairs; ++j) {
             const unsigned b0 = s[3 * j], b1 = s[3 * j + 1], b2 = s[3 * j + 2];
-            d[2 * j] = static_cast<double>(b0 | ((b1 & 15u) << 8)) * g + f;
-            d[2 * j + 1] = static_cast<double>(((b1 >> 4) << 8) | b2) * g + f;
+            d[2 * j] = Out<T>(b0 | ((b1 & 15u) << 8), g, f);
+            d[2 * j + 1] = Out<T>(((b1 >> 4) << 8) | b2, g, f);
         }
         if (left & 1) {  // the range ends with the first of a pair
             const std::uint8_t* e = s + 3 * pairs;
-            d[2 * pairs] = static_cast<double>(e[0] | ((e[1] & 15u) << 8)) * g + f;
+            d[2 * pairs] = Out<T>(e[0] | ((e[1] & 15u) << 8), g, f);
         }
     }
 }
@@ -204,13 +219,13 @@ void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut& out) {
 // An even scan count: every scan starts a pair and a packet holds whole scans, so each
 // scan is N / 2 pairs straight to the N outputs. A position that is not wanted writes
 // to a sink through a zero index mask, which keeps the loop free of branches.
-template <int N>
-void UnpackWholeScans(const Batch& bt, const Plan& pl, const PosOut* outs) {
+template <int N, typename T>
+void UnpackWholeScans(const Batch& bt, const Plan& pl, const PosOut<T>* outs) {
     static_assert(N % 2 == 0 && kPacketSamples % N == 0);
     constexpr std::int64_t kScanBytes = 3 * N / 2;
     constexpr std::int64_t kScansPerPacket = kPacketSamples / N;
-    double sink = 0;
-    double* d[N];
+    T sink = 0;
+    T* d[N];
     std::int64_t mask[N];
     double g[N], f[N];
     for (int i = 0; i < N; ++i) {
@@ -231,23 +246,24 @@ void UnpackWholeScans(const Batch& bt, const Plan& pl, const PosOut* outs) {
             for (int q = 0; q < N / 2; ++q) {
                 const unsigned b0 = s[3 * q], b1 = s[3 * q + 1], b2 = s[3 * q + 2];
                 const int x = 2 * q, y = 2 * q + 1;
-                d[x][j & mask[x]] = static_cast<double>(b0 | ((b1 & 15u) << 8)) * g[x] + f[x];
-                d[y][j & mask[y]] = static_cast<double>(((b1 >> 4) << 8) | b2) * g[y] + f[y];
+                d[x][j & mask[x]] = Out<T>(b0 | ((b1 & 15u) << 8), g[x], f[x]);
+                d[y][j & mask[y]] = Out<T>(((b1 >> 4) << 8) | b2, g[y], f[y]);
             }
         }
     }
 }
 
-void UnpackSamples(const Batch& bt, const Plan& pl, const PosOut* outs) {
+template <typename T>
+void UnpackSamples(const Batch& bt, const Plan& pl, const PosOut<T>* outs) {
     switch (pl.n) {
         case 1:
             return UnpackSingle(bt, pl, outs[0]);
         case 2:
-            return UnpackWholeScans<2>(bt, pl, outs);
+            return UnpackWholeScans<2, T>(bt, pl, outs);
         case 4:
-            return UnpackWholeScans<4>(bt, pl, outs);
+            return UnpackWholeScans<4, T>(bt, pl, outs);
         case 8:
-            return UnpackWholeScans<8>(bt, pl, outs);
+            return UnpackWholeScans<8, T>(bt, pl, outs);
         default:
             return UnpackGeneral(bt, pl, outs);
     }
@@ -373,7 +389,13 @@ void FillTimes(TValues& v, std::size_t n, double start, double step) {
 }  // namespace
 
 bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res) {
-    if (src.Older()) return UnpackOld(src, prm, res);
+    if (src.Older()) {
+        if (prm.AsCodes) {
+            res.Clear();
+            return false;
+        }
+        return UnpackOld(src, prm, res);
+    }
 
     res.Clear();
     const TAdcPrm& h = src.Header;
@@ -417,7 +439,8 @@ bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res)
     // Every array below is written whole by the decoders; only the synchronisation
     // channel of a header without synchronisation bytes is zeros.
     const bool wantSync = prm.Wanted[kSyncChannel] != 0;
-    std::array<PosOut, kAnalogChannels> outs{};
+    std::array<PosOut<double>, kAnalogChannels> outs{};
+    std::array<PosOut<std::uint16_t>, kAnalogChannels> codeOuts{};
     std::uint8_t* syncBytes = nullptr;
     double* syncValues = nullptr;
     try {
@@ -425,6 +448,11 @@ bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res)
         for (int i = 0; i < pl.outputs; ++i) {
             const int c = h.ScanList[i];
             if (!prm.Wanted[c]) continue;
+            if (prm.AsCodes) {
+                if (prm.CodeBuffers[c] == nullptr) return Fail(res);
+                codeOuts[i] = {prm.CodeBuffers[c], 0, 0};
+                continue;
+            }
             double* dst = prm.Buffers[c];
             if (dst == nullptr) {
                 res.Values[c].resize(n);
@@ -471,7 +499,10 @@ bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res)
     const double g8 = h.Gain[kSyncChannel], o8 = h.Offset[kSyncChannel];
     SyncCursor cursor = StartSync(pl);
     const bool read = ForEachBatch(src, pl, [&](const Batch& bt) {
-        UnpackSamples(bt, pl, outs.data());
+        if (prm.AsCodes)
+            UnpackSamples(bt, pl, codeOuts.data());
+        else
+            UnpackSamples(bt, pl, outs.data());
         if (syncValues) SyncAsValues(bt, pl, g8, o8, syncValues);
         if (syncBytes && pl.S > 0) SyncAsBytes(bt, pl, cursor, syncBytes);
     });

@@ -52,6 +52,12 @@ struct TUnpackPrm {
     std::uint8_t SyncAsBytes = 0;           // sync channel as one raw byte per scan
     std::uint8_t Times = 0;                 // build the time arrays
     std::array<double*, 8> Buffers{};       // optional caller buffers of Count values
+    // The wanted analogue channels as their 12-bit codes, untouched (no gain, offset,
+    // sensor line or inversion), into caller buffers of Count codes: a quarter of the
+    // memory of the values, for a caller that applies the line once per code itself.
+    // Signals of the older generation have no such codes and are refused.
+    std::uint8_t AsCodes = 0;
+    std::array<std::uint16_t*, 8> CodeBuffers{};
     std::uint8_t* SyncBuffer = nullptr;     // optional caller buffer for sync bytes
 };
 

@@ -272,5 +272,127 @@ TEST(PwrCalc, BadInputsEndInTheirLines) {
     }
 }
 
+// Every result of the steps, compared double for double.
+void ExpectSameResults(const TPwrContext& a, const TPwrContext& b) {
+#define VX_SAME(field) EXPECT_EQ(a.field, b.field) << #field
+    VX_SAME(N);
+    VX_SAME(Failed);
+    VX_SAME(U0);
+    VX_SAME(Soc);
+    VX_SAME(Sign);
+    VX_SAME(CrankCandidate);
+    VX_SAME(Distorted);
+    VX_SAME(Mean100);
+    VX_SAME(ClampZero);
+    VX_SAME(Iinr);
+    VX_SAME(Uinr);
+    VX_SAME(Clipped);
+    VX_SAME(CrankStart);
+    VX_SAME(CrankLength);
+    VX_SAME(RelayStart);
+    VX_SAME(RelayLength);
+    VX_SAME(RelayCurrent);
+    VX_SAME(StarterR);
+    VX_SAME(BatteryR);
+    VX_SAME(Breaks);
+    VX_SAME(BreakKind);
+    VX_SAME(Closures);
+    VX_SAME(CrankRpm);
+    VX_SAME(ChargeStart);
+    VX_SAME(ChargeLength);
+    VX_SAME(ChargeUAvg);
+    VX_SAME(ChargeUMax);
+    VX_SAME(FIdle);
+    VX_SAME(FWork);
+    VX_SAME(IdleFirst);
+    VX_SAME(IdleEnd);
+    VX_SAME(UIdle);
+    VX_SAME(WorkFirst);
+    VX_SAME(WorkEnd);
+    VX_SAME(UWork);
+    VX_SAME(LoadFirst);
+    VX_SAME(LoadEnd);
+    VX_SAME(ULoad);
+    VX_SAME(IWork);
+    VX_SAME(ILoad);
+    VX_SAME(Track);
+    VX_SAME(Loads);
+    VX_SAME(GlowStart);
+    VX_SAME(GlowLength);
+    VX_SAME(GlowRise);
+    VX_SAME(GlowMean);
+    VX_SAME(GlowFinal);
+#undef VX_SAME
+}
+
+// The driver keeps the samples as codes with a value per code: each sample reads as the
+// very double the unpack gives, and the steps give the same results to the last bit as on
+// those doubles (a petrol and a diesel start; a voltage channel without a sensor line,
+// read as the probe's own volts, which the battery step refuses alike).
+TEST(PwrCalc, CodedSamplesAreTheUnpacksValuesAndGiveTheSameResults) {
+    const struct {
+        const char* Name;
+        bool Diesel;
+        bool ProbeLine;
+        TPwrStop Stop;
+    } cases[] = {{"petrol", false, true, TPwrStop::Done},
+                 {"diesel", true, true, TPwrStop::Done},
+                 {"no probe line", false, false, TPwrStop::Battery}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ElectricalScenario scenario;
+        scenario.Diesel = k.Diesel;
+        TSimPwr sim(ElectricalTimeline(scenario).Period, k.Diesel);
+        ASSERT_TRUE(sim.Ok);
+        sim.Snap.SensorLinear[1] = k.ProbeLine;
+        TPwrInputs in;
+        in.Fuel = k.Diesel ? 1 : 0;
+        TResultList listD, listC;
+        TPwrContext d, c;
+        for (TPwrContext* x : {&d, &c}) {
+            SetPwrInputs(*x, in);
+            x->Rate = sim.Snap.Header.Rate;
+            x->Dt = 1 / x->Rate;
+        }
+        d.List = &listD;
+        c.List = &listC;
+        ASSERT_TRUE(UnpackPwrMain(sim.Snap, sim.Snap.Source, 0, 1, d.I, d.U));
+        ASSERT_TRUE(UnpackPwrCoded(sim.Snap, sim.Snap.Source, 0, 1, c.ICoded, c.UCoded));
+        c.Coded = true;
+        d.N = static_cast<std::int64_t>(d.I.size());
+        c.N = static_cast<std::int64_t>(c.ICoded.Codes.size());
+        ASSERT_EQ(c.N, d.N);
+        for (std::int64_t j = 0; j < c.N; ++j) {
+            ASSERT_EQ(PwrSampleI(c, j), d.I[static_cast<std::size_t>(j)]) << j;
+            ASSERT_EQ(PwrSampleU(c, j), d.U[static_cast<std::size_t>(j)]) << j;
+            ASSERT_EQ(PwrSampleI(d, j), d.I[static_cast<std::size_t>(j)]) << j;
+        }
+        EXPECT_EQ(RunPwrSteps(d), k.Stop) << listD.Text();
+        EXPECT_EQ(RunPwrSteps(c), k.Stop) << listC.Text();
+        EXPECT_EQ(listC.Lines(), listD.Lines());
+        if (k.Stop == TPwrStop::Done) {
+            EXPECT_GT(c.Track.size(), 10u);
+            EXPECT_FALSE(c.Loads.empty());
+        }
+        if (k.Diesel) {
+            EXPECT_GT(c.GlowStart, 0);
+        }
+        ExpectSameResults(c, d);
+    }
+}
+
+// An older recording has no codes of this packing: the driver unpacks its values instead.
+TEST(PwrCalc, OlderRecordingsAreNotCoded) {
+    TSimPwr sim(2);
+    ASSERT_TRUE(sim.Ok);
+    TPwrCoded i, u;
+    EXPECT_TRUE(UnpackPwrCoded(sim.Snap, sim.Snap.Source, 0, 1, i, u));
+    EXPECT_EQ(i.Codes.size(), static_cast<std::size_t>(sim.Snap.Source.Header.Samples));
+    TSignalSource older = sim.Snap.Source;
+    older.SignalOrigin = kOriginOlder;
+    EXPECT_FALSE(UnpackPwrCoded(sim.Snap, older, 0, 1, i, u));
+    EXPECT_TRUE(i.Codes.empty());
+}
+
 }  // namespace
 }  // namespace vx

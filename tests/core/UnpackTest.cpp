@@ -200,6 +200,57 @@ INSTANTIATE_TEST_SUITE_P(Configs, UnpackRange,
                                            RangeCase{"single_scan", k3, 1, 10, 5, 6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same ranges as bare codes: every scanned channel gets the codes its values are made
+// from, with no sensor line or inversion applied; channels not scanned are left alone.
+TEST_P(UnpackRange, CodesAreTheRangesOwnCodes) {
+    const RangeCase& rc = GetParam();
+    const Frame f = MakeFrame(rc.cfg, rc.fs, rc.samples);
+    Job p = f.Request(rc.first, rc.end);
+    const auto count = static_cast<std::size_t>(rc.end - rc.first);
+    std::array<std::vector<std::uint16_t>, 8> codes;
+    p.prm.AsCodes = 1;
+    for (std::size_t ch = 0; ch < 8; ++ch) {
+        codes[ch].assign(count, 0xFFFF);
+        p.prm.CodeBuffers[ch] = codes[ch].data();
+        p.prm.Slope[ch] = 2;
+        p.prm.Inverse[ch] = 1;
+    }
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(p.res.Count, rc.end - rc.first);
+    const TAdcPrm& h = f.h;
+    for (int i = 0; i < h.ChannelsOn; ++i) {
+        const int ch = h.ScanList[i];
+        EXPECT_TRUE(p.res.Values[ch].empty());
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::int64_t scan = h.FirstSample + rc.first + static_cast<std::int64_t>(j);
+            ASSERT_EQ(codes[ch][j], CodeAt(i, scan)) << "channel " << ch << " scan " << j;
+        }
+    }
+    for (std::size_t ch = 0; ch < 8; ++ch) {
+        if (!h.ChannelOn[ch]) {
+            EXPECT_EQ(std::count(codes[ch].begin(), codes[ch].end(), 0xFFFF),
+                      static_cast<std::ptrdiff_t>(count))
+                << ch;
+        }
+    }
+}
+
+// Codes go to the caller's buffers only, and an older signal has none of this packing.
+TEST(Unpack, CodesWithoutABufferOrOfAnOlderSignalAreRefused) {
+    const Frame f = MakeFrame(k2, 0, 600);
+    Job p = f.Request(0, 600);
+    std::vector<std::uint16_t> one(600);
+    p.prm.AsCodes = 1;
+    p.prm.CodeBuffers[1] = one.data();  // channel 6 is wanted and scanned too
+    EXPECT_FALSE(p.Run());
+    p.prm.Wanted = {};
+    p.prm.Wanted[1] = 1;
+    EXPECT_TRUE(p.Run());
+    p.src.SignalOrigin = kOriginOlder;
+    EXPECT_FALSE(p.Run());
+    EXPECT_TRUE(p.res.Values[1].empty());
+}
+
 TEST(Unpack, SensorLineAndInversionAreAppliedPerChannel) {
     const Frame f = MakeFrame(k3, 5, 800);
     Job p = f.Request(3, 700);

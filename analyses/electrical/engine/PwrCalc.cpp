@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -66,16 +67,17 @@ void Checks(TPwrContext& c, const TOscSnapshot& s) {
                       false);
 }
 
-// Sized without a write (the allocator leaves doubles uninitialised), so the advice comes
-// before the first touch of any page.
-void SizeForWrites(TValues& v, std::size_t n) {
+// Sized without a write (the allocator leaves the elements uninitialised), so the advice
+// comes before the first touch of any page.
+template <typename Vector>
+void SizeForWrites(Vector& v, std::size_t n) {
     v.clear();
     v.shrink_to_fit();
     v.resize(n);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
     const auto from = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t to = from + n * sizeof(double);
+    const std::uintptr_t to = from + n * sizeof(v[0]);
     const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = to & ~(kHuge - 1);
     // Advice only: without huge pages the memory serves as well.
     if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
@@ -115,6 +117,51 @@ bool UnpackPwrMain(const TOscSnapshot& snapshot, const TSignalSource& source, in
     return false;
 }
 
+bool UnpackPwrCoded(const TOscSnapshot& snapshot, const TSignalSource& source, int chI, int chU,
+                    TPwrCoded& i, TPwrCoded& u) {
+    i = {};
+    u = {};
+    if (chI < 0 || chI >= 8 || chU < 0 || chU >= 8 || chI == chU || source.Older()) return false;
+    try {
+        const std::int64_t n = source.Header.Samples;
+        if (n <= 0) return false;
+        // Each code's value as the unpack makes it: the gain and offset, then the sensor line.
+        std::array<double, 8> slope{}, offset{};
+        SensorCoefs(snapshot, slope, offset);
+        const auto values = [&](int ch, TPwrCoded& out) {
+            const auto c = static_cast<std::size_t>(ch);
+            double g = source.Header.Gain[c], f = source.Header.Offset[c];
+            if (slope[c] != 0) {
+                g = source.Header.Gain[c] * slope[c];
+                f = source.Header.Offset[c] * slope[c] + offset[c];
+            }
+            out.Value.resize(TPwrCoded::kCodes);
+            for (std::size_t k = 0; k < TPwrCoded::kCodes; ++k)
+                out.Value[k] = static_cast<double>(k) * g + f;
+        };
+        values(chI, i);
+        values(chU, u);
+        SizeForWrites(i.Codes, static_cast<std::size_t>(n));
+        SizeForWrites(u.Codes, static_cast<std::size_t>(n));
+        TUnpackPrm prm;
+        prm.First = 0;
+        prm.End = n;
+        prm.Wanted[static_cast<std::size_t>(chI)] = 1;
+        prm.Wanted[static_cast<std::size_t>(chU)] = 1;
+        prm.AsCodes = 1;
+        prm.CodeBuffers[static_cast<std::size_t>(chI)] = i.Codes.data();
+        prm.CodeBuffers[static_cast<std::size_t>(chU)] = u.Codes.data();
+        TUnpackResult res;
+        const bool ok = Unpack(source, prm, res) && res.Count == n;
+        if (ok) return true;
+    } catch (const std::bad_alloc&) {
+        // Not enough memory for the arrays is the unpack's failure, not an abort.
+    }
+    i = {};
+    u = {};
+    return false;
+}
+
 bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSignalSource& source,
              TResultList& list, TPwrState& state, const TPwrPublish& publish) {
     try {
@@ -138,11 +185,14 @@ bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSign
                           true);
             return false;
         }
-        if (!UnpackPwrMain(snapshot, source, c.ChI, c.ChU, c.I, c.U)) {
+        // An older recording's samples are not 12-bit codes of this generation's packing.
+        c.Coded = !source.Older();
+        if (c.Coded ? !UnpackPwrCoded(snapshot, source, c.ChI, c.ChU, c.ICoded, c.UCoded)
+                    : !UnpackPwrMain(snapshot, source, c.ChI, c.ChU, c.I, c.U)) {
             AddPwrMessage(c, kUnpackFailed, true);
             return false;
         }
-        c.N = static_cast<std::int64_t>(c.I.size());
+        c.N = static_cast<std::int64_t>(c.Coded ? c.ICoded.Codes.size() : c.I.size());
         c.Rate = rate;
         c.Dt = 1 / rate;
         c.TimeBase = snapshot.DataMin;

@@ -31,4 +31,11 @@ bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSign
 bool UnpackPwrMain(const TOscSnapshot& snapshot, const TSignalSource& source, int chI, int chU,
                    TValues& i, TValues& u);
 
+// The current and the voltage over the whole recording as the recorder's codes and each
+// code's value with the snapshot's sensor lines (the values the unpack would give, a
+// quarter of the memory). False, i and u left empty, for an older recording (its samples
+// are no such codes), when the samples cannot be unpacked or the memory cannot be had.
+bool UnpackPwrCoded(const TOscSnapshot& snapshot, const TSignalSource& source, int chI, int chU,
+                    TPwrCoded& i, TPwrCoded& u);
+
 }  // namespace vx

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analyses/electrical/engine/PwrContext.h"
+#include "analyses/electrical/engine/PwrSamples.h"
 #include "analyses/electrical/engine/PwrWindows.h"
 #include "core/dsp/FftR2.h"
 
@@ -18,27 +19,27 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-double USumRange(const TPwrContext& c, std::int64_t a, std::int64_t b) {  // (a, b]
+template <typename V>
+double USumRange(const TPwrContext& c, V U, std::int64_t a, std::int64_t b) {  // (a, b]
     double s = 0;
-    for (std::int64_t k = std::max<std::int64_t>(a + 1, 0); k <= b && k < c.N; ++k)
-        s += c.U[static_cast<std::size_t>(k)];
+    for (std::int64_t k = std::max<std::int64_t>(a + 1, 0); k <= b && k < c.N; ++k) s += U[k];
     return s;
 }
 
 // The current into the battery over [a, b).
-double ChargingCurrent(const TPwrContext& c, std::int64_t a, std::int64_t b) {
-    return -(c.Sign * RangeMean(c.I, a, b) - c.ClampZero);
+template <typename V>
+double ChargingCurrent(const TPwrContext& c, V I, std::int64_t a, std::int64_t b) {
+    return -(c.Sign * RangeMeanOf(I, a, b) - c.ClampZero);
 }
 
 // Step 1. False when no start was found.
-bool FindChargeStart(TPwrContext& c, std::int64_t H) {
+template <typename V>
+bool FindChargeStart(TPwrContext& c, V I, V U, std::int64_t H) {
     const std::int64_t s0 = c.CrankStart + std::max(H / 5, c.CrankLength - H / 2);
     if (s0 < 0 || s0 + H >= c.N) return false;
     const double voltLevel = std::min(c.U0 + 0.2, 13.0) * static_cast<double>(H);
     const double curLevel = (c.ClampZero - 5.0) * static_cast<double>(H);
     const double sg = c.Sign;
-    const double* I = c.I.data();
-    const double* U = c.U.data();
     double su = 0, si = 0;
     for (std::int64_t k = s0; k < s0 + H; ++k) {
         su += U[k];
@@ -59,15 +60,15 @@ bool FindChargeStart(TPwrContext& c, std::int64_t H) {
 }
 
 // Step 2: the end, where the 2-s mean falls for good.
-void FindChargeEnd(TPwrContext& c, std::int64_t W2) {
+template <typename V>
+void FindChargeEnd(TPwrContext& c, V U, std::int64_t W2) {
     if (c.ChargeStart + 2 * W2 >= c.N) return;
-    const double* U = c.U.data();
     const std::int64_t first = c.ChargeStart + W2;
     const double W = static_cast<double>(W2);
     double max = 0.25 * W, half = 0.25 * W;
     std::int64_t end = -1;
     RunWindows<2>(
-        first, c.N - W2 - 1, {USumRange(c, first - W2, first), USumRange(c, first, first + W2)},
+        first, c.N - W2 - 1, {USumRange(c, U, first - W2, first), USumRange(c, U, first, first + W2)},
         [&](std::int64_t k) {
             return std::array<double, 2>{U[k] - U[k - W2], U[k + W2] - U[k]};
         },
@@ -87,7 +88,8 @@ void FindChargeEnd(TPwrContext& c, std::int64_t W2) {
 }
 
 // Step 4: the ripple frequency every Step samples between f0 and last.
-void TrackRipple(TPwrContext& c, std::int64_t f0, std::int64_t last, std::int64_t step) {
+template <typename V>
+void TrackRipple(TPwrContext& c, V U, std::int64_t f0, std::int64_t last, std::int64_t step) {
     if (last - f0 <= step || step < 1) return;
     const double r25 = std::nearbyint(c.Rate / 25);
     if (!(r25 >= 4)) return;
@@ -102,9 +104,12 @@ void TrackRipple(TPwrContext& c, std::int64_t f0, std::int64_t last, std::int64_
     const std::int64_t hi = static_cast<std::int64_t>(std::nearbyint(8000 / df)) + 3;
     const std::int64_t top = std::min(hi, n / 2 - 1);
     const auto un = static_cast<std::size_t>(n);
-    std::vector<double> re(un), im(un), m(un / 2);
+    // Only the bins up to top (and the first six the sum starts with) are looked at:
+    // their magnitudes alone are taken.
+    const auto bins = static_cast<std::size_t>(std::max<std::int64_t>(top + 1, 6));
+    std::vector<double> re(un), im(un), m(bins);
     for (std::int64_t s = f0; s < last && s + n <= c.N; s += step) {
-        std::copy_n(c.U.begin() + s, un, re.begin());
+        for (std::size_t i = 0; i < un; ++i) re[i] = U[s + static_cast<std::int64_t>(i)];
         std::fill(im.begin(), im.end(), 0.0);
         if (!FFT(static_cast<int>(n), false, re.data(), im.data())) return;
         for (std::size_t i = 0; i < m.size(); ++i) m[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]);
@@ -200,15 +205,17 @@ TPwrPhases FindPwrPhases(const TPwrTrack& t, std::uint8_t fuel) {
 }
 
 
-double QuietestBlockMean(const TPwrContext& c, std::int64_t& first, std::int64_t& end,
-                         std::int64_t length) {
+namespace {
+
+template <typename V>
+double QuietestOf(const TPwrContext& c, V x, std::int64_t& first, std::int64_t& end,
+                  std::int64_t length) {
     double bestMean = 0, bestDev = kInf;
     std::int64_t bestFirst = -1;
     if (length >= 1)
         for (std::int64_t b = std::max<std::int64_t>(first, 0); b < end && b + length <= c.N;
              b += length) {
-            const double m = RangeMean(c.U, b, b + length);
-            const double* x = c.U.data();
+            const double m = RangeMeanOf(x, b, b + length);
             double d0 = 0, d1 = 0;
             std::int64_t k = b;
             for (; k + 1 < b + length; k += 2) {
@@ -232,14 +239,15 @@ double QuietestBlockMean(const TPwrContext& c, std::int64_t& first, std::int64_t
     return bestMean;
 }
 
-void CalcCharging(TPwrContext& c) {
+template <typename V>
+void Charging(TPwrContext& c, V I, V U) {
     const std::int64_t W50 = PwrWindow(c.Rate, 0.05), H = PwrWindow(c.Rate, 0.5),
                        W2 = PwrWindow(c.Rate, 2.0), block = PwrWindow(c.Rate, 0.1);
     const std::int64_t s1 = PwrWindow(c.Rate, 1.0), s2 = PwrWindow(c.Rate, 2.0),
                        s3 = PwrWindow(c.Rate, 3.0);
-    if (H < 1 || W50 < 1 || !FindChargeStart(c, H)) return;
+    if (H < 1 || W50 < 1 || !FindChargeStart(c, I, U, H)) return;
     AddPwrMark(c, "Cs", c.ChargeStart);
-    FindChargeEnd(c, W2);
+    FindChargeEnd(c, U, W2);
     if (c.ChargeLength > 0) AddPwrMark(c, "Ce", c.ChargeStart + c.ChargeLength);
 
     // Step 3: the charging voltage.
@@ -247,24 +255,25 @@ void CalcCharging(TPwrContext& c) {
     bool isShort = true;
     if (endC - c.ChargeStart > W2 + W50) {
         isShort = false;
-        const double* U = c.U.data();
         const std::int64_t first = c.ChargeStart + W2 / 2 + W50, last = endC - W2 / 2;
-        double total = 0, best = -kInf;
+        double total = 0;
+        std::array<double, 2> best{-kInf, -kInf};  // per lane
         const double W = static_cast<double>(W50);
         // Sums of window sums, divided by the window once at the end.
-        RunWindows<1>(
-            first, last, {USumRange(c, first - W50, first)},
+        RunWindowsLanes<1>(
+            first, last, {USumRange(c, U, first - W50, first)},
             [&](std::int64_t k) { return std::array<double, 1>{U[k] - U[k - W50]}; },
-            [&](std::int64_t, const std::array<double, 1>& s) {
+            [&](std::int64_t, const std::array<double, 1>& s, auto lane) {
                 total += s[0];
-                best = std::max(best, s[0]);
+                double& b = std::get<decltype(lane)::value>(best);
+                b = std::max(b, s[0]);
             });
-        c.ChargeUMax = best / W;
+        c.ChargeUMax = std::max(best[0], best[1]) / W;
         c.ChargeUAvg = total / W / static_cast<double>(endC - c.ChargeStart - W2 - W50 + 1);
     }
 
     // Steps 4 to 6: the ripple track and the phases.
-    TrackRipple(c, c.ChargeStart + s3, endC - s2, PwrWindow(c.Rate, 0.2));
+    TrackRipple(c, U, c.ChargeStart + s3, endC - s2, PwrWindow(c.Rate, 0.2));
     CleanPwrTrack(c.Track);
     auto place = [&](std::int64_t i) { return c.Track[static_cast<std::size_t>(i)].second; };
     const TPwrPhases phases = FindPwrPhases(c.Track, c.Fuel);
@@ -290,15 +299,15 @@ void CalcCharging(TPwrContext& c) {
         const std::int64_t gap = block;
         const std::int64_t first = std::max(ls + W50, W50), last = std::min(le - W50 - 1, c.N - W50 - 1);
         if (first <= last) {
-            const double* U = c.U.data();
-            double riseMax = -kInf, minStep = stepLevel, riseBefore = 0, afterMax = 0;
+                double riseMax = -kInf, minStep = stepLevel, riseBefore = 0, afterMax = 0;
             std::int64_t risePos = first, minPos = 0, countdown = 0;
             RunWindows<2>(
-                first, last, {USumRange(c, first - W50, first), USumRange(c, first, first + W50)},
+                first, last, {USumRange(c, U, first - W50, first), USumRange(c, U, first, first + W50)},
                 [&](std::int64_t k) {
                     return std::array<double, 2>{U[k] - U[k - W50], U[k + W50] - U[k]};
                 },
-                [&](std::int64_t k, const std::array<double, 2>& s) {
+                // Inlined: called for every sample, with the state in registers.
+                [&](std::int64_t k, const std::array<double, 2>& s) __attribute__((always_inline)) {
                     const double d = s[1] - s[0];
                     if (d < minStep) {
                         minStep = d;
@@ -335,14 +344,14 @@ void CalcCharging(TPwrContext& c) {
     if (loads) {
         c.WorkFirst = c.Loads.front().second - s3;
         c.WorkEnd = c.Loads.front().second - s1;
-        c.UWork = QuietestBlockMean(c, c.WorkFirst, c.WorkEnd, block);
+        c.UWork = QuietestOf(c, U, c.WorkFirst, c.WorkEnd, block);
         c.LoadFirst = c.Loads.back().second + s1;
         c.LoadEnd = c.Loads.back().second + s2;
-        c.ULoad = QuietestBlockMean(c, c.LoadFirst, c.LoadEnd, block);
+        c.ULoad = QuietestOf(c, U, c.LoadFirst, c.LoadEnd, block);
     } else if (runUp) {
         c.WorkFirst = ls;
         c.WorkEnd = le;
-        c.UWork = QuietestBlockMean(c, c.WorkFirst, c.WorkEnd, block);
+        c.UWork = QuietestOf(c, U, c.WorkFirst, c.WorkEnd, block);
     } else {
         noRunUp = true;
     }
@@ -350,7 +359,7 @@ void CalcCharging(TPwrContext& c) {
     if (!idleShort) {
         c.IdleFirst = place(idle.First) + s2;
         c.IdleEnd = place(idle.End - 1) - s2;
-        c.UIdle = QuietestBlockMean(c, c.IdleFirst, c.IdleEnd, block);
+        c.UIdle = QuietestOf(c, U, c.IdleFirst, c.IdleEnd, block);
     }
 
     // Step 9.
@@ -381,7 +390,7 @@ void CalcCharging(TPwrContext& c) {
     std::int64_t bFirst = 0, bEnd = 0;
     double current = 0, voltage = 0;
     if (loads && c.LoadEnd > c.LoadFirst) {
-        c.ILoad = ChargingCurrent(c, c.LoadFirst, c.LoadEnd);
+        c.ILoad = ChargingCurrent(c, I, c.LoadFirst, c.LoadEnd);
         c.DropPhase = 2;
         bFirst = c.LoadFirst;
         bEnd = c.LoadEnd;
@@ -389,7 +398,7 @@ void CalcCharging(TPwrContext& c) {
         voltage = c.ULoad;
     }
     if (c.WorkEnd > c.WorkFirst) {
-        c.IWork = ChargingCurrent(c, c.WorkFirst, c.WorkEnd);
+        c.IWork = ChargingCurrent(c, I, c.WorkFirst, c.WorkEnd);
         if (c.DropPhase == 0) {
             c.DropPhase = 1;
             bFirst = c.WorkFirst;
@@ -402,7 +411,7 @@ void CalcCharging(TPwrContext& c) {
         if (idleShort || c.IdleEnd <= c.IdleFirst) return;
         bFirst = c.IdleFirst;
         bEnd = c.IdleEnd;
-        current = ChargingCurrent(c, bFirst, bEnd);
+        current = ChargingCurrent(c, I, bFirst, bEnd);
         voltage = c.UIdle;
     }
     auto terminal = [&](int ch) { return ch == c.ChI || ch == c.ChU ? -1 : ch; };
@@ -417,6 +426,18 @@ void CalcCharging(TPwrContext& c) {
             0.0, RangeMean(t.Plus.Values, bFirst - t.Plus.First, bEnd - t.Plus.First) - voltage);
         if (current > 1.0) c.RPlusAlt = c.DropPlusAlt / current;
     }
+}
+
+}  // namespace
+
+double QuietestBlockMean(const TPwrContext& c, std::int64_t& first, std::int64_t& end,
+                         std::int64_t length) {
+    return WithPwrSamples(
+        c, [&](auto, auto U) { return QuietestOf(c, U, first, end, length); });
+}
+
+void CalcCharging(TPwrContext& c) {
+    WithPwrSamples(c, [&](auto I, auto U) { Charging(c, I, U); });
 }
 
 }  // namespace vx

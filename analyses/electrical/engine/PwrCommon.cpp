@@ -5,6 +5,7 @@
 
 #include "analyses/common/Messages.h"
 #include "analyses/electrical/engine/PwrContext.h"
+#include "analyses/electrical/engine/PwrSamples.h"
 
 namespace vx {
 
@@ -79,32 +80,12 @@ void AddPwrMark(TPwrContext& c, const std::string& name, std::int64_t k) {
 }
 
 double RangeMean(const TValues& v, std::int64_t first, std::int64_t end, double* sum) {
-    double s = 0;
-    for (std::int64_t k = first; k < end; ++k) s += v[static_cast<std::size_t>(k)];
-    if (sum != nullptr) *sum = s;
-    return s / static_cast<double>(end - first);
+    return RangeMeanOf(v.data(), first, end, sum);
 }
 
 double RobustMean(const TValues& v, std::int64_t first, std::int64_t end, double& keptFraction,
                   double band) {
-    const std::int64_t total = end - first;
-    double sum = 0;
-    const double m = RangeMean(v, first, end, &sum);
-    double m2 = m;
-    std::int64_t kept = total;
-    double lo = m - band, hi = m + band;
-    for (std::int64_t k = first; k < end; ++k) {
-        const double x = v[static_cast<std::size_t>(k)];
-        if (x < lo || x > hi) {
-            sum -= x;
-            if (--kept == 0) break;
-            m2 = sum / static_cast<double>(kept);
-            lo = m2 - band;
-            hi = m2 + band;
-        }
-    }
-    keptFraction = static_cast<double>(kept) / static_cast<double>(total);
-    return 4 * kept >= total ? m2 : m;
+    return RobustMeanOf(v.data(), first, end, keptFraction, band);
 }
 
 double FullChargeVoltage(double t) {
@@ -137,7 +118,7 @@ TPwrPair UnpackPwrPair(const TPwrContext& c, std::int64_t first, std::int64_t en
 void CalcBatteryRest(TPwrContext& c) {
     const std::int64_t n = std::min<std::int64_t>(c.N - 1, PwrWindow(c.Rate, 1.0));
     double kept = 0;
-    c.U0 = RobustMean(c.U, 0, n, kept, 0.2);
+    c.U0 = WithPwrSamples(c, [&](auto, auto U) { return RobustMeanOf(U, 0, n, kept, 0.2); });
     if (kept < 0.25)
         AddPwrMessage(c,
                       "Слишком большие пульсации напряжения АКБ в начале записи, возможно, плохой "

@@ -51,6 +51,16 @@ struct TPwrChannel {
     double At(std::int64_t k) const { return Values[static_cast<std::size_t>(k - First)]; }
 };
 
+// A channel as the recorder wrote it: one 12-bit code per sample, and each code's value in
+// A or V (the channel's gain and sensor line applied once per code, as the unpack applies
+// them to every sample). A quarter of the memory of the values themselves, which a long
+// record at a high rate otherwise spends most of its unpacking time first touching.
+struct TPwrCoded {
+    static constexpr std::size_t kCodes = 4096;
+    std::vector<std::uint16_t, TNoInitAllocator<std::uint16_t>> Codes;
+    std::vector<double> Value;  // kCodes entries
+};
+
 // Unpacks channel ch (no sensor line) over [first, end); false when it cannot.
 using TPwrChannelReader =
     std::function<bool(int ch, std::int64_t first, std::int64_t end, TPwrChannel& out)>;
@@ -71,8 +81,11 @@ struct TPwrContext {
     std::int32_t ChStarterMinus = -1, ChStarterPlus = -1;
     std::int32_t ChAltMinus = -1, ChAltPlus = -1;
 
-    // The samples.
+    // The samples: in I and U, or (Coded) as codes in ICoded and UCoded, which is how the
+    // driver unpacks them. PwrSampleI and PwrSampleU read either.
     TValues I, U;  // A, V
+    TPwrCoded ICoded, UCoded;
+    bool Coded = false;
     std::int64_t N = 0;
     double Rate = 0;
     double Dt = 0;
@@ -138,6 +151,16 @@ struct TPwrContext {
     std::int64_t GlowLength = 0;
     double GlowRise = 0, GlowMean = 0, GlowFinal = 0;
 };
+
+// Sample k of the current and of the voltage, wherever the context keeps them.
+inline double PwrSampleI(const TPwrContext& c, std::int64_t k) {
+    const auto i = static_cast<std::size_t>(k);
+    return c.Coded ? c.ICoded.Value[c.ICoded.Codes[i]] : c.I[i];
+}
+inline double PwrSampleU(const TPwrContext& c, std::int64_t k) {
+    const auto i = static_cast<std::size_t>(k);
+    return c.Coded ? c.UCoded.Value[c.UCoded.Codes[i]] : c.U[i];
+}
 
 // A window of a duration in samples: round(seconds x rate), halves to even.
 inline std::int64_t PwrWindow(double rate, double seconds) {

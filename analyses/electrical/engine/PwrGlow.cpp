@@ -4,28 +4,27 @@
 #include <limits>
 
 #include "analyses/electrical/engine/PwrContext.h"
+#include "analyses/electrical/engine/PwrSamples.h"
 
 namespace vx {
 
 namespace {
 
-double SignedSum(const TPwrContext& c, std::int64_t a, std::int64_t b) {  // (a, b]
+template <typename V>
+double SignedSum(const TPwrContext& c, V I, std::int64_t a, std::int64_t b) {  // (a, b]
     double s = 0;
-    for (std::int64_t k = std::max<std::int64_t>(a + 1, 0); k <= b && k < c.N; ++k)
-        s += c.I[static_cast<std::size_t>(k)];
+    for (std::int64_t k = std::max<std::int64_t>(a + 1, 0); k <= b && k < c.N; ++k) s += I[k];
     return c.Sign * s;
 }
 
-}  // namespace
-
-void CalcGlowPlugs(TPwrContext& c) {
+template <typename V>
+void GlowPlugs(TPwrContext& c, V I) {
     const std::int64_t w1s = PwrWindow(c.Rate, 1.0), w250 = PwrWindow(c.Rate, 0.25);
     const double minRise = 8.0 * (c.Cylinders == 1 ? 1 : c.Cylinders - 1);
     const double sg = c.Sign;
-    const double* I = c.I.data();
     double base = 0;
     if (w1s >= 1 && 2 * w1s < c.CrankStart) {
-        double before = SignedSum(c, 0, w1s), after = SignedSum(c, w1s, 2 * w1s);
+        double before = SignedSum(c, I, 0, w1s), after = SignedSum(c, I, w1s, 2 * w1s);
         double best = -std::numeric_limits<double>::infinity();
         std::int64_t at = w1s;
         double atBefore = before;
@@ -58,7 +57,7 @@ void CalcGlowPlugs(TPwrContext& c) {
     AddPwrMark(c, "Gs", c.GlowStart);
     if (w250 < 1 || 2 * w250 + c.GlowStart >= c.CrankStart) return;
     const std::int64_t first = c.GlowStart + w250;
-    double before = SignedSum(c, first - w250, first), after = SignedSum(c, first, first + w250);
+    double before = SignedSum(c, I, first - w250, first), after = SignedSum(c, I, first, first + w250);
     double best = -std::numeric_limits<double>::infinity();
     std::int64_t off = first;
     for (std::int64_t j = first; j <= c.CrankStart - w250 - 1; ++j) {
@@ -79,11 +78,17 @@ void CalcGlowPlugs(TPwrContext& c) {
         // Still on at the cranking: the end is just before the relay pulls in.
         const std::int64_t e = c.CrankStart - c.RelayLength - w250 / 5;
         c.GlowLength = e - c.GlowStart;
-        c.GlowFinal = sg * RangeMean(c.I, std::max<std::int64_t>(e - w250, 0), e) - base;
+        c.GlowFinal = sg * RangeMeanOf(I, std::max<std::int64_t>(e - w250, 0), e) - base;
     }
     const std::int64_t end = c.GlowStart + c.GlowLength;
     AddPwrMark(c, "Ge", end);
-    if (end > c.GlowStart) c.GlowMean = sg * RangeMean(c.I, c.GlowStart, end) - base;
+    if (end > c.GlowStart) c.GlowMean = sg * RangeMeanOf(I, c.GlowStart, end) - base;
+}
+
+}  // namespace
+
+void CalcGlowPlugs(TPwrContext& c) {
+    WithPwrSamples(c, [&](auto I, auto) { GlowPlugs(c, I); });
 }
 
 }  // namespace vx

@@ -6,10 +6,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "analyses/electrical/engine/PwrContext.h"
+#include "analyses/electrical/engine/PwrSamples.h"
 #include "analyses/electrical/engine/PwrWindows.h"
 
 namespace vx {
@@ -25,17 +27,17 @@ const char* const kNoPulse =
     "осциллографа.";
 
 // Sum of Sign x I over (a, b].
-double SignedSum(const TPwrContext& c, std::int64_t a, std::int64_t b) {
+template <typename V>
+double SignedSum(const TPwrContext& c, V I, std::int64_t a, std::int64_t b) {
     double s = 0;
-    for (std::int64_t k = std::max<std::int64_t>(a + 1, 0); k <= b && k < c.N; ++k)
-        s += c.I[static_cast<std::size_t>(k)];
+    for (std::int64_t k = std::max<std::int64_t>(a + 1, 0); k <= b && k < c.N; ++k) s += I[k];
     return c.Sign * s;
 }
 
-double USum(const TPwrContext& c, std::int64_t a, std::int64_t b) {
+template <typename V>
+double USum(const TPwrContext& c, V U, std::int64_t a, std::int64_t b) {
     double s = 0;
-    for (std::int64_t k = std::max<std::int64_t>(a + 1, 0); k <= b && k < c.N; ++k)
-        s += c.U[static_cast<std::size_t>(k)];
+    for (std::int64_t k = std::max<std::int64_t>(a + 1, 0); k <= b && k < c.N; ++k) s += U[k];
     return s;
 }
 
@@ -45,7 +47,9 @@ int TerminalChannel(const TPwrContext& c, int ch) {
     return ch == c.ChI || ch == c.ChU ? -1 : ch;
 }
 
+template <typename V>
 struct TStarterWork {
+    V I, U;  // the samples
     std::int64_t W1, W5, W10, W25, W100, Half, OneSec;
     std::int64_t Pos = 0;  // the largest step of the 100-ms means
     double Peak1 = 0;
@@ -53,61 +57,115 @@ struct TStarterWork {
     double Raw = kPwrNaN, Ib = kPwrNaN, Ub = kPwrNaN;
 };
 
+// Two doubles or two indices, one per lane: two neighbouring samples handled at once.
+using TPair = double __attribute__((vector_size(16)));
+using TPairIdx = std::int64_t __attribute__((vector_size(16)));
+
+// Samples k and k + 1.
+TPair LoadPair(const double* p, std::int64_t k) {
+    TPair v;
+    std::memcpy(&v, p + k, sizeof v);
+    return v;
+}
+TPair LoadPair(TPwrCodeView p, std::int64_t k) {
+    return TPair{p[k], p[k + 1]};
+}
+
 // Step 1: polarity, the largest 100-ms mean and the step position. False when the record
 // is too short to hold two 100-ms windows.
-bool FindPolarity(TPwrContext& c, TStarterWork& w) {
+//
+// The before and after sums move as RunWindows moves them (two steps added together,
+// then the middle sum as sum + first step), two samples per round with the pair in the
+// two lanes of a vector; each lane keeps its own extremes, merged at the end (least and
+// greatest values are exact, and the earliest position wins among equal steps), so the
+// result is the one-sample-at-a-time scan's.
+template <typename V>
+bool FindPolarity(TPwrContext& c, TStarterWork<V>& w) {
     const std::int64_t W = w.W100;
     if (W < 1 || c.N - W - 1 < W) return false;
-    const double* I = c.I.data();
+    const V I = w.I;
     double before = 0, after = 0;
     for (std::int64_t k = 1; k <= W; ++k) before += I[k];
     for (std::int64_t k = W + 1; k <= 2 * W; ++k) after += I[k];
-    double minBefore = kInf, maxBefore = -kInf, minStep = kInf, maxStep = -kInf;
-    std::int64_t minPos = W, maxPos = W;
-    // The step over W (W > 0) orders as the step itself: the division is left out.
-    RunWindows<2>(
-        W, c.N - W - 1, {before, after},
-        [&](std::int64_t v) {
-            return std::array<double, 2>{I[v] - I[v - W], I[v + W] - I[v]};
-        },
-        [&](std::int64_t v, const std::array<double, 2>& s) {
-            const double step = s[1] - 2 * s[0];
-            minBefore = std::min(minBefore, s[0]);
-            maxBefore = std::max(maxBefore, s[0]);
-            if (step < minStep) {
-                minStep = step;
-                minPos = v;
-            }
-            if (step > maxStep) {
-                maxStep = step;
-                maxPos = v;
-            }
-        });
+    const std::int64_t first = W, last = c.N - W - 1;
+    TPair minBefore{kInf, kInf}, maxBefore{-kInf, -kInf};
+    TPair minStep{kInf, kInf}, negMaxStep{kInf, kInf};  // the greatest step as the least negation
+    TPairIdx minPos{W, W}, maxPos{W, W};
+    // One sample into lane 1 (the first and the last when the pairs leave one over).
+    auto one = [&](std::int64_t v) {
+        const double step = after - 2 * before;
+        minBefore[1] = std::min(minBefore[1], before);
+        maxBefore[1] = std::max(maxBefore[1], before);
+        if (step < minStep[1]) {
+            minStep[1] = step;
+            minPos[1] = v;
+        }
+        if (-step < negMaxStep[1]) {
+            negMaxStep[1] = -step;
+            maxPos[1] = v;
+        }
+    };
+    one(first);
+    std::int64_t k = first + 1;
+    const TPair negZero{-0.0, -0.0};  // x + -0 is x, for every x
+    TPairIdx pos{k, k + 1};
+    for (; k < last; k += 2, pos += 2) {
+        // Steps of samples k and k + 1 in the lanes; then (first, first + second), and
+        // (sum + first, sum + (first + second)): the middle sum and the next sum.
+        const TPair dB = LoadPair(I, k) - LoadPair(I, k - W);
+        const TPair dA = LoadPair(I, k + W) - LoadPair(I, k);
+        const TPair pB = TPair{dB[0], dB[0]} + TPair{negZero[0], dB[1]};
+        const TPair pA = TPair{dA[0], dA[0]} + TPair{negZero[0], dA[1]};
+        const TPair sB = TPair{before, before} + pB;
+        const TPair sA = TPair{after, after} + pA;
+        before = sB[1];
+        after = sA[1];
+        const TPair step = sA - 2 * sB;
+        minBefore = sB < minBefore ? sB : minBefore;
+        maxBefore = maxBefore < sB ? sB : maxBefore;
+        const TPairIdx lt = step < minStep;
+        minStep = lt ? step : minStep;
+        minPos = lt ? pos : minPos;
+        const TPairIdx gt = -step < negMaxStep;
+        negMaxStep = gt ? -step : negMaxStep;
+        maxPos = gt ? pos : maxPos;
+    }
+    if (k == last) {
+        before += I[k] - I[k - W];
+        after += I[k + W] - I[k];
+        one(k);
+    }
+    TPwrLeast least{minStep[0], minPos[0]}, negGreatest{negMaxStep[0], maxPos[0]};
+    least.Merge({minStep[1], minPos[1]});
+    negGreatest.Merge({negMaxStep[1], maxPos[1]});
+    const double lo = std::min(minBefore[0], minBefore[1]);
+    const double hi = std::max(maxBefore[0], maxBefore[1]);
     double peak = 0;
-    if (std::abs(minBefore) > std::abs(maxBefore)) {
+    if (std::abs(lo) > std::abs(hi)) {
         c.Sign = -1;
-        peak = std::abs(minBefore);
-        w.Pos = minPos;
+        peak = std::abs(lo);
+        w.Pos = least.At;
     } else {
         c.Sign = 1;
-        peak = maxBefore;
-        w.Pos = maxPos;
+        peak = hi;
+        w.Pos = negGreatest.At;
     }
     c.Mean100 = peak / static_cast<double>(W);
     return true;
 }
 
 // Step 2: the largest 1-ms mean near the step.
-void FindInrushPeak(TPwrContext& c, TStarterWork& w) {
+template <typename V>
+void FindInrushPeak(TPwrContext& c, TStarterWork<V>& w) {
     const std::int64_t first = std::max(w.Pos - w.W100 + w.W1, w.W1 - 1);
     const std::int64_t last = std::min(w.Pos + w.W100 - 1, c.N - 1);
-    double s = SignedSum(c, first - w.W1, first);
+    double s = SignedSum(c, w.I, first - w.W1, first);
     double best = -kInf;
     std::int64_t pos2 = first;
     const double sg = c.Sign;
     for (std::int64_t k = first; k <= last; ++k) {
         if (k > first)
-            s += sg * (c.I[static_cast<std::size_t>(k)] - c.I[static_cast<std::size_t>(k - w.W1)]);
+            s += sg * (w.I[k] - w.I[k - w.W1]);
         if (s > best) {
             best = s;
             pos2 = k;
@@ -125,9 +183,10 @@ void FindInrushPeak(TPwrContext& c, TStarterWork& w) {
 }
 
 // Step 3: the clamp's zero from the first second.
-void FindClampZero(TPwrContext& c, const TStarterWork& w) {
+template <typename V>
+void FindClampZero(TPwrContext& c, const TStarterWork<V>& w) {
     double kept = 0;
-    c.ClampZero = c.Sign * RobustMean(c.I, 0, std::min(c.N - 1, w.OneSec), kept,
+    c.ClampZero = c.Sign * RobustMeanOf(w.I, 0, std::min(c.N - 1, w.OneSec), kept,
                                       std::max(5.0, 0.02 * w.Peak1));
     if (kept < 0.25)
         AddPwrMessage(c,
@@ -146,7 +205,8 @@ void FindClampZero(TPwrContext& c, const TStarterWork& w) {
 }
 
 // Steps 4 and 5: the inrush current and voltage, the circuit drops. False on the error.
-bool MeasureInrush(TPwrContext& c, const TStarterWork& w) {
+template <typename V>
+bool MeasureInrush(TPwrContext& c, const TStarterWork<V>& w) {
     const std::int64_t a = std::max<std::int64_t>(w.Pos - 3 * w.W1, 0);
     const std::int64_t b = std::min(w.Pos + 3 * w.W1, c.N - 1);
     const TPwrPair t = UnpackPwrPair(c, a, b + 1, TerminalChannel(c, c.ChStarterMinus),
@@ -157,11 +217,11 @@ bool MeasureInrush(TPwrContext& c, const TStarterWork& w) {
     double sx = 0, su = 0, sm = 0, sp = 0;
     const double level = 0.95 * w.Peak1;
     for (std::int64_t k = a; k <= b; ++k) {
-        const double x = c.Sign * c.I[static_cast<std::size_t>(k)];
+        const double x = c.Sign * w.I[k];
         if (x > level) {
             ++count;
             sx += x;
-            su += c.U[static_cast<std::size_t>(k)];
+            su += w.U[k];
             if (hasMinus) sm += minus.At(k);
             if (hasPlus) sp += plus.At(k);
         }
@@ -204,7 +264,8 @@ bool MeasureInrush(TPwrContext& c, const TStarterWork& w) {
 }
 
 // Step 6: the cranking start and end. False on the error.
-bool FindCranking(TPwrContext& c, TStarterWork& w) {
+template <typename V>
+bool FindCranking(TPwrContext& c, TStarterWork<V>& w) {
     if (c.CrankCandidate + w.OneSec >= c.N) {
         AddPwrMessage(c, kNoPulse, true);
         return false;
@@ -212,10 +273,10 @@ bool FindCranking(TPwrContext& c, TStarterWork& w) {
     c.CrankStart = c.CrankCandidate;
     AddPwrMark(c, "Ss", c.CrankStart);
     const double sg = c.Sign;
-    const double* I = c.I.data();
+    const V I = w.I;
     const double W = static_cast<double>(w.W100);
     const double low = 0.3 * c.Mean100 * W, high = 0.35 * c.Mean100 * W;
-    double s = SignedSum(c, c.CrankStart - 1, c.CrankStart + w.W100 - 1);
+    double s = SignedSum(c, w.I, c.CrankStart - 1, c.CrankStart + w.W100 - 1);
     bool inPulse = true;
     std::int64_t b = -1;
     for (std::int64_t r = c.CrankStart + w.W100; r < c.N; ++r) {
@@ -235,9 +296,9 @@ bool FindCranking(TPwrContext& c, TStarterWork& w) {
         const std::int64_t first = std::max(b, std::max(w.W100, w.W10));
         const std::int64_t last = b + w.OneSec;
         if (first <= last) {
-            double b10 = SignedSum(c, first - w.W10, first), a10 = SignedSum(c, first, first + w.W10);
-            double b100 = SignedSum(c, first - w.W100, first),
-                   a100 = SignedSum(c, first, first + w.W100);
+            double b10 = SignedSum(c, w.I, first - w.W10, first), a10 = SignedSum(c, w.I, first, first + w.W10);
+            double b100 = SignedSum(c, w.I, first - w.W100, first),
+                   a100 = SignedSum(c, w.I, first, first + w.W100);
             double best = kInf;
             std::int64_t end = first;
             for (std::int64_t k = first; k <= last; ++k) {
@@ -270,17 +331,18 @@ bool FindCranking(TPwrContext& c, TStarterWork& w) {
 }
 
 // Step 7: the pull-in relay before the cranking.
-void FindRelay(TPwrContext& c, TStarterWork& w) {
+template <typename V>
+void FindRelay(TPwrContext& c, TStarterWork<V>& w) {
     const std::int64_t W5 = w.W5;
     const double rel = 0.5 * c.Mean100 * static_cast<double>(W5);
     const std::int64_t from = std::max<std::int64_t>(0, c.CrankStart - 50 * W5);
     const std::int64_t wEnd = c.CrankStart - W5;
     const double sg = c.Sign;
-    const double* I = c.I.data();
+    const V I = w.I;
     std::int64_t v = -1;
     if (W5 >= 1 && from + W5 <= wEnd) {
-        double before = SignedSum(c, from, from + W5);
-        double after = SignedSum(c, from + W5, from + 2 * W5);
+        double before = SignedSum(c, w.I, from, from + W5);
+        double after = SignedSum(c, w.I, from + W5, from + 2 * W5);
         double max = -kInf, half = -kInf;
         std::int64_t maxPos = -1;
         for (std::int64_t x = from + W5; x <= wEnd; ++x) {
@@ -302,11 +364,11 @@ void FindRelay(TPwrContext& c, TStarterWork& w) {
     if (v >= 0 && wEnd - v > W5) {
         c.RelayStart = v;
         c.RelayLength = wEnd - v;
-        w.Raw = c.Sign * RangeMean(c.I, v, wEnd);
+        w.Raw = c.Sign * RangeMeanOf(w.I, v, wEnd);
         c.RelayCurrent = w.Raw - c.ClampZero;
         if (10 * W5 < v) {
-            w.Ib = c.Sign * RangeMean(c.I, v - 10 * W5, v - 5 * W5) - c.ClampZero;
-            w.Ub = RangeMean(c.U, v - 10 * W5, v - 5 * W5);
+            w.Ib = c.Sign * RangeMeanOf(w.I, v - 10 * W5, v - 5 * W5) - c.ClampZero;
+            w.Ub = RangeMeanOf(w.U, v - 10 * W5, v - 5 * W5);
             c.RelayCurrent -= w.Ib;
         }
         c.RelayCurrent = std::max(c.RelayCurrent, 0.0);
@@ -326,7 +388,8 @@ void FindRelay(TPwrContext& c, TStarterWork& w) {
 }
 
 // Step 8: the background before the cranking and the resistances.
-void FindResistances(TPwrContext& c, TStarterWork& w) {
+template <typename V>
+void FindResistances(TPwrContext& c, TStarterWork<V>& w) {
     double corr = 0;
     if (std::isnan(w.Ib)) {
         std::int64_t a = 0, b = 0;
@@ -339,8 +402,8 @@ void FindResistances(TPwrContext& c, TStarterWork& w) {
         }
         a = std::max<std::int64_t>(a, 0);
         if (b > a) {
-            w.Ib = c.Sign * RangeMean(c.I, a, b) - c.ClampZero;
-            w.Ub = RangeMean(c.U, a, b);
+            w.Ib = c.Sign * RangeMeanOf(w.I, a, b) - c.ClampZero;
+            w.Ub = RangeMeanOf(w.U, a, b);
         }
     } else {
         corr = 0.75 * c.RelayCurrent + w.Ib;
@@ -353,7 +416,8 @@ void FindResistances(TPwrContext& c, TStarterWork& w) {
 }
 
 // Step 9: interruptions of the cranking current.
-void FindBreaks(TPwrContext& c, const TStarterWork& w) {
+template <typename V>
+void FindBreaks(TPwrContext& c, const TStarterWork<V>& w) {
     const std::int64_t W1 = w.W1;
     if (c.CrankLength <= 2 * W1) return;
     double lowLevel = 0, highLevel = 0, stepLevel = 0;
@@ -371,10 +435,10 @@ void FindBreaks(TPwrContext& c, const TStarterWork& w) {
     const std::int64_t last = w.CrankEnd - W1 - 1;
     if (first > last) return;
     const double sg = c.Sign;
-    const double* I = c.I.data();
-    const double* U = c.U.data();
-    double bI = SignedSum(c, first - W1, first), fI = SignedSum(c, first, first + W1);
-    double bU = USum(c, first - W1, first), fU = USum(c, first, first + W1);
+    const V I = w.I;
+    const V U = w.U;
+    double bI = SignedSum(c, w.I, first - W1, first), fI = SignedSum(c, w.I, first, first + W1);
+    double bU = USum(c, w.U, first - W1, first), fU = USum(c, w.U, first, first + W1);
     bool inBreak = false;
     double minStep = kInf, rise = kInf, storedDU = 0, storedB = 0, minI = kInf;
     std::int64_t minPos = 0, lowCount = 0;
@@ -437,7 +501,8 @@ void FindBreaks(TPwrContext& c, const TStarterWork& w) {
 }
 
 // Step 10: sudden rises of the cranking current with a voltage dip.
-void FindClosures(TPwrContext& c, const TStarterWork& w) {
+template <typename V>
+void FindClosures(TPwrContext& c, const TStarterWork<V>& w) {
     const std::int64_t W5 = w.W5;
     if (c.Breaks != 0 || c.CrankLength <= 2 * W5 + w.W100) return;
     const double riseLevel = 0.1 * c.Iinr * static_cast<double>(W5);
@@ -446,10 +511,10 @@ void FindClosures(TPwrContext& c, const TStarterWork& w) {
     const std::int64_t last = w.CrankEnd - W5 - 1;
     if (first > last) return;
     const double sg = c.Sign;
-    const double* I = c.I.data();
-    const double* U = c.U.data();
-    double bI = SignedSum(c, first - W5, first), fI = SignedSum(c, first, first + W5);
-    double bU = USum(c, first - W5, first), fU = USum(c, first, first + W5);
+    const V I = w.I;
+    const V U = w.U;
+    double bI = SignedSum(c, w.I, first - W5, first), fI = SignedSum(c, w.I, first, first + W5);
+    double bU = USum(c, w.U, first - W5, first), fU = USum(c, w.U, first, first + W5);
     bool in = false;
     double maxRise = -kInf, fall = -kInf, storedDU = 0;
     std::int64_t len = 0;
@@ -485,7 +550,8 @@ void FindClosures(TPwrContext& c, const TStarterWork& w) {
 }
 
 // Step 11: the mean cranking speed from the compression pulses of the current.
-void FindCrankSpeed(TPwrContext& c, const TStarterWork& w) {
+template <typename V>
+void FindCrankSpeed(TPwrContext& c, const TStarterWork<V>& w) {
     if ((c.Breaks > 0 && c.BreakKind == 0) || c.Closures > 0 ||
         c.CrankLength <= 2 * (w.W100 + w.W25))
         return;
@@ -500,9 +566,9 @@ void FindCrankSpeed(TPwrContext& c, const TStarterWork& w) {
     const std::int64_t last = w.CrankEnd - w.W100 - 1;
     if (first > last || first - w.W100 < 0) return;
     const double sg = c.Sign;
-    const double* I = c.I.data();
-    double s200 = SignedSum(c, first - w.W100, first + w.W100);
-    double s50 = SignedSum(c, first - w.W25, first + w.W25);
+    const V I = w.I;
+    double s200 = SignedSum(c, w.I, first - w.W100, first + w.W100);
+    double s50 = SignedSum(c, w.I, first - w.W25, first + w.W25);
     bool armed = false, open = false;
     double peak = 0;
     std::int64_t peakPos = 0;
@@ -564,8 +630,13 @@ void FindCrankSpeed(TPwrContext& c, const TStarterWork& w) {
 
 }  // namespace
 
-void CalcStarter(TPwrContext& c) {
-    TStarterWork w;
+namespace {
+
+template <typename V>
+void Starter(TPwrContext& c, V I, V U) {
+    TStarterWork<V> w;
+    w.I = I;
+    w.U = U;
     w.W1 = PwrWindow(c.Rate, 0.001);
     w.W5 = PwrWindow(c.Rate, 0.005);
     w.W10 = PwrWindow(c.Rate, 0.01);
@@ -586,6 +657,12 @@ void CalcStarter(TPwrContext& c) {
     FindBreaks(c, w);
     FindClosures(c, w);
     FindCrankSpeed(c, w);
+}
+
+}  // namespace
+
+void CalcStarter(TPwrContext& c) {
+    WithPwrSamples(c, [&](auto I, auto U) { Starter(c, I, U); });
 }
 
 }  // namespace vx
