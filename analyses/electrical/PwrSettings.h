@@ -64,7 +64,7 @@ struct TPwrSettings {
     int SerPanelMax = -1;
     // The panels with a scroll bar: 0, 2 and 3 (1, the map, has none).
     std::array<TPwrScrollOptions, kPwrPanels> Scroll{};
-    int SplitPercent = 70;  // charts' share beside the grid
+    int SplitPercent = 60;  // charts' share beside the grid
     bool SplitClosed = false;
     int PnResultHeight = 116;
     TPwrControls Inputs;
