@@ -168,6 +168,8 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent)
     };
     sgResult->setMouseTracking(true);
     sgResult->installEventFilter(this);
+    seriesArea_->setMinimumWidth(200);
+    sgResult->setMinimumWidth(60);
     spMain->addWidget(seriesArea_);
     spMain->addWidget(sgResult);
     spMain->setStretchFactor(0, 3);
@@ -406,6 +408,9 @@ void TfmPwr::BuildControlBar(QWidget* bar) {
     column = 0;
     const auto channel = [&](TChannelCombo*& combo, bool none, const char* label, const char* hint) {
         combo = new TChannelCombo(TChannelKind::Analog, bar, 1, none);
+        // Long channel captions must not widen the docked window.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(5);
         connect(combo, &QComboBox::currentIndexChanged, this, [this] {
             if (!applyingSettings_) MarkChannels();
         });

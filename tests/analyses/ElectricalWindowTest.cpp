@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,7 @@ TEST_F(PwrWindow, CalcFromTheButtonFillsGridListAndCharts) {
     if (!w->Lines().Lines().empty()) EXPECT_TRUE(w->ResultPanelVisible());
 
     // The grid paints a value cell out of its outer range pink.
+    w->spMain->setSizes({500, 700});
     TPwrState probe = w->State();
     const TPwrGrid g = BuildPwrGrid(probe);
     for (std::size_t r = 0; r < g.Cells.size(); ++r) {
