@@ -6,7 +6,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPainter>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
@@ -224,6 +229,7 @@ void TfmPwr::BuildToolbar(QWidget* bar) {
         Relayout();
     };
     btPrint = ToolButton(bar, "P", "Печать (P)", 0);
+    btPrint->OnClick = [this] { PrintClick(); };
     btControlView = ToolButton(bar, "…", "Дополнительные настройки (Shift+F8)", 4);
     btControlView->OnClick = [this] {
         settings_.ControlView = btControlView->Down();
@@ -978,7 +984,11 @@ void TfmPwr::DrawChargeReadout(TCanvas& canvas) {
                               srChrIdle->SeriesColor()};
     const TPwrPoints* points[] = {&charge_.Load, &charge_.Work, &charge_.Idle};
     int x = plot.Right;
-    const int y = plot.Bottom - canvas.TextHeight("Wg");
+    // Printed, the text keeps the height of the last screen drawing.
+    if (printing_ && screenReadoutHeight_ > 0) canvas.Font.SetHeight(screenReadoutHeight_);
+    const int textHeight = canvas.TextHeight("Wg");
+    if (!printing_) screenReadoutHeight_ = textHeight;
+    const int y = plot.Bottom - textHeight;
     std::size_t k = 0;
     for (int s = 0; s < 3 && k < texts.size(); ++s) {
         if (points[s]->Empty()) continue;
@@ -989,6 +999,90 @@ void TfmPwr::DrawChargeReadout(TCanvas& canvas) {
         canvas.Brush.Color = chChr->Color();
         canvas.TextOut(x, y, t);
     }
+}
+
+void TfmPwr::PrintClick() {
+    const auto error = [this](const std::string& text) {
+        if (env_.ShowError)
+            env_.ShowError(kPwrPrintError, text);
+        else
+            QMessageBox::critical(this, Q(kPwrPrintError), QString::fromStdString(text));
+    };
+    if (!state_.Valid && state_.Results.empty()) {
+        error(kPwrNothingToPrint);
+        return;
+    }
+    // The charts draw in screen pixels and points: the page takes the screen's resolution.
+    QPrinter printer(QPrinter::ScreenResolution);
+    if (env_.PrinterSetup) {
+        if (!env_.PrinterSetup(printer)) return;
+    } else {
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
+    std::string reason;
+    if (!PrintTo(printer, reason)) error(reason);
+}
+
+bool TfmPwr::PrintTo(QPrinter& printer, std::string& error) {
+    printer.setDocName(Q(kPwrPrintTitle));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setColorMode(QPrinter::GrayScale);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        error = "Не удалось начать печать: принтер \"" + printer.printerName().toStdString() +
+                "\" недоступен или файл \"" + printer.outputFileName().toStdString() +
+                "\" не может быть записан.";
+        return false;
+    }
+    TCanvas canvas(painter);
+    const TPwrPage page = PrintPage();
+    PaintPwrPage(canvas, page, printer.resolution() / 25.4);
+    if (!painter.end()) {
+        error = "Печать прервана.";
+        return false;
+    }
+    return true;
+}
+
+TPwrPage TfmPwr::PrintPage() {
+    TPwrPage page;
+    page.Date = QDateTime::currentDateTime().toString(" dd.MM.yy hh:mm").toStdString();
+    page.Grid = &grid_;
+    const TStringGridModel& m = sgResult->Model();
+    for (int c = 0; c < grid_.Cols && c < m.ColCount(); ++c) page.ColWidths.push_back(m.ColWidth(c));
+    page.RowHeight = m.RowHeight(0);
+    page.ScreenW = std::max(1, sgResult->fontMetrics().horizontalAdvance(QChar('W')));
+    page.ScreenWH = std::max(1, sgResult->fontMetrics().height());
+    page.FontName = font().family().toStdString();
+    const auto open = [this](int i) { return !settings_.Panels[static_cast<std::size_t>(i)].Closed; };
+    const auto chart = [](TChart* c) {
+        return [c](TCanvas& canvas, const TRect& r) { c->DrawToCanvas(canvas, r); };
+    };
+    if (open(0) && srStrA->Count() > 0) page.Charts.push_back(chart(chStr));
+    if (open(1) && state_.Valid) {
+        page.Charts.push_back([this](TCanvas& canvas, const TRect& r) {
+            const int line = std::max(8, r.Height() / 12);
+            PaintPwrMapLegend(canvas, {r.Left, r.Top, r.Right, r.Top + line});
+            chAcc->DrawToCanvas(canvas, {r.Left, r.Top + line + 2, r.Right, r.Bottom});
+        });
+    }
+    if (open(2) && (srChrIdle->Count() > 0 || srChrWork->Count() > 0 || srChrLoad->Count() > 0)) {
+        page.Charts.push_back([this](TCanvas& canvas, const TRect& r) {
+            // Printed in black and greys, shown again in their colours.
+            srChrLoad->SetColor(clBlack);
+            srChrWork->SetColor(0x606060);
+            srChrIdle->SetColor(0xA0A0A0);
+            printing_ = true;
+            chChr->DrawToCanvas(canvas, r);
+            printing_ = false;
+            srChrLoad->SetColor(clRed);
+            srChrWork->SetColor(clGreen);
+            srChrIdle->SetColor(clBlue);
+        });
+    }
+    if (open(3) && srGlw->Count() > 0) page.Charts.push_back(chart(chGlw));
+    return page;
 }
 
 bool TfmPwr::eventFilter(QObject* watched, QEvent* event) {

@@ -17,6 +17,7 @@
 #include "analyses/electrical/PowerUnit.h"
 #include "analyses/electrical/PwrCharts.h"
 #include "analyses/electrical/PwrPanelLayout.h"
+#include "analyses/electrical/PwrPrint.h"
 #include "analyses/electrical/PwrSettings.h"
 #include "analyses/electrical/engine/PwrResult.h"
 #include "analyses/electrical/PwrGrid.h"
@@ -25,6 +26,7 @@
 #include "toolkit/Keys.h"
 
 class QLabel;
+class QPrinter;
 class QPushButton;
 class QSplitter;
 class QTimer;
@@ -50,6 +52,10 @@ public:
         std::function<bool(TOscSnapshot& s)> Snapshot;
         std::function<std::string()> CarOrder;  // the current car's firing order
         std::function<bool()> ShowHints;
+        // An error box (caption, text); none: a message box.
+        std::function<void(const std::string& caption, const std::string& text)> ShowError;
+        // The printer set-up dialog; false when cancelled. None: the system's dialog.
+        std::function<bool(QPrinter& printer)> PrinterSetup;
     };
 
     TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -97,6 +103,13 @@ public:
     QWidget* Panel(int i) const { return panels_[static_cast<std::size_t>(i)]; }
     TSpeedButton* PanelCloseButton(int i) const { return closeButtons_[static_cast<std::size_t>(i)]; }
     TSpeedButton* PanelMaxButton(int i) const { return maxButtons_[static_cast<std::size_t>(i)]; }
+
+    // ---- Printing (P) ----
+    void PrintClick();
+    // Prints the grid and the shown charts on an set-up printer; false with the reason.
+    bool PrintTo(QPrinter& printer, std::string& error);
+    // The page as it is printed, for any canvas.
+    TPwrPage PrintPage();
 
     // Zoom of the cranking chart: F1 relay, F2 inrush, F3 whole cranking.
     bool ZoomCranking(int which);
@@ -171,6 +184,8 @@ private:
     std::optional<TAdcPrm> analysedHeader_;
     bool calculating_ = false;
     bool applyingSettings_ = false;
+    bool printing_ = false;
+    int screenReadoutHeight_ = 0;
 };
 
 }  // namespace vx

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPrinter>
+#include <cstdio>
+#include <filesystem>
+
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/electrical/PwrWindow.h"
@@ -21,6 +25,7 @@
 #include "tests/analyses/ElectricalFixture.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
+#include "toolkit/Bitmap.h"
 #include "toolkit/StringGrid.h"
 
 namespace vx {
@@ -38,6 +43,8 @@ protected:
     std::unique_ptr<test::TSimPwr> sim;
     std::unique_ptr<TfmPwr> w;
     int done = 0;
+    std::vector<std::string> errors;
+    std::string pdf = std::string(VX_TEST_OUTPUT_DIR) + "/electrical-print.pdf";
 
     void SetUp() override {
         const ElectricalScenario scenario;
@@ -49,6 +56,14 @@ protected:
             return true;
         };
         env.CarOrder = [] { return std::string("1-5-3-6-2-4"); };
+        env.ShowError = [this](const std::string& caption, const std::string& text) {
+            errors.push_back(caption + ": " + text);
+        };
+        env.PrinterSetup = [this](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf));
+            return true;
+        };
         w = std::make_unique<TfmPwr>(unit, env);
         w->OnCalcDone = [this] { ++done; };
         w->resize(1200, 800);
@@ -188,6 +203,58 @@ TEST_F(PwrWindow, SettingsRoundTripAndTheFileBlock) {
         << w->Lines().Text();
     // No valid analysis: no block goes into a file.
     EXPECT_FALSE(w->HasResults());
+}
+
+// The output of a command, or empty.
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(PwrWindow, PrintsThePageAndSaysWhyItCannot) {
+    QTest::mouseClick(w->btPrint, Qt::LeftButton);
+    ASSERT_EQ(errors, std::vector<std::string>{"Ошибка печати: Нет данных для вывода на печать."});
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_TRUE(w->HasResults());
+
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    std::filesystem::remove(pdf);
+    int key = 'P';
+    ASSERT_TRUE(w->KeyDown(key, 0));
+    ASSERT_EQ(errors.size(), 1u) << errors.back();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("Результаты анализа электрооборудования"), std::string::npos) << text;
+    EXPECT_NE(text.find("Начальное напряжение при 20°"), std::string::npos);
+    EXPECT_NE(text.find(Cell(1, 1)), std::string::npos) << Cell(1, 1);
+    RunCommand("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + std::string(VX_TEST_OUTPUT_DIR) +
+        "/electrical-print'");
+    EXPECT_TRUE(std::filesystem::exists(std::string(VX_TEST_OUTPUT_DIR) + "/electrical-print.png"));
+
+    // The same page on a bitmap: grey cells where the screen has colours.
+    TBitmap page;
+    page.SetSize(794, 1123);
+    page.Canvas().Brush.Color = clWhite;
+    page.Canvas().FillRect({0, 0, 794, 1123});
+    PaintPwrPage(page.Canvas(), w->PrintPage(), 96 / 25.4);
+    bool grey = false;
+    for (int y = 0; y < 1123 && !grey; y += 2)
+        for (int x = 0; x < 794 && !grey; x += 2) grey = page.Canvas().Pixel(x, y) == 0xB0B0B0;
+    EXPECT_TRUE(grey) << "a cell outside its outer range prints in 0xB0B0B0";
+
+    // A printer that cannot be written to: the reason in the box.
+    pdf = "/nonexistent-folder/page.pdf";
+    key = 'P';
+    w->KeyDown(key, 0);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[1].find("Ошибка печати: Не удалось начать печать"), std::string::npos)
+        << errors[1];
 }
 
 }  // namespace
