@@ -59,6 +59,7 @@ TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
         };
         env.CarOrder = [&p] { return p.SelectCar.CurrentCar.CylinderOrder; };
         env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
+        env.ProgramFolder = p.Config.ProgramFolder;
         return new TfmPwr(p.Power, std::move(env));
     };
     e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {

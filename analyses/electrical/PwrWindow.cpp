@@ -1,7 +1,10 @@
 #include "analyses/electrical/PwrWindow.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -196,6 +199,7 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent)
     unit_.AttachWindow(this);
     ResetCharts();
     SetControls(settings_.Inputs);
+    ApplyAxisLabels();
     ApplyControlView();
     SetResultPanelVisible(false);
     BuildResultTable();
@@ -330,6 +334,21 @@ void TfmPwr::BuildSeriesArea() {
 
     srGlw = chGlw->AddSeries<TFastLineSeries>();
     srGlw->SetColor(clRed);
+
+    // The cursor read-outs of the three charts with a scroll bar.
+    const auto x = [](TChartScrollControlBar* bar, TChart* chart, int px) {
+        return bar->Model().FormatAxisValue(false, false, chart->BottomAxis()->CalcPosPoint(px));
+    };
+    cscbStr->OnGetCursorPos = [this, x](TBarChartMouse*, int px, int py, TChartAxis*, std::string& text) {
+        text = PwrCrankCursorText(x(cscbStr, chStr, px), chStr->LeftAxis()->CalcPosPoint(py),
+                                  chStr->RightAxis()->CalcPosPoint(py));
+    };
+    cscbChr->OnGetCursorPos = [this, x](TBarChartMouse*, int px, int py, TChartAxis*, std::string& text) {
+        text = PwrChargeCursorText(x(cscbChr, chChr, px), chChr->LeftAxis()->CalcPosPoint(py));
+    };
+    cscbGlw->OnGetCursorPos = [this, x](TBarChartMouse*, int px, int py, TChartAxis*, std::string& text) {
+        text = PwrGlowCursorText(x(cscbGlw, chGlw, px), chGlw->LeftAxis()->CalcPosPoint(py));
+    };
 }
 
 void TfmPwr::BuildResultGroup(QWidget* group) {
@@ -350,6 +369,11 @@ void TfmPwr::BuildResultGroup(QWidget* group) {
     copy->SetCaption("Копировать");
     copy->setFixedSize(80, 20);
     copy->OnClick = [this] { lbResult->CopyToClipboard(); };
+    auto* save = new TSpeedButton(group);
+    save->SetCaption("Сохранить");
+    save->setFixedSize(80, 20);
+    save->OnClick = [this] { SaveResultList(); };
+    buttons->addWidget(save);
     auto* close = new TSpeedButton(group);
     close->SetCaption("×");
     close->setFixedSize(20, 20);
@@ -852,11 +876,21 @@ void TfmPwr::UpdatePanelButtons() {
 }
 
 void TfmPwr::ApplyAxisLabels() {
-    for (TChart* c : charts_) {
-        for (TChartAxis* a : {c->LeftAxis(), c->RightAxis(), c->BottomAxis()}) a->Labels = settings_.AxisLabel || a == c->LeftAxis() || a == c->RightAxis();
-        c->BottomAxis()->Labels = settings_.AxisLabel;
-        c->Invalidate();
+    // The axes' names with their units, shown or hidden together.
+    const struct {
+        TChartAxis* Axis;
+        const char* Text;
+    } titles[] = {
+        {chStr->LeftAxis(), "I, A"},  {chStr->RightAxis(), "U, В"}, {chStr->BottomAxis(), "t, с"},
+        {chAcc->LeftAxis(), "C, %"},  {chAcc->BottomAxis(), "T, °C"}, {chChr->LeftAxis(), "U, В"},
+        {chChr->BottomAxis(), "t, с"}, {chGlw->LeftAxis(), "I, A"}, {chGlw->BottomAxis(), "t, с"},
+    };
+    for (const auto& t : titles) {
+        t.Axis->Title.Caption = t.Text;
+        t.Axis->Title.Angle = t.Axis == t.Axis->ParentChart()->BottomAxis() ? 0 : 90;
+        t.Axis->Title.Visible = settings_.AxisLabel;
     }
+    for (TChart* c : charts_) c->Invalidate();
 }
 
 void TfmPwr::ResetCharts() {
@@ -1001,13 +1035,38 @@ void TfmPwr::DrawChargeReadout(TCanvas& canvas) {
     }
 }
 
+void TfmPwr::ShowError(const std::string& caption, const std::string& text) {
+    if (env_.ShowError)
+        env_.ShowError(caption, text);
+    else
+        QMessageBox::critical(this, QString::fromStdString(caption), QString::fromStdString(text));
+}
+
+void TfmPwr::SaveResultList() {
+    std::string folder = settings_.SaveResult;
+    if (folder.empty()) folder = env_.ProgramFolder + "Report/";
+    QDir().mkpath(QString::fromStdString(folder));
+    TOscSnapshot s;
+    const std::string offered =
+        DefaultResultFileName(Snapshot(s) ? s.DataFileName : std::string(), folder, "txt");
+    const std::string name = offered.substr(offered.find_last_of('/') + 1);
+    std::string path;
+    if (env_.SaveDialog) {
+        path = env_.SaveDialog(folder, name);
+    } else {
+        path = QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(offered),
+                                            Q("Текст (*.txt)"))
+                   .toStdString();
+    }
+    if (path.empty()) return;
+    settings_.SaveResult = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
+    if (!lbResult->SaveToFile(path))
+        ShowError(Q("Электрооборудование").toStdString(),
+                  "Не удалось записать файл \"" + path + "\".");
+}
+
 void TfmPwr::PrintClick() {
-    const auto error = [this](const std::string& text) {
-        if (env_.ShowError)
-            env_.ShowError(kPwrPrintError, text);
-        else
-            QMessageBox::critical(this, Q(kPwrPrintError), QString::fromStdString(text));
-    };
+    const auto error = [this](const std::string& text) { ShowError(kPwrPrintError, text); };
     if (!state_.Valid && state_.Results.empty()) {
         error(kPwrNothingToPrint);
         return;

@@ -56,6 +56,10 @@ public:
         std::function<void(const std::string& caption, const std::string& text)> ShowError;
         // The printer set-up dialog; false when cancelled. None: the system's dialog.
         std::function<bool(QPrinter& printer)> PrinterSetup;
+        // The save dialog of the result list: the chosen path, empty when cancelled. None:
+        // the system's dialog (it asks before overwriting).
+        std::function<std::string(const std::string& folder, const std::string& name)> SaveDialog;
+        std::string ProgramFolder;  // ends with '/'
     };
 
     TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -93,6 +97,8 @@ public:
 
     // ---- The result panel ----
     void ShowResultPanel();
+    // Saves the result list as text through the save dialog.
+    void SaveResultList();
     void SetResultPanelVisible(bool visible);
     bool ResultPanelVisible() const;
 
@@ -157,6 +163,7 @@ private:
     void PaintMap(TCanvas& canvas);
     void DrawChargeReadout(TCanvas& canvas);
     void GridMouseUp(int x, int y, TShiftState shift);
+    void ShowError(const std::string& caption, const std::string& text);
     void DrawGridCell(TCanvas& canvas, int col, int row, const TRect& rect);
     TPwrControls ControlsNow() const;
     void SetControls(const TPwrControls& c);

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ResultListView.h"
@@ -215,6 +216,40 @@ std::string RunCommand(const std::string& command) {
         pclose(p);
     }
     return out;
+}
+
+TEST_F(PwrWindow, SavesTheResultListUnderTheFileName) {
+    const std::string folder = std::string(VX_TEST_OUTPUT_DIR) + "/pwr-report/";
+    std::filesystem::remove_all(folder);
+    sim->Snap.DataFileName = "/data/старт.vx4";
+    std::string offered;
+    TfmPwr::TEnv env;
+    w.reset();
+    env.Snapshot = [this](TOscSnapshot& s) {
+        s = sim->Snap;
+        return true;
+    };
+    env.ProgramFolder = std::string(VX_TEST_OUTPUT_DIR) + "/";
+    env.SaveDialog = [&](const std::string& f, const std::string& name) {
+        offered = f + name;
+        return folder + name;
+    };
+    env.ShowError = [this](const std::string& c, const std::string& t) { errors.push_back(c + t); };
+    unit.Settings.SaveResult = folder;
+    w = std::make_unique<TfmPwr>(unit, env);
+    w->OnCalcDone = [this] { ++done; };
+    w->show();
+    unit.Settings.Inputs.ChA = 3;  // a channel that is off: lines to save
+    w->ShowSettings();
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_FALSE(w->Lines().Lines().empty());
+    w->SaveResultList();
+    EXPECT_EQ(offered, folder + "старт.txt");
+    EXPECT_TRUE(errors.empty());
+    std::ifstream in(folder + "старт.txt");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.rfind("(!) ", 0), 0u) << first;
 }
 
 TEST_F(PwrWindow, PrintsThePageAndSaysWhyItCannot) {
