@@ -60,6 +60,13 @@ TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
         env.CarOrder = [&p] { return p.SelectCar.CurrentCar.CylinderOrder; };
         env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
         env.ProgramFolder = p.Config.ProgramFolder;
+        env.SetOscMarkers = [&p](std::uint8_t first, std::uint8_t second, double t1, double t2) {
+            if (TOscFace* face = p.Osc.Face()) face->SetMarkersAndShow(first, second, t1, t2, 1);
+        };
+        env.OscAxisDimension = [&p]() -> std::string {
+            const TOscFace* face = p.Osc.Face();
+            return face != nullptr ? face->View().AxisDimension : std::string("с");
+        };
         return new TfmPwr(p.Power, std::move(env));
     };
     e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {

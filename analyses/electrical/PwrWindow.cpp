@@ -33,6 +33,7 @@
 #include "app/MainImages.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
@@ -242,9 +243,14 @@ void TfmPwr::BuildToolbar(QWidget* bar) {
     for (TSpeedButton* b : {btResultPanel, btResultAutoHeight, btAxisLabel, btSerPanelAlign,
                             btPrint, btControlView})
         row->addWidget(b);
+    lbT1 = new QLabel(bar);
+    lbT2 = new QLabel(bar);
     lbInterval = new QLabel(bar);
     row->addSpacing(12);
-    row->addWidget(lbInterval);
+    for (QLabel* l : {lbT1, lbT2, lbInterval}) {
+        l->setMinimumWidth(90);
+        row->addWidget(l);
+    }
     row->addStretch(1);
 }
 
@@ -334,6 +340,25 @@ void TfmPwr::BuildSeriesArea() {
 
     srGlw = chGlw->AddSeries<TFastLineSeries>();
     srGlw->SetColor(clRed);
+
+    // The two time markers of the cranking chart, the bar's markers 1 and 2.
+    const TColor colours[2] = {clRed, clBlue};
+    for (int i = 0; i < 2; ++i) {
+        auto* m = new TMarkerToolEx(chStr);
+        m->setObjectName(i == 0 ? "mrtxM1" : "mrtxM2");
+        m->SetParentChart(chStr);
+        m->SetAxis(chStr->BottomAxis());
+        m->SetIconSymbol(i == 0 ? '1' : '2');
+        m->SetInitAxisPos(i == 0 ? 0.25 : 0.75);
+        TPen pen = m->Pen();
+        pen.Color = colours[i];
+        m->SetPen(pen);
+        m->OnChange = [this](TMarkerToolEx*) { ChangeMarkerPos(); };
+        m->OnDblClick = [this](TMarkerToolEx* sender) { DblClickMarker(sender); };
+        (i == 0 ? mrtxM1 : mrtxM2) = m;
+    }
+    cscbStr->Marker1 = mrtxM1;
+    cscbStr->Marker2 = mrtxM2;
 
     // The cursor read-outs of the three charts with a scroll bar.
     const auto x = [](TChartScrollControlBar* bar, TChart* chart, int px) {
@@ -947,6 +972,26 @@ void TfmPwr::FillCharts(const TCalcJob& job) {
         }
     }
     for (TChart* c : charts_) c->Invalidate();
+}
+
+void TfmPwr::ChangeMarkerPos() {
+    TScrollBarModel& bar = cscbStr->Model();
+    const double t1 = mrtxM1->Value(), t2 = mrtxM2->Value();
+    lbT1->setText(QString::fromStdString("T1=" + bar.FormatAxisValue(true, false, t1)));
+    lbT2->setText(QString::fromStdString("T2=" + bar.FormatAxisValue(true, false, t2)));
+    const std::string dimension = env_.OscAxisDimension ? env_.OscAxisDimension() : "с";
+    lbInterval->setText(QString::fromStdString("T=" + FormatSI(0, nullptr, -3, t2 - t1, true, " ", 1e-15, false) +
+                                               dimension));
+}
+
+void TfmPwr::DblClickMarker(TMarkerToolEx* marker) {
+    if (!state_.Valid || !(analysisStartTime_ > 0) || !env_.SetOscMarkers) return;
+    const double t1 = analysisStartTime_ + mrtxM1->Value();
+    const double t2 = analysisStartTime_ + mrtxM2->Value();
+    if (marker == mrtxM2)
+        env_.SetOscMarkers(2, 1, t2, t1);
+    else
+        env_.SetOscMarkers(1, 2, t1, t2);
 }
 
 bool TfmPwr::ZoomCranking(int which) {

@@ -37,6 +37,7 @@ class TChannelCombo;
 class TChart;
 class TChartScrollControlBar;
 class TFastLineSeries;
+class TMarkerToolEx;
 class TFramedComboBox;
 class TResultListView;
 class TSpeedButton;
@@ -60,6 +61,12 @@ public:
         // the system's dialog (it asks before overwriting).
         std::function<std::string(const std::string& folder, const std::string& name)> SaveDialog;
         std::string ProgramFolder;  // ends with '/'
+        // The oscilloscope's markers to a span, the clicked marker first, and the span shown.
+        std::function<void(std::uint8_t first, std::uint8_t second, double t1, double t2)>
+            SetOscMarkers;
+        // The oscilloscope's marker hint and its time axis' dimension.
+        std::function<std::string()> OscMarkerHint;
+        std::function<std::string()> OscAxisDimension;
     };
 
     TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -139,6 +146,13 @@ public:
     TFastLineSeries *srStrA = nullptr, *srStrV = nullptr, *srChrIdle = nullptr,
                     *srChrWork = nullptr, *srChrLoad = nullptr, *srGlw = nullptr;
     TChartScrollControlBar *cscbStr = nullptr, *cscbChr = nullptr, *cscbGlw = nullptr;
+    TMarkerToolEx *mrtxM1 = nullptr, *mrtxM2 = nullptr;
+    QLabel *lbT1 = nullptr, *lbT2 = nullptr, *lbInterval = nullptr;
+
+    // The markers moved: the time labels and their interval.
+    void ChangeMarkerPos();
+    // A double click on a marker: the oscilloscope's markers to the same span.
+    void DblClickMarker(TMarkerToolEx* marker);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -184,7 +198,6 @@ private:
     std::array<TChartScrollControlBar*, kPwrPanels> bars_{};
     std::array<TSpeedButton*, kPwrPanels> closeButtons_{}, maxButtons_{};
     std::array<QWidget*, kPwrPanels - 1> splitters_{};
-    QLabel* lbInterval = nullptr;
     TPwrChargeChart charge_;
     double currentAxisMax_ = 500;
     double analysisStartTime_ = 0;

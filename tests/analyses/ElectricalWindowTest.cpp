@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -20,7 +21,9 @@
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/electrical/PwrWindow.h"
 #include "app/BackgroundWork.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
+#include "charts/tools/ScrollBarControlBar.h"
 #include "charts/pack/FastLineSeries.h"
 #include "platform/IniFile.h"
 #include "tests/analyses/ElectricalFixture.h"
@@ -45,6 +48,11 @@ protected:
     std::unique_ptr<TfmPwr> w;
     int done = 0;
     std::vector<std::string> errors;
+    struct TOscMarkers {
+        int First, Second;
+        double T1, T2;
+    };
+    std::vector<TOscMarkers> oscMarkers;
     std::string pdf = std::string(VX_TEST_OUTPUT_DIR) + "/electrical-print.pdf";
 
     void SetUp() override {
@@ -59,6 +67,9 @@ protected:
         env.CarOrder = [] { return std::string("1-5-3-6-2-4"); };
         env.ShowError = [this](const std::string& caption, const std::string& text) {
             errors.push_back(caption + ": " + text);
+        };
+        env.SetOscMarkers = [this](std::uint8_t first, std::uint8_t second, double t1, double t2) {
+            oscMarkers.push_back({first, second, t1, t2});
         };
         env.PrinterSetup = [this](QPrinter& printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -154,6 +165,20 @@ TEST_F(PwrWindow, KeysPressTheirButtons) {
     EXPECT_TRUE(w->HasResults());
     EXPECT_TRUE(w->ZoomCranking(2));
     EXPECT_TRUE(w->ZoomCranking(3));
+
+    // The markers: their times in the labels, a double click moves the oscilloscope's.
+    w->mrtxM1->ChangeValue(0.1);
+    w->mrtxM2->ChangeValue(0.35);
+    EXPECT_EQ(w->lbT1->text().toStdString(), "T1=" + w->cscbStr->Model().FormatAxisValue(true, false, 0.1));
+    EXPECT_EQ(w->lbInterval->text().toStdString().rfind("T=0,2", 0), 0u)
+        << w->lbInterval->text().toStdString();
+    w->DblClickMarker(w->mrtxM2);
+    ASSERT_EQ(oscMarkers.size(), 1u);
+    EXPECT_EQ(oscMarkers[0].First, 2);
+    EXPECT_EQ(oscMarkers[0].Second, 1);
+    EXPECT_GT(oscMarkers[0].T1, oscMarkers[0].T2);
+    EXPECT_NEAR(oscMarkers[0].T1 - oscMarkers[0].T2, w->mrtxM2->Value() - w->mrtxM1->Value(), 1e-12);
+    EXPECT_NEAR(oscMarkers[0].T1 - oscMarkers[0].T2, 0.25, 0.01);
 }
 
 TEST_F(PwrWindow, PanelButtonsCloseMaximizeAndKeepTheLastOpen) {
