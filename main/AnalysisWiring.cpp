@@ -63,6 +63,10 @@ TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
         env.SetOscMarkers = [&p](std::uint8_t first, std::uint8_t second, double t1, double t2) {
             if (TOscFace* face = p.Osc.Face()) face->SetMarkersAndShow(first, second, t1, t2, 1);
         };
+        env.OscMarkerHint = [&p]() -> std::string {
+            const TOscFace* face = p.Osc.Face();
+            return face != nullptr ? face->MarkerHint(1) : std::string();
+        };
         env.OscAxisDimension = [&p]() -> std::string {
             const TOscFace* face = p.Osc.Face();
             return face != nullptr ? face->View().AxisDimension : std::string("с");

@@ -602,6 +602,12 @@ void TfmPwr::ApplyFileSettings() {
 void TfmPwr::SetEnabled(bool enabled) { setEnabled(enabled); }
 
 void TfmPwr::UpdateLanguageTexts() {
+    const std::string markerHint = env_.OscMarkerHint ? env_.OscMarkerHint() : std::string("Маркер");
+    for (TMarkerToolEx* m : {mrtxM1, mrtxM2})
+        m->Hint = markerHint + ". Перейти к соответствующему участку исходного сигнала - двойной щелчок";
+    lbT1->setToolTip(Q("Значение времени под маркером 1"));
+    lbT2->setToolTip(Q("Значение времени под маркером 2"));
+    lbInterval->setToolTip(Q("Интервал времени между маркерами"));
     for (int i = 0; i < kPwrPanels; ++i) {
         closeButtons_[static_cast<std::size_t>(i)]->setToolTip(Q("Закрыть панель"));
         maxButtons_[static_cast<std::size_t>(i)]->setToolTip(

@@ -200,13 +200,19 @@ TEST_F(PwrWindow, PanelButtonsCloseMaximizeAndKeepTheLastOpen) {
 TEST_F(PwrWindow, SettingsRoundTripAndTheFileBlock) {
     w->seVh->SetValue(2400);
     w->cbChSp->setCurrentIndex(3);
+    QTest::mouseClick(w->PanelCloseButton(2), Qt::LeftButton);
     IniFile ini("");
     unit.SaveSettings(&ini);
     EXPECT_EQ(ini.ReadInteger("Pwr", "seVh", 0), 2400);
     EXPECT_EQ(ini.ReadInteger("Pwr", "cbChSp", 0), 3);
+    EXPECT_TRUE(ini.ReadBool("Pwr", "SerPanel2.Closed", false));
     w->seVh->SetValue(1000);
+    QTest::mouseClick(w->PanelCloseButton(2), Qt::LeftButton);
+    ASSERT_FALSE(unit.Settings.Panels[2].Closed);
     unit.LoadSettings(&ini);
     EXPECT_EQ(w->seVh->Value(), 2400);
+    EXPECT_TRUE(unit.Settings.Panels[2].Closed);
+    EXPECT_LE(w->Panel(2)->height(), 20) << "the layout follows the loaded records";
 
     // Code 8: the car's firing order gives the cylinder count.
     unit.Notify(8);
