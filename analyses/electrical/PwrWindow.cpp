@@ -184,6 +184,17 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent)
     spMain->setStretchFactor(0, 3);
     spMain->setStretchFactor(1, 2);
     root->addWidget(spMain, 1);
+    // The border above the result panel: a drag sets the height the panel keeps.
+    auto* sizeBorder = new TPwrSplitter(this, [this](int delta) {
+        if (!ResultPanelVisible() || !pnSize->isVisible()) return;
+        settings_.PnResultHeight = std::max(kResultPanelHeight, gbResult->height() - delta);
+        settings_.ResultAutoHeight = false;
+        btResultAutoHeight->SetDown(false);
+        UpdateResultHeight();
+    });
+    sizeBorder->setObjectName("spSize");
+    sizeBorder->setFixedHeight(kSplitterHeight + 1);
+    root->addWidget(sizeBorder);
 
     pnSize = new QWidget(this);
     auto* size = new QVBoxLayout(pnSize);

@@ -181,6 +181,28 @@ TEST_F(PwrWindow, KeysPressTheirButtons) {
     EXPECT_NEAR(oscMarkers[0].T1 - oscMarkers[0].T2, 0.25, 0.01);
 }
 
+TEST_F(PwrWindow, DraggingTheBordersSetsHeights) {
+    w->ShowResultPanel();
+    QWidget* border = w->findChild<QWidget*>("spSize");
+    ASSERT_NE(border, nullptr);
+    const int before = w->gbResult->height();
+    QTest::mousePress(border, Qt::LeftButton, {}, {5, 1});
+    QTest::mouseRelease(border, Qt::LeftButton, {}, {5, -60});
+    EXPECT_EQ(unit.Settings.PnResultHeight, before + 61);
+    EXPECT_EQ(w->gbResult->height(), before + 61);
+
+    // The splitter under the cranking panel moves the border to the panel below.
+    const int crank = w->Panel(0)->height();
+    QWidget* under = nullptr;
+    for (QWidget* c : w->Panel(0)->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->cursor().shape() == Qt::SizeVerCursor) under = under == nullptr || c->y() < under->y() ? c : under;
+    ASSERT_NE(under, nullptr);
+    QTest::mousePress(under, Qt::LeftButton, {}, {5, 1});
+    QTest::mouseRelease(under, Qt::LeftButton, {}, {5, 31});
+    EXPECT_EQ(w->Panel(0)->height(), crank + 30);
+    EXPECT_GT(unit.Settings.Panels[0].Height, 0.25);
+}
+
 TEST_F(PwrWindow, PanelButtonsCloseMaximizeAndKeepTheLastOpen) {
     QTest::mouseClick(w->PanelCloseButton(1), Qt::LeftButton);
     EXPECT_TRUE(unit.Settings.Panels[1].Closed);
