@@ -112,7 +112,9 @@ TEST_F(PwrWindow, CalcFromTheButtonFillsGridListAndCharts) {
     EXPECT_GT(w->srChrIdle->Count(), 0);
     EXPECT_TRUE(w->State().MapValid);
     EXPECT_TRUE(w->AnalysedHeader().has_value());
-    if (!w->Lines().Lines().empty()) EXPECT_TRUE(w->ResultPanelVisible());
+    if (!w->Lines().Lines().empty()) {
+        EXPECT_TRUE(w->ResultPanelVisible());
+    }
 
     // The grid paints a value cell out of its outer range pink.
     w->spMain->setSizes({500, 700});
