@@ -3,7 +3,9 @@
 #include "app/DockHost.h"
 #include "app/MainForm.h"
 #include "app/WindowUnit.h"
+#include "analyses/electrical/PwrWindow.h"
 #include "main/Program.h"
+#include "oscilloscope/face/OscSnapshotFill.h"
 
 namespace vx {
 
@@ -28,6 +30,11 @@ TAnalysisWindows::TAnalysisWindows(std::vector<TAnalysisEntry> entries) {
     BuildFileTables();
 }
 
+void TAnalysisWindows::ConnectUnits(TProgram& p) {
+    p.Power.PendingBlock = [this] { return Pending(TWindowSlot::Electrical).Record; };
+    p.Units.SetCreator(TNotifyUnit::Power, [this] { return CreateWindow(dpPwr); });
+}
+
 std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
     return {
         EntryOf(dpSec, p.Secondary, TWindowSlot::Secondary, &p.Secondary.Options.RestoreOpt),
@@ -36,8 +43,48 @@ std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
         // The pressure window keeps no block.
         EntryOf(dpCpx, p.CylinderPx, std::nullopt, nullptr),
         EntryOf(dpSpa, p.Spa, TWindowSlot::Spectrum, &p.Spa.RestoreOpt),
-        EntryOf(dpPwr, p.Power, TWindowSlot::Electrical, &p.Power.RestoreOpt),
+        PowerEntry(p),
     };
+}
+
+TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
+    TAnalysisEntry e = EntryOf(dpPwr, p.Power, TWindowSlot::Electrical, &p.Power.RestoreOpt);
+    const auto window = [](QWidget& w) -> TfmPwr& { return static_cast<TfmPwr&>(w); };
+    e.Create = [&p]() -> QWidget* {
+        TfmPwr::TEnv env;
+        env.Snapshot = [&p](TOscSnapshot& s) {
+            const TOscFace* face = p.Osc.Face();
+            if (face != nullptr) FillOscSnapshot(*face, s);
+            return face != nullptr;
+        };
+        env.CarOrder = [&p] { return p.SelectCar.CurrentCar.CylinderOrder; };
+        env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
+        env.ProgramFolder = p.Config.ProgramFolder;
+        env.SetOscMarkers = [&p](std::uint8_t first, std::uint8_t second, double t1, double t2) {
+            if (TOscFace* face = p.Osc.Face()) face->SetMarkersAndShow(first, second, t1, t2, 1);
+        };
+        env.OscMarkerHint = [&p]() -> std::string {
+            const TOscFace* face = p.Osc.Face();
+            return face != nullptr ? face->MarkerHint(1) : std::string();
+        };
+        env.OscAxisDimension = [&p]() -> std::string {
+            const TOscFace* face = p.Osc.Face();
+            return face != nullptr ? face->View().AxisDimension : std::string("с");
+        };
+        return new TfmPwr(p.Power, std::move(env));
+    };
+    e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {
+        return window(w).KeyDown(key, shift);
+    };
+    e.HasResults = [window](QWidget& w) { return window(w).HasResults(); };
+    e.AnalysedHeader = [window](QWidget& w) { return window(w).AnalysedHeader(); };
+    e.Record = [window](QWidget& w) {
+        TWindowBlock b;
+        b.Record = window(w).BlockRecord();
+        return b;
+    };
+    e.ApplyFile = [window](QWidget& w) { window(w).ApplyFileSettings(); };
+    return e;
 }
 
 void TAnalysisWindows::Set(TAnalysisEntry entry) {

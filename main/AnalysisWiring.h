@@ -52,6 +52,10 @@ public:
 
     // The program's six units with their file slots; no window is built yet.
     static std::vector<TAnalysisEntry> ProgramEntries(TProgram& program);
+    // The electrical window's entry: made, keyed and filed through its window.
+    static TAnalysisEntry PowerEntry(TProgram& program);
+    // The units' hooks into this table: the pending file blocks and the create functions.
+    void ConnectUnits(TProgram& program);
 
     // Puts an entry in place of the one of its panel.
     void Set(TAnalysisEntry entry);

@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     // The analysis windows: their units, windows, docking, keys and data-file blocks.
     TAnalysisWindows analyses(TAnalysisWindows::ProgramEntries(program));
     analyses.ConnectHooks(hooks);
+    analyses.ConnectUnits(program);
 
     TCatalogues catalogues(folder);
     // The oscilloscope's menu commands and the settings dialog over its chart; the zero

@@ -19,6 +19,7 @@ namespace {
 
 using test::HasLine;
 using test::kRate;
+using test::TSimPwr;
 
 const std::string kMode = "(!) Выбран неподдерживаемый режим регистрации.";
 const std::string kOff = "(!) Выключен один или несколько каналов";
@@ -30,33 +31,6 @@ const std::string kRateHigh = "/!\\ Слишком большая частота
 const std::string kOneSecond =
     "(!) Недостаточно данных для выполнения анализа. Минимальное время записи 1 секунда.";
 const std::string kUnpack = "(!) Не удалось получить доступ к исходным данным.";
-
-// A recorder record of the simulator's kinds current (channel 1) and battery (channel 2)
-// with the snapshot the oscilloscope would give: both on, their sensors set.
-struct TSimPwr {
-    TSimRecord Record;
-    TOscSnapshot Snap;
-    bool Ok = false;
-
-    TSimPwr(double seconds, bool diesel = false) {
-        SimUnitConfig unit;
-        unit.Engine.Channels[0] = "current";
-        unit.Engine.Channels[1] = "battery";
-        unit.Engine.Diesel = diesel;
-        std::string error;
-        Ok = MakeEngineRecord(unit, kRate, seconds, Record, error);
-        EXPECT_TRUE(Ok) << error;
-        Snap.Header = Record.Source().Header;
-        Snap.Source = Record.Source();
-        Snap.SignalMode = kSnapModeRecorder;
-        Snap.ChannelOn[0] = Snap.ChannelOn[1] = true;
-        Snap.Sensors[0] = {kClampSlope, kClampOffset};
-        Snap.Sensors[1] = {kProbeSlope, kProbeOffset};
-        Snap.SensorLinear[0] = Snap.SensorLinear[1] = true;
-        Snap.DataMin = 0;
-        Snap.DataMax = seconds;
-    }
-};
 
 TEST(PwrCalc, ChecksInTheirOrder) {
     const struct {

@@ -8,8 +8,13 @@
 #include <cmath>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "analyses/common/OscSnapshot.h"
 #include "analyses/electrical/engine/PwrContext.h"
 #include "sim/ElectricalGenerator.h"
+#include "sim/SimRecord.h"
+#include "sim/UnitSim.h"
 
 namespace vx::test {
 
@@ -85,6 +90,33 @@ private:
     std::array<TProbe, 8> probes_{TProbe::None, TProbe::None, TProbe::StarterMinus,
                                   TProbe::StarterPlus, TProbe::None, TProbe::None,
                                   TProbe::AltMinus, TProbe::AltPlus};
+};
+
+// A recorder record of the simulator's kinds current (channel 1) and battery (channel 2)
+// with the snapshot the oscilloscope would give: both on, their sensors set.
+struct TSimPwr {
+    TSimRecord Record;
+    TOscSnapshot Snap;
+    bool Ok = false;
+
+    TSimPwr(double seconds, bool diesel = false) {
+        SimUnitConfig unit;
+        unit.Engine.Channels[0] = "current";
+        unit.Engine.Channels[1] = "battery";
+        unit.Engine.Diesel = diesel;
+        std::string error;
+        Ok = MakeEngineRecord(unit, kRate, seconds, Record, error);
+        EXPECT_TRUE(Ok) << error;
+        Snap.Header = Record.Source().Header;
+        Snap.Source = Record.Source();
+        Snap.SignalMode = kSnapModeRecorder;
+        Snap.ChannelOn[0] = Snap.ChannelOn[1] = true;
+        Snap.Sensors[0] = {kClampSlope, kClampOffset};
+        Snap.Sensors[1] = {kProbeSlope, kProbeOffset};
+        Snap.SensorLinear[0] = Snap.SensorLinear[1] = true;
+        Snap.DataMin = 0;
+        Snap.DataMax = seconds;
+    }
 };
 
 }  // namespace vx::test

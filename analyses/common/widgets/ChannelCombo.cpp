@@ -34,27 +34,29 @@ TColor ChannelFrameColour(const TOscSnapshot& s, TChannelKind kind, int index, b
     return ChannelIsOn(s, ChannelOfItem(kind, index)) ? clBtnShadow : clRed;
 }
 
-TChannelCombo::TChannelCombo(TChannelKind kind, QWidget* parent, int syncItems)
-    : TNumberedComboBox(parent), kind_(kind), syncItems_(syncItems) {
+TChannelCombo::TChannelCombo(TChannelKind kind, QWidget* parent, int syncItems, bool noneItem)
+    : TNumberedComboBox(parent), kind_(kind), syncItems_(syncItems), noneItem_(noneItem) {
     Refresh(TOscSnapshot{});
     setCurrentIndex(0);
 }
 
 int TChannelCombo::Channel() const {
-    return currentIndex() < 0 ? -1 : ChannelOfItem(kind_, currentIndex());
+    const int item = currentIndex() - FirstChannelItem();
+    return item < 0 ? -1 : ChannelOfItem(kind_, item);
 }
 
 void TChannelCombo::Refresh(const TOscSnapshot& s) {
     const QSignalBlocker block(this);
     const int index = currentIndex();
     clear();
+    if (noneItem_) AddNumberedItem(QStringLiteral("Нет"), 0, clWindowText);
     for (const TChannelItem& item : ChannelItems(s, kind_, syncItems_))
         AddNumberedItem(item.Text, item.Number, item.Colour);
     setCurrentIndex(index < count() ? index : -1);
 }
 
 void TChannelCombo::MarkFrame(const TOscSnapshot& s) {
-    const TColor c = ChannelFrameColour(s, kind_, currentIndex(), isEnabled());
+    const TColor c = ChannelFrameColour(s, kind_, currentIndex() - FirstChannelItem(), isEnabled());
     if (c == frame_) return;
     frame_ = c;
     update();

@@ -33,10 +33,14 @@ TColor ChannelFrameColour(const TOscSnapshot& s, TChannelKind kind, int index, b
 class TChannelCombo final : public TNumberedComboBox {
     Q_OBJECT
 public:
-    explicit TChannelCombo(TChannelKind kind, QWidget* parent = nullptr, int syncItems = 1);
+    // With noneItem the list starts with "Нет" (no channel) and the channels follow it.
+    explicit TChannelCombo(TChannelKind kind, QWidget* parent = nullptr, int syncItems = 1,
+                           bool noneItem = false);
 
     TChannelKind Kind() const { return kind_; }
-    // The chosen channel (8: synchronisation), -1 with no choice.
+    // The index of the first channel item (1 after "Нет").
+    int FirstChannelItem() const { return noneItem_ ? 1 : 0; }
+    // The chosen channel (8: synchronisation), -1 with no choice or "Нет".
     int Channel() const;
     // Texts and colours from the snapshot; the chosen index stays and no change is signalled.
     void Refresh(const TOscSnapshot& s);
@@ -50,6 +54,7 @@ protected:
 private:
     TChannelKind kind_;
     int syncItems_;
+    bool noneItem_;
     TColor frame_ = clBtnShadow;
 };
 

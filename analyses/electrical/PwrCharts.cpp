@@ -1,0 +1,253 @@
+#include "analyses/electrical/PwrCharts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/Format.h"
+
+namespace vx {
+
+namespace {
+
+std::int64_t Round64(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
+
+// Centre and half-span of a set of values.
+void CentreSpan(const std::vector<double>& v, double& c, double& h) {
+    if (v.empty()) {
+        c = h = 0;
+        return;
+    }
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    c = (*lo + *hi) / 2;
+    h = (*hi - *lo) / 2;
+}
+
+// Points of t samples each over [first, first + count * t): Sign x mean - ClampZero.
+void AverageCurrent(const TPwrContext& c, std::int64_t first, std::int64_t count, std::int64_t t,
+                    double x0, double dx, TPwrPoints& out) {
+    for (std::int64_t k = 0; k < count; ++k) {
+        double sum = 0;
+        const std::int64_t a = first + k * t;
+        for (std::int64_t i = a; i < a + t; ++i) sum += c.I[static_cast<std::size_t>(i)];
+        out.X.push_back(x0 + static_cast<double>(k) * dx);
+        out.Y.push_back(c.Sign * (sum / static_cast<double>(t)) - c.ClampZero);
+    }
+}
+
+}  // namespace
+
+TPwrCrankChart BuildPwrCrankChart(const TPwrContext& c) {
+    TPwrCrankChart chart;
+    const std::int64_t n = std::min<std::int64_t>({c.N, static_cast<std::int64_t>(c.I.size()),
+                                                   static_cast<std::int64_t>(c.U.size())});
+    const bool started = c.CrankStart >= 0;
+    const std::int64_t O = started ? c.CrankStart : c.CrankCandidate;
+    const std::int64_t E = started ? O - c.RelayLength : c.CrankCandidate;
+    if (E < 0 || O < 0 || n <= 0 || !(c.Rate > 0)) return chart;
+    chart.AnalysisStartTime = static_cast<double>(O) * c.Dt + c.TimeBase;
+
+    std::int64_t margin = (c.CrankLength + c.RelayLength) / 10;
+    if (margin == 0) margin = Round64(0.1 * c.Rate);
+    const std::int64_t A = std::clamp<std::int64_t>(E - margin, 0, n);
+    const std::int64_t B =
+        std::clamp<std::int64_t>(E + c.CrankLength + c.RelayLength + margin, 0, n);
+    const double s = c.Breaks == 0 && c.Closures == 0 ? 0.001 : 0.0002;
+    const std::int64_t t = std::max<std::int64_t>(1, Round64(s * c.Rate));
+    if (2 * t >= B - A) return chart;
+    chart.Filled = true;
+
+    // The inrush at full resolution, when the points are decimated.
+    std::int64_t S = B, F = B;
+    if (t > 1) {
+        S = std::clamp<std::int64_t>(O - Round64(0.01 * c.Rate), 0, n - 1);
+        F = std::clamp<std::int64_t>(O + Round64(0.02 * c.Rate), 0, n - 1) + 1;
+    }
+    const std::int64_t count = (B - A) / t;
+    const double dt = c.Dt;
+    bool spanDrawn = false;
+    for (std::int64_t k = 0; k < count; ++k) {
+        const std::int64_t a = A + k * t;
+        if (a + t > S && a < F) {
+            // The points reaching into the span give way to its samples.
+            if (!spanDrawn) {
+                spanDrawn = true;
+                for (std::int64_t i = S; i < F; ++i) {
+                    const double x = static_cast<double>(i - O) * dt;
+                    chart.Current.X.push_back(x);
+                    chart.Current.Y.push_back(c.Sign * c.I[static_cast<std::size_t>(i)] - c.ClampZero);
+                    chart.Voltage.X.push_back(x);
+                    chart.Voltage.Y.push_back(c.U[static_cast<std::size_t>(i)]);
+                }
+            }
+            continue;
+        }
+        double si = 0, su = 0;
+        for (std::int64_t i = a; i < a + t; ++i) {
+            si += c.I[static_cast<std::size_t>(i)];
+            su += c.U[static_cast<std::size_t>(i)];
+        }
+        const double x = static_cast<double>(a - O) * dt;
+        chart.Current.X.push_back(x);
+        chart.Current.Y.push_back(c.Sign * (si / static_cast<double>(t)) - c.ClampZero);
+        chart.Voltage.X.push_back(x);
+        chart.Voltage.Y.push_back(su / static_cast<double>(t));
+    }
+    if (chart.Current.Empty()) {
+        chart.Filled = false;
+        return chart;
+    }
+    chart.DataMin = chart.Current.X.front();
+    chart.DataMax = chart.Current.X.back();
+    double cc = 0, h = 0;
+    CentreSpan(chart.Current.Y, cc, h);
+    h *= 1.1;
+    chart.CurrentAxis.Max = cc + h;
+    chart.CurrentAxis.Min = std::max(chart.CurrentAxis.Max / -20, cc - h);
+    CentreSpan(chart.Voltage.Y, cc, h);
+    chart.VoltageAxis = {0, cc + 1.1 * h};
+    return chart;
+}
+
+double FillPwrRipple(const TValues& u, std::int64_t first, std::int64_t end, double rate,
+                     double frequency, double offset, TPwrPoints& out) {
+    out = {};
+    const std::int64_t n = static_cast<std::int64_t>(u.size());
+    first = std::clamp<std::int64_t>(first, 0, n);
+    end = std::clamp<std::int64_t>(end, 0, n);
+    if (end <= first || !(rate > 0) || !(frequency > 0)) return 0;  // no block, no division
+    std::int64_t g = std::max<std::int64_t>(Round64(2 * rate / frequency), 4);
+    g &= ~std::int64_t{1};  // even: two ripple periods
+    const std::int64_t half = g / 2;
+    // Prefix sums over the block and half a window each side, within the recording.
+    const std::int64_t lo = std::max<std::int64_t>(first - half, 0);
+    const std::int64_t hi = std::min<std::int64_t>(end + half, n);
+    std::vector<double> prefix(static_cast<std::size_t>(hi - lo + 1), 0.0);
+    for (std::int64_t i = lo; i < hi; ++i)
+        prefix[static_cast<std::size_t>(i - lo + 1)] = prefix[static_cast<std::size_t>(i - lo)] + u[static_cast<std::size_t>(i)];
+    const double dt = 1 / rate;
+    out.X.reserve(static_cast<std::size_t>(end - first));
+    out.Y.reserve(static_cast<std::size_t>(end - first));
+    for (std::int64_t k = first; k < end; ++k) {
+        // The window (k - g/2, k + g/2], cut to the recording.
+        const std::int64_t a = std::max(k - half + 1, lo);
+        const std::int64_t b = std::min(k + half + 1, hi);
+        const double mean = (prefix[static_cast<std::size_t>(b - lo)] - prefix[static_cast<std::size_t>(a - lo)]) /
+                            static_cast<double>(b - a);
+        out.X.push_back(static_cast<double>(k - first) * dt);
+        out.Y.push_back(offset + u[static_cast<std::size_t>(k)] - mean);
+    }
+    const std::int64_t runs = (end - first) / g;
+    if (runs == 0) return 0;
+    double sum = 0;
+    for (std::int64_t r = 0; r < runs; ++r) {
+        const auto from = out.Y.begin() + r * g;
+        const auto [mn, mx] = std::minmax_element(from, from + g);
+        sum += *mx - *mn;
+    }
+    return sum / static_cast<double>(runs);
+}
+
+TPwrChargeChart BuildPwrChargeChart(const TPwrContext& c) {
+    TPwrChargeChart chart;
+    if (c.ChargeLength <= 0) return chart;
+    if (c.IdleEnd > 0)
+        chart.RippleIdle = FillPwrRipple(c.U, c.IdleFirst, c.IdleEnd, c.Rate, c.FIdle, c.UIdle, chart.Idle);
+    if (c.WorkEnd > 0)
+        chart.RippleWork = FillPwrRipple(c.U, c.WorkFirst, c.WorkEnd, c.Rate, c.FWork, c.UWork, chart.Work);
+    if (c.LoadEnd > 0)
+        chart.RippleLoad = FillPwrRipple(c.U, c.LoadFirst, c.LoadEnd, c.Rate, c.FWork, c.ULoad, chart.Load);
+    if (!chart.Idle.Empty()) {
+        const double last = chart.Idle.X.back();
+        chart.ViewLength = 0.05 * last;
+        chart.DataMin = 0;
+        chart.DataMax = last;
+        std::vector<double> all;
+        for (const TPwrPoints* p : {&chart.Idle, &chart.Work, &chart.Load})
+            all.insert(all.end(), p->Y.begin(), p->Y.end());
+        double cc = 0, h = 0;
+        CentreSpan(all, cc, h);
+        chart.Axis = {cc - 1.1 * h, cc + 1.1 * h};
+    }
+    return chart;
+}
+
+TPwrGlowChart BuildPwrGlowChart(const TPwrContext& c) {
+    TPwrGlowChart chart;
+    const std::int64_t n = std::min<std::int64_t>(c.N, static_cast<std::int64_t>(c.I.size()));
+    if (c.GlowLength < 1 || !(c.Rate > 0)) return chart;
+    const std::int64_t margin = c.GlowLength / 10;
+    const std::int64_t first = std::clamp<std::int64_t>(c.GlowStart - margin, 0, n);
+    const std::int64_t end = std::clamp<std::int64_t>(c.GlowStart + c.GlowLength + margin, 0, n);
+    const std::int64_t t = Round64(0.001 * c.Rate);
+    if (t < 1 || 2 * t >= end - first) return chart;
+    const double x0 = static_cast<double>(first - c.GlowStart) / static_cast<double>(t) * 0.001;
+    AverageCurrent(c, first, (end - first) / t, t, x0, 0.001, chart.Current);
+    chart.DataMin = chart.Current.X.front();
+    chart.DataMax = chart.Current.X.back();
+    double cc = 0, h = 0;
+    CentreSpan(chart.Current.Y, cc, h);
+    chart.Axis.Max = cc + 1.1 * h;
+    chart.Axis.Min = std::max(chart.Axis.Max / -20, cc - 1.1 * h);
+    return chart;
+}
+
+std::int32_t PwrGradeColour(int grade) {
+    switch (grade) {
+        case 5: return 0x0080FF;
+        case 6: return 0x20D0FF;
+        case 7: return 0x80FFFF;
+        case 8: return 0x80FFC0;
+        case 9: return 0x80FF80;
+        default: return 0xFFFFFF;
+    }
+}
+
+std::vector<std::string> PwrChargeReadout(const TPwrChargeChart& chart, bool labels) {
+    std::vector<std::string> texts;
+    const struct {
+        const TPwrPoints* Points;
+        const char* Label;
+        double Value;
+    } rows[] = {{&chart.Load, "Нагрузка:", chart.RippleLoad},
+                {&chart.Work, "Средние:", chart.RippleWork},
+                {&chart.Idle, "ХХ:", chart.RippleIdle}};
+    for (const auto& r : rows) {
+        if (r.Points->Empty()) continue;
+        const std::string value = IntToStr(static_cast<std::int64_t>(std::nearbyint(r.Value * 1000)));
+        texts.push_back(" " + (labels ? std::string(r.Label) : std::string()) + value + "мВ ");
+    }
+    return texts;
+}
+
+std::string PwrMapHint(const TPwrState& s, double temperature, double charge) {
+    const int t = std::clamp(static_cast<int>(std::nearbyint(temperature / 2)), -15, 15);
+    const int j = std::clamp(static_cast<int>(std::nearbyint(charge / 5)), 4, 20);
+    const int grade = s.Map[static_cast<std::size_t>(t + 15)][static_cast<std::size_t>(j - 4)];
+    return Format("T = %.0f %s; C = %.0f %s; P = %.0f",
+                  {temperature, "°", charge, "%", static_cast<double>(std::max(0, grade - 4))});
+}
+
+std::string PwrCrankCursorText(const std::string& x, double current, double voltage) {
+    return "X = " + x + " с" + Format("; I = %.0f %s; U = %.1f %s", {current, "A", voltage, "В"});
+}
+
+std::string PwrChargeCursorText(const std::string& x, double voltage) {
+    return "X = " + x + " мс" + Format("; U = %.2f %s", {voltage, "В"});
+}
+
+std::string PwrGlowCursorText(const std::string& x, double current) {
+    return "X = " + x + " с" + Format("; I = %.1f %s", {current, "A"});
+}
+
+bool PwrRelayZoom(const TPwrResult& r, double axisMin, TPwrZoom& out) {
+    if (!(r.RelayTime > 0)) return false;
+    out.AxisMax = r.RelayCurrent - axisMin;
+    out.ViewMin = -0.0015 * r.RelayTime;
+    out.ViewMax = 0.0002 * r.RelayTime;
+    return true;
+}
+
+TPwrZoom PwrInrushZoom(double currentAxisMax) { return {currentAxisMax, -0.01, 0.02}; }
+
+}  // namespace vx

@@ -1,0 +1,211 @@
+// The electrical-equipment window: a toolbar, four chart panels stacked in the series area
+// (cranking, starting ability, charging, glow plugs), the results grid beside them, and at
+// the bottom the result list and the control bar with the analysis inputs and "Анализ".
+// The logic lives in the plain models (PwrGrid, PwrPanelLayout, PwrSettings, PwrCharts);
+// this class only joins them to widgets. The analysis runs on the worker pool; the GUI
+// thread never waits for it.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "analyses/common/OscSnapshot.h"
+#include "analyses/common/ResultList.h"
+#include "analyses/electrical/PowerUnit.h"
+#include "analyses/electrical/PwrCharts.h"
+#include "analyses/electrical/PwrPanelLayout.h"
+#include "analyses/electrical/PwrPrint.h"
+#include "analyses/electrical/PwrSettings.h"
+#include "analyses/electrical/engine/PwrResult.h"
+#include "analyses/electrical/PwrGrid.h"
+#include "core/samples/AdcPrm.h"
+#include "toolkit/Canvas.h"
+#include "toolkit/Keys.h"
+
+class QLabel;
+class QPrinter;
+class QPushButton;
+class QSplitter;
+class QTimer;
+
+namespace vx {
+
+class TChannelCombo;
+class TChart;
+class TChartScrollControlBar;
+class TFastLineSeries;
+class TMarkerToolEx;
+class TFramedComboBox;
+class TResultListView;
+class TSpeedButton;
+class TSpinEdit;
+class TStringGrid;
+class TPwrSeriesArea;
+
+class TfmPwr final : public QWidget, public TPwrWindowPort {
+    Q_OBJECT
+public:
+    struct TEnv {
+        // The oscilloscope's state at this moment; false while there is no oscilloscope.
+        std::function<bool(TOscSnapshot& s)> Snapshot;
+        std::function<std::string()> CarOrder;  // the current car's firing order
+        std::function<bool()> ShowHints;
+        // An error box (caption, text); none: a message box.
+        std::function<void(const std::string& caption, const std::string& text)> ShowError;
+        // The printer set-up dialog; false when cancelled. None: the system's dialog.
+        std::function<bool(QPrinter& printer)> PrinterSetup;
+        // The save dialog of the result list: the chosen path, empty when cancelled. None:
+        // the system's dialog (it asks before overwriting).
+        std::function<std::string(const std::string& folder, const std::string& name)> SaveDialog;
+        std::string ProgramFolder;  // ends with '/'
+        // The oscilloscope's markers to a span, the clicked marker first, and the span shown.
+        std::function<void(std::uint8_t first, std::uint8_t second, double t1, double t2)>
+            SetOscMarkers;
+        // The oscilloscope's marker hint and its time axis' dimension.
+        std::function<std::string()> OscMarkerHint;
+        std::function<std::string()> OscAxisDimension;
+    };
+
+    TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent = nullptr);
+    ~TfmPwr() override;
+
+    // ---- The unit's port ----
+    void ShowSettings() override;
+    void CollectSettings() override;
+    void ApplyHint() override;
+    void ApplyCarPrm() override;
+    void ApplyFileSettings() override;
+    void SetEnabled(bool enabled) override;
+    void UpdateLanguageTexts() override;
+    void RefreshChannelNames() override;
+    void MarkChannels() override;
+
+    // The window's keys; true when it took the key (key set to 0).
+    bool KeyDown(int& key, TShiftState shift);
+
+    // ---- Analysis ----
+    // The Calc button: resets the shown analysis and starts a new one on the worker pool.
+    void Calc();
+    bool Calculating() const { return calculating_; }
+    // Runs when an analysis has ended (tests wait for it).
+    std::function<void()> OnCalcDone;
+    void ClearAnalysis();
+    void BuildResultTable();
+    const TPwrState& State() const { return state_; }
+    const TResultList& Lines() const { return lines_; }
+    bool HasResults() const { return state_.Valid; }
+    // The header of the analysed signal, for the data file's block.
+    std::optional<TAdcPrm> AnalysedHeader() const;
+    // The data file's block (89 bytes) from the controls.
+    std::vector<std::uint8_t> BlockRecord();
+
+    // ---- The result panel ----
+    void ShowResultPanel();
+    // Saves the result list as text through the save dialog.
+    void SaveResultList();
+    void SetResultPanelVisible(bool visible);
+    bool ResultPanelVisible() const;
+
+    // ---- Chart panels ----
+    void Relayout();
+    TPwrPanelLayout& PanelLayout() { return layout_; }
+    TPwrLayoutMetrics Metrics() const;
+    QWidget* Panel(int i) const { return panels_[static_cast<std::size_t>(i)]; }
+    TSpeedButton* PanelCloseButton(int i) const { return closeButtons_[static_cast<std::size_t>(i)]; }
+    TSpeedButton* PanelMaxButton(int i) const { return maxButtons_[static_cast<std::size_t>(i)]; }
+
+    // ---- Printing (P) ----
+    void PrintClick();
+    // Prints the grid and the shown charts on an set-up printer; false with the reason.
+    bool PrintTo(QPrinter& printer, std::string& error);
+    // The page as it is printed, for any canvas.
+    TPwrPage PrintPage();
+
+    // Zoom of the cranking chart: F1 relay, F2 inrush, F3 whole cranking.
+    bool ZoomCranking(int which);
+
+    // ---- Controls (named as the window names them) ----
+    TSpeedButton *btResultPanel = nullptr, *btResultAutoHeight = nullptr, *btAxisLabel = nullptr,
+                 *btSerPanelAlign = nullptr, *btPrint = nullptr, *btControlView = nullptr;
+    QPushButton* btCalc = nullptr;
+    TFramedComboBox *cbEngine = nullptr, *cbStandardAmps = nullptr;
+    TSpinEdit *seCylinderCount = nullptr, *seVh = nullptr, *seCrankingAmps = nullptr,
+              *seTe = nullptr;
+    TChannelCombo *cbChA = nullptr, *cbChV = nullptr, *cbChSm = nullptr, *cbChSp = nullptr,
+                  *cbChGm = nullptr, *cbChGp = nullptr;
+    TStringGrid* sgResult = nullptr;
+    TResultListView* lbResult = nullptr;
+    QWidget* gbResult = nullptr;
+    QWidget* pnSize = nullptr;
+    QWidget* pnControl = nullptr;
+    QSplitter* spMain = nullptr;
+    TChart *chStr = nullptr, *chAcc = nullptr, *chChr = nullptr, *chGlw = nullptr;
+    TFastLineSeries *srStrA = nullptr, *srStrV = nullptr, *srChrIdle = nullptr,
+                    *srChrWork = nullptr, *srChrLoad = nullptr, *srGlw = nullptr;
+    TChartScrollControlBar *cscbStr = nullptr, *cscbChr = nullptr, *cscbGlw = nullptr;
+    TMarkerToolEx *mrtxM1 = nullptr, *mrtxM2 = nullptr;
+    QLabel *lbT1 = nullptr, *lbT2 = nullptr, *lbInterval = nullptr;
+
+    // The markers moved: the time labels and their interval.
+    void ChangeMarkerPos();
+    // A double click on a marker: the oscilloscope's markers to the same span.
+    void DblClickMarker(TMarkerToolEx* marker);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TCalcJob;
+    void BuildToolbar(QWidget* bar);
+    void BuildSeriesArea();
+    QWidget* BuildPanel(int index, const char* caption, TChart*& chart,
+                        TChartScrollControlBar** bar);
+    void BuildControlBar(QWidget* bar);
+    void BuildResultGroup(QWidget* group);
+    void ResetCharts();
+    void FillCharts(const TCalcJob& job);
+    void FinishCalc(TCalcJob& job);
+    void UpdateCalcButton();
+    void UpdatePanelButtons();
+    void ApplyAxisLabels();
+    void ApplyControlView();
+    void UpdateResultHeight();
+    void PaintMap(TCanvas& canvas);
+    void DrawChargeReadout(TCanvas& canvas);
+    void GridMouseUp(int x, int y, TShiftState shift);
+    void ShowError(const std::string& caption, const std::string& text);
+    void DrawGridCell(TCanvas& canvas, int col, int row, const TRect& rect);
+    TPwrControls ControlsNow() const;
+    void SetControls(const TPwrControls& c);
+    bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
+
+    TPowerUnit& unit_;
+    TEnv env_;
+    TPwrSettings& settings_;
+    TPwrState state_;
+    TResultList lines_;
+    TPwrGrid grid_;
+    TPwrPanelLayout layout_;
+    TReentryGuard layoutGuard_;
+    QTimer* resizeTimer_ = nullptr;
+    TPwrSeriesArea* seriesArea_ = nullptr;
+    std::array<QWidget*, kPwrPanels> panels_{};
+    std::array<TChart*, kPwrPanels> charts_{};
+    std::array<TChartScrollControlBar*, kPwrPanels> bars_{};
+    std::array<TSpeedButton*, kPwrPanels> closeButtons_{}, maxButtons_{};
+    std::array<QWidget*, kPwrPanels - 1> splitters_{};
+    TPwrChargeChart charge_;
+    double currentAxisMax_ = 500;
+    double analysisStartTime_ = 0;
+    std::optional<TAdcPrm> analysedHeader_;
+    bool calculating_ = false;
+    bool applyingSettings_ = false;
+    bool printing_ = false;
+    int screenReadoutHeight_ = 0;
+};
+
+}  // namespace vx
