@@ -71,6 +71,8 @@ void BuildAverageCurves(TCpxRun& run, TCpxResults& res) {
             const std::int64_t k = i - c;
             const std::size_t at = static_cast<std::size_t>(k - kFirst);
             const double v = g[static_cast<std::size_t>(i)];
+            // A value that is no number (a cycle the ratio dropped) stays out of the means.
+            if (!std::isfinite(v)) continue;
             sum[at] += v;
             ++count[at];
             if (k >= kGasFirst && k <= kGasLast)
