@@ -167,7 +167,8 @@ double FindExhaustOpening(const std::vector<double>& s, int sFirst) {
             at = k;
             any = true;
         }
-    if (!any) return kCpxNaN;
+    // Without any rise there is no opening to find (a flat curve would give 60).
+    if (!any || !(top > 0)) return kCpxNaN;
     const double b = 0.25 * top;
     // The first upward crossing of a quarter of the largest smoothed increment.
     for (int c = 60; c <= at; ++c)
