@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "analyses/cylinder/pressure/engine/CpxCalc.h"
@@ -66,15 +65,15 @@ CylinderPressure Motored(double ratio, double delta) {
     return p;
 }
 
-bool Has(const TCpxRun& run, const TResultList& list, int id) {
-    (void)run;
+bool Has(const TResultList& list, int id) {
     for (const std::string& line : list.Lines())
         if (ResultBody(line) == CpxMessage(id)) return true;
     return false;
 }
 
 TEST(PressureVolumes, TheVolumeLawIsTheGenerators) {
-    for (double a = -720; a <= 720; a += 7.5) EXPECT_NEAR(VolumeFraction(a), PistonStrokeOf(a), 1e-12) << a;
+    for (double a = -720; a <= 720; a += 7.5)
+        EXPECT_NEAR(VolumeFraction(a), PistonStrokeOf(a), 1e-12) << a;
     EXPECT_DOUBLE_EQ(VolumeFraction(0), 0);
     EXPECT_DOUBLE_EQ(VolumeFraction(180), 1);
 }
@@ -83,7 +82,7 @@ TEST(PressureVolumes, ExtenderTexts) {
     const double nan = kCpxNaN;
     const struct {
         const char* Text;
-        int Cylinders;  // 0: the firing order is not valid
+        int Cylinders;            // 0: the firing order is not valid
         double Length, Diameter;  // NaN: no numbers
         double Swept, Extender;   // NaN: not known
     } cases[] = {
@@ -96,9 +95,9 @@ TEST(PressureVolumes, ExtenderTexts) {
         {"60x4 Сталь", 6, 60, 4, 1600.0 / 6, 0.75398223686155},
         {"60x4 Сталь", 0, 60, 4, nan, nan},  // no cylinder count: neither volume
         {"Шланг", 4, nan, nan, nan, nan},
-        {"100", 4, nan, nan, nan, nan},         // one number only
-        {"0x4", 4, 0, 4, nan, nan},             // a size of 0 gives no volume
-        {"1,2,3x4", 4, nan, nan, nan, nan},     // not a number
+        {"100", 4, nan, nan, nan, nan},      // one number only
+        {"0x4", 4, 0, 4, nan, nan},          // a size of 0 gives no volume
+        {"1,2,3x4", 4, nan, nan, nan, nan},  // not a number
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -141,12 +140,12 @@ TEST(PressureVolumes, TheExtenderCorrection) {
     const struct {
         double Ratio, Swept, Extender, Corrected;
     } cases[] = {
-        {10, 400, 0.75398223686155, 10.155},     // "60x4" on 1600 cm3, four cylinders
-        {10, 400, nan, 10},                      // no extender volume
-        {10, nan, 0.754, 10},                    // no swept volume
-        {10, 400, 400.0 / 9, 10},                // the hose as large as the clearance
-        {10, 400, 50, 10},                       // larger still
-        {1, 400, 0.754, 1},                      // no clearance to speak of
+        {10, 400, 0.75398223686155, 10.155},  // "60x4" on 1600 cm3, four cylinders
+        {10, 400, nan, 10},                   // no extender volume
+        {10, nan, 0.754, 10},                 // no swept volume
+        {10, 400, 400.0 / 9, 10},             // the hose as large as the clearance
+        {10, 400, 50, 10},                    // larger still
+        {1, 400, 0.754, 1},                   // no clearance to speak of
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Extender);
@@ -183,8 +182,8 @@ TEST(PressureRatio, TheSpeedDecidesWindowAndMethod) {
         TTraceRun t({{40 * 0.06 + 0.1, 2000, 2000, 0}}, Motored(10, 0.02));
         t.Steps();
         EXPECT_EQ(t.Run.StableCycles.size(), 20u);
-        EXPECT_TRUE(Has(t.Run, t.List, 18));
-        EXPECT_FALSE(Has(t.Run, t.List, 19));
+        EXPECT_TRUE(Has(t.List, 18));
+        EXPECT_FALSE(Has(t.List, 19));
         EXPECT_NEAR(t.Res.Compression, 10, 0.2);
         EXPECT_NEAR(t.Res.Losses, 200 * 0.02 / 1.02, 1);
     }
@@ -201,7 +200,7 @@ TEST(PressureRatio, TheSpeedDecidesWindowAndMethod) {
             EXPECT_EQ(c.Ratio, c.Simple);
             sum += c.Simple;
         }
-        EXPECT_TRUE(Has(t.Run, t.List, 18));
+        EXPECT_TRUE(Has(t.List, 18));
         EXPECT_NEAR(t.Res.Compression, sum / t.Run.CycleRatios.size(), 1e-9);
         EXPECT_TRUE(std::isnan(t.Res.Losses));
     }
@@ -215,8 +214,8 @@ TEST(PressureRatio, AllClippedKeepsTenAndRebuildsTheTops) {
     t.Steps();
     plain.Steps();
     for (const TCpxPulse& p : t.Run.Pulses) ASSERT_TRUE(p.FlatTop);
-    EXPECT_TRUE(Has(t.Run, t.List, 19));
-    EXPECT_TRUE(Has(t.Run, t.List, 20));
+    EXPECT_TRUE(Has(t.List, 19));
+    EXPECT_TRUE(Has(t.List, 20));
     EXPECT_EQ(t.Res.Compression, 10.0);
     EXPECT_TRUE(std::isnan(t.Res.Losses));
     // No stable cycle: no averages, no valve events.
@@ -318,7 +317,7 @@ TEST(PressureRatio, NoRatioFromAFlatTraceAndNoNumberThatIsNot) {
     CalcCompressionRatio(run, res);
     ASSERT_EQ(run.StableCycles.size(), 8u);
     EXPECT_TRUE(std::isnan(run.CycleRatios[0].Simple));
-    EXPECT_TRUE(Has(run, list, 22));
+    EXPECT_TRUE(Has(list, 22));
     EXPECT_EQ(res.Compression, 10.0);
     EXPECT_TRUE(std::isnan(res.Losses));
     RebuildClippedPulses(run, res);
@@ -381,9 +380,9 @@ TEST(PressureAverage, TwoCyclesAveragedPerDegree) {
         TCpxStroke Stroke;
         double Folded;
     } cases[] = {{-360, TCpxStroke::Intake, 0},   {-270, TCpxStroke::Intake, 90},
-                 {-181, TCpxStroke::Intake, 179},  {-90, TCpxStroke::Compression, 90},
-                 {0, TCpxStroke::Power, 0},        {90, TCpxStroke::Power, 90},
-                 {200, TCpxStroke::Exhaust, 160},  {359, TCpxStroke::Exhaust, 1}};
+                 {-181, TCpxStroke::Intake, 179}, {-90, TCpxStroke::Compression, 90},
+                 {0, TCpxStroke::Power, 0},       {90, TCpxStroke::Power, 90},
+                 {200, TCpxStroke::Exhaust, 160}, {359, TCpxStroke::Exhaust, 1}};
     const double n = 1.41 - 0.1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.K);

@@ -36,7 +36,7 @@ void Dip(std::vector<std::pair<int, double>>& planted, int at, double depth) {
 TEST(PressureValves, EventsOnAConstructedGasCurve) {
     const struct {
         const char* Name;
-        int Evo;                // the 40-degree mean first reaches a quarter of its top here
+        int Evo;  // the 40-degree mean first reaches a quarter of its top here
         std::vector<std::pair<int, double>> Dips;  // (angle, depth) of the 10-degree dips
         double WantEvo, WantIvc;
     } cases[] = {
@@ -223,7 +223,8 @@ TEST(PressureMaps, SparkAdvanceFromTheMarks) {
         TMapFixture f({c.Rpm, c.Rpm, c.Rpm, c.Rpm});
         f.Run.FlexibleExtender = c.Flexible;
         f.Run.CylinderCount = c.Cylinders;
-        for (const TCpxCycle& cy : f.Res.Cycles) f.Run.MarkAngles.push_back(cy.Angle - c.MarkBefore);
+        for (const TCpxCycle& cy : f.Res.Cycles)
+            f.Run.MarkAngles.push_back(cy.Angle - c.MarkBefore);
         f.Run.MarkAngles.push_back(kCpxNaN);  // a mark off the grid
         BuildSparkAdvanceMap(f.Run, f.Res);
         ASSERT_EQ(f.Res.Maps.SparkAdvance.size(), 4u);
@@ -289,15 +290,23 @@ TEST(PressureMaps, TheAxesOfALoadMap) {
     } cases[] = {
         // 650 and 950 round to the even hundred: 600 and 1000; half at least 5.
         {"intake", TCpxMapKind::Intake, pts({{750, 40}, {850, 42}}), {600, 1000, 36, 46}},
-        {"halves to even", TCpxMapKind::SparkAdvance, pts({{1150, 0}, {1250, 20}}),
+        {"halves to even",
+         TCpxMapKind::SparkAdvance,
+         pts({{1150, 0}, {1250, 20}}),
          {1000, 1400, -1, 21}},
         {"never below 0 rpm", TCpxMapKind::Intake, pts({{30, 50}}), {0, 100, 45, 55}},
         // The reference line 0.0025 rpm + 10 in view: 13.75 at 1900 and 18.75 at 3100.
-        {"exhaust about its line", TCpxMapKind::Exhaust, pts({{2000, 20}, {3000, 22}}),
+        {"exhaust about its line",
+         TCpxMapKind::Exhaust,
+         pts({{2000, 20}, {3000, 22}}),
          {1900, 3100, 13.75, 22.1}},
-        {"exhaust above its line", TCpxMapKind::Exhaust, pts({{800, 30}, {1000, 60}}),
+        {"exhaust above its line",
+         TCpxMapKind::Exhaust,
+         pts({{800, 30}, {1000, 60}}),
          {700, 1100, 10.75, 61.5}},
-        {"exhaust under its line", TCpxMapKind::Exhaust, pts({{4000, 1}, {4000, 2}}),
+        {"exhaust under its line",
+         TCpxMapKind::Exhaust,
+         pts({{4000, 1}, {4000, 2}}),
          {3900, 4100, 0.95, 21.25}},
     };
     for (const auto& c : cases) {

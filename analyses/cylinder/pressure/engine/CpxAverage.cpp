@@ -35,6 +35,7 @@ double MeanOver(const std::vector<double>& values, int first, int lo, int hi) {
 }  // namespace
 
 TCpxStroke CpxStrokeOf(double angle) {
+    if (!std::isfinite(angle)) return TCpxStroke::Power;
     double m = std::fmod(std::floor(angle), 720.0);
     if (m < 0) m += 720;
     return static_cast<TCpxStroke>(std::clamp(static_cast<int>(m / 180), 0, 3));
@@ -76,7 +77,8 @@ void BuildAverageCurves(TCpxRun& run, TCpxResults& res) {
             sum[at] += v;
             ++count[at];
             if (k >= kGasFirst && k <= kGasLast)
-                gas[at] += std::pow(VolumeFraction(static_cast<double>(k)) + a, n) * (v + kAtm) * 80;
+                gas[at] +=
+                    std::pow(VolumeFraction(static_cast<double>(k)) + a, n) * (v + kAtm) * 80;
         }
     }
     // The averaged range: the first run of angles with data.

@@ -31,15 +31,15 @@ struct TCpxCurvePoint {
 
 // What the charts read of the averaged curves. Minima start at +inf, maxima at -inf.
 struct TCpxAverageStats {
-    double PressureMin455 = std::numeric_limits<double>::infinity();   // over -455..455
+    double PressureMin455 = std::numeric_limits<double>::infinity();  // over -455..455
     double PressureMax455 = -std::numeric_limits<double>::infinity();
-    double PressureMin815 = std::numeric_limits<double>::infinity();   // over -95..815
+    double PressureMin815 = std::numeric_limits<double>::infinity();  // over -95..815
     double PressureMax815 = -std::numeric_limits<double>::infinity();
-    double GasOuterMean = std::numeric_limits<double>::quiet_NaN();    // beyond +-355
+    double GasOuterMean = std::numeric_limits<double>::quiet_NaN();  // beyond +-355
     double GasMin = std::numeric_limits<double>::infinity();
     double GasMax = -std::numeric_limits<double>::infinity();  // over -360..0, >= 1.5 x mean 0..90
-    double GasIntakeMean = std::numeric_limits<double>::quiet_NaN();   // over -105..-75
-    double GasPowerMean = std::numeric_limits<double>::quiet_NaN();    // over 75..105
+    double GasIntakeMean = std::numeric_limits<double>::quiet_NaN();  // over -105..-75
+    double GasPowerMean = std::numeric_limits<double>::quiet_NaN();   // over 75..105
 };
 
 // The averaged cycle over the stable cycles.

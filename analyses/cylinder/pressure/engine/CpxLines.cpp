@@ -65,15 +65,13 @@ void AddEngineStateLine(TCpxRun& run, TCpxResults& res) {
     const bool fault = AddCamOffsetLine(cam, res, determined) != 0;
     if (fault) {
         list.Add(TResultTag::Red, "Состояние двигателя: ");
-        for (const std::string& line : cam.Lines())
-            list.Add(ResultTagOf(line), ResultBody(line));
+        for (const std::string& line : cam.Lines()) list.Add(ResultTagOf(line), ResultBody(line));
     } else if (!determined) {
         list.Add(TResultTag::Unknown,
                  "Состояние двигателя: не определено - не возможно определить и сравнить ни одни "
                  "из параметров двигателя.");
     } else {
-        list.Add(TResultTag::Green,
-                 "Состояние двигателя: норма - не исправностей не обнаружено.");
+        list.Add(TResultTag::Green, "Состояние двигателя: норма - не исправностей не обнаружено.");
     }
 }
 

@@ -78,7 +78,8 @@ void BuildSparkAdvanceMap(TCpxRun& run, TCpxResults& res) {
     auto& pts = res.Maps.SparkAdvance;
     pts.clear();
     res.SparkCycles.clear();
-    const int cylinders = run.CylinderCount > 0 ? run.CylinderCount : 4;
+    // A firing order names at most 12 cylinders; the spacing stays a positive angle.
+    const int cylinders = run.CylinderCount > 0 ? std::min(run.CylinderCount, 12) : 4;
     const int spacing = 720 / cylinders;
     const auto& cycles = res.Cycles;
     std::size_t from = 0;

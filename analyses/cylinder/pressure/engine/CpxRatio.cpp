@@ -163,7 +163,8 @@ TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::in
     const double n = Polytropic(r);
     // Without a zero crossing there is no window for the losses.
     const bool lossWindow = std::isfinite(delta);
-    std::int64_t lower = lossWindow ? RoundHalfEven(-delta) : 0;
+    std::int64_t lower =
+        lossWindow ? std::clamp<std::int64_t>(RoundHalfEven(-delta), -1000, 1000) : 0;
     std::int64_t upper = lower < 100 ? 100 : 120;
     if (run.FlexibleExtender) {
         lower = std::min<std::int64_t>(lower + 20, 110);
@@ -217,9 +218,8 @@ TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::in
     bool accepted = false;
     for (; step < 3 && !accepted; ++step) {
         const double h = -0.1 * step;
-        const auto [s, l] = LongestRun(kUFirst, kULast + 1, [&](std::size_t u) {
-            return diff[u] > h;
-        });
+        const auto [s, l] =
+            LongestRun(kUFirst, kULast + 1, [&](std::size_t u) { return diff[u] > h; });
         x = static_cast<int>(s);
         w = static_cast<int>(l);
         accepted = w > 20 - 50 * h && x < 150 && x + w - 1 > 40;
@@ -271,8 +271,8 @@ TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::in
             const double span = highest - lowest;
             double best = (CM(uS) - lowest) / span + (1 - std::abs(uMax - uS) / 40.0);
             for (int u = runLo; u <= runHi; ++u) {
-                const double score = (CM(u) - lowest) / span +
-                                     (smallest / SM(u)) * (1 - std::abs(uMax - u) / 40.0);
+                const double score =
+                    (CM(u) - lowest) / span + (smallest / SM(u)) * (1 - std::abs(uMax - u) / 40.0);
                 if (std::isfinite(score) && score > best) {
                     best = score;
                     angle = u;
