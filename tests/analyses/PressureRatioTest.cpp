@@ -224,6 +224,11 @@ TEST(PressureRatio, AllClippedKeepsTenAndRebuildsTheTops) {
     EXPECT_TRUE(t.Res.Averages.Pressure.empty());
     EXPECT_TRUE(std::isnan(t.Res.ValveEvents[kCpxExhaustOpens][kCpxEventAngle]));
     EXPECT_TRUE(plain.Res.Averages.Enabled);
+    AddCpxResultLines(t.Run, t.Res);
+    const std::string text = t.List.Text();
+    EXPECT_NE(text.find("\nСтепень сжатия: 10.0 : 1\nСредние потери: не определены\n"),
+              std::string::npos)
+        << text;
 
     // Every top rebuilt between its edges, within 3 % of the unclipped trace.
     ASSERT_EQ(t.Res.Grid.size(), plain.Res.Grid.size());
@@ -238,6 +243,35 @@ TEST(PressureRatio, AllClippedKeepsTenAndRebuildsTheTops) {
             const double got = t.Res.Grid[static_cast<std::size_t>(j)] + 1.01;
             ASSERT_NEAR(got, want, 0.03 * want) << j;
         }
+    }
+}
+
+TEST(PressureRatio, SparkAdvanceFromSyncDipsBeforeTdc) {
+    // The first-cylinder mark dips to 40 for 2 ms starting 10 degrees before each TDC.
+    const double rpm = 800;
+    for (const bool flexible : {false, true}) {
+        SCOPED_TRACE(flexible);
+        TTraceRun t({{12 * 0.15 + 0.1, rpm, rpm, 0}}, Motored(10, 0.02));
+        std::vector<std::uint8_t> sync(t.Pressure.size(), 128);
+        for (int k = 0; k < 14; ++k) {
+            const double at = (720.0 * k + 100 - 10) / (rpm * 6) * kRate;
+            for (std::size_t i = static_cast<std::size_t>(at); i < sync.size() && i < at + 200; ++i)
+                sync[i] = 40;
+        }
+        t.Run.Sync = sync.data();
+        t.Run.FlexibleExtender = flexible;
+        SeekPressurePulses(t.Run);
+        SeekPressureSyncMarks(t.Run);
+        ASSERT_GE(t.Run.Marks.size(), 10u);
+        BuildDegreeGrid(t.Run, t.Res);
+        BuildSparkAdvanceMap(t.Run, t.Res);
+        ASSERT_GE(t.Res.Maps.SparkAdvance.size(), 9u);
+        EXPECT_EQ(t.Res.SparkCycles.size(), t.Res.Maps.SparkAdvance.size());
+        for (const TCpxMapPoint& p : t.Res.Maps.SparkAdvance)
+            EXPECT_NEAR(p.Y, flexible ? 10 - 1.92 : 10, 0.1) << p.Cycle;
+        ASSERT_TRUE(t.Res.Maps.SparkRange.has_value());
+        EXPECT_EQ(t.Res.Maps.SparkRange->RpmMin, 700);
+        EXPECT_EQ(t.Res.Maps.SparkRange->RpmMax, 900);
     }
 }
 
