@@ -261,6 +261,28 @@ TEST(PressureCalc, StepMessagesAndRefusedInput) {
     }
 }
 
+TEST(PressureCalc, TheWindowsEngineDataReachTheVolumes) {
+    const struct {
+        int Cylinders;
+        double Swept;
+    } cases[] = {{4, 500}, {6, 2000.0 / 6}, {0, kCpxNaN}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Cylinders);
+        TPressureRecord r(100000, 1.0, false);
+        r.Set.Extender = "60x4 Сталь";
+        r.Set.Displacement = 2000;
+        r.Set.CylinderCount = c.Cylinders;
+        ASSERT_TRUE(r.Calc());
+        if (std::isnan(c.Swept)) {
+            EXPECT_TRUE(std::isnan(r.Run.SweptVolume));
+            EXPECT_TRUE(std::isnan(r.Run.ExtenderVolume));
+        } else {
+            EXPECT_DOUBLE_EQ(r.Run.SweptVolume, c.Swept);
+            EXPECT_NEAR(r.Run.ExtenderVolume, 0.754, 5e-4);
+        }
+    }
+}
+
 TEST(PressureCalc, TheAbortLineCarriesTheSupportAddress) {
     EXPECT_EQ(std::string(CpxMessage(17)),
               "Аварийное завершение процесса анализа. Пожалуйста, отправьте текущий файл данных "
