@@ -8,7 +8,8 @@
 // pressure, crank and synchronisation channels, then every step. The reference is that
 // unpacking alone followed by one pass reading every value, so `vs_unpack` is the cost of
 // the steps over merely bringing the samples in. `x_realtime` is the record's 60 s over
-// the analysis' time; the requirement is at least 100 at 500 kS/s.
+// the analysis' time; the requirement is at least 100 at 500 kS/s. `after_grid` times the
+// steps that follow the degree grid alone, on the cycles of one analysis at 500 kS/s.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "analyses/cylinder/pressure/engine/CpxCalc.h"
+#include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "bench/RatioReporter.h"
 #include "core/samples/Unpack.h"
 #include "sim/EngineKinds.h"
@@ -124,6 +126,42 @@ void BM_Pressure(benchmark::State& state) {
         benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The steps after the degree grid alone (ratio and losses, rebuilt tops, averages, valve
+// events, load maps, result lines) over the cycles of one analysis: what they add to it.
+void BM_AfterGrid(benchmark::State& state) {
+    const Record& r = TheRecord(Rate(state));
+    if (!r.Ok) {
+        state.SkipWithError("no record");
+        return;
+    }
+    vx::TCpxResults res;
+    vx::TResultList list;
+    vx::TCpxRun run;
+    if (!vx::CpxCalc(r.Snap, r.Set, res, list, run)) {
+        state.SkipWithError("no analysis");
+        return;
+    }
+    for (auto _ : state) {
+        list.Clear();
+        vx::CalcExtenderVolume(run, res);
+        res.Compression = 10;
+        res.Losses = vx::kCpxNaN;
+        vx::CalcCompressionRatio(run, res);
+        vx::RebuildClippedPulses(run, res);
+        vx::BuildAverageCurves(run, res);
+        vx::FindValveEvents(run, res);
+        vx::BuildIntakeMap(run, res);
+        vx::BuildExhaustMap(run, res);
+        vx::BuildSparkAdvanceMap(run, res);
+        vx::AddCpxResultLines(run, res);
+        vx::AddEngineStateLine(run, res);
+        benchmark::DoNotOptimize(res.Compression);
+    }
+    state.counters["cycles"] = res.CycleCount;
+    state.counters["x_realtime"] =
+        benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +177,11 @@ int main(int argc, char** argv) {
             ->Iterations(3)
             ->UseRealTime();
     }
+    benchmark::RegisterBenchmark("after_grid", BM_AfterGrid)
+        ->Arg(500000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("unpack", "pressure", "vs_unpack");

@@ -24,10 +24,12 @@ EngineChannelSignal MakeSine(const EngineKindSetup& setup) {
 }
 
 // Losses as the compression and expansion strokes differ (about 9.5 %), so the ratio read
-// from the trace is the planted 10.
+// from the trace is the planted 10. The strokes part from 30 degrees about TDC on, so the
+// peak stays at TDC and reads the plain trace's.
 EngineChannelSignal MakePressure(const EngineKindSetup&) {
     CylinderPressure p;
     p.Asymmetry = kPressureAsymmetry;
+    p.AsymmetryOnset = kPressureAsymmetryOnset;
     p.IntakeBar = -0.5;
     p.ExhaustBar = 0.05;
     return [p](const EngineSample& s) {

@@ -51,6 +51,7 @@ const EngineKind* FindEngineKind(std::string_view name);
 // The scales of the kinds here, for tests and other generators.
 inline constexpr double kPressureCodesPerBar = 100;  // gauge pressure, 0 bar at code 2048
 inline constexpr double kPressureAsymmetry = 0.05;   // the pressure kind's compression/expansion
+inline constexpr double kPressureAsymmetryOnset = 30;  // deg from TDC where it is whole
 inline constexpr double kVacuumCodesPerBar = 10000;  // pulsation about the mean, at 2048
 inline constexpr double kVacuumAmplitudeBar = 0.1;
 inline constexpr double kCrankCodesPerVolt = 256;  // 0 V at code 2048

@@ -19,13 +19,19 @@ double CyclePressure(double th, const CylinderPressure& p, double n) {
     const auto volume = [&](double a) { return vc + PistonStrokeOf(a); };
     const double closed = volume(p.IntakeCloses);
     const double ramp = p.ValveRamp > 0 ? p.ValveRamp : 1e-9;
+    // The share of the asymmetry at a distance from TDC.
+    const auto share = [&](double a) {
+        if (!(p.AsymmetryOnset > 0)) return 1.0;
+        const double u = std::min(1.0, std::fabs(a) / p.AsymmetryOnset);
+        return u * u;
+    };
     // The charge lost past the rings shows over the first 30 degrees after TDC.
     const auto expansion = [&](double a) {
         return in * std::pow(closed / volume(a), n) * (1 - p.Losses * std::min(1.0, a / 30)) *
-               (1 - p.Asymmetry);
+               (1 - p.Asymmetry * share(a));
     };
     if (th >= p.IntakeCloses && th <= 0)
-        return in * std::pow(closed / volume(th), n) * (1 + p.Asymmetry);
+        return in * std::pow(closed / volume(th), n) * (1 + p.Asymmetry * share(th));
     if (th > 0 && th <= p.ExhaustOpens) return expansion(th);
     if (th > p.ExhaustOpens) {
         const double end = expansion(p.ExhaustOpens);

@@ -25,6 +25,10 @@ struct CylinderPressure {
     // the two strokes at one volume stays the compression ratio's, and the losses read
     // about 200 Asymmetry / (1 + Asymmetry) %.
     double Asymmetry = 0;
+    // 0: the two factors apart right from TDC. Above 0: they grow from 1 at TDC as the
+    // square of the distance and are whole this many degrees away, so the peak stays at TDC
+    // (no step there) and the peak pressure is the plain trace's.
+    double AsymmetryOnset = 0;
     double ExhaustOpens = 180;   // deg after TDC: the expansion ends, ramping to the exhaust
     double IntakeCloses = -180;  // deg (before TDC negative): the compression starts
     double ValveRamp = 30;       // deg of a valve's opening ramp

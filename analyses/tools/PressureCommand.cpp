@@ -130,6 +130,25 @@ int RunPressure(const TAnalyseArgs& args, std::string& out, std::string& error) 
         AppendF(out, "  %zu: at %lld, angle %.1f, %.1f rpm, load class %d\n", i,
             static_cast<long long>(cy.Position), cy.Angle, cy.Rpm, cy.LoadClass);
     }
+    if (!valid) return 0;
+
+    // What the steps after the grid made of the cycles.
+    std::size_t dropped = 0, plateaus = 0;
+    for (const TCpxCycleRatio& r : run.CycleRatios) {
+        if (r.Dropped) ++dropped;
+        if (r.Plateau) ++plateaus;
+    }
+    AppendF(out, "stable cycles: %zu, ratios: %zu (%zu from the plateau, %zu dropped), "
+        "distortions: %d\n", run.StableCycles.size(), run.CycleRatios.size(), plateaus, dropped,
+        run.Distortions);
+    AppendF(out, "ratio %.3f, losses %.3f %%\n", res.Compression, res.Losses);
+    const TCpxAverages& avg = res.Averages;
+    AppendF(out, "averages: %s, pressure %zu points, gas %zu points\n",
+        avg.Enabled ? "on" : "off", avg.Pressure.size(), avg.Gas.size());
+    AppendF(out, "valve events: EVO %.0f, IVC %.0f\n", res.ValveEvents[kCpxExhaustOpens][0],
+        res.ValveEvents[kCpxIntakeCloses][0]);
+    AppendF(out, "load maps: intake %zu, exhaust %zu, spark advance %zu points\n",
+        res.Maps.Intake.size(), res.Maps.Exhaust.size(), res.Maps.SparkAdvance.size());
     return 0;
 }
 

@@ -145,10 +145,11 @@ TEST(PressureCalc, ChecksAndTheirMessages) {
         if (c.Change) c.Change(r);
         const bool valid = r.Calc();
         std::vector<int> ids = r.Ids();
-        // A crank channel carrying no crank signal adds its own warnings after the checks.
-        ids.erase(
-            std::remove_if(ids.begin(), ids.end(), [](int id) { return id == 13 || id == 14; }),
-            ids.end());
+        // A crank channel carrying no crank signal adds its own warnings after the checks;
+        // the ratio of the lossless trace reads as distorted (its own test below).
+        ids.erase(std::remove_if(ids.begin(), ids.end(),
+                                 [](int id) { return id == 13 || id == 14 || id == 21; }),
+                  ids.end());
         EXPECT_EQ(ids, c.Ids);
         EXPECT_EQ(valid, c.Runs);
         EXPECT_EQ(r.Res.ResultsValid, c.Runs);
@@ -163,7 +164,9 @@ TEST(PressureCalc, ChecksAndTheirMessages) {
 TEST(PressureCalc, ARunGivesCyclesAtThePlantedSpeed) {
     TPressureRecord r(100000, 2.0, false);
     ASSERT_TRUE(r.Calc());
-    EXPECT_TRUE(r.List.Empty());
+    // No message but the distortion of a trace without losses (compression and expansion
+    // alike leave the ratio curve no plateau above 0).
+    EXPECT_EQ(r.Ids(), std::vector<int>{21});
     // TDCs at 0.05 + k x 0.15 s: 13 pulses; the first lacks 450 degrees before it.
     EXPECT_EQ(r.Run.Pulses.size(), 13u);
     EXPECT_EQ(r.Res.FirstPulse, 1);
@@ -171,7 +174,7 @@ TEST(PressureCalc, ARunGivesCyclesAtThePlantedSpeed) {
     for (const auto& c : r.Res.Cycles) EXPECT_NEAR(c.Rpm, kRpm, 2);
     EXPECT_EQ(r.Res.PressureUnit, "Бар");
     EXPECT_DOUBLE_EQ(r.Res.SamplePeriod, 1e-5);
-    EXPECT_EQ(r.Res.Compression, 10.0);
+    EXPECT_NEAR(r.Res.Compression, 10.0, 0.05);  // the planted ratio
     EXPECT_TRUE(std::isnan(r.Res.Losses));
     // The intake stroke at -0.2 bar: load class 7.
     EXPECT_EQ(r.Res.Cycles[0].LoadClass, 7);
@@ -229,7 +232,7 @@ TEST(PressureCalc, StepMessagesAndRefusedInput) {
         TPressureRecord r(100000, 1.8, false, 10, PlantedBar, marks);
         EXPECT_TRUE(r.Calc());
         EXPECT_EQ(r.Run.Pulses.size(), 12u);
-        EXPECT_EQ(r.Ids(), std::vector<int>{15});
+        EXPECT_EQ(r.Ids(), (std::vector<int>{15, 21}));
     }
     {
         SCOPED_TRACE("a record cut short");
@@ -255,6 +258,28 @@ TEST(PressureCalc, StepMessagesAndRefusedInput) {
         r.Snap.Header.Rate = std::nan("");
         EXPECT_FALSE(r.Calc());
         EXPECT_EQ(r.Ids(), std::vector<int>{11});
+    }
+}
+
+TEST(PressureCalc, TheWindowsEngineDataReachTheVolumes) {
+    const struct {
+        int Cylinders;
+        double Swept;
+    } cases[] = {{4, 500}, {6, 2000.0 / 6}, {0, kCpxNaN}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Cylinders);
+        TPressureRecord r(100000, 1.0, false);
+        r.Set.Extender = "60x4 Сталь";
+        r.Set.Displacement = 2000;
+        r.Set.CylinderCount = c.Cylinders;
+        ASSERT_TRUE(r.Calc());
+        if (std::isnan(c.Swept)) {
+            EXPECT_TRUE(std::isnan(r.Run.SweptVolume));
+            EXPECT_TRUE(std::isnan(r.Run.ExtenderVolume));
+        } else {
+            EXPECT_DOUBLE_EQ(r.Run.SweptVolume, c.Swept);
+            EXPECT_NEAR(r.Run.ExtenderVolume, 0.754, 5e-4);
+        }
     }
 }
 

@@ -39,7 +39,7 @@ TEST(AnalysePressure, PresetsPrintPulsesWheelMarksAndCycles) {
          "2",
          {"pressure: channel 1 (the simulator's scale), crank: 3, sync: on\n", "pulses: 14\n",
           "wheel: not calibrated\n", "marks: 13\n", "cycles: 12 from pulse 1\n",
-          "  0: at 37450, angle 0.0, 800.0 rpm, load class 4\n"}},
+          "  0: at 37498, angle 0.0, 800.0 rpm, load class 4\n"}},
         // A run-down from 3200 rpm: the wheel is learnt (the inductive gap's single swing
         // reads as a tooth of its own).
         {"--signal 0=pressure --signal 2=crank --profile rundown",

@@ -237,8 +237,8 @@ TEST(EngineKinds, ListedWithTheirScalesAndTheirValues) {
     };
     for (const Value v : {
              Value{"sine", 0, 800, static_cast<double>(DefaultStreamCode(3, 123))},
-             Value{"pressure", 0, 800, 2979.2},      // compression TDC, 9.3 bar
-             Value{"pressure", 1440, 1600, 3139.0},  // later TDC, faster: steeper compression
+             Value{"pressure", 0, 800, 2930.0},      // compression TDC, 8.8 bar: no x 1.05 there
+             Value{"pressure", 1440, 1600, 3082.2},  // later TDC, faster: steeper compression
              Value{"pressure", 450, 800, 1998},      // intake stroke, -0.5 bar
              Value{"pressure", 540, 800, 2000.6},    // the compression's start: x 1.05
              Value{"vacuum", 720, 800, 2048},        // a rising crossing

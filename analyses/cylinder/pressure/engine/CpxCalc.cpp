@@ -103,6 +103,7 @@ void CpxClearResults(TCpxResults& r) {
     r.Cycles.clear();
     r.SparkCycles.clear();
     r.PressureUnit.clear();
+    CpxClearCurves(r);
     r.Resetting = false;
 }
 
@@ -116,6 +117,9 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     run.P = set.PressureChannel;
     run.C = set.CrankItem - 1;
     run.UseSync = set.SyncItem > 0;
+    run.Extender = set.Extender;
+    run.Displacement = set.Displacement;
+    run.CylinderCount = set.CylinderCount;
     const int p = run.P, c = run.C;
     const bool channelsOk = p >= 0 && p < 8 && c >= -1 && c < 8;
     const TAdcPrm& h = snap.Header;

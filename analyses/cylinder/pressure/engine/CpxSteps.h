@@ -44,8 +44,7 @@ double GridWindowMean(const std::vector<double>& grid, double h, double x);
 void SmoothNoisyGrid(TCpxRun& run, TCpxResults& res);
 
 // The steps that follow the grid: the compression ratio, losses and rebuilt tops, the
-// averages, the valve events and the maps. Their engine comes later; they are called in
-// their place.
+// averages, the valve events, the maps and the result lines (their pieces: CpxCurves.h).
 void CalcExtenderVolume(TCpxRun& run, TCpxResults& res);
 void CalcCompressionRatio(TCpxRun& run, TCpxResults& res);
 void RebuildClippedPulses(TCpxRun& run, TCpxResults& res);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analyses/common/ResultList.h"
+#include "analyses/cylinder/pressure/engine/CpxCurves.h"
 #include "core/samples/UnpackPrm.h"
 
 namespace vx {
@@ -49,6 +50,8 @@ struct TCpxResults {
     double Compression = 10.0;
     double Losses = kCpxNaN;
     std::array<std::array<double, 4>, 4> ValveEvents{};
+    TCpxAverages Averages;
+    TCpxLoadMaps Maps;
     std::string PressureUnit;
     double SamplePeriod = 0;
     double StartTime = 0;
@@ -68,6 +71,8 @@ struct TCpxSettings {
     std::string PressureUnitText;  // unit of the pressure channel's sensor ("Бар")
     // The pressure sensor's output at its upper input point; NaN when unknown.
     double SensorTopValue = kCpxNaN;
+    double Displacement = 1600;  // engine displacement, cm3 (600..6000)
+    int CylinderCount = 4;       // of the firing order; 0 when the order is not valid
 };
 
 // The working state of one run.
@@ -104,6 +109,13 @@ struct TCpxRun {
     double SweptVolume = kCpxNaN;
     double ExtenderVolume = kCpxNaN;
     std::vector<std::int32_t> StableCycles;
+    // The window's engine data: extender text, displacement, cylinders (0: no valid order).
+    std::string Extender;
+    double Displacement = 1600;
+    int CylinderCount = 0;
+    // What each listed cycle gave to the ratio, and the distortions counted.
+    std::vector<TCpxCycleRatio> CycleRatios;
+    std::int32_t Distortions = 0;
 
     // Adds "(!) " text (and sets Abort) or "/!\ " text.
     void AddCpxMessage(const std::string& text, bool error);
