@@ -51,18 +51,39 @@ void SpaMagnitudes(std::span<const double> re, std::span<const double> im, doubl
     const int half = N / 2;
     x.resize(static_cast<std::size_t>(half));
     y.resize(static_cast<std::size_t>(half));
-    for (int i = 0; i < half; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        x[k] = i * fs / N;
-        y[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+    if (half == 0) {
+        peak = 0;
+        return;
     }
-    y[0] *= 0.5;
-    peak = y[0];
-    for (const double v : y)
-        if (v > peak) peak = v;
+    double* const xp = x.data();
+    double* const yp = y.data();
+    const double* const rp = re.data();
+    const double* const ip = im.data();
+    // Dividing by a power of two only scales: the product with its inverse is the same
+    // number, and the loop needs no division.
+    if ((N & (N - 1)) == 0) {
+        const double inv = 1.0 / N;
+        for (int i = 0; i < half; ++i) xp[i] = i * fs * inv;
+    } else {
+        for (int i = 0; i < half; ++i) xp[i] = i * fs / N;
+    }
+    for (int i = 0; i < half; ++i) yp[i] = std::sqrt(rp[i] * rp[i] + ip[i] * ip[i]);
+    yp[0] *= 0.5;
+    // The largest in four lanes, each from y[0] on: NaN is never larger, so lanes and
+    // the single pass agree (a NaN y[0] stays the peak in both).
+    double p[4] = {yp[0], yp[0], yp[0], yp[0]};
+    int i = 1;
+    for (; i + 4 <= half; i += 4)
+        for (int l = 0; l < 4; ++l) p[l] = yp[i + l] > p[l] ? yp[i + l] : p[l];
+    for (; i < half; ++i) p[0] = yp[i] > p[0] ? yp[i] : p[0];
+    peak = p[0];
+    for (int l = 1; l < 4; ++l)
+        if (p[l] > peak) peak = p[l];
     if (dB)
-        for (double& v : y)
-            v = v > 0 ? std::max(kSpaDbFloor, 20 * std::log10(v / peak)) : kSpaDbFloor;
+        for (int k = 0; k < half; ++k) {
+            const double v = yp[k];
+            yp[k] = v > 0 ? std::max(kSpaDbFloor, 20 * std::log10(v / peak)) : kSpaDbFloor;
+        }
 }
 
 bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB,
@@ -73,9 +94,29 @@ bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB,
     return true;
 }
 
+namespace {
+
+bool RealFftLength(std::size_t N) {
+    return N >= 8 && (N & (N - 1)) == 0 && N <= (std::size_t{1} << 30);
+}
+
+}  // namespace
+
+void TSpaRealFft::Prepare(std::size_t N) {
+    if (n_ == static_cast<int>(N)) return;
+    cos_.resize(N / 4 + 1);
+    sin_.resize(N / 4 + 1);
+    for (std::size_t k = 0; k <= N / 4; ++k) {
+        const double a = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(N);
+        cos_[k] = std::cos(a);
+        sin_[k] = std::sin(a);
+    }
+    n_ = static_cast<int>(N);
+}
+
 bool TSpaRealFft::Forward(std::span<double> re, std::span<double> im) {
     const std::size_t N = re.size();
-    if (N < 8 || (N & (N - 1)) != 0 || im.size() != N || N > (std::size_t{1} << 30)) return false;
+    if (!RealFftLength(N) || im.size() != N) return false;
     // Even values as the real parts, odd ones as the imaginary parts (in place: each read
     // lies at or beyond the writes so far).
     for (std::size_t n = 0; n < N / 2; ++n) {
@@ -89,7 +130,7 @@ bool TSpaRealFft::Forward(std::span<double> re, std::span<double> im) {
 bool TSpaRealFft::Forward(std::span<const double> values, std::vector<double>& re,
                           std::vector<double>& im) {
     const std::size_t N = values.size();
-    if (N < 8 || (N & (N - 1)) != 0 || N > (std::size_t{1} << 30)) return false;
+    if (!RealFftLength(N)) return false;
     re.resize(N);
     im.resize(N);
     for (std::size_t n = 0; n < N / 2; ++n) {
@@ -102,16 +143,7 @@ bool TSpaRealFft::Forward(std::span<const double> values, std::vector<double>& r
 bool TSpaRealFft::Bins(std::span<double> re, std::span<double> im) {
     const std::size_t N = re.size();
     const std::size_t M = N / 2;
-    if (n_ != static_cast<int>(N)) {
-        cos_.resize(N / 4 + 1);
-        sin_.resize(N / 4 + 1);
-        for (std::size_t k = 0; k <= N / 4; ++k) {
-            const double a = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(N);
-            cos_[k] = std::cos(a);
-            sin_[k] = std::sin(a);
-        }
-        n_ = static_cast<int>(N);
-    }
+    Prepare(N);
     if (!FFT(static_cast<int>(M), false, re.data(), im.data())) return false;
     // Bins k and M - k from the pair Z[k], Z[M - k] (Z[M] is Z[0]); the half-length
     // transform's 2/M scale makes the 2/N of the whole one with the factor 0.5.
@@ -127,6 +159,44 @@ bool TSpaRealFft::Bins(std::span<double> re, std::span<double> im) {
         const std::size_t m = M - k;
         re[m] = 0.5 * (er - tr);
         im[m] = -0.5 * (ei - ti);
+    }
+    return true;
+}
+
+bool TSpaRealFft::Inverse(std::span<double> re, std::span<double> im) {
+    const std::size_t N = re.size();
+    if (!RealFftLength(N) || im.size() != N) return false;
+    const std::size_t M = N / 2;
+    Prepare(N);
+    // The spectrum of N real values is X and its mirror image; the N/2 values z = x[2m] +
+    // i x[2m+1] have the spectrum Z[k] = E[k] + i O[k], where E[k] = X[k] + conj X[M - k]
+    // and O[k] = (X[k] - conj X[M - k]) exp(2 pi i k / N) (the scales cancel: the inverse's
+    // 0.5 over M values is the whole one's over N with the factor 2 these sums carry). Bins 0
+    // and M count with their real parts only, as in the real part of the whole inverse.
+    const double x0 = re[0], xm = re[M];
+    re[0] = x0 + xm;
+    im[0] = x0 - xm;
+    for (std::size_t k = 1; k <= M / 2; ++k) {
+        const std::size_t j = M - k;
+        const double xr = re[k], xi = im[k], yr = re[j], yi = im[j];
+        const double ar = xr + yr, ai = xi - yi, dr = xr - yr, di = xi + yi;
+        const double c = cos_[k], s = sin_[k];
+        const double br = dr * c - di * s, bi = dr * s + di * c;
+        re[k] = ar - bi;
+        im[k] = ai + br;
+        // At j the twiddle is (-c, s) and the roles of X[k] and X[j] swap.
+        if (j != k) {
+            re[j] = ar + bi;
+            im[j] = br - ai;
+        }
+    }
+    // The inverse conjugates its input, not its result: z comes out conjugated.
+    if (!FFT(static_cast<int>(M), true, re.data(), im.data())) return false;
+    // From the top down each write lies above every value still to be read.
+    for (std::size_t m = M; m-- > 0;) {
+        const double a = re[m], b = -im[m];
+        re[2 * m] = a;
+        re[2 * m + 1] = b;
     }
     return true;
 }
@@ -202,15 +272,17 @@ void SpaSourceX(double t0, double fs, int N, const TSpaRuler* ruler, std::vector
     const auto n = static_cast<std::size_t>(std::max(N, 0));
     x.resize(n);
     if (n == 0) return;
+    // An int counter (N is one) converts to double in vector lanes.
+    double* const xp = x.data();
     if (!ruler) {
-        for (std::size_t k = 0; k < n; ++k) x[k] = t0 + static_cast<double>(k) / fs;
+        for (int k = 0; k < N; ++k) xp[k] = t0 + k / fs;
         return;
     }
     if (!ruler->Piecewise()) {
         const double v0 = ruler->SigToValue(t0);
         const double v1 = ruler->SigToValue(t0 + static_cast<double>(n - 1) / fs);
         const double step = n > 1 ? (v1 - v0) / static_cast<double>(n - 1) : 0;
-        for (std::size_t k = 0; k < n; ++k) x[k] = v0 + step * static_cast<double>(k);
+        for (int k = 0; k < N; ++k) xp[k] = v0 + step * k;
         return;
     }
     // One walk over the nodes: the samples only move forward.

@@ -60,8 +60,14 @@ public:
     bool Forward(std::span<double> re, std::span<double> im);
     // The same from values kept apart (N of them); re and im are sized to N.
     bool Forward(std::span<const double> values, std::vector<double>& re, std::vector<double>& im);
+    // Back from bins 0..N/2 (as Forward leaves them; bins 0 and N/2 with their real parts
+    // only) to the N real values whose spectrum is those bins and their mirror image: what
+    // FFT's inverse of the mirrored bins gives as its real parts (to rounding). re: the bins
+    // in, the values out; im: the bins in, then work space.
+    bool Inverse(std::span<double> re, std::span<double> im);
 
 private:
+    void Prepare(std::size_t N);
     bool Bins(std::span<double> re, std::span<double> im);
     int n_ = 0;
     std::vector<double> cos_, sin_;  // of 2 pi k / N, k = 0 .. N/4

@@ -123,7 +123,7 @@ TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ru
         const double lo = FftX.front(), hi = FftX.back();
         if (curve.Count() < 2) curve = DefaultSpaCurve(lo, hi);
         ExtendSpaCurve(curve, lo, hi);
-        filtered = FilterSpectrum(curve, w.N, fs, re_.data(), im_.data());
+        filtered = FilterSpectrum(curve, w.N, fs, re_.data(), im_.data(), fft_);
         if (filtered) SrcY.swap(re_);
     }
     SrcDegrees = isRuler;
