@@ -123,6 +123,15 @@ TEST(SpaRealFft, BinsAsTheComplexTransformGivesThem) {
             ASSERT_EQ(gr[i], fr[i]) << k;
             ASSERT_EQ(gi[i], fi[i]) << k;
         }
+        // The magnitudes made on the way are SpaMagnitudes' of those bins, to the bit.
+        std::vector<double> hr, hi, y(3, 9.0), mx, my;
+        double peak = -1, mpeak = -2;
+        ASSERT_TRUE(fft.Forward(v, hr, hi, y, peak));
+        EXPECT_EQ(hr, gr);
+        EXPECT_EQ(hi, gi);
+        SpaMagnitudes(gr, gi, 1000, false, mx, my, mpeak);
+        EXPECT_EQ(y, my);
+        EXPECT_EQ(peak, mpeak);
     }
     std::vector<double> a(6), b(6);
     EXPECT_FALSE(fft.Forward(a, b));

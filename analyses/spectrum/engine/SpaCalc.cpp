@@ -45,20 +45,10 @@ TSpaWindowCheck ChooseSpaWindow(std::int64_t start, std::int64_t end, std::int64
     return TSpaWindowCheck::Ok;
 }
 
-void SpaMagnitudes(std::span<const double> re, std::span<const double> im, double fs, bool dB,
-                   std::vector<double>& x, std::vector<double>& y, double& peak) {
-    const int N = static_cast<int>(re.size());
-    const int half = N / 2;
+void SpaFrequencies(double fs, int N, std::vector<double>& x) {
+    const int half = std::max(N, 0) / 2;
     x.resize(static_cast<std::size_t>(half));
-    y.resize(static_cast<std::size_t>(half));
-    if (half == 0) {
-        peak = 0;
-        return;
-    }
     double* const xp = x.data();
-    double* const yp = y.data();
-    const double* const rp = re.data();
-    const double* const ip = im.data();
     // Dividing by a power of two only scales: the product with its inverse is the same
     // number, and the loop needs no division.
     if ((N & (N - 1)) == 0) {
@@ -67,6 +57,25 @@ void SpaMagnitudes(std::span<const double> re, std::span<const double> im, doubl
     } else {
         for (int i = 0; i < half; ++i) xp[i] = i * fs / N;
     }
+}
+
+void SpaDecibels(std::span<double> y, double peak) {
+    for (double& v : y) v = v > 0 ? std::max(kSpaDbFloor, 20 * std::log10(v / peak)) : kSpaDbFloor;
+}
+
+void SpaMagnitudes(std::span<const double> re, std::span<const double> im, double fs, bool dB,
+                   std::vector<double>& x, std::vector<double>& y, double& peak) {
+    const int N = static_cast<int>(re.size());
+    const int half = N / 2;
+    SpaFrequencies(fs, N, x);
+    y.resize(static_cast<std::size_t>(half));
+    if (half == 0) {
+        peak = 0;
+        return;
+    }
+    double* const yp = y.data();
+    const double* const rp = re.data();
+    const double* const ip = im.data();
     for (int i = 0; i < half; ++i) yp[i] = std::sqrt(rp[i] * rp[i] + ip[i] * ip[i]);
     yp[0] *= 0.5;
     // The largest in four lanes, each from y[0] on: NaN is never larger, so lanes and
@@ -79,11 +88,7 @@ void SpaMagnitudes(std::span<const double> re, std::span<const double> im, doubl
     peak = p[0];
     for (int l = 1; l < 4; ++l)
         if (p[l] > peak) peak = p[l];
-    if (dB)
-        for (int k = 0; k < half; ++k) {
-            const double v = yp[k];
-            yp[k] = v > 0 ? std::max(kSpaDbFloor, 20 * std::log10(v / peak)) : kSpaDbFloor;
-        }
+    if (dB) SpaDecibels(y, peak);
 }
 
 bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB,
@@ -124,29 +129,46 @@ bool TSpaRealFft::Forward(std::span<double> re, std::span<double> im) {
         re[n] = a;
         im[n] = b;
     }
-    return Bins(re, im);
+    return Bins<false>(re, im, nullptr, nullptr);
 }
 
 bool TSpaRealFft::Forward(std::span<const double> values, std::vector<double>& re,
                           std::vector<double>& im) {
     const std::size_t N = values.size();
     if (!RealFftLength(N)) return false;
+    Split(values, re, im);
+    return Bins<false>(re, im, nullptr, nullptr);
+}
+
+bool TSpaRealFft::Forward(std::span<const double> values, std::vector<double>& re,
+                          std::vector<double>& im, std::vector<double>& y, double& peak) {
+    const std::size_t N = values.size();
+    if (!RealFftLength(N)) return false;
+    Split(values, re, im);
+    y.resize(N / 2);
+    return Bins<true>(re, im, y.data(), &peak);
+}
+
+void TSpaRealFft::Split(std::span<const double> values, std::vector<double>& re,
+                        std::vector<double>& im) {
+    const std::size_t N = values.size();
     re.resize(N);
     im.resize(N);
     for (std::size_t n = 0; n < N / 2; ++n) {
         re[n] = values[2 * n];
         im[n] = values[2 * n + 1];
     }
-    return Bins(re, im);
 }
 
-bool TSpaRealFft::Bins(std::span<double> re, std::span<double> im) {
+template <bool Magnitudes>
+bool TSpaRealFft::Bins(std::span<double> re, std::span<double> im, double* y, double* peak) {
     const std::size_t N = re.size();
     const std::size_t M = N / 2;
     Prepare(N);
     if (!FFT(static_cast<int>(M), false, re.data(), im.data())) return false;
     // Bins k and M - k from the pair Z[k], Z[M - k] (Z[M] is Z[0]); the half-length
     // transform's 2/M scale makes the 2/N of the whole one with the factor 0.5.
+    double p = 0;
     for (std::size_t k = 0; k <= M / 2; ++k) {
         const std::size_t j = k == 0 ? 0 : M - k;
         const double zrk = re[k], zik = im[k], zrj = re[j], zij = im[j];
@@ -159,7 +181,23 @@ bool TSpaRealFft::Bins(std::span<double> re, std::span<double> im) {
         const std::size_t m = M - k;
         re[m] = 0.5 * (er - tr);
         im[m] = -0.5 * (ei - ti);
+        if constexpr (Magnitudes) {
+            // Read back: at k = M/2 the second pair of writes is the one that stands.
+            const double yk = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+            if (k == 0) {
+                y[0] = yk * 0.5;  // the mean
+                p = y[0];
+                continue;  // bin M has no magnitude here
+            }
+            const double ym = std::sqrt(re[m] * re[m] + im[m] * im[m]);
+            y[k] = yk;
+            y[m] = ym;
+            // NaN is never larger: a NaN mean stays the peak, other NaNs are passed over.
+            p = yk > p ? yk : p;
+            p = ym > p ? ym : p;
+        }
     }
+    if constexpr (Magnitudes) *peak = p;
     return true;
 }
 

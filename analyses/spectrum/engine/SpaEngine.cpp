@@ -115,8 +115,9 @@ TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ru
     Window = w;
     // The bins of real values at half the cost (the upper half is not needed: the filter
     // makes it the mirror image).
-    if (!fft_.Forward(values_, re_, im_)) return Fail(kAborted, kSupportSentence);
-    SpaMagnitudes(re_, im_, fs, settings.dB, FftX, FftY, FftPeak);
+    if (!fft_.Forward(values_, re_, im_, FftY, FftPeak)) return Fail(kAborted, kSupportSentence);
+    SpaFrequencies(fs, w.N, FftX);
+    if (settings.dB) SpaDecibels(FftY, FftPeak);
 
     bool filtered = false;
     if (settings.FilterOn) {
