@@ -4,6 +4,7 @@
 //                      record, spectrum, source trace) against the bare FFT of 2^20, the
 //                      engine's arrays kept from a run before the timing;
 //   recompute_filter   the same with the drawn filter on (curve applied, inverse FFT);
+//   recompute_db       the same in dB, for information;
 //   first_run, first_run_filter  the same on a fresh engine each time (its arrays
 //                      allocated and first written in the run), for information;
 //   spectrogram        the 8189 frames with levels, colours and auto range against 8189
@@ -89,7 +90,7 @@ bool RunOnce(TSpaEngine& e, const TRecord& r, const TSpaSettings& settings, TSpa
 }
 
 // fresh: a new engine each iteration; else one engine that ran once before the timing.
-void Recompute(benchmark::State& state, bool filter, bool fresh) {
+void Recompute(benchmark::State& state, bool filter, bool fresh, bool dB = false) {
     TRecord& r = Record();
     if (!r.ok) {
         state.SkipWithError("no record");
@@ -97,6 +98,7 @@ void Recompute(benchmark::State& state, bool filter, bool fresh) {
     }
     TSpaSettings settings;
     settings.FilterOn = filter;
+    settings.dB = dB;
     TSpaCurve curve;
     TSpaEngine e;
     if (!fresh && !RunOnce(e, r, settings, curve)) {
@@ -118,6 +120,7 @@ void Recompute(benchmark::State& state, bool filter, bool fresh) {
 }
 void BM_Recompute(benchmark::State& state) { Recompute(state, false, false); }
 void BM_RecomputeFilter(benchmark::State& state) { Recompute(state, true, false); }
+void BM_RecomputeDb(benchmark::State& state) { Recompute(state, false, false, true); }
 void BM_FirstRun(benchmark::State& state) { Recompute(state, false, true); }
 void BM_FirstRunFilter(benchmark::State& state) { Recompute(state, true, true); }
 
@@ -193,6 +196,7 @@ public:
     void PrintTable() const {
         const char* pairs[][2] = {{"recompute", "fft_2^20"},
                                   {"recompute_filter", "fft_2^20"},
+                                  {"recompute_db", "fft_2^20"},
                                   {"first_run", "fft_2^20"},
                                   {"first_run_filter", "fft_2^20"},
                                   {"spectrogram", "fft512_x8189"},
@@ -218,6 +222,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("fft_2^20", BM_Fft)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("recompute", BM_Recompute)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("recompute_filter", BM_RecomputeFilter)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("recompute_db", BM_RecomputeDb)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("first_run", BM_FirstRun)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("first_run_filter", BM_FirstRunFilter)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("fft512_x8189", BM_Fft512s)->Unit(ms)->UseRealTime();

@@ -211,6 +211,54 @@ TEST(SpaMagnitudes, FrequenciesToTheBitAndThePeakAnywhere) {
     }
 }
 
+// dB values without the library's log10: within 1e-12 dB of 20 log10(y / peak) over the
+// whole range above the floor (the display shows hundredths), the peak exactly 0, and the
+// floor, NaN, zero, negative and infinite ratios as log10 gives them.
+TEST(SpaDecibels, WithinATrillionthOfADecibel) {
+    std::vector<double> y;
+    for (double r = 1e-6; r < 1; r *= 1.0007) y.push_back(r);
+    for (int e = -19; e <= 0; ++e) {
+        y.push_back(std::ldexp(1.0, e));
+        y.push_back(std::nextafter(std::ldexp(1.0, e), 0.0));
+        y.push_back(std::ldexp(std::sqrt(0.5), e));
+        y.push_back(std::nextafter(std::ldexp(std::sqrt(0.5), e), 0.0));
+    }
+    for (const double r : {1e-5, 0.25, 0.5, 1.0, 1e-5 * (1 + 1e-15), 1e-5 * (1 - 1e-15)}) y.push_back(r);
+    const double peak = 3.75;
+    std::vector<double> db = y;
+    for (double& v : db) v *= peak;
+    const std::vector<double> in = db;
+    SpaDecibels(db, peak);
+    double worst = 0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        const double want = std::max(kSpaDbFloor, 20 * std::log10(in[i] / peak));
+        worst = std::max(worst, std::fabs(db[i] - want));
+    }
+    EXPECT_LE(worst, 1e-12);
+
+    const double inf = INFINITY, nan = NAN;
+    const struct {
+        double Y, Peak, Db;
+    } cases[] = {
+        {2, 2, 0},   {0, 2, -100},        {-1, 2, -100},  {nan, 2, -100}, {1e-9, 2, -100},
+        {1, 0, inf}, {inf, 2, inf},       {1, nan, -100}, {1, -2, -100},  {1e-310, 1, -100},
+        {1, inf, -100}, {1e100, 1e-100, 20 * 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Y << " / " << c.Peak);
+        std::vector<double> one{c.Y};
+        SpaDecibels(one, c.Peak);
+        const double want = c.Y > 0 ? std::max(kSpaDbFloor, 20 * std::log10(c.Y / c.Peak)) : kSpaDbFloor;
+        if (std::isinf(want)) {
+            EXPECT_EQ(one[0], want);
+            EXPECT_EQ(one[0], c.Db);
+        } else {
+            EXPECT_NEAR(one[0], want, 1e-12);
+            EXPECT_NEAR(one[0], c.Db, 1e-9);
+        }
+    }
+}
+
 TEST(SpaFreqUnit, HzKhzMhz) {
     const struct {
         double Fs;

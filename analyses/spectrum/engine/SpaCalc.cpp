@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 #include "core/dsp/FftR2.h"
@@ -59,8 +61,73 @@ void SpaFrequencies(double fs, int N, std::vector<double>& x) {
     }
 }
 
+namespace {
+
+// ln r for a positive normal r, within a few 1e-16 of |ln r| + 1e-16: r = 2^e m with m in
+// [sqrt(1/2), sqrt(2)), ln m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| < 0.172, summed
+// to s^21 (the rest below 1e-17 of ln m). Plain arithmetic and bit moves only, so the loop
+// around it runs in vector lanes (the library's log10 is a call per value).
+__attribute__((always_inline)) inline double NaturalLog(double r) {
+    const auto bits = std::bit_cast<std::uint64_t>(r);
+    const std::uint64_t t = bits - 0x3fe6a09e667f3bcdULL;  // less the bits of sqrt(1/2)
+    // e + 1024 in the low bits of 2^52, an exact double.
+    const std::uint64_t biased = (t + (std::uint64_t{1024} << 52)) >> 52;
+    const double e = std::bit_cast<double>(biased | 0x4330000000000000ULL) - (0x1p52 + 1024);
+    const double m = std::bit_cast<double>(bits - (t & 0xfff0000000000000ULL));
+    const double f = m - 1;
+    const double s = f / (2 + f);
+    const double z = s * s;
+    double p = 1.0 / 21;
+    p = p * z + 1.0 / 19;
+    p = p * z + 1.0 / 17;
+    p = p * z + 1.0 / 15;
+    p = p * z + 1.0 / 13;
+    p = p * z + 1.0 / 11;
+    p = p * z + 1.0 / 9;
+    p = p * z + 1.0 / 7;
+    p = p * z + 1.0 / 5;
+    p = p * z + 1.0 / 3;
+    p = p * z + 1.0;
+    return e * std::numbers::ln2 + 2 * s * p;
+}
+
+constexpr double kDbPerNeper = 20 / std::numbers::ln10;
+constexpr double kMaxFinite = std::numeric_limits<double>::max();
+
+// Each y > 0 as max(floor, 20 log10(y / peak)), others the floor; ratios below 1e-6 lie
+// under the floor (-120 dB), an infinite one stays infinite, NaN gives the floor, as with
+// log10. Selects, no branches: the loop runs in vector lanes.
+__attribute__((always_inline)) inline void DecibelsLoop(double* y, std::size_t n, double peak) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = y[i];
+        const double r = v / peak;
+        const bool in = (r >= 1e-6) & (r <= kMaxFinite);
+        const double d = NaturalLog(in ? r : 1.0) * kDbPerNeper;
+        double out = d > kSpaDbFloor ? d : kSpaDbFloor;
+        out = in ? out : kSpaDbFloor;
+        out = r > kMaxFinite ? r : out;
+        y[i] = v > 0 ? out : kSpaDbFloor;
+    }
+}
+
+void DecibelsPlain(double* y, std::size_t n, double peak) { DecibelsLoop(y, n, peak); }
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VX_SPA_AVX2 1
+// The same four wide; no fused multiply-adds there either, so the bits are the same.
+__attribute__((target("avx2"))) void DecibelsAvx2(double* y, std::size_t n, double peak) {
+    DecibelsLoop(y, n, peak);
+}
+#endif
+
+}  // namespace
+
 void SpaDecibels(std::span<double> y, double peak) {
-    for (double& v : y) v = v > 0 ? std::max(kSpaDbFloor, 20 * std::log10(v / peak)) : kSpaDbFloor;
+#if defined(VX_SPA_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return DecibelsAvx2(y.data(), y.size(), peak);
+#endif
+    DecibelsPlain(y.data(), y.size(), peak);
 }
 
 void SpaMagnitudes(std::span<const double> re, std::span<const double> im, double fs, bool dB,
