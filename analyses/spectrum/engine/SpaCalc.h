@@ -83,7 +83,8 @@ private:
 // SpaSpectrum's magnitudes and dB from bins 0..N/2 - 1 already transformed.
 void SpaMagnitudes(std::span<const double> re, std::span<const double> im, double fs, bool dB,
                    std::vector<double>& x, std::vector<double>& y, double& peak);
-// Its parts: the N/2 frequencies i fs / N, and magnitudes turned into dB against peak.
+// Its parts: the N/2 frequencies i fs / N, and magnitudes turned into dB against peak
+// (within 1e-12 dB of log10's).
 void SpaFrequencies(double fs, int N, std::vector<double>& x);
 void SpaDecibels(std::span<double> y, double peak);
 
