@@ -1,8 +1,12 @@
 // The spectrum analyser at its largest window (2^20 samples), each against a reference in
 // the same run:
 //   recompute          a whole run of the engine (unpacking one channel of a recorder
-//                      record, spectrum, source trace) against the bare FFT of 2^20;
+//                      record, spectrum, source trace) against the bare FFT of 2^20, the
+//                      engine's arrays kept from a run before the timing;
 //   recompute_filter   the same with the drawn filter on (curve applied, inverse FFT);
+//   recompute_db       the same in dB, for information;
+//   first_run, first_run_filter  the same on a fresh engine each time (its arrays
+//                      allocated and first written in the run), for information;
 //   spectrogram        the 8189 frames with levels, colours and auto range against 8189
 //                      bare 512-point FFTs;
 //   paint              every cell into a 1600 x 900 plot against one fill of that image.
@@ -77,27 +81,48 @@ void BM_Fft(benchmark::State& state) {
     }
 }
 
-void Recompute(benchmark::State& state, bool filter) {
+bool RunOnce(TSpaEngine& e, const TRecord& r, const TSpaSettings& settings, TSpaCurve& curve) {
+    e.ClearRequest();
+    if (e.Calculate(r.snap, {}, settings, curve) != TSpaRunResult::Done || e.Window.N != kN)
+        return false;
+    benchmark::DoNotOptimize(e.SrcY.data());
+    return true;
+}
+
+// fresh: a new engine each iteration; else one engine that ran once before the timing.
+void Recompute(benchmark::State& state, bool filter, bool fresh, bool dB = false) {
     TRecord& r = Record();
     if (!r.ok) {
         state.SkipWithError("no record");
         return;
     }
-    TSpaEngine e;
     TSpaSettings settings;
     settings.FilterOn = filter;
+    settings.dB = dB;
     TSpaCurve curve;
+    TSpaEngine e;
+    if (!fresh && !RunOnce(e, r, settings, curve)) {
+        state.SkipWithError("the run failed");
+        return;
+    }
     for (auto _ : state) {
-        e.ClearRequest();
-        if (e.Calculate(r.snap, {}, settings, curve) != TSpaRunResult::Done || e.Window.N != kN) {
+        if (fresh) {
+            TSpaEngine f;
+            if (!RunOnce(f, r, settings, curve)) {
+                state.SkipWithError("the run failed");
+                return;
+            }
+        } else if (!RunOnce(e, r, settings, curve)) {
             state.SkipWithError("the run failed");
             return;
         }
-        benchmark::DoNotOptimize(e.SrcY.data());
     }
 }
-void BM_Recompute(benchmark::State& state) { Recompute(state, false); }
-void BM_RecomputeFilter(benchmark::State& state) { Recompute(state, true); }
+void BM_Recompute(benchmark::State& state) { Recompute(state, false, false); }
+void BM_RecomputeFilter(benchmark::State& state) { Recompute(state, true, false); }
+void BM_RecomputeDb(benchmark::State& state) { Recompute(state, false, false, true); }
+void BM_FirstRun(benchmark::State& state) { Recompute(state, false, true); }
+void BM_FirstRunFilter(benchmark::State& state) { Recompute(state, true, true); }
 
 void BM_Fft512s(benchmark::State& state) {
     const std::vector<double> v = Signal(kN);
@@ -171,6 +196,9 @@ public:
     void PrintTable() const {
         const char* pairs[][2] = {{"recompute", "fft_2^20"},
                                   {"recompute_filter", "fft_2^20"},
+                                  {"recompute_db", "fft_2^20"},
+                                  {"first_run", "fft_2^20"},
+                                  {"first_run_filter", "fft_2^20"},
                                   {"spectrogram", "fft512_x8189"},
                                   {"paint", "fill_1600x900"}};
         std::printf("\n%18s %10s %16s %10s %8s\n", "subject", "ms", "reference", "ms", "ratio");
@@ -194,6 +222,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("fft_2^20", BM_Fft)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("recompute", BM_Recompute)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("recompute_filter", BM_RecomputeFilter)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("recompute_db", BM_RecomputeDb)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("first_run", BM_FirstRun)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("first_run_filter", BM_FirstRunFilter)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("fft512_x8189", BM_Fft512s)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("spectrogram", BM_Spectrogram)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("fill_1600x900", BM_Fill)->Unit(ms)->UseRealTime();

@@ -123,9 +123,140 @@ TEST(SpaRealFft, BinsAsTheComplexTransformGivesThem) {
             ASSERT_EQ(gr[i], fr[i]) << k;
             ASSERT_EQ(gi[i], fi[i]) << k;
         }
+        // The magnitudes made on the way are SpaMagnitudes' of those bins, to the bit.
+        std::vector<double> hr, hi, y(3, 9.0), mx, my;
+        double peak = -1, mpeak = -2;
+        ASSERT_TRUE(fft.Forward(v, hr, hi, y, peak));
+        EXPECT_EQ(hr, gr);
+        EXPECT_EQ(hi, gi);
+        SpaMagnitudes(gr, gi, 1000, false, mx, my, mpeak);
+        EXPECT_EQ(y, my);
+        EXPECT_EQ(peak, mpeak);
     }
     std::vector<double> a(6), b(6);
     EXPECT_FALSE(fft.Forward(a, b));
+}
+
+// The half-length inverse gives the real parts of the whole inverse of the mirrored bins,
+// whatever bins 0 and N/2 hold as imaginary parts; forward then inverse gives the values.
+TEST(SpaRealFft, InverseAsTheMirroredComplexInverseGivesIt) {
+    TSpaRealFft fft;
+    for (const int N : {8, 16, 256, 4096, 1 << 16, 8}) {
+        SCOPED_TRACE(N);
+        const auto n = static_cast<std::size_t>(N);
+        std::vector<double> v(n);
+        for (std::size_t i = 0; i < n; ++i) v[i] = std::sin(i * 0.37) * 3 + (i % 7) * 0.25 - (i % 2);
+        std::vector<double> re, im;
+        ASSERT_TRUE(fft.Forward(v, re, im));
+        // A filter's doing: bins weighed unevenly, and stray imaginary parts on bins 0 and N/2.
+        for (std::size_t k = 0; k <= n / 2; ++k) {
+            const double g = 1.5 - static_cast<double>(k % 5) * 0.3;
+            re[k] *= g;
+            im[k] *= g;
+        }
+        im[0] = 0.25;
+        im[n / 2] = -0.5;
+        std::vector<double> fr(n), fi(n);
+        for (std::size_t k = 0; k <= n / 2; ++k) {
+            fr[k] = re[k];
+            fi[k] = im[k];
+        }
+        for (std::size_t k = 1; k < n / 2; ++k) {
+            fr[n - k] = re[k];
+            fi[n - k] = -im[k];
+        }
+        ASSERT_TRUE(FFT(N, true, fr.data(), fi.data()));
+        ASSERT_TRUE(fft.Inverse(re, im));
+        for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(re[i], fr[i], 1e-12) << i;
+
+        ASSERT_TRUE(fft.Forward(v, re, im));
+        ASSERT_TRUE(fft.Inverse(re, im));
+        for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(re[i], v[i], 1e-12) << i;
+    }
+    std::vector<double> a(4), b(4), c(16), d(8);
+    EXPECT_FALSE(fft.Inverse(a, b));
+    EXPECT_FALSE(fft.Inverse(c, d));
+}
+
+// The frequencies are i fs / N to the bit; the peak is found wherever it lies (in the
+// last, incomplete group of four, on bin 0 once halved, or among equals).
+TEST(SpaMagnitudes, FrequenciesToTheBitAndThePeakAnywhere) {
+    for (const double fs : {10000.0, 44100.0 / 3, 1e6 / 7}) {
+        std::vector<double> re(64, 0.0), im(64, 0.0), x, y;
+        double peak = 0;
+        SpaMagnitudes(re, im, fs, false, x, y, peak);
+        ASSERT_EQ(x.size(), 32u);
+        for (int i = 0; i < 32; ++i) ASSERT_EQ(x[static_cast<std::size_t>(i)], i * fs / 64) << i;
+    }
+    const struct {
+        const char* Name;
+        int N;
+        std::vector<std::pair<int, double>> Bins;  // re values, the rest 0
+        double Peak;
+    } cases[] = {
+        {"in the last group", 30, {{3, 1}, {14, 2}}, 2},
+        {"bin 0 halved and still the largest", 16, {{0, 8}, {5, 3}}, 4},
+        {"bin 0 halved below another", 16, {{0, 8}, {7, 5}}, 5},
+        {"equal ones", 64, {{9, 2}, {10, 2}, {31, 2}}, 2},
+        {"one bin", 2, {{0, 3}}, 1.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> re(static_cast<std::size_t>(c.N), 0.0), im = re, x, y;
+        for (const auto& [k, v] : c.Bins) re[static_cast<std::size_t>(k)] = v;
+        double peak = -1;
+        SpaMagnitudes(re, im, 1000, false, x, y, peak);
+        EXPECT_EQ(peak, c.Peak);
+        EXPECT_EQ(peak, *std::max_element(y.begin(), y.end()));
+    }
+}
+
+// dB values without the library's log10: within 1e-12 dB of 20 log10(y / peak) over the
+// whole range above the floor (the display shows hundredths), the peak exactly 0, and the
+// floor, NaN, zero, negative and infinite ratios as log10 gives them.
+TEST(SpaDecibels, WithinATrillionthOfADecibel) {
+    std::vector<double> y;
+    for (double r = 1e-6; r < 1; r *= 1.0007) y.push_back(r);
+    for (int e = -19; e <= 0; ++e) {
+        y.push_back(std::ldexp(1.0, e));
+        y.push_back(std::nextafter(std::ldexp(1.0, e), 0.0));
+        y.push_back(std::ldexp(std::sqrt(0.5), e));
+        y.push_back(std::nextafter(std::ldexp(std::sqrt(0.5), e), 0.0));
+    }
+    for (const double r : {1e-5, 0.25, 0.5, 1.0, 1e-5 * (1 + 1e-15), 1e-5 * (1 - 1e-15)}) y.push_back(r);
+    const double peak = 3.75;
+    std::vector<double> db = y;
+    for (double& v : db) v *= peak;
+    const std::vector<double> in = db;
+    SpaDecibels(db, peak);
+    double worst = 0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        const double want = std::max(kSpaDbFloor, 20 * std::log10(in[i] / peak));
+        worst = std::max(worst, std::fabs(db[i] - want));
+    }
+    EXPECT_LE(worst, 1e-12);
+
+    const double inf = INFINITY, nan = NAN;
+    const struct {
+        double Y, Peak, Db;
+    } cases[] = {
+        {2, 2, 0},   {0, 2, -100},        {-1, 2, -100},  {nan, 2, -100}, {1e-9, 2, -100},
+        {1, 0, inf}, {inf, 2, inf},       {1, nan, -100}, {1, -2, -100},  {1e-310, 1, -100},
+        {1, inf, -100}, {1e100, 1e-100, 20 * 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Y << " / " << c.Peak);
+        std::vector<double> one{c.Y};
+        SpaDecibels(one, c.Peak);
+        const double want = c.Y > 0 ? std::max(kSpaDbFloor, 20 * std::log10(c.Y / c.Peak)) : kSpaDbFloor;
+        if (std::isinf(want)) {
+            EXPECT_EQ(one[0], want);
+            EXPECT_EQ(one[0], c.Db);
+        } else {
+            EXPECT_NEAR(one[0], want, 1e-12);
+            EXPECT_NEAR(one[0], c.Db, 1e-9);
+        }
+    }
 }
 
 TEST(SpaFreqUnit, HzKhzMhz) {
@@ -377,6 +508,48 @@ TEST(SpaRun, SimulatedTonesThroughTheirCodes) {
         EXPECT_EQ(e.FftPeak, *std::max_element(e.FftY.begin(), e.FftY.end()));
         EXPECT_EQ(e.SrcY.size(), 8192u);
         EXPECT_DOUBLE_EQ(e.SrcX[1], (c.First + 1) / 10000.0);
+    }
+}
+
+// One engine running window after window, with and without the filter and dB, reusing its
+// arrays, gives what a fresh engine gives for each of them, to the bit.
+TEST(SpaRun, ReusedArraysGiveWhatAFreshEngineGives) {
+    test::TTonesSnapshot t(2);
+    ASSERT_TRUE(t.Ok()) << t.Error();
+    TOscSnapshot& s = t.Snapshot();
+    const struct {
+        std::int64_t First, End;
+        bool Filter, dB, Sgm;
+    } runs[] = {
+        {0, 8192, false, false, false},  {100, 1124, true, false, false},
+        {5000, 9096, false, true, true}, {0, 8192, true, true, false},
+        {0, 8192, false, false, false},  {19000, 20000, true, false, true},
+        {300, 556, true, true, true},    {0, 16384, false, false, false},
+    };
+    const TSpaCurve drawn{{0, 1000, 1200, 5000}, {1, 1, 0.25, 0}};
+    TSpaEngine kept;
+    TSpaCurve keptCurve = drawn;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.First);
+        t.View(r.First, r.End);
+        TSpaSettings settings;
+        settings.FilterOn = r.Filter;
+        settings.dB = r.dB;
+        settings.SpectrogramPage = r.Sgm;
+        kept.ClearRequest();
+        ASSERT_EQ(kept.Calculate(s, {}, settings, keptCurve), TSpaRunResult::Done);
+        TSpaEngine fresh;
+        TSpaCurve freshCurve = drawn;
+        ASSERT_EQ(fresh.Calculate(s, {}, settings, freshCurve), TSpaRunResult::Done);
+        EXPECT_EQ(kept.Window, fresh.Window);
+        EXPECT_EQ(kept.FftX, fresh.FftX);
+        EXPECT_EQ(kept.FftY, fresh.FftY);
+        EXPECT_EQ(kept.FftPeak, fresh.FftPeak);
+        EXPECT_EQ(kept.SrcX, fresh.SrcX);
+        EXPECT_EQ(kept.SrcY, fresh.SrcY);
+        EXPECT_EQ(kept.Sgm.Colours, fresh.Sgm.Colours);
+        EXPECT_EQ(kept.SgmPending, fresh.SgmPending);
+        ASSERT_EQ(kept.SrcY.size(), static_cast<std::size_t>(kept.Window.N));
     }
 }
 

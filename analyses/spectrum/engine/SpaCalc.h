@@ -60,9 +60,22 @@ public:
     bool Forward(std::span<double> re, std::span<double> im);
     // The same from values kept apart (N of them); re and im are sized to N.
     bool Forward(std::span<const double> values, std::vector<double>& re, std::vector<double>& im);
+    // The same, with SpaMagnitudes' y (N/2 of them, bin 0 halved) and peak made in the
+    // pass that makes the bins.
+    bool Forward(std::span<const double> values, std::vector<double>& re, std::vector<double>& im,
+                 std::vector<double>& y, double& peak);
+    // Back from bins 0..N/2 (as Forward leaves them; bins 0 and N/2 with their real parts
+    // only) to the N real values whose spectrum is those bins and their mirror image: what
+    // FFT's inverse of the mirrored bins gives as its real parts (to rounding). re: the bins
+    // in, the values out; im: the bins in, then work space.
+    bool Inverse(std::span<double> re, std::span<double> im);
 
 private:
-    bool Bins(std::span<double> re, std::span<double> im);
+    void Prepare(std::size_t N);
+    static void Split(std::span<const double> values, std::vector<double>& re,
+                      std::vector<double>& im);
+    template <bool Magnitudes>
+    bool Bins(std::span<double> re, std::span<double> im, double* y, double* peak);
     int n_ = 0;
     std::vector<double> cos_, sin_;  // of 2 pi k / N, k = 0 .. N/4
 };
@@ -70,6 +83,10 @@ private:
 // SpaSpectrum's magnitudes and dB from bins 0..N/2 - 1 already transformed.
 void SpaMagnitudes(std::span<const double> re, std::span<const double> im, double fs, bool dB,
                    std::vector<double>& x, std::vector<double>& y, double& peak);
+// Its parts: the N/2 frequencies i fs / N, and magnitudes turned into dB against peak
+// (within 1e-12 dB of log10's).
+void SpaFrequencies(double fs, int N, std::vector<double>& x);
+void SpaDecibels(std::span<double> y, double peak);
 
 inline constexpr double kSpaDbFloor = -100;
 

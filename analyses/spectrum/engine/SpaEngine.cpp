@@ -1,11 +1,37 @@
 #include "analyses/spectrum/engine/SpaEngine.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include <sys/mman.h>
 
 #include "analyses/common/Messages.h"
 #include "core/samples/Unpack.h"
 
 namespace vx {
+
+namespace {
+
+// Sizes v to n. Memory it has to take anew is asked for as huge pages before its first
+// write (the write of fresh memory, page by page, costs more than the whole run on
+// memory already touched); advice only: without huge pages the memory serves as well.
+void SizeLarge(std::vector<double>& v, std::size_t n) {
+    if (v.capacity() < n) {
+        v.clear();
+        v.shrink_to_fit();
+        v.reserve(n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+        const auto from = reinterpret_cast<std::uintptr_t>(v.data());
+        const std::uintptr_t to = from + n * sizeof(double);
+        const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = to & ~(kHuge - 1);
+        if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#endif
+    }
+    v.resize(n);
+}
+
+}  // namespace
 
 int SpaChannelOf(const TOscSnapshot& osc, int item) {
     return item == 0 ? osc.ActiveChannel : item - 1;
@@ -101,7 +127,7 @@ TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ru
     prm.Wanted[c] = 1;
     prm.Inverse[c] = osc.Inverted[c] ? 1 : 0;
     const auto N = static_cast<std::size_t>(w.N);
-    values_.resize(N);
+    SizeLarge(values_, N);
     prm.Buffers[c] = values_.data();
     TUnpackResult res;
     if (!Unpack(osc.Source, prm, res) || res.Count != w.N) return Fail(kAborted, kSupportSentence);
@@ -115,15 +141,21 @@ TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ru
     Window = w;
     // The bins of real values at half the cost (the upper half is not needed: the filter
     // makes it the mirror image).
-    if (!fft_.Forward(values_, re_, im_)) return Fail(kAborted, kSupportSentence);
-    SpaMagnitudes(re_, im_, fs, settings.dB, FftX, FftY, FftPeak);
+    SizeLarge(re_, N);
+    SizeLarge(im_, N);
+    SizeLarge(FftY, N / 2);
+    SizeLarge(FftX, N / 2);
+    SizeLarge(SrcX, N);
+    if (!fft_.Forward(values_, re_, im_, FftY, FftPeak)) return Fail(kAborted, kSupportSentence);
+    SpaFrequencies(fs, w.N, FftX);
+    if (settings.dB) SpaDecibels(FftY, FftPeak);
 
     bool filtered = false;
     if (settings.FilterOn) {
         const double lo = FftX.front(), hi = FftX.back();
         if (curve.Count() < 2) curve = DefaultSpaCurve(lo, hi);
         ExtendSpaCurve(curve, lo, hi);
-        filtered = FilterSpectrum(curve, w.N, fs, re_.data(), im_.data());
+        filtered = FilterSpectrum(curve, w.N, fs, re_.data(), im_.data(), fft_);
         if (filtered) SrcY.swap(re_);
     }
     SrcDegrees = isRuler;

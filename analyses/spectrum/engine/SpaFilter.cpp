@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analyses/spectrum/engine/SpaCalc.h"
 #include "core/dsp/FftR2.h"
 #include "platform/IniFile.h"
 
@@ -63,22 +64,36 @@ bool ApplySpaCurve(const TSpaCurve& c, int N, double fs, double* re, double* im,
 }
 
 bool FilterSpectrum(const TSpaCurve& c, int N, double fs, double* re, double* im) {
+    TSpaRealFft fft;
+    return FilterSpectrum(c, N, fs, re, im, fft);
+}
+
+bool FilterSpectrum(const TSpaCurve& c, int N, double fs, double* re, double* im,
+                    TSpaRealFft& fft) {
     if (c.Count() < 2 || c.Y.size() != c.X.size() || N < 4 || (N & (N - 1)) != 0) return false;
     const std::size_t count = c.Count();
     TLine line = LineThrough(c, 0);
     std::size_t i = 1;
+    // j * fs / N: N is a power of two, so the product with 1 / N is the same number; each
+    // bin's frequency is the one before's next.
+    const double inv = 1.0 / N;
+    double f = 0 * fs * inv;  // bin 0's, as the product gives it
     for (int j = 0; j < N / 2; ++j) {
-        const double f = j * fs / N;
         const double g = line.Slope * f + line.Intercept;
         const double gain = g > 0 ? g : 0;  // NaN counts as 0 too
         re[j] *= gain;
         im[j] *= gain;
-        const double next = (j + 1) * fs / N;
+        const double next = (j + 1) * fs * inv;
         while (c.X[i] < next && i < count - 1) {
             if (!SameX(c.X[i], c.X[i + 1])) line = LineThrough(c, i);
             ++i;
         }
+        f = next;
     }
+    // The upper half is the mirror image of the lower: the inverse of real values (at
+    // half length from 8 values on).
+    const auto n = static_cast<std::size_t>(N);
+    if (N >= 8) return fft.Inverse({re, n}, {im, n});
     for (int k = 1; k < N / 2; ++k) {
         re[N - k] = re[k];
         im[N - k] = -im[k];

@@ -9,6 +9,7 @@
 namespace vx {
 
 class IniFile;
+class TSpaRealFft;
 
 struct TSpaCurve {
     std::vector<double> X;  // Hz, ascending by the editing rules
@@ -33,12 +34,15 @@ void ExtendSpaCurve(TSpaCurve& curve, double dataMin, double dataMax);
 // Filters the forward FFT (scaled 2/N) of N real samples at fs in re, im: each bin below
 // N/2 times the curve's gain there (interpolated, beyond the ends the end segments
 // extended, below 0 as 0), the upper half the mirror image, bin N/2 as it is, then the
-// inverse FFT; out gets the real parts. False when the curve has fewer than two points
-// or the FFT refuses N.
+// inverse FFT; out gets the real parts. Only bins 0..N/2 are read. False when the curve has
+// fewer than two points or the FFT refuses N.
 bool ApplySpaCurve(const TSpaCurve& curve, int N, double fs, double* re, double* im,
                    std::vector<double>& out);
-// The same in place: the filtered samples are left in re.
+// The same in place: the filtered samples are left in re, im is work space.
 bool FilterSpectrum(const TSpaCurve& curve, int N, double fs, double* re, double* im);
+// The same with the transform's tables kept in fft.
+bool FilterSpectrum(const TSpaCurve& curve, int N, double fs, double* re, double* im,
+                    TSpaRealFft& fft);
 
 inline constexpr const char* kFltSection = "Flt";
 
