@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analyses/common/ResultList.h"
+#include "analyses/common/ReusedBuffer.h"
 #include "core/samples/UnpackPrm.h"
 
 namespace vx {
@@ -70,6 +71,14 @@ struct TCpxSettings {
     double SensorTopValue = kCpxNaN;
 };
 
+// The memory the unpacked channels go to, kept from run to run by the run's owner: a
+// second run over a record no longer than the first touches no new memory.
+struct TCpxBuffers {
+    TReusedBuffer Pressure;
+    TReusedBuffer Crank;
+    TReusedBuffer Sync;
+};
+
 // The working state of one run.
 struct TCpxRun {
     TResultList* Messages = nullptr;
@@ -80,7 +89,8 @@ struct TCpxRun {
     bool UseSync = false;
     bool FlexibleExtender = false;
 
-    // The unpacked range.
+    // The unpacked range: every sample of it, N values each, in Buffers while the steps run.
+    TCpxBuffers Buffers;
     const double* Pressure = nullptr;
     const double* Crank = nullptr;       // null without crank data
     const std::uint8_t* Sync = nullptr;  // null without synchronisation data
