@@ -43,6 +43,45 @@ double CrankEdgeCentroid(const double* x, double d, std::int64_t from, std::int6
     return num / den;
 }
 
+struct TLevels {
+    double H30, L30, H20, L20;
+};
+
+// 1 inside (lo, hi), else 0, without a branch.
+inline std::int64_t InBand(double v, double lo, double hi) {
+    return static_cast<std::int64_t>(v > lo) & static_cast<std::int64_t>(v < hi);
+}
+
+// A tooth between a high run and the low run after it (both long and deep enough): its
+// position goes to the run's teeth, and the levels that follow it are returned.
+[[gnu::noinline]] TLevels ToothAt(TCpxRun& run, const double* x, std::int64_t n, double d,
+                                  bool sharp, TRun hi, TRun lo, double hm, double lm, TLevels lv) {
+    double pos;
+    if (sharp) {
+        pos = static_cast<double>(hi.Start + hi.Count);
+    } else {
+        std::int64_t from = hi.Start, to = hi.Start + hi.Count - 1;
+        if (hi.End - hi.Start + 1 > hi.Count) {
+            from = hi.End - hi.Count;
+            to = hi.End;
+        }
+        const double ch = CrankEdgeCentroid(x, d, from, to, d + 0.75 * (hm - d), true,
+                                            static_cast<double>(hi.End - hi.Count / 2));
+        const double cl = CrankEdgeCentroid(
+            x, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1), d - 0.75 * (d - lm), false,
+            static_cast<double>(lo.Start + lo.Count / 2));
+        pos = (ch + cl) / 2;
+    }
+    run.Teeth.push_back(pos);
+    const auto& t = run.Teeth;
+    if (t.size() == 3 && 2 * (t[2] - t[1]) < t[1] - t[0]) run.Teeth.erase(run.Teeth.begin());
+    double hmc = hm, lmc = lm;
+    if (hmc - d > 2.5 * (lv.H30 - d)) hmc = 2 * lv.H30 - d;
+    if (d - lmc > 2.5 * (d - lv.L30)) lmc = 2 * lv.L30 - d;
+    return {(d + 0.5 * (hmc - d) + lv.H30) / 2, (d - 0.5 * (d - lmc) + lv.L30) / 2,
+            (d + 0.2 * (hmc - d) + lv.H20) / 2, (d - 0.2 * (d - lmc) + lv.L20) / 2};
+}
+
 }  // namespace
 
 void SeekCrankTeeth(TCpxRun& run) {
@@ -62,74 +101,51 @@ void SeekCrankTeeth(TCpxRun& run) {
     const double e = 0.1 * (a - d);
     double hs = 0, ls = 0;
     std::int64_t hc = 0, lc = 0;
+    const double above = d + e, below = d - e;
+    // Without branches: adding +0 leaves a sum as it is (it never holds -0).
     for (std::int64_t i = 0; i < n; ++i) {
-        if (x[i] > d + e) {
-            hs += x[i];
-            ++hc;
-        }
-        if (x[i] < d - e) {
-            ls += x[i];
-            ++lc;
-        }
+        const double v = x[i];
+        const bool h = v > above, lw = v < below;
+        hs += h ? v : 0.0;
+        hc += h;
+        ls += lw ? v : 0.0;
+        lc += lw;
     }
     if (hc == 0 || lc == 0) return;
     const double u = hs / static_cast<double>(hc) - d;
     const double l = d - ls / static_cast<double>(lc);
-    double h30 = d + 0.3 * u, l30 = d - 0.3 * l;
-    double h20 = d + 0.2 * u, l20 = d - 0.2 * l;
+    TLevels lv{d + 0.3 * u, d - 0.3 * l, d + 0.2 * u, d - 0.2 * l};
     const double h10 = d + 0.1 * u, l10 = d - 0.1 * l;
 
     std::int64_t between = 0;
-    for (std::int64_t i = 0; i < n; ++i)
-        if (x[i] > l20 && x[i] < h20) ++between;
+    for (std::int64_t i = 0; i < n; ++i) between += InBand(x[i], lv.L20, lv.H20);
     const bool sharp = static_cast<double>(between) < 0.05 * static_cast<double>(n);
 
     const std::int64_t f = RoundHalfEven(run.Rate * 0.075);
     const std::int64_t f23 = RoundHalfEven(static_cast<double>(f) * 2 / 3);
     std::int64_t band = 0;
-    for (std::int64_t i = 0; i < std::min(f, n); ++i)
-        if (x[i] > l10 && x[i] < h10) ++band;
+    for (std::int64_t i = 0; i < std::min(f, n); ++i) band += InBand(x[i], l10, h10);
     const std::int64_t r = RoundHalfEven(run.Rate * 0.000025);
 
-    bool armed = false;
+    // The hot state stays in locals; a tooth's measuring is out of line.
+    bool armed = false, found = false;
     TRun hi, lo;
+    double h20 = lv.H20, l20 = lv.L20;
+    const std::int64_t moving = n - f;  // the band moves up to here
     for (std::int64_t k = 0; k < n; ++k) {
         const double v = x[k];
         if (armed && v > h20) {
-            if (lo.Count > 0) {
-                const double hm = hi.Count > 0 ? hi.Sum / static_cast<double>(hi.Count) : d;
-                const double lm = lo.Sum / static_cast<double>(lo.Count);
-                if (hi.Count > r && lo.Count > r && hm > h30 && lm < l30) {
-                    double pos;
-                    if (sharp) {
-                        pos = static_cast<double>(hi.Start + hi.Count);
-                    } else {
-                        std::int64_t from = hi.Start, to = hi.Start + hi.Count - 1;
-                        if (hi.End - hi.Start + 1 > hi.Count) {
-                            from = hi.End - hi.Count;
-                            to = hi.End;
-                        }
-                        const double ch =
-                            CrankEdgeCentroid(x, d, from, to, d + 0.75 * (hm - d), true,
-                                              static_cast<double>(hi.End - hi.Count / 2));
-                        const double cl = CrankEdgeCentroid(
-                            x, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1),
-                            d - 0.75 * (d - lm), false,
-                            static_cast<double>(lo.Start + lo.Count / 2));
-                        pos = (ch + cl) / 2;
+            if (lo.Count > 0) [[unlikely]] {
+                if (hi.Count > r && lo.Count > r) {
+                    const double hm = hi.Sum / static_cast<double>(hi.Count);
+                    const double lm = lo.Sum / static_cast<double>(lo.Count);
+                    if (hm > lv.H30 && lm < lv.L30) {
+                        lv = ToothAt(run, x, n, d, sharp, hi, lo, hm, lm, lv);
+                        h20 = lv.H20;
+                        l20 = lv.L20;
+                        found = true;
+                        hi = TRun{};
                     }
-                    run.Teeth.push_back(pos);
-                    const auto& t = run.Teeth;
-                    if (t.size() == 3 && 2 * (t[2] - t[1]) < t[1] - t[0])
-                        run.Teeth.erase(run.Teeth.begin());
-                    double hmc = hm, lmc = lm;
-                    if (hmc - d > 2.5 * (h30 - d)) hmc = 2 * h30 - d;
-                    if (d - lmc > 2.5 * (d - l30)) lmc = 2 * l30 - d;
-                    h30 = (d + 0.5 * (hmc - d) + h30) / 2;
-                    l30 = (d - 0.5 * (d - lmc) + l30) / 2;
-                    h20 = (d + 0.2 * (hmc - d) + h20) / 2;
-                    l20 = (d - 0.2 * (d - lmc) + l20) / 2;
-                    hi = TRun{};
                 }
                 lo = TRun{};
             }
@@ -145,10 +161,9 @@ void SeekCrankTeeth(TCpxRun& run) {
             lo.Sum += v;
             ++lo.Count;
         }
-        if (k < n - f) {
-            if (x[k] > l10 && x[k] < h10) --band;
-            if (x[k + f] > l10 && x[k + f] < h10) ++band;
-            if (!run.Teeth.empty() && band > f23) break;
+        if (k < moving) {
+            band += InBand(x[k + f], l10, h10) - InBand(x[k], l10, h10);
+            if (found && band > f23) break;
         }
     }
 }
