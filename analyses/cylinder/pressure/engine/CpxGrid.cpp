@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analyses/cylinder/pressure/engine/CpxRound.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "platform/Format.h"
 
@@ -53,7 +54,8 @@ public:
             const std::int64_t g = g_;
             for (; s < stop; ++s) {
                 const double angle = a0 + static_cast<double>(s - from) * step;
-                if (!(std::fabs(angle) < kExact) || std::min(RoundNear(angle), end_) > g) break;
+                if (!(std::fabs(angle) < kCpxExactRound) || std::min(CpxRound(angle), end_) > g)
+                    break;
                 sum += x[s];
                 ++count;
                 ba = pa;
@@ -84,14 +86,6 @@ public:
     }
 
 private:
-    // Below this magnitude RoundNear is exact.
-    static constexpr double kExact = 4503599627370496.0;  // 2^52
-    // RoundHalfEven of |v| < 2^52 without a call: adding and taking back 2^52 leaves the
-    // integer nearest v, halves to even, in the default rounding mode.
-    static std::int64_t RoundNear(double v) {
-        const double t = std::copysign(kExact, v);
-        return static_cast<std::int64_t>((v + t) - t);
-    }
     static double Between(double at, double a0, double v0, double a1, double v1) {
         if (a1 == a0) return v1;
         return v0 + (at - a0) / (a1 - a0) * (v1 - v0);
