@@ -4,19 +4,29 @@
 // warning) and at 1 MS/s.
 //
 // The record is packed once per rate into a file in memory, as a registration leaves it.
-// Each iteration runs the whole analysis as the window's Calc does: one unpacking of the
-// pressure, crank and synchronisation channels, then every step. The reference is that
-// unpacking alone followed by one pass reading every value, so `vs_unpack` is the cost of
-// the steps over merely bringing the samples in. `x_realtime` is the record's 60 s over
-// the analysis' time; the requirement is at least 100 at 500 kS/s. `after_grid` times the
-// steps that follow the degree grid alone, on the cycles of one analysis at 500 kS/s.
-
+// Each iteration of `pressure` runs the whole analysis as the window's first Calc on a
+// record does: a fresh run context (its arrays' memory taken anew), one unpacking of the
+// pressure, crank and synchronisation channels, then every step. `pressure_again` is a
+// further Calc on a context kept from an earlier one (its memory already touched). The
+// reference `unpack` is that unpacking into memory kept between iterations followed by one
+// pass reading every value, so `vs_unpack` is the cost of the analysis over merely bringing
+// the samples in; `unpack_fresh` unpacks into fresh arrays instead, as the analysis did
+// before it kept its memory. `x_realtime` is the record's 60 s over the analysis' time; the
+// requirement is at least 100 at 500 kS/s for the first Calc.
+// `after_grid` times the steps that follow the degree grid alone, on the cycles of one
+// analysis at 500 kS/s.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analyses/cylinder/pressure/engine/CpxCalc.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
@@ -77,12 +87,57 @@ double Rate(const benchmark::State& state) {
     return static_cast<double>(state.range(0));
 }
 
-void BM_Unpack(benchmark::State& state) {
-    const Record& r = TheRecord(Rate(state));
-    if (!r.Ok) {
-        state.SkipWithError("no record");
-        return;
+// Milliseconds of one iteration: wall clock and the thread's CPU time (the machine is
+// shared; a pinned core still serves other processes, which only the wall clock sees).
+struct Times {
+    double Wall = 0, Cpu = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Stopwatch {
+    Clock::time_point Wall0 = Clock::now();
+    double Cpu0 = CpuMs();
+    Times Elapsed() const {
+        return {std::chrono::duration<double, std::milli>(Clock::now() - Wall0).count(),
+                CpuMs() - Cpu0};
     }
+};
+
+// Per row and rate: the best iteration (by CPU time) and the first one of the process.
+struct RowTimes {
+    Times Best{1e300, 1e300};
+    Times First;
+    bool HasFirst = false;
+};
+
+std::map<std::string, std::map<long, RowTimes>>& Rows() {
+    static std::map<std::string, std::map<long, RowTimes>> rows;
+    return rows;
+}
+
+void Keep(const char* row, const benchmark::State& state, const Stopwatch& watch) {
+    const Times t = watch.Elapsed();
+    RowTimes& r = Rows()[row][static_cast<long>(state.range(0))];
+    if (!r.HasFirst) {
+        r.First = t;
+        r.HasFirst = true;
+    }
+    if (t.Cpu < r.Best.Cpu) r.Best = t;
+}
+
+void SetCounters(benchmark::State& state) {
+    state.counters["x_realtime"] =
+        benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+vx::TUnpackPrm Request(const Record& r) {
     vx::TUnpackPrm prm;
     prm.First = 0;
     prm.End = r.Snap.Header.Samples;
@@ -90,23 +145,103 @@ void BM_Unpack(benchmark::State& state) {
     prm.SyncAsBytes = 1;
     prm.Slope[0] = r.Snap.Sensors[0].Slope;
     prm.SensorOffset[0] = r.Snap.Sensors[0].Offset;
+    return prm;
+}
+
+double ReadAll(const double* p, const double* c, const std::uint8_t* s, std::int64_t n) {
+    double sum = 0;
+    for (std::int64_t i = 0; i < n; ++i) sum += p[i];
+    for (std::int64_t i = 0; i < n; ++i) sum += c[i];
+    for (std::int64_t i = 0; i < n; ++i) sum += s[i];
+    return sum;
+}
+
+// The unpacking into memory written once before the timing, then the reading pass.
+void BM_Unpack(benchmark::State& state) {
+    const Record& r = TheRecord(Rate(state));
+    if (!r.Ok) {
+        state.SkipWithError("no record");
+        return;
+    }
+    vx::TUnpackPrm prm = Request(r);
+    const auto n = static_cast<std::size_t>(r.Snap.Header.Samples);
+    std::vector<double> pressure(n), crank(n);
+    std::vector<std::uint8_t> sync(n);
+    prm.Buffers[0] = pressure.data();
+    prm.Buffers[2] = crank.data();
+    prm.SyncBuffer = sync.data();
     for (auto _ : state) {
+        const Stopwatch t0;
         vx::TUnpackResult res;
         if (!vx::Unpack(r.Snap.Source, prm, res)) {
             state.SkipWithError("unpack failed");
             return;
         }
-        double sum = 0;
-        for (double x : res.Values[0]) sum += x;
-        for (double x : res.Values[2]) sum += x;
-        for (std::uint8_t b : res.SyncBytes) sum += b;
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(ReadAll(pressure.data(), crank.data(), sync.data(), res.Count));
+        Keep("unpack", state, t0);
     }
-    state.counters["x_realtime"] =
-        benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    SetCounters(state);
 }
 
+// The same into fresh arrays of the unpacking's own.
+void BM_UnpackFresh(benchmark::State& state) {
+    const Record& r = TheRecord(Rate(state));
+    if (!r.Ok) {
+        state.SkipWithError("no record");
+        return;
+    }
+    const vx::TUnpackPrm prm = Request(r);
+    for (auto _ : state) {
+        const Stopwatch t0;
+        vx::TUnpackResult res;
+        if (!vx::Unpack(r.Snap.Source, prm, res)) {
+            state.SkipWithError("unpack failed");
+            return;
+        }
+        benchmark::DoNotOptimize(
+            ReadAll(res.Values[0].data(), res.Values[2].data(), res.SyncBytes.data(), res.Count));
+        Keep("unpack_fresh", state, t0);
+    }
+    SetCounters(state);
+}
+
+void Report(benchmark::State& state, const vx::TCpxResults& res, const vx::TCpxRun& run) {
+    state.counters["cycles"] = res.CycleCount;
+    state.counters["teeth_per_rev"] = run.TeethPerRev;
+    state.counters["marks"] = static_cast<double>(run.Marks.size());
+    SetCounters(state);
+}
+
+// The first Calc on the record: a fresh context each time.
 void BM_Pressure(benchmark::State& state) {
+    const Record& r = TheRecord(Rate(state));
+    if (!r.Ok) {
+        state.SkipWithError("no record");
+        return;
+    }
+    vx::TResultList list;
+    vx::TCpxResults res;
+    std::int32_t teeth = 0;
+    std::size_t marks = 0;
+    for (auto _ : state) {
+        const Stopwatch t0;
+        {
+            vx::TCpxRun run;
+            const bool valid = vx::CpxCalc(r.Snap, r.Set, res, list, run);
+            benchmark::DoNotOptimize(valid);
+            teeth = run.TeethPerRev;
+            marks = run.Marks.size();
+        }
+        Keep("pressure", state, t0);
+    }
+    state.counters["cycles"] = res.CycleCount;
+    state.counters["teeth_per_rev"] = teeth;
+    state.counters["marks"] = static_cast<double>(marks);
+    SetCounters(state);
+}
+
+// A Calc on a context kept from the Calc before it.
+void BM_PressureAgain(benchmark::State& state) {
     const Record& r = TheRecord(Rate(state));
     if (!r.Ok) {
         state.SkipWithError("no record");
@@ -115,15 +250,50 @@ void BM_Pressure(benchmark::State& state) {
     vx::TCpxResults res;
     vx::TResultList list;
     vx::TCpxRun run;
+    vx::CpxCalc(r.Snap, r.Set, res, list, run);
     for (auto _ : state) {
+        const Stopwatch t0;
         const bool valid = vx::CpxCalc(r.Snap, r.Set, res, list, run);
         benchmark::DoNotOptimize(valid);
+        Keep("pressure_again", state, t0);
     }
-    state.counters["cycles"] = res.CycleCount;
-    state.counters["teeth_per_rev"] = run.TeethPerRev;
-    state.counters["marks"] = static_cast<double>(run.Marks.size());
-    state.counters["x_realtime"] =
-        benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    Report(state, res, run);
+}
+
+// The steps one by one on the arrays a Calc left in its kept context, each timed alone.
+void BM_Steps(benchmark::State& state) {
+    const Record& r = TheRecord(Rate(state));
+    if (!r.Ok) {
+        state.SkipWithError("no record");
+        return;
+    }
+    vx::TCpxResults res;
+    vx::TResultList list;
+    vx::TCpxRun run;
+    vx::CpxCalc(r.Snap, r.Set, res, list, run);
+    run.Pressure = reinterpret_cast<const double*>(run.Buffers.Pressure.Data());
+    run.Crank = reinterpret_cast<const double*>(run.Buffers.Crank.Data());
+    run.Sync = run.Buffers.Sync.Data();
+    run.N = r.Snap.Header.Samples;
+    std::map<std::string, double> best;
+    const auto step = [&](const char* name, auto&& fn) {
+        const Stopwatch t0;
+        fn();
+        const double ms = t0.Elapsed().Cpu;
+        const auto it = best.find(name);
+        if (it == best.end() || ms < it->second) best[name] = ms;
+    };
+    for (auto _ : state) {
+        step("pulses_ms", [&] { vx::SeekPressurePulses(run); });
+        step("teeth_ms", [&] { vx::SeekCrankTeeth(run); });
+        step("wheel_ms", [&] { vx::CalibrateCrankWheel(run); });
+        step("marks_ms", [&] { vx::SeekPressureSyncMarks(run); });
+        step("grid_ms", [&] { vx::BuildDegreeGrid(run, res); });
+        step("smooth_ms", [&] { vx::SmoothNoisyGrid(run, res); });
+    }
+    for (const auto& [name, ms] : best) state.counters[name] = ms;
+    run.Pressure = run.Crank = nullptr;
+    run.Sync = nullptr;
 }
 
 // The steps after the degree grid alone (ratio and losses, rebuilt tops, averages, valve
@@ -165,18 +335,20 @@ void BM_AfterGrid(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const std::int64_t rate : {500000, 1000000}) {
-        benchmark::RegisterBenchmark("unpack", BM_Unpack)
-            ->Arg(rate)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("pressure", BM_Pressure)
-            ->Arg(rate)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
-            ->UseRealTime();
-    }
+    // The analysis first: its first iteration is the first Calc of the process.
+    const std::pair<const char*, void (*)(benchmark::State&)> rows[] = {
+        {"pressure", BM_Pressure},
+        {"pressure_again", BM_PressureAgain},
+        {"unpack", BM_Unpack},
+        {"unpack_fresh", BM_UnpackFresh},
+        {"steps", BM_Steps}};
+    for (const std::int64_t rate : {500000, 1000000})
+        for (const auto& [name, fn] : rows)
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(rate)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3)
+                ->UseRealTime();
     benchmark::RegisterBenchmark("after_grid", BM_AfterGrid)
         ->Arg(500000)
         ->Unit(benchmark::kMillisecond)
@@ -186,11 +358,23 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("unpack", "pressure", "vs_unpack");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("rate", 1, "milliseconds per analysis of 60 s, best of repetitions");
-    for (const auto& [rate, ms] : reporter.subject)
-        if (ms > 0)
-            std::printf("pressure at %ld S/s: %.1f x real time (required >= 100 at 500 kS/s)\n",
-                        static_cast<long>(rate), kSeconds / (ms / 1e3));
+    reporter.PrintTable("rate", 1, "milliseconds per analysis of 60 s, mean of the iterations");
+    // Best iterations by CPU time, each against the best reference pass of its rate, and
+    // the first iteration of each row in this process.
+    std::printf("\n%14s %8s %10s %10s %11s %10s %11s %10s\n", "row", "rate", "best cpu",
+                "best wall", "x_realtime", "vs_unpack", "first cpu", "first wall");
+    for (const auto& [row, byRate] : Rows())
+        for (const auto& [rate, t] : byRate) {
+            const auto& ref = Rows()["unpack"];
+            const auto it = ref.find(rate);
+            const double ratio = it != ref.end() ? t.Best.Cpu / it->second.Best.Cpu : NAN;
+            std::printf("%14s %8ld %10.1f %10.1f %11.1f %10.2f %11.1f %10.1f\n", row.c_str(), rate,
+                        t.Best.Cpu, t.Best.Wall, kSeconds / (t.Best.Cpu / 1e3), ratio, t.First.Cpu,
+                        t.First.Wall);
+        }
+    std::printf(
+        "(milliseconds; x_realtime: 60 s over the best CPU time; required >= 100 at "
+        "500 kS/s)\n");
     benchmark::Shutdown();
     return 0;
 }

@@ -300,22 +300,25 @@ SyncCursor StartSync(const Plan& pl) {
     return {pl.sa, pl.A * pl.S * pl.n - pl.sa * kPacketSamples, 0};
 }
 
-void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& c, std::uint8_t* out) {
+void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8_t* out) {
     const std::int64_t rn = pl.S * pl.n;
-    for (std::int64_t q = bt.q0; q < bt.q1 && c.k < pl.count; ++q) {
+    // The cursor in locals: a byte store may alias it, which would reload it every scan.
+    std::int64_t x = cursor.x, phi = cursor.phi, k = cursor.k;
+    for (std::int64_t q = bt.q0; q < bt.q1 && k < pl.count; ++q) {
         const std::int64_t packet = pl.PA + q;
         const std::int64_t lim = std::min((packet + 1) * pl.S - 1, pl.sb);
-        const std::uint8_t* s = SyncByte(bt, pl, packet, c.x);
-        while (c.x <= lim && c.k < pl.count) {
-            out[c.k++] = *s;
-            c.phi += rn;
-            if (c.phi >= kPacketSamples && c.x < pl.sb) {
-                c.phi -= kPacketSamples;
+        const std::uint8_t* s = SyncByte(bt, pl, packet, x);
+        while (x <= lim && k < pl.count) {
+            out[k++] = *s;
+            phi += rn;
+            if (phi >= kPacketSamples && x < pl.sb) {
+                phi -= kPacketSamples;
                 ++s;
-                ++c.x;
+                ++x;
             }
         }
     }
+    cursor = {x, phi, k};
 }
 
 // ---- sources ----

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "analyses/common/Messages.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
@@ -110,7 +111,10 @@ void CpxClearResults(TCpxResults& r) {
 bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res, TResultList& list,
              TCpxRun& run) {
     CpxClearResults(res);
+    // A fresh state, but the memory of the last run's arrays stays for this one.
+    TCpxBuffers kept = std::move(run.Buffers);
     run = TCpxRun{};
+    run.Buffers = std::move(kept);
     run.Messages = &list;
     list.Clear();
 
@@ -191,25 +195,35 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     }
 
     // A sensor line or a rate that cannot be computed with is refused as unreadable data.
-    TUnpackResult data;
     const bool usable = std::isfinite(req.Slope[static_cast<std::size_t>(p)]) &&
                         std::isfinite(req.SensorOffset[static_cast<std::size_t>(p)]) &&
                         std::isfinite(rate) && rate > 0 &&
                         (c < 0 || (std::isfinite(req.Slope[static_cast<std::size_t>(c)]) &&
                                    std::isfinite(req.SensorOffset[static_cast<std::size_t>(c)])));
-    if (!usable || !Unpack(snap.Source, req, data) || data.Count <= 0) {
+    // The channels go to the run's kept memory, each array written whole by the unpacking.
+    const bool wantCrank = c >= 0 && req.Wanted[static_cast<std::size_t>(c)];
+    const auto count = static_cast<std::size_t>(std::max<std::int64_t>(end - first, 0));
+    bool held = usable && count > 0;
+    if (held) {
+        req.Buffers[static_cast<std::size_t>(p)] = run.Buffers.Pressure.Get<double>(count);
+        if (wantCrank)
+            req.Buffers[static_cast<std::size_t>(c)] = run.Buffers.Crank.Get<double>(count);
+        if (run.UseSync) req.SyncBuffer = run.Buffers.Sync.Get<std::uint8_t>(count);
+        held = req.Buffers[static_cast<std::size_t>(p)] != nullptr &&
+               (!wantCrank || req.Buffers[static_cast<std::size_t>(c)] != nullptr) &&
+               (!run.UseSync || req.SyncBuffer != nullptr);
+    }
+    TUnpackResult data;
+    if (!held || !Unpack(snap.Source, req, data) || data.Count <= 0) {
         Say(run, 11, true);
         CpxClearResults(res);
         return false;
     }
 
-    run.Pressure = data.Values[static_cast<std::size_t>(p)].data();
+    run.Pressure = req.Buffers[static_cast<std::size_t>(p)];
     run.N = data.Count;
-    if (c >= 0 && req.Wanted[static_cast<std::size_t>(c)] &&
-        static_cast<std::int64_t>(data.Values[static_cast<std::size_t>(c)].size()) >= run.N)
-        run.Crank = data.Values[static_cast<std::size_t>(c)].data();
-    if (run.UseSync && static_cast<std::int64_t>(data.SyncBytes.size()) >= run.N)
-        run.Sync = data.SyncBytes.data();
+    if (wantCrank) run.Crank = req.Buffers[static_cast<std::size_t>(c)];
+    if (run.UseSync) run.Sync = req.SyncBuffer;
     run.Rate = rate;
     run.Period = 1 / rate;
     res.SamplePeriod = run.Period;

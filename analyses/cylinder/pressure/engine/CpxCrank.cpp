@@ -2,6 +2,10 @@
 #include <cmath>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "platform/Format.h"
 
@@ -43,6 +47,67 @@ double CrankEdgeCentroid(const double* x, double d, std::int64_t from, std::int6
     return num / den;
 }
 
+struct TLevels {
+    double H30, L30, H20, L20;
+};
+
+// 1 inside (lo, hi), else 0, without a branch.
+inline std::int64_t InBand(double v, double lo, double hi) {
+    return static_cast<std::int64_t>(v > lo) & static_cast<std::int64_t>(v < hi);
+}
+
+// How many of x[0 .. len) lie inside (lo, hi).
+std::int64_t CountInBand(const double* x, std::int64_t len, double lo, double hi) {
+    std::int64_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi);
+    __m128i a0 = _mm_setzero_si128(), a1 = _mm_setzero_si128();
+    for (; i + 4 <= len; i += 4) {
+        const __m128d v0 = _mm_loadu_pd(x + i), v1 = _mm_loadu_pd(x + i + 2);
+        // A lane inside is all ones, -1 as an integer.
+        a0 = _mm_sub_epi64(
+            a0, _mm_castpd_si128(_mm_and_pd(_mm_cmpgt_pd(v0, vlo), _mm_cmplt_pd(v0, vhi))));
+        a1 = _mm_sub_epi64(
+            a1, _mm_castpd_si128(_mm_and_pd(_mm_cmpgt_pd(v1, vlo), _mm_cmplt_pd(v1, vhi))));
+    }
+    alignas(16) std::int64_t lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(a0, a1));
+    count = lanes[0] + lanes[1];
+#endif
+    for (; i < len; ++i) count += InBand(x[i], lo, hi);
+    return count;
+}
+
+// A tooth between a high run and the low run after it (both long and deep enough): its
+// position goes to the run's teeth, and the levels that follow it are returned.
+[[gnu::noinline]] TLevels ToothAt(TCpxRun& run, const double* x, std::int64_t n, double d,
+                                  bool sharp, TRun hi, TRun lo, double hm, double lm, TLevels lv) {
+    double pos;
+    if (sharp) {
+        pos = static_cast<double>(hi.Start + hi.Count);
+    } else {
+        std::int64_t from = hi.Start, to = hi.Start + hi.Count - 1;
+        if (hi.End - hi.Start + 1 > hi.Count) {
+            from = hi.End - hi.Count;
+            to = hi.End;
+        }
+        const double ch = CrankEdgeCentroid(x, d, from, to, d + 0.75 * (hm - d), true,
+                                            static_cast<double>(hi.End - hi.Count / 2));
+        const double cl = CrankEdgeCentroid(
+            x, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1), d - 0.75 * (d - lm), false,
+            static_cast<double>(lo.Start + lo.Count / 2));
+        pos = (ch + cl) / 2;
+    }
+    run.Teeth.push_back(pos);
+    const auto& t = run.Teeth;
+    if (t.size() == 3 && 2 * (t[2] - t[1]) < t[1] - t[0]) run.Teeth.erase(run.Teeth.begin());
+    double hmc = hm, lmc = lm;
+    if (hmc - d > 2.5 * (lv.H30 - d)) hmc = 2 * lv.H30 - d;
+    if (d - lmc > 2.5 * (d - lv.L30)) lmc = 2 * lv.L30 - d;
+    return {(d + 0.5 * (hmc - d) + lv.H30) / 2, (d - 0.5 * (d - lmc) + lv.L30) / 2,
+            (d + 0.2 * (hmc - d) + lv.H20) / 2, (d - 0.2 * (d - lmc) + lv.L20) / 2};
+}
+
 }  // namespace
 
 void SeekCrankTeeth(TCpxRun& run) {
@@ -62,93 +127,81 @@ void SeekCrankTeeth(TCpxRun& run) {
     const double e = 0.1 * (a - d);
     double hs = 0, ls = 0;
     std::int64_t hc = 0, lc = 0;
+    const double above = d + e, below = d - e;
+    // Without branches: adding +0 leaves a sum as it is (it never holds -0).
     for (std::int64_t i = 0; i < n; ++i) {
-        if (x[i] > d + e) {
-            hs += x[i];
-            ++hc;
-        }
-        if (x[i] < d - e) {
-            ls += x[i];
-            ++lc;
-        }
+        const double v = x[i];
+        const bool h = v > above, lw = v < below;
+        hs += h ? v : 0.0;
+        hc += h;
+        ls += lw ? v : 0.0;
+        lc += lw;
     }
     if (hc == 0 || lc == 0) return;
     const double u = hs / static_cast<double>(hc) - d;
     const double l = d - ls / static_cast<double>(lc);
-    double h30 = d + 0.3 * u, l30 = d - 0.3 * l;
-    double h20 = d + 0.2 * u, l20 = d - 0.2 * l;
+    TLevels lv{d + 0.3 * u, d - 0.3 * l, d + 0.2 * u, d - 0.2 * l};
     const double h10 = d + 0.1 * u, l10 = d - 0.1 * l;
 
-    std::int64_t between = 0;
-    for (std::int64_t i = 0; i < n; ++i)
-        if (x[i] > l20 && x[i] < h20) ++between;
+    const std::int64_t between = CountInBand(x, n, lv.L20, lv.H20);
     const bool sharp = static_cast<double>(between) < 0.05 * static_cast<double>(n);
 
     const std::int64_t f = RoundHalfEven(run.Rate * 0.075);
     const std::int64_t f23 = RoundHalfEven(static_cast<double>(f) * 2 / 3);
-    std::int64_t band = 0;
-    for (std::int64_t i = 0; i < std::min(f, n); ++i)
-        if (x[i] > l10 && x[i] < h10) ++band;
+    std::int64_t band = CountInBand(x, std::min(f, n), l10, h10);
     const std::int64_t r = RoundHalfEven(run.Rate * 0.000025);
 
-    bool armed = false;
+    // The hot state stays in locals; a tooth's measuring is out of line. Once a tooth is
+    // found, the scan ends at the first sample after which more than f23 of the next f lie in
+    // the flat band. That count changes by at most one a sample, so it is only brought up to
+    // date where it could first pass f23, the samples between counted in one go.
+    bool armed = false, found = false;
     TRun hi, lo;
-    for (std::int64_t k = 0; k < n; ++k) {
-        const double v = x[k];
-        if (armed && v > h20) {
-            if (lo.Count > 0) {
-                const double hm = hi.Count > 0 ? hi.Sum / static_cast<double>(hi.Count) : d;
-                const double lm = lo.Sum / static_cast<double>(lo.Count);
-                if (hi.Count > r && lo.Count > r && hm > h30 && lm < l30) {
-                    double pos;
-                    if (sharp) {
-                        pos = static_cast<double>(hi.Start + hi.Count);
-                    } else {
-                        std::int64_t from = hi.Start, to = hi.Start + hi.Count - 1;
-                        if (hi.End - hi.Start + 1 > hi.Count) {
-                            from = hi.End - hi.Count;
-                            to = hi.End;
+    double h20 = lv.H20, l20 = lv.L20;
+    const std::int64_t moving = n - f;  // the band moves for samples before this one
+    std::int64_t counted = -1;          // band holds samples counted + 1 .. counted + f
+    std::int64_t k = 0;
+    while (k < n) {
+        const bool banded = counted + 1 < moving;
+        const std::int64_t last =
+            banded ? std::min(moving - 1, counted + std::max<std::int64_t>(1, f23 + 1 - band))
+                   : n - 1;
+        for (; k <= last; ++k) {
+            const double v = x[k];
+            if (armed && v > h20) {
+                if (lo.Count > 0) [[unlikely]] {
+                    if (hi.Count > r && lo.Count > r) {
+                        const double hm = hi.Sum / static_cast<double>(hi.Count);
+                        const double lm = lo.Sum / static_cast<double>(lo.Count);
+                        if (hm > lv.H30 && lm < lv.L30) {
+                            lv = ToothAt(run, x, n, d, sharp, hi, lo, hm, lm, lv);
+                            h20 = lv.H20;
+                            l20 = lv.L20;
+                            found = true;
+                            hi = TRun{};
                         }
-                        const double ch =
-                            CrankEdgeCentroid(x, d, from, to, d + 0.75 * (hm - d), true,
-                                              static_cast<double>(hi.End - hi.Count / 2));
-                        const double cl = CrankEdgeCentroid(
-                            x, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1),
-                            d - 0.75 * (d - lm), false,
-                            static_cast<double>(lo.Start + lo.Count / 2));
-                        pos = (ch + cl) / 2;
                     }
-                    run.Teeth.push_back(pos);
-                    const auto& t = run.Teeth;
-                    if (t.size() == 3 && 2 * (t[2] - t[1]) < t[1] - t[0])
-                        run.Teeth.erase(run.Teeth.begin());
-                    double hmc = hm, lmc = lm;
-                    if (hmc - d > 2.5 * (h30 - d)) hmc = 2 * h30 - d;
-                    if (d - lmc > 2.5 * (d - l30)) lmc = 2 * l30 - d;
-                    h30 = (d + 0.5 * (hmc - d) + h30) / 2;
-                    l30 = (d - 0.5 * (d - lmc) + l30) / 2;
-                    h20 = (d + 0.2 * (hmc - d) + h20) / 2;
-                    l20 = (d - 0.2 * (d - lmc) + l20) / 2;
-                    hi = TRun{};
+                    lo = TRun{};
                 }
-                lo = TRun{};
+                if (hi.Count == 0) hi.Start = k;
+                hi.Sum += v;
+                ++hi.Count;
+                hi.End = k;
+            } else if (v < l20) {
+                armed = true;
             }
-            if (hi.Count == 0) hi.Start = k;
-            hi.Sum += v;
-            ++hi.Count;
-            hi.End = k;
-        } else if (v < l20) {
-            armed = true;
+            if (v < l20 && hi.Count > 0) {
+                if (lo.Count == 0) lo.Start = k;
+                lo.Sum += v;
+                ++lo.Count;
+            }
         }
-        if (v < l20 && hi.Count > 0) {
-            if (lo.Count == 0) lo.Start = k;
-            lo.Sum += v;
-            ++lo.Count;
-        }
-        if (k < n - f) {
-            if (x[k] > l10 && x[k] < h10) --band;
-            if (x[k + f] > l10 && x[k + f] < h10) ++band;
-            if (!run.Teeth.empty() && band > f23) break;
+        if (banded) {
+            const std::int64_t len = last - counted;
+            band += CountInBand(x + counted + 1 + f, len, l10, h10) -
+                    CountInBand(x + counted + 1, len, l10, h10);
+            counted = last;
+            if (found && band > f23) break;
         }
     }
 }

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "analyses/cylinder/pressure/engine/CpxRound.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "platform/Format.h"
 
@@ -38,6 +40,44 @@ public:
         prevA_ = angle;
         prevV_ = value;
         hasPrev_ = true;
+    }
+
+    // Samples s .. stop - 1 of a segment whose angle is a0 + (s - from) * step: Add for each,
+    // with the common case (a sample within the degree in progress) kept in registers.
+    void AddRun(const double* x, std::int64_t s, std::int64_t stop, std::int64_t from, double a0,
+                double step) {
+        while (s < stop) {
+            double sum = sum_;
+            std::int64_t count = count_;
+            double pa = prevA_, pv = prevV_, ba = beforeA_, bv = beforeV_;
+            bool hp = hasPrev_, hb = hasBefore_;
+            const std::int64_t g = g_;
+            for (; s < stop; ++s) {
+                const double angle = a0 + static_cast<double>(s - from) * step;
+                if (!(std::fabs(angle) < kCpxExactRound) || std::min(CpxRound(angle), end_) > g)
+                    break;
+                sum += x[s];
+                ++count;
+                ba = pa;
+                bv = pv;
+                hb = hp;
+                pa = angle;
+                pv = x[s];
+                hp = true;
+            }
+            sum_ = sum;
+            count_ = count;
+            prevA_ = pa;
+            prevV_ = pv;
+            beforeA_ = ba;
+            beforeV_ = bv;
+            hasPrev_ = hp;
+            hasBefore_ = hb;
+            if (s < stop) {
+                Add(a0 + static_cast<double>(s - from) * step, x[s]);
+                ++s;
+            }
+        }
     }
 
     // The degrees from the one in progress to the grid's end repeat the last one written.
@@ -86,6 +126,18 @@ struct TWatches {
     const std::vector<std::int64_t>& Marks;
     std::vector<double>& MarkAngles;
     std::size_t Mark;
+
+    // The first sample at or after s that See acts on; none: the largest index.
+    std::int64_t Next(std::int64_t s) const {
+        std::int64_t next = std::numeric_limits<std::int64_t>::max();
+        if (Pulse < Pulses.size()) {
+            const TCpxPulse& p = Pulses[Pulse];
+            if (p.ZeroCrossing >= s) next = std::min(next, p.ZeroCrossing);
+            if (p.Position >= s) next = std::min(next, p.Position);
+        }
+        if (Mark < Marks.size() && Marks[Mark] >= s) next = std::min(next, Marks[Mark]);
+        return next;
+    }
 
     void See(std::int64_t s, double angle) {
         if (Pulse < Pulses.size()) {
@@ -199,12 +251,20 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
     };
     // One segment [from, to) whose angle starts at a0 and grows by step per sample.
     double angle = 0;
+    // Between the samples the watches wait for, the samples go to the grid in runs.
     const auto segment = [&](std::int64_t from, std::int64_t to, double a0, double step) {
-        angle = a0;
-        for (std::int64_t s = std::max<std::int64_t>(from, 0); s < std::min(to, n); ++s) {
-            angle = a0 + static_cast<double>(s - from) * step;
-            watch.See(s, angle);
-            acc.Add(angle, x[s]);
+        const std::int64_t end = std::min(to, n);
+        std::int64_t s = std::max<std::int64_t>(from, 0);
+        while (s < end) {
+            const std::int64_t stop = std::min(end, watch.Next(s));
+            acc.AddRun(x, s, stop, from, a0, step);
+            s = stop;
+            if (s < end) {
+                const double at = a0 + static_cast<double>(s - from) * step;
+                watch.See(s, at);
+                acc.Add(at, x[s]);
+                ++s;
+            }
         }
         angle = a0 + static_cast<double>(to - from) * step;
     };

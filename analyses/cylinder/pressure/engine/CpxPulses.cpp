@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 
+#include "analyses/cylinder/pressure/engine/CpxRound.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "core/link/DevCmd.h"
 #include "platform/Format.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr int kBins = 201;  // 0.1 unit each, 0 .. 20.0
 
 int BinOf(double value) {
-    return static_cast<int>(std::clamp<std::int64_t>(RoundHalfEven(value * 10), 0, kBins - 1));
+    return static_cast<int>(std::clamp<std::int64_t>(CpxRound(value * 10), 0, kBins - 1));
 }
 
 }  // namespace
@@ -42,9 +43,22 @@ void SeekPressurePulses(TCpxRun& run) {
 
     double sum = 0;
     for (std::int64_t j = 0; j < w; ++j) sum += x[j];
-    double prev = sum / static_cast<double>(w);
+    const double wd = static_cast<double>(w);
+    // The mean is sum / w. Its sign is the sum's (no sum of these values comes near
+    // underflow), and away from threshold * w the sum alone tells the mean's side of the
+    // threshold; the division is made only near the threshold and above it.
+    bool prevNotPositive = sum <= 0;
 
     double threshold = 1.0;
+    // Sums below sureBelow give a mean below the threshold, above sureAbove one above it
+    // (a margin far beyond the rounding of the product and of the division).
+    double sureBelow = 0, sureAbove = 0;
+    const auto margins = [&] {
+        const bool usable = threshold > 1e-250 && threshold < 1e250;
+        sureBelow = usable ? threshold * wd * (1 - 1e-9) : -1e308;
+        sureAbove = usable ? threshold * wd * (1 + 1e-9) : 1e308;
+    };
+    margins();
     bool waiting = true;
     std::int64_t k = 0, below = 0, z = -1;
     std::int64_t period = 0;
@@ -54,13 +68,23 @@ void SeekPressurePulses(TCpxRun& run) {
 
     for (std::int64_t j = w; j < n; ++j) {
         sum += x[j] - x[j - w];
-        const double mean = sum / static_cast<double>(w);
         const std::int64_t q = j - w + w / 2;
-        if (prev <= 0 && mean >= 0) z = q;
-        prev = mean;
-        if (waiting && mean < threshold) waiting = false;
+        if (prevNotPositive && sum >= 0) z = q;
+        prevNotPositive = sum <= 0;
+        // -1: the mean is below the threshold, 1: above, 0: neither.
+        int side;
+        if (sum < sureBelow) {
+            side = -1;
+        } else if (sum > sureAbove) {
+            side = 1;
+        } else {
+            const double mean = sum / wd;
+            side = mean < threshold ? -1 : (mean > threshold ? 1 : 0);
+        }
+        if (waiting && side < 0) waiting = false;
         if (waiting) continue;
-        if (mean > threshold) {
+        if (side > 0) {
+            const double mean = sum / wd;
             if (k == 0) {
                 peak = 0;
                 weighted = 0;
@@ -113,6 +137,7 @@ void SeekPressurePulses(TCpxRun& run) {
                 const bool fast =
                     period > 0 && 120 / (static_cast<double>(period) * run.Period) > 3000;
                 threshold = fast ? peak / 3 : peak / 2;
+                margins();
             }
             waiting = true;
             k = 0;

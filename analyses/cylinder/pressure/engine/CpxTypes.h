@@ -11,6 +11,7 @@
 
 #include "analyses/common/ResultList.h"
 #include "analyses/cylinder/pressure/engine/CpxCurves.h"
+#include "analyses/common/ReusedBuffer.h"
 #include "core/samples/UnpackPrm.h"
 
 namespace vx {
@@ -75,6 +76,14 @@ struct TCpxSettings {
     int CylinderCount = 4;       // of the firing order; 0 when the order is not valid
 };
 
+// The memory the unpacked channels go to, kept from run to run by the run's owner: a
+// second run over a record no longer than the first touches no new memory.
+struct TCpxBuffers {
+    TReusedBuffer Pressure;
+    TReusedBuffer Crank;
+    TReusedBuffer Sync;
+};
+
 // The working state of one run.
 struct TCpxRun {
     TResultList* Messages = nullptr;
@@ -85,7 +94,8 @@ struct TCpxRun {
     bool UseSync = false;
     bool FlexibleExtender = false;
 
-    // The unpacked range.
+    // The unpacked range: every sample of it, N values each, in Buffers while the steps run.
+    TCpxBuffers Buffers;
     const double* Pressure = nullptr;
     const double* Crank = nullptr;       // null without crank data
     const std::uint8_t* Sync = nullptr;  // null without synchronisation data
