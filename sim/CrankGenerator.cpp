@@ -166,10 +166,14 @@ void CrankGenerator::Generate(std::span<double> volts, std::span<std::uint8_t> s
                 // Strokes counted from cylinder 1's TDC, each centred on its own TDC.
                 const double rel = (u_ - tdcU_) * strokes / n;
                 const double k = std::floor(rel + 0.5);
-                const auto& gains = falling_ && !c_.CoastGain.empty() ? c_.CoastGain : c_.CylinderGain;
+                const bool coast = falling_ && !c_.CoastGain.empty();
+                const auto& gains = coast ? c_.CoastGain : c_.CylinderGain;
                 const auto place = static_cast<std::size_t>(Wrap(k, c_.Cylinders));
-                const double g = place < gains.size() ? gains[place] : 1.0;
-                rpm = std::max(0.0, base * (1 + ripple_ * g * std::sin(kTwoPi * (rel - k))));
+                double swing = ripple_ * (place < gains.size() ? gains[place] : 1.0);
+                // Coasting, the compressions alone brake and push the crank with about the
+                // same torque at any speed: the relative swing grows as the speed falls.
+                if (coast) swing = std::min(swing * (c_.RefRpm / base) * (c_.RefRpm / base), 0.5);
+                rpm = std::max(0.0, base * (1 + swing * std::sin(kTwoPi * (rel - k))));
             } else {
                 rpm = std::max(0.0, base * (1 + ripple_ * std::sin(kTwoPi * strokes * u_ / n)));
             }

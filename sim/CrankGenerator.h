@@ -92,7 +92,8 @@ struct CrankConfig {
     // 720 / Cylinders degrees is centred on each TDC, the speed dips before it and rises
     // after it by Ripple x the gain of that cylinder's place in the firing order (0 is
     // cylinder 1; a missing place has gain 1). CoastGain takes over while the speed
-    // profile falls (a coast-down: the compressions alone), CylinderGain otherwise.
+    // profile falls (a coast-down: the compressions alone, whose swing grows as
+    // (RefRpm / speed)^2, at most 0.5), CylinderGain otherwise.
     // Both empty: the ripple of all cylinders alike, as without TdcTooth.
     std::vector<double> CylinderGain;
     std::vector<double> CoastGain;

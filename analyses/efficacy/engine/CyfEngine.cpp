@@ -291,7 +291,7 @@ void TCyfEngine::Diagnostics(bool final) {
         AddResult(text, kind);
     };
     once(once_.LateStart, C.LateStart, kLateStart);
-    if (LiveRunning && !Prm.Offline)
+    if (!Prm.Offline)
         once(once_.NoPeriod, C.NoPeriod,
              std::string(kNoPeriod) + (std::isnan(C.MarkA) ? kNoPeriodCam : kNoPeriodMarkers));
     once(once_.GapIrregular, C.GapIrregular, kGapIrregular);
