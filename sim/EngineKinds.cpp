@@ -72,15 +72,18 @@ EngineChannelSignal MakeEfficacy(const EngineKindSetup& setup) {
         return static_cast<int>(place) == kEfficacyWeakPlace % n ? kEfficacyWeakGain : 1.0;
     };
     const double stroke = 720.0 / n;
-    const double swing = kEfficacyRipple * stroke / (2 * std::numbers::pi);
-    const double shift = 2 * swing * gain(0);
-    return [wheel, gain, stroke, swing, shift](const EngineSample& s) {
+    return [wheel, gain, stroke](const EngineSample& s) {
+        // The compressions push with about the same torque at any speed: the relative
+        // swing is the ripple at 800 rpm and grows as the square of the speed falls.
+        const double q = kCrankRefRpm / std::max(s.Rpm, 1.0);
+        const double ripple = std::min(kEfficacyRipple * q * q, 0.5);
+        const double swing = ripple * stroke / (2 * std::numbers::pi);
         const double rel = s.Angle / stroke;
         const double k = std::floor(rel + 0.5);
         const double g = gain(k);
         const double psi = 2 * std::numbers::pi * (rel - k);
-        const double behind = -swing * g * (1 + std::cos(psi)) + shift;
-        const double rpm = s.Rpm * (1 + kEfficacyRipple * g * std::sin(psi));
+        const double behind = -swing * g * (1 + std::cos(psi)) + 2 * swing * gain(0);
+        const double rpm = s.Rpm * (1 + ripple * g * std::sin(psi));
         return 2048 + kCrankCodesPerVolt * wheel->SensorVolts(s.Angle + 180 + behind, rpm);
     };
 }
@@ -201,9 +204,9 @@ const std::vector<EngineKind>& EngineKinds() {
          "256 codes per volt, 0 V at code 2048; 1 V teeth at 800 rpm, in step with speed",
          MakeCrank},
         {"efficacy",
-         "the crank kind's wheel with a compression ripple of 4 % per stroke, half as strong on "
-         "the third cylinder of the firing order (--cylinders); the profile is cycle unless "
-         "--profile says otherwise",
+         "the crank kind's wheel with a compression ripple per stroke (4 % at 800 rpm, growing "
+         "as the square of the speed falls), half as strong on the third cylinder of the "
+         "firing order (--cylinders); the profile is cycle unless --profile says otherwise",
          "256 codes per volt, 0 V at code 2048; 1 V teeth at 800 rpm, in step with speed",
          MakeEfficacy},
         {"secondary",

@@ -57,7 +57,7 @@ inline constexpr double kCrankCodesPerVolt = 256;  // 0 V at code 2048
 inline constexpr double kCrankRefRpm = 800;        // 1 V teeth at this speed
 // The efficacy kind: the crank kind's wheel with a compression ripple centred on each TDC,
 // weaker on one place of the firing order.
-inline constexpr double kEfficacyRipple = 0.04;  // relative speed swing of a stroke
+inline constexpr double kEfficacyRipple = 0.04;  // relative speed swing of a stroke at 800 rpm
 inline constexpr int kEfficacyWeakPlace = 2;     // firing-order place of the weak cylinder
 inline constexpr double kEfficacyWeakGain = 0.5;
 // The cylinder-comparison kinds (injector, primary, starter volts; exhaust and rail bar).
