@@ -38,6 +38,14 @@ double CpsLevel(const TSignalSource& src, const TAdcPrm& h, int ch) {
 
 double RoundHundreds(double v) { return std::nearbyint(v / 100) * 100; }
 
+// A rounded count from outside numbers (times of a selection, a rate): 0 when not finite,
+// held inside the range the run can take.
+std::int64_t RoundCount(double v) {
+    const double r = std::nearbyint(v);
+    if (!(r == r)) return 0;
+    return static_cast<std::int64_t>(std::clamp(r, -9.0e15, 9.0e15));
+}
+
 // Rewrites the list without the lines `drop` marks, or with line `move` at the end.
 void Rewrite(TResultList& list, const std::vector<std::string>& lines) {
     list.Clear();
@@ -123,8 +131,7 @@ bool TCyfEngine::PrepareCalc(bool offline) {
         samples = s.Header.Samples;
         const double range = s.DataMax - s.DataMin;
         if (select && s.SelectionActive && range > 0)
-            samples = static_cast<std::int64_t>(
-                std::nearbyint((s.SelectionEnd - s.SelectionStart) * s.Header.Samples / range));
+            samples = RoundCount((s.SelectionEnd - s.SelectionStart) * s.Header.Samples / range);
         if (static_cast<double>(samples) < s.Header.Rate * 0.15)
             AddResult(kTooShort, 0);
     } else if (cpsOff || syncOff) {
@@ -195,13 +202,13 @@ bool TCyfEngine::PrepareCalc(bool offline) {
     const double range = s.DataMax - s.DataMin;
     if (offline && opt.CalcSelect && s.SelectionActive && range > 0) {
         Prm.TimeOrigin = s.SelectionStart;
-        Prm.FirstSample = static_cast<std::int64_t>(
-            std::nearbyint((s.SelectionStart - s.DataMin) * s.Header.Samples / range));
+        Prm.FirstSample = std::max<std::int64_t>(
+            0, RoundCount((s.SelectionStart - s.DataMin) * s.Header.Samples / range));
     } else {
         Prm.TimeOrigin = offline ? s.DataMin : 0;
         Prm.FirstSample = 0;
     }
-    Prm.Remaining = std::min(samples, kMaxAnalysed);
+    Prm.Remaining = std::clamp<std::int64_t>(samples, 0, kMaxAnalysed);
 
     // 13. The unpacking request: the CPS channel and the synchronisation bytes.
     unpack_ = TUnpackPrm();
@@ -217,8 +224,7 @@ bool TCyfEngine::PrepareCalc(bool offline) {
 
     // 14. The chunk, the window constants.
     const double idle = std::max(Prm.Panel.IdleRpm, 1);
-    Prm.Chunk = std::max<std::int64_t>(
-        1, static_cast<std::int64_t>(std::nearbyint(60 / idle * header.Rate)) * 10);
+    Prm.Chunk = std::max<std::int64_t>(1, RoundCount(60 / idle * header.Rate) * 10);
     Prm.Chunk = std::min(Prm.Chunk, kCyfLongChunk);
     Prm.Win = CyfWindows(Prm.Panel.Cylinders);
 
