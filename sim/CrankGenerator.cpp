@@ -58,6 +58,7 @@ CrankGenerator::CrankGenerator(CrankConfig config) : c_(std::move(config)), nois
         const double slot = c_.Cylinders > 0 ? c_.TriggerSlot * 720.0 / c_.Cylinders : 0;
         const double tdc = EdgeAt(c_.TdcTooth);
         markerU_ = Wrap(tdc + (slot - c_.SparkAdvance) * n / 360, 2 * n);
+        tdcU_ = tdc;
     }
     valid_ = true;
     u_ = c_.StartAngle / 360 * positions_;
@@ -72,10 +73,12 @@ double CrankGenerator::BaseRpm(double t) {
     }
     if (segment_ >= p.size()) {
         ripple_ = p.empty() ? 0 : p.back().Ripple;
+        falling_ = !p.empty() && p.back().RpmTo < p.back().RpmFrom;
         return p.empty() ? 0 : p.back().RpmTo;
     }
     const SpeedSegment& s = p[segment_];
     ripple_ = s.Ripple;
+    falling_ = s.RpmTo < s.RpmFrom;
     const double f = s.Seconds > 0 ? (t - segmentStart_) / s.Seconds : 1;
     return s.RpmFrom + (s.RpmTo - s.RpmFrom) * f;
 }
@@ -146,6 +149,8 @@ void CrankGenerator::Generate(std::span<double> volts, std::span<std::uint8_t> s
     const double dt = 1 / c_.Rate;
     const double n = positions_;
     const double strokes = c_.Cylinders / 2.0;  // compressions per turn
+    const bool perCylinder = tdcU_ >= 0 && c_.Cylinders > 0 &&
+                             (!c_.CylinderGain.empty() || !c_.CoastGain.empty());
     const std::int64_t width = std::max<std::int64_t>(1, std::llround(c_.MarkerWidth * c_.Rate));
     const bool withSync = !sync.empty();
     const double dropFrom = c_.DropoutAt, dropTo = c_.DropoutAt + c_.DropoutSeconds;
@@ -156,8 +161,23 @@ void CrankGenerator::Generate(std::span<double> volts, std::span<std::uint8_t> s
         const double t = static_cast<double>(sample_) * dt;
         const double base = BaseRpm(t);
         double rpm = base;
-        if (ripple_ != 0 && base > 0)
-            rpm = std::max(0.0, base * (1 + ripple_ * std::sin(kTwoPi * strokes * u_ / n)));
+        if (ripple_ != 0 && base > 0) {
+            if (perCylinder) {
+                // Strokes counted from cylinder 1's TDC, each centred on its own TDC.
+                const double rel = (u_ - tdcU_) * strokes / n;
+                const double k = std::floor(rel + 0.5);
+                const bool coast = falling_ && !c_.CoastGain.empty();
+                const auto& gains = coast ? c_.CoastGain : c_.CylinderGain;
+                const auto place = static_cast<std::size_t>(Wrap(k, c_.Cylinders));
+                double swing = ripple_ * (place < gains.size() ? gains[place] : 1.0);
+                // Coasting, the compressions alone brake and push the crank with about the
+                // same torque at any speed: the relative swing grows as the speed falls.
+                if (coast) swing = std::min(swing * (c_.RefRpm / base) * (c_.RefRpm / base), 0.5);
+                rpm = std::max(0.0, base * (1 + swing * std::sin(kTwoPi * (rel - k))));
+            } else {
+                rpm = std::max(0.0, base * (1 + ripple_ * std::sin(kTwoPi * strokes * u_ / n)));
+            }
+        }
         rpm_ = rpm;
 
         double v;

@@ -87,6 +87,16 @@ struct CrankConfig {
     // positive), for wheels with uneven pitches. Empty: even pitches. The edges must stay
     // in order.
     std::vector<double> EdgeShift;
+
+    // With TdcTooth set, the compression ripple may differ per cylinder: one stroke of
+    // 720 / Cylinders degrees is centred on each TDC, the speed dips before it and rises
+    // after it by Ripple x the gain of that cylinder's place in the firing order (0 is
+    // cylinder 1; a missing place has gain 1). CoastGain takes over while the speed
+    // profile falls (a coast-down: the compressions alone, whose swing grows as
+    // (RefRpm / speed)^2, at most 0.5), CylinderGain otherwise.
+    // Both empty: the ripple of all cylinders alike, as without TdcTooth.
+    std::vector<double> CylinderGain;
+    std::vector<double> CoastGain;
 };
 
 class CrankGenerator {
@@ -139,6 +149,8 @@ private:
     double u_ = 0;  // crank position in tooth pitches since the start
     double rpm_ = 0;
     double ripple_ = 0;
+    bool falling_ = false;  // the current segment's speed falls
+    double tdcU_ = -1;      // crank position of cylinder 1's TDC, pitches; -1 unknown
     std::size_t segment_ = 0;
     double segmentStart_ = 0;
     double edgeAt_ = 0.5;        // wheel position of the edge within its pitch

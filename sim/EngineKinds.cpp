@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "sim/CompareSignals.h"
 #include "sim/CrankGenerator.h"
@@ -54,6 +55,38 @@ EngineChannelSignal MakeCrank(const EngineKindSetup&) {
     auto wheel = std::make_shared<const CrankGenerator>(c);
     return [wheel](const EngineSample& s) {
         return 2048 + kCrankCodesPerVolt * wheel->SensorVolts(s.Angle + 180, s.Rpm);
+    };
+}
+
+// The crank kind's wheel on an engine whose speed swings with each compression: a stroke
+// of 720 / N degrees centred on each TDC slows before it and speeds up after it, by the
+// ripple times its place's gain. The wheel turns by the integral of that swing over the
+// profile's angle, shifted so that cylinder 1's TDC (and its mark) stay where they are.
+EngineChannelSignal MakeEfficacy(const EngineKindSetup& setup) {
+    CrankConfig c;
+    c.Rate = 1;  // unused: the angle comes with each sample
+    c.Amplitude = 1;
+    c.RefRpm = kCrankRefRpm;
+    auto wheel = std::make_shared<const CrankGenerator>(c);
+    const int n = std::max(setup.Cylinders, 1);
+    const auto gain = [n](double k) {
+        const double place = k - n * std::floor(k / n);
+        return static_cast<int>(place) == kEfficacyWeakPlace % n ? kEfficacyWeakGain : 1.0;
+    };
+    const double stroke = 720.0 / n;
+    return [wheel, gain, stroke](const EngineSample& s) {
+        // The compressions push with about the same torque at any speed: the relative
+        // swing is the ripple at 800 rpm and grows as the square of the speed falls.
+        const double q = kCrankRefRpm / std::max(s.Rpm, 1.0);
+        const double ripple = std::min(kEfficacyRipple * q * q, 0.5);
+        const double swing = ripple * stroke / (2 * std::numbers::pi);
+        const double rel = s.Angle / stroke;
+        const double k = std::floor(rel + 0.5);
+        const double g = gain(k);
+        const double psi = 2 * std::numbers::pi * (rel - k);
+        const double behind = -swing * g * (1 + std::cos(psi)) + 2 * swing * gain(0);
+        const double rpm = s.Rpm * (1 + ripple * g * std::sin(psi));
+        return 2048 + kCrankCodesPerVolt * wheel->SensorVolts(s.Angle + 180 + behind, rpm);
     };
 }
 
@@ -172,6 +205,12 @@ const std::vector<EngineKind>& EngineKinds() {
         {"crank", "an inductive 60-2 crank sensor, tooth 0 180 deg before cylinder 1's TDC",
          "256 codes per volt, 0 V at code 2048; 1 V teeth at 800 rpm, in step with speed",
          MakeCrank},
+        {"efficacy",
+         "the crank kind's wheel with a compression ripple per stroke (4 % at 800 rpm, growing "
+         "as the square of the speed falls), half as strong on the third cylinder of the "
+         "firing order (--cylinders); the profile is cycle unless --profile says otherwise",
+         "256 codes per volt, 0 V at code 2048; 1 V teeth at 800 rpm, in step with speed",
+         MakeEfficacy},
         {"secondary",
          "the secondary ignition voltage of 4 cylinders, sparks on the first-cylinder mark",
          "code 2048 - 100 per kV (breakdown -10 kV, burn -1.5 kV for 1.5 ms, dwell 3 ms)",

@@ -56,6 +56,11 @@ inline constexpr double kVacuumCodesPerBar = 10000;  // pulsation about the mean
 inline constexpr double kVacuumAmplitudeBar = 0.1;
 inline constexpr double kCrankCodesPerVolt = 256;  // 0 V at code 2048
 inline constexpr double kCrankRefRpm = 800;        // 1 V teeth at this speed
+// The efficacy kind: the crank kind's wheel with a compression ripple centred on each TDC,
+// weaker on one place of the firing order.
+inline constexpr double kEfficacyRipple = 0.04;  // relative speed swing of a stroke at 800 rpm
+inline constexpr int kEfficacyWeakPlace = 2;     // firing-order place of the weak cylinder
+inline constexpr double kEfficacyWeakGain = 0.5;
 // The cylinder-comparison kinds (injector, primary, starter volts; exhaust and rail bar).
 inline constexpr double kProbeCodesPerVolt = 50;   // 0 V at code 2048
 inline constexpr double kExhaustCodesPerBar = 10000;

@@ -140,6 +140,7 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
                 return false;
             }
             unit().Engine.Profile = *profile;
+            unit().Engine.ProfileGiven = true;
         } else if (opt == "--rpm") {
             unsigned n = 0;
             if (!value(v)) return false;
@@ -182,6 +183,12 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
         SimUnitConfig next = units.back();
         next.Mac = NextMac(next.Mac);
         units.push_back(next);
+    }
+    for (SimUnitConfig& u : units) {
+        // The efficacy analysis wants idle, a rev-up and a run-down.
+        const bool efficacy = std::find(u.Engine.Channels.begin(), u.Engine.Channels.end(),
+                                        "efficacy") != u.Engine.Channels.end();
+        if (efficacy && !u.Engine.ProfileGiven) u.Engine.Profile = EngineProfile::Cycle;
     }
     for (SimUnitConfig& u : units)
         if (u.Engine.Any())
@@ -244,14 +251,15 @@ Options:
                    it rests at 128 and dips to 40 for 2 ms
   --rpm N          engine speed of those signals (default 800); the idle speed of a
                    profile
-  --cylinders N    cylinders of the injector, exhaust, starter, rail and primary
-                   signals: one event each per 720 degrees (1 to 12, default 4)
+  --cylinders N    cylinders of the injector, exhaust, starter, rail, primary and
+                   efficacy signals: one event each per 720 degrees (1 to 12, default 4)
   --profile P      the speed follows a profile instead of staying at --rpm:
                    idle     --rpm throughout
                    revup    from --rpm up to 4 x --rpm (at most 10000) in 2 s, held
                    rundown  from that top speed down to --rpm in 4 s, held
                    cycle    idle 5 s, rev-up, run-down, and again
-                   every signal and the marks follow the crank angle of the profile
+                   every signal and the marks follow the crank angle of the profile;
+                   with the efficacy kind on a channel it is cycle unless given
   --diesel         the engine is a diesel: the kinds current and battery begin with
                    the glow plugs
   -v, --verbose    print every request

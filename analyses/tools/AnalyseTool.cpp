@@ -350,10 +350,10 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         return false;
     }
     static constexpr std::string_view kCommands[] = {"dump", "pressure", "secondary", "spectrum",
-                                                     "compare", "electrical"};
+                                                     "compare", "electrical", "efficacy"};
     const std::size_t inputs = sim ? 1u : 2u;
-    // electrical takes its settings as NAME=VALUE words after its input.
-    if (plain[0] == "electrical" && plain.size() >= inputs) {
+    // electrical and efficacy take their settings as NAME=VALUE words after the input.
+    if ((plain[0] == "electrical" || plain[0] == "efficacy") && plain.size() >= inputs) {
         for (std::size_t i = inputs; i < plain.size(); ++i) out.Settings.emplace_back(plain[i]);
         plain.resize(inputs);
     }
@@ -404,7 +404,7 @@ std::string AnalyseUsage() {
            "             samples at most): window, mean, strongest peaks, and the spectrogram's\n"
            "             automatic frequency range\n" +
            CompareUsage() +
-           ElectricalUsage();
+           ElectricalUsage() + EfficacyUsage();
 }
 
 bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) {
@@ -418,6 +418,7 @@ int RunAnalyse(const TAnalyseArgs& args, std::string& out, std::string& error) {
     if (args.Command == "spectrum") return RunSpectrum(args, out, error);
     if (args.Command == "compare") return RunCompare(args, out, error);
     if (args.Command == "electrical") return RunElectrical(args, out, error);
+    if (args.Command == "efficacy") return RunEfficacy(args, out, error);
     error = "unknown command " + args.Command;
     return 2;
 }

@@ -46,7 +46,7 @@ struct TCompareOptions {
 
 struct TAnalyseArgs {
     std::string Command;  // "dump", "pressure", "secondary", "spectrum", "compare",
-                          // "electrical"
+                          // "electrical", "efficacy"
     std::string File;     // or Preset (neither: compare runs the generator of its type)
     std::optional<TAnalysePreset> Preset;
     TChunking Chunks;     // whole unless --chunks says otherwise
@@ -98,5 +98,12 @@ int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error);
 // (ElectricalCommand.cpp). 2 for a bad setting.
 int RunElectrical(const TAnalyseArgs& args, std::string& out, std::string& error);
 std::string ElectricalUsage();
+// The cylinder-efficacy analysis of the input: its lines, series, bars and compression
+// (EfficacyCommand.cpp); SetUpEfficacy gives an engine the input as the window would.
+class TCyfEngine;
+int RunEfficacy(const TAnalyseArgs& args, std::string& out, std::string& error);
+bool SetUpEfficacy(const TAnalyseArgs& args, const TAnalyseInput& in, TCyfEngine& e,
+                   std::string& error);
+std::string EfficacyUsage();
 
 }  // namespace vx

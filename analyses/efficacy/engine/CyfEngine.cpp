@@ -1,0 +1,609 @@
+#include "analyses/efficacy/engine/CyfEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "analyses/common/Messages.h"
+#include "core/samples/Unpack.h"
+#include "platform/Format.h"
+
+namespace vx {
+
+namespace {
+
+// The crank chain keeps 32-bit sample positions: an analysis reads no further.
+constexpr std::int64_t kMaxAnalysed = std::numeric_limits<std::int32_t>::max() - kCyfLongChunk;
+
+std::string Aborted() { return std::string(kAnalysisAborted) + kSupportSentence; }
+std::string NoAccess() { return std::string(cyf_text::kNoAccess) + " " + kSupportSentence; }
+
+TResultTag TagOf(int kind) {
+    return kind == 0 ? TResultTag::Error : kind == 1 ? TResultTag::Warning : TResultTag::Info;
+}
+
+// |offset| of the CPS channel: the zero level the seeking scales its thresholds by.
+double CpsLevel(const TSignalSource& src, const TAdcPrm& h, int ch) {
+    if (ch < 0 || ch >= 8) return 0;
+    if (src.SignalOrigin == kOriginForeign) return 0;
+    if (src.SignalOrigin == kOriginOlder) {
+        for (int p = 0; p < h.ScanCount && p < 8; ++p)
+            if (h.ScanList[static_cast<std::size_t>(p)] == ch)
+                return std::fabs(h.Offset[static_cast<std::size_t>(p)]);
+        return std::fabs(h.Offset[0]);
+    }
+    return std::fabs(h.Offset[static_cast<std::size_t>(ch)]);
+}
+
+double RoundHundreds(double v) { return std::nearbyint(v / 100) * 100; }
+
+// A rounded count from outside numbers (times of a selection, a rate): 0 when not finite,
+// held inside the range the run can take.
+std::int64_t RoundCount(double v) {
+    const double r = std::nearbyint(v);
+    if (!(r == r)) return 0;
+    return static_cast<std::int64_t>(std::clamp(r, -9.0e15, 9.0e15));
+}
+
+// Rewrites the list without the lines `drop` marks, or with line `move` at the end.
+void Rewrite(TResultList& list, const std::vector<std::string>& lines) {
+    list.Clear();
+    for (const std::string& l : lines) list.Add(ResultTagOf(l), ResultBody(l));
+}
+
+}  // namespace
+
+TCyfCalcAction CalcDecision(bool offlineReady, bool ctrl, bool down, bool busy) {
+    if (busy) return TCyfCalcAction::None;
+    if (offlineReady && ctrl) return TCyfCalcAction::NewSignalStartLive;
+    if (!offlineReady) return down ? TCyfCalcAction::StartLive : TCyfCalcAction::StopLive;
+    return TCyfCalcAction::Offline;
+}
+
+TCyfEngine::TCyfEngine(TResultList& list, TCyfHooks hooks) : list_(list), hooks_(std::move(hooks)) {}
+
+TCyfEngine::~TCyfEngine() = default;
+
+std::int64_t TCyfEngine::Now() const { return hooks_.Clock ? hooks_.Clock() : SteadyMilliseconds(); }
+
+bool TCyfEngine::EndFlag() const { return crank_ == nullptr || crank_->Done(); }
+
+TCyfCalcAction TCyfEngine::CalcClick(bool offlineReady, bool ctrl, bool down, bool fromButton) {
+    const TCyfCalcAction act = CalcDecision(offlineReady, ctrl, down, busy_);
+    switch (act) {
+        case TCyfCalcAction::None:
+            break;
+        case TCyfCalcAction::NewSignalStartLive:
+            if (hooks_.NewSignal) hooks_.NewSignal();
+            StartLive();
+            break;
+        case TCyfCalcAction::StartLive:
+            StartLive();
+            break;
+        case TCyfCalcAction::StopLive:
+            StopLive();
+            break;
+        case TCyfCalcAction::Offline:
+            if (PrepareCalc(true)) {
+                CalcRecord();
+                if (fromButton) FinishAnalysis();
+            }
+            break;
+    }
+    return act;
+}
+
+void TCyfEngine::AddResult(const std::string& text, int kind) {
+    list_.Add(TagOf(kind), text);
+    if (kind == 0) Prm.Stop = true;
+}
+
+void TCyfEngine::ClearResults() {
+    if (hooks_.ClearDbgPoints) hooks_.ClearDbgPoints();
+    if (hooks_.ClearViews) hooks_.ClearViews();
+    Prm.Res = TCyfResults();
+    ResultReady = false;
+    RawReady = false;
+    if (hooks_.ReadPanel) hooks_.ReadPanel(Input.Panel);
+}
+
+bool TCyfEngine::PrepareCalc(bool offline) {
+    using namespace cyf_text;
+    // 1. A fresh list; the checks add their lines.
+    list_.Clear();
+    Prm.Stop = false;
+    const TOscSnapshot& s = Input.Snapshot;
+    const TCyfPanelPrm& panel = Input.Panel;
+    const TCyfOptions& opt = Input.Options;
+    const int cps = std::clamp<int>(panel.CpsChannel, 0, 7);
+    const bool cpsOff = !s.ChannelOn[static_cast<std::size_t>(cps)];
+    const bool syncOff = !s.SyncOn;
+    const bool triggerEnabled = !opt.MarkerCycle;
+    std::int64_t samples = 0;
+
+    // 2. The mode, the channels, the selection and the length.
+    if (offline) {
+        if (s.SignalMode != kSnapModeRecorder) AddResult(kBadMode, 0);
+        if (cpsOff || (syncOff && triggerEnabled)) AddResult(kChannelOff, 0);
+        const bool select = opt.CalcSelect;
+        if (select && !s.SelectionActive) AddResult(kNoSelection, 0);
+        samples = s.Header.Samples;
+        const double range = s.DataMax - s.DataMin;
+        if (select && s.SelectionActive && range > 0)
+            samples = RoundCount((s.SelectionEnd - s.SelectionStart) * s.Header.Samples / range);
+        if (static_cast<double>(samples) < s.Header.Rate * 0.15)
+            AddResult(kTooShort, 0);
+    } else if (cpsOff || syncOff) {
+        AddResult(kChannelOff, 0);
+    }
+    // 3. Phase channels switched off only warn.
+    for (int w = 0; w < kCyfPhaseWindows; ++w) {
+        const int item = Input.PhaseBoxes[static_cast<std::size_t>(w)];
+        if (item >= 1 && item <= 8 && !s.ChannelOn[static_cast<std::size_t>(item - 1)])
+            AddResult(Format(kPhaseOff, {item, w + 1}), 1);
+    }
+    // 4. The firing order.
+    if (!Input.OrderValid) AddResult(kBadOrder, 0);
+    // 5. A refused set-up leaves the previous results as they were.
+    if (Prm.Stop) {
+        if (hooks_.ShowResultPanel) hooks_.ShowResultPanel();
+        return false;
+    }
+
+    // 6. A fresh record with the panel's block.
+    ClearResults();
+    crank_.reset();
+    Prm = TCyfCalcPrm();
+    Prm.Panel = Input.Panel;
+    Prm.Options = Input.Options;
+    once_ = TCyfOnce();
+    FinalPassDone = false;
+    prepFailed_ = false;
+    read_ = 0;
+    next_ = 0;
+
+    // 7. The header: the current one offline, the oscilloscope's own online.
+    TAdcPrm header;
+    if (offline) {
+        source_ = s.Source;
+        header = s.Header;
+        source_.Header = header;
+    } else {
+        header = Input.OwnHeader;
+        if (header.Offset[static_cast<std::size_t>(cps)] == 0 && hooks_.RebuildOwnHeader)
+            header = hooks_.RebuildOwnHeader();
+        source_ = TSignalSource();
+        source_.Header = header;
+    }
+    rate_ = header.Rate;
+
+    // 8 - 11. The crank chain.
+    CrankSettings cs;
+    cs.Signals = TCrankSignals::Both;
+    cs.Rate = header.Rate;
+    cs.Capacity = StreamCapacity;
+    cs.Channel = cps;
+    cs.Pattern = Prm.Panel.Pattern.substr(0, 26);
+    cs.FullScale = CpsLevel(offline ? s.Source : source_, header, cps);
+    cs.Rpm = Prm.Panel.IdleRpm;
+    cs.Cylinders = std::clamp<int>(Prm.Panel.Cylinders, 1, kCyfMaxCylinders);
+    cs.CpsDigitalPeriod = opt.CpsDigitalPeriod;
+    if (offline && opt.MarkerCycle) {
+        cs.MarkA = s.Marker1 - s.DataMin;
+        cs.MarkB = s.Marker2 - s.DataMin;
+    }
+    cs.OldSync = s.Source.SignalOrigin == kOriginOlder && !s.Source.OldRecorderHeader.HasMarkerPairs();
+    cs.SparkAngle = Prm.Panel.SparkAngle;
+    cs.TriggerSlot = Prm.Panel.TriggerPos;
+
+    // 12. Offline or online, the time origin and the first sample.
+    Prm.Offline = offline;
+    const double range = s.DataMax - s.DataMin;
+    if (offline && opt.CalcSelect && s.SelectionActive && range > 0) {
+        Prm.TimeOrigin = s.SelectionStart;
+        Prm.FirstSample = std::max<std::int64_t>(
+            0, RoundCount((s.SelectionStart - s.DataMin) * s.Header.Samples / range));
+    } else {
+        Prm.TimeOrigin = offline ? s.DataMin : 0;
+        Prm.FirstSample = 0;
+    }
+    Prm.Remaining = std::clamp<std::int64_t>(samples, 0, kMaxAnalysed);
+
+    // 13. The unpacking request: the CPS channel and the synchronisation bytes.
+    unpack_ = TUnpackPrm();
+    unpack_.Wanted[static_cast<std::size_t>(cps)] = 1;
+    unpack_.Wanted[8] = 1;
+    unpack_.SyncAsBytes = 1;
+    std::array<double, 8> slopes{}, offsets{};
+    SensorCoefs(s, slopes, offsets);
+    unpack_.Slope = slopes;
+    unpack_.SensorOffset = offsets;
+    for (int ch = 0; ch < 8; ++ch)
+        unpack_.Inverse[static_cast<std::size_t>(ch)] = s.Inverted[static_cast<std::size_t>(ch)] ? 1 : 0;
+
+    // 14. The chunk, the window constants.
+    const double idle = std::max(Prm.Panel.IdleRpm, 1);
+    Prm.Chunk = std::max<std::int64_t>(1, RoundCount(60 / idle * header.Rate) * 10);
+    Prm.Chunk = std::min(Prm.Chunk, kCyfLongChunk);
+    Prm.Win = CyfWindows(Prm.Panel.Cylinders);
+
+    // 15. The phase windows.
+    if (Prm.Panel.PhaseCount > 0 && hooks_.PreparePhase) hooks_.PreparePhase(*this);
+
+    // 16. One bar array per firing-order position (the builders size them per cycle).
+    crank_ = std::make_unique<CrankAnalysis>(cs);
+    if (crank_->AllocFailed()) {
+        prepFailed_ = true;
+        FinishAnalysis();
+        return false;
+    }
+    return true;
+}
+
+void TCyfEngine::CalcPass(std::int64_t first, std::int64_t end, bool final) {
+    if (!crank_) return;
+    try {
+        read_ = 0;
+        if (!final) {
+            const std::int64_t n = std::max<std::int64_t>(0, end - first);
+            const TCrankRoom room = crank_->Room(static_cast<std::uint32_t>(n));
+            if (crank_->Overflow()) {
+                AddResult(Aborted(), 0);
+                return;
+            }
+            if (n > 0 && room.Volts.size() == static_cast<std::size_t>(n)) {
+                const int cps = std::clamp<int>(Prm.Panel.CpsChannel, 0, 7);
+                TUnpackPrm u = unpack_;
+                u.First = first;
+                u.End = end;
+                u.Buffers[static_cast<std::size_t>(cps)] = room.Volts.data();
+                const bool sync = source_.Header.SyncBytes > 0;
+                u.Wanted[8] = sync ? 1 : 0;
+                u.SyncBuffer = sync ? room.Sync.data() : nullptr;
+                if (!Unpack(source_, u, unpacked_)) {
+                    crank_->Commit(0);
+                    AddResult(NoAccess(), 0);
+                    return;
+                }
+                read_ = std::clamp<std::int64_t>(unpacked_.Count, 0, n);
+                // Without a synchronisation channel the marks rest at their mid-code.
+                if (!sync) std::memset(room.Sync.data(), 128, static_cast<std::size_t>(read_));
+                crank_->Commit(static_cast<std::uint32_t>(read_));
+                unpacked_.Clear();
+            } else {
+                crank_->Commit(0);
+            }
+            if (crank_->Cps().TeethPerRev != 0) Prm.Chunk = kCyfLongChunk;
+        } else {
+            crank_->End();
+        }
+        Diagnostics(final);
+        if (final || !Prm.Offline) Builders(final);
+    } catch (...) {
+        AddResult(Aborted(), 0);
+    }
+    if (final && hooks_.ShowRpmPanel) hooks_.ShowRpmPanel(false);
+}
+
+void TCyfEngine::Diagnostics(bool final) {
+    using namespace cyf_text;
+    const TSeekCpsPrm& C = crank_->Cps();
+    const TSeekLfcPrm& L = crank_->Lfc();
+    const TMarkCpsPrm& M = crank_->Mark();
+    const auto once = [&](bool& shown, bool cond, const std::string& text, int kind = 1) {
+        if (!cond || shown) return;
+        shown = true;
+        AddResult(text, kind);
+    };
+    once(once_.LateStart, C.LateStart, kLateStart);
+    if (!Prm.Offline)
+        once(once_.NoPeriod, C.NoPeriod,
+             std::string(kNoPeriod) + (std::isnan(C.MarkA) ? kNoPeriodCam : kNoPeriodMarkers));
+    once(once_.GapIrregular, C.GapIrregular, kGapIrregular);
+    once(once_.FewTeeth, C.FewTeeth, kFewTeeth);
+    once(once_.CpsIdle, C.RpmMismatch && !once_.LfcIdle, Format(kIdleDiffers, {Prm.Panel.IdleRpm, C.MeasuredRpm}));
+    once(once_.LfcIdleSet, C.LfcRpmMismatch, Format(kIdleDiffersLfc, {Prm.Panel.IdleRpm, L.LfcRpm}));
+    once(once_.CamSensor, C.CamSensor, kCamSensor);
+    once(once_.RateLow, C.RateTooLow, kRateLow);
+    once(once_.RangeSmall, C.RangeTooSmall, kRangeSmall);
+    once(once_.FalseMarks, L.FalseMarks, kFalseMarks);
+    once(once_.Unstable, L.Unstable, kUnstableMarks);
+    once(once_.LfcIdle, L.LfcRpmMismatch && !once_.CpsIdle, Format(kIdleDiffers, {Prm.Panel.IdleRpm, L.LfcRpm}));
+    once(once_.GearDiffers, M.PatternMismatch, Format(kGearDiffers, {C.Pattern, M.GearText}));
+    if (!(final || !Prm.Offline)) return;
+    once(once_.GearText, M.TableReady && !M.GearText.empty(), kGearText + M.GearText, 2);
+    if (M.TdcFound && !once_.TdcLines) {
+        once_.TdcLines = true;
+        if (M.TdcFromPattern) AddResult(kIdleSa + Format("%.1f°", {M.TdcAngle - M.MarkAngle}), 2);
+        if (Prm.Options.LfcToothTdp || !M.TdcFromPattern)
+            AddResult(kTdcTooth + std::to_string(M.TdcFromGap), 2);
+    }
+    if (!Prm.Offline) once(once_.Calibrated, M.Calibrated, kCalibrated, 2);
+}
+
+TCyfPassData TCyfEngine::PassData(bool final) const {
+    const TSeekCpsPrm& C = crank_->Cps();
+    const TSeekLfcPrm& L = crank_->Lfc();
+    const TMarkCpsPrm& M = crank_->Mark();
+    TCyfPassData d;
+    d.Period = rate_ > 0 ? 1 / rate_ : 0;
+    d.Origin = Prm.TimeOrigin;
+    const std::int32_t N = std::max(C.ToothCount, 0);
+    if (C.TeethPerRev > 0 && M.ToothAngle.size() == static_cast<std::size_t>(C.TeethPerRev) + 1 &&
+        C.ToothTime.size() >= static_cast<std::size_t>(N)) {
+        d.Tables.A = M.ToothAngle;
+        d.Tables.P = std::span<const double>(C.ToothTime.data(), static_cast<std::size_t>(N));
+        d.Tables.Base = C.RefTooth;
+        d.Tables.Count = N;
+    }
+    const auto marks = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(L.MarkCount, 0, static_cast<std::int64_t>(L.Marks.size())));
+    d.Pulses = std::span<const std::int32_t>(L.Marks.data(), marks);
+    d.Restarted = M.TableRefined;
+    d.TdcFromPattern = M.TdcFromPattern;
+    d.TdcAngle = M.TdcAngle;
+    d.MarkAngle = M.MarkAngle;
+    d.Online = !Prm.Offline;
+    d.FinalPass = final;
+    return d;
+}
+
+void TCyfEngine::Builders(bool final) {
+    const TSeekCpsPrm& C = crank_->Cps();
+    const TMarkCpsPrm& M = crank_->Mark();
+    const TCyfPassData d = PassData(final);
+    TCyfResults& r = Prm.Res;
+    // a. Copies of the tooth tables for code outside a pass.
+    const std::int32_t N = std::max(C.ToothCount, 0);
+    r.SavedPos.assign(C.ToothPos.begin(),
+                      C.ToothPos.begin() + std::min<std::size_t>(N, C.ToothPos.size()));
+    r.SavedAngles = M.ToothAngle;
+    r.SavedBase = C.RefTooth;
+    r.SavedTeeth = C.TeethPerRev;
+    Prm.PointsAdded = false;
+
+    // b. The series.
+    if (M.TableReady && d.Tables.Usable()) {
+        BuildRpmSeries(Prm, d);
+        if (M.TdcFound) {
+            BuildCylinderAcceleration(Prm, d);
+            BuildSparkAdvance(Prm, d);
+            if (hooks_.GearTables) hooks_.GearTables(*this);
+            if (Prm.Panel.PhaseCount > 0 && hooks_.PhaseData) hooks_.PhaseData(*this);
+        }
+    }
+    // c. The chart's range over what every series covers, and the bars.
+    const int n = std::clamp<int>(Prm.Panel.Cylinders, 1, kCyfMaxCylinders);
+    if ((Prm.PointsAdded && !final) || (final && r.Rpm.Count() > 0)) {
+        double lo = r.Rpm.X.empty() ? kCyfNaN : r.Rpm.X.front();
+        double hi = r.Rpm.X.empty() ? kCyfNaN : r.Rpm.X.back();
+        for (int k = 0; k < n; ++k) {
+            const TCyfSeries& s = r.Cyl[static_cast<std::size_t>(k)];
+            if (s.X.empty()) continue;
+            lo = std::max(lo, s.X.front());
+            hi = std::min(hi, s.X.back());
+        }
+        r.ChartMin = lo;
+        r.ChartMax = hi;
+        if (hooks_.ChartRange) hooks_.ChartRange(lo, hi, final && Prm.Offline);
+        AverageBars(false);
+    }
+    // d. Final pass: relative compression and the diagnostic marks.
+    if (final) {
+        if (r.Cyl[static_cast<std::size_t>(std::clamp<int>(Prm.Panel.TriggerPos, 0, n - 1))].Count() >= 2)
+            Compression();
+        if (M.TdcFound) DebugMarks(d);
+    }
+    // e. A result is present.
+    if (r.Rpm.Count() > 1) {
+        if (!ResultReady) RawReady = true;
+        ResultReady = true;
+        if (hooks_.Refresh) hooks_.Refresh();
+        if (std::isfinite(r.SaLoadRpmMin) && std::isfinite(r.SaLoadRpmMax)) {
+            r.SaLoadAxisMin = std::max(RoundHundreds(r.SaLoadRpmMin - 100), 0.0);
+            r.SaLoadAxisMax = RoundHundreds(r.SaLoadRpmMax + 100);
+        }
+    }
+    // f. What the data-file block remembers of an offline analysis.
+    if (final && Prm.Offline) {
+        const TOscSnapshot& s = Input.Snapshot;
+        if (Prm.Options.CalcSelect && s.SelectionActive) {
+            r.SelStart = s.SelectionStart;
+            r.SelEnd = s.SelectionEnd;
+        }
+        if (Prm.Options.MarkerCycle) {
+            r.Marker1 = s.Marker1;
+            r.Marker2 = s.Marker2;
+        }
+    }
+}
+
+void TCyfEngine::AverageBars(bool idleOnly) {
+    if (!crank_ && Prm.Res.Cyl[0].Count() == 0) return;
+    TCyfBarInput in;
+    in.FinalPass = FinalPassDone;
+    in.IdleOnly = idleOnly;
+    if (crank_) {
+        in.CpsIdle = crank_->Cps().MeasuredRpm;
+        in.CpsIdleDiffers = crank_->Cps().RpmMismatch;
+    }
+    in.ViewMin = Input.Snapshot.ViewMin;
+    in.ViewMax = Input.Snapshot.ViewMax;
+    vx::AverageBars(Prm, in, list_);
+}
+
+void TCyfEngine::Compression() {
+    const int n = std::clamp<int>(Prm.Panel.Cylinders, 1, kCyfMaxCylinders);
+    const int tp = std::clamp<int>(Prm.Panel.TriggerPos, 0, n - 1);
+    TCyfResults& r = Prm.Res;
+    std::vector<std::vector<double>> acc(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) acc[static_cast<std::size_t>(k)] = r.Cyl[static_cast<std::size_t>(k)].Y;
+    const TCyfCompression c = CalcRelativeCompression(r.Cyl[static_cast<std::size_t>(tp)].X, acc);
+    switch (c.Outcome) {
+        case TCyfCompression::TOutcome::NotFound:
+            AddResult(cyf_text::kNoCmpWindow, 1);
+            break;
+        case TCyfCompression::TOutcome::Chaotic:
+            AddResult(cyf_text::kCmpChaotic, 1);
+            break;
+        case TCyfCompression::TOutcome::Done:
+            r.Compression = c.Values;
+            r.CmpAvr = c.Average;
+            break;
+    }
+}
+
+void TCyfEngine::DebugMarks(const TCyfPassData& d) {
+    const TOscSnapshot& s = Input.Snapshot;
+    const TMarkCpsPrm& M = crank_->Mark();
+    TCyfMarkLook look;
+    look.CpsMean = crank_->Cps().Mean;
+    look.TdcData = M.TdcFound;
+    look.CpsOffset = Input.CpsAxis18Px;
+    look.TdcToothNo = std::max(M.TdcFromGap, 0);
+    const int cps = std::clamp<int>(Prm.Panel.CpsChannel, 0, 7);
+    look.CpsColour = s.Colours[static_cast<std::size_t>(cps)];
+    look.SyncColour = s.Colours[8];
+    for (std::size_t k = 0; k < look.CylColours.size(); ++k) look.CylColours[k] = s.Colours[k % 8];
+    BuildDebugMarks(Prm, d, look);
+    if (hooks_.AddDbgPoints) hooks_.AddDbgPoints(Prm.Res.DebugMarks);
+    if (Prm.Options.Debug && hooks_.SetOscView && std::isfinite(Prm.Res.DebugMin))
+        hooks_.SetOscView(Prm.Res.DebugMin, Prm.Res.DebugMax);
+}
+
+void TCyfEngine::CalcRecord() {
+    if (busy_ || !crank_) return;
+    busy_ = true;
+    const std::int64_t total = Prm.Remaining;
+    const bool dialog = total > kCyfDialogSamples;
+    TProgressSink sink(hooks_.ProgressUpdate, [this] { return Now(); });
+    if (dialog) {
+        if (hooks_.ProgressShow) hooks_.ProgressShow(total);
+        if (hooks_.Broadcast) hooks_.Broadcast(11);
+        sink.Start();
+    }
+    std::int64_t first = Prm.FirstSample;
+    while (Prm.Remaining > 0) {
+        const std::int64_t end = first + std::min(Prm.Remaining, Prm.Chunk);
+        CalcPass(first, end, false);
+        if (Prm.Stop || EndFlag()) break;
+        // A record that ends early has nothing more to give: the loop must not spin.
+        if (read_ <= 0) break;
+        first = end;
+        Prm.Remaining -= read_;
+        if (dialog && !sink.Step(total - Prm.Remaining, total)) break;
+    }
+    if (!FinalPassDone) {
+        FinalPassDone = true;
+        CalcPass(0, 0, true);
+    }
+    if (dialog) {
+        if (hooks_.Broadcast) hooks_.Broadcast(10);
+        if (hooks_.ProgressHide) hooks_.ProgressHide();
+    }
+    busy_ = false;
+}
+
+bool TCyfEngine::StartLive() {
+    const bool busy = hooks_.RegistrationBusy && hooks_.RegistrationBusy();
+    StartedRegistration = !busy;
+    if (!PrepareCalc(false)) {
+        StartedRegistration = false;
+        if (hooks_.ReleaseCalcButton) hooks_.ReleaseCalcButton();
+        return false;
+    }
+    if (StartedRegistration && hooks_.StartRegistration) hooks_.StartRegistration();
+    if (hooks_.RegistrationRunning && hooks_.RegistrationRunning()) {
+        LiveRunning = true;
+        LiveStopped = false;
+        list_.AddInfo(std::string(cyf_text::kStart) + (hooks_.Now ? hooks_.Now() : std::string()));
+        if (hooks_.ShowRpmPanel) hooks_.ShowRpmPanel(true);
+        if (Prm.Options.ResultPanel && hooks_.ShowResultPanel) hooks_.ShowResultPanel();
+        if (Prm.Options.LockDraw && hooks_.SetDrawLock) hooks_.SetDrawLock(true);
+        return true;
+    }
+    if (hooks_.ReleaseCalcButton) hooks_.ReleaseCalcButton();
+    StartedRegistration = false;
+    crank_.reset();
+    return false;
+}
+
+void TCyfEngine::CalcLiveStep(const TSignalSource& grown) {
+    if (!LiveRunning || !crank_ || FinalPassDone) return;
+    source_ = grown;
+    const std::int64_t end = std::min<std::int64_t>(grown.Header.Samples, kMaxAnalysed);
+    // A step longer than the stream buffers take is split into passes that fit.
+    while (next_ < end && !Prm.Stop && !EndFlag()) {
+        const std::int64_t to = std::min(end, next_ + kCyfLongChunk);
+        CalcPass(next_, to, false);
+        if (read_ <= 0) break;
+        next_ += read_;
+    }
+    if (Prm.Stop || EndFlag()) StopLive();
+}
+
+void TCyfEngine::StopLive() {
+    LiveRunning = false;
+    if (hooks_.SetDrawLock) hooks_.SetDrawLock(false);
+    if (LiveStopped) return;
+    LiveStopped = true;
+    if (!FinalPassDone && crank_) {
+        FinalPassDone = true;
+        CalcPass(0, 0, true);
+    }
+    if (hooks_.ReleaseCalcButton) hooks_.ReleaseCalcButton();
+    if (StartedRegistration && hooks_.RegistrationRunning && hooks_.RegistrationRunning() &&
+        hooks_.StopRegistration)
+        hooks_.StopRegistration();
+    list_.AddInfo(std::string(cyf_text::kStop) + (hooks_.Now ? hooks_.Now() : std::string()));
+    FinishAnalysis();
+}
+
+void TCyfEngine::FinishAnalysis() {
+    using namespace cyf_text;
+    // 1 - 3. The preparation, the crank-sensor signal checks and the gear calibration.
+    bool clipped = false, lfcIdle = false;
+    if (prepFailed_) {
+        AddResult(kNoResources, 0);
+    } else if (crank_) {
+        const TSeekCpsPrm& C = crank_->Cps();
+        if (C.AmpTooSmall) AddResult(kAmpSmall, 1);
+        if (C.HeavyClip)
+            AddResult(kHeavyClip, 1);
+        else if (C.SlightClip)
+            AddResult(kSlightClip, 1);
+        clipped = C.HeavyClip || C.SlightClip;
+        if (C.Dropout) AddResult(kDropout, 0);
+        if (C.ToothCount > 0 && !crank_->Mark().Calibrated) AddResult(kNotCalibrated, 1);
+        lfcIdle = C.LfcRpmMismatch;
+    }
+    // 4. Lines superseded by later ones.
+    std::vector<std::string> lines = list_.Lines();
+    const std::string idleHead = "Заданные обороты ХХ (";
+    const std::string idleTail = "от рассчитанных оборотов ХХ";
+    std::erase_if(lines, [&](const std::string& l) {
+        const std::string_view body = ResultBody(l);
+        if (clipped && ResultTagOf(l) == TResultTag::Warning && body == kRangeSmall) return true;
+        if (lfcIdle && ResultTagOf(l) == TResultTag::Warning && body.starts_with(idleHead) &&
+            body.find(idleTail) != std::string_view::npos)
+            return true;
+        return ResultTagOf(l) == TResultTag::Info && body == kCalibrated;
+    });
+    // 5. The summary lines go below what later passes added.
+    for (const char* key : {kIdleCaption, kWorkCaption, kGearText, kIdleSa, kTdcTooth}) {
+        const auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(key) != std::string::npos;
+        });
+        if (it == lines.end() || it + 1 == lines.end()) continue;
+        std::string moved = std::move(*it);
+        lines.erase(it);
+        lines.push_back(std::move(moved));
+    }
+    if (lines != list_.Lines()) Rewrite(list_, lines);
+    // 6. The result panel.
+    if (Prm.Options.ResultPanel && !list_.Empty() && hooks_.ShowResultPanel) hooks_.ShowResultPanel();
+    crank_.reset();
+}
+
+}  // namespace vx

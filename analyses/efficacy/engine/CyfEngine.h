@@ -1,0 +1,181 @@
+// The cylinder-efficacy analysis without its window: the Calc button's decision, the checks
+// and set-up (PrepareCalc), the passes over the crank-sensor and synchronisation channels
+// through CrankAnalysis with the once-only diagnostics, the offline loop (CalcRecord) with
+// its progress and Cancel, the online mode (StartLive, CalcLiveStep, StopLive) and the
+// closing summary. What belongs to the window and the oscilloscope (charts, dialogs, the
+// registration, the draw lock, diagnostic points) is reached through hooks, so the engine
+// runs in tests, the tool and benchmarks on a snapshot of the oscilloscope.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "analyses/common/OscSnapshot.h"
+#include "analyses/common/Progress.h"
+#include "analyses/common/ResultList.h"
+#include "analyses/efficacy/engine/CyfCalc.h"
+#include "core/crank/CrankAnalysis.h"
+#include "core/samples/UnpackPrm.h"
+
+namespace vx {
+
+// Samples from which the offline loop shows its progress dialog (more than this many).
+inline constexpr std::int64_t kCyfDialogSamples = 1000000;
+// The chunk once the tooth period is known.
+inline constexpr std::int64_t kCyfLongChunk = 1048576;
+
+// What Calc reads of the oscilloscope and the window besides the snapshot.
+struct TCyfCalcInput {
+    TOscSnapshot Snapshot;  // the current signal, its mode, source, channels, markers
+    TCyfPanelPrm Panel;     // the control panel's block as the views use it (CyfRunPrm)
+    TCyfOptions Options;
+    bool OrderValid = true;  // the firing-order box holds a valid order
+    // Item index of each phase window's channel box (0 "Нет", i channel i - 1).
+    std::array<int, kCyfPhaseWindows> PhaseBoxes{};
+    // The header the oscilloscope builds from its controls, for an online start.
+    TAdcPrm OwnHeader;
+    // 18 pixels of the oscilloscope's CPS axis in its units (negative on an inverted axis).
+    double CpsAxis18Px = 0;
+};
+
+// What the Calc button does.
+enum class TCyfCalcAction : std::uint8_t {
+    None,                // the offline loop is running: a click does nothing
+    Offline,             // analyse the record
+    NewSignalStartLive,  // Ctrl: a new empty signal, then the online analysis
+    StartLive,
+    StopLive,
+};
+// offlineReady: Calc analyses the record; down: the button's state after the click.
+TCyfCalcAction CalcDecision(bool offlineReady, bool ctrl, bool down, bool busy);
+
+class TCyfEngine;
+
+// What the engine asks of its surroundings; every hook may be left empty.
+struct TCyfHooks {
+    // The window: clear its charts, tables, the by-load chart, the gear tab, the channel
+    // overlays and the phase windows; re-read the control panel into the input's block;
+    // show the result panel, the rpm read-out panel, the Calc button's look, the panels
+    // and statistics after new results; the efficacy chart's data range (automatic or not).
+    std::function<void()> ClearViews;
+    std::function<void(TCyfPanelPrm&)> ReadPanel;
+    std::function<void()> ShowResultPanel;
+    std::function<void(bool)> ShowRpmPanel;
+    std::function<void()> ReleaseCalcButton;
+    std::function<void()> Refresh;
+    std::function<void(double, double, bool)> ChartRange;
+    // The progress dialog: shown with its total, moved (true when Cancel was pressed; the
+    // window also lets the application handle its events there), hidden; the broadcast
+    // codes 11 and 10 around it.
+    std::function<void(std::int64_t)> ProgressShow;
+    std::function<bool(std::int64_t, std::int64_t)> ProgressUpdate;
+    std::function<void()> ProgressHide;
+    std::function<void(std::uint8_t)> Broadcast;
+    std::function<std::int64_t()> Clock;  // monotonic ms; SteadyMilliseconds when empty
+    std::function<std::string()> Now;     // the time of day for the start and end lines
+    // The oscilloscope: a registration runs or its Run buttons are down; start one in
+    // recorder mode; whether one runs; stop it; a new empty signal; this window's draw-lock
+    // bit; the own header rebuilt from its controls; the diagnostic points of key 3 (set,
+    // cleared) and its view.
+    std::function<bool()> RegistrationBusy;
+    std::function<void()> StartRegistration;
+    std::function<bool()> RegistrationRunning;
+    std::function<void()> StopRegistration;
+    std::function<void()> NewSignal;
+    std::function<void(bool)> SetDrawLock;
+    std::function<TAdcPrm()> RebuildOwnHeader;
+    std::function<void(const std::vector<TCyfDbgPoint>&)> AddDbgPoints;
+    std::function<void()> ClearDbgPoints;
+    std::function<void(double, double)> SetOscView;
+    // Later builders of a pass after the TDC is found: the crank-sensor pictures and gear
+    // tables, the phase data; the phase windows' preparation at set-up.
+    std::function<void(TCyfEngine&)> GearTables;
+    std::function<void(TCyfEngine&)> PhaseData;
+    std::function<void(TCyfEngine&)> PreparePhase;
+};
+
+// Diagnostics of a pass, each shown at most once per analysis.
+struct TCyfOnce {
+    bool LateStart = false, NoPeriod = false, GapIrregular = false, FewTeeth = false;
+    bool CpsIdle = false, LfcIdleSet = false, CamSensor = false, RateLow = false;
+    bool RangeSmall = false, FalseMarks = false, Unstable = false, LfcIdle = false;
+    bool GearDiffers = false, GearText = false, TdcLines = false, Calibrated = false;
+};
+
+class TCyfEngine {
+public:
+    TCyfEngine(TResultList& list, TCyfHooks hooks = {});
+    ~TCyfEngine();
+    TCyfEngine(const TCyfEngine&) = delete;
+    TCyfEngine& operator=(const TCyfEngine&) = delete;
+
+    TCyfCalcInput Input;
+    TCyfCalcPrm Prm;
+
+    // Unit-level flags.
+    bool LiveRunning = false;
+    bool LiveStopped = true;
+    bool StartedRegistration = false;
+    bool ResultReady = false;
+    bool RawReady = false;
+    bool FinalPassDone = false;  // the last pass of the analysis is done
+
+    // Elements of each stream buffer of the crank chain (its default unless a test wants
+    // fewer); read at the set-up.
+    std::uint32_t StreamCapacity = kSeekCpsCapacity;
+
+    // The Calc button (and F9); down: the button's state after the click; fromButton: the
+    // summary follows an offline analysis here. Returns what it did.
+    TCyfCalcAction CalcClick(bool offlineReady, bool ctrl, bool down, bool fromButton = true);
+
+    void AddResult(const std::string& text, int kind);
+    bool PrepareCalc(bool offline);
+    void ClearResults();
+    void FinishAnalysis();
+
+    // One pass over samples first .. end (ignored in the final pass).
+    void CalcPass(std::int64_t first, std::int64_t end, bool final);
+    void CalcRecord();
+    bool StartLive();
+    // One online step over what the grown record brought since the last one.
+    void CalcLiveStep(const TSignalSource& grown);
+    void StopLive();
+    // The bars again (a menu choice, or the chart before it draws with "screen").
+    void AverageBars(bool idleOnly);
+
+    // The run's crank chain (null outside an analysis) and the samples of the last pass.
+    const CrankAnalysis* Crank() const { return crank_.get(); }
+    std::int64_t SamplesRead() const { return read_; }
+    bool Busy() const { return busy_; }
+    // The seeking's end: no more chunks are wanted.
+    bool EndFlag() const;
+
+    TResultList& List() { return list_; }
+    const TCyfHooks& Hooks() const { return hooks_; }
+
+private:
+    void Diagnostics(bool final);
+    void Builders(bool final);
+    TCyfPassData PassData(bool final) const;
+    void Compression();
+    void DebugMarks(const TCyfPassData& d);
+    std::int64_t Now() const;
+
+    TResultList& list_;
+    TCyfHooks hooks_;
+    std::unique_ptr<CrankAnalysis> crank_;
+    TSignalSource source_;
+    TUnpackPrm unpack_;
+    TUnpackResult unpacked_;
+    bool prepFailed_ = false;
+    bool busy_ = false;
+    std::int64_t read_ = 0;   // samples unpacked by the last pass
+    std::int64_t next_ = 0;   // first sample of the next online pass
+    double rate_ = 0;
+    TCyfOnce once_;
+};
+
+}  // namespace vx

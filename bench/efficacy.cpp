@@ -1,0 +1,220 @@
+// The cylinder-efficacy analysis over 60 s of a 60-2 crank signal with first-cylinder
+// marks at 1 MS/s (6 x 10^7 samples): idle, rev-up, high speed, coast-down, a weak
+// cylinder. The record is packed once as the unit's recorder stream in a file in memory.
+//
+// `efficacy` runs the offline analysis as Calc does (`CalcRecord` with the final pass and
+// the summary): per chunk, unpack both channels into the crank chain's stream buffers,
+// seek, mark, then build the rpm, acceleration and spark-advance series, the bars and the
+// compression. The reference `crank` is the crank chain alone on the same samples in the
+// same chunks: unpack into the stream buffers and seek, nothing built. `vs_crank` is the
+// cost of the analysis relative to the chain (required: about 1.15); `x_realtime` is the
+// multiple of real time at 1 MS/s (required: at least 100). The summary takes the best
+// per-run time.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "analyses/efficacy/engine/CyfEngine.h"
+#include "bench/RatioReporter.h"
+#include "core/crank/CrankAnalysis.h"
+#include "core/samples/Unpack.h"
+#include "sim/CrankGenerator.h"
+#include "sim/Packer.h"
+#include "sim/SimRecord.h"
+
+namespace {
+
+constexpr double kRate = 1e6;
+constexpr double kFullScale = 10;
+constexpr std::size_t kSamples = 60'000'000;
+
+struct Record {
+    vx::TSimRecord Packed;
+    vx::TSignalSource Source;
+    std::size_t Teeth = 0;
+};
+
+const Record& TheRecord() {
+    static const std::unique_ptr<Record> r = [] {
+        vx::CrankConfig c;
+        c.Rate = kRate;
+        c.Pattern = "60-2";
+        c.Amplitude = 1.5;
+        c.Noise = 0.01;
+        c.Cylinders = 4;
+        c.TdcTooth = 20;
+        c.SparkAdvance = 10;
+        c.MarkerLevel = 40;
+        c.MarkerWidth = 2e-3;
+        c.Profile = {{20, 800, 800, 0.04}, {5, 800, 3000, 0.04}, {20, 3000, 3000, 0.04},
+                     {15, 3000, 600, 0.04}};
+        c.CylinderGain = {1, 1, 0.3, 1};
+        c.CoastGain = {1, 1, 0.4, 1};
+        vx::CrankGenerator gen(c);
+        auto codes = std::make_shared<std::vector<std::uint16_t>>(kSamples);
+        auto sync = std::make_shared<std::vector<std::uint8_t>>(kSamples);
+        std::vector<double> block(1 << 20);
+        for (std::size_t at = 0; at < kSamples; at += block.size()) {
+            const std::size_t n = std::min(block.size(), kSamples - at);
+            gen.Generate(std::span<double>(block.data(), n), std::span<std::uint8_t>(sync->data() + at, n));
+            for (std::size_t j = 0; j < n; ++j) {
+                const double code = std::nearbyint(2048 + block[j] * (2048 / kFullScale));
+                (*codes)[at + j] = static_cast<std::uint16_t>(std::clamp(code, 0.0, 4095.0));
+            }
+        }
+        auto out = std::make_unique<Record>();
+        out->Teeth = gen.ToothEdges().size();
+        vx::TAdcPrm h = vx::MakeAdcPrm(std::vector<int>{0}, kRate);
+        h.Gain[0] = kFullScale / 2048;
+        h.Offset[0] = -kFullScale;
+        const std::int64_t perPacket = vx::kPacketSamples / std::max<int>(1, h.ScanCount);
+        vx::SetRecord(h, 0, (static_cast<std::int64_t>(kSamples) + perPacket - 1) / perPacket);
+        h.Samples = static_cast<std::uint32_t>(kSamples);
+        const double syncPerScan = h.SyncRate > 0 ? h.SyncRate / h.Rate : 1;
+        vx::TPackSource src;
+        src.Code = [codes](int, int, std::int64_t scan) -> std::uint16_t {
+            return scan >= 0 && scan < static_cast<std::int64_t>(codes->size())
+                       ? (*codes)[static_cast<std::size_t>(scan)]
+                       : std::uint16_t{2048};
+        };
+        src.Sync = [sync, syncPerScan](std::int64_t index) -> std::uint8_t {
+            const auto scan = static_cast<std::int64_t>(static_cast<double>(index) / syncPerScan);
+            return scan >= 0 && scan < static_cast<std::int64_t>(sync->size())
+                       ? (*sync)[static_cast<std::size_t>(scan)]
+                       : std::uint8_t{128};
+        };
+        std::string error;
+        if (!out->Packed.Pack(h, src, error)) std::fprintf(stderr, "pack: %s\n", error.c_str());
+        out->Source = out->Packed.Source();
+        return out;
+    }();
+    return *r;
+}
+
+// The window's input for the record: four cylinders 1-3-4-2, idle 800 rpm, a 60-2 wheel.
+void SetUp(vx::TCyfEngine& e, const Record& r) {
+    vx::TCyfCalcInput& in = e.Input;
+    in.Snapshot.Source = r.Source;
+    in.Snapshot.Header = r.Source.Header;
+    in.Snapshot.SignalMode = vx::kSnapModeRecorder;
+    in.Snapshot.ChannelOn[0] = true;
+    in.Snapshot.SyncOn = true;
+    in.Snapshot.DataMax = kSamples / kRate;
+    in.Snapshot.ViewMax = in.Snapshot.DataMax;
+    in.Panel.Cylinders = 4;
+    in.Panel.Order = {1, 3, 4, 2};
+    in.Panel.IdleRpm = 800;
+    in.Panel.Pattern = "60-2";
+    in.Panel.SparkAngle = 10;
+}
+
+struct Result {
+    std::int32_t Teeth = 0;
+    std::size_t Cycles = 0;
+};
+
+// The whole analysis as Calc runs it.
+Result RunEfficacy(const Record& r) {
+    vx::TResultList list;
+    vx::TCyfEngine e(list);
+    SetUp(e, r);
+    Result out;
+    if (!e.PrepareCalc(true)) return out;
+    e.CalcRecord();
+    out.Teeth = e.Crank() ? e.Crank()->Cps().ToothCount : 0;
+    out.Cycles = e.Prm.Res.Cyl[0].Count();
+    e.FinishAnalysis();
+    return out;
+}
+
+// The crank chain alone: the same unpacking into its buffers, in the same chunks.
+Result RunCrank(const Record& r) {
+    vx::CrankSettings set;
+    set.Signals = vx::TCrankSignals::Both;
+    set.Rate = kRate;
+    set.Pattern = "60-2";
+    set.FullScale = kFullScale;
+    set.Rpm = 800;
+    set.Cylinders = 4;
+    set.SparkAngle = 10;
+    vx::CrankAnalysis analysis(set);
+    Result out;
+    if (analysis.AllocFailed()) return out;
+    vx::TUnpackPrm u;
+    u.Wanted[0] = 1;
+    u.Wanted[8] = 1;
+    u.SyncAsBytes = 1;
+    vx::TUnpackResult res;
+    std::int64_t chunk = static_cast<std::int64_t>(std::nearbyint(60.0 / 800 * kRate)) * 10;
+    chunk = std::min<std::int64_t>(chunk, vx::kCyfLongChunk);
+    for (std::int64_t at = 0; at < static_cast<std::int64_t>(kSamples) && !analysis.Done();) {
+        const std::int64_t n = std::min<std::int64_t>(chunk, static_cast<std::int64_t>(kSamples) - at);
+        const vx::TCrankRoom room = analysis.Room(static_cast<std::uint32_t>(n));
+        if (room.Volts.size() != static_cast<std::size_t>(n)) break;
+        u.First = at;
+        u.End = at + n;
+        u.Buffers[0] = room.Volts.data();
+        u.SyncBuffer = room.Sync.data();
+        if (!vx::Unpack(r.Source, u, res)) break;
+        analysis.Commit(static_cast<std::uint32_t>(res.Count));
+        at += res.Count;
+        if (analysis.Cps().TeethPerRev != 0) chunk = vx::kCyfLongChunk;
+    }
+    analysis.End();
+    out.Teeth = analysis.Cps().ToothCount;
+    return out;
+}
+
+void BM_Crank(benchmark::State& state) {
+    const Record& r = TheRecord();
+    Result res;
+    for (auto _ : state) {
+        res = RunCrank(r);
+        benchmark::DoNotOptimize(res.Teeth);
+    }
+    state.counters["teeth_found"] = res.Teeth;
+    state.counters["teeth_made"] = static_cast<double>(r.Teeth);
+}
+
+void BM_Efficacy(benchmark::State& state) {
+    const Record& r = TheRecord();
+    Result res;
+    for (auto _ : state) {
+        res = RunEfficacy(r);
+        benchmark::DoNotOptimize(res.Cycles);
+    }
+    state.counters["teeth_found"] = res.Teeth;
+    state.counters["cycles"] = static_cast<double>(res.Cycles);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(kSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    constexpr auto n = static_cast<std::int64_t>(kSamples);
+    benchmark::RegisterBenchmark("crank", BM_Crank)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    benchmark::RegisterBenchmark("efficacy", BM_Efficacy)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    vx::bench::RatioReporter reporter("crank", "efficacy", "vs_crank");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable("samples", 1, "milliseconds per analysis, best of repetitions");
+    const auto subject = reporter.subject.find(n);
+    const auto reference = reporter.reference.find(n);
+    if (subject != reporter.subject.end() && subject->second > 0) {
+        const double perSecond = static_cast<double>(kSamples) / (subject->second / 1e3);
+        std::printf("efficacy: %.3g samples/s = %.1f x real time at 1 MS/s (required >= 100)",
+                    perSecond, perSecond / kRate);
+        if (reference != reporter.reference.end())
+            std::printf("; vs_crank %.3f (about 1.15 allowed)", subject->second / reference->second);
+        std::printf("\n");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,498 @@
+// The efficacy engine over recorded signals: the set-up's checks, the offline loop with its
+// dialog and Cancel, the online mode, the summary, bad input, and the generator's engine
+// end to end (a weak, low-compression cylinder) offline and live.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analyses/common/Messages.h"
+#include "analyses/common/ReplaySource.h"
+#include "EfficacyFixture.h"
+
+namespace vx {
+namespace {
+
+using test::TCyfRecord;
+
+bool HasLine(const TResultList& l, const std::string& line) {
+    return std::find(l.Lines().begin(), l.Lines().end(), line) != l.Lines().end();
+}
+std::string Dump(const TResultList& l) { return l.Text(); }
+
+// A flat channel with the synchronisation channel at rest.
+TCyfRecord Flat(double rate, std::int64_t samples) {
+    return TCyfRecord(std::vector<double>(static_cast<std::size_t>(samples), 0.0),
+                      std::vector<std::uint8_t>(static_cast<std::size_t>(samples), 128), rate);
+}
+
+TEST(EfficacySetupTest, RefusedSetUpsLeaveThePreviousResults) {
+    const TCyfRecord rec = Flat(20000, 20000);  // 1 s
+    ASSERT_TRUE(rec.Ok());
+    struct Case {
+        const char* Name;
+        void (*Change)(TCyfCalcInput&);
+        bool Offline;
+        const char* Line;  // nullptr: the set-up passes
+    };
+    const Case cases[] = {
+        {"frames", [](TCyfCalcInput& in) { in.Snapshot.SignalMode = kSnapModeFrames; }, true,
+         cyf_text::kBadMode},
+        {"cps off", [](TCyfCalcInput& in) { in.Snapshot.ChannelOn[0] = false; }, true,
+         cyf_text::kChannelOff},
+        {"trigger off", [](TCyfCalcInput& in) { in.Snapshot.SyncOn = false; }, true,
+         cyf_text::kChannelOff},
+        {"trigger off, unused", [](TCyfCalcInput& in) {
+             in.Snapshot.SyncOn = false;
+             in.Options.MarkerCycle = true;
+         }, true, nullptr},
+        {"trigger off online", [](TCyfCalcInput& in) {
+             in.Snapshot.SyncOn = false;
+             in.Options.MarkerCycle = true;
+         }, false, cyf_text::kChannelOff},
+        {"no selection", [](TCyfCalcInput& in) { in.Options.CalcSelect = true; }, true,
+         cyf_text::kNoSelection},
+        {"0.1 s", [](TCyfCalcInput& in) {
+             in.Options.CalcSelect = true;
+             in.Snapshot.SelectionActive = true;
+             in.Snapshot.SelectionStart = 0.3;
+             in.Snapshot.SelectionEnd = 0.4;
+         }, true, cyf_text::kTooShort},
+        {"0.15 s", [](TCyfCalcInput& in) {
+             in.Options.CalcSelect = true;
+             in.Snapshot.SelectionActive = true;
+             in.Snapshot.SelectionStart = 0.3;
+             in.Snapshot.SelectionEnd = 0.45;
+         }, true, nullptr},
+        {"order", [](TCyfCalcInput& in) { in.OrderValid = false; }, true, cyf_text::kBadOrder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TResultList list;
+        TCyfEngine e(list);
+        rec.SetUp(e);
+        c.Change(e.Input);
+        e.Prm.Res.Rpm.X = {1, 2};
+        e.Prm.Res.Rpm.Y = {800, 810};
+        e.ResultReady = true;
+        const bool ok = e.PrepareCalc(c.Offline);
+        EXPECT_EQ(ok, c.Line == nullptr) << Dump(list);
+        if (c.Line) {
+            EXPECT_TRUE(HasLine(list, std::string("(!) ") + c.Line)) << Dump(list);
+            EXPECT_EQ(e.Prm.Res.Rpm.Count(), 2u);  // kept
+            EXPECT_TRUE(e.ResultReady);
+        } else {
+            EXPECT_EQ(e.Prm.Res.Rpm.Count(), 0u);
+            EXPECT_FALSE(e.ResultReady);
+        }
+    }
+}
+
+TEST(EfficacySetupTest, PhaseChannelsOffOnlyWarnAndTheChunkFollowsTheIdleSpeed) {
+    const TCyfRecord rec = Flat(20000, 20000);
+    TResultList list;
+    TCyfEngine e(list);
+    rec.SetUp(e);
+    e.Input.PhaseBoxes = {0, 3, 0, 0, 0, 1};  // channel 3 is off, channel 1 on
+    ASSERT_TRUE(e.PrepareCalc(true));
+    EXPECT_EQ(list.Lines(), (std::vector<std::string>{
+                                "/!\\ Выключен канал 3 используемый для построения графика фаз 2. "
+                                "Пожалуйста, проверьте правильность выбора каналов."}));
+    EXPECT_EQ(e.Prm.Chunk, 15000);  // ten turns at 800 rpm at 20 kHz
+    EXPECT_DOUBLE_EQ(e.Prm.Win.Start, -49.5);
+    EXPECT_TRUE(std::isnan(e.Prm.RefAngle));
+}
+
+TEST(EfficacySetupTest, TheChunkGrowsOnceTheToothPeriodIsKnown) {
+    const CrankSignal sig = GenerateCrank(test::EfficacyEngine(100000), 1.5);
+    const TCyfRecord rec(sig.Volts, sig.Sync, 100000);
+    TResultList list;
+    TCyfEngine e(list);
+    rec.SetUp(e);
+    ASSERT_TRUE(e.PrepareCalc(true));
+    EXPECT_EQ(e.Prm.Chunk, 75000);
+    std::int64_t first = 0;
+    while (e.Crank()->Cps().TeethPerRev == 0 && first < 150000) {
+        e.CalcPass(first, first + e.Prm.Chunk, false);
+        first += e.Prm.Chunk;
+    }
+    EXPECT_EQ(e.Prm.Chunk, kCyfLongChunk);
+}
+
+TEST(EfficacySetupTest, TheCalcButtonsDecision) {
+    using A = TCyfCalcAction;
+    struct Case {
+        bool Ready, Ctrl, Down, Busy;
+        A Action;
+    };
+    for (const Case c : {Case{true, false, false, false, A::Offline},
+                         Case{true, true, false, false, A::NewSignalStartLive},
+                         Case{false, false, true, false, A::StartLive},
+                         Case{false, true, false, false, A::StopLive},
+                         Case{true, false, false, true, A::None},
+                         Case{false, false, true, true, A::None}})
+        EXPECT_EQ(CalcDecision(c.Ready, c.Ctrl, c.Down, c.Busy), c.Action);
+}
+
+// ---- The offline loop ----
+
+struct Calls {
+    std::vector<std::string> Events;
+    std::int64_t Clock = 0;
+};
+
+TCyfHooks Recording(Calls& calls) {
+    TCyfHooks h;
+    h.ProgressShow = [&calls](std::int64_t total) { calls.Events.push_back("show " + std::to_string(total)); };
+    h.ProgressHide = [&calls] { calls.Events.push_back("hide"); };
+    h.Broadcast = [&calls](std::uint8_t code) { calls.Events.push_back("code " + std::to_string(code)); };
+    h.ProgressUpdate = [&calls](std::int64_t, std::int64_t) {
+        calls.Events.push_back("step");
+        return false;
+    };
+    h.Clock = [&calls] { return calls.Clock += 60; };
+    return h;
+}
+
+TEST(EfficacyLoopTest, TheDialogAppearsAboveAMillionSamples) {
+    for (const std::int64_t n : {std::int64_t{1000000}, std::int64_t{1000001}}) {
+        SCOPED_TRACE(n);
+        const TCyfRecord rec = Flat(200000, n);
+        ASSERT_TRUE(rec.Ok());
+        Calls calls;
+        TResultList list;
+        TCyfEngine e(list, Recording(calls));
+        rec.SetUp(e);
+        EXPECT_EQ(e.CalcClick(true, false, false), TCyfCalcAction::Offline);
+        EXPECT_TRUE(e.FinalPassDone);
+        if (n == 1000000) {
+            EXPECT_TRUE(calls.Events.empty());
+        } else {
+            ASSERT_GE(calls.Events.size(), 4u);
+            EXPECT_EQ(calls.Events.front(), "show 1000001");
+            EXPECT_EQ(calls.Events[1], "code 11");
+            EXPECT_EQ(calls.Events[calls.Events.size() - 2], "code 10");
+            EXPECT_EQ(calls.Events.back(), "hide");
+        }
+    }
+}
+
+TEST(EfficacyLoopTest, CalcWhileTheLoopPumpsEventsDoesNothing) {
+    const TCyfRecord rec = Flat(200000, 1200000);
+    TResultList list;
+    TCyfHooks h;
+    TCyfEngine* engine = nullptr;
+    int nested = 0, steps = 0;
+    h.ProgressUpdate = [&](std::int64_t, std::int64_t) {
+        ++steps;
+        // F9 pressed while the dialog lets events through.
+        nested += engine->CalcClick(true, false, false) != TCyfCalcAction::None;
+        return false;
+    };
+    std::int64_t clock = 0;
+    h.Clock = [&clock] { return clock += 100; };
+    TCyfEngine e(list, h);
+    engine = &e;
+    rec.SetUp(e);
+    e.CalcClick(true, false, false);
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(nested, 0);
+    EXPECT_FALSE(e.Busy());
+}
+
+// ---- End to end ----
+
+struct Outcome {
+    std::vector<double> Rpm;
+    std::array<std::vector<double>, 4> Acc;
+    std::vector<double> Idle, Work, Compression, Sa;
+    std::vector<std::string> Lines;
+};
+
+Outcome Collect(const TCyfEngine& e, const TResultList& list) {
+    Outcome o;
+    o.Rpm = e.Prm.Res.Rpm.Y;
+    for (std::size_t k = 0; k < 4; ++k) o.Acc[k] = e.Prm.Res.Cyl[k].Y;
+    o.Idle = e.Prm.Res.IdleBars;
+    o.Work = e.Prm.Res.WorkBars;
+    o.Compression = e.Prm.Res.Compression;
+    o.Sa = e.Prm.Res.Sa.Y;
+    o.Lines = list.Lines();
+    return o;
+}
+
+std::size_t Lowest(const std::vector<double>& v) {
+    return static_cast<std::size_t>(std::min_element(v.begin(), v.end()) - v.begin());
+}
+
+class EfficacyEndToEnd : public ::testing::TestWithParam<double> {};
+
+TEST_P(EfficacyEndToEnd, TheWeakCylinderHasTheLowestBarAndCompression) {
+    const double rate = GetParam();
+    const double idle = rate > 500000 ? 2 : 4;
+    const CrankSignal sig = GenerateCrank(test::EfficacyEngine(rate, idle), test::EfficacySeconds(idle));
+    const TCyfRecord rec(sig.Volts, sig.Sync, rate);
+    ASSERT_TRUE(rec.Ok());
+    TResultList list;
+    TCyfEngine e(list);
+    rec.SetUp(e);
+    e.CalcClick(true, false, false);
+    const TCyfResults& r = e.Prm.Res;
+    ASSERT_GT(r.Rpm.Count(), 100u) << Dump(list);
+    ASSERT_EQ(r.IdleBars.size(), 4u) << Dump(list);
+    EXPECT_EQ(Lowest(r.IdleBars), 2u) << Dump(list);
+    ASSERT_EQ(r.Compression.size(), 4u) << Dump(list);
+    EXPECT_EQ(Lowest(r.Compression), 2u) << Dump(list);
+    EXPECT_DOUBLE_EQ(*std::max_element(r.Compression.begin(), r.Compression.end()), 100);
+    // Spark advance of the idle cycles: the planted 10 degrees.
+    int checked = 0;
+    for (std::size_t k = 0; k < r.Sa.Count(); ++k) {
+        if (r.Sa.X[k] < 0.5 || r.Sa.X[k] > idle - 0.2 || r.SaFlags[k]) continue;
+        EXPECT_NEAR(r.Sa.Y[k], 10, 0.5) << r.Sa.X[k];
+        ++checked;
+    }
+    EXPECT_GT(checked, 3);
+    EXPECT_TRUE(e.ResultReady);
+    EXPECT_EQ(e.Crank(), nullptr);  // released by the summary
+    EXPECT_FALSE(list.HasError()) << Dump(list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, EfficacyEndToEnd, ::testing::Values(100000.0, 1000000.0));
+
+// The largest difference, relative to the value where that is above 1.
+double MaxDiff(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return 1e300;
+    double d = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(std::isnan(a[i]) && std::isnan(b[i])))
+            d = std::max(d, std::fabs(a[i] - b[i]) / std::max(1.0, std::fabs(a[i])));
+    return d;
+}
+
+// The online run over a record replayed as a registration delivers it; chunkEnd gives the
+// end of the next step from the engine and the samples so far.
+template <typename Next>
+Outcome Live(const TCyfRecord& rec, Next next, int& released, std::vector<std::string>& lines) {
+    TResultList list;
+    TCyfHooks h;
+    bool running = false;
+    h.RegistrationRunning = [&running] { return running; };
+    h.StartRegistration = [&running] { running = true; };
+    h.StopRegistration = [&running] { running = false; };
+    h.ReleaseCalcButton = [&released] { ++released; };
+    h.Now = [] { return std::string("12:00:00"); };
+    TCyfEngine live(list, h);
+    rec.SetUp(live);
+    live.Input.OwnHeader = rec.Header();
+    EXPECT_EQ(live.CalcClick(false, false, true), TCyfCalcAction::StartLive) << Dump(list);
+    EXPECT_TRUE(live.LiveRunning);
+    EXPECT_TRUE(running);  // the window started the registration itself
+    const TReplaySource replay(rec.Source());
+    for (std::int64_t at = 0; at < replay.TotalSamples() && live.LiveRunning;) {
+        at = std::min(replay.TotalSamples(), next(live, at));
+        live.CalcLiveStep(replay.Grown(at));
+    }
+    live.CalcClick(false, false, false);  // Stop
+    live.StopLive();                      // code 1 afterwards: nothing more
+    EXPECT_FALSE(running);
+    lines = list.Lines();
+    return Collect(live, list);
+}
+
+TEST(EfficacyLiveTest, LiveStepsGiveTheOfflineResult) {
+    const CrankSignal sig = GenerateCrank(test::EfficacyEngine(100000), test::EfficacySeconds());
+    const TCyfRecord rec(sig.Volts, sig.Sync, 100000);
+    TResultList offlineList;
+    TCyfEngine off(offlineList);
+    rec.SetUp(off);
+    off.CalcClick(true, false, false);
+    const Outcome a = Collect(off, offlineList);
+    ASSERT_EQ(a.Compression.size(), 4u) << Dump(offlineList);
+
+    // Steps as long as the offline loop's chunks: the same passes, the same numbers.
+    int released = 0;
+    std::vector<std::string> lines;
+    const Outcome same = Live(rec, [](const TCyfEngine& e, std::int64_t at) { return at + e.Prm.Chunk; },
+                              released, lines);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(same.Rpm, a.Rpm);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(same.Acc[k], a.Acc[k]) << k;
+    EXPECT_EQ(same.Sa, a.Sa);
+    EXPECT_EQ(same.Compression, a.Compression);
+    EXPECT_EQ(same.Idle, a.Idle);
+    EXPECT_EQ(lines.front(), "{i} Начало анализа: 12:00:00");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "{i} Завершение анализа: 12:00:00"), 1);
+
+    // Seeded random steps: the crank chain places the marks from the teeth of the pass
+    // that first had enough of them, so the series agree to about a thousandth.
+    for (const std::uint64_t seed : {1u, 7u}) {
+        SCOPED_TRACE(seed);
+        const std::vector<std::int64_t> ends =
+            ChunkEnds(rec.Header().Samples, {TChunking::TKind::Random, 40000, seed});
+        std::size_t step = 0;
+        const Outcome b = Live(rec, [&](const TCyfEngine&, std::int64_t) { return ends[step++]; },
+                               released, lines);
+        EXPECT_LT(MaxDiff(b.Rpm, a.Rpm), 1e-3);
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_LT(MaxDiff(b.Acc[k], a.Acc[k]), 3e-3) << k;
+        EXPECT_LT(MaxDiff(b.Sa, a.Sa), 1e-3);
+        EXPECT_LT(MaxDiff(b.Compression, a.Compression), 5e-3);
+        EXPECT_LT(MaxDiff(b.Idle, a.Idle), 3e-3);
+    }
+}
+
+TEST(EfficacyLoopTest, CancelAndADropOutStillRunTheFinalPass) {
+    // Cancel after the first half of 12 s.
+    const CrankSignal sig = GenerateCrank(test::EfficacyEngine(100000, 7.5), test::EfficacySeconds(7.5));
+    const TCyfRecord rec(sig.Volts, sig.Sync, 100000);
+    TResultList list;
+    TCyfHooks h;
+    std::int64_t clock = 0;
+    h.Clock = [&clock] { return clock += 100; };
+    h.ProgressUpdate = [](std::int64_t done, std::int64_t) { return done > 500000; };
+    TCyfEngine e(list, h);
+    rec.SetUp(e);
+    e.CalcClick(true, false, false);
+    EXPECT_TRUE(e.FinalPassDone);
+    EXPECT_GT(e.Prm.Remaining, 0);
+    EXPECT_GT(e.Prm.Res.Rpm.Count(), 100u);
+    EXPECT_EQ(e.Prm.Res.IdleBars.size(), 4u);
+    EXPECT_LE(e.Prm.Res.Rpm.X.back(), static_cast<double>(1200000 - e.Prm.Remaining) / 100000);
+
+    // The sensor falls silent for 2 s in the middle: the loop ends there.
+    CrankConfig c = test::EfficacyEngine(100000);
+    c.DropoutAt = 3;
+    c.DropoutSeconds = 2;
+    const CrankSignal cut = GenerateCrank(c, test::EfficacySeconds());
+    const TCyfRecord rc(cut.Volts, cut.Sync, 100000);
+    TResultList l2;
+    TCyfEngine f(l2);
+    rc.SetUp(f);
+    f.CalcClick(true, false, false);
+    EXPECT_TRUE(f.FinalPassDone);
+    EXPECT_GT(f.Prm.Remaining, 0) << Dump(l2);
+    EXPECT_GT(f.Prm.Res.Rpm.Count(), 100u);
+    EXPECT_LT(f.Prm.Res.Rpm.X.back(), 3.1);
+}
+
+// ---- Bad input ----
+
+TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
+    const double rate = 100000;
+    const auto n = static_cast<std::size_t>(3 * rate);
+    struct Case {
+        const char* Name;
+        CrankSignal Signal;
+        const char* Pattern;
+        std::string Line;  // the line an online run ends with (offline some say nothing)
+    };
+    const std::string noPeriod = std::string("/!\\ ") + cyf_text::kNoPeriod + cyf_text::kNoPeriodCam;
+    const std::string notCalibrated = std::string("/!\\ ") + cyf_text::kNotCalibrated;
+    std::vector<Case> cases;
+    {
+        CrankSignal noise;
+        NoiseSource src(5);
+        for (std::size_t i = 0; i < n; ++i) noise.Volts.push_back(2 * src.Gaussian());
+        noise.Sync.assign(n, 128);
+        cases.push_back({"noise", noise, "60-2", noPeriod});
+    }
+    cases.push_back({"wrong pattern", GenerateCrank(test::EfficacyEngine(rate, 3), 3), "36-1",
+                     "/!\\ Заданные параметры венца (36-1) отличаются от рассчитанных параметров "
+                     "венца (60-2). Пожалуйста, проверьте правильность заданных параметров венца."});
+    {
+        CrankSignal flat;
+        flat.Volts.assign(n, 0.0);
+        flat.Sync.assign(n, 128);
+        cases.push_back({"flat", flat, "60-2", noPeriod});
+    }
+    {
+        CrankSignal noMarks = GenerateCrank(test::EfficacyEngine(rate, 3), 3);
+        std::fill(noMarks.Sync.begin(), noMarks.Sync.end(), 128);
+        cases.push_back({"no marks", noMarks, "60-2", notCalibrated});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TCyfRecord rec(c.Signal.Volts, c.Signal.Sync, rate);
+        for (const bool offline : {true, false}) {
+            SCOPED_TRACE(offline ? "offline" : "online");
+            TResultList list;
+            TCyfHooks h;
+            bool running = false;
+            h.RegistrationRunning = [&running] { return running; };
+            h.StartRegistration = [&running] { running = true; };
+            TCyfEngine e(list, h);
+            rec.SetUp(e);
+            e.Input.Panel.Pattern = c.Pattern;
+            e.Input.OwnHeader = rec.Header();
+            if (offline) {
+                e.CalcClick(true, false, false);
+            } else {
+                ASSERT_TRUE(e.StartLive());
+                TReplaySource(rec.Source()).Run({TChunking::TKind::Fixed, 30000, 0},
+                                                [&](const TReplayChunk& k) {
+                                                    e.CalcLiveStep(k.Source);
+                                                    return e.LiveRunning;
+                                                });
+                e.StopLive();
+            }
+            EXPECT_TRUE(e.FinalPassDone);
+            EXPECT_TRUE(e.Prm.Res.IdleBars.empty()) << Dump(list);
+            EXPECT_TRUE(e.Prm.Res.Compression.empty());
+            EXPECT_FALSE(list.HasError()) << Dump(list);
+            if (!offline) {
+                EXPECT_TRUE(HasLine(list, c.Line)) << Dump(list);
+            }
+        }
+    }
+}
+
+TEST(EfficacyBadInputTest, UnreachableSamplesAndAFullStoreAbort) {
+    const TCyfRecord rec = Flat(20000, 20000);
+    {
+        TResultList list;
+        TCyfEngine e(list);
+        rec.SetUp(e);
+        e.Input.Snapshot.Source.Place.File = -1;  // the file went away
+        e.CalcClick(true, false, false);
+        EXPECT_TRUE(HasLine(list, std::string("(!) Не удалось получить доступ к исходным данным. ") +
+                                      kSupportSentence))
+            << Dump(list);
+    }
+    {
+        TResultList list;
+        TCyfEngine e(list);
+        e.StreamCapacity = 1000;  // less than one chunk
+        rec.SetUp(e);
+        e.CalcClick(true, false, false);
+        EXPECT_TRUE(HasLine(list, std::string("(!) ") + kAnalysisAborted + kSupportSentence))
+            << Dump(list);
+        EXPECT_TRUE(e.FinalPassDone);
+    }
+}
+
+TEST(EfficacySummaryTest, SupersededLinesGoAndTheSummaryMovesBelow) {
+    TResultList list;
+    TCyfEngine e(list);
+    e.Prm.Options.ResultPanel = false;
+    list.AddInfo("Ускорение на холостых рассчитано в диапазоне: 528 … 1064 об/мин");
+    list.AddInfo("Параметры венца: 60-2");
+    list.AddWarning(cyf_text::kRangeSmall);
+    list.AddInfo(cyf_text::kCalibrated);
+    list.AddWarning("Поздний запуск");
+    list.AddInfo("Зуб соответствующий ВМТ ц1 по МПЦ и заданному УОЗ: 20");
+    e.FinishAnalysis();
+    EXPECT_EQ(list.Lines(), (std::vector<std::string>{
+                                std::string("/!\\ ") + cyf_text::kRangeSmall,
+                                "/!\\ Поздний запуск",
+                                "{i} Ускорение на холостых рассчитано в диапазоне: 528 … 1064 об/мин",
+                                "{i} Параметры венца: 60-2",
+                                "{i} Зуб соответствующий ВМТ ц1 по МПЦ и заданному УОЗ: 20"}));
+    // Already in order: nothing moves.
+    const std::vector<std::string> before = list.Lines();
+    e.FinishAnalysis();
+    EXPECT_EQ(list.Lines(), before);
+}
+
+}  // namespace
+}  // namespace vx
