@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analyses/electrical/engine/PwrSamples.h"
 #include "platform/Format.h"
 
 namespace vx {
@@ -23,24 +24,32 @@ void CentreSpan(const std::vector<double>& v, double& c, double& h) {
     h = (*hi - *lo) / 2;
 }
 
+// The samples the context holds, in either of its forms: the current's, and with the
+// voltage the fewer of both.
+std::int64_t SampleCount(const TPwrContext& c, bool voltage = true) {
+    const std::size_t i = c.Coded ? c.ICoded.Codes.size() : c.I.size();
+    const std::size_t u = c.Coded ? c.UCoded.Codes.size() : c.U.size();
+    return std::min<std::int64_t>(
+        {c.N, static_cast<std::int64_t>(i), static_cast<std::int64_t>(voltage ? u : i)});
+}
+
 // Points of t samples each over [first, first + count * t): Sign x mean - ClampZero.
-void AverageCurrent(const TPwrContext& c, std::int64_t first, std::int64_t count, std::int64_t t,
-                    double x0, double dx, TPwrPoints& out) {
+template <typename V>
+void AverageCurrent(const TPwrContext& c, V I, std::int64_t first, std::int64_t count,
+                    std::int64_t t, double x0, double dx, TPwrPoints& out) {
     for (std::int64_t k = 0; k < count; ++k) {
         double sum = 0;
         const std::int64_t a = first + k * t;
-        for (std::int64_t i = a; i < a + t; ++i) sum += c.I[static_cast<std::size_t>(i)];
+        for (std::int64_t i = a; i < a + t; ++i) sum += I[i];
         out.X.push_back(x0 + static_cast<double>(k) * dx);
         out.Y.push_back(c.Sign * (sum / static_cast<double>(t)) - c.ClampZero);
     }
 }
 
-}  // namespace
-
-TPwrCrankChart BuildPwrCrankChart(const TPwrContext& c) {
+template <typename V>
+TPwrCrankChart CrankChartOf(const TPwrContext& c, V I, V U) {
     TPwrCrankChart chart;
-    const std::int64_t n = std::min<std::int64_t>({c.N, static_cast<std::int64_t>(c.I.size()),
-                                                   static_cast<std::int64_t>(c.U.size())});
+    const std::int64_t n = SampleCount(c);
     const bool started = c.CrankStart >= 0;
     const std::int64_t O = started ? c.CrankStart : c.CrankCandidate;
     const std::int64_t E = started ? O - c.RelayLength : c.CrankCandidate;
@@ -75,17 +84,17 @@ TPwrCrankChart BuildPwrCrankChart(const TPwrContext& c) {
                 for (std::int64_t i = S; i < F; ++i) {
                     const double x = static_cast<double>(i - O) * dt;
                     chart.Current.X.push_back(x);
-                    chart.Current.Y.push_back(c.Sign * c.I[static_cast<std::size_t>(i)] - c.ClampZero);
+                    chart.Current.Y.push_back(c.Sign * I[i] - c.ClampZero);
                     chart.Voltage.X.push_back(x);
-                    chart.Voltage.Y.push_back(c.U[static_cast<std::size_t>(i)]);
+                    chart.Voltage.Y.push_back(U[i]);
                 }
             }
             continue;
         }
         double si = 0, su = 0;
         for (std::int64_t i = a; i < a + t; ++i) {
-            si += c.I[static_cast<std::size_t>(i)];
-            su += c.U[static_cast<std::size_t>(i)];
+            si += I[i];
+            su += U[i];
         }
         const double x = static_cast<double>(a - O) * dt;
         chart.Current.X.push_back(x);
@@ -109,10 +118,10 @@ TPwrCrankChart BuildPwrCrankChart(const TPwrContext& c) {
     return chart;
 }
 
-double FillPwrRipple(const TValues& u, std::int64_t first, std::int64_t end, double rate,
-                     double frequency, double offset, TPwrPoints& out) {
+template <typename V>
+double RippleOf(V u, std::int64_t n, std::int64_t first, std::int64_t end, double rate,
+               double frequency, double offset, TPwrPoints& out) {
     out = {};
-    const std::int64_t n = static_cast<std::int64_t>(u.size());
     first = std::clamp<std::int64_t>(first, 0, n);
     end = std::clamp<std::int64_t>(end, 0, n);
     if (end <= first || !(rate > 0) || !(frequency > 0)) return 0;  // no block, no division
@@ -124,7 +133,7 @@ double FillPwrRipple(const TValues& u, std::int64_t first, std::int64_t end, dou
     const std::int64_t hi = std::min<std::int64_t>(end + half, n);
     std::vector<double> prefix(static_cast<std::size_t>(hi - lo + 1), 0.0);
     for (std::int64_t i = lo; i < hi; ++i)
-        prefix[static_cast<std::size_t>(i - lo + 1)] = prefix[static_cast<std::size_t>(i - lo)] + u[static_cast<std::size_t>(i)];
+        prefix[static_cast<std::size_t>(i - lo + 1)] = prefix[static_cast<std::size_t>(i - lo)] + u[i];
     const double dt = 1 / rate;
     out.X.reserve(static_cast<std::size_t>(end - first));
     out.Y.reserve(static_cast<std::size_t>(end - first));
@@ -135,7 +144,7 @@ double FillPwrRipple(const TValues& u, std::int64_t first, std::int64_t end, dou
         const double mean = (prefix[static_cast<std::size_t>(b - lo)] - prefix[static_cast<std::size_t>(a - lo)]) /
                             static_cast<double>(b - a);
         out.X.push_back(static_cast<double>(k - first) * dt);
-        out.Y.push_back(offset + u[static_cast<std::size_t>(k)] - mean);
+        out.Y.push_back(offset + u[k] - mean);
     }
     const std::int64_t runs = (end - first) / g;
     if (runs == 0) return 0;
@@ -148,15 +157,31 @@ double FillPwrRipple(const TValues& u, std::int64_t first, std::int64_t end, dou
     return sum / static_cast<double>(runs);
 }
 
+}  // namespace
+
+TPwrCrankChart BuildPwrCrankChart(const TPwrContext& c) {
+    return WithPwrSamples(c, [&c](auto I, auto U) { return CrankChartOf(c, I, U); });
+}
+
+double FillPwrRipple(const TValues& u, std::int64_t first, std::int64_t end, double rate,
+                     double frequency, double offset, TPwrPoints& out) {
+    return RippleOf(u.data(), static_cast<std::int64_t>(u.size()), first, end, rate, frequency,
+                    offset, out);
+}
+
 TPwrChargeChart BuildPwrChargeChart(const TPwrContext& c) {
     TPwrChargeChart chart;
     if (c.ChargeLength <= 0) return chart;
-    if (c.IdleEnd > 0)
-        chart.RippleIdle = FillPwrRipple(c.U, c.IdleFirst, c.IdleEnd, c.Rate, c.FIdle, c.UIdle, chart.Idle);
-    if (c.WorkEnd > 0)
-        chart.RippleWork = FillPwrRipple(c.U, c.WorkFirst, c.WorkEnd, c.Rate, c.FWork, c.UWork, chart.Work);
-    if (c.LoadEnd > 0)
-        chart.RippleLoad = FillPwrRipple(c.U, c.LoadFirst, c.LoadEnd, c.Rate, c.FWork, c.ULoad, chart.Load);
+    const std::int64_t n = SampleCount(c);
+    WithPwrSamples(c, [&](auto, auto U) {
+        if (c.IdleEnd > 0)
+            chart.RippleIdle = RippleOf(U, n, c.IdleFirst, c.IdleEnd, c.Rate, c.FIdle, c.UIdle, chart.Idle);
+        if (c.WorkEnd > 0)
+            chart.RippleWork = RippleOf(U, n, c.WorkFirst, c.WorkEnd, c.Rate, c.FWork, c.UWork, chart.Work);
+        if (c.LoadEnd > 0)
+            chart.RippleLoad = RippleOf(U, n, c.LoadFirst, c.LoadEnd, c.Rate, c.FWork, c.ULoad, chart.Load);
+        return 0;
+    });
     if (!chart.Idle.Empty()) {
         const double last = chart.Idle.X.back();
         chart.ViewLength = 0.05 * last;
@@ -174,7 +199,7 @@ TPwrChargeChart BuildPwrChargeChart(const TPwrContext& c) {
 
 TPwrGlowChart BuildPwrGlowChart(const TPwrContext& c) {
     TPwrGlowChart chart;
-    const std::int64_t n = std::min<std::int64_t>(c.N, static_cast<std::int64_t>(c.I.size()));
+    const std::int64_t n = SampleCount(c, false);
     if (c.GlowLength < 1 || !(c.Rate > 0)) return chart;
     const std::int64_t margin = c.GlowLength / 10;
     const std::int64_t first = std::clamp<std::int64_t>(c.GlowStart - margin, 0, n);
@@ -182,7 +207,10 @@ TPwrGlowChart BuildPwrGlowChart(const TPwrContext& c) {
     const std::int64_t t = Round64(0.001 * c.Rate);
     if (t < 1 || 2 * t >= end - first) return chart;
     const double x0 = static_cast<double>(first - c.GlowStart) / static_cast<double>(t) * 0.001;
-    AverageCurrent(c, first, (end - first) / t, t, x0, 0.001, chart.Current);
+    WithPwrSamples(c, [&](auto I, auto) {
+        AverageCurrent(c, I, first, (end - first) / t, t, x0, 0.001, chart.Current);
+        return 0;
+    });
     chart.DataMin = chart.Current.X.front();
     chart.DataMax = chart.Current.X.back();
     double cc = 0, h = 0;
