@@ -13,6 +13,11 @@
 
 namespace vx {
 
+// Asks the system for huge pages under the whole 2 MiB pieces inside [p, p + bytes), before
+// their first write: hundreds of megabytes then fault in 2 MiB steps, not 4 KiB ones.
+// Advice only: without huge pages the memory serves as well.
+void AdviseHugePages(const void* p, std::size_t bytes);
+
 class TReusedBuffer {
 public:
     // Memory is taken in pieces of this size, aligned to it.

@@ -10,6 +10,7 @@
 
 #include "analyses/tools/AnalyseTool.h"
 #include "oscilloscope/datafile/DataFile.h"
+#include "tests/analyses/SavedPresetRecord.h"
 #include "tests/platform/TempDir.h"
 
 namespace vx {
@@ -73,26 +74,8 @@ TEST(AnalyseCompareRun, EveryGeneratorTypeGivesTheWholeRun) {
 
 // The data file the program writes of a preset's record.
 std::string SaveRecord(const std::string& preset, double seconds, const std::string& path) {
-    TAnalyseArgs a;
-    std::string error;
     const std::string text = std::to_string(seconds);
-    const std::vector<std::string_view> args = {"dump", "--sim", preset, "--seconds", text};
-    if (!ParseAnalyseArgs(args, a, error)) return error;
-    TAnalyseInput in;
-    if (!LoadInput(a, in, error)) return error;
-    TDataFileContent c = in.Content;
-    std::vector<std::uint8_t> bytes(AnnouncedSampleBytes(c.Header));
-    const ssize_t got =
-        ::pread(in.Record.Place.File, bytes.data(), bytes.size(), in.Record.Place.FileOffset);
-    if (got != static_cast<ssize_t>(bytes.size())) return "short read";
-    c.Samples = {0, bytes.size()};
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return "cannot create";
-    TMemorySource src(bytes);
-    TFdSink sink(fd);
-    const TWriteResult w = WriteDataFileContent(c, src, sink);
-    ::close(fd);
-    return w ? "" : w.Reason;
+    return test::SavePresetRecord({"dump", "--sim", preset, "--seconds", text}, path);
 }
 
 TEST(AnalyseCompareRun, ADataFileOfEveryStreamedKindGivesTheWholeRun) {

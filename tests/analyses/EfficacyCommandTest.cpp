@@ -19,6 +19,7 @@
 #include "analyses/tools/AnalyseTool.h"
 #include "app/MainImages.h"
 #include "oscilloscope/datafile/DataFile.h"
+#include "tests/analyses/SavedPresetRecord.h"
 #include "tests/platform/TempDir.h"
 
 namespace vx {
@@ -74,24 +75,11 @@ TEST(AnalyseEfficacy, PresetAndItsDataFileAgreeOfflineAndOnline) {
     EXPECT_NEAR(std::stod(out.substr(mean + 7)), 10, 0.5) << out;  // the planted advance
 
     // The same record in a data file written by the oscilloscope's writer.
-    TAnalyseArgs a;
-    ASSERT_TRUE(ParseAnalyseArgs(std::vector<std::string_view>{"efficacy", "--sim", kPreset,
-                                                               "--rate", "100000", "--seconds", "12"},
-                                 a, error));
-    TAnalyseInput in;
-    ASSERT_TRUE(LoadInput(a, in, error)) << error;
-    TFileSource samples;
-    ASSERT_TRUE(samples.Open("/proc/self/fd/" + std::to_string(in.Record.Place.File)));
-    TDataFileContent content = in.Content;
-    content.Samples = {0, samples.Size()};
     test::TempDir dir;
     const std::string path = dir / "efficacy.vx4";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    TFdSink sink(fd);
-    const TWriteResult w = WriteDataFileContent(content, samples, sink);
-    ::close(fd);
-    ASSERT_TRUE(w) << w.Reason;
+    ASSERT_EQ(test::SavePresetRecord(
+                  {"efficacy", "--sim", kPreset, "--rate", "100000", "--seconds", "12"}, path),
+              "");
 
     std::string fromFile;
     ASSERT_EQ(Analyse({"efficacy", path, "cps=3"}, fromFile, error), 0) << error;

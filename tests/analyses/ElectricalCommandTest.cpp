@@ -8,6 +8,7 @@
 
 #include "analyses/tools/AnalyseTool.h"
 #include "oscilloscope/datafile/DataFile.h"
+#include "tests/analyses/SavedPresetRecord.h"
 #include "tests/platform/TempDir.h"
 
 namespace vx {
@@ -72,25 +73,11 @@ TEST(AnalyseElectrical, PresetAndItsDataFileGiveTheSameRecordAndMap) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '['), 1);
 
     // The same record in a data file, read back through the reader.
-    TAnalyseArgs a;
-    ASSERT_TRUE(ParseAnalyseArgs(std::vector<std::string_view>{"electrical", "--sim", kPreset,
-                                                               "--rate", "20000", "--seconds",
-                                                               "37"},
-                                 a, error));
-    TAnalyseInput in;
-    ASSERT_TRUE(LoadInput(a, in, error)) << error;
-    TFileSource samples;
-    ASSERT_TRUE(samples.Open("/proc/self/fd/" + std::to_string(in.Record.Place.File)));
-    TDataFileContent content = in.Content;
-    content.Samples = {0, samples.Size()};
     test::TempDir dir;
     const std::string path = dir / "start.vx4";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    TFdSink sink(fd);
-    const TWriteResult w = WriteDataFileContent(content, samples, sink);
-    ::close(fd);
-    ASSERT_TRUE(w) << w.Reason;
+    ASSERT_EQ(test::SavePresetRecord(
+                  {"electrical", "--sim", kPreset, "--rate", "20000", "--seconds", "37"}, path),
+              "");
 
     std::string fromFile;
     ASSERT_EQ(Analyse({"electrical", path, "cca=600"}, fromFile, error), 0) << error;

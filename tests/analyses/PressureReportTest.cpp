@@ -19,56 +19,19 @@
 #include "sim/Packer.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
+#include "tests/analyses/PressureStreamFile.h"
 #include "tests/platform/TempDir.h"
 
 namespace vx {
 namespace {
+
+using test::SavedStream;
 
 std::string Analyse(const std::vector<std::string_view>& args) {
     TAnalyseArgs a;
     std::string out, error;
     if (!ParseAnalyseArgs(args, a, error)) return "args: " + error;
     return RunAnalyse(a, out, error) == 0 ? out : out + "error: " + error;
-}
-
-// The stream of the demonstration engine (pressure, intake pulsation, crank) saved as the
-// program saves a recorder record.
-std::string SavedStream(const test::TempDir& dir, double rate, double seconds) {
-    EngineSource engine;
-    engine.Channels[0] = "pressure";
-    engine.Channels[1] = "vacuum";
-    engine.Channels[2] = "crank";
-    const std::vector<int> channels = {0, 1, 2};
-    TClbrData clbr;
-    AcceptClbrBlock(DefaultUnitMemory(1), true, clbr, "01.01.2024");
-    TAdcPrm h = UnitAdcPrm(channels, rate, clbr, 1.0);
-    const std::int64_t scans = static_cast<std::int64_t>(rate * seconds);
-    const std::int64_t perPacket = kPacketSamples / h.ScanCount;
-    SetRecord(h, 0, (scans + perPacket - 1) / perPacket);
-    h.Samples = static_cast<std::uint32_t>(scans);
-    const std::string stream = dir / "stream.bin";
-    const int fd = ::open(stream.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    EXPECT_GE(fd, 0);
-    EXPECT_TRUE(WriteRecorderStream(fd, 0, h, MakeEngineSource(engine, h.Rate, h.SyncRate)));
-    ::close(fd);
-    TFileSource samples;
-    EXPECT_TRUE(samples.Open(stream));
-    TDataFileContent c;
-    c.Kind = TSignalKind::Recorder;
-    c.Header = h;
-    c.Samples = {0, samples.Size()};
-    for (int ch : {0, 1, 2, 8}) c.Channels.OnOff[static_cast<std::size_t>(ch)] = 1;
-    for (int ch : channels) {
-        TChannelView v;
-        v.Index = static_cast<std::uint8_t>(ch);
-        v.Caption = engine.Channels[static_cast<std::size_t>(ch)];
-        c.Channels.Views.push_back(v);
-    }
-    TVectorSink sink;
-    EXPECT_TRUE(WriteDataFileContent(c, samples, sink));
-    const std::string file = dir / "Двигатель.vx4";
-    test::TempDir::WriteBytes(file, std::string(sink.Bytes().begin(), sink.Bytes().end()));
-    return file;
 }
 
 // The number after `label` on its line, NaN when the line is missing.

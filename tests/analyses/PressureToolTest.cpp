@@ -14,6 +14,7 @@
 #include "sim/Packer.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
+#include "tests/analyses/PressureStreamFile.h"
 #include "tests/platform/TempDir.h"
 
 namespace vx {
@@ -67,43 +68,8 @@ TEST(AnalysePressure, ADataFileReadsAsThePresetsRecord) {
     // The engine of the demonstration stream (pressure, intake pulsation, crank on the
     // first three channels), saved as the program saves a recorder record, with no sensor
     // on the pressure channel.
-    const double rate = 200000, seconds = 2;
-    EngineSource engine;
-    engine.Channels[0] = "pressure";
-    engine.Channels[1] = "vacuum";
-    engine.Channels[2] = "crank";
-    const std::vector<int> channels = {0, 1, 2};
-    // The header the unit's nominal calibration gives at the 1 V range, as the preset's.
-    TClbrData clbr;
-    AcceptClbrBlock(DefaultUnitMemory(1), true, clbr, "01.01.2024");
-    TAdcPrm h = UnitAdcPrm(channels, rate, clbr, 1.0);
-    const std::int64_t scans = static_cast<std::int64_t>(rate * seconds);
-    const std::int64_t perPacket = kPacketSamples / h.ScanCount;
-    SetRecord(h, 0, (scans + perPacket - 1) / perPacket);
-    h.Samples = static_cast<std::uint32_t>(scans);  // as long as the preset's
     test::TempDir dir;
-    const std::string stream = dir / "stream.bin";
-    const int fd = ::open(stream.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(WriteRecorderStream(fd, 0, h, MakeEngineSource(engine, h.Rate, h.SyncRate)));
-    ::close(fd);
-    TFileSource samples;
-    ASSERT_TRUE(samples.Open(stream));
-    TDataFileContent c;
-    c.Kind = TSignalKind::Recorder;
-    c.Header = h;
-    c.Samples = {0, samples.Size()};
-    for (int ch : {0, 1, 2, 8}) c.Channels.OnOff[static_cast<std::size_t>(ch)] = 1;
-    for (int ch : channels) {
-        TChannelView v;
-        v.Index = static_cast<std::uint8_t>(ch);
-        v.Caption = engine.Channels[static_cast<std::size_t>(ch)];
-        c.Channels.Views.push_back(v);
-    }
-    TVectorSink sink;
-    ASSERT_TRUE(WriteDataFileContent(c, samples, sink));
-    const std::string file = dir / "Запись.vx4";
-    test::TempDir::WriteBytes(file, std::string(sink.Bytes().begin(), sink.Bytes().end()));
+    const std::string file = test::SavedStream(dir, 200000, 2, "Запись.vx4");
 
     int rc = -1;
     const std::string fromFile = Pressure({file}, rc);

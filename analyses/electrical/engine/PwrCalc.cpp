@@ -1,13 +1,12 @@
 #include "analyses/electrical/engine/PwrCalc.h"
 
-#include <sys/mman.h>
-
 #include <array>
 #include <cstdint>
 #include <exception>
 #include <new>
 
 #include "analyses/common/Messages.h"
+#include "analyses/common/ReusedBuffer.h"
 #include "core/samples/Unpack.h"
 
 namespace vx {
@@ -74,14 +73,7 @@ void SizeForWrites(Vector& v, std::size_t n) {
     v.clear();
     v.shrink_to_fit();
     v.resize(n);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto from = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t to = from + n * sizeof(v[0]);
-    const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = to & ~(kHuge - 1);
-    // Advice only: without huge pages the memory serves as well.
-    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
-#endif
+    AdviseHugePages(v.data(), n * sizeof(v[0]));
 }
 
 std::string FileName(const std::string& path) {

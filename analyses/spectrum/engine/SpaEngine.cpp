@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <sys/mman.h>
-
 #include "analyses/common/Messages.h"
+#include "analyses/common/ReusedBuffer.h"
 #include "core/samples/Unpack.h"
 
 namespace vx {
@@ -20,13 +19,7 @@ void SizeLarge(std::vector<double>& v, std::size_t n) {
         v.clear();
         v.shrink_to_fit();
         v.reserve(n);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-        const auto from = reinterpret_cast<std::uintptr_t>(v.data());
-        const std::uintptr_t to = from + n * sizeof(double);
-        const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = to & ~(kHuge - 1);
-        if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
-#endif
+        AdviseHugePages(v.data(), n * sizeof(double));
     }
     v.resize(n);
 }

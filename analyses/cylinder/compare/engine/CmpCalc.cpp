@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <new>
 #include <vector>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
+#include "analyses/common/ReusedBuffer.h"
 #include "analyses/cylinder/compare/engine/CmpCycles.h"
 #include "analyses/cylinder/compare/engine/CmpDetectors.h"
 #include "core/samples/Unpack.h"
@@ -80,14 +78,7 @@ void SizeForUnpack(std::vector<T>& v, std::size_t n) {
     v.clear();
     v.shrink_to_fit();
     v.reserve(n);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto from = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t to = from + n * sizeof(T);
-    const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = to & ~(kHuge - 1);
-    // Advice only: without huge pages the memory serves as well.
-    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
-#endif
+    AdviseHugePages(v.data(), n * sizeof(T));
     v.resize(n);
 }
 
