@@ -361,8 +361,11 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
     const bool generator = plain[0] == "compare" && !sim && plain.size() == 1;
     if (std::find(std::begin(kCommands), std::end(kCommands), plain[0]) == std::end(kCommands) ||
         (plain.size() != inputs && !generator)) {
-        error = "the command is: COMMAND FILE, or COMMAND --sim OPTIONS (COMMAND: dump, pressure, "
-                "secondary, spectrum, compare, electrical; compare also alone)";
+        // The list of the table, so that it names every command there is.
+        std::string names;
+        for (const std::string_view c : kCommands) names += (names.empty() ? "" : ", ") + std::string(c);
+        error = "the command is: COMMAND FILE, or COMMAND --sim OPTIONS (COMMAND: " + names +
+                "; compare also alone)";
         return false;
     }
     if (timing && !sim) {

@@ -60,10 +60,10 @@ TEST(AnalyseCompare, Options) {
         {{"compare", "--codes", "x"}, "--codes wants codes per unit above 0"},
         {{"compare", "a", "b"},
          "the command is: COMMAND FILE, or COMMAND --sim OPTIONS (COMMAND: dump, pressure, "
-         "secondary, spectrum, compare, electrical; compare also alone)"},
+         "secondary, spectrum, compare, electrical, efficacy; compare also alone)"},
         {{"dump"},
          "the command is: COMMAND FILE, or COMMAND --sim OPTIONS (COMMAND: dump, pressure, "
-         "secondary, spectrum, compare, electrical; compare also alone)"},
+         "secondary, spectrum, compare, electrical, efficacy; compare also alone)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args.size() > 1 ? std::string(c.Args[1]) : "");
