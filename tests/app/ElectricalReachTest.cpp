@@ -1,0 +1,131 @@
+// The electrical window in the program's table: Analyze → "Электрооборудование" docks the
+// real window once, the panel's keys reach it through the main window, a workspace keeps
+// its inputs and panels, and a data file's block 224 read before or after the window
+// exists sets its inputs (RestoreOpt off skips it).
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/electrical/PwrWindow.h"
+#include "app/BackgroundWork.h"
+#include "app/DockHost.h"
+#include "app/MainForm.h"
+#include "main/AnalysisWiring.h"
+#include "main/Program.h"
+#include "platform/IniFile.h"
+#include "tests/platform/TempDir.h"
+#include "toolkit/SpinEdit.h"
+
+namespace vx {
+namespace {
+
+class ElectricalReach : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string folder = dir.path() + "/";
+    TProgram program{folder};
+    TManualTimers timers;
+    TAnalysisWindows table{TAnalysisWindows::ProgramEntries(program)};
+    std::unique_ptr<TfmMain> form;
+    std::string chosenFile;
+
+    void SetUp() override {
+        table.ConnectUnits(program);
+        TMainFormHooks h;
+        h.LoadSettings = [this] { program.Start(); };
+        h.SaveSettings = [this] { program.Stop(); };
+        h.ChooseSettingsFile = [this](TSettingsDialog, const std::string&) { return chosenFile; };
+        h.ControlHeld = [] { return false; };
+        table.ConnectHooks(h);
+        form = std::make_unique<TfmMain>(program.Config, program.Main, program.Units, std::move(h),
+                                         std::vector<std::string>{}, timers);
+        table.SetForm(form.get());
+        form->resize(1280, 900);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override {
+        form->close();
+        form.reset();
+        WaitForBackgroundWork();
+    }
+    TfmPwr* Window() { return dynamic_cast<TfmPwr*>(table.Window(dpPwr)); }
+    static TWindowBlocks Block(int vh, int chA) {
+        TPwrSettings s;
+        s.Inputs.Vh = vh;
+        s.Inputs.ChA = chA;
+        TWindowBlocks blocks;
+        blocks[static_cast<std::size_t>(TWindowSlot::Electrical)] = TWindowBlock{EncodePwrBlock(s), {}};
+        return blocks;
+    }
+};
+
+TEST_F(ElectricalReach, DocksFromTheMenuAndTakesItsPanelsKeys) {
+    form->Item("miAnalyzeElectrical")->Click();
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(form->Docks().Window(dpPwr), Window());
+    EXPECT_TRUE(form->Docks().PanelVisible(dpPwr));
+    EXPECT_TRUE(program.Power.SettingsLoaded());
+    EXPECT_TRUE(program.Units.CreateWindow(TNotifyUnit::Power)) << "the unit's creator";
+    QWidget* first = Window();
+    form->Item("miAnalyzeElectrical")->Click();
+    EXPECT_FALSE(form->Docks().PanelVisible(dpPwr));
+    form->Item("miAnalyzeElectrical")->Click();
+    EXPECT_EQ(Window(), first);
+
+    // R through the main window's key handling shows the result panel.
+    form->Docks().SetActivePanel(dpPwr);
+    Window()->seVh->setFocus();
+    EXPECT_FALSE(Window()->ResultPanelVisible());
+    QTest::keyClick(Window()->seVh, Qt::Key_R);
+    EXPECT_TRUE(Window()->ResultPanelVisible());
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmMain-Electrical.png"));
+}
+
+TEST_F(ElectricalReach, AWorkspaceKeepsItsInputsAndPanels) {
+    form->Item("miAnalyzeElectrical")->Click();
+    ASSERT_NE(Window(), nullptr);
+    Window()->seVh->SetValue(2400);
+    Window()->PanelLayout().ToggleClosed(3);
+    chosenFile = dir / "ws.ini";
+    form->Item("miToolsSaveSettings")->Click();
+    {
+        IniFile saved(chosenFile);
+        EXPECT_EQ(saved.ReadInteger("Pwr", "seVh", 0), 2400);
+        EXPECT_TRUE(saved.ReadBool("Pwr", "SerPanel3.Closed", false));
+    }
+    Window()->seVh->SetValue(1000);
+    Window()->PanelLayout().ToggleClosed(3);
+    const TWorkspaceChoice choice{1u << dpPwr, dpPwr};
+    form->OpenWorkSpace(chosenFile, &choice);
+    EXPECT_EQ(Window()->seVh->Value(), 2400);
+    EXPECT_TRUE(program.Power.Settings.Panels[3].Closed);
+}
+
+TEST_F(ElectricalReach, ADataFilesBlockSetsTheInputsBeforeOrAfterTheWindowExists) {
+    // Read before the window: applied at its first show.
+    HandOverWindowBlocks(Block(3000, 4), table.ReaderTable());
+    EXPECT_TRUE(program.Power.FileOptionsPending);
+    form->Item("miAnalyzeElectrical")->Click();
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Window()->seVh->Value(), 3000);
+    EXPECT_EQ(Window()->cbChA->currentIndex(), 4);
+    EXPECT_FALSE(program.Power.FileOptionsPending);
+
+    // With the window; RestoreOpt off skips it.
+    program.Power.RestoreOpt = false;
+    HandOverWindowBlocks(Block(5000, 2), table.ReaderTable());
+    EXPECT_EQ(Window()->seVh->Value(), 3000);
+    program.Power.RestoreOpt = true;
+    HandOverWindowBlocks(Block(5000, 2), table.ReaderTable());
+    EXPECT_EQ(Window()->seVh->Value(), 5000);
+    EXPECT_EQ(Window()->cbChA->currentIndex(), 2);
+    // No analysis shown: no block goes into a file.
+    EXPECT_FALSE(GatherWindowBlocks(table.WriterTable(), TAdcPrm{})[static_cast<std::size_t>(TWindowSlot::Electrical)].has_value());
+}
+
+}  // namespace
+}  // namespace vx
