@@ -616,6 +616,10 @@ void TfmPwr::UpdateLanguageTexts() {
     const std::string markerHint = env_.OscMarkerHint ? env_.OscMarkerHint() : std::string("Маркер");
     for (TMarkerToolEx* m : {mrtxM1, mrtxM2})
         m->Hint = markerHint + ". Перейти к соответствующему участку исходного сигнала - двойной щелчок";
+    // The time axes take the oscilloscope's dimension.
+    const std::string dimension = env_.OscAxisDimension ? env_.OscAxisDimension() : "с";
+    for (TChartScrollControlBar* bar : {cscbStr, cscbChr, cscbGlw})
+        bar->Model().SetAxisDimension(dimension.empty() ? "с" : dimension);
     lbT1->setToolTip(Q("Значение времени под маркером 1"));
     lbT2->setToolTip(Q("Значение времени под маркером 2"));
     lbInterval->setToolTip(Q("Интервал времени между маркерами"));

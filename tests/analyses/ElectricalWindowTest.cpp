@@ -172,6 +172,7 @@ TEST_F(PwrWindow, KeysPressTheirButtons) {
     w->mrtxM1->ChangeValue(0.1);
     w->mrtxM2->ChangeValue(0.35);
     EXPECT_EQ(w->lbT1->text().toStdString(), "T1=" + w->cscbStr->Model().FormatAxisValue(true, false, 0.1));
+    EXPECT_NE(w->lbT1->text().toStdString().find("с"), std::string::npos) << "the time's unit";
     EXPECT_EQ(w->lbInterval->text().toStdString().rfind("T=0,2", 0), 0u)
         << w->lbInterval->text().toStdString();
     w->DblClickMarker(w->mrtxM2);
