@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ReplaySource.h"
 #include "oscilloscope/datafile/DataFile.h"
 #include "sim/SimRecord.h"
@@ -25,6 +26,19 @@ void AppendF(std::string& out, const char* format, A... a) {
     char line[512];
     const int n = std::snprintf(line, sizeof line, format, a...);
     if (n > 0) out.append(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
+}
+
+// The snapshot's signal mode of a data file's kind of signal.
+inline std::uint8_t SnapModeOf(TSignalKind kind) {
+    switch (kind) {
+        case TSignalKind::Record:
+            return kSnapModeRecord;
+        case TSignalKind::Frames:
+            return kSnapModeFrames;
+        case TSignalKind::Recorder:
+            return kSnapModeRecorder;
+    }
+    return kSnapModeNone;
 }
 
 // A generator preset: the simulated unit's engine options (vextor4-unitsim's --signal,

@@ -87,18 +87,6 @@ bool ParseSettings(const TAnalyseArgs& args, TCyfCalcInput& in, std::string& err
     return true;
 }
 
-std::uint8_t ModeOf(TSignalKind k) {
-    switch (k) {
-        case TSignalKind::Record:
-            return kSnapModeRecord;
-        case TSignalKind::Frames:
-            return kSnapModeFrames;
-        case TSignalKind::Recorder:
-            return kSnapModeRecorder;
-    }
-    return kSnapModeNone;
-}
-
 void PrintSeries(const char* name, const std::vector<double>& v, std::string& out) {
     AppendF(out, "%s:", name);
     for (const double x : v) AppendF(out, " %.2f", x);
@@ -124,7 +112,7 @@ bool SetUpEfficacy(const TAnalyseArgs& args, const TAnalyseInput& in, TCyfEngine
     TOscSnapshot& s = ci.Snapshot;
     s.Source = in.Record;
     s.Header = in.Record.Header;
-    s.SignalMode = ModeOf(in.Content.Kind);
+    s.SignalMode = SnapModeOf(in.Content.Kind);
     for (std::size_t ch = 0; ch < 8; ++ch) s.ChannelOn[ch] = s.Header.ChannelOn[ch] != 0;
     s.SyncOn = s.Header.SyncBytes > 0;
     s.DataMin = 0;

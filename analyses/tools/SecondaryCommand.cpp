@@ -11,18 +11,6 @@ namespace vx {
 
 namespace {
 
-std::uint8_t SnapMode(TSignalKind kind) {
-    switch (kind) {
-        case TSignalKind::Record:
-            return kSnapModeRecord;
-        case TSignalKind::Frames:
-            return kSnapModeFrames;
-        case TSignalKind::Recorder:
-            return kSnapModeRecorder;
-    }
-    return kSnapModeNone;
-}
-
 // The oscilloscope as the file or preset leaves it: its channels and sensors, the
 // negative probe on the first channel that is on, the axis the file keeps for it (its
 // full scale when none).
@@ -32,7 +20,7 @@ void SetUp(const TAnalyseInput& in, TSecCalcInput& s) {
     s.Snapshot.Header = h;
     s.Snapshot.Source = in.Record;
     s.Snapshot.Source.Header = h;
-    s.Snapshot.SignalMode = SnapMode(c.Kind);
+    s.Snapshot.SignalMode = SnapModeOf(c.Kind);
     s.Snapshot.SyncOn = h.SyncBytes > 0;
     int neg = -1;
     for (int ch = 0; ch < 8; ++ch) {
