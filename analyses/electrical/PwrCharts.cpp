@@ -243,7 +243,11 @@ std::vector<std::string> PwrChargeReadout(const TPwrChargeChart& chart, bool lab
     for (const auto& r : rows) {
         if (r.Points->Empty()) continue;
         const std::string value = IntToStr(static_cast<std::int64_t>(std::nearbyint(r.Value * 1000)));
-        texts.push_back(" " + (labels ? std::string(r.Label) : std::string()) + value + "мВ ");
+        std::string text = " ";
+        if (labels) text += r.Label;
+        text += value;
+        text += "мВ ";
+        texts.push_back(std::move(text));
     }
     return texts;
 }
