@@ -87,6 +87,14 @@ double Rate(const benchmark::State& state) {
     return static_cast<double>(state.range(0));
 }
 
+// The record of the row's rate; null (the row skipped) when it could not be made.
+const Record* RecordOf(benchmark::State& state) {
+    const Record& r = TheRecord(Rate(state));
+    if (r.Ok) return &r;
+    state.SkipWithError("no record");
+    return nullptr;
+}
+
 // Milliseconds of one iteration: wall clock and the thread's CPU time (the machine is
 // shared; a pinned core still serves other processes, which only the wall clock sees).
 struct Times {
@@ -158,11 +166,9 @@ double ReadAll(const double* p, const double* c, const std::uint8_t* s, std::int
 
 // The unpacking into memory written once before the timing, then the reading pass.
 void BM_Unpack(benchmark::State& state) {
-    const Record& r = TheRecord(Rate(state));
-    if (!r.Ok) {
-        state.SkipWithError("no record");
-        return;
-    }
+    const Record* record = RecordOf(state);
+    if (record == nullptr) return;
+    const Record& r = *record;
     vx::TUnpackPrm prm = Request(r);
     const auto n = static_cast<std::size_t>(r.Snap.Header.Samples);
     std::vector<double> pressure(n), crank(n);
@@ -185,11 +191,9 @@ void BM_Unpack(benchmark::State& state) {
 
 // The same into fresh arrays of the unpacking's own.
 void BM_UnpackFresh(benchmark::State& state) {
-    const Record& r = TheRecord(Rate(state));
-    if (!r.Ok) {
-        state.SkipWithError("no record");
-        return;
-    }
+    const Record* record = RecordOf(state);
+    if (record == nullptr) return;
+    const Record& r = *record;
     const vx::TUnpackPrm prm = Request(r);
     for (auto _ : state) {
         const Stopwatch t0;
@@ -205,20 +209,23 @@ void BM_UnpackFresh(benchmark::State& state) {
     SetCounters(state);
 }
 
-void Report(benchmark::State& state, const vx::TCpxResults& res, const vx::TCpxRun& run) {
+void Report(benchmark::State& state, const vx::TCpxResults& res, std::int32_t teeth,
+            std::size_t marks) {
     state.counters["cycles"] = res.CycleCount;
-    state.counters["teeth_per_rev"] = run.TeethPerRev;
-    state.counters["marks"] = static_cast<double>(run.Marks.size());
+    state.counters["teeth_per_rev"] = teeth;
+    state.counters["marks"] = static_cast<double>(marks);
     SetCounters(state);
+}
+
+void Report(benchmark::State& state, const vx::TCpxResults& res, const vx::TCpxRun& run) {
+    Report(state, res, run.TeethPerRev, run.Marks.size());
 }
 
 // The first Calc on the record: a fresh context each time.
 void BM_Pressure(benchmark::State& state) {
-    const Record& r = TheRecord(Rate(state));
-    if (!r.Ok) {
-        state.SkipWithError("no record");
-        return;
-    }
+    const Record* record = RecordOf(state);
+    if (record == nullptr) return;
+    const Record& r = *record;
     vx::TResultList list;
     vx::TCpxResults res;
     std::int32_t teeth = 0;
@@ -234,19 +241,14 @@ void BM_Pressure(benchmark::State& state) {
         }
         Keep("pressure", state, t0);
     }
-    state.counters["cycles"] = res.CycleCount;
-    state.counters["teeth_per_rev"] = teeth;
-    state.counters["marks"] = static_cast<double>(marks);
-    SetCounters(state);
+    Report(state, res, teeth, marks);
 }
 
 // A Calc on a context kept from the Calc before it.
 void BM_PressureAgain(benchmark::State& state) {
-    const Record& r = TheRecord(Rate(state));
-    if (!r.Ok) {
-        state.SkipWithError("no record");
-        return;
-    }
+    const Record* record = RecordOf(state);
+    if (record == nullptr) return;
+    const Record& r = *record;
     vx::TCpxResults res;
     vx::TResultList list;
     vx::TCpxRun run;
@@ -262,11 +264,9 @@ void BM_PressureAgain(benchmark::State& state) {
 
 // The steps one by one on the arrays a Calc left in its kept context, each timed alone.
 void BM_Steps(benchmark::State& state) {
-    const Record& r = TheRecord(Rate(state));
-    if (!r.Ok) {
-        state.SkipWithError("no record");
-        return;
-    }
+    const Record* record = RecordOf(state);
+    if (record == nullptr) return;
+    const Record& r = *record;
     vx::TCpxResults res;
     vx::TResultList list;
     vx::TCpxRun run;
@@ -299,11 +299,9 @@ void BM_Steps(benchmark::State& state) {
 // The steps after the degree grid alone (ratio and losses, rebuilt tops, averages, valve
 // events, load maps, result lines) over the cycles of one analysis: what they add to it.
 void BM_AfterGrid(benchmark::State& state) {
-    const Record& r = TheRecord(Rate(state));
-    if (!r.Ok) {
-        state.SkipWithError("no record");
-        return;
-    }
+    const Record* record = RecordOf(state);
+    if (record == nullptr) return;
+    const Record& r = *record;
     vx::TCpxResults res;
     vx::TResultList list;
     vx::TCpxRun run;
