@@ -1,5 +1,6 @@
 #include "analyses/electrical/PwrWindow.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
@@ -435,6 +436,13 @@ void TfmPwr::BuildControlBar(QWidget* bar) {
         auto* l = new QLabel(Q(label), bar);
         l->setToolTip(Q(hint));
         control->setToolTip(Q(hint));
+        // Narrow controls: the docked window must fit a main window of its first-start size.
+        control->setMinimumWidth(0);
+        control->setMaximumWidth(90);
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            combo->setMinimumContentsLength(3);
+        }
         grid->addWidget(l, row, column);
         grid->addWidget(control, row, column + 1);
         column += 2;

@@ -140,6 +140,16 @@ TEST_F(PwrWindow, CalcFromTheButtonFillsGridListAndCharts) {
     EXPECT_EQ(w->State().Results.size(), 1u);
 }
 
+TEST_F(PwrWindow, FitsTheMainWindowOfTheFirstStart) {
+    // The main window starts about 1080 pixels wide: the docked window, its control bar and
+    // its Calc button included, must fit beside the dock's frame.
+    EXPECT_LE(w->minimumSizeHint().width(), 1000);
+    w->resize(1000, 700);
+    QApplication::processEvents();
+    const QPoint calc = w->btCalc->mapTo(w.get(), QPoint(w->btCalc->width(), 0));
+    EXPECT_LE(calc.x(), w->width()) << "the Calc button is in view";
+}
+
 TEST_F(PwrWindow, KeysPressTheirButtons) {
     const struct {
         int Key;
