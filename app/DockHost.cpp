@@ -1,7 +1,10 @@
 #include "app/DockHost.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDockWidget>
+#include <QLayout>
 #include <QMainWindow>
 
 #include "app/DockedWindows.h"
@@ -10,7 +13,8 @@
 
 namespace vx {
 
-TDockHost::TDockHost(QMainWindow& window) : QObject(&window), window_(window) {
+TDockHost::TDockHost(QMainWindow& window)
+    : QObject(&window), window_(window), baseMinWidth_(window.minimumWidth()) {
     manager_ = new TDockManager(window_);
     manager_->CloseQuery = [this](int index) {
         return PanelCloseAllowed(index, manager_->Loading(), manager_->Destroying());
@@ -30,6 +34,7 @@ TDockHost::TDockHost(QMainWindow& window) : QObject(&window), window_(window) {
         connect(dock, &QDockWidget::visibilityChanged, this, [this, i](bool visible) {
             // A tab brought to the front becomes the active panel.
             if (visible) active_ = i;
+            FitWindowToPanels();
             if (OnVisibilityChanged) OnVisibilityChanged(i, PanelVisible(i));
         });
         panels_[static_cast<std::size_t>(i)] = dock;
@@ -51,6 +56,20 @@ void TDockHost::Dock(int index, QWidget* window) {
     QDockWidget* dock = Panel(index);
     if (QWidget* old = dock->widget(); old != nullptr && old != window) old->deleteLater();
     dock->setWidget(window);
+    // A page is never squeezed below what it needs to show all of its controls: the dock,
+    // and with it the main window, keeps at least the page's own minimum width.
+    const int need = window != nullptr ? window->minimumSizeHint().width() : 0;
+    dock->setMinimumWidth(std::max(TDockManager::kMinWidth, need));
+    FitWindowToPanels();
+}
+
+void TDockHost::FitWindowToPanels() {
+    QLayout* layout = window_.layout();
+    if (layout == nullptr) return;
+    layout->invalidate();
+    // Raising the minimum widens a narrower window at once; a closed panel gives the
+    // room back to the user.
+    window_.setMinimumWidth(std::max(baseMinWidth_, layout->minimumSize().width()));
 }
 
 void TDockHost::SetActivePanel(int index) {

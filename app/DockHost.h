@@ -51,12 +51,15 @@ public:
 
 private:
     void FocusChanged(QWidget* now);
+    // The main window is kept at least as wide as its shown panels need.
+    void FitWindowToPanels();
 
     QMainWindow& window_;
     TDockManager* manager_ = nullptr;
     std::array<QDockWidget*, kDockPanelCount> panels_{};
     int active_ = -1;
     bool locked_ = false;
+    int baseMinWidth_ = 0;
 };
 
 }  // namespace vx

@@ -3,6 +3,8 @@
 // its inputs and panels, and a data file's block 224 read before or after the window
 // exists sets its inputs (RestoreOpt off skips it).
 #include <QApplication>
+#include <QDockWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "platform/IniFile.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/SpinEdit.h"
+#include "toolkit/StringGrid.h"
 
 namespace vx {
 namespace {
@@ -83,6 +86,27 @@ TEST_F(ElectricalReach, DocksFromTheMenuAndTakesItsPanelsKeys) {
     EXPECT_TRUE(Window()->ResultPanelVisible());
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
     EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmMain-Electrical.png"));
+}
+
+TEST_F(ElectricalReach, AtTheFirstStartSizeTheMainWindowWidensToShowTheWholePage) {
+    form->resize(800, 619);  // the main window's size at a first start
+    QApplication::processEvents();
+    form->Item("miAnalyzeElectrical")->Click();
+    ASSERT_NE(Window(), nullptr);
+    QApplication::processEvents();
+    QTest::qWait(50);
+    EXPECT_GE(Window()->width(), Window()->minimumSizeHint().width());
+    // The control bar's last button and the grid's right edge lie inside the main window.
+    const QRect inForm(Window()->btCalc->mapTo(form.get(), QPoint(0, 0)), Window()->btCalc->size());
+    EXPECT_TRUE(form->rect().contains(inForm)) << inForm.x() << "+" << inForm.width() << " in " << form->width();
+    const QPoint gridEnd = Window()->sgResult->mapTo(form.get(), QPoint(Window()->sgResult->width(), 0));
+    EXPECT_LE(gridEnd.x(), form->width());
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmMain-Electrical-first-start.png"));
+    // Closed again, the panel no longer holds the window wide.
+    form->Item("miAnalyzeElectrical")->Click();
+    QApplication::processEvents();
+    EXPECT_LT(form->minimumWidth(), Window()->minimumSizeHint().width());
 }
 
 TEST_F(ElectricalReach, AWorkspaceKeepsItsInputsAndPanels) {
