@@ -6,6 +6,8 @@
 #include <QDockWidget>
 #include <QLayout>
 #include <QMainWindow>
+#include <QEvent>
+#include <QTimer>
 
 #include "app/DockedWindows.h"
 #include "toolkit/DockManager.h"
@@ -56,11 +58,32 @@ void TDockHost::Dock(int index, QWidget* window) {
     QDockWidget* dock = Panel(index);
     if (QWidget* old = dock->widget(); old != nullptr && old != window) old->deleteLater();
     dock->setWidget(window);
+    // A page whose controls change (an analysis fills its grid) asks for more room later.
+    if (window != nullptr) window->installEventFilter(this);
+    FitPanelToPage(index);
+}
+
+void TDockHost::FitPanelToPage(int index) {
     // A page is never squeezed below what it needs to show all of its controls: the dock,
     // and with it the main window, keeps at least the page's own minimum width.
-    const int need = window != nullptr ? window->minimumSizeHint().width() : 0;
-    dock->setMinimumWidth(std::max(TDockManager::kMinWidth, need));
+    QDockWidget* dock = Panel(index);
+    const QWidget* page = dock->widget();
+    const int need = page != nullptr ? page->minimumSizeHint().width() : 0;
+    const int width = std::max(TDockManager::kMinWidth, need);
+    if (dock->minimumWidth() != width) dock->setMinimumWidth(width);
     FitWindowToPanels();
+}
+
+bool TDockHost::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        for (int i = 0; i < kDockPanelCount; ++i) {
+            if (Panel(i)->widget() != watched) continue;
+            // After the page's own layout has settled.
+            QTimer::singleShot(0, this, [this, i] { FitPanelToPage(i); });
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TDockHost::FitWindowToPanels() {

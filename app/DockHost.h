@@ -49,8 +49,13 @@ public:
     // A panel was shown or hidden (by the user or a layout).
     std::function<void(int index, bool visible)> OnVisibilityChanged;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FocusChanged(QWidget* now);
+    // The dock keeps at least its page's minimum width.
+    void FitPanelToPage(int index);
     // The main window is kept at least as wide as its shown panels need.
     void FitWindowToPanels();
 

@@ -102,6 +102,15 @@ TEST_F(ElectricalReach, AtTheFirstStartSizeTheMainWindowWidensToShowTheWholePage
     const QPoint gridEnd = Window()->sgResult->mapTo(form.get(), QPoint(Window()->sgResult->width(), 0));
     EXPECT_LE(gridEnd.x(), form->width());
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    // A page whose controls grow later (an analysis widens the grid's captions) takes the
+    // window with it.
+    const int before = form->width();
+    Window()->sgResult->setMinimumWidth(Window()->width());
+    QTest::qWait(50);
+    QApplication::processEvents();
+    EXPECT_GE(form->width(), before + 150);
+    const QRect calcAfter(Window()->btCalc->mapTo(form.get(), QPoint(0, 0)), Window()->btCalc->size());
+    EXPECT_TRUE(form->rect().contains(calcAfter)) << calcAfter.x() << "+" << calcAfter.width() << " in " << form->width();
     EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmMain-Electrical-first-start.png"));
     // Closed again, the panel no longer holds the window wide.
     form->Item("miAnalyzeElectrical")->Click();
