@@ -799,6 +799,18 @@ void TfmPwr::BuildResultTable() {
     for (int c = 1; c < m.ColCount(); ++c) m.SetColWidth(c, c < grid_.Cols ? 60 : 0);
     m.SetDefaultRowHeight(18);
     sgResult->Invalidate();
+    FitGridPane();
+}
+
+void TfmPwr::FitGridPane() {
+    const TStringGridModel& m = sgResult->Model();
+    int need = 0;
+    for (int c = 0; c < m.ColCount(); ++c) need += m.ColWidth(c) + m.GridLineWidth;
+    const QList<int> sizes = spMain->sizes();
+    if (sizes.size() != 2 || sizes[1] >= need) return;
+    const int total = sizes[0] + sizes[1];
+    const int grid = std::min(need, total - seriesArea_->minimumWidth());
+    if (grid > sizes[1]) spMain->setSizes({total - grid, grid});
 }
 
 void TfmPwr::DrawGridCell(TCanvas& canvas, int col, int row, const TRect& rect) {

@@ -94,6 +94,8 @@ public:
     std::function<void()> OnCalcDone;
     void ClearAnalysis();
     void BuildResultTable();
+    // Widens the grid's pane to show its columns, the charts keeping their minimum.
+    void FitGridPane();
     const TPwrState& State() const { return state_; }
     const TResultList& Lines() const { return lines_; }
     bool HasResults() const { return state_.Valid; }

@@ -107,6 +107,9 @@ TEST_F(PwrWindow, CalcFromTheButtonFillsGridListAndCharts) {
     EXPECT_EQ(w->sgResult->Model().ColCount(), 2);
     EXPECT_NE(Cell(1, 0).find("Начальное напряжение при 20°"), std::string::npos) << Cell(1, 0);
     EXPECT_FALSE(Cell(1, 1).empty());
+    // The grid's pane widens to show the values beside their (now longer) captions.
+    const TRect value = w->sgResult->Model().CellRect(1, BuildPwrGrid(w->State()).ShownRowOf(1));
+    EXPECT_LE(value.Right, w->sgResult->width()) << "the value column is in view";
     EXPECT_GT(w->srStrA->Count(), 1000);
     EXPECT_EQ(w->srStrA->Count(), w->srStrV->Count());
     EXPECT_GT(w->srChrIdle->Count(), 0);
@@ -181,7 +184,10 @@ TEST_F(PwrWindow, KeysPressTheirButtons) {
     // The markers: their times in the labels, a double click moves the oscilloscope's.
     w->mrtxM1->ChangeValue(0.1);
     w->mrtxM2->ChangeValue(0.35);
-    EXPECT_EQ(w->lbT1->text().toStdString(), "T1=" + w->cscbStr->Model().FormatAxisValue(true, false, 0.1));
+    // The marker lands on the chart's pixel grid near 0.1 s; the label shows where it is.
+    EXPECT_NEAR(w->mrtxM1->Value(), 0.1, 0.002);
+    EXPECT_EQ(w->lbT1->text().toStdString(),
+              "T1=" + w->cscbStr->Model().FormatAxisValue(true, false, w->mrtxM1->Value()));
     EXPECT_NE(w->lbT1->text().toStdString().find("с"), std::string::npos) << "the time's unit";
     EXPECT_EQ(w->lbInterval->text().toStdString().rfind("T=0,2", 0), 0u)
         << w->lbInterval->text().toStdString();
