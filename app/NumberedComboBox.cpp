@@ -61,6 +61,10 @@ void TNumberedComboBox::AddNumberedItem(const QString& text, int number, TColor 
     setItemData(i, QtColor(color), kColorRole);
 }
 
+QColor TNumberedComboBox::ItemColor(int index) const {
+    return itemData(index, kColorRole).value<QColor>();
+}
+
 int TNumberedComboBox::ItemNumber(int index) const {
     return itemData(index, kNumberRole).toInt();
 }

@@ -3,6 +3,7 @@
 // control's own text colour. A row without a number shows its plain text.
 #pragma once
 
+#include <QColor>
 #include <QComboBox>
 #include <QString>
 
@@ -21,6 +22,8 @@ public:
     // Adds a row with its number (0: none) and its colour in the open list.
     void AddNumberedItem(const QString& text, int number, TColor color, const QVariant& data = {});
     int ItemNumber(int index) const;
+    // The colour a row is drawn in.
+    QColor ItemColor(int index) const;
     // The text a row shows.
     QString ShownText(int index) const;
 

@@ -48,7 +48,11 @@ void TPowerUnit::ApplyTexts() {
 void TPowerUnit::UnitNotify(std::uint8_t code) {
     if (window_ == nullptr) return;
     if (code == ncode::ChannelCaption) window_->RefreshChannelNames();
-    if (code == ncode::ChannelOnOff) window_->MarkChannels();
+    if (code == ncode::ChannelOnOff) {
+        // The items' colours show which channels are on, the frame whether the chosen one is.
+        window_->RefreshChannelNames();
+        window_->MarkChannels();
+    }
 }
 
 }  // namespace vx

@@ -27,6 +27,7 @@
 #include "charts/pack/FastLineSeries.h"
 #include "platform/IniFile.h"
 #include "tests/analyses/ElectricalFixture.h"
+#include "app/Broadcast.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
 #include "toolkit/Bitmap.h"
@@ -276,6 +277,19 @@ TEST_F(PwrWindow, SettingsRoundTripAndTheFileBlock) {
         << w->Lines().Text();
     // No valid analysis: no block goes into a file.
     EXPECT_FALSE(w->HasResults());
+
+    // The channel switched on in the oscilloscope (code 16): its item takes the channel's
+    // colour and the frame clears.
+    const auto rgb = [](TColor c) {
+        const TColor v = ColorToRGB(c);
+        return QColor(GetRValue(v), GetGValue(v), GetBValue(v));
+    };
+    EXPECT_EQ(w->cbChA->ItemColor(5), rgb(clGray));
+    sim->Snap.ChannelOn[5] = true;
+    unit.Notify(ncode::ChannelOnOff);
+    EXPECT_EQ(w->cbChA->ItemColor(5), rgb(sim->Snap.Colours[5]));
+    EXPECT_EQ(w->cbChA->FrameColor(), clBtnShadow);
+    EXPECT_EQ(w->cbChA->currentIndex(), 5);
 }
 
 // The output of a command, or empty.
