@@ -59,6 +59,7 @@ TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
         };
         env.CarOrder = [&p] { return p.SelectCar.CurrentCar.CylinderOrder; };
         env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
+        env.ShowFocus = [&p] { return p.Main.Options.ShowFocus; };
         env.ProgramFolder = p.Config.ProgramFolder;
         env.SetOscMarkers = [&p](std::uint8_t first, std::uint8_t second, double t1, double t2) {
             if (TOscFace* face = p.Osc.Face()) face->SetMarkersAndShow(first, second, t1, t2, 1);

@@ -155,4 +155,10 @@ void TPwrPanelLayout::Align() {
     for (TPwrPanelRecord& p : panels_) p.Height = 0.25;
 }
 
+int PwrResultHeightLimit(int windowHeight, int toolbarHeight, int controlHeight,
+                         int captionHeight, int leastHeight) {
+    return std::max(leastHeight,
+                    windowHeight - toolbarHeight - 8 * captionHeight - controlHeight - 1);
+}
+
 }  // namespace vx

@@ -188,7 +188,8 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent)
     // The border above the result panel: a drag sets the height the panel keeps.
     auto* sizeBorder = new TPwrSplitter(this, [this](int delta) {
         if (!ResultPanelVisible() || !pnSize->isVisible()) return;
-        settings_.PnResultHeight = std::max(kResultPanelHeight, gbResult->height() - delta);
+        settings_.PnResultHeight = std::clamp(gbResult->height() - delta, kResultPanelHeight,
+                                              ResultHeightLimit());
         settings_.ResultAutoHeight = false;
         btResultAutoHeight->SetDown(false);
         UpdateResultHeight();
@@ -217,6 +218,7 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent)
     SetResultPanelVisible(false);
     BuildResultTable();
     UpdateCalcButton();
+    SetFormFocusRect(*this, env_.ShowFocus ? env_.ShowFocus() : true);
 }
 
 TfmPwr::~TfmPwr() { unit_.AttachWindow(nullptr); }
@@ -878,11 +880,18 @@ void TfmPwr::UpdateResultHeight() {
         pnSize->setFixedHeight(pnControl->sizeHint().height());
         return;
     }
-    int height = settings_.PnResultHeight;
+    const int limit = ResultHeightLimit();
+    int height = std::min(settings_.PnResultHeight, limit);
     if (settings_.ResultAutoHeight && !lines_.Lines().empty())
-        height = ResultPanelHeight(lbResult->ItemHeightSum(), std::max(kResultPanelHeight, this->height() - 60));
+        height = ResultPanelHeight(lbResult->ItemHeightSum(), limit);
     gbResult->setFixedHeight(height);
     pnSize->setFixedHeight(height + pnControl->sizeHint().height());
+}
+
+int TfmPwr::ResultHeightLimit() const {
+    // The toolbar ends where the charts and the grid begin.
+    return PwrResultHeightLimit(height(), spMain->y(), pnControl->minimumHeight(), kCaptionHeight,
+                                kResultPanelHeight);
 }
 
 void TfmPwr::ApplyControlView() {

@@ -53,6 +53,7 @@ public:
         std::function<bool(TOscSnapshot& s)> Snapshot;
         std::function<std::string()> CarOrder;  // the current car's firing order
         std::function<bool()> ShowHints;
+        std::function<bool()> ShowFocus;  // the focus rectangle on buttons and knobs
         // An error box (caption, text); none: a message box.
         std::function<void(const std::string& caption, const std::string& text)> ShowError;
         // The printer set-up dialog; false when cancelled. None: the system's dialog.
@@ -96,6 +97,7 @@ public:
     void BuildResultTable();
     // Widens the grid's pane to show its columns, the charts keeping their minimum.
     void FitGridPane();
+    int ResultHeightLimit() const;
     const TPwrState& State() const { return state_; }
     const TResultList& Lines() const { return lines_; }
     bool HasResults() const { return state_.Valid; }

@@ -239,6 +239,18 @@ TEST(PwrPanelLayout, DragsMoveTheBorderCloseTooSmallNeighboursAndAlignResets) {
     EXPECT_EQ(f.layout.Heights()[0], 100);
 }
 
+TEST(PwrPanelLayout, TheResultGroupLeavesTheChartsEightCaptions) {
+    const struct {
+        int Window, Toolbar, Control, Caption, Limit;
+    } cases[] = {{800, 26, 52, 18, 800 - 26 - 144 - 52 - 1},
+                 {800, 26, 100, 18, 800 - 26 - 144 - 100 - 1},
+                 {300, 26, 52, 18, 116}};  // never below the group's least height
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Window);
+        EXPECT_EQ(PwrResultHeightLimit(c.Window, c.Toolbar, c.Control, c.Caption, 116), c.Limit);
+    }
+}
+
 TEST(PwrPanelLayout, ReentryOnlyStartsTheTimer) {
     TReentryGuard guard;
     ASSERT_TRUE(guard.Enter());

@@ -210,6 +210,18 @@ TEST_F(PwrWindow, DraggingTheBordersSetsHeights) {
     QTest::mouseRelease(border, Qt::LeftButton, {}, {5, -60});
     EXPECT_EQ(unit.Settings.PnResultHeight, before + 61);
     EXPECT_EQ(w->gbResult->height(), before + 61);
+    // Dragged far up, the group stops where the charts keep eight captions' height.
+    QTest::mousePress(border, Qt::LeftButton, {}, {5, 1});
+    QTest::mouseRelease(border, Qt::LeftButton, {}, {5, -3000});
+    QApplication::processEvents();
+    EXPECT_LT(unit.Settings.PnResultHeight, w->height());
+    EXPECT_GE(w->Panel(0)->parentWidget()->height(), 8 * 18 - 10);
+    QTest::mousePress(border, Qt::LeftButton, {}, {5, 1});
+    QTest::mouseRelease(border, Qt::LeftButton, {}, {5, 3000});
+    EXPECT_EQ(unit.Settings.PnResultHeight, 116) << "and not below its least height";
+    unit.Settings.PnResultHeight = before;
+    w->ShowSettings();
+    QApplication::processEvents();
 
     // The splitter under the cranking panel moves the border to the panel below.
     const int crank = w->Panel(0)->height();

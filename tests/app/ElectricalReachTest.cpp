@@ -66,8 +66,11 @@ protected:
 };
 
 TEST_F(ElectricalReach, DocksFromTheMenuAndTakesItsPanelsKeys) {
+    program.Main.Options.ShowFocus = false;
     form->Item("miAnalyzeElectrical")->Click();
     ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Window()->btCalc->property("ShowFocusRect"), QVariant(false))
+        << "the program's focus-rectangle option";
     EXPECT_EQ(form->Docks().Window(dpPwr), Window());
     EXPECT_TRUE(form->Docks().PanelVisible(dpPwr));
     EXPECT_TRUE(program.Power.SettingsLoaded());
