@@ -158,7 +158,10 @@ std::size_t Resident(const TVirtualRange& r) {
 
 // The most the committed window may exceed the kept samples and the chunk by: two margins
 // (one of slack before a window is cut back) in whole huge pages.
-constexpr std::int64_t kWindowSlack = 2 * kSecWindowMargin + kSecWindowStep;
+constexpr std::int64_t WindowSlack(std::int64_t margin) {
+    return 2 * margin + kSecWindowStep;
+}
+constexpr std::int64_t kWindowSlack = WindowSlack(kSecWindowMargin);
 
 // Watches the window at every step (the chain stages run after the chunk is loaded): the
 // largest excess of the committed window over the kept samples with the chunk, and the
@@ -210,14 +213,16 @@ TEST(SecondaryBuffers, TheWindowShrinksWithTheKeptSamples) {
     TSecHooks hooks;
     hooks.ChainStages = [&watch](TSecEngine& e) { watch(e.Prm.Work); };
     TRun run(rec, kSecBufferElements, std::move(hooks));
+    constexpr std::int64_t kMargin = std::int64_t{1} << 18;
+    run.Engine.WindowMargin = kMargin;
     run.Engine.CalcRecordChunks();
     const TSecWork& w = run.W();
     ASSERT_EQ(w.CalcError, 0);
     ASSERT_GT(w.ChainStarted, 0);
     EXPECT_TRUE(watch.Inside);
-    EXPECT_LE(watch.Excess, kWindowSlack);
-    EXPECT_GT(watch.Largest, w.Committed + kSecWindowMargin);
-    EXPECT_LE(w.Committed, w.WritePos - w.KeptBase + kWindowSlack);
+    EXPECT_LE(watch.Excess, WindowSlack(kMargin));
+    EXPECT_GT(watch.Largest, w.Committed + kMargin);
+    EXPECT_LE(w.Committed, w.WritePos - w.KeptBase + WindowSlack(kMargin));
     EXPECT_LE(Resident(w.RawNeg), static_cast<std::size_t>(w.Committed) * sizeof(double) /
                                       PageSize() + 1);
 }

@@ -193,16 +193,34 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
         if (!w.Learned) {
             j = LearnBlock(i, n, at);
             // An inversion prepared the analysis afresh: nothing of this pass is valid.
-            if (stopWalk_) return;
+            if (stopWalk_) {
+                pendingK_ = -1;
+                return;
+            }
         }
         if (j < n) DetectBlock(i + j, n - j, at + j);
         i += n;
     }
+    MeasurePendingCandidate();
     w.SumBefore = sb;
     w.SumAfter = sa;
     w.SumShortBefore = ssb;
     w.SumShortAfter = ssa;
     w.SumFilt = sf;
+}
+
+void TSecEngine::CandidateInWalk(std::int64_t k, std::int64_t i, double f, double d) {
+    if (pendingK_ >= 0 && pendingK_ != k) MeasurePendingCandidate();
+    StoreSparkCandidate(k, i, f, d);
+    pendingK_ = k;
+    pendingI_ = i;
+    pendingD_ = d;
+}
+
+void TSecEngine::MeasurePendingCandidate() {
+    if (pendingK_ < 0) return;
+    MeasureSparkCandidate(pendingK_, pendingI_, pendingD_);
+    pendingK_ = -1;
 }
 
 void TSecEngine::PrepareRing() {
@@ -459,15 +477,15 @@ void TSecEngine::EventSample(std::int64_t i, std::int64_t t, double f, double d,
         TSpikeList& sl = w.SpikeList;
         const auto n = static_cast<std::int64_t>(sl.Size());
         if (n == 0) {
-            AddSparkCandidate(0, i, f, d);
+            CandidateInWalk(0, i, f, d);
         } else {
             const double q = w.StepWeight * d / w.Td + f / w.Tf;
             const double last = w.StepWeight * sl.Step.back() / w.Td + sl.F.back() / w.Tf;
             const std::int64_t gap = t - sl.Pos.back();
             if (gap >= mergeGap || q <= last) {
-                if (gap > spikeGap || last < q) AddSparkCandidate(n, i, f, d);
+                if (gap > spikeGap || last < q) CandidateInWalk(n, i, f, d);
             } else {
-                AddSparkCandidate(n - 1, i, f, d);
+                CandidateInWalk(n - 1, i, f, d);
             }
         }
     }

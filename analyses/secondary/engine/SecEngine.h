@@ -135,9 +135,9 @@ void CompactIndexList(std::vector<std::int64_t>& list);
 // Buffer sizes: 256 MiB of doubles per f64 range, 32 MiB for the sync bytes.
 inline constexpr std::int64_t kSecBufferElements = 33554432;
 // The committed window of each buffer range holds the kept samples and the chunk being
-// loaded plus this margin (4 MiB of doubles): the kept samples slide back to the window's
+// loaded plus this margin (8 MiB of doubles): the kept samples slide back to the window's
 // start about once per margin of samples, not per chunk.
-inline constexpr std::int64_t kSecWindowMargin = 524288;
+inline constexpr std::int64_t kSecWindowMargin = 1048576;
 // The window grows and shrinks in steps of whole huge pages (2 MiB of doubles).
 inline constexpr std::int64_t kSecWindowStep = 262144;
 // The detection's walk goes in blocks of this many samples.
@@ -264,6 +264,13 @@ private:
     void FillStepAfter(double mb);
     void EventSample(std::int64_t i, std::int64_t t, double f, double d, double mb, bool cand,
                      bool step);
+    // A candidate's place, feature and step (Store) and its peak and width (Measure). The
+    // walk measures only the last state of an entry: a candidate that the next samples
+    // replace is measured once, when the walk moves on to a new entry or ends.
+    void StoreSparkCandidate(std::int64_t k, std::int64_t i, double f, double d);
+    void MeasureSparkCandidate(std::int64_t k, std::int64_t i, double d);
+    void CandidateInWalk(std::int64_t k, std::int64_t i, double f, double d);
+    void MeasurePendingCandidate();
     void LearnEvaluate();
     bool Invert();
     void Slide();
@@ -273,6 +280,9 @@ private:
     TResultList& list_;
     TSecHooks hooks_;
     bool stopWalk_ = false;
+    // The candidate the walk stored but has not measured yet (K -1: none).
+    std::int64_t pendingK_ = -1, pendingI_ = 0;
+    double pendingD_ = 0;
     TSparkScore scratch_;
 };
 
