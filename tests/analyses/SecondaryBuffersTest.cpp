@@ -200,7 +200,8 @@ TEST(SecondaryBuffers, CommittedMemoryStaysNearTheKeptWindow) {
     EXPECT_LE(Resident(w.FiltNeg), window * sizeof(double) / page + 1);
     EXPECT_LE(Resident(w.SyncBytes), window / page + 1);
     // Six seconds went through; about 0.08 s are kept.
-    EXPECT_LT(static_cast<std::size_t>(w.WritePos - w.KeptBase) * sizeof(double), std::size_t{1} << 20);
+    EXPECT_LT(static_cast<std::size_t>(w.WritePos - w.KeptBase) * sizeof(double),
+              std::size_t{1} << 20);
     EXPECT_LE(watch.Largest, 2 * kSecChunk + kWindowSlack);
 }
 
@@ -223,8 +224,8 @@ TEST(SecondaryBuffers, TheWindowShrinksWithTheKeptSamples) {
     EXPECT_LE(watch.Excess, WindowSlack(kMargin));
     EXPECT_GT(watch.Largest, w.Committed + kMargin);
     EXPECT_LE(w.Committed, w.WritePos - w.KeptBase + WindowSlack(kMargin));
-    EXPECT_LE(Resident(w.RawNeg), static_cast<std::size_t>(w.Committed) * sizeof(double) /
-                                      PageSize() + 1);
+    EXPECT_LE(Resident(w.RawNeg),
+              static_cast<std::size_t>(w.Committed) * sizeof(double) / PageSize() + 1);
 }
 
 // Whether the window slides at every chunk, once per margin or never, whatever the chunks,

@@ -30,8 +30,7 @@ double* Doubles(const TVirtualRange& r) {
 // inside the committed window.
 void SlideRange(TVirtualRange& r, std::int64_t kept, std::int64_t end, std::int64_t size) {
     const std::int64_t k = end - kept;
-    if (k > 0)
-        std::memmove(r.Data(), r.Data() + kept * size, static_cast<std::size_t>(k * size));
+    if (k > 0) std::memmove(r.Data(), r.Data() + kept * size, static_cast<std::size_t>(k * size));
 }
 
 }  // namespace
@@ -132,7 +131,8 @@ bool TSecEngine::FitWindow(std::int64_t count) {
     const std::int64_t need = w.WritePos - w.KeptBase + count;
     const auto window = [&](std::int64_t n) {
         if (n >= w.Capacity - margin) return w.Capacity;
-        return std::min(w.Capacity, (n + margin + kSecWindowStep - 1) / kSecWindowStep * kSecWindowStep);
+        return std::min(w.Capacity,
+                        (n + margin + kSecWindowStep - 1) / kSecWindowStep * kSecWindowStep);
     };
     const std::int64_t target = window(need);
     const bool grow = w.WritePos + count > w.Committed;

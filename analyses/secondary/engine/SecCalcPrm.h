@@ -171,7 +171,7 @@ struct TSecWork {
     std::array<double, 2> NegInState{}, NegOutState{}, PosInState{}, PosOutState{};
     std::uint8_t UseTwo = 0;
     std::uint8_t UseSync = 0;
-    std::int64_t Capacity = 0;  // elements each range holds
+    std::int64_t Capacity = 0;   // elements each range holds
     std::int64_t Committed = 0;  // elements of the window committed at each range's start
     std::int64_t ScanPos = 0;
     std::int64_t KeptBase = 0;

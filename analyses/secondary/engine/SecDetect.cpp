@@ -167,23 +167,84 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
         const TRingRow r = RingRow(w, at);
         // The filtered value itself is read only by the learning.
         const auto sums = [&]<bool Learning>() {
-            for (std::int64_t j = 0; j < n; ++j) {
+            // Locals, so that the sums stay in registers past the stores.
+            double b1 = sb, a1 = sa, b02 = ssb, a02 = ssa, fs = sf;
+            double* const rD = r.D;
+            double* const rF = r.F;
+            double* const rXr = r.Xr;
+            double* const rS = r.S;
+            double* const rMb = r.Mb;
+            double* const rMa = r.Ma;
+            double* const rY = r.Y;
+            std::int64_t j = 0;
+#if defined(__SSE2__)
+            // Two samples at a time: the differences and the derived values side by side,
+            // the sums still one sample after the other.
+            const auto lx = [&](std::int64_t k) {
+                if constexpr (Two)
+                    return _mm_sub_pd(_mm_loadu_pd(rn + k), _mm_loadu_pd(rp + k));
+                else
+                    return _mm_loadu_pd(rn + k);
+            };
+            const auto ly = [&](std::int64_t k) {
+                if constexpr (Two)
+                    return _mm_sub_pd(_mm_loadu_pd(fn + k), _mm_loadu_pd(fp + k));
+                else
+                    return _mm_loadu_pd(fn + k);
+            };
+            const auto lo = [](__m128d v) { return _mm_cvtsd_f64(v); };
+            const auto hi = [](__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+            const __m128d v1 = _mm_set1_pd(inv1), v05 = _mm_set1_pd(inv05),
+                          v02 = _mm_set1_pd(inv02);
+            for (; j + 2 <= n; j += 2) {
+                const std::int64_t k = i + j;
+                const __m128d xs = lx(k), ys = ly(k);
+                const __m128d db = _mm_sub_pd(xs, lx(k - W1)), da = _mm_sub_pd(lx(k + W1), xs),
+                              dsb = _mm_sub_pd(xs, lx(k - W02)), dsa = _mm_sub_pd(lx(k + W02), xs),
+                              df = _mm_sub_pd(ly(k + h), ly(k - h));
+                const double sb0 = b1 + lo(db), sa0 = a1 + lo(da), ssb0 = b02 + lo(dsb),
+                             ssa0 = a02 + lo(dsa), sf0 = fs + lo(df);
+                b1 = sb0 + hi(db);
+                a1 = sa0 + hi(da);
+                b02 = ssb0 + hi(dsb);
+                a02 = ssa0 + hi(dsa);
+                fs = sf0 + hi(df);
+                const __m128d mb = _mm_mul_pd(_mm_set_pd(b1, sb0), v1),
+                              ma = _mm_mul_pd(_mm_set_pd(a1, sa0), v1),
+                              fm = _mm_mul_pd(_mm_set_pd(fs, sf0), v05);
+                _mm_storeu_pd(rD + j, _mm_sub_pd(ma, mb));
+                _mm_storeu_pd(rF + j, _mm_sub_pd(ys, fm));
+                _mm_storeu_pd(rXr + j, _mm_sub_pd(xs, mb));
+                _mm_storeu_pd(
+                    rS + j,
+                    _mm_mul_pd(_mm_sub_pd(_mm_set_pd(a02, ssa0), _mm_set_pd(b02, ssb0)), v02));
+                _mm_storeu_pd(rMb + j, mb);
+                _mm_storeu_pd(rMa + j, ma);
+                if constexpr (Learning) _mm_storeu_pd(rY + j, ys);
+            }
+#endif
+            for (; j < n; ++j) {
                 const std::int64_t k = i + j;
                 const double xi = x(k), yi = y(k);
-                sb += xi - x(k - W1);
-                sa += x(k + W1) - xi;
-                ssb += xi - x(k - W02);
-                ssa += x(k + W02) - xi;
-                sf += y(k + h) - y(k - h);
-                const double mb = sb * inv1, ma = sa * inv1, fm = sf * inv05;
-                r.D[j] = ma - mb;
-                r.F[j] = yi - fm;
-                r.Xr[j] = xi - mb;
-                r.S[j] = (ssa - ssb) * inv02;
-                r.Mb[j] = mb;
-                r.Ma[j] = ma;
-                if constexpr (Learning) r.Y[j] = yi;
+                b1 += xi - x(k - W1);
+                a1 += x(k + W1) - xi;
+                b02 += xi - x(k - W02);
+                a02 += x(k + W02) - xi;
+                fs += y(k + h) - y(k - h);
+                const double mb = b1 * inv1, ma = a1 * inv1, fm = fs * inv05;
+                rD[j] = ma - mb;
+                rF[j] = yi - fm;
+                rXr[j] = xi - mb;
+                rS[j] = (a02 - b02) * inv02;
+                rMb[j] = mb;
+                rMa[j] = ma;
+                if constexpr (Learning) rY[j] = yi;
             }
+            sb = b1;
+            sa = a1;
+            ssb = b02;
+            ssa = a02;
+            sf = fs;
         };
         if (w.Learned)
             sums.template operator()<false>();
@@ -423,8 +484,7 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at) {
             const bool hit = (event >> (j - j0)) & 1;
             if (hit | (t == w.StepFillTime)) {
                 const double d = r.D[j], s = r.S[j];
-                const bool cand =
-                    (f < tf) | (strong ? (f < td) & (d < td) : (f < tf4) & (s < td));
+                const bool cand = (f < tf) | (strong ? (f < td) & (d < td) : (f < tf4) & (s < td));
                 EventSample(i0 + j, t, f, d, r.Mb[j], cand, d < td);
             }
             const std::uint32_t p = 0u - static_cast<std::uint32_t>(f > 0);
@@ -456,8 +516,7 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at) {
                     cr = TChargeRun{};
                     for (std::int64_t k = j + 1 - cl; k <= j; ++k) {
                         const TRingRow q = RingRow(w, (at + k) & (w.RingSize - 1));
-                        ChargeRunStep(cr, w.ChargeList, limits, *q.F, *q.Xr, t0 + k, *q.Mb,
-                                      *q.Ma);
+                        ChargeRunStep(cr, w.ChargeList, limits, *q.F, *q.Xr, t0 + k, *q.Mb, *q.Ma);
                     }
                 }
             }
