@@ -159,6 +159,9 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
     double sb = w.SumBefore, sa = w.SumAfter, ssb = w.SumShortBefore, ssa = w.SumShortAfter,
            sf = w.SumFilt;
     PrepareRing();
+    // A candidate left unmeasured by a walk that ended on an error belongs to lists that
+    // are gone.
+    pendingK_ = -1;
     const std::int64_t R = w.RingSize;
     for (std::int64_t i = from; i < to;) {
         const std::int64_t t0 = w.BaseIndex + i;
