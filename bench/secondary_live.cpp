@@ -10,7 +10,8 @@
 //
 // Reported besides: the peak of the resident memory over the run above what it was at the
 // start (sampled every 64 steps; the engine's committed buffers are bounded by the kept
-// window), and the counts of cycles, frames and event-list entries the hour left.
+// window plus a fixed margin), and the counts of cycles, frames and event-list entries the
+// hour left.
 // VX_BENCH_SECONDS shortens the hour for a quick run (e.g. 60).
 #include <benchmark/benchmark.h>
 

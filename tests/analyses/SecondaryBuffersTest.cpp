@@ -92,6 +92,7 @@ TEST(SecondaryBuffers, SlidesKeepTheEvents) {
     const SecondaryRecord r = MakeSecondaryIgnition(Classic(4));
     const TSecRecord rec(r, 1e6);
     TRun wide(rec, kSecBufferElements, FollowingChain());
+    wide.Engine.WindowMargin = kSecBufferElements;  // a window that never has to slide
     wide.Engine.CalcRecordChunks();
     TRun narrow(rec, 1 << 20, FollowingChain());
     narrow.Engine.CalcRecordChunks();
@@ -155,23 +156,104 @@ std::size_t Resident(const TVirtualRange& r) {
     return n;
 }
 
+// The most the committed window may exceed the kept samples and the chunk by: two margins
+// (one of slack before a window is cut back) in whole huge pages.
+constexpr std::int64_t WindowSlack(std::int64_t margin) {
+    return 2 * margin + kSecWindowStep;
+}
+constexpr std::int64_t kWindowSlack = WindowSlack(kSecWindowMargin);
+
+// Watches the window at every step (the chain stages run after the chunk is loaded): the
+// largest excess of the committed window over the kept samples with the chunk, and the
+// largest window.
+struct TWindowWatch {
+    std::int64_t Excess = 0, Largest = 0;
+    bool Inside = true;  // the samples written lay inside the window
+    void operator()(const TSecWork& w) {
+        Excess = std::max(Excess, w.Committed - (w.WritePos - w.KeptBase));
+        Largest = std::max(Largest, w.Committed);
+        Inside = Inside && w.WritePos <= w.Committed;
+    }
+};
+
 TEST(SecondaryBuffers, CommittedMemoryStaysNearTheKeptWindow) {
     const SecondaryRecord r = MakeSecondaryIgnition(Classic(6));
     const TSecRecord rec(r, 1e6);
-    TRun run(rec, kSecBufferElements, FollowingChain());
+    TWindowWatch watch;
+    TSecHooks hooks = FollowingChain();
+    hooks.ChainStages = [follow = hooks.ChainStages, &watch](TSecEngine& e) {
+        follow(e);
+        watch(e.Prm.Work);
+    };
+    TRun run(rec, kSecBufferElements, std::move(hooks));
     run.Engine.CalcRecordChunks();
     const TSecWork& w = run.W();
     ASSERT_EQ(w.CalcError, 0);
-    ASSERT_EQ(w.BaseIndex, 0);
+    EXPECT_GT(w.BaseIndex, 0);  // the window slid
+    EXPECT_TRUE(watch.Inside);
+    // The kept window plus a fixed margin, at every step.
+    EXPECT_LE(watch.Excess, kWindowSlack);
     const std::size_t page = PageSize();
-    const std::size_t kept =
-        static_cast<std::size_t>(w.WritePos - w.KeptBase) * sizeof(double) / page + 2;
+    const auto window = static_cast<std::size_t>(w.Committed);
+    // Nothing outside the window holds memory.
+    EXPECT_LE(Resident(w.RawNeg), window * sizeof(double) / page + 1);
+    EXPECT_LE(Resident(w.FiltNeg), window * sizeof(double) / page + 1);
+    EXPECT_LE(Resident(w.SyncBytes), window / page + 1);
     // Six seconds went through; about 0.08 s are kept.
-    EXPECT_LE(Resident(w.RawNeg), kept);
-    EXPECT_LE(Resident(w.FiltNeg), kept);
-    EXPECT_LE(Resident(w.SyncBytes),
-              static_cast<std::size_t>(w.WritePos - w.SyncReleased) / page + 2);
-    EXPECT_LT(kept * page, std::size_t{1} << 20);
+    EXPECT_LT(static_cast<std::size_t>(w.WritePos - w.KeptBase) * sizeof(double),
+              std::size_t{1} << 20);
+    EXPECT_LE(watch.Largest, 2 * kSecChunk + kWindowSlack);
+}
+
+// The engine's own chain keeps what the period estimate may look back over until the chain
+// starts, then little: the window grows for the first and gives the memory back after.
+TEST(SecondaryBuffers, TheWindowShrinksWithTheKeptSamples) {
+    const SecondaryRecord r = MakeSecondaryIgnition(Classic(6));
+    const TSecRecord rec(r, 1e6);
+    TWindowWatch watch;
+    TSecHooks hooks;
+    hooks.ChainStages = [&watch](TSecEngine& e) { watch(e.Prm.Work); };
+    TRun run(rec, kSecBufferElements, std::move(hooks));
+    constexpr std::int64_t kMargin = std::int64_t{1} << 18;
+    run.Engine.WindowMargin = kMargin;
+    run.Engine.CalcRecordChunks();
+    const TSecWork& w = run.W();
+    ASSERT_EQ(w.CalcError, 0);
+    ASSERT_GT(w.ChainStarted, 0);
+    EXPECT_TRUE(watch.Inside);
+    EXPECT_LE(watch.Excess, WindowSlack(kMargin));
+    EXPECT_GT(watch.Largest, w.Committed + kMargin);
+    EXPECT_LE(w.Committed, w.WritePos - w.KeptBase + WindowSlack(kMargin));
+    EXPECT_LE(Resident(w.RawNeg),
+              static_cast<std::size_t>(w.Committed) * sizeof(double) / PageSize() + 1);
+}
+
+// Whether the window slides at every chunk, once per margin or never, whatever the chunks,
+// every list, cycle and frame comes out bit for bit the same; a lost and restarted chain
+// included.
+TEST(SecondaryBuffers, TheReusedWindowChangesNothing) {
+    SecondaryIgnition p = Classic(3);
+    p.Dropped = {40, 41, 42, 43, 44};
+    const SecondaryRecord r = MakeSecondaryIgnition(p);
+    const TSecRecord rec(r, 1e6);
+    const struct {
+        std::int64_t Margin;
+        std::int64_t Chunk;
+    } cases[] = {{0, kSecChunk}, {0, 7777}, {1 << 16, 30000}, {kSecWindowMargin, 7777}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "margin " << c.Margin << " chunk " << c.Chunk);
+        TRun never(rec, kSecBufferElements);
+        never.Engine.WindowMargin = kSecBufferElements;
+        never.Engine.CalcRecordChunks(c.Chunk);
+        ASSERT_EQ(never.W().BaseIndex, 0);
+        ASSERT_GT(never.Engine.Prm.Results.Cycles.size(), 60u);
+        TRun reused(rec, kSecBufferElements);
+        reused.Engine.WindowMargin = c.Margin;
+        reused.Engine.CalcRecordChunks(c.Chunk);
+        EXPECT_GT(reused.W().BaseIndex, 0);
+        EXPECT_EQ(reused.W().CalcError, 0);
+        EXPECT_EQ(test::OutcomeOf(reused.Engine), test::OutcomeOf(never.Engine));
+    }
 }
 
 // No chain moves the release limit (the engine stopped after the learning): the buffer
@@ -250,9 +332,9 @@ TEST(SecondaryBuffers, BadInputEndsWithTheAccessLine) {
         if (c.Written >= 0) {
             EXPECT_EQ(w.WritePos, c.Written);
         } else {
-            // What the file holds went through the detector.
-            EXPECT_GT(w.WritePos, 1000000);
-            EXPECT_LE(w.WritePos, static_cast<std::int64_t>(rec.Header().Samples));
+            // What the file holds went through the detector (the window may have slid).
+            EXPECT_GT(w.BaseIndex + w.WritePos, 1000000);
+            EXPECT_LE(w.BaseIndex + w.WritePos, static_cast<std::int64_t>(rec.Header().Samples));
             EXPECT_EQ(w.Learned, 1);
         }
     }

@@ -230,6 +230,85 @@ TEST(SecondaryDetect, RunsOfPositiveFeature) {
     EXPECT_EQ(w.ChargeList.Size(), 1u);
 }
 
+// The walk follows a run sample by sample only once it is long enough to count, working
+// its measures out from the derived values of its samples. Fed the same derived values
+// sample by sample, the runs give the same burn ends and charges, field by field: runs that
+// span steps, a step boundary inside the shortest length and long runs included.
+TEST(SecondaryDetect, RunsFollowedLazilyMatchTheSampleBySampleRuns) {
+    SecondaryIgnition p = Classic(2);
+    // At 4000 rpm no charge pulse: burn ends and ringing only.
+    for (const double rpm : {800.0, 4000.0}) {
+        SCOPED_TRACE(rpm);
+        p.Rpm = rpm;
+        const SecondaryRecord r = MakeSecondaryIgnition(p);
+        const TSecRecord rec(r, p.Rate);
+        TResultList list;
+        TSecEngine e(list);
+        e.TrimLeast = std::int64_t{1} << 40;  // the lists keep every entry
+        rec.SetUp(e);
+        ASSERT_TRUE(e.PrepareCalc(true));
+        TSecWork& w = e.Prm.Work;
+        TSecWork ref;  // the sample-by-sample runs
+        bool feeding = false;
+        std::size_t burnFrom = 0, chargeFrom = 0;
+        const auto samples = static_cast<std::int64_t>(w.Source.Header.Samples);
+        // Steps no longer than the ring, of changing sizes.
+        const std::int64_t sizes[] = {256, 97, 301, 64, 1};
+        for (std::int64_t step = 0; !w.CalcError && w.Unpack.End < samples; ++step) {
+            w.Unpack.First = w.Unpack.End;
+            w.Unpack.End = std::min(w.Unpack.End + sizes[step % 5], samples);
+            ASSERT_TRUE(e.LoadChunk());
+            // Once learned, at a step that starts with no run open, the reference starts.
+            if (!feeding && w.Learned && w.SumsReady && w.BurnRun.Len == 0 &&
+                w.ChargeRun.Len == 0) {
+                feeding = true;
+                burnFrom = w.BurnEndList.Size();
+                chargeFrom = w.ChargeList.Size();
+            }
+            const std::int64_t from = w.BaseIndex + w.ScanPos;
+            const TRunLimits limits = RunLimitsOf(w);
+            e.CalcChunk();
+            ASSERT_EQ(w.CalcError, 0);
+            if (!feeding) continue;
+            const std::int64_t to = w.BaseIndex + w.ScanPos;
+            ASSERT_LE(to - from, w.RingSize);
+            const auto row = [&](int k, std::int64_t t) {
+                return w.Ring[static_cast<std::size_t>(k * w.RingSize + (t & (w.RingSize - 1)))];
+            };
+            for (std::int64_t t = from; t < to; ++t)
+                BurnRunStep(ref.BurnRun, ref.BurnEndList, limits, row(0, t), t, row(3, t),
+                            row(2, t), row(4, t));
+            for (std::int64_t t = from; t < to; ++t)
+                ChargeRunStep(ref.ChargeRun, ref.ChargeList, limits, row(0, t), row(3, t), t,
+                              row(4, t), row(5, t));
+            e.ReleaseConsumed();
+        }
+        ASSERT_TRUE(feeding);
+        const auto tail = [](const auto& v, std::size_t from) {
+            return std::vector(v.begin() + static_cast<std::ptrdiff_t>(from), v.end());
+        };
+        const TBurnEndList &b = w.BurnEndList, &rb = ref.BurnEndList;
+        EXPECT_GT(rb.Size(), 50u);
+        EXPECT_EQ(tail(b.Pos, burnFrom), rb.Pos);
+        EXPECT_EQ(tail(b.Start, burnFrom), rb.Start);
+        EXPECT_EQ(tail(b.Len, burnFrom), rb.Len);
+        EXPECT_EQ(tail(b.F, burnFrom), rb.F);
+        EXPECT_EQ(tail(b.X, burnFrom), rb.X);
+        EXPECT_EQ(tail(b.S, burnFrom), rb.S);
+        EXPECT_EQ(tail(b.Before, burnFrom), rb.Before);
+        EXPECT_EQ(tail(b.Sum, burnFrom), rb.Sum);
+        const TChargeList &c = w.ChargeList, &rc = ref.ChargeList;
+        if (rpm < 1000) {
+            EXPECT_GT(rc.Size(), 50u);
+        }
+        EXPECT_EQ(tail(c.Pos, chargeFrom), rc.Pos);
+        EXPECT_EQ(tail(c.F, chargeFrom), rc.F);
+        EXPECT_EQ(tail(c.X, chargeFrom), rc.X);
+        EXPECT_EQ(tail(c.Before, chargeFrom), rc.Before);
+        EXPECT_EQ(tail(c.After, chargeFrom), rc.After);
+    }
+}
+
 TEST(SecondaryDetect, InversionRule) {
     const struct {
         double N, NS, P, PS;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -105,6 +106,50 @@ inline TSecEvents EventsOf(const TSecEngine& e) {
     const TSecWork& w = e.Prm.Work;
     return {w.SpikeList.Pos,  w.StepList.Pos, w.BurnEndList.Pos,
             w.ChargeList.Pos, w.SpikeList.F,  w.SpikeList.Peak};
+}
+
+// Everything an analysis leaves, bit for bit: every field of the four event lists, the burn
+// voltages, the cycles and the frames (doubles by their bits, so NaN equals NaN).
+struct TSecOutcome {
+    std::vector<std::int64_t> Ints;
+    std::vector<std::uint64_t> Bits;
+    bool operator==(const TSecOutcome&) const = default;
+};
+
+inline TSecOutcome OutcomeOf(const TSecEngine& e) {
+    TSecOutcome o;
+    const auto ints = [&](const auto& v) {
+        o.Ints.push_back(static_cast<std::int64_t>(v.size()));
+        for (const auto x : v) o.Ints.push_back(static_cast<std::int64_t>(x));
+    };
+    const auto bits = [&](const auto& v) {
+        o.Ints.push_back(static_cast<std::int64_t>(v.size()));
+        for (const double x : v) o.Bits.push_back(std::bit_cast<std::uint64_t>(x));
+    };
+    const TSecWork& w = e.Prm.Work;
+    bits(w.SpikeList.F), ints(w.SpikeList.Pos), bits(w.SpikeList.Step), bits(w.SpikeList.Peak);
+    ints(w.SpikeList.Width);
+    bits(w.StepList.D), ints(w.StepList.Pos), bits(w.StepList.Before), bits(w.StepList.After);
+    const TBurnEndList& b = w.BurnEndList;
+    bits(b.F), ints(b.Pos), bits(b.X), bits(b.S), bits(b.Before), ints(b.Start), ints(b.Len);
+    bits(b.Sum);
+    const TChargeList& c = w.ChargeList;
+    bits(c.F), bits(c.X), ints(c.Pos), bits(c.Before), bits(c.After);
+    bits(w.BurnVolt);
+    for (const TSparkCycle& y : e.Prm.Results.Cycles) {
+        ints(std::vector<std::int64_t>{y.Kind, y.Position, y.BurnSamples, y.DwellSamples});
+        bits(std::vector<double>{y.BreakdownVoltage, y.BurnVoltage});
+    }
+    for (const TSecFrame& f : e.Prm.Results.Frames) {
+        for (const auto* v : {&f.CycleIndex, &f.WinStart, &f.WinEnd, &f.BurnStart, &f.BurnEnd})
+            ints(*v);
+        for (const auto* v : {&f.WinStartDeg, &f.WinEndDeg, &f.BurnStartDeg, &f.BurnEndDeg,
+                              &f.WinStartTime, &f.WinEndTime, &f.BurnStartTime, &f.BurnEndTime})
+            bits(*v);
+        ints(std::vector<std::int64_t>{f.Cylinder});
+        bits(std::vector<double>{f.Rpm});
+    }
+    return o;
 }
 
 }  // namespace vx::test

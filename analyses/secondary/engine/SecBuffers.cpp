@@ -1,5 +1,8 @@
-// The sample buffers: ranges reserved once per analysis, committed page by page as chunks
-// arrive, decommitted behind the detector, and slid back to their start when full.
+// The sample buffers: ranges reserved once per analysis, of which a window at their start is
+// committed (advised to huge pages) and reused: the chunks are written behind the kept
+// samples, and when the window's end is reached the kept samples slide back to its start.
+// Memory written for the first time costs a fault and a zeroing per page, far more than
+// the writing; the window takes it once, not per chunk.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,6 +10,7 @@
 #include <string>
 
 #include "analyses/common/Messages.h"
+#include "analyses/common/ReusedBuffer.h"
 #include "analyses/secondary/engine/SecEngine.h"
 #include "core/samples/Unpack.h"
 
@@ -22,25 +26,18 @@ double* Doubles(const TVirtualRange& r) {
     return reinterpret_cast<double*>(r.Data());
 }
 
-// Moves the kept window [kept, end) of elements of size bytes to the start of the range and
-// gives back the pages of the old window that the moved one does not occupy.
-bool SlideRange(TVirtualRange& r, std::int64_t kept, std::int64_t end, std::int64_t size) {
+// Moves the kept samples [kept, end) of elements of size bytes to the start of the range,
+// inside the committed window.
+void SlideRange(TVirtualRange& r, std::int64_t kept, std::int64_t end, std::int64_t size) {
     const std::int64_t k = end - kept;
-    if (k > 0) {
-        if (!r.Commit(0, static_cast<std::size_t>(k * size))) return false;
-        std::memmove(r.Data(), r.Data() + kept * size, static_cast<std::size_t>(k * size));
-    }
-    const std::int64_t from = std::max(k, kept);
-    if (end > from)
-        r.Decommit(static_cast<std::size_t>(from * size),
-                   static_cast<std::size_t>((end - from) * size));
-    return true;
+    if (k > 0) std::memmove(r.Data(), r.Data() + kept * size, static_cast<std::size_t>(k * size));
 }
 
 }  // namespace
 
 bool TSecEngine::ReserveBuffers() {
     TSecWork& w = Prm.Work;
+    w.Committed = 0;
     // A size no address space holds is a failed reservation, not an overflow.
     if (BufferElements <= 0 || BufferElements > std::numeric_limits<std::int64_t>::max() / kD) {
         w.Capacity = 0;
@@ -51,6 +48,9 @@ bool TSecEngine::ReserveBuffers() {
     bool ok = w.RawNeg.Reserve(bytes) & w.FiltNeg.Reserve(bytes);
     if (w.UseTwo) ok = ok & w.RawPos.Reserve(bytes) & w.FiltPos.Reserve(bytes);
     if (w.UseSync) ok = ok & w.SyncBytes.Reserve(static_cast<std::size_t>(w.Capacity));
+    // Advice only: the window faults in 2 MiB steps where the system has huge pages.
+    for (const TVirtualRange* r : {&w.RawNeg, &w.FiltNeg, &w.RawPos, &w.FiltPos, &w.SyncBytes})
+        if (r->Reserved()) AdviseHugePages(r->Data(), r->Size());
     return ok && w.Capacity > 0;
 }
 
@@ -61,6 +61,7 @@ void TSecEngine::FreeCalcBuffers() {
     w.RawPos.Release();
     w.FiltPos.Release();
     w.SyncBytes.Release();
+    w.Committed = 0;
     w.SpikeList = {};
     w.StepList = {};
     w.BurnEndList = {};
@@ -77,31 +78,35 @@ void TSecEngine::AccessFailed() {
 }
 
 void TSecEngine::ReleaseConsumed() {
+    // What lies before the kept base is never read again; its memory stays in the window
+    // for the samples the next slide brings.
     TSecWork& w = Prm.Work;
     if (w.KeptBase >= w.ReleaseLimit) return;
     const auto page = static_cast<std::int64_t>(PageSize());
-    const std::int64_t bytes = w.ReleaseLimit * kD / page * page - w.KeptBase * kD;
-    if (bytes > 0) {
-        const auto at = static_cast<std::size_t>(w.KeptBase * kD);
-        w.RawNeg.Decommit(at, static_cast<std::size_t>(bytes));
-        w.FiltNeg.Decommit(at, static_cast<std::size_t>(bytes));
-        if (w.UseTwo) {
-            w.RawPos.Decommit(at, static_cast<std::size_t>(bytes));
-            w.FiltPos.Decommit(at, static_cast<std::size_t>(bytes));
-        }
-    }
     const std::int64_t perPage = page / kD;
     w.KeptBase = w.ReleaseLimit / perPage * perPage;
-    if (w.UseSync) {
-        const std::int64_t c = w.ReleaseLimit / page * page;
-        if (c > w.SyncReleased)
-            w.SyncBytes.Decommit(static_cast<std::size_t>(w.SyncReleased),
-                                 static_cast<std::size_t>(c - w.SyncReleased));
-        w.SyncReleased = std::max(w.SyncReleased, c);
-    }
+    if (w.UseSync) w.SyncReleased = std::max(w.SyncReleased, w.ReleaseLimit / page * page);
 }
 
-bool TSecEngine::Slide(std::int64_t count) {
+void TSecEngine::Slide() {
+    TSecWork& w = Prm.Work;
+    if (w.KeptBase == 0) return;
+    SlideRange(w.RawNeg, w.KeptBase, w.WritePos, kD);
+    SlideRange(w.FiltNeg, w.KeptBase, w.WritePos, kD);
+    if (w.UseTwo) {
+        SlideRange(w.RawPos, w.KeptBase, w.WritePos, kD);
+        SlideRange(w.FiltPos, w.KeptBase, w.WritePos, kD);
+    }
+    if (w.UseSync) SlideRange(w.SyncBytes, w.KeptBase, w.WritePos, 1);
+    w.BaseIndex += w.KeptBase;
+    w.ScanPos -= w.KeptBase;
+    w.WritePos -= w.KeptBase;
+    w.ReleaseLimit -= w.KeptBase;
+    w.KeptBase = 0;
+    w.SyncReleased = 0;
+}
+
+bool TSecEngine::FitWindow(std::int64_t count) {
     TSecWork& w = Prm.Work;
     const auto full = [&] { return w.WritePos - w.KeptBase + count > w.Capacity; };
     if (full()) {
@@ -120,20 +125,54 @@ bool TSecEngine::Slide(std::int64_t count) {
         }
     }
     if (full()) return false;
-    if (w.KeptBase == 0) return true;
-    bool ok = SlideRange(w.RawNeg, w.KeptBase, w.WritePos, kD) &&
-              SlideRange(w.FiltNeg, w.KeptBase, w.WritePos, kD);
-    if (ok && w.UseTwo)
-        ok = SlideRange(w.RawPos, w.KeptBase, w.WritePos, kD) &&
-             SlideRange(w.FiltPos, w.KeptBase, w.WritePos, kD);
-    if (ok && w.UseSync) ok = SlideRange(w.SyncBytes, w.KeptBase, w.WritePos, 1);
-    if (!ok) return false;
-    w.BaseIndex += w.KeptBase;
-    w.ScanPos -= w.KeptBase;
-    w.WritePos -= w.KeptBase;
-    w.ReleaseLimit -= w.KeptBase;
-    w.KeptBase = 0;
-    w.SyncReleased = 0;
+    // The window the kept samples and the chunk need with the margin, in whole huge pages;
+    // one larger by a second margin is cut back to it (the kept samples shrank).
+    const std::int64_t margin = std::max<std::int64_t>(0, WindowMargin);
+    const std::int64_t need = w.WritePos - w.KeptBase + count;
+    const auto window = [&](std::int64_t n) {
+        if (n >= w.Capacity - margin) return w.Capacity;
+        return std::min(w.Capacity,
+                        (n + margin + kSecWindowStep - 1) / kSecWindowStep * kSecWindowStep);
+    };
+    const std::int64_t target = window(need);
+    const bool grow = w.WritePos + count > w.Committed;
+    const bool shrink = w.Committed > window(need + margin);
+    if (!grow && !shrink) return true;
+    Slide();
+    if (grow && w.WritePos + count > w.Committed) {
+        const auto at = static_cast<std::size_t>(w.Committed * kD);
+        const auto bytes = static_cast<std::size_t>((target - w.Committed) * kD);
+        const auto at1 = static_cast<std::size_t>(w.Committed);
+        const auto bytes1 = static_cast<std::size_t>(target - w.Committed);
+        bool ok = w.RawNeg.Commit(at, bytes) && w.FiltNeg.Commit(at, bytes);
+        if (ok && w.UseTwo) ok = w.RawPos.Commit(at, bytes) && w.FiltPos.Commit(at, bytes);
+        if (ok && w.UseSync) ok = w.SyncBytes.Commit(at1, bytes1);
+        if (!ok) return false;
+        // The new pages are written soon: one call brings them all, where a fault per page
+        // at the first write costs several times as much. Where the system cannot, they
+        // fault as before.
+        w.RawNeg.Prefault(at, bytes);
+        w.FiltNeg.Prefault(at, bytes);
+        if (w.UseTwo) {
+            w.RawPos.Prefault(at, bytes);
+            w.FiltPos.Prefault(at, bytes);
+        }
+        if (w.UseSync) w.SyncBytes.Prefault(at1, bytes1);
+        w.Committed = target;
+    } else if (shrink) {
+        const auto at = static_cast<std::size_t>(target * kD);
+        const auto bytes = static_cast<std::size_t>((w.Committed - target) * kD);
+        w.RawNeg.Decommit(at, bytes);
+        w.FiltNeg.Decommit(at, bytes);
+        if (w.UseTwo) {
+            w.RawPos.Decommit(at, bytes);
+            w.FiltPos.Decommit(at, bytes);
+        }
+        if (w.UseSync)
+            w.SyncBytes.Decommit(static_cast<std::size_t>(target),
+                                 static_cast<std::size_t>(w.Committed - target));
+        w.Committed = target;
+    }
     return true;
 }
 
@@ -157,40 +196,17 @@ bool TSecEngine::LoadChunk() {
             AccessFailed();
             return false;
         }
-    if (w.WritePos + count > w.Capacity && !Slide(count)) {
+    if (!FitWindow(count)) {
         AccessFailed();
         return false;
     }
-    // Commit, then unpack straight into the committed stretch.
-    const auto at = static_cast<std::size_t>(w.WritePos * kD);
-    const auto bytes = static_cast<std::size_t>(count * kD);
-    bool ok = w.RawNeg.Commit(at, bytes) && w.FiltNeg.Commit(at, bytes);
-    if (ok && w.UseTwo) ok = w.RawPos.Commit(at, bytes) && w.FiltPos.Commit(at, bytes);
-    if (ok && w.UseSync)
-        ok = w.SyncBytes.Commit(static_cast<std::size_t>(w.WritePos),
-                                static_cast<std::size_t>(count));
-    if (!ok) {
-        AccessFailed();
-        return false;
-    }
-    // The chunk's pages are written at once below: one call brings them all, where a
-    // fault per page at the first write costs several times as much. Where the system
-    // cannot, they fault as before.
-    w.RawNeg.Prefault(at, bytes);
-    w.FiltNeg.Prefault(at, bytes);
-    if (w.UseTwo) {
-        w.RawPos.Prefault(at, bytes);
-        w.FiltPos.Prefault(at, bytes);
-    }
-    if (w.UseSync)
-        w.SyncBytes.Prefault(static_cast<std::size_t>(w.WritePos), static_cast<std::size_t>(count));
     const std::size_t neg = Prm.Settings.NegChannel % 8, pos = Prm.Settings.PosChannel % 8;
     u.Buffers = {};
     u.Buffers[neg] = Doubles(w.RawNeg) + w.WritePos;
     if (w.UseTwo) u.Buffers[pos] = Doubles(w.RawPos) + w.WritePos;
     u.SyncBuffer = w.UseSync ? w.SyncBytes.Data() + w.WritePos : nullptr;
     TUnpackResult res;
-    ok = Unpack(w.Source, u, res) && res.Count == count;
+    const bool ok = Unpack(w.Source, u, res) && res.Count == count;
     u.Buffers = {};
     u.SyncBuffer = nullptr;
     if (!ok) {

@@ -136,7 +136,9 @@ struct TChargeList {
     std::size_t Size() const { return Pos.size(); }
 };
 
-// The open positive run that may end a burn.
+// The open positive run that may end a burn. While the run is no longer than the shortest
+// burn end, only Len is kept up to date by the detection; the rest is worked out from the
+// run's samples when it gets longer.
 struct TBurnRun {
     double MaxF = 0, MaxFX = 0, MaxFS = 0, MaxFBefore = 0;
     std::int64_t MaxFPos = 0;
@@ -147,7 +149,8 @@ struct TBurnRun {
     double Sum = 0;
 };
 
-// The open short positive run that may start a coil's charge.
+// The open short positive run that may start a coil's charge (Len alone kept while it is
+// no longer than the shortest charge pulse, as for the burn run).
 struct TChargeRun {
     double MaxF = 0, X = 0, Before = 0, After = 0, Half = 0;
     std::int64_t Pos = 0;
@@ -168,7 +171,8 @@ struct TSecWork {
     std::array<double, 2> NegInState{}, NegOutState{}, PosInState{}, PosOutState{};
     std::uint8_t UseTwo = 0;
     std::uint8_t UseSync = 0;
-    std::int64_t Capacity = 0;  // elements each range holds
+    std::int64_t Capacity = 0;   // elements each range holds
+    std::int64_t Committed = 0;  // elements of the window committed at each range's start
     std::int64_t ScanPos = 0;
     std::int64_t KeptBase = 0;
     std::int64_t SyncReleased = 0;
@@ -213,6 +217,11 @@ struct TSecWork {
     std::uint8_t StepStrong = 0;
     double StepWeight = 0;
     std::uint32_t MergeGap = 0, SpikeGap = 0;
+
+    // The derived values of the latest samples (f, d, s, xr, the mean levels before and
+    // after, the filtered value), one row each, at the absolute index modulo RingSize.
+    std::vector<double> Ring;
+    std::int64_t RingSize = 0;
 
     // Burn.
     std::vector<double> BurnVolt;

@@ -1,8 +1,13 @@
 // The sample walk of the spark detection: running window sums, the learning of the
 // thresholds (with the one-time polarity check) and the four event lists.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "analyses/secondary/engine/SecEngine.h"
 #include "analyses/secondary/engine/SecEventRuns.h"
@@ -122,6 +127,14 @@ void TSecEngine::SeekSparks() {
     if (hooks_.ChainStages) hooks_.ChainStages(*this);
 }
 
+// The walk goes block by block: first the running window sums of a block, carried from
+// sample to sample in the same order of operations as one sample at a time, give each
+// sample's derived values, kept in the ring; then the rules run over the block's values.
+// Spike candidates, level steps and the steps' levels after are rare: a sample is tested
+// for all of them at once and only a hit takes the long way. A burn or charge run matters
+// only once it is longer than its shortest length: until then only its length is counted,
+// and when it gets there its measures are worked out from the ring over its samples, as
+// the sample-by-sample update would have found them; from there it goes sample by sample.
 template <bool Two>
 void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
     TSecWork& w = Prm.Work;
@@ -143,159 +156,421 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
     };
     const std::int64_t W1 = w.W1, W02 = w.W02, h = w.FiltHalf;
     const double inv1 = 1.0 / w.W1, inv05 = 1.0 / w.W05, inv02 = 1.0 / w.W02;
-    const bool autoPolarity = Input.Options.AutoPolarity;
     double sb = w.SumBefore, sa = w.SumAfter, ssb = w.SumShortBefore, ssa = w.SumShortAfter,
            sf = w.SumFilt;
-    const std::int64_t spikeGap = w.SpikeGap, mergeGap = w.MergeGap, stepMatch = w.StepMatch;
-    // The runs live in registers through the walk and go back at its end.
-    TBurnRun burn = w.BurnRun;
-    TChargeRun charge = w.ChargeRun;
-    TRunLimits limits = RunLimitsOf(w);
-    const auto keep = [&] {
-        w.SumBefore = sb;
-        w.SumAfter = sa;
-        w.SumShortBefore = ssb;
-        w.SumShortAfter = ssa;
-        w.SumFilt = sf;
-        w.BurnRun = burn;
-        w.ChargeRun = charge;
-    };
-    for (std::int64_t i = from; i < to; ++i) {
-        const double xi = x(i), yi = y(i);
-        sb += xi - x(i - W1);
-        sa += x(i + W1) - xi;
-        ssb += xi - x(i - W02);
-        ssa += x(i + W02) - xi;
-        sf += y(i + h) - y(i - h);
-        const double mb = sb * inv1, ma = sa * inv1, fm = sf * inv05;
-        const double d = ma - mb, f = yi - fm, xr = xi - mb, s = (ssa - ssb) * inv02;
-        const std::int64_t t = w.BaseIndex + i;
-
+    PrepareRing();
+    // A candidate left unmeasured by a walk that ended on an error belongs to lists that
+    // are gone.
+    pendingK_ = -1;
+    const std::int64_t R = w.RingSize;
+    for (std::int64_t i = from; i < to;) {
+        const std::int64_t t0 = w.BaseIndex + i;
+        const std::int64_t at = t0 & (R - 1);
+        const std::int64_t n = std::min({kSecWalkBlock, to - i, R - at});
+        const TRingRow r = RingRow(w, at);
+        // The filtered value itself is read only by the learning.
+        const auto sums = [&]<bool Learning>() {
+            // Locals, so that the sums stay in registers past the stores.
+            double b1 = sb, a1 = sa, b02 = ssb, a02 = ssa, fs = sf;
+            double* const rD = r.D;
+            double* const rF = r.F;
+            double* const rXr = r.Xr;
+            double* const rS = r.S;
+            double* const rMb = r.Mb;
+            double* const rMa = r.Ma;
+            double* const rY = r.Y;
+            std::int64_t j = 0;
+#if defined(__SSE2__)
+            // Two samples at a time: the differences and the derived values side by side,
+            // the sums still one sample after the other.
+            const auto lx = [&](std::int64_t k) {
+                if constexpr (Two)
+                    return _mm_sub_pd(_mm_loadu_pd(rn + k), _mm_loadu_pd(rp + k));
+                else
+                    return _mm_loadu_pd(rn + k);
+            };
+            const auto ly = [&](std::int64_t k) {
+                if constexpr (Two)
+                    return _mm_sub_pd(_mm_loadu_pd(fn + k), _mm_loadu_pd(fp + k));
+                else
+                    return _mm_loadu_pd(fn + k);
+            };
+            const auto lo = [](__m128d v) { return _mm_cvtsd_f64(v); };
+            const auto hi = [](__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+            const __m128d v1 = _mm_set1_pd(inv1), v05 = _mm_set1_pd(inv05),
+                          v02 = _mm_set1_pd(inv02);
+            for (; j + 2 <= n; j += 2) {
+                const std::int64_t k = i + j;
+                const __m128d xs = lx(k), ys = ly(k);
+                const __m128d db = _mm_sub_pd(xs, lx(k - W1)), da = _mm_sub_pd(lx(k + W1), xs),
+                              dsb = _mm_sub_pd(xs, lx(k - W02)), dsa = _mm_sub_pd(lx(k + W02), xs),
+                              df = _mm_sub_pd(ly(k + h), ly(k - h));
+                const double sb0 = b1 + lo(db), sa0 = a1 + lo(da), ssb0 = b02 + lo(dsb),
+                             ssa0 = a02 + lo(dsa), sf0 = fs + lo(df);
+                b1 = sb0 + hi(db);
+                a1 = sa0 + hi(da);
+                b02 = ssb0 + hi(dsb);
+                a02 = ssa0 + hi(dsa);
+                fs = sf0 + hi(df);
+                const __m128d mb = _mm_mul_pd(_mm_set_pd(b1, sb0), v1),
+                              ma = _mm_mul_pd(_mm_set_pd(a1, sa0), v1),
+                              fm = _mm_mul_pd(_mm_set_pd(fs, sf0), v05);
+                _mm_storeu_pd(rD + j, _mm_sub_pd(ma, mb));
+                _mm_storeu_pd(rF + j, _mm_sub_pd(ys, fm));
+                _mm_storeu_pd(rXr + j, _mm_sub_pd(xs, mb));
+                _mm_storeu_pd(
+                    rS + j,
+                    _mm_mul_pd(_mm_sub_pd(_mm_set_pd(a02, ssa0), _mm_set_pd(b02, ssb0)), v02));
+                _mm_storeu_pd(rMb + j, mb);
+                _mm_storeu_pd(rMa + j, ma);
+                if constexpr (Learning) _mm_storeu_pd(rY + j, ys);
+            }
+#endif
+            for (; j < n; ++j) {
+                const std::int64_t k = i + j;
+                const double xi = x(k), yi = y(k);
+                b1 += xi - x(k - W1);
+                a1 += x(k + W1) - xi;
+                b02 += xi - x(k - W02);
+                a02 += x(k + W02) - xi;
+                fs += y(k + h) - y(k - h);
+                const double mb = b1 * inv1, ma = a1 * inv1, fm = fs * inv05;
+                rD[j] = ma - mb;
+                rF[j] = yi - fm;
+                rXr[j] = xi - mb;
+                rS[j] = (a02 - b02) * inv02;
+                rMb[j] = mb;
+                rMa[j] = ma;
+                if constexpr (Learning) rY[j] = yi;
+            }
+            sb = b1;
+            sa = a1;
+            ssb = b02;
+            ssa = a02;
+            sf = fs;
+        };
+        if (w.Learned)
+            sums.template operator()<false>();
+        else
+            sums.template operator()<true>();
+        std::int64_t j = 0;
         if (!w.Learned) {
-            w.AbsSum += std::fabs(yi);
-            ++w.AbsCount;
-            if (autoPolarity && !w.PolarityChecked) {
-                if (f < w.NegExtreme) {
-                    w.NegExtreme = f;
-                    w.NegExtremeAfter = ma;
-                    w.NegExtremeTime = t;
-                } else if (t - w.NegExtremeTime > spikeGap) {
-                    const double ext = w.NegExtreme, after = w.NegExtremeAfter;
-                    w.NegExtreme = f;
-                    w.NegExtremeAfter = ma;
-                    w.NegExtremeTime = t;
-                    if (ext * 2 < w.NegAvg) {
-                        w.NegAvg = (w.NegAvg + ext) / 2;
-                        w.NegAvgStep = (w.NegAvgStep + after - mb) / 2;
-                        w.PosAvg += 0.1 * w.NegAvg;
-                    }
+            j = LearnBlock(i, n, at);
+            // An inversion prepared the analysis afresh: nothing of this pass is valid.
+            if (stopWalk_) {
+                pendingK_ = -1;
+                return;
+            }
+        }
+        if (j < n) DetectBlock(i + j, n - j, at + j);
+        i += n;
+    }
+    MeasurePendingCandidate();
+    w.SumBefore = sb;
+    w.SumAfter = sa;
+    w.SumShortBefore = ssb;
+    w.SumShortAfter = ssa;
+    w.SumFilt = sf;
+}
+
+void TSecEngine::CandidateInWalk(std::int64_t k, std::int64_t i, double f, double d) {
+    if (pendingK_ >= 0 && pendingK_ != k) MeasurePendingCandidate();
+    StoreSparkCandidate(k, i, f, d);
+    pendingK_ = k;
+    pendingI_ = i;
+    pendingD_ = d;
+}
+
+void TSecEngine::MeasurePendingCandidate() {
+    if (pendingK_ < 0) return;
+    MeasureSparkCandidate(pendingK_, pendingI_, pendingD_);
+    pendingK_ = -1;
+}
+
+void TSecEngine::PrepareRing() {
+    TSecWork& w = Prm.Work;
+    if (w.RingSize > 0) return;
+    // A run's samples back to its start when it reaches its shortest length, and a block.
+    const std::int64_t back = std::max(w.BurnMinLen, w.ChargeMinLen) + 1 + kSecWalkBlock;
+    std::int64_t size = 1;
+    while (size < back) size *= 2;
+    w.Ring.assign(static_cast<std::size_t>(size * kSecRingRows), 0.0);
+    w.RingSize = size;
+}
+
+TRingRow TSecEngine::RingRow(TSecWork& w, std::int64_t at) {
+    double* p = w.Ring.data() + at;
+    const std::int64_t R = w.RingSize;
+    return {p, p + R, p + 2 * R, p + 3 * R, p + 4 * R, p + 5 * R, p + 6 * R};
+}
+
+std::int64_t TSecEngine::LearnBlock(std::int64_t i0, std::int64_t n, std::int64_t at) {
+    TSecWork& w = Prm.Work;
+    const TRingRow r = RingRow(w, at);
+    const std::int64_t spikeGap = w.SpikeGap, stepMatch = w.StepMatch;
+    const bool autoPolarity = Input.Options.AutoPolarity;
+    for (std::int64_t j = 0; j < n; ++j) {
+        const double f = r.F[j], d = r.D[j], mb = r.Mb[j], ma = r.Ma[j], yi = r.Y[j];
+        const std::int64_t t = w.BaseIndex + i0 + j;
+        w.AbsSum += std::fabs(yi);
+        ++w.AbsCount;
+        if (autoPolarity && !w.PolarityChecked) {
+            if (f < w.NegExtreme) {
+                w.NegExtreme = f;
+                w.NegExtremeAfter = ma;
+                w.NegExtremeTime = t;
+            } else if (t - w.NegExtremeTime > spikeGap) {
+                const double ext = w.NegExtreme, after = w.NegExtremeAfter;
+                w.NegExtreme = f;
+                w.NegExtremeAfter = ma;
+                w.NegExtremeTime = t;
+                if (ext * 2 < w.NegAvg) {
+                    w.NegAvg = (w.NegAvg + ext) / 2;
+                    w.NegAvgStep = (w.NegAvgStep + after - mb) / 2;
+                    w.PosAvg += 0.1 * w.NegAvg;
                 }
-                if (f > w.PosExtreme) {
-                    w.PosExtreme = f;
-                    w.PosExtremeAfter = ma;
-                    w.PosExtremeTime = t;
-                } else if (t - w.PosExtremeTime > spikeGap) {
-                    const double ext = w.PosExtreme, after = w.PosExtremeAfter;
-                    w.PosExtreme = f;
-                    w.PosExtremeAfter = ma;
-                    w.PosExtremeTime = t;
-                    if (ext * 2 > w.PosAvg) {
-                        w.PosAvg = (w.PosAvg + ext) / 2;
-                        w.PosAvgStep = (w.PosAvgStep + after - mb) / 2;
-                        w.NegAvg += 0.1 * w.PosAvg;
+            }
+            if (f > w.PosExtreme) {
+                w.PosExtreme = f;
+                w.PosExtremeAfter = ma;
+                w.PosExtremeTime = t;
+            } else if (t - w.PosExtremeTime > spikeGap) {
+                const double ext = w.PosExtreme, after = w.PosExtremeAfter;
+                w.PosExtreme = f;
+                w.PosExtremeAfter = ma;
+                w.PosExtremeTime = t;
+                if (ext * 2 > w.PosAvg) {
+                    w.PosAvg = (w.PosAvg + ext) / 2;
+                    w.PosAvgStep = (w.PosAvgStep + after - mb) / 2;
+                    w.NegAvg += 0.1 * w.PosAvg;
+                }
+            }
+        }
+        TSpikeList& sl = w.SpikeList;
+        if (sl.Pos.empty() || t - sl.Pos.back() > spikeGap) {
+            sl.F.push_back(f);
+            sl.Pos.push_back(t);
+            sl.Step.push_back(0);
+            sl.Peak.push_back(0);
+            sl.Width.push_back(0);
+        } else if (f < sl.F.back()) {
+            sl.F.back() = f;
+            sl.Pos.back() = t;
+        }
+        TStepList& st = w.StepList;
+        if (st.Pos.empty() || t - st.Pos.back() > stepMatch) {
+            st.D.push_back(d);
+            st.Pos.push_back(t);
+            st.Before.push_back(mb);
+            st.After.push_back(kNaN);
+            if (w.StepFillTime == 0) w.StepFillTime = t + spikeGap;
+        } else if (d < st.D.back()) {
+            if (w.StepFillTime == st.Pos.back() + spikeGap) w.StepFillTime = t + spikeGap;
+            st.D.back() = d;
+            st.Pos.back() = t;
+            st.Before.back() = mb;
+        }
+        if (t == w.StepFillTime) FillStepAfter(mb);
+        if (static_cast<std::int64_t>(sl.Size()) > w.SpikeCursor &&
+            sl.Pos.back() - sl.Pos[static_cast<std::size_t>(w.SpikeCursor)] >
+                static_cast<std::int64_t>(w.LearnSpan) * w.Period) {
+            LearnEvaluate();
+            if (stopWalk_ || w.Learned) return j + 1;
+        }
+    }
+    return n;
+}
+
+// Each step gets the mean level 3.5 ms after it.
+void TSecEngine::FillStepAfter(double mb) {
+    TSecWork& w = Prm.Work;
+    TStepList& st = w.StepList;
+    st.After[static_cast<std::size_t>(w.StepFillIndex)] = mb;
+    ++w.StepFillIndex;
+    w.StepFillTime = w.StepFillIndex < static_cast<std::int64_t>(st.Size())
+                         ? st.Pos[static_cast<std::size_t>(w.StepFillIndex)] + w.SpikeGap
+                         : 0;
+}
+
+namespace {
+
+// Per 64 samples the bits of the samples that may be a spike candidate or a level step, and
+// of those with a positive spike feature. Noise takes no branch here.
+template <bool Strong>
+void SampleBits(const double* F, const double* D, const double* S, std::int64_t m, double tf,
+                double tf4, double td, std::uint64_t& event, std::uint64_t& pos) {
+    std::uint64_t e = 0, p = 0;
+    std::int64_t k = 0;
+#if defined(__SSE2__)
+    const __m128d vtf = _mm_set1_pd(tf), vtf4 = _mm_set1_pd(tf4), vtd = _mm_set1_pd(td),
+                  zero = _mm_setzero_pd();
+    for (; k + 2 <= m; k += 2) {
+        const __m128d f = _mm_loadu_pd(F + k), d = _mm_loadu_pd(D + k);
+        const __m128d dstep = _mm_cmplt_pd(d, vtd);
+        __m128d c;
+        if constexpr (Strong)
+            c = _mm_and_pd(_mm_cmplt_pd(f, vtd), dstep);
+        else
+            c = _mm_and_pd(_mm_cmplt_pd(f, vtf4), _mm_cmplt_pd(_mm_loadu_pd(S + k), vtd));
+        c = _mm_or_pd(_mm_or_pd(c, _mm_cmplt_pd(f, vtf)), dstep);
+        e |= static_cast<std::uint64_t>(_mm_movemask_pd(c)) << k;
+        p |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(f, zero))) << k;
+    }
+#endif
+    for (; k < m; ++k) {
+        const double f = F[k], d = D[k];
+        const bool c = Strong ? (f < td) & (d < td) : (f < tf4) & (S[k] < td);
+        e |= static_cast<std::uint64_t>(c | (f < tf) | (d < td)) << k;
+        p |= static_cast<std::uint64_t>(f > 0) << k;
+    }
+    event = e;
+    pos = p;
+}
+
+// Whether a run of positive samples gets longer than least within the m samples of bits
+// pos, the run open before them being carried samples long.
+bool RunPasses(std::uint64_t pos, std::int64_t m, std::uint32_t carried, std::uint32_t least) {
+    const std::uint64_t all = m == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << m) - 1;
+    if (pos == all) return static_cast<std::int64_t>(carried) + m > least;
+    const int lead = std::countr_one(pos);
+    if (static_cast<std::int64_t>(carried) + lead > least) return true;
+    const std::int64_t need = static_cast<std::int64_t>(least) + 1;
+    if (need > m) return false;
+    // A bit stays where need ones start.
+    std::uint64_t x = pos & ~((std::uint64_t{1} << lead) - 1);
+    std::int64_t have = 1;
+    while (have * 2 <= need) {
+        x &= x >> have;
+        have *= 2;
+    }
+    if (have < need) x &= x >> (need - have);
+    return x != 0;
+}
+
+// The length of the run open after the m samples of bits pos.
+std::uint32_t RunAfter(std::uint64_t pos, std::int64_t m, std::uint32_t carried) {
+    const std::uint64_t all = m == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << m) - 1;
+    if (pos == all) return carried + static_cast<std::uint32_t>(m);
+    return static_cast<std::uint32_t>(std::countl_one(pos << (64 - m)));
+}
+
+}  // namespace
+
+void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at) {
+    TSecWork& w = Prm.Work;
+    const TRingRow r = RingRow(w, at);
+    const std::int64_t t0 = w.BaseIndex + i0;
+    const double tf = w.Tf, tf4 = w.Tf4, td = w.Td;
+    const bool strong = w.StepStrong != 0;
+    const TRunLimits limits = RunLimitsOf(w);
+    const std::uint32_t burnMin = limits.BurnMinLen, chargeMin = limits.ChargeMinLen;
+    // The runs' lengths while they are short; a longer run goes sample by sample.
+    std::uint32_t bl = w.BurnRun.Len, cl = w.ChargeRun.Len;
+    for (std::int64_t j0 = 0; j0 < n; j0 += 64) {
+        const std::int64_t m = std::min<std::int64_t>(64, n - j0);
+        std::uint64_t event = 0, pos = 0;
+        if (strong)
+            SampleBits<true>(r.F + j0, r.D + j0, r.S + j0, m, tf, tf4, td, event, pos);
+        else
+            SampleBits<false>(r.F + j0, r.D + j0, r.S + j0, m, tf, tf4, td, event, pos);
+        const std::int64_t fillAt = w.StepFillTime - (t0 + j0);
+        if (event == 0 && !(fillAt >= 0 && fillAt < m) && bl <= burnMin && cl <= chargeMin &&
+            !RunPasses(pos, m, bl, burnMin) && !RunPasses(pos, m, cl, chargeMin)) [[likely]] {
+            bl = RunAfter(pos, m, bl);
+            cl = RunAfter(pos, m, cl);
+            continue;
+        }
+        // Something happens among these samples: one by one.
+        for (std::int64_t j = j0; j < j0 + m; ++j) {
+            const double f = r.F[j];
+            const std::int64_t t = t0 + j;
+            const bool hit = (event >> (j - j0)) & 1;
+            if (hit | (t == w.StepFillTime)) {
+                const double d = r.D[j], s = r.S[j];
+                const bool cand = (f < tf) | (strong ? (f < td) & (d < td) : (f < tf4) & (s < td));
+                EventSample(i0 + j, t, f, d, r.Mb[j], cand, d < td);
+            }
+            const std::uint32_t p = 0u - static_cast<std::uint32_t>(f > 0);
+            if (bl > burnMin) {
+                w.BurnRun.Len = bl;
+                BurnRunStep(w.BurnRun, w.BurnEndList, limits, f, t, r.Xr[j], r.S[j], r.Mb[j]);
+                bl = w.BurnRun.Len;
+            } else {
+                bl = (bl + 1) & p;
+                if (bl > burnMin) {
+                    // The run just got longer than the shortest burn end: its measures from
+                    // its start, from the ring.
+                    TBurnRun& br = w.BurnRun;
+                    br = TBurnRun{};
+                    for (std::int64_t k = j + 1 - bl; k <= j; ++k) {
+                        const TRingRow q = RingRow(w, (at + k) & (w.RingSize - 1));
+                        BurnRunStep(br, w.BurnEndList, limits, *q.F, t0 + k, *q.Xr, *q.S, *q.Mb);
                     }
                 }
             }
-            TSpikeList& sl = w.SpikeList;
-            if (sl.Pos.empty() || t - sl.Pos.back() > spikeGap) {
-                sl.F.push_back(f);
-                sl.Pos.push_back(t);
-                sl.Step.push_back(0);
-                sl.Peak.push_back(0);
-                sl.Width.push_back(0);
-            } else if (f < sl.F.back()) {
-                sl.F.back() = f;
-                sl.Pos.back() = t;
+            if (cl > chargeMin) {
+                w.ChargeRun.Len = cl;
+                ChargeRunStep(w.ChargeRun, w.ChargeList, limits, f, r.Xr[j], t, r.Mb[j], r.Ma[j]);
+                cl = w.ChargeRun.Len;
+            } else {
+                cl = (cl + 1) & p;
+                if (cl > chargeMin) {
+                    TChargeRun& cr = w.ChargeRun;
+                    cr = TChargeRun{};
+                    for (std::int64_t k = j + 1 - cl; k <= j; ++k) {
+                        const TRingRow q = RingRow(w, (at + k) & (w.RingSize - 1));
+                        ChargeRunStep(cr, w.ChargeList, limits, *q.F, *q.Xr, t0 + k, *q.Mb, *q.Ma);
+                    }
+                }
             }
-            TStepList& st = w.StepList;
-            if (st.Pos.empty() || t - st.Pos.back() > stepMatch) {
+        }
+    }
+    w.BurnRun.Len = bl;
+    w.ChargeRun.Len = cl;
+}
+
+// A spike candidate, a level step or a step's level after at sample t (buffer index i), in
+// this order.
+void TSecEngine::EventSample(std::int64_t i, std::int64_t t, double f, double d, double mb,
+                             bool cand, bool step) {
+    TSecWork& w = Prm.Work;
+    const std::int64_t spikeGap = w.SpikeGap, mergeGap = w.MergeGap;
+    if (cand) {
+        TSpikeList& sl = w.SpikeList;
+        const auto n = static_cast<std::int64_t>(sl.Size());
+        if (n == 0) {
+            CandidateInWalk(0, i, f, d);
+        } else {
+            const double q = w.StepWeight * d / w.Td + f / w.Tf;
+            const double last = w.StepWeight * sl.Step.back() / w.Td + sl.F.back() / w.Tf;
+            const std::int64_t gap = t - sl.Pos.back();
+            if (gap >= mergeGap || q <= last) {
+                if (gap > spikeGap || last < q) CandidateInWalk(n, i, f, d);
+            } else {
+                CandidateInWalk(n - 1, i, f, d);
+            }
+        }
+    }
+    if (step) {
+        TStepList& st = w.StepList;
+        const bool empty = st.Pos.empty();
+        const std::int64_t gap = empty ? 0 : t - st.Pos.back();
+        if (empty || gap >= mergeGap || st.D.back() <= d) {
+            if (empty || gap > spikeGap || d < st.D.back()) {
                 st.D.push_back(d);
                 st.Pos.push_back(t);
                 st.Before.push_back(mb);
                 st.After.push_back(kNaN);
                 if (w.StepFillTime == 0) w.StepFillTime = t + spikeGap;
-            } else if (d < st.D.back()) {
-                if (w.StepFillTime == st.Pos.back() + spikeGap) w.StepFillTime = t + spikeGap;
-                st.D.back() = d;
-                st.Pos.back() = t;
-                st.Before.back() = mb;
             }
         } else {
-            // Spike candidate.
-            if (f < w.Tf || (w.StepStrong ? (f < w.Td && d < w.Td) : (f < w.Tf4 && s < w.Td))) {
-                TSpikeList& sl = w.SpikeList;
-                const auto n = static_cast<std::int64_t>(sl.Size());
-                if (n == 0) {
-                    AddSparkCandidate(0, i, f, d);
-                } else {
-                    const double q = w.StepWeight * d / w.Td + f / w.Tf;
-                    const double last = w.StepWeight * sl.Step.back() / w.Td + sl.F.back() / w.Tf;
-                    const std::int64_t gap = t - sl.Pos.back();
-                    if (gap >= mergeGap || q <= last) {
-                        if (gap > spikeGap || last < q) AddSparkCandidate(n, i, f, d);
-                    } else {
-                        AddSparkCandidate(n - 1, i, f, d);
-                    }
-                }
-            }
-            // Level step.
-            if (d < w.Td) {
-                TStepList& st = w.StepList;
-                const bool empty = st.Pos.empty();
-                const std::int64_t gap = empty ? 0 : t - st.Pos.back();
-                if (empty || gap >= mergeGap || st.D.back() <= d) {
-                    if (empty || gap > spikeGap || d < st.D.back()) {
-                        st.D.push_back(d);
-                        st.Pos.push_back(t);
-                        st.Before.push_back(mb);
-                        st.After.push_back(kNaN);
-                        if (w.StepFillTime == 0) w.StepFillTime = t + spikeGap;
-                    }
-                } else {
-                    if (w.StepFillTime == st.Pos.back() + spikeGap) w.StepFillTime = t + spikeGap;
-                    st.D.back() = d;
-                    st.Pos.back() = t;
-                    st.Before.back() = mb;
-                }
-            }
-            BurnRunStep(burn, w.BurnEndList, limits, f, t, xr, s, mb);
-            ChargeRunStep(charge, w.ChargeList, limits, f, xr, t, mb, ma);
-        }
-
-        // Each step gets the mean level 3.5 ms after it.
-        if (t == w.StepFillTime) {
-            TStepList& st = w.StepList;
-            st.After[static_cast<std::size_t>(w.StepFillIndex)] = mb;
-            ++w.StepFillIndex;
-            w.StepFillTime = w.StepFillIndex < static_cast<std::int64_t>(st.Size())
-                                 ? st.Pos[static_cast<std::size_t>(w.StepFillIndex)] + spikeGap
-                                 : 0;
-        }
-
-        if (!w.Learned) {
-            const TSpikeList& sl = w.SpikeList;
-            if (static_cast<std::int64_t>(sl.Size()) > w.SpikeCursor &&
-                sl.Pos.back() - sl.Pos[static_cast<std::size_t>(w.SpikeCursor)] >
-                    static_cast<std::int64_t>(w.LearnSpan) * w.Period) {
-                keep();
-                LearnEvaluate();
-                // An inversion prepared the analysis afresh: nothing of this pass is valid.
-                if (stopWalk_) return;
-                limits = RunLimitsOf(w);  // the learned thresholds
-            }
+            if (w.StepFillTime == st.Pos.back() + spikeGap) w.StepFillTime = t + spikeGap;
+            st.D.back() = d;
+            st.Pos.back() = t;
+            st.Before.back() = mb;
         }
     }
-    keep();
+    if (t == w.StepFillTime) FillStepAfter(mb);
 }
 
 void TSecEngine::LearnEvaluate() {

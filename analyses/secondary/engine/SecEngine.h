@@ -134,6 +134,22 @@ void CompactIndexList(std::vector<std::int64_t>& list);
 
 // Buffer sizes: 256 MiB of doubles per f64 range, 32 MiB for the sync bytes.
 inline constexpr std::int64_t kSecBufferElements = 33554432;
+// The committed window of each buffer range holds the kept samples and the chunk being
+// loaded plus this margin (8 MiB of doubles): the kept samples slide back to the window's
+// start about once per margin of samples, not per chunk.
+inline constexpr std::int64_t kSecWindowMargin = 1048576;
+// The window grows and shrinks in steps of whole huge pages (2 MiB of doubles).
+inline constexpr std::int64_t kSecWindowStep = 262144;
+// The detection's walk goes in blocks of this many samples.
+inline constexpr std::int64_t kSecWalkBlock = 512;
+// The rows of the ring of derived values (see TSecWork::Ring).
+inline constexpr std::int64_t kSecRingRows = 7;
+
+// One place of the ring: its derived values row by row (each row RingSize long).
+struct TRingRow {
+    double *F, *D, *S, *Xr, *Mb, *Ma, *Y;
+};
+
 // The largest chunk a step loads.
 inline constexpr std::int64_t kSecChunk = 131072;
 
@@ -168,6 +184,9 @@ public:
     // Elements each buffer range holds (kSecBufferElements unless a test wants fewer);
     // read at the reservation.
     std::int64_t BufferElements = kSecBufferElements;
+    // Elements the committed window holds beyond the kept samples and the chunk
+    // (kSecWindowMargin unless a test wants it otherwise).
+    std::int64_t WindowMargin = kSecWindowMargin;
     // Consumed event-list entries are dropped once this many (and half a list) can go.
     std::int64_t TrimLeast = 1024;
 
@@ -235,14 +254,35 @@ public:
 private:
     template <bool Two>
     void Walk(std::int64_t from, std::int64_t to);
+    void PrepareRing();
+    static TRingRow RingRow(TSecWork& w, std::int64_t at);
+    // The rules over a block of n samples from buffer index i0 whose derived values lie in
+    // the ring from place at: while learning (returns where the learning ended, n when it
+    // goes on) and learned.
+    std::int64_t LearnBlock(std::int64_t i0, std::int64_t n, std::int64_t at);
+    void DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at);
+    void FillStepAfter(double mb);
+    void EventSample(std::int64_t i, std::int64_t t, double f, double d, double mb, bool cand,
+                     bool step);
+    // A candidate's place, feature and step (Store) and its peak and width (Measure). The
+    // walk measures only the last state of an entry: a candidate that the next samples
+    // replace is measured once, when the walk moves on to a new entry or ends.
+    void StoreSparkCandidate(std::int64_t k, std::int64_t i, double f, double d);
+    void MeasureSparkCandidate(std::int64_t k, std::int64_t i, double d);
+    void CandidateInWalk(std::int64_t k, std::int64_t i, double f, double d);
+    void MeasurePendingCandidate();
     void LearnEvaluate();
     bool Invert();
-    bool Slide(std::int64_t count);
+    void Slide();
+    bool FitWindow(std::int64_t count);
     void AccessFailed();
 
     TResultList& list_;
     TSecHooks hooks_;
     bool stopWalk_ = false;
+    // The candidate the walk stored but has not measured yet (K -1: none).
+    std::int64_t pendingK_ = -1, pendingI_ = 0;
+    double pendingD_ = 0;
     TSparkScore scratch_;
 };
 

@@ -8,17 +8,12 @@
 namespace vx {
 
 void TSecEngine::AddSparkCandidate(std::int64_t k, std::int64_t i, double f, double d) {
+    StoreSparkCandidate(k, i, f, d);
+    MeasureSparkCandidate(k, i, d);
+}
+
+void TSecEngine::StoreSparkCandidate(std::int64_t k, std::int64_t i, double f, double d) {
     TSecWork& w = Prm.Work;
-    const std::int64_t lo = i - w.PeakHalf + 1, hi = i + w.PeakHalf - 1;
-    double peak = X(i);
-    std::int64_t jp = i;
-    for (std::int64_t j = lo; j <= hi; ++j) {
-        const double v = X(j);
-        if (v < peak) {
-            peak = v;
-            jp = j;
-        }
-    }
     TSpikeList& sl = w.SpikeList;
     if (k >= static_cast<std::int64_t>(sl.Size())) {
         const std::size_t n = static_cast<std::size_t>(k) + 1;
@@ -32,6 +27,22 @@ void TSecEngine::AddSparkCandidate(std::int64_t k, std::int64_t i, double f, dou
     sl.F[K] = f;
     sl.Pos[K] = w.BaseIndex + i;
     sl.Step[K] = d;
+}
+
+void TSecEngine::MeasureSparkCandidate(std::int64_t k, std::int64_t i, double d) {
+    TSecWork& w = Prm.Work;
+    const std::int64_t lo = i - w.PeakHalf + 1, hi = i + w.PeakHalf - 1;
+    double peak = X(i);
+    std::int64_t jp = i;
+    for (std::int64_t j = lo; j <= hi; ++j) {
+        const double v = X(j);
+        if (v < peak) {
+            peak = v;
+            jp = j;
+        }
+    }
+    TSpikeList& sl = w.SpikeList;
+    const auto K = static_cast<std::size_t>(k);
     sl.Peak[K] = peak;
     // A step deeper than half the peak: the width is measured from the sample itself.
     if (2 * d < peak) jp = i;
