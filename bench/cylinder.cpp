@@ -271,9 +271,25 @@ void BM_Steps(benchmark::State& state) {
     vx::TResultList list;
     vx::TCpxRun run;
     vx::CpxCalc(r.Snap, r.Set, res, list, run);
-    run.Pressure = reinterpret_cast<const double*>(run.Buffers.Pressure.Data());
-    run.Crank = reinterpret_cast<const double*>(run.Buffers.Crank.Data());
-    run.Sync = run.Buffers.Sync.Data();
+    // The channels as codes, as the analysis reads them (its kept memory holds only the
+    // one it read last), with the values of their codes from the run; the marks were
+    // scanned by the run.
+    const auto n = static_cast<std::size_t>(r.Snap.Header.Samples);
+    std::vector<std::uint16_t> pressure(n), crank(n);
+    vx::TUnpackPrm prm = Request(r);
+    prm.Wanted[vx::kSyncChannel] = 0;
+    prm.AsCodes = 1;
+    prm.CodeBuffers[0] = pressure.data();
+    prm.CodeBuffers[2] = crank.data();
+    vx::TUnpackResult unpacked;
+    if (!vx::Unpack(r.Snap.Source, prm, unpacked)) {
+        state.SkipWithError("unpack failed");
+        return;
+    }
+    run.PressureCodes = pressure.data();
+    run.PressureValue = run.Buffers.PressureValue.data();
+    run.CrankCodes = crank.data();
+    run.CrankValue = run.Buffers.CrankValue.data();
     run.N = r.Snap.Header.Samples;
     std::map<std::string, double> best;
     const auto step = [&](const char* name, auto&& fn) {
@@ -292,8 +308,8 @@ void BM_Steps(benchmark::State& state) {
         step("smooth_ms", [&] { vx::SmoothNoisyGrid(run, res); });
     }
     for (const auto& [name, ms] : best) state.counters[name] = ms;
-    run.Pressure = run.Crank = nullptr;
-    run.Sync = nullptr;
+    run.PressureCodes = run.CrankCodes = nullptr;
+    run.PressureValue = run.CrankValue = nullptr;
 }
 
 // The steps after the degree grid alone (ratio and losses, rebuilt tops, averages, valve
