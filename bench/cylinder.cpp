@@ -5,14 +5,17 @@
 //
 // The record is packed once per rate into a file in memory, as a registration leaves it.
 // Each iteration of `pressure` runs the whole analysis as the window's first Calc on a
-// record does: a fresh run context (its arrays' memory taken anew), one unpacking of the
-// pressure, crank and synchronisation channels, then every step. `pressure_again` is a
-// further Calc on a context kept from an earlier one (its memory already touched). The
-// reference `unpack` is that unpacking into memory kept between iterations followed by one
-// pass reading every value, so `vs_unpack` is the cost of the analysis over merely bringing
-// the samples in; `unpack_fresh` unpacks into fresh arrays instead, as the analysis did
-// before it kept its memory. `x_realtime` is the record's 60 s over the analysis' time; the
-// requirement is at least 100 at 500 kS/s for the first Calc.
+// record does: a fresh run context (its arrays' memory taken anew), the crank channel's
+// codes unpacked with the synchronisation channel scanned, the teeth, the pressure
+// channel's codes over the crank's, then every other step. `pressure_again` is a further
+// Calc on a context kept from an earlier one (its memory already touched). The reference
+// `unpack` is the unpacking of the pressure and crank channels as values and the
+// synchronisation bytes into memory kept between iterations followed by one pass reading
+// every value, so `vs_unpack` is the cost of the analysis over merely bringing the samples
+// in; `unpack_fresh` unpacks into fresh arrays instead, as the analysis did before it kept
+// its memory. `x_realtime` is the record's 60 s over the analysis' time; the requirement is
+// at least 100 at 500 kS/s, for the first Calc of a process too (the first iteration of
+// `pressure`, which runs first).
 // `after_grid` times the steps that follow the degree grid alone, on the cycles of one
 // analysis at 500 kS/s.
 #include <benchmark/benchmark.h>
