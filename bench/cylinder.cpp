@@ -5,14 +5,17 @@
 //
 // The record is packed once per rate into a file in memory, as a registration leaves it.
 // Each iteration of `pressure` runs the whole analysis as the window's first Calc on a
-// record does: a fresh run context (its arrays' memory taken anew), one unpacking of the
-// pressure, crank and synchronisation channels, then every step. `pressure_again` is a
-// further Calc on a context kept from an earlier one (its memory already touched). The
-// reference `unpack` is that unpacking into memory kept between iterations followed by one
-// pass reading every value, so `vs_unpack` is the cost of the analysis over merely bringing
-// the samples in; `unpack_fresh` unpacks into fresh arrays instead, as the analysis did
-// before it kept its memory. `x_realtime` is the record's 60 s over the analysis' time; the
-// requirement is at least 100 at 500 kS/s for the first Calc.
+// record does: a fresh run context (its arrays' memory taken anew), the crank channel's
+// codes unpacked with the synchronisation channel scanned, the teeth, the pressure
+// channel's codes over the crank's, then every other step. `pressure_again` is a further
+// Calc on a context kept from an earlier one (its memory already touched). The reference
+// `unpack` is the unpacking of the pressure and crank channels as values and the
+// synchronisation bytes into memory kept between iterations followed by one pass reading
+// every value, so `vs_unpack` is the cost of the analysis over merely bringing the samples
+// in; `unpack_fresh` unpacks into fresh arrays instead, as the analysis did before it kept
+// its memory. `x_realtime` is the record's 60 s over the analysis' time; the requirement is
+// at least 100 at 500 kS/s, for the first Calc of a process too (the first iteration of
+// `pressure`, which runs first).
 // `after_grid` times the steps that follow the degree grid alone, on the cycles of one
 // analysis at 500 kS/s.
 #include <benchmark/benchmark.h>
@@ -271,9 +274,25 @@ void BM_Steps(benchmark::State& state) {
     vx::TResultList list;
     vx::TCpxRun run;
     vx::CpxCalc(r.Snap, r.Set, res, list, run);
-    run.Pressure = reinterpret_cast<const double*>(run.Buffers.Pressure.Data());
-    run.Crank = reinterpret_cast<const double*>(run.Buffers.Crank.Data());
-    run.Sync = run.Buffers.Sync.Data();
+    // The channels as codes, as the analysis reads them (its kept memory holds only the
+    // one it read last), with the values of their codes from the run; the marks were
+    // scanned by the run.
+    const auto n = static_cast<std::size_t>(r.Snap.Header.Samples);
+    std::vector<std::uint16_t> pressure(n), crank(n);
+    vx::TUnpackPrm prm = Request(r);
+    prm.Wanted[vx::kSyncChannel] = 0;
+    prm.AsCodes = 1;
+    prm.CodeBuffers[0] = pressure.data();
+    prm.CodeBuffers[2] = crank.data();
+    vx::TUnpackResult unpacked;
+    if (!vx::Unpack(r.Snap.Source, prm, unpacked)) {
+        state.SkipWithError("unpack failed");
+        return;
+    }
+    run.PressureCodes = pressure.data();
+    run.PressureValue = run.Buffers.PressureValue.data();
+    run.CrankCodes = crank.data();
+    run.CrankValue = run.Buffers.CrankValue.data();
     run.N = r.Snap.Header.Samples;
     std::map<std::string, double> best;
     const auto step = [&](const char* name, auto&& fn) {
@@ -292,8 +311,8 @@ void BM_Steps(benchmark::State& state) {
         step("smooth_ms", [&] { vx::SmoothNoisyGrid(run, res); });
     }
     for (const auto& [name, ms] : best) state.counters[name] = ms;
-    run.Pressure = run.Crank = nullptr;
-    run.Sync = nullptr;
+    run.PressureCodes = run.CrankCodes = nullptr;
+    run.PressureValue = run.CrankValue = nullptr;
 }
 
 // The steps after the degree grid alone (ratio and losses, rebuilt tops, averages, valve

@@ -186,6 +186,33 @@ void UnpackGeneral(const Batch& bt, const Plan& pl, const PosOut<T>* outs) {
     }
 }
 
+// One wanted position of an odd or unaligned scan: its samples straight from their pairs,
+// the other positions' pairs not decoded (an analysis that wants one channel of three
+// reads a third of the work of decoding them all).
+template <typename T>
+void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, int i) {
+    const std::int64_t total = pl.count * pl.n;
+    const std::int64_t n = pl.n;
+    const double g = out.g, f = out.o;
+    for (std::int64_t p = bt.q0; p < bt.q1; ++p) {
+        const std::int64_t tlo = std::max<std::int64_t>(0, p * kPacketSamples - pl.lead);
+        const std::int64_t thi = std::min(total, (p + 1) * kPacketSamples - pl.lead);
+        if (tlo >= thi) break;
+        // The first of the position's samples in the packet, and its place there.
+        std::int64_t t = tlo - tlo % n + i;
+        if (t < tlo) t += n;
+        std::int64_t u = t + pl.lead - p * kPacketSamples;
+        const std::uint8_t* const packet = bt.Packet(p);
+        T* d = out.dst + t / n;
+        for (; t < thi; t += n, u += n) {
+            const std::uint8_t* s = packet + 3 * (u >> 1);
+            const unsigned code =
+                (u & 1) ? (((s[1] >> 4) << 8) | s[2]) : (s[0] | ((s[1] & 15u) << 8));
+            *d++ = Out<T>(code, g, f);
+        }
+    }
+}
+
 // One scanned channel: each sample is the next value, so pairs go straight to doubles.
 template <typename T>
 void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut<T>& out) {
@@ -264,8 +291,17 @@ void UnpackSamples(const Batch& bt, const Plan& pl, const PosOut<T>* outs) {
             return UnpackWholeScans<4, T>(bt, pl, outs);
         case 8:
             return UnpackWholeScans<8, T>(bt, pl, outs);
-        default:
+        default: {
+            int wanted = 0, at = 0;
+            for (int i = 0; i < pl.outputs; ++i)
+                if (outs[i].dst != nullptr) {
+                    ++wanted;
+                    at = i;
+                }
+            if (wanted == 0) return;  // the synchronisation bytes alone
+            if (wanted == 1) return UnpackOnePosition(bt, pl, outs[at], at);
             return UnpackGeneral(bt, pl, outs);
+        }
     }
 }
 

@@ -3,16 +3,21 @@
 // kept from a longer record, a failed run or the same record; the rounding its loops use.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "analyses/common/ReusedBuffer.h"
 #include "analyses/cylinder/pressure/engine/CpxCalc.h"
 #include "analyses/cylinder/pressure/engine/CpxRound.h"
+#include "analyses/cylinder/pressure/engine/CpxSteps.h"
+#include "core/samples/Unpack.h"
 #include "platform/Format.h"
 #include "sim/EngineKinds.h"
 #include "sim/SimRecord.h"
@@ -214,6 +219,8 @@ TEST(PressureBuffers, KeptMemoryGivesTheResultsOfFreshMemory) {
     EXPECT_EQ(kept.Pressure, nullptr);
     EXPECT_EQ(kept.Crank, nullptr);
     EXPECT_EQ(kept.Sync, nullptr);
+    EXPECT_EQ(kept.PressureCodes, nullptr);
+    EXPECT_EQ(kept.CrankCodes, nullptr);
 
     // After a run refused for an unusable sensor line, the next run starts clean.
     TEngineRecord broken(200000, 3, EngineProfile::Idle);
@@ -242,6 +249,157 @@ TEST(PressureBuffers, ASelectionAtTheRecordsEndReadsTheSameFromKeptMemory) {
     TCpxRun kept;
     ASSERT_TRUE(Outcome(whole, kept).Valid);
     EXPECT_EQ(Outcome(r, kept), tail);
+}
+
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// What the steps up to the grid leave, bit for bit.
+struct TStepOutcome {
+    std::vector<std::int64_t> Pulses, Marks;
+    std::vector<double> Peaks, Teeth, Grid;
+    std::int32_t TeethPerRev = 0;
+    std::int32_t Cycles = 0;
+
+    bool operator==(const TStepOutcome&) const = default;
+};
+
+TStepOutcome RunSteps(TCpxRun& run) {
+    TCpxResults res;
+    SeekPressurePulses(run);
+    SeekCrankTeeth(run);
+    CalibrateCrankWheel(run);
+    SeekPressureSyncMarks(run);
+    BuildDegreeGrid(run, res);
+    TStepOutcome o;
+    for (const TCpxPulse& p : run.Pulses) {
+        o.Pulses.push_back(p.Position);
+        o.Peaks.push_back(p.Peak);
+    }
+    o.Teeth = run.Teeth;
+    o.TeethPerRev = run.TeethPerRev;
+    o.Marks = run.Marks;
+    o.Grid = res.Grid;
+    o.Cycles = res.CycleCount;
+    return o;
+}
+
+// The analysis keeps the pressure and crank channels as codes with each code's value and
+// scans the marks piece by piece: every sample's value must be the unpacked value itself,
+// and the steps over codes must give what they give over the values and bytes; also with
+// the crank inverted, a hundredfold pressure sensor and a selection not on a packet edge.
+TEST(PressureBuffers, CodesAndTheirValuesAreTheUnpackedValues) {
+    struct TCase {
+        const char* Name;
+        bool Inverted, Hundredfold, Selection;
+    };
+    const TCase cases[] = {{"plain", false, false, false},
+                           {"inverted crank", true, false, false},
+                           {"hundredfold sensor, selection", false, true, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEngineRecord r(200000, 6, EngineProfile::Cycle);
+        r.Snap.Inverted[2] = c.Inverted;
+        // A sensor line over 50 is read as a hundredfold scale (the trace then need not
+        // hold pulses: the values alone are compared).
+        if (c.Hundredfold) r.Snap.Sensors[0] = {64.25, -3.5};
+        if (c.Selection) {
+            r.Snap.SelectionActive = true;
+            r.Snap.SelectionStart = 0.4321;
+            r.Snap.SelectionEnd = 5.1234;
+        }
+        TCpxRun run;
+        TCpxResults res;
+        TResultList list;
+        const bool valid = CpxCalc(r.Snap, r.Set, res, list, run);
+        EXPECT_TRUE(valid || c.Hundredfold);
+        ASSERT_EQ(run.Buffers.PressureValue.size(), kCpxCodes);
+        ASSERT_EQ(run.Buffers.CrankValue.size(), kCpxCodes);
+        ASSERT_TRUE(run.SyncScanned);
+        const std::int64_t n = run.N;
+
+        // The values and bytes of the same range, as the unpacking gives them.
+        std::array<double, 8> slopes{}, offsets{};
+        SensorCoefs(r.Snap, slopes, offsets);
+        TUnpackPrm prm;
+        const double span = r.Snap.DataMax - r.Snap.DataMin;
+        const double samples = static_cast<double>(r.Snap.Header.Samples);
+        prm.First = r.Snap.SelectionActive
+                        ? RoundHalfEven((r.Snap.SelectionStart - r.Snap.DataMin) * samples / span)
+                        : 0;
+        prm.End = prm.First + n;
+        prm.Wanted[0] = prm.Wanted[2] = prm.Wanted[kSyncChannel] = 1;
+        prm.SyncAsBytes = 1;
+        prm.Slope = slopes;
+        prm.SensorOffset = offsets;
+        if (prm.Slope[0] > 50) {
+            prm.Slope[0] /= 100;
+            prm.SensorOffset[0] /= 100;
+        }
+        prm.Inverse[2] = c.Inverted ? 1 : 0;
+        TUnpackResult values;
+        ASSERT_TRUE(Unpack(r.Snap.Source, prm, values));
+        ASSERT_EQ(values.Count, n);
+        prm.AsCodes = 1;
+        std::vector<std::uint16_t> pressure(static_cast<std::size_t>(n)),
+            crank(static_cast<std::size_t>(n));
+        prm.CodeBuffers[0] = pressure.data();
+        prm.CodeBuffers[2] = crank.data();
+        TUnpackResult codes;
+        ASSERT_TRUE(Unpack(r.Snap.Source, prm, codes));
+        const double* pv = run.Buffers.PressureValue.data();
+        const double* cv = run.Buffers.CrankValue.data();
+        std::int64_t wrong = 0;
+        for (std::int64_t k = 0; k < n; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            wrong += !SameBits(pv[pressure[i]], values.Values[0][i]) ||
+                     !SameBits(cv[crank[i]], values.Values[2][i]);
+        }
+        EXPECT_EQ(wrong, 0);
+        if (!valid) continue;
+
+        // The steps over values and bytes, then over codes and marks scanned in odd pieces.
+        TCpxRun plain;
+        plain.Pressure = values.Values[0].data();
+        plain.Crank = values.Values[2].data();
+        plain.Sync = values.SyncBytes.data();
+        plain.N = n;
+        plain.Rate = run.Rate;
+        plain.Period = run.Period;
+        plain.ClipLevel = run.ClipLevel;
+        const TStepOutcome expected = RunSteps(plain);
+        ASSERT_GT(expected.Cycles, 3);
+        ASSERT_FALSE(expected.Marks.empty());
+        ASSERT_GT(expected.Teeth.size(), 100u);
+
+        TCpxRun coded;
+        coded.PressureCodes = pressure.data();
+        coded.PressureValue = pv;
+        coded.CrankCodes = crank.data();
+        coded.CrankValue = cv;
+        coded.SyncScan.Reset(SyncMinLength(run.Rate));
+        const std::int64_t piece = 77777;
+        for (std::int64_t a = 0; a < n; a += piece)
+            coded.SyncScan.Scan(std::span(values.SyncBytes.data() + a,
+                                          static_cast<std::size_t>(std::min(piece, n - a))),
+                                a);
+        coded.SyncScanned = true;
+        coded.N = n;
+        coded.Rate = run.Rate;
+        coded.Period = run.Period;
+        coded.ClipLevel = run.ClipLevel;
+        EXPECT_TRUE(RunSteps(coded) == expected);
+
+        // And the run itself found the same.
+        EXPECT_EQ(run.Teeth, expected.Teeth);
+        EXPECT_EQ(run.Marks, expected.Marks);
+        EXPECT_EQ(res.CycleCount, expected.Cycles);
+        std::vector<std::int64_t> pulses;
+        for (const TCpxPulse& p : run.Pulses) pulses.push_back(p.Position);
+        EXPECT_EQ(pulses, expected.Pulses);
+    }
 }
 
 }  // namespace

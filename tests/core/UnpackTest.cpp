@@ -235,6 +235,47 @@ TEST_P(UnpackRange, CodesAreTheRangesOwnCodes) {
     }
 }
 
+// One channel wanted alone, as values and as codes, at every scan position: a position is
+// read from its own pairs without the others', and none of its samples is missed or
+// shifted where scans cross packets or begin with the second sample of a pair.
+TEST_P(UnpackRange, EachChannelAloneGivesItsOwnSamples) {
+    const RangeCase& rc = GetParam();
+    const Frame f = MakeFrame(rc.cfg, rc.fs, rc.samples);
+    const TAdcPrm& h = f.h;
+    const auto count = static_cast<std::size_t>(rc.end - rc.first);
+    for (int i = 0; i < h.ChannelsOn; ++i) {
+        const int ch = h.ScanList[i];
+        SCOPED_TRACE(ch);
+        Job p = f.Request(rc.first, rc.end);
+        p.prm.Wanted = {};
+        p.prm.Wanted[ch] = 1;
+        p.prm.Slope[ch] = 2;
+        p.prm.SensorOffset[ch] = 0.5;
+        p.prm.Inverse[ch] = 1;
+        ASSERT_TRUE(p.Run());
+        ASSERT_EQ(p.res.Count, rc.end - rc.first);
+        ExpectValues(p);
+        for (int other = 0; other < 8; ++other) {
+            if (other != ch) {
+                EXPECT_TRUE(p.res.Values[other].empty()) << other;
+            }
+        }
+
+        Job q = f.Request(rc.first, rc.end);
+        q.prm.Wanted = {};
+        q.prm.Wanted[ch] = 1;
+        q.prm.AsCodes = 1;
+        std::vector<std::uint16_t> codes(count + 1, 0xFFFF);
+        q.prm.CodeBuffers[ch] = codes.data();
+        ASSERT_TRUE(q.Run());
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::int64_t scan = h.FirstSample + rc.first + static_cast<std::int64_t>(j);
+            ASSERT_EQ(codes[j], CodeAt(i, scan)) << "scan " << j;
+        }
+        EXPECT_EQ(codes[count], 0xFFFF) << "written past the range";
+    }
+}
+
 // Codes go to the caller's buffers only, and an older signal has none of this packing.
 TEST(Unpack, CodesWithoutABufferOrOfAnOlderSignalAreRefused) {
     const Frame f = MakeFrame(k2, 0, 600);

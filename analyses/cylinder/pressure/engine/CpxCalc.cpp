@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "analyses/common/Messages.h"
+#include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "core/samples/Unpack.h"
 #include "platform/Cp1251.h"
@@ -77,6 +78,65 @@ const char* const kMessages[kCpxMessageCount] = {
 
 void Say(TCpxRun& run, int id, bool error) {
     run.AddCpxMessage(CpxMessage(id), error);
+}
+
+// The codes are unpacked this many samples at a time: the synchronisation bytes of one
+// piece are scanned while they are fresh, and only a piece of them is ever held.
+constexpr std::int64_t kCodePiece = std::int64_t{1} << 20;
+
+// The value of each code of channel c as the unpacking makes a sample's value (the same
+// operations in the same order, so the same doubles).
+void CodeValues(const TAdcPrm& h, const TUnpackPrm& req, int c, std::vector<double>& value) {
+    const auto i = static_cast<std::size_t>(c);
+    double g = h.Gain[i], o = h.Offset[i];
+    if (req.Slope[i] != 0) {
+        g = h.Gain[i] * req.Slope[i];
+        o = h.Offset[i] * req.Slope[i] + req.SensorOffset[i];
+    }
+    if (req.Inverse[i]) {
+        g = -g;
+        o = -o;
+    }
+    value.resize(kCpxCodes);
+    for (std::size_t k = 0; k < kCpxCodes; ++k) value[k] = static_cast<double>(k) * g + o;
+}
+
+// Whether the record's scans hold channel c, so that the unpacking writes its codes.
+bool Scanned(const TAdcPrm& h, int c) {
+    for (int i = 0; i < std::min<int>(h.ChannelsOn, kAnalogChannels); ++i)
+        if (h.ScanList[static_cast<std::size_t>(i)] == c) return true;
+    return false;
+}
+
+// Channel ch of the range as codes into codes (count of them), with the synchronisation
+// channel scanned piece by piece when scanSync. False when the data cannot be read.
+bool UnpackCodes(const TOscSnapshot& snap, TUnpackPrm req, int ch, std::uint16_t* codes,
+                 bool scanSync, std::int64_t first, std::int64_t end, TCpxRun& run) {
+    const auto c = static_cast<std::size_t>(ch);
+    req.Wanted = {};
+    req.Wanted[c] = 1;
+    req.AsCodes = 1;
+    const std::int64_t piece = std::min<std::int64_t>(kCodePiece, end - first);
+    if (scanSync) {
+        req.Wanted[kSyncChannel] = 1;
+        req.SyncBuffer = run.Buffers.Sync.Get<std::uint8_t>(static_cast<std::size_t>(piece));
+        if (req.SyncBuffer == nullptr) return false;
+        run.SyncScan.Reset(SyncMinLength(snap.Header.Rate));
+    }
+    for (std::int64_t a = first; a < end; a += piece) {
+        const std::int64_t b = std::min(end, a + piece);
+        req.First = a;
+        req.End = b;
+        req.CodeBuffers[c] = codes + (a - first);
+        TUnpackResult data;
+        if (!Unpack(snap.Source, req, data) || data.Count != b - a) return false;
+        if (scanSync)
+            run.SyncScan.Scan(
+                std::span<const std::uint8_t>(req.SyncBuffer, static_cast<std::size_t>(b - a)),
+                a - first);
+    }
+    run.SyncScanned = run.SyncScanned || scanSync;
+    return true;
 }
 
 }  // namespace
@@ -200,45 +260,87 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
                         std::isfinite(rate) && rate > 0 &&
                         (c < 0 || (std::isfinite(req.Slope[static_cast<std::size_t>(c)]) &&
                                    std::isfinite(req.SensorOffset[static_cast<std::size_t>(c)])));
-    // The channels go to the run's kept memory, each array written whole by the unpacking.
+    // The channels go to the run's kept memory, each array written whole by the unpacking:
+    // as codes where the record has them, else as values.
     const bool wantCrank = c >= 0 && req.Wanted[static_cast<std::size_t>(c)];
     const auto count = static_cast<std::size_t>(std::max<std::int64_t>(end - first, 0));
-    bool held = usable && count > 0;
-    if (held) {
+    bool read = usable && count > 0;
+    // Codes need a record of this generation whose scans hold the channels (else no code
+    // array would be written whole).
+    const TAdcPrm& src = snap.Source.Header;
+    // One array of codes serves both channels in turn: the crank channel's teeth are sought
+    // first, then its memory takes the pressure channel's codes (half the memory of two).
+    std::uint16_t* codes = nullptr;
+    if (read && !snap.Source.Older() && Scanned(src, p) && (!wantCrank || Scanned(src, c))) {
+        codes = run.Buffers.Pressure.Get<std::uint16_t>(count);
+        read = codes != nullptr &&
+               UnpackCodes(snap, req, wantCrank ? c : p, codes, run.UseSync, first, end, run);
+        if (read) {
+            run.N = end - first;
+            CodeValues(src, req, p, run.Buffers.PressureValue);
+            run.PressureValue = run.Buffers.PressureValue.data();
+            if (wantCrank) {
+                CodeValues(src, req, c, run.Buffers.CrankValue);
+                run.CrankValue = run.Buffers.CrankValue.data();
+                run.CrankCodes = codes;
+            } else {
+                run.PressureCodes = codes;
+            }
+        }
+    } else if (read) {
         req.Buffers[static_cast<std::size_t>(p)] = run.Buffers.Pressure.Get<double>(count);
         if (wantCrank)
             req.Buffers[static_cast<std::size_t>(c)] = run.Buffers.Crank.Get<double>(count);
         if (run.UseSync) req.SyncBuffer = run.Buffers.Sync.Get<std::uint8_t>(count);
-        held = req.Buffers[static_cast<std::size_t>(p)] != nullptr &&
+        TUnpackResult data;
+        read = req.Buffers[static_cast<std::size_t>(p)] != nullptr &&
                (!wantCrank || req.Buffers[static_cast<std::size_t>(c)] != nullptr) &&
-               (!run.UseSync || req.SyncBuffer != nullptr);
+               (!run.UseSync || req.SyncBuffer != nullptr) && Unpack(snap.Source, req, data) &&
+               data.Count > 0;
+        if (read) {
+            run.Pressure = req.Buffers[static_cast<std::size_t>(p)];
+            run.N = data.Count;
+            if (wantCrank) run.Crank = req.Buffers[static_cast<std::size_t>(c)];
+            if (run.UseSync) run.Sync = req.SyncBuffer;
+        }
     }
-    TUnpackResult data;
-    if (!held || !Unpack(snap.Source, req, data) || data.Count <= 0) {
+    if (!read) {
         Say(run, 11, true);
         CpxClearResults(res);
+        run.Pressure = run.Crank = nullptr;
+        run.Sync = nullptr;
+        run.PressureCodes = run.CrankCodes = nullptr;
+        run.PressureValue = run.CrankValue = nullptr;
         return false;
     }
 
-    run.Pressure = req.Buffers[static_cast<std::size_t>(p)];
-    run.N = data.Count;
-    if (wantCrank) run.Crank = req.Buffers[static_cast<std::size_t>(c)];
-    if (run.UseSync) run.Sync = req.SyncBuffer;
     run.Rate = rate;
     run.Period = 1 / rate;
     res.SamplePeriod = run.Period;
     run.ClipLevel = CpxClipLevel(snap.Source, p, req.Slope[static_cast<std::size_t>(p)],
                                  req.SensorOffset[static_cast<std::size_t>(p)], set.SensorTopValue);
 
+    const bool hasCrank = CpxHasCrank(run);
+    bool teethSought = false, unreadable = false;
     try {
         [&] {
+            if (run.CrankCodes != nullptr && run.CrankCodes == codes) {
+                SeekCrankTeeth(run);
+                teethSought = true;
+                run.CrankCodes = nullptr;
+                if (!UnpackCodes(snap, req, p, codes, false, first, end, run)) {
+                    unreadable = true;
+                    return;
+                }
+                run.PressureCodes = codes;
+            }
             SeekPressurePulses(run);
             if (run.Pulses.size() < 2) {
                 Say(run, 12, true);
                 return;
             }
-            if (run.Crank != nullptr) {
-                SeekCrankTeeth(run);
+            if (hasCrank) {
+                if (!teethSought) SeekCrankTeeth(run);
                 if (run.Teeth.empty())
                     Say(run, 13, false);
                 else if (!CalibrateCrankWheel(run)) {
@@ -246,7 +348,7 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
                     run.TeethPerRev = 0;
                 }
             }
-            if (run.Sync != nullptr) {
+            if (run.Sync != nullptr || run.SyncScanned) {
                 SeekPressureSyncMarks(run);
                 if (run.Pulses.size() / 4 > run.Marks.size()) Say(run, 15, false);
                 run.MarkAngles.assign(run.Marks.size(), kCpxNaN);
@@ -273,6 +375,14 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     } catch (...) {
         Say(run, 17, true);
     }
+    if (unreadable) {
+        Say(run, 11, true);
+        run.Teeth.clear();
+        run.PressureCodes = run.CrankCodes = nullptr;
+        run.PressureValue = run.CrankValue = nullptr;
+        CpxClearResults(res);
+        return false;
+    }
 
     if (run.Abort) {
         CpxClearResults(res);
@@ -284,6 +394,8 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     run.Pressure = nullptr;
     run.Crank = nullptr;
     run.Sync = nullptr;
+    run.PressureCodes = run.CrankCodes = nullptr;
+    run.PressureValue = run.CrankValue = nullptr;
     return res.ResultsValid;
 }
 

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "platform/Format.h"
 
@@ -21,8 +22,9 @@ struct TRun {
 };
 
 // The centroid of the longest stretch beyond the 75 % level of one half of a tooth.
-double CrankEdgeCentroid(const double* x, double d, std::int64_t from, std::int64_t to,
-                         double level, bool high, double fallback) {
+template <typename X>
+double CrankEdgeCentroid(X x, double d, std::int64_t from, std::int64_t to, double level, bool high,
+                         double fallback) {
     std::int64_t bestStart = 0, bestLen = 0, runStart = 0, runLen = 0;
     for (std::int64_t i = from; i <= to; ++i) {
         const bool in = high ? x[i] >= level : x[i] < level;
@@ -78,10 +80,41 @@ std::int64_t CountInBand(const double* x, std::int64_t len, double lo, double hi
     return count;
 }
 
+// Counts the samples of a view inside one band (lo, hi): values compared as they are, or
+// codes through a table of which codes lie inside.
+class TBandCount {
+public:
+    TBandCount(const double*, double lo, double hi) : lo_(lo), hi_(hi) {}
+    TBandCount(const TCpxCodeView& x, double lo, double hi) : lo_(lo), hi_(hi) {
+        for (std::size_t c = 0; c < kCpxCodes; ++c)
+            inside_[c] = static_cast<std::uint8_t>(InBand(x.Value[c], lo, hi));
+    }
+    std::int64_t operator()(const double* x, std::int64_t len) const {
+        return CountInBand(x, len, lo_, hi_);
+    }
+    std::int64_t operator()(const TCpxCodeView& x, std::int64_t len) const {
+        // Four sums side by side: the loads of one never wait for another's additions.
+        std::int64_t a = 0, b = 0, c = 0, e = 0, i = 0;
+        for (; i + 4 <= len; i += 4) {
+            a += inside_[x.Codes[i]];
+            b += inside_[x.Codes[i + 1]];
+            c += inside_[x.Codes[i + 2]];
+            e += inside_[x.Codes[i + 3]];
+        }
+        for (; i < len; ++i) a += inside_[x.Codes[i]];
+        return a + b + c + e;
+    }
+
+private:
+    double lo_, hi_;
+    std::array<std::uint8_t, kCpxCodes> inside_{};
+};
+
 // A tooth between a high run and the low run after it (both long and deep enough): its
 // position goes to the run's teeth, and the levels that follow it are returned.
-[[gnu::noinline]] TLevels ToothAt(TCpxRun& run, const double* x, std::int64_t n, double d,
-                                  bool sharp, TRun hi, TRun lo, double hm, double lm, TLevels lv) {
+template <typename X>
+[[gnu::noinline]] TLevels ToothAt(TCpxRun& run, X x, std::int64_t n, double d, bool sharp, TRun hi,
+                                  TRun lo, double hm, double lm, TLevels lv) {
     double pos;
     if (sharp) {
         pos = static_cast<double>(hi.Start + hi.Count);
@@ -108,13 +141,10 @@ std::int64_t CountInBand(const double* x, std::int64_t len, double lo, double hi
             (d + 0.2 * (hmc - d) + lv.H20) / 2, (d - 0.2 * (d - lmc) + lv.L20) / 2};
 }
 
-}  // namespace
-
-void SeekCrankTeeth(TCpxRun& run) {
-    run.Teeth.clear();
-    const double* x = run.Crank;
+template <typename X>
+void SeekTeeth(TCpxRun& run, X x) {
     const std::int64_t n = run.N;
-    if (x == nullptr || n <= 0) return;
+    if (!CpxHasSamples(x) || n <= 0) return;
 
     double d = 0;
     for (std::int64_t i = 0; i < n; ++i) d += x[i];
@@ -143,12 +173,13 @@ void SeekCrankTeeth(TCpxRun& run) {
     TLevels lv{d + 0.3 * u, d - 0.3 * l, d + 0.2 * u, d - 0.2 * l};
     const double h10 = d + 0.1 * u, l10 = d - 0.1 * l;
 
-    const std::int64_t between = CountInBand(x, n, lv.L20, lv.H20);
+    const std::int64_t between = TBandCount(x, lv.L20, lv.H20)(x, n);
     const bool sharp = static_cast<double>(between) < 0.05 * static_cast<double>(n);
 
     const std::int64_t f = RoundHalfEven(run.Rate * 0.075);
     const std::int64_t f23 = RoundHalfEven(static_cast<double>(f) * 2 / 3);
-    std::int64_t band = CountInBand(x, std::min(f, n), l10, h10);
+    const TBandCount flat(x, l10, h10);
+    std::int64_t band = flat(x, std::min(f, n));
     const std::int64_t r = RoundHalfEven(run.Rate * 0.000025);
 
     // The hot state stays in locals; a tooth's measuring is out of line. Once a tooth is
@@ -198,12 +229,18 @@ void SeekCrankTeeth(TCpxRun& run) {
         }
         if (banded) {
             const std::int64_t len = last - counted;
-            band += CountInBand(x + counted + 1 + f, len, l10, h10) -
-                    CountInBand(x + counted + 1, len, l10, h10);
+            band += flat(x + (counted + 1 + f), len) - flat(x + (counted + 1), len);
             counted = last;
             if (found && band > f23) break;
         }
     }
+}
+
+}  // namespace
+
+void SeekCrankTeeth(TCpxRun& run) {
+    run.Teeth.clear();
+    WithCpxCrank(run, [&](auto x) { SeekTeeth(run, x); });
 }
 
 bool CalibrateCrankWheel(TCpxRun& run) {

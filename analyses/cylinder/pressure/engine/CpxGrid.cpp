@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "analyses/cylinder/pressure/engine/CpxRound.h"
+#include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "platform/Format.h"
 
@@ -44,8 +45,8 @@ public:
 
     // Samples s .. stop - 1 of a segment whose angle is a0 + (s - from) * step: Add for each,
     // with the common case (a sample within the degree in progress) kept in registers.
-    void AddRun(const double* x, std::int64_t s, std::int64_t stop, std::int64_t from, double a0,
-                double step) {
+    template <typename X>
+    void AddRun(X x, std::int64_t s, std::int64_t stop, std::int64_t from, double a0, double step) {
         while (s < stop) {
             double sum = sum_;
             std::int64_t count = count_;
@@ -241,7 +242,6 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
     res.Grid.assign(static_cast<std::size_t>(e + 450), 0.0);
     run.MarkAngles.assign(run.Marks.size(), kCpxNaN);
     TDegreeAccumulator acc(res.Grid, e);
-    const double* x = run.Pressure;
     const std::int64_t n = run.N;
 
     // The watches start at pulse f and at the first mark at or after the first sample.
@@ -249,74 +249,78 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
     const auto begin = [&](std::int64_t from) {
         while (watch.Mark < run.Marks.size() && run.Marks[watch.Mark] < from) ++watch.Mark;
     };
-    // One segment [from, to) whose angle starts at a0 and grows by step per sample.
-    double angle = 0;
-    // Between the samples the watches wait for, the samples go to the grid in runs.
-    const auto segment = [&](std::int64_t from, std::int64_t to, double a0, double step) {
-        const std::int64_t end = std::min(to, n);
-        std::int64_t s = std::max<std::int64_t>(from, 0);
-        while (s < end) {
-            const std::int64_t stop = std::min(end, watch.Next(s));
-            acc.AddRun(x, s, stop, from, a0, step);
-            s = stop;
-            if (s < end) {
-                const double at = a0 + static_cast<double>(s - from) * step;
-                watch.See(s, at);
-                acc.Add(at, x[s]);
-                ++s;
+    WithCpxPressure(run, [&](auto x) {
+        // One segment [from, to) whose angle starts at a0 and grows by step per sample.
+        double angle = 0;
+        // Between the samples the watches wait for, the samples go to the grid in runs.
+        const auto segment = [&](std::int64_t from, std::int64_t to, double a0, double step) {
+            const std::int64_t end = std::min(to, n);
+            std::int64_t s = std::max<std::int64_t>(from, 0);
+            while (s < end) {
+                const std::int64_t stop = std::min(end, watch.Next(s));
+                acc.AddRun(x, s, stop, from, a0, step);
+                s = stop;
+                if (s < end) {
+                    const double at = a0 + static_cast<double>(s - from) * step;
+                    watch.See(s, at);
+                    acc.Add(at, x[s]);
+                    ++s;
+                }
             }
-        }
-        angle = a0 + static_cast<double>(to - from) * step;
-    };
-
-    if (!useWheel) {
-        const double df = f > 0 ? pos(f) - pos(f - 1) : pos(1) - pos(0);
-        const std::int64_t s0 = RoundHalfEven(pos(f) - 0.625 * df);
-        begin(s0);
-        const std::int64_t pf = p[static_cast<std::size_t>(f)].Position;
-        segment(s0, pf, -450, 450.0 / static_cast<double>(pf - s0));
-        for (std::int64_t i = f + 1; i <= l - 1; ++i)
-            segment(p[static_cast<std::size_t>(i - 1)].Position,
-                    p[static_cast<std::size_t>(i)].Position, static_cast<double>(i - f - 1) * 720,
-                    720 / (pos(i) - pos(i - 1)));
-        const std::int64_t from = p[static_cast<std::size_t>(l - 1)].Position;
-        const std::int64_t to = RoundHalfEven(pos(l) + 0.625 * (pos(l) - pos(l - 1)));
-        segment(from, to, static_cast<double>(l - f - 1) * 720,
-                1170.0 / static_cast<double>(to - from));
-    } else {
-        const auto& t = run.Teeth;
-        const auto& a = run.ToothAngles;
-        const std::int64_t teeth = static_cast<std::int64_t>(t.size());
-        const double a0 = SampleToCrankAngle(run, pos(f));
-        std::int64_t t0 = 0, t1 = 0;
-        const std::int64_t s0 = CrankAngleToSample(run, a0, -450, t0);
-        const std::int64_t s1 = CrankAngleToSample(run, a0, static_cast<double>(e), t1);
-        t1 = std::min(t1 - 1, teeth - 1);
-        t0 = std::max<std::int64_t>(t0, 1);
-        const auto stepOf = [&](std::int64_t tt) {
-            const std::size_t w = static_cast<std::size_t>(tt % wheel);
-            const std::size_t wp = static_cast<std::size_t>((tt - 1) % wheel);
-            double da = a[w] - a[wp];
-            if (w == 0) da += 360;
-            return da / (t[static_cast<std::size_t>(tt)] - t[static_cast<std::size_t>(tt - 1)]);
+            angle = a0 + static_cast<double>(to - from) * step;
         };
-        begin(s0);
-        double step = 0;
-        std::int64_t from = s0;
-        for (std::int64_t tt = t0; tt <= t1; ++tt) {
-            step = stepOf(tt);
-            const std::int64_t to = RoundHalfEven(t[static_cast<std::size_t>(tt)]);
-            const double start = tt == t0 ? SampleToCrankAngle(run, static_cast<double>(s0)) - a0
-                                          : static_cast<double>((tt - 1) / wheel) * 360 +
-                                                a[static_cast<std::size_t>((tt - 1) % wheel)] - a0;
-            segment(from, to, start, step);
-            from = to;
+
+        if (!useWheel) {
+            const double df = f > 0 ? pos(f) - pos(f - 1) : pos(1) - pos(0);
+            const std::int64_t s0 = RoundHalfEven(pos(f) - 0.625 * df);
+            begin(s0);
+            const std::int64_t pf = p[static_cast<std::size_t>(f)].Position;
+            segment(s0, pf, -450, 450.0 / static_cast<double>(pf - s0));
+            for (std::int64_t i = f + 1; i <= l - 1; ++i)
+                segment(p[static_cast<std::size_t>(i - 1)].Position,
+                        p[static_cast<std::size_t>(i)].Position,
+                        static_cast<double>(i - f - 1) * 720, 720 / (pos(i) - pos(i - 1)));
+            const std::int64_t from = p[static_cast<std::size_t>(l - 1)].Position;
+            const std::int64_t to = RoundHalfEven(pos(l) + 0.625 * (pos(l) - pos(l - 1)));
+            segment(from, to, static_cast<double>(l - f - 1) * 720,
+                    1170.0 / static_cast<double>(to - from));
+        } else {
+            const auto& t = run.Teeth;
+            const auto& a = run.ToothAngles;
+            const std::int64_t teeth = static_cast<std::int64_t>(t.size());
+            const double a0 = SampleToCrankAngle(run, pos(f));
+            std::int64_t t0 = 0, t1 = 0;
+            const std::int64_t s0 = CrankAngleToSample(run, a0, -450, t0);
+            const std::int64_t s1 = CrankAngleToSample(run, a0, static_cast<double>(e), t1);
+            t1 = std::min(t1 - 1, teeth - 1);
+            t0 = std::max<std::int64_t>(t0, 1);
+            const auto stepOf = [&](std::int64_t tt) {
+                const std::size_t w = static_cast<std::size_t>(tt % wheel);
+                const std::size_t wp = static_cast<std::size_t>((tt - 1) % wheel);
+                double da = a[w] - a[wp];
+                if (w == 0) da += 360;
+                return da / (t[static_cast<std::size_t>(tt)] - t[static_cast<std::size_t>(tt - 1)]);
+            };
+            begin(s0);
+            double step = 0;
+            std::int64_t from = s0;
+            for (std::int64_t tt = t0; tt <= t1; ++tt) {
+                step = stepOf(tt);
+                const std::int64_t to = RoundHalfEven(t[static_cast<std::size_t>(tt)]);
+                const double start = tt == t0
+                                         ? SampleToCrankAngle(run, static_cast<double>(s0)) - a0
+                                         : static_cast<double>((tt - 1) / wheel) * 360 +
+                                               a[static_cast<std::size_t>((tt - 1) % wheel)] - a0;
+                segment(from, to, start, step);
+                from = to;
+            }
+            if (t1 < t0) step = 0;
+            segment(from, s1,
+                    t1 >= t0 ? angle : SampleToCrankAngle(run, static_cast<double>(from)) - a0,
+                    step);
         }
-        if (t1 < t0) step = 0;
-        segment(from, s1,
-                t1 >= t0 ? angle : SampleToCrankAngle(run, static_cast<double>(from)) - a0, step);
-    }
-    acc.Finish();
+        acc.Finish();
+    });
 
     const std::int64_t cycles = l - f + 1;
     res.Cycles.resize(static_cast<std::size_t>(cycles));

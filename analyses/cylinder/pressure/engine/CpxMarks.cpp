@@ -69,9 +69,14 @@ std::int64_t VoteFirstMark(const TCpxRun& run, const TMarkList& m, std::size_t s
 
 void SeekPressureSyncMarks(TCpxRun& run) {
     run.Marks.clear();
-    if (run.Sync == nullptr || run.N <= 0 || run.Pulses.size() < 2) return;
-    TSyncPulseScanner scanner(SyncMinLength(run.Rate));
-    scanner.Scan(std::span(run.Sync, static_cast<std::size_t>(run.N)), 0);
+    if ((run.Sync == nullptr && !run.SyncScanned) || run.N <= 0 || run.Pulses.size() < 2) return;
+    // The bytes when the run has them, else the pulses scanned while they were unpacked.
+    TSyncPulseScanner bytes;
+    if (run.Sync != nullptr) {
+        bytes.Reset(SyncMinLength(run.Rate));
+        bytes.Scan(std::span(run.Sync, static_cast<std::size_t>(run.N)), 0);
+    }
+    const TSyncPulseScanner& scanner = run.Sync != nullptr ? bytes : run.SyncScan;
     const TSyncPolarity pol = SyncPolarityByDepths(SyncSummary(scanner, TSyncSide::Negative),
                                                    SyncSummary(scanner, TSyncSide::Positive), 4);
     if (pol == TSyncPolarity::None) return;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analyses/cylinder/pressure/engine/CpxRound.h"
+#include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "core/link/DevCmd.h"
 #include "platform/Format.h"
@@ -33,13 +34,14 @@ double CpxClipLevel(const TSignalSource& src, int channel, double slope, double 
     return std::isfinite(sensor) ? std::min(range, sensor) : range;
 }
 
-void SeekPressurePulses(TCpxRun& run) {
-    run.Pulses.clear();
-    const double* x = run.Pressure;
+namespace {
+
+template <typename X>
+void SeekPulses(TCpxRun& run, X x) {
     const std::int64_t n = run.N;
     const std::int64_t w = RoundHalfEven(run.Rate * 0.0005);
     const std::int64_t m = RoundHalfEven(run.Rate * 0.001);
-    if (x == nullptr || w < 1 || n <= w) return;
+    if (!CpxHasSamples(x) || w < 1 || n <= w) return;
 
     double sum = 0;
     for (std::int64_t j = 0; j < w; ++j) sum += x[j];
@@ -146,6 +148,13 @@ void SeekPressurePulses(TCpxRun& run) {
         ++below;
         if (below > m) k = 0;
     }
+}
+
+}  // namespace
+
+void SeekPressurePulses(TCpxRun& run) {
+    run.Pulses.clear();
+    WithCpxPressure(run, [&](auto x) { SeekPulses(run, x); });
 }
 
 }  // namespace vx

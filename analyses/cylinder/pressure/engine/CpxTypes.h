@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analyses/common/ResultList.h"
+#include "analyses/common/SyncPulseScan.h"
 #include "analyses/cylinder/pressure/engine/CpxCurves.h"
 #include "analyses/common/ReusedBuffer.h"
 #include "core/samples/UnpackPrm.h"
@@ -76,12 +77,20 @@ struct TCpxSettings {
     int CylinderCount = 4;       // of the firing order; 0 when the order is not valid
 };
 
+// Each 12-bit code of a channel has one value: the channel's gain, sensor line and
+// inversion applied to it as the unpacking applies them to a sample.
+inline constexpr std::size_t kCpxCodes = 4096;
+
 // The memory the unpacked channels go to, kept from run to run by the run's owner: a
-// second run over a record no longer than the first touches no new memory.
+// second run over a record no longer than the first touches no new memory. The pressure
+// and crank channels are kept as their codes (two bytes a sample, a quarter of their
+// values) with each code's value, or as values for a record of the older generation,
+// which has no codes; the synchronisation bytes pass through one piece at a time.
 struct TCpxBuffers {
     TReusedBuffer Pressure;
     TReusedBuffer Crank;
     TReusedBuffer Sync;
+    std::vector<double> PressureValue, CrankValue;  // kCpxCodes each while codes are kept
 };
 
 // The working state of one run.
@@ -99,6 +108,15 @@ struct TCpxRun {
     const double* Pressure = nullptr;
     const double* Crank = nullptr;       // null without crank data
     const std::uint8_t* Sync = nullptr;  // null without synchronisation data
+    // Or the pressure and crank channels as codes, sample k being Value[Codes[k]] (the
+    // steps read either form; the codes when both are set).
+    const std::uint16_t* PressureCodes = nullptr;
+    const double* PressureValue = nullptr;
+    const std::uint16_t* CrankCodes = nullptr;  // null without crank data
+    const double* CrankValue = nullptr;
+    // Or the synchronisation channel's pulses, scanned as it was unpacked (SyncScanned).
+    TSyncPulseScanner SyncScan;
+    bool SyncScanned = false;
     std::int64_t N = 0;
     double Rate = 0;
     double Period = 0;
