@@ -239,8 +239,9 @@ void ScanBody(TSeekLfcPrm& P) {
     // The windows reach Half back; positions kept by the caller always allow that.
     const std::int32_t from = std::max(P.CurPos, half);
     const std::int32_t to = P.EndPos - half;
-    // The quiet stretch's bound holds for equal short windows only.
-    const bool skip = quiet && shortA == shortB && shortA > 0 && shortA < (1 << 24);
+    // The quiet stretch's bound holds for equal short windows only; the limits it
+    // compares with stay inside 32 bits for windows below 2^22 samples.
+    const bool skip = quiet && shortA == shortB && shortA > 0 && shortA < (1 << 22);
     for (std::int32_t i = from; i < to; ++i) {
         if (skip && !P.Settling && !P.NegActive && !P.PosActive) {
             i = QuietRun(P, i, to);
