@@ -10,10 +10,15 @@
 // cost of the analysis relative to the chain (required: about 1.15); `x_realtime` is the
 // multiple of real time at 1 MS/s (required: at least 100). The summary takes the best
 // per-run time.
+//
+// `efficacy` is the first Calc of a window: a new engine each time, whose stream buffers
+// are fresh memory. `efficacy_again` is a Calc repeated in the same window: one engine,
+// run once before the timing, keeps its buffers from run to run.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -118,10 +123,8 @@ struct Result {
     std::size_t Cycles = 0;
 };
 
-// The whole analysis as Calc runs it.
-Result RunEfficacy(const Record& r) {
-    vx::TResultList list;
-    vx::TCyfEngine e(list);
+// The whole analysis as Calc runs it, in the given window's engine.
+Result RunEfficacy(vx::TCyfEngine& e, const Record& r) {
     SetUp(e, r);
     Result out;
     if (!e.PrepareCalc(true)) return out;
@@ -130,6 +133,13 @@ Result RunEfficacy(const Record& r) {
     out.Cycles = e.Prm.Res.Cyl[0].Count();
     e.FinishAnalysis();
     return out;
+}
+
+// The first Calc of a new window.
+Result RunEfficacy(const Record& r) {
+    vx::TResultList list;
+    vx::TCyfEngine e(list);
+    return RunEfficacy(e, r);
 }
 
 // The crank chain alone: the same unpacking into its buffers, in the same chunks.
@@ -194,12 +204,37 @@ void BM_Efficacy(benchmark::State& state) {
         static_cast<double>(kSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Best time of a repeated Calc, ms.
+double gAgainBest = 0;
+
+void BM_EfficacyAgain(benchmark::State& state) {
+    const Record& r = TheRecord();
+    vx::TResultList list;
+    vx::TCyfEngine e(list);
+    Result res = RunEfficacy(e, r);  // the window's first Calc, not timed
+    double best = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        res = RunEfficacy(e, r);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        best = best == 0 ? ms : std::min(best, ms);
+        benchmark::DoNotOptimize(res.Cycles);
+    }
+    gAgainBest = best;
+    state.counters["teeth_found"] = res.Teeth;
+    state.counters["cycles"] = static_cast<double>(res.Cycles);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(kSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     constexpr auto n = static_cast<std::int64_t>(kSamples);
     benchmark::RegisterBenchmark("crank", BM_Crank)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::RegisterBenchmark("efficacy", BM_Efficacy)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    benchmark::RegisterBenchmark("efficacy_again", BM_EfficacyAgain)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("crank", "efficacy", "vs_crank");
@@ -213,6 +248,14 @@ int main(int argc, char** argv) {
                     perSecond, perSecond / kRate);
         if (reference != reporter.reference.end())
             std::printf("; vs_crank %.3f (about 1.15 allowed)", subject->second / reference->second);
+        std::printf("\n");
+    }
+    if (gAgainBest > 0) {
+        const double perSecond = static_cast<double>(kSamples) / (gAgainBest / 1e3);
+        std::printf("efficacy_again (buffers kept): %.1f ms = %.1f x real time", gAgainBest,
+                    perSecond / kRate);
+        if (reference != reporter.reference.end())
+            std::printf("; vs_crank %.3f", gAgainBest / reference->second);
         std::printf("\n");
     }
     benchmark::Shutdown();

@@ -26,7 +26,7 @@ CrankAnalysis::CrankAnalysis(const CrankSettings& settings)
     TSeekCpsPrm& C = *cps_;
     TSeekLfcPrm& L = *lfc_;
     if (TakesMarks()) {
-        SeekLfcInit(L, s.Capacity);
+        SeekLfcInit(L, s.Capacity, s.LfcBuffer);
         L.Rate = s.Rate;
         L.SamplePeriod = 1 / s.Rate;
         L.Rpm = s.Rpm;
@@ -36,7 +36,7 @@ CrankAnalysis::CrankAnalysis(const CrankSettings& settings)
         L.Mem.Window = kStreamWindow;
     }
     if (TakesTeeth()) {
-        SeekCpsInit(C, s.Capacity);
+        SeekCpsInit(C, s.Capacity, s.CpsBuffer);
         C.Channel = s.Channel;
         C.Rate = s.Rate;
         C.SamplePeriod = 1 / s.Rate;

@@ -34,6 +34,11 @@ struct CrankSettings {
     double Rate = 0;  // sampling rate of both channels, Hz
     // Elements of each stream buffer; the longest chunk plus what the seekings keep.
     std::uint32_t Capacity = kSeekCpsCapacity;
+    // Stream buffers the caller keeps from run to run and lends to this one (Capacity
+    // elements each, whatever they hold); null: the run reserves its own. A lent buffer
+    // must outlive the run and serve no other run at the same time.
+    double* CpsBuffer = nullptr;
+    std::uint8_t* LfcBuffer = nullptr;
 
     // ---- Tooth seeking ----
     std::int32_t Channel = 0;  // channel of the crank-sensor signal (0..7)

@@ -1,11 +1,33 @@
 #include "core/crank/MemManager.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace vx {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+void* StreamBufferAlloc(std::size_t bytes) {
+    void* p = ::operator new[](bytes, std::align_val_t{kHugePage}, std::nothrow);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Advice only: without huge pages the memory serves as well, at more faults.
+    if (p != nullptr && bytes >= kHugePage) ::madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void StreamBufferFree(void* p) {
+    ::operator delete[](p, std::align_val_t{kHugePage});
+}
 
 void MemManagerInit(TMemManager& M, std::span<void* const> arrays, std::uint32_t capacity,
                     std::uint8_t elemSize, std::int32_t* curPos, std::int32_t* startPos,

@@ -213,12 +213,15 @@ TSeekCpsPrm::~TSeekCpsPrm() {
     SeekCpsFree(*this);
 }
 
-void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity) {
-    delete[] P.Buffer;
+void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity, double* lent) {
+    if (P.OwnsBuffer) StreamBufferFree(P.Buffer);
     MemManagerFree(P.Mem);
     P.Mem = TMemManager{};
     P.AllocFailed = false;
-    P.Buffer = new (std::nothrow) double[capacity];
+    P.OwnsBuffer = lent == nullptr;
+    P.Buffer = lent != nullptr
+                   ? lent
+                   : static_cast<double*>(StreamBufferAlloc(std::size_t{capacity} * sizeof(double)));
     if (!P.Buffer) {
         P.AllocFailed = true;
         return;
@@ -229,8 +232,9 @@ void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity) {
 }
 
 void SeekCpsFree(TSeekCpsPrm& P) {
-    delete[] P.Buffer;
+    if (P.OwnsBuffer) StreamBufferFree(P.Buffer);
     P.Buffer = nullptr;
+    P.OwnsBuffer = false;
     MemManagerFree(P.Mem);
     P.Mem = TMemManager{};
     P.Pattern = std::string();

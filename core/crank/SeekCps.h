@@ -35,6 +35,7 @@ struct TSeekCpsPrm {
     // ---- Stream ----
     std::int32_t Channel = 0;  // caller: channel of the crank-sensor signal (0..7)
     double* Buffer = nullptr;  // SeekCpsInit: the stream buffer
+    bool OwnsBuffer = false;   // reserved here, not lent by the caller
     std::int32_t CurPos = 0, StartPos = 0, EndPos = 0, KeepPos = 0, BasePos = 0;
     TMemManager Mem;
 
@@ -179,8 +180,10 @@ struct TSeekCpsPrm {
 
 // Reserves the stream buffer and sets up Mem over it; on failure sets AllocFailed and
 // leaves Mem empty. The capacity is the unit's (kSeekCpsCapacity) unless a test asks for
-// a smaller one.
-void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity = kSeekCpsCapacity);
+// a smaller one. A caller that keeps its buffer from run to run lends it (`capacity`
+// elements, whatever they hold): the record uses it and never frees it.
+void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity = kSeekCpsCapacity,
+                 double* lent = nullptr);
 
 // The analogue detector's scan of the new samples. Tests put a plain per-sample form in
 // place of the detector's own to show that both leave the record the same.

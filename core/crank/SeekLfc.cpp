@@ -7,6 +7,11 @@
 #include "core/crank/CpsPeriod.h"
 #include "core/crank/LfcChain.h"
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#define VX_LFC_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace vx {
 
 namespace {
@@ -149,8 +154,80 @@ void ProcessPulse(TSeekLfcPrm& P, TPulseKind kind) {
     FollowPulses(P);
 }
 
-// One pass over the new samples: running means, the two pulse detectors.
-void Scan(TSeekLfcPrm& P) {
+// Steps the three window sums from sample i on while no detector can start or is busy
+// and the channel has settled: a detector starts only where the two short means differ by
+// more than 8, and with equal short windows of length s that needs their sums to differ by
+// more than 8 s (each mean is its sum divided down). Returns the first sample whose sums
+// tell otherwise (its sums already taken), or `to`. The sums go back into the record.
+std::int32_t QuietRun(TSeekLfcPrm& P, std::int32_t i, std::int32_t to) {
+    const std::uint8_t* b = P.Buffer;
+    const std::int32_t half = P.Half, s = P.ShortA;
+    const std::int32_t lim = 8 * s;
+    const bool neg = P.Polarity != 2, pos = P.Polarity != 1;
+    std::int32_t longSum = P.LongSum, sumA = P.SumA, sumB = P.SumB;
+    bool stop = false;
+#if defined(VX_LFC_SSE2)
+    const __m128i zero = _mm_setzero_si128();
+    const auto load8 = [&](std::int32_t at) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + at));
+    };
+    const auto sum8 = [&](__m128i v) { return _mm_cvtsi128_si32(_mm_sad_epu8(v, zero)); };
+    const auto clamp16 = [](std::int32_t v) {
+        return static_cast<short>(std::clamp(v, -32768, 32767));
+    };
+#endif
+    while (i < to && !stop) {
+#if defined(VX_LFC_SSE2)
+        // Eight samples at a time while none of them can stop the run: the difference of
+        // the short sums steps by 2 x - b[i - s] - b[i + s] (at most 510 a sample, so
+        // 16-bit lanes hold eight steps of it); a block where it may pass a bound is left
+        // to the per-sample steps below. Sums of 2040 or more cannot turn negative in a block.
+        while (to - i >= 8 && sumA >= 2040 && sumB >= 2040) {
+            const __m128i x8 = load8(i), a8 = load8(i - s), b8 = load8(i + s);
+            const __m128i x = _mm_unpacklo_epi8(x8, zero);
+            __m128i p = _mm_sub_epi16(_mm_add_epi16(x, x), _mm_add_epi16(_mm_unpacklo_epi8(a8, zero),
+                                                                         _mm_unpacklo_epi8(b8, zero)));
+            p = _mm_add_epi16(p, _mm_slli_si128(p, 2));
+            p = _mm_add_epi16(p, _mm_slli_si128(p, 4));
+            p = _mm_add_epi16(p, _mm_slli_si128(p, 8));
+            // The differences after each sample are d + p; |p| <= 4080, so bounds outside
+            // 16 bits clamp without changing a comparison.
+            const std::int32_t d = sumA - sumB;
+            const __m128i hi = _mm_set1_epi16(neg ? clamp16(lim - d) : static_cast<short>(32767));
+            const __m128i lo = _mm_set1_epi16(pos ? clamp16(-lim - d) : static_cast<short>(-32768));
+            const __m128i out = _mm_or_si128(_mm_cmpgt_epi16(p, hi), _mm_cmplt_epi16(p, lo));
+            if (_mm_movemask_epi8(out) != 0) break;
+            const std::int32_t sx = sum8(x8);
+            sumA += sx - sum8(a8);
+            sumB += sum8(b8) - sx;
+            longSum += sum8(load8(i + half)) - sum8(load8(i - half));
+            i += 8;
+        }
+#endif
+        for (const std::int32_t end = std::min(to, i + 8); i < end; ++i) {
+            const std::int32_t x = b[i];
+            longSum += b[i + half] - b[i - half];
+            sumA += x - b[i - s];
+            sumB += b[i + s] - x;
+            const std::int32_t d = sumA - sumB;
+            // (Sums of bytes are never negative; one that were takes the plain step.)
+            if ((neg && d > lim) || (pos && -d > lim) || (sumA | sumB) < 0) {
+                stop = true;
+                break;
+            }
+        }
+    }
+    P.LongSum = longSum;
+    P.SumA = sumA;
+    P.SumB = sumB;
+    return i;
+}
+
+// One pass over the new samples: running means, the two pulse detectors. With `quiet`,
+// stretches where nothing can happen but the sums only step them (QuietRun); the record
+// ends the same, bit for bit.
+template <bool quiet>
+void ScanBody(TSeekLfcPrm& P) {
     if (P.BasePos != P.LastBase) {
         const std::int64_t d = static_cast<std::int64_t>(P.BasePos) - P.LastBase;
         P.NegPos = ClampAbs(P.NegPos - d);
@@ -162,11 +239,19 @@ void Scan(TSeekLfcPrm& P) {
     // The windows reach Half back; positions kept by the caller always allow that.
     const std::int32_t from = std::max(P.CurPos, half);
     const std::int32_t to = P.EndPos - half;
+    // The quiet stretch's bound holds for equal short windows only; the limits it
+    // compares with stay inside 32 bits for windows below 2^22 samples.
+    const bool skip = quiet && shortA == shortB && shortA > 0 && shortA < (1 << 22);
     for (std::int32_t i = from; i < to; ++i) {
+        if (skip && !P.Settling && !P.NegActive && !P.PosActive) {
+            i = QuietRun(P, i, to);
+            if (i >= to) break;
+        } else {
+            P.LongSum += b[i + half] - b[i - half];
+            P.SumA += b[i] - b[i - shortA];
+            P.SumB += b[i + shortB] - b[i];
+        }
         const std::int32_t x = b[i];
-        P.LongSum += b[i + half] - b[i - half];
-        P.SumA += x - b[i - shortA];
-        P.SumB += b[i + shortB] - x;
         const std::int32_t y = x - P.LongSum / win;
         const std::int32_t pa = P.SumA / shortA;
         const std::int32_t pb = P.SumB / shortB;
@@ -228,6 +313,14 @@ void Scan(TSeekLfcPrm& P) {
     }
 }
 
+void ScanQuiet(TSeekLfcPrm& P) {
+    ScanBody<true>(P);
+}
+
+void ScanPlain(TSeekLfcPrm& P) {
+    ScanBody<false>(P);
+}
+
 // With the markers given and no chain locked: give up once the data has passed the later
 // marker without a pulse, and then take the markers themselves as the marks.
 void MarkerFallback(TSeekLfcPrm& P) {
@@ -252,12 +345,13 @@ TSeekLfcPrm::~TSeekLfcPrm() {
     SeekLfcFree(*this);
 }
 
-void SeekLfcInit(TSeekLfcPrm& P, std::uint32_t capacity) {
-    delete[] P.Buffer;
+void SeekLfcInit(TSeekLfcPrm& P, std::uint32_t capacity, std::uint8_t* lent) {
+    if (P.OwnsBuffer) StreamBufferFree(P.Buffer);
     MemManagerFree(P.Mem);
     P.Mem = TMemManager{};
     P.AllocFailed = false;
-    P.Buffer = new (std::nothrow) std::uint8_t[capacity];
+    P.OwnsBuffer = lent == nullptr;
+    P.Buffer = lent != nullptr ? lent : static_cast<std::uint8_t*>(StreamBufferAlloc(capacity));
     if (!P.Buffer) {
         P.AllocFailed = true;
         return;
@@ -268,8 +362,9 @@ void SeekLfcInit(TSeekLfcPrm& P, std::uint32_t capacity) {
 }
 
 void SeekLfcFree(TSeekLfcPrm& P) {
-    delete[] P.Buffer;
+    if (P.OwnsBuffer) StreamBufferFree(P.Buffer);
     P.Buffer = nullptr;
+    P.OwnsBuffer = false;
     MemManagerFree(P.Mem);
     P.Mem = TMemManager{};
     P.NegPulsePos = {};
@@ -281,7 +376,11 @@ void SeekLfcFree(TSeekLfcPrm& P) {
     P.Marks = {};
 }
 
-void SeekLfc(TSeekLfcPrm& P) {
+TPulseScan detail::PulseScanOf(bool quiet) {
+    return quiet ? ScanQuiet : ScanPlain;
+}
+
+void SeekLfc(TSeekLfcPrm& P, TPulseScan scan) {
     if (!P.Buffer) return;
     // Positions written by the caller stay inside the buffer.
     P.EndPos = std::clamp<std::int32_t>(P.EndPos, 0, static_cast<std::int32_t>(P.Mem.Capacity));
@@ -295,7 +394,7 @@ void SeekLfc(TSeekLfcPrm& P) {
     if (!QuietStretch(P)) return;
     if (static_cast<std::int64_t>(P.EndPos) - P.CurPos <= P.Half) return;
 
-    Scan(P);
+    (scan ? scan : ScanQuiet)(P);
     MarkerFallback(P);
     P.CurPos = P.EndPos - P.Half;
     if (P.CurPos >= P.Half) P.KeepPos = P.CurPos - P.Half;

@@ -36,6 +36,7 @@ struct TSeekLfcPrm {
 
     // ---- Stream ----
     std::uint8_t* Buffer = nullptr;  // SeekLfcInit: the stream buffer
+    bool OwnsBuffer = false;         // reserved here, not lent by the caller
     std::int32_t CurPos = 0, StartPos = 0, EndPos = 0, KeepPos = 0, BasePos = 0;
     TMemManager Mem;
 
@@ -110,11 +111,25 @@ struct TSeekLfcPrm {
 
 // Reserves the stream buffer and sets up Mem over it; on failure sets AllocFailed and
 // leaves Mem empty. The capacity is the unit's (kSeekLfcCapacity) unless a test asks for
-// a smaller one; it must equal the tooth seeking's when both are shifted together.
-void SeekLfcInit(TSeekLfcPrm& P, std::uint32_t capacity = kSeekLfcCapacity);
+// a smaller one; it must equal the tooth seeking's when both are shifted together. A
+// caller that keeps its buffer from run to run lends it (`capacity` bytes, whatever they
+// hold): the record uses it and never frees it.
+void SeekLfcInit(TSeekLfcPrm& P, std::uint32_t capacity = kSeekLfcCapacity,
+                 std::uint8_t* lent = nullptr);
 
-// Processes the samples between CurPos and EndPos.
-void SeekLfc(TSeekLfcPrm& P);
+// The pulse detectors' scan of the new samples. Tests put the plain per-sample form in
+// place of the one that steps over quiet stretches to show that both leave the record the
+// same.
+using TPulseScan = void (*)(TSeekLfcPrm&);
+
+// Processes the samples between CurPos and EndPos; `scan`, when given, stands in for the
+// pulse detectors' scan.
+void SeekLfc(TSeekLfcPrm& P, TPulseScan scan = nullptr);
+
+namespace detail {
+// The scans, for tests: the plain per-sample one, or the one that steps over quiet stretches.
+TPulseScan PulseScanOf(bool quiet);
+}  // namespace detail
 
 // Releases the buffer, Mem, the pulse lists and Marks. Safe to call twice.
 void SeekLfcFree(TSeekLfcPrm& P);

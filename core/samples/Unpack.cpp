@@ -15,6 +15,11 @@
 #include "core/samples/UnitClock.h"
 #include "core/samples/UnpackOld.h"
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#define VX_UNPACK_X86 1
+#include <immintrin.h>
+#endif
+
 namespace vx {
 
 double SamplePeriod(double rate) {
@@ -213,6 +218,64 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
     }
 }
 
+#if defined(VX_UNPACK_X86)
+// Pairs to values sixteen samples (24 bytes) a step: a byte shuffle puts each code's two
+// bytes in one 16-bit lane (the second sample of a pair as its third byte over the high
+// nibble of the middle one), masks and a shift finish the codes, and each value is the
+// same product and sum as in the plain loop (no fused multiply-add). A step reads 4 bytes
+// past its 24, so the last steps are left to the caller. Returns the pairs done.
+[[gnu::target("avx2")]] std::int64_t PairsToValuesAvx2(const std::uint8_t* s, std::int64_t pairs,
+                                                        double* d, double g, double f) {
+    const __m256i order = _mm256_setr_epi8(0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10,  //
+                                           0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10);
+    const __m256i evenMask = _mm256_set1_epi32(0x00000FFF);
+    const __m256i oddLow = _mm256_set1_epi32(0x00FF0000);
+    const __m256i oddHigh = _mm256_set1_epi32(0x0F000000);
+    const __m256d gv = _mm256_set1_pd(g), fv = _mm256_set1_pd(f);
+    std::int64_t j = 0;
+    for (; pairs - j >= 10; j += 8, s += 24, d += 16) {
+        const __m256i raw = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
+        const __m256i w = _mm256_shuffle_epi8(raw, order);
+        // Even lanes: b0 | (b1 & 15) << 8; odd lanes: b2 | (b1 >> 4) << 8.
+        const __m256i codes = _mm256_or_si256(
+            _mm256_and_si256(w, _mm256_or_si256(evenMask, oddLow)),
+            _mm256_and_si256(_mm256_srli_epi16(w, 4), oddHigh));
+        const __m128i lo = _mm256_castsi256_si128(codes), hi = _mm256_extracti128_si256(codes, 1);
+        const __m128i q[4] = {_mm_cvtepu16_epi32(lo), _mm_cvtepu16_epi32(_mm_srli_si128(lo, 8)),
+                              _mm_cvtepu16_epi32(hi), _mm_cvtepu16_epi32(_mm_srli_si128(hi, 8))};
+        for (int k = 0; k < 4; ++k) {
+            const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(q[k]), gv), fv);
+            _mm256_storeu_pd(d + 4 * k, v);
+        }
+    }
+    return j;
+}
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
+// Pairs straight to values: the plain loop, after the wide kernel where there is one.
+template <typename T>
+void PairsTo(const std::uint8_t* s, std::int64_t pairs, T* d, double g, double f) {
+    std::int64_t j = 0;
+#if defined(VX_UNPACK_X86)
+    if constexpr (std::is_same_v<T, double>) {
+        static const bool avx2 = HasAvx2();
+        if (avx2) j = PairsToValuesAvx2(s, pairs, d, g, f);
+    }
+#endif
+    for (; j < pairs; ++j) {
+        const unsigned b0 = s[3 * j], b1 = s[3 * j + 1], b2 = s[3 * j + 2];
+        d[2 * j] = Out<T>(b0 | ((b1 & 15u) << 8), g, f);
+        d[2 * j + 1] = Out<T>(((b1 >> 4) << 8) | b2, g, f);
+    }
+}
+
 // One scanned channel: each sample is the next value, so pairs go straight to doubles.
 template <typename T>
 void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut<T>& out) {
@@ -231,11 +294,7 @@ void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut<T>& out) {
             --left;
         }
         const std::int64_t pairs = left / 2;
-        for (std::int64_t j = 0; j < pairs; ++j) {
-            const unsigned b0 = s[3 * j], b1 = s[3 * j + 1], b2 = s[3 * j + 2];
-            d[2 * j] = Out<T>(b0 | ((b1 & 15u) << 8), g, f);
-            d[2 * j + 1] = Out<T>(((b1 >> 4) << 8) | b2, g, f);
-        }
+        PairsTo(s, pairs, d, g, f);
         if (left & 1) {  // the range ends with the first of a pair
             const std::uint8_t* e = s + 3 * pairs;
             d[2 * pairs] = Out<T>(e[0] | ((e[1] & 15u) << 8), g, f);
@@ -345,9 +404,31 @@ void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8
         const std::int64_t lim = std::min((packet + 1) * pl.S - 1, pl.sb);
         const std::uint8_t* s = SyncByte(bt, pl, packet, x);
         while (x <= lim && k < pl.count) {
-            out[k++] = *s;
-            phi += rn;
-            if (phi >= kPacketSamples && x < pl.sb) {
+            if (x >= pl.sb) {  // the last byte serves every scan left
+                const std::int64_t m = pl.count - k;
+                std::memset(out + k, *s, static_cast<std::size_t>(m));
+                k += m;
+                phi += m * rn;
+                break;
+            }
+            if (rn >= kPacketSamples && phi >= 0) {
+                // A byte or more per scan: every scan takes the next byte.
+                const std::int64_t m = std::min({lim - x + 1, pl.sb - x, pl.count - k});
+                std::memcpy(out + k, s, static_cast<std::size_t>(m));
+                k += m;
+                phi += m * (rn - kPacketSamples);
+                s += m;
+                x += m;
+                continue;
+            }
+            // Byte x serves the scans until the fraction reaches a whole byte.
+            const std::int64_t m = std::min(
+                phi >= kPacketSamples ? 1 : (kPacketSamples - phi + rn - 1) / rn, pl.count - k);
+            const std::uint8_t v = *s;
+            for (std::int64_t j = 0; j < m; ++j) out[k + j] = v;
+            k += m;
+            phi += m * rn;
+            if (phi >= kPacketSamples) {
                 phi -= kPacketSamples;
                 ++s;
                 ++x;

@@ -459,6 +459,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SyncCase{"three_even", k3, 170, 4, 2000}, SyncCase{"five", k5, 85, 1, 1000},
                       SyncCase{"eight", k8, 64, 0, 64}, SyncCase{"eight_tail", k8, 65, 100, 2999},
                       SyncCase{"one_byte", k1, 0, 0, 1},
+                      // A byte per scan: every scan takes the next byte.
+                      SyncCase{"byte_per_scan", Config{1, 1, {3}, 512}, 7, 1, 2900},
+                      SyncCase{"byte_per_scan_pairs", Config{2, 2, {1, 6}, 256}, 300, 5, 2999},
                       SyncCase{"no_sync_bytes", k3bare, 3, 1, 1500}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -500,7 +503,10 @@ TEST(Unpack, LargeSyncBlocksStayInsideThePackets) {
     q.prm.Wanted[8] = 1;
     q.prm.SyncAsBytes = 1;
     ASSERT_TRUE(q.Run());
-    EXPECT_EQ(q.res.SyncBytes.size(), 494u);
+    ASSERT_EQ(q.res.SyncBytes.size(), 494u);
+    // A scan takes at most one byte more than the one before.
+    for (std::int64_t j = 0; j < 494; ++j)
+        ASSERT_EQ(q.res.SyncBytes[j], SyncAt(q.res.SyncFirst + std::min(j, q.res.SyncCount - 1))) << j;
 }
 
 // ---- recorder file ----

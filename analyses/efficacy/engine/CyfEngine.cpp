@@ -232,6 +232,11 @@ bool TCyfEngine::PrepareCalc(bool offline) {
     if (Prm.Panel.PhaseCount > 0 && hooks_.PreparePhase) hooks_.PreparePhase(*this);
 
     // 16. One bar array per firing-order position (the builders size them per cycle).
+    // The stream buffers are the engine's own, kept between analyses: their pages are
+    // faulted in once, not per Calc. Without them the chain reserves its own.
+    cs.CpsBuffer = cpsBuffer_.Get<double>(cs.Capacity);
+    cs.LfcBuffer = cs.CpsBuffer != nullptr ? lfcBuffer_.Get<std::uint8_t>(cs.Capacity) : nullptr;
+    if (cs.LfcBuffer == nullptr) cs.CpsBuffer = nullptr;
     crank_ = std::make_unique<CrankAnalysis>(cs);
     if (crank_->AllocFailed()) {
         prepFailed_ = true;

@@ -16,6 +16,7 @@
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/Progress.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/ReusedBuffer.h"
 #include "analyses/efficacy/engine/CyfCalc.h"
 #include "core/crank/CrankAnalysis.h"
 #include "core/samples/UnpackPrm.h"
@@ -166,6 +167,9 @@ private:
 
     TResultList& list_;
     TCyfHooks hooks_;
+    // The crank chain's stream buffers, kept from one analysis to the next (before crank_,
+    // which borrows them, so that they outlive it).
+    TReusedBuffer cpsBuffer_, lfcBuffer_;
     std::unique_ptr<CrankAnalysis> crank_;
     TSignalSource source_;
     TUnpackPrm unpack_;
