@@ -14,6 +14,7 @@
 #include "analyses/spectrum/SgmPainter.h"
 #include "analyses/spectrum/SpaViews.h"
 #include "app/Broadcast.h"
+#include "app/IniRoutines.h"
 #include "app/NumberedComboBox.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
@@ -381,6 +382,20 @@ std::uint8_t TfmSpa::Source() const {
     return kSpaSrcRuler;
 }
 
+void TfmSpa::ApplyControls(const TSpaControls& c, bool run) {
+    // No run starts while the controls change; the caller runs once afterwards.
+    const bool wasDb = btYdB->Down();
+    applying_ = true;
+    SetControls(c);
+    btXLgClick();
+    if (btYdB->Down() != wasDb) ConvertHeld();
+    btAutoScaleClick();
+    applying_ = false;
+    if (!run) return;
+    engine_.ClearRequest();
+    Calculate();
+}
+
 TSpaControls TfmSpa::ControlsNow() const {
     TSpaControls c;
     c.Source = Source();
@@ -446,11 +461,7 @@ void TfmSpa::ShowSettings() {
     actxSgm->SetVisibleLabel(s.SgmVisibleLabel);
     actxSgm->VisibleZoomViewfinder = s.SgmVisibleViewfinder;
     // The page is not taken back ("pcFftPage" is only written).
-    applying_ = true;
-    SetControls(s.Controls);
-    btXLgClick();
-    btAutoScaleClick();
-    applying_ = false;
+    ApplyControls(s.Controls, true);
     // The holds' width rule over the width just read.
     const bool anyHeld = Held(0) || Held(1) || Held(2);
     actxFft->SetSeriesWidth(
@@ -459,8 +470,7 @@ void TfmSpa::ShowSettings() {
 }
 
 void TfmSpa::ApplySettings() {
-    const bool hints = !env_.ShowHints || env_.ShowHints();
-    for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(hints ? -1 : 1);
+    ApplyShowHint(*this, env_.ShowHints ? env_.ShowHints() : true);
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
     const TSpaPendingRef pending = unit_.PendingBlock ? unit_.PendingBlock() : TSpaPendingRef{};
@@ -468,10 +478,7 @@ void TfmSpa::ApplySettings() {
     if (pending.Flag != nullptr) *pending.Flag = false;
     TSpaFileHead head;
     if (DecodeSpaHead(*pending.Record, head)) {
-        applying_ = true;
-        SetControls(head.Controls);
-        btXLgClick();
-        btAutoScaleClick();
+        ApplyControls(head.Controls, false);
         if (head.Controls.Source == kSpaSrcSelect && env_.OscView && env_.SetOscSelection &&
             !std::isnan(head.SelStart) && !std::isnan(head.SelEnd)) {
             const TSpaOscView v = env_.OscView();
@@ -479,7 +486,6 @@ void TfmSpa::ApplySettings() {
             if (inside(head.SelStart) && inside(head.SelEnd))
                 env_.SetOscSelection(head.SelStart, head.SelEnd);
         }
-        applying_ = false;
         engine_.ClearRequest();
         Calculate();
     }
@@ -706,6 +712,13 @@ void TfmSpa::btXLgClick() {
 }
 
 void TfmSpa::btYdBClick() {
+    ConvertHeld();
+    engine_.ClearRequest();
+    Calculate();
+    UpdateAxes(true, false);
+}
+
+void TfmSpa::ConvertHeld() {
     const bool dB = btYdB->Down();
     for (std::size_t i = 0; i < 3; ++i) {
         if (!Held(static_cast<int>(i))) continue;
@@ -715,9 +728,6 @@ void TfmSpa::btYdBClick() {
             SpaHeldToLinear(holdY_[i], holdPeak_[i]);
         srFftHold[i]->SetValues(holdX_[i], holdY_[i]);
     }
-    engine_.ClearRequest();
-    Calculate();
-    UpdateAxes(true, false);
 }
 
 void TfmSpa::btAutoScaleClick() {

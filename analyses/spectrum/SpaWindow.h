@@ -146,6 +146,11 @@ private:
     void ChangeSrc();
     void btXLgClick();
     void btYdBClick();
+    // The held spectra into the scale btYdB shows.
+    void ConvertHeld();
+    // Controls from settings or a block with their handlers, no run meanwhile; then one run
+    // when asked.
+    void ApplyControls(const TSpaControls& c, bool run);
     void btAutoScaleClick();
     void btFltClick(bool reset);
     void btSyncMarkerClick();

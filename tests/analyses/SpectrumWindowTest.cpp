@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "analyses/spectrum/SpaWindow.h"
@@ -166,6 +167,40 @@ TEST_F(SpaForm, TheLogAxisStartsAtAMillionthOfAHertz) {
     QTest::mouseClick(w->btXLg, Qt::LeftButton);
     EXPECT_FALSE(w->chFft->BottomAxis()->Logarithmic());
     EXPECT_DOUBLE_EQ(w->cscbFft->Model().DataMin, 0);
+}
+
+TEST_F(SpaForm, TheLogAxisGivesDecadesOfEqualWidthAndNoPixelAtZero) {
+    haveOsc = false;
+    Make();
+    QTest::mouseClick(w->btXLg, Qt::LeftButton);
+    TChartAxis& bottom = *w->chFft->BottomAxis();
+    bottom.SetMinMax(1e-6, 1e4);
+    // Values at 0 Hz and below only: nothing of the series is drawn.
+    w->srFft->SetValues(std::vector<double>{0, -1, 0}, std::vector<double>{0.5, 0.5, 0.5});
+    w->actxFft->SetMinMax(0, 1);
+    w->mrtxFft1->SetVisible(false);
+    w->mrtxFft2->SetVisible(false);
+    w->chFft->Invalidate();
+    const QImage img = Grab(w->chFft);
+    ASSERT_TRUE(bottom.IsLogarithmic());
+    const double width = (bottom.CalcXPosValue(1e4) - bottom.CalcXPosValue(1e-6)) / 10.0;
+    for (int k = -6; k < 4; ++k) {
+        const int a = bottom.CalcXPosValue(std::pow(10.0, k));
+        const int b = bottom.CalcXPosValue(std::pow(10.0, k + 1));
+        EXPECT_NEAR(b - a, width, 1) << k;
+    }
+    // The labels stand at the decades.
+    std::vector<double> labels;
+    for (const TAxisTick& t : bottom.TickList()) labels.push_back(t.Value);
+    ASSERT_FALSE(labels.empty());
+    for (double v : labels) EXPECT_NEAR(std::log10(v), std::round(std::log10(v)), 1e-9) << v;
+    int blue = 0;
+    const TRect plot = w->chFft->ChartRect();
+    for (int y = plot.Top + 1; y < plot.Bottom - 1; ++y)
+        for (int x = plot.Left + 20; x < plot.Right - 1; ++x)
+            blue += img.pixelColor(x, y) == ToQColor(clBlue) ? 1 : 0;
+    EXPECT_EQ(blue, 0);
+    SaveShot(*w->chFft, "spectrum-window-log-axis.png");
 }
 
 TEST_F(SpaForm, BroadcastCodesRunAtOnceOrAfterTheLastMove) {
