@@ -24,6 +24,7 @@
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
+#include "platform/Format.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
 
@@ -238,6 +239,14 @@ void TfmSpa::BuildCharts() {
     cscbFft = Bar(tsFft, chFft, "cscbFft");
     cscbFft->Model().SetAxisDimension("Гц");
     fftColumn->addWidget(cscbFft);
+    // On the log axis the decades below the bar's unit would all read "0": they keep
+    // their own number.
+    chFft->OnGetAxisLabelValue = [this, bar = chFft->OnGetAxisLabelValue](
+                                     TChartAxis& axis, double v, std::string& text) {
+        if (bar) bar(axis, v, text);
+        if (&axis == chFft->BottomAxis() && axis.IsLogarithmic() && v > 0 && text == "0")
+            text = FloatToStr(v / std::pow(10.0, cscbFft->Model().AxisExp));
+    };
     srFft = chFft->AddSeries<TFastLineSeries>();
     srFft->SetColor(clBlue);
     for (std::size_t i = 0; i < 3; ++i) {
