@@ -102,6 +102,12 @@ void BM_Recompute(benchmark::State& state) {
     TSpaCurve curve;
     TSpaSettings settings;
     settings.Source = TSpaSourceKind::Selection;
+    // One run before the timing: the engine's arrays are taken and first written there,
+    // as the window's engine has them from its earlier runs.
+    if (e.Calculate(r.snap, {}, settings, curve) != TSpaRunResult::Done) {
+        state.SkipWithError("the run failed");
+        return;
+    }
     for (auto _ : state) {
         e.ClearRequest();
         if (e.Calculate(r.snap, {}, settings, curve) != TSpaRunResult::Done || e.Window.N != kN) {
