@@ -4,12 +4,16 @@
 #include "app/MainForm.h"
 #include "app/WindowUnit.h"
 #include "analyses/electrical/PwrWindow.h"
+#include "analyses/spectrum/SpaWindow.h"
 #include "main/Program.h"
 #include "oscilloscope/face/OscSnapshotFill.h"
 
 namespace vx {
 
 namespace {
+
+static_assert(kSpaPointSize == kSpectrumPointSize && kSpaPointHandOver == kSpectrumPointHandOver &&
+              kSpaCountOffset == kSpectrumCountOffset);
 
 // A window unit with its data-file block (restored when its RestoreOpt is on).
 template <typename TUnit>
@@ -33,6 +37,16 @@ TAnalysisWindows::TAnalysisWindows(std::vector<TAnalysisEntry> entries) {
 void TAnalysisWindows::ConnectUnits(TProgram& p) {
     p.Power.PendingBlock = [this] { return Pending(TWindowSlot::Electrical).Record; };
     p.Units.SetCreator(TNotifyUnit::Power, [this] { return CreateWindow(dpPwr); });
+    p.Spa.PendingBlock = [this] {
+        TWindowPending& pending = Pending(TWindowSlot::Spectrum);
+        return TSpaPendingRef{&pending.Flag, &pending.Record, &pending.Points};
+    };
+    p.Units.SetCreator(TNotifyUnit::Spa, [this] { return CreateWindow(dpSpa); });
+    // The oscilloscope's shown signal changed: the spectrum is computed again even for the
+    // same range.
+    p.Osc.ShownSignalChanged = [this] {
+        if (auto* w = static_cast<TfmSpa*>(Window(dpSpa))) w->ClearResult();
+    };
 }
 
 std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
@@ -42,7 +56,7 @@ std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
         EntryOf(dpCmp, p.CylinderCompare, TWindowSlot::Comparison, &p.CylinderCompare.RestoreOpt),
         // The pressure window keeps no block.
         EntryOf(dpCpx, p.CylinderPx, std::nullopt, nullptr),
-        EntryOf(dpSpa, p.Spa, TWindowSlot::Spectrum, &p.Spa.RestoreOpt),
+        SpectrumEntry(p),
         PowerEntry(p),
     };
 }
@@ -85,6 +99,62 @@ TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
         return b;
     };
     e.ApplyFile = [window](QWidget& w) { window(w).ApplyFileSettings(); };
+    return e;
+}
+
+TAnalysisEntry TAnalysisWindows::SpectrumEntry(TProgram& p) {
+    TAnalysisEntry e = EntryOf(dpSpa, p.Spa, TWindowSlot::Spectrum, &p.Spa.RestoreOpt);
+    const auto window = [](QWidget& w) -> TfmSpa& { return static_cast<TfmSpa&>(w); };
+    e.Create = [&p]() -> QWidget* {
+        TfmSpa::TEnv env;
+        env.Snapshot = [&p](TOscSnapshot& s) {
+            const TOscFace* face = p.Osc.Face();
+            if (face != nullptr) FillOscSnapshot(*face, s);
+            return face != nullptr;
+        };
+        env.Ruler = [&p] {
+            TSpaRuler r;
+            const TOscFace* face = p.Osc.Face();
+            if (face == nullptr) return r;
+            const TOscRulerState s = face->Ruler();
+            r.Visible = s.Visible;
+            r.StartTime = s.StartTime;
+            r.EndTime = s.EndTime;
+            r.StartPosition = s.StartPosition;
+            r.EndPosition = s.EndPosition;
+            r.Minimum = s.Minimum;
+            r.Maximum = s.Maximum;
+            r.Scale = s.PiecewiseScale;
+            r.Positions = s.AutotunePositions;
+            r.Degrees = s.AutotuneValues;
+            return r;
+        };
+        env.OscView = [&p] {
+            TSpaOscView v;
+            if (const TOscFace* face = p.Osc.Face()) {
+                const TOscView o = face->View();
+                v = {o.Recorded, o.DataMin, o.DataMax, o.MinLen, o.AxisMin, o.AxisMax};
+            }
+            return v;
+        };
+        env.SetOscSelection = [&p](double start, double end) {
+            if (TOscFace* face = p.Osc.Face()) face->SetSelection(start, end);
+        };
+        env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
+        return new TfmSpa(p.Spa, std::move(env));
+    };
+    e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {
+        return window(w).KeyDown(key, shift);
+    };
+    e.Record = [window](QWidget& w) {
+        TSpaBlock s = window(w).BlockRecord();
+        TWindowBlock b;
+        b.Record = std::move(s.Record);
+        b.Points.assign(s.Points.begin(), s.Points.end());
+        return b;
+    };
+    e.ApplyFile = [window](QWidget& w) { window(w).ApplySettings(); };
+    e.RunPostponed = [window](QWidget& w) { window(w).RunPostponed(); };
     return e;
 }
 

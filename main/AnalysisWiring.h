@@ -54,6 +54,8 @@ public:
     static std::vector<TAnalysisEntry> ProgramEntries(TProgram& program);
     // The electrical window's entry: made, keyed and filed through its window.
     static TAnalysisEntry PowerEntry(TProgram& program);
+    // The spectrum analyser's entry: made, keyed, filed and run postponed through its window.
+    static TAnalysisEntry SpectrumEntry(TProgram& program);
     // The units' hooks into this table: the pending file blocks and the create functions.
     void ConnectUnits(TProgram& program);
 

@@ -92,6 +92,10 @@ public:
     TOscFace* Face() const { return face_.get(); }
     void AttachFace(std::unique_ptr<TOscFace> face) { face_ = std::move(face); }
 
+    // The shown signal changed (cleared, a new frame, a new oscilloscope record): results
+    // computed from the old one no longer stand, even over the same range.
+    std::function<void()> ShownSignalChanged;
+
     TOscOptions Options;
     TOscState State;
     // The program's folders and main configuration object (the window's dialogs).

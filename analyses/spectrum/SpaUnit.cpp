@@ -1,10 +1,72 @@
 #include "analyses/spectrum/SpaUnit.h"
 
+#include "app/Broadcast.h"
+#include "platform/IniFile.h"
+
 namespace vx {
 
 TSpaUnit::TSpaUnit(const TMainConfig& config)
     : TOptionsUnit(config, {.KeepsFileOptions = true}, "Spa") {
     SetKeys({{"RestoreOpt", &RestoreOpt}});
+}
+
+void TSpaUnit::ReadSettings(const IniFile& ini) {
+    // Loaded before: the option is read again from this ini.
+    if (SettingsLoaded()) RestoreOpt = ini.ReadBool(kSpaSection, "RestoreOpt", RestoreOpt);
+    if (window_ != nullptr) window_->CollectSettings();
+    ReadSpaSettings(ini, Settings);
+    Settings.RestoreOpt = RestoreOpt;
+    if (window_ != nullptr) window_->ShowSettings();
+}
+
+void TSpaUnit::WriteSettings(IniFile& ini) {
+    if (window_ != nullptr) window_->CollectSettings();
+    Settings.RestoreOpt = RestoreOpt;
+    WriteSpaSettings(ini, Settings);
+}
+
+void TSpaUnit::ApplyHint() {
+    if (window_ != nullptr) window_->ApplySettings();
+}
+
+void TSpaUnit::ApplyFileOptions() {
+    if (window_ != nullptr) window_->ApplySettings();
+}
+
+void TSpaUnit::SetWindowEnabled(bool enabled) {
+    if (window_ != nullptr) window_->SetEnabled(enabled);
+}
+
+void TSpaUnit::ApplyTexts() {
+    if (window_ != nullptr) window_->UpdateLanguageTexts();
+}
+
+void TSpaUnit::UnitNotify(std::uint8_t code) {
+    // A new signal drops the block and its points, window or not.
+    if (code == ncode::SignalChanged && PendingBlock) {
+        const TSpaPendingRef p = PendingBlock();
+        if (p.Flag != nullptr) *p.Flag = false;
+        if (p.Record != nullptr) p.Record->clear();
+        if (p.Points != nullptr) p.Points->clear();
+    }
+    if (window_ == nullptr) return;
+    switch (code) {
+        case ncode::SignalChanged:
+        case ncode::ViewRebuild:
+        case ncode::AxisToTop:
+        case ncode::SelectionChanged:
+        case ncode::RulerChanged:
+            window_->SourceChanged(code);
+            break;
+        case ncode::ChannelCaption:
+            window_->RefreshChannelNames();
+            break;
+        case ncode::ChannelOnOff:
+            window_->MarkChannels();
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace vx

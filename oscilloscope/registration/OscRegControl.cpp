@@ -364,6 +364,7 @@ void TOscRegControl::ApplyRecorderData() {
     st_.RunTime = static_cast<double>(h.Samples) / rate / 86400;
     ShowRunTime();
     if (wasLive && bar_.DataMode) MarkSignalUnsaved();
+    if (unit_.ShownSignalChanged) unit_.ShownSignalChanged();
     Broadcast(ncode::SignalChanged);
 }
 
@@ -418,6 +419,7 @@ void TOscRegControl::OnFrame() {
         st_.RulerSavedView = {bar_.ViewMin, bar_.ViewMax};
     }
     if (wasLive && bar_.DataMode) MarkSignalUnsaved();
+    if (unit_.ShownSignalChanged) unit_.ShownSignalChanged();
     Broadcast(ncode::SignalChanged);
     if (!RunDown())
         reg_->StopAdc();
@@ -550,6 +552,7 @@ void TOscRegControl::ClearData(bool setCaption) {
     // The ruler's play and its saved autotune span belong to the old signal.
     if (View.RulerSignalCleared) View.RulerSignalCleared();
     st_.LiveAutotuneDone = false;
+    if (unit_.ShownSignalChanged) unit_.ShownSignalChanged();
     Broadcast(ncode::SignalChanged);
     Broadcast(ncode::DataCleared);
 }

@@ -1,0 +1,889 @@
+#include "analyses/spectrum/SpaWindow.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "analyses/spectrum/FltEditTool.h"
+#include "analyses/spectrum/SgmPainter.h"
+#include "analyses/spectrum/SpaViews.h"
+#include "app/Broadcast.h"
+#include "app/IniRoutines.h"
+#include "app/NumberedComboBox.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/framework/SelectedToolEx.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarControlBar.h"
+#include "core/general/General.h"
+#include "platform/Format.h"
+#include "toolkit/SpeedButton.h"
+#include "toolkit/SpinEdit.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int kBarHeight = 18;
+constexpr TColor kHoldColours[3] = {0x008000, 0x800080, 0x008080};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+TSpeedButton* ToolButton(QWidget* parent, const char* name, const char* caption, const char* hint,
+                         int group, bool allowAllUp = true) {
+    auto* b = new TSpeedButton(parent);
+    b->setObjectName(name);
+    b->SetCaption(caption);
+    b->setToolTip(QString::fromUtf8(hint));
+    b->setFixedSize(std::max(24, 8 + 7 * static_cast<int>(QString::fromUtf8(caption).size())), 22);
+    if (group > 0) {
+        b->SetGroupIndex(group);
+        b->SetAllowAllUp(allowAllUp);
+    }
+    return b;
+}
+
+void ChartLook(TChart& c) {
+    c.SetColor(clWhite);
+    c.LeftAxis()->Grid.Style = psDot;
+    c.BottomAxis()->Grid.Style = psDot;
+    c.LeftAxis()->LabelsSeparation = 75;
+    c.LeftAxis()->SetAutomaticMinorTickCount(true);
+    c.BottomAxis()->SetAutomaticMinorTickCount(true);
+}
+
+TChartScrollControlBar* Bar(QWidget* parent, TChart* chart, const char* name) {
+    auto* bar = new TChartScrollControlBar(parent);
+    bar->setObjectName(name);
+    bar->Binding().SetChart(chart);
+    bar->setFixedHeight(kBarHeight);
+    bar->Model().CursorPosHint = true;
+    return bar;
+}
+
+TMarkerToolEx* Marker(TChart* chart, const char* name, char symbol, double at, TColor colour) {
+    auto* m = new TMarkerToolEx(chart);
+    m->setObjectName(name);
+    m->SetParentChart(chart);
+    m->SetAxis(chart->BottomAxis());
+    m->SetIconSymbol(symbol);
+    m->SetInitAxisPos(at);
+    TPen pen = m->Pen();
+    pen.Color = colour;
+    m->SetPen(pen);
+    m->Hint =
+        "Для детального просмотра параметров сигнала перемещайте маркер влево-вправо. "
+        "Установить первоначальные позиции маркеров (Shift+Ctrl+M)";
+    return m;
+}
+
+TSelectedToolEx* Selection(TChart* chart, const char* name) {
+    auto* s = new TSelectedToolEx(chart);
+    s->setObjectName(name);
+    s->SetParentChart(chart);
+    return s;
+}
+
+QLabel* ErrorPanel(QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignCenter);
+    l->setAutoFillBackground(true);
+    l->setStyleSheet("background: #ffffe1; border: 1px solid #808080; padding: 8px;");
+    l->hide();
+    return l;
+}
+
+}  // namespace
+
+TfmSpa::TfmSpa(TSpaUnit& unit, TEnv env, QWidget* parent)
+    : QWidget(parent),
+      unit_(unit),
+      env_(std::move(env)),
+      timers_(env_.Timers != nullptr ? *env_.Timers : DefaultTimers()) {
+    setObjectName("fmSpa");
+    setWindowTitle(QString::fromUtf8("Анализатор спектра"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* toolbar = new QWidget(this);
+    toolbar->setObjectName("tbMain");
+    BuildToolbar(toolbar);
+    root->addWidget(toolbar);
+    spMain = new QSplitter(Qt::Vertical, this);
+    spMain->setObjectName("spMain");
+    root->addWidget(spMain, 1);
+    BuildCharts();
+    unit_.AttachWindow(this);
+    SetControls(unit_.Settings.Controls);
+    UpdateAxes(false, true);
+}
+
+TfmSpa::~TfmSpa() {
+    timers_.Stop(drawTimer_);
+    timers_.Stop(errorTimer_);
+    unit_.AttachWindow(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+void TfmSpa::BuildToolbar(QWidget* bar) {
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    btScreen = ToolButton(bar, "btScreen", "Экран",
+                          "Спектральный анализ видимого на экране сигнала (F1)", 1, false);
+    btSelect = ToolButton(bar, "btSelect", "Выдел.",
+                          "Спектральный анализ выделенного участка сигнала (F2)", 1, false);
+    btRuler = ToolButton(bar, "btRuler", "Линейка",
+                         "Спектральный анализ участка сигнала в границах линейки (F3)", 1, false);
+    btScreen->SetDown(true);
+    for (TSpeedButton* b : {btScreen, btSelect, btRuler}) b->OnClick = [this] { ChangeSrc(); };
+    btXLg = ToolButton(bar, "btXLg", "Lg", "Логарифмическая шкала частоты (X)", 2);
+    btXLg->OnClick = [this] { btXLgClick(); };
+    btYdB = ToolButton(bar, "btYdB", "дБ", "Шкала амплитуды в децибелах (Y)", 3);
+    btYdB->OnClick = [this] { btYdBClick(); };
+    btFlt = ToolButton(bar, "btFlt", "Фильтр",
+                       "Включить / выключить фильтр (F). Сбросить фильтр (R)", 4);
+    btFlt->OnClick = [this] { btFltClick(false); };
+    btFlt->OnMouseUp = [this](TMouseButton button, TShiftState, int, int) {
+        if (button == mbRight) btFltClick(true);
+    };
+    btOpenFlt = ToolButton(bar, "btOpenFlt", "Откр.", "Открыть фильтр (O)", 0);
+    btSaveFlt = ToolButton(bar, "btSaveFlt", "Сохр.", "Сохранить фильтр (S)", 0);
+    static const char* const kHold[3] = {"1 (1)", "2 (2)", "3 (3)"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "btFft" + std::to_string(i + 1);
+        const std::string hint =
+            std::string("Зафиксировать / сбросить текущий спектр сигнала в снимке ") + kHold[i];
+        TSpeedButton* b =
+            ToolButton(bar, name.c_str(), std::to_string(i + 1).c_str(), hint.c_str(), 5 + i);
+        b->OnClick = [this, i] { HoldFft(i); };
+        btFft[static_cast<std::size_t>(i)] = b;
+    }
+    btAutoScale = ToolButton(bar, "btAutoScale", "Авто",
+                             "Автоматический диапазон частот спектрограммы (A)", 8);
+    btAutoScale->OnClick = [this] { btAutoScaleClick(); };
+    btDelPoint = ToolButton(bar, "btDelPoint", "Удал.", "Удалить точки спектрограммы (D)", 0);
+    btDelPoint->OnClick = [this] {
+        Points.clear();
+        chSgm->Invalidate();
+    };
+    btOpenSgm = ToolButton(bar, "btOpenSgm", "Откр.", "Открыть точки спектрограммы (O)", 0);
+    btSaveSgm = ToolButton(bar, "btSaveSgm", "Сохр.", "Сохранить точки спектрограммы (S)", 0);
+    btPlay = ToolButton(bar, "btPlay", "▶", "Воспроизвести сигнал (Пробел)", 0);
+    btStop = ToolButton(bar, "btStop", "■", "Остановить воспроизведение (Z)", 0);
+    btSyncMarker = ToolButton(bar, "btSyncMarker", "M", "Синхронизировать маркеры (M)", 9);
+    btSyncMarker->OnClick = [this] { btSyncMarkerClick(); };
+    btSyncScroll = ToolButton(bar, "btSyncScroll", "G", "Синхронизировать прокрутку (G)", 10);
+    for (TSpeedButton* b : {btScreen, btSelect, btRuler, btXLg, btYdB, btFlt, btOpenFlt, btSaveFlt})
+        row->addWidget(b);
+    row->addSpacing(6);
+    for (TSpeedButton* b : btFft) row->addWidget(b);
+    row->addSpacing(6);
+    for (TSpeedButton* b : {btAutoScale, btDelPoint, btOpenSgm, btSaveSgm, btPlay, btStop,
+                            btSyncMarker, btSyncScroll})
+        row->addWidget(b);
+    cbCh = new TNumberedComboBox(bar);
+    cbCh->setObjectName("cbCh");
+    cbCh->setMinimumWidth(150);
+    cbCh->AddNumberedItem(QString::fromUtf8("Активный канал"), 0, clBlack);
+    for (int k = 1; k < kSpaChannelItems; ++k)
+        cbCh->AddNumberedItem(QString("Канал %1").arg(k), k, clGray);
+    cbCh->setCurrentIndex(0);
+    connect(cbCh, &QComboBox::activated, this, [this](int) { ChangeSrc(); });
+    row->addWidget(cbCh);
+    seFrec = new TSpinEdit(bar);
+    seFrec->setObjectName("seFrec");
+    seFrec->SetInteger(true);
+    seFrec->SetRange(kSpaFrecMin, kSpaFrecMax);
+    seFrec->SetIncrement(100);
+    seFrec->SetValue(8000);
+    seFrec->setFixedWidth(70);
+    row->addWidget(seFrec);
+    cbAutoFrec = new QCheckBox(QString::fromUtf8("Авто"), bar);
+    cbAutoFrec->setObjectName("cbAutoFrec");
+    row->addWidget(cbAutoFrec);
+    row->addStretch(1);
+}
+
+void TfmSpa::BuildCharts() {
+    pcFft = new QTabWidget(spMain);
+    pcFft->setObjectName("pcFft");
+    tsFft = new QWidget(pcFft);
+    tsFft->setObjectName("tsFft");
+    tsSgm = new QWidget(pcFft);
+    tsSgm->setObjectName("tsSgm");
+    pcFft->addTab(tsFft, QString::fromUtf8("Спектр"));
+    pcFft->addTab(tsSgm, QString::fromUtf8("Спектрограмма"));
+    connect(pcFft, &QTabWidget::currentChanged, this, [this](int) { pcFftChange(); });
+
+    // The spectrum page.
+    auto* fftColumn = new QVBoxLayout(tsFft);
+    fftColumn->setContentsMargins(0, 0, 0, 0);
+    fftColumn->setSpacing(0);
+    chFft = new TChart(tsFft);
+    chFft->setObjectName("chFft");
+    ChartLook(*chFft);
+    fftColumn->addWidget(chFft, 1);
+    cscbFft = Bar(tsFft, chFft, "cscbFft");
+    cscbFft->Model().SetAxisDimension("Гц");
+    fftColumn->addWidget(cscbFft);
+    // On the log axis the decades below the bar's unit would all read "0": they keep
+    // their own number.
+    chFft->OnGetAxisLabelValue = [this, bar = chFft->OnGetAxisLabelValue](
+                                     TChartAxis& axis, double v, std::string& text) {
+        if (bar) bar(axis, v, text);
+        if (&axis == chFft->BottomAxis() && axis.IsLogarithmic() && v > 0 && text == "0")
+            text = FloatToStr(v / std::pow(10.0, cscbFft->Model().AxisExp));
+    };
+    srFft = chFft->AddSeries<TFastLineSeries>();
+    srFft->SetColor(clBlue);
+    for (std::size_t i = 0; i < 3; ++i) {
+        srFftHold[i] = chFft->AddSeries<TFastLineSeries>();
+        srFftHold[i]->SetColor(kHoldColours[i]);
+    }
+    srFlt = chFft->AddSeries<TFastLineSeries>();
+    srFlt->SetColor(clRed);
+    srFlt->SetVertAxis(chFft->RightAxis());
+    srFlt->SetActive(false);
+    actxFft = new TAxisControlToolEx(chFft);
+    actxFft->setObjectName("actxFft");
+    actxFft->SetParentChart(chFft);
+    actxFft->SetAxis(chFft->LeftAxis());
+    actxFft->SetSeries(srFft);
+    actxFft->SetColor(clBlue);
+    actxFlt = new TAxisControlToolEx(chFft);
+    actxFlt->setObjectName("actxFlt");
+    actxFlt->SetParentChart(chFft);
+    actxFlt->SetAxis(chFft->RightAxis());
+    actxFlt->SetSeries(srFlt);
+    actxFlt->SetColor(clRed);
+    actxFlt->SetMinMax(0, 2);
+    actxFlt->SetVisible(false);
+    FltEditTool = new TFltEditTool(chFft);
+    FltEditTool->SetParentChart(chFft);
+    FltEditTool->Curve = &curve_;
+    FltEditTool->OnCurveChanged = [this] {
+        srFlt->SetValues(curve_.X, curve_.Y);
+        chFft->Invalidate();
+    };
+    FltEditTool->OnRecalc = [this] {
+        engine_.ClearRequest();
+        RestartDrawTimer();
+    };
+    mrtxFft1 = Marker(chFft, "mrtxFft1", '1', 0.25, clRed);
+    mrtxFft2 = Marker(chFft, "mrtxFft2", '2', 0.75, clBlue);
+    cscbFft->Marker1 = mrtxFft1;
+    cscbFft->Marker2 = mrtxFft2;
+    stxFft = Selection(chFft, "stxFft");
+    pnErrorFft = ErrorPanel(chFft, "pnErrorFft");
+
+    // The spectrogram page: the picture before the series.
+    auto* sgmColumn = new QVBoxLayout(tsSgm);
+    sgmColumn->setContentsMargins(0, 0, 0, 0);
+    sgmColumn->setSpacing(0);
+    chSgm = new TChart(tsSgm);
+    chSgm->setObjectName("chSgm");
+    ChartLook(*chSgm);
+    chSgm->AddSeries<TFastLineSeries>();
+    chSgm->OnBeforeDrawSeries = [this](TChart& chart, TCanvas& canvas) {
+        DrawSpectrogram(engine_.Sgm, chart, canvas, sgmImage_);
+    };
+    sgmColumn->addWidget(chSgm, 1);
+    cscbSgm = Bar(tsSgm, chSgm, "cscbSgm");
+    sgmColumn->addWidget(cscbSgm);
+    actxSgm = new TAxisControlToolEx(chSgm);
+    actxSgm->setObjectName("actxSgm");
+    actxSgm->SetParentChart(chSgm);
+    actxSgm->SetAxis(chSgm->LeftAxis());
+    actxSgm->SetVisibleGrid(false);
+    actxSgm->SetVisibleGridMinor(false);
+    actxSgm->SetVisibleLabel(true);
+    actxSgm->EnabledActionGroup = false;
+    actxSgm->SetMinMax(0, 1);
+    mrtxSgm1 = Marker(chSgm, "mrtxSgm1", '1', 0.25, clRed);
+    mrtxSgm2 = Marker(chSgm, "mrtxSgm2", '2', 0.75, clBlue);
+    cscbSgm->Marker1 = mrtxSgm1;
+    cscbSgm->Marker2 = mrtxSgm2;
+    stxSgm = Selection(chSgm, "stxSgm");
+    pnErrorSgm = ErrorPanel(chSgm, "pnErrorSgm");
+
+    // The source trace under the pages.
+    pnSrc = new QWidget(spMain);
+    pnSrc->setObjectName("pnSrc");
+    auto* srcColumn = new QVBoxLayout(pnSrc);
+    srcColumn->setContentsMargins(0, 0, 0, 0);
+    srcColumn->setSpacing(0);
+    chSrc = new TChart(pnSrc);
+    chSrc->setObjectName("chSrc");
+    ChartLook(*chSrc);
+    srcColumn->addWidget(chSrc, 1);
+    cscbSrc = Bar(pnSrc, chSrc, "cscbSrc");
+    cscbSrc->Model().SetAxisDimension("с");
+    srcColumn->addWidget(cscbSrc);
+    srSrc = chSrc->AddSeries<TFastLineSeries>();
+    srSrc->SetColor(clBlue);
+    actxSrc = new TAxisControlToolEx(chSrc);
+    actxSrc->setObjectName("actxSrc");
+    actxSrc->SetParentChart(chSrc);
+    actxSrc->SetAxis(chSrc->LeftAxis());
+    actxSrc->SetSeries(srSrc);
+    actxSrc->SetColor(clBlue);
+    mrtxSrc1 = Marker(chSrc, "mrtxSrc1", '1', 0.25, clRed);
+    mrtxSrc2 = Marker(chSrc, "mrtxSrc2", '2', 0.75, clBlue);
+    cscbSrc->Marker1 = mrtxSrc1;
+    cscbSrc->Marker2 = mrtxSrc2;
+    stxSrc = Selection(chSrc, "stxSrc");
+    for (TMarkerToolEx* m : {mrtxSrc1, mrtxSrc2, mrtxSgm1, mrtxSgm2})
+        m->OnChange = [this](TMarkerToolEx* sender) { ChangeMarkerSrcSgm(sender); };
+
+    spMain->addWidget(pcFft);
+    spMain->addWidget(pnSrc);
+    spMain->setStretchFactor(0, 3);
+    spMain->setStretchFactor(1, 2);
+
+    // The cursor read-outs of the three bars.
+    const auto units = [this] {
+        TSpaCursorUnits u;
+        u.FreqUnit = cscbFft->Model().AxisDimension();
+        u.FreqExponent = engine_.FreqUnit.Exponent;
+        return u;
+    };
+    const auto xText = [](TChartScrollControlBar* bar, TChart* chart, int px) {
+        return bar->Model().FormatAxisValue(true, false, chart->BottomAxis()->CalcPosPoint(px));
+    };
+    cscbFft->OnGetCursorPos = [this, units, xText](TBarChartMouse*, int px, int py, TChartAxis*,
+                                                   std::string& text) {
+        text = SpaCursorText(xText(cscbFft, chFft, px), chFft->LeftAxis()->CalcPosPoint(py), true,
+                             btYdB->Down(), units());
+    };
+    cscbSrc->OnGetCursorPos = [this, units, xText](TBarChartMouse*, int px, int py, TChartAxis*,
+                                                   std::string& text) {
+        text = SpaCursorText(xText(cscbSrc, chSrc, px), chSrc->LeftAxis()->CalcPosPoint(py), false,
+                             btYdB->Down(), units());
+    };
+    cscbSgm->OnGetCursorPos = [this, units, xText](TBarChartMouse*, int px, int py, TChartAxis*,
+                                                   std::string& text) {
+        const double x = chSgm->BottomAxis()->CalcPosPoint(px);
+        const double f = chSgm->LeftAxis()->CalcPosPoint(py);
+        text = SpaSgmCursorText(xText(cscbSgm, chSgm, px), f, SgmValueAt(engine_.Sgm, f, x),
+                                btYdB->Down(), units());
+    };
+}
+
+// ---------------------------------------------------------------------------------------
+// Controls and settings
+
+std::uint8_t TfmSpa::Source() const {
+    if (btScreen->Down()) return kSpaSrcScreen;
+    if (btSelect->Down()) return kSpaSrcSelect;
+    return kSpaSrcRuler;
+}
+
+void TfmSpa::ApplyControls(const TSpaControls& c, bool run) {
+    // No run starts while the controls change; the caller runs once afterwards.
+    const bool wasDb = btYdB->Down();
+    applying_ = true;
+    SetControls(c);
+    btXLgClick();
+    if (btYdB->Down() != wasDb) ConvertHeld();
+    btAutoScaleClick();
+    applying_ = false;
+    if (!run) return;
+    engine_.ClearRequest();
+    Calculate();
+}
+
+TSpaControls TfmSpa::ControlsNow() const {
+    TSpaControls c;
+    c.Source = Source();
+    c.Channel = std::max(0, cbCh->currentIndex());
+    c.XLg = btXLg->Down();
+    c.YdB = btYdB->Down();
+    c.AutoScale = btAutoScale->Down();
+    c.SyncMarker = btSyncMarker->Down();
+    c.SyncScroll = btSyncScroll->Down();
+    c.AutoFrec = cbAutoFrec->isChecked();
+    c.Frec = static_cast<int>(seFrec->Value());
+    return c;
+}
+
+void TfmSpa::SetControls(const TSpaControls& c) {
+    (c.Source == kSpaSrcScreen ? btScreen : c.Source == kSpaSrcSelect ? btSelect : btRuler)
+        ->SetDown(true);
+    cbCh->setCurrentIndex(std::clamp(c.Channel, 0, kSpaChannelItems - 1));
+    btXLg->SetDown(c.XLg);
+    btYdB->SetDown(c.YdB);
+    btAutoScale->SetDown(c.AutoScale);
+    btSyncMarker->SetDown(c.SyncMarker);
+    btSyncScroll->SetDown(c.SyncScroll);
+    cbAutoFrec->setChecked(c.AutoFrec);
+    seFrec->SetValue(c.Frec);
+}
+
+void TfmSpa::CollectSettings() {
+    TSpaWindowSettings& s = unit_.Settings;
+    s.Controls = ControlsNow();
+    s.FftPage = pcFft->currentIndex();
+    const auto axis = [](const TAxisControlToolEx* t, TSpaAxisKeys& a, int width) {
+        a.VisibleGrid = t->VisibleGrid();
+        a.VisibleLabel = t->VisibleLabel();
+        a.VisibleSignalBox = t->VisibleSignalBox();
+        a.VisibleMarkerBox = t->VisibleMarkerBox();
+        a.VisibleZoomViewfinder = t->VisibleZoomViewfinder;
+        a.SeriesWidth = width;
+    };
+    // A width forced by the holds is not the tool's own.
+    axis(actxFft, s.Fft, fftWidthTag_ > 0 ? fftWidthTag_ : actxFft->SeriesWidth());
+    axis(actxFlt, s.Flt, actxFlt->SeriesWidth());
+    axis(actxSrc, s.Src, actxSrc->SeriesWidth());
+    s.SgmVisibleLabel = actxSgm->VisibleLabel();
+    s.SgmVisibleViewfinder = actxSgm->VisibleZoomViewfinder;
+    s.DockText = env_.DockText ? env_.DockText() : std::string();
+}
+
+void TfmSpa::ShowSettings() {
+    const TSpaWindowSettings& s = unit_.Settings;
+    const auto axis = [](TAxisControlToolEx* t, const TSpaAxisKeys& a) {
+        t->SetVisibleGrid(a.VisibleGrid);
+        t->SetVisibleLabel(a.VisibleLabel);
+        t->SetVisibleSignalBox(a.VisibleSignalBox);
+        t->SetVisibleMarkerBox(a.VisibleMarkerBox);
+        t->VisibleZoomViewfinder = a.VisibleZoomViewfinder;
+        t->SetSeriesWidth(static_cast<std::uint8_t>(std::clamp(a.SeriesWidth, 1, 255)));
+    };
+    axis(actxFft, s.Fft);
+    fftWidthTag_ = 0;
+    axis(actxFlt, s.Flt);
+    axis(actxSrc, s.Src);
+    actxSgm->SetVisibleLabel(s.SgmVisibleLabel);
+    actxSgm->VisibleZoomViewfinder = s.SgmVisibleViewfinder;
+    // The page is not taken back ("pcFftPage" is only written).
+    ApplyControls(s.Controls, true);
+    // The holds' width rule over the width just read.
+    const bool anyHeld = Held(0) || Held(1) || Held(2);
+    actxFft->SetSeriesWidth(
+        static_cast<std::uint8_t>(SpaHoldWidth(anyHeld, actxFft->SeriesWidth(), fftWidthTag_)));
+    for (TChart* c : {chFft, chSgm, chSrc}) c->Invalidate();
+}
+
+void TfmSpa::ApplySettings() {
+    ApplyShowHint(*this, env_.ShowHints ? env_.ShowHints() : true);
+    if (!unit_.FileOptionsPending) return;
+    unit_.FileOptionsPending = false;
+    const TSpaPendingRef pending = unit_.PendingBlock ? unit_.PendingBlock() : TSpaPendingRef{};
+    if (pending.Record == nullptr || pending.Points == nullptr) return;
+    if (pending.Flag != nullptr) *pending.Flag = false;
+    TSpaFileHead head;
+    if (DecodeSpaHead(*pending.Record, head)) {
+        ApplyControls(head.Controls, false);
+        if (head.Controls.Source == kSpaSrcSelect && env_.OscView && env_.SetOscSelection &&
+            !std::isnan(head.SelStart) && !std::isnan(head.SelEnd)) {
+            const TSpaOscView v = env_.OscView();
+            const auto inside = [&v](double t) { return t >= v.DataMin && t <= v.DataMax; };
+            if (inside(head.SelStart) && inside(head.SelEnd))
+                env_.SetOscSelection(head.SelStart, head.SelEnd);
+        }
+        engine_.ClearRequest();
+        Calculate();
+    }
+    Points.clear();
+    for (const TSpaPointHandOver& p : *pending.Points) Points.push_back(DecodeSpaPoint(p));
+    pending.Record->clear();
+    pending.Points->clear();
+    chSgm->Invalidate();
+}
+
+TSpaBlock TfmSpa::BlockRecord() const {
+    TSpaFileHead head;
+    head.Controls = ControlsNow();
+    TOscSnapshot s;
+    if (Snapshot(s)) {
+        head.SelStart = s.SelectionStart;
+        head.SelEnd = s.SelectionEnd;
+    }
+    return EncodeSpaBlock(head, Points);
+}
+
+void TfmSpa::SetEnabled(bool enabled) { setEnabled(enabled); }
+
+void TfmSpa::UpdateLanguageTexts() {
+    // One language: the texts are the controls' own.
+}
+
+void TfmSpa::RefreshChannelNames() {
+    TOscSnapshot s;
+    if (!Snapshot(s)) return;
+    const int index = cbCh->currentIndex();
+    const QSignalBlocker block(cbCh);
+    cbCh->clear();
+    cbCh->AddNumberedItem(QString::fromUtf8("Активный канал"), 0, clBlack);
+    for (int k = 1; k < kSpaChannelItems; ++k) {
+        const auto c = static_cast<std::size_t>(k - 1);
+        cbCh->AddNumberedItem(Q(s.Captions[c]), k, s.ChannelOn[c] ? s.Colours[c] : clGray);
+    }
+    cbCh->setCurrentIndex(std::max(0, index));
+    MarkChannels();
+}
+
+void TfmSpa::MarkChannels() {
+    TOscSnapshot s;
+    if (!Snapshot(s)) return;
+    frameColour_ = SpaChannelSwitchedOff(s, std::max(0, cbCh->currentIndex())) ? TColor(0x0000FF)
+                                                                               : clBtnShadow;
+    const TColor c = frameColour_;
+    cbCh->setStyleSheet(QString("QComboBox { border: 1px solid rgb(%1,%2,%3); }")
+                            .arg(c & 0xFF)
+                            .arg((c >> 8) & 0xFF)
+                            .arg((c >> 16) & 0xFF));
+}
+
+// ---------------------------------------------------------------------------------------
+// Runs
+
+void TfmSpa::SourceChanged(std::uint8_t code) {
+    if (code == ncode::SignalChanged) {
+        const bool recorded = env_.OscView && env_.OscView().Recorded;
+        if (SpaCodeDeletesPoints(code, recorded)) {
+            Points.clear();
+            chSgm->Invalidate();
+        }
+    }
+    switch (SpaRunForCode(code, cbCh->currentIndex(), Source())) {
+        case TSpaRun::Now:
+            Calculate();
+            break;
+        case TSpaRun::Debounced:
+            RestartDrawTimer();
+            break;
+        case TSpaRun::None:
+            break;
+    }
+}
+
+void TfmSpa::RestartDrawTimer() {
+    timers_.Stop(drawTimer_);
+    drawTimer_ = timers_.Start(kSpaDrawDelayMs, [this] {
+        timers_.Stop(drawTimer_);
+        drawTimer_ = 0;
+        Calculate();
+    });
+}
+
+bool TfmSpa::DrawTimerRunning() const { return drawTimer_ != 0 && timers_.Running(drawTimer_); }
+
+TSpaSettings TfmSpa::RunSettings() const {
+    TSpaSettings s;
+    s.Source = static_cast<TSpaSourceKind>(Source());
+    s.ChannelItem = std::max(0, cbCh->currentIndex());
+    s.dB = btYdB->Down();
+    s.FilterOn = btFlt->Down();
+    s.SpectrogramPage = pcFft->currentWidget() == tsSgm;
+    return s;
+}
+
+void TfmSpa::Calculate() {
+    if (!unit_.SettingsLoaded() || applying_) return;
+    if (!isVisible()) {
+        recalcPending_ = true;
+        return;
+    }
+    recalcPending_ = false;
+    TOscSnapshot s;
+    if (!Snapshot(s)) return;
+    MarkChannels();
+    const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+    ++runs_;
+    const TSpaRunResult r = engine_.Calculate(s, ruler, RunSettings(), curve_);
+    if (r == TSpaRunResult::Skipped) return;
+    if (r == TSpaRunResult::Failed) StartErrorTimer();
+    FillSeries();
+    ShowErrors();
+}
+
+void TfmSpa::RunPostponed() {
+    if (!recalcPending_) return;
+    recalcPending_ = false;
+    Calculate();
+}
+
+void TfmSpa::StartErrorTimer() {
+    timers_.Stop(errorTimer_);
+    errorTimer_ = timers_.Start(kSpaDrawDelayMs, [this] {
+        timers_.Stop(errorTimer_);
+        errorTimer_ = 0;
+        engine_.ErrorTimerFired();
+        ShowErrors();
+    });
+}
+
+void TfmSpa::ShowErrors() {
+    const auto show = [](QLabel* panel, const TSpaError& e, TChart* chart) {
+        panel->setVisible(e.Visible);
+        if (!e.Visible) return;
+        panel->setText(QString("<b>%1</b><br>%2").arg(Q(e.Caption).toHtmlEscaped(),
+                                                       Q(e.Text).toHtmlEscaped()));
+        const int w = std::min(chart->width() - 20, 420);
+        panel->setFixedWidth(std::max(100, w));
+        panel->adjustSize();
+        panel->move((chart->width() - panel->width()) / 2, (chart->height() - panel->height()) / 2);
+        panel->raise();
+    };
+    show(pnErrorFft, engine_.FftError(), chFft);
+    show(pnErrorSgm, engine_.SgmError(), chSgm);
+}
+
+void TfmSpa::FillSeries() {
+    srFft->SetValues(engine_.FftX, engine_.FftY);
+    srSrc->SetValues(engine_.SrcX, engine_.SrcY);
+    if (btFlt->Down()) {
+        srFlt->SetValues(curve_.X, curve_.Y);
+        FltEditTool->DataMax = engine_.FftX.empty() ? 0 : engine_.FftX.back();
+    }
+    cscbSrc->Model().SetAxisDimension(engine_.SrcDegrees ? "°" : "с");
+    cscbSgm->Model().SetAxisDimension(engine_.SrcDegrees ? "°" : "с");
+    UpdateAxes(false, true);
+    for (TChart* c : {chFft, chSgm, chSrc}) c->Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------
+// Views
+
+void TfmSpa::UpdateAxes(bool fftOnly, bool showAll) {
+    std::vector<const std::vector<double>*> xs{&engine_.FftX}, ys{&engine_.FftY};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!Held(static_cast<int>(i))) continue;
+        xs.push_back(&holdX_[i]);
+        ys.push_back(&holdY_[i]);
+    }
+    const TSpaFftX fx = SpaFftXRange(xs, btXLg->Down());
+    TScrollBarModel& fb = cscbFft->Model();
+    if (!fx.HasData) {
+        fb.SetFixedRange(true, fx.Range.Min, fx.Range.Max, 0);
+    } else {
+        const bool show = showAll && SpaTopMoved(fx.Range.Max, fb.DataMax);
+        fb.SetDataRangeAuto(false, show, fx.Range.Min, fx.Range.Max, 0);
+    }
+    const TSpaRange fy = SpaFftYRange(ys, btYdB->Down());
+    actxFft->SetMinMax(fy.Min, fy.Max);
+    chFft->Invalidate();
+    if (fftOnly) return;
+
+    const bool ruler = Source() == kSpaSrcRuler;
+    TScrollBarModel& sb = cscbSrc->Model();
+    const TSpaOscView osc = env_.OscView ? env_.OscView() : TSpaOscView{};
+    const bool oscZoomed =
+        osc.Recorded && (osc.ViewMin != osc.DataMin || osc.ViewMax != osc.DataMax);
+    if (!engine_.SrcX.empty()) {
+        sb.SetDataRangeAuto(false, showAll && !oscZoomed, engine_.SrcX.front(), engine_.SrcX.back(),
+                            engine_.SrcDegrees ? 0 : osc.MinLen);
+    } else {
+        const TSpaRange r = SpaNoDataXRange(ruler);
+        sb.SetFixedRange(true, r.Min, r.Max, 0);
+    }
+    const TSpaRange sy = SpaSrcYRange(engine_.SrcY);
+    actxSrc->SetMinMax(sy.Min, sy.Max);
+    chSrc->Invalidate();
+
+    TScrollBarModel& gb = cscbSgm->Model();
+    if (!engine_.Sgm.Empty()) {
+        gb.SetDataRangeAuto(false, showAll && !oscZoomed, engine_.Sgm.FrameTimes.front(),
+                            engine_.Sgm.FrameTimes.back(), 0);
+        const double top = engine_.Sgm.BinFreqs.back();
+        if (!btAutoScale->Down()) actxSgm->SetMinMax(0, top);
+    } else {
+        const TSpaRange r = SpaNoDataXRange(ruler);
+        gb.SetFixedRange(true, r.Min, r.Max, 0);
+        actxSgm->SetMinMax(0, 1);
+    }
+    chSgm->Invalidate();
+}
+
+void TfmSpa::ChangeSrc() {
+    if (applying_) return;
+    Calculate();
+}
+
+void TfmSpa::btXLgClick() {
+    chFft->BottomAxis()->SetLogarithmic(btXLg->Down());
+    UpdateAxes(true, false);
+}
+
+void TfmSpa::btYdBClick() {
+    ConvertHeld();
+    engine_.ClearRequest();
+    Calculate();
+    UpdateAxes(true, false);
+}
+
+void TfmSpa::ConvertHeld() {
+    const bool dB = btYdB->Down();
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!Held(static_cast<int>(i))) continue;
+        if (dB)
+            SpaHeldToDb(holdY_[i], holdPeak_[i]);
+        else
+            SpaHeldToLinear(holdY_[i], holdPeak_[i]);
+        srFftHold[i]->SetValues(holdX_[i], holdY_[i]);
+    }
+}
+
+void TfmSpa::btAutoScaleClick() {
+    if (engine_.Sgm.Empty()) return;
+    TSgmSDS sds;
+    if (SgmAutoScaleSDS(btAutoScale->Down(), engine_.Sgm.AutoLow, engine_.Sgm.AutoHigh,
+                        actxSgm->Minimum(), actxSgm->Maximum(), actxSgm->Shift(), sds))
+        actxSgm->SetSDS(sds.Shift, sds.Drift, sds.Scale);
+    chSgm->Invalidate();
+}
+
+void TfmSpa::btFltClick(bool reset) {
+    if (reset) {
+        curve_.Clear();
+        engine_.ClearRequest();
+        RestartDrawTimer();
+        return;
+    }
+    const bool on = btFlt->Down();
+    FltEditTool->Enabled = on;
+    srFlt->SetActive(on);
+    actxFlt->SetVisible(on);
+    engine_.ClearRequest();
+    Calculate();
+}
+
+bool TfmSpa::Held(int index) const { return btFft[static_cast<std::size_t>(index)]->Down(); }
+
+const std::vector<double>& TfmSpa::HeldY(int index) const {
+    return holdY_[static_cast<std::size_t>(index)];
+}
+
+void TfmSpa::HoldFft(int index) {
+    const auto i = static_cast<std::size_t>(index);
+    TSpeedButton* b = btFft[i];
+    if (b->Down()) {
+        if (srFft->Count() == 0) {
+            b->SetDown(false);
+        } else {
+            holdX_[i] = engine_.FftX;
+            holdY_[i] = engine_.FftY;
+            holdPeak_[i] = engine_.FftPeak;
+            srFftHold[i]->SetValues(holdX_[i], holdY_[i]);
+        }
+    } else {
+        holdX_[i].clear();
+        holdY_[i].clear();
+        srFftHold[i]->Clear();
+    }
+    const bool anyHeld = Held(0) || Held(1) || Held(2);
+    actxFft->SetSeriesWidth(
+        static_cast<std::uint8_t>(SpaHoldWidth(anyHeld, actxFft->SeriesWidth(), fftWidthTag_)));
+    UpdateAxes(true, false);
+}
+
+void TfmSpa::btSyncMarkerClick() {
+    if (!btSyncMarker->Down() || !unit_.SettingsLoaded()) return;
+    if (pcFft->currentWidget() == tsSgm) {
+        mrtxSrc1->SetValue(mrtxSgm1->Value());
+        mrtxSrc2->SetValue(mrtxSgm2->Value());
+    } else if (!engine_.Sgm.Empty()) {
+        const TScrollBarModel& g = cscbSgm->Model();
+        mrtxSgm1->SetValue(SpaClampToRange(mrtxSrc1->Value(), g.DataMin, g.DataMax));
+        mrtxSgm2->SetValue(SpaClampToRange(mrtxSrc2->Value(), g.DataMin, g.DataMax));
+    }
+}
+
+void TfmSpa::ChangeMarkerSrcSgm(TMarkerToolEx* marker) {
+    if (!unit_.SettingsLoaded() || !btSyncMarker->Down()) return;
+    if (marker == mrtxSgm1 || marker == mrtxSgm2) {
+        TMarkerToolEx* other = marker == mrtxSgm1 ? mrtxSrc1 : mrtxSrc2;
+        if (other->Value() != marker->Value()) other->SetValue(marker->Value());
+    } else if (!engine_.Sgm.Empty()) {
+        TMarkerToolEx* other = marker == mrtxSrc1 ? mrtxSgm1 : mrtxSgm2;
+        const TScrollBarModel& g = cscbSgm->Model();
+        const double v = SpaClampToRange(marker->Value(), g.DataMin, g.DataMax);
+        if (other->Value() != v) other->SetValue(v);
+    }
+}
+
+void TfmSpa::pcFftChange() {
+    if (pcFft->currentWidget() != tsSgm || !engine_.SgmPending) return;
+    engine_.SgmPending = false;
+    engine_.ClearRequest();
+    Calculate();
+}
+
+// ---------------------------------------------------------------------------------------
+// Show and keys
+
+void TfmSpa::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    RefreshChannelNames();
+    const bool first = !unit_.SettingsLoaded();
+    unit_.Shown();
+    // The runs asked for while the settings were loading did nothing: the signal already
+    // shown gets its spectrum now.
+    if (first) Calculate();
+    ShowErrors();
+}
+
+bool TfmSpa::KeyDown(int& key, TShiftState shift) {
+    const auto press = [&](TSpeedButton* b) {
+        b->Click();
+        key = 0;
+        return true;
+    };
+    const bool fftPage = pcFft->currentWidget() == tsFft;
+    if ((shift & ssCtrl) != 0) {
+        if (key == VK_F1 + 7) {
+            key = 0;  // the marker tables come with their boxes
+            return true;
+        }
+        return false;
+    }
+    switch (key) {
+        case VK_SPACE: return press(btPlay);
+        case '1': return press(btFft[0]);
+        case '2': return press(btFft[1]);
+        case '3': return press(btFft[2]);
+        case 'A': return press(btAutoScale);
+        case 'D': return press(btDelPoint);
+        case 'F': return press(btFlt);
+        case 'G': return press(btSyncScroll);
+        case 'M': return press(btSyncMarker);
+        case 'O': return press(fftPage ? btOpenFlt : btOpenSgm);
+        case 'R':
+            btFltClick(true);
+            key = 0;
+            return true;
+        case 'S': return press(fftPage ? btSaveFlt : btSaveSgm);
+        case 'X': return press(btXLg);
+        case 'Y': return press(btYdB);
+        case 'Z': return press(btStop);
+        case VK_F1: return press(btScreen);
+        case VK_F1 + 1: return press(btSelect);
+        case VK_F1 + 2: return press(btRuler);
+        case VK_F1 + 7:
+            if (shift == 0) {
+                pnSrc->setVisible(!pnSrc->isVisible());
+                key = 0;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace vx

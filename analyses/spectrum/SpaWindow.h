@@ -1,0 +1,183 @@
+// The spectrum analyser's window: a toolbar (source, scales, filter, holds, spectrogram,
+// playback, channel), the spectrum and spectrogram pages over the source trace, each chart
+// with its scroll bar, axis tool, two markers and selection, and the two error panels. The
+// rules live in plain models (SpaViews, SpaSettings) and the engine (engine/SpaEngine.h);
+// this class joins them to widgets. A run takes one window of at most 2^20 samples and
+// runs in the GUI thread; a run asked for while the window is hidden waits for its show.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analyses/common/OscSnapshot.h"
+#include "analyses/spectrum/SpaSettings.h"
+#include "analyses/spectrum/SpaUnit.h"
+#include "analyses/spectrum/engine/SpaEngine.h"
+#include "toolkit/Bitmap.h"
+#include "toolkit/Keys.h"
+#include "toolkit/Timers.h"
+
+class QCheckBox;
+class QLabel;
+class QSplitter;
+class QTabWidget;
+
+namespace vx {
+
+class TAxisControlToolEx;
+class TChart;
+class TChartScrollControlBar;
+class TFastLineSeries;
+class TFltEditTool;
+class TMarkerToolEx;
+class TNumberedComboBox;
+class TSelectedToolEx;
+class TSpeedButton;
+class TSpinEdit;
+
+// The oscilloscope as the window reads it (main/ fills it through the oscilloscope's face).
+struct TSpaOscView {
+    bool Recorded = false;  // the bar shows recorded data
+    double DataMin = 0, DataMax = 0;
+    double MinLen = 0;
+    double ViewMin = 0, ViewMax = 0;
+};
+
+class TfmSpa final : public QWidget, public TSpaWindowPort {
+    Q_OBJECT
+public:
+    struct TEnv {
+        // The oscilloscope's state at this moment; false while there is no oscilloscope.
+        std::function<bool(TOscSnapshot& s)> Snapshot;
+        // The crank-angle ruler as a run reads it.
+        std::function<TSpaRuler()> Ruler;
+        std::function<TSpaOscView()> OscView;
+        // Sets the oscilloscope's selection (made active).
+        std::function<void(double start, double end)> SetOscSelection;
+        std::function<bool()> ShowHints;
+        // What the docking control gives for the window; empty: nothing written.
+        std::function<std::string()> DockText;
+        // The timers of tmDraw and tmError; none: Qt's.
+        TTimerService* Timers = nullptr;
+    };
+
+    TfmSpa(TSpaUnit& unit, TEnv env, QWidget* parent = nullptr);
+    ~TfmSpa() override;
+
+    // ---- The unit's port ----
+    void ShowSettings() override;
+    void CollectSettings() override;
+    void ApplySettings() override;
+    void SourceChanged(std::uint8_t code) override;
+    void SetEnabled(bool enabled) override;
+    void UpdateLanguageTexts() override;
+    void RefreshChannelNames() override;
+    void MarkChannels() override;
+
+    // The window's keys; true when it took the key (key set to 0).
+    bool KeyDown(int& key, TShiftState shift);
+
+    // ---- Runs ----
+    // A run now: nothing before the settings were loaded; while hidden it waits (the
+    // postponement flag) for RunPostponed.
+    void Calculate();
+    // The main window showed the panel: a waiting run runs.
+    void RunPostponed();
+    bool RecalcPending() const { return recalcPending_; }
+    // The oscilloscope's shown signal changed: the next run computes even the same request.
+    void ClearResult() { engine_.ClearRequest(); }
+    void RestartDrawTimer();
+    bool DrawTimerRunning() const;
+    // Runs that reached the engine (tests count them).
+    int Runs() const { return runs_; }
+    const TSpaEngine& Engine() const { return engine_; }
+
+    // ---- Views ----
+    void UpdateAxes(bool fftOnly, bool showAll);
+    void HoldFft(int index);  // 0..2
+    bool Held(int index) const;
+    const std::vector<double>& HeldY(int index) const;
+
+    // ---- The data file ----
+    TSpaBlock BlockRecord() const;
+    // The spectrogram's points as the block carries them (the points' own tools bind them).
+    std::vector<TSpaPointRecord> Points;
+
+    // ---- Controls (named as the window names them) ----
+    TSpeedButton *btScreen = nullptr, *btSelect = nullptr, *btRuler = nullptr, *btXLg = nullptr,
+                 *btYdB = nullptr, *btFlt = nullptr, *btOpenFlt = nullptr, *btSaveFlt = nullptr,
+                 *btAutoScale = nullptr, *btDelPoint = nullptr, *btOpenSgm = nullptr,
+                 *btSaveSgm = nullptr, *btPlay = nullptr, *btStop = nullptr,
+                 *btSyncMarker = nullptr, *btSyncScroll = nullptr;
+    std::array<TSpeedButton*, 3> btFft{};
+    TNumberedComboBox* cbCh = nullptr;
+    TSpinEdit* seFrec = nullptr;
+    QCheckBox* cbAutoFrec = nullptr;
+    QSplitter* spMain = nullptr;
+    QTabWidget* pcFft = nullptr;
+    QWidget *tsFft = nullptr, *tsSgm = nullptr, *pnSrc = nullptr;
+    TChart *chFft = nullptr, *chSgm = nullptr, *chSrc = nullptr;
+    TChartScrollControlBar *cscbFft = nullptr, *cscbSgm = nullptr, *cscbSrc = nullptr;
+    TFastLineSeries *srFft = nullptr, *srFlt = nullptr, *srSrc = nullptr;
+    std::array<TFastLineSeries*, 3> srFftHold{};
+    TAxisControlToolEx *actxFft = nullptr, *actxFlt = nullptr, *actxSrc = nullptr,
+                       *actxSgm = nullptr;
+    TMarkerToolEx *mrtxFft1 = nullptr, *mrtxFft2 = nullptr, *mrtxSrc1 = nullptr,
+                  *mrtxSrc2 = nullptr, *mrtxSgm1 = nullptr, *mrtxSgm2 = nullptr;
+    TSelectedToolEx *stxFft = nullptr, *stxSrc = nullptr, *stxSgm = nullptr;
+    TFltEditTool* FltEditTool = nullptr;
+    QLabel *pnErrorFft = nullptr, *pnErrorSgm = nullptr;
+
+    // The colour of the combo's frame (clBtnShadow, or red for a channel switched off).
+    TColor ChannelFrameColour() const { return frameColour_; }
+    // The source of the buttons: 1 screen, 2 selection, 3 ruler.
+    std::uint8_t Source() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildToolbar(QWidget* bar);
+    void BuildCharts();
+    void ChangeSrc();
+    void btXLgClick();
+    void btYdBClick();
+    // The held spectra into the scale btYdB shows.
+    void ConvertHeld();
+    // Controls from settings or a block with their handlers, no run meanwhile; then one run
+    // when asked.
+    void ApplyControls(const TSpaControls& c, bool run);
+    void btAutoScaleClick();
+    void btFltClick(bool reset);
+    void btSyncMarkerClick();
+    void pcFftChange();
+    void ChangeMarkerSrcSgm(TMarkerToolEx* marker);
+    void FillSeries();
+    void ShowErrors();
+    void StartErrorTimer();
+    void SetControls(const TSpaControls& c);
+    TSpaControls ControlsNow() const;
+    TSpaSettings RunSettings() const;
+    bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
+
+    TSpaUnit& unit_;
+    TEnv env_;
+    TTimerService& timers_;
+    TSpaEngine engine_;
+    TSpaCurve curve_;
+    TBitmap sgmImage_;
+    std::array<double, 3> holdPeak_{};
+    std::array<std::vector<double>, 3> holdX_, holdY_;
+    int fftWidthTag_ = 0;
+    TTimerService::TTimerId drawTimer_ = 0, errorTimer_ = 0;
+    TColor frameColour_ = clBtnShadow;
+    bool recalcPending_ = false;
+    bool applying_ = false;  // no run starts while the block is applied
+    int runs_ = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,480 @@
+// The spectrum window offscreen over a record of the simulated unit's "tones" channel:
+// runs from the broadcast (at once, after the draw timer, postponed while hidden), the
+// spectrum's peaks and pixels, the spectrogram page, held spectra across the dB switch,
+// the keys, and the data file's block applied at the first show. Pictures go to
+// test-output/.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "analyses/spectrum/SpaWindow.h"
+#include "app/Broadcast.h"
+#include "app/NumberedComboBox.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarControlBar.h"
+#include "platform/IniFile.h"
+#include "tests/analyses/SpectrumFixture.h"
+#include "toolkit/SpeedButton.h"
+#include "toolkit/Timers.h"
+
+namespace vx {
+namespace {
+
+void SaveShot(QWidget& w, const char* name) {
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(w.grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name));
+}
+
+QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// The largest Y within +-width Hz of f, and the largest Y from 200 Hz away outward.
+double PeakNear(const TSpaEngine& e, double f, double width) {
+    double m = 0;
+    for (std::size_t i = 0; i < e.FftX.size(); ++i)
+        if (std::abs(e.FftX[i] - f) <= width) m = std::max(m, e.FftY[i]);
+    return m;
+}
+
+class SpaForm : public ::testing::Test {
+protected:
+    std::string folder;
+    TMainConfig config;
+    std::unique_ptr<TSpaUnit> unit;
+    test::TTonesSnapshot tones{2, 10000};
+    bool haveOsc = true;
+    bool recorded = true;
+    TManualTimers timers;
+    std::vector<std::pair<double, double>> selections;
+    bool pendingFlag = false;
+    std::vector<std::uint8_t> pendingRecord;
+    std::vector<TSpaPointHandOver> pendingPoints;
+    std::unique_ptr<TfmSpa> w;
+
+    void SetUp() override {
+        ASSERT_TRUE(tones.Ok()) << tones.Error();
+        folder = std::string(VX_TEST_OUTPUT_DIR) + "/spa-window/";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        config.ProgramFolder = folder;
+        config.OpenMainIni();
+        unit = std::make_unique<TSpaUnit>(config);
+        unit->PendingBlock = [this] {
+            return TSpaPendingRef{&pendingFlag, &pendingRecord, &pendingPoints};
+        };
+    }
+    void TearDown() override { w.reset(); }
+
+    void Make(bool show = true) {
+        TfmSpa::TEnv env;
+        env.Snapshot = [this](TOscSnapshot& s) {
+            if (!haveOsc) return false;
+            s = tones.Snapshot();
+            return true;
+        };
+        env.OscView = [this] {
+            const TOscSnapshot& s = tones.Snapshot();
+            return TSpaOscView{recorded, s.DataMin, s.DataMax, 0.001, s.ViewMin, s.ViewMax};
+        };
+        env.SetOscSelection = [this](double a, double b) {
+            selections.emplace_back(a, b);
+            tones.Snapshot().SelectionActive = true;
+            tones.Snapshot().SelectionStart = a;
+            tones.Snapshot().SelectionEnd = b;
+        };
+        env.Timers = &timers;
+        w = std::make_unique<TfmSpa>(*unit, env);
+        w->resize(1000, 700);
+        if (show) {
+            w->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        }
+    }
+    QImage Grab(QWidget* widget) { return widget->grab().toImage(); }
+};
+
+TEST_F(SpaForm, TheFirstShowRunsAndShowsBothTones) {
+    Make();
+    EXPECT_TRUE(unit->SettingsLoaded());
+    EXPECT_EQ(w->Runs(), 1);
+    const TSpaEngine& e = w->Engine();
+    ASSERT_FALSE(e.FftX.empty());
+    EXPECT_EQ(w->Engine().Window.N, 16384);
+    // Both tones stand far above the floor between them.
+    const double floor = PeakNear(e, 2200, 100);
+    EXPECT_GT(PeakNear(e, 1250, 2), 20 * floor);
+    EXPECT_GT(PeakNear(e, 3125, 2), 5 * floor);
+    EXPECT_EQ(w->srFft->Count(), static_cast<int>(e.FftX.size()));
+    EXPECT_GT(w->srSrc->Count(), 0);
+    EXPECT_FALSE(w->pnErrorFft->isVisible());
+
+    // The peak's column reaches up to the row of its value (the markers moved off it).
+    w->mrtxFft1->SetValue(500);
+    w->mrtxFft2->SetValue(4500);
+    QApplication::processEvents();
+    const QImage img = Grab(w->chFft);
+
+    TChartAxis& bottom = *w->chFft->BottomAxis();
+    TChartAxis& left = *w->chFft->LeftAxis();
+    const double peak = PeakNear(e, 1250, 2);
+    const int x = bottom.CalcXPosValue(1250);
+    const int top = left.CalcYPosValue(peak);
+    int reached = img.height();
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int y = 0; y < img.height(); ++y)
+            if (img.pixelColor(x + dx, y) == ToQColor(clBlue)) {
+                reached = std::min(reached, y);
+                break;
+            }
+    EXPECT_NEAR(reached, top, 2);
+    SaveShot(*w, "spectrum-window-spectrum.png");
+}
+
+TEST_F(SpaForm, NoSpectrumGivesTheFixedRanges) {
+    haveOsc = false;
+    Make();
+    EXPECT_EQ(w->srFft->Count(), 0);
+    EXPECT_DOUBLE_EQ(w->cscbFft->Model().DataMin, 0);
+    EXPECT_DOUBLE_EQ(w->cscbFft->Model().DataMax, 1000);
+    EXPECT_DOUBLE_EQ(w->actxFft->Minimum(), 0);
+    EXPECT_DOUBLE_EQ(w->actxFft->Maximum(), 1);
+    QTest::mouseClick(w->btYdB, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(w->actxFft->Minimum(), -100);
+    EXPECT_DOUBLE_EQ(w->actxFft->Maximum(), 0);
+    // A hold before any spectrum goes up again.
+    QTest::mouseClick(w->btFft[0], Qt::LeftButton);
+    EXPECT_FALSE(w->btFft[0]->Down());
+}
+
+TEST_F(SpaForm, TheLogAxisStartsAtAMillionthOfAHertz) {
+    Make();
+    ASSERT_DOUBLE_EQ(w->Engine().FftX.front(), 0);
+    QTest::mouseClick(w->btXLg, Qt::LeftButton);
+    EXPECT_TRUE(w->chFft->BottomAxis()->Logarithmic());
+    EXPECT_DOUBLE_EQ(w->cscbFft->Model().DataMin, 1e-6);
+    QTest::mouseClick(w->btXLg, Qt::LeftButton);
+    EXPECT_FALSE(w->chFft->BottomAxis()->Logarithmic());
+    EXPECT_DOUBLE_EQ(w->cscbFft->Model().DataMin, 0);
+}
+
+TEST_F(SpaForm, TheLogAxisGivesDecadesOfEqualWidthAndNoPixelAtZero) {
+    haveOsc = false;
+    Make();
+    QTest::mouseClick(w->btXLg, Qt::LeftButton);
+    TChartAxis& bottom = *w->chFft->BottomAxis();
+    bottom.SetMinMax(1e-6, 1e4);
+    // Values at 0 Hz and below only: nothing of the series is drawn.
+    w->srFft->SetValues(std::vector<double>{0, -1, 0}, std::vector<double>{0.5, 0.5, 0.5});
+    w->actxFft->SetMinMax(0, 1);
+    w->mrtxFft1->SetVisible(false);
+    w->mrtxFft2->SetVisible(false);
+    w->chFft->Invalidate();
+    const QImage img = Grab(w->chFft);
+    ASSERT_TRUE(bottom.IsLogarithmic());
+    const double width = (bottom.CalcXPosValue(1e4) - bottom.CalcXPosValue(1e-6)) / 10.0;
+    for (int k = -6; k < 4; ++k) {
+        const int a = bottom.CalcXPosValue(std::pow(10.0, k));
+        const int b = bottom.CalcXPosValue(std::pow(10.0, k + 1));
+        EXPECT_NEAR(b - a, width, 1) << k;
+    }
+    // The labels stand at the decades.
+    std::vector<double> labels;
+    for (const TAxisTick& t : bottom.TickList()) labels.push_back(t.Value);
+    ASSERT_FALSE(labels.empty());
+    for (double v : labels) EXPECT_NEAR(std::log10(v), std::round(std::log10(v)), 1e-9) << v;
+    int blue = 0;
+    const TRect plot = w->chFft->ChartRect();
+    for (int y = plot.Top + 1; y < plot.Bottom - 1; ++y)
+        for (int x = plot.Left + 20; x < plot.Right - 1; ++x)
+            blue += img.pixelColor(x, y) == ToQColor(clBlue) ? 1 : 0;
+    EXPECT_EQ(blue, 0);
+    SaveShot(*w->chFft, "spectrum-window-log-axis.png");
+}
+
+TEST_F(SpaForm, BroadcastCodesRunAtOnceOrAfterTheLastMove) {
+    Make();
+    const int first = w->Runs();
+    // 21 with the screen source, 22 without the ruler: nothing.
+    unit->Notify(ncode::SelectionChanged);
+    unit->Notify(ncode::RulerChanged);
+    EXPECT_FALSE(w->DrawTimerRunning());
+    // 20 with the active channel chosen: after the timer.
+    unit->Notify(ncode::AxisToTop);
+    EXPECT_TRUE(w->DrawTimerRunning());
+    timers.Advance(250);
+    EXPECT_EQ(w->Runs(), first + 1);
+    w->cbCh->setCurrentIndex(7);
+    unit->Notify(ncode::AxisToTop);
+    EXPECT_FALSE(w->DrawTimerRunning());
+
+    // With the selection source a burst of moves runs once, 250 ms after the last.
+    tones.Snapshot().SelectionActive = true;
+    tones.Snapshot().SelectionStart = 0.1;
+    tones.Snapshot().SelectionEnd = 0.9;
+    QTest::mouseClick(w->btSelect, Qt::LeftButton);
+    const int before = w->Runs();
+    for (int i = 0; i < 5; ++i) {
+        tones.Snapshot().SelectionEnd = 0.9 + 0.01 * i;
+        unit->Notify(ncode::SelectionChanged);
+        timers.Advance(100);
+    }
+    EXPECT_EQ(w->Runs(), before);
+    timers.Advance(149);
+    EXPECT_EQ(w->Runs(), before);
+    timers.Advance(1);
+    EXPECT_EQ(w->Runs(), before + 1);
+    timers.Advance(1000);
+    EXPECT_EQ(w->Runs(), before + 1);
+    // Code 2 and 5 run at once.
+    unit->Notify(ncode::ViewRebuild);
+    EXPECT_EQ(w->Runs(), before + 2);
+}
+
+TEST_F(SpaForm, ASignalOutsideRecordedModeDeletesThePoints) {
+    Make();
+    w->Points.resize(2);
+    recorded = true;
+    unit->Notify(ncode::SignalChanged);
+    EXPECT_EQ(w->Points.size(), 2u);
+    recorded = false;
+    unit->Notify(ncode::SignalChanged);
+    EXPECT_TRUE(w->Points.empty());
+}
+
+TEST_F(SpaForm, AHiddenWindowRunsAtItsNextShow) {
+    Make();
+    const int first = w->Runs();
+    w->hide();
+    unit->Notify(ncode::SignalChanged);
+    EXPECT_EQ(w->Runs(), first);
+    EXPECT_TRUE(w->RecalcPending());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->RunPostponed();
+    EXPECT_FALSE(w->RecalcPending());
+    EXPECT_EQ(w->Runs(), first + 1);
+    w->RunPostponed();
+    EXPECT_EQ(w->Runs(), first + 1);
+}
+
+TEST_F(SpaForm, ANewFrameOfTheSameLengthIsComputedAgainOnlyAfterTheResultFlag) {
+    Make();
+    const int first = w->Runs();
+    const double before = w->Engine().FftPeak;
+    unit->Notify(ncode::SignalChanged);
+    EXPECT_EQ(w->Runs(), first + 1);
+    // The same request: skipped, the result stands.
+    EXPECT_DOUBLE_EQ(w->Engine().FftPeak, before);
+    // A new frame with other samples under the same range.
+    test::TTonesSnapshot other(2, 10000);
+    tones.Snapshot().Source = other.Snapshot().Source;
+    tones.Snapshot().Sensors[6] = {2, 0};
+    tones.Snapshot().SensorLinear[6] = true;
+    w->ClearResult();
+    unit->Notify(ncode::SignalChanged);
+    EXPECT_NE(w->Engine().FftPeak, before);
+}
+
+TEST_F(SpaForm, TheSpectrogramPageRunsAPendingSpectrogramOnce) {
+    Make();
+    EXPECT_TRUE(w->Engine().SgmPending);
+    const int first = w->Runs();
+    w->pcFft->setCurrentWidget(w->tsSgm);
+    EXPECT_EQ(w->Runs(), first + 1);
+    EXPECT_FALSE(w->Engine().SgmPending);
+    ASSERT_FALSE(w->Engine().Sgm.Empty());
+    w->pcFft->setCurrentWidget(w->tsFft);
+    w->pcFft->setCurrentWidget(w->tsSgm);
+    EXPECT_EQ(w->Runs(), first + 1);
+    QApplication::processEvents();
+    // The 1250 Hz tone of the first second has the map's top colour.
+    const QImage img = Grab(w->chSgm);
+    const int x = w->chSgm->BottomAxis()->CalcXPosValue(0.5);
+    const int y = w->chSgm->LeftAxis()->CalcYPosValue(1.25);  // kHz
+    // The tone's cells are one bin high: the row of 1.25 kHz or its neighbour.
+    bool top = false;
+    for (int dy = -2; dy <= 2; ++dy) top = top || img.pixelColor(x, y + dy) == ToQColor(kSgmColourHigh);
+    EXPECT_TRUE(top);
+    // Far from both tones: the map's low colour.
+    const int quiet = w->chSgm->LeftAxis()->CalcYPosValue(4.5);
+    EXPECT_EQ(img.pixelColor(x, quiet), ToQColor(kSgmColourLow));
+    SaveShot(*w, "spectrum-window-spectrogram.png");
+}
+
+TEST_F(SpaForm, HeldSpectraFollowTheScaleAndForceTheirWidth) {
+    Make();
+    w->actxFft->SetSeriesWidth(1);
+    QTest::mouseClick(w->btFft[1], Qt::LeftButton);
+    ASSERT_TRUE(w->btFft[1]->Down());
+    EXPECT_EQ(w->actxFft->SeriesWidth(), 3);
+    const std::vector<double> held = w->HeldY(1);
+    const double peak = w->Engine().FftPeak;
+    QTest::mouseClick(w->btYdB, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(*std::max_element(w->HeldY(1).begin(), w->HeldY(1).end()), 0);
+    QTest::mouseClick(w->btYdB, Qt::LeftButton);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const double expect = held[i] < peak * 1e-5 ? peak * 1e-5 : held[i];
+        ASSERT_NEAR(w->HeldY(1)[i], expect, 1e-9 * peak) << i;
+    }
+    // The held spectrum is drawn in its colour.
+    w->srFft->SetActive(false);
+    w->chFft->Invalidate();
+    QApplication::processEvents();
+    const QImage img = Grab(w->chFft);
+    bool found = false;
+    for (int y = 0; y < img.height() && !found; ++y)
+        for (int x = 0; x < img.width() && !found; ++x)
+            found = img.pixelColor(x, y) == ToQColor(w->srFftHold[1]->SeriesColor());
+    EXPECT_TRUE(found);
+    w->srFft->SetActive(true);
+    QTest::mouseClick(w->btFft[1], Qt::LeftButton);
+    EXPECT_EQ(w->actxFft->SeriesWidth(), 1);
+    EXPECT_EQ(w->srFftHold[1]->Count(), 0);
+}
+
+TEST_F(SpaForm, ANewTopWithinTwelvePercentKeepsTheZoom) {
+    Make();
+    TScrollBarModel& bar = w->cscbFft->Model();
+    const double top = bar.DataMax;
+    bar.SetView(1000, 2000);
+    // Same rate: kept.
+    unit->Notify(ncode::ViewRebuild);
+    w->ClearResult();
+    unit->Notify(ncode::ViewRebuild);
+    EXPECT_DOUBLE_EQ(bar.DataMax, top);
+    EXPECT_NEAR(bar.ViewMin, 1000, 1e-9);
+    EXPECT_NEAR(bar.ViewMax, 2000, 1e-9);
+    // A rate 13 % higher: the whole range again.
+    test::TTonesSnapshot faster(2, 11300);
+    tones.Snapshot() = faster.Snapshot();
+    tones.Snapshot().Source = faster.Snapshot().Source;
+    unit->Notify(ncode::ViewRebuild);
+    EXPECT_NEAR(bar.ViewMax, bar.DataMax, 1e-9);
+    EXPECT_GT(bar.DataMax, top * 1.12);
+}
+
+TEST_F(SpaForm, KeysPressTheirButtons) {
+    Make();
+    struct Case {
+        int key;
+        TSpeedButton* TfmSpa::*button;
+        bool down;
+    };
+    const Case cases[] = {
+        {'X', &TfmSpa::btXLg, true},   {'X', &TfmSpa::btXLg, false},
+        {'Y', &TfmSpa::btYdB, true},   {'M', &TfmSpa::btSyncMarker, true},
+        {'G', &TfmSpa::btSyncScroll, true}, {'A', &TfmSpa::btAutoScale, true},
+        {VK_F1 + 1, &TfmSpa::btSelect, true}, {VK_F1 + 2, &TfmSpa::btRuler, true},
+        {VK_F1, &TfmSpa::btScreen, true}, {'F', &TfmSpa::btFlt, true},
+        {'F', &TfmSpa::btFlt, false},
+    };
+    for (const Case& c : cases) {
+        int key = c.key;
+        EXPECT_TRUE(w->KeyDown(key, 0)) << c.key;
+        EXPECT_EQ(key, 0);
+        EXPECT_EQ((w.get()->*c.button)->Down(), c.down) << c.key;
+    }
+    int hold = '1';
+    ASSERT_TRUE(w->KeyDown(hold, 0));
+    EXPECT_TRUE(w->btFft[0]->Down());
+    int f8 = VK_F1 + 7;
+    ASSERT_TRUE(w->KeyDown(f8, 0));
+    EXPECT_FALSE(w->pnSrc->isVisible());
+    int other = 'Q';
+    EXPECT_FALSE(w->KeyDown(other, 0));
+    EXPECT_EQ(other, 'Q');
+}
+
+TEST_F(SpaForm, ABlockReadBeforeTheWindowIsAppliedAtItsFirstShow) {
+    const TSpaPointRecord point{0.5, 1.25, -3, 0.5, 0, true, true, true, true, "Тон", 1,
+                                0xFFFFFF, false, true};
+    TSpaFileHead head;
+    head.Controls = {kSpaSrcSelect, 7, false, true, false, true, false, true, 16000};
+    head.SelStart = 0.2;
+    head.SelEnd = 1.8;
+    const TSpaBlock block = EncodeSpaBlock(head, std::vector<TSpaPointRecord>{point});
+    const auto pend = [&] {
+        pendingFlag = true;
+        pendingRecord.assign(block.Record.begin(), block.Record.begin() + kSpaBlockHandOver);
+        pendingPoints.resize(1);
+        std::copy_n(block.Points[0].begin(), kSpaPointHandOver, pendingPoints[0].begin());
+        unit->FileOptionsPending = true;
+    };
+    // A new signal before the show drops the block.
+    pend();
+    unit->Notify(ncode::SignalChanged);
+    EXPECT_FALSE(unit->FileOptionsPending);
+    EXPECT_TRUE(pendingRecord.empty());
+    EXPECT_TRUE(pendingPoints.empty());
+    Make(false);
+    pend();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_FALSE(unit->FileOptionsPending);
+    EXPECT_TRUE(w->btSelect->Down());
+    EXPECT_EQ(w->cbCh->currentIndex(), 7);
+    EXPECT_TRUE(w->btYdB->Down());
+    EXPECT_TRUE(w->btSyncMarker->Down());
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0], std::make_pair(0.2, 1.8));
+    ASSERT_EQ(w->Points.size(), 1u);
+    EXPECT_EQ(w->Points[0], point);
+    EXPECT_FALSE(w->Engine().FftX.empty());
+
+    // A selection past the new signal's end is not restored.
+    head.SelEnd = 2.5;
+    const TSpaBlock outside = EncodeSpaBlock(head, {});
+    pendingRecord.assign(outside.Record.begin(), outside.Record.begin() + kSpaBlockHandOver);
+    pendingPoints.clear();
+    unit->FileOptionsPending = true;
+    w->ApplySettings();
+    EXPECT_EQ(selections.size(), 1u);
+    EXPECT_TRUE(w->Points.empty());
+}
+
+TEST_F(SpaForm, SettingsThroughAWorkspaceAndTheBlockOfTheControls) {
+    Make();
+    QTest::mouseClick(w->btRuler, Qt::LeftButton);
+    QTest::mouseClick(w->btXLg, Qt::LeftButton);
+    QTest::mouseClick(w->btYdB, Qt::LeftButton);
+    w->cbCh->setCurrentIndex(7);
+    w->pcFft->setCurrentWidget(w->tsSgm);
+    IniFile ws;
+    unit->SaveSettings(&ws);
+    EXPECT_EQ(ws.ReadInteger("Spa", "pcFftPage", -1), 1);
+    EXPECT_TRUE(ws.ReadBool("Spa", "btRuler", false));
+
+    w.reset();
+    unit = std::make_unique<TSpaUnit>(config);
+    Make();
+    EXPECT_TRUE(w->btScreen->Down());
+    unit->LoadSettings(&ws);
+    EXPECT_TRUE(w->btRuler->Down());
+    EXPECT_TRUE(w->btXLg->Down());
+    EXPECT_TRUE(w->chFft->BottomAxis()->Logarithmic());
+    EXPECT_TRUE(w->btYdB->Down());
+    EXPECT_EQ(w->cbCh->currentIndex(), 7);
+    EXPECT_EQ(w->pcFft->currentWidget(), w->tsFft);  // the page is not taken back
+
+    const TSpaBlock b = w->BlockRecord();
+    ASSERT_EQ(b.Record.size(), 96u);
+    EXPECT_EQ(b.Record[0], 3);
+    EXPECT_EQ(b.Record[1], 7);
+    EXPECT_EQ(b.Record[2], 1);
+    EXPECT_EQ(b.Record[3], 1);
+}
+
+}  // namespace
+}  // namespace vx
