@@ -12,6 +12,11 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define VX_UNPACK_AVX2 1
+#endif
+
 #include "core/samples/UnitClock.h"
 #include "core/samples/UnpackOld.h"
 
@@ -216,6 +221,48 @@ void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut<T>& out) {
     }
 }
 
+#if defined(VX_UNPACK_AVX2)
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// Scans of two channels straight to both channels' codes, eight scans (24 bytes) a round:
+// one byte shuffle makes each sample's two bytes a 16-bit word, the masks and a shift take
+// its 12 bits. Returns the scans done; the caller does the rest (the last few, whose
+// 32-byte read would pass the scans' end).
+__attribute__((target("avx2"))) std::int64_t TwoCodesWide(const std::uint8_t* s,
+                                                          std::int64_t scans, std::uint16_t* c0,
+                                                          std::uint16_t* c1) {
+    // Per 128-bit half, 4 scans of bytes b0..b11: words (b0,b1) (b3,b4) (b6,b7) (b9,b10)
+    // for the first channel, (b2,b1) (b5,b4) (b8,b7) (b11,b10) for the second.
+    const __m256i order = _mm256_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 2, 1, 5, 4, 8, 7, 11, 10,
+                                           0, 1, 3, 4, 6, 7, 9, 10, 2, 1, 5, 4, 8, 7, 11, 10);
+    const __m256i low = _mm256_setr_epi16(0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x00FF, 0x00FF,
+                                          0x00FF, 0x00FF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF,
+                                          0x00FF, 0x00FF, 0x00FF, 0x00FF);
+    const __m256i high = _mm256_setr_epi16(0, 0, 0, 0, 0x0F00, 0x0F00, 0x0F00, 0x0F00, 0, 0,
+                                           0, 0, 0x0F00, 0x0F00, 0x0F00, 0x0F00);
+    std::int64_t j = 0;
+    for (; j + 10 <= scans; j += 8, s += 24) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
+        const __m256i w =
+            _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), order);
+        const __m256i v = _mm256_or_si256(_mm256_and_si256(w, low),
+                                          _mm256_and_si256(_mm256_srli_epi16(w, 4), high));
+        // (first channel 0..3, second 0..3, first 4..7, second 4..7) to each channel's eight.
+        const __m256i p = _mm256_permute4x64_epi64(v, 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c0 + j), _mm256_castsi256_si128(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c1 + j), _mm256_extracti128_si256(p, 1));
+    }
+    return j;
+}
+#endif
+
 // An even scan count: every scan starts a pair and a packet holds whole scans, so each
 // scan is N / 2 pairs straight to the N outputs. A position that is not wanted writes
 // to a sink through a zero index mask, which keeps the loop free of branches.
@@ -242,6 +289,15 @@ void UnpackWholeScans(const Batch& bt, const Plan& pl, const PosOut<T>* outs) {
         if (j >= pl.count) break;
         const std::int64_t end = j + std::min(kScansPerPacket - first, pl.count - j);
         const std::uint8_t* s = bt.Packet(p) + first * kScanBytes;
+#if defined(VX_UNPACK_AVX2)
+        if constexpr (N == 2 && std::is_same_v<T, std::uint16_t>) {
+            if (mask[0] != 0 && mask[1] != 0 && HasAvx2()) {
+                const std::int64_t done = TwoCodesWide(s, end - j, d[0] + j, d[1] + j);
+                j += done;
+                s += done * kScanBytes;
+            }
+        }
+#endif
         for (; j < end; ++j, s += kScanBytes) {
             for (int q = 0; q < N / 2; ++q) {
                 const unsigned b0 = s[3 * q], b1 = s[3 * q + 1], b2 = s[3 * q + 2];
@@ -309,8 +365,21 @@ void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8
         const std::int64_t lim = std::min((packet + 1) * pl.S - 1, pl.sb);
         const std::uint8_t* s = SyncByte(bt, pl, packet, x);
         while (x <= lim && k < pl.count) {
-            out[k++] = *s;
-            phi += rn;
+            // The byte goes to every scan up to the one whose fraction reaches a whole
+            // byte (at least this one), or to the end when it is the last byte.
+            std::int64_t m = pl.count - k;
+            if (x < pl.sb) {
+                const std::int64_t need = kPacketSamples - phi;
+                m = std::min(m, need <= rn ? 1 : (need + rn - 1) / rn);
+            }
+            const std::uint8_t b = *s;
+            if (m < 32) {
+                for (std::int64_t i = 0; i < m; ++i) out[k + i] = b;
+            } else {
+                std::memset(out + k, b, static_cast<std::size_t>(m));
+            }
+            k += m;
+            phi += m * rn;
             if (phi >= kPacketSamples && x < pl.sb) {
                 phi -= kPacketSamples;
                 ++s;
