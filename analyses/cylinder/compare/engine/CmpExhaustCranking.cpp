@@ -188,9 +188,11 @@ struct RippleScan {
 
 // Samples [i0, i1) of the scan that starts at from; out has room for (i1 - i0) / (r + 1) + 1
 // extremes. Returns the end of those written.
-Extreme* ScanRipple(const double* x, std::int64_t from, std::int64_t i0, std::int64_t i1,
-                    std::int64_t w, std::int64_t r, double h, double perW, RippleScan& st,
-                    Extreme* out) {
+// Not inlined: inside the caller, whose poll is a call, the state would live on the stack.
+__attribute__((noinline)) Extreme* ScanRipple(const double* x, std::int64_t from,
+                                              std::int64_t i0, std::int64_t i1, std::int64_t w,
+                                              std::int64_t r, double h, double perW,
+                                              RippleScan& st, Extreme* out) {
     double sum = st.Sum, reference = st.Reference, minValue = st.MinValue,
            maxValue = st.MaxValue;
     int direction = st.Direction;

@@ -55,9 +55,12 @@ struct RailScan {
 // shortest goes to out, which has room for (i1 - i0) / (shortest + 2) + 1 of them (each
 // takes more than shortest samples and the one that ends it). A function of its own,
 // without calls, so that the state stays in registers. Returns the end of those written.
-CmpRailDip* ScanRail(const double* x, std::int64_t i0, std::int64_t i1, std::int64_t A,
-                     std::int64_t B, double perA, double perB, std::int64_t shortest,
-                     std::int64_t longest, RailScan& st, CmpRailDip* out) {
+// Not inlined: inside the caller, whose poll is a call, the state would live on the stack.
+__attribute__((noinline)) CmpRailDip* ScanRail(const double* x, std::int64_t i0,
+                                               std::int64_t i1, std::int64_t A, std::int64_t B,
+                                               double perA, double perB, std::int64_t shortest,
+                                               std::int64_t longest, RailScan& st,
+                                               CmpRailDip* out) {
     double longSum = st.LongSum, shortSum = st.ShortSum;
     double largestDepth = st.LargestDepth, largestArea = st.LargestArea;
     CmpRailDip current = st.Current;
