@@ -9,8 +9,10 @@
 // them once. `x_realtime` is the multiple of real time at 1 MS/s; required: at least 100.
 // The `steps` row runs the steps alone on the unpacked samples (what the analysis adds to
 // the unpack), kept as the Calc keeps them: codes with a value per code; the `unpack` row
-// is that unpack alone. Times are CPU times: the machine is shared, and a pinned core still serves
-// other processes. The summary takes the best per-run time, never an aggregate row.
+// is that unpack alone, into memory kept between iterations. `electrical_again` is the
+// Calc on the codes' memory kept from the Calc before (the window's second Calc on). Times
+// are CPU times: the machine is shared, and a pinned core still serves other processes.
+// The summary takes the best per-run time, never an aggregate row.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
