@@ -8,7 +8,8 @@
 // `marks` seeks the marks in the 10^8 sync bytes without detector events (the chain runs
 // to the end), against `plain_marks`, a plain pass over the bytes. The summary prints each
 // one's best CPU time, its ratio to its plain pass and its multiple of real time (required:
-// at least 100).
+// at least 100). `calc_T` is the whole run on fresh memory, `again_T` on the memory kept
+// from the run before.
 
 #include <benchmark/benchmark.h>
 
@@ -122,13 +123,17 @@ void BM_PlainSignal(benchmark::State& state) {
     }
 }
 
+// calc_T: a run on fresh memory, as a first run; again_T (range 1 set): a run on the
+// memory kept from the run before, as the window's second run on (one untimed run first).
 void BM_Calc(benchmark::State& state) {
     const int type = static_cast<int>(state.range(0));
+    const bool kept = state.range(1) != 0;
     Packed& p = ThePacked(type);
     if (p.Type != type) {
         state.SkipWithError("no record");
         return;
     }
+    static vx::TCmpMemory memory;
     vx::TCmpSettings set;
     set.SignalType = type;
     vx::TCmpHooks hooks;
@@ -136,9 +141,13 @@ void BM_Calc(benchmark::State& state) {
     hooks.Show = [&message](vx::TCmpIcon, const std::string& text) { message = text; };
     hooks.Ask = [](vx::TCmpIcon, const std::string&) { return true; };
     std::size_t cycles = 0;
+    if (kept && memory.Signal.size() != static_cast<std::size_t>(p.Snap.Header.Samples)) {
+        vx::CmpResult res;
+        vx::CmpCalc(p.Snap, set, hooks, res, &memory);
+    }
     for (auto _ : state) {
         vx::CmpResult res;
-        vx::CmpCalc(p.Snap, set, hooks, res);
+        vx::CmpCalc(p.Snap, set, hooks, res, kept ? &memory : nullptr);
         cycles = res.Cycles.size();
     }
     state.counters["cycles"] = static_cast<double>(cycles);
@@ -207,9 +216,14 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark("plain_any", BM_PlainSignal)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
-        benchmark::RegisterBenchmark(("calc_" + (type == 0 ? std::string("any") : name)).c_str(),
-                                     BM_Calc)
-            ->Arg(type)
+        const std::string calcName = type == 0 ? std::string("any") : name;
+        benchmark::RegisterBenchmark(("calc_" + calcName).c_str(), BM_Calc)
+            ->Args({type, 0})
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(3);
+        benchmark::RegisterBenchmark(("again_" + calcName).c_str(), BM_Calc)
+            ->Args({type, 1})
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->Repetitions(3);
@@ -231,18 +245,24 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "(10^8 samples at 1 MS/s; required: each detector and the marks >= 100 x real time)\n");
-    std::printf("\n%-10s %12s %12s %10s %12s\n", "whole run", "plain ms", "calc ms", "ratio",
-                "x realtime");
+    std::printf("\n%-10s %12s %12s %10s %12s %12s %12s\n", "whole run", "plain ms", "calc ms",
+                "ratio", "x realtime", "again ms", "x realtime");
     for (int type : {1, 2, 3, 4, 5, 6, 0}) {
         const std::string name = names[type];
+        const std::string calcName = type == 0 ? std::string("any") : name;
         const auto plain = reporter.best.find(type == 0 ? "plain_any" : "plain_" + name);
-        const auto calc = reporter.best.find("calc_" + (type == 0 ? std::string("any") : name));
+        const auto calc = reporter.best.find("calc_" + calcName);
+        const auto again = reporter.best.find("again_" + calcName);
         if (plain == reporter.best.end() || calc == reporter.best.end()) continue;
-        std::printf("%-10s %12.1f %12.1f %10.2f %12.1f\n", type == 0 ? "any" : name.c_str(),
-                    plain->second, calc->second, calc->second / plain->second,
-                    kSeconds * 1e3 / calc->second);
+        std::printf("%-10s %12.1f %12.1f %10.2f %12.1f", calcName.c_str(), plain->second,
+                    calc->second, calc->second / plain->second, kSeconds * 1e3 / calc->second);
+        if (again != reporter.best.end())
+            std::printf(" %12.1f %12.1f", again->second, kSeconds * 1e3 / again->second);
+        std::printf("\n");
     }
-    std::printf("(the whole run of each type: required >= 100 x real time)\n");
+    std::printf(
+        "(the whole run of each type, fresh memory and memory kept from the run before: "
+        "required >= 100 x real time)\n");
     benchmark::Shutdown();
     return 0;
 }

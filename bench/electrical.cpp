@@ -9,14 +9,17 @@
 // them once. `x_realtime` is the multiple of real time at 1 MS/s; required: at least 100.
 // The `steps` row runs the steps alone on the unpacked samples (what the analysis adds to
 // the unpack), kept as the Calc keeps them: codes with a value per code; the `unpack` row
-// is that unpack alone. Times are CPU times: the machine is shared, and a pinned core still serves
-// other processes. The summary takes the best per-run time, never an aggregate row.
+// is that unpack alone, into memory kept between iterations. `electrical_again` is the
+// Calc on the codes' memory kept from the Calc before (the window's second Calc on). Times
+// are CPU times: the machine is shared, and a pinned core still serves other processes.
+// The summary takes the best per-run time, never an aggregate row.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <ctime>
 
 #include "analyses/electrical/engine/PwrCalc.h"
 #include "bench/RatioReporter.h"
@@ -83,16 +86,22 @@ void BM_Plain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 
-// The Calc's unpack alone: both channels as codes, with each code's value.
+// The Calc's unpack alone: both channels as codes, with each code's value, into memory
+// kept from one iteration to the next (after one untimed unpack), as a repeated Calc does.
 void BM_Unpack(benchmark::State& state) {
     const Record& r = TheRecord();
     if (!r.Ok) {
         state.SkipWithError("no record");
         return;
     }
+    vx::TPwrMemory memory;
+    {
+        vx::TPwrCoded I, U;
+        vx::UnpackPwrCoded(r.Snap, r.Snap.Source, 0, 1, I, U, &memory);
+    }
     for (auto _ : state) {
         vx::TPwrCoded I, U;
-        benchmark::DoNotOptimize(vx::UnpackPwrCoded(r.Snap, r.Snap.Source, 0, 1, I, U));
+        benchmark::DoNotOptimize(vx::UnpackPwrCoded(r.Snap, r.Snap.Source, 0, 1, I, U, &memory));
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
@@ -123,24 +132,49 @@ void BM_Steps(benchmark::State& state) {
         benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The thread's CPU time in milliseconds.
+double ThreadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The best CPU time of a Calc on memory kept from the Calc before (the window's second
+// Calc on), in milliseconds.
+double gBestAgain = 0;
+
+// One whole Calc an iteration: with kept = 0 each on fresh memory (a first Calc), with
+// kept = 1 on the codes' memory kept from one Calc to the next, after one untimed Calc.
 void BM_Calc(benchmark::State& state) {
     const Record& r = TheRecord();
     if (!r.Ok) {
         state.SkipWithError("no record");
         return;
     }
+    const bool kept = state.range(1) != 0;
+    vx::TPwrMemory memory;
     bool valid = false;
     double rpm = 0, fidle = 0;
     std::size_t loads = 0;
-    for (auto _ : state) {
+    const auto calc = [&] {
         vx::TResultList list;
         vx::TPwrState st;
-        valid = vx::PwrCalc({}, r.Snap, r.Snap.Source, list, st, [&](const vx::TPwrContext& c, bool) {
-            rpm = c.CrankRpm;
-            fidle = c.FIdle;
-            loads = c.Loads.size();
-        });
+        valid = vx::PwrCalc(
+            {}, r.Snap, r.Snap.Source, list, st,
+            [&](const vx::TPwrContext& c, bool) {
+                rpm = c.CrankRpm;
+                fidle = c.FIdle;
+                loads = c.Loads.size();
+            },
+            kept ? &memory : nullptr);
         benchmark::DoNotOptimize(st);
+    };
+    if (kept) calc();
+    for (auto _ : state) {
+        const double t0 = ThreadMs();
+        calc();
+        const double t = ThreadMs() - t0;
+        if (kept && (gBestAgain == 0 || t < gBestAgain)) gBestAgain = t;
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
     state.counters["valid"] = valid;
@@ -160,7 +194,11 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("electrical", BM_Calc)
-        ->Arg(kSamples)
+        ->Args({kSamples, 0})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("electrical_again", BM_Calc)
+        ->Args({kSamples, 1})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("unpack", BM_Unpack)
@@ -185,6 +223,9 @@ int main(int argc, char** argv) {
             std::printf("; vs_plain %.2f", calc->second / plain->second);
         std::printf("\n");
     }
+    if (gBestAgain > 0)
+        std::printf("electrical_again: %.1f x real time at 1 MS/s on kept memory (%.1f ms)\n",
+                    kSeconds / (gBestAgain / 1e3), gBestAgain);
     benchmark::Shutdown();
     return 0;
 }

@@ -734,7 +734,7 @@ void TfmPwr::Calc() {
     UpdateCalcButton();
     QPointer<TfmPwr> self(this);
     RunInBackground(
-        [job] {
+        [job, memory = memory_] {
             PwrCalc(job->Inputs, job->Snapshot, job->Snapshot.Source, job->List, job->State,
                     [&job = *job](const TPwrContext& c, bool full) {
                         job.Charts = true;
@@ -743,7 +743,8 @@ void TfmPwr::Calc() {
                         if (!full) return;
                         job.Charge = BuildPwrChargeChart(c);
                         job.Glow = BuildPwrGlowChart(c);
-                    });
+                    },
+                    memory.get());
         },
         [self, job] {
             if (self) self->FinishCalc(*job);

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -206,6 +207,9 @@ private:
     double currentAxisMax_ = 500;
     double analysisStartTime_ = 0;
     std::optional<TAdcPrm> analysedHeader_;
+    // The samples' memory, kept for the next Calc; shared with the running one, which
+    // outlives the window when it is closed meanwhile.
+    std::shared_ptr<TPwrMemory> memory_ = std::make_shared<TPwrMemory>();
     bool calculating_ = false;
     bool applyingSettings_ = false;
     bool printing_ = false;

@@ -254,8 +254,11 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
 }
 
 bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
 }
 #endif
 
@@ -302,6 +305,41 @@ void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut<T>& out) {
     }
 }
 
+#if defined(VX_UNPACK_X86)
+
+// Scans of two channels straight to both channels' codes, eight scans (24 bytes) a round:
+// one byte shuffle makes each sample's two bytes a 16-bit word, the masks and a shift take
+// its 12 bits. Returns the scans done; the caller does the rest (the last few, whose
+// 32-byte read would pass the scans' end).
+__attribute__((target("avx2"))) std::int64_t TwoCodesWide(const std::uint8_t* s,
+                                                          std::int64_t scans, std::uint16_t* c0,
+                                                          std::uint16_t* c1) {
+    // Per 128-bit half, 4 scans of bytes b0..b11: words (b0,b1) (b3,b4) (b6,b7) (b9,b10)
+    // for the first channel, (b2,b1) (b5,b4) (b8,b7) (b11,b10) for the second.
+    const __m256i order = _mm256_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 2, 1, 5, 4, 8, 7, 11, 10,
+                                           0, 1, 3, 4, 6, 7, 9, 10, 2, 1, 5, 4, 8, 7, 11, 10);
+    const __m256i low = _mm256_setr_epi16(0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x00FF, 0x00FF,
+                                          0x00FF, 0x00FF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF,
+                                          0x00FF, 0x00FF, 0x00FF, 0x00FF);
+    const __m256i high = _mm256_setr_epi16(0, 0, 0, 0, 0x0F00, 0x0F00, 0x0F00, 0x0F00, 0, 0,
+                                           0, 0, 0x0F00, 0x0F00, 0x0F00, 0x0F00);
+    std::int64_t j = 0;
+    for (; j + 10 <= scans; j += 8, s += 24) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
+        const __m256i w =
+            _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), order);
+        const __m256i v = _mm256_or_si256(_mm256_and_si256(w, low),
+                                          _mm256_and_si256(_mm256_srli_epi16(w, 4), high));
+        // (first channel 0..3, second 0..3, first 4..7, second 4..7) to each channel's eight.
+        const __m256i p = _mm256_permute4x64_epi64(v, 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c0 + j), _mm256_castsi256_si128(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c1 + j), _mm256_extracti128_si256(p, 1));
+    }
+    return j;
+}
+#endif
+
 // An even scan count: every scan starts a pair and a packet holds whole scans, so each
 // scan is N / 2 pairs straight to the N outputs. A position that is not wanted writes
 // to a sink through a zero index mask, which keeps the loop free of branches.
@@ -328,6 +366,15 @@ void UnpackWholeScans(const Batch& bt, const Plan& pl, const PosOut<T>* outs) {
         if (j >= pl.count) break;
         const std::int64_t end = j + std::min(kScansPerPacket - first, pl.count - j);
         const std::uint8_t* s = bt.Packet(p) + first * kScanBytes;
+#if defined(VX_UNPACK_X86)
+        if constexpr (N == 2 && std::is_same_v<T, std::uint16_t>) {
+            if (mask[0] != 0 && mask[1] != 0 && HasAvx2()) {
+                const std::int64_t done = TwoCodesWide(s, end - j, d[0] + j, d[1] + j);
+                j += done;
+                s += done * kScanBytes;
+            }
+        }
+#endif
         for (; j < end; ++j, s += kScanBytes) {
             for (int q = 0; q < N / 2; ++q) {
                 const unsigned b0 = s[3 * q], b1 = s[3 * q + 1], b2 = s[3 * q + 2];

@@ -440,5 +440,49 @@ TEST(CompareRun, MemoryAndFileSourcesAgree) {
     EXPECT_EQ(a.Slope, b.Slope);
 }
 
+// The unpacked arrays kept from one run to the next (as the window keeps them) give what
+// fresh arrays give: after a run whose detector rewrote its signal (type 2), on a longer
+// record (the memory grows), a shorter one (the longer one's samples stay behind its end),
+// after a run refused at the unpacking (a record file cut short).
+TEST(CompareRun, KeptMemoryGivesWhatFreshMemoryGives) {
+    const struct {
+        const char* Name;
+        int Type;
+        double Seconds;
+        bool CutShort;
+    } cases[] = {{"injectors", 2, 3, false},  {"sines", 0, 3, false},
+                 {"longer", 0, 4.5, false},   {"shorter injectors", 2, 2, false},
+                 {"cut short", 0, 3, true},   {"sines again", 0, 3, false}};
+    TCmpMemory memory;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto p = Generated(c.Type, c.Seconds);
+        TOscSnapshot s = p->Snap;
+        if (c.CutShort) {  // the header announces far more than the file holds
+            s.Header.Samples += 200000;
+            s.Header.Packets += 2000;
+            s.Source.Header = s.Header;
+        }
+        TWindow w1, w2;
+        CmpResult fresh, kept;
+        const bool ok = CmpCalc(s, Settings(c.Type), w1.Hooks(), fresh);
+        EXPECT_EQ(CmpCalc(s, Settings(c.Type), w2.Hooks(), kept, &memory), ok);
+        EXPECT_EQ(ok, !c.CutShort);
+        EXPECT_EQ(w2.Shown, w1.Shown);
+        EXPECT_EQ(w2.Steps, w1.Steps);
+        ASSERT_EQ(kept.Cycles.size(), fresh.Cycles.size());
+        for (std::size_t k = 0; k < fresh.Cycles.size(); ++k) {
+            EXPECT_EQ(kept.Cycles[k].SlotStart, fresh.Cycles[k].SlotStart);
+        }
+        EXPECT_EQ(kept.Avr, fresh.Avr);
+        for (std::size_t i = 0; i < fresh.Panels.size(); ++i) {
+            EXPECT_EQ(kept.Panels[i].Bars, fresh.Panels[i].Bars);
+        }
+        EXPECT_EQ(kept.Slope, fresh.Slope);
+        EXPECT_EQ(kept.Offset, fresh.Offset);
+        EXPECT_GE(memory.Signal.capacity(), static_cast<std::size_t>(p->Snap.Header.Samples));
+    }
+}
+
 }  // namespace
 }  // namespace vx

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analyses/electrical/engine/PwrCalc.h"
 #include "sim/SimRecord.h"
@@ -366,6 +369,91 @@ TEST(PwrCalc, OlderRecordingsAreNotCoded) {
     older.SignalOrigin = kOriginOlder;
     EXPECT_FALSE(UnpackPwrCoded(sim.Snap, older, 0, 1, i, u));
     EXPECT_TRUE(i.Codes.empty());
+}
+
+// The results of a context that the kept memory must not change, bit for bit.
+std::vector<std::uint64_t> ResultBits(const TPwrContext& c) {
+    std::vector<double> v = {
+        c.U0, c.Discharge, c.Soc, double(c.Sign), double(c.CrankCandidate), c.Mean100,
+        c.ClampZero, c.Iinr, c.Uinr, double(c.Clipped), double(c.CrankStart),
+        double(c.CrankLength), double(c.RelayStart), double(c.RelayLength), c.RelayCurrent,
+        c.StarterR, c.BatteryR, double(c.Breaks), double(c.BreakKind), double(c.Closures),
+        c.CrankRpm, double(c.ChargeStart), double(c.ChargeLength), c.ChargeUAvg, c.ChargeUMax,
+        c.FIdle, c.FWork, double(c.IdleFirst), double(c.IdleEnd), c.UIdle,
+        double(c.WorkFirst), double(c.WorkEnd), c.UWork, double(c.LoadFirst),
+        double(c.LoadEnd), c.ULoad, c.IWork, c.ILoad, double(c.GlowStart),
+        double(c.GlowLength), c.GlowRise, c.GlowMean, c.GlowFinal};
+    for (const auto& [f, at] : c.Track) v.insert(v.end(), {f, double(at)});
+    for (const auto& [du, at] : c.Loads) v.insert(v.end(), {du, double(at)});
+    std::vector<std::uint64_t> bits;
+    for (const double x : v) bits.push_back(std::bit_cast<std::uint64_t>(x));
+    return bits;
+}
+
+// The codes' memory kept from one Calc to the next (as the window keeps it) gives what
+// fresh memory gives, and what the steps give on the unpack's doubles: on a record longer
+// than the last one (the memory grows), shorter (the longer one's codes stay behind its
+// end), after a failed Calc. Lengths one sample apart end the four-sample loops at every
+// place of their rounds.
+TEST(PwrCalc, KeptMemoryGivesWhatFreshMemoryAndDoublesGive) {
+    ElectricalScenario scenario;
+    scenario.Diesel = true;
+    const double period = ElectricalTimeline(scenario).Period;
+    const struct {
+        const char* Name;
+        double Seconds;
+        bool Whole;  // the whole scenario: a record with a ripple track and loads
+    } cases[] = {{"whole", period, true},
+                 {"a sample less", period - 1 / kRate, false},
+                 {"two less", period - 2 / kRate, false},
+                 {"three less", period - 3 / kRate, false},
+                 {"too short to start", 1.5, false},
+                 {"longer", period + 7.25, false},
+                 {"whole again", period, true}};
+    TPwrMemory memory;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TSimPwr sim(k.Seconds, true);
+        ASSERT_TRUE(sim.Ok);
+        TPwrInputs in;
+        in.Fuel = 1;
+        in.Clock = "12:00:00";
+        TResultList freshList, keptList;
+        TPwrState fresh, kept;
+        std::vector<std::uint64_t> freshBits, keptBits;
+        const bool valid = PwrCalc(in, sim.Snap, sim.Snap.Source, freshList, fresh,
+                                   [&](const TPwrContext& c, bool) { freshBits = ResultBits(c); });
+        EXPECT_EQ(PwrCalc(
+                      in, sim.Snap, sim.Snap.Source, keptList, kept,
+                      [&](const TPwrContext& c, bool) {
+                          keptBits = ResultBits(c);
+                          EXPECT_EQ(c.ICoded.Codes.data(),
+                                    reinterpret_cast<const std::uint16_t*>(memory.I.Data()));
+                      },
+                      &memory),
+                  valid);
+        EXPECT_EQ(keptList.Lines(), freshList.Lines());
+        EXPECT_EQ(keptBits, freshBits);
+        EXPECT_EQ(kept.MapValid, fresh.MapValid);
+        EXPECT_EQ(kept.Map, fresh.Map);
+        if (k.Whole) {
+            EXPECT_TRUE(valid) << freshList.Text();
+            EXPECT_GT(keptBits.size(), 100u);  // a ripple track and loads
+        }
+
+        // The steps on the doubles of the unpack (the plain loops, never the wide ones).
+        TPwrContext d;
+        TResultList doublesList;
+        SetPwrInputs(d, in);
+        d.Rate = sim.Snap.Header.Rate;
+        d.Dt = 1 / d.Rate;
+        d.List = &doublesList;
+        ASSERT_TRUE(UnpackPwrMain(sim.Snap, sim.Snap.Source, 0, 1, d.I, d.U));
+        d.N = static_cast<std::int64_t>(d.I.size());
+        if (RunPwrSteps(d) == TPwrStop::Done) {
+            EXPECT_EQ(ResultBits(d), keptBits);
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "analyses/common/Messages.h"
@@ -110,7 +111,7 @@ bool UnpackPwrMain(const TOscSnapshot& snapshot, const TSignalSource& source, in
 }
 
 bool UnpackPwrCoded(const TOscSnapshot& snapshot, const TSignalSource& source, int chI, int chU,
-                    TPwrCoded& i, TPwrCoded& u) {
+                    TPwrCoded& i, TPwrCoded& u, TPwrMemory* memory) {
     i = {};
     u = {};
     if (chI < 0 || chI >= 8 || chU < 0 || chU >= 8 || chI == chU || source.Older()) return false;
@@ -133,16 +134,29 @@ bool UnpackPwrCoded(const TOscSnapshot& snapshot, const TSignalSource& source, i
         };
         values(chI, i);
         values(chU, u);
-        SizeForWrites(i.Codes, static_cast<std::size_t>(n));
-        SizeForWrites(u.Codes, static_cast<std::size_t>(n));
+        // Every code is written by the unpack: the memory is neither cleared nor given back.
+        const auto count = static_cast<std::size_t>(n);
+        if (memory == nullptr) {
+            i.Own = std::make_shared<TReusedBuffer>();
+            u.Own = std::make_shared<TReusedBuffer>();
+        }
+        std::uint16_t* const ci = (memory ? memory->I : *i.Own).Get<std::uint16_t>(count);
+        std::uint16_t* const cu = (memory ? memory->U : *u.Own).Get<std::uint16_t>(count);
+        if (ci == nullptr || cu == nullptr) {
+            i = {};
+            u = {};
+            return false;
+        }
+        i.Codes = {ci, count};
+        u.Codes = {cu, count};
         TUnpackPrm prm;
         prm.First = 0;
         prm.End = n;
         prm.Wanted[static_cast<std::size_t>(chI)] = 1;
         prm.Wanted[static_cast<std::size_t>(chU)] = 1;
         prm.AsCodes = 1;
-        prm.CodeBuffers[static_cast<std::size_t>(chI)] = i.Codes.data();
-        prm.CodeBuffers[static_cast<std::size_t>(chU)] = u.Codes.data();
+        prm.CodeBuffers[static_cast<std::size_t>(chI)] = ci;
+        prm.CodeBuffers[static_cast<std::size_t>(chU)] = cu;
         TUnpackResult res;
         const bool ok = Unpack(source, prm, res) && res.Count == n;
         if (ok) return true;
@@ -155,7 +169,8 @@ bool UnpackPwrCoded(const TOscSnapshot& snapshot, const TSignalSource& source, i
 }
 
 bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSignalSource& source,
-             TResultList& list, TPwrState& state, const TPwrPublish& publish) {
+             TResultList& list, TPwrState& state, const TPwrPublish& publish,
+             TPwrMemory* memory) {
     try {
         TPwrContext c;
         SetPwrInputs(c, inputs);
@@ -179,7 +194,7 @@ bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSign
         }
         // An older recording's samples are not 12-bit codes of this generation's packing.
         c.Coded = !source.Older();
-        if (c.Coded ? !UnpackPwrCoded(snapshot, source, c.ChI, c.ChU, c.ICoded, c.UCoded)
+        if (c.Coded ? !UnpackPwrCoded(snapshot, source, c.ChI, c.ChU, c.ICoded, c.UCoded, memory)
                     : !UnpackPwrMain(snapshot, source, c.ChI, c.ChU, c.I, c.U)) {
             AddPwrMessage(c, kUnpackFailed, true);
             return false;

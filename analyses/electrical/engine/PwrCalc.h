@@ -21,8 +21,11 @@ using TPwrPublish = std::function<void(const TPwrContext& c, bool full)>;
 // state.Valid is set and element 0 of state.Results, the map and its marker are filled;
 // the caller resets state (ClearPwrAnalysis) before, as the Calc button does. Returns
 // state.Valid. Never throws.
+// memory, when given, holds the samples' codes and is kept by the caller for its next Calc
+// (the results are the same either way).
 bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSignalSource& source,
-             TResultList& list, TPwrState& state, const TPwrPublish& publish = {});
+             TResultList& list, TPwrState& state, const TPwrPublish& publish = {},
+             TPwrMemory* memory = nullptr);
 
 // The current and the voltage over the whole recording with the snapshot's sensor lines,
 // into arrays of their own (large ones in huge pages where the system grants them: a
@@ -33,9 +36,10 @@ bool UnpackPwrMain(const TOscSnapshot& snapshot, const TSignalSource& source, in
 
 // The current and the voltage over the whole recording as the recorder's codes and each
 // code's value with the snapshot's sensor lines (the values the unpack would give, a
-// quarter of the memory). False, i and u left empty, for an older recording (its samples
-// are no such codes), when the samples cannot be unpacked or the memory cannot be had.
+// quarter of the memory). The codes go into memory when given, else into i.Own and u.Own.
+// False, i and u left empty, for an older recording (its samples are no such codes), when
+// the samples cannot be unpacked or the memory cannot be had.
 bool UnpackPwrCoded(const TOscSnapshot& snapshot, const TSignalSource& source, int chI, int chU,
-                    TPwrCoded& i, TPwrCoded& u);
+                    TPwrCoded& i, TPwrCoded& u, TPwrMemory* memory = nullptr);
 
 }  // namespace vx

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "analyses/electrical/engine/PwrContext.h"
 #include "analyses/electrical/engine/PwrSamples.h"
+#include "analyses/electrical/engine/PwrWide.h"
 #include "analyses/electrical/engine/PwrWindows.h"
 #include "core/dsp/FftR2.h"
 
@@ -59,32 +61,78 @@ bool FindChargeStart(TPwrContext& c, V I, V U, std::int64_t H) {
     return c.ChargeStart != 0;
 }
 
+// Step 2's search: the greatest fall of the 2-s mean, dropped when the mean rises again
+// by half of it.
+struct TChargeEnd {
+    double W, Max, Half;
+    std::int64_t End = -1;
+    void See(std::int64_t k, double fall, double rise) {
+        if (fall > Max) {
+            Max = fall;
+            Half = fall / 2;
+            End = k;
+        }
+        if (End >= 0 && rise > Half) {
+            End = -1;
+            Max = Half = 0.3 * W;
+        }
+    }
+};
+
+#if defined(VX_PWR_AVX2)
+// Step 2's pass over codes from k (the first of a pair), four samples a round, until
+// fewer than two pairs are left before last; returns that k, sums moved on with it. A
+// round where no sample can change the search (no fall above the greatest, no rise above
+// its half while one is kept) leaves it as it is; any other is seen sample by sample.
+__attribute__((target("avx2"))) std::int64_t ChargeEndWide(TPwrCodeView U, std::int64_t W2,
+                                                           std::int64_t k, std::int64_t last,
+                                                           std::array<double, 2>& sums,
+                                                           TChargeEnd& e) {
+    __m256d b0 = _mm256_set1_pd(sums[0]), b1 = _mm256_set1_pd(sums[1]);
+    for (; k + 2 < last; k += 4) {
+        const __m256d x0 = PwrLoad4(U, k);
+        const __m256d s0 = PwrSums4(b0, _mm256_sub_pd(x0, PwrLoad4(U, k - W2)));
+        const __m256d s1 = PwrSums4(b1, _mm256_sub_pd(PwrLoad4(U, k + W2), x0));
+        const __m256d fall = _mm256_sub_pd(s0, s1), rise = _mm256_sub_pd(s1, s0);
+        __m256d act = _mm256_cmp_pd(fall, _mm256_set1_pd(e.Max), _CMP_GT_OQ);
+        if (e.End >= 0)
+            act = _mm256_or_pd(act, _mm256_cmp_pd(rise, _mm256_set1_pd(e.Half), _CMP_GT_OQ));
+        if (_mm256_movemask_pd(act) == 0) continue;
+        alignas(32) double f[4], r[4];
+        _mm256_store_pd(f, fall);
+        _mm256_store_pd(r, rise);
+        for (int i = 0; i < 4; ++i) e.See(k + i, f[i], r[i]);
+    }
+    sums = {_mm256_cvtsd_f64(b0), _mm256_cvtsd_f64(b1)};
+    return k;
+}
+#endif
+
 // Step 2: the end, where the 2-s mean falls for good.
 template <typename V>
 void FindChargeEnd(TPwrContext& c, V U, std::int64_t W2) {
     if (c.ChargeStart + 2 * W2 >= c.N) return;
-    const std::int64_t first = c.ChargeStart + W2;
+    const std::int64_t first = c.ChargeStart + W2, last = c.N - W2 - 1;
     const double W = static_cast<double>(W2);
-    double max = 0.25 * W, half = 0.25 * W;
-    std::int64_t end = -1;
-    RunWindows<2>(
-        first, c.N - W2 - 1, {USumRange(c, U, first - W2, first), USumRange(c, U, first, first + W2)},
-        [&](std::int64_t k) {
-            return std::array<double, 2>{U[k] - U[k - W2], U[k + W2] - U[k]};
-        },
-        [&](std::int64_t k, const std::array<double, 2>& s) {
-            const double fall = s[0] - s[1], rise = s[1] - s[0];
-            if (fall > max) {
-                max = fall;
-                half = fall / 2;
-                end = k;
-            }
-            if (end >= 0 && rise > half) {
-                end = -1;
-                max = half = 0.3 * W;
-            }
-        });
-    if (end >= 0) c.ChargeLength = end - c.ChargeStart;
+    TChargeEnd e{W, 0.25 * W, 0.25 * W};
+    std::array<double, 2> sums{USumRange(c, U, first - W2, first), USumRange(c, U, first, first + W2)};
+    const auto step = [&](std::int64_t k) {
+        return std::array<double, 2>{U[k] - U[k - W2], U[k + W2] - U[k]};
+    };
+    const auto see = [&](std::int64_t k, const std::array<double, 2>& s, auto) {
+        e.See(k, s[0] - s[1], s[1] - s[0]);
+    };
+    if (first <= last) {
+        see(first, sums, TPwrLane<0>{});
+        std::int64_t k = first + 1;
+#if defined(VX_PWR_AVX2)
+        if constexpr (std::is_same_v<V, TPwrCodeView>) {
+            if (PwrHasAvx2()) k = ChargeEndWide(U, W2, k, last, sums, e);
+        }
+#endif
+        RunWindowsFrom<2>(k, last, sums, step, see);
+    }
+    if (e.End >= 0) c.ChargeLength = e.End - c.ChargeStart;
 }
 
 // Step 4: the ripple frequency every Step samples between f0 and last.

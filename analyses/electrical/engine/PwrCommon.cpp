@@ -6,6 +6,7 @@
 #include "analyses/common/Messages.h"
 #include "analyses/electrical/engine/PwrContext.h"
 #include "analyses/electrical/engine/PwrSamples.h"
+#include "analyses/electrical/engine/PwrWide.h"
 
 namespace vx {
 
@@ -16,6 +17,16 @@ std::int32_t Limit(std::int32_t v, std::int32_t lo, std::int32_t hi) {
 }
 
 }  // namespace
+
+#if defined(VX_PWR_AVX2)
+bool PwrHasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
 
 void SetPwrInputs(TPwrContext& c, const TPwrInputs& in) {
     c.Fuel = in.Fuel > 1 ? 1 : in.Fuel;

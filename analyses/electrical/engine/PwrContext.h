@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analyses/common/ResultList.h"
+#include "analyses/common/ReusedBuffer.h"
 #include "core/samples/UnpackPrm.h"
 
 namespace vx {
@@ -57,8 +59,26 @@ struct TPwrChannel {
 // record at a high rate otherwise spends most of its unpacking time first touching.
 struct TPwrCoded {
     static constexpr std::size_t kCodes = 4096;
-    std::vector<std::uint16_t, TNoInitAllocator<std::uint16_t>> Codes;
+    // The codes, in memory of the owner of the analysis (TPwrMemory) or in Own, which a
+    // copy shares (a copy's codes in the owner's memory last until its next Calc).
+    struct TCodes {
+        const std::uint16_t* Data = nullptr;
+        std::size_t Count = 0;
+        const std::uint16_t* data() const { return Data; }
+        std::size_t size() const { return Count; }
+        bool empty() const { return Count == 0; }
+        std::uint16_t operator[](std::size_t k) const { return Data[k]; }
+    } Codes;
     std::vector<double> Value;  // kCodes entries
+    std::shared_ptr<TReusedBuffer> Own;
+};
+
+// The memory of both channels' codes, kept by the owner of the analysis (the window) from
+// one Calc to the next: a Calc on a record no longer than the last one writes memory it
+// already holds instead of taking (and faulting in) some 4 bytes a sample afresh. One per
+// owner; a Calc uses it alone.
+struct TPwrMemory {
+    TReusedBuffer I, U;
 };
 
 // Unpacks channel ch (no sensor line) over [first, end); false when it cannot.

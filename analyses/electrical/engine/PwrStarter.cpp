@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "analyses/electrical/engine/PwrContext.h"
 #include "analyses/electrical/engine/PwrSamples.h"
+#include "analyses/electrical/engine/PwrWide.h"
 #include "analyses/electrical/engine/PwrWindows.h"
 
 namespace vx {
@@ -71,6 +73,76 @@ TPair LoadPair(TPwrCodeView p, std::int64_t k) {
     return TPair{p[k], p[k + 1]};
 }
 
+// The bulk of step 1's scan over codes, four samples a round in the lanes of one AVX2
+// vector: the same sums as the pair loop below (each pair's first step, then the pair's
+// two steps added together, meet the running sum), so the same extremes to the last bit.
+// Starts at k (the first sample of a pair), stops where fewer than two pairs are left
+// before last and returns that k; before and after move on with it, and the lanes'
+// extremes are merged into the pair loop's (least and greatest values are exact, and the
+// earliest position wins among equal steps).
+struct TPolarityLanes {
+    double MinBefore[2], MaxBefore[2];
+    double MinStep[2], NegMaxStep[2];
+    std::int64_t MinPos[2], MaxPos[2];
+};
+
+#if defined(VX_PWR_AVX2)
+__attribute__((target("avx2"))) std::int64_t PolarityWide(TPwrCodeView I, std::int64_t W,
+                                                          std::int64_t k, std::int64_t last,
+                                                          double& before, double& after,
+                                                          TPolarityLanes& out) {
+    if (k + 2 >= last) return k;
+    const __m256d negZero = _mm256_set1_pd(-0.0), inf = _mm256_set1_pd(kInf);
+    __m256d bB = _mm256_set1_pd(before), bA = _mm256_set1_pd(after);
+    __m256d minB = inf, maxB = _mm256_set1_pd(-kInf), minS = inf, negMaxS = inf;
+    // A lane that finds no step keeps a position that loses every tie.
+    __m256i minP = _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::max()), maxP = minP;
+    __m256i pos = _mm256_setr_epi64x(k, k + 1, k + 2, k + 3);
+    const __m256i four = _mm256_set1_epi64x(4);
+    for (; k + 2 < last; k += 4) {
+        const __m256d x0 = PwrLoad4(I, k);
+        const __m256d sB = PwrSums4(bB, _mm256_sub_pd(x0, PwrLoad4(I, k - W)));
+        const __m256d sA = PwrSums4(bA, _mm256_sub_pd(PwrLoad4(I, k + W), x0));
+        const __m256d step = _mm256_sub_pd(sA, _mm256_mul_pd(_mm256_set1_pd(2.0), sB));
+        minB = _mm256_min_pd(sB, minB);
+        maxB = _mm256_max_pd(sB, maxB);
+        const __m256d lt = _mm256_cmp_pd(step, minS, _CMP_LT_OQ);
+        minS = _mm256_blendv_pd(minS, step, lt);
+        minP = _mm256_castpd_si256(
+            _mm256_blendv_pd(_mm256_castsi256_pd(minP), _mm256_castsi256_pd(pos), lt));
+        const __m256d neg = _mm256_xor_pd(step, negZero);
+        const __m256d gt = _mm256_cmp_pd(neg, negMaxS, _CMP_LT_OQ);
+        negMaxS = _mm256_blendv_pd(negMaxS, neg, gt);
+        maxP = _mm256_castpd_si256(
+            _mm256_blendv_pd(_mm256_castsi256_pd(maxP), _mm256_castsi256_pd(pos), gt));
+        pos = _mm256_add_epi64(pos, four);
+    }
+    before = _mm256_cvtsd_f64(bB);
+    after = _mm256_cvtsd_f64(bA);
+    alignas(32) double mnB[4], mxB[4], mnS[4], nmS[4];
+    alignas(32) std::int64_t mnP[4], mxP[4];
+    _mm256_store_pd(mnB, minB);
+    _mm256_store_pd(mxB, maxB);
+    _mm256_store_pd(mnS, minS);
+    _mm256_store_pd(nmS, negMaxS);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(mnP), minP);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(mxP), maxP);
+    for (int i = 0; i < 4; ++i) {
+        const int l = i & 1;
+        out.MinBefore[l] = std::min(out.MinBefore[l], mnB[i]);
+        out.MaxBefore[l] = std::max(out.MaxBefore[l], mxB[i]);
+        TPwrLeast a{out.MinStep[l], out.MinPos[l]}, b{out.NegMaxStep[l], out.MaxPos[l]};
+        a.Merge({mnS[i], mnP[i]});
+        b.Merge({nmS[i], mxP[i]});
+        out.MinStep[l] = a.Value;
+        out.MinPos[l] = a.At;
+        out.NegMaxStep[l] = b.Value;
+        out.MaxPos[l] = b.At;
+    }
+    return k;
+}
+#endif
+
 // Step 1: polarity, the largest 100-ms mean and the step position. False when the record
 // is too short to hold two 100-ms windows.
 //
@@ -107,6 +179,22 @@ bool FindPolarity(TPwrContext& c, TStarterWork<V>& w) {
     };
     one(first);
     std::int64_t k = first + 1;
+#if defined(VX_PWR_AVX2)
+    if constexpr (std::is_same_v<V, TPwrCodeView>) {
+        if (PwrHasAvx2()) {
+            TPolarityLanes l{{minBefore[0], minBefore[1]}, {maxBefore[0], maxBefore[1]},
+                             {minStep[0], minStep[1]},     {negMaxStep[0], negMaxStep[1]},
+                             {minPos[0], minPos[1]},       {maxPos[0], maxPos[1]}};
+            k = PolarityWide(I, W, k, last, before, after, l);
+            minBefore = TPair{l.MinBefore[0], l.MinBefore[1]};
+            maxBefore = TPair{l.MaxBefore[0], l.MaxBefore[1]};
+            minStep = TPair{l.MinStep[0], l.MinStep[1]};
+            negMaxStep = TPair{l.NegMaxStep[0], l.NegMaxStep[1]};
+            minPos = TPairIdx{l.MinPos[0], l.MinPos[1]};
+            maxPos = TPairIdx{l.MaxPos[0], l.MaxPos[1]};
+        }
+    }
+#endif
     const TPair negZero{-0.0, -0.0};  // x + -0 is x, for every x
     TPairIdx pos{k, k + 1};
     for (; k < last; k += 2, pos += 2) {

@@ -22,11 +22,24 @@ using TPwrLane = std::integral_constant<int, L>;
 // every two samples as well.
 // Inlined into the detector, whose state then stays in registers.
 template <std::size_t M, typename Step, typename Body>
+__attribute__((always_inline)) inline void RunWindowsFrom(std::int64_t k, std::int64_t last,
+                                                          std::array<double, M> sums,
+                                                          Step&& step, Body&& body);
+
+template <std::size_t M, typename Step, typename Body>
 __attribute__((always_inline)) inline void RunWindowsLanes(std::int64_t first, std::int64_t last, std::array<double, M> sums,
                      Step&& step, Body&& body) {
     if (first > last) return;
     body(first, sums, TPwrLane<0>{});
-    std::int64_t k = first + 1;
+    RunWindowsFrom<M>(first + 1, last, sums, step, body);
+}
+
+// The rounds of RunWindowsLanes after its first sample: from k, an odd number of samples
+// after that first one (the first of a pair), with sums as they stand before k.
+template <std::size_t M, typename Step, typename Body>
+__attribute__((always_inline)) inline void RunWindowsFrom(std::int64_t k, std::int64_t last,
+                                                          std::array<double, M> sums,
+                                                          Step&& step, Body&& body) {
     for (; k < last; k += 2) {
         const std::array<double, M> d1 = step(k), d2 = step(k + 1);
         std::array<double, M> mid;

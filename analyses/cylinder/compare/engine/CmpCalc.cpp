@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "analyses/common/ReusedBuffer.h"
@@ -184,7 +185,7 @@ void CmpResetCalc(CmpResult& res, const TCmpHooks& hooks) {
 }
 
 bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks& hooks,
-             CmpResult& res) {
+             CmpResult& res, TCmpMemory* memory) {
     CmpClearResult(res);
     const int type = set.SignalType;
     const int ch = set.SignalChannel;
@@ -228,6 +229,16 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
 
     // 6: unpacking straight into the run's arrays.
     CmpRun run;
+    // The arrays go back to the kept memory however the run ends.
+    struct TGiveBack {
+        CmpRun& Run;
+        TCmpMemory* Memory;
+        ~TGiveBack() {
+            if (Memory == nullptr) return;
+            Memory->Signal = std::move(Run.Signal);
+            Memory->Sync = std::move(Run.Sync);
+        }
+    } giveBack{run, memory};
     run.N = set.N;
     run.Rate = rate;
     TUnpackPrm req;
@@ -245,8 +256,19 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
     TUnpackResult data;
     try {
         const auto count = static_cast<std::size_t>(end - first);
-        SizeForUnpack(run.Signal, count);
-        SizeForUnpack(run.Sync, count);
+        if (memory != nullptr && memory->Signal.capacity() >= count &&
+            memory->Sync.capacity() >= count) {
+            // Kept memory: shrinking writes nothing; only growth past the last run's
+            // length is zeroed before the unpacking overwrites it.
+            run.Signal = std::move(memory->Signal);
+            run.Sync = std::move(memory->Sync);
+            run.Signal.resize(count);
+            run.Sync.resize(count);
+        } else {
+            if (memory != nullptr) *memory = {};  // too small: given back before the new
+            SizeForUnpack(run.Signal, count);
+            SizeForUnpack(run.Sync, count);
+        }
         req.Buffers[static_cast<std::size_t>(ch)] = run.Signal.data();
         req.SyncBuffer = run.Sync.data();
         if (!Unpack(snap.Source, req, data) || data.Count <= 0 ||

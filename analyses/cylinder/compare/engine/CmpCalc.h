@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/Progress.h"
@@ -102,9 +103,20 @@ enum class TCmpText {
 // The stored text (Cranking: empty, the detector gives it).
 std::string CmpText(TCmpText id);
 
+// The unpacked signal's and sync bytes' memory, kept by the owner of the comparison (the
+// window) from one run to the next: a run no longer than the one before writes memory it
+// already holds instead of taking, faulting in and zeroing 9 bytes a sample afresh. One
+// per owner; a run uses it alone.
+struct TCmpMemory {
+    std::vector<double> Signal;
+    std::vector<std::uint8_t> Sync;
+};
+
 // The whole run. res is emptied first and filled only on success. True when it is valid.
+// memory, when given, is used and kept for the caller's next run (the results are the
+// same either way).
 bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks& hooks,
-             CmpResult& res);
+             CmpResult& res, TCmpMemory* memory = nullptr);
 
 // Clears the result and resets the views.
 void CmpResetCalc(CmpResult& res, const TCmpHooks& hooks);

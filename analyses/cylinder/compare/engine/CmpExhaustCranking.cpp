@@ -174,6 +174,61 @@ StarterSearch SearchStarter(const double* x, std::int64_t from, std::int64_t to,
     return {before, after, fallMax, riseMax, start, stop};
 }
 
+// The ripple's extremes on a moving mean of w samples with hysteresis h: a valley or a
+// peak counts once the mean has moved the other way for more than r samples. The state
+// between blocks of samples; a function of its own, without calls, so that the state stays
+// in registers (an extreme is written through a pointer into room made beforehand).
+struct RippleScan {
+    double Sum = 0;
+    int Direction = 0;  // +1 rising, -1 falling, 0 unset
+    double Reference = 0;
+    std::int64_t Falling = 0, Rising = 0, MinAt = 0, MaxAt = 0;
+    double MinValue = 0, MaxValue = 0;
+};
+
+// Samples [i0, i1) of the scan that starts at from; out has room for (i1 - i0) / (r + 1) + 1
+// extremes. Returns the end of those written.
+// Not inlined: inside the caller, whose poll is a call, the state would live on the stack.
+__attribute__((noinline)) Extreme* ScanRipple(const double* x, std::int64_t from,
+                                              std::int64_t i0, std::int64_t i1, std::int64_t w,
+                                              std::int64_t r, double h, double perW,
+                                              RippleScan& st, Extreme* out) {
+    double sum = st.Sum, reference = st.Reference, minValue = st.MinValue,
+           maxValue = st.MaxValue;
+    int direction = st.Direction;
+    std::int64_t falling = st.Falling, rising = st.Rising, minAt = st.MinAt, maxAt = st.MaxAt;
+    const std::int64_t half = w / 2;
+    for (std::int64_t i = i0; i < i1; ++i) {
+        if (i > from) sum += x[i] - x[i - w];
+        const double a = sum * perW;
+        if (direction == 0 || a > reference + h || a < reference - h) {
+            direction = direction != 0 && a > reference ? 1 : -1;
+            reference = a;
+        }
+        if (direction < 0) {
+            if (falling++ == 0 || a < minValue) {
+                minValue = a;
+                minAt = i;
+            }
+            if (falling == r + 1) {
+                if (rising > r) *out++ = {maxAt - half, maxValue};
+                rising = 0;
+            }
+        } else {
+            if (rising++ == 0 || a > maxValue) {
+                maxValue = a;
+                maxAt = i;
+            }
+            if (rising == r + 1) {
+                if (falling > r) *out++ = {minAt - half, minValue};
+                falling = 0;
+            }
+        }
+    }
+    st = {sum, direction, reference, falling, rising, minAt, maxAt, minValue, maxValue};
+    return out;
+}
+
 }  // namespace
 
 void DetectCrankingRipple(CmpRun& run) {
@@ -225,12 +280,8 @@ void DetectCrankingRipple(CmpRun& run) {
     const std::int64_t r = std::max<std::int64_t>(CmpRound(static_cast<double>(w) / 2.5), 1);
     const double h = std::max((largestFall + largestRise) / 100, 0.025);
     const double perW = 1 / static_cast<double>(w);
-    double sum = 0;
-    for (std::int64_t j = from - w + 1; j <= from; ++j) sum += x[j];
-    int direction = 0;  // +1 rising, -1 falling, 0 unset
-    double reference = 0;
-    std::int64_t falling = 0, rising = 0, minAt = 0, maxAt = 0;
-    double minValue = 0, maxValue = 0;
+    RippleScan scan;
+    for (std::int64_t j = from - w + 1; j <= from; ++j) scan.Sum += x[j];
     std::vector<Extreme> extremes;
     CmpScanEnd end = CmpScanEnd::Done;
     for (std::int64_t block = from, last = to; block < last && end == CmpScanEnd::Done;
@@ -239,35 +290,13 @@ void DetectCrankingRipple(CmpRun& run) {
             end = CmpScanEnd::Cancelled;
             break;
         }
-        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
-             i < blockEnd; ++i) {
-            if (i > from) sum += x[i] - x[i - w];
-            const double a = sum * perW;
-            if (direction == 0 || a > reference + h || a < reference - h) {
-                direction = direction != 0 && a > reference ? 1 : -1;
-                reference = a;
-            }
-            if (direction < 0) {
-                if (falling++ == 0 || a < minValue) {
-                    minValue = a;
-                    minAt = i;
-                }
-                if (falling == r + 1) {
-                    if (rising > r) extremes.push_back({maxAt - w / 2, maxValue});
-                    rising = 0;
-                }
-            } else {
-                if (rising++ == 0 || a > maxValue) {
-                    maxValue = a;
-                    maxAt = i;
-                }
-                if (rising == r + 1) {
-                    if (falling > r) extremes.push_back({minAt - w / 2, minValue});
-                    falling = 0;
-                }
-            }
-            continue;
-        }
+        const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
+        // An extreme needs more than r samples of its own after the one before it.
+        const std::size_t had = extremes.size();
+        extremes.resize(had + static_cast<std::size_t>((blockEnd - block) / (r + 1) + 1));
+        Extreme* const e = ScanRipple(x, from, block, blockEnd, w, r, h, perW, scan,
+                                      extremes.data() + had);
+        extremes.resize(static_cast<std::size_t>(e - extremes.data()));
     }
     if (end == CmpScanEnd::Cancelled) return;
     if (extremes.size() < 2) {

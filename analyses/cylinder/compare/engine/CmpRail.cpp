@@ -44,6 +44,53 @@ private:
     std::int64_t a_, b_;
 };
 
+// The dip pass's state between blocks of samples.
+struct RailScan {
+    double LongSum = 0, ShortSum = 0;
+    CmpRailDip Current;
+    double LargestDepth = 0, LargestArea = 0;
+};
+
+// Samples [i0, i1) of the dip pass (long window A, short B): every dip longer than
+// shortest goes to out, which has room for (i1 - i0) / (shortest + 2) + 1 of them (each
+// takes more than shortest samples and the one that ends it). A function of its own,
+// without calls, so that the state stays in registers. Returns the end of those written.
+// Not inlined: inside the caller, whose poll is a call, the state would live on the stack.
+__attribute__((noinline)) CmpRailDip* ScanRail(const double* x, std::int64_t i0,
+                                               std::int64_t i1, std::int64_t A, std::int64_t B,
+                                               double perA, double perB, std::int64_t shortest,
+                                               std::int64_t longest, RailScan& st,
+                                               CmpRailDip* out) {
+    double longSum = st.LongSum, shortSum = st.ShortSum;
+    double largestDepth = st.LargestDepth, largestArea = st.LargestArea;
+    CmpRailDip current = st.Current;
+    for (std::int64_t i = i0; i < i1; ++i) {
+        if (i > A - 1) {
+            longSum += x[i] - x[i - A];
+            const std::int64_t s = i - A / 2 - B / 2 + 1;
+            shortSum += x[s + B - 1] - x[s - 1];
+        }
+        const double d = shortSum * perB - longSum * perA;
+        if (d < 0) {
+            if (current.Length++ == 0 || -d > current.Depth) {
+                current.Depth = -d;
+                current.Deepest = i;
+            }
+            current.Area -= d;
+        } else if (current.Length > 0) {
+            // A dip ends: the largest depth and area among those of a likely length.
+            if (current.Length > shortest && current.Length < longest) {
+                largestDepth = std::max(largestDepth, current.Depth);
+                largestArea = std::max(largestArea, current.Area);
+            }
+            if (current.Length > shortest) *out++ = current;
+            current = {};
+        }
+    }
+    st = {longSum, shortSum, current, largestDepth, largestArea};
+    return out;
+}
+
 void InsertEmptyDip(std::vector<double>& out, double at) {
     out.push_back(at);
     out.push_back(0);
@@ -145,13 +192,11 @@ void DetectRailPulses(CmpRun& run) {
     const double* x = run.Signal.data();
     const RailDifference diff(x, A, B);
     const double perA = 1 / static_cast<double>(A), perB = 1 / static_cast<double>(B);
-    double longSum = 0, shortSum = 0;
-    for (std::int64_t k = 0; k < A; ++k) longSum += x[k];
+    RailScan scan;
+    for (std::int64_t k = 0; k < A; ++k) scan.LongSum += x[k];
     for (std::int64_t k = diff.ShortFirst(A - 1); k < diff.ShortFirst(A - 1) + B; ++k)
-        shortSum += x[k];
+        scan.ShortSum += x[k];
     std::vector<CmpRailDip> dips;
-    CmpRailDip current;
-    double largestDepth = 0, largestArea = 0;
     CmpScanEnd end = CmpScanEnd::Done;
     for (std::int64_t block = A - 1, last = n; block < last && end == CmpScanEnd::Done;
          block += kCmpPollStride) {
@@ -159,33 +204,15 @@ void DetectRailPulses(CmpRun& run) {
             end = CmpScanEnd::Cancelled;
             break;
         }
-        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
-             i < blockEnd; ++i) {
-            if (i > A - 1) {
-                longSum += x[i] - x[i - A];
-                const std::int64_t s = i - A / 2 - B / 2 + 1;
-                shortSum += x[s + B - 1] - x[s - 1];
-            }
-            const double d = shortSum * perB - longSum * perA;
-            if (d < 0) {
-                if (current.Length++ == 0 || -d > current.Depth) {
-                    current.Depth = -d;
-                    current.Deepest = i;
-                }
-                current.Area -= d;
-            } else if (current.Length > 0) {
-                // A dip ends: the largest depth and area among those of a likely length.
-                if (current.Length > shortest && current.Length < longest) {
-                    largestDepth = std::max(largestDepth, current.Depth);
-                    largestArea = std::max(largestArea, current.Area);
-                }
-                if (current.Length > shortest) dips.push_back(current);
-                current = {};
-            }
-            continue;
-        }
+        const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
+        const std::size_t had = dips.size();
+        dips.resize(had + static_cast<std::size_t>((blockEnd - block) / (shortest + 2) + 1));
+        CmpRailDip* const e = ScanRail(x, block, blockEnd, A, B, perA, perB, shortest, longest,
+                                       scan, dips.data() + had);
+        dips.resize(static_cast<std::size_t>(e - dips.data()));
     }
     if (end == CmpScanEnd::Cancelled) return;
+    const double largestDepth = scan.LargestDepth, largestArea = scan.LargestArea;
 
     // Second pass over the dips: the deep and large ones, one per cylinder interval.
     const double depthLevel = 0.33 * largestDepth, areaLevel = 0.33 * largestArea;
