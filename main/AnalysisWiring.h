@@ -54,6 +54,8 @@ public:
     static std::vector<TAnalysisEntry> ProgramEntries(TProgram& program);
     // The electrical window's entry: made, keyed and filed through its window.
     static TAnalysisEntry PowerEntry(TProgram& program);
+    // The cylinder-comparison window's entry.
+    static TAnalysisEntry CompareEntry(TProgram& program);
     // The units' hooks into this table: the pending file blocks and the create functions.
     void ConnectUnits(TProgram& program);
 
@@ -81,6 +83,7 @@ public:
 
 private:
     void BuildFileTables();
+    void SetHeaderHook(std::size_t slot);
     const TAnalysisEntry* EntryOfSlot(std::size_t slot) const;
 
     std::vector<TAnalysisEntry> entries_;

@@ -89,6 +89,9 @@ public:
         if (w_.stxMain == nullptr) return {};
         return {w_.stxMain->Selected(), w_.stxMain->SelMin(), w_.stxMain->SelMax()};
     }
+    void SetSelection(double start, double end) override {
+        if (w_.stxMain != nullptr) w_.stxMain->SetSelection(true, start, end);
+    }
     TOscView View() const override {
         TOscView v;
         const TScrollBarModel& bar = w_.cscbMain->Model();

@@ -125,6 +125,8 @@ public:
     virtual void SetMarkersAndShow(std::uint8_t first, std::uint8_t second, double t1, double t2,
                                    std::uint8_t flags) = 0;
     virtual TOscSelection Selection() const = 0;
+    // Selects start..end on the chart (a data file's analysis settings restore it).
+    virtual void SetSelection(double start, double end) = 0;
     virtual TOscView View() const = 0;
 
     // ---- The draw lock: a bit per analysis that asks the oscilloscope not to follow and
