@@ -370,6 +370,7 @@ void TfmCmp::BuildControlPanel(QWidget* panel) {
     connect(cbCylinderOrder, &QComboBox::currentTextChanged, this, [this] {
         if (applying_) return;
         // The analysis paints the order red when it could not identify the cylinders.
+        orderRed_ = false;
         for (QWidget* w : std::initializer_list<QWidget*>{cbCylinderOrder, lbCylinderOrder}) {
             QPalette p = w->palette();
             p.setColor(QPalette::Text, Qt::black);
@@ -555,6 +556,8 @@ void TfmCmp::ApplyViewMode() {
 void TfmCmp::ApplyControlPrm() {
     const int cylinders = CheckFiringOrderCombo(*cbCylinderOrder);
     if (cylinders > 0) seCylinderTrigger->SetRange(1, cylinders);
+    // The analysis could not identify the cylinders: the order stays red until it changes.
+    if (orderRed_) cbCylinderOrder->SetFrameColor(clRed);
     const int type = std::max(0, cbSigType->currentIndex());
     seSigShift->setEnabled(type == 0);
     seSigLen->setEnabled(type == 0);
@@ -775,6 +778,7 @@ void TfmCmp::ViewStep(TCmpViewStep step) {
         case TCmpViewStep::OrderColourDefault:
         case TCmpViewStep::OrderRed: {
             const bool red = step == TCmpViewStep::OrderRed;
+            orderRed_ = red;
             for (QWidget* w : std::initializer_list<QWidget*>{cbCylinderOrder, lbCylinderOrder}) {
                 QPalette p = w->palette();
                 p.setColor(QPalette::Text, red ? Qt::red : Qt::black);
@@ -954,6 +958,9 @@ void TfmCmp::ShowResult() {
     }
     const double step = high > low ? high - low : 1;
     const int n = std::clamp(result_.N, 0, kCmpCylinders);
+    // The cylinder panel names each position by its cylinder.
+    for (int c = 0; c < n; ++c)
+        cbCylinder[static_cast<std::size_t>(c)]->setText(QString::number(result_.Order[static_cast<std::size_t>(c)]));
     for (int c = 0; c < n; ++c) {
         const auto u = static_cast<std::size_t>(c);
         double a0 = std::fmod(cycle.AngleStart[u], 720.0), a1 = a0 + (cycle.AngleEnd[u] - cycle.AngleStart[u]);
@@ -1000,8 +1007,9 @@ void TfmCmp::ShowResult() {
             bars->Clear();
             for (int c = 0; c < std::clamp(result_.N, 0, kCmpCylinders); ++c) {
                 const auto& v = panel.Bars[static_cast<std::size_t>(c)];
+                // Colours by firing-order position, as the cylinder panel and the lines.
                 bars->AddXY(c + 1, v.value_or(0), std::to_string(result_.Order[static_cast<std::size_t>(c)]),
-                            CylinderColour(result_.Order[static_cast<std::size_t>(c)] - 1));
+                            CylinderColour(c));
             }
         }
         for (int c = 0; c < kCmpCylinders; ++c) {

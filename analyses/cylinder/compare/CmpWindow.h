@@ -160,6 +160,7 @@ private:
     bool calculating_ = false;
     int calcRuns_ = 0;
     bool applying_ = false;
+    bool orderRed_ = false;
     std::shared_ptr<TCalcJob> job_;
     TProgressDialog* progress_ = nullptr;
     QTimer* progressTimer_ = nullptr;
