@@ -287,6 +287,7 @@ void TfmCmp::BuildMainArea(QWidget* area) {
     chMain->LeftAxis()->Grid.Style = psDot;
     chMain->BottomAxis()->Grid.Style = psDot;
     chMain->BottomAxis()->Title.Caption = "°";
+    chMain->BottomAxis()->SetMinMax(0, 720);  // one engine cycle
     for (int i = 0; i < kCmpCylinders; ++i) {
         TFastLineSeries* s = chMain->AddSeries<TFastLineSeries>();
         s->SetColor(CylinderColour(i));
