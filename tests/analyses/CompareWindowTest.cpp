@@ -140,6 +140,7 @@ TEST_F(CmpWindow, CalcFromTheButtonShowsTheResult) {
     EXPECT_EQ(w->lbRPMValue->text().toStdString(), "-   ");
     EXPECT_EQ(w->cbSigType->currentIndex(), 1) << "the intake type is designed";
     EXPECT_EQ(w->cbCylinderOrder->currentText().toStdString(), "1-3-4-2");
+    EXPECT_LT(w->minimumSizeHint().width(), 1000) << "docked into a main window of its first size";
     ASSERT_TRUE(CalcByButton());
     ASSERT_TRUE(w->HasResults()) << (shown.empty() ? "" : shown[0]);
     EXPECT_TRUE(shown.empty());

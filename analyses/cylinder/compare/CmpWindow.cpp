@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -307,6 +308,9 @@ void TfmCmp::BuildMainArea(QWidget* area) {
     cscbMain->Binding().SetChart(chMain);
     cscbMain->SetVisibleControls({vcZoomButtonOut, vcZoomButton, vcZoomButtonIn});
     cscbMain->setFixedHeight(18);
+    // One engine cycle, in degrees.
+    cscbMain->Model().SetDataRange(false, 0, 720, 1, 720);
+    cscbMain->Model().SetView(0, 720);
     column->addWidget(cscbMain);
 }
 
@@ -348,20 +352,24 @@ QWidget* TfmCmp::BuildStatPanel(int i, QWidget* parent) {
 }
 
 void TfmCmp::BuildControlPanel(QWidget* panel) {
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(4);
+    // Two rows of narrow controls: the docked window must fit a main window of its
+    // first-start size.
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    int gridRow = 0, column = 0;
     const auto add = [&](const char* label, QWidget* control, const char* hint, int width) {
         if (label != nullptr) {
             auto* l = new QLabel(Q(label), panel);
             l->setToolTip(Q(hint));
-            row->addWidget(l);
+            grid->addWidget(l, gridRow, column++);
             if (control == cbCylinderOrder) lbCylinderOrder = l;
         }
         control->setToolTip(Q(hint));
         control->setMinimumWidth(0);
         control->setMaximumWidth(width);
-        row->addWidget(control);
+        grid->addWidget(control, gridRow, column++);
     };
     cbCylinderOrder = new TFramedComboBox(panel);
     cbCylinderOrder->setObjectName("cbCylinderOrder");
@@ -402,7 +410,9 @@ void TfmCmp::BuildControlPanel(QWidget* panel) {
     seCylinderTrigger->SetRange(1, kCmpCylinders);
     add("Цил.:", seCylinderTrigger, "Номер цилиндра датчика синхронизации", 44);
     btInjectorTrigger = ToolButton(panel, "И", "Синхронизация от импульса управления форсункой", 20);
-    row->addWidget(btInjectorTrigger);
+    add(nullptr, btInjectorTrigger, "Синхронизация от импульса управления форсункой", 24);
+    gridRow = 1;
+    column = 0;
     cbSigType = new TFramedComboBox(panel);
     cbSigType->setObjectName("cbSigType");
     for (const char* t : kSignalTypes) cbSigType->addItem(Q(t));
@@ -422,12 +432,12 @@ void TfmCmp::BuildControlPanel(QWidget* panel) {
     seSigLen->SetInteger(false);
     seSigLen->SetRange(1, 720);
     add("Длина:", seSigLen, "Длина участка цилиндра, ° (пусто - автоматически)", 56);
-    row->addStretch(1);
     btCalc = new QPushButton(Q("Анализ"), panel);
     btCalc->setObjectName("btCalc");
     btCalc->setToolTip(Q("Анализ (F9)"));
     connect(btCalc, &QPushButton::clicked, this, [this] { CalcClick(); });
-    row->addWidget(btCalc);
+    grid->addWidget(btCalc, 0, 12, 2, 1);
+    grid->setColumnStretch(11, 1);
 }
 
 // ---------------------------------------------------------------------------------------
