@@ -3,6 +3,7 @@
 #include "app/DockHost.h"
 #include "app/MainForm.h"
 #include "app/WindowUnit.h"
+#include "analyses/cylinder/compare/CmpWindow.h"
 #include "analyses/electrical/PwrWindow.h"
 #include "analyses/spectrum/SpaWindow.h"
 #include "main/Program.h"
@@ -42,6 +43,8 @@ void TAnalysisWindows::ConnectUnits(TProgram& p) {
         return TSpaPendingRef{&pending.Flag, &pending.Record, &pending.Points};
     };
     p.Units.SetCreator(TNotifyUnit::Spa, [this] { return CreateWindow(dpSpa); });
+    p.CylinderCompare.PendingBlock = [this] { return Pending(TWindowSlot::Comparison).Record; };
+    p.Units.SetCreator(TNotifyUnit::CylinderCompare, [this] { return CreateWindow(dpCmp); });
     // The oscilloscope's shown signal changed: the spectrum is computed again even for the
     // same range.
     p.Osc.ShownSignalChanged = [this] {
@@ -53,7 +56,7 @@ std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
     return {
         EntryOf(dpSec, p.Secondary, TWindowSlot::Secondary, &p.Secondary.Options.RestoreOpt),
         EntryOf(dpCyf, p.Cyf, TWindowSlot::Efficacy, &p.Cyf.RestoreOpt),
-        EntryOf(dpCmp, p.CylinderCompare, TWindowSlot::Comparison, &p.CylinderCompare.RestoreOpt),
+        CompareEntry(p),
         // The pressure window keeps no block.
         EntryOf(dpCpx, p.CylinderPx, std::nullopt, nullptr),
         SpectrumEntry(p),
@@ -99,6 +102,46 @@ TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
         return b;
     };
     e.ApplyFile = [window](QWidget& w) { window(w).ApplyFileSettings(); };
+    return e;
+}
+
+TAnalysisEntry TAnalysisWindows::CompareEntry(TProgram& p) {
+    TAnalysisEntry e = EntryOf(dpCmp, p.CylinderCompare, TWindowSlot::Comparison,
+                               &p.CylinderCompare.RestoreOpt);
+    const auto window = [](QWidget& w) -> TfmCmp& { return static_cast<TfmCmp&>(w); };
+    e.Create = [&p]() -> QWidget* {
+        TfmCmp::TEnv env;
+        env.Snapshot = [&p](TOscSnapshot& s) {
+            const TOscFace* face = p.Osc.Face();
+            if (face != nullptr) FillOscSnapshot(*face, s);
+            return face != nullptr;
+        };
+        env.Car = [&p] { return p.SelectCar.CurrentCar; };
+        env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
+        env.NotifyAll = [&p](int code) { p.Units.NotifyAll(static_cast<std::uint8_t>(code)); };
+        env.SetOscSelection = [&p](double start, double end) {
+            if (TOscFace* face = p.Osc.Face()) face->SetSelection(start, end);
+        };
+        env.SetOscMarkers = [&p](double t1, double t2) {
+            if (TOscFace* face = p.Osc.Face()) face->SetMarkersAndShow(1, 2, t1, t2, 0);
+        };
+        env.OscMarkerHint = [&p]() -> std::string {
+            const TOscFace* face = p.Osc.Face();
+            return face != nullptr ? face->MarkerHint(1) : std::string();
+        };
+        return new TfmCmp(p.CylinderCompare, std::move(env));
+    };
+    e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {
+        return window(w).KeyDown(key, shift);
+    };
+    e.HasResults = [window](QWidget& w) { return window(w).HasResults(); };
+    e.AnalysedHeader = [window](QWidget& w) { return window(w).AnalysedHeader(); };
+    e.Record = [window](QWidget& w) {
+        TWindowBlock b;
+        b.Record = window(w).BlockRecord();
+        return b;
+    };
+    e.ApplyFile = [window](QWidget& w) { window(w).ApplyOptions(); };
     return e;
 }
 
@@ -159,13 +202,17 @@ TAnalysisEntry TAnalysisWindows::SpectrumEntry(TProgram& p) {
 }
 
 void TAnalysisWindows::Set(TAnalysisEntry entry) {
+    const std::optional<TWindowSlot> slot = entry.FileSlot;
+    bool replaced = false;
     for (TAnalysisEntry& e : entries_) {
         if (e.Panel == entry.Panel) {
             e = std::move(entry);
-            return;
+            replaced = true;
+            break;
         }
     }
-    entries_.push_back(std::move(entry));
+    if (!replaced) entries_.push_back(std::move(entry));
+    if (slot) SetHeaderHook(static_cast<std::size_t>(*slot));
 }
 
 const TAnalysisEntry* TAnalysisWindows::Entry(int panel) const {
@@ -217,6 +264,22 @@ void TAnalysisWindows::ConnectHooks(TMainFormHooks& hooks) {
     };
 }
 
+void TAnalysisWindows::SetHeaderHook(std::size_t slot) {
+    // Only a window that reports its analysed header has it compared with the shown one.
+    const TAnalysisEntry* entry = EntryOfSlot(slot);
+    TWindowFileHooks& w = writer_[slot];
+    if (entry == nullptr || !entry->AnalysedHeader) {
+        w.AnalysedHeader = nullptr;
+        return;
+    }
+    w.AnalysedHeader = [this, slot]() -> std::optional<TAdcPrm> {
+        const TAnalysisEntry* e = EntryOfSlot(slot);
+        QWidget* win = e != nullptr ? Window(e->Panel) : nullptr;
+        if (e == nullptr || win == nullptr || !e->AnalysedHeader) return std::nullopt;
+        return e->AnalysedHeader(*win);
+    };
+}
+
 void TAnalysisWindows::BuildFileTables() {
     // The hooks look the entry and the window up when they run, so entries set later and
     // windows made later are seen.
@@ -232,12 +295,7 @@ void TAnalysisWindows::BuildFileTables() {
             QWidget* win = window();
             return e != nullptr && win != nullptr && e->HasResults && e->HasResults(*win);
         };
-        w.AnalysedHeader = [this, slot, window]() -> std::optional<TAdcPrm> {
-            const TAnalysisEntry* e = EntryOfSlot(slot);
-            QWidget* win = window();
-            if (e == nullptr || win == nullptr || !e->AnalysedHeader) return std::nullopt;
-            return e->AnalysedHeader(*win);
-        };
+        SetHeaderHook(slot);
         w.Record = [this, slot, window] {
             const TAnalysisEntry* e = EntryOfSlot(slot);
             QWidget* win = window();

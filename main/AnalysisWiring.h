@@ -56,6 +56,8 @@ public:
     static TAnalysisEntry PowerEntry(TProgram& program);
     // The spectrum analyser's entry: made, keyed, filed and run postponed through its window.
     static TAnalysisEntry SpectrumEntry(TProgram& program);
+    // The cylinder-comparison window's entry.
+    static TAnalysisEntry CompareEntry(TProgram& program);
     // The units' hooks into this table: the pending file blocks and the create functions.
     void ConnectUnits(TProgram& program);
 
@@ -83,6 +85,7 @@ public:
 
 private:
     void BuildFileTables();
+    void SetHeaderHook(std::size_t slot);
     const TAnalysisEntry* EntryOfSlot(std::size_t slot) const;
 
     std::vector<TAnalysisEntry> entries_;

@@ -2,11 +2,6 @@
 
 namespace vx {
 
-TCylinderCompareUnit::TCylinderCompareUnit(const TMainConfig& config)
-    : TOptionsUnit(config, {.KeepsCar = true, .KeepsFileOptions = true}, "Cmp") {
-    SetKeys({{"RestoreOpt", &RestoreOpt}});
-}
-
 TCylinderPxUnit::TCylinderPxUnit(const TMainConfig& config)
     : TOptionsUnit(config, {.KeepsCar = true}, "Cpx") {}
 

@@ -1,18 +1,13 @@
-// The window units of the cylinder-comparison and cylinder-pressure windows while the
-// windows are not built: the comparison's option RestoreOpt (section "Cmp"), the car that
-// code 8 leaves pending for both, and the comparison's data-file settings block that code 2
-// drops. The pressure window has no global option yet; its section "Cpx" stays as it is.
+// The window units of the cylinder-comparison window (compare/CmpUnit.h, with its options,
+// settings and data-file block) and of the cylinder-pressure window while that window is
+// not built: the car that code 8 leaves pending. The pressure window has no global option
+// yet; its section "Cpx" stays as it is.
 #pragma once
 
+#include "analyses/cylinder/compare/CmpUnit.h"
 #include "app/OptionsUnit.h"
 
 namespace vx {
-
-class TCylinderCompareUnit final : public TOptionsUnit {
-public:
-    explicit TCylinderCompareUnit(const TMainConfig& config);
-    bool RestoreOpt = true;
-};
 
 class TCylinderPxUnit final : public TOptionsUnit {
 public:

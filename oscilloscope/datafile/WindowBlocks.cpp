@@ -43,7 +43,7 @@ TWindowBlocks GatherWindowBlocks(const TWindowFileTable& table, const TAdcPrm& a
         if (!Yes(h.Exists) || !h.Record) continue;
         const auto slot = static_cast<TWindowSlot>(i);
         if (slot != TWindowSlot::Spectrum && !Yes(h.HasResults)) continue;
-        if (slot == TWindowSlot::Secondary) {
+        if (slot == TWindowSlot::Secondary || h.AnalysedHeader) {
             // Results of another signal must not travel with this one.
             const std::optional<TAdcPrm> analysed =
                 h.AnalysedHeader ? h.AnalysedHeader() : std::nullopt;

@@ -64,7 +64,8 @@ struct TWindowPending {
 struct TWindowFileHooks {
     std::function<bool()> Exists;
     std::function<bool()> HasResults;
-    // The header of the signal the window analysed (the secondary window only).
+    // The header of the signal the window analysed (nothing: no result of any signal).
+    // Set, it must equal the shown frame's header; the secondary window's always must.
     std::function<std::optional<TAdcPrm>()> AnalysedHeader;
     // The block as the window fills it from its controls and unit values.
     std::function<TWindowBlock()> Record;
@@ -76,8 +77,9 @@ struct TWindowFileHooks {
 using TWindowFileTable = std::array<TWindowFileHooks, kWindowSlots>;
 
 // The window blocks a file gets: the spectrum block whenever its window exists, the
-// others when their window exists and has results; the secondary window's only when
-// the header it analysed equals the shown frame's header byte for byte.
+// others when their window exists and has results; the secondary window's, and every
+// window's with an AnalysedHeader hook, only when the header it analysed equals the shown
+// frame's header byte for byte.
 TWindowBlocks GatherWindowBlocks(const TWindowFileTable& table, const TAdcPrm& adcPrmFrame);
 
 // Hands each block over to its window: nothing when the window's RestoreOpt is off;

@@ -94,6 +94,25 @@ TEST(GatherWindowBlocks, SecondaryHeaderComparedByteForByte) {
     EXPECT_TRUE(GatherWindowBlocks(Hooks(w), a)[kSec]);
 }
 
+TEST(GatherWindowBlocks, EverySlotWithAHeaderHookIsCompared) {
+    const struct {
+        const char* name;
+        std::optional<TAdcPrm> analysed;
+        bool written;
+    } cases[] = {{"same_signal", Frame(1000), true},
+                 {"after_a_new_recording", Frame(2000), false},
+                 {"no_header", std::nullopt, false}};
+    for (const auto& c : cases) {
+        std::array<FakeWindow, kWindowSlots> w;
+        w[kSec].analysed = Frame(1000);
+        TWindowFileTable t = Hooks(w);
+        t[kCmp].AnalysedHeader = [&c] { return c.analysed; };
+        const TWindowBlocks blocks = GatherWindowBlocks(t, Frame(1000));
+        EXPECT_EQ(blocks[kCmp].has_value(), c.written) << c.name;
+        EXPECT_TRUE(blocks[kCyf].has_value()) << c.name << ": a slot without the hook";
+    }
+}
+
 TEST(HandOverWindowBlocks, CopiesLeadingBytesSetsFlagAndApplies) {
     std::array<FakeWindow, kWindowSlots> w;
     w[kPwr].exists = false;  // applies its pending record later itself

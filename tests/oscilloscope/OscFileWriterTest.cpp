@@ -413,6 +413,21 @@ TEST_F(OscFileWriter, WindowBlocksAndNotesOnlyUnderTheirConditions) {
              };
          },
          {144, 160, 176, 208}},
+        {"comparison of another recording",
+         [&] {
+             slot(TWindowSlot::Comparison).Exists = yes;
+             slot(TWindowSlot::Comparison).HasResults = yes;
+             slot(TWindowSlot::Comparison).Record = record(TWindowSlot::Comparison);
+             slot(TWindowSlot::Comparison).AnalysedHeader = [&] { return other; };
+         },
+         {144, 160, 176, 208}},
+        {"comparison of this recording",
+         [&] {
+             slot(TWindowSlot::Comparison).AnalysedHeader = [&] {
+                 return std::optional<TAdcPrm>(State().AdcPrmFrame.Header);
+             };
+         },
+         {144, 160, 176, 192, 208}},
     };
     int i = 0;
     for (const Case& k : cases) {

@@ -1,0 +1,1083 @@
+#include "analyses/cylinder/compare/CmpWindow.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <memory>
+
+#include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/CylinderColours.h"
+#include "analyses/common/widgets/FiringOrderCombo.h"
+#include "app/BackgroundWork.h"
+#include "app/IniRoutines.h"
+#include "app/SmallDialogs.h"
+#include "charts/pack/BarSeries.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/tools/ScrollBarControlBar.h"
+#include "core/general/General.h"
+#include "platform/Format.h"
+#include "toolkit/FramedComboBox.h"
+#include "toolkit/SpeedButton.h"
+#include "toolkit/SpinEdit.h"
+
+namespace vx {
+
+namespace {
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+const char* const kSignalTypes[] = {"Произвольный сигнал",        "ДР во впускном коллекторе",
+                                    "Форсунки (последовательно)", "ДР в выхлопной трубе",
+                                    "Напряжение АКБ (стартер)",   "ДР/ДВ в топливной рампе",
+                                    "Первичное напряжение"};
+const char* const kStatCaptions[kCmpStatPanels] = {"Максимум", "Минимум"};
+
+TSpeedButton* ToolButton(QWidget* parent, const char* caption, const char* hint, int group,
+                         bool allowAllUp = true) {
+    auto* b = new TSpeedButton(parent);
+    b->SetCaption(caption);
+    b->setToolTip(Q(hint));
+    b->setFixedSize(std::max(22, 8 + 7 * static_cast<int>(QString::fromUtf8(caption).size())), 22);
+    if (group > 0) {
+        b->SetGroupIndex(group);
+        b->SetAllowAllUp(allowAllUp);
+    }
+    return b;
+}
+
+void StatisticsLook(TChart& c) {
+    c.SetColor(clWhite);
+    c.LeftAxis()->Grid.Style = psDot;
+    c.BottomAxis()->Grid.Style = psDot;
+    c.LeftAxis()->Grid.Color = clSilver;
+    c.BottomAxis()->Grid.Color = clSilver;
+    c.LeftAxis()->SetAutomaticMinorTickCount(true);
+    c.BottomAxis()->LabelsFont.Style = TFontStyles{fsBold};
+}
+
+// A spin edit's text as the block and the section keep it.
+std::string SpinText(const TSpinEdit& e) { return e.text().toStdString(); }
+
+void SetSpinText(TSpinEdit& e, const std::string& text) {
+    if (text.empty()) {
+        e.SetValue(std::nan(""));
+        return;
+    }
+    std::string t = text;
+    std::replace(t.begin(), t.end(), ',', '.');
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() && std::isfinite(v)) e.SetValue(v);
+}
+
+}  // namespace
+
+// One analysis on the worker pool: the inputs, the result it builds apart, and the
+// progress the dialog polls. The run asks its questions through the GUI's event loop and
+// waits for the answer on the worker, never the other way round.
+struct TfmCmp::TCalcJob {
+    TOscSnapshot Snap;
+    TCmpSettings Set;
+    CmpResult Result;
+    bool Ok = false;
+    std::vector<TCmpViewStep> Steps;
+    std::atomic<std::int64_t> Done{0};
+    std::atomic<std::int64_t> Total{0};
+    std::atomic<bool> Cancel{false};
+    std::atomic<bool> Abandoned{false};
+    std::unique_ptr<TProgressSink> Sink;
+};
+
+TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent)
+    : QWidget(parent), unit_(unit), env_(std::move(env)), settings_(unit.Settings) {
+    setObjectName("fmCmp");
+    setWindowTitle(Q(kCmpWindowCaption));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* toolbar = new QWidget(this);
+    BuildToolbar(toolbar);
+    root->addWidget(toolbar);
+
+    spMain = new QSplitter(Qt::Horizontal, this);
+    spMain->setObjectName("spMain");
+    auto* area = new QWidget(spMain);
+    BuildMainArea(area);
+    auto* stats = new QSplitter(Qt::Vertical, spMain);
+    stats->setObjectName("spStat");
+    for (int i = 0; i < kCmpStatPanels; ++i)
+        pnStat[static_cast<std::size_t>(i)] = BuildStatPanel(i, stats);
+    area->setMinimumWidth(200);
+    stats->setMinimumWidth(100);
+    spMain->addWidget(area);
+    spMain->addWidget(stats);
+    spMain->setStretchFactor(0, 7);
+    spMain->setStretchFactor(1, 3);
+    root->addWidget(spMain, 1);
+
+    pnControl = new QWidget(this);
+    pnControl->setObjectName("pnControl");
+    BuildControlPanel(pnControl);
+    root->addWidget(pnControl);
+
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(static_cast<int>(kProgressPollMs));
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+        if (!job_ || progress_ == nullptr) return;
+        const std::int64_t total = std::max<std::int64_t>(1, job_->Total.load());
+        progress_->pbProgress->setValue(
+            static_cast<int>(std::clamp<std::int64_t>(job_->Done.load() * 1000 / total, 0, 1000)));
+    });
+
+    unit_.AttachWindow(this);
+    ShowSettings();
+    ResetCalc();
+    UpdateCalcButton();
+}
+
+TfmCmp::~TfmCmp() {
+    if (job_) job_->Abandoned = true;
+    unit_.AttachWindow(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+void TfmCmp::BuildToolbar(QWidget* bar) {
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    btParade = ToolButton(bar, "F1", "Парад цилиндров (F1)", 1, false);
+    btRaster = ToolButton(bar, "F3", "Растр (F3)", 1, false);
+    btOverlay = ToolButton(bar, "F4", "Наложение (F4)", 1, false);
+    for (TSpeedButton* b : {btParade, btRaster, btOverlay}) {
+        b->OnClick = [this, b] {
+            settings_.ViewMode = b == btParade ? 0 : b == btRaster ? 1 : 2;
+            ApplyViewMode();
+        };
+    }
+    btSeriesZeroLine = ToolButton(bar, "Z", "Показать нулевую линию графиков (Z)", 2);
+    btSeriesBold = ToolButton(bar, "B", "Толстые линии графиков (B)", 3);
+    btCylinderPanel = ToolButton(bar, "C", "Показать/скрыть панель цилиндров (C)", 4);
+    btSeriesAvr = ToolButton(bar, "U", "Усреднённый сигнал (U)", 5);
+    btRPM = ToolButton(bar, "F", "Показать частоту вращения (F)", 6);
+    btBarChart = ToolButton(bar, "G", "Столбчатые диаграммы статистики (G)", 7, false);
+    btLineChart = ToolButton(bar, "L", "Линейные графики статистики (L)", 7, false);
+    btAutoScale = ToolButton(bar, "A", "Автомасштаб (A)", 8);
+    btSeriesSynchro = ToolButton(bar, "S", "Синхронно масштабировать графики (S)", 9);
+    btSynchroScroll = ToolButton(bar, "I", "Синхронная прокрутка (I)", 10);
+    btAxisLabel = ToolButton(bar, "T", "Показать/скрыть подписи осей (T)", 11);
+    btBarValue = ToolButton(bar, "V", "Показать значения столбцов (V)", 12);
+    btCalcSelect = ToolButton(bar, "O", "Анализировать только выделенный участок осциллограммы (O)", 13);
+    btMarkerCycle = ToolButton(bar, "M", "Цикл между маркерами осциллографа (M)", 14);
+    btStatPanelAlign = ToolButton(bar, "J", "Выровнять высоту панелей статистики (J)", 0);
+    btAxisAlignOriginal = ToolButton(bar, "R", "Исходное положение осей (R)", 0);
+    btCylinderPanel->OnClick = [this] {
+        for (QWidget* p : pnCylinder)
+            if (p != nullptr) p->setVisible(btCylinderPanel->Down());
+    };
+    btRPM->OnClick = [this] {
+        lbRPMValue->setVisible(btRPM->Down());
+        lbRPMUnit->setVisible(btRPM->Down());
+    };
+    btLineChart->OnClick = [this] {
+        for (int i = 0; i < kCmpStatPanels; ++i) {
+            chBar[static_cast<std::size_t>(i)]->setVisible(!btLineChart->Down());
+            chLine[static_cast<std::size_t>(i)]->setVisible(btLineChart->Down());
+        }
+    };
+    btBarChart->OnClick = btLineChart->OnClick;
+    btSeriesBold->OnClick = [this] {
+        BringAxisToTop(topAxis_);
+    };
+    btAxisLabel->OnClick = [this] {
+        chMain->LeftAxis()->Title.Visible = btAxisLabel->Down();
+        chMain->BottomAxis()->Title.Visible = btAxisLabel->Down();
+        chMain->Invalidate();
+    };
+    btStatPanelAlign->OnClick = [this] {
+        if (auto* s = findChild<QSplitter*>("spStat")) s->setSizes({1000, 1000});
+    };
+    btAxisAlignOriginal->OnClick = [this] { BringAxisToTop(kCmpCommonAxis); };
+    btSeriesAvr->OnClick = [this] { ShowResult(); };
+    btMarkerCycle->OnClick = [this] {
+        cbChTrigger->setEnabled(!btMarkerCycle->Down());
+        ApplyControlPrm();
+    };
+    for (TSpeedButton* b : {btParade, btRaster, btOverlay, btSeriesZeroLine, btSeriesBold,
+                            btCylinderPanel, btSeriesAvr, btRPM, btBarChart, btLineChart,
+                            btAutoScale, btSeriesSynchro, btSynchroScroll, btAxisLabel, btBarValue,
+                            btCalcSelect, btMarkerCycle, btStatPanelAlign, btAxisAlignOriginal})
+        row->addWidget(b);
+    row->addSpacing(8);
+    lbM1Angle = new QLabel(bar);
+    lbM2Angle = new QLabel(bar);
+    lbM21 = new QLabel(bar);
+    for (QLabel* l : {lbM1Angle, lbM2Angle, lbM21}) {
+        l->setMinimumWidth(60);
+        row->addWidget(l);
+    }
+    row->addStretch(1);
+    lbRPMValue = new QLabel(Q(kCmpNoSpeedText), bar);
+    lbRPMValue->setObjectName("lbRPMValue");
+    lbRPMUnit = new QLabel(Q("об/мин"), bar);
+    QPalette p = lbRPMUnit->palette();
+    p.setColor(QPalette::WindowText, lbRPMValue->palette().color(QPalette::WindowText));
+    lbRPMUnit->setPalette(p);
+    row->addWidget(lbRPMValue);
+    row->addWidget(lbRPMUnit);
+}
+
+void TfmCmp::BuildMainArea(QWidget* area) {
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* cylinders = new QWidget(area);
+    cylinders->setObjectName("pnCylinders");
+    auto* row = new QHBoxLayout(cylinders);
+    row->setContentsMargins(2, 1, 2, 1);
+    row->setSpacing(1);
+    for (int i = 0; i < kCmpCylinders; ++i) {
+        auto* panel = new QWidget(cylinders);
+        panel->setObjectName(QString("pnCylinder%1").arg(i + 1));
+        panel->setAutoFillBackground(true);
+        QPalette pal = panel->palette();
+        pal.setColor(QPalette::Window, CylinderQColor(i));
+        panel->setPalette(pal);
+        auto* l = new QHBoxLayout(panel);
+        l->setContentsMargins(2, 0, 2, 0);
+        auto* check = new QCheckBox(QString::number(i + 1), panel);
+        check->setObjectName(QString("cbCylinder%1").arg(i + 1));
+        QFont f = check->font();
+        f.setBold(true);
+        check->setFont(f);
+        check->setToolTip(Q("Показать / скрыть график соответствующего цилиндра"));
+        connect(check, &QCheckBox::toggled, this, [this, i](bool on) {
+            if (applying_) return;
+            settings_.CylinderVisible[static_cast<std::size_t>(i)] = on;
+            srCylinder[static_cast<std::size_t>(i)]->SetActive(on);
+            chMain->Invalidate();
+        });
+        l->addWidget(check);
+        row->addWidget(panel, 1);
+        pnCylinder[static_cast<std::size_t>(i)] = panel;
+        cbCylinder[static_cast<std::size_t>(i)] = check;
+    }
+    column->addWidget(cylinders);
+    chMain = new TChart(area);
+    chMain->setObjectName("chMain");
+    chMain->SetColor(clWhite);
+    chMain->LeftAxis()->Grid.Style = psDot;
+    chMain->BottomAxis()->Grid.Style = psDot;
+    chMain->BottomAxis()->Title.Caption = "°";
+    chMain->BottomAxis()->SetMinMax(0, 720);  // one engine cycle
+    for (int i = 0; i < kCmpCylinders; ++i) {
+        TFastLineSeries* s = chMain->AddSeries<TFastLineSeries>();
+        s->SetColor(CylinderColour(i));
+        srCylinder[static_cast<std::size_t>(i)] = s;
+    }
+    srAvr = chMain->AddSeries<TFastLineSeries>();
+    srAvr->SetColor(clBlack);
+    column->addWidget(chMain, 1);
+    // The marker table: hidden until Ctrl+F8.
+    CmpMarkerPosBox = new QLabel(chMain);
+    CmpMarkerPosBox->setObjectName("CmpMarkerPosBox");
+    CmpMarkerPosBox->setAutoFillBackground(true);
+    CmpMarkerPosBox->move(8, 8);
+    CmpMarkerPosBox->hide();
+    cscbMain = new TChartScrollControlBar(area);
+    cscbMain->setObjectName("cscbMain");
+    cscbMain->Binding().SetChart(chMain);
+    cscbMain->SetVisibleControls({vcZoomButtonOut, vcZoomButton, vcZoomButtonIn});
+    cscbMain->setFixedHeight(18);
+    // One engine cycle, in degrees.
+    cscbMain->Model().SetDataRange(false, 0, 720, 1, 720);
+    cscbMain->Model().SetView(0, 720);
+    column->addWidget(cscbMain);
+}
+
+QWidget* TfmCmp::BuildStatPanel(int i, QWidget* parent) {
+    const auto u = static_cast<std::size_t>(i);
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QString("pnStat%1").arg(i));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* caption = new QLabel(Q(kStatCaptions[i]), panel);
+    caption->setObjectName(QString("lbStat%1Caption").arg(i));
+    QFont f = caption->font();
+    f.setBold(true);
+    caption->setFont(f);
+    caption->setAutoFillBackground(true);
+    caption->setToolTip(Q("Развернуть / восстановить панель - двойной щелчок по заголовку панели"));
+    column->addWidget(caption);
+    lbStatCaption[u] = caption;
+    chBar[u] = new TChart(panel);
+    chBar[u]->setObjectName(QString("chBar%1").arg(i));
+    StatisticsLook(*chBar[u]);
+    auto* bars = chBar[u]->AddSeries<TBarSeries>();
+    bars->SetColor(clNavy);
+    srBar[u] = nullptr;
+    column->addWidget(chBar[u], 1);
+    chLine[u] = new TChart(panel);
+    chLine[u]->setObjectName(QString("chLine%1").arg(i));
+    StatisticsLook(*chLine[u]);
+    chLine[u]->setToolTip(Q("Синхронно установить текущую позицию всех линейных графиков - щелчок + "
+                            "Shift, перейти к соответствующему кадру - двойной щелчок"));
+    for (int c = 0; c < kCmpCylinders; ++c) {
+        TFastLineSeries* s = chLine[u]->AddSeries<TFastLineSeries>();
+        s->SetColor(CylinderColour(c));
+        srLine[u][static_cast<std::size_t>(c)] = s;
+    }
+    column->addWidget(chLine[u], 1);
+    return panel;
+}
+
+void TfmCmp::BuildControlPanel(QWidget* panel) {
+    // Two rows of narrow controls: the docked window must fit a main window of its
+    // first-start size.
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    int gridRow = 0, column = 0;
+    const auto add = [&](const char* label, QWidget* control, const char* hint, int width) {
+        if (label != nullptr) {
+            auto* l = new QLabel(Q(label), panel);
+            l->setToolTip(Q(hint));
+            grid->addWidget(l, gridRow, column++);
+            if (control == cbCylinderOrder) lbCylinderOrder = l;
+        }
+        control->setToolTip(Q(hint));
+        control->setMinimumWidth(0);
+        control->setMaximumWidth(width);
+        grid->addWidget(control, gridRow, column++);
+    };
+    cbCylinderOrder = new TFramedComboBox(panel);
+    cbCylinderOrder->setObjectName("cbCylinderOrder");
+    SetupFiringOrderCombo(*cbCylinderOrder);
+    cbCylinderOrder->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbCylinderOrder->setMinimumContentsLength(6);
+    connect(cbCylinderOrder, &QComboBox::currentTextChanged, this, [this] {
+        if (applying_) return;
+        // The analysis paints the order red when it could not identify the cylinders.
+        orderRed_ = false;
+        for (QWidget* w : std::initializer_list<QWidget*>{cbCylinderOrder, lbCylinderOrder}) {
+            QPalette p = w->palette();
+            p.setColor(QPalette::Text, Qt::black);
+            p.setColor(QPalette::WindowText, Qt::black);
+            w->setPalette(p);
+        }
+        ApplyControlPrm();
+    });
+    add("Порядок:", cbCylinderOrder, "Порядок работы цилиндров двигателя", 110);
+    seSparkAngle = new TSpinEdit(panel);
+    seSparkAngle->setObjectName("seSparkAngle");
+    seSparkAngle->SetInteger(false);
+    seSparkAngle->SetRange(-60, 60);
+    add("УОЗ:", seSparkAngle, "Угол опережения зажигания, °", 60);
+    cbChSig = new TChannelCombo(TChannelKind::Analog, panel);
+    cbChSig->setObjectName("cbChSig");
+    cbChSig->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbChSig->setMinimumContentsLength(5);
+    add("Сигнал:", cbChSig, "Канал анализируемого сигнала", 100);
+    cbChTrigger = new TChannelCombo(TChannelKind::Sync, panel);
+    cbChTrigger->setObjectName("cbChTrigger");
+    cbChTrigger->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbChTrigger->setMinimumContentsLength(5);
+    add("Синхр.:", cbChTrigger, "Канал синхронизации", 100);
+    seCylinderTrigger = new TSpinEdit(panel);
+    seCylinderTrigger->setObjectName("seCylinderTrigger");
+    seCylinderTrigger->SetInteger(true);
+    seCylinderTrigger->SetRange(1, kCmpCylinders);
+    add("Цил.:", seCylinderTrigger, "Номер цилиндра датчика синхронизации", 44);
+    btInjectorTrigger = ToolButton(panel, "И", "Синхронизация от импульса управления форсункой", 20);
+    add(nullptr, btInjectorTrigger, "Синхронизация от импульса управления форсункой", 24);
+    gridRow = 1;
+    column = 0;
+    cbSigType = new TFramedComboBox(panel);
+    cbSigType->setObjectName("cbSigType");
+    for (const char* t : kSignalTypes) cbSigType->addItem(Q(t));
+    cbSigType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbSigType->setMinimumContentsLength(8);
+    connect(cbSigType, &QComboBox::currentIndexChanged, this, [this] {
+        if (!applying_) ApplyControlPrm();
+    });
+    add("Тип:", cbSigType, "Тип анализируемого сигнала", 170);
+    seSigShift = new TSpinEdit(panel);
+    seSigShift->setObjectName("seSigShift");
+    seSigShift->SetInteger(false);
+    seSigShift->SetRange(-720, 720);
+    add("Сдвиг:", seSigShift, "Угол начала участка цилиндра, °", 56);
+    seSigLen = new TSpinEdit(panel);
+    seSigLen->setObjectName("seSigLen");
+    seSigLen->SetInteger(false);
+    seSigLen->SetRange(1, 720);
+    add("Длина:", seSigLen, "Длина участка цилиндра, ° (пусто - автоматически)", 56);
+    btCalc = new QPushButton(Q("Анализ"), panel);
+    btCalc->setObjectName("btCalc");
+    btCalc->setToolTip(Q("Анализ (F9)"));
+    connect(btCalc, &QPushButton::clicked, this, [this] { CalcClick(); });
+    grid->addWidget(btCalc, 0, 12, 2, 1);
+    grid->setColumnStretch(11, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+TCmpButtons TfmCmp::ButtonsNow() const {
+    TCmpButtons b;
+    b.SeriesZeroLine = btSeriesZeroLine->Down();
+    b.SeriesBold = btSeriesBold->Down();
+    b.CylinderPanel = btCylinderPanel->Down();
+    b.SeriesAvr = btSeriesAvr->Down();
+    b.RPM = btRPM->Down();
+    b.BarChart = btBarChart->Down();
+    b.LineChart = btLineChart->Down();
+    b.AutoScale = btAutoScale->Down();
+    b.SeriesSynchro = btSeriesSynchro->Down();
+    b.SynchroScroll = btSynchroScroll->Down();
+    b.AxisLabel = btAxisLabel->Down();
+    b.BarValue = btBarValue->Down();
+    b.CalcSelect = btCalcSelect->Down();
+    b.MarkerCycle = btMarkerCycle->Down();
+    return b;
+}
+
+void TfmCmp::ApplyButtons(const TCmpButtons& b) {
+    const auto set = [](TSpeedButton* button, bool down, bool click) {
+        button->SetDown(down);
+        if (click && button->OnClick) button->OnClick();
+    };
+    set(btSeriesZeroLine, b.SeriesZeroLine, false);
+    set(btSeriesBold, b.SeriesBold, true);
+    set(btCylinderPanel, b.CylinderPanel, true);
+    set(btSeriesAvr, b.SeriesAvr, true);
+    set(btRPM, b.RPM, true);
+    btBarChart->SetDown(!b.LineChart);
+    set(btLineChart, b.LineChart, true);
+    set(btAutoScale, b.AutoScale, true);
+    set(btSeriesSynchro, b.SeriesSynchro, false);
+    set(btSynchroScroll, b.SynchroScroll, false);
+    set(btAxisLabel, b.AxisLabel, true);
+    set(btBarValue, b.BarValue, true);
+    set(btCalcSelect, b.CalcSelect, false);
+    set(btMarkerCycle, b.MarkerCycle, true);
+}
+
+TCmpControls TfmCmp::ControlsNow() const {
+    TCmpControls c;
+    c.Order = cbCylinderOrder->currentText().toStdString();
+    c.SparkAngle = seSparkAngle->IsBlank() ? 0 : seSparkAngle->Value();
+    c.SignalChannel = std::max(0, cbChSig->currentIndex());
+    c.TriggerItem = std::max(0, cbChTrigger->currentIndex());
+    c.CylinderTrigger = seCylinderTrigger->IsBlank() ? 1 : static_cast<int>(seCylinderTrigger->Value());
+    c.InjectorTrigger = btInjectorTrigger->Down();
+    c.SignalType = std::max(0, cbSigType->currentIndex());
+    c.SigShift = SpinText(*seSigShift);
+    c.SigLen = SpinText(*seSigLen);
+    return c;
+}
+
+void TfmCmp::SetControls(const TCmpControls& c) {
+    applying_ = true;
+    SetFiringOrderText(*cbCylinderOrder, Q(c.Order));
+    seSparkAngle->SetValue(c.SparkAngle);
+    if (c.SignalChannel >= 0 && c.SignalChannel < cbChSig->count()) cbChSig->setCurrentIndex(c.SignalChannel);
+    if (c.TriggerItem >= 0 && c.TriggerItem < cbChTrigger->count())
+        cbChTrigger->setCurrentIndex(c.TriggerItem);
+    seCylinderTrigger->SetValue(c.CylinderTrigger);
+    btInjectorTrigger->SetDown(c.InjectorTrigger);
+    if (c.SignalType >= 0 && c.SignalType < cbSigType->count()) cbSigType->setCurrentIndex(c.SignalType);
+    SetSpinText(*seSigShift, c.SigShift);
+    SetSpinText(*seSigLen, c.SigLen);
+    applying_ = false;
+}
+
+void TfmCmp::ShowSettings() {
+    ApplyButtons(settings_.Buttons);
+    ApplyViewMode();
+    applying_ = true;
+    for (int i = 0; i < kCmpCylinders; ++i) {
+        const bool on = settings_.CylinderVisible[static_cast<std::size_t>(i)];
+        cbCylinder[static_cast<std::size_t>(i)]->setChecked(on);
+        srCylinder[static_cast<std::size_t>(i)]->SetActive(on);
+    }
+    applying_ = false;
+    CmpMarkerPosBox->setVisible(!settings_.MarkerPosBox.Hidden());
+    SetSplitClosed(settings_.SplitClosed);
+    pnControl->setVisible(!settings_.ControlClosed);
+    SetControls(settings_.Controls);
+    // A pending block sets the control panel itself.
+    if (!unit_.FileOptionsPending) ApplyControlPrm();
+}
+
+void TfmCmp::CollectSettings() {
+    settings_.Buttons = ButtonsNow();
+    settings_.Controls = ControlsNow();
+    settings_.ControlClosed = !pnControl->isVisibleTo(this);
+    const QList<int> sizes = spMain->sizes();
+    if (sizes.size() == 2 && sizes[0] + sizes[1] > 0) {
+        settings_.SplitClosed = sizes[1] == 0;
+        if (!settings_.SplitClosed) settings_.SplitPercent = sizes[0] * 100 / (sizes[0] + sizes[1]);
+    }
+    if (CmpMarkerPosBox->isVisibleTo(this)) {
+        const double w = std::max(1, chMain->width()), h = std::max(1, chMain->height());
+        settings_.MarkerPosBox.Left = CmpMarkerPosBox->x() / w;
+        settings_.MarkerPosBox.Top = CmpMarkerPosBox->y() / h;
+    } else {
+        settings_.MarkerPosBox.Left = settings_.MarkerPosBox.Top = -1;
+    }
+}
+
+void TfmCmp::SetSplitClosed(bool closed) {
+    settings_.SplitClosed = closed;
+    const int total = std::max(100, spMain->width());
+    if (closed)
+        spMain->setSizes({total, 0});
+    else
+        spMain->setSizes({total * settings_.SplitPercent / 100, total * (100 - settings_.SplitPercent) / 100});
+}
+
+void TfmCmp::ApplyViewMode() {
+    btParade->SetDown(settings_.ViewMode == 0);
+    btRaster->SetDown(settings_.ViewMode == 1);
+    btOverlay->SetDown(settings_.ViewMode == 2);
+    ShowResult();
+}
+
+void TfmCmp::ApplyControlPrm() {
+    const int cylinders = CheckFiringOrderCombo(*cbCylinderOrder);
+    if (cylinders > 0) seCylinderTrigger->SetRange(1, cylinders);
+    // The analysis could not identify the cylinders: the order stays red until it changes.
+    if (orderRed_) cbCylinderOrder->SetFrameColor(clRed);
+    const int type = std::max(0, cbSigType->currentIndex());
+    seSigShift->setEnabled(type == 0);
+    seSigLen->setEnabled(type == 0);
+    seSparkAngle->setEnabled(type != 1 && type != 4);
+    UpdateChannelFrame();
+}
+
+void TfmCmp::ApplyOptions() {
+    ApplyShowHint(*this, env_.ShowHints ? env_.ShowHints() : true);
+    if (!unit_.FileOptionsPending) return;
+    unit_.FileOptionsPending = false;
+    const std::vector<std::uint8_t> bytes = unit_.PendingBlock ? unit_.PendingBlock() : std::vector<std::uint8_t>{};
+    if (result_.Valid) ResetCalc();
+    const std::optional<TCmpBlockFields> f = DecodeCmpBlock(bytes);
+    if (!f) return;
+    if (f->ViewMode) settings_.ViewMode = *f->ViewMode;
+    if (f->MarkerDelta) settings_.MarkerDelta = *f->MarkerDelta;
+    const auto button = [](TSpeedButton* b, const std::optional<bool>& v, bool click) {
+        if (!v) return;
+        b->SetDown(*v);
+        if (click && b->OnClick) b->OnClick();
+    };
+    button(btSeriesZeroLine, f->SeriesZeroLine, false);
+    button(btSeriesBold, f->SeriesBold, true);
+    button(btCylinderPanel, f->CylinderPanel, true);
+    button(btSeriesAvr, f->SeriesAvr, true);
+    button(btRPM, f->RPM, true);
+    if (f->LineChart) btBarChart->SetDown(!*f->LineChart);
+    button(btLineChart, f->LineChart, true);
+    button(btAutoScale, f->AutoScale, true);
+    button(btSeriesSynchro, f->SeriesSynchro, false);
+    button(btSynchroScroll, f->SynchroScroll, false);
+    button(btAxisLabel, f->AxisLabel, true);
+    button(btBarValue, f->BarValue, true);
+    button(btCalcSelect, f->CalcSelect, false);
+    TOscSnapshot s;
+    const bool osc = Snapshot(s);
+    // The selection and the markers only inside the current record and view.
+    if (osc && f->CalcSelect.value_or(false) &&
+        CmpPairWithin(f->SelectionStart, f->SelectionEnd, s.DataMin, s.DataMax) && env_.SetOscSelection)
+        env_.SetOscSelection(f->SelectionStart, f->SelectionEnd);
+    if (osc && f->MarkerCycle.value_or(false) &&
+        CmpPairWithin(f->Marker1, f->Marker2, s.ViewMin, s.ViewMax) && env_.SetOscMarkers)
+        env_.SetOscMarkers(f->Marker1, f->Marker2);
+    button(btMarkerCycle, f->MarkerCycle, true);
+    applying_ = true;
+    for (int i = 0; i < kCmpCylinders; ++i) {
+        const std::optional<bool>& v = f->CylinderVisible[static_cast<std::size_t>(i)];
+        if (!v) continue;
+        settings_.CylinderVisible[static_cast<std::size_t>(i)] = *v;
+        cbCylinder[static_cast<std::size_t>(i)]->setChecked(*v);
+        srCylinder[static_cast<std::size_t>(i)]->SetActive(*v);
+    }
+    applying_ = false;
+    TCmpControls c = ControlsNow();
+    if (f->Order) c.Order = *f->Order;
+    if (f->SparkAngle) c.SparkAngle = *f->SparkAngle;
+    if (f->SignalChannel) c.SignalChannel = *f->SignalChannel;
+    if (f->TriggerItem) c.TriggerItem = *f->TriggerItem;
+    if (f->CylinderTrigger) c.CylinderTrigger = *f->CylinderTrigger;
+    if (f->InjectorTrigger) c.InjectorTrigger = *f->InjectorTrigger;
+    if (f->SignalType) c.SignalType = *f->SignalType;
+    if (f->SigShift) c.SigShift = *f->SigShift;
+    if (f->SigLen) c.SigLen = *f->SigLen;
+    SetControls(c);
+    if (!f->SigLen || f->SigLen->empty()) seSigLen->SetValue(std::nan(""));
+    ApplyViewMode();
+    ApplyControlPrm();
+    chMain->Invalidate();
+}
+
+void TfmCmp::ApplyCarPrm() {
+    if (!env_.Car) return;
+    const TCarPrm car = env_.Car();
+    applying_ = true;
+    if (!std::isnan(car.SparkAngle)) seSparkAngle->SetValue(car.SparkAngle);
+    if (!car.CylinderOrder.empty()) SetFiringOrderText(*cbCylinderOrder, Q(car.CylinderOrder));
+    applying_ = false;
+    ApplyControlPrm();
+}
+
+void TfmCmp::SetEnabled(bool enabled) { setEnabled(enabled); }
+
+void TfmCmp::ApplyTexts() {
+    lbRPMValue->setToolTip(Q("Частота вращения коленчатого вала, об/мин"));
+    lbRPMUnit->setToolTip(lbRPMValue->toolTip());
+    lbM1Angle->setToolTip(Q(Format("Значение угла поворота коленчатого вала под маркером %d", {1})));
+    lbM2Angle->setToolTip(Q(Format("Значение угла поворота коленчатого вала под маркером %d", {2})));
+    lbM21->setToolTip(settings_.MarkerDelta == 1
+                          ? Q("Интервал времени между маркерами")
+                          : Q("Разность значений углов поворота коленчатого вала между маркерами"));
+    CmpMarkerPosBox->setToolTip(lbM21->toolTip());
+}
+
+void TfmCmp::RefreshChannelNames() {
+    TOscSnapshot s;
+    if (!Snapshot(s)) return;
+    applying_ = true;
+    cbChSig->Refresh(s);
+    cbChTrigger->Refresh(s);
+    applying_ = false;
+}
+
+void TfmCmp::UpdateChannelFrame() {
+    TOscSnapshot s;
+    if (!Snapshot(s)) return;
+    cbChSig->MarkFrame(s);
+    cbChTrigger->MarkFrame(s);
+}
+
+void TfmCmp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    RefreshChannelNames();
+    unit_.Shown();
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+void TfmCmp::BringAxisToTop(int axis) {
+    topAxis_ = std::clamp(axis, 0, kCmpCommonAxis);
+    // The axis on top draws its line bold over the others.
+    for (int i = 0; i < kCmpCylinders; ++i)
+        srCylinder[static_cast<std::size_t>(i)]->Pen.Width =
+            i == topAxis_ ? 3 : (btSeriesBold->Down() ? 2 : 1);
+    chMain->Invalidate();
+}
+
+bool TfmCmp::ControlPanelOpen() const { return pnControl->isVisibleTo(this); }
+
+bool TfmCmp::StatisticsOpen() const {
+    const QList<int> sizes = spMain->sizes();
+    return sizes.size() == 2 && sizes[1] > 0;
+}
+
+bool TfmCmp::MarkerPosBoxVisible() const { return CmpMarkerPosBox->isVisibleTo(this); }
+
+bool TfmCmp::KeyDown(int& key, TShiftState shift) {
+    const auto take = [&] {
+        key = 0;
+        return true;
+    };
+    const auto press = [&](TSpeedButton* b) {
+        b->Click();
+        return take();
+    };
+    const bool ctrlAlone = (shift & ssCtrl) != 0 && (shift & (ssShift | ssAlt)) == 0;
+    if (key >= '0' && key <= '8') {
+        if (!ctrlAlone) return false;
+        const int digit = key - '0';
+        const TCmpControls c = ControlsNow();
+        std::array<std::uint8_t, 12> order{};
+        int count = 0;
+        // The analysis' order while a result is held, else the panel's.
+        if (result_.Valid) {
+            order = result_.Order;
+            count = result_.N;
+        } else if (!ParseFiringOrder(c.Order, &order, &count)) {
+            count = 0;
+        }
+        BringAxisToTop(CmpAxisOfDigit(digit, std::span(order).first(static_cast<std::size_t>(std::clamp(count, 0, 12)))));
+        return take();
+    }
+    switch (key) {
+        case 'A': return press(btAutoScale);
+        case 'B': return press(btSeriesBold);
+        case 'C': return press(btCylinderPanel);
+        case 'F': return press(btRPM);
+        case 'G': return press(btBarChart);
+        case 'I': return press(btSynchroScroll);
+        case 'J': return press(btStatPanelAlign);
+        case 'L': return press(btLineChart);
+        case 'M': return press(btMarkerCycle);
+        case 'O': return press(btCalcSelect);
+        case 'R': return press(btAxisAlignOriginal);
+        case 'S': return press(btSeriesSynchro);
+        case 'T': return press(btAxisLabel);
+        case 'U': return press(btSeriesAvr);
+        case 'V': return press(btBarValue);
+        case 'Z': return press(btSeriesZeroLine);
+        case VK_F1: return press(btParade);
+        case VK_F1 + 2: return press(btRaster);
+        case VK_F1 + 3: return press(btOverlay);
+        case VK_F1 + 8:
+            btCalc->click();
+            return take();
+        case VK_F1 + 11:
+            SetSplitClosed(StatisticsOpen());
+            return take();
+        case VK_F1 + 7:
+            if ((shift & ssCtrl) != 0) {
+                CmpMarkerPosBox->setVisible(!CmpMarkerPosBox->isVisibleTo(this));
+            } else {
+                pnControl->setVisible(!pnControl->isVisibleTo(this));
+                settings_.ControlClosed = !pnControl->isVisibleTo(this);
+            }
+            return take();
+        default:
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Analysis
+
+void TfmCmp::ViewStep(TCmpViewStep step) {
+    switch (step) {
+        case TCmpViewStep::ClearMainSeries:
+            for (TFastLineSeries* s : srCylinder) s->Clear();
+            srAvr->Clear();
+            break;
+        case TCmpViewStep::ApplyControlPrm:
+            ApplyControlPrm();
+            break;
+        case TCmpViewStep::ApplyViewMode:
+            ApplyViewMode();
+            break;
+        case TCmpViewStep::OrderColourDefault:
+        case TCmpViewStep::OrderRed: {
+            const bool red = step == TCmpViewStep::OrderRed;
+            orderRed_ = red;
+            for (QWidget* w : std::initializer_list<QWidget*>{cbCylinderOrder, lbCylinderOrder}) {
+                QPalette p = w->palette();
+                p.setColor(QPalette::Text, red ? Qt::red : Qt::black);
+                p.setColor(QPalette::WindowText, red ? Qt::red : Qt::black);
+                w->setPalette(p);
+            }
+            cbCylinderOrder->SetFrameColor(red ? clRed : clBtnShadow);
+            break;
+        }
+        case TCmpViewStep::NoSpeed:
+            lbRPMValue->setText(Q(kCmpNoSpeedText));
+            break;
+        case TCmpViewStep::FocusPanel:
+            if (env_.FocusPanel) env_.FocusPanel();
+            break;
+        case TCmpViewStep::ResetStatisticsPanels:
+        case TCmpViewStep::ResetStatisticsCharts:
+            for (int p = 0; p < kCmpStatPanels; ++p) {
+                const auto u = static_cast<std::size_t>(p);
+                for (TFastLineSeries* s : srLine[u]) s->Clear();
+                if (auto* bars = dynamic_cast<TBarSeries*>(chBar[u]->Series(0))) bars->Clear();
+                lbStatCaption[u]->setText(Q(kStatCaptions[p]));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+TCmpHooks TfmCmp::GuiHooks() {
+    TCmpHooks h;
+    h.Show = [this](TCmpIcon icon, const std::string& text) { ShowMessage(icon, text); };
+    h.Ask = [this](TCmpIcon icon, const std::string& text) { return AskQuestion(icon, text); };
+    h.View = [this](TCmpViewStep step) { ViewStep(step); };
+    h.NotifyAll = [this](int code) {
+        if (env_.NotifyAll) env_.NotifyAll(code);
+    };
+    return h;
+}
+
+void TfmCmp::ResetCalc() {
+    CmpResetCalc(result_, GuiHooks());
+    ShowResult();
+}
+
+TCmpSettings TfmCmp::RunSettings() {
+    TCmpSettings s;
+    const TCmpControls c = ControlsNow();
+    s.SignalType = c.SignalType;
+    s.SignalChannel = c.SignalChannel;
+    s.SignalComboInvalid = cbChSig->FrameColor() == clRed;
+    s.SyncComboInvalid = cbChTrigger->FrameColor() == clRed;
+    s.SyncComboEnabled = cbChTrigger->isEnabled();
+    int count = 0;
+    std::array<std::uint8_t, 12> order{};
+    s.OrderInvalid = !ParseFiringOrder(c.Order, &order, &count) || count < 1 || count > 12;
+    if (!s.OrderInvalid) {
+        s.N = count;
+        s.Order = order;
+    }
+    s.CalcSelect = btCalcSelect->Down();
+    s.MarkerCycle = btMarkerCycle->Down();
+    s.InjectorTrigger = btInjectorTrigger->Down();
+    s.SparkAngle = c.SparkAngle;
+    s.CylinderTrigger = c.CylinderTrigger;
+    s.SigShift = seSigShift->IsBlank() ? 0 : seSigShift->Value();
+    if (!seSigLen->IsBlank()) s.SigLen = seSigLen->Value();
+    return s;
+}
+
+void TfmCmp::CalcClick() {
+    if (calculating_) return;
+    ++calcRuns_;
+    ResetCalc();
+    auto job = std::make_shared<TCalcJob>();
+    if (!Snapshot(job->Snap)) return;
+    job->Set = RunSettings();
+    job->Result = result_;  // the time read-out carries over
+    calculating_ = true;
+    job_ = job;
+    UpdateCalcButton();
+    QPointer<TfmCmp> self(this);
+    // The run's hooks: boxes and broadcasts go to the GUI's event loop; a question waits on
+    // the worker for the GUI's answer (No when the window has gone).
+    const auto post = [self](std::function<void(TfmCmp&)> f) {
+        QMetaObject::invokeMethod(
+            qApp, [self, f = std::move(f)] {
+                if (self) f(*self);
+            },
+            Qt::QueuedConnection);
+    };
+    RunInBackground(
+        [job, post] {
+            TCmpHooks h;
+            h.Show = [post](TCmpIcon icon, const std::string& text) {
+                post([icon, text](TfmCmp& w) { w.ShowMessage(icon, text); });
+            };
+            h.Ask = [post, job](TCmpIcon icon, const std::string& text) {
+                auto answer = std::make_shared<std::promise<bool>>();
+                std::future<bool> f = answer->get_future();
+                post([icon, text, answer](TfmCmp& w) { answer->set_value(w.AskQuestion(icon, text)); });
+                while (f.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+                    if (job->Abandoned || QCoreApplication::closingDown()) return false;
+                }
+                return f.get();
+            };
+            h.View = [job](TCmpViewStep step) { job->Steps.push_back(step); };
+            h.NotifyAll = [post](int code) {
+                post([code](TfmCmp& w) {
+                    if (w.env_.NotifyAll) w.env_.NotifyAll(code);
+                });
+            };
+            h.StartProgress = [post, job](std::int64_t total) {
+                job->Total = total;
+                job->Sink = std::make_unique<TProgressSink>(
+                    [job](std::int64_t done, std::int64_t) {
+                        job->Done = done;
+                        return job->Cancel.load() || job->Abandoned.load();
+                    },
+                    SteadyMilliseconds);
+                job->Sink->Start();
+                post([](TfmCmp& w) {
+                    if (w.progress_ != nullptr) return;
+                    w.progress_ = new TProgressDialog(&w);
+                    w.progress_->lbCaption->setText(Q("Идет анализ…"));
+                    w.progress_->btCancel->setText(Q("Остановить"));
+                    w.progress_->pbProgress->setRange(0, 1000);
+                    const std::weak_ptr<TCalcJob> j = w.job_;
+                    connect(w.progress_->btCancel, &QPushButton::clicked, w.progress_, [j] {
+                        if (auto job = j.lock()) job->Cancel = true;
+                    });
+                    w.progress_->show();
+                    w.progressTimer_->start();
+                });
+                return job->Sink.get();
+            };
+            h.EndProgress = [] {};
+            job->Ok = CmpCalc(job->Snap, job->Set, h, job->Result);
+        },
+        [self, job] {
+            if (self) self->FinishCalc(*job);
+        });
+}
+
+void TfmCmp::FinishCalc(TCalcJob& job) {
+    calculating_ = false;
+    job_.reset();
+    progressTimer_->stop();
+    if (progress_ != nullptr) {
+        progress_->deleteLater();
+        progress_ = nullptr;
+    }
+    result_ = std::move(job.Result);
+    for (TCmpViewStep step : job.Steps) ViewStep(step);
+    if (!result_.Valid) ViewStep(TCmpViewStep::ResetStatisticsCharts);
+    ShowResult();
+    UpdateCalcButton();
+    if (OnCalcDone) OnCalcDone();
+}
+
+void TfmCmp::ShowResult() {
+    if (chMain == nullptr || srAvr == nullptr) return;
+    for (TFastLineSeries* s : srCylinder) s->Clear();
+    srAvr->Clear();
+    if (!result_.Valid || result_.Cycles.empty()) {
+        lbRPMValue->setText(Q(kCmpNoSpeedText));
+        chMain->Invalidate();
+        return;
+    }
+    // The averaged signal cut into the cylinders' slots of the first cycle: parade one
+    // after the other, raster one above the other, overlay each from its own start.
+    const TCmpCycle& cycle = result_.Cycles.front();
+    double low = 0, high = 0;
+    for (const TCmpPoint& p : result_.Avr) {
+        low = std::min(low, p.Y);
+        high = std::max(high, p.Y);
+    }
+    const double step = high > low ? high - low : 1;
+    const int n = std::clamp(result_.N, 0, kCmpCylinders);
+    // The cylinder panel names each position by its cylinder.
+    for (int c = 0; c < n; ++c)
+        cbCylinder[static_cast<std::size_t>(c)]->setText(QString::number(result_.Order[static_cast<std::size_t>(c)]));
+    for (int c = 0; c < n; ++c) {
+        const auto u = static_cast<std::size_t>(c);
+        double a0 = std::fmod(cycle.AngleStart[u], 720.0), a1 = a0 + (cycle.AngleEnd[u] - cycle.AngleStart[u]);
+        if (a0 < 0) {
+            a0 += 720;
+            a1 += 720;
+        }
+        std::vector<double> xs, ys;
+        for (const TCmpPoint& p : result_.Avr) {
+            const double x = p.X < a0 ? p.X + 720 : p.X;
+            if (x < a0 || x > a1) continue;
+            xs.push_back(settings_.ViewMode == 2 ? x - a0 : x);
+            ys.push_back(settings_.ViewMode == 1 ? p.Y + step * (n - 1 - c) : p.Y);
+        }
+        // Points in rising x, as the series draws them.
+        std::vector<std::size_t> idx(xs.size());
+        for (std::size_t k = 0; k < idx.size(); ++k) idx[k] = k;
+        std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
+        std::vector<double> sx, sy;
+        sx.reserve(idx.size());
+        sy.reserve(idx.size());
+        for (std::size_t k : idx) {
+            sx.push_back(xs[k]);
+            sy.push_back(ys[k]);
+        }
+        srCylinder[u]->SetValues(std::move(sx), std::move(sy));
+    }
+    if (!result_.Avr.empty() && btSeriesAvr->Down() && settings_.ViewMode == 0) {
+        std::vector<double> xs, ys;
+        xs.reserve(result_.Avr.size());
+        ys.reserve(result_.Avr.size());
+        for (const TCmpPoint& p : result_.Avr) {
+            xs.push_back(p.X);
+            ys.push_back(p.Y);
+        }
+        srAvr->SetValues(std::move(xs), std::move(ys));
+    }
+    if (cycle.Speed > 0) lbRPMValue->setText(QString::number(static_cast<int>(std::lround(cycle.Speed))));
+    for (int p = 0; p < kCmpStatPanels; ++p) {
+        const auto u = static_cast<std::size_t>(p);
+        const TCmpStatPanel& panel = result_.Panels[u];
+        lbStatCaption[u]->setText(Q(panel.Caption.empty() ? kStatCaptions[p] : panel.Caption.c_str()));
+        if (auto* bars = dynamic_cast<TBarSeries*>(chBar[u]->Series(0))) {
+            bars->Clear();
+            for (int c = 0; c < std::clamp(result_.N, 0, kCmpCylinders); ++c) {
+                const auto& v = panel.Bars[static_cast<std::size_t>(c)];
+                // Colours by firing-order position, as the cylinder panel and the lines.
+                bars->AddXY(c + 1, v.value_or(0), std::to_string(result_.Order[static_cast<std::size_t>(c)]),
+                            CylinderColour(c));
+            }
+        }
+        for (int c = 0; c < kCmpCylinders; ++c) {
+            std::vector<double> xs, ys;
+            for (const TCmpPoint& pt : panel.Lines[static_cast<std::size_t>(c)]) {
+                xs.push_back(pt.X);
+                ys.push_back(pt.Y);
+            }
+            srLine[u][static_cast<std::size_t>(c)]->SetValues(std::move(xs), std::move(ys));
+        }
+        chBar[u]->Invalidate();
+        chLine[u]->Invalidate();
+    }
+    chMain->Invalidate();
+}
+
+void TfmCmp::UpdateCalcButton() {
+    btCalc->setEnabled(!calculating_);
+    btCalc->setText(calculating_ ? Q("Идет анализ…") : Q("Анализ"));
+}
+
+void TfmCmp::ShowMessage(TCmpIcon icon, const std::string& text) {
+    if (env_.Show) {
+        env_.Show(icon, text);
+        return;
+    }
+    QMessageBox box(icon == TCmpIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
+                    Q(kCmpCaption), Q(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool TfmCmp::AskQuestion(TCmpIcon icon, const std::string& text) {
+    if (env_.Ask) return env_.Ask(icon, text);
+    QMessageBox box(icon == TCmpIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
+                    Q(kCmpCaption), Q(text), QMessageBox::Yes | QMessageBox::No, this);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<TAdcPrm> TfmCmp::AnalysedHeader() const {
+    TAdcPrm h;
+    if (!result_.Valid || !result_.Header || !DecodeAdcPrm(*result_.Header, h)) return std::nullopt;
+    return h;
+}
+
+std::vector<std::uint8_t> TfmCmp::BlockRecord() {
+    CollectSettings();
+    TCmpBlockState s;
+    s.ViewMode = settings_.ViewMode;
+    s.Buttons = settings_.Buttons;
+    s.SelectionStart = result_.SelectionStart;
+    s.SelectionEnd = result_.SelectionEnd;
+    s.Marker1 = result_.Marker1;
+    s.Marker2 = result_.Marker2;
+    s.CylinderVisible = settings_.CylinderVisible;
+    s.Controls = settings_.Controls;
+    s.MarkerDelta = settings_.MarkerDelta;
+    return EncodeCmpBlock(s);
+}
+
+}  // namespace vx

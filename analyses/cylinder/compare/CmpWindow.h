@@ -1,0 +1,174 @@
+// The cylinder-comparison window: a toolbar with the view and display buttons and the speed
+// read-out, the main chart (one line per cylinder slot and the averaged signal) with the
+// cylinder panel above it, the two statistics panels beside it ("Максимум", "Минимум"),
+// and the control panel with the analysis inputs and Calc. The logic lives in the plain
+// models (CmpSettings, the engine's CmpResult); the analysis runs on the worker pool and the
+// GUI thread never waits for it.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "analyses/common/OscSnapshot.h"
+#include "analyses/cylinder/compare/CmpSettings.h"
+#include "analyses/cylinder/compare/CmpUnit.h"
+#include "analyses/cylinder/compare/engine/CmpCalc.h"
+#include "analyses/cylinder/compare/engine/CmpResult.h"
+#include "app/CarPrm.h"
+#include "core/samples/AdcPrm.h"
+#include "toolkit/Keys.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTimer;
+
+namespace vx {
+
+class TChannelCombo;
+class TChart;
+class TChartScrollControlBar;
+class TFastLineSeries;
+class TFramedComboBox;
+class TProgressDialog;
+class TSpeedButton;
+class TSpinEdit;
+
+class TfmCmp final : public QWidget, public TCmpWindowPort {
+    Q_OBJECT
+public:
+    struct TEnv {
+        // The oscilloscope's state at this moment; false while there is no oscilloscope.
+        std::function<bool(TOscSnapshot& s)> Snapshot;
+        std::function<TCarPrm()> Car;  // the current car
+        std::function<bool()> ShowHints;
+        // A message box (icon, text) with the window's caption; none: the system's box.
+        std::function<void(TCmpIcon, const std::string& text)> Show;
+        // A Yes / No question; true for Yes. None: the system's box.
+        std::function<bool(TCmpIcon, const std::string& text)> Ask;
+        // The broadcast to every window (11 disables, 10 enables).
+        std::function<void(int code)> NotifyAll;
+        // The oscilloscope's selection and markers (restored from a data file's block).
+        std::function<void(double start, double end)> SetOscSelection;
+        std::function<void(double t1, double t2)> SetOscMarkers;
+        std::function<std::string()> OscMarkerHint;
+        std::function<void()> FocusPanel;  // the focus to the window's docking panel
+    };
+
+    TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent = nullptr);
+    ~TfmCmp() override;
+
+    // ---- The unit's port ----
+    void ShowSettings() override;
+    void CollectSettings() override;
+    void ApplyOptions() override;
+    void ApplyCarPrm() override;
+    void SetEnabled(bool enabled) override;
+    void ApplyTexts() override;
+    void RefreshChannelNames() override;
+    void UpdateChannelFrame() override;
+
+    // The window's keys; true when it took the key (key set to 0).
+    bool KeyDown(int& key, TShiftState shift);
+
+    // ---- Analysis ----
+    // The Calc button (and F9): resets the shown analysis and starts a new one on the
+    // worker pool.
+    void CalcClick();
+    bool Calculating() const { return calculating_; }
+    // How often the Calc path ran (the button, F9).
+    int CalcRuns() const { return calcRuns_; }
+    // Runs when an analysis has ended (tests wait for it).
+    std::function<void()> OnCalcDone;
+    void ResetCalc();
+    const CmpResult& Result() const { return result_; }
+    bool HasResults() const { return result_.Valid; }
+    // The header of the analysed signal, for the data file's block.
+    std::optional<TAdcPrm> AnalysedHeader() const;
+    // The data file's block (179 bytes) from the controls and the result.
+    std::vector<std::uint8_t> BlockRecord();
+
+    // The axis on top of the main chart: 0..11 a cylinder's, 12 the common one.
+    int TopAxis() const { return topAxis_; }
+    void BringAxisToTop(int axis);
+    bool ControlPanelOpen() const;
+    bool StatisticsOpen() const;
+    bool MarkerPosBoxVisible() const;
+
+    // ---- Controls (named as the window names them) ----
+    TSpeedButton *btParade = nullptr, *btRaster = nullptr, *btOverlay = nullptr,
+                 *btSeriesZeroLine = nullptr, *btSeriesBold = nullptr, *btCylinderPanel = nullptr,
+                 *btSeriesAvr = nullptr, *btRPM = nullptr, *btBarChart = nullptr,
+                 *btLineChart = nullptr, *btAutoScale = nullptr, *btSeriesSynchro = nullptr,
+                 *btSynchroScroll = nullptr, *btAxisLabel = nullptr, *btBarValue = nullptr,
+                 *btCalcSelect = nullptr, *btMarkerCycle = nullptr, *btStatPanelAlign = nullptr,
+                 *btAxisAlignOriginal = nullptr, *btInjectorTrigger = nullptr;
+    QPushButton* btCalc = nullptr;
+    TFramedComboBox *cbCylinderOrder = nullptr, *cbSigType = nullptr;
+    QLabel* lbCylinderOrder = nullptr;
+    TChannelCombo *cbChSig = nullptr, *cbChTrigger = nullptr;
+    TSpinEdit *seSparkAngle = nullptr, *seCylinderTrigger = nullptr, *seSigShift = nullptr,
+              *seSigLen = nullptr;
+    QLabel *lbRPMValue = nullptr, *lbRPMUnit = nullptr;
+    QLabel *lbM1Angle = nullptr, *lbM2Angle = nullptr, *lbM21 = nullptr;
+    QLabel* CmpMarkerPosBox = nullptr;
+    std::array<QWidget*, kCmpCylinders> pnCylinder{};
+    std::array<QCheckBox*, kCmpCylinders> cbCylinder{};
+    TChart* chMain = nullptr;
+    TChartScrollControlBar* cscbMain = nullptr;
+    std::array<TChart*, kCmpStatPanels> chBar{}, chLine{};
+    std::array<QWidget*, kCmpStatPanels> pnStat{};
+    QSplitter* spMain = nullptr;
+    QWidget* pnControl = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct TCalcJob;
+    void BuildToolbar(QWidget* bar);
+    void BuildMainArea(QWidget* area);
+    QWidget* BuildStatPanel(int i, QWidget* parent);
+    void BuildControlPanel(QWidget* panel);
+    void ApplyButtons(const TCmpButtons& b);
+    TCmpButtons ButtonsNow() const;
+    void ApplyViewMode();
+    void SetControls(const TCmpControls& c);
+    TCmpControls ControlsNow() const;
+    void ApplyControlPrm();
+    TCmpSettings RunSettings();
+    TCmpHooks GuiHooks();
+    void ViewStep(TCmpViewStep step);
+    void FinishCalc(TCalcJob& job);
+    void ShowResult();
+    void UpdateCalcButton();
+    void ShowMessage(TCmpIcon icon, const std::string& text);
+    bool AskQuestion(TCmpIcon icon, const std::string& text);
+    void SetSplitClosed(bool closed);
+    bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
+
+    TCylinderCompareUnit& unit_;
+    TEnv env_;
+    TCmpWindowSettings& settings_;
+    CmpResult result_;
+    int topAxis_ = kCmpCommonAxis;
+    bool calculating_ = false;
+    int calcRuns_ = 0;
+    bool applying_ = false;
+    bool orderRed_ = false;
+    std::shared_ptr<TCalcJob> job_;
+    TProgressDialog* progress_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    std::array<TFastLineSeries*, kCmpCylinders> srCylinder{};
+    TFastLineSeries* srAvr = nullptr;
+    std::array<TFastLineSeries*, kCmpStatPanels> srBar{};
+    std::array<std::array<TFastLineSeries*, kCmpCylinders>, kCmpStatPanels> srLine{};
+    std::array<QLabel*, kCmpStatPanels> lbStatCaption{};
+};
+
+}  // namespace vx

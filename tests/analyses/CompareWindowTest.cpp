@@ -1,0 +1,379 @@
+// The cylinder-comparison window offscreen: an analysis of the simulator's intake record
+// from the Calc button fills the speed, the main chart and the statistics; the one-mark
+// fallback paints the firing order red; the keys, the data file's block and the car that
+// waited for the window act on it as a user meets it.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/cylinder/compare/CmpWindow.h"
+#include "app/BackgroundWork.h"
+#include "app/Broadcast.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/FastLineSeries.h"
+#include "oscilloscope/datafile/WindowBlocks.h"
+#include "platform/IniFile.h"
+#include "sim/CompareRecord.h"
+#include "toolkit/FramedComboBox.h"
+#include "toolkit/SpeedButton.h"
+#include "toolkit/SpinEdit.h"
+
+namespace vx {
+namespace {
+
+constexpr double kRate = 10000;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void SaveShot(QWidget& w, const char* name) {
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    w.grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name);
+}
+
+// A recorder record of channel 0 with the sync bytes, as the oscilloscope shows it whole.
+struct TRecord {
+    TSimRecord Record;
+    TOscSnapshot Snap;
+};
+
+std::unique_ptr<TRecord> Pack(const CmpSimRecord& r, double codesPer) {
+    auto p = std::make_unique<TRecord>();
+    TAdcPrm h = CmpRecordHeader(0, kRate);
+    std::string error;
+    if (!PackCmpRecord(r.Signal, r.Sync, 0, codesPer, h, p->Record, error)) {
+        ADD_FAILURE() << error;
+        return p;
+    }
+    TOscSnapshot& s = p->Snap;
+    s.Header = h;
+    s.Source = p->Record.Source();
+    s.SignalMode = kSnapModeRecorder;
+    s.DataMin = 0;
+    s.DataMax = h.Samples / h.Rate;
+    s.ViewMin = 0;
+    s.ViewMax = s.DataMax;
+    s.ChannelOn[0] = true;
+    s.SyncOn = true;
+    s.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5",
+                  "Канал 6", "Канал 7", "Канал 8", "Синхр."};
+    return p;
+}
+
+std::unique_ptr<TRecord> Intake() {
+    return Pack(MakeCmpIntake(CmpEngine{}, IntakeVacuum{}, kRate, 3), 1000);
+}
+
+class CmpWindow : public ::testing::Test {
+protected:
+    TMainConfig config;
+    std::unique_ptr<TCylinderCompareUnit> unit;
+    std::unique_ptr<TRecord> record;
+    std::unique_ptr<TfmCmp> w;
+    int done = 0;
+    bool answer = true;
+    std::vector<std::string> shown, asked;
+    std::vector<std::pair<double, double>> selections, markers;
+    TCarPrm car = EmptyCar();
+
+    void SetUp() override {
+        config.ProgramFolder = "/nonexistent-vx-folder/";
+        config.OpenMainIni();
+        unit = std::make_unique<TCylinderCompareUnit>(config);
+        record = Intake();
+    }
+    void Make() {
+        TfmCmp::TEnv env;
+        env.Snapshot = [this](TOscSnapshot& s) {
+            s = record->Snap;
+            return true;
+        };
+        env.Car = [this] { return car; };
+        env.Show = [this](TCmpIcon, const std::string& text) { shown.push_back(text); };
+        env.Ask = [this](TCmpIcon, const std::string& text) {
+            asked.push_back(text);
+            return answer;
+        };
+        env.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
+        env.SetOscMarkers = [this](double a, double b) { markers.push_back({a, b}); };
+        w = std::make_unique<TfmCmp>(*unit, env);
+        w->OnCalcDone = [this] { ++done; };
+        w->resize(1200, 700);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    void TearDown() override {
+        w.reset();
+        WaitForBackgroundWork();
+        QApplication::processEvents();
+    }
+    bool CalcByButton() {
+        const int before = done;
+        QTest::mouseClick(w->btCalc, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return done > before; }, 60000);
+    }
+    bool Key(int key, TShiftState shift = 0) {
+        int k = key;
+        return w->KeyDown(k, shift) && k == 0;
+    }
+    static QColor Pixel(QWidget* widget, QPoint p) { return widget->grab().toImage().pixelColor(p); }
+    // Pending block bytes as the data file's reader hands them over.
+    void HandOver(std::vector<std::uint8_t> bytes) {
+        bytes.resize(kCmpBlockHandOver);
+        unit->PendingBlock = [bytes] { return bytes; };
+        unit->FileOptionsPending = true;
+    }
+};
+
+TEST_F(CmpWindow, CalcFromTheButtonShowsTheResult) {
+    Make();
+    EXPECT_EQ(w->lbRPMValue->text().toStdString(), "-   ");
+    EXPECT_EQ(w->cbSigType->currentIndex(), 1) << "the intake type is designed";
+    EXPECT_EQ(w->cbCylinderOrder->currentText().toStdString(), "1-3-4-2");
+    EXPECT_LT(w->minimumSizeHint().width(), 1000) << "docked into a main window of its first size";
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_TRUE(w->HasResults()) << (shown.empty() ? "" : shown[0]);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(w->Result().N, 4);
+    const int rpm = w->lbRPMValue->text().toInt();
+    EXPECT_NEAR(rpm, 800, 20) << w->lbRPMValue->text().toStdString();
+    EXPECT_TRUE(w->btCalc->isEnabled());
+    EXPECT_EQ(w->btCalc->text().toStdString(), "Анализ");
+    ASSERT_TRUE(w->AnalysedHeader().has_value());
+    EXPECT_EQ(EncodeAdcPrm(*w->AnalysedHeader()), EncodeAdcPrm(record->Snap.Header));
+    EXPECT_EQ(w->cbCylinderOrder->FrameColor(), clBtnShadow) << "the cylinders were identified";
+    QApplication::processEvents();
+    SaveShot(*w, "compare-window-calc.png");
+    // The Calc button in its face colour, not greyed; the main chart draws lines on white.
+    const QImage button = w->btCalc->grab().toImage();
+    const QColor face = button.pixelColor(button.width() / 2, 3);
+    EXPECT_GT(face.lightness(), 150) << face.name().toStdString();
+    const QImage chart = w->chMain->grab().toImage();
+    int coloured = 0;
+    for (int y = 0; y < chart.height(); y += 2)
+        for (int x = 0; x < chart.width(); x += 2)
+            if (const QColor c = chart.pixelColor(x, y); c.saturation() > 120) ++coloured;
+    EXPECT_GT(coloured, 50) << "the cylinders' lines";
+}
+
+TEST_F(CmpWindow, OneMarkFallbackPaintsTheOrderRed) {
+    const CmpEngine e;
+    CmpSimRecord r = MakeCmpInjectors(e, CmpInjectors{}, kRate, 3);
+    std::fill(r.Sync.begin(), r.Sync.end(), 128);
+    for (std::size_t i = 9000; i < 9020; ++i) r.Sync[i] = 40;  // one lone mark
+    record = Pack(r, 50);
+    Make();
+    w->cbSigType->setCurrentIndex(2);
+    answer = true;
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Продолжить анализ без идентификации цилиндров?"), std::string::npos);
+    ASSERT_TRUE(w->HasResults());
+    EXPECT_FALSE(w->Result().CylindersIdentified);
+    EXPECT_EQ(w->cbCylinderOrder->FrameColor(), clRed);
+    QApplication::processEvents();
+    SaveShot(*w, "compare-window-one-mark.png");
+    const QImage combo = w->cbCylinderOrder->grab().toImage();
+    combo.save(QString(VX_TEST_OUTPUT_DIR) + "/compare-order-combo.png");
+    const QColor frame = combo.pixelColor(0, combo.height() / 2);
+    EXPECT_GT(frame.red(), 180) << frame.name().toStdString();
+    EXPECT_LT(frame.green(), 80) << frame.name().toStdString();
+
+    // Typing a new order takes the red back.
+    w->cbCylinderOrder->setEditText("1-2-4-3");
+    EXPECT_EQ(w->cbCylinderOrder->FrameColor(), clBtnShadow);
+}
+
+TEST_F(CmpWindow, DigitsLettersAndFunctionKeys) {
+    Make();
+    w->cbCylinderOrder->setEditText("1-3-4-2");
+    const struct {
+        int Key;
+        TShiftState Shift;
+        int Axis;  // -1: the key is not taken
+    } digits[] = {{'5', ssCtrl, kCmpCommonAxis}, {'3', ssCtrl, 1}, {'2', ssCtrl, 3},
+                  {'0', ssCtrl, kCmpCommonAxis}, {'4', ssCtrl | ssShift, -1}, {'4', 0, -1}};
+    for (const auto& d : digits) {
+        w->BringAxisToTop(7);
+        EXPECT_EQ(Key(d.Key, d.Shift), d.Axis >= 0) << static_cast<char>(d.Key);
+        EXPECT_EQ(w->TopAxis(), d.Axis >= 0 ? d.Axis : 7) << static_cast<char>(d.Key);
+    }
+    const struct {
+        int Key;
+        TSpeedButton* Button;
+    } letters[] = {{'B', w->btSeriesBold},    {'C', w->btCylinderPanel}, {'F', w->btRPM},
+                   {'I', w->btSynchroScroll}, {'O', w->btCalcSelect},    {'S', w->btSeriesSynchro},
+                   {'T', w->btAxisLabel},     {'U', w->btSeriesAvr},     {'V', w->btBarValue},
+                   {'Z', w->btSeriesZeroLine}, {'A', w->btAutoScale},    {'M', w->btMarkerCycle}};
+    for (const auto& l : letters) {
+        const bool before = l.Button->Down();
+        EXPECT_TRUE(Key(l.Key, ssShift)) << static_cast<char>(l.Key) << ": whatever the modifiers";
+        EXPECT_NE(l.Button->Down(), before) << static_cast<char>(l.Key);
+    }
+    // The run below takes the whole record: the selection and marker buttons up again.
+    EXPECT_TRUE(Key('O'));
+    EXPECT_TRUE(Key('M'));
+    EXPECT_FALSE(w->btCalcSelect->Down());
+    EXPECT_FALSE(w->btMarkerCycle->Down());
+    EXPECT_TRUE(Key('L'));
+    EXPECT_TRUE(w->btLineChart->Down());
+    EXPECT_FALSE(w->btBarChart->Down());
+    EXPECT_TRUE(Key(VK_F1 + 3));
+    EXPECT_TRUE(w->btOverlay->Down());
+    EXPECT_FALSE(w->btParade->Down());
+
+    ASSERT_TRUE(w->ControlPanelOpen());
+    EXPECT_TRUE(Key(VK_F1 + 7));
+    EXPECT_FALSE(w->ControlPanelOpen());
+    EXPECT_TRUE(Key(VK_F1 + 7));
+    EXPECT_TRUE(w->ControlPanelOpen());
+    EXPECT_FALSE(w->MarkerPosBoxVisible());
+    EXPECT_TRUE(Key(VK_F1 + 7, ssCtrl));
+    EXPECT_TRUE(w->MarkerPosBoxVisible());
+    EXPECT_TRUE(w->ControlPanelOpen()) << "Ctrl+F8 is the marker table's";
+    ASSERT_TRUE(w->StatisticsOpen());
+    EXPECT_TRUE(Key(VK_F1 + 11));
+    EXPECT_FALSE(w->StatisticsOpen());
+
+    // F9 runs the Calc path.
+    const int before = done;
+    EXPECT_TRUE(Key(VK_F1 + 8));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done > before; }, 60000));
+    EXPECT_TRUE(w->HasResults());
+    SaveShot(*w, "compare-window-keys.png");
+}
+
+TEST_F(CmpWindow, BlockFromTheControlsAndTheResult) {
+    Make();
+    EXPECT_TRUE(w->BlockRecord().size() == kCmpBlockSize);
+    ASSERT_TRUE(CalcByButton());
+    const std::vector<std::uint8_t> b = w->BlockRecord();
+    ASSERT_EQ(b.size(), kCmpBlockSize);
+    const auto f = DecodeCmpBlock(b);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_TRUE(std::isnan(f->SelectionStart)) << "the whole record: no selection";
+    EXPECT_EQ(f->Order, "1-3-4-2");
+    EXPECT_EQ(f->SignalType, 1);
+    EXPECT_EQ(f->SigLen, "");
+    for (std::size_t i = kCmpBlockHandOver; i < b.size(); ++i) EXPECT_EQ(b[i], 0) << i;
+
+    // The writer's table over this window: the block goes with the analysed record only.
+    TWindowFileTable table;
+    TWindowFileHooks& h = table[static_cast<std::size_t>(TWindowSlot::Comparison)];
+    h.Exists = [] { return true; };
+    h.HasResults = [this] { return w->HasResults(); };
+    h.AnalysedHeader = [this] { return w->AnalysedHeader(); };
+    h.Record = [this] { return TWindowBlock{w->BlockRecord(), {}}; };
+    const auto slot = static_cast<std::size_t>(TWindowSlot::Comparison);
+    const TWindowBlocks same = GatherWindowBlocks(table, record->Snap.Header);
+    ASSERT_TRUE(same[slot].has_value());
+    EXPECT_EQ(same[slot]->Record, b);
+    TAdcPrm next = record->Snap.Header;
+    next.Samples += 1;  // a new recording
+    EXPECT_FALSE(GatherWindowBlocks(table, next)[slot].has_value());
+    w->ResetCalc();
+    EXPECT_FALSE(GatherWindowBlocks(table, record->Snap.Header)[slot].has_value())
+        << "without a valid result no block";
+}
+
+TEST_F(CmpWindow, PendingBlockRestoresPanelSelectionAndMarkersOnlyInRange) {
+    const double end = 3.0;  // the record's length, s
+    const struct {
+        const char* Name;
+        double SelA, SelB, M1, M2;
+        bool Selection, Markers;
+    } cases[] = {
+        {"inside", 0.5, 1.5, 1.0, 1.25, true, true},
+        {"outside", 2.5, end + 1, -0.5, 1.0, false, false},
+        {"none", kNaN, kNaN, kNaN, kNaN, false, false},
+    };
+    Make();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        selections.clear();
+        markers.clear();
+        TCmpBlockState s;
+        s.ViewMode = 1;
+        s.Buttons.CalcSelect = true;
+        s.Buttons.MarkerCycle = true;
+        s.Buttons.SeriesBold = true;
+        s.SelectionStart = c.SelA;
+        s.SelectionEnd = c.SelB;
+        s.Marker1 = c.M1;
+        s.Marker2 = c.M2;
+        s.CylinderVisible.fill(true);
+        s.CylinderVisible[2] = false;
+        s.Controls.Order = "1-5-3-6-2-4";
+        s.Controls.SignalChannel = 0;
+        s.Controls.SignalType = 0;
+        s.Controls.SigShift = "-30";
+        s.Controls.SigLen = "";
+        HandOver(EncodeCmpBlock(s));
+        w->seSigLen->SetValue(60);
+        unit->Notify(ncode::OptionsApplied);  // code 7
+        EXPECT_FALSE(unit->FileOptionsPending);
+        EXPECT_EQ(selections.size(), c.Selection ? 1u : 0u);
+        EXPECT_EQ(markers.size(), c.Markers ? 1u : 0u);
+        EXPECT_TRUE(w->btCalcSelect->Down()) << "the buttons are restored whatever the range";
+        EXPECT_TRUE(w->btMarkerCycle->Down());
+        EXPECT_TRUE(w->btRaster->Down());
+        EXPECT_FALSE(w->cbCylinder[2]->isChecked());
+        EXPECT_EQ(w->cbCylinderOrder->currentText().toStdString(), "1-5-3-6-2-4");
+        EXPECT_EQ(w->cbSigType->currentIndex(), 0);
+        EXPECT_TRUE(w->seSigLen->IsBlank()) << "the automatic length";
+        EXPECT_EQ(w->seSigShift->Value(), -30);
+    }
+    // Damaged fields keep their controls; code 2 before the apply drops the block.
+    TCmpBlockState s;
+    s.Controls.Order = "1-2";
+    std::vector<std::uint8_t> bytes = EncodeCmpBlock(s);
+    bytes[93] = 9;   // signal type
+    bytes[90] = 12;  // channel
+    bytes[0] = 5;    // view
+    HandOver(bytes);
+    w->cbSigType->setCurrentIndex(3);
+    unit->Notify(ncode::OptionsApplied);
+    EXPECT_EQ(w->cbSigType->currentIndex(), 3);
+    EXPECT_TRUE(w->btRaster->Down());
+    EXPECT_EQ(w->cbCylinderOrder->currentText().toStdString(), "1-2");
+    HandOver(EncodeCmpBlock(TCmpBlockState{}));
+    unit->Notify(ncode::SignalChanged);
+    unit->Notify(ncode::OptionsApplied);
+    EXPECT_EQ(w->cbCylinderOrder->currentText().toStdString(), "1-2") << "dropped by code 2";
+}
+
+TEST_F(CmpWindow, CarOfCodeEightBeforeTheWindowIsAppliedAtItsFirstLoad) {
+    car.CylinderOrder = "1-5-3-6-2-4";
+    car.SparkAngle = 12;
+    unit->Notify(ncode::CarChosen);
+    ASSERT_TRUE(unit->CarPending());
+    config.MainIni()->WriteString("Cmp", "cbCylinderOrder", "1-2-3");
+    config.MainIni()->WriteInteger("Cmp", "cbSigType", 4);
+    Make();  // the show loads the options, then the car
+    EXPECT_FALSE(unit->CarPending());
+    EXPECT_EQ(w->cbCylinderOrder->currentText().toStdString(), "1-5-3-6-2-4");
+    EXPECT_EQ(w->seSparkAngle->Value(), 12);
+    EXPECT_EQ(w->cbSigType->currentIndex(), 4) << "the options were read first";
+
+    // Options written through the window and read back by a new one.
+    w->btSeriesZeroLine->Click();
+    w->cbCylinder[5]->setChecked(false);
+    unit->Notify(ncode::SaveSettings);
+    IniFile& ini = *config.MainIni();
+    EXPECT_TRUE(ini.ReadBool("Cmp", "btSeriesZeroLine", false));
+    EXPECT_FALSE(ini.ReadBool("Cmp", "CylinderVisible5", true));
+    EXPECT_EQ(ini.ReadString("Window", "4", ""), "Сравнение цилиндров");
+}
+
+}  // namespace
+}  // namespace vx
