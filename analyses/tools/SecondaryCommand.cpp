@@ -75,7 +75,7 @@ std::string LocalTime() {
     return text;
 }
 
-const char* const kPanelNames[] = {"breakdown, kV", "burn voltage, kV", "burn time, ms",
+const char* const kPanelNames[] = {"breakdown", "burn voltage", "burn time, ms",
                                    "storage, ms"};
 
 void PrintStatistics(const TSecAnalysis& a, std::string& out) {
@@ -160,7 +160,7 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
         // Chunk by chunk as a live registration brings them, then the end of live
         // diagnosis.
         e.LiveCalc = 1;
-        e.Input.Options.LockDraw = false;
+        list.AddInfo(std::string(sec_text::kStart) + LocalTime());
         TReplaySource replay(in.Record);
         replay.Run(args.Chunks, [&](const TReplayChunk& chunk) {
             current = chunk.Source;

@@ -90,7 +90,7 @@ TEST(AnalyseSecondary, PresetAndDataFile) {
     EXPECT_NE(preset.find("frames: "), std::string::npos);
     EXPECT_EQ(preset.find("frames: 0\n"), std::string::npos);
     // The statistics of the frames: every cylinder's bars, no misfire in a steady idle.
-    const std::string bars = LineStarting(preset, "  breakdown, kV:");
+    const std::string bars = LineStarting(preset, "  breakdown:");
     ASSERT_FALSE(bars.empty());
     EXPECT_EQ(bars.find(" -"), std::string::npos);
     EXPECT_NE(preset.find("misfires (marked; counted falling/steady/rising): [1] 0; 0/0/0 [2] 0; "
@@ -101,7 +101,7 @@ TEST(AnalyseSecondary, PresetAndDataFile) {
     EXPECT_NE(list.find("\n  {i} Начало анализа: "), std::string::npos);
     EXPECT_NE(list.find("\n  {i} Завершение анализа: "), std::string::npos);
     EXPECT_NE(live.find("\n  {i} Завершение анализа: "), std::string::npos);
-    EXPECT_FALSE(LineStarting(live, "  breakdown, kV:").empty());
+    EXPECT_FALSE(LineStarting(live, "  breakdown:").empty());
     EXPECT_EQ(LineStarting(live, "misfires "), LineStarting(preset, "misfires "));
 
     // The same record saved as a data file and read back.
