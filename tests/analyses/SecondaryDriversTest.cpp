@@ -200,6 +200,23 @@ TEST(SecondaryDrivers, StopAndAFailedStepKeepTheFramesSoFar) {
     }
 }
 
+// An inverted probe: the automatic inversion starts the record over from its first sample
+// and the run ends as usual, with the frames of the upright signal.
+TEST(SecondaryDrivers, TheRecordStartsOverAfterAnInversion) {
+    SecondaryIgnition p = Idle(2.5);
+    p.Inverted = true;
+    TDriverRun run(MakeSecondaryIgnition(p), 1e6);
+    run.E().CalcClick(false, false);
+    const std::vector<std::string>& l = run.List.Lines();
+    EXPECT_EQ(std::count(l.begin(), l.end(), std::string("/!\\ ") + sec_text::kInverted), 1);
+    EXPECT_EQ(l.front(), kStartLine);
+    EXPECT_EQ(l.back(), kFinishLine);
+    EXPECT_EQ(run.E().Prm.Work.Unpack.End, 2500000);
+    EXPECT_EQ(run.E().Prm.Work.Unpack.Inverse[0], 1);
+    EXPECT_GT(run.Res().FrameCount, 10);
+    EXPECT_EQ(run.Osc.Codes, (std::vector<int>{11, 10}));
+}
+
 TEST(SecondaryDrivers, NoFrameEndsWithTheNoCycleLine) {
     SecondaryIgnition p = Idle(1.2);
     p.NoiseOnly = true;
