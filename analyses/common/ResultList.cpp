@@ -110,7 +110,8 @@ int MeasureResultItem(std::string_view line, int listWidth, const TResultTextWid
                       int lineHeight) {
     const int width = std::max(1, listWidth - 24 - 22);
     const int text = WrappedLineCount(ResultBody(line), width, measure) * lineHeight;
-    return std::max(16, text) + 6;
+    // A tagged line's icon is 16 pixels high; the list's plain lines have none.
+    return std::max(ResultTagOf(line) == TResultTag::Plain ? 0 : 16, text) + 6;
 }
 
 bool SaveResultListAs(const TResultList& list, const std::string& dataFile, std::string& folder,

@@ -60,7 +60,7 @@ using TResultTextWidth = std::function<int(std::string_view)>;
 // a word wider than the width on a line of its own.
 int WrappedLineCount(std::string_view text, int width, const TResultTextWidth& measure);
 // An item's height: the line's text without its tag, wrapped from x = 22 to the list width
-// less 24, at least 16, and 6 more.
+// less 24, at least 16 with a tag's icon, and 6 more (as the list widget measures).
 int MeasureResultItem(std::string_view line, int listWidth, const TResultTextWidth& measure,
                       int lineHeight);
 

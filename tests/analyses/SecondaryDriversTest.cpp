@@ -211,7 +211,7 @@ TEST(SecondaryDrivers, TheRecordStartsOverAfterAnInversion) {
     EXPECT_EQ(std::count(l.begin(), l.end(), std::string("/!\\ ") + sec_text::kInverted), 1);
     EXPECT_EQ(l.front(), kStartLine);
     EXPECT_EQ(l.back(), kFinishLine);
-    EXPECT_EQ(run.E().Prm.Work.Unpack.End, 2500000);
+    EXPECT_EQ(run.E().Prm.Work.Unpack.End, std::int64_t{run.Rec->Header().Samples});
     EXPECT_EQ(run.E().Prm.Work.Unpack.Inverse[0], 1);
     EXPECT_GT(run.Res().FrameCount, 10);
     EXPECT_EQ(run.Osc.Codes, (std::vector<int>{11, 10}));

@@ -43,6 +43,7 @@ TEST(SecondaryResultList, AWrappedLineGrowsAsTheListNarrows) {
     }
     // One short line: at least the icon's 16 pixels; the tag is not measured.
     EXPECT_EQ(MeasureResultItem("{i} Начало", 400, Fixed, 13), 22);
+    EXPECT_EQ(MeasureResultItem("Начало", 400, Fixed, 13), 19);
     EXPECT_EQ(WrappedLineCount("Начало", 42, Fixed), 1);
     EXPECT_EQ(WrappedLineCount("Начало", 41, Fixed), 1);  // a word wider than the width
     EXPECT_EQ(WrappedLineCount("аа бб вв", 35, Fixed), 2);
