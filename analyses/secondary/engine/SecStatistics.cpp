@@ -11,6 +11,7 @@ namespace vx {
 namespace {
 
 struct TSlotValues {
+    bool Used = true;  // the frame has a cycle in the slot
     bool Missing = false;
     std::int64_t T = 0;  // samples to the next cycle; 0 when unknown
 };
@@ -21,7 +22,7 @@ TSlotValues FillCylinderValues(const TSecCalcPrm& prm, TSecStatistics& st, std::
     const std::vector<TSparkCycle>& cycles = prm.Results.Cycles;
     TSlotValues v;
     if (c < 0 || c >= static_cast<std::int64_t>(cycles.size())) {
-        v.Missing = true;
+        v.Used = false;
         return v;
     }
     const TSparkCycle& cy = cycles[static_cast<std::size_t>(c)];
@@ -127,7 +128,7 @@ void FillStatistics(TSecCalcPrm& prm, TSecStatistics& st, const TSecStatRequest&
             const int slot = std::min<int>(f.Cylinder, kSecSlots - 1);
             const TSlotValues v =
                 FillCylinderValues(prm, st, f.CycleIndex[static_cast<std::size_t>(slot)], slot, x, rq);
-            if (!rq.Full && v.Missing) CountMisfire(st, j, slot, rq.Options);
+            if (!rq.Full && v.Used && v.Missing) CountMisfire(st, j, slot, rq.Options);
             continue;
         }
         std::array<double, kSecSlots> dev{};
@@ -160,7 +161,7 @@ void FillStatistics(TSecCalcPrm& prm, TSecStatistics& st, const TSecStatRequest&
                 }
             }
             everySlot = everySlot && got;
-            if (v.Missing || misfire) CountMisfire(st, j, i, rq.Options);
+            if (v.Used && (v.Missing || misfire)) CountMisfire(st, j, i, rq.Options);
         }
         if (rq.Full || !everySlot) continue;
         double sum = 0;
