@@ -10,15 +10,23 @@
 // `vs_plain` is what the analysis costs beyond bringing the samples in. `x_realtime` is
 // the multiple of real time at the record's rate; the requirement is at least 100 at both
 // rates. The summary takes the best per-run time, never an aggregate row of repetitions.
+//
+// `full` runs the whole analysis as the window's Calc does on the record: the record
+// driver (chunks, progress sink, release) with the spark chain, sync pulses, frames and at
+// the end the statistics of every frame (bars, misfire rule, unevenness). Its best time is
+// set against the same plain pass (`full vs_plain`), and the statistics fill of the frames
+// is timed apart, per frame (`stat_ns_per_frame`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "analyses/secondary/engine/SecDrivers.h"
 #include "analyses/secondary/engine/SecEngine.h"
 #include "bench/RatioReporter.h"
 #include "core/samples/Unpack.h"
@@ -134,6 +142,80 @@ std::int64_t RunSecondary(const Record& r) {
     return w.CalcError ? -1 : static_cast<std::int64_t>(w.SpikeList.Size());
 }
 
+void SetUpInput(TSecCalcInput& in, const Record& r) {
+    in.Snapshot.Source = r.Source;
+    in.Snapshot.Header = r.Source.Header;
+    in.Snapshot.SignalMode = kSnapModeRecorder;
+    in.Snapshot.ChannelOn[0] = true;
+    in.Snapshot.SyncOn = true;
+    in.Settings.NegChannel = 0;
+    in.NegAxisMin = -20;
+    in.NegAxisMax = 20;
+}
+
+struct TFullResult {
+    std::int64_t Frames = -1;
+    double StatNsPerFrame = 0;
+};
+
+// The whole analysis through the record driver, frames and statistics included; then the
+// statistics of all frames filled once more on their own, timed per frame.
+TFullResult RunFull(const Record& r, bool timeStatistics) {
+    TResultList list;
+    TSecAnalysis a(list);
+    TSecEngine& e = a.Engine();
+    SetUpInput(e.Input, r);
+    e.ResetCalc();
+    if (!e.PrepareCalc(true)) return {};
+    a.CalcRecord();
+    TFullResult out;
+    if (e.Prm.Work.CalcError) return out;
+    out.Frames = e.Prm.Results.FrameCount;
+    if (timeStatistics && out.Frames > 0) {
+        TSecCalcPrm& prm = e.Prm;
+        double best = 0;
+        for (int k = 0; k < 5; ++k) {
+            prm.Results.FramesShown = 0;
+            TSecStatistics st;
+            const auto t0 = std::chrono::steady_clock::now();
+            FillStatistics(prm, st, {});
+            const double ns = std::chrono::duration<double, std::nano>(
+                                  std::chrono::steady_clock::now() - t0)
+                                  .count();
+            benchmark::DoNotOptimize(st.Unevenness);
+            best = k == 0 ? ns : std::min(best, ns);
+        }
+        out.StatNsPerFrame = best / static_cast<double>(out.Frames);
+    }
+    return out;
+}
+
+// The best per-run time of the full analysis at each rate (ms) and its statistics figure.
+std::map<std::int64_t, double> gFullBest, gStatNs;
+
+void BM_Full(benchmark::State& state) {
+    const Record& r = TheRecord(state.range(0));
+    TFullResult res;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        res = RunFull(r, false);
+        const double ms = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now() - t0)
+                              .count();
+        auto& best = gFullBest[state.range(0)];
+        best = best > 0 ? std::min(best, ms) : ms;
+        benchmark::DoNotOptimize(res.Frames);
+    }
+    res = RunFull(r, true);
+    gStatNs[state.range(0)] = res.StatNsPerFrame;
+    state.SetItemsProcessed(state.iterations() * kSamples);
+    state.counters["frames"] = static_cast<double>(res.Frames);
+    state.counters["stat_ns_per_frame"] = res.StatNsPerFrame;
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(kSamples) / static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_Plain(benchmark::State& state) {
     const Record& r = TheRecord(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(RunPlain(r));
@@ -169,6 +251,11 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3)
             ->UseRealTime();
+        benchmark::RegisterBenchmark("full", BM_Full)
+            ->Arg(rate)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -185,6 +272,15 @@ int main(int argc, char** argv) {
         if (plain != reporter.reference.end())
             std::printf("; vs_plain %.2f", sec->second / plain->second);
         std::printf("\n");
+    }
+    for (const auto& [rate, ms] : gFullBest) {
+        const double perSecond = static_cast<double>(kSamples) / (ms / 1e3);
+        std::printf("full at %g MS/s: %.1f ms = %.1f x real time (required >= 100)",
+                    static_cast<double>(rate) / 1e6, ms, perSecond / static_cast<double>(rate));
+        const auto plain = reporter.reference.find(rate);
+        if (plain != reporter.reference.end() && plain->second > 0)
+            std::printf("; vs_plain %.2f", ms / plain->second);
+        std::printf("; statistics %.0f ns per frame\n", gStatNs[rate]);
     }
     benchmark::Shutdown();
     return 0;

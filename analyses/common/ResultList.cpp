@@ -1,5 +1,6 @@
 #include "analyses/common/ResultList.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -76,6 +77,53 @@ std::string DefaultResultFileName(const std::string& dataFile, const std::string
     name += '.';
     name += extension;
     return IncludePath(folder, name);
+}
+
+int WrappedLineCount(std::string_view text, int width, const TResultTextWidth& measure) {
+    const auto w = [&](std::string_view t) { return measure ? measure(t) : 0; };
+    int lines = 0;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t nl = text.find('\n', from);
+        const std::string_view para =
+            text.substr(from, nl == std::string_view::npos ? std::string_view::npos : nl - from);
+        ++lines;
+        // Greedy: as many words as fit on each line.
+        std::size_t start = 0;  // of the current line in para
+        std::size_t pos = 0;
+        while (pos < para.size()) {
+            std::size_t end = para.find(' ', pos);
+            if (end == std::string_view::npos) end = para.size();
+            if (end > start && w(para.substr(start, end - start)) > width && pos > start) {
+                ++lines;
+                start = pos;
+            }
+            pos = end + 1;
+        }
+        if (nl == std::string_view::npos) break;
+        from = nl + 1;
+    }
+    return lines;
+}
+
+int MeasureResultItem(std::string_view line, int listWidth, const TResultTextWidth& measure,
+                      int lineHeight) {
+    const int width = std::max(1, listWidth - 24 - 22);
+    const int text = WrappedLineCount(ResultBody(line), width, measure) * lineHeight;
+    // A tagged line's icon is 16 pixels high; the list's plain lines have none.
+    return std::max(ResultTagOf(line) == TResultTag::Plain ? 0 : 16, text) + 6;
+}
+
+bool SaveResultListAs(const TResultList& list, const std::string& dataFile, std::string& folder,
+                      const TResultSaveHooks& hooks) {
+    const std::string offered = DefaultResultFileName(dataFile, folder, "txt");
+    const std::string path = hooks.Dialog ? hooks.Dialog(offered) : offered;
+    if (path.empty()) return false;
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos) folder = path.substr(0, slash + 1);
+    if (list.SaveToFile(path)) return true;
+    if (hooks.Error) hooks.Error("Не удалось записать файл \"" + path + "\".");
+    return false;
 }
 
 }  // namespace vx

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,5 +51,27 @@ private:
 // replaced, or "Безымянный" when no file is open; in folder.
 std::string DefaultResultFileName(const std::string& dataFile, const std::string& folder,
                                   std::string_view extension = "txt");
+
+// The pixel width of a text in the list's font (the window passes its font's measure;
+// tests fixed metrics).
+using TResultTextWidth = std::function<int(std::string_view)>;
+
+// The lines a text takes word-wrapped in width pixels: breaks at spaces and line breaks,
+// a word wider than the width on a line of its own.
+int WrappedLineCount(std::string_view text, int width, const TResultTextWidth& measure);
+// An item's height: the line's text without its tag, wrapped from x = 22 to the list width
+// less 24, at least 16 with a tag's icon, and 6 more (as the list widget measures).
+int MeasureResultItem(std::string_view line, int listWidth, const TResultTextWidth& measure,
+                      int lineHeight);
+
+// The Save button of a result list: the dialog is offered the default name in folder and
+// gives the chosen path (empty: cancelled); the folder becomes the chosen file's. A failed
+// write shows error's box and keeps the list and any old file. True when written.
+struct TResultSaveHooks {
+    std::function<std::string(const std::string& offered)> Dialog;
+    std::function<void(const std::string& text)> Error;
+};
+bool SaveResultListAs(const TResultList& list, const std::string& dataFile, std::string& folder,
+                      const TResultSaveHooks& hooks);
 
 }  // namespace vx

@@ -1,10 +1,13 @@
 // vextor4-analyse secondary: the secondary-ignition engine over a data file or a preset,
-// as Calc runs it on a recorded signal: the check lines, the derived lengths, the learned
-// thresholds, the counts of the detector's events, the spark chain's cycles and the frames.
+// as Calc runs it on a recorded signal (or, with --chunks, as live steps): the check
+// lines, the derived lengths, the learned thresholds, the counts of the detector's events,
+// the spark chain's cycles, the frames, the statistics' bars and misfire counts, and the
+// result list.
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
-#include "analyses/secondary/engine/SecEngine.h"
+#include "analyses/secondary/engine/SecDrivers.h"
 #include "analyses/tools/AnalyseTool.h"
 
 namespace vx {
@@ -63,13 +66,73 @@ const char* CycleKindName(std::uint8_t kind) {
     return "?";
 }
 
+std::string LocalTime() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &tm);
+    return text;
+}
+
+const char* const kPanelNames[] = {"breakdown", "burn voltage", "burn time, ms",
+                                   "storage, ms"};
+
+void PrintStatistics(const TSecAnalysis& a, std::string& out) {
+    const TSecStatistics& st = a.Stats;
+    const int n = std::clamp<int>(a.Engine().Prm.Settings.CylinderCount, 1, kSecSlots);
+    AppendF(out, "statistics: %lld frames\n",
+            static_cast<long long>(a.Engine().Prm.Results.FramesShown));
+    for (int p = 0; p < 4; ++p) {
+        AppendF(out, "  %s:", kPanelNames[p]);
+        for (int i = 0; i < n; ++i) {
+            const TSecBar& b = st.Bars[static_cast<std::size_t>(p)][static_cast<std::size_t>(i)];
+            if (b.Valid)
+                AppendF(out, " [%d] %.3f/%.3f/%.3f", i + 1, b.Min, b.Mean, b.Max);
+            else
+                AppendF(out, " [%d] -", i + 1);
+        }
+        out += "\n";
+    }
+    out += "misfires (marked; counted falling/steady/rising):";
+    for (int i = 0; i < n; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        AppendF(out, " [%d] %zu; %lld/%lld/%lld", i + 1, st.StatF[s].size(),
+                static_cast<long long>(st.MisfireBars[0][s]),
+                static_cast<long long>(st.MisfireBars[1][s]),
+                static_cast<long long>(st.MisfireBars[2][s]));
+    }
+    out += "\nunevenness:";
+    double total = 0;
+    for (int i = 0; i < n; ++i) total += st.Unevenness[static_cast<std::size_t>(i)];
+    for (int i = 0; i < n; ++i)
+        AppendF(out, " [%d] %.2f%%", i + 1,
+                total > 0 ? st.Unevenness[static_cast<std::size_t>(i)] * 100 / total : 0.0);
+    out += "\n";
+}
+
 }  // namespace
 
 int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& error) {
     TAnalyseInput in;
     if (!LoadInput(args, in, error)) return 1;
     TResultList list;
-    TSecEngine e(list);
+    TSecHooks hooks;
+    hooks.Now = LocalTime;
+    // The event lists as the last step leaves them (the drivers free them at the end).
+    std::size_t events[4] = {};
+    hooks.FrameStages = [&events](TSecEngine& en) {
+        const TSecWork& ew = en.Prm.Work;
+        events[0] = ew.SpikeList.Size();
+        events[1] = ew.StepList.Size();
+        events[2] = ew.BurnEndList.Size();
+        events[3] = ew.ChargeList.Size();
+    };
+    TSignalSource current;  // the record as far as the live steps have it
+    TSecDriverHooks driver;
+    driver.CurrentSignal = [&current] { return current; };
+    TSecAnalysis a(list, driver, hooks);
+    TSecEngine& e = a.Engine();
     SetUp(in, e.Input);
     const TAdcPrm& h = in.Content.Header;
     AppendF(out, "%s\n", in.Name.c_str());
@@ -92,15 +155,20 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
          w0.W1, w0.W05, w0.W02, w0.SpikeGap, w0.BurnMaxLen, w0.Period, w0.Period300, w0.Period3500);
     const std::size_t before = list.Count();
     if (args.Chunks.Kind == TChunking::TKind::Whole) {
-        e.CalcRecordChunks();
+        a.CalcRecord();
     } else {
-        // Chunk by chunk as a live registration brings them.
+        // Chunk by chunk as a live registration brings them, then the end of live
+        // diagnosis.
         e.LiveCalc = 1;
+        list.AddInfo(std::string(sec_text::kStart) + LocalTime());
         TReplaySource replay(in.Record);
         replay.Run(args.Chunks, [&](const TReplayChunk& chunk) {
-            e.LiveStep(chunk.Source);
+            current = chunk.Source;
+            a.CalcLiveStep();
             return e.Prm.Work.CalcError == 0;
         });
+        current = in.Record;
+        a.FinishCalc();
     }
     const TSecWork& w = e.Prm.Work;
     AppendF(out, "learned: %s (span %d periods)%s\n", w.Learned ? "yes" : "no", w.LearnSpan,
@@ -109,8 +177,8 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
         AppendF(out,
              "thresholds: Tf %.6g, Tf4 %.6g, Td %.6g, Tc %.6g, TD %.6g, step %s, weight %.6g\n",
              w.Tf, w.Tf4, w.Td, w.Tc, w.TD, w.StepStrong ? "strong" : "weak", w.StepWeight);
-    AppendF(out, "events: spikes %zu, steps %zu, burn ends %zu, charges %zu\n", w.SpikeList.Size(),
-         w.StepList.Size(), w.BurnEndList.Size(), w.ChargeList.Size());
+    AppendF(out, "events: spikes %zu, steps %zu, burn ends %zu, charges %zu\n", events[0],
+         events[1], events[2], events[3]);
     AppendF(out, "analysed: %lld samples%s\n", static_cast<long long>(w.BaseIndex + w.WritePos),
          w.CalcError ? ", stopped on an error" : "");
     const TSecResults& res = e.Prm.Results;
@@ -130,8 +198,8 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
             if (c >= 0) AppendF(out, " %lld", static_cast<long long>(c));
         out += "\n";
     }
-    // The drivers' end: no frame, no work cycle.
-    if (!w.CalcError && res.FrameCount == 0) list.AddInfo(sec_text::kNoCycle);
+    PrintStatistics(a, out);
+    out += "result list:\n";
     for (std::size_t i = before; i < list.Count(); ++i) out += "  " + list.Lines()[i] + "\n";
     return 0;
 }

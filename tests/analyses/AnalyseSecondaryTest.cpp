@@ -31,6 +31,18 @@ std::string LineStarting(const std::string& text, std::string_view start) {
 
 constexpr const char* kPreset = "--signal 0=secondary";
 
+// The output with the clock times of the start and end lines left out.
+std::string WithoutTimes(std::string text) {
+    for (const std::string_view mark : {"Начало анализа: ", "Завершение анализа: "}) {
+        std::size_t at = 0;
+        while ((at = text.find(mark, at)) != std::string::npos) {
+            at += mark.size();
+            text.erase(at, text.find('\n', at) - at);
+        }
+    }
+    return text;
+}
+
 // The cycle lines of the output from their position on ("at P: ...").
 std::vector<std::string> CycleLines(const std::string& text) {
     std::vector<std::string> out;
@@ -77,6 +89,20 @@ TEST(AnalyseSecondary, PresetAndDataFile) {
               std::vector<std::string>(cl.begin() + static_cast<std::ptrdiff_t>(j) + 1, cl.end()));
     EXPECT_NE(preset.find("frames: "), std::string::npos);
     EXPECT_EQ(preset.find("frames: 0\n"), std::string::npos);
+    // The statistics of the frames: every cylinder's bars, no misfire in a steady idle.
+    const std::string bars = LineStarting(preset, "  breakdown:");
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars.find(" -"), std::string::npos);
+    EXPECT_NE(preset.find("misfires (marked; counted falling/steady/rising): [1] 0; 0/0/0 [2] 0; "
+                          "0/0/0 [3] 0; 0/0/0 [4] 0; 0/0/0\n"),
+              std::string::npos);
+    // The result list: the start and the end of the analysis.
+    const std::string list = preset.substr(preset.find("result list:\n"));
+    EXPECT_NE(list.find("\n  {i} Начало анализа: "), std::string::npos);
+    EXPECT_NE(list.find("\n  {i} Завершение анализа: "), std::string::npos);
+    EXPECT_NE(live.find("\n  {i} Завершение анализа: "), std::string::npos);
+    EXPECT_FALSE(LineStarting(live, "  breakdown:").empty());
+    EXPECT_EQ(LineStarting(live, "misfires "), LineStarting(preset, "misfires "));
 
     // The same record saved as a data file and read back.
     TAnalyseArgs a;
@@ -102,7 +128,8 @@ TEST(AnalyseSecondary, PresetAndDataFile) {
     EXPECT_EQ(LineStarting(file, "events: "), events);
     EXPECT_EQ(LineStarting(file, "thresholds: "), LineStarting(preset, "thresholds: "));
     EXPECT_EQ(CycleLines(file), cw);
-    EXPECT_EQ(file.substr(file.find("frames: ")), preset.substr(preset.find("frames: ")));
+    EXPECT_EQ(WithoutTimes(file.substr(file.find("frames: "))),
+              WithoutTimes(preset.substr(preset.find("frames: "))));
 }
 
 TEST(AnalyseSecondary, RefusedSignalsShowTheCheckLines) {

@@ -1,0 +1,80 @@
+#include "analyses/secondary/engine/SecProbe.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Format.h"
+
+namespace vx {
+
+void TrackSequentialProbe(TSecCalcPrm& prm, const TSecProbeHooks& hooks) {
+    TSecWork& w = prm.Work;
+    TSecSettings& s = prm.Settings;
+    const int n = std::clamp<int>(s.CylinderCount, 1, kSecSlots);
+    if (w.PresenceReached && !w.AllDone) {
+        if (w.AbsenceTime > w.ContShowLimit) {
+            w.PresenceTime = 0;
+            const bool running = hooks.RegistrationRunning && hooks.RegistrationRunning();
+            if (hooks.ShowPanel) hooks.ShowPanel(running);
+        }
+        if (!w.Moving && w.AbsenceTime > w.AbsenceLimit) {
+            w.Moving = 1;
+            s.TriggerIndex = static_cast<std::uint8_t>((s.TriggerIndex + 1) % n);
+            s.TriggerCylinder = s.FiringOrder[s.TriggerIndex];
+            w.AllDone = (s.TriggerIndex + 1) % n == w.StartIndex;
+            if (hooks.Advanced) hooks.Advanced(s.TriggerIndex, s.TriggerCylinder);
+        }
+    }
+    if (w.PresenceTime > w.ContShowLimit) w.PresenceReached = 1;
+    if (w.PresenceTime > w.PresenceLimit) {
+        w.Moving = 0;
+        if (hooks.ShowPanel) hooks.ShowPanel(false);
+    }
+    if (hooks.PanelVisible && hooks.PanelVisible() && hooks.UpdatePanel) hooks.UpdatePanel();
+}
+
+void LayoutContiguousOrder(TContiguousPanel& panel, const TSecSettings& s, int labelWidth,
+                           int markerWidth, const TTextWidth& width) {
+    const int n = std::clamp<int>(s.CylinderCount, 1, kSecSlots);
+    const auto w = [&](std::string_view t) { return width ? width(t) : 0; };
+    std::string text;
+    std::array<int, kSecSlots> start{}, numberWidth{};
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) text += "  ";
+        const std::string number = std::to_string(s.FiringOrder[static_cast<std::size_t>(i)]);
+        start[static_cast<std::size_t>(i)] = w(text);
+        numberWidth[static_cast<std::size_t>(i)] = w(number);
+        text += number;
+    }
+    panel.OrderText = text;
+    panel.OrderLeft = (labelWidth - w(text)) / 2;
+    panel.MarkerX = {};
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        panel.MarkerX[k] = panel.OrderLeft + start[k] + numberWidth[k] / 2 - markerWidth / 2;
+    }
+}
+
+void UpdateContiguousPanel(TContiguousPanel& panel, const TSecCalcPrm& prm,
+                           const TSecOptions& options) {
+    const TSecSettings& s = prm.Settings;
+    const TSecWork& w = prm.Work;
+    const std::size_t index = std::min<std::size_t>(s.TriggerIndex, kSecSlots - 1);
+    panel.MarkerText = std::to_string(s.TriggerCylinder);
+    panel.MarkerLeft = panel.MarkerX[index];
+    const double rate = w.ResultHeader.Rate > 0 ? w.ResultHeader.Rate : 1;
+    // Whole seconds, halves to even.
+    const auto seconds = [&](std::int64_t samples) {
+        return static_cast<int>(std::nearbyint(static_cast<double>(samples) / rate));
+    };
+    panel.Green = w.Moving != 0;
+    if (panel.Green) {
+        panel.TimeCaption = "Время присутствия сигнала  ";
+        panel.TimerText = Format("%d сек  из  %d сек", {seconds(w.PresenceTime), options.TimePresence});
+    } else {
+        panel.TimeCaption = "Время отсутствия сигнала  ";
+        panel.TimerText = Format("%d сек  из  %d сек", {seconds(w.AbsenceTime), options.TimeAbsence});
+    }
+}
+
+}  // namespace vx
