@@ -3,6 +3,7 @@
 #include "app/DockHost.h"
 #include "app/MainForm.h"
 #include "app/WindowUnit.h"
+#include "analyses/cylinder/pressure/CpxWindow.h"
 #include "analyses/electrical/PwrWindow.h"
 #include "main/Program.h"
 #include "oscilloscope/face/OscSnapshotFill.h"
@@ -33,6 +34,7 @@ TAnalysisWindows::TAnalysisWindows(std::vector<TAnalysisEntry> entries) {
 void TAnalysisWindows::ConnectUnits(TProgram& p) {
     p.Power.PendingBlock = [this] { return Pending(TWindowSlot::Electrical).Record; };
     p.Units.SetCreator(TNotifyUnit::Power, [this] { return CreateWindow(dpPwr); });
+    p.Units.SetCreator(TNotifyUnit::CylinderPx, [this] { return CreateWindow(dpCpx); });
 }
 
 std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
@@ -40,8 +42,7 @@ std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
         EntryOf(dpSec, p.Secondary, TWindowSlot::Secondary, &p.Secondary.Options.RestoreOpt),
         EntryOf(dpCyf, p.Cyf, TWindowSlot::Efficacy, &p.Cyf.RestoreOpt),
         EntryOf(dpCmp, p.CylinderCompare, TWindowSlot::Comparison, &p.CylinderCompare.RestoreOpt),
-        // The pressure window keeps no block.
-        EntryOf(dpCpx, p.CylinderPx, std::nullopt, nullptr),
+        PressureEntry(p),
         EntryOf(dpSpa, p.Spa, TWindowSlot::Spectrum, &p.Spa.RestoreOpt),
         PowerEntry(p),
     };
@@ -84,6 +85,27 @@ TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
         return b;
     };
     e.ApplyFile = [window](QWidget& w) { window(w).ApplyFileSettings(); };
+    return e;
+}
+
+TAnalysisEntry TAnalysisWindows::PressureEntry(TProgram& p) {
+    // The pressure window keeps no block.
+    TAnalysisEntry e = EntryOf(dpCpx, p.CylinderPx, std::nullopt, nullptr);
+    e.Create = [&p]() -> QWidget* {
+        TfmCpx::TEnv env;
+        env.Snapshot = [&p](TOscSnapshot& s) {
+            const TOscFace* face = p.Osc.Face();
+            if (face != nullptr) FillOscSnapshot(*face, s);
+            return face != nullptr;
+        };
+        env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
+        env.ShowFocus = [&p] { return p.Main.Options.ShowFocus; };
+        env.ProgramFolder = p.Config.ProgramFolder;
+        env.SetOscMarkers = [&p](std::uint8_t first, std::uint8_t second, double t1, double t2) {
+            if (TOscFace* face = p.Osc.Face()) face->SetMarkersAndShow(first, second, t1, t2, 1);
+        };
+        return new TfmCpx(p.CylinderPx, std::move(env));
+    };
     return e;
 }
 

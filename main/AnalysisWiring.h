@@ -54,6 +54,8 @@ public:
     static std::vector<TAnalysisEntry> ProgramEntries(TProgram& program);
     // The electrical window's entry: made, keyed and filed through its window.
     static TAnalysisEntry PowerEntry(TProgram& program);
+    // The cylinder-pressure window's entry: made through its window, no data-file block.
+    static TAnalysisEntry PressureEntry(TProgram& program);
     // The units' hooks into this table: the pending file blocks and the create functions.
     void ConnectUnits(TProgram& program);
 
