@@ -238,8 +238,15 @@ TEST(PressureView, MarkerAnglesForTheOscilloscope) {
     EXPECT_DOUBLE_EQ(ReduceTo180(350), 10);
     EXPECT_DOUBLE_EQ(ReduceTo360(-90), 270);
     EXPECT_DOUBLE_EQ(ReduceTo360(390), 30);
-    EXPECT_DOUBLE_EQ(GasColumnAngle(30, 1), 150);
-    EXPECT_DOUBLE_EQ(GasColumnAngle(30, 2), -150);
+    // The M read-out's columns: the point of each stroke under a marker at folded 30.
+    const TCpxStroke strokes[4] = {TCpxStroke::Intake, TCpxStroke::Compression, TCpxStroke::Power,
+                                   TCpxStroke::Exhaust};
+    for (double m : {1.0, 30.0, 179.0})
+        for (int i = 0; i < 4; ++i) {
+            const double angle = -GasColumnAngle(m, i);
+            EXPECT_DOUBLE_EQ(FoldAngle(angle), m) << m << " " << i;
+            EXPECT_EQ(CpxStrokeOf(angle), strokes[i]) << m << " " << i;
+        }
     const auto r = PressureReadout(1.5, 4, "Бар");
     EXPECT_NE(r[0].find("Бар"), std::string::npos) << r[0];
     EXPECT_NE(r[2].find("2,5"), std::string::npos) << r[2];

@@ -689,7 +689,8 @@ std::vector<std::string> TfmCpx::ReadoutTexts(int tab) const {
         return std::isfinite(v) ? FormatSI(0, nullptr, 4, v, false, "", 1e-15, false) : std::string("-");
     };
     if (tab == ctMA) {
-        for (int i = 1; i <= 4; ++i) {
+        // One column per stroke: intake, compression, power, exhaust.
+        for (int i = 0; i < 4; ++i) {
             const double v1 = SeriesValueAt(xs, ys, GasColumnAngle(MarkerAngle(ctMA, 0), i));
             const double v2 = SeriesValueAt(xs, ys, GasColumnAngle(MarkerAngle(ctMA, 1), i));
             out.push_back(text(v1) + " " + text(v2) + " " + text(v2 - v1));

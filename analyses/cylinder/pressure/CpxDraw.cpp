@@ -53,6 +53,19 @@ void TfmCpx::DrawReferenceMarks(int tab, TCanvas& canvas) {
     if (!HasResults()) return;
     TChart& chart = *charts[static_cast<std::size_t>(tab)];
     const TRect r = chart.ChartRect();
+    // The marks stay inside the plot; the canvas's clip is given back afterwards.
+    const bool hadClip = canvas.HasClip();
+    const TRect oldClip = canvas.ClipRect();
+    canvas.IntersectClipRect({r.Left, r.Top, r.Right + 1, r.Bottom + 1});
+    DrawReferenceMarksClipped(tab, chart, canvas);
+    if (hadClip)
+        canvas.SetClipRect(oldClip);
+    else
+        canvas.RemoveClip();
+}
+
+void TfmCpx::DrawReferenceMarksClipped(int tab, TChart& chart, TCanvas& canvas) {
+    const TRect r = chart.ChartRect();
     switch (tab) {
         case ctPs: {
             const int y = chart.LeftAxis()->CalcPosValue(0);
@@ -212,7 +225,7 @@ void TfmCpx::DrawReadout(int tab, TCanvas& canvas) {
         canvas.Brush.Style = bsClear;
         TColor colour = clBlack;
         if (tab == ctPs && i < 2) colour = kBoxColours[i];
-        if (tab == ctMA && i < 4) colour = kCpxStrokePanelColours[(i + 1) % 4];
+        if (tab == ctMA && i < 4) colour = kCpxStrokePanelColours[i];
         canvas.Font.Color = colour;
         canvas.TextOut(box.Left + 3, box.Top + 1, texts[i]);
         canvas.Brush.Style = bsSolid;

@@ -277,7 +277,13 @@ std::array<std::string, 3> PressureReadout(double v1, double v2, const std::stri
 }
 
 double GasColumnAngle(double m, int i) {
-    return i % 2 == 0 ? m - 180.0 * (i - 1) : 360 - m - 180.0 * i;
+    // The polar x (minus the angle from the TDC) whose folded angle is m, in each stroke.
+    switch (i) {
+        case 0: return 360 - m;  // intake, -360..-180
+        case 1: return m;        // compression, -180..0
+        case 2: return -m;       // power, 0..180
+        default: return m - 360;  // exhaust, 180..360
+    }
 }
 
 std::string LoadMapHint(TCpxMapKind kind, double value, double rpm, int loadClass, int cycle) {

@@ -132,7 +132,8 @@ double ReduceTo360(double degrees);
 // The P read-out: values at marker 1, marker 2 and their difference ("FormatSI" 5 digits,
 // values below 1e-15 as zero, then the unit).
 std::array<std::string, 3> PressureReadout(double v1, double v2, const std::string& unit);
-// The M read-out's angle of stroke column i (1..4) for a folded marker angle m.
+// The M read-out's polar x of stroke column i (0 intake, 1 compression, 2 power, 3 exhaust)
+// for a folded marker angle m.
 double GasColumnAngle(double m, int i);
 
 // ---- Load maps ----

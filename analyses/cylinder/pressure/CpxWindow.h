@@ -191,6 +191,7 @@ private:
     void ApplyPairs(int tab);
     void ApplyPanelButtons();
     void DrawReferenceMarks(int tab, TCanvas& canvas);
+    void DrawReferenceMarksClipped(int tab, TChart& chart, TCanvas& canvas);
     void DrawValveEvents(int tab, TCanvas& canvas);
     void DrawEventMark(int tab, TCanvas& canvas, int x, int y, TColor colour,
                        const std::string& text, TCpxCorner corner);
