@@ -148,6 +148,9 @@ protected:
         w->resize(1100, 760);
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        // Keys and focus need the active window (on a real X server too).
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     }
     void TearDown() override {
         w.reset();
