@@ -24,6 +24,7 @@
 #include "app/IniRoutines.h"
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/EventToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
@@ -97,11 +98,21 @@ TfmCpx::TfmCpx(TCylinderPxUnit& unit, TEnv env, QWidget* parent)
 
 TfmCpx::~TfmCpx() {
     unit_.AttachWindow(nullptr);
+    // Nothing that goes with the children calls back into this window any more.
     for (TChart* c : charts) {
         if (c == nullptr) continue;
-        // The list must not call our hooks while the charts go.
         if (auto* list = TChartToolsEx::Find(*c)) list->EventTool = nullptr;
     }
+    for (auto& pair : markers)
+        for (TMarkerToolEx* m : pair) {
+            m->OnChange = nullptr;
+            m->OnDblClick = nullptr;
+        }
+    for (TChartScrollControlBar* b : bars) {
+        b->OnChangeFrame = nullptr;
+        b->Model().OnSetAxisMinMaxEvent = nullptr;
+    }
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
 }
 
 // ---------------------------------------------------------------------------------------
