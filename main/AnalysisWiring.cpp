@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "app/WindowUnit.h"
 #include "analyses/cylinder/compare/CmpWindow.h"
+#include "analyses/cylinder/pressure/CpxWindow.h"
 #include "analyses/electrical/PwrWindow.h"
 #include "analyses/spectrum/SpaWindow.h"
 #include "main/Program.h"
@@ -45,6 +46,7 @@ void TAnalysisWindows::ConnectUnits(TProgram& p) {
     p.Units.SetCreator(TNotifyUnit::Spa, [this] { return CreateWindow(dpSpa); });
     p.CylinderCompare.PendingBlock = [this] { return Pending(TWindowSlot::Comparison).Record; };
     p.Units.SetCreator(TNotifyUnit::CylinderCompare, [this] { return CreateWindow(dpCmp); });
+    p.Units.SetCreator(TNotifyUnit::CylinderPx, [this] { return CreateWindow(dpCpx); });
     // The oscilloscope's shown signal changed: the spectrum is computed again even for the
     // same range.
     p.Osc.ShownSignalChanged = [this] {
@@ -57,8 +59,7 @@ std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
         EntryOf(dpSec, p.Secondary, TWindowSlot::Secondary, &p.Secondary.Options.RestoreOpt),
         EntryOf(dpCyf, p.Cyf, TWindowSlot::Efficacy, &p.Cyf.RestoreOpt),
         CompareEntry(p),
-        // The pressure window keeps no block.
-        EntryOf(dpCpx, p.CylinderPx, std::nullopt, nullptr),
+        PressureEntry(p),
         SpectrumEntry(p),
         PowerEntry(p),
     };
@@ -102,6 +103,27 @@ TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
         return b;
     };
     e.ApplyFile = [window](QWidget& w) { window(w).ApplyFileSettings(); };
+    return e;
+}
+
+TAnalysisEntry TAnalysisWindows::PressureEntry(TProgram& p) {
+    // The pressure window keeps no block.
+    TAnalysisEntry e = EntryOf(dpCpx, p.CylinderPx, std::nullopt, nullptr);
+    e.Create = [&p]() -> QWidget* {
+        TfmCpx::TEnv env;
+        env.Snapshot = [&p](TOscSnapshot& s) {
+            const TOscFace* face = p.Osc.Face();
+            if (face != nullptr) FillOscSnapshot(*face, s);
+            return face != nullptr;
+        };
+        env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
+        env.ShowFocus = [&p] { return p.Main.Options.ShowFocus; };
+        env.ProgramFolder = p.Config.ProgramFolder;
+        env.SetOscMarkers = [&p](std::uint8_t first, std::uint8_t second, double t1, double t2) {
+            if (TOscFace* face = p.Osc.Face()) face->SetMarkersAndShow(first, second, t1, t2, 1);
+        };
+        return new TfmCpx(p.CylinderPx, std::move(env));
+    };
     return e;
 }
 

@@ -58,6 +58,8 @@ public:
     static TAnalysisEntry SpectrumEntry(TProgram& program);
     // The cylinder-comparison window's entry.
     static TAnalysisEntry CompareEntry(TProgram& program);
+    // The cylinder-pressure window's entry: made through its window, no data-file block.
+    static TAnalysisEntry PressureEntry(TProgram& program);
     // The units' hooks into this table: the pending file blocks and the create functions.
     void ConnectUnits(TProgram& program);
 
