@@ -96,9 +96,9 @@ TEST_F(ElectricalReach, AtTheFirstStartSizeTheMainWindowWidensToShowTheWholePage
     QApplication::processEvents();
     form->Item("miAnalyzeElectrical")->Click();
     ASSERT_NE(Window(), nullptr);
-    QApplication::processEvents();
-    QTest::qWait(50);
-    EXPECT_GE(Window()->width(), Window()->minimumSizeHint().width());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Window()->width() >= Window()->minimumSizeHint().width(); }, 5000))
+        << Window()->width() << " of " << Window()->minimumSizeHint().width();
     // The control bar's last button and the grid's right edge lie inside the main window.
     const QRect inForm(Window()->btCalc->mapTo(form.get(), QPoint(0, 0)), Window()->btCalc->size());
     EXPECT_TRUE(form->rect().contains(inForm)) << inForm.x() << "+" << inForm.width() << " in " << form->width();
@@ -109,9 +109,9 @@ TEST_F(ElectricalReach, AtTheFirstStartSizeTheMainWindowWidensToShowTheWholePage
     // window with it.
     const int before = form->width();
     Window()->sgResult->setMinimumWidth(Window()->width());
-    QTest::qWait(50);
-    QApplication::processEvents();
-    EXPECT_GE(form->width(), before + 150);
+    // The page's new minimum travels through a few posted layout requests.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->width() >= before + 150; }, 5000))
+        << form->width() << " from " << before;
     const QRect calcAfter(Window()->btCalc->mapTo(form.get(), QPoint(0, 0)), Window()->btCalc->size());
     EXPECT_TRUE(form->rect().contains(calcAfter)) << calcAfter.x() << "+" << calcAfter.width() << " in " << form->width();
     EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmMain-Electrical-first-start.png"));
