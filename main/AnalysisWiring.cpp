@@ -17,6 +17,15 @@ namespace {
 static_assert(kSpaPointSize == kSpectrumPointSize && kSpaPointHandOver == kSpectrumPointHandOver &&
               kSpaCountOffset == kSpectrumCountOffset);
 
+// The oscilloscope's state as every analysis window reads it; false while there is none.
+std::function<bool(TOscSnapshot&)> SnapshotOf(TProgram& p) {
+    return [&p](TOscSnapshot& s) {
+        const TOscFace* face = p.Osc.Face();
+        if (face != nullptr) FillOscSnapshot(*face, s);
+        return face != nullptr;
+    };
+}
+
 // A window unit with its data-file block (restored when its RestoreOpt is on).
 template <typename TUnit>
 TAnalysisEntry EntryOf(TDockPanel panel, TUnit& unit, std::optional<TWindowSlot> slot,
@@ -70,11 +79,7 @@ TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
     const auto window = [](QWidget& w) -> TfmPwr& { return static_cast<TfmPwr&>(w); };
     e.Create = [&p]() -> QWidget* {
         TfmPwr::TEnv env;
-        env.Snapshot = [&p](TOscSnapshot& s) {
-            const TOscFace* face = p.Osc.Face();
-            if (face != nullptr) FillOscSnapshot(*face, s);
-            return face != nullptr;
-        };
+        env.Snapshot = SnapshotOf(p);
         env.CarOrder = [&p] { return p.SelectCar.CurrentCar.CylinderOrder; };
         env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
         env.ShowFocus = [&p] { return p.Main.Options.ShowFocus; };
@@ -111,11 +116,7 @@ TAnalysisEntry TAnalysisWindows::PressureEntry(TProgram& p) {
     TAnalysisEntry e = EntryOf(dpCpx, p.CylinderPx, std::nullopt, nullptr);
     e.Create = [&p]() -> QWidget* {
         TfmCpx::TEnv env;
-        env.Snapshot = [&p](TOscSnapshot& s) {
-            const TOscFace* face = p.Osc.Face();
-            if (face != nullptr) FillOscSnapshot(*face, s);
-            return face != nullptr;
-        };
+        env.Snapshot = SnapshotOf(p);
         env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
         env.ShowFocus = [&p] { return p.Main.Options.ShowFocus; };
         env.ProgramFolder = p.Config.ProgramFolder;
@@ -133,11 +134,7 @@ TAnalysisEntry TAnalysisWindows::CompareEntry(TProgram& p) {
     const auto window = [](QWidget& w) -> TfmCmp& { return static_cast<TfmCmp&>(w); };
     e.Create = [&p]() -> QWidget* {
         TfmCmp::TEnv env;
-        env.Snapshot = [&p](TOscSnapshot& s) {
-            const TOscFace* face = p.Osc.Face();
-            if (face != nullptr) FillOscSnapshot(*face, s);
-            return face != nullptr;
-        };
+        env.Snapshot = SnapshotOf(p);
         env.Car = [&p] { return p.SelectCar.CurrentCar; };
         env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
         env.NotifyAll = [&p](int code) { p.Units.NotifyAll(static_cast<std::uint8_t>(code)); };
@@ -172,11 +169,7 @@ TAnalysisEntry TAnalysisWindows::SpectrumEntry(TProgram& p) {
     const auto window = [](QWidget& w) -> TfmSpa& { return static_cast<TfmSpa&>(w); };
     e.Create = [&p]() -> QWidget* {
         TfmSpa::TEnv env;
-        env.Snapshot = [&p](TOscSnapshot& s) {
-            const TOscFace* face = p.Osc.Face();
-            if (face != nullptr) FillOscSnapshot(*face, s);
-            return face != nullptr;
-        };
+        env.Snapshot = SnapshotOf(p);
         env.Ruler = [&p] {
             TSpaRuler r;
             const TOscFace* face = p.Osc.Face();
