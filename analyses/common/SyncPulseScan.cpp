@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Format.h"
 
 namespace vx {
@@ -23,6 +27,33 @@ void TSyncPulseScanner::Clear(TSyncSide side) {
     s.DepthSum = 0;
 }
 
+namespace {
+
+// The first index from i on whose byte lies beyond the band on the side (below 116, or
+// above 140); n when none does. Sixteen bytes a step where the processor has SSE2.
+template <bool Negative>
+std::size_t SkipBand(const std::uint8_t* b, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+    const __m128i edge = _mm_set1_epi8(static_cast<char>(Negative ? kSyncLow - 1 : kSyncHigh + 1));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        // Beyond as unsigned bytes: v <= 115 is min(v, 115) == v, v >= 141 max(v, 141) == v.
+        const __m128i beyond = Negative ? _mm_cmpeq_epi8(_mm_min_epu8(v, edge), v)
+                                        : _mm_cmpeq_epi8(_mm_max_epu8(v, edge), v);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(beyond));
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    if constexpr (Negative) {
+        while (i < n && b[i] >= kSyncLow) ++i;
+    } else {
+        while (i < n && b[i] <= kSyncHigh) ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
 template <bool Negative>
 void TSyncPulseScanner::scanSide(TSide& s, std::span<const std::uint8_t> bytes,
                                  std::int64_t first) {
@@ -35,11 +66,7 @@ void TSyncPulseScanner::scanSide(TSide& s, std::span<const std::uint8_t> bytes,
         if (p.Length == 0) {
             // Resting: the band only counts the gap, so skip it in one go.
             const std::size_t from = i;
-            if constexpr (Negative) {
-                while (i < n && b[i] >= kSyncLow) ++i;
-            } else {
-                while (i < n && b[i] <= kSyncHigh) ++i;
-            }
+            i = SkipBand<Negative>(b, i, n);
             s.Gap += static_cast<std::int64_t>(i - from);
             if (i == n) break;
         }

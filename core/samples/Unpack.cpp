@@ -209,6 +209,26 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
         std::int64_t u = t + pl.lead - p * kPacketSamples;
         const std::uint8_t* const packet = bt.Packet(p);
         T* d = out.dst + t / n;
+        if (n & 1) {
+            // An odd scan: the position's samples alternate between the first and the second
+            // of a pair, so two at a time they sit at fixed places, n pairs (3n bytes) on.
+            const std::int64_t half = n >> 1;
+            if (u & 1) {  // the second of one pair, then the first of the pair half + 1 on
+                for (; t + n < thi; t += 2 * n, u += 2 * n, d += 2) {
+                    const std::uint8_t* a = packet + 3 * (u >> 1);
+                    const std::uint8_t* b = a + 3 * (half + 1);
+                    d[0] = Out<T>(((a[1] >> 4) << 8) | a[2], g, f);
+                    d[1] = Out<T>(b[0] | ((b[1] & 15u) << 8), g, f);
+                }
+            } else {  // the first of one pair, then the second of the pair half on
+                for (; t + n < thi; t += 2 * n, u += 2 * n, d += 2) {
+                    const std::uint8_t* a = packet + 3 * (u >> 1);
+                    const std::uint8_t* b = a + 3 * half;
+                    d[0] = Out<T>(a[0] | ((a[1] & 15u) << 8), g, f);
+                    d[1] = Out<T>(((b[1] >> 4) << 8) | b[2], g, f);
+                }
+            }
+        }
         for (; t < thi; t += n, u += n) {
             const std::uint8_t* s = packet + 3 * (u >> 1);
             const unsigned code =

@@ -173,8 +173,11 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     CpxClearResults(res);
     // A fresh state, but the memory of the last run's arrays stays for this one.
     TCpxBuffers kept = std::move(run.Buffers);
+    std::vector<double> teeth = std::move(run.Teeth);
     run = TCpxRun{};
     run.Buffers = std::move(kept);
+    run.Teeth = std::move(teeth);
+    run.Teeth.clear();
     run.Messages = &list;
     list.Clear();
 

@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "analyses/cylinder/pressure/engine/CpxMemory.h"
+#include "analyses/cylinder/pressure/engine/CpxOrderedSum.h"
 #include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "platform/Format.h"
@@ -141,11 +143,15 @@ template <typename X>
             (d + 0.2 * (hmc - d) + lv.H20) / 2, (d - 0.2 * (d - lmc) + lv.L20) / 2};
 }
 
-template <typename X>
-void SeekTeeth(TCpxRun& run, X x) {
-    const std::int64_t n = run.N;
-    if (!CpxHasSamples(x) || n <= 0) return;
+// The mean, the mean deviation and the sums and counts of the samples beyond the offset
+// levels, as the tooth search's levels are made from them.
+struct TTeethSums {
+    double D = 0, Hs = 0, Ls = 0;
+    std::int64_t Hc = 0, Lc = 0;
+};
 
+// Over values: one loop each, in sample order.
+TTeethSums SumLevels(const double* x, std::int64_t n, std::array<std::int64_t, kCpxCodes>&) {
     double d = 0;
     for (std::int64_t i = 0; i < n; ++i) d += x[i];
     d /= static_cast<double>(n);
@@ -167,13 +173,63 @@ void SeekTeeth(TCpxRun& run, X x) {
         ls += lw ? v : 0.0;
         lc += lw;
     }
-    if (hc == 0 || lc == 0) return;
-    const double u = hs / static_cast<double>(hc) - d;
-    const double l = d - ls / static_cast<double>(lc);
+    return {d, hs, ls, hc, lc};
+}
+
+// Over codes: the same sums, each in sample order as the loops above take them (bit for bit
+// the same doubles, see CpxOrderedSum), over each code's term; the counts from how many
+// samples hold each code.
+TTeethSums SumLevels(const TCpxCodeView& x, std::int64_t n,
+                     std::array<std::int64_t, kCpxCodes>& counts) {
+    std::array<double, kCpxCodes> term{};
+    double d = CpxOrderedSum(0.0, x.Codes, n, x.Value);
+    d /= static_cast<double>(n);
+    for (std::size_t c = 0; c < kCpxCodes; ++c) term[c] = std::fabs(x.Value[c] - d);
+    double a = CpxOrderedSum(0.0, x.Codes, n, term.data());
+    a /= static_cast<double>(n);
+    const double e = 0.1 * (a - d);
+    const double above = d + e, below = d - e;
+    for (std::size_t c = 0; c < kCpxCodes; ++c) term[c] = x.Value[c] > above ? x.Value[c] : 0.0;
+    const double hs = CpxOrderedSum(0.0, x.Codes, n, term.data());
+    for (std::size_t c = 0; c < kCpxCodes; ++c) term[c] = x.Value[c] < below ? x.Value[c] : 0.0;
+    const double ls = CpxOrderedSum(0.0, x.Codes, n, term.data());
+    CpxCodeCounts(x.Codes, n, counts);
+    std::int64_t hc = 0, lc = 0;
+    for (std::size_t c = 0; c < kCpxCodes; ++c) {
+        hc += x.Value[c] > above ? counts[c] : 0;
+        lc += x.Value[c] < below ? counts[c] : 0;
+    }
+    return {d, hs, ls, hc, lc};
+}
+
+// How many samples lie inside (lo, hi): counted over values, or from the codes' counts.
+std::int64_t CountBetween(const double* x, std::int64_t n,
+                          const std::array<std::int64_t, kCpxCodes>&, double lo, double hi) {
+    return TBandCount(x, lo, hi)(x, n);
+}
+
+std::int64_t CountBetween(const TCpxCodeView& x, std::int64_t,
+                          const std::array<std::int64_t, kCpxCodes>& counts, double lo, double hi) {
+    std::int64_t inside = 0;
+    for (std::size_t c = 0; c < kCpxCodes; ++c) inside += InBand(x.Value[c], lo, hi) * counts[c];
+    return inside;
+}
+
+template <typename X>
+void SeekTeeth(TCpxRun& run, X x) {
+    const std::int64_t n = run.N;
+    if (!CpxHasSamples(x) || n <= 0) return;
+
+    std::array<std::int64_t, kCpxCodes> counts{};
+    const TTeethSums sums = SumLevels(x, n, counts);
+    if (sums.Hc == 0 || sums.Lc == 0) return;
+    const double d = sums.D;
+    const double u = sums.Hs / static_cast<double>(sums.Hc) - d;
+    const double l = d - sums.Ls / static_cast<double>(sums.Lc);
     TLevels lv{d + 0.3 * u, d - 0.3 * l, d + 0.2 * u, d - 0.2 * l};
     const double h10 = d + 0.1 * u, l10 = d - 0.1 * l;
 
-    const std::int64_t between = TBandCount(x, lv.L20, lv.H20)(x, n);
+    const std::int64_t between = CountBetween(x, n, counts, lv.L20, lv.H20);
     const bool sharp = static_cast<double>(between) < 0.05 * static_cast<double>(n);
 
     const std::int64_t f = RoundHalfEven(run.Rate * 0.075);
@@ -239,7 +295,13 @@ void SeekTeeth(TCpxRun& run, X x) {
 }  // namespace
 
 void SeekCrankTeeth(TCpxRun& run) {
-    run.Teeth.clear();
+    // A tooth takes more than r samples high and more than r low (see SeekTeeth): room for
+    // as many as the range can hold, up to 2^24 (more grow as they come).
+    const std::int64_t r = RoundHalfEven(run.Rate * 0.000025);
+    const std::int64_t most =
+        std::max<std::int64_t>(run.N, 0) / (2 * std::max<std::int64_t>(r, 0) + 2);
+    CpxEmptyWithRoom(run.Teeth, static_cast<std::size_t>(
+                                    std::min<std::int64_t>(most + 1, std::int64_t{1} << 24)));
     WithCpxCrank(run, [&](auto x) { SeekTeeth(run, x); });
 }
 

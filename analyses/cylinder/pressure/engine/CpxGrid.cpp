@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analyses/cylinder/pressure/engine/CpxMemory.h"
 #include "analyses/cylinder/pressure/engine/CpxRound.h"
 #include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
@@ -239,6 +240,7 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
     if (f >= l) return;
 
     const std::int64_t e = (l - f) * 720 + 450;
+    CpxEmptyWithRoom(res.Grid, static_cast<std::size_t>(e + 450));
     res.Grid.assign(static_cast<std::size_t>(e + 450), 0.0);
     run.MarkAngles.assign(run.Marks.size(), kCpxNaN);
     TDegreeAccumulator acc(res.Grid, e);
