@@ -81,6 +81,30 @@ TEST(SyncPulseScan, BandEdgesLengthAndClosing) {
     }
 }
 
+TEST(SyncPulseScan, APulseStartsAtItsFirstByteWhereverItLies) {
+    // The rest is skipped many bytes at a time: a pulse at any place of such a step is found
+    // at its own byte, and a lone byte beyond the band just before it is not skipped.
+    for (const std::uint8_t value :
+         {std::uint8_t{115}, std::uint8_t{141}, std::uint8_t{0}, std::uint8_t{255}}) {
+        const TSyncSide side = value < 128 ? TSyncSide::Negative : TSyncSide::Positive;
+        for (std::size_t at = 0; at < 40; ++at) {
+            for (const bool stray : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << int{value} << " at " << at << " stray " << stray);
+                TSyncBytes f(at + 3 * kM + 200);
+                if (stray && at >= 2) f.Run(at - 2, 1, value);
+                f.Run(at, 2 * kM, value);
+                const auto pulses = ScanWhole(f.Bytes, side, 1000);
+                // A stray byte two before is bridged into the pulse: it starts there.
+                const std::size_t lead = stray && at >= 2 ? 2 : 0;
+                ASSERT_EQ(pulses.size(), 1u);
+                EXPECT_EQ(pulses[0].Start, static_cast<std::int64_t>(1000 + at - lead));
+                EXPECT_EQ(pulses[0].Length, 2 * kM + (lead > 0 ? 1 : 0));
+            }
+        }
+    }
+}
+
 TEST(SyncPulseScan, ShortReturnsIntoTheBandAreBridged) {
     const struct {
         std::size_t Gap;
