@@ -72,6 +72,15 @@ TEST(PressureOrderedSum, GivesThePlainLoopsSumBitForBit) {
                                          static_cast<std::int64_t>(codes.size()), term.data());
         EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
             << c.Name << ": " << got << " vs " << want;
+        // Counting the codes in the same pass changes neither.
+        std::array<std::int64_t, kCpxCodes> counts{}, wantCounts{};
+        counts.fill(-1);
+        for (std::uint16_t k : codes) ++wantCounts[k];
+        const double counted = CpxOrderedSum(
+            c.Start, codes.data(), static_cast<std::int64_t>(codes.size()), term.data(), &counts);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(counted), std::bit_cast<std::uint64_t>(want))
+            << c.Name;
+        EXPECT_EQ(counts, wantCounts) << c.Name;
     }
 }
 

@@ -182,7 +182,7 @@ TTeethSums SumLevels(const double* x, std::int64_t n, std::array<std::int64_t, k
 TTeethSums SumLevels(const TCpxCodeView& x, std::int64_t n,
                      std::array<std::int64_t, kCpxCodes>& counts) {
     std::array<double, kCpxCodes> term{};
-    double d = CpxOrderedSum(0.0, x.Codes, n, x.Value);
+    double d = CpxOrderedSum(0.0, x.Codes, n, x.Value, &counts);
     d /= static_cast<double>(n);
     for (std::size_t c = 0; c < kCpxCodes; ++c) term[c] = std::fabs(x.Value[c] - d);
     double a = CpxOrderedSum(0.0, x.Codes, n, term.data());
@@ -193,7 +193,6 @@ TTeethSums SumLevels(const TCpxCodeView& x, std::int64_t n,
     const double hs = CpxOrderedSum(0.0, x.Codes, n, term.data());
     for (std::size_t c = 0; c < kCpxCodes; ++c) term[c] = x.Value[c] < below ? x.Value[c] : 0.0;
     const double ls = CpxOrderedSum(0.0, x.Codes, n, term.data());
-    CpxCodeCounts(x.Codes, n, counts);
     std::int64_t hc = 0, lc = 0;
     for (std::size_t c = 0; c < kCpxCodes; ++c) {
         hc += x.Value[c] > above ? counts[c] : 0;

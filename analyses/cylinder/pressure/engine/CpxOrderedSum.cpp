@@ -48,8 +48,68 @@ struct TUnits {
     }
 };
 
-double Plain(double s, const std::uint16_t* codes, std::int64_t n, const double* term) {
-    for (std::int64_t i = 0; i < n; ++i) s += term[codes[i]];
+// Four count tables side by side: a code repeated sample after sample does not wait for
+// its own last count. Flushed into the totals before any could pass 2^32.
+class TCounter {
+public:
+    explicit TCounter(std::array<std::int64_t, kCpxCodes>* total) : total_(total) {
+        if (total_ != nullptr) {
+            total_->fill(0);
+            part_.resize(4 * kCpxCodes);
+        }
+    }
+    ~TCounter() { Flush(); }
+    TCounter(const TCounter&) = delete;
+    TCounter& operator=(const TCounter&) = delete;
+
+    bool On() const { return total_ != nullptr; }
+    std::uint32_t* Part(int k) { return part_.data() + static_cast<std::size_t>(k) * kCpxCodes; }
+    // Before counting n more samples.
+    void Room(std::int64_t n) {
+        if (pending_ + n >= (std::int64_t{1} << 31)) Flush();
+        pending_ += n;
+    }
+    void Flush() {
+        if (total_ == nullptr || pending_ == 0) return;
+        for (int k = 0; k < 4; ++k)
+            for (std::size_t c = 0; c < kCpxCodes; ++c) (*total_)[c] += Part(k)[c];
+        std::fill(part_.begin(), part_.end(), 0u);
+        pending_ = 0;
+    }
+
+private:
+    std::array<std::int64_t, kCpxCodes>* total_;
+    std::vector<std::uint32_t> part_;
+    std::int64_t pending_ = 0;
+};
+
+// The plain loop, counting the codes alongside when asked (the counts wait for nothing
+// the sum's chain of additions waits for).
+template <bool Count>
+double Plain(double s, const std::uint16_t* codes, std::int64_t n, const double* term,
+             TCounter& counter) {
+    std::int64_t i = 0;
+    if constexpr (Count) {
+        std::uint32_t *p0 = counter.Part(0), *p1 = counter.Part(1), *p2 = counter.Part(2),
+                      *p3 = counter.Part(3);
+        for (; i + 4 <= n; i += 4) {
+            const std::uint16_t a = codes[i], b = codes[i + 1], c = codes[i + 2], d = codes[i + 3];
+            s += term[a];
+            s += term[b];
+            s += term[c];
+            s += term[d];
+            ++p0[a & (kCpxCodes - 1)];
+            ++p1[b & (kCpxCodes - 1)];
+            ++p2[c & (kCpxCodes - 1)];
+            ++p3[d & (kCpxCodes - 1)];
+        }
+        for (; i < n; ++i) {
+            s += term[codes[i]];
+            ++p0[codes[i] & (kCpxCodes - 1)];
+        }
+    } else {
+        for (; i < n; ++i) s += term[codes[i]];
+    }
     return s;
 }
 
@@ -65,15 +125,29 @@ std::int64_t UnitSum(const std::uint16_t* codes, std::int64_t n, const std::int6
     return a + b + c + d;
 }
 
-}  // namespace
+void CountBlock(const std::uint16_t* codes, std::int64_t n, TCounter& counter) {
+    std::uint32_t *p0 = counter.Part(0), *p1 = counter.Part(1), *p2 = counter.Part(2),
+                  *p3 = counter.Part(3);
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++p0[codes[i] & (kCpxCodes - 1)];
+        ++p1[codes[i + 1] & (kCpxCodes - 1)];
+        ++p2[codes[i + 2] & (kCpxCodes - 1)];
+        ++p3[codes[i + 3] & (kCpxCodes - 1)];
+    }
+    for (; i < n; ++i) ++p0[codes[i] & (kCpxCodes - 1)];
+}
 
-double CpxOrderedSum(double s, const std::uint16_t* codes, std::int64_t n, const double* term) {
+template <bool Count>
+double OrderedSum(double s, const std::uint16_t* codes, std::int64_t n, const double* term,
+                  TCounter& counter) {
     double big = 0;  // the largest finite term's magnitude
     for (std::size_t c = 0; c < kCpxCodes; ++c)
         if (std::isfinite(term[c])) big = std::max(big, std::fabs(term[c]));
     TUnits units;
     for (std::int64_t i = 0; i < n;) {
         const std::int64_t m = std::min(kBlock, n - i);
+        if constexpr (Count) counter.Room(m);
         const double mag = std::fabs(s);
         int e = 0;
         // A rough look first (no table for a sum near a binade's edge or near zero).
@@ -94,8 +168,11 @@ double CpxOrderedSum(double s, const std::uint16_t* codes, std::int64_t n, const
             fast = p + m * std::min<std::int64_t>(down, 0) >= kLow &&
                    p + m * std::max<std::int64_t>(up, 0) <= kHigh;
             if (fast) {
+                // Counted once it is known to be taken in units (a block added sample by
+                // sample counts its codes in that loop).
                 const std::int64_t r = UnitSum(codes + i, m, units.Of.data());
                 if (r < kPoisoned && r > -kPoisoned) {
+                    if constexpr (Count) CountBlock(codes + i, m, counter);
                     const std::int64_t q = negative ? p - r : p + r;
                     const double v = std::ldexp(static_cast<double>(q), e - 53);
                     s = negative ? -v : v;
@@ -104,33 +181,28 @@ double CpxOrderedSum(double s, const std::uint16_t* codes, std::int64_t n, const
                 }
             }
         }
-        s = Plain(s, codes + i, m, term);
+        s = Plain<Count>(s, codes + i, m, term, counter);
         i += m;
     }
     return s;
 }
 
+}  // namespace
+
+double CpxOrderedSum(double s, const std::uint16_t* codes, std::int64_t n, const double* term,
+                     std::array<std::int64_t, kCpxCodes>* counts) {
+    TCounter counter(counts);
+    if (counter.On()) return OrderedSum<true>(s, codes, n, term, counter);
+    return OrderedSum<false>(s, codes, n, term, counter);
+}
+
 void CpxCodeCounts(const std::uint16_t* codes, std::int64_t n,
                    std::array<std::int64_t, kCpxCodes>& counts) {
-    // Four tables side by side: a code repeated sample after sample does not wait for its
-    // own last count.
-    std::vector<std::array<std::uint32_t, kCpxCodes>> part(4);
-    std::int64_t i = 0;
-    counts.fill(0);
-    while (i < n) {
-        // Flushed before any table's count could pass 2^32.
-        const std::int64_t end = std::min(n, i + (std::int64_t{1} << 30));
-        for (; i + 4 <= end; i += 4) {
-            ++part[0][codes[i] & (kCpxCodes - 1)];
-            ++part[1][codes[i + 1] & (kCpxCodes - 1)];
-            ++part[2][codes[i + 2] & (kCpxCodes - 1)];
-            ++part[3][codes[i + 3] & (kCpxCodes - 1)];
-        }
-        for (; i < end; ++i) ++part[0][codes[i] & (kCpxCodes - 1)];
-        for (auto& p : part) {
-            for (std::size_t c = 0; c < kCpxCodes; ++c) counts[c] += p[c];
-            p.fill(0);
-        }
+    TCounter counter(&counts);
+    for (std::int64_t i = 0; i < n; i += kBlock) {
+        const std::int64_t m = std::min(kBlock, n - i);
+        counter.Room(m);
+        CountBlock(codes + i, m, counter);
     }
 }
 

@@ -14,8 +14,10 @@
 namespace vx {
 
 // s + term[codes[0]] + term[codes[1]] + ... + term[codes[n - 1]], added in that order with
-// each addition rounded (the default rounding mode).
-double CpxOrderedSum(double s, const std::uint16_t* codes, std::int64_t n, const double* term);
+// each addition rounded (the default rounding mode). With counts, also how many samples
+// hold each code (as CpxCodeCounts), in the same pass.
+double CpxOrderedSum(double s, const std::uint16_t* codes, std::int64_t n, const double* term,
+                     std::array<std::int64_t, kCpxCodes>* counts = nullptr);
 
 // How many samples hold each code.
 void CpxCodeCounts(const std::uint16_t* codes, std::int64_t n,
