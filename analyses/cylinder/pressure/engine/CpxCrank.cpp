@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "analyses/cylinder/pressure/engine/CpxCodeSum.h"
 #include "analyses/cylinder/pressure/engine/CpxMemory.h"
-#include "analyses/cylinder/pressure/engine/CpxOrderedSum.h"
 #include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "platform/Format.h"
@@ -150,11 +150,10 @@ struct TTeethSums {
     std::int64_t Hc = 0, Lc = 0;
 };
 
-// Over values: one loop each, in sample order.
-TTeethSums SumLevels(const double* x, std::int64_t n, std::array<std::int64_t, kCpxCodes>&) {
-    double d = 0;
-    for (std::int64_t i = 0; i < n; ++i) d += x[i];
-    d /= static_cast<double>(n);
+// The mean deviation around the mean d and the sums beyond the offset levels: one loop
+// each, in sample order.
+template <typename X>
+TTeethSums SumAround(X x, std::int64_t n, double d) {
     double a = 0;
     for (std::int64_t i = 0; i < n; ++i) a += std::fabs(x[i] - d);
     a /= static_cast<double>(n);
@@ -176,29 +175,20 @@ TTeethSums SumLevels(const double* x, std::int64_t n, std::array<std::int64_t, k
     return {d, hs, ls, hc, lc};
 }
 
-// Over codes: the same sums, each in sample order as the loops above take them (bit for bit
-// the same doubles, see CpxOrderedSum), over each code's term; the counts from how many
-// samples hold each code.
+// Over values.
+TTeethSums SumLevels(const double* x, std::int64_t n, std::array<std::int64_t, kCpxCodes>&) {
+    double d = 0;
+    for (std::int64_t i = 0; i < n; ++i) d += x[i];
+    d /= static_cast<double>(n);
+    return SumAround(x, n, d);
+}
+
+// Over codes: the same sums, the codes' counts taken in the mean's pass.
 TTeethSums SumLevels(const TCpxCodeView& x, std::int64_t n,
                      std::array<std::int64_t, kCpxCodes>& counts) {
-    std::array<double, kCpxCodes> term{};
-    double d = CpxOrderedSum(0.0, x.Codes, n, x.Value, &counts);
+    double d = CpxSumAndCount(x.Codes, n, x.Value, counts);
     d /= static_cast<double>(n);
-    for (std::size_t c = 0; c < kCpxCodes; ++c) term[c] = std::fabs(x.Value[c] - d);
-    double a = CpxOrderedSum(0.0, x.Codes, n, term.data());
-    a /= static_cast<double>(n);
-    const double e = 0.1 * (a - d);
-    const double above = d + e, below = d - e;
-    for (std::size_t c = 0; c < kCpxCodes; ++c) term[c] = x.Value[c] > above ? x.Value[c] : 0.0;
-    const double hs = CpxOrderedSum(0.0, x.Codes, n, term.data());
-    for (std::size_t c = 0; c < kCpxCodes; ++c) term[c] = x.Value[c] < below ? x.Value[c] : 0.0;
-    const double ls = CpxOrderedSum(0.0, x.Codes, n, term.data());
-    std::int64_t hc = 0, lc = 0;
-    for (std::size_t c = 0; c < kCpxCodes; ++c) {
-        hc += x.Value[c] > above ? counts[c] : 0;
-        lc += x.Value[c] < below ? counts[c] : 0;
-    }
-    return {d, hs, ls, hc, lc};
+    return SumAround(x, n, d);
 }
 
 // How many samples lie inside (lo, hi): counted over values, or from the codes' counts.
