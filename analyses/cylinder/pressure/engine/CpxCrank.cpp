@@ -286,9 +286,9 @@ void SeekTeeth(TCpxRun& run, X x) {
 void SeekCrankTeeth(TCpxRun& run) {
     // A tooth takes more than r samples high and more than r low (see SeekTeeth): room for
     // as many as the range can hold, up to 2^24 (more grow as they come).
-    const std::int64_t r = RoundHalfEven(run.Rate * 0.000025);
-    const std::int64_t most =
-        std::max<std::int64_t>(run.N, 0) / (2 * std::max<std::int64_t>(r, 0) + 2);
+    const std::int64_t n = std::max<std::int64_t>(run.N, 0);
+    const std::int64_t r = std::clamp<std::int64_t>(RoundHalfEven(run.Rate * 0.000025), 0, n);
+    const std::int64_t most = n / (2 * r + 2);
     CpxEmptyWithRoom(run.Teeth, static_cast<std::size_t>(
                                     std::min<std::int64_t>(most + 1, std::int64_t{1} << 24)));
     WithCpxCrank(run, [&](auto x) { SeekTeeth(run, x); });
