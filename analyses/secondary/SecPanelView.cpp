@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
@@ -265,7 +267,6 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
     btMarkerPosBox->OnClick = [this] { update(); };
     for (int i = 0; i < 12; ++i)
         SetPolarityLabel(i, TSecPanelControls{}.SparkPolar[static_cast<std::size_t>(i)]);
-    ChangeMarkerPos(0, 0);
 }
 
 void TfmSec::ModeClick(TSpeedButton* button) {
@@ -398,19 +399,38 @@ void TfmSec::MarkChannels() {
 }
 
 void TfmSec::ChangeMarkerPos(double x1, double x2) {
-    const auto angle = [](double v) { return FormatSI(0, nullptr, -3, v, false, " ", 1e-15, false); };
-    const auto time = [this](double deg) -> std::string {
-        // Without a result the bottom axis is time in degrees of 3600 per second.
-        const double t = deg / 3600;
+    const auto angle = [](double v) { return FormatSI(0, nullptr, -3, v, false, "", 1e-15, false); };
+    const auto time = [this](double t) -> std::string {
         if (!std::isfinite(t)) return "-";
         return FormatSI(0, nullptr, -3, t, true, " ", 1e-15, false) + env_.TimeUnit;
     };
+    const double t1 = MarkerTime(x1), t2 = MarkerTime(x2);
     lbM1Angle->setText(Q("A1=" + angle(x1)));
     lbM2Angle->setText(Q("A2=" + angle(x2)));
     lbM21Angle->setText(Q("ΔA=" + angle(x2 - x1)));
-    lbM1Time->setText(Q("T1=" + time(x1)));
-    lbM2Time->setText(Q("T2=" + time(x2)));
-    lbM21Time->setText(Q("ΔT=" + time(x2 - x1)));
+    lbM1Time->setText(Q("T1=" + time(t1)));
+    lbM2Time->setText(Q("T2=" + time(t2)));
+    lbM21Time->setText(Q("ΔT=" + time(t2 - t1)));
+}
+
+double TfmSec::MarkerTime(double x) const {
+    // Without a result the bottom axis is time at 3600 degrees per second.
+    if (!HasResults()) return x / 3600;
+    return MapMarkerTime ? MapMarkerTime(x) : std::numeric_limits<double>::quiet_NaN();
+}
+
+void TfmSec::DblClickMarker(int marker, double x1, double x2) {
+    if (!HasResults() || !env_.SetOscMarkers) return;
+    const TSecEngine& e = analysis_->Engine();
+    TOscSnapshot s;
+    const bool live = e.LiveCalc != 0;
+    if (!live && !(Snapshot(s) && analysis_->SourceMatches(s.Header, s.SignalMode))) return;
+    const double t1 = MarkerTime(x1), t2 = MarkerTime(x2);
+    const double own = marker == 2 ? t2 : t1, other = marker == 2 ? t1 : t2;
+    if (std::isnan(own)) return;
+    const auto otherNumber = static_cast<std::uint8_t>(std::isnan(other) ? 0 : (marker == 2 ? 1 : 2));
+    env_.SetOscMarkers(static_cast<std::uint8_t>(marker == 2 ? 2 : 1), otherNumber, own,
+                       std::isnan(other) ? own : other);
 }
 
 void TfmSec::UpdateLanguageTexts() {

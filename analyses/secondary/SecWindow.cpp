@@ -50,6 +50,7 @@ Qt::KeyboardModifiers ModifiersOf(TShiftState shift) {
 TfmSec::TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent)
     : QWidget(parent), unit_(unit), env_(std::move(env)), settings_(unit.Settings) {
     setObjectName("fmSec");
+    setFocusPolicy(Qt::ClickFocus);
     setWindowTitle(Q(kSecWindowCaption));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -84,6 +85,7 @@ TfmSec::TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent)
     root->addWidget(spControl);
 
     BuildAnalysis();
+    ChangeMarkerPos(0, 0);
     unit_.AttachWindow(this);
     SetControls(settings_.Panel);
     ApplyControlPanel();
@@ -412,7 +414,10 @@ void TfmSec::ShowResultPanel() {
 
 void TfmSec::SetControlPanelOpen(bool open) {
     const bool wasOpen = ControlPanelOpen();
+    // The keys stay with this window when the focused control goes away with the panel.
+    const bool hadFocus = spControl->isAncestorOf(QApplication::focusWidget());
     spControl->setVisible(open);
+    if (!open && hadFocus) setFocus();
     // Closed, the read-outs stay on the chart when the main window asks for it.
     if (wasOpen && !open && env_.MarkerBoxOption && env_.MarkerBoxOption() && !btMarkerPosBox->Down())
         btMarkerPosBox->Click();

@@ -115,8 +115,13 @@ public:
     bool ControlPanelOpen() const;
     void SetStatSideOpen(bool open);
     bool StatSideOpen() const;
-    // The marker read-outs (degrees on the main chart's bottom axis).
+    // The marker read-outs (degrees on the main chart's bottom axis); with a result the
+    // chart maps a position to its signal time (NaN: not mapped).
+    std::function<double(double x)> MapMarkerTime;
     void ChangeMarkerPos(double x1, double x2);
+    // A double click on marker 1 or 2: the oscilloscope shows the stretch between the two
+    // markers' times, when the result still belongs to the shown signal.
+    void DblClickMarker(int marker, double x1, double x2);
 
     TSpeedButton *btGeneral = nullptr, *btSingleCylinder = nullptr, *btContiguous = nullptr,
                  *btCalc = nullptr, *btMarkerPosBox = nullptr;
@@ -151,6 +156,7 @@ private:
     bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
     void ModeClick(TSpeedButton* button);
     bool ForwardKey(int key, TShiftState shift);
+    double MarkerTime(double x) const;
 
     TSecondaryUnit& unit_;
     TEnv env_;

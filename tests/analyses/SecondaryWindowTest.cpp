@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/secondary/SecWindow.h"
 #include "app/Broadcast.h"
@@ -37,6 +39,11 @@ protected:
     int newRecordings = 0, starts = 0, changed = 0, cleared = 0;
     std::vector<int> chartKeys;
     TCarPrm car;
+    struct TOscMarkers {
+        int First, Second;
+        double T1, T2;
+    };
+    std::vector<TOscMarkers> oscMarkers;
 
     void SetUp() override {
         SecondaryIgnition p;
@@ -65,6 +72,9 @@ protected:
         };
         env.StopRegistration = [this] { running = false; };
         env.RegRunning = [this] { return running; };
+        env.SetOscMarkers = [this](std::uint8_t first, std::uint8_t second, double t1, double t2) {
+            oscMarkers.push_back({first, second, t1, t2});
+        };
         w = std::make_unique<TfmSec>(unit, env);
         w->ResultsChanged = [this] { ++changed; };
         w->ResultsCleared = [this] { ++cleared; };
@@ -102,6 +112,26 @@ TEST_F(SecWindow, CalcOnARecordFromTheButtonGivesResultsAndTheScreenshot) {
     EXPECT_TRUE(w->gbResult->isVisible()) << "the result lines are shown";
     ASSERT_TRUE(w->AnalysedHeader().has_value());
     EXPECT_EQ(w->AnalysedHeader()->Samples, snap.Header.Samples);
+
+    // The markers: read-outs in the chart's mapping, a double click sends the oscilloscope
+    // to the stretch, the clicked marker first; an unmapped marker does nothing.
+    w->MapMarkerTime = [](double x) { return x < 0 ? std::nan("") : x / 10000; };
+    w->ChangeMarkerPos(100, 250);
+    EXPECT_EQ(w->lbM21Angle->text(), "ΔA=150");
+    EXPECT_EQ(w->lbM21Time->text(), "ΔT=15 мс");
+    w->DblClickMarker(2, 100, 250);
+    ASSERT_EQ(oscMarkers.size(), 1u);
+    EXPECT_EQ(oscMarkers[0].First, 2);
+    EXPECT_EQ(oscMarkers[0].Second, 1);
+    EXPECT_DOUBLE_EQ(oscMarkers[0].T1, 0.025);
+    EXPECT_DOUBLE_EQ(oscMarkers[0].T2, 0.01);
+    w->DblClickMarker(1, -5, 250);
+    EXPECT_EQ(oscMarkers.size(), 1u);
+    w->DblClickMarker(2, -5, 250);
+    ASSERT_EQ(oscMarkers.size(), 2u);
+    EXPECT_EQ(oscMarkers[1].Second, 0) << "the other marker is not mapped";
+    w->ChangeMarkerPos(-5, 250);
+    EXPECT_EQ(w->lbM1Time->text(), "T1=-");
 
     // DIS shows the polarity signs under "1-3-4-2": "-" blue, "+" red.
     w->cbIgnitionType->setCurrentIndex(1);
