@@ -219,9 +219,7 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
     for (TSpeedButton* b : {btGeneral, btSingleCylinder, btContiguous}) {
         b->SetGroupIndex(1);
         if (dark) b->setProperty("downColour", static_cast<int>(kSecModeDownColour));
-        TSpeedButton* self = b;
-        b->OnClick = [this, self] {
-            (void)self;
+        b->OnClick = [this] {
             if (!panelUpdating_) ApplyControlPanel();
         };
     }

@@ -346,10 +346,7 @@ void TfmSec::ApplyCarPrm() {
     ApplyControlPanel();
 }
 
-void TfmSec::SetEnabled(bool enabled) {
-    enabled_ = enabled;
-    setEnabled(enabled);
-}
+void TfmSec::SetEnabled(bool enabled) { setEnabled(enabled); }
 
 void TfmSec::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -371,7 +368,6 @@ bool TfmSec::ForwardKey(int key, TShiftState shift) {
 bool TfmSec::KeyDown(int& key, TShiftState shift) {
     const bool ctrl = (shift & ssCtrl) != 0;
     const bool plain = (shift & (ssCtrl | ssAlt | ssShift)) == 0;
-    TSecEngine& e = analysis_->Engine();
     bool took = true;
     if (key == VK_F1 + 4 || key == VK_F1 + 5 || key == VK_F1 + 6) {
         ModeClick(key == VK_F1 + 4 ? btGeneral : key == VK_F1 + 5 ? btSingleCylinder : btContiguous);
@@ -399,7 +395,6 @@ bool TfmSec::KeyDown(int& key, TShiftState shift) {
     } else {
         took = false;
     }
-    (void)e;
     if (took) key = 0;
     return took;
 }

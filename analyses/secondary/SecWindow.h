@@ -169,8 +169,6 @@ private:
     TProgressDialog* progress_ = nullptr;
     bool panelUpdating_ = false;
     bool calculating_ = false;
-    bool enabled_ = true;
-    int splitWidth_ = 0;  // the chart's width before the statistics side was closed
 };
 
 }  // namespace vx
