@@ -224,7 +224,8 @@ std::vector<std::uint8_t> TfmSec::BlockRecord() {
 
 void TfmSec::ClearResults() {
     TSecEngine& e = analysis_->Engine();
-    if (!e.HasResults) return;
+    // A run in progress (its dialog answers events meanwhile) keeps its buffers.
+    if (!e.HasResults || calculating_) return;
     e.ResetCalc();
     e.HasResults = 0;
     lines_.Clear();
@@ -263,7 +264,7 @@ void TfmSec::UpdateCalcButton() {
         btCalc->setToolTip(Q("Выполнить диагностику вторичной цепи системы зажигания на основании "
                              "ранее полученных данных (F9). Запустить процесс диагностики - щелчок + "
                              "Ctrl (Ctrl+F9)"));
-        btCalc->setProperty("fontColour", 0x505090);  // $905050
+        btCalc->setProperty("fontColour", 0x905050);
         btCalc->setProperty("downColour", static_cast<int>(clBtnFace));
     } else {
         btCalc->SetGroupIndex(2);

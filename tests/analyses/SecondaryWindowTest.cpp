@@ -101,7 +101,9 @@ protected:
 };
 
 TEST_F(SecWindow, CalcOnARecordFromTheButtonGivesResultsAndTheScreenshot) {
+    // The button's looks: recorded data, live up, live down.
     EXPECT_EQ(w->btCalc->Caption(), "Анализ");
+    EXPECT_EQ(w->btCalc->property("fontColour").toInt(), 0x905050);
     EXPECT_EQ(w->btCalc->GroupIndex(), 0) << "on recorded data the button springs back";
     Click(w->btCalc);
     EXPECT_TRUE(w->HasResults()) << ::testing::PrintToString(w->Lines().Lines());
@@ -162,9 +164,11 @@ TEST_F(SecWindow, CalcOnARecordFromTheButtonGivesResultsAndTheScreenshot) {
     recorded = false;
     unit.Notify(ncode::RegStarted);
     EXPECT_EQ(w->btCalc->Caption(), "Пуск");
+    EXPECT_EQ(w->btCalc->property("fontColour").toInt(), static_cast<int>(clGreen));
     w->btCalc->SetDown(true);
     w->UpdateCalcButton();
     EXPECT_EQ(w->btCalc->Caption(), "Стоп");
+    EXPECT_EQ(w->btCalc->property("fontColour").toInt(), static_cast<int>(clRed));
     EXPECT_EQ(Pixel(w->btCalc, w.get(), QPoint(4, 4)), ToQColor(kSecRunDownColour));
 }
 
