@@ -155,8 +155,12 @@ TEST(SecBlock, DamagedFieldsKeepTheirControlsAndTheRestApplies) {
         ASSERT_TRUE(ApplySecBlock(std::span(b).first(kSecBlockHandOver), s)) << c.What;
         EXPECT_TRUE(c.Kept(s)) << c.What;
         // The other fields still come.
-        if (c.Offset != 109) EXPECT_EQ(s.Panel.ChPositive, 5) << c.What;
-        if (c.Offset != 111) EXPECT_EQ(s.Panel.CylinderTrigger, 6) << c.What;
+        if (c.Offset != 109) {
+            EXPECT_EQ(s.Panel.ChPositive, 5) << c.What;
+        }
+        if (c.Offset != 111) {
+            EXPECT_EQ(s.Panel.CylinderTrigger, 6) << c.What;
+        }
     }
 }
 
