@@ -6,6 +6,7 @@
 #include "analyses/cylinder/compare/CmpWindow.h"
 #include "analyses/cylinder/pressure/CpxWindow.h"
 #include "analyses/electrical/PwrWindow.h"
+#include "analyses/secondary/SecWindow.h"
 #include "analyses/spectrum/SpaWindow.h"
 #include "main/Program.h"
 #include "oscilloscope/face/OscSnapshotFill.h"
@@ -56,6 +57,13 @@ void TAnalysisWindows::ConnectUnits(TProgram& p) {
     p.CylinderCompare.PendingBlock = [this] { return Pending(TWindowSlot::Comparison).Record; };
     p.Units.SetCreator(TNotifyUnit::CylinderCompare, [this] { return CreateWindow(dpCmp); });
     p.Units.SetCreator(TNotifyUnit::CylinderPx, [this] { return CreateWindow(dpCpx); });
+    p.Secondary.PendingBlock = [this] { return Pending(TWindowSlot::Secondary).Record; };
+    p.Secondary.RecordedData = [&p] {
+        const TOscFace* face = p.Osc.Face();
+        return face != nullptr && face->View().Recorded &&
+               face->SignalMode() != TOscSignalMode::None && !face->RegRunning();
+    };
+    p.Units.SetCreator(TNotifyUnit::Secondary, [this] { return CreateWindow(dpSec); });
     // The oscilloscope's shown signal changed: the spectrum is computed again even for the
     // same range.
     p.Osc.ShownSignalChanged = [this] {
@@ -65,7 +73,7 @@ void TAnalysisWindows::ConnectUnits(TProgram& p) {
 
 std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
     return {
-        EntryOf(dpSec, p.Secondary, TWindowSlot::Secondary, &p.Secondary.Options.RestoreOpt),
+        SecondaryEntry(p),
         EntryOf(dpCyf, p.Cyf, TWindowSlot::Efficacy, &p.Cyf.RestoreOpt),
         CompareEntry(p),
         PressureEntry(p),
@@ -96,6 +104,52 @@ TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
             return face != nullptr ? face->View().AxisDimension : std::string("с");
         };
         return new TfmPwr(p.Power, std::move(env));
+    };
+    e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {
+        return window(w).KeyDown(key, shift);
+    };
+    e.HasResults = [window](QWidget& w) { return window(w).HasResults(); };
+    e.AnalysedHeader = [window](QWidget& w) { return window(w).AnalysedHeader(); };
+    e.Record = [window](QWidget& w) {
+        TWindowBlock b;
+        b.Record = window(w).BlockRecord();
+        return b;
+    };
+    e.ApplyFile = [window](QWidget& w) { window(w).ApplyFileSettings(); };
+    return e;
+}
+
+TAnalysisEntry TAnalysisWindows::SecondaryEntry(TProgram& p) {
+    TAnalysisEntry e =
+        EntryOf(dpSec, p.Secondary, TWindowSlot::Secondary, &p.Secondary.Options.RestoreOpt);
+    const auto window = [](QWidget& w) -> TfmSec& { return static_cast<TfmSec&>(w); };
+    e.Create = [&p]() -> QWidget* {
+        TfmSec::TEnv env;
+        env.Snapshot = SnapshotOf(p);
+        env.Car = [&p] { return p.SelectCar.CurrentCar; };
+        env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
+        env.ShowFocus = [&p] { return p.Main.Options.ShowFocus; };
+        env.CtrlBtBgDark = [&p] { return p.Main.Options.CtrlBtBgDark; };
+        env.MarkerBoxOption = [&p] { return p.Main.Options.MarkerPosBox; };
+        env.ProgramFolder = p.Config.ProgramFolder;
+        env.SetOscMarkers = [&p](std::uint8_t first, std::uint8_t second, double t1, double t2) {
+            if (TOscFace* face = p.Osc.Face()) face->SetMarkersAndShow(first, second, t1, t2, 1);
+        };
+        env.NewRecording = [&p] {
+            if (TOscFace* face = p.Osc.Face()) face->NewSignal();
+        };
+        env.StartRegistration = [&p] {
+            if (TOscFace* face = p.Osc.Face()) face->StartRegistration();
+        };
+        env.StopRegistration = [&p] {
+            if (TOscFace* face = p.Osc.Face()) face->StopRegistration();
+        };
+        env.RegRunning = [&p] {
+            const TOscFace* face = p.Osc.Face();
+            return face != nullptr && face->RegRunning();
+        };
+        env.Broadcast = [&p](int code) { p.Units.NotifyAll(static_cast<std::uint8_t>(code)); };
+        return new TfmSec(p.Secondary, std::move(env));
     };
     e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {
         return window(w).KeyDown(key, shift);

@@ -60,6 +60,8 @@ public:
     static TAnalysisEntry CompareEntry(TProgram& program);
     // The cylinder-pressure window's entry: made through its window, no data-file block.
     static TAnalysisEntry PressureEntry(TProgram& program);
+    // The secondary-ignition window's entry: made, keyed and filed through its window.
+    static TAnalysisEntry SecondaryEntry(TProgram& program);
     // The units' hooks into this table: the pending file blocks and the create functions.
     void ConnectUnits(TProgram& program);
 

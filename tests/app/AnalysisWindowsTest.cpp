@@ -190,8 +190,8 @@ TEST_F(AnalysisWindows, OpensFromTheAnalyzeMenuDocksOnceAndTakesItsPanelsKeys) {
     QTest::keyClick(Window()->edValue, Qt::Key_F9);
     EXPECT_EQ(Window()->Keys, std::vector<int>{0x78});  // VK_F9
     // The panels whose windows are not built have none.
-    EXPECT_FALSE(table.Entry(dpSec)->KeyDown);
-    EXPECT_EQ(table.Window(dpSec), nullptr);
+    EXPECT_FALSE(table.Entry(dpCyf)->KeyDown);
+    EXPECT_EQ(table.Window(dpCyf), nullptr);
 }
 
 TEST_F(AnalysisWindows, SavedInAWorkspaceAndRestored) {

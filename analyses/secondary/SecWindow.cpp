@@ -1,0 +1,450 @@
+#include "analyses/secondary/SecWindow.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/FiringOrderCombo.h"
+#include "analyses/common/widgets/ResultListView.h"
+#include "app/IniRoutines.h"
+#include "app/SmallDialogs.h"
+#include "core/general/General.h"
+#include "toolkit/FramedComboBox.h"
+#include "toolkit/SpeedButton.h"
+#include "toolkit/SpinEdit.h"
+
+namespace vx {
+
+namespace {
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The Qt key of a virtual key the main window passes on (letters and function keys).
+int QtKeyOf(int key) {
+    if (key >= 'A' && key <= 'Z') return Qt::Key_A + (key - 'A');
+    if (key >= VK_F1 && key < VK_F1 + 24) return Qt::Key_F1 + (key - VK_F1);
+    return 0;
+}
+
+Qt::KeyboardModifiers ModifiersOf(TShiftState shift) {
+    Qt::KeyboardModifiers m;
+    if (shift & ssShift) m |= Qt::ShiftModifier;
+    if (shift & ssCtrl) m |= Qt::ControlModifier;
+    if (shift & ssAlt) m |= Qt::AltModifier;
+    return m;
+}
+
+}  // namespace
+
+TfmSec::TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent)
+    : QWidget(parent), unit_(unit), env_(std::move(env)), settings_(unit.Settings) {
+    setObjectName("fmSec");
+    setFocusPolicy(Qt::ClickFocus);
+    setWindowTitle(Q(kSecWindowCaption));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    spMain = new QSplitter(Qt::Horizontal, this);
+    spMain->setObjectName("spMain");
+    chartHost_ = new QWidget(spMain);
+    chartHost_->setObjectName("pnChartHost");
+    statHost_ = new QWidget(spMain);
+    statHost_->setObjectName("pnStatHost");
+    for (QWidget* host : {chartHost_, statHost_}) {
+        auto* l = new QVBoxLayout(host);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        // Grey until the chart and the statistics fill their hosts.
+        host->setAutoFillBackground(true);
+        QPalette p = host->palette();
+        p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+        host->setPalette(p);
+        host->setMinimumWidth(100);
+    }
+    spMain->addWidget(chartHost_);
+    spMain->addWidget(statHost_);
+    spMain->setStretchFactor(0, 68);
+    spMain->setStretchFactor(1, 32);
+    root->addWidget(spMain, 1);
+
+    spControl = new QWidget(this);
+    spControl->setObjectName("spControl");
+    BuildControlPanel(spControl);
+    root->addWidget(spControl);
+
+    BuildAnalysis();
+    ChangeMarkerPos(0, 0);
+    unit_.AttachWindow(this);
+    SetControls(settings_.Panel);
+    ApplyControlPanel();
+    UpdateCalcButton();
+    UpdateTriggerCaption();
+    SetFormFocusRect(*this, env_.ShowFocus ? env_.ShowFocus() : true);
+}
+
+TfmSec::~TfmSec() { unit_.AttachWindow(nullptr); }
+
+// ---------------------------------------------------------------------------------------
+// The analysis and its hooks
+
+void TfmSec::BuildAnalysis() {
+    TSecDriverHooks h;
+    h.ShowProgress = [this](const std::string& caption, const std::string& button, std::int64_t total) {
+        if (progress_ != nullptr) return;
+        progress_ = new TProgressDialog(this);
+        progress_->lbCaption->setText(Q(caption));
+        progress_->btCancel->setText(Q(button));
+        progress_->pbProgress->setRange(0, 1000);
+        progress_->setProperty("total", static_cast<qlonglong>(std::max<std::int64_t>(1, total)));
+        connect(progress_->btCancel, &QPushButton::clicked, progress_,
+                [d = progress_] { d->Cancelled = true; });
+        progress_->show();
+    };
+    // Between chunks the GUI answers: the dialog moves and the events are processed.
+    h.Progress = [this](std::int64_t done) {
+        if (progress_ == nullptr) return false;
+        const auto total = progress_->property("total").toLongLong();
+        progress_->pbProgress->setValue(static_cast<int>(1000 * done / std::max<qlonglong>(1, total)));
+        QApplication::processEvents();
+        return progress_ != nullptr && progress_->Cancelled;
+    };
+    h.CloseProgress = [this] {
+        if (progress_ == nullptr) return;
+        progress_->hide();
+        progress_->deleteLater();
+        progress_ = nullptr;
+    };
+    h.Broadcast = [this](int code) {
+        if (env_.Broadcast) env_.Broadcast(code);
+    };
+    h.CurrentSignal = [this] {
+        TOscSnapshot s;
+        return Snapshot(s) ? s.Source : analysis_->Engine().Prm.Work.Source;
+    };
+    h.RegistrationRunning = [this] { return env_.RegRunning && env_.RegRunning(); };
+    h.StopRegistration = [this] {
+        if (env_.StopRegistration) env_.StopRegistration();
+    };
+    h.SetFrames = [this](std::int64_t, bool) {
+        if (ResultsChanged) ResultsChanged();
+    };
+
+    TSecHooks e;
+    e.ResetViews = [this] {
+        if (ResultsCleared) ResultsCleared();
+    };
+    e.ShowResultPanel = [this] { ShowResultPanel(); };
+    e.UpdateCalcButton = [this] { UpdateCalcButton(); };
+    e.RegistrationBusy = [this] { return env_.RegRunning && env_.RegRunning(); };
+    e.StartRegistration = [this] {
+        if (env_.StartRegistration) env_.StartRegistration();
+        return env_.RegRunning && env_.RegRunning();
+    };
+    e.CurrentSamples = [this]() -> std::int64_t {
+        TOscSnapshot s;
+        return Snapshot(s) ? static_cast<std::int64_t>(s.Header.Samples) : 0;
+    };
+    e.NewSignal = [this] {
+        if (env_.NewRecording) env_.NewRecording();
+    };
+    e.Now = [] { return QTime::currentTime().toString("hh:mm:ss").toStdString(); };
+    analysis_ = std::make_unique<TSecAnalysis>(lines_, std::move(h), std::move(e));
+}
+
+void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {
+    in = {};
+    in.Snapshot = s;
+    in.CalcAvail = unit_.CalcAvail() ? 1 : 0;
+    in.RateKnob = s.Header.Rate;
+    in.OwnHeader = s.Header;
+    const auto axis = env_.ChannelAxis ? env_.ChannelAxis(panelSettings_.NegChannel)
+                                       : std::pair<double, double>(-20, 20);
+    in.NegAxisMin = axis.first;
+    in.NegAxisMax = axis.second;
+    std::array<std::uint8_t, 12> order{};
+    int n = 0;
+    in.OrderValid = ParseFiringOrder(cbCylinderOrder->currentText().toStdString(), &order, &n);
+    in.Settings = panelSettings_;
+    const TSecondaryOptions& o = unit_.Options;
+    in.Options = {o.TimeAbsence, o.TimePresence, o.TimeContShow, o.LockDraw, o.AutoPolarity,
+                  o.CalcWithLfc};
+    if (env_.Car) {
+        const TCarPrm car = env_.Car();
+        in.CarRpmIdle = car.RpmIdle;
+        in.CarRpmIdleD = car.RpmIdleD;
+    }
+}
+
+void TfmSec::CalcClick(bool ctrl) {
+    if (calculating_) return;
+    TSecEngine& e = analysis_->Engine();
+    TOscSnapshot s;
+    Snapshot(s);
+    // A new analysis starts from the panel's settings.
+    if (!e.LiveCalc) {
+        viewSettings_ = panelSettings_;
+        if (ResultsCleared) ResultsCleared();
+    }
+    if (!e.LiveCalc) FillInput(e.Input, s);
+    calculating_ = true;
+    const bool down = e.CalcClick(btCalc->Down() || (!unit_.CalcAvail() && !e.LiveCalc), ctrl);
+    calculating_ = false;
+    // Live diagnosis keeps the button down until it ends.
+    if (down || e.LiveCalc) btCalc->SetGroupIndex(2);
+    if (btCalc->GroupIndex() != 0) btCalc->SetDown(down || e.LiveCalc);
+    if (e.HasResults) viewSettings_ = e.Prm.Settings;
+    lbResult->SetLines(lines_);
+    if (!lines_.Lines().empty()) ShowResultPanel();
+    ApplyControlPanel();
+    if (ResultsChanged) ResultsChanged();
+    UpdateCalcButton();
+}
+
+std::optional<TAdcPrm> TfmSec::AnalysedHeader() const {
+    if (!HasResults()) return std::nullopt;
+    return analysis_->Engine().Prm.Work.ResultHeader;
+}
+
+std::vector<std::uint8_t> TfmSec::BlockRecord() {
+    CollectSettings();
+    return EncodeSecBlock(settings_);
+}
+
+void TfmSec::ClearResults() {
+    TSecEngine& e = analysis_->Engine();
+    // A run in progress (its dialog answers events meanwhile) keeps its buffers.
+    if (!e.HasResults || calculating_) return;
+    e.ResetCalc();
+    e.HasResults = 0;
+    lines_.Clear();
+    lbResult->SetLines(lines_);
+    if (ResultsCleared) ResultsCleared();
+}
+
+void TfmSec::RegistrationStopped() {
+    TSecEngine& e = analysis_->Engine();
+    TOscSnapshot s;
+    if (Snapshot(s)) e.Prm.Work.ResultHeader = s.Header;
+    if (e.LiveCalc) {
+        analysis_->FinishCalc();
+        lbResult->SetLines(lines_);
+        if (ResultsChanged) ResultsChanged();
+    }
+    btCalc->SetDown(false);
+    UpdateCalcButton();
+}
+
+void TfmSec::SignalChanged() {
+    TOscSnapshot s;
+    if (!btCalc->Down() || !Snapshot(s) || s.SignalMode != kSnapModeRecorder) return;
+    if (!analysis_->Engine().LiveCalc) return;
+    analysis_->CalcLiveStep();
+    lbResult->SetLines(lines_);
+    if (ResultsChanged) ResultsChanged();
+}
+
+void TfmSec::UpdateCalcButton() {
+    if (btCalc == nullptr) return;
+    if (unit_.CalcAvail()) {
+        btCalc->SetGroupIndex(0);
+        btCalc->SetDown(false);
+        btCalc->SetCaption("Анализ");
+        btCalc->setToolTip(Q("Выполнить диагностику вторичной цепи системы зажигания на основании "
+                             "ранее полученных данных (F9). Запустить процесс диагностики - щелчок + "
+                             "Ctrl (Ctrl+F9)"));
+        btCalc->setProperty("fontColour", 0x905050);
+        btCalc->setProperty("downColour", static_cast<int>(clBtnFace));
+    } else {
+        btCalc->SetGroupIndex(2);
+        btCalc->SetAllowAllUp(true);
+        btCalc->setProperty("downColour", static_cast<int>(kSecRunDownColour));
+        if (btCalc->Down()) {
+            btCalc->SetCaption("Стоп");
+            btCalc->setToolTip(Q("Остановить процесс диагностики вторичной цепи системы зажигания (F11)"));
+            btCalc->setProperty("fontColour", static_cast<int>(clRed));
+        } else {
+            btCalc->SetCaption("Пуск");
+            btCalc->setToolTip(Q("Запустить процесс диагностики вторичной цепи системы зажигания (F9)"));
+            btCalc->setProperty("fontColour", static_cast<int>(clGreen));
+        }
+    }
+    btCalc->update();
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+void TfmSec::ShowSettings() {
+    if (ApplyChartState) ApplyChartState(settings_.Chart);
+    if (ApplyStatState) ApplyStatState(settings_.Stat);
+    SetStatSideOpen(!settings_.SplitClosed);
+    SetControlPanelOpen(!settings_.Panel.ControlClosed);
+    panelUpdating_ = true;
+    SetControls(settings_.Panel);
+    panelUpdating_ = false;
+    // A block that came with a data file applies the panel itself.
+    if (!unit_.FileOptionsPending) ApplyControlPanel();
+}
+
+void TfmSec::CollectSettings() {
+    if (ChartState) settings_.Chart = ChartState();
+    if (StatState) settings_.Stat = StatState();
+    settings_.Stat.ResultPanel = gbResult->isVisibleTo(this);
+    settings_.SplitClosed = !StatSideOpen();
+    if (!settings_.SplitClosed) {
+        const QList<int> sizes = spMain->sizes();
+        const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+        if (total > 0) settings_.SplitPercent = std::clamp(100 * sizes[0] / total, 0, 100);
+    }
+    settings_.Panel = ControlsNow();
+    settings_.Panel.ControlClosed = !ControlPanelOpen();
+}
+
+void TfmSec::ApplyFileSettings() {
+    setToolTipDuration(env_.ShowHints && !env_.ShowHints() ? 0 : -1);
+    if (!unit_.FileOptionsPending) return;
+    unit_.FileOptionsPending = false;
+    const std::vector<std::uint8_t> block =
+        unit_.PendingBlock ? unit_.PendingBlock() : std::vector<std::uint8_t>{};
+    ClearResults();
+    CollectSettings();
+    TSecWindowSettings applied = settings_;
+    if (ApplySecBlock(block, applied)) settings_ = applied;
+    if (ApplyChartState) ApplyChartState(settings_.Chart);
+    if (ApplyStatState) ApplyStatState(settings_.Stat);
+    panelUpdating_ = true;
+    SetControls(settings_.Panel);
+    panelUpdating_ = false;
+    ApplyControlPanel();
+}
+
+void TfmSec::ApplyCarPrm() {
+    if (!env_.Car) {
+        ApplyControlPanel();
+        return;
+    }
+    const TCarPrm car = env_.Car();
+    panelUpdating_ = true;
+    if (car.IgnitionType >= 1 && car.IgnitionType <= 3) cbIgnitionType->setCurrentIndex(car.IgnitionType - 1);
+    if (!std::isnan(car.SparkAngle)) seSparkAngle->SetValue(std::clamp(car.SparkAngle, 0.0, 90.0));
+    if (!car.CylinderOrder.empty() && car.CylinderOrder.size() <= kSecOrderMax)
+        SetFiringOrderText(*cbCylinderOrder, Q(car.CylinderOrder));
+    for (std::size_t i = 0; i < car.SparkPolar.size() && i < 12; ++i)
+        SetPolarityLabel(static_cast<int>(i), car.SparkPolar[i] == '+');
+    panelUpdating_ = false;
+    ApplyControlPanel();
+}
+
+void TfmSec::SetEnabled(bool enabled) { setEnabled(enabled); }
+
+void TfmSec::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    RefreshChannelNames();
+    unit_.Shown();
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+bool TfmSec::ForwardKey(int key, TShiftState shift) {
+    const int qtKey = QtKeyOf(key);
+    if (qtKey == 0) return false;
+    QKeyEvent event(QEvent::KeyPress, qtKey, ModifiersOf(shift));
+    if (ChartKeys && ChartKeys(&event)) return true;
+    return StatKeys && StatKeys(&event);
+}
+
+bool TfmSec::KeyDown(int& key, TShiftState shift) {
+    const bool ctrl = (shift & ssCtrl) != 0;
+    const bool plain = (shift & (ssCtrl | ssAlt | ssShift)) == 0;
+    bool took = true;
+    if (key == VK_F1 + 4 || key == VK_F1 + 5 || key == VK_F1 + 6) {
+        ModeClick(key == VK_F1 + 4 ? btGeneral : key == VK_F1 + 5 ? btSingleCylinder : btContiguous);
+    } else if (key == VK_F1 + 7 && ctrl) {
+        btMarkerPosBox->Click();
+    } else if (key == VK_F1 + 7 && plain) {
+        SetControlPanelOpen(!ControlPanelOpen());
+    } else if (key == VK_F1 + 8) {
+        if (unit_.CalcAvail()) {
+            CalcClick(ctrl);
+        } else if (!btCalc->Down()) {
+            btCalc->SetDown(true);
+            CalcClick(false);
+        }
+    } else if (key == VK_F1 + 10) {
+        if (!unit_.CalcAvail() && btCalc->Down()) {
+            btCalc->SetDown(false);
+            CalcClick(false);
+        }
+    } else if (key == VK_F1 + 11) {
+        SetStatSideOpen(!StatSideOpen());
+    } else if (ForwardKey(key, shift)) {
+    } else if (key == 'R') {
+        if (gbResult->isVisibleTo(this)) gbResult->hide(); else gbResult->show();
+    } else {
+        took = false;
+    }
+    if (took) key = 0;
+    return took;
+}
+
+// ---------------------------------------------------------------------------------------
+// Panels
+
+void TfmSec::ShowResultPanel() {
+    gbResult->show();
+    settings_.Stat.ResultPanel = true;
+}
+
+void TfmSec::SetControlPanelOpen(bool open) {
+    const bool wasOpen = ControlPanelOpen();
+    // The keys stay with this window when the focused control goes away with the panel.
+    const bool hadFocus = spControl->isAncestorOf(QApplication::focusWidget());
+    spControl->setVisible(open);
+    if (!open && hadFocus) setFocus();
+    // Closed, the read-outs stay on the chart when the main window asks for it.
+    if (wasOpen && !open && env_.MarkerBoxOption && env_.MarkerBoxOption() && !btMarkerPosBox->Down())
+        btMarkerPosBox->Click();
+}
+
+bool TfmSec::ControlPanelOpen() const { return spControl->isVisibleTo(this); }
+
+void TfmSec::SetStatSideOpen(bool open) {
+    const QList<int> sizes = spMain->sizes();
+    const int total = std::max(100, sizes.size() == 2 ? sizes[0] + sizes[1] : spMain->width());
+    if (!open) {
+        statHost_->hide();
+        return;
+    }
+    statHost_->show();
+    const int chart = total * std::clamp(settings_.SplitPercent, 0, 100) / 100;
+    spMain->setSizes({chart, total - chart});
+}
+
+bool TfmSec::StatSideOpen() const { return statHost_->isVisibleTo(this); }
+
+bool TfmSec::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (int i = 0; i < 12; ++i) {
+            if (watched == lbSparkPolarity[static_cast<std::size_t>(i)]) {
+                ChangeCylinderPolar(i);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vx

@@ -1,0 +1,174 @@
+// The secondary-ignition window: the main chart and the statistics side (two hosts the
+// chart's and the statistics' widgets fill), the control panel at the bottom with the
+// ignition system, the connection, the marker read-outs, the mode buttons with Calc, and
+// the result list. The rules live in the plain models (SecSettings, SecPanel); this class
+// joins them to widgets and to the analysis (engine/SecDrivers.h). A record is analysed in
+// chunks on the GUI thread, the progress dialog processing the events between them.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "analyses/common/OscSnapshot.h"
+#include "analyses/common/ResultList.h"
+#include "analyses/secondary/SecPanel.h"
+#include "analyses/secondary/SecondaryUnit.h"
+#include "analyses/secondary/engine/SecDrivers.h"
+#include "app/CarPrm.h"
+#include "core/samples/AdcPrm.h"
+#include "toolkit/Keys.h"
+
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QSplitter;
+
+namespace vx {
+
+class TChannelCombo;
+class TFramedComboBox;
+class TProgressDialog;
+class TResultListView;
+class TSpeedButton;
+class TSpinEdit;
+
+class TfmSec final : public QWidget, public TSecWindowPort {
+    Q_OBJECT
+public:
+    struct TEnv {
+        // The oscilloscope's state at this moment; false while there is none.
+        std::function<bool(TOscSnapshot& s)> Snapshot;
+        std::function<TCarPrm()> Car;  // the chosen car
+        std::function<bool()> ShowHints;
+        std::function<bool()> ShowFocus;
+        std::function<bool()> CtrlBtBgDark;    // the mode buttons' pressed colour
+        std::function<bool()> MarkerBoxOption;  // the main window's option "MarkerPosBox"
+        std::string ProgramFolder;              // ends with '/'
+        // The oscilloscope: markers to a span and the span shown; a new recording (its
+        // "new" button); the registration's start, stop and state; the broadcast.
+        std::function<void(std::uint8_t first, std::uint8_t second, double t1, double t2)>
+            SetOscMarkers;
+        std::function<void()> NewRecording;
+        std::function<void()> StartRegistration;
+        std::function<void()> StopRegistration;
+        std::function<bool()> RegRunning;
+        std::function<void(int code)> Broadcast;
+        // The negative channel's axis span on the oscilloscope (the detector's scale).
+        std::function<std::pair<double, double>(int channel)> ChannelAxis;
+        std::string TimeUnit = "с";
+    };
+
+    TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent = nullptr);
+    ~TfmSec() override;
+
+    // ---- The hosts of the main chart and of the statistics side, and their hooks ----
+    QWidget* ChartHost() const { return chartHost_; }
+    QWidget* StatHost() const { return statHost_; }
+    std::function<bool(QKeyEvent*)> ChartKeys, StatKeys;
+    std::function<void()> ResultsChanged, ResultsCleared;
+    // Their states for the workspace: taken before a save, given after a load.
+    std::function<TSecChartState()> ChartState;
+    std::function<void(const TSecChartState&)> ApplyChartState;
+    std::function<TSecStatState()> StatState;
+    std::function<void(const TSecStatState&)> ApplyStatState;
+
+    // ---- The unit's port ----
+    void ShowSettings() override;
+    void CollectSettings() override;
+    void ApplyFileSettings() override;
+    void ApplyCarPrm() override;
+    void SetEnabled(bool enabled) override;
+    void UpdateLanguageTexts() override;
+    void UpdateCalcButton() override;
+    void RegistrationStopped() override;
+    void SignalChanged() override;
+    void RefreshChannelNames() override;
+    void MarkChannels() override;
+
+    // The window's keys; true when it took the key (key set to 0).
+    bool KeyDown(int& key, TShiftState shift);
+
+    // ---- Analysis ----
+    // The Calc button's click (Ctrl held: a new recording first).
+    void CalcClick(bool ctrl);
+    TSecAnalysis& Analysis() { return *analysis_; }
+    const TSecAnalysis& Analysis() const { return *analysis_; }
+    bool HasResults() const { return analysis_->Engine().HasResults != 0; }
+    bool Calculating() const { return calculating_; }
+    // The header of the analysed signal, for the data file's block.
+    std::optional<TAdcPrm> AnalysedHeader() const;
+    // The data file's block (177 bytes) from the controls.
+    std::vector<std::uint8_t> BlockRecord();
+    const TResultList& Lines() const { return lines_; }
+
+    // ---- The control panel ----
+    void ApplyControlPanel(TSecPanelChange change = TSecPanelChange::Other);
+    void ChangeCylinderPolar(int position);
+    void UpdateTriggerCaption();
+    const TSecSettings& PanelSettings() const { return panelSettings_; }
+    const TSecSettings& ViewSettings() const { return viewSettings_; }
+    void SetControlPanelOpen(bool open);
+    bool ControlPanelOpen() const;
+    void SetStatSideOpen(bool open);
+    bool StatSideOpen() const;
+    // The marker read-outs (degrees on the main chart's bottom axis); with a result the
+    // chart maps a position to its signal time (NaN: not mapped).
+    std::function<double(double x)> MapMarkerTime;
+    void ChangeMarkerPos(double x1, double x2);
+    // A double click on marker 1 or 2: the oscilloscope shows the stretch between the two
+    // markers' times, when the result still belongs to the shown signal.
+    void DblClickMarker(int marker, double x1, double x2);
+
+    TSpeedButton *btGeneral = nullptr, *btSingleCylinder = nullptr, *btContiguous = nullptr,
+                 *btCalc = nullptr, *btMarkerPosBox = nullptr;
+    TFramedComboBox *cbIgnitionType = nullptr, *cbCylinderOrder = nullptr;
+    TSpinEdit *seSparkAngle = nullptr, *seCylinderTrigger = nullptr;
+    TChannelCombo *cbChNegative = nullptr, *cbChPositive = nullptr, *cbChTrigger = nullptr;
+    std::array<QLabel*, 12> lbSparkPolarity{};
+    QLabel *lbIgnitionType = nullptr, *lbSparkAngle = nullptr, *lbCylinderOrder = nullptr,
+           *lbChNegative = nullptr, *lbChPositive = nullptr, *lbChTrigger = nullptr,
+           *lbCylinderTrigger = nullptr;
+    QLabel *lbM1Angle = nullptr, *lbM2Angle = nullptr, *lbM21Angle = nullptr, *lbM1Time = nullptr,
+           *lbM2Time = nullptr, *lbM21Time = nullptr;
+    QGroupBox *gbMarker = nullptr, *gbControl = nullptr;
+    QWidget* gbResult = nullptr;
+    TResultListView* lbResult = nullptr;
+    QWidget* spControl = nullptr;
+    QSplitter* spMain = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControlPanel(QWidget* panel);
+    void BuildAnalysis();
+    TSecPanelControls ControlsNow() const;
+    void SetControls(const TSecPanelControls& c);
+    void SetPolarityLabel(int position, bool plus);
+    void ShowResultPanel();
+    void ClearResults();
+    void FillInput(TSecCalcInput& in, const TOscSnapshot& s) const;
+    bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
+    void ModeClick(TSpeedButton* button);
+    bool ForwardKey(int key, TShiftState shift);
+    double MarkerTime(double x) const;
+
+    TSecondaryUnit& unit_;
+    TEnv env_;
+    TSecWindowSettings& settings_;
+    TResultList lines_;
+    std::unique_ptr<TSecAnalysis> analysis_;
+    TSecSettings panelSettings_, viewSettings_;
+    QWidget* chartHost_ = nullptr;
+    QWidget* statHost_ = nullptr;
+    TProgressDialog* progress_ = nullptr;
+    bool panelUpdating_ = false;
+    bool calculating_ = false;
+};
+
+}  // namespace vx

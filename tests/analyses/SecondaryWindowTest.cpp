@@ -1,0 +1,356 @@
+// The secondary-ignition window offscreen: Calc on the simulator's record from the button,
+// the control panel's rules through its widgets, the keys, the settings and the data file's
+// block as a user meets them, and a screenshot with pixel probes.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/secondary/SecWindow.h"
+#include "app/Broadcast.h"
+#include "platform/IniFile.h"
+#include "tests/analyses/SecondaryFixture.h"
+#include "toolkit/FramedComboBox.h"
+#include "toolkit/QtBridge.h"
+#include "toolkit/SpeedButton.h"
+#include "toolkit/SpinEdit.h"
+
+namespace vx {
+namespace {
+
+class SecWindow : public ::testing::Test {
+protected:
+    TMainConfig config;
+    TSecondaryUnit unit{config};
+    std::unique_ptr<test::TSecRecord> rec;
+    std::unique_ptr<TfmSec> w;
+    TOscSnapshot snap;
+    bool recorded = true;
+    bool running = false;
+    int newRecordings = 0, starts = 0, changed = 0, cleared = 0;
+    std::vector<int> chartKeys;
+    TCarPrm car;
+    struct TOscMarkers {
+        int First, Second;
+        double T1, T2;
+    };
+    std::vector<TOscMarkers> oscMarkers;
+
+    void SetUp() override {
+        SecondaryIgnition p;
+        p.Seconds = 3;
+        rec = std::make_unique<test::TSecRecord>(MakeSecondaryIgnition(p), 1e6);
+        ASSERT_TRUE(rec->Ok());
+        snap.Source = rec->Source();
+        snap.Header = snap.Source.Header;
+        snap.SignalMode = kSnapModeRecorder;
+        for (std::size_t ch = 0; ch < 8; ++ch) snap.ChannelOn[ch] = rec->Header().ChannelOn[ch] != 0;
+        snap.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5",
+                         "Канал 6", "Канал 7", "Канал 8", "Синхр."};
+        snap.SyncOn = rec->Header().SyncBytes > 0;
+        unit.RecordedData = [this] { return recorded && !running; };
+        unit.Notify(ncode::FileRead);
+        TfmSec::TEnv env;
+        env.Snapshot = [this](TOscSnapshot& s) {
+            s = snap;
+            return true;
+        };
+        env.Car = [this] { return car; };
+        env.NewRecording = [this] { ++newRecordings; };
+        env.StartRegistration = [this] {
+            ++starts;
+            running = true;
+        };
+        env.StopRegistration = [this] { running = false; };
+        env.RegRunning = [this] { return running; };
+        env.SetOscMarkers = [this](std::uint8_t first, std::uint8_t second, double t1, double t2) {
+            oscMarkers.push_back({first, second, t1, t2});
+        };
+        w = std::make_unique<TfmSec>(unit, env);
+        w->ResultsChanged = [this] { ++changed; };
+        w->ResultsCleared = [this] { ++cleared; };
+        w->ChartKeys = [this](QKeyEvent* e) {
+            if (e->key() != Qt::Key_C) return false;
+            chartKeys.push_back(e->key());
+            return true;
+        };
+        w->resize(1300, 700);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->cbChNegative->setCurrentIndex(0);
+    }
+    void TearDown() override { w.reset(); }
+
+    void Click(TSpeedButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+    bool Key(int key, TShiftState shift = 0) {
+        int k = key;
+        return w->KeyDown(k, shift);
+    }
+    static QColor Pixel(QWidget* inWindow, QWidget* window, QPoint at) {
+        return window->grab().toImage().pixelColor(inWindow->mapTo(window, at));
+    }
+};
+
+TEST_F(SecWindow, CalcOnARecordFromTheButtonGivesResultsAndTheScreenshot) {
+    // The button's looks: recorded data, live up, live down.
+    EXPECT_EQ(w->btCalc->Caption(), "Анализ");
+    EXPECT_EQ(w->btCalc->property("fontColour").toInt(), 0x905050);
+    EXPECT_EQ(w->btCalc->GroupIndex(), 0) << "on recorded data the button springs back";
+    Click(w->btCalc);
+    EXPECT_TRUE(w->HasResults()) << ::testing::PrintToString(w->Lines().Lines());
+    EXPECT_FALSE(w->btCalc->Down());
+    EXPECT_GT(w->Analysis().Engine().Prm.Results.FrameCount, 10);
+    EXPECT_GE(changed, 1);
+    EXPECT_GE(cleared, 1);
+    EXPECT_TRUE(w->gbResult->isVisible()) << "the result lines are shown";
+    ASSERT_TRUE(w->AnalysedHeader().has_value());
+    EXPECT_EQ(w->AnalysedHeader()->Samples, snap.Header.Samples);
+
+    // The markers: read-outs in the chart's mapping, a double click sends the oscilloscope
+    // to the stretch, the clicked marker first; an unmapped marker does nothing.
+    w->MapMarkerTime = [](double x) { return x < 0 ? std::nan("") : x / 10000; };
+    w->ChangeMarkerPos(100, 250);
+    EXPECT_EQ(w->lbM21Angle->text(), "ΔA=150");
+    EXPECT_EQ(w->lbM21Time->text(), "ΔT=15 мс");
+    w->DblClickMarker(2, 100, 250);
+    ASSERT_EQ(oscMarkers.size(), 1u);
+    EXPECT_EQ(oscMarkers[0].First, 2);
+    EXPECT_EQ(oscMarkers[0].Second, 1);
+    EXPECT_DOUBLE_EQ(oscMarkers[0].T1, 0.025);
+    EXPECT_DOUBLE_EQ(oscMarkers[0].T2, 0.01);
+    w->DblClickMarker(1, -5, 250);
+    EXPECT_EQ(oscMarkers.size(), 1u);
+    w->DblClickMarker(2, -5, 250);
+    ASSERT_EQ(oscMarkers.size(), 2u);
+    EXPECT_EQ(oscMarkers[1].Second, 0) << "the other marker is not mapped";
+    w->ChangeMarkerPos(-5, 250);
+    EXPECT_EQ(w->lbM1Time->text(), "T1=-");
+
+    // DIS shows the polarity signs under "1-3-4-2": "-" blue, "+" red.
+    w->cbIgnitionType->setCurrentIndex(1);
+    QApplication::processEvents();
+    QLabel* minus = w->lbSparkPolarity[0];
+    QLabel* plus = w->lbSparkPolarity[2];
+    ASSERT_TRUE(minus->isVisible() && plus->isVisible());
+    EXPECT_EQ(minus->text(), "-");
+    EXPECT_EQ(plus->text(), "+");
+    const QImage shot = w->grab().toImage();
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(shot.save(QString(VX_TEST_OUTPUT_DIR) + "/TfmSec-calc.png"));
+    const auto at = [&](QWidget* c, QPoint p) { return shot.pixelColor(c->mapTo(w.get(), p)); };
+    EXPECT_EQ(at(plus, QPoint(1, 1)), QColor(Qt::red));
+    EXPECT_EQ(at(minus, QPoint(1, 1)), QColor(Qt::blue));
+
+    // An order that is none: the list's frame turns red.
+    w->cbCylinderOrder->setEditText("1-3-4");
+    QApplication::processEvents();
+    EXPECT_EQ(w->cbCylinderOrder->FrameColor(), clRed);
+    const QImage bad = w->grab().toImage();
+    bad.save(QString(VX_TEST_OUTPUT_DIR) + "/TfmSec-bad-order.png");
+    EXPECT_EQ(bad.pixelColor(w->cbCylinderOrder->mapTo(w.get(), QPoint(0, w->cbCylinderOrder->height() / 2))),
+              QColor(Qt::red));
+    EXPECT_FALSE(plus->isVisible()) << "no signs under an invalid order";
+
+    // Live data: the button stays down with its pressed colour.
+    recorded = false;
+    unit.Notify(ncode::RegStarted);
+    EXPECT_EQ(w->btCalc->Caption(), "Пуск");
+    EXPECT_EQ(w->btCalc->property("fontColour").toInt(), static_cast<int>(clGreen));
+    w->btCalc->SetDown(true);
+    w->UpdateCalcButton();
+    EXPECT_EQ(w->btCalc->Caption(), "Стоп");
+    EXPECT_EQ(w->btCalc->property("fontColour").toInt(), static_cast<int>(clRed));
+    EXPECT_EQ(Pixel(w->btCalc, w.get(), QPoint(4, 4)), ToQColor(kSecRunDownColour));
+}
+
+TEST_F(SecWindow, PanelRulesThroughTheControls) {
+    // DIS while single-cylinder: back to classic.
+    ASSERT_TRUE(Key(VK_F1 + 5));
+    EXPECT_TRUE(w->btSingleCylinder->Down());
+    EXPECT_EQ(w->lbCylinderTrigger->text(), "Номер текущего цилиндра:");
+    w->cbIgnitionType->setCurrentIndex(1);
+    EXPECT_TRUE(w->btGeneral->Down());
+    EXPECT_EQ(w->lbCylinderTrigger->text(), "Номер цилиндра синхронизации:");
+    // A non-classic mode with DIS: the type back to "Классическое".
+    ASSERT_TRUE(Key(VK_F1 + 6));
+    EXPECT_TRUE(w->btContiguous->Down());
+    EXPECT_EQ(w->cbIgnitionType->currentText(), "Классическое");
+    EXPECT_FALSE(w->cbChTrigger->isEnabled());
+    EXPECT_TRUE(w->property("contiEnabled").toBool());
+
+    // DIS on one channel twice is not two-channel.
+    ASSERT_TRUE(Key(VK_F1 + 4));
+    w->cbIgnitionType->setCurrentIndex(1);
+    w->cbChPositive->setCurrentIndex(0);
+    EXPECT_EQ(w->PanelSettings().TwoChannels, 0);
+    EXPECT_FALSE(w->property("wasteEnabled").toBool());
+    w->cbChPositive->setCurrentIndex(1);
+    EXPECT_EQ(w->PanelSettings().TwoChannels, 1);
+    EXPECT_TRUE(w->property("wasteEnabled").toBool());
+
+    // A letter typed into the order does nothing.
+    QLineEdit* edit = w->cbCylinderOrder->lineEdit();
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-3-4-2");
+
+    // A cylinder above the new count is clamped to it.
+    w->seCylinderTrigger->SetValue(4);
+    EXPECT_EQ(w->PanelSettings().TriggerIndex, 2);
+    w->cbCylinderOrder->setEditText("1-3-2");
+    EXPECT_EQ(w->seCylinderTrigger->Value(), 3);
+    EXPECT_EQ(w->PanelSettings().TriggerCylinder, 3);
+
+    // With a result, an order change leaves the views' settings alone.
+    w->cbIgnitionType->setCurrentIndex(0);
+    w->cbCylinderOrder->setEditText("1-3-4-2");
+    Click(w->btCalc);
+    ASSERT_TRUE(w->HasResults());
+    const TSecSettings view = w->ViewSettings();
+    w->cbCylinderOrder->setEditText("1-5-3-6-2-4");
+    EXPECT_EQ(w->PanelSettings().CylinderCount, 6);
+    EXPECT_EQ(w->ViewSettings().CylinderCount, view.CylinderCount);
+    EXPECT_EQ(w->ViewSettings().FiringOrder, view.FiringOrder);
+}
+
+TEST_F(SecWindow, KeysOfTheShell) {
+    // F8 closes and opens the control panel, Ctrl+F8 the marker box, F12 the statistics side.
+    ASSERT_TRUE(Key(VK_F1 + 7));
+    EXPECT_FALSE(w->ControlPanelOpen());
+    ASSERT_TRUE(Key(VK_F1 + 7));
+    EXPECT_TRUE(w->ControlPanelOpen());
+    ASSERT_TRUE(Key(VK_F1 + 7, ssCtrl));
+    EXPECT_TRUE(w->btMarkerPosBox->Down());
+    EXPECT_TRUE(w->ControlPanelOpen());
+    ASSERT_TRUE(Key(VK_F1 + 11));
+    EXPECT_FALSE(w->StatSideOpen());
+    ASSERT_TRUE(Key(VK_F1 + 11));
+    EXPECT_TRUE(w->StatSideOpen());
+    // A letter the chart takes goes to its hook; R shows the result list.
+    ASSERT_TRUE(Key('C', ssShift));
+    EXPECT_EQ(chartKeys, std::vector<int>{Qt::Key_C});
+    EXPECT_FALSE(w->gbResult->isVisible());
+    ASSERT_TRUE(Key('R'));
+    EXPECT_TRUE(w->gbResult->isVisible());
+    EXPECT_FALSE(Key('Y'));
+
+    // F11 on recorded data does nothing.
+    EXPECT_TRUE(Key(VK_F1 + 10));
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(w->btCalc->Down());
+
+    // Ctrl+F9 on recorded data: a new recording and the live diagnosis.
+    ASSERT_TRUE(Key(VK_F1 + 8, ssCtrl));
+    EXPECT_EQ(newRecordings, 1);
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(running);
+    EXPECT_EQ(w->Analysis().Engine().LiveCalc, 1);
+    recorded = false;
+    unit.Notify(ncode::RegStarted);
+    EXPECT_TRUE(w->btCalc->Down());
+    EXPECT_EQ(w->btCalc->Caption(), "Стоп");
+    // F11 stops it.
+    ASSERT_TRUE(Key(VK_F1 + 10));
+    EXPECT_FALSE(w->btCalc->Down());
+    EXPECT_EQ(w->Analysis().Engine().LiveCalc, 0);
+    EXPECT_FALSE(running);
+}
+
+TEST_F(SecWindow, SettingsAndTheFileBlockReachTheControls) {
+    // A workspace: the panel's keys show.
+    IniFile ini("");
+    ini.WriteInteger("Sec", "cbIgnitionType", 2);
+    ini.WriteString("Sec", "cbCylinderOrder", "1-5-3-6-2-4");
+    ini.WriteInteger("Sec", "seCylinderTrigger", 5);
+    ini.WriteInteger("Sec", "ModeMet", 1);
+    ini.WriteBool("Sec", "SparkPolar0", true);
+    ini.WriteInteger("Sec", "ViewMode", 9);
+    unit.LoadSettings(&ini);
+    EXPECT_EQ(w->cbIgnitionType->currentIndex(), 2);
+    EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-5-3-6-2-4");
+    EXPECT_EQ(w->seCylinderTrigger->Value(), 5);
+    EXPECT_TRUE(w->btSingleCylinder->Down());
+    EXPECT_EQ(w->lbSparkPolarity[0]->text(), "+");
+    EXPECT_EQ(unit.Settings.Chart.ViewMode, 0);
+    IniFile out("");
+    unit.SaveSettings(&out);
+    EXPECT_EQ(out.ReadString("Sec", "cbCylinderOrder", ""), "1-5-3-6-2-4");
+    EXPECT_EQ(out.ReadInteger("Sec", "ModeMet", -1), 1);
+
+    // The block of a data file, RestoreOpt on: applied at once, a result cleared.
+    ASSERT_TRUE(Key(VK_F1 + 4));
+    w->cbIgnitionType->setCurrentIndex(0);
+    w->cbCylinderOrder->setEditText("1-3-4-2");
+    Click(w->btCalc);
+    ASSERT_TRUE(w->HasResults());
+    TSecWindowSettings s;
+    s.Panel.CylinderOrder = "1-2-3";
+    s.Panel.ChNegative = 3;
+    s.Panel.ModeMet = 2;
+    const std::vector<std::uint8_t> block = EncodeSecBlock(s);
+    unit.PendingBlock = [&] { return std::vector<std::uint8_t>(block.begin(), block.begin() + kSecBlockHandOver); };
+    unit.FileOptionsPending = true;
+    unit.Notify(ncode::OptionsApplied);
+    EXPECT_FALSE(unit.FileOptionsPending);
+    EXPECT_FALSE(w->HasResults());
+    EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-2-3");
+    EXPECT_EQ(w->cbChNegative->currentIndex(), 3);
+    EXPECT_TRUE(w->btContiguous->Down());
+    // The block gathered from the controls.
+    const std::vector<std::uint8_t> again = w->BlockRecord();
+    ASSERT_EQ(again.size(), kSecBlockSize);
+    EXPECT_EQ(again[108], 3);
+    EXPECT_EQ(again[112], 2);
+
+    // A car chosen with the window: type, order and signs.
+    car.IgnitionType = 2;
+    car.CylinderOrder = "1-2";
+    car.SparkPolar = "+-";
+    unit.Notify(ncode::CarChosen);
+    EXPECT_EQ(w->cbIgnitionType->currentIndex(), 0) << "DIS falls back in the sequential mode";
+    EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-2");
+    EXPECT_EQ(w->lbSparkPolarity[0]->text(), "+");
+    EXPECT_EQ(w->lbSparkPolarity[1]->text(), "-");
+}
+
+TEST(SecWindowFirstShow, APendingBlockAndCarWaitForTheFirstShowUnlessCodeTwoCame) {
+    for (const bool codeTwo : {false, true}) {
+        SCOPED_TRACE(codeTwo);
+        TMainConfig config;
+        config.ProgramFolder = "/nonexistent-vx-folder/";
+        config.OpenMainIni();
+        TSecondaryUnit unit{config};
+        TSecWindowSettings s;
+        s.Panel.CylinderOrder = "1-2-3";
+        s.Panel.SparkAngle = 30;
+        const std::vector<std::uint8_t> block = EncodeSecBlock(s);
+        unit.PendingBlock = [&] { return block; };
+        unit.FileOptionsPending = true;
+        TCarPrm car;
+        car.SparkAngle = 15;
+        unit.Notify(ncode::CarChosen);
+        if (codeTwo) unit.Notify(ncode::SignalChanged);
+        TfmSec::TEnv env;
+        env.Car = [&] { return car; };
+        TfmSec w(unit, env);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.cbCylinderOrder->currentText(), codeTwo ? "1-3-4-2" : "1-2-3");
+        // The car comes at the end of the first load, the file's block after it.
+        EXPECT_EQ(w.seSparkAngle->Value(), codeTwo ? 15 : 30);
+        EXPECT_TRUE(unit.SettingsLoaded());
+    }
+}
+
+}  // namespace
+}  // namespace vx
