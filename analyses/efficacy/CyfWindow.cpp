@@ -384,6 +384,7 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     seSparkAngle->SetRange(-50, 99);
     connect(seSparkAngle, &TSpinEdit::ValueChanged, this, changed);
     add("УОЗ:", seSparkAngle, "Угол опережения зажигания, °", 56);
+    seSparkAngle->setMinimumWidth(56);
 
     cbChCps = new TChannelCombo(TChannelKind::Analog, panel);
     cbChCps->setObjectName("cbChCps");
@@ -405,7 +406,8 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     seCylinderTrigger->SetRange(1, kCyfMaxCylinders);
     seCylinderTrigger->SetValue(1);
     connect(seCylinderTrigger, &TSpinEdit::ValueChanged, this, changed);
-    add(nullptr, seCylinderTrigger, "Номер цилиндра датчика синхронизации", 44);
+    add(nullptr, seCylinderTrigger, "Номер цилиндра датчика синхронизации", 48);
+    seCylinderTrigger->setMinimumWidth(48);
 
     lbM1Time = new QLabel(panel);
     lbM1Time->setObjectName("lbM1Time");
@@ -1115,8 +1117,9 @@ void TfmCyf::ShowLines() {
 }
 
 void TfmCyf::ClearCharts() {
-    // The chart pieces clear their series here; the raw data go with them.
-    engine_->Engine.RawReady = false;
+    // The chart pieces clear their series here; the raw data go with them. A running
+    // offline analysis clears its own at the set-up.
+    if (!calculating_) engine_->Engine.RawReady = false;
 }
 
 void TfmCyf::ClearResults() {
