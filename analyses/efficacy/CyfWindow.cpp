@@ -158,6 +158,10 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
 }
 
 TfmCyf::~TfmCyf() {
+    // No filtered event may reach this window while its children go.
+    pnStatistics->removeEventFilter(this);
+    tsPhase->removeEventFilter(this);
+    cbCylinderOrder->lineEdit()->removeEventFilter(this);
     if (job_) job_->Abandoned = true;
     if (engine_->Engine.LiveRunning && env_.SetDrawLock) env_.SetDrawLock(false);
     unit_.AttachWindow(nullptr);
@@ -812,7 +816,7 @@ bool TfmCyf::eventFilter(QObject* watched, QEvent* event) {
         if (watched == pnStatistics && statPanel_) statPanel_->CheckSize();
         if (watched == tsPhase && phasePanel_) phasePanel_->CheckSize();
     }
-    if (watched == cbCylinderOrder->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && watched == cbCylinderOrder->lineEdit()) {
         // Only digits, "-" and backspace go into the order.
         auto* k = static_cast<QKeyEvent*>(event);
         const QString t = k->text();
