@@ -25,6 +25,7 @@
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
 #include "app/CarBar.h"
+#include "oscilloscope/datafile/WindowBlocks.h"
 #include "platform/IniFile.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpeedButton.h"
@@ -331,6 +332,44 @@ TEST_F(CyfWindow, BlockRecordOnlyAfterAnAnalysisAndCarOfCodeEightAtTheFirstLoad)
     ASSERT_EQ(b.size(), kCyfBlockSize);
     EXPECT_EQ(b[20], 7);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 21), 7), "1-3-4-2");
+
+    // Through the data file's tables: gathered only for the signal analysed, handed over
+    // by the reader when RestoreOpt is on, and restored by the window.
+    const auto slot = static_cast<std::size_t>(TWindowSlot::Efficacy);
+    TWindowFileTable writer;
+    TWindowFileHooks& wh = writer[slot];
+    wh.Exists = [] { return true; };
+    wh.HasResults = [this] { return w->HasResults(); };
+    wh.AnalysedHeader = [this] { return w->AnalysedHeader(); };
+    wh.Record = [this] {
+        TWindowBlock block;
+        block.Record = w->BlockRecord();
+        return block;
+    };
+    TAdcPrm other = snap.Header;
+    other.Rate = 1234;
+    EXPECT_FALSE(GatherWindowBlocks(writer, other)[slot].has_value()) << "another signal";
+    const TWindowBlocks blocks = GatherWindowBlocks(writer, snap.Header);
+    ASSERT_TRUE(blocks[slot].has_value());
+    TWindowFileTable reader;
+    TWindowPending pending;
+    bool restore = false;
+    TWindowFileHooks& rh = reader[slot];
+    rh.RestoreOpt = [&restore] { return restore; };
+    rh.Exists = [] { return true; };
+    rh.Pending = &pending;
+    rh.Apply = [this] {
+        unit->FileOptionsPending = true;
+        w->ApplySettings();
+    };
+    unit->PendingBlock = [&pending] { return pending.Record; };
+    w->cbCylinderOrder->setEditText("1-2");
+    HandOverWindowBlocks(blocks, reader);
+    EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-2") << "RestoreOpt off skips the block";
+    restore = true;
+    HandOverWindowBlocks(blocks, reader);
+    EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-3-4-2");
+    EXPECT_FALSE(w->HasResults()) << "the block clears the results it does not belong to";
 }
 
 TEST_F(CyfWindow, WorkspaceRoundTripKeepsTheKeys) {
