@@ -77,6 +77,7 @@ protected:
     bool offline = true;
     bool registering = false;
     int done = 0;
+    int newSignals = 0;
     TCarPrm car = EmptyCar();
     std::vector<std::pair<double, double>> selections, markers;
 
@@ -104,6 +105,12 @@ protected:
         env.StartRegistration = [this] { registering = true; };
         env.StopRegistration = [this] { registering = false; };
         env.RebuildOwnHeader = [] { return Record().Header(); };
+        env.NewSignal = [this] {
+            // A new empty signal: nothing recorded is shown any more.
+            ++newSignals;
+            offline = false;
+            unit->Notify(ncode::SignalChanged);
+        };
         env.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
         env.SetOscMarkers = [this](double a, double b) { markers.push_back({a, b}); };
         w = std::make_unique<TfmCyf>(*unit, env);
@@ -218,6 +225,24 @@ TEST_F(CyfWindow, OnlineAnalysisFollowsTheRegistrationAndStops) {
     EXPECT_FALSE(registering) << "the registration it started stops with it";
     EXPECT_EQ(w->btCalc->text(), "Пуск");
     EXPECT_TRUE(w->HasResults());
+}
+
+TEST_F(CyfWindow, CtrlF9OnARecordStartsANewRegistrationAnalysedOnline) {
+    Make();
+    ASSERT_EQ(w->btCalc->text(), "Анализ");
+    ASSERT_TRUE(Key(VK_F1 + 8, ssCtrl));
+    EXPECT_EQ(newSignals, 1);
+    EXPECT_TRUE(registering);
+    EXPECT_TRUE(w->LiveRunning());
+    EXPECT_TRUE(w->btCalc->isChecked());
+    EXPECT_EQ(w->btCalc->text(), "Стоп");
+    snap.Source = Record().Source();
+    snap.Header = snap.Source.Header;
+    unit->Notify(ncode::SignalChanged);
+    EXPECT_GT(w->Engine().SamplesRead(), 0) << "code 2 in recorder mode runs a step";
+    ASSERT_TRUE(Key(VK_F1 + 10));
+    EXPECT_FALSE(w->LiveRunning());
+    EXPECT_FALSE(registering);
 }
 
 TEST_F(CyfWindow, CodeOneStopsTheOnlineAnalysisAndCodeTwoOutsideRecorderModeDoesNothing) {
