@@ -5,6 +5,7 @@
 #include "app/WindowUnit.h"
 #include "analyses/cylinder/compare/CmpWindow.h"
 #include "analyses/cylinder/pressure/CpxWindow.h"
+#include "analyses/efficacy/CyfWindow.h"
 #include "analyses/electrical/PwrWindow.h"
 #include "analyses/secondary/SecWindow.h"
 #include "analyses/spectrum/SpaWindow.h"
@@ -57,13 +58,20 @@ void TAnalysisWindows::ConnectUnits(TProgram& p) {
     p.CylinderCompare.PendingBlock = [this] { return Pending(TWindowSlot::Comparison).Record; };
     p.Units.SetCreator(TNotifyUnit::CylinderCompare, [this] { return CreateWindow(dpCmp); });
     p.Units.SetCreator(TNotifyUnit::CylinderPx, [this] { return CreateWindow(dpCpx); });
-    p.Secondary.PendingBlock = [this] { return Pending(TWindowSlot::Secondary).Record; };
-    p.Secondary.RecordedData = [&p] {
+    // A recorded signal is shown and no registration runs.
+    const auto recordedNow = [&p] {
         const TOscFace* face = p.Osc.Face();
         return face != nullptr && face->View().Recorded &&
                face->SignalMode() != TOscSignalMode::None && !face->RegRunning();
     };
+    p.Secondary.PendingBlock = [this] { return Pending(TWindowSlot::Secondary).Record; };
+    p.Secondary.RecordedData = recordedNow;
     p.Units.SetCreator(TNotifyUnit::Secondary, [this] { return CreateWindow(dpSec); });
+    // The efficacy window reads the main window's car-parameter bar.
+    Set(CyfEntry(p, [this] { return form_; }));
+    p.Cyf.PendingBlock = [this] { return Pending(TWindowSlot::Efficacy).Record; };
+    p.Cyf.OfflineReadyNow = recordedNow;
+    p.Units.SetCreator(TNotifyUnit::Cyf, [this] { return CreateWindow(dpCyf); });
     // The oscilloscope's shown signal changed: the spectrum is computed again even for the
     // same range.
     p.Osc.ShownSignalChanged = [this] {
@@ -74,7 +82,7 @@ void TAnalysisWindows::ConnectUnits(TProgram& p) {
 std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
     return {
         SecondaryEntry(p),
-        EntryOf(dpCyf, p.Cyf, TWindowSlot::Efficacy, &p.Cyf.RestoreOpt),
+        CyfEntry(p),
         CompareEntry(p),
         PressureEntry(p),
         SpectrumEntry(p),
@@ -162,6 +170,87 @@ TAnalysisEntry TAnalysisWindows::SecondaryEntry(TProgram& p) {
         return b;
     };
     e.ApplyFile = [window](QWidget& w) { window(w).ApplyFileSettings(); };
+    return e;
+}
+
+TAnalysisEntry TAnalysisWindows::CyfEntry(TProgram& p, std::function<TfmMain*()> form) {
+    TAnalysisEntry e = EntryOf(dpCyf, p.Cyf, TWindowSlot::Efficacy, &p.Cyf.RestoreOpt);
+    const auto window = [](QWidget& w) -> TfmCyf& { return static_cast<TfmCyf&>(w); };
+    e.Create = [&p, form]() -> QWidget* {
+        constexpr std::uint32_t kDrawLockBit = 2;  // this window's bit of the draw lock
+        const auto face = [&p] { return p.Osc.Face(); };
+        TfmCyf::TEnv env;
+        env.Snapshot = SnapshotOf(p);
+        env.Car = [&p] { return p.SelectCar.CurrentCar; };
+        env.CarBar = [form]() -> TCarBar* {
+            TfmMain* f = form ? form() : nullptr;
+            return f != nullptr ? &f->CarBar() : nullptr;
+        };
+        env.CarBarChanged = [form]() -> QObject* {
+            TfmMain* f = form ? form() : nullptr;
+            return f != nullptr ? f->CarBarChanged() : nullptr;
+        };
+        env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
+        env.LanguageName = [&p] { return p.Config.LanguageName; };
+        env.NotifyAll = [&p](int code) { p.Units.NotifyAll(static_cast<std::uint8_t>(code)); };
+        env.RegistrationBusy = [face] { return face() != nullptr && face()->RegRunning(); };
+        env.RegistrationRunning = env.RegistrationBusy;
+        env.StartRegistration = [face] {
+            if (TOscFace* f = face()) {
+                f->ChangeMetMode(TOscMetMode::Recorder);
+                f->StartRegistration();
+            }
+        };
+        env.StopRegistration = [face] {
+            if (TOscFace* f = face()) f->StopRegistration();
+        };
+        env.NewSignal = [face] {
+            if (TOscFace* f = face()) f->NewSignal();
+        };
+        env.SetDrawLock = [face](bool on) {
+            if (TOscFace* f = face()) f->SetDrawLock(kDrawLockBit, on);
+        };
+        env.RebuildOwnHeader = [face] {
+            TOscFace* f = face();
+            if (f == nullptr) return TAdcPrm{};
+            f->UpdateControlPrm();
+            return f->BuiltAdcPrm();
+        };
+        env.AddDbgPoints = [face](const std::vector<TCyfDbgPoint>& points) {
+            if (TOscFace* f = face())
+                for (const TCyfDbgPoint& d : points)
+                    f->AddDbgPoint(static_cast<std::uint8_t>(d.Channel), d.Text, d.Visible ? 1 : 0,
+                                   d.Key, static_cast<std::uint8_t>(d.Corner), d.Colour, d.Value, d.Time);
+        };
+        env.ClearDbgPoints = [face] {
+            if (TOscFace* f = face()) f->ClearDbgPoints(3);
+        };
+        env.SetDbgPointsVisible = [face](bool visible) {
+            if (TOscFace* f = face()) f->SetDbgPointsVisible(3, visible ? 1 : 0);
+        };
+        env.SetOscSelection = [face](double start, double end) {
+            if (TOscFace* f = face()) f->SetSelection(start, end);
+        };
+        env.SetOscMarkers = [face](double t1, double t2) {
+            if (TOscFace* f = face()) f->SetMarkersAndShow(1, 2, t1, t2, 0);
+        };
+        env.OscMarkerHint = [face]() -> std::string {
+            const TOscFace* f = face();
+            return f != nullptr ? f->MarkerHint(1) : std::string();
+        };
+        return new TfmCyf(p.Cyf, std::move(env));
+    };
+    e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {
+        return window(w).KeyDown(key, shift);
+    };
+    e.HasResults = [window](QWidget& w) { return window(w).HasResults(); };
+    e.AnalysedHeader = [window](QWidget& w) { return window(w).AnalysedHeader(); };
+    e.Record = [window](QWidget& w) {
+        TWindowBlock b;
+        b.Record = window(w).BlockRecord();
+        return b;
+    };
+    e.ApplyFile = [window](QWidget& w) { window(w).ApplySettings(); };
     return e;
 }
 

@@ -58,6 +58,9 @@ public:
     static TAnalysisEntry SpectrumEntry(TProgram& program);
     // The cylinder-comparison window's entry.
     static TAnalysisEntry CompareEntry(TProgram& program);
+    // The cylinder-efficacy window's entry; form: the main window, whose car-parameter bar
+    // it reads (none: the window keeps its own values).
+    static TAnalysisEntry CyfEntry(TProgram& program, std::function<TfmMain*()> form = {});
     // The cylinder-pressure window's entry: made through its window, no data-file block.
     static TAnalysisEntry PressureEntry(TProgram& program);
     // The secondary-ignition window's entry: made, keyed and filed through its window.

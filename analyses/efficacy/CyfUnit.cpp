@@ -1,10 +1,86 @@
 #include "analyses/efficacy/CyfUnit.h"
 
+#include "app/Broadcast.h"
+#include "platform/IniFile.h"
+
 namespace vx {
 
 TCyfUnit::TCyfUnit(const TMainConfig& config)
-    : TOptionsUnit(config, {.KeepsCar = true, .KeepsFileOptions = true}, "Cyf") {
-    SetKeys({{"RestoreOpt", &RestoreOpt}});
+    : TOptionsUnit(config, {.KeepsCar = true, .KeepsFileOptions = true}, kCyfSection) {
+    TCyfUnitOptions& o = Settings.Options;
+    SetKeys({{"LockDraw", &o.LockDraw},
+             {"RestoreOpt", &o.RestoreOpt},
+             {"ResultPanel", &o.ResultPanel},
+             {"LfcToothTdp", &o.LfcToothTdp},
+             {"PhaseAxisView", &o.PhaseAxisView},
+             {"MrDblClickOsc", &o.MrDblClickOsc},
+             {"IdleLineSa", &o.IdleLineSa},
+             {"IdleLineRpm", &o.IdleLineRpm},
+             {"CpsDigitalPeriod", &o.CpsDigitalPeriod},
+             {"CmpAvrWidth", &o.CmpAvrWidth, 2, 20},
+             {"CmpAvrColor", &o.CmpAvrColor},
+             {"CmpAvrTrans", &o.CmpAvrTrans, 0, 100},
+             {"GearCps", &o.GearCps},
+             {"GearArrow", &o.GearArrow}});
+}
+
+void TCyfUnit::ReadSettings(const IniFile& ini) {
+    // Loaded before: the options and the car's panel values are read from this ini too.
+    ReadCyfSettings(ini, Settings, SettingsLoaded());
+    if (window_ != nullptr) {
+        window_->ReadLayouts(ini);
+        window_->ShowSettings();
+    }
+}
+
+void TCyfUnit::WriteSettings(IniFile& ini) {
+    if (window_ != nullptr) window_->CollectSettings();
+    WriteCyfSettings(ini, Settings);
+    if (window_ != nullptr) window_->WriteLayouts(ini);
+}
+
+void TCyfUnit::ApplyHint() {
+    if (window_ != nullptr) window_->ApplySettings();
+}
+
+void TCyfUnit::ApplyCar() {
+    if (window_ != nullptr) window_->ApplyCarPrm();
+}
+
+void TCyfUnit::ApplyFileOptions() {
+    if (window_ != nullptr) window_->ApplySettings();
+}
+
+void TCyfUnit::SetWindowEnabled(bool enabled) {
+    if (window_ != nullptr) window_->SetEnabled(enabled);
+}
+
+void TCyfUnit::ApplyTexts() {
+    if (window_ != nullptr) window_->UpdateLanguageTexts();
+}
+
+void TCyfUnit::UnitNotify(std::uint8_t code) {
+    if (code <= ncode::FileRead) {
+        const bool ready = OfflineReadyNow && OfflineReadyNow();
+        const bool changed = ready != offlineReady_;
+        offlineReady_ = ready;
+        if (changed && window_ != nullptr) window_->UpdateCalcButton();
+    }
+    if (window_ == nullptr) return;
+    switch (code) {
+        case ncode::RegStopped:
+            if (window_->LiveRunning()) window_->StopLive();
+            break;
+        case ncode::SignalChanged: window_->SignalGrown(); break;
+        case ncode::DataCleared: window_->ClearCharts(); break;
+        case ncode::CarBarChanged: window_->ApplyCarBar(); break;
+        case ncode::ChannelCaption: window_->ChannelCaptionChanged(); break;
+        case ncode::ChannelOnOff: window_->ChannelSwitched(); break;
+        case ncode::ChannelColor: window_->ChannelColorChanged(); break;
+        case ncode::ChannelSensor: window_->SensorChanged(); break;
+        case ncode::ChannelInversion: window_->InversionChanged(); break;
+        default: break;
+    }
 }
 
 }  // namespace vx

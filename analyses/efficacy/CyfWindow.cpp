@@ -1,0 +1,1192 @@
+#include "analyses/efficacy/CyfWindow.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QTime>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ResultListView.h"
+#include "app/BackgroundWork.h"
+#include "app/CarBar.h"
+#include "app/SmallDialogs.h"
+#include "app/StatPanel.h"
+#include "core/general/General.h"
+#include "platform/IniFile.h"
+#include "toolkit/FramedComboBox.h"
+#include "toolkit/SpeedButton.h"
+#include "toolkit/SpinEdit.h"
+
+namespace vx {
+
+namespace {
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kControlTall = 108, kControlShort = 60;  // spControl with and without the extras
+
+const char* const kBarIdleItems[] = {"&1 сек", "&2 сек", "&5 сек", "1&0 сек", "&Экран", "&Весь сигнал"};
+const char* const kBarIdleHints[] = {
+    "Последняя секунда записи сигнала ХХ",  "Последние 2 секунды записи сигнала ХХ",
+    "Последние 5 секунд записи сигнала ХХ", "Последние 10 секунд записи сигнала ХХ",
+    "Участок сигнала ХХ видимый на экране", "Весь записанный сигнал ХХ"};
+const char* const kBarWorkItems[] = {"Последняя &нагрузка", "Весь &сигнал"};
+const char* const kBarWorkHints[] = {"Последний обнаруженный набор оборотов",
+                                     "Все наборы оборотов за всю запись"};
+
+// A bar panel of a TStatPanel: the panel with its title bar (icon, caption, close and
+// maximize buttons) and the height splitter under it, as the manager takes them.
+std::array<QObject*, 7> StatControls(QWidget* owner, const QString& caption, QWidget*& body) {
+    auto* panel = new QFrame(owner);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* title = new QWidget(panel);
+    title->setGeometry(0, 0, 200, 18);
+    auto* icon = new QLabel(title);
+    icon->setGeometry(2, 1, 16, 16);
+    auto* label = new QLabel(caption, title);
+    label->setGeometry(20, 1, 140, 16);
+    auto* close = new QToolButton(title);
+    close->setGeometry(181, 0, 18, 18);
+    auto* maximize = new QToolButton(title);
+    maximize->setGeometry(162, 0, 18, 18);
+    auto* splitter = new QWidget(owner);
+    splitter->setGeometry(0, 0, 200, 3);
+    splitter->setCursor(Qt::SplitVCursor);
+    body = new QWidget(panel);
+    body->setObjectName(caption);
+    return {panel, title, icon, label, close, maximize, splitter};
+}
+
+void SetFontColour(QWidget* w, TColor c) {
+    const TColor rgb = ColorToRGB(c);
+    QPalette p = w->palette();
+    p.setColor(QPalette::ButtonText, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    w->setPalette(p);
+}
+
+}  // namespace
+
+// The engine with the lines it writes, shared with a running offline analysis, which
+// outlives the window when it is closed meanwhile.
+struct TfmCyf::TEngineBox {
+    explicit TEngineBox(TCyfHooks hooks) : Engine(Lines, std::move(hooks)) {}
+    TResultList Lines;
+    TCyfEngine Engine;
+};
+
+// One offline analysis on the worker pool: its progress, Cancel, and whether the window
+// went away meanwhile.
+struct TfmCyf::TCalcJob {
+    std::shared_ptr<TEngineBox> Box;
+    std::atomic<std::int64_t> Done{0};
+    std::atomic<std::int64_t> Total{0};
+    std::atomic<bool> Cancel{false};
+    std::atomic<bool> Abandoned{false};
+};
+
+TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
+    : QWidget(parent), unit_(unit), env_(std::move(env)), settings_(unit.Settings) {
+    setObjectName("fmCyf");
+    setWindowTitle(Q(kCyfWindowCaption));
+    engine_ = std::make_shared<TEngineBox>(Hooks());
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* toolbar = new QWidget(this);
+    toolbar->setObjectName("tbMain");
+    BuildToolbar(toolbar);
+    root->addWidget(toolbar);
+    BuildPages();
+    root->addWidget(pcMain, 1);
+
+    gbResult = new QWidget(this);
+    gbResult->setObjectName("gbResult");
+    auto* rl = new QVBoxLayout(gbResult);
+    rl->setContentsMargins(2, 2, 2, 2);
+    lbResult = new TResultListView(gbResult);
+    lbResult->setObjectName("lbResult");
+    rl->addWidget(lbResult);
+    gbResult->setFixedHeight(settings_.ResultHeight);
+    gbResult->hide();
+    root->addWidget(gbResult);
+
+    spControl = new QWidget(this);
+    spControl->setObjectName("spControl");
+    auto* cl = new QVBoxLayout(spControl);
+    cl->setContentsMargins(0, 4, 0, 4);
+    pnControl = new QWidget(spControl);
+    pnControl->setObjectName("pnControl");
+    cl->addWidget(pnControl);
+    BuildControlPanel(pnControl);
+    root->addWidget(spControl);
+
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(static_cast<int>(kProgressPollMs));
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+        if (!job_ || progress_ == nullptr) return;
+        const std::int64_t total = std::max<std::int64_t>(1, job_->Total.load());
+        progress_->pbProgress->setValue(
+            static_cast<int>(std::clamp<std::int64_t>(job_->Done.load() * 1000 / total, 0, 1000)));
+    });
+
+    FillChannelCombos();
+    CopyCarBar(true, true, true, true);
+    unit_.AttachWindow(this);
+    ShowSettings();
+    UpdateCalcButton();
+}
+
+TfmCyf::~TfmCyf() {
+    // No filtered event may reach this window while its children go.
+    pnStatistics->removeEventFilter(this);
+    tsPhase->removeEventFilter(this);
+    cbCylinderOrder->lineEdit()->removeEventFilter(this);
+    if (job_) job_->Abandoned = true;
+    if (engine_->Engine.LiveRunning && env_.SetDrawLock) env_.SetDrawLock(false);
+    unit_.AttachWindow(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+void TfmCyf::BuildToolbar(QWidget* bar) {
+    auto* l = new QHBoxLayout(bar);
+    l->setContentsMargins(2, 2, 2, 2);
+    l->setSpacing(1);
+    int group = 0;
+    const auto add = [&](TSpeedButton*& b, const char* name, const char* caption, const char* hint,
+                         bool toggle) {
+        b = new TSpeedButton(bar);
+        b->setObjectName(name);
+        b->SetCaption(caption);
+        b->setToolTip(Q(hint));
+        b->setFixedSize(std::max(22, 8 + 7 * static_cast<int>(Q(caption).size())), 22);
+        if (toggle) {
+            b->SetGroupIndex(++group);
+            b->SetAllowAllUp(true);
+        }
+        buttons_[name] = b;
+        l->addWidget(b);
+    };
+    add(btResultPanel, "btResultPanel", "Р", "Показать / скрыть панель результатов (L)", true);
+    add(btResultAutoHeight, "btResultAutoHeight", "РВ", "Автоматическая высота панели результатов (H)", true);
+    add(btClearResult, "btClearResult", "Оч", "Очистить результаты анализа (F2)", false);
+    l->addSpacing(6);
+    add(btCsPanel, "btCsPanel", "Ц", "Показать / скрыть панель цилиндров (C)", true);
+    add(btSeriesPoint, "btSeriesPoint", "Т", "Показать точки графиков (P)", true);
+    add(btSeriesZeroLine, "btSeriesZeroLine", "0", "Показать нулевые линии графиков (Z)", true);
+    add(btSeriesBold, "btSeriesBold", "Ж", "Утолщенные линии графиков (B)", true);
+    add(btAutoScale, "btAutoScale", "А", "Автоматический масштаб (A)", true);
+    add(btSeriesSynchro, "btSeriesSynchro", "С", "Синхронное масштабирование графиков (S)", true);
+    add(btAxisLabel, "btAxisLabel", "Ш", "Показать / скрыть шкалы осей (T)", true);
+    add(btAxisAlignOriginal, "btAxisAlignOriginal", "И", "Исходное расположение осей (R)", false);
+    l->addSpacing(6);
+    add(btBarValue, "btBarValue", "З", "Показать значения на гистограммах (V)", true);
+    add(btBarAcc, "btBarAcc", "Уч", "Участок сигнала для гистограмм ускорения", false);
+    add(btStatPanelAlign, "btStatPanelAlign", "В", "Выровнять панели гистограмм (J)", false);
+    l->addSpacing(6);
+    add(btCalcSelect, "btCalcSelect", "Выд", "Анализ только выделенного участка сигнала (O)", true);
+    add(btMarkerCycle, "btMarkerCycle", "М", "Границы цикла по маркерам осциллографа (M)", true);
+    add(btDebug, "btDebug", "D", "Показать / скрыть отладочные точки на осциллографе (D)", true);
+    l->addSpacing(6);
+    add(btPhTab, "btPhTab", "Ф", "Окна фаз на отдельных вкладках (E)", true);
+    add(btPhColumn1, "btPhColumn1", "1", "Окна фаз в один столбец (1)", true);
+    add(btPhColumn2, "btPhColumn2", "2", "Окна фаз в два столбца (2)", true);
+    add(btPhAlign, "btPhAlign", "Вф", "Выровнять окна фаз (W)", false);
+    add(btGearMarkerSynchro, "btGearMarkerSynchro", "Г", "Маркеры ДПКВ следуют за маркерами венца (G)", true);
+    btGearMarkerSynchro->setProperty("tag", 2);
+    l->addStretch(1);
+
+    btResultPanel->OnClick = [this] {
+        gbResult->setVisible(btResultPanel->Down());
+        settings_.Buttons.ResultPanel = btResultPanel->Down();
+    };
+    btClearResult->OnClick = [this] { ClearResults(); };
+    btMarkerCycle->OnClick = [this] {
+        // With the cycle between the oscilloscope's markers the synchronisation is not used.
+        cbChTrigger->setEnabled(!btMarkerCycle->Down());
+        if (!panelUpdating_) ReadCalcPrm();
+    };
+    btDebug->OnClick = [this] { DebugClick(); };
+
+    pmBarAcc = new QMenu(this);
+    pmBarAcc->setObjectName("pmBarAcc");
+    for (int i = 0; i < 6; ++i) {
+        QAction* a = pmBarAcc->addAction(Q(kBarIdleItems[i]));
+        a->setCheckable(true);
+        a->setToolTip(Q(kBarIdleHints[i]));
+        a->setObjectName(QString("miBarIdle%1").arg(i));
+        connect(a, &QAction::triggered, this, [this, i] { SelectBarAcc(i, -1); });
+    }
+    pmBarAcc->addSeparator();
+    for (int i = 0; i < 2; ++i) {
+        QAction* a = pmBarAcc->addAction(Q(kBarWorkItems[i]));
+        a->setCheckable(true);
+        a->setToolTip(Q(kBarWorkHints[i]));
+        a->setObjectName(QString("miBarWork%1").arg(i));
+        connect(a, &QAction::triggered, this, [this, i] { SelectBarAcc(-1, i); });
+    }
+    btBarAcc->OnClick = [this] {
+        // The current ranges checked before the menu drops.
+        const QList<QAction*> items = pmBarAcc->actions();
+        for (QAction* a : items) {
+            const QString n = a->objectName();
+            if (n.startsWith("miBarIdle")) a->setChecked(n.mid(9).toInt() == settings_.BarIdle);
+            if (n.startsWith("miBarWork")) a->setChecked(n.mid(9).toInt() == settings_.BarWork);
+        }
+        pmBarAcc->popup(btBarAcc->mapToGlobal(QPoint(0, btBarAcc->height())));
+    };
+}
+
+void TfmCyf::BuildPages() {
+    pcMain = new QTabWidget(this);
+    pcMain->setObjectName("pcMain");
+    const auto page = [this](QWidget*& w, const char* name, const char* caption) {
+        w = new QWidget(pcMain);
+        w->setObjectName(name);
+        pcMain->addTab(w, Q(caption));
+    };
+    page(tsMain, "tsMain", "ЭРЦ");
+    page(tsCompression, "tsCompression", "Сжатие");
+    page(tsSaLoad, "tsSaLoad", "УОЗ");
+    page(tsGear, "tsGear", "Венец");
+    page(tsPhase, "tsPhase", "Фазы");
+    for (int k = 0; k < kCyfPhaseWindows; ++k) {
+        const std::string name = "tsPh" + std::to_string(k + 1);
+        page(tsPh[static_cast<std::size_t>(k)], name.c_str(), ("Фаза " + std::to_string(k + 1)).c_str());
+        // The phase windows' own tabs come with them.
+        pcMain->setTabVisible(pcMain->indexOf(tsPh[static_cast<std::size_t>(k)]), false);
+    }
+
+    auto* ml = new QVBoxLayout(tsMain);
+    ml->setContentsMargins(0, 0, 0, 0);
+    spMain = new QSplitter(Qt::Horizontal, tsMain);
+    spMain->setObjectName("spMain");
+    chMainHost = new QWidget(spMain);
+    chMainHost->setObjectName("chMain");
+    chMainHost->setAutoFillBackground(true);
+    QPalette p = chMainHost->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    chMainHost->setPalette(p);
+    pnStatistics = new QWidget(spMain);
+    pnStatistics->setObjectName("pnStatistics");
+    spMain->addWidget(chMainHost);
+    spMain->addWidget(pnStatistics);
+    spMain->setStretchFactor(0, 7);
+    spMain->setStretchFactor(1, 3);
+    ml->addWidget(spMain);
+    BuildStatistics();
+    BuildPhasePanels();
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
+        // The read-outs follow the tab; the markers of the later pieces fill them.
+        lbM1Time->clear();
+        lbM2Time->clear();
+        lbM21Time->clear();
+    });
+}
+
+void TfmCyf::BuildStatistics() {
+    // Idle, load and compression bars; their charts come with the bar pieces.
+    const char* captions[] = {"Ускорение на холостых", "Ускорение под нагрузкой", "Сжатие"};
+    const char* names[] = {"pnIdle", "pnWork", "pnCmps"};
+    std::vector<QObject*> controls;
+    for (int i = 0; i < 3; ++i) {
+        QWidget* body = nullptr;
+        auto c = StatControls(pnStatistics, Q(captions[i]), body);
+        static_cast<QWidget*>(c[0])->setObjectName(names[i]);
+        controls.insert(controls.end(), c.begin(), c.end());
+    }
+    statPanel_ = std::make_unique<TStatPanel>(pnStatistics);
+    statPanel_->SetPanels(0, controls);
+    statPanel_->Setup();
+    pnStatistics->installEventFilter(this);
+}
+
+void TfmCyf::BuildPhasePanels() {
+    std::vector<QObject*> controls;
+    for (int k = 0; k < kCyfPhaseWindows; ++k) {
+        QWidget* body = nullptr;
+        auto c = StatControls(tsPhase, Q("Фаза ") + QString::number(k + 1), body);
+        static_cast<QWidget*>(c[0])->setObjectName(QString("pnPh%1").arg(k + 1));
+        phaseLabels_[static_cast<std::size_t>(k)] = static_cast<QLabel*>(c[3]);
+        controls.insert(controls.end(), c.begin(), c.end());
+    }
+    auto* splitter = new QWidget(tsPhase);
+    splitter->setObjectName("pbPhVSplitter");
+    splitter->setCursor(Qt::SplitHCursor);
+    phasePanel_ = std::make_unique<TStatPanel>(tsPhase);
+    phasePanel_->SetPanels(0, controls);
+    QWidget* splitters[] = {splitter};
+    phasePanel_->SetSplitters(splitters);
+    phasePanel_->Setup();
+    tsPhase->installEventFilter(this);
+}
+
+void TfmCyf::BuildControlPanel(QWidget* panel) {
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    int row = 0, column = 0;
+    const auto add = [&](const char* label, QWidget* control, const char* hint, int width) {
+        if (label != nullptr) {
+            auto* l = new QLabel(Q(label), panel);
+            l->setToolTip(Q(hint));
+            grid->addWidget(l, row, column++);
+        }
+        control->setToolTip(Q(hint));
+        control->setMinimumWidth(0);
+        control->setMaximumWidth(width);
+        grid->addWidget(control, row, column++);
+    };
+    const auto changed = [this] {
+        if (!panelUpdating_) ReadCalcPrm();
+    };
+
+    cbEngine = new TFramedComboBox(panel);
+    cbEngine->setObjectName("cbEngine");
+    cbEngine->addItem(Q("Бензин"));
+    cbEngine->addItem(Q("Дизель"));
+    connect(cbEngine, &QComboBox::currentIndexChanged, this, changed);
+    add("Топливо:", cbEngine, "Тип двигателя", 80);
+
+    cbCylinderOrder = new TFramedComboBox(panel);
+    cbCylinderOrder->setObjectName("cbCylinderOrder");
+    cbCylinderOrder->setEditable(true);
+    cbCylinderOrder->setInsertPolicy(QComboBox::NoInsert);
+    cbCylinderOrder->lineEdit()->setMaxLength(static_cast<int>(kCyfOrderTextMax));
+    cbCylinderOrder->lineEdit()->installEventFilter(this);
+    cbCylinderOrder->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbCylinderOrder->setMinimumContentsLength(8);
+    connect(cbCylinderOrder, &QComboBox::currentTextChanged, this, changed);
+    add("Порядок:", cbCylinderOrder, "Порядок работы цилиндров двигателя", 120);
+
+    seSparkAngle = new TSpinEdit(panel);
+    seSparkAngle->setObjectName("seSparkAngle");
+    seSparkAngle->SetInteger(true);
+    seSparkAngle->SetRange(-50, 99);
+    connect(seSparkAngle, &TSpinEdit::ValueChanged, this, changed);
+    add("УОЗ:", seSparkAngle, "Угол опережения зажигания, °", 56);
+    seSparkAngle->setMinimumWidth(56);
+
+    cbChCps = new TChannelCombo(TChannelKind::Analog, panel);
+    cbChCps->setObjectName("cbChCps");
+    cbChCps->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbChCps->setMinimumContentsLength(5);
+    connect(cbChCps, &QComboBox::currentIndexChanged, this, changed);
+    add("ДПКВ:", cbChCps, "Канал датчика положения коленчатого вала", 110);
+
+    cbChTrigger = new TChannelCombo(TChannelKind::Sync, panel);
+    cbChTrigger->setObjectName("cbChTrigger");
+    cbChTrigger->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbChTrigger->setMinimumContentsLength(5);
+    connect(cbChTrigger, &QComboBox::currentIndexChanged, this, changed);
+    add("Синхро:", cbChTrigger, "Канал синхронизации", 110);
+
+    seCylinderTrigger = new TSpinEdit(panel);
+    seCylinderTrigger->setObjectName("seCylinderTrigger");
+    seCylinderTrigger->SetInteger(true);
+    seCylinderTrigger->SetRange(1, kCyfMaxCylinders);
+    seCylinderTrigger->SetValue(1);
+    connect(seCylinderTrigger, &TSpinEdit::ValueChanged, this, changed);
+    add(nullptr, seCylinderTrigger, "Номер цилиндра датчика синхронизации", 48);
+    seCylinderTrigger->setMinimumWidth(48);
+
+    lbM1Time = new QLabel(panel);
+    lbM1Time->setObjectName("lbM1Time");
+    lbM2Time = new QLabel(panel);
+    lbM2Time->setObjectName("lbM2Time");
+    lbM21Time = new QLabel(panel);
+    lbM21Time->setObjectName("lbM21Time");
+    for (QLabel* l : {lbM1Time, lbM2Time, lbM21Time}) {
+        l->setMinimumWidth(60);
+        grid->addWidget(l, row, column++);
+    }
+
+    btControlView = new TSpeedButton(panel);
+    btControlView->setObjectName("btControlView");
+    btControlView->SetCaption("...");
+    btControlView->SetGroupIndex(40);
+    btControlView->SetAllowAllUp(true);
+    btControlView->setFixedSize(22, 22);
+    btControlView->setToolTip(Q("Дополнительные настройки (Shift+F8)"));
+    btControlView->OnClick = [this] { UpdateControlHeight(); };
+    buttons_["btControlView"] = btControlView;
+    grid->addWidget(btControlView, row, column++);
+    btMarkerPosBox = new TSpeedButton(panel);
+    btMarkerPosBox->setObjectName("btMarkerPosBox");
+    btMarkerPosBox->SetCaption("T");
+    btMarkerPosBox->SetGroupIndex(41);
+    btMarkerPosBox->SetAllowAllUp(true);
+    btMarkerPosBox->setFixedSize(22, 22);
+    btMarkerPosBox->setToolTip(Q("Показать / скрыть окно значений маркеров (Ctrl+F8)"));
+    btMarkerPosBox->OnClick = [this] { settings_.MarkerPosBoxVisible = btMarkerPosBox->Down(); };
+    buttons_["btMarkerPosBox"] = btMarkerPosBox;
+    grid->addWidget(btMarkerPosBox, row, column++);
+    grid->setColumnStretch(column, 1);
+    const int calcColumn = column + 1;
+
+    // The additional settings: the six phase channels.
+    pnPhaseRow = new QWidget(panel);
+    pnPhaseRow->setObjectName("pnPhaseRow");
+    auto* pl = new QHBoxLayout(pnPhaseRow);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(4);
+    for (int k = 0; k < kCyfPhaseWindows; ++k) {
+        auto* l = new QLabel(Q("Фаза ") + QString::number(k + 1) + ":", pnPhaseRow);
+        auto* c = new TChannelCombo(TChannelKind::Analog, pnPhaseRow, 1, true);
+        c->setObjectName(QString("cbChPhase%1").arg(k + 1));
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(4);
+        c->setMaximumWidth(96);
+        connect(c, &QComboBox::currentIndexChanged, this, changed);
+        cbChPhase[static_cast<std::size_t>(k)] = c;
+        pl->addWidget(l);
+        pl->addWidget(c);
+    }
+    pl->addStretch(1);
+    grid->addWidget(pnPhaseRow, 1, 0, 1, calcColumn);
+
+    btCalc = new QPushButton(Q("Анализ"), panel);
+    btCalc->setObjectName("btCalc");
+    QFont f = btCalc->font();
+    f.setBold(true);
+    btCalc->setFont(f);
+    btCalc->setMinimumWidth(80);
+    connect(btCalc, &QPushButton::clicked, this, [this] {
+        CalcClick((QApplication::keyboardModifiers() & Qt::ControlModifier) != 0);
+    });
+    grid->addWidget(btCalc, 0, calcColumn, 2, 1, Qt::AlignTop);
+    UpdateControlHeight();
+}
+
+void TfmCyf::FillChannelCombos() {
+    TOscSnapshot s;
+    Snapshot(s);
+    cbChCps->Refresh(s);
+    cbChTrigger->Refresh(s);
+    for (TChannelCombo* c : cbChPhase) c->Refresh(s);
+    cbChCps->MarkFrame(s);
+    cbChTrigger->MarkFrame(s);
+    for (TChannelCombo* c : cbChPhase) c->MarkFrame(s);
+}
+
+void TfmCyf::CopyCarBar(bool fuel, bool order, bool spark, bool trigger) {
+    TCarBar* bar = env_.CarBar ? env_.CarBar() : nullptr;
+    if (bar == nullptr) return;
+    const TCarBarValues v = bar->Values();
+    const bool was = panelUpdating_;
+    panelUpdating_ = true;
+    if (fuel) cbEngine->setCurrentIndex(v.EngineDiesel ? 1 : 0);
+    if (order) {
+        const std::vector<std::string> items = bar->CylinderOrderItems();
+        cbCylinderOrder->clear();
+        for (const std::string& i : items) cbCylinderOrder->addItem(Q(i));
+        const int at = bar->cbCylinderOrder != nullptr ? bar->cbCylinderOrder->currentIndex() : -1;
+        if (at >= 0 && at < cbCylinderOrder->count())
+            cbCylinderOrder->setCurrentIndex(at);
+        else
+            cbCylinderOrder->setEditText(Q(v.CylinderOrder));
+    }
+    if (spark) seSparkAngle->SetValue(v.SparkAngle);
+    if (trigger) seCylinderTrigger->SetValue(v.CylinderTrigger);
+    panelUpdating_ = was;
+}
+
+// ---------------------------------------------------------------------------------------
+// The control panel
+
+TCyfPanelControls TfmCyf::PanelControls() const {
+    TCyfPanelControls c;
+    c.Fuel = cbEngine->currentIndex();
+    c.SparkAngle = seSparkAngle->IsBlank() ? 0 : seSparkAngle->Value();
+    c.OrderText = cbCylinderOrder->currentText().toStdString();
+    c.CylinderTrigger = seCylinderTrigger->IsBlank() ? 1 : seCylinderTrigger->Value();
+    if (TCarBar* bar = env_.CarBar ? env_.CarBar() : nullptr) {
+        const auto speed = [](const TSpinEdit* e) {
+            TCyfSpeedEdit s;
+            if (e == nullptr) return s;
+            if (!e->IsBlank()) s.Value = e->Value();
+            s.Min = static_cast<int>(e->Min());
+            s.Max = static_cast<int>(e->Max());
+            return s;
+        };
+        c.CrankRpm = speed(bar->seRpmStr);
+        c.IdleRpm = speed(bar->seRpmIdle);
+        c.WorkRpm = speed(bar->seRpmWork);
+        if (bar->cbCps != nullptr) c.Pattern = bar->cbCps->currentText().toStdString();
+    }
+    c.CpsItem = cbChCps->currentIndex();
+    c.TriggerItem = cbChTrigger->currentIndex();
+    for (int k = 0; k < kCyfPhaseWindows; ++k)
+        c.PhaseItems[static_cast<std::size_t>(k)] = cbChPhase[static_cast<std::size_t>(k)]->currentIndex();
+    TOscSnapshot s;
+    if (Snapshot(s)) c.ChannelOn = s.ChannelOn;
+    return c;
+}
+
+void TfmCyf::ReadCalcPrm() {
+    const bool was = panelUpdating_;
+    panelUpdating_ = true;
+    const TCyfPanelRead r = vx::ReadCalcPrm(PanelControls(), panelPrm_, runPrm_, HasResults());
+    orderValid_ = r.OrderValid;
+    cbCylinderOrder->SetFrameColor(r.OrderValid ? clBtnShadow : clRed);
+    TOscSnapshot s;
+    Snapshot(s);
+    cbChCps->MarkFrame(s);
+    cbChTrigger->MarkFrame(s);
+    for (TChannelCombo* c : cbChPhase) c->MarkFrame(s);
+    seCylinderTrigger->SetRange(1, r.TriggerMax);
+    if (!seCylinderTrigger->IsBlank() && seCylinderTrigger->Value() != r.TriggerCylinder)
+        seCylinderTrigger->SetValue(r.TriggerCylinder);
+    if (!HasResults() && !calculating_) engine_->Engine.Input.Panel = runPrm_;
+    panelUpdating_ = was;
+}
+
+void TfmCyf::UpdateControlHeight() {
+    const bool extras = btControlView->Down();
+    pnPhaseRow->setVisible(extras);
+    pnControl->setFixedHeight(extras ? kControlTall - 8 : kControlShort - 8);
+    spControl->setFixedHeight(extras ? kControlTall : kControlShort);
+}
+
+void TfmCyf::UpdateCalcButton() {
+    const TCyfCalcLook look = CyfCalcLook(unit_.OfflineReady(), btCalc->isChecked());
+    btCalc->setCheckable(look.Toggle);
+    if (!look.Toggle) btCalc->setChecked(false);
+    const TCyfCalcLook now = CyfCalcLook(unit_.OfflineReady(), btCalc->isChecked());
+    btCalc->setText(Q(now.Caption));
+    btCalc->setToolTip(Q(now.Hint));
+    SetFontColour(btCalc, now.FontColor);
+}
+
+void TfmCyf::SelectBarAcc(int idle, int work) {
+    if (idle >= 0) settings_.BarIdle = idle;
+    if (work >= 0) settings_.BarWork = work;
+    TCyfEngine& e = engine_->Engine;
+    e.Prm.Options.BarIdle = static_cast<std::uint8_t>(settings_.BarIdle);
+    e.Prm.Options.BarWork = static_cast<std::uint8_t>(settings_.BarWork);
+    // The bars again while the online analysis runs and its last pass is not done.
+    if (e.LiveRunning && !e.FinalPassDone && !calculating_) e.AverageBars(false);
+}
+
+void TfmCyf::DebugClick() {
+    settings_.Buttons.Debug = btDebug->Down();
+    const TCyfEngine& e = engine_->Engine;
+    if (calculating_ || !e.ResultReady || !e.RawReady) return;
+    if (env_.SetDbgPointsVisible) env_.SetDbgPointsVisible(btDebug->Down());
+    const TCyfResults& r = e.Prm.Res;
+    if (btDebug->Down() && std::isfinite(r.DebugMin) && std::isfinite(r.DebugMax) &&
+        r.DebugMin != r.DebugMax && env_.SetOscView)
+        env_.SetOscView(r.DebugMin, r.DebugMax);
+}
+
+TSpeedButton* TfmCyf::ButtonNamed(const std::string& name) const {
+    const auto it = buttons_.find(name);
+    return it != buttons_.end() ? it->second : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+void TfmCyf::ShowSettings() {
+    const bool was = panelUpdating_;
+    panelUpdating_ = true;
+    const TCyfButtons& b = settings_.Buttons;
+    const std::pair<TSpeedButton*, bool> downs[] = {
+        {btSeriesPoint, b.SeriesPoint},     {btSeriesZeroLine, b.SeriesZeroLine},
+        {btSeriesBold, b.SeriesBold},       {btCsPanel, b.CsPanel},
+        {btResultPanel, b.ResultPanel},     {btResultAutoHeight, b.ResultAutoHeight},
+        {btAutoScale, b.AutoScale},         {btSeriesSynchro, b.SeriesSynchro},
+        {btAxisLabel, b.AxisLabel},         {btBarValue, b.BarValue},
+        {btPhTab, b.PhTab},                 {btPhColumn1, b.PhColumn1},
+        {btPhColumn2, b.PhColumn2},         {btCalcSelect, b.CalcSelect},
+        {btMarkerCycle, b.MarkerCycle},     {btGearMarkerSynchro, b.GearMarkerSynchro},
+        {btDebug, b.Debug},                 {btControlView, settings_.ControlView},
+        {btMarkerPosBox, settings_.MarkerPosBoxVisible}};
+    for (const auto& [button, down] : downs) button->SetDown(down);
+    gbResult->setVisible(b.ResultPanel);
+    gbResult->setFixedHeight(std::max(settings_.ResultHeight, kResultPanelHeight));
+    cbChTrigger->setEnabled(!b.MarkerCycle);
+    spControl->setVisible(!settings_.ControlClosed);
+    const int w = std::max(spMain->width(), 100);
+    if (settings_.SpMainClosed) {
+        spMain->setSizes({w, 0});
+    } else {
+        const int left = w * std::clamp(settings_.SpMainPercent, 0, 100) / 100;
+        spMain->setSizes({left, w - left});
+    }
+    // The car's values come from the car-parameter bar on the first load, from the
+    // section on later ones.
+    const TCyfControls& c = settings_.Controls;
+    if (unit_.SettingsLoaded()) {
+        cbEngine->setCurrentIndex(std::clamp(c.Engine, 0, 1));
+        cbCylinderOrder->setEditText(Q(c.Order));
+        seSparkAngle->SetValue(c.SparkAngle);
+        seCylinderTrigger->SetValue(c.CylinderTrigger);
+    }
+    if (c.ChCps >= 0 && c.ChCps < cbChCps->count()) cbChCps->setCurrentIndex(c.ChCps);
+    if (c.ChTrigger >= 0 && c.ChTrigger < cbChTrigger->count()) cbChTrigger->setCurrentIndex(c.ChTrigger);
+    for (int k = 0; k < kCyfPhaseWindows; ++k) {
+        TChannelCombo* box = cbChPhase[static_cast<std::size_t>(k)];
+        const int i = c.ChPhase[static_cast<std::size_t>(k)];
+        if (i >= 0 && i < box->count()) box->setCurrentIndex(i);
+    }
+    UpdateControlHeight();
+    panelUpdating_ = was;
+    // A pending data-file block brings its own panel values.
+    if (!unit_.FileOptionsPending) ReadCalcPrm();
+}
+
+void TfmCyf::CollectSettings() {
+    TCyfButtons& b = settings_.Buttons;
+    b.SeriesPoint = btSeriesPoint->Down();
+    b.SeriesZeroLine = btSeriesZeroLine->Down();
+    b.SeriesBold = btSeriesBold->Down();
+    b.CsPanel = btCsPanel->Down();
+    b.ResultPanel = btResultPanel->Down();
+    b.ResultAutoHeight = btResultAutoHeight->Down();
+    b.AutoScale = btAutoScale->Down();
+    b.SeriesSynchro = btSeriesSynchro->Down();
+    b.AxisLabel = btAxisLabel->Down();
+    b.BarValue = btBarValue->Down();
+    b.PhTab = btPhTab->Down();
+    b.PhColumn1 = btPhColumn1->Down();
+    b.PhColumn2 = btPhColumn2->Down();
+    b.CalcSelect = btCalcSelect->Down();
+    b.MarkerCycle = btMarkerCycle->Down();
+    b.GearMarkerSynchro = btGearMarkerSynchro->Down();
+    b.Debug = btDebug->Down();
+    settings_.ControlView = btControlView->Down();
+    settings_.MarkerPosBoxVisible = btMarkerPosBox->Down();
+    settings_.ControlClosed = !spControl->isVisibleTo(this);
+    const QList<int> sizes = spMain->sizes();
+    const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+    settings_.SpMainClosed = sizes.size() == 2 && sizes[1] == 0;
+    if (total > 0 && !settings_.SpMainClosed) settings_.SpMainPercent = sizes[0] * 100 / total;
+    TCyfControls& c = settings_.Controls;
+    c.Engine = cbEngine->currentIndex();
+    c.Order = cbCylinderOrder->currentText().toStdString();
+    c.SparkAngle = seSparkAngle->IsBlank() ? 0 : seSparkAngle->Value();
+    c.ChCps = cbChCps->currentIndex();
+    c.ChTrigger = cbChTrigger->currentIndex();
+    for (int k = 0; k < kCyfPhaseWindows; ++k)
+        c.ChPhase[static_cast<std::size_t>(k)] = cbChPhase[static_cast<std::size_t>(k)]->currentIndex();
+    c.CylinderTrigger = seCylinderTrigger->IsBlank() ? 1 : static_cast<int>(seCylinderTrigger->Value());
+}
+
+void TfmCyf::ReadLayouts(const IniFile& ini) {
+    statPanel_->LoadFromIni(ini, kCyfSection, "StatPanel");
+    phasePanel_->LoadFromIni(ini, kCyfSection, "spPhase");
+}
+
+void TfmCyf::WriteLayouts(IniFile& ini) const {
+    statPanel_->SaveToIni(ini, kCyfSection, "StatPanel", true);
+    phasePanel_->SaveToIni(ini, kCyfSection, "spPhase", false);
+}
+
+void TfmCyf::ApplySettings() {
+    const bool hints = !env_.ShowHints || env_.ShowHints();
+    setToolTipDuration(hints ? -1 : 1);
+    if (!unit_.FileOptionsPending) return;
+    unit_.FileOptionsPending = false;
+    const std::vector<std::uint8_t> bytes = unit_.PendingBlock ? unit_.PendingBlock() : std::vector<std::uint8_t>{};
+    const std::optional<TCyfBlockFields> f = DecodeCyfBlock(bytes);
+    if (!f) return;
+    ClearResults();
+    const std::pair<TSpeedButton*, bool> downs[] = {
+        {btSeriesPoint, f->Buttons.SeriesPoint}, {btSeriesZeroLine, f->Buttons.SeriesZeroLine},
+        {btSeriesBold, f->Buttons.SeriesBold},   {btCsPanel, f->Buttons.CsPanel},
+        {btAutoScale, f->Buttons.AutoScale},     {btSeriesSynchro, f->Buttons.SeriesSynchro},
+        {btAxisLabel, f->Buttons.AxisLabel},     {btBarValue, f->Buttons.BarValue},
+        {btCalcSelect, f->Buttons.CalcSelect},   {btMarkerCycle, f->Buttons.MarkerCycle}};
+    for (const auto& [button, down] : downs) button->SetDown(down);
+    for (TSpeedButton* b : {btSeriesBold, btCsPanel, btAutoScale, btAxisLabel, btBarValue, btMarkerCycle})
+        if (b->OnClick) b->OnClick();
+    // The selection and the markers only when they lie within the present recording.
+    TOscSnapshot s;
+    if (Snapshot(s)) {
+        if (f->Buttons.CalcSelect && env_.SetOscSelection &&
+            CyfPairWithin(f->SelectionStart, f->SelectionEnd, s.DataMin, s.DataMax))
+            env_.SetOscSelection(f->SelectionStart, f->SelectionEnd);
+        if (f->Buttons.MarkerCycle && env_.SetOscMarkers &&
+            CyfPairWithin(f->Marker1, f->Marker2, s.ViewMin, s.ViewMax))
+            env_.SetOscMarkers(f->Marker1, f->Marker2);
+    }
+    for (std::size_t i = 0; i < kCyfCylinderEntries; ++i) settings_.Checked[i] = f->Checked[i];
+    panelUpdating_ = true;
+    cbCylinderOrder->setEditText(Q(f->Order));
+    if (f->SparkAngle) seSparkAngle->SetValue(*f->SparkAngle);
+    // Indexes outside their lists leave the boxes as they are.
+    if (f->ChCps < cbChCps->count()) cbChCps->setCurrentIndex(f->ChCps);
+    if (f->ChTrigger < cbChTrigger->count()) cbChTrigger->setCurrentIndex(f->ChTrigger);
+    if (f->CylinderTrigger) {
+        seCylinderTrigger->SetRange(1, kCyfMaxCylinders);
+        seCylinderTrigger->SetValue(*f->CylinderTrigger);
+    }
+    panelUpdating_ = false;
+    ReadCalcPrm();
+}
+
+void TfmCyf::ApplyCarPrm() {
+    const TCarPrm car = env_.Car ? env_.Car() : TCarPrm{};
+    panelUpdating_ = true;
+    if (!std::isnan(car.SparkAngle)) seSparkAngle->SetValue(car.SparkAngle);
+    if (!car.CylinderOrder.empty()) cbCylinderOrder->setEditText(Q(car.CylinderOrder));
+    panelUpdating_ = false;
+    ReadCalcPrm();
+}
+
+void TfmCyf::ApplyCarBar() {
+    TCarBar* bar = env_.CarBar ? env_.CarBar() : nullptr;
+    if (bar == nullptr) return;
+    QObject* changed = env_.CarBarChanged ? env_.CarBarChanged() : nullptr;
+    const bool all = changed == nullptr || changed == bar;
+    CopyCarBar(all || changed == bar->btEngineGas || changed == bar->btEngineDiesel,
+               all || changed == bar->cbCylinderOrder, all || changed == bar->seSparkAngle,
+               all || changed == bar->seCylinderTrigger);
+    ReadCalcPrm();
+}
+
+void TfmCyf::SetEnabled(bool enabled) { setEnabled(enabled); }
+
+void TfmCyf::UpdateLanguageTexts() {
+    const std::string hint = env_.OscMarkerHint ? env_.OscMarkerHint() : std::string();
+    lbM1Time->setToolTip(Q("Значение времени под маркером 1"));
+    lbM2Time->setToolTip(Q("Значение времени под маркером 2"));
+    lbM21Time->setToolTip(Q("Интервал времени между маркерами"));
+    for (int k = 0; k < kCyfPhaseWindows; ++k) {
+        const QString h = Q("Выберете канал, сигнал с которого будет показан на графике фаз ") +
+                          QString::number(k + 1);
+        cbChPhase[static_cast<std::size_t>(k)]->setToolTip(h);
+        pcMain->setTabToolTip(pcMain->indexOf(tsPh[static_cast<std::size_t>(k)]),
+                              Q("Синхронизировать все видимые окна фаз по текущему окну - двойной "
+                                "щелчок, добавить контрольные точки + Ctrl / обновить контрольные "
+                                "точки + Shift"));
+    }
+    UpdateCalcButton();
+    statPanel_->UpdateHints();
+    phasePanel_->UpdateHints();
+}
+
+void TfmCyf::ChannelCaptionChanged() {
+    TOscSnapshot s;
+    Snapshot(s);
+    cbChCps->Refresh(s);
+    cbChTrigger->Refresh(s);
+    for (TChannelCombo* c : cbChPhase) c->Refresh(s);
+}
+
+void TfmCyf::ChannelSwitched() {
+    ChannelCaptionChanged();  // the items' colours show which channels are on
+    if (!panelUpdating_) ReadCalcPrm();
+}
+
+void TfmCyf::ChannelColorChanged() { ChannelCaptionChanged(); }
+
+void TfmCyf::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ChannelCaptionChanged();
+    unit_.Shown();
+}
+
+bool TfmCyf::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == pnStatistics && statPanel_) statPanel_->CheckSize();
+        if (watched == tsPhase && phasePanel_) phasePanel_->CheckSize();
+    }
+    if (event->type() == QEvent::KeyPress && watched == cbCylinderOrder->lineEdit()) {
+        // Only digits, "-" and backspace go into the order.
+        auto* k = static_cast<QKeyEvent*>(event);
+        const QString t = k->text();
+        if (!t.isEmpty() && t[0].isPrint() && !(t[0].isDigit() || t[0] == '-')) return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+bool TfmCyf::FocusInEdit() const {
+    for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+            return true;
+        if (w == this) break;
+    }
+    return false;
+}
+
+bool TfmCyf::KeyDown(int& key, TShiftState shift) {
+    const TCyfKeyAction a = CyfKeyAction(key, shift, FocusInEdit(), runPrm_);
+    const auto take = [&] {
+        key = 0;
+        return true;
+    };
+    switch (a.Kind) {
+        case TCyfKey::None:
+            return false;
+        case TCyfKey::Button:
+            if (TSpeedButton* b = ButtonNamed(a.Button)) {
+                b->Click();
+                return take();
+            }
+            return false;
+        case TCyfKey::CylinderToTop:
+            if (a.Entry >= 0) topEntry_ = a.Entry;
+            return take();
+        case TCyfKey::RpmToTop:
+            topEntry_ = kCyfRpmEntry;
+            return take();
+        case TCyfKey::SaToTop:
+            topEntry_ = kCyfSaEntry;
+            return take();
+        case TCyfKey::MenuRpm:
+        case TCyfKey::MenuSa:
+        case TCyfKey::ChannelGraph: {
+            const int entry = a.Kind == TCyfKey::MenuRpm ? kCyfRpmEntry
+                              : a.Kind == TCyfKey::MenuSa ? kCyfSaEntry
+                                                          : kCyfChannelEntry + a.Entry;
+            auto& shown = settings_.PanelShown[static_cast<std::size_t>(entry)];
+            shown = !shown;
+            settings_.Checked[static_cast<std::size_t>(entry)] = shown;
+            return take();
+        }
+        case TCyfKey::AxisAlign:
+            settings_.AxisAlign = a.Entry;
+            return take();
+        case TCyfKey::PhColumn:
+            (a.Entry == 0 ? btPhColumn1 : btPhColumn2)->Click();
+            return take();
+        case TCyfKey::ClearResult:
+            if (btClearResult->isEnabled()) ClearResults();
+            return take();
+        case TCyfKey::MarkerPosBox:
+            btMarkerPosBox->Click();
+            return take();
+        case TCyfKey::ControlView:
+            if (!gbResult->isVisible()) btControlView->Click();
+            return take();
+        case TCyfKey::ControlPanel:
+            spControl->setVisible(!spControl->isVisibleTo(this));
+            settings_.ControlClosed = !spControl->isVisibleTo(this);
+            return take();
+        case TCyfKey::Calc:
+            if (unit_.OfflineReady()) {
+                CalcClick((shift & ssCtrl) != 0);
+            } else if (!btCalc->isChecked()) {
+                btCalc->setChecked(true);
+                CalcClick(false);
+            }
+            return take();
+        case TCyfKey::Stop:
+            if (!unit_.OfflineReady() && btCalc->isChecked()) {
+                btCalc->setChecked(false);
+                CalcClick(false);
+            }
+            return take();
+        case TCyfKey::Splitter:
+            if (pcMain->currentWidget() == tsMain) {
+                const QList<int> sizes = spMain->sizes();
+                const int w = std::max(spMain->width(), 100);
+                const int left = w * std::clamp(settings_.SpMainPercent, 10, 100) / 100;
+                spMain->setSizes(sizes.size() == 2 && sizes[1] == 0 ? QList<int>{left, w - left}
+                                                                     : QList<int>{w, 0});
+            }
+            return take();
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Analysis
+
+TCyfHooks TfmCyf::Hooks() {
+    QPointer<TfmCyf> self(this);
+    // What touches widgets runs in the GUI thread: at once there, else queued to it.
+    const auto gui = [self](std::function<void(TfmCyf&)> f) {
+        if (QThread::currentThread() == qApp->thread()) {
+            if (self) f(*self);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            qApp, [self, f = std::move(f)] {
+                if (self) f(*self);
+            },
+            Qt::QueuedConnection);
+    };
+    TCyfHooks h;
+    h.ClearViews = [gui] { gui([](TfmCyf& w) { w.ClearCharts(); }); };
+    h.ReadPanel = [self](TCyfPanelPrm& p) {
+        if (!self) return;
+        self->ReadCalcPrm();
+        p = self->runPrm_;
+    };
+    h.ShowResultPanel = [gui] {
+        gui([](TfmCyf& w) {
+            w.btResultPanel->SetDown(true);
+            w.gbResult->setVisible(true);
+            w.settings_.Buttons.ResultPanel = true;
+        });
+    };
+    h.ReleaseCalcButton = [gui] {
+        gui([](TfmCyf& w) {
+            w.btCalc->setChecked(false);
+            w.UpdateCalcButton();
+        });
+    };
+    // Progress and Cancel of an offline run, on the worker, through its job.
+    const std::shared_ptr<std::shared_ptr<TCalcJob>> slot = runJob_;
+    h.ProgressUpdate = [slot](std::int64_t done, std::int64_t total) {
+        const std::shared_ptr<TCalcJob> j = *slot;
+        if (!j) return false;
+        j->Done = done;
+        j->Total = total;
+        return j->Cancel.load() || j->Abandoned.load();
+    };
+    h.ProgressShow = [slot, gui](std::int64_t total) {
+        if (const std::shared_ptr<TCalcJob> j = *slot) j->Total = total;
+        gui([](TfmCyf& w) {
+            if (w.progress_ != nullptr || !w.job_) return;
+            w.progress_ = new TProgressDialog(&w);
+            w.progress_->lbCaption->setText(Q("Идет анализ…"));
+            w.progress_->btCancel->setText(Q("Остановить"));
+            w.progress_->pbProgress->setRange(0, 1000);
+            const std::weak_ptr<TCalcJob> j = w.job_;
+            connect(w.progress_->btCancel, &QPushButton::clicked, w.progress_, [j] {
+                if (auto job = j.lock()) job->Cancel = true;
+            });
+            w.progress_->show();
+            w.progressTimer_->start();
+        });
+    };
+    h.ProgressHide = [] {};
+    h.Broadcast = [gui](std::uint8_t code) {
+        gui([code](TfmCyf& w) {
+            if (w.env_.NotifyAll) w.env_.NotifyAll(code);
+        });
+    };
+    h.Now = [] { return QTime::currentTime().toString("HH:mm:ss").toStdString(); };
+    h.RegistrationBusy = [self] { return self && self->env_.RegistrationBusy && self->env_.RegistrationBusy(); };
+    h.StartRegistration = [self] {
+        if (self && self->env_.StartRegistration) self->env_.StartRegistration();
+    };
+    h.RegistrationRunning = [self] {
+        return self && self->env_.RegistrationRunning && self->env_.RegistrationRunning();
+    };
+    h.StopRegistration = [self] {
+        if (self && self->env_.StopRegistration) self->env_.StopRegistration();
+    };
+    h.NewSignal = [self] {
+        if (self && self->env_.NewSignal) self->env_.NewSignal();
+    };
+    h.SetDrawLock = [gui](bool on) {
+        gui([on](TfmCyf& w) {
+            if (w.env_.SetDrawLock) w.env_.SetDrawLock(on);
+        });
+    };
+    h.RebuildOwnHeader = [self] {
+        return self && self->env_.RebuildOwnHeader ? self->env_.RebuildOwnHeader() : TAdcPrm{};
+    };
+    h.AddDbgPoints = [gui](const std::vector<TCyfDbgPoint>& points) {
+        gui([points](TfmCyf& w) {
+            if (w.env_.AddDbgPoints) w.env_.AddDbgPoints(points);
+        });
+    };
+    h.ClearDbgPoints = [gui] {
+        gui([](TfmCyf& w) {
+            if (w.env_.ClearDbgPoints) w.env_.ClearDbgPoints();
+        });
+    };
+    h.SetOscView = [gui](double a, double b) {
+        gui([a, b](TfmCyf& w) {
+            if (w.env_.SetOscView) w.env_.SetOscView(a, b);
+        });
+    };
+    return h;
+}
+
+TCyfCalcInput TfmCyf::CalcInput() {
+    ReadCalcPrm();
+    TCyfCalcInput in;
+    Snapshot(in.Snapshot);
+    in.Panel = runPrm_;
+    TCyfOptions& o = in.Options;
+    const TCyfUnitOptions& u = settings_.Options;
+    o.BarIdle = static_cast<std::uint8_t>(settings_.BarIdle);
+    o.BarWork = static_cast<std::uint8_t>(settings_.BarWork);
+    o.LfcToothTdp = u.LfcToothTdp;
+    o.ResultPanel = u.ResultPanel;
+    o.LockDraw = u.LockDraw;
+    o.CpsDigitalPeriod = u.CpsDigitalPeriod;
+    o.CalcSelect = btCalcSelect->Down();
+    o.MarkerCycle = btMarkerCycle->Down();
+    o.Debug = btDebug->Down();
+    std::copy(settings_.SaLoads.begin(), settings_.SaLoads.end(), o.SaLoadChecked.begin());
+    in.OrderValid = orderValid_;
+    for (int k = 0; k < kCyfPhaseWindows; ++k)
+        in.PhaseBoxes[static_cast<std::size_t>(k)] = cbChPhase[static_cast<std::size_t>(k)]->currentIndex();
+    if (env_.RebuildOwnHeader) in.OwnHeader = env_.RebuildOwnHeader();
+    return in;
+}
+
+void TfmCyf::CalcClick(bool ctrl) {
+    if (calculating_) return;
+    TCyfEngine& e = engine_->Engine;
+    const bool offline = unit_.OfflineReady();
+    if (offline && !ctrl) {
+        RunOffline(false);
+        return;
+    }
+    e.Input = CalcInput();
+    if (offline && ctrl) {
+        // A new empty signal and the online analysis on it: the button goes down.
+        btCalc->setCheckable(true);
+        btCalc->setChecked(true);
+    }
+    const bool down = btCalc->isChecked();
+    e.CalcClick(offline, ctrl, down);
+    if (e.LiveRunning) analysedHeader_ = e.Input.OwnHeader;
+    UpdateCalcButton();
+    ShowLines();
+}
+
+void TfmCyf::RunOffline(bool) {
+    TCyfEngine& e = engine_->Engine;
+    e.Input = CalcInput();
+    if (!e.PrepareCalc(true)) {
+        ShowLines();
+        if (OnCalcDone) OnCalcDone();
+        return;
+    }
+    analysedHeader_ = e.Input.Snapshot.Header;
+    auto job = std::make_shared<TCalcJob>();
+    job->Box = engine_;
+    job_ = job;
+    SetBusy(true);
+    ShowLines();
+    // The engine's progress hooks find the job here while it runs.
+    *runJob_ = job;
+    QPointer<TfmCyf> self(this);
+    RunInBackground([job] { job->Box->Engine.CalcRecord(); },
+        [self, job] {
+            if (self) self->FinishCalc(*job);
+        });
+}
+
+void TfmCyf::FinishCalc(TCalcJob& job) {
+    job_.reset();
+    runJob_->reset();
+    progressTimer_->stop();
+    if (progress_ != nullptr) {
+        progress_->deleteLater();
+        progress_ = nullptr;
+    }
+    SetBusy(false);
+    if (job.Abandoned) return;
+    engine_->Engine.FinishAnalysis();
+    ShowLines();
+    if (OnCalcDone) OnCalcDone();
+}
+
+void TfmCyf::SetBusy(bool busy) {
+    calculating_ = busy;
+    btCalc->setEnabled(!busy);
+    btClearResult->setEnabled(!busy);
+}
+
+void TfmCyf::ShowLines() {
+    lines_ = engine_->Lines;
+    lbResult->SetLines(lines_);
+}
+
+void TfmCyf::ClearCharts() {
+    // The chart pieces clear their series here; the raw data go with them. A running
+    // offline analysis clears its own at the set-up.
+    if (!calculating_) engine_->Engine.RawReady = false;
+}
+
+void TfmCyf::ClearResults() {
+    if (calculating_) return;
+    TCyfEngine& e = engine_->Engine;
+    e.ClearResults();
+    e.Prm.Res = TCyfResults();
+    engine_->Lines.Clear();
+    analysedHeader_.reset();
+    ShowLines();
+    ReadCalcPrm();
+}
+
+void TfmCyf::StopLive() {
+    if (calculating_) return;
+    engine_->Engine.StopLive();
+    btCalc->setChecked(false);
+    UpdateCalcButton();
+    ShowLines();
+}
+
+void TfmCyf::SignalGrown() {
+    TCyfEngine& e = engine_->Engine;
+    if (calculating_ || !btCalc->isChecked() || !e.LiveRunning) return;
+    TOscSnapshot s;
+    if (!Snapshot(s) || s.SignalMode != kSnapModeRecorder) return;
+    e.CalcLiveStep(s.Source);
+    analysedHeader_ = s.Header;
+    ShowLines();
+}
+
+bool TfmCyf::LiveRunning() const { return engine_->Engine.LiveRunning; }
+
+bool TfmCyf::HasResults() const { return !calculating_ && engine_->Engine.ResultReady; }
+
+const TCyfEngine& TfmCyf::Engine() const { return engine_->Engine; }
+
+std::optional<TAdcPrm> TfmCyf::AnalysedHeader() const { return analysedHeader_; }
+
+std::vector<std::uint8_t> TfmCyf::BlockRecord() const {
+    TCyfBlockState s;
+    s.Buttons.SeriesPoint = btSeriesPoint->Down();
+    s.Buttons.SeriesZeroLine = btSeriesZeroLine->Down();
+    s.Buttons.SeriesBold = btSeriesBold->Down();
+    s.Buttons.CsPanel = btCsPanel->Down();
+    s.Buttons.AutoScale = btAutoScale->Down();
+    s.Buttons.SeriesSynchro = btSeriesSynchro->Down();
+    s.Buttons.AxisLabel = btAxisLabel->Down();
+    s.Buttons.BarValue = btBarValue->Down();
+    s.Buttons.CalcSelect = btCalcSelect->Down();
+    s.Buttons.MarkerCycle = btMarkerCycle->Down();
+    for (std::size_t i = 0; i < kCyfCylinderEntries; ++i) s.Checked[i] = settings_.Checked[i];
+    s.Controls.Order = cbCylinderOrder->currentText().toStdString();
+    s.Controls.SparkAngle = seSparkAngle->IsBlank() ? 0 : seSparkAngle->Value();
+    s.Controls.ChCps = cbChCps->currentIndex();
+    s.Controls.ChTrigger = cbChTrigger->currentIndex();
+    s.Controls.CylinderTrigger = seCylinderTrigger->IsBlank() ? 1 : static_cast<int>(seCylinderTrigger->Value());
+    const TCyfResults& r = engine_->Engine.Prm.Res;
+    s.SelectionStart = r.SelStart;
+    s.SelectionEnd = r.SelEnd;
+    s.Marker1 = r.Marker1;
+    s.Marker2 = r.Marker2;
+    return EncodeCyfBlock(s);
+}
+
+}  // namespace vx

@@ -1,0 +1,208 @@
+// The cylinder-efficacy window's shell: the toolbar, the page control with its tabs (the
+// acceleration chart with the bar panels, the empty compression tab, spark advance by load,
+// ring gear, phases and the six phase tabs), the result list and the control panel with
+// Calc. The chart, the legend and the bars, the ring-gear tab and the phase windows are
+// built on the host widgets left here for them. The logic lives in the plain models
+// (CyfPanel, CyfSettings) and the engine; an offline analysis runs on the worker pool, the
+// online steps follow the registration in the GUI thread as it grows.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "analyses/common/OscSnapshot.h"
+#include "analyses/common/ResultList.h"
+#include "analyses/efficacy/CyfPanel.h"
+#include "analyses/efficacy/CyfSettings.h"
+#include "analyses/efficacy/CyfUnit.h"
+#include "analyses/efficacy/engine/CyfEngine.h"
+#include "app/CarPrm.h"
+#include "core/samples/AdcPrm.h"
+#include "toolkit/Keys.h"
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+
+namespace vx {
+
+class TCarBar;
+class TChannelCombo;
+class TFramedComboBox;
+class TProgressDialog;
+class TResultListView;
+class TSpeedButton;
+class TSpinEdit;
+class TStatPanel;
+
+class TfmCyf final : public QWidget, public TCyfWindowPort {
+    Q_OBJECT
+public:
+    struct TEnv {
+        // The oscilloscope's state at this moment; false while there is no oscilloscope.
+        std::function<bool(TOscSnapshot& s)> Snapshot;
+        std::function<TCarPrm()> Car;           // the current car
+        std::function<TCarBar*()> CarBar;       // the main window's car-parameter bar
+        std::function<QObject*()> CarBarChanged;  // the control of the bar that changed
+        std::function<bool()> ShowHints;
+        std::function<std::string()> LanguageName;
+        // The broadcast to every window (11 disables, 10 enables).
+        std::function<void(int code)> NotifyAll;
+        // The oscilloscope's commands and marks.
+        std::function<bool()> RegistrationBusy;
+        std::function<void()> StartRegistration;
+        std::function<bool()> RegistrationRunning;
+        std::function<void()> StopRegistration;
+        std::function<void()> NewSignal;
+        std::function<void(bool on)> SetDrawLock;
+        std::function<TAdcPrm()> RebuildOwnHeader;
+        std::function<void(const std::vector<TCyfDbgPoint>&)> AddDbgPoints;
+        std::function<void()> ClearDbgPoints;
+        std::function<void(bool visible)> SetDbgPointsVisible;
+        std::function<void(double start, double end)> SetOscView;
+        std::function<void(double start, double end)> SetOscSelection;
+        // Markers 1 and 2 to the two times (the clicked one first) and the span shown.
+        std::function<void(double t1, double t2)> SetOscMarkers;
+        std::function<std::string()> OscMarkerHint;
+    };
+
+    TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent = nullptr);
+    ~TfmCyf() override;
+
+    // ---- The unit's port ----
+    void ShowSettings() override;
+    void CollectSettings() override;
+    void ApplySettings() override;
+    void ApplyCarPrm() override;
+    void SetEnabled(bool enabled) override;
+    void UpdateLanguageTexts() override;
+    void UpdateCalcButton() override;
+    void StopLive() override;
+    bool LiveRunning() const override;
+    void SignalGrown() override;
+    void ClearCharts() override;
+    void ApplyCarBar() override;
+    void ChannelCaptionChanged() override;
+    void ChannelSwitched() override;
+    void ChannelColorChanged() override;
+    void ReadLayouts(const IniFile& ini) override;
+    void WriteLayouts(IniFile& ini) const override;
+    void SensorChanged() override {}
+    void InversionChanged() override {}
+
+    // The window's keys; true when it took the key (key set to 0).
+    bool KeyDown(int& key, TShiftState shift);
+
+    // ---- The control panel ----
+    // The panel's block from the controls (every control's change event).
+    void ReadCalcPrm();
+    const TCyfPanelPrm& PanelPrm() const { return panelPrm_; }
+    const TCyfPanelPrm& RunPrm() const { return runPrm_; }
+    bool OrderValid() const { return orderValid_; }
+    void UpdateControlHeight();
+    // The entry whose axis is on top of the main chart (-1 none yet).
+    int TopEntry() const { return topEntry_; }
+
+    // ---- Analysis ----
+    void CalcClick(bool ctrl);
+    bool Calculating() const { return calculating_; }
+    std::function<void()> OnCalcDone;  // an offline analysis ended or was refused (tests wait)
+    void ClearResults();
+    // The engine is the worker's while an offline analysis runs.
+    bool HasResults() const;
+    const TResultList& Lines() const { return lines_; }
+    const TCyfEngine& Engine() const;
+    std::optional<TAdcPrm> AnalysedHeader() const;
+    // The data file's block (123 bytes) from the controls.
+    std::vector<std::uint8_t> BlockRecord() const;
+
+    // ---- Controls (named as the window names them) ----
+    TSpeedButton *btSeriesPoint = nullptr, *btSeriesZeroLine = nullptr, *btSeriesBold = nullptr,
+                 *btCsPanel = nullptr, *btAutoScale = nullptr, *btSeriesSynchro = nullptr,
+                 *btAxisLabel = nullptr, *btBarValue = nullptr, *btResultPanel = nullptr,
+                 *btResultAutoHeight = nullptr, *btPhTab = nullptr, *btPhColumn1 = nullptr,
+                 *btPhColumn2 = nullptr, *btCalcSelect = nullptr, *btMarkerCycle = nullptr,
+                 *btGearMarkerSynchro = nullptr, *btDebug = nullptr, *btStatPanelAlign = nullptr,
+                 *btAxisAlignOriginal = nullptr, *btPhAlign = nullptr, *btBarAcc = nullptr,
+                 *btClearResult = nullptr, *btControlView = nullptr, *btMarkerPosBox = nullptr;
+    QPushButton* btCalc = nullptr;
+    TFramedComboBox *cbEngine = nullptr, *cbCylinderOrder = nullptr;
+    TSpinEdit *seSparkAngle = nullptr, *seCylinderTrigger = nullptr;
+    TChannelCombo *cbChCps = nullptr, *cbChTrigger = nullptr;
+    std::array<TChannelCombo*, kCyfPhaseWindows> cbChPhase{};
+    QLabel *lbM1Time = nullptr, *lbM2Time = nullptr, *lbM21Time = nullptr;
+    QTabWidget* pcMain = nullptr;
+    // The tabs' host widgets (the later pieces build on them).
+    QWidget *tsMain = nullptr, *tsCompression = nullptr, *tsSaLoad = nullptr, *tsGear = nullptr,
+            *tsPhase = nullptr;
+    std::array<QWidget*, kCyfPhaseWindows> tsPh{};
+    QSplitter* spMain = nullptr;
+    QWidget* chMainHost = nullptr;   // the acceleration chart's place
+    QWidget* pnStatistics = nullptr;
+    QWidget* gbResult = nullptr;
+    TResultListView* lbResult = nullptr;
+    QWidget* spControl = nullptr;
+    QWidget* pnControl = nullptr;
+    QWidget* pnPhaseRow = nullptr;  // the additional settings
+    QMenu* pmBarAcc = nullptr;
+    TStatPanel* StatPanel() const { return statPanel_.get(); }
+    TStatPanel* PhasePanel() const { return phasePanel_.get(); }
+    TSpeedButton* ButtonNamed(const std::string& name) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TEngineBox;
+    struct TCalcJob;
+    void BuildToolbar(QWidget* bar);
+    void BuildPages();
+    void BuildStatistics();
+    void BuildPhasePanels();
+    void BuildControlPanel(QWidget* panel);
+    void FillChannelCombos();
+    void CopyCarBar(bool fuel, bool order, bool spark, bool trigger);
+    TCyfPanelControls PanelControls() const;
+    TCyfHooks Hooks();
+    TCyfCalcInput CalcInput();
+    void RunOffline(bool ctrl);
+    void FinishCalc(TCalcJob& job);
+    void ShowLines();
+    void SelectBarAcc(int idle, int work);
+    void DebugClick();
+    void SetBusy(bool busy);
+    bool FocusInEdit() const;
+    bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
+
+    TCyfUnit& unit_;
+    TEnv env_;
+    TCyfWindowSettings& settings_;
+    std::shared_ptr<TEngineBox> engine_;
+    TResultList lines_;
+    TCyfPanelPrm panelPrm_, runPrm_;
+    bool orderValid_ = true;
+    bool panelUpdating_ = false;
+    bool calculating_ = false;
+    int topEntry_ = -1;
+    std::optional<TAdcPrm> analysedHeader_;
+    std::shared_ptr<TCalcJob> job_;
+    // The running offline analysis' job for the engine's progress hooks (set in the GUI
+    // thread before the run and cleared after it).
+    std::shared_ptr<std::shared_ptr<TCalcJob>> runJob_ = std::make_shared<std::shared_ptr<TCalcJob>>();
+    TProgressDialog* progress_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    std::map<std::string, TSpeedButton*> buttons_;
+    std::unique_ptr<TStatPanel> statPanel_, phasePanel_;
+    std::array<QLabel*, 6> phaseLabels_{};
+};
+
+}  // namespace vx
