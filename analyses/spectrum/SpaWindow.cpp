@@ -700,8 +700,20 @@ void TfmSpa::ShowErrors() {
 }
 
 void TfmSpa::FillSeries() {
-    srFft->SetValues(engine_.FftX, engine_.FftY);
-    srSrc->SetValues(engine_.SrcX, engine_.SrcY);
+    // Each run refills the series' own storage (no fresh memory to fault in); evenly spaced
+    // X (the bins, the source's times) go in as their rule instead of a list.
+    const auto fill = [](TFastLineSeries* series, const std::vector<double>& x,
+                         const std::vector<double>& y, bool even) {
+        std::vector<double> ys = series->TakeYValues();
+        ys.assign(y.begin(), y.end());
+        if (even && x.size() >= 2 && x.size() == y.size())
+            series->SetValues(x.front(), (x.back() - x.front()) / static_cast<double>(x.size() - 1),
+                              std::move(ys));
+        else
+            series->SetValues(x, std::move(ys));
+    };
+    fill(srFft, engine_.FftX, engine_.FftY, true);
+    fill(srSrc, engine_.SrcX, engine_.SrcY, !engine_.SrcDegrees);
     if (btFlt->Down()) {
         srFlt->SetValues(curve_.X, curve_.Y);
         FltEditTool->DataMax = engine_.FftX.empty() ? 0 : engine_.FftX.back();
