@@ -342,6 +342,20 @@ TAnalysisEntry TAnalysisWindows::SpectrumEntry(TProgram& p) {
             if (TOscFace* face = p.Osc.Face()) face->SetSelection(start, end);
         };
         env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
+        // The marker tables keep their keys and menu item as the oscilloscope's box does.
+        env.LoadBoxTool = [&p](const IniFile& ini, const std::string& section,
+                               TCustomBoxToolEx& box, const std::string& prefix, int width,
+                               int height, bool loaded) {
+            if (TOscFace* face = p.Osc.Face())
+                face->LoadBoxTool(ini, section, box, prefix, width, height, loaded);
+        };
+        env.SaveBoxTool = [&p](IniFile& ini, const std::string& section,
+                               const TCustomBoxToolEx& box, const std::string& prefix) {
+            if (TOscFace* face = p.Osc.Face()) face->SaveBoxTool(ini, section, box, prefix);
+        };
+        env.SetupBoxMenuItem = [&p](TMenuItem& item, TCustomGridBoxToolEx* box) {
+            if (TOscFace* face = p.Osc.Face()) face->SetupBoxMenuItem(item, box);
+        };
         return new TfmSpa(p.Spa, std::move(env));
     };
     e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {

@@ -83,6 +83,7 @@ void SpaKeys(TIo& io, TSpaWindowSettings& s) {
 
 struct TReader {
     const IniFile& Ini;
+    const TSpaBoxKeys* Boxes;
     void Str(const std::string& k, std::string& v) { v = Ini.ReadString(kSpaSection, k, v); }
     void Bool(const std::string& k, bool& v) { v = Ini.ReadBool(kSpaSection, k, v); }
     void Int(const std::string& k, int& v, int low, int high) {
@@ -94,30 +95,35 @@ struct TReader {
         if (std::isfinite(r) && r > 0) v = r;
     }
     void WriteOnly(const std::string&, int) {}
-    void Box(const std::string&) {}
+    void Box(const std::string& prefix) {
+        if (Boxes != nullptr && Boxes->Read) Boxes->Read(Ini, prefix);
+    }
 };
 
 struct TWriter {
     IniFile& Ini;
+    const TSpaBoxKeys* Boxes;
     void Str(const std::string& k, const std::string& v) { Ini.WriteString(kSpaSection, k, v); }
     void Bool(const std::string& k, bool v) { Ini.WriteBool(kSpaSection, k, v); }
     void Int(const std::string& k, int v, int, int) { Ini.WriteInteger(kSpaSection, k, v); }
     void Float(const std::string& k, double v) { Ini.WriteFloat(kSpaSection, k, v); }
     void WriteOnly(const std::string& k, int v) { Ini.WriteInteger(kSpaSection, k, v); }
-    void Box(const std::string&) {}
+    void Box(const std::string& prefix) {
+        if (Boxes != nullptr && Boxes->Write) Boxes->Write(Ini, prefix);
+    }
 };
 
 }  // namespace
 
-void ReadSpaSettings(const IniFile& ini, TSpaWindowSettings& s) {
-    TReader r{ini};
+void ReadSpaSettings(const IniFile& ini, TSpaWindowSettings& s, const TSpaBoxKeys* boxes) {
+    TReader r{ini, boxes};
     SpaKeys(r, s);
 }
 
-void WriteSpaSettings(IniFile& ini, const TSpaWindowSettings& s) {
+void WriteSpaSettings(IniFile& ini, const TSpaWindowSettings& s, const TSpaBoxKeys* boxes) {
     if (!s.DockText.empty()) ini.WriteString("Window", "6", s.DockText);
     ini.WriteBool(kSpaSection, "RestoreOpt", s.RestoreOpt);
-    TWriter w{ini};
+    TWriter w{ini, boxes};
     TSpaWindowSettings copy = s;
     SpaKeys(w, copy);
 }

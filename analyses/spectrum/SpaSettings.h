@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -112,8 +113,16 @@ struct TSpaWindowSettings {
 // Keys in the section's order. A missing or unreadable key keeps what s holds; values out
 // of their controls' ranges keep it too. The folders are read as they stand (the window
 // checks them against the disk). "pcFftPage" is not read.
-void ReadSpaSettings(const IniFile& ini, TSpaWindowSettings& s);
-void WriteSpaSettings(IniFile& ini, const TSpaWindowSettings& s);
+// The marker tables' keys sit among them under their prefixes ("FftMarkerPosBox", ...);
+// the window reads and writes them in the box tools' own form, at their place in the order.
+// Without boxes (no window) those keys are left alone.
+struct TSpaBoxKeys {
+    std::function<void(const IniFile& ini, const std::string& prefix)> Read;
+    std::function<void(IniFile& ini, const std::string& prefix)> Write;
+};
+void ReadSpaSettings(const IniFile& ini, TSpaWindowSettings& s, const TSpaBoxKeys* boxes = nullptr);
+void WriteSpaSettings(IniFile& ini, const TSpaWindowSettings& s,
+                      const TSpaBoxKeys* boxes = nullptr);
 
 // A spectrogram point as the block carries it (the record's first 109 bytes).
 struct TSpaPointRecord {

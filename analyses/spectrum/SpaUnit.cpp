@@ -1,6 +1,7 @@
 #include "analyses/spectrum/SpaUnit.h"
 
 #include "app/Broadcast.h"
+#include "app/IniRoutines.h"
 #include "platform/IniFile.h"
 
 namespace vx {
@@ -14,7 +15,20 @@ void TSpaUnit::ReadSettings(const IniFile& ini) {
     // Loaded before: the option is read again from this ini.
     if (SettingsLoaded()) RestoreOpt = ini.ReadBool(kSpaSection, "RestoreOpt", RestoreOpt);
     if (window_ != nullptr) window_->CollectSettings();
-    ReadSpaSettings(ini, Settings);
+    TSpaBoxKeys boxes;
+    if (window_ != nullptr)
+        boxes.Read = [this](const IniFile& i, const std::string& prefix) {
+            window_->ReadBox(i, prefix);
+        };
+    ReadSpaSettings(ini, Settings, &boxes);
+    // A stored folder that is gone gives the default one.
+    const std::string& program = Config().ProgramFolder;
+    if (!program.empty()) {
+    Settings.OpenFlt = ReadDirFromIni(ini, kSpaSection, "OpenFlt", DefaultFolder("Flt"), program);
+    Settings.SaveFlt = ReadDirFromIni(ini, kSpaSection, "SaveFlt", DefaultFolder("Flt"), program);
+    Settings.OpenSgm = ReadDirFromIni(ini, kSpaSection, "OpenSgm", DefaultFolder("Sgm"), program);
+    Settings.SaveSgm = ReadDirFromIni(ini, kSpaSection, "SaveSgm", DefaultFolder("Sgm"), program);
+    }
     Settings.RestoreOpt = RestoreOpt;
     if (window_ != nullptr) window_->ShowSettings();
 }
@@ -22,7 +36,14 @@ void TSpaUnit::ReadSettings(const IniFile& ini) {
 void TSpaUnit::WriteSettings(IniFile& ini) {
     if (window_ != nullptr) window_->CollectSettings();
     Settings.RestoreOpt = RestoreOpt;
-    WriteSpaSettings(ini, Settings);
+    TSpaBoxKeys boxes;
+    if (window_ != nullptr)
+        boxes.Write = [this](IniFile& i, const std::string& prefix) { window_->WriteBox(i, prefix); };
+    WriteSpaSettings(ini, Settings, &boxes);
+}
+
+std::string TSpaUnit::DefaultFolder(const char* sub) const {
+    return Config().ProgramFolder + "Options/" + sub + "/";
 }
 
 void TSpaUnit::ApplyHint() {

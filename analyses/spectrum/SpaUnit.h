@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "analyses/spectrum/SpaSettings.h"
 #include "app/OptionsUnit.h"
@@ -26,6 +27,9 @@ public:
     virtual void UpdateLanguageTexts() = 0;
     virtual void RefreshChannelNames() = 0;  // code 15
     virtual void MarkChannels() = 0;         // code 16
+    // The marker tables' keys under a prefix, at their place among the section's keys.
+    virtual void ReadBox(const IniFile& ini, const std::string& prefix) {}
+    virtual void WriteBox(IniFile& ini, const std::string& prefix) {}
 };
 
 class TSpaUnit final : public TOptionsUnit {
@@ -40,6 +44,8 @@ public:
     std::function<TSpaPendingRef()> PendingBlock;
 
     void AttachWindow(TSpaWindowPort* window) { window_ = window; }
+    // The dialogs' default folders under the program folder ("Options/Flt/", "Options/Sgm/").
+    std::string DefaultFolder(const char* sub) const;
     TSpaWindowPort* Window() const { return window_; }
 
 protected:

@@ -1,6 +1,11 @@
 #include "analyses/spectrum/SpaWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
@@ -12,19 +17,24 @@
 
 #include "analyses/spectrum/FltEditTool.h"
 #include "analyses/spectrum/SgmPainter.h"
+#include "analyses/spectrum/SpaPointFile.h"
 #include "analyses/spectrum/SpaViews.h"
 #include "app/Broadcast.h"
 #include "app/IniRoutines.h"
 #include "app/NumberedComboBox.h"
+#include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
+#include "platform/Files.h"
 #include "platform/Format.h"
+#include "platform/IniFile.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
 
@@ -90,6 +100,23 @@ TSelectedToolEx* Selection(TChart* chart, const char* name) {
     s->setObjectName(name);
     s->SetParentChart(chart);
     return s;
+}
+
+TGridBoxToolEx* MarkerTable(TChart* chart, const char* name) {
+    static constexpr TColor kRowColours[3] = {0x800080, 0x008000, 0x000080};
+    auto* b = new TGridBoxToolEx(chart);
+    b->setObjectName(name);
+    b->SetParentChart(chart);
+    b->SetColRow(1, 3);
+    b->SetSize(140, 48);
+    b->SetVisible(false);
+    for (int r = 0; r < 3; ++r) b->SetCellFontColor(0, r, kRowColours[r]);
+    return b;
+}
+
+std::string FolderOfFile(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 QLabel* ErrorPanel(QWidget* parent, const char* name) {
@@ -160,7 +187,9 @@ void TfmSpa::BuildToolbar(QWidget* bar) {
         if (button == mbRight) btFltClick(true);
     };
     btOpenFlt = ToolButton(bar, "btOpenFlt", "Откр.", "Открыть фильтр (O)", 0);
+    btOpenFlt->OnClick = [this] { btOpenFltClick(); };
     btSaveFlt = ToolButton(bar, "btSaveFlt", "Сохр.", "Сохранить фильтр (S)", 0);
+    btSaveFlt->OnClick = [this] { btSaveFltClick(); };
     static const char* const kHold[3] = {"1 (1)", "2 (2)", "3 (3)"};
     for (int i = 0; i < 3; ++i) {
         const std::string name = "btFft" + std::to_string(i + 1);
@@ -181,6 +210,8 @@ void TfmSpa::BuildToolbar(QWidget* bar) {
     };
     btOpenSgm = ToolButton(bar, "btOpenSgm", "Откр.", "Открыть точки спектрограммы (O)", 0);
     btSaveSgm = ToolButton(bar, "btSaveSgm", "Сохр.", "Сохранить точки спектрограммы (S)", 0);
+    btOpenSgm->OnClick = [this] { btOpenSgmClick(); };
+    btSaveSgm->OnClick = [this] { btSaveSgmClick(); };
     btPlay = ToolButton(bar, "btPlay", "▶", "Воспроизвести сигнал (Пробел)", 0);
     btStop = ToolButton(bar, "btStop", "■", "Остановить воспроизведение (Z)", 0);
     btSyncMarker = ToolButton(bar, "btSyncMarker", "M", "Синхронизировать маркеры (M)", 9);
@@ -287,6 +318,8 @@ void TfmSpa::BuildCharts() {
     cscbFft->Marker1 = mrtxFft1;
     cscbFft->Marker2 = mrtxFft2;
     stxFft = Selection(chFft, "stxFft");
+    FftMarkerPosBox = MarkerTable(chFft, "FftMarkerPosBox");
+    chFft->installEventFilter(this);
     pnErrorFft = ErrorPanel(chFft, "pnErrorFft");
 
     // The spectrogram page: the picture before the series.
@@ -317,6 +350,7 @@ void TfmSpa::BuildCharts() {
     cscbSgm->Marker1 = mrtxSgm1;
     cscbSgm->Marker2 = mrtxSgm2;
     stxSgm = Selection(chSgm, "stxSgm");
+    SgmMarkerPosBox = MarkerTable(chSgm, "SgmMarkerPosBox");
     pnErrorSgm = ErrorPanel(chSgm, "pnErrorSgm");
 
     // The source trace under the pages.
@@ -345,8 +379,22 @@ void TfmSpa::BuildCharts() {
     cscbSrc->Marker1 = mrtxSrc1;
     cscbSrc->Marker2 = mrtxSrc2;
     stxSrc = Selection(chSrc, "stxSrc");
+    SrcMarkerPosBox = MarkerTable(chSrc, "SrcMarkerPosBox");
     for (TMarkerToolEx* m : {mrtxSrc1, mrtxSrc2, mrtxSgm1, mrtxSgm2})
-        m->OnChange = [this](TMarkerToolEx* sender) { ChangeMarkerSrcSgm(sender); };
+        m->OnChange = [this](TMarkerToolEx* sender) {
+            ChangeMarkerSrcSgm(sender);
+            ChangeMarker(sender);
+        };
+    for (TMarkerToolEx* m : {mrtxFft1, mrtxFft2})
+        m->OnChange = [this](TMarkerToolEx* sender) { ChangeMarker(sender); };
+    // Item 2 of the bars' menu shows or hides the bar's own table.
+    const std::pair<TChartScrollControlBar*, TGridBoxToolEx*> tables[3] = {
+        {cscbFft, FftMarkerPosBox}, {cscbSrc, SrcMarkerPosBox}, {cscbSgm, SgmMarkerPosBox}};
+    for (const auto& [bar, box] : tables)
+        bar->PopupCommands().OnPopupMenu = [this, box](TChartScrollControlBar*) {
+            if (TMenuItem* item = cscb::TBasicPopupMenu::Instance().Menu().Items().Items(2))
+                SetupBoxItem(*item, box);
+        };
 
     spMain->addWidget(pcFft);
     spMain->addWidget(pnSrc);
@@ -524,7 +572,16 @@ void TfmSpa::UpdateLanguageTexts() {
 
 void TfmSpa::RefreshChannelNames() {
     TOscSnapshot s;
-    if (!Snapshot(s)) return;
+    if (Snapshot(s)) FillChannels(s);
+}
+
+void TfmSpa::MarkChannels() {
+    // A channel switched on or off recolours its item as well as the frame.
+    TOscSnapshot s;
+    if (Snapshot(s)) FillChannels(s);
+}
+
+void TfmSpa::FillChannels(const TOscSnapshot& s) {
     const int index = cbCh->currentIndex();
     const QSignalBlocker block(cbCh);
     cbCh->clear();
@@ -534,12 +591,10 @@ void TfmSpa::RefreshChannelNames() {
         cbCh->AddNumberedItem(Q(s.Captions[c]), k, s.ChannelOn[c] ? s.Colours[c] : clGray);
     }
     cbCh->setCurrentIndex(std::max(0, index));
-    MarkChannels();
+    MarkFrame(s);
 }
 
-void TfmSpa::MarkChannels() {
-    TOscSnapshot s;
-    if (!Snapshot(s)) return;
+void TfmSpa::MarkFrame(const TOscSnapshot& s) {
     frameColour_ = SpaChannelSwitchedOff(s, std::max(0, cbCh->currentIndex())) ? TColor(0x0000FF)
                                                                                : clBtnShadow;
     const TColor c = frameColour_;
@@ -602,7 +657,7 @@ void TfmSpa::Calculate() {
     recalcPending_ = false;
     TOscSnapshot s;
     if (!Snapshot(s)) return;
-    MarkChannels();
+    MarkFrame(s);
     const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
     ++runs_;
     const TSpaRunResult r = engine_.Calculate(s, ruler, RunSettings(), curve_);
@@ -645,15 +700,30 @@ void TfmSpa::ShowErrors() {
 }
 
 void TfmSpa::FillSeries() {
-    srFft->SetValues(engine_.FftX, engine_.FftY);
-    srSrc->SetValues(engine_.SrcX, engine_.SrcY);
+    // Each run refills the series' own storage (no fresh memory to fault in); evenly spaced
+    // X (the bins, the source's times) go in as their rule instead of a list.
+    const auto fill = [](TFastLineSeries* series, const std::vector<double>& x,
+                         const std::vector<double>& y, bool even) {
+        std::vector<double> ys = series->TakeYValues();
+        ys.assign(y.begin(), y.end());
+        if (even && x.size() >= 2 && x.size() == y.size())
+            series->SetValues(x.front(), (x.back() - x.front()) / static_cast<double>(x.size() - 1),
+                              std::move(ys));
+        else
+            series->SetValues(x, std::move(ys));
+    };
+    fill(srFft, engine_.FftX, engine_.FftY, true);
+    fill(srSrc, engine_.SrcX, engine_.SrcY, !engine_.SrcDegrees);
     if (btFlt->Down()) {
         srFlt->SetValues(curve_.X, curve_.Y);
         FltEditTool->DataMax = engine_.FftX.empty() ? 0 : engine_.FftX.back();
     }
-    cscbSrc->Model().SetAxisDimension(engine_.SrcDegrees ? "°" : "с");
-    cscbSgm->Model().SetAxisDimension(engine_.SrcDegrees ? "°" : "с");
+    for (TChartScrollControlBar* bar : {cscbSrc, cscbSgm}) {
+        bar->Model().SetAxisDimension(engine_.SrcDegrees ? "°" : "с");
+        bar->Model().SetAxisFormat(engine_.SrcDegrees ? afDegree : afNorm);
+    }
     UpdateAxes(false, true);
+    ChangeMarker(nullptr);
     for (TChart* c : {chFft, chSgm, chSrc}) c->Invalidate();
 }
 
@@ -846,8 +916,10 @@ bool TfmSpa::KeyDown(int& key, TShiftState shift) {
     };
     const bool fftPage = pcFft->currentWidget() == tsFft;
     if ((shift & ssCtrl) != 0) {
-        if (key == VK_F1 + 7) {
-            key = 0;  // the marker tables come with their boxes
+        if (key == VK_F1 + 7 && shift == ssCtrl) {
+            TGridBoxToolEx* box = FocusedTable();
+            box->SetVisible(!box->Visible());
+            key = 0;
             return true;
         }
         return false;
@@ -884,6 +956,198 @@ bool TfmSpa::KeyDown(int& key, TShiftState shift) {
         default:
             return false;
     }
+}
+
+}  // namespace vx
+
+namespace vx {
+
+// ---------------------------------------------------------------------------------------
+// Marker tables
+
+void TfmSpa::ChangeMarker(TMarkerToolEx* marker) {
+    struct TTable {
+        TGridBoxToolEx* Box;
+        TChartScrollControlBar* Bar;
+        TMarkerToolEx *M1, *M2;
+        bool Spectrum;
+    };
+    const TTable tables[3] = {{FftMarkerPosBox, cscbFft, mrtxFft1, mrtxFft2, true},
+                              {SrcMarkerPosBox, cscbSrc, mrtxSrc1, mrtxSrc2, false},
+                              {SgmMarkerPosBox, cscbSgm, mrtxSgm1, mrtxSgm2, false}};
+    for (const TTable& t : tables) {
+        if (marker != nullptr && marker != t.M1 && marker != t.M2) continue;
+        const TScrollBarModel& b = t.Bar->Model();
+        const std::array<std::string, 3> hints =
+            SpaMarkerHints(t.Spectrum, b.AxisFormat() == afDegree);
+        const double v1 = t.M1->Value(), v2 = t.M2->Value();
+        const std::string texts[3] = {b.FormatAxisValue(true, false, v1),
+                                      b.FormatAxisValue(true, false, v2),
+                                      b.FormatAxisValue(true, true, v2 - v1)};
+        t.Box->BeginUpdate();
+        for (int r = 0; r < 3; ++r) {
+            t.Box->SetCellText(0, r, texts[r]);
+            t.Box->SetCellHint(0, r, hints[static_cast<std::size_t>(r)]);
+        }
+        t.Box->EndUpdate();
+    }
+}
+
+TGridBoxToolEx* TfmSpa::FocusedTable() const {
+    const QWidget* f = QApplication::focusWidget();
+    const auto within = [f](const QWidget* w) { return f != nullptr && (f == w || w->isAncestorOf(f)); };
+    if (within(cscbFft)) return FftMarkerPosBox;
+    if (within(cscbSrc)) return SrcMarkerPosBox;
+    if (pcFft->currentWidget() == tsFft && !within(cscbSgm)) return FftMarkerPosBox;
+    return SgmMarkerPosBox;
+}
+
+void TfmSpa::SetupBoxItem(TMenuItem& item, TGridBoxToolEx* box) {
+    if (env_.SetupBoxMenuItem) {
+        env_.SetupBoxMenuItem(item, box);
+        return;
+    }
+    item.SetVisible(true);
+    item.SetChecked(box->Visible());
+    item.SetCaption("Положение маркеров");
+    QPointer<TGridBoxToolEx> target(box);
+    item.OnClick = [target](TMenuItem&) {
+        if (target) target->SetVisible(!target->Visible());
+    };
+}
+
+void TfmSpa::ReadBox(const IniFile& ini, const std::string& prefix) {
+    if (!env_.LoadBoxTool) return;
+    for (TGridBoxToolEx* box : {FftMarkerPosBox, SrcMarkerPosBox, SgmMarkerPosBox}) {
+        if (box->objectName().toStdString() != prefix) continue;
+        const TChart* chart = box->ParentChart();
+        env_.LoadBoxTool(ini, kSpaSection, *box, prefix, chart->width(), chart->height(),
+                         unit_.SettingsLoaded());
+    }
+}
+
+void TfmSpa::WriteBox(IniFile& ini, const std::string& prefix) {
+    if (!env_.SaveBoxTool) return;
+    for (TGridBoxToolEx* box : {FftMarkerPosBox, SrcMarkerPosBox, SgmMarkerPosBox})
+        if (box->objectName().toStdString() == prefix) env_.SaveBoxTool(ini, kSpaSection, *box, prefix);
+}
+
+// ---------------------------------------------------------------------------------------
+// The value axes' menus
+
+bool TfmSpa::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chFft && event->type() == QEvent::MouseButtonRelease) {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::RightButton) {
+            const QPoint p = e->position().toPoint();
+            const TChartAxis* left = chFft->LeftAxis();
+            const TChartAxis* right = chFft->RightAxis();
+            const bool along = p.y() >= left->IStartPos() && p.y() <= left->IEndPos();
+            TAxisControlToolEx* tool = nullptr;
+            if (along && p.x() < left->PosAxis())
+                tool = actxFft;
+            else if (along && btFlt->Down() && p.x() > right->PosAxis())
+                tool = actxFlt;
+            if (tool != nullptr) {
+                const QPoint g = e->globalPosition().toPoint();
+                tool->ShowBasicPopupMenu({g.x(), g.y()});
+                return true;  // the chart's tools do not see this release
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Filter files
+
+std::string TfmSpa::ChooseFile(bool save, const std::string& folder) {
+    const auto& hook = save ? env_.ChooseSaveFile : env_.ChooseOpenFile;
+    if (hook) return hook(folder);
+    const QString filter = QString::fromUtf8("Настройки (*.ini)");
+    if (!save) return QFileDialog::getOpenFileName(this, {}, Q(folder), filter).toStdString();
+    QFileDialog dialog(this, {}, Q(folder), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("ini");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+void TfmSpa::ShowError(const std::string& text) {
+    if (env_.ShowError)
+        env_.ShowError(text);
+    else
+        QMessageBox::critical(this, windowTitle(), Q(text));
+}
+
+void TfmSpa::btOpenFltClick() {
+    std::string& folder = unit_.Settings.OpenFlt;
+    const std::string path = ChooseFile(false, folder.empty() ? unit_.DefaultFolder("Flt") : folder);
+    if (path.empty()) return;
+    folder = FolderOfFile(path);
+    // Reading replaces the curve: a file that is not there or cannot be read keeps it.
+    const IniFile ini(path);
+    if (!FileExists(path) || ini.LoadFailed()) {
+        ShowError("Не удалось открыть файл " + path);
+        return;
+    }
+    const TScrollBarModel& b = cscbFft->Model();
+    ReadSpaCurve(ini, b.DataMin, b.DataMax, curve_);
+    srFlt->SetValues(curve_.X, curve_.Y);
+    chFft->Invalidate();
+    if (!btFlt->Down()) return;
+    engine_.ClearRequest();
+    Calculate();
+}
+
+void TfmSpa::btSaveFltClick() {
+    std::string& folder = unit_.Settings.SaveFlt;
+    const std::string path = ChooseFile(true, folder.empty() ? unit_.DefaultFolder("Flt") : folder);
+    if (path.empty()) return;
+    folder = FolderOfFile(path);
+    // Written through a temporary file: a failed write leaves the old file.
+    if (!SaveSpaCurveFile(path, curve_)) ShowError("Не удалось сохранить файл " + path);
+}
+
+// ---------------------------------------------------------------------------------------
+// Point files
+
+double TfmSpa::SourceStartTime() const {
+    TOscSnapshot s;
+    if (!Snapshot(s) || !(s.Header.Rate > 0)) return 0;
+    return static_cast<double>(engine_.Window.Start) / s.Header.Rate + s.DataMin;
+}
+
+void TfmSpa::btOpenSgmClick() {
+    std::string& folder = unit_.Settings.OpenSgm;
+    const std::string path = ChooseFile(false, folder.empty() ? unit_.DefaultFolder("Sgm") : folder);
+    if (path.empty()) return;
+    folder = FolderOfFile(path);
+    // Reading replaces the points: a file that is not there or cannot be read keeps them.
+    const IniFile ini(path);
+    if (!FileExists(path) || ini.LoadFailed()) {
+        ShowError("Не удалось открыть файл " + path);
+        return;
+    }
+    std::function<double(double)> degrees;
+    if (engine_.SrcDegrees) {
+        const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+        degrees = [ruler](double t) { return ruler.SigToValue(t); };
+    }
+    Points = ReadSpaPointFile(ini, SourceStartTime(), degrees, unit_.Settings.Points);
+    for (TSpaPointRecord& p : Points) p.Z = SgmValueAt(engine_.Sgm, p.Y, p.X);
+    chSgm->Invalidate();
+}
+
+void TfmSpa::btSaveSgmClick() {
+    std::string& folder = unit_.Settings.SaveSgm;
+    const std::string path = ChooseFile(true, folder.empty() ? unit_.DefaultFolder("Sgm") : folder);
+    if (path.empty()) return;
+    folder = FolderOfFile(path);
+    IniFile ini(path);
+    if (!ini.LoadFailed()) WriteSpaPointFile(ini, Points, SourceStartTime());
+    // Written through a temporary file: a failed write leaves the old file.
+    if (ini.LoadFailed() || !ini.UpdateFile()) ShowError("Не удалось сохранить файл " + path);
 }
 
 }  // namespace vx

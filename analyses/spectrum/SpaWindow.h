@@ -28,8 +28,13 @@ class QTabWidget;
 
 namespace vx {
 
+class IniFile;
 class TAxisControlToolEx;
 class TChart;
+class TCustomBoxToolEx;
+class TCustomGridBoxToolEx;
+class TGridBoxToolEx;
+class TMenuItem;
 class TChartScrollControlBar;
 class TFastLineSeries;
 class TFltEditTool;
@@ -63,6 +68,21 @@ public:
         std::function<std::string()> DockText;
         // The timers of tmDraw and tmError; none: Qt's.
         TTimerService* Timers = nullptr;
+        // The box tools' keys and the bars' menu item of a marker table, as the oscilloscope
+        // keeps its own; none: no keys, a plain show/hide item.
+        std::function<void(const IniFile& ini, const std::string& section, TCustomBoxToolEx& box,
+                           const std::string& prefix, int chartWidth, int chartHeight,
+                           bool loaded)>
+            LoadBoxTool;
+        std::function<void(IniFile& ini, const std::string& section, const TCustomBoxToolEx& box,
+                           const std::string& prefix)>
+            SaveBoxTool;
+        std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
+        // The file dialogs from a folder: the chosen file, empty when cancelled; none: the
+        // system's dialogs.
+        std::function<std::string(const std::string& folder)> ChooseOpenFile, ChooseSaveFile;
+        // An error box; none: the system's.
+        std::function<void(const std::string& text)> ShowError;
     };
 
     TfmSpa(TSpaUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -77,6 +97,8 @@ public:
     void UpdateLanguageTexts() override;
     void RefreshChannelNames() override;
     void MarkChannels() override;
+    void ReadBox(const IniFile& ini, const std::string& prefix) override;
+    void WriteBox(IniFile& ini, const std::string& prefix) override;
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift);
@@ -101,6 +123,18 @@ public:
     void HoldFft(int index);  // 0..2
     bool Held(int index) const;
     const std::vector<double>& HeldY(int index) const;
+    // The marker tables' texts: of the table holding marker, or of all three (nullptr).
+    void ChangeMarker(TMarkerToolEx* marker);
+
+    // ---- Filter files ----
+    // Through the dialogs; a file that cannot be read or written leaves the curve and the
+    // old file as they were and shows why.
+    void btOpenFltClick();
+    void btSaveFltClick();
+    const TSpaCurve& Curve() const { return curve_; }
+    // The spectrogram's point files the same way: a file read replaces the points.
+    void btOpenSgmClick();
+    void btSaveSgmClick();
 
     // ---- The data file ----
     TSpaBlock BlockRecord() const;
@@ -130,6 +164,9 @@ public:
                   *mrtxSrc2 = nullptr, *mrtxSgm1 = nullptr, *mrtxSgm2 = nullptr;
     TSelectedToolEx *stxFft = nullptr, *stxSrc = nullptr, *stxSgm = nullptr;
     TFltEditTool* FltEditTool = nullptr;
+    // One column: marker 1, marker 2, their difference.
+    TGridBoxToolEx *FftMarkerPosBox = nullptr, *SrcMarkerPosBox = nullptr,
+                   *SgmMarkerPosBox = nullptr;
     QLabel *pnErrorFft = nullptr, *pnErrorSgm = nullptr;
 
     // The colour of the combo's frame (clBtnShadow, or red for a channel switched off).
@@ -139,6 +176,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A right-button release beside chFft's value axes opens their tools' menus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildToolbar(QWidget* bar);
@@ -157,6 +196,14 @@ private:
     void pcFftChange();
     void ChangeMarkerSrcSgm(TMarkerToolEx* marker);
     void FillSeries();
+    void FillChannels(const TOscSnapshot& s);
+    void MarkFrame(const TOscSnapshot& s);
+    TGridBoxToolEx* FocusedTable() const;
+    void SetupBoxItem(TMenuItem& item, TGridBoxToolEx* box);
+    std::string ChooseFile(bool save, const std::string& folder);
+    void ShowError(const std::string& text);
+    // The signal time at the start of the source chart's data range.
+    double SourceStartTime() const;
     void ShowErrors();
     void StartErrorTimer();
     void SetControls(const TSpaControls& c);

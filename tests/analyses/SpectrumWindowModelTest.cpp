@@ -3,11 +3,13 @@
 // and block 208 with its point records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "analyses/spectrum/SpaPointFile.h"
 #include "analyses/spectrum/SpaSettings.h"
 #include "analyses/spectrum/SpaViews.h"
 #include "app/Broadcast.h"
@@ -197,6 +199,32 @@ TEST(SpaSettings, SectionKeysInTheirOrder) {
     EXPECT_EQ(ini.ReadSectionValues("Spa"), expected);
 }
 
+TEST(SpaSettings, MarkerTableKeysSitAtTheirPlacesInTheOrder) {
+    // The window writes the tables' keys in the box tools' form where the order has them.
+    std::vector<std::string> read;
+    TSpaBoxKeys boxes;
+    boxes.Write = [](IniFile& ini, const std::string& prefix) {
+        ini.WriteBool("Spa", prefix + ".Visible", true);
+    };
+    boxes.Read = [&read](const IniFile& ini, const std::string& prefix) {
+        if (ini.ReadBool("Spa", prefix + ".Visible", false)) read.push_back(prefix);
+    };
+    IniFile ini;
+    WriteSpaSettings(ini, TSpaWindowSettings{}, &boxes);
+    const std::vector<std::string> keys = ini.ReadSection("Spa");
+    const auto after = [&keys](const std::string& key) {
+        const auto it = std::find(keys.begin(), keys.end(), key);
+        return it == keys.end() || it + 1 == keys.end() ? std::string() : *(it + 1);
+    };
+    EXPECT_EQ(after("cscbFft.MGridIncVisible"), "FftMarkerPosBox.Visible");
+    EXPECT_EQ(after("cscbSrc.MGridIncVisible"), "SrcMarkerPosBox.Visible");
+    EXPECT_EQ(after("cscbSgm.MGridIncVisible"), "SgmMarkerPosBox.Visible");
+    TSpaWindowSettings back;
+    ReadSpaSettings(ini, back, &boxes);
+    EXPECT_EQ(read, (std::vector<std::string>{"FftMarkerPosBox", "SrcMarkerPosBox",
+                                              "SgmMarkerPosBox"}));
+}
+
 TEST(SpaSettings, RoundTripKeepsEverythingButThePage) {
     TSpaWindowSettings s;
     s.OpenFlt = "/tmp/flt/";
@@ -332,6 +360,84 @@ TEST(SpaBlock, ARemarkLengthBeyondTheRecordIsCut) {
     longer.Remark = std::string(80, 'b');
     const TSpaPointBytes b = EncodeSpaPoint(longer);
     EXPECT_EQ(b[37], 64);
+}
+
+// ---- Point files ----
+
+TEST(SpaPointFile, RoundTripsAndRebuildsXByTheFormatRules) {
+    TSpaPointRecord a;
+    a.X = 1.25;
+    a.Y = 1250;
+    a.Time = 1.25;
+    a.ShowZ = false;
+    a.Remark = "тон";
+    a.Corner = 3;
+    a.Colour = 0x123456;
+    a.BgFromZ = true;
+    TSpaPointRecord b = a;
+    b.X = 400;  // stored in degrees
+    b.Format = 2;
+    b.Time = 2.0;
+    b.Remark.clear();
+    IniFile ini;
+    ini.WriteString("Other", "Key", "gone");  // the file is emptied first
+    WriteSpaPointFile(ini, std::vector<TSpaPointRecord>{a, b}, 0.25);
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Sgm", "Sgm0", "Sgm1"}));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("Sgm0", "R", 0), 1.0);
+
+    const TSpaPointDefaults defaults;
+    const auto degrees = [](double t) { return 360 * t; };
+    struct Case {
+        const char* name;
+        double tStart;
+        bool inDegrees;
+        double x0, x1;  // the two points' X as read
+    };
+    const Case cases[] = {
+        {"time, same start", 0.25, false, 1.25, 2.0},
+        {"time, later start", 0.75, false, 1.75, 2.5},
+        // A point kept in time lands at the degrees of its time; one kept in degrees
+        // keeps its X.
+        {"degrees", 0.25, true, 450, 400},
+    };
+    for (const Case& c : cases) {
+        const std::vector<TSpaPointRecord> got =
+            ReadSpaPointFile(ini, c.tStart, c.inDegrees ? std::function<double(double)>(degrees)
+                                                        : std::function<double(double)>(),
+                             defaults);
+        ASSERT_EQ(got.size(), 2u) << c.name;
+        EXPECT_DOUBLE_EQ(got[0].X, c.x0) << c.name;
+        EXPECT_DOUBLE_EQ(got[1].X, c.x1) << c.name;
+        EXPECT_EQ(got[0].Format, c.inDegrees ? 2 : 0) << c.name;
+        EXPECT_DOUBLE_EQ(got[0].Time, c.tStart + 1.0) << c.name;
+        EXPECT_EQ(got[0].Y, 1250) << c.name;
+        EXPECT_EQ(got[0].Remark, "тон");
+        EXPECT_FALSE(got[0].ShowZ);
+        EXPECT_EQ(got[0].Corner, 3);
+        EXPECT_EQ(got[0].Colour, 0x123456);
+        EXPECT_TRUE(got[0].BgFromZ);
+    }
+}
+
+TEST(SpaPointFile, BadSectionsAHugeCountAndALongRemark) {
+    IniFile ini;
+    ini.WriteInteger("Sgm", "Count", 1000000000);
+    ini.WriteFloat("Sgm0", "X", 1);
+    ini.WriteFloat("Sgm0", "Y", 100);  // no "R": skipped
+    ini.WriteFloat("Sgm1", "X", 1);
+    ini.WriteFloat("Sgm1", "Y", 200);
+    ini.WriteFloat("Sgm1", "R", 0.5);
+    ini.WriteString("Sgm1", "Remark", std::string(100, 'r'));
+    TSpaPointDefaults defaults;
+    defaults.TextCorner = 2;
+    defaults.DrawBg = false;
+    const std::vector<TSpaPointRecord> got = ReadSpaPointFile(ini, 0, {}, defaults);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Y, 200);
+    EXPECT_EQ(got[0].Remark, std::string(64, 'r'));
+    EXPECT_EQ(got[0].Corner, 2);  // the defaults where the file says nothing
+    EXPECT_FALSE(got[0].DrawBg);
+    EXPECT_TRUE(ReadSpaPointFile(IniFile{}, 0, {}, defaults).empty());
 }
 
 }  // namespace

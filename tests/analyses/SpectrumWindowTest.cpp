@@ -19,15 +19,19 @@
 #include "analyses/spectrum/SpaWindow.h"
 #include "app/Broadcast.h"
 #include "app/NumberedComboBox.h"
+#include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/AxisPopupMenus.h"
+#include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "platform/IniFile.h"
 #include "tests/analyses/SpectrumFixture.h"
 #include "toolkit/SpeedButton.h"
+#include "toolkit/Menus.h"
 #include "toolkit/Timers.h"
 
 namespace vx {
@@ -61,6 +65,9 @@ protected:
     bool pendingFlag = false;
     std::vector<std::uint8_t> pendingRecord;
     std::vector<TSpaPointHandOver> pendingPoints;
+    // What the file dialogs answer and the error boxes shown.
+    std::string chosenFile;
+    std::vector<std::string> folders, errors;
     std::unique_ptr<TfmSpa> w;
 
     void SetUp() override {
@@ -95,6 +102,11 @@ protected:
             tones.Snapshot().SelectionEnd = b;
         };
         env.Timers = &timers;
+        env.ChooseOpenFile = env.ChooseSaveFile = [this](const std::string& folder) {
+            folders.push_back(folder);
+            return chosenFile;
+        };
+        env.ShowError = [this](const std::string& text) { errors.push_back(text); };
         w = std::make_unique<TfmSpa>(*unit, env);
         w->resize(1000, 700);
         if (show) {
@@ -474,6 +486,262 @@ TEST_F(SpaForm, SettingsThroughAWorkspaceAndTheBlockOfTheControls) {
     EXPECT_EQ(b.Record[1], 7);
     EXPECT_EQ(b.Record[2], 1);
     EXPECT_EQ(b.Record[3], 1);
+}
+
+std::string CellText(const TGridBoxToolEx* box, int row) {
+    TGridBoxCell cell;
+    return box->GetCell(0, row, cell) ? cell.Text : std::string("<none>");
+}
+std::string CellHint(const TGridBoxToolEx* box, int row) {
+    TGridBoxCell cell;
+    return box->GetCell(0, row, cell) ? cell.Hint : std::string("<none>");
+}
+
+TEST_F(SpaForm, MarkerTablesFollowTheirMarkersAndTheBarsFormat) {
+    Make();
+    const TScrollBarModel& fb = w->cscbFft->Model();
+    w->mrtxFft1->SetValue(1250);
+    w->mrtxFft2->SetValue(3125);
+    // The markers stand on whole pixels: the texts follow where they stand.
+    const double f1 = w->mrtxFft1->Value(), f2 = w->mrtxFft2->Value();
+    EXPECT_NEAR(f1, 1250, 10);
+    EXPECT_EQ(CellText(w->FftMarkerPosBox, 0), fb.FormatAxisValue(true, false, f1));
+    EXPECT_EQ(CellText(w->FftMarkerPosBox, 1), fb.FormatAxisValue(true, false, f2));
+    EXPECT_EQ(CellText(w->FftMarkerPosBox, 2), fb.FormatAxisValue(true, true, f2 - f1));
+    EXPECT_NE(CellText(w->FftMarkerPosBox, 2).find("Гц"), std::string::npos);
+    EXPECT_EQ(CellHint(w->FftMarkerPosBox, 0), "Значение частоты под маркером 1");
+    EXPECT_EQ(CellHint(w->FftMarkerPosBox, 2), "Разность значений частоты между маркерами");
+    // The rows' colours: marker 1, marker 2, the difference.
+    const TColor colours[3] = {0x800080, 0x008000, 0x000080};
+    for (int r = 0; r < 3; ++r) {
+        TGridBoxCell cell;
+        ASSERT_TRUE(w->FftMarkerPosBox->GetCell(0, r, cell));
+        EXPECT_EQ(cell.FontColor, colours[r]) << r;
+    }
+    // A spectrum marker leaves the other tables alone; a source marker fills its own.
+    const std::string sgmBefore = CellText(w->SgmMarkerPosBox, 0);
+    w->mrtxSrc1->SetValue(0.5);
+    EXPECT_EQ(CellText(w->SrcMarkerPosBox, 0),
+              w->cscbSrc->Model().FormatAxisValue(true, false, w->mrtxSrc1->Value()));
+    EXPECT_EQ(CellHint(w->SrcMarkerPosBox, 1), "Значение времени под маркером 2");
+    EXPECT_EQ(CellHint(w->SrcMarkerPosBox, 2), "Интервал времени между маркерами");
+    EXPECT_EQ(CellText(w->SgmMarkerPosBox, 0), sgmBefore);
+    // In crank angles the rows say so and carry no unit of time.
+    w->cscbSrc->Model().SetAxisFormat(afDegree);
+    w->mrtxSrc2->SetValue(1.0);
+    EXPECT_EQ(CellHint(w->SrcMarkerPosBox, 0),
+              "Значение угла поворота коленчатого вала под маркером 1");
+    EXPECT_EQ(CellHint(w->SrcMarkerPosBox, 2),
+              "Разность значений углов поворота коленчатого вала между маркерами");
+    EXPECT_EQ(CellText(w->SrcMarkerPosBox, 1).find(" с"), std::string::npos);
+    w->FftMarkerPosBox->SetVisible(true);
+    QTest::qWait(20);
+    SaveShot(*w, "spa-marker-table.png");
+}
+
+TEST_F(SpaForm, CtrlF8ShowsTheTableOfTheFocusedBar) {
+    Make();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    struct Row {
+        TChartScrollControlBar* TfmSpa::*focus;
+        bool spectrogramPage;
+        TGridBoxToolEx* TfmSpa::*table;
+    };
+    const Row rows[] = {
+        {&TfmSpa::cscbFft, false, &TfmSpa::FftMarkerPosBox},
+        {&TfmSpa::cscbSrc, true, &TfmSpa::SrcMarkerPosBox},
+        {&TfmSpa::cscbSrc, false, &TfmSpa::SrcMarkerPosBox},
+        {&TfmSpa::cscbSgm, true, &TfmSpa::SgmMarkerPosBox},
+        {nullptr, false, &TfmSpa::FftMarkerPosBox},
+        {nullptr, true, &TfmSpa::SgmMarkerPosBox},
+    };
+    for (const Row& r : rows) {
+        w->pcFft->setCurrentWidget(r.spectrogramPage ? w->tsSgm : w->tsFft);
+        if (r.focus != nullptr) {
+            QWidget* f = w.get()->*r.focus;
+            f->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), f);
+        } else {
+            w->cbCh->setFocus();
+        }
+        TGridBoxToolEx* box = w.get()->*r.table;
+        const bool before = box->Visible();
+        int key = VK_F1 + 7;
+        EXPECT_TRUE(w->KeyDown(key, ssCtrl));
+        EXPECT_EQ(key, 0);
+        EXPECT_NE(box->Visible(), before) << box->objectName().toStdString();
+        box->SetVisible(false);
+    }
+    // F8 with Shift is none of the window's keys.
+    int key = VK_F1 + 7;
+    EXPECT_FALSE(w->KeyDown(key, ssShift));
+}
+
+TEST_F(SpaForm, TheBarsMenuShowsItsTableAndTheAxesOpenTheirMenus) {
+    Make();
+    // Item 2 of the bar's menu: the bar's own table.
+    w->cscbSrc->PopupBarMenu(10, 10);
+    TMenuItem* item = cscb::TBasicPopupMenu::Instance().Menu().Items().Items(2);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->Visible());
+    EXPECT_FALSE(item->Checked());
+    cscb::TBasicPopupMenu::Instance().Menu().ClosePopup();
+    item->Click();
+    EXPECT_TRUE(w->SrcMarkerPosBox->Visible());
+    EXPECT_FALSE(w->FftMarkerPosBox->Visible());
+
+    // A right click left of the spectrum's value axis opens its tool's menu, right of the
+    // filter's axis only while the filter is on.
+    axisctl::TBasicPopupMenu& axisMenu = axisctl::TBasicPopupMenu::Instance();
+    const TChartAxis* left = w->chFft->LeftAxis();
+    const TChartAxis* right = w->chFft->RightAxis();
+    const int midY = (left->IStartPos() + left->IEndPos()) / 2;
+    const auto rightClick = [&](int x) {
+        axisMenu.Menu().ClosePopup();
+        QTest::mouseClick(w->chFft, Qt::RightButton, {}, QPoint(x, midY));
+        return axisMenu.Menu().PoppedUp() ? axisMenu.Target() : nullptr;
+    };
+    EXPECT_EQ(rightClick(left->PosAxis() - 4), w->actxFft);
+    EXPECT_EQ(rightClick(w->chFft->width() - 3), nullptr);
+    QTest::mouseClick(w->btFlt, Qt::LeftButton);
+    ASSERT_TRUE(w->btFlt->Down());
+    w->chFft->repaint();  // the filter's axis laid out
+    EXPECT_EQ(rightClick(right->PosAxis() + 4), w->actxFlt);
+    axisMenu.Menu().ClosePopup();
+}
+
+TEST_F(SpaForm, FilterFilesSaveAndOpenAndAFailureKeepsTheCurve) {
+    Make();
+    QTest::mouseClick(w->btFlt, Qt::LeftButton);  // the default curve
+    const TSpaCurve drawn = w->Curve();
+    ASSERT_GE(drawn.Count(), 2u);
+    const std::string dir = folder + "filters/";
+    std::filesystem::create_directories(dir);
+
+    chosenFile = dir + "a.ini";
+    QTest::mouseClick(w->btSaveFlt, Qt::LeftButton);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0], folder + "Options/Flt/");  // the default folder at first
+    EXPECT_EQ(unit->Settings.SaveFlt, dir);
+    IniFile saved(chosenFile);
+    EXPECT_EQ(saved.ReadInteger("Flt", "Count", 0), static_cast<int>(drawn.Count()));
+
+    // Another curve in the file is read back, and the run follows it.
+    IniFile other(chosenFile);
+    other.EraseSection("Flt");
+    other.WriteInteger("Flt", "Count", 3);
+    const double xs[3] = {0, 1250, 2000}, ys[3] = {0, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        other.WriteFloat("Flt", "x" + std::to_string(i), xs[i]);
+        other.WriteFloat("Flt", "y" + std::to_string(i), ys[i]);
+    }
+    ASSERT_TRUE(other.UpdateFile());
+    const int runs = w->Runs();
+    QTest::mouseClick(w->btOpenFlt, Qt::LeftButton);
+    EXPECT_TRUE(errors.empty());
+    // The file's points, then the run's point at the top of the range.
+    ASSERT_EQ(w->Curve().Count(), 4u);
+    EXPECT_EQ(std::vector<double>(w->Curve().X.begin(), w->Curve().X.begin() + 3),
+              (std::vector<double>{0, 1250, 2000}));
+    EXPECT_EQ(w->srFlt->Count(), 4);
+    EXPECT_EQ(w->Runs(), runs + 1);
+    EXPECT_EQ(unit->Settings.OpenFlt, dir);
+
+    // A file that is not there, or a folder instead of a file: the box names it, the curve
+    // stays; a save that cannot be written leaves the old file.
+    const TSpaCurve kept = w->Curve();
+    for (const std::string& bad : {dir + "missing.ini", dir}) {
+        errors.clear();
+        chosenFile = bad;
+        QTest::mouseClick(w->btOpenFlt, Qt::LeftButton);
+        ASSERT_EQ(errors.size(), 1u) << bad;
+        EXPECT_EQ(errors[0], "Не удалось открыть файл " + bad);
+        EXPECT_EQ(w->Curve().X, kept.X);
+    }
+    errors.clear();
+    chosenFile = dir + "no-such-folder/b.ini";
+    QTest::mouseClick(w->btSaveFlt, Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Не удалось сохранить файл " + chosenFile);
+    // Cancelled dialogs do nothing.
+    errors.clear();
+    chosenFile.clear();
+    QTest::mouseClick(w->btOpenFlt, Qt::LeftButton);
+    QTest::mouseClick(w->btSaveFlt, Qt::LeftButton);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(w->Curve().X, kept.X);
+}
+
+TEST_F(SpaForm, PointFilesSaveAndOpenAndAFailureKeepsThePoints) {
+    Make();
+    w->pcFft->setCurrentWidget(w->tsSgm);
+    TSpaPointRecord p;
+    p.X = 0.5;
+    p.Time = 0.5;
+    p.Y = 1250;
+    p.Remark = "тон";
+    w->Points = {p};
+    const std::string dir = folder + "points/";
+    std::filesystem::create_directories(dir);
+    chosenFile = dir + "p.ini";
+    int key = 'S';
+    ASSERT_TRUE(w->KeyDown(key, 0));  // S on the spectrogram page saves the points
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0], folder + "Options/Sgm/");
+    EXPECT_EQ(IniFile(chosenFile).ReadInteger("Sgm", "Count", 0), 1);
+
+    w->Points.clear();
+    key = 'O';
+    ASSERT_TRUE(w->KeyDown(key, 0));
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(w->Points.size(), 1u);
+    EXPECT_NEAR(w->Points[0].X, 0.5, 1e-12);
+    EXPECT_EQ(w->Points[0].Remark, "тон");
+    EXPECT_FALSE(std::isnan(w->Points[0].Z)) << "Z from the spectrogram";
+    EXPECT_EQ(unit->Settings.OpenSgm, dir);
+
+    // Reading would wipe the points: a file that cannot be read leaves them and says why.
+    chosenFile = dir + "missing.ini";
+    QTest::mouseClick(w->btOpenSgm, Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Не удалось открыть файл " + chosenFile);
+    EXPECT_EQ(w->Points.size(), 1u);
+    errors.clear();
+    chosenFile = dir + "no-such-folder/p.ini";
+    QTest::mouseClick(w->btSaveSgm, Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Не удалось сохранить файл " + chosenFile);
+}
+
+TEST_F(SpaForm, StoredFoldersThatAreGoneFallBackToTheDefaults) {
+    Make();
+    const std::string kept = folder + "kept/";
+    std::filesystem::create_directories(kept);
+    IniFile ws;
+    ws.WriteString("Spa", "OpenFlt", kept);
+    ws.WriteString("Spa", "SaveFlt", folder + "gone/");
+    unit->LoadSettings(&ws);
+    EXPECT_EQ(unit->Settings.OpenFlt, kept);
+    EXPECT_EQ(unit->Settings.SaveFlt, folder + "Options/Flt/");
+    EXPECT_EQ(unit->Settings.OpenSgm, folder + "Options/Sgm/");
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "Options/Sgm/"));
+}
+
+TEST_F(SpaForm, AChannelSwitchedOffGreysItsItem) {
+    Make();
+    const auto rgb = [](TColor c) { return ToQColor(ColorToRGB(c)); };
+    EXPECT_EQ(w->cbCh->ItemColor(7), rgb(tones.Snapshot().Colours[6]));
+    tones.Snapshot().ChannelOn[6] = false;
+    unit->Notify(ncode::ChannelOnOff);
+    EXPECT_EQ(w->cbCh->ItemColor(7), rgb(clGray));
+    EXPECT_EQ(w->cbCh->ItemColor(0), rgb(clBlack));
+    w->cbCh->setCurrentIndex(7);
+    unit->Notify(ncode::ChannelOnOff);
+    EXPECT_EQ(w->ChannelFrameColour(), TColor(0x0000FF));
+    EXPECT_EQ(w->cbCh->currentIndex(), 7);
 }
 
 }  // namespace

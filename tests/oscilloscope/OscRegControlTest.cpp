@@ -224,6 +224,33 @@ TEST_F(OscReg, RecorderModeFollowsTheRecord) {
     EXPECT_EQ(win_.unpacks, before);
 }
 
+TEST_F(OscReg, TheShownSignalHookRunsBeforeEverySignalChange) {
+    // The analyses drop their last result before code 2 of a cleared signal, of each new
+    // frame and of each new stretch of a record.
+    static constexpr std::uint8_t kHook = 255;
+    unit_->ShownSignalChanged = [this] { win_.codes.push_back(kHook); };
+    Connect();
+    for (const std::uint8_t mode : {kModeOsc, kModeRecorder}) {
+        win_.codes.clear();
+        Build(mode);
+        if (mode == kModeRecorder) bar_.InitViewLen(0.05);
+        Press(TRunButton::Run);
+        const auto changes = [this] {
+            return std::count(win_.codes.begin(), win_.codes.end(), ncode::SignalChanged);
+        };
+        ASSERT_TRUE(main_.PumpUntil([&] { return changes() >= 3; }, 20000)) << int(mode);
+        PressStop();
+        ASSERT_TRUE(WaitEnded());
+        EXPECT_TRUE(win_.boxes.empty());
+        for (std::size_t i = 0; i < win_.codes.size(); ++i) {
+            if (win_.codes[i] != ncode::SignalChanged) continue;
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(win_.codes[i - 1], kHook) << "code 2 at " << i << ", mode " << int(mode);
+        }
+        EXPECT_EQ(std::count(win_.codes.begin(), win_.codes.end(), kHook), changes());
+    }
+}
+
 TEST_F(OscReg, ModeChosenWhileRunningRestartsWithoutASecondStart) {
     Connect();
     Build(kModeOsc);
