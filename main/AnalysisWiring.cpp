@@ -69,6 +69,8 @@ void TAnalysisWindows::ConnectUnits(TProgram& p) {
     p.Units.SetCreator(TNotifyUnit::Secondary, [this] { return CreateWindow(dpSec); });
     // The efficacy window reads the main window's car-parameter bar.
     Set(CyfEntry(p, [this] { return form_; }));
+    // The spectrum analyser's errors of sound output go to the main window's box.
+    Set(SpectrumEntry(p, [this] { return form_; }));
     p.Cyf.PendingBlock = [this] { return Pending(TWindowSlot::Efficacy).Record; };
     p.Cyf.OfflineReadyNow = recordedNow;
     p.Units.SetCreator(TNotifyUnit::Cyf, [this] { return CreateWindow(dpCyf); });
@@ -307,12 +309,21 @@ TAnalysisEntry TAnalysisWindows::CompareEntry(TProgram& p) {
     return e;
 }
 
-TAnalysisEntry TAnalysisWindows::SpectrumEntry(TProgram& p) {
+TAnalysisEntry TAnalysisWindows::SpectrumEntry(TProgram& p, std::function<TfmMain*()> form) {
     TAnalysisEntry e = EntryOf(dpSpa, p.Spa, TWindowSlot::Spectrum, &p.Spa.RestoreOpt);
     const auto window = [](QWidget& w) -> TfmSpa& { return static_cast<TfmSpa&>(w); };
-    e.Create = [&p]() -> QWidget* {
+    e.Create = [&p, form]() -> QWidget* {
         TfmSpa::TEnv env;
         env.Snapshot = SnapshotOf(p);
+        env.Sound = p.Sound;
+        env.RegRunning = [&p] {
+            const TOscFace* face = p.Osc.Face();
+            return face != nullptr && face->RegRunning();
+        };
+        if (form)
+            env.ShowError = [form](const std::string& text) {
+                if (TfmMain* f = form()) f->ShowError("Анализатор спектра", text);
+            };
         env.Ruler = [&p] {
             TSpaRuler r;
             const TOscFace* face = p.Osc.Face();

@@ -55,7 +55,8 @@ public:
     // The electrical window's entry: made, keyed and filed through its window.
     static TAnalysisEntry PowerEntry(TProgram& program);
     // The spectrum analyser's entry: made, keyed, filed and run postponed through its window.
-    static TAnalysisEntry SpectrumEntry(TProgram& program);
+    // form: the main window, whose error box shows what cannot be played (none: a box of its own).
+    static TAnalysisEntry SpectrumEntry(TProgram& program, std::function<TfmMain*()> form = {});
     // The cylinder-comparison window's entry.
     static TAnalysisEntry CompareEntry(TProgram& program);
     // The cylinder-efficacy window's entry; form: the main window, whose car-parameter bar

@@ -21,6 +21,8 @@
 
 namespace vx {
 
+class TWaveOutSystem;
+
 class TProgram {
 public:
     // programFolder ends with '/'.
@@ -49,6 +51,9 @@ public:
     TPowerUnit Power;
     TCarListUnit SelectCar;
     TDebugUnit Debug;
+    // The sound output the spectrum analyser plays through (the program sets ALSA's; none
+    // in tests that do not play).
+    TWaveOutSystem* Sound = nullptr;
 
 private:
     // The settings dialog edits the other units' settings in place.

@@ -28,6 +28,7 @@
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
 #include "toolkit/QtMainThread.h"
+#include "toolkit/waveout/AlsaWaveOut.h"
 #include "toolkit/Timers.h"
 
 namespace {
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
 
     TProgram program(folder);
     QtMainThread mainThread;
+    TAlsaWaveOutSystem sound(mainThread);
+    program.Sound = &sound;
     // Before the link and the registration: it joins the threads of ended registrations.
     ThreadJoiner joiner;
     DevLink link;

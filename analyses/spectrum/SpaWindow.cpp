@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -150,12 +151,50 @@ TfmSpa::TfmSpa(TSpaUnit& unit, TEnv env, QWidget* parent)
     spMain->setObjectName("spMain");
     root->addWidget(spMain, 1);
     BuildCharts();
+    if (env_.Sound != nullptr) MakePlayer(*env_.Sound);
     unit_.AttachWindow(this);
     SetControls(unit_.Settings.Controls);
     UpdateAxes(false, true);
 }
 
+void TfmSpa::MakePlayer(TWaveOutSystem& sound) {
+    TSpaPlaybackHooks h;
+    h.SourceX = [this] { return std::span<const double>(engine_.SrcX); };
+    h.SourceY = [this] { return std::span<const double>(engine_.SrcY); };
+    h.Selection = [this]() -> std::optional<std::pair<double, double>> {
+        if (!stxSrc->Selected()) return std::nullopt;
+        return std::pair{stxSrc->SelMin(), stxSrc->SelMax()};
+    };
+    h.Registering = [this] { return env_.RegRunning && env_.RegRunning(); };
+    h.Rate = [this] { return seFrec->Value(); };
+    h.SyncScroll = [this] { return btSyncScroll->Down(); };
+    h.SetPlayDown = [this](bool down) { btPlay->SetDown(down); };
+    h.PlaceMarkers = [this](double x) {
+        for (TMarkerToolEx* m : {mrtxSrcPlay, mrtxSgmPlay}) {
+            if (!m->Visible()) m->SetInitAxisPos(x);
+            m->SetValue(x);
+        }
+    };
+    h.ShowMarkers = [this](bool visible, bool draggable) {
+        for (TMarkerToolEx* m : {mrtxSrcPlay, mrtxSgmPlay}) {
+            m->SetVisible(visible);
+            m->Enabled = draggable;
+            m->Repaint();
+        }
+    };
+    h.CenterViews = [this](double x) {
+        for (TChartScrollControlBar* bar : {cscbSrc, cscbSgm}) {
+            TScrollBarModel& g = bar->Model();
+            const double len = g.ViewLen;
+            g.SetView(x - len / 2, x + len / 2);
+        }
+    };
+    h.ShowError = [this](const std::string& text) { ShowError(text); };
+    player_ = std::make_unique<TSpaPlayback>(sound, timers_, std::move(h));
+}
+
 TfmSpa::~TfmSpa() {
+    player_.reset();
     timers_.Stop(drawTimer_);
     timers_.Stop(errorTimer_);
     unit_.AttachWindow(nullptr);
@@ -212,8 +251,19 @@ void TfmSpa::BuildToolbar(QWidget* bar) {
     btSaveSgm = ToolButton(bar, "btSaveSgm", "Сохр.", "Сохранить точки спектрограммы (S)", 0);
     btOpenSgm->OnClick = [this] { btOpenSgmClick(); };
     btSaveSgm->OnClick = [this] { btSaveSgmClick(); };
-    btPlay = ToolButton(bar, "btPlay", "▶", "Воспроизвести сигнал (Пробел)", 0);
+    btPlay = ToolButton(bar, "btPlay", "▶", "Воспроизвести сигнал (Пробел)", 11);
     btStop = ToolButton(bar, "btStop", "■", "Остановить воспроизведение (Z)", 0);
+    btPlay->OnClick = [this] {
+        // Ctrl held when Play goes down: the trace plays in a loop.
+        const bool loop = playLoop_ || (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
+        if (player_)
+            player_->PlayClick(btPlay->Down(), loop);
+        else
+            btPlay->SetDown(false);
+    };
+    btStop->OnClick = [this] {
+        if (player_) player_->StopClick();
+    };
     btSyncMarker = ToolButton(bar, "btSyncMarker", "M", "Синхронизировать маркеры (M)", 9);
     btSyncMarker->OnClick = [this] { btSyncMarkerClick(); };
     btSyncScroll = ToolButton(bar, "btSyncScroll", "G", "Синхронизировать прокрутку (G)", 10);
@@ -379,6 +429,16 @@ void TfmSpa::BuildCharts() {
     cscbSrc->Marker1 = mrtxSrc1;
     cscbSrc->Marker2 = mrtxSrc2;
     stxSrc = Selection(chSrc, "stxSrc");
+    // The play markers show the sample being heard; hidden until something plays.
+    mrtxSrcPlay = Marker(chSrc, "mrtxSrcPlay", ' ', 0, clGreen);
+    mrtxSgmPlay = Marker(chSgm, "mrtxSgmPlay", ' ', 0, clGreen);
+    for (TMarkerToolEx* m : {mrtxSrcPlay, mrtxSgmPlay}) {
+        m->SetVisible(false);
+        m->Enabled = false;
+        m->OnChange = [this](TMarkerToolEx* sender) {
+            if (player_) player_->MarkerMoved(sender->Value());
+        };
+    }
     SrcMarkerPosBox = MarkerTable(chSrc, "SrcMarkerPosBox");
     for (TMarkerToolEx* m : {mrtxSrc1, mrtxSrc2, mrtxSgm1, mrtxSgm2})
         m->OnChange = [this](TMarkerToolEx* sender) {
@@ -660,6 +720,8 @@ void TfmSpa::Calculate() {
     MarkFrame(s);
     const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
     ++runs_;
+    // The trace being played is about to be replaced.
+    if (player_) player_->CalculationStarts();
     const TSpaRunResult r = engine_.Calculate(s, ruler, RunSettings(), curve_);
     if (r == TSpaRunResult::Skipped) return;
     if (r == TSpaRunResult::Failed) StartErrorTimer();
@@ -916,6 +978,12 @@ bool TfmSpa::KeyDown(int& key, TShiftState shift) {
     };
     const bool fftPage = pcFft->currentWidget() == tsFft;
     if ((shift & ssCtrl) != 0) {
+        if (key == VK_SPACE && shift == ssCtrl) {
+            playLoop_ = true;
+            press(btPlay);
+            playLoop_ = false;
+            return true;
+        }
         if (key == VK_F1 + 7 && shift == ssCtrl) {
             TGridBoxToolEx* box = FocusedTable();
             box->SetVisible(!box->Visible());

@@ -9,11 +9,13 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analyses/common/OscSnapshot.h"
+#include "analyses/spectrum/SpaPlayback.h"
 #include "analyses/spectrum/SpaSettings.h"
 #include "analyses/spectrum/SpaUnit.h"
 #include "analyses/spectrum/engine/SpaEngine.h"
@@ -83,6 +85,10 @@ public:
         std::function<std::string(const std::string& folder)> ChooseOpenFile, ChooseSaveFile;
         // An error box; none: the system's.
         std::function<void(const std::string& text)> ShowError;
+        // The sound output the source trace plays through; none: Play only springs back.
+        TWaveOutSystem* Sound = nullptr;
+        // A registration runs (nothing plays then).
+        std::function<bool()> RegRunning;
     };
 
     TfmSpa(TSpaUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -161,7 +167,8 @@ public:
     TAxisControlToolEx *actxFft = nullptr, *actxFlt = nullptr, *actxSrc = nullptr,
                        *actxSgm = nullptr;
     TMarkerToolEx *mrtxFft1 = nullptr, *mrtxFft2 = nullptr, *mrtxSrc1 = nullptr,
-                  *mrtxSrc2 = nullptr, *mrtxSgm1 = nullptr, *mrtxSgm2 = nullptr;
+                  *mrtxSrc2 = nullptr, *mrtxSgm1 = nullptr, *mrtxSgm2 = nullptr,
+                  *mrtxSrcPlay = nullptr, *mrtxSgmPlay = nullptr;
     TSelectedToolEx *stxFft = nullptr, *stxSrc = nullptr, *stxSgm = nullptr;
     TFltEditTool* FltEditTool = nullptr;
     // One column: marker 1, marker 2, their difference.
@@ -207,6 +214,7 @@ private:
     void ShowErrors();
     void StartErrorTimer();
     void SetControls(const TSpaControls& c);
+    void MakePlayer(TWaveOutSystem& sound);
     TSpaControls ControlsNow() const;
     TSpaSettings RunSettings() const;
     bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
@@ -225,6 +233,12 @@ private:
     bool recalcPending_ = false;
     bool applying_ = false;  // no run starts while the block is applied
     int runs_ = 0;
+    bool playLoop_ = false;  // Ctrl+Space: the next Play loops
+    std::unique_ptr<TSpaPlayback> player_;
+
+public:
+    // The player of the source trace; none without a sound output.
+    TSpaPlayback* Player() const { return player_.get(); }
 };
 
 }  // namespace vx
