@@ -13,6 +13,8 @@
 
 #include "analyses/secondary/SecStatSide.h"
 #include "analyses/secondary/engine/SecDrivers.h"
+#include "charts/framework/GeneralChart.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/LineSeries.h"
 #include "charts/pack/PieSeries.h"
@@ -87,6 +89,26 @@ void TSecStatSide::BuildPage() {
     srStatRpm_ = chStatRpm_->AddSeries<TLineSeries>();
     srStatRpm_->SetVertAxis(statAxes_[3]);
     chStatRpm_->OnAfterDraw = [this](TChart& c, TCanvas& canvas) { StatRpmAfterDraw(c, canvas); };
+    const struct {
+        const char* Name;
+        char Symbol;
+        double At;
+        TColor Colour;
+    } markers[] = {{"mrtxStatM1", '1', 0.25, clRed}, {"mrtxStatM2", '2', 0.75, clBlue}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        auto* m = new TMarkerToolEx(chStatRpm_);
+        m->setObjectName(markers[k].Name);
+        m->SetParentChart(chStatRpm_);
+        m->SetAxis(chStatRpm_->BottomAxis());
+        m->SetIconSymbol(markers[k].Symbol);
+        m->SetInitAxisPos(markers[k].At);
+        TPen pen = m->Pen();
+        pen.Color = markers[k].Colour;
+        m->SetPen(pen);
+        m->OnChange = [this](TMarkerToolEx*) { ChangeStatMarkerPos(); };
+        m->OnDblClick = [this, k](TMarkerToolEx*) { DblClickStatMarker(static_cast<int>(k)); };
+        statMarkers_[k] = m;
+    }
     column->addWidget(chStatRpm_, 1);
     cscbStatRpm_ = new TChartScrollControlBar(rpmPage);
     cscbStatRpm_->setObjectName("cscbStatRpm");
@@ -127,6 +149,44 @@ void TSecStatSide::FillPage() {
     for (auto k = static_cast<std::size_t>(srStatRpmAvr_->Count()); k < st->StatRpmAvr.size(); ++k)
         srStatRpmAvr_->AddXY(st->StatRpmAvr[k].X, st->StatRpmAvr[k].Y);
     chStatRpm_->Invalidate();
+}
+
+void TSecStatSide::ChangeStatMarkerPos() {
+    std::array<double, 2> rpm{};
+    for (std::size_t k = 0; k < 2; ++k) {
+        double index = 0;
+        rpm[k] = srStatRpm_->Count() > 0
+                     ? GetSeriesValueAt(*srStatRpm_, index, false, statMarkers_[k]->Value())
+                     : std::nan("");
+    }
+    statMarkerTexts_ = {MarkerRpmText(rpm[0]), MarkerRpmText(rpm[1]), MarkerRpmText(rpm[1] - rpm[0])};
+}
+
+void TSecStatSide::DblClickStatMarker(int index) {
+    const TSecStatistics* st = Stats();
+    if (st == nullptr || srStatRpm_->Count() == 0) return;
+    const TSecCalcPrm& prm = analysis_->Engine().Prm;
+    const auto frames = static_cast<std::int64_t>(prm.Results.Frames.size());
+    const auto& cycles = prm.Results.Cycles;
+    std::array<TFrameSlot, 2> at{};
+    std::array<std::int64_t, 2> cycle{-1, -1};
+    for (std::size_t k = 0; k < 2; ++k) {
+        at[k] = FrameSlotAt(statMarkers_[k]->Value(), Cylinders());
+        if (at[k].Frame >= 1 && at[k].Frame <= frames)
+            cycle[k] = prm.Results.Frames[static_cast<std::size_t>(at[k].Frame - 1)]
+                           .CycleIndex[static_cast<std::size_t>(at[k].Slot)];
+    }
+    const auto clicked = static_cast<std::size_t>(index & 1), other = 1 - clicked;
+    if (at[clicked].Frame < 1 || at[clicked].Frame > frames) return;
+    if (ShowFrame) ShowFrame(static_cast<int>(at[clicked].Frame));
+    const double rate = prm.Work.ResultHeader.Rate;
+    const auto valid = [&](std::int64_t c) {
+        return c >= 0 && c < static_cast<std::int64_t>(cycles.size());
+    };
+    // Both cycles must be known to mark a stretch of the signal.
+    if (!ShowInOscilloscope || !(rate > 0) || !valid(cycle[clicked]) || !valid(cycle[other])) return;
+    ShowInOscilloscope(static_cast<double>(cycles[static_cast<std::size_t>(cycle[clicked])].Position) / rate,
+                       static_cast<double>(cycles[static_cast<std::size_t>(cycle[other])].Position) / rate);
 }
 
 void TSecStatSide::StatRpmAfterDraw(TChart& chart, TCanvas& canvas) {

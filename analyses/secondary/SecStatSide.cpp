@@ -117,7 +117,7 @@ void TSecStatSide::BuildPanels() {
         caption->setGeometry(0, 0, 200, kCaptionHeight);
         auto* icon = new QLabel(caption);
         icon->setGeometry(3, 2, 16, 16);
-        icon->setPixmap(MainImagePixmap(26 + i));
+        icon->setPixmap(MainImagePixmap(mi::SecStatPanel + i));
         auto* label = new QLabel(QString::fromUtf8(kSecStatCaptions[static_cast<std::size_t>(i)]),
                                  caption);
         label->setGeometry(22, 0, 130, kCaptionHeight);

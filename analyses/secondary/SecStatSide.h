@@ -32,6 +32,7 @@ class TChartScrollControlBar;
 class TChartAxis;
 class TChartSeries;
 class TCanvas;
+class TMarkerToolEx;
 class TSecAnalysis;
 class TStatPanel;
 
@@ -106,6 +107,11 @@ public:
     TChart* PieChart() const { return chStatPie_; }
     TChartScrollControlBar* StatBar() const { return cscbStatRpm_; }
     const std::array<double, kSecSlots>& FramePie() const { return framePie_; }
+    TMarkerToolEx* StatMarker(int index) const { return statMarkers_[static_cast<std::size_t>(index & 1)]; }
+    // The speed at the page's markers for its marker box: M1, M2, M2 - M1.
+    const std::array<std::string, 3>& StatMarkerTexts() const { return statMarkerTexts_; }
+    void ChangeStatMarkerPos();
+    void DblClickStatMarker(int index);
     bool StatisticsShown() const { return statShown_; }
     bool StatViewMode() const { return statViewMode_; }
 
@@ -164,6 +170,8 @@ private:
     TChartSeries* srStatRpm_ = nullptr;
     TChartSeries* srStatRpmAvr_ = nullptr;
     TChartSeries* srStatPie_ = nullptr;
+    std::array<TMarkerToolEx*, 2> statMarkers_{};
+    std::array<std::string, 3> statMarkerTexts_{"-", "-", "-"};
     QSplitter* spStat_ = nullptr;
     QTabWidget* pcStat_ = nullptr;
     QPointer<QWidget> mainChart_;

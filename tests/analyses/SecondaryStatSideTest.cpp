@@ -19,6 +19,7 @@
 #include "analyses/secondary/SecStatSide.h"
 #include "analyses/secondary/engine/SecDrivers.h"
 #include "app/StatPanel.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/PieSeries.h"
 #include "charts/tools/ScrollBarControlBar.h"
@@ -270,6 +271,36 @@ TEST_F(SecStatSideTest, MisfireResetUnitSwitchAndDoubleClicks) {
     QTest::mouseDClick(line, Qt::LeftButton, {},
                        {line->BottomAxis()->CalcXPosValue(static_cast<double>(run.Frames() + 10)), y});
     EXPECT_EQ(shown.size(), 1u);
+
+    // The page's markers: the speed under them, and a double click shows the clicked
+    // marker's frame and marks both cycles in the oscilloscope, the clicked one first.
+    const TSecResults& res = run.A->Engine().Prm.Results;
+    side->StatMarker(0)->SetValue(3.0);   // frame 3, slot 0
+    side->StatMarker(1)->SetValue(5.55);  // frame 5, slot 2
+    side->ChangeStatMarkerPos();
+    for (const std::string& t : side->StatMarkerTexts()) EXPECT_NE(t, "-");
+    std::vector<double> times;
+    side->ShowInOscilloscope = [&](double a, double b) { times = {a, b}; };
+    shown.clear();
+    side->DblClickStatMarker(1);
+    EXPECT_EQ(shown, std::vector<int>{5});
+    const double rate = run.A->Engine().Prm.Work.ResultHeader.Rate;
+    const auto at = [&](int frame, int slot) {
+        const std::int64_t c = res.Frames[static_cast<std::size_t>(frame - 1)].CycleIndex[static_cast<std::size_t>(slot)];
+        return static_cast<double>(res.Cycles[static_cast<std::size_t>(c)].Position) / rate;
+    };
+    EXPECT_EQ(times, (std::vector<double>{at(5, 2), at(3, 0)}));
+    // A marker outside the frames does nothing.
+    side->StatMarker(0)->SetValue(static_cast<double>(run.Frames() + 3));
+    shown.clear();
+    times.clear();
+    side->DblClickStatMarker(0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(times.empty());
+    // No result: no speed under the markers.
+    side->ResultsCleared();
+    side->ChangeStatMarkerPos();
+    EXPECT_EQ(side->StatMarkerTexts()[2], "-");
 }
 
 TEST_F(SecStatSideTest, KeysPanelsAndWorkspace) {
