@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -180,7 +181,11 @@ TEST_F(SecStatSideTest, ACalcFillsBarsHistoriesPageAndPie) {
     ASSERT_TRUE(Key(*side, Qt::Key_Q));
     EXPECT_TRUE(side->StatisticsShown());
     EXPECT_TRUE(side->Page()->isVisibleTo(area.get()));
-    EXPECT_NE(area->findChild<QWidget*>("pcStat"), nullptr);
+    auto* tabs = area->findChild<QTabWidget*>("pcStat");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), QString::fromUtf8("Статистика"));
+    tabs->setCurrentIndex(1);
     area->show();
     QApplication::processEvents();
     SaveShot(*side->Page(), "secondary-stat-cycletime.png");
@@ -385,3 +390,4 @@ TEST_F(SecStatSideTest, KeysPanelsAndWorkspace) {
 
 }  // namespace
 }  // namespace vx
+

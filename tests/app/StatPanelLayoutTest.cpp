@@ -479,11 +479,12 @@ TEST_F(FractionFixture, CloseMaximizeAlignAndDrag) {
     layout.MaximizeClick(3);
     EXPECT_EQ(Closed(), (std::vector<bool>{1, 1, 1, 0, 1}));
     layout.MaximizeClick(3);
-    EXPECT_EQ(Closed(), (std::vector<bool>{1, 0, 1, 1, 0}));
+    // Panel 3 itself was closed: restored, it stays open.
+    EXPECT_EQ(Closed(), (std::vector<bool>{1, 0, 1, 0, 0}));
     EXPECT_EQ(layout.MaximizedIndex(), 255);
 
     // Align: 0.2 each again.
-    for (int i : {0, 2, 3}) layout.CloseClick(i);
+    for (int i : {0, 2}) layout.CloseClick(i);
     layout.Panels[1].Height = 0.5;
     layout.AlignFractions();
     for (const TStatPanelItem& item : layout.Panels) EXPECT_DOUBLE_EQ(item.Height, 0.2);
@@ -537,6 +538,7 @@ TEST_F(FractionFixture, IniRoundTripAndDamagedValues) {
     layout.Layout();
     layout.CloseClick(1);
     layout.Panels[0].Height = 0.3;
+    layout.Panels[3].Height = 0.1;
     layout.MaximizeClick(2);
     IniFile ini;
     layout.SaveToIni(ini, "Sec", "StatPanel", false);
