@@ -1,7 +1,10 @@
 // The extra statistics page of the secondary window: the cycle-time chart (working-stroke
 // time, its deviation, the misfires and the speed over the frames) and the unevenness pie,
 // placed beside the main chart or as a second tab.
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QToolButton>
 #include <QLayout>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -45,7 +48,57 @@ void TSecStatSide::BuildPage() {
     page_ = new QWidget(this);
     page_->setObjectName("pnStat");
     page_->hide();
-    pageStack_ = new QStackedLayout(page_);
+    auto* pageColumn = new QVBoxLayout(page_);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    auto* toolbar = new QWidget(page_);
+    toolbar->setObjectName("tbStat");
+    auto* row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    const struct {
+        const char* Name;
+        const char* Text;
+        bool Checkable;
+    } buttons[kPageButtons] = {
+        {"btStatRpm", "Обороты", true},       {"btStatPie", "Неравномерность", true},
+        {"btStatCycleTime", "Время", true},   {"btStatCycleDevi", "Отклонение", true},
+        {"btStatCycleFail", "Пропуски", true}, {"btSynchroStat", "Синхронно", true},
+        {"btStatRpmAvr", "Средние", true},    {"btStatAxisAlign", "Выровнять", false},
+    };
+    for (int b = 0; b < kPageButtons; ++b) {
+        auto* button = new QToolButton(toolbar);
+        button->setObjectName(buttons[b].Name);
+        button->setText(QString::fromUtf8(buttons[b].Text));
+        button->setCheckable(buttons[b].Checkable);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        pageButtons_[static_cast<std::size_t>(b)] = button;
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    pageColumn->addWidget(toolbar);
+    const auto clicked = [this](int b, auto handler) {
+        QObject::connect(pageButtons_[static_cast<std::size_t>(b)], &QToolButton::clicked, this, handler);
+    };
+    clicked(pbRpm, [this] { ShowStatRpmPie(true); SyncPageButtons(); });
+    clicked(pbPie, [this] { ShowStatRpmPie(false); SyncPageButtons(); });
+    for (int g = 0; g < 3; ++g)
+        clicked(pbTime + g, [this, g](bool on) { ShowStatGroup(g, on); });
+    clicked(pbSynchro, [this](bool on) { synchroStat_ = on; });
+    clicked(pbRpmAvr, [this](bool on) { SetStatRpmAvr(on); });
+    clicked(pbAlign, [this] { AlignStatAxes(); });
+    // Right clicks: the pie of the current frame or of all frames; the speed line itself.
+    QObject::connect(pageButtons_[pbPie], &QWidget::customContextMenuRequested, this,
+                     [this] { SetPieFrame(!pieFrame_); });
+    QObject::connect(pageButtons_[pbRpmAvr], &QWidget::customContextMenuRequested, this, [this] {
+        srStatRpm_->SetActive(!srStatRpm_->Active());
+        chStatRpm_->Invalidate();
+    });
+    auto* stackHost = new QWidget(page_);
+    pageStack_ = new QStackedLayout(stackHost);
+    pageColumn->addWidget(stackHost, 1);
     auto* rpmPage = new QWidget(page_);
     rpmPage->setObjectName("pnStatRpm");
     auto* column = new QVBoxLayout(rpmPage);
@@ -55,6 +108,9 @@ void TSecStatSide::BuildPage() {
     chStatRpm_->setObjectName("chStatRpm");
     PlainChart(*chStatRpm_);
     chStatRpm_->LeftAxis()->SetVisible(false);
+    // Room for the value axes' labels on both sides.
+    chStatRpm_->SetMarginLeftMin(45);
+    chStatRpm_->SetMarginRightMin(45);
     chStatRpm_->installEventFilter(this);
     const char* axisNames[] = {"actxStatTime", "actxStatDevi", "actxStatFail", "actxStatRpm"};
     for (std::size_t a = 0; a < 4; ++a) {
@@ -63,6 +119,7 @@ void TSecStatSide::BuildPage() {
         axis->Title.Visible = false;
         axis->Grid.Style = psDot;
         axis->Grid.Color = clSilver;
+        axis->LabelsSeparation = 75;
         statAxes_[a] = axis;
     }
     statAxes_[3]->SetOtherSide(true);
@@ -127,8 +184,19 @@ void TSecStatSide::BuildPage() {
     srStatPie_->Pen.Color = clWhite;
     chStatPie_->OnAfterDraw = [this](TChart& c, TCanvas& canvas) { PieAfterDraw(c, canvas); };
     pageStack_->addWidget(chStatPie_);
+    for (int g = 0; g < 3; ++g) ShowStatGroup(g, statGroups_[static_cast<std::size_t>(g)]);
     AlignStatAxes();
     SetStatRpmAvr(false);
+}
+
+void TSecStatSide::SyncPageButtons() {
+    const bool down[kPageButtons] = {statRpm_,       !statRpm_,      statGroups_[0], statGroups_[1],
+                                     statGroups_[2], synchroStat_,   statRpmAvr_,    false};
+    for (int b = 0; b < kPageButtons; ++b) {
+        QToolButton* button = pageButtons_[static_cast<std::size_t>(b)];
+        const QSignalBlocker block(button);
+        button->setChecked(down[b]);
+    }
 }
 
 void TSecStatSide::FillPage() {
@@ -283,6 +351,7 @@ void TSecStatSide::SetPieFrame(bool currentFrame) {
 void TSecStatSide::ShowStatRpmPie(bool rpm) {
     statRpm_ = rpm;
     pageStack_->setCurrentIndex(rpm ? 0 : 1);
+    SyncPageButtons();
 }
 
 void TSecStatSide::ShowStatGroup(int group, bool shown) {
@@ -292,6 +361,7 @@ void TSecStatSide::ShowStatGroup(int group, bool shown) {
     statAxes_[g]->SetVisible(shown);
     for (TChartSeries* s : statSeries_[g]) s->SetActive(shown);
     chStatRpm_->Invalidate();
+    SyncPageButtons();
 }
 
 void TSecStatSide::AlignStatAxes() {
@@ -309,6 +379,7 @@ void TSecStatSide::SetStatRpmAvr(bool on) {
     srStatRpmAvr_->SetActive(on);
     srStatRpm_->SetColor(on ? chStatRpm_->Frame.Color : statAxes_[3]->AxisPen.Color);
     chStatRpm_->Invalidate();
+    SyncPageButtons();
 }
 
 void TSecStatSide::SetStatistics(bool shown) {

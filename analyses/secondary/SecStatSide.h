@@ -103,6 +103,7 @@ public:
         return parts_[static_cast<std::size_t>(panel)].Scroll;
     }
     QWidget* Page() const { return page_; }
+    QToolButton* PageButton(int index) const { return pageButtons_[static_cast<std::size_t>(index)]; }
     TChart* StatRpmChart() const { return chStatRpm_; }
     TChart* PieChart() const { return chStatPie_; }
     TChartScrollControlBar* StatBar() const { return cscbStatRpm_; }
@@ -170,6 +171,10 @@ private:
     TChartSeries* srStatRpm_ = nullptr;
     TChartSeries* srStatRpmAvr_ = nullptr;
     TChartSeries* srStatPie_ = nullptr;
+    // tbStat: rpm, pie, time, deviation, misfires, synchronous, average rpm, align.
+    enum TPageButton { pbRpm, pbPie, pbTime, pbDevi, pbFail, pbSynchro, pbRpmAvr, pbAlign, kPageButtons };
+    std::array<QToolButton*, kPageButtons> pageButtons_{};
+    void SyncPageButtons();
     std::array<TMarkerToolEx*, 2> statMarkers_{};
     std::array<std::string, 3> statMarkerTexts_{"-", "-", "-"};
     QSplitter* spStat_ = nullptr;

@@ -4,6 +4,8 @@
 // workspace keys; screenshots with pixel probes.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QToolButton>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
@@ -25,6 +27,7 @@
 #include "charts/pack/PieSeries.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "tests/analyses/SecondaryFixture.h"
+#include "toolkit/GuiHelpers.h"
 
 namespace vx {
 namespace {
@@ -36,10 +39,6 @@ void SaveShot(QWidget& w, const char* name) {
 
 QColor Q(TColor c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
-QColor Pixel(QWidget* w, int x, int y) {
-    return w->grab().toImage().pixelColor(x, y);
 }
 
 bool Key(TSecStatSide& side, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -189,7 +188,22 @@ TEST_F(SecStatSideTest, ACalcFillsBarsHistoriesPageAndPie) {
     area->show();
     QApplication::processEvents();
     SaveShot(*side->Page(), "secondary-stat-cycletime.png");
-    side->ShowStatRpmPie(false);
+    // The misfire threshold across the chart at its row of the deviation axis.
+    {
+        TChart* c = side->StatRpmChart();
+        const QImage img = c->grab().toImage();
+        TChartAxis* devi = c->CustomAxis(1);
+        const int y = devi->CalcYPosValue(run.A->StatOptions.FailCycleTime * 100);
+        for (double at : {12.0, 20.0, 33.0})
+            EXPECT_EQ(img.pixelColor(c->BottomAxis()->CalcXPosValue(at), y),
+                      Q(BlendColors(devi->AxisPen.Color, c->Color(), 33)))
+                << at;
+    }
+    // The page's buttons: the pie instead of the rpm chart.
+    QTest::mouseClick(side->PageButton(1), Qt::LeftButton);
+    EXPECT_TRUE(side->PageButton(1)->isChecked());
+    EXPECT_FALSE(side->PageButton(0)->isChecked());
+    EXPECT_EQ(side->State().Keys["btStatPie"], "1");
     QApplication::processEvents();
     SaveShot(*side->Page(), "secondary-stat-pie.png");
     // Each slice's mid-point ring (a quarter of the way out from the centre, off the
@@ -215,6 +229,16 @@ TEST_F(SecStatSideTest, ACalcFillsBarsHistoriesPageAndPie) {
     side->ToggleStatViewMode();
     EXPECT_NE(area->findChild<QWidget*>("spStat"), nullptr);
     EXPECT_EQ(area->findChild<QWidget*>("pcStat"), nullptr);
+    // A right click on the pie button: the current frame's pie; its labels carry "'".
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(3, 3), QPoint(3, 3));
+    QApplication::sendEvent(side->PageButton(1), &menu);
+    EXPECT_EQ(side->State().Keys["StatPieFrame"], "1");
+    side->SetCurrentFrame(static_cast<int>(run.Frames() / 2));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pie->YValues.Value(i), side->FramePie()[static_cast<std::size_t>(i)]);
+    // The time, deviation and misfire groups hide with their buttons.
+    QTest::mouseClick(side->PageButton(2), Qt::LeftButton);
+    EXPECT_FALSE(side->StatRpmChart()->Series(0)->Active());
+    EXPECT_EQ(side->State().Keys["btStatCycleTime"], "0");
     ASSERT_TRUE(Key(*side, Qt::Key_Q));
     EXPECT_FALSE(side->StatisticsShown());
     EXPECT_EQ(side->Page()->parentWidget(), side);
