@@ -111,7 +111,6 @@ void TSecStatSide::BuildPage() {
     // Room for the value axes' labels on both sides.
     chStatRpm_->SetMarginLeftMin(45);
     chStatRpm_->SetMarginRightMin(45);
-    chStatRpm_->installEventFilter(this);
     const char* axisNames[] = {"actxStatTime", "actxStatDevi", "actxStatFail", "actxStatRpm"};
     for (std::size_t a = 0; a < 4; ++a) {
         TChartAxis* axis = chStatRpm_->AddCustomAxis(false);

@@ -462,16 +462,6 @@ bool TSecStatSide::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
     }
-    if (watched == chStatRpm_ && event->type() == QEvent::MouseButtonDblClick) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const TFrameSlot fs =
-            FrameSlotAt(chStatRpm_->BottomAxis()->CalcPosPoint(mouse->position().toPoint().x()),
-                        Cylinders());
-        const TSecStatistics* st = Stats();
-        if (st != nullptr && fs.Frame >= 1 && fs.Frame <= st->RangeLast && ShowFrame)
-            ShowFrame(static_cast<int>(fs.Frame));
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 
