@@ -451,12 +451,14 @@ bool TSecStatSide::eventFilter(QObject* watched, QEvent* event) {
     for (int i = 0; i < kSecStatPanels; ++i) {
         TPanelParts& p = parts_[static_cast<std::size_t>(i)];
         if (watched != p.Line) continue;
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonPress) break;
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonDblClick) {
+        if (type == QEvent::MouseButtonDblClick) {
             LineChartDblClick(i, mouse->position().toPoint().x());
             return true;
         }
-        if (event->type() == QEvent::MouseButtonPress && (mouse->modifiers() & Qt::ShiftModifier)) {
+        if (mouse->modifiers() & Qt::ShiftModifier) {
             // The clicked panel's bar leads the others.
             SyncLineCharts(p.Scroll);
             return false;
