@@ -75,6 +75,46 @@ TImageList Build() {
         p.drawRect(2, 6, 8, 7);
         p.drawLine(2, 7, 10, 7);
     });
+    // Statistics panels: a spark (breakdown), a flame (burn voltage), a clock with a flame
+    // (burn time), a coil (storage), a crossed spark (misfire).
+    const QColor spark(30, 90, 200), flame(230, 120, 20);
+    images[mi::SecStatPanel] = Draw([&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(spark, 1.5));
+        p.drawPolyline(QPolygonF({QPointF(9, 1), QPointF(5, 8), QPointF(10, 8), QPointF(6, 15)}));
+    });
+    images[mi::SecStatPanel + 1] = Draw([&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(flame.darker(140));
+        p.setBrush(flame);
+        QPainterPath path;
+        path.moveTo(8, 1.5);
+        path.cubicTo(14, 8, 13, 14.5, 8, 14.5);
+        path.cubicTo(3, 14.5, 2, 8, 8, 1.5);
+        p.drawPath(path);
+    });
+    images[mi::SecStatPanel + 2] = Draw([&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::black);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.setPen(QPen(flame, 1.5));
+        p.drawLine(QPointF(8, 8), QPointF(8, 3.5));
+        p.drawLine(QPointF(8, 8), QPointF(11.5, 10));
+    });
+    images[mi::SecStatPanel + 3] = Draw([&](QPainter& p) {
+        p.setPen(grey);
+        p.setBrush(QColor(200, 140, 60));
+        for (int i = 0; i < 4; ++i) p.drawRect(3, 2 + i * 3, 10, 2);
+        p.drawLine(8, 0, 8, 2);
+    });
+    images[mi::SecStatPanel + 4] = Draw([&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(spark, 1.5));
+        p.drawPolyline(QPolygonF({QPointF(9, 1), QPointF(5, 8), QPointF(10, 8), QPointF(6, 15)}));
+        p.setPen(QPen(QColor(220, 40, 40), 2));
+        p.drawLine(3, 3, 13, 13);
+    });
     images[mi::ResultError] = Draw([](QPainter& p) {
         Disc(p, QColor(220, 40, 40));
         Letter(p, "!", Qt::white);

@@ -10,6 +10,9 @@ namespace vx {
 
 // Indices of the main image list that other windows name.
 namespace mi {
+// The five secondary statistics panels: breakdown and burn voltage, burn and storage time,
+// misfires.
+inline constexpr int SecStatPanel = 26;
 inline constexpr int PanelClose = 31;
 inline constexpr int PanelShow = 32;
 inline constexpr int PanelMaximize = 33;

@@ -43,9 +43,11 @@ TStatPanelLayout::~TStatPanelLayout() {
 
 void TStatPanelLayout::SetPanels(std::vector<TStatPanelItem> items) {
     Panels = std::move(items);
-    for (TStatPanelItem& item : Panels) item.Height = 1.0;
+    const bool fractions = rules_ == TStatLayoutRules::Fractions;
+    for (TStatPanelItem& item : Panels) item.Height = fractions ? kDefaultFraction : 1.0;
     GroupCount = 1;
     VisibleCount = static_cast<int>(Panels.size());
+    if (fractions) ComputeColumns();
 }
 
 void TStatPanelLayout::SetSplitters(std::vector<TStatBox> splitters) {
@@ -95,7 +97,10 @@ void TStatPanelLayout::Layout() {
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         const int width = view_.ContainerWidth();
         const int height = view_.ContainerHeight();
-        LayoutPass(width, height);
+        if (rules_ == TStatLayoutRules::Fractions)
+            FractionPass(width, height);
+        else
+            LayoutPass(width, height);
         view_.ApplyBounds();
         if (view_.ContainerWidth() == width && view_.ContainerHeight() == height) break;
     }
@@ -282,6 +287,10 @@ void TStatPanelLayout::SplitterMouseMove(int y) {
 
 void TStatPanelLayout::SplitterMouseUp() {
     if (!Dragging) return;
+    if (rules_ == TStatLayoutRules::Fractions) {
+        FractionsMouseUp();
+        return;
+    }
     const int column = ColumnOf(DragIndex);
     if (column < ColumnCount()) {
         const int f = ColumnFirst[column];
@@ -361,7 +370,7 @@ void TStatPanelLayout::CheckSize() {
     }
     if (usedHeight == view_.ContainerHeight() && usedWidth == view_.ContainerWidth()) return;
     if (LayoutBusy) {
-        if (!TimerArmed()) timer_ = timers_.Start(kDeferMs, [this] { LayoutTimer(); });
+        if (!TimerArmed()) timer_ = timers_.Start(deferMs_, [this] { LayoutTimer(); });
         return;
     }
     Layout();
@@ -379,7 +388,8 @@ bool TStatPanelLayout::TimerArmed() const {
 }
 
 void TStatPanelLayout::ResetSizes() {
-    for (TStatPanelItem& item : Panels) item.Height = 1.0;
+    const bool fractions = rules_ == TStatLayoutRules::Fractions;
+    for (TStatPanelItem& item : Panels) item.Height = fractions ? kDefaultFraction : 1.0;
     for (double& w : Widths) w = 1.0;
     Layout();
 }
@@ -397,6 +407,10 @@ void TStatPanelLayout::SetLayout(int columns, int visible) {
 
 void TStatPanelLayout::LoadFromIni(const IniFile& ini, std::string_view section,
                                    std::string_view prefix) {
+    if (rules_ == TStatLayoutRules::Fractions) {
+        LoadFractions(ini, section, prefix);
+        return;
+    }
     for (int i = 0; i < static_cast<int>(Panels.size()); ++i) {
         TStatPanelItem& item = Panels[i];
         item.Height = SaneShare(ini.ReadFloat(section, Key(prefix, i, ".Height"), item.Height));
@@ -418,6 +432,10 @@ void TStatPanelLayout::LoadFromIni(const IniFile& ini, std::string_view section,
 
 void TStatPanelLayout::SaveToIni(IniFile& ini, std::string_view section, std::string_view prefix,
                                  bool normalize) const {
+    if (rules_ == TStatLayoutRules::Fractions) {
+        SaveFractions(ini, section, prefix);
+        return;
+    }
     double total = 0;
     for (const TStatPanelItem& item : Panels) total += item.Height;
     for (int i = 0; i < static_cast<int>(Panels.size()); ++i) {

@@ -4,6 +4,7 @@
 // (TStatPanel for widgets, a fake in tests) that reads the boxes after each change.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,18 +50,34 @@ public:
     virtual void PanelResized(int index) = 0;
 };
 
+// Shares: the sizes are shares of the open height, a maximised panel takes the room the
+// closed ones leave. Fractions: one column whose panels hold fractions of the whole
+// (0.2 each by default), a maximised panel takes the full height, a panel ending below the
+// container is shown closed, and the maximised panel is also kept as an index.
+enum class TStatLayoutRules : std::uint8_t { Shares, Fractions };
+
 class TStatPanelLayout {
 public:
     static constexpr int kDeferMs = 25;
     static constexpr int kMinColumnWidth = 50;
+    static constexpr double kDefaultFraction = 0.2;
+    static constexpr int kNoMaximized = 255;
 
     TStatPanelLayout(IStatPanelView& view, TTimerService& timers);
     ~TStatPanelLayout();
     TStatPanelLayout(const TStatPanelLayout&) = delete;
     TStatPanelLayout& operator=(const TStatPanelLayout&) = delete;
 
-    // Shares become 1.0, one column, every panel visible.
+    // Shares become 1.0 (fractions 0.2), one column, every panel visible.
     void SetPanels(std::vector<TStatPanelItem> items);
+    // The fraction rules with a relayout deferred by deferMs; call before SetPanels.
+    void UseFractionRules(int deferMs);
+    TStatLayoutRules Rules() const { return rules_; }
+    int DeferMs() const { return deferMs_; }
+    // The maximised panel, kNoMaximized when none.
+    int MaximizedIndex() const;
+    // Every fraction 0.2 (shares 1.0), relayout.
+    void AlignFractions();
     // The column splitters; as many columns as splitters + 1, even widths.
     void SetSplitters(std::vector<TStatBox> splitters);
 
@@ -114,6 +131,11 @@ public:
 
 private:
     void LayoutPass(int width, int height);
+    void FractionPass(int width, int height);
+    int FractionUnit(int height, int* closedRoom = nullptr) const;
+    void FractionsMouseUp();
+    void LoadFractions(const IniFile& ini, std::string_view section, std::string_view prefix);
+    void SaveFractions(IniFile& ini, std::string_view section, std::string_view prefix) const;
     void ApplyCaption(TStatPanelItem& item) const;
     void OpenForDrag(int index);
     int OpenCount(int column) const;
@@ -121,6 +143,8 @@ private:
     IStatPanelView& view_;
     TTimerService& timers_;
     TTimerService::TTimerId timer_ = 0;
+    TStatLayoutRules rules_ = TStatLayoutRules::Shares;
+    int deferMs_ = kDeferMs;
 };
 
 }  // namespace vx

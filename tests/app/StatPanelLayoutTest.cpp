@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -409,6 +410,172 @@ TEST_F(StatPanelFixture, SizeCheckDefersWhileALayoutRunsAndRepeatsForAMovedConta
     layout.CheckSize();
     EXPECT_EQ(view.applied, 4);
     EXPECT_EQ(layout.Panels[1].Panel.Top + layout.Panels[1].Panel.Height, 250);
+}
+
+// The fraction rules: five panels with a splitter under each but the last, fractions of
+// the whole height, 25 ms defer.
+struct FractionFixture : StatPanelFixture {
+    void MakeFractions(int count = 5) {
+        layout.UseFractionRules(25);
+        std::vector<TStatPanelItem> items(count);
+        for (int i = 0; i < count; ++i) {
+            TStatPanelItem& item = items[i];
+            item.CaptionHeight = kCaption;
+            item.HasSplitter = i + 1 < count;
+            item.Splitter.Height = kGap;
+        }
+        layout.SetPanels(items);
+    }
+};
+
+TEST_F(FractionFixture, HeightsFromFractionsOfTheWhole) {
+    const struct {
+        const char* Name;
+        int H;
+        std::vector<bool> Closed;
+        int Maximize;  // -1: none
+        std::vector<int> Heights;
+        std::vector<bool> ClosedAfter;
+    } cases[] = {
+        // A = 300 - 4 * 3 = 288, 0.2 of it rounds to 58, the last takes the 2 left over.
+        {"all open", 300, {0, 0, 0, 0, 0}, -1, {58, 58, 58, 58, 56}, {0, 0, 0, 0, 0}},
+        // A = 267, Fc = 0.2: round(267 / 0.8) = 334, 0.2 of it 67.
+        {"one closed", 300, {0, 1, 0, 0, 0}, -1, {67, 21, 67, 67, 66}, {0, 1, 0, 0, 0}},
+        {"maximised", 300, {0, 1, 0, 0, 0}, 2, {21, 21, 204, 21, 21}, {1, 1, 0, 1, 1}},
+        // 0.2 of 108 is 22; the last would be cut to 20, takes 21 and ends below: closed.
+        {"the last does not fit", 120, {0, 0, 0, 0, 0}, -1, {22, 22, 22, 22, 21},
+         {0, 0, 0, 0, 1}},
+        // Every part is a caption or less: all shown closed.
+        {"nothing fits", 100, {0, 0, 0, 0, 0}, -1, {21, 21, 21, 21, 21}, {1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeFractions();
+        view.height = c.H;
+        for (int i = 0; i < 5; ++i) layout.Panels[i].Closed = c.Closed[i];
+        if (c.Maximize >= 0)
+            layout.MaximizeClick(c.Maximize);
+        else
+            layout.Layout();
+        EXPECT_EQ(Heights(), c.Heights);
+        EXPECT_EQ(Closed(), c.ClosedAfter);
+        EXPECT_EQ(layout.MaximizedIndex(), c.Maximize >= 0 ? c.Maximize : 255);
+        // Each panel stands under the splitter of the one above.
+        for (int i = 1; i < 5; ++i)
+            EXPECT_EQ(layout.Panels[i].Panel.Top,
+                      layout.Panels[i - 1].Panel.Top + layout.Panels[i - 1].Panel.Height + kGap);
+    }
+}
+
+TEST_F(FractionFixture, CloseMaximizeAlignAndDrag) {
+    MakeFractions();
+    layout.Layout();
+    // All but one closed: its close button does nothing.
+    for (int i = 0; i < 4; ++i) layout.CloseClick(i);
+    layout.CloseClick(4);
+    EXPECT_EQ(Closed(), (std::vector<bool>{1, 1, 1, 1, 0}));
+    // Maximise and restore bring back exactly the panels closed before.
+    layout.CloseClick(1);
+    layout.MaximizeClick(3);
+    EXPECT_EQ(Closed(), (std::vector<bool>{1, 1, 1, 0, 1}));
+    layout.MaximizeClick(3);
+    // Panel 3 itself was closed: restored, it stays open.
+    EXPECT_EQ(Closed(), (std::vector<bool>{1, 0, 1, 0, 0}));
+    EXPECT_EQ(layout.MaximizedIndex(), 255);
+
+    // Align: 0.2 each again.
+    for (int i : {0, 2}) layout.CloseClick(i);
+    layout.Panels[1].Height = 0.5;
+    layout.AlignFractions();
+    for (const TStatPanelItem& item : layout.Panels) EXPECT_DOUBLE_EQ(item.Height, 0.2);
+    EXPECT_EQ(Heights(), (std::vector<int>{58, 58, 58, 58, 56}));
+
+    // A drag of 10 moves the border; mouse up keeps the heights as fractions of A.
+    layout.SplitterMouseDown(0, 1);
+    layout.SplitterMouseMove(11);
+    layout.SplitterMouseUp();
+    EXPECT_EQ(Heights(), (std::vector<int>{68, 48, 58, 58, 56}));
+    EXPECT_DOUBLE_EQ(layout.Panels[0].Height, 68.0 / 288);
+    EXPECT_DOUBLE_EQ(layout.Panels[1].Height, 48.0 / 288);
+    // A drag stops at the lower panel's caption; pushed on, it closes that panel instead.
+    layout.SplitterMouseDown(0, 0);
+    layout.SplitterMouseMove(200);
+    EXPECT_EQ(layout.Panels[0].Panel.Height, 95);
+    EXPECT_EQ(layout.Panels[1].Panel.Height, 21);
+    EXPECT_FALSE(layout.Panels[1].Closed);
+    layout.SplitterMouseMove(200);
+    EXPECT_TRUE(layout.Panels[1].Closed);
+    EXPECT_EQ(layout.Panels[0].Panel.Height, 95);
+    layout.SplitterMouseUp();
+    EXPECT_EQ(Closed(), (std::vector<bool>{0, 1, 0, 0, 0}));
+}
+
+TEST_F(FractionFixture, ResizeDuringALayoutIsDone25msLaterOnce) {
+    MakeFractions();
+    layout.Layout();
+    bool grown = false;
+    view.onApply = [&] {
+        if (grown) return;
+        grown = true;
+        view.height = 400;
+        layout.CheckSize();
+        layout.CheckSize();
+    };
+    view.applied = 0;
+    layout.AlignFractions();
+    EXPECT_TRUE(layout.TimerArmed());
+    const int applied = view.applied;
+    timers.Advance(24);
+    EXPECT_EQ(view.applied, applied);
+    timers.Advance(1);
+    EXPECT_EQ(view.applied, applied + 1);
+    timers.Advance(100);
+    EXPECT_EQ(view.applied, applied + 1);
+}
+
+TEST_F(FractionFixture, IniRoundTripAndDamagedValues) {
+    MakeFractions();
+    layout.Layout();
+    layout.CloseClick(1);
+    layout.Panels[0].Height = 0.3;
+    layout.Panels[3].Height = 0.1;
+    layout.MaximizeClick(2);
+    IniFile ini;
+    layout.SaveToIni(ini, "Sec", "StatPanel", false);
+    EXPECT_EQ(ini.ReadInteger("Sec", "StatPanelMax", -1), 2);
+    MakeFractions();
+    layout.LoadFromIni(ini, "Sec", "StatPanel");
+    EXPECT_DOUBLE_EQ(layout.Panels[0].Height, 0.3);
+    EXPECT_EQ(layout.MaximizedIndex(), 2);
+    EXPECT_EQ(Closed(), (std::vector<bool>{1, 1, 0, 1, 1}));
+    layout.MaximizeClick(2);
+    EXPECT_EQ(Closed(), (std::vector<bool>{0, 1, 0, 0, 0}));
+
+    const struct {
+        const char* Key;
+        const char* Value;
+        double Fraction0;
+        int Max;
+    } cases[] = {
+        {"StatPanel0.Height", "NAN", 0.2, 255},
+        {"StatPanel0.Height", "-0,1", 0.2, 255},
+        {"StatPanel0.Height", "0,5", 0.2, 255},  // the sum passes 1
+        {"StatPanel0.Height", "0,1", 0.1, 255},
+        {"StatPanelMax", "7", 0.2, 255},
+        {"StatPanelMax", "-1", 0.2, 255},
+        {"StatPanelMax", "4", 0.2, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + "=" + c.Value);
+        IniFile damaged;
+        MakeFractions();
+        layout.SaveToIni(damaged, "Sec", "StatPanel", false);
+        damaged.WriteString("Sec", c.Key, c.Value);
+        MakeFractions();
+        layout.LoadFromIni(damaged, "Sec", "StatPanel");
+        EXPECT_DOUBLE_EQ(layout.Panels[0].Height, c.Fraction0);
+        EXPECT_EQ(layout.MaximizedIndex(), c.Max);
+    }
 }
 
 }  // namespace
