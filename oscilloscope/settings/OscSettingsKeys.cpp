@@ -12,13 +12,9 @@ namespace vx {
 namespace {
 
 constexpr std::string_view kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
-constexpr std::string_view kEdgeNames[] = {"esLeft", "esTop", "esRight", "esBottom"};
 constexpr std::string_view kSignalOptionNames[] = {"soMaximum", "soMinimum", "soDC",  "soAC",
                                                    "soFreq",    "soDuty",    "soTimp"};
 constexpr std::string_view kMarkerOptionNames[] = {"moMarker1", "moMarker2", "moMarker12"};
-constexpr std::string_view kAutotuneButtonNames[] = {"abPrev", "abScale", "abLock", "abNext"};
-constexpr std::uint8_t kAutotuneKept = 2 | 4;  // abScale, abLock
-constexpr const char* kValveNames[] = {"OC", "OO", "CO", "CC"};
 constexpr double kOlderStepBase = 1.44e8;
 
 int RoundHalfEven(double v) {
@@ -111,177 +107,28 @@ void WriteRecent(IniFile& ini, std::string_view section, const std::vector<std::
         ini.WriteString(section, "File" + std::to_string(i), list[i]);
 }
 
+// The parts a box read takes.
+TBoxKeyParts BoxParts(TOscSettingsParts parts) {
+    return {.Place = Has(parts, osp::spChannels),
+            .Look = Has(parts, osp::spAxisLook),
+            .Colors = Has(parts, osp::spAxisColors) && !Has(parts, osp::spWorkSpace)};
+}
+
 void ReadRuler(const IniFile& ini, TOscSettingsParts parts, const TOscReadContext& ctx, int refW,
                int refH, TOscRulerKeys& r) {
-    const TKeys k(ini, kOscSection);
-    k.Bool("Ruler.Visible", r.Visible);
-    k.Float("Ruler.StartPosition", r.StartPosition);
-    k.Float("Ruler.EndPosition", r.EndPosition);
-    k.Float("RulerMin", r.Min);
-    k.Float("RulerMax", r.Max);
-    for (int i = 0; i < 4; ++i)
-        k.Float(std::string("RulerAngle") + kValveNames[i],
-                r.ValveAngles[static_cast<std::size_t>(i)]);
-    k.Bool("Ruler.CylinderMarking", r.CylinderMarking);
-    k.Str("Ruler.CylinderOrder", r.CylinderOrder);
-    k.Bool("Ruler.EnabledValveTimeMove", r.EnabledValveTimeMove);
-    for (std::size_t i = 0; i < r.CylinderVisible.size(); ++i) {
-        bool v = r.CylinderVisible[i];
-        k.Bool("Ruler.CylinderVisible" + std::to_string(i), v);
-        r.CylinderVisible[i] = v;
-    }
-    for (std::size_t i = 0; i < r.ValveMomentVisible.size(); ++i) {
-        bool v = r.ValveMomentVisible[i];
-        k.Bool("Ruler.ValveMomentVisible" + std::to_string(i), v);
-        r.ValveMomentVisible[i] = v;
-    }
-    k.Bool("RulerShowDP", r.ShowDP);
-    k.Bool("RulerShowVT", r.ShowVT);
-    k.Bool("RulerShowArrow", r.ShowArrow);
-    k.Bool("RulerShowIcon", r.ShowIcon);
-    k.Bool("Ruler.AbsAngle", r.AbsAngle);
-    k.Bool("Ruler.RelAngle", r.RelAngle);
-    k.Bool("Ruler.Cylinder", r.Cylinder);
-    k.Bool("Ruler.Open", r.Open);
-    k.Bool("Ruler.Overlap", r.Overlap);
-    k.Bool("Ruler.RangeValid", r.RangeValid);
-    k.Bool("Ruler.RangeVvt", r.RangeVvt);
-    k.Bool("RulerShowBox", r.ShowBox);
-    k.Bool("RulerShowTab", r.ShowTab);
-    k.Bool("Ruler.PhaseBox", r.PhaseBox);
-    k.Bool("Ruler.ImageBox", r.ImageBox);
-    k.Bool("Ruler.RpmAvr", r.RpmAvr);
-    k.Bool("Ruler.RpmCyl", r.RpmCyl);
-    k.Float("Ruler.SparkAngle", r.SparkAngle);
-    k.Index("RulerValveCount", r.ValveCount, 1, std::numeric_limits<int>::max());
-    int teeth = r.ToothCount, skip = r.ToothSkip, tdp = r.ToothTdp;
-    k.Int("RulerToothCount", teeth);
-    k.Int("RulerToothSkip", skip);
-    k.Int("RulerToothTdp", tdp);
-    if (teeth > 0 && skip > 0 && tdp > 0) {
-        r.ToothCount = teeth;
-        r.ToothSkip = skip;
-        r.ToothTdp = tdp;
-    }
-    k.Index("RulerBoxAlign", r.BoxAlign, 0, 1);
-    const std::pair<const char*, TOscBoxKeys*> boxes[] = {{"Ruler", &r.Ruler},
-                                                          {"RulerBox", &r.Box},
-                                                          {"RulerTab", &r.Tab},
-                                                          {"RulerPhs", &r.Phs},
-                                                          {"RulerImg", &r.Img}};
-    for (const auto& [prefix, box] : boxes)
-        ReadBoxKeys(ini, kOscSection, prefix, parts, refW, refH, ctx.LoadedBefore, *box);
-    k.Float("RulerPhs.StartPosition", r.PhsStart);
-    k.Float("RulerPhs.EndPosition", r.PhsEnd);
-    k.Bool("RulerPhs.VisibleDp", r.PhsVisibleDp);
-    k.Bool("RulerPhs.VisibleName", r.PhsVisibleName);
-    k.Set("RulerPhs.SnapRectEdges", kEdgeNames, r.PhsSnapRectEdges);
-    k.Float("RulerImg.StartPosition", r.ImgStart);
-    k.Float("RulerImg.EndPosition", r.ImgEnd);
-    k.Bool("RulerImg.Smooth", r.ImgSmooth);
-    k.Index("RulerImg.Transparency", r.ImgTransparency, 0, 100);
-    k.Bool("RulerImg.RefPointVisible", r.ImgRefPointVisible);
-    k.Set("RulerImg.SnapRectEdges", kEdgeNames, r.ImgSnapRectEdges);
-    if (Has(parts, osp::spAll)) {
-        k.Bool("Ruler.PtVisibleAbsValue", r.PtVisibleAbsValue);
-        k.Bool("Ruler.PtVisibleRelValue", r.PtVisibleRelValue);
-        k.Bool("Ruler.PtVisibleAxisValue", r.PtVisibleAxisValue);
-        k.Bool("Ruler.PtVisibleRemark", r.PtVisibleRemark);
-        // Below 0: no axis; a slot past the last keeps the present one.
-        int axis = r.PtAxisIndex;
-        k.Int("Ruler.PtAxisIndex", axis);
-        if (axis < kOscSettingSlots) r.PtAxisIndex = axis < 0 ? -1 : axis;
-        k.Index("Ruler.PtTextCorner", r.PtTextCorner, 0, 3);
-        k.Int("Ruler.PtColor", r.PtColor);
-        k.Bool("Ruler.PtColorAsAxis", r.PtColorAsAxis);
-        k.Bool("Ruler.PtTextBgDraw", r.PtTextBgDraw);
-    }
-    // 0..7 an analogue channel, 8 the synchronisation channel; the types 0..6.
-    k.Index("Ruler.AutotuneCh", r.AutotuneCh, 0, 8);
-    k.Index("Ruler.AutotuneSig", r.AutotuneSig, 0, 6);
-    k.Int("Ruler.AutotunePrm", r.AutotunePrm);
-    k.Str("Ruler.AutotuneCaption", r.AutotuneCaption);
-    for (auto [key, target] : {std::pair{"Ruler.AutotuneBtVisible", &r.AutotuneBtVisible},
-                               std::pair{"Ruler.AutotuneBtDown", &r.AutotuneBtDown}}) {
-        std::uint8_t v = *target;
-        k.Set(key, kAutotuneButtonNames, v);
-        *target = static_cast<std::uint8_t>((*target & ~kAutotuneKept) | (v & kAutotuneKept));
-    }
+    ReadRulerKeys(ini, kOscSection,
+                  {.Set = TRulerKeySet::Full,
+                   .BoxParts = BoxParts(parts),
+                   .PointKeys = Has(parts, osp::spAll),
+                   .LoadedBefore = ctx.LoadedBefore,
+                   .RefWidth = refW,
+                   .RefHeight = refH,
+                   .PointAxes = kOscSettingSlots},
+                  r);
 }
 
 void WriteRuler(IniFile& ini, const TOscRulerKeys& r, int chartW, int chartH) {
-    TWriter w(ini, kOscSection);
-    w.Bool("Ruler.Visible", r.Visible);
-    w.Float("Ruler.StartPosition", r.StartPosition);
-    w.Float("Ruler.EndPosition", r.EndPosition);
-    w.Float("RulerMin", r.Min);
-    w.Float("RulerMax", r.Max);
-    for (int i = 0; i < 4; ++i)
-        w.Float(std::string("RulerAngle") + kValveNames[i],
-                r.ValveAngles[static_cast<std::size_t>(i)]);
-    w.Bool("Ruler.CylinderMarking", r.CylinderMarking);
-    w.Str("Ruler.CylinderOrder", r.CylinderOrder);
-    w.Bool("Ruler.EnabledValveTimeMove", r.EnabledValveTimeMove);
-    for (std::size_t i = 0; i < r.CylinderVisible.size(); ++i)
-        w.Bool("Ruler.CylinderVisible" + std::to_string(i), r.CylinderVisible[i]);
-    for (std::size_t i = 0; i < r.ValveMomentVisible.size(); ++i)
-        w.Bool("Ruler.ValveMomentVisible" + std::to_string(i), r.ValveMomentVisible[i]);
-    w.Bool("RulerShowDP", r.ShowDP);
-    w.Bool("RulerShowVT", r.ShowVT);
-    w.Bool("RulerShowArrow", r.ShowArrow);
-    w.Bool("RulerShowIcon", r.ShowIcon);
-    w.Bool("Ruler.AbsAngle", r.AbsAngle);
-    w.Bool("Ruler.RelAngle", r.RelAngle);
-    w.Bool("Ruler.Cylinder", r.Cylinder);
-    w.Bool("Ruler.Open", r.Open);
-    w.Bool("Ruler.Overlap", r.Overlap);
-    w.Bool("Ruler.RangeValid", r.RangeValid);
-    w.Bool("Ruler.RangeVvt", r.RangeVvt);
-    w.Bool("RulerShowBox", r.ShowBox);
-    w.Bool("RulerShowTab", r.ShowTab);
-    w.Int("RulerBoxAlign", r.BoxAlign);
-    w.Bool("Ruler.PhaseBox", r.PhaseBox);
-    w.Bool("Ruler.ImageBox", r.ImageBox);
-    w.Bool("Ruler.RpmAvr", r.RpmAvr);
-    w.Bool("Ruler.RpmCyl", r.RpmCyl);
-    w.Float("Ruler.SparkAngle", r.SparkAngle);
-    w.Int("RulerValveCount", r.ValveCount);
-    w.Int("RulerToothCount", r.ToothCount);
-    w.Int("RulerToothSkip", r.ToothSkip);
-    w.Int("RulerToothTdp", r.ToothTdp);
-    const std::pair<const char*, const TOscBoxKeys*> boxes[] = {{"Ruler", &r.Ruler},
-                                                                {"RulerBox", &r.Box},
-                                                                {"RulerTab", &r.Tab},
-                                                                {"RulerPhs", &r.Phs},
-                                                                {"RulerImg", &r.Img}};
-    for (const auto& [prefix, box] : boxes)
-        WriteBoxKeys(ini, kOscSection, prefix, *box, chartW, chartH);
-    w.Float("RulerPhs.StartPosition", r.PhsStart);
-    w.Float("RulerPhs.EndPosition", r.PhsEnd);
-    w.Bool("RulerPhs.VisibleDp", r.PhsVisibleDp);
-    w.Bool("RulerPhs.VisibleName", r.PhsVisibleName);
-    w.Set("RulerPhs.SnapRectEdges", kEdgeNames, r.PhsSnapRectEdges);
-    w.Float("RulerImg.StartPosition", r.ImgStart);
-    w.Float("RulerImg.EndPosition", r.ImgEnd);
-    w.Bool("RulerImg.Smooth", r.ImgSmooth);
-    w.Int("RulerImg.Transparency", r.ImgTransparency);
-    w.Bool("RulerImg.RefPointVisible", r.ImgRefPointVisible);
-    w.Set("RulerImg.SnapRectEdges", kEdgeNames, r.ImgSnapRectEdges);
-    w.Bool("Ruler.PtVisibleAbsValue", r.PtVisibleAbsValue);
-    w.Bool("Ruler.PtVisibleRelValue", r.PtVisibleRelValue);
-    w.Bool("Ruler.PtVisibleAxisValue", r.PtVisibleAxisValue);
-    w.Bool("Ruler.PtVisibleRemark", r.PtVisibleRemark);
-    w.Int("Ruler.PtAxisIndex", r.PtAxisIndex);
-    w.Int("Ruler.PtTextCorner", r.PtTextCorner);
-    w.Int("Ruler.PtColor", r.PtColor);
-    w.Bool("Ruler.PtColorAsAxis", r.PtColorAsAxis);
-    w.Bool("Ruler.PtTextBgDraw", r.PtTextBgDraw);
-    w.Int("Ruler.AutotuneCh", r.AutotuneCh);
-    w.Int("Ruler.AutotuneSig", r.AutotuneSig);
-    w.Int("Ruler.AutotunePrm", r.AutotunePrm);
-    w.Str("Ruler.AutotuneCaption", r.AutotuneCaption);
-    w.Set("Ruler.AutotuneBtVisible", kAutotuneButtonNames, r.AutotuneBtVisible);
-    w.Set("Ruler.AutotuneBtDown", kAutotuneButtonNames, r.AutotuneBtDown);
+    WriteRulerKeys(ini, kOscSection, TRulerKeySet::Full, r, chartW, chartH);
 }
 
 void ReadChannel(const IniFile& ini, int n, TOscSettingsParts parts, const TOscReadContext& ctx,
@@ -450,63 +297,9 @@ bool OlderViewLength(double frec, double winLen, double recordLen, double preTrg
 void ReadBoxKeys(const IniFile& ini, std::string_view section, const std::string& prefix,
                  TOscSettingsParts parts, int refWidth, int refHeight, bool loadedBefore,
                  TOscBoxKeys& b) {
-    const TKeys k(ini, section);
-    if (Has(parts, osp::spChannels)) {
-        if (b.IsAxisBox && b.Visible) b.Placed = true;
-        if (b.IsAxisBox ? b.Placed : b.Visible) b.Relayout = true;
-        double left = Fraction(b.LeftEx, refWidth), top = Fraction(b.TopEx, refHeight);
-        ReadFraction(ini, section, prefix + ".Left", left);
-        ReadFraction(ini, section, prefix + ".Top", top);
-        if (left != -1.0 && top != -1.0) {
-            b.LeftEx = RoundHalfEven(refWidth * left);
-            b.TopEx = RoundHalfEven(refHeight * top);
-            if (b.IsAxisBox && !loadedBefore) {
-                b.PendingLeft = left;
-                b.PendingTop = top;
-            }
-        } else if (b.IsAxisBox && !b.Visible) {
-            b.Placed = false;
-        }
-        k.Int(prefix + ".Height", b.Height);
-        k.Int(prefix + ".Width", b.Width);
-    }
-    if (Has(parts, osp::spAxisLook)) {
-        k.Bool(prefix + ".EnabledMove", b.EnabledMove);
-        k.Bool(prefix + ".EnabledSize", b.EnabledSize);
-        k.Bool(prefix + ".AutoAnchors", b.AutoAnchors);
-        k.Set(prefix + ".Anchors", kAnchorNames, b.Anchors);
-        k.Bool(prefix + ".SnapToChartRect", b.SnapToChartRect);
-        k.Bool(prefix + ".SnapToBounds", b.SnapToBounds);
-        k.Bool(prefix + ".SnapToPoint", b.SnapToPoint);
-        k.Bool(prefix + ".SnapToRect", b.SnapToRect);
-    }
-    if (Has(parts, osp::spAxisColors) && !Has(parts, osp::spWorkSpace)) {
-        if (b.IsAxisBox) k.Bool(prefix + ".BgColorAsChart", b.BgColorAsChart);
-        if (!b.IsAxisBox || !b.BgColorAsChart) k.Color(prefix + ".BgColor", b.BgColor);
-        k.Int(prefix + ".BgTransparency", b.BgTransparency);
-    }
+    ReadBoxKeys(ini, section, prefix, BoxParts(parts), refWidth, refHeight, loadedBefore, b);
 }
 
-void WriteBoxKeys(IniFile& ini, std::string_view section, const std::string& prefix,
-                  const TOscBoxKeys& b, int chartWidth, int chartHeight) {
-    TWriter w(ini, section);
-    const bool placed = b.IsAxisBox ? b.Placed : b.Visible;
-    w.Float(prefix + ".Left", placed ? Fraction(b.LeftEx, chartWidth) : -1.0);
-    w.Float(prefix + ".Top", placed ? Fraction(b.TopEx, chartHeight) : -1.0);
-    w.Int(prefix + ".Width", b.Width);
-    w.Int(prefix + ".Height", b.Height);
-    w.Bool(prefix + ".EnabledMove", b.EnabledMove);
-    w.Bool(prefix + ".EnabledSize", b.EnabledSize);
-    w.Bool(prefix + ".AutoAnchors", b.AutoAnchors);
-    w.Set(prefix + ".Anchors", kAnchorNames, b.Anchors);
-    w.Bool(prefix + ".SnapToChartRect", b.SnapToChartRect);
-    w.Bool(prefix + ".SnapToBounds", b.SnapToBounds);
-    w.Bool(prefix + ".SnapToPoint", b.SnapToPoint);
-    w.Bool(prefix + ".SnapToRect", b.SnapToRect);
-    if (b.IsAxisBox) w.Bool(prefix + ".BgColorAsChart", b.BgColorAsChart);
-    w.Color(prefix + ".BgColor", b.BgColor);
-    w.Int(prefix + ".BgTransparency", b.BgTransparency);
-}
 
 void ReadGridBoxKeys(const IniFile& ini, std::string_view section, const std::string& prefix,
                      int chartWidth, int chartHeight, bool loaded, TOscGridBoxKeys& b) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RulerKeys.h"
 #include "platform/IniFile.h"
 #include "toolkit/Color.h"
 
@@ -44,25 +45,9 @@ inline constexpr const char* kEtalonListSection = "Osc.EtalonFileList";
 inline constexpr const char* kRulerListSection = "Osc.RulerRecentlyt";
 std::string OscChannelSection(int slot);
 
-// A movable box stored under a prefix (ruler and axis boxes). Visible and Placed are the
-// box's state, not keys; the reader also reports what the box must do at its next layout.
-struct TOscBoxKeys {
-    bool IsAxisBox = false;
-    bool Visible = false;
-    bool Placed = false;  // an axis box that was put somewhere
-    int LeftEx = 0, TopEx = 0, Width = 20, Height = 20;
-    bool EnabledMove = true, EnabledSize = true, AutoAnchors = true;
-    std::uint8_t Anchors = 1 | 2;  // akLeft | akTop
-    bool SnapToChartRect = true, SnapToBounds = true, SnapToPoint = false, SnapToRect = true;
-    bool BgColorAsChart = true;  // axis boxes only
-    TColor BgColor = clInfoBk;
-    int BgTransparency = 0;
-
-    // Set by the reader.
-    bool Relayout = false;
-    double PendingLeft = std::numeric_limits<double>::quiet_NaN();
-    double PendingTop = std::numeric_limits<double>::quiet_NaN();
-};
+// The ruler and movable-box keys are shared with the other windows that show the ruler.
+using TOscBoxKeys = TBoxKeys;
+using TOscRulerKeys = TRulerKeys;
 
 // The shorter key set of a grid box (the marker-position box and the analyses' boxes).
 struct TOscGridBoxKeys {
@@ -108,46 +93,6 @@ struct TOscChannelKeys {
     TOscBoxKeys SignalBox{.IsAxisBox = true};
     std::uint8_t MarkerOptions = 7;
     TOscBoxKeys MarkerBox{.IsAxisBox = true};
-};
-
-struct TOscRulerKeys {
-    bool Visible = false;
-    double StartPosition = 0, EndPosition = 100;
-    double Min = 0, Max = 720;
-    std::array<double, 4> ValveAngles{};  // OC, OO, CO, CC of cylinder 0
-    bool CylinderMarking = false;
-    std::string CylinderOrder;
-    bool EnabledValveTimeMove = false;
-    std::array<bool, 12> CylinderVisible{};
-    std::array<bool, 4> ValveMomentVisible{};
-    bool ShowDP = true, ShowVT = true, ShowArrow = true, ShowIcon = true;
-    bool AbsAngle = false, RelAngle = false, Cylinder = false;
-    bool Open = false, Overlap = false, RangeValid = false, RangeVvt = false;
-    bool ShowBox = false, ShowTab = false;
-    int BoxAlign = 0;
-    bool PhaseBox = false, ImageBox = false;
-    bool RpmAvr = false, RpmCyl = false;
-    double SparkAngle = 0;
-    int ValveCount = 0;
-    int ToothCount = 0, ToothSkip = 0, ToothTdp = 0;
-    TOscBoxKeys Ruler, Box, Tab, Phs, Img;
-    double PhsStart = 0, PhsEnd = 100;
-    bool PhsVisibleDp = true, PhsVisibleName = true;
-    std::uint8_t PhsSnapRectEdges = 0;
-    double ImgStart = 0, ImgEnd = 100;
-    bool ImgSmooth = false;
-    int ImgTransparency = 0;
-    bool ImgRefPointVisible = false;
-    std::uint8_t ImgSnapRectEdges = 0;
-    bool PtVisibleAbsValue = true, PtVisibleRelValue = true, PtVisibleAxisValue = true,
-         PtVisibleRemark = true;
-    int PtAxisIndex = -1;
-    int PtTextCorner = 0;
-    int PtColor = 0;
-    bool PtColorAsAxis = true, PtTextBgDraw = true;
-    int AutotuneCh = 0, AutotuneSig = 0, AutotunePrm = 0;
-    std::string AutotuneCaption;
-    std::uint8_t AutotuneBtVisible = 0, AutotuneBtDown = 0;
 };
 
 struct TOscSettings {
@@ -212,12 +157,11 @@ void ReadOscSettings(const IniFile& ini, TOscSettingsParts parts, const TOscRead
 void WriteOscSettings(IniFile& ini, const TOscSettings& s,
                       const std::function<void(IniFile&)>& writeOptions);
 
-// The box keys of a ruler or axis box; chart size for the fractions.
+// The box keys of a ruler or axis box by the window's parts; chart size for the fractions
+// (the writer is app/RulerKeys.h's WriteBoxKeys).
 void ReadBoxKeys(const IniFile& ini, std::string_view section, const std::string& prefix,
                  TOscSettingsParts parts, int refWidth, int refHeight, bool loadedBefore,
                  TOscBoxKeys& b);
-void WriteBoxKeys(IniFile& ini, std::string_view section, const std::string& prefix,
-                  const TOscBoxKeys& b, int chartWidth, int chartHeight);
 
 // The grid-box pair as the analyses call it.
 void ReadGridBoxKeys(const IniFile& ini, std::string_view section, const std::string& prefix,

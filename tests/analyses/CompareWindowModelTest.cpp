@@ -313,6 +313,58 @@ TEST(CmpSettingsIni, OutOfRangeValuesFallBackToTheirDefaults) {
     EXPECT_EQ(s.StatPanelMax, kCmpNoStatPanelMax) << "-1 in the section, 255 in memory";
 }
 
+TEST(CmpSettingsIni, RulerKeepsTheCommonKeysOnly) {
+    TCmpWindowSettings s;
+    s.ChartWidth = 800;
+    s.ChartHeight = 400;
+    TRulerKeys& r = s.Ruler;
+    r.Visible = true;
+    r.StartPosition = 0.2;
+    r.EndPosition = 0.7;
+    r.Min = -360;
+    r.Max = 360;
+    r.ValveAngles = {50, 10, 20, 45};
+    r.CylinderVisible[3] = true;
+    r.ValveMomentVisible[1] = true;
+    r.ShowTab = true;
+    r.BoxAlign = 1;
+    r.Box.Visible = true;  // a shown box comes back at its pixel place
+    r.Box.LeftEx = 200;
+    r.Box.TopEx = 100;
+    r.PhsStart = 0.1;
+    r.ImgTransparency = 40;
+    r.PtTextCorner = 2;
+    r.PtTextBgDraw = false;
+    // Keys only the oscilloscope keeps are neither written nor read here.
+    r.CylinderOrder = "1-2-3";
+    r.SparkAngle = 9;
+    r.AutotuneCh = 3;
+    IniFile ini("");
+    WriteCmpSettings(ini, s);
+    EXPECT_EQ(ini.ReadString("Cmp", "RulerBox.Left", ""), "0,25");
+    EXPECT_EQ(ini.ReadString("Cmp", "RulerTab.Left", ""), "-1") << "a hidden box";
+    for (const char* key : {"Ruler.CylinderOrder", "Ruler.SparkAngle", "Ruler.AutotuneCh",
+                            "RulerToothCount", "Ruler.PtAxisIndex", "Ruler.PtColorAsAxis"})
+        EXPECT_FALSE(ini.ValueExists("Cmp", key)) << key;
+    ini.WriteString("Cmp", "Ruler.SparkAngle", "30");
+    ini.WriteString("Cmp", "RulerMin", "nan");  // not a number: the present value stays
+
+    TCmpWindowSettings back;
+    back.ChartWidth = 800;
+    back.ChartHeight = 400;
+    back.Ruler.Box.Visible = true;
+    back.Ruler.Min = -360;
+    ReadCmpSettings(ini, back);
+    EXPECT_EQ(back.Ruler.Box.LeftEx, 200);
+    EXPECT_EQ(back.Ruler.Box.TopEx, 100);
+    EXPECT_EQ(back.Ruler.SparkAngle, 0) << "not a key of this section";
+    EXPECT_EQ(back.Ruler.CylinderOrder, "");
+    back.Ruler.CylinderOrder = r.CylinderOrder;
+    back.Ruler.SparkAngle = r.SparkAngle;
+    back.Ruler.AutotuneCh = r.AutotuneCh;
+    EXPECT_EQ(back.Ruler, r);
+}
+
 // ---- The unit without its window ----
 
 // The main configuration in memory only (its folder does not exist).

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -21,8 +23,10 @@
 #include "analyses/cylinder/compare/CmpWindow.h"
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
+#include "app/StatPanel.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/tools/RulerVtToolEx.h"
 #include "oscilloscope/datafile/WindowBlocks.h"
 #include "platform/IniFile.h"
 #include "sim/CompareRecord.h"
@@ -373,6 +377,83 @@ TEST_F(CmpWindow, CarOfCodeEightBeforeTheWindowIsAppliedAtItsFirstLoad) {
     EXPECT_TRUE(ini.ReadBool("Cmp", "btSeriesZeroLine", false));
     EXPECT_FALSE(ini.ReadBool("Cmp", "CylinderVisible5", true));
     EXPECT_EQ(ini.ReadString("Window", "4", ""), "Сравнение цилиндров");
+}
+
+TEST_F(CmpWindow, RulerFollowsItsKeysAndTheCar) {
+    IniFile& ini = *config.MainIni();
+    ini.WriteBool("Cmp", "Ruler.Visible", true);
+    ini.WriteFloat("Cmp", "Ruler.StartPosition", 0.5);
+    ini.WriteFloat("Cmp", "Ruler.EndPosition", 0.55);  // narrower than the least width
+    ini.WriteFloat("Cmp", "RulerMin", -360);
+    ini.WriteFloat("Cmp", "RulerMax", 360);
+    ini.WriteBool("Cmp", "RulerShowDP", false);
+    car.OC = 48;
+    car.Vvt = 1;
+    unit->Notify(ncode::CarChosen);
+    Make();
+    TRulerVtToolEx& r = *w->rvtxMain;
+    EXPECT_TRUE(r.Visible());
+    EXPECT_EQ(r.Minimum(), -360);
+    EXPECT_EQ(r.Maximum(), 360);
+    EXPECT_FALSE(r.DeadPointVisible());
+    EXPECT_GE(r.EndPosition() - r.StartPosition(), 0.1 - 1e-9);
+    EXPECT_EQ(r.ValveTimeAngleOC(), 48) << "the car after the options";
+    EXPECT_TRUE(r.RangeVvt());
+    SaveShot(*w, "compare-ruler.png");
+
+    r.SetRange(0, 720);
+    r.SetVisible(false);
+    unit->Notify(ncode::SaveSettings);
+    EXPECT_FALSE(ini.ReadBool("Cmp", "Ruler.Visible", true));
+    EXPECT_EQ(ini.ReadFloat("Cmp", "RulerMax", 0), 720);
+    EXPECT_EQ(ini.ReadFloat("Cmp", "RulerAngleOC", 0), 48);
+}
+
+TEST_F(CmpWindow, StatisticsPanelsCloseMaximiseSplitAndKeepTheirState) {
+    Make();
+    QWidget* area = w->pnStat[0]->parentWidget();
+    QWidget* splitter = w->StatControls[0].Splitter;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->pnStat[1]->isVisible() && w->pnStat[1]->y() > 40; }));
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(w->StatControls[1].Splitter, nullptr) << "no splitter under the last panel";
+
+    // The splitter dragged up 30 pixels: the first panel is lower by as much.
+    const int before = w->pnStat[0]->height();
+    const QPoint at(splitter->width() / 2, 1);
+    QTest::mousePress(splitter, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() - 30), splitter->mapToGlobal(QPointF(at.x(), at.y() - 30)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(splitter, &move);
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(at.x(), at.y() - 30));
+    EXPECT_NEAR(w->pnStat[0]->height(), before - 30, 2);
+
+    // Maximise the second panel: the first folds to its title bar; a second click gives it back.
+    const int folded = w->StatControls[0].Caption->height() + 1;
+    QTest::mouseClick(w->StatControls[1].Maximize, Qt::LeftButton);
+    EXPECT_EQ(w->pnStat[0]->height(), folded);
+    EXPECT_GT(w->pnStat[1]->height(), area->height() - folded - 10);
+    unit->Notify(ncode::SaveSettings);
+    IniFile& ini = *config.MainIni();
+    EXPECT_EQ(ini.ReadInteger("Cmp", "StatPanelMax", -1), 1);
+    EXPECT_TRUE(ini.ReadBool("Cmp", "StatPanel1.Maximized", false));
+    SaveShot(*w, "compare-stat-maximised.png");
+    QTest::mouseClick(w->StatControls[1].Maximize, Qt::LeftButton);
+    EXPECT_GT(w->pnStat[0]->height(), folded);
+
+    // Close the first: closed it goes into the section and comes back from it.
+    QTest::mouseClick(w->StatControls[0].Close, Qt::LeftButton);
+    EXPECT_EQ(w->pnStat[0]->height(), folded);
+    unit->Notify(ncode::SaveSettings);
+    EXPECT_TRUE(ini.ReadBool("Cmp", "StatPanel0.Closed", false));
+    EXPECT_EQ(ini.ReadInteger("Cmp", "StatPanelMax", 0), -1);
+    ini.WriteBool("Cmp", "StatPanel0.Closed", false);
+    unit->Notify(ncode::LoadSettings);
+    EXPECT_GT(w->pnStat[0]->height(), folded);
+    ini.WriteBool("Cmp", "StatPanel0.Closed", true);
+    unit->Notify(ncode::LoadSettings);
+    EXPECT_TRUE(w->StatPanels().Layout().Panels[0].Closed);
+    EXPECT_EQ(w->pnStat[0]->height(), folded);
+    EXPECT_GT(w->pnStat[1]->height(), area->height() / 2);
 }
 
 }  // namespace

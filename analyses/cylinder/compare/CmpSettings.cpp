@@ -244,6 +244,13 @@ std::array<TCmpAxisKeys, kCmpAxes> CmpDesignedAxes() {
     return axes;
 }
 
+TRulerKeys CmpDesignedRuler() {
+    TRulerKeys r;
+    r.StartPosition = 0;
+    r.EndPosition = 1;
+    return r;
+}
+
 void ReadCmpUnitOptions(const IniFile& ini, TCmpWindowSettings& s) {
     s.RestoreOpt = ini.ReadBool(kCmpSection, "RestoreOpt", s.RestoreOpt);
     s.RulerAutotune = ini.ReadBool(kCmpSection, "RulerAutotune", s.RulerAutotune);
@@ -301,6 +308,15 @@ void ReadCmpSettings(const IniFile& ini, TCmpWindowSettings& s) {
     k.Str("seSigShift", p.SigShift);
     k.Str("seSigLen", p.SigLen);
     k.Str("Ruler.EtalonDir", s.RulerEtalonDir);
+    ReadRulerKeys(ini, kCmpSection,
+                  {.Set = TRulerKeySet::Common,
+                   .BoxParts = {},
+                   .PointKeys = true,
+                   .LoadedBefore = true,
+                   .RefWidth = s.ChartWidth,
+                   .RefHeight = s.ChartHeight,
+                   .PointAxes = 0},
+                  s.Ruler);
     // The recent pictures: the list's own section, at most ten files that still exist.
     if (ini.SectionExists(kCmpRulerListSection)) {
         const int count = std::min(ini.ReadInteger(kCmpRulerListSection, "Count", 0), 10);
@@ -357,6 +373,7 @@ void WriteCmpSettings(IniFile& ini, const TCmpWindowSettings& s) {
     w.Str("seSigShift", p.SigShift);
     w.Str("seSigLen", p.SigLen);
     w.Str("Ruler.EtalonDir", s.RulerEtalonDir);
+    WriteRulerKeys(ini, kCmpSection, TRulerKeySet::Common, s.Ruler, s.ChartWidth, s.ChartHeight);
     ini.EraseSection(kCmpRulerListSection);
     const std::size_t count = std::min<std::size_t>(s.RulerRecent.size(), 10);
     ini.WriteInteger(kCmpRulerListSection, "Count", static_cast<int>(count));

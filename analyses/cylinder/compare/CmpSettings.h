@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RulerKeys.h"
 #include "toolkit/Color.h"
 
 namespace vx {
@@ -69,6 +70,9 @@ struct TCmpAxisKeys {
 
 // The 13 axes as designed: the cylinders' axes show their frame, the common one its marker.
 std::array<TCmpAxisKeys, kCmpAxes> CmpDesignedAxes();
+
+// The ruler as designed: hidden, its ends as fractions of the chart (0..1).
+TRulerKeys CmpDesignedRuler();
 
 // The toolbar buttons the section and the block keep (down or up).
 struct TCmpButtons {
@@ -131,6 +135,10 @@ struct TCmpWindowSettings {
     TCmpControls Controls;
     std::string RulerEtalonDir;  // empty: the program folder's "Etalon/"
     std::vector<std::string> RulerRecent;
+    // The valve-timing ruler: the keys it shares with the oscilloscope's ruler.
+    TRulerKeys Ruler = CmpDesignedRuler();
+    // The main chart's size the boxes' fractions are written against and read back with.
+    int ChartWidth = 0, ChartHeight = 0;
     bool operator==(const TCmpWindowSettings&) const = default;
 };
 

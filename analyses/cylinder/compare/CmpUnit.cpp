@@ -15,6 +15,7 @@ void TCylinderCompareUnit::ReadSettings(const IniFile& ini) {
     if (SettingsLoaded()) ReadOptions(ini);
     Settings.RestoreOpt = RestoreOpt;
     Settings.RulerAutotune = RulerAutotune;
+    if (window_ != nullptr) window_->BeforeRead();
     ReadCmpSettings(ini, Settings);
     if (window_ != nullptr) window_->ShowSettings();
 }

@@ -20,6 +20,8 @@ public:
     // The model into the controls (after a settings load) and back (before a save).
     virtual void ShowSettings() = 0;
     virtual void CollectSettings() = 0;
+    // Before a settings read: what a missing key keeps (the ruler) and the chart's size.
+    virtual void BeforeRead() {}
     // The hint option and a pending data-file block.
     virtual void ApplyOptions() = 0;
     virtual void ApplyCarPrm() = 0;

@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolButton>
+#include <QFrame>
+#include <QEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
@@ -23,13 +26,17 @@
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
+#include "analyses/cylinder/compare/CmpRuler.h"
 #include "app/BackgroundWork.h"
 #include "app/IniRoutines.h"
+#include "app/MainImages.h"
 #include "app/SmallDialogs.h"
+#include "app/StatPanel.h"
 #include "charts/pack/BarSeries.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/tools/RulerVtToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
 #include "platform/Format.h"
@@ -49,6 +56,9 @@ const char* const kSignalTypes[] = {"Произвольный сигнал",    
                                     "Напряжение АКБ (стартер)",   "ДР/ДВ в топливной рампе",
                                     "Первичное напряжение"};
 const char* const kStatCaptions[kCmpStatPanels] = {"Максимум", "Минимум"};
+constexpr int kStatIcons[kCmpStatPanels] = {139, 140};
+constexpr int kStatCaptionHeight = 20;
+constexpr int kStatPanelWidth = 240;  // at creation; the panel layout sizes them after
 
 TSpeedButton* ToolButton(QWidget* parent, const char* caption, const char* hint, int group,
                          bool allowAllUp = true) {
@@ -121,10 +131,25 @@ TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent)
     spMain->setObjectName("spMain");
     auto* area = new QWidget(spMain);
     BuildMainArea(area);
-    auto* stats = new QSplitter(Qt::Vertical, spMain);
-    stats->setObjectName("spStat");
-    for (int i = 0; i < kCmpStatPanels; ++i)
+    auto* stats = new QWidget(spMain);
+    stats->setObjectName("pnStatArea");
+    stats->setMinimumHeight(2 * kStatCaptionHeight + 40);
+    std::vector<QObject*> groups;
+    for (int i = 0; i < kCmpStatPanels; ++i) {
         pnStat[static_cast<std::size_t>(i)] = BuildStatPanel(i, stats);
+        const TStatControls& c = StatControls[static_cast<std::size_t>(i)];
+        groups.insert(groups.end(), {pnStat[static_cast<std::size_t>(i)], c.Caption, c.Icon,
+                                     lbStatCaption[static_cast<std::size_t>(i)], c.Close,
+                                     c.Maximize, c.Splitter});
+    }
+    // Close, maximise and the height splitter under the first panel: the shared panel layout.
+    statPanels_ = std::make_unique<TStatPanel>(stats);
+    statPanels_->SetPanels(0, groups);
+    statPanels_->SetSplitters({});  // one column
+    statPanels_->Layout().ComputeColumns();
+    statPanels_->Setup();
+    statPanels_->UpdateHints();
+    stats->installEventFilter(this);
     area->setMinimumWidth(200);
     stats->setMinimumWidth(100);
     spMain->addWidget(area);
@@ -214,7 +239,7 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
         chMain->Invalidate();
     };
     btStatPanelAlign->OnClick = [this] {
-        if (auto* s = findChild<QSplitter*>("spStat")) s->setSizes({1000, 1000});
+        statPanels_->ResetSizes();
     };
     btAxisAlignOriginal->OnClick = [this] { BringAxisToTop(kCmpCommonAxis); };
     btSeriesAvr->OnClick = [this] { ShowResult(); };
@@ -296,6 +321,13 @@ void TfmCmp::BuildMainArea(QWidget* area) {
     }
     srAvr = chMain->AddSeries<TFastLineSeries>();
     srAvr->SetColor(clBlack);
+    // The valve-timing ruler over the engine cycle, hidden until its keys show it.
+    rvtxMain = new TRulerVtToolEx(chMain);
+    rvtxMain->SetParentChart(chMain);
+    rvtxMain->SetVisible(false);
+    rvtxMain->SetDeadPointPen({clGreen, 1, psDashDot, pmCopy});
+    rvtxMain->SetValveTimePenOut({clRed, 1, psSolid, pmCopy});
+    rvtxMain->SetValveTimePenIn({clBlue, 1, psSolid, pmCopy});
     column->addWidget(chMain, 1);
     // The marker table: hidden until Ctrl+F8.
     CmpMarkerPosBox = new QLabel(chMain);
@@ -316,20 +348,41 @@ void TfmCmp::BuildMainArea(QWidget* area) {
 
 QWidget* TfmCmp::BuildStatPanel(int i, QWidget* parent) {
     const auto u = static_cast<std::size_t>(i);
-    auto* panel = new QWidget(parent);
+    auto* panel = new QFrame(parent);
     panel->setObjectName(QString("pnStat%1").arg(i));
+    panel->setGeometry(0, 0, kStatPanelWidth, 200);
     auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
+    // The title bar stands above the charts; the panel layout places it.
+    column->setContentsMargins(1, kStatCaptionHeight, 1, 1);
     column->setSpacing(0);
-    auto* caption = new QLabel(Q(kStatCaptions[i]), panel);
+    TStatControls& sc = StatControls[u];
+    sc.Caption = new QWidget(panel);
+    sc.Caption->setObjectName(QString("pnStat%1Caption").arg(i));
+    sc.Caption->setGeometry(0, 0, kStatPanelWidth, kStatCaptionHeight);
+    auto* icon = new QLabel(sc.Caption);
+    icon->setObjectName(QString("imStat%1").arg(i));
+    icon->setPixmap(MainImagePixmap(kStatIcons[i]));
+    icon->setGeometry(2, 2, 16, 16);
+    sc.Icon = icon;
+    auto* caption = new QLabel(Q(kStatCaptions[i]), sc.Caption);
     caption->setObjectName(QString("lbStat%1Caption").arg(i));
-    QFont f = caption->font();
-    f.setBold(true);
-    caption->setFont(f);
-    caption->setAutoFillBackground(true);
-    caption->setToolTip(Q("Развернуть / восстановить панель - двойной щелчок по заголовку панели"));
-    column->addWidget(caption);
+    caption->setGeometry(22, 2, kStatPanelWidth - 62, 16);
     lbStatCaption[u] = caption;
+    const auto button = [&](const char* name, int right) {
+        auto* b = new QToolButton(sc.Caption);
+        b->setObjectName(QString(name).arg(i));
+        b->setGeometry(kStatPanelWidth - right, 1, 18, 18);
+        b->setIconSize(QSize(16, 16));
+        return b;
+    };
+    sc.Maximize = button("btStat%1Max", 38);
+    sc.Close = button("btStat%1Close", 19);
+    // Only the first panel has the height splitter under it.
+    if (i == 0) {
+        sc.Splitter = new QWidget(parent);
+        sc.Splitter->setObjectName("pbStat0Splitter");
+        sc.Splitter->setGeometry(0, 200, kStatPanelWidth, 4);
+    }
     chBar[u] = new TChart(panel);
     chBar[u]->setObjectName(QString("chBar%1").arg(i));
     StatisticsLook(*chBar[u]);
@@ -523,14 +576,44 @@ void TfmCmp::ShowSettings() {
     }
     applying_ = false;
     CmpMarkerPosBox->setVisible(!settings_.MarkerPosBox.Hidden());
+    TStatPanelLayout& stat = statPanels_->Layout();
+    for (int i = 0; i < kCmpStatPanels; ++i) {
+        const TCmpStatPanelKeys& k = settings_.StatPanels[static_cast<std::size_t>(i)];
+        TStatPanelItem& item = stat.Panels[static_cast<std::size_t>(i)];
+        item.Height = k.Height;
+        item.Closed = k.Closed;
+        item.Maximized = k.Maximized;
+        item.MaxClosed = k.MaxClosed;
+    }
+    stat.Layout();
     SetSplitClosed(settings_.SplitClosed);
     pnControl->setVisible(!settings_.ControlClosed);
     SetControls(settings_.Controls);
     // A pending block sets the control panel itself.
     if (!unit_.FileOptionsPending) ApplyControlPrm();
+    KeysToCmpRuler(*rvtxMain, settings_.Ruler);
+    chMain->Invalidate();
+}
+
+void TfmCmp::BeforeRead() {
+    settings_.ChartWidth = chMain->width();
+    settings_.ChartHeight = chMain->height();
+    CmpRulerToKeys(*rvtxMain, settings_.Ruler);
 }
 
 void TfmCmp::CollectSettings() {
+    BeforeRead();
+    const TStatPanelLayout& stat = statPanels_->Layout();
+    settings_.StatPanelMax = kCmpNoStatPanelMax;
+    for (int i = 0; i < kCmpStatPanels; ++i) {
+        TCmpStatPanelKeys& k = settings_.StatPanels[static_cast<std::size_t>(i)];
+        const TStatPanelItem& item = stat.Panels[static_cast<std::size_t>(i)];
+        k.Height = item.Height;
+        k.Closed = item.Closed;
+        k.Maximized = item.Maximized;
+        k.MaxClosed = item.MaxClosed;
+        if (item.Maximized) settings_.StatPanelMax = static_cast<std::uint8_t>(i);
+    }
     settings_.Buttons = ButtonsNow();
     settings_.Controls = ControlsNow();
     settings_.ControlClosed = !pnControl->isVisibleTo(this);
@@ -647,10 +730,18 @@ void TfmCmp::ApplyCarPrm() {
     if (!std::isnan(car.SparkAngle)) seSparkAngle->SetValue(car.SparkAngle);
     if (!car.CylinderOrder.empty()) SetFiringOrderText(*cbCylinderOrder, Q(car.CylinderOrder));
     applying_ = false;
+    CarToCmpRuler(*rvtxMain, car);
     ApplyControlPrm();
 }
 
 void TfmCmp::SetEnabled(bool enabled) { setEnabled(enabled); }
+
+bool TfmCmp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && statPanels_ != nullptr && pnStat[0] != nullptr &&
+        watched == pnStat[0]->parentWidget())
+        statPanels_->CheckSize();
+    return QWidget::eventFilter(watched, event);
+}
 
 void TfmCmp::ApplyTexts() {
     lbRPMValue->setToolTip(Q("Частота вращения коленчатого вала, об/мин"));
@@ -661,6 +752,15 @@ void TfmCmp::ApplyTexts() {
                           ? Q("Интервал времени между маркерами")
                           : Q("Разность значений углов поворота коленчатого вала между маркерами"));
     CmpMarkerPosBox->setToolTip(lbM21->toolTip());
+    for (QCheckBox* check : cbCylinder)
+        check->setToolTip(Q("Показать / скрыть график соответствующего цилиндра"));
+    for (TChart* chart : chLine)
+        chart->setToolTip(Q("Синхронно установить текущую позицию всех линейных графиков - "
+                            "щелчок + Shift, перейти к соответствующему кадру - двойной щелчок"));
+    // Title bars, icons, the close and maximise buttons and the splitter.
+    statPanels_->UpdateHints();
+    statPanels_->Layout().Layout();
+    chMain->Invalidate();
 }
 
 void TfmCmp::RefreshChannelNames() {

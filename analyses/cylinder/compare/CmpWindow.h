@@ -27,6 +27,7 @@ class QLabel;
 class QPushButton;
 class QSplitter;
 class QTimer;
+class QToolButton;
 
 namespace vx {
 
@@ -36,6 +37,8 @@ class TChartScrollControlBar;
 class TFastLineSeries;
 class TFramedComboBox;
 class TProgressDialog;
+class TRulerVtToolEx;
+class TStatPanel;
 class TSpeedButton;
 class TSpinEdit;
 
@@ -66,6 +69,7 @@ public:
     // ---- The unit's port ----
     void ShowSettings() override;
     void CollectSettings() override;
+    void BeforeRead() override;
     void ApplyOptions() override;
     void ApplyCarPrm() override;
     void SetEnabled(bool enabled) override;
@@ -120,14 +124,26 @@ public:
     std::array<QWidget*, kCmpCylinders> pnCylinder{};
     std::array<QCheckBox*, kCmpCylinders> cbCylinder{};
     TChart* chMain = nullptr;
+    TRulerVtToolEx* rvtxMain = nullptr;
     TChartScrollControlBar* cscbMain = nullptr;
     std::array<TChart*, kCmpStatPanels> chBar{}, chLine{};
     std::array<QWidget*, kCmpStatPanels> pnStat{};
+    // Each statistics panel's title bar, icon, close and maximise buttons and the height
+    // splitter under it (the first panel only).
+    struct TStatControls {
+        QWidget* Caption = nullptr;
+        QWidget* Icon = nullptr;
+        QToolButton *Close = nullptr, *Maximize = nullptr;
+        QWidget* Splitter = nullptr;
+    };
+    std::array<TStatControls, kCmpStatPanels> StatControls{};
+    TStatPanel& StatPanels() { return *statPanels_; }
     QSplitter* spMain = nullptr;
     QWidget* pnControl = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TCalcJob;
@@ -169,6 +185,7 @@ private:
     std::array<TFastLineSeries*, kCmpStatPanels> srBar{};
     std::array<std::array<TFastLineSeries*, kCmpCylinders>, kCmpStatPanels> srLine{};
     std::array<QLabel*, kCmpStatPanels> lbStatCaption{};
+    std::unique_ptr<TStatPanel> statPanels_;
 };
 
 }  // namespace vx

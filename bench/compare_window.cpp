@@ -1,0 +1,163 @@
+// The cylinder-comparison window's Calc on a record of 10^8 samples (100 s of the intake
+// vacuum at 1 MS/s): the window, offscreen, runs the analysis on the worker pool with its
+// progress dialog while the GUI thread goes on; a 1 ms timer on the GUI thread measures
+// the longest gap between two of its events (required: at most 100 ms). The reference
+// `engine` is the same analysis called directly on this thread (what the window's run must
+// at least cost); `window` is the click on Calc until the result is shown.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "RatioReporter.h"
+#include "analyses/cylinder/compare/CmpUnit.h"
+#include "analyses/cylinder/compare/CmpWindow.h"
+#include "analyses/cylinder/compare/engine/CmpCalc.h"
+#include "app/BackgroundWork.h"
+#include "app/MainConfig.h"
+#include "sim/CompareRecord.h"
+
+namespace {
+
+using namespace vx;
+
+constexpr double kRate = 1e6;
+constexpr double kSeconds = 100;
+constexpr long kSamples = static_cast<long>(kRate * kSeconds);
+
+double gWorstGapMs = 0;  // over every window run
+
+struct TRecord {
+    TSimRecord Record;
+    TOscSnapshot Snap;
+};
+
+// Generated once; the signal itself is dropped after packing.
+const TRecord& Record() {
+    static const std::unique_ptr<TRecord> r = [] {
+        auto p = std::make_unique<TRecord>();
+        TAdcPrm h = CmpRecordHeader(0, kRate);
+        {
+            const CmpSimRecord sim = MakeCmpIntake(CmpEngine{}, IntakeVacuum{}, h.Rate, kSeconds);
+            std::string error;
+            if (!PackCmpRecord(sim.Signal, sim.Sync, 0, 1000, h, p->Record, error)) {
+                std::fprintf(stderr, "record: %s\n", error.c_str());
+                std::exit(1);
+            }
+        }
+        TOscSnapshot& s = p->Snap;
+        s.Header = h;
+        s.Source = p->Record.Source();
+        s.SignalMode = kSnapModeRecorder;
+        s.DataMax = h.Samples / h.Rate;
+        s.ViewMax = s.DataMax;
+        s.ChannelOn[0] = true;
+        s.SyncOn = true;
+        s.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5",
+                      "Канал 6", "Канал 7", "Канал 8", "Синхр."};
+        return p;
+    }();
+    return *r;
+}
+
+// The window's designed control panel: the intake vacuum on channel 1, "1-3-4-2".
+TCmpSettings Designed() {
+    TCmpSettings set;
+    set.SignalType = 1;
+    set.SignalChannel = 0;
+    return set;
+}
+
+void BM_Engine(benchmark::State& state) {
+    const TRecord& r = Record();
+    TCmpMemory memory;
+    for (auto _ : state) {
+        CmpResult res;
+        const bool ok = CmpCalc(r.Snap, Designed(), {}, res, &memory);
+        if (!ok) state.SkipWithError("the analysis found no result");
+        benchmark::DoNotOptimize(res.Valid);
+    }
+}
+
+void BM_Window(benchmark::State& state) {
+    const TRecord& r = Record();
+    TMainConfig config;
+    config.ProgramFolder = "/nonexistent-vx-folder/";
+    config.OpenMainIni();
+    TCylinderCompareUnit unit(config);
+    TfmCmp::TEnv env;
+    env.Snapshot = [&r](TOscSnapshot& s) {
+        s = r.Snap;
+        return true;
+    };
+    env.Show = [](TCmpIcon, const std::string&) {};
+    env.Ask = [](TCmpIcon, const std::string&) { return true; };
+    TfmCmp w(unit, env);
+    w.resize(1200, 700);
+    w.show();
+    QApplication::processEvents();
+    bool done = false;
+    w.OnCalcDone = [&done] { done = true; };
+
+    // The GUI thread's pulse: the longest time between two timer events.
+    QElapsedTimer clock;
+    qint64 last = 0, gap = 0, gapEnd = 0;
+    QTimer pulse;
+    pulse.setInterval(1);
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (now - last > gap) {
+            gap = now - last;
+            gapEnd = now;
+        }
+        last = now;
+    });
+    double worstMs = 0;
+    for (auto _ : state) {
+        done = false;
+        QElapsedTimer run;
+        run.start();
+        clock.start();
+        last = 0;
+        gap = 0;
+        pulse.start();
+        w.CalcClick();
+        while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        pulse.stop();
+        state.SetIterationTime(static_cast<double>(run.nsecsElapsed()) * 1e-9);
+        if (!w.HasResults()) state.SkipWithError("the window's analysis found no result");
+        worstMs = std::max(worstMs, static_cast<double>(gap) * 1e-6);
+        if (std::getenv("VX_BENCH_GAP") != nullptr)
+            std::fprintf(stderr, "gap %.1f ms ending %.1f ms into a run of %.1f ms\n", gap * 1e-6,
+                         gapEnd * 1e-6, run.nsecsElapsed() * 1e-6);
+    }
+    state.counters["gap_ms"] = worstMs;
+    gWorstGapMs = std::max(gWorstGapMs, worstMs);
+    WaitForBackgroundWork();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::RegisterBenchmark("engine", BM_Engine)->Arg(kSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("window", BM_Window)
+        ->Arg(kSamples)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    vx::bench::RatioReporter reporter("engine", "window", "vs_engine");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable("samples", 1, "milliseconds per Calc, best of repetitions");
+    std::printf("longest gap between GUI events during Calc: %.1f ms (required <= 100)\n",
+                gWorstGapMs);
+    benchmark::Shutdown();
+    return 0;
+}
