@@ -268,6 +268,9 @@ TAnalysisEntry TAnalysisWindows::PressureEntry(TProgram& p) {
         env.SetOscMarkers = [&p](std::uint8_t first, std::uint8_t second, double t1, double t2) {
             if (TOscFace* face = p.Osc.Face()) face->SetMarkersAndShow(first, second, t1, t2, 1);
         };
+        env.PressureSensor = [&p](int channel, std::string& unit, double& top) {
+            ChannelSensorOf(p.Osc.Face(), channel, unit, top);
+        };
         return new TfmCpx(p.CylinderPx, std::move(env));
     };
     return e;

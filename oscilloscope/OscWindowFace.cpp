@@ -1,9 +1,12 @@
 #include "oscilloscope/OscWindowFace.h"
 
+#include <cmath>
+
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/RulerVtToolEx.h"
+#include "oscilloscope/OscLanguage.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/panel/ChannelTabs.h"
@@ -40,9 +43,12 @@ public:
         TChannelSensors sensors{};
         for (std::size_t i = 0; i < kAnalogChannels; ++i) sensors[i] = w_.Controls.Ch[i].Sensor;
         const TSensorCoefs c = GetSensorCoefs(sensors);
-        TOscSensorLines lines{c.Slope, c.Offset, {}};
-        for (std::size_t i = 0; i < kAnalogChannels; ++i)
+        TOscSensorLines lines{c.Slope, c.Offset, {}, {}, {}};
+        for (std::size_t i = 0; i < kAnalogChannels; ++i) {
             lines.Linear[i] = sensors[i].Conversion != 0 && c.Slope[i] != 0;
+            lines.Units[i] = SlotUnit(static_cast<int>(i), sensors[i].Unit);
+            lines.Top[i] = lines.Linear[i] ? sensors[i].MaxIn : std::nan("");
+        }
         return lines;
     }
     TOscChannels Channels() const override {

@@ -26,11 +26,12 @@ bool FileSensorLine(const TDataFileContent& c, int ch, TSnapSensorLine& line, st
     for (const TChannelView& v : c.Channels.Views) {
         if (v.Index != ch || v.SensorID.empty()) continue;
         for (const TSensorData& s : c.Sensors) {
-            if (s.ID != v.SensorID || s.Conversion == 0 || s.MaxIn == s.MinIn) continue;
-            line.Slope = (s.MaxOut - s.MinOut) / (s.MaxIn - s.MinIn);
-            line.Offset = s.MinOut - line.Slope * s.MinIn;
+            // In is the measured value, Out the volts (as the oscilloscope reads them).
+            if (s.ID != v.SensorID || s.Conversion == 0 || s.MaxOut == s.MinOut) continue;
+            line.Slope = (s.MaxIn - s.MinIn) / (s.MaxOut - s.MinOut);
+            line.Offset = s.MinIn - line.Slope * s.MinOut;
             unit = s.Unit;
-            top = s.MaxOut;
+            top = s.MaxIn;
             return true;
         }
     }

@@ -73,6 +73,10 @@ struct TOscSensorLines {
     std::array<double, kAnalogChannels> Slope{};
     std::array<double, kAnalogChannels> Offset{};
     std::array<bool, kAnalogChannels> Linear{};
+    // The unit the channel's axis shows (its sensor's, "В" without one), and for a linear
+    // sensor the top of its measured range (MaxIn; NaN otherwise).
+    std::array<std::string, kAnalogChannels> Units;
+    std::array<double, kAnalogChannels> Top{};
 };
 
 // What the channel tabs and axes show. Index kSyncChannel of the captions and colours is

@@ -1,5 +1,7 @@
 #include "oscilloscope/face/OscSnapshotFill.h"
 
+#include <cmath>
+
 namespace vx {
 
 static_assert(static_cast<std::uint8_t>(TOscSignalMode::None) == kSnapModeNone &&
@@ -60,6 +62,15 @@ TOscSnapshot OscSnapshotOf(const TOscFace& face) {
     TOscSnapshot s;
     FillOscSnapshot(face, s);
     return s;
+}
+
+void ChannelSensorOf(const TOscFace* face, int channel, std::string& unit, double& top) {
+    unit.clear();
+    top = std::nan("");
+    if (face == nullptr || channel < 0 || channel >= kAnalogChannels) return;
+    const TOscSensorLines lines = face->SensorLines();
+    unit = lines.Units[static_cast<std::size_t>(channel)];
+    top = lines.Top[static_cast<std::size_t>(channel)];
 }
 
 }  // namespace vx

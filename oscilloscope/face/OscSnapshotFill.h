@@ -10,5 +10,8 @@ namespace vx {
 // Every field of s from the face; nothing of s survives from before.
 void FillOscSnapshot(const TOscFace& face, TOscSnapshot& s);
 TOscSnapshot OscSnapshotOf(const TOscFace& face);
+// A channel's unit text and its sensor's top (TOscSensorLines); empty and NaN without a
+// face or for a channel that is none.
+void ChannelSensorOf(const TOscFace* face, int channel, std::string& unit, double& top);
 
 }  // namespace vx

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <filesystem>
 
 #include "analyses/common/OscSnapshot.h"
@@ -110,6 +111,26 @@ TEST_F(OscSnapshotFill, MatchesTheWindowAfterARegistrationAndAfterOpeningItsFile
         SCOPED_TRACE("after the registration");
         ExpectShown(live);
     }
+    // The channels' units as their axes show them, and the linear sensor's top.
+    for (int ch = -1; ch <= kAnalogChannels; ++ch) {
+        SCOPED_TRACE(ch);
+        std::string unit = "x";
+        double top = 0;
+        ChannelSensorOf(face, ch, unit, top);
+        const bool channel = ch >= 0 && ch < kAnalogChannels;
+        const bool linear = ch == test::kSensorChannel;
+        EXPECT_EQ(unit, linear ? "бар" : channel ? "В" : "");
+        if (linear) {
+            EXPECT_DOUBLE_EQ(top, 5);
+        } else {
+            EXPECT_TRUE(std::isnan(top));
+        }
+    }
+    std::string noUnit = "x";
+    double noTop = 0;
+    ChannelSensorOf(nullptr, test::kSensorChannel, noUnit, noTop);
+    EXPECT_TRUE(noUnit.empty());
+    EXPECT_TRUE(std::isnan(noTop));
 
     // Save, New, Open: the snapshot follows the opened file.
     const std::string file = files_ / "snapshot.vx4";

@@ -74,7 +74,9 @@ struct TPressureRecord {
         Set.SyncItem = sync ? 1 : 0;
         Set.PressureUnitText = "Бар";
     }
-    bool Calc() { return CpxCalc(Snap, Set, Res, List, Run); }
+    bool Calc(TProgressSink* progress = nullptr) {
+        return CpxCalc(Snap, Set, Res, List, Run, progress);
+    }
     // The lines' message numbers, in order.
     std::vector<int> Ids() const {
         std::vector<int> ids;
@@ -192,6 +194,51 @@ TEST(PressureCalc, AHundredfoldSensorIsRescaled) {
     for (const auto& p : r.Run.Pulses) peak = std::max(peak, p.Peak);
     CylinderPressure planted;
     EXPECT_NEAR(peak, CylinderPressureAt(0, kRpm, planted), 0.3);
+}
+
+TEST(PressureCalc, TheProgressRisesAndAStopLeavesNothing) {
+    // Every poll reaches the caller: the clock moves 100 ms a call.
+    std::int64_t now = 0;
+    const auto clock = [&now] { return now += 100; };
+    TPressureRecord full(100000, 2.0, true);
+    std::vector<std::int64_t> seen;
+    TProgressSink sink(
+        [&seen](std::int64_t done, std::int64_t total) {
+            EXPECT_EQ(total, kCpxProgressTotal);
+            seen.push_back(done);
+            return false;
+        },
+        clock);
+    ASSERT_TRUE(full.Calc(&sink));
+    ASSERT_GE(seen.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), kCpxProgressTotal);
+    EXPECT_FALSE(full.Run.Cancelled);
+    ASSERT_GT(full.Res.CycleCount, 0);
+
+    // A stop at the first poll, while unpacking, among the steps and at the last poll.
+    for (const std::size_t stopAt : {std::size_t{0}, std::size_t{1}, seen.size() / 2, seen.size() - 1}) {
+        SCOPED_TRACE(stopAt);
+        TPressureRecord r(100000, 2.0, true);
+        std::size_t polls = 0;
+        TProgressSink stop([&polls, stopAt](std::int64_t, std::int64_t) { return polls++ == stopAt; },
+                           clock);
+        EXPECT_FALSE(r.Calc(&stop));
+        EXPECT_TRUE(r.Run.Cancelled);
+        EXPECT_EQ(polls, stopAt + 1);  // nothing polled after the stop
+        EXPECT_FALSE(r.Res.ResultsValid);
+        EXPECT_EQ(r.Res.CycleCount, 0);
+        EXPECT_TRUE(r.Res.Grid.empty());
+        EXPECT_TRUE(r.List.Lines().empty());
+        EXPECT_EQ(r.Run.Pressure, nullptr);
+        EXPECT_EQ(r.Run.PressureCodes, nullptr);
+        EXPECT_EQ(r.Run.CrankCodes, nullptr);
+        // The same run again, without a stop, is whole.
+        ASSERT_TRUE(r.Calc());
+        EXPECT_FALSE(r.Run.Cancelled);
+        EXPECT_EQ(r.Res.CycleCount, full.Res.CycleCount);
+        EXPECT_EQ(r.List.Lines(), full.List.Lines());
+    }
 }
 
 TEST(PressureCalc, TheSelectionIsTheRange) {

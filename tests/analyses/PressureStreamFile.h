@@ -12,6 +12,7 @@
 
 #include "oscilloscope/datafile/ByteSource.h"
 #include "oscilloscope/datafile/DataFile.h"
+#include "sim/EngineKinds.h"
 #include "sim/EngineSource.h"
 #include "sim/Packer.h"
 #include "sim/SimRecord.h"
@@ -21,9 +22,11 @@
 namespace vx::test {
 
 // The stream of the demonstration engine (pressure, intake pulsation, crank) saved as the
-// program saves a recorder record.
+// program saves a recorder record; pressureSensor: the pressure channel carries a linear
+// sensor in bar at the simulator's scale (0 bar at code 2048, 100 codes a bar).
 inline std::string SavedStream(const TempDir& dir, double rate, double seconds,
-                               const std::string& name = "Двигатель.vx4") {
+                               const std::string& name = "Двигатель.vx4",
+                               bool pressureSensor = false) {
     EngineSource engine;
     engine.Channels[0] = "pressure";
     engine.Channels[1] = "vacuum";
@@ -52,7 +55,21 @@ inline std::string SavedStream(const TempDir& dir, double rate, double seconds,
         TChannelView v;
         v.Index = static_cast<std::uint8_t>(ch);
         v.Caption = engine.Channels[static_cast<std::size_t>(ch)];
+        if (ch == 0 && pressureSensor) v.SensorID = "0123456789ABCDEF0123456789ABCDEF";
         c.Channels.Views.push_back(v);
+    }
+    if (pressureSensor) {
+        // In: the measured bar, Out: the volts of codes 2048 and 4095.
+        TSensorData s;
+        s.Name = "ДД";
+        s.ID = "0123456789ABCDEF0123456789ABCDEF";
+        s.Conversion = 1;
+        s.Unit = "бар";
+        s.MinIn = 0;
+        s.MaxIn = (4095 - 2048) / kPressureCodesPerBar;
+        s.MinOut = 2048 * h.Gain[0] + h.Offset[0];
+        s.MaxOut = 4095 * h.Gain[0] + h.Offset[0];
+        c.Sensors.push_back(s);
     }
     TVectorSink sink;
     EXPECT_TRUE(WriteDataFileContent(c, samples, sink));

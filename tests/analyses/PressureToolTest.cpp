@@ -87,5 +87,30 @@ TEST(AnalysePressure, ADataFileReadsAsThePresetsRecord) {
     EXPECT_EQ(FromPulses(fromFile), FromPulses(fromPreset));
 }
 
+TEST(AnalysePressure, TheFilesPressureSensorReadsMeasuredOverVolts) {
+    // A sensor's In is the measured value, its Out the volts: a sensor at the simulator's
+    // scale reads the record as the simulator's scale does.
+    test::TempDir dir;
+    const std::string file = test::SavedStream(dir, 200000, 2, "Датчик.vx4", true);
+    int rc = -1;
+    const std::string fromFile = Pressure({file}, rc);
+    ASSERT_EQ(rc, 0) << fromFile;
+    EXPECT_NE(fromFile.find("pressure: channel 1 (the file's sensor)"), std::string::npos)
+        << fromFile;
+    const std::string fromPreset =
+        Pressure({"--sim", "--signal 0=pressure --signal 1=vacuum --signal 2=crank", "--rate",
+                  "200000", "--seconds", "2"},
+                 rc);
+    ASSERT_EQ(rc, 0) << fromPreset;
+    for (const char* line : {"pulses: ", "cycles: "}) {
+        const auto lineOf = [line](const std::string& out) {
+            const std::size_t at = out.find(line);
+            return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+        };
+        ASSERT_NE(lineOf(fromPreset), "") << line;
+        EXPECT_EQ(lineOf(fromFile), lineOf(fromPreset)) << fromFile.substr(0, 1500);
+    }
+}
+
 }  // namespace
 }  // namespace vx

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -24,11 +25,16 @@
 #include "analyses/cylinder/pressure/engine/CpxCalc.h"
 #include "analyses/tools/AnalyseTool.h"
 #include "app/BackgroundWork.h"
+#include "app/SmallDialogs.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/pack/LineSeries.h"
+#include "charts/pack/PolarSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/AxisMarkerBox.h"
+#include "charts/tools/AxisPopupMenus.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "platform/IniFile.h"
 #include "sim/EngineKinds.h"
@@ -36,6 +42,7 @@
 #include "tests/platform/TempDir.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/GuiHelpers.h"
+#include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
 
@@ -219,6 +226,55 @@ TEST_F(CpxWindow, CalcListsTheRatioAndDrawsTheStrokesOfTheCycle) {
     for (TPointSeries* s : w->srMaps) EXPECT_GT(s->Count(), 0);
 }
 
+TEST_F(CpxWindow, CancelLeavesTheWindowAsBeforeCalc) {
+    Open();
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_GE(w->Results().CycleCount, 3);
+    w->GoToFrame(3);
+    const std::string lines = ListText();
+    const int cycles = w->Results().CycleCount, points = w->srPs->Count();
+
+    // The dialog at once; Cancel before the run's end arrives.
+    w->ProgressDelayMs = 0;
+    const int before = done;
+    QTest::mouseClick(w->btCalc, Qt::LeftButton);
+    TProgressDialog* dialog = w->Progress();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(w->btCalc->isEnabled());
+    EXPECT_EQ(w->btCalc->text(), "Идет анализ…");
+    SaveShot(*dialog, "pressure-progress.png");
+    QTest::mouseClick(dialog->btCancel, Qt::LeftButton);
+    EXPECT_FALSE(dialog->btCancel->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done > before; }, 120000));
+    EXPECT_EQ(w->Progress(), nullptr);
+    EXPECT_TRUE(w->btCalc->isEnabled());
+    EXPECT_EQ(w->btCalc->text(), "Анализ");
+    // The old results, lines and frame stay.
+    EXPECT_EQ(ListText(), lines);
+    EXPECT_EQ(w->Results().CycleCount, cycles);
+    EXPECT_EQ(w->ShownCycle(), 2);
+    EXPECT_EQ(w->srPs->Count(), points);
+    auto* box = w->findChild<QMessageBox*>("msgCpxCancelled");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_NE(box->text().indexOf("остановлен"), -1);
+    SaveShot(*box, "pressure-cancelled.png");
+    box->close();
+
+    // The next Calc runs whole and starts from the first cycle.
+    ASSERT_TRUE(CalcByButton());
+    EXPECT_EQ(ListText(), lines);
+    EXPECT_EQ(w->ShownCycle(), 0);
+
+    // A window closed during a run: the run ends without it.
+    QTest::mouseClick(w->btCalc, Qt::LeftButton);
+    ASSERT_TRUE(w->Calculating());
+    w.reset();
+    WaitForBackgroundWork();
+    QApplication::processEvents();
+}
+
 TEST_F(CpxWindow, TheFrameKeysStepTheCyclesOnAllThreeTabs) {
     Open();
     ASSERT_TRUE(CalcByButton());
@@ -299,6 +355,141 @@ TEST_F(CpxWindow, OneButtonOfAPairStaysDownAndTheBarFollowsIt) {
     // Only the average: the frame controls are gone.
     EXPECT_EQ(w->bars[ctPs]->VisibleControls().Bits(), 7u);
     SaveShot(*w, "pressure-average-only.png");
+}
+
+TEST_F(CpxWindow, TheAxisToolsFitAroundTheDataAndCarryTheSeriesWidth) {
+    Open();
+    ASSERT_TRUE(CalcByButton());
+    // P around 0, M around the gas mean beyond ±355°: the tool's range 1.1 times the data's,
+    // the shown axis (its shift) keeping the data inside with room above.
+    const TCpxCycleView& v = w->CycleView();
+    const struct {
+        int Tab;
+        TCpxRange Data;
+    } fits[] = {{ctPs, PressureRange(&v.Stats, nullptr, false)},
+                {ctMA, GasRange(nullptr, &w->Results().Averages.Stats)}};
+    for (const auto& f : fits) {
+        SCOPED_TRACE(f.Tab);
+        TAxisControlToolEx* a = w->actx[static_cast<std::size_t>(f.Tab)];
+        ASSERT_TRUE(f.Data.Valid());
+        const double ratio = (a->Maximum() - a->Minimum()) / (f.Data.Max - f.Data.Min);
+        EXPECT_GE(ratio, 1.05 - 1e-9);
+        EXPECT_LE(ratio, 1.1 + 1e-9);
+        const TChartAxis* axis = Chart(f.Tab)->LeftAxis();
+        EXPECT_DOUBLE_EQ(axis->Minimum(), a->AxisMinimum());
+        EXPECT_DOUBLE_EQ(axis->Maximum(), a->AxisMaximum());
+        EXPECT_LT(axis->Minimum(), f.Data.Min);
+        EXPECT_GT(axis->Maximum(), f.Data.Max);
+        EXPECT_NE(a->Shift(), 0.5);
+    }
+    // The fit sets range and shift only: the user's scale and drift stay.
+    TAxisControlToolEx* ps = w->actx[ctPs];
+    ps->SetSDS(ps->Shift(), 1.5, 0.5);
+    ps->SetMinMax(-1000, 1000);
+    w->GoToFrame(2);
+    EXPECT_LT(ps->Maximum(), 1000);
+    EXPECT_DOUBLE_EQ(ps->Drift(), 1.5);
+    EXPECT_DOUBLE_EQ(ps->Scale(), 0.5);
+
+    // The series width: the current curves at once, the average when it is shown alone.
+    ps->SetSeriesWidth(3);
+    EXPECT_EQ(w->srPs->Pen.Width, 3);
+    EXPECT_EQ(w->srPsAvr->Pen.Width, 1);
+    QTest::mouseClick(w->btAvr[ctPs], Qt::LeftButton);
+    EXPECT_EQ(w->srPsAvr->Pen.Width, 5) << "both shown: the average wide";
+    QTest::mouseClick(w->btCur[ctPs], Qt::LeftButton);
+    EXPECT_EQ(w->srPsAvr->Pen.Width, 3) << "alone: the current curve's width";
+    ps->SetSeriesWidth(2);
+    EXPECT_EQ(w->srPsAvr->Pen.Width, 2);
+    w->actx[ctMA]->SetSeriesWidth(4);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(w->srMA[i]->Pen.Width, 4) << i;
+        EXPECT_EQ(w->srMaAvr[i]->Pen.Width, 4) << i;  // M shows the average alone
+    }
+    SaveShot(*w, "pressure-axis-tools.png");
+}
+
+TEST_F(CpxWindow, ThePolarMenuSwitchesGridAndLabelsOfBothAxes) {
+    Open();
+    ASSERT_TRUE(CalcByButton());
+    w->pcMain->setCurrentIndex(ctPh);
+    QApplication::processEvents();
+    TChart* ch = Chart(ctPh);
+    TAxisControlToolEx* a = w->actx[ctPh];
+    ASSERT_TRUE(w->srPhAvr->CircleLabels);
+    ASSERT_TRUE(ch->BottomAxis()->Grid.Visible);
+    // A right click on the circle, away from the phase boxes, opens the tool's menu.
+    const TPoint centre{w->srPhAvr->CircleXCenter(), w->srPhAvr->CircleYCenter()};
+    QTest::mouseClick(ch, Qt::RightButton, {}, QPoint(centre.X + 5, centre.Y + 5));
+    TPopupMenu& menu = axisctl::TBasicPopupMenu::Instance().Menu();
+    ASSERT_NE(menu.Items().Items(axisctl::bmGrid), nullptr);
+    ASSERT_TRUE(menu.PoppedUp());
+    EXPECT_EQ(axisctl::TBasicPopupMenu::Instance().Target(), a);
+    QApplication::processEvents();
+    SaveShot(*menu.PopupWidget(), "pressure-polar-menu.png");
+    // Grid and labels off from the menu: rings and spokes, radius and circle labels alike.
+    menu.Items().Items(axisctl::bmGrid)->Click();
+    menu.ClosePopup();
+    QApplication::processEvents();
+    EXPECT_FALSE(a->VisibleGrid());
+    EXPECT_FALSE(ch->LeftAxis()->Grid.Visible);
+    EXPECT_FALSE(ch->BottomAxis()->Grid.Visible);
+    a->SetVisibleLabel(false);
+    EXPECT_FALSE(ch->LeftAxis()->Labels);
+    EXPECT_FALSE(ch->BottomAxis()->Labels);
+    EXPECT_FALSE(w->srPh->CircleLabels);
+    EXPECT_FALSE(w->srPhAvr->CircleLabels);
+    SaveShot(*ch, "pressure-polar-bare.png");
+    a->SetVisibleGrid(true);
+    a->SetVisibleLabel(true);
+    EXPECT_TRUE(ch->BottomAxis()->Grid.Visible);
+    EXPECT_TRUE(w->srPh->CircleLabels);
+    // The bar's view still sets the radius through the tool.
+    const double top = w->bars[ctPh]->Model().ViewMax;
+    EXPECT_NEAR(ch->LeftAxis()->Maximum(), top, 1e-9 * top);
+}
+
+TEST_F(CpxWindow, TheReadoutBoxesHaveTheirWidthsAndColumns) {
+    // round(f × scale × 6) with f = 10, 16, 9.
+    const struct {
+        int Tab;
+        double Scale;
+        int Width;
+    } widths[] = {{ctPs, 1.5, 90}, {ctMA, 1.5, 144}, {ctPh, 1.5, 81},
+                  {ctPs, 1, 60},   {ctMA, 2, 192},   {ctPh, 1.25, 68}};
+    for (const auto& c : widths) EXPECT_EQ(TfmCpx::ReadoutBoxWidth(c.Tab, c.Scale), c.Width) << c.Tab;
+
+    Open();
+    for (int t = 0; t < 3; ++t)
+        EXPECT_EQ(w->actx[static_cast<std::size_t>(t)]->MarkerBox()->Width,
+                  TfmCpx::ReadoutBoxWidth(t, 1.5));
+    ASSERT_TRUE(CalcByButton());
+    // One column on P, a column per stroke on M, per revolution on Фазы.
+    const std::size_t columns[3] = {1, 4, 2};
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        const auto r = w->ReadoutColumns(t);
+        ASSERT_EQ(r.size(), columns[t]);
+        for (const auto& column : r)
+            for (const auto& cell : column) EXPECT_FALSE(cell.Text.empty());
+    }
+    const auto p = w->ReadoutColumns(ctPs);
+    EXPECT_NE(p[0][0].Text.find("бар"), std::string::npos) << p[0][0].Text;
+    const auto m = w->ReadoutColumns(ctMA);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(m[i][0].Colour, kCpxStrokePanelColours[i]);
+    // A taller box widens to its scale.
+    TAxisMarkerBox* box = w->actx[ctMA]->MarkerBox();
+    box->SetHeight(box->RowCount() * 20);
+    box->AdjustWidth();
+    EXPECT_EQ(box->Width, TfmCpx::ReadoutBoxWidth(ctMA, 2));
+    // The M box shows its strokes' colours.
+    w->pcMain->setCurrentIndex(ctMA);
+    QApplication::processEvents();
+    const QImage img = Chart(ctMA)->grab().toImage();
+    const TRect r = box->BoxRect;
+    const QImage inBox = img.copy(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    for (TColor c : kCpxStrokePanelColours) EXPECT_GT(ColourCount(inBox, c), 0) << c;
+    SaveShot(*Chart(ctMA), "pressure-readout-m.png");
 }
 
 TEST_F(CpxWindow, DoubleClicksSendTheCycleTimesToTheOscilloscope) {

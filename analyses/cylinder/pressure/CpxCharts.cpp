@@ -25,6 +25,8 @@
 #include "charts/pack/FastLineSeries.h"
 #include "charts/pack/LineSeries.h"
 #include "charts/pack/PolarSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
 #include "toolkit/GuiHelpers.h"
@@ -197,7 +199,6 @@ void TfmCpx::BuildCharts() {
         chart->OnAfterDraw = [this, t](TChart&, TCanvas& c) {
             DrawValveEvents(t, c);
             if (t == ctPh) DrawPhaseBoxes(c);
-            DrawReadout(t, c);
         };
     }
     // Two markers each on P and M.
@@ -223,17 +224,26 @@ void TfmCpx::BuildCharts() {
         bars[static_cast<std::size_t>(t)]->Marker1 = markers[static_cast<std::size_t>(t)][0];
         bars[static_cast<std::size_t>(t)]->Marker2 = markers[static_cast<std::size_t>(t)][1];
     }
-    // The phase boxes.
+    BuildAxisTools();
+    // The phase boxes; a right click elsewhere opens the phase axis tool's menu.
     phaseTool_ = std::make_unique<TEventToolEx>();
-    phaseTool_->OnMouseEvent = [this](TEventToolEx*, TToolMouseEventKind kind, TMouseButton,
+    phaseTool_->OnMouseEvent = [this](TEventToolEx*, TToolMouseEventKind kind, TMouseButton button,
                                       TShiftState shift, int x, int y, int, bool& handled) {
+        if (button == mbRight) {
+            if (kind == tmeUp && !handled) {
+                const QPoint at = charts[ctPh]->mapToGlobal(QPoint(x, y));
+                actx[ctPh]->ShowBasicPopupMenu({at.x(), at.y()});
+                handled = true;
+            }
+            return;
+        }
         PhaseMouse(kind, shift, x, y, handled);
     };
     TChartToolsEx::Of(*chPh).EventTool = phaseTool_.get();
     // The phase bar sets the radius axis' upper end.
     bars[ctPh]->Model().OnSetAxisMinMaxEvent = [this](double, double) {
         if (fittingPhase_ || !HasResults()) return;
-        TChartAxis* r = charts[ctPh]->LeftAxis();
+        TAxisControlToolEx* r = actx[ctPh];
         const double top = std::max(r->Minimum() + 1e-9, bars[ctPh]->Model().ViewMax);
         r->SetMinMax(r->Minimum(), top);
         for (TPolarSeries* s : {srPh, srPhAvr}) {
@@ -309,7 +319,9 @@ void TfmCpx::SetEmptyChartRanges() {
     ph.SetDataRange(false, 0, 100, 1, 100);
     ph.SetView(0, 100);
     fittingPhase_ = false;
-    charts[ctPh]->LeftAxis()->SetMinMax(0, 100);
+    fittingPhase_ = true;
+    actx[ctPh]->SetMinMax(0, 100);
+    fittingPhase_ = false;
     for (TPolarSeries* s : {srPh, srPhAvr}) s->RadiusIncrement = 10;
     for (int t = ctIn; t <= ctSA; ++t) {
         charts[static_cast<std::size_t>(t)]->BottomAxis()->SetMinMax(800, 6000);
@@ -469,22 +481,23 @@ const TCpxAverageStats* TfmCpx::AvrStats(int tab) const {
 
 void TfmCpx::FitCycleAxes() {
     if (!HasResults()) return;
-    const auto apply = [](TChartAxis* axis, double centre, const TCpxRange& r) {
+    // The tool's range around the centre; its shift puts the data under the axis' top with
+    // a tenth to spare (the user's drift and scale stay).
+    const auto apply = [](TAxisControlToolEx* tool, double centre, const TCpxRange& r) {
         if (!r.Valid()) return;
         const std::optional<TCpxAxisFit> fit =
-            FitAxisAround(axis->Minimum(), axis->Maximum(), centre, r.Min, r.Max);
+            FitAxisAround(tool->Minimum(), tool->Maximum(), centre, r.Min, r.Max);
         if (!fit) return;
-        // The shift moves the axis so the data sit under its top with a tenth to spare.
-        const double off = (fit->Shift - 0.5) * (fit->Max - fit->Min);
-        axis->SetMinMax(fit->Min + off, fit->Max + off);
+        tool->SetMinMax(fit->Min, fit->Max);
+        tool->SetShift(fit->Shift);
     };
-    apply(charts[ctPs]->LeftAxis(), 0, PressureRange(CurStats(ctPs), AvrStats(ctPs), view2_));
+    apply(actx[ctPs], 0, PressureRange(CurStats(ctPs), AvrStats(ctPs), view2_));
     const TCpxAverageStats* gasCur = CurStats(ctMA);
     const TCpxAverageStats* gasAvr = AvrStats(ctMA);
     const double centre = gasCur != nullptr ? gasCur->GasOuterMean
                           : gasAvr != nullptr ? gasAvr->GasOuterMean
                                               : 0;
-    apply(charts[ctMA]->LeftAxis(), centre, GasRange(gasCur, gasAvr));
+    apply(actx[ctMA], centre, GasRange(gasCur, gasAvr));
     FitPhaseAxis();
 }
 
@@ -498,7 +511,7 @@ void TfmCpx::FitPhaseAxis() {
     if (f.Max != phaseDataMax_) bar.SetView(0, f.Max);
     phaseDataMax_ = f.Max;
     const double top = std::max(f.Min + 1e-9, bar.ViewMax);
-    charts[ctPh]->LeftAxis()->SetMinMax(f.Min, top);
+    actx[ctPh]->SetMinMax(f.Min, top);
     const double inc = PolarRadiusIncrement(top - f.Min);
     for (TPolarSeries* s : {srPh, srPhAvr}) s->RadiusIncrement = inc;
     fittingPhase_ = false;
@@ -530,7 +543,7 @@ void TfmCpx::ApplyPairs(int tab) {
         avr = {srPhAvr};
     }
     for (TChartSeries* s : cur) s->SetActive(p.Cur);
-    const int curWidth = cur.front()->Pen.Width;
+    const int curWidth = actx[static_cast<std::size_t>(tab)]->SeriesWidth();
     for (TChartSeries* s : avr) {
         s->SetActive(p.Avr);
         const bool both = p.Cur && p.Avr;
@@ -669,40 +682,150 @@ void TfmCpx::btSynchroMarkerClick() {
     for (int t = 0; t < 3; ++t) charts[static_cast<std::size_t>(t)]->Invalidate();
 }
 
-std::vector<std::string> TfmCpx::ReadoutTexts(int tab) const {
-    std::vector<std::string> out;
-    if (!HasResults()) return out;
-    const TCpxPair p = pairs_[static_cast<std::size_t>(std::clamp(tab, 0, 2))];
+std::vector<std::array<TfmCpx::TReadoutCell, 3>> TfmCpx::ReadoutColumns(int tab) const {
+    std::vector<std::array<TReadoutCell, 3>> out;
+    if (!HasResults() || tab < 0 || tab > 2) return out;
+    const TCpxPair p = pairs_[static_cast<std::size_t>(tab)];
+    const auto valuesOf = [](const TChartSeries* s, std::vector<double>& xs, std::vector<double>& ys) {
+        xs.assign(s->XValues.Span().begin(), s->XValues.Span().end());
+        ys.assign(s->YValues.Span().begin(), s->YValues.Span().end());
+    };
+    const auto cell = [](double v, std::string text, TColor colour) {
+        return TReadoutCell{std::move(text), colour, std::isfinite(v) && v >= 0};
+    };
+    std::vector<double> xs, ys;
     if (tab == ctPs) {
-        const TChartSeries* s = p.Cur ? static_cast<const TChartSeries*>(srPs) : srPsAvr;
-        const std::vector<double> xs(s->XValues.Span().begin(), s->XValues.Span().end());
-        const std::vector<double> ys(s->YValues.Span().begin(), s->YValues.Span().end());
-        const auto r = PressureReadout(SeriesValueAt(xs, ys, MarkerAngle(ctPs, 0)),
-                                       SeriesValueAt(xs, ys, MarkerAngle(ctPs, 1)), res_.PressureUnit);
-        out.assign(r.begin(), r.end());
+        valuesOf(p.Cur ? static_cast<const TChartSeries*>(srPs) : srPsAvr, xs, ys);
+        const double v1 = SeriesValueAt(xs, ys, MarkerAngle(ctPs, 0));
+        const double v2 = SeriesValueAt(xs, ys, MarkerAngle(ctPs, 1));
+        const auto r = PressureReadout(v1, v2, res_.PressureUnit);
+        const TColor axis = actx[ctPs]->Color();
+        out.push_back({cell(v1, r[0], markers[ctPs][0]->Pen().Color),
+                       cell(v2, r[1], markers[ctPs][1]->Pen().Color), cell(v2 - v1, r[2], axis)});
         return out;
     }
-    const TChartSeries* s = p.Cur ? static_cast<const TChartSeries*>(srPh) : srPhAvr;
-    const std::vector<double> xs(s->XValues.Span().begin(), s->XValues.Span().end());
-    const std::vector<double> ys(s->YValues.Span().begin(), s->YValues.Span().end());
+    valuesOf(p.Cur ? static_cast<const TChartSeries*>(srPh) : srPhAvr, xs, ys);
     const auto text = [](double v) {
-        return std::isfinite(v) ? FormatSI(0, nullptr, 4, v, false, "", 1e-15, false) : std::string("-");
+        // Whole numbers: the columns are as wide as "-100 ".
+        return std::isfinite(v) ? FormatSI(0, nullptr, 0, v, false, "", 1e-15, false) : std::string("-");
     };
     if (tab == ctMA) {
-        // One column per stroke: intake, compression, power, exhaust.
+        // One column per stroke (intake, compression, power, exhaust) in its colour.
         for (int i = 0; i < 4; ++i) {
             const double v1 = SeriesValueAt(xs, ys, GasColumnAngle(MarkerAngle(ctMA, 0), i));
             const double v2 = SeriesValueAt(xs, ys, GasColumnAngle(MarkerAngle(ctMA, 1), i));
-            out.push_back(text(v1) + " " + text(v2) + " " + text(v2 - v1));
+            const TColor c = kCpxStrokePanelColours[static_cast<std::size_t>(i)];
+            out.push_back({cell(v1, text(v1), c), cell(v2, text(v2), c), cell(v2 - v1, text(v2 - v1), c)});
         }
         return out;
     }
+    // Фазы: one column per revolution, each value in the colour of its angle's stroke, the
+    // difference in their common colour or else the axis colour.
     for (int i = 0; i < 2; ++i) {
-        const double v1 = SeriesValueAt(xs, ys, 360 - MarkerAngle(ctPh, 0) - 360.0 * i);
-        const double v2 = SeriesValueAt(xs, ys, 360 - MarkerAngle(ctPh, 1) - 360.0 * i);
-        out.push_back(text(v1) + " " + text(v2) + " " + text(v2 - v1));
+        const double a1 = 360 - MarkerAngle(ctPh, 0) - 360.0 * i;
+        const double a2 = 360 - MarkerAngle(ctPh, 1) - 360.0 * i;
+        const double v1 = SeriesValueAt(xs, ys, a1), v2 = SeriesValueAt(xs, ys, a2);
+        const TColor c1 = StrokeColor(-a1), c2 = StrokeColor(-a2);
+        out.push_back({cell(v1, text(v1), c1), cell(v2, text(v2), c2),
+                       cell(v2 - v1, text(v2 - v1), c1 == c2 ? c1 : actx[ctPh]->Color())});
     }
     return out;
+}
+
+int TfmCpx::ReadoutBoxWidth(int tab, double scale) {
+    const int f = tab == ctPs ? 10 : tab == ctMA ? 16 : 9;
+    return static_cast<int>(std::lround(f * scale * 6));
+}
+
+void TfmCpx::BuildAxisTools() {
+    const char* const names[3] = {"actxPs", "actxMA", "actxPh"};
+    TChartSeries* const series[3] = {srPs, srMA[0], srPh};
+    for (int t = 0; t < 3; ++t) {
+        TChart* chart = charts[static_cast<std::size_t>(t)];
+        auto* a = new TAxisControlToolEx(chart);
+        a->setObjectName(names[t]);
+        a->SetParentChart(chart);
+        a->SetAxis(chart->LeftAxis());
+        a->SetSeries(series[t]);
+        a->SetColor(clBlack);
+        a->SetVisibleGridMinor(false);
+        a->SetVisibleLabel(true);
+        a->EnabledActionGroup = false;
+        actx[static_cast<std::size_t>(t)] = a;
+        // The read-out of the markers (P, M) or the phase boxes (Фазы).
+        a->SetVisibleMarkerBox(true);
+        TAxisMarkerBox* box = a->MarkerBox();
+        if (t < 2) {
+            box->SetMarker1(markers[static_cast<std::size_t>(t)][0]);
+            box->SetMarker2(markers[static_cast<std::size_t>(t)][1]);
+        }
+        box->SetWidth(ReadoutBoxWidth(t, 1.5));
+        box->OnAdjustWidth = [t](TCustomAxisPrmBox*, double scale, int& aMin, int& aMax) {
+            aMin = aMax = ReadoutBoxWidth(t, scale);
+        };
+        box->BeforeDrawText = [this, t](TCustomAxisPrmBox* sender, TCanvas& canvas, const TRect&,
+                                        int x, const int* y, bool& cancel) {
+            DrawReadout(t, static_cast<const TAxisMarkerBox&>(*sender), canvas, x, y);
+            cancel = true;
+        };
+        a->OnChange = [this, t](TAxisControlToolEx*, TActxProperty prop) {
+            if (t == ctPh)
+                actxPhChange(prop);
+            else
+                ChangeActxProp(t, prop);
+        };
+    }
+    // On the polar chart the tool is the menu, the switches and the read-out: the bar and
+    // the fit set the radius, so it shows no handles.
+    actx[ctPh]->SetVisibleMarker(false);
+    actx[ctPh]->EnabledPosition = false;
+    using namespace axisctl;
+    actx[ctPh]->VisibleBasicPM = Item(bmGrid) | Item(bmLabel) | Item(bmSeparator2) |
+                                 Item(bmMarkerBox) | Item(bmSeparator4) | Item(bmWidth) |
+                                 Item(bmWidth1) | Item(bmWidth2) | Item(bmWidth3) |
+                                 Item(bmWidth4) | Item(bmWidth5) | Item(bmColor);
+    actxPhChange(apGrid);
+    actxPhChange(apLabel);
+}
+
+void TfmCpx::ChangeActxProp(int tab, TActxProperty prop) {
+    if (tab < 0 || tab > 1 || prop != apSeriesWidth) return;
+    const auto t = static_cast<std::size_t>(tab);
+    const int width = actx[t]->SeriesWidth();
+    // The four stroke series of M are one curve.
+    if (tab == ctMA)
+        for (TFastLineSeries* s : srMA) s->Pen.Width = width;
+    // The average alone is drawn as the current curve would be.
+    if (pairs_[t].Avr && !pairs_[t].Cur) {
+        if (tab == ctPs)
+            srPsAvr->Pen.Width = width;
+        else
+            for (TFastLineSeries* s : srMaAvr) s->Pen.Width = width;
+    }
+    charts[t]->Invalidate();
+}
+
+void TfmCpx::actxPhChange(TActxProperty prop) {
+    TAxisControlToolEx* a = actx[ctPh];
+    TChart* chart = charts[ctPh];
+    switch (prop) {
+        case apGrid:
+        case apGridMinor:
+            // Rings and spokes alike.
+            chart->BottomAxis()->Grid.Visible = a->VisibleGrid();
+            chart->BottomAxis()->MinorGrid.Visible = a->VisibleGrid() && a->VisibleGridMinor();
+            break;
+        case apLabel:
+            chart->BottomAxis()->Labels = a->VisibleLabel();
+            for (TPolarSeries* s : {srPh, srPhAvr}) s->CircleLabels = a->VisibleLabel();
+            break;
+        case apSeriesWidth:
+            if (pairs_[ctPh].Avr && !pairs_[ctPh].Cur) srPhAvr->Pen.Width = a->SeriesWidth();
+            break;
+        default:
+            return;
+    }
+    chart->Invalidate();
 }
 
 // ---------------------------------------------------------------------------------------

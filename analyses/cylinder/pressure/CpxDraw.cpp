@@ -10,6 +10,7 @@
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/LineSeries.h"
 #include "charts/pack/PolarSeries.h"
+#include "charts/tools/AxisMarkerBox.h"
 #include "toolkit/GuiHelpers.h"
 #include "toolkit/SpeedButton.h"
 
@@ -18,7 +19,6 @@ namespace vx {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr std::array<TColor, 2> kBoxColours = {clRed, clBlue};
 constexpr int kBoxRadius = 6;
 
 struct TPt {
@@ -205,32 +205,22 @@ void TfmCpx::DrawValveEvents(int tab, TCanvas& canvas) {
     }
 }
 
-void TfmCpx::DrawReadout(int tab, TCanvas& canvas) {
-    const std::vector<std::string> texts = ReadoutTexts(tab);
-    if (texts.empty()) return;
-    TChart& chart = *charts[static_cast<std::size_t>(tab)];
-    const TRect cr = chart.ChartRect();
-    canvas.Font = TFont{};
-    canvas.Font.Size = 8;
-    const int f = tab == ctPs ? 10 : tab == ctMA ? 16 : 9;
-    const int w = static_cast<int>(std::lround(f * 6.0));
-    const int h = canvas.TextHeight("Wg") + 2;
-    int y = cr.Top + 2;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        int width = std::max(w, canvas.TextWidth(texts[i]) + 6);
-        const TRect box{cr.Right - width - 2, y, cr.Right - 2, y + h};
-        canvas.Pen = TPen{clGray, 1, psSolid, pmCopy};
-        canvas.Brush = TBrush{clInfoBk, bsSolid};
-        canvas.Rectangle(box);
-        canvas.Brush.Style = bsClear;
-        TColor colour = clBlack;
-        if (tab == ctPs && i < 2) colour = kBoxColours[i];
-        if (tab == ctMA && i < 4) colour = kCpxStrokePanelColours[i];
-        canvas.Font.Color = colour;
-        canvas.TextOut(box.Left + 3, box.Top + 1, texts[i]);
-        canvas.Brush.Style = bsSolid;
-        y += h + 1;
-    }
+void TfmCpx::DrawReadout(int tab, const TAxisMarkerBox& box, TCanvas& canvas, int x, const int* y) {
+    const std::vector<std::array<TReadoutCell, 3>> columns = ReadoutColumns(tab);
+    if (columns.empty()) return;
+    // The rows the box shows: marker 1, marker 2, their difference.
+    std::vector<std::size_t> rows;
+    for (std::size_t k = 0; k < 3; ++k)
+        if (box.Options() & (1u << k)) rows.push_back(k);
+    const int indent = canvas.TextWidth("-");
+    const int pitch = canvas.TextWidth("-100 ");
+    canvas.Brush.Style = bsClear;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const TReadoutCell& cell = columns[c][rows[r]];
+            canvas.Font.Color = cell.Colour;
+            canvas.TextOut(x + static_cast<int>(c) * pitch + (cell.Indent ? indent : 0), y[r], cell.Text);
+        }
 }
 
 TPoint TfmCpx::PhaseBoxCentre(int i) const { return phaseCentres_[static_cast<std::size_t>(i & 1)]; }

@@ -25,9 +25,12 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 namespace vx {
 
+class TAxisControlToolEx;
+class TAxisMarkerBox;
 class TChannelCombo;
 class TChart;
 class TChartAxis;
@@ -38,9 +41,12 @@ class TFramedComboBox;
 class TMarkerToolEx;
 class TPointSeries;
 class TPolarSeries;
+class TProgressDialog;
 class TResultListView;
 class TSpeedButton;
 class TSpinEdit;
+
+enum TActxProperty : std::uint8_t;
 
 // The tabs in order.
 enum TCpxTab { ctPs, ctMA, ctPh, ctIn, ctEx, ctSA, kCpxTabs };
@@ -77,9 +83,13 @@ public:
 
     // ---- Analysis ----
     void ClearResults();
-    // The Calc button: clears the results and starts the analysis on the worker pool.
+    // The Calc button: starts the analysis on the worker pool; its end clears the results
+    // and shows the new ones. A run that takes longer than ProgressDelayMs shows the
+    // progress dialog, whose Cancel stops it and leaves the window as it was before Calc.
     void Calc();
     bool Calculating() const { return calculating_; }
+    int ProgressDelayMs = 300;
+    TProgressDialog* Progress() const { return progress_; }
     std::function<void()> OnCalcDone;
     const TCpxResults& Results() const { return res_; }
     // Shows a results model on the charts (the end of an analysis), from the first cycle.
@@ -132,9 +142,21 @@ public:
     void ClassClick(int tab, int loadClass, bool checked);
     void LayoutStrokePanels();
     void LayoutLoadPanels();
-    // The read-out texts of tab 0..2 (P: three, M and Фазы: one per column then the
-    // difference).
-    std::vector<std::string> ReadoutTexts(int tab) const;
+    // One cell of a read-out box: a positive value is indented by the width of "-".
+    struct TReadoutCell {
+        std::string Text;
+        TColor Colour = clBlack;
+        bool Indent = false;
+    };
+    // The read-out of tab 0..2 in its axis tool's marker box: per column (P one, M one per
+    // stroke, Фазы one per revolution) the rows marker 1, marker 2 and their difference.
+    std::vector<std::array<TReadoutCell, 3>> ReadoutColumns(int tab) const;
+    // The marker box's width at a box scale (its row height / 10).
+    static int ReadoutBoxWidth(int tab, double scale);
+    // The axis tools' changes: the series width of P and M, the grid and label switches
+    // and the range of Фазы.
+    void ChangeActxProp(int tab, TActxProperty prop);
+    void actxPhChange(TActxProperty prop);
     // The valve-event labels last drawn on tab 0..2.
     struct TEventLabel {
         std::string Text;
@@ -167,6 +189,7 @@ public:
     TPolarSeries *srPh = nullptr, *srPhAvr = nullptr;
     std::array<TPointSeries*, 3> srMaps{};  // srIn, srEx, srSA
     std::array<std::array<TMarkerToolEx*, 2>, 2> markers{};  // P and M
+    std::array<TAxisControlToolEx*, 3> actx{};  // actxPs, actxMA, actxPh: the value axes
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -183,6 +206,8 @@ private:
     void BuildResultGroup(QWidget* group);
     void BuildCharts();
     void FinishCalc(TCalcJob& job);
+    void ShowProgress();
+    void CloseProgress();
     void UpdateCalcButton();
     void ClearCharts(bool all);
     // The averaged curves and the load maps of a new result.
@@ -195,7 +220,8 @@ private:
     void DrawValveEvents(int tab, TCanvas& canvas);
     void DrawEventMark(int tab, TCanvas& canvas, int x, int y, TColor colour,
                        const std::string& text, TCpxCorner corner);
-    void DrawReadout(int tab, TCanvas& canvas);
+    void BuildAxisTools();
+    void DrawReadout(int tab, const TAxisMarkerBox& box, TCanvas& canvas, int x, const int* y);
     void DrawPhaseBoxes(TCanvas& canvas);
     void PhaseMouse(int kind, TShiftState shift, int x, int y, bool& handled);
     double MarkerAngle(int tab, int i) const;
@@ -209,6 +235,9 @@ private:
     TCpxOptions& options_;
     TCpxResults res_;
     TCpxRun run_;
+    std::shared_ptr<TCalcJob> job_;
+    TProgressDialog* progress_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
     TResultList lines_;
     TCpxCycleView view_;
     std::array<TCpxPair, 3> pairs_{TCpxPair{true, false}, TCpxPair{false, true},

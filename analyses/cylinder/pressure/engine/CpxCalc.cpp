@@ -108,10 +108,24 @@ bool Scanned(const TAdcPrm& h, int c) {
     return false;
 }
 
+// The unpacking takes this share of the progress, the steps the rest.
+constexpr double kUnpackShare = 0.3;
+
+// Reports the share done; true once the caller asked to stop (the run is then cancelled).
+bool Stopped(TCpxRun& run, double share) {
+    if (run.Cancelled) return true;
+    if (run.Progress == nullptr) return false;
+    const auto done = static_cast<std::int64_t>(std::clamp(share, 0.0, 1.0) * kCpxProgressTotal);
+    if (!run.Progress->Step(done, kCpxProgressTotal)) run.Cancelled = true;
+    return run.Cancelled;
+}
+
 // Channel ch of the range as codes into codes (count of them), with the synchronisation
-// channel scanned piece by piece when scanSync. False when the data cannot be read.
+// channel scanned piece by piece when scanSync. False when the data cannot be read or the
+// caller stopped the run (run.Cancelled); share0..share1 is the progress it covers.
 bool UnpackCodes(const TOscSnapshot& snap, TUnpackPrm req, int ch, std::uint16_t* codes,
-                 bool scanSync, std::int64_t first, std::int64_t end, TCpxRun& run) {
+                 bool scanSync, std::int64_t first, std::int64_t end, TCpxRun& run,
+                 double share0, double share1) {
     const auto c = static_cast<std::size_t>(ch);
     req.Wanted = {};
     req.Wanted[c] = 1;
@@ -134,6 +148,9 @@ bool UnpackCodes(const TOscSnapshot& snap, TUnpackPrm req, int ch, std::uint16_t
             run.SyncScan.Scan(
                 std::span<const std::uint8_t>(req.SyncBuffer, static_cast<std::size_t>(b - a)),
                 a - first);
+        if (Stopped(run, share0 + (share1 - share0) * static_cast<double>(b - first) /
+                                      static_cast<double>(end - first)))
+            return false;
     }
     run.SyncScanned = run.SyncScanned || scanSync;
     return true;
@@ -168,8 +185,28 @@ void CpxClearResults(TCpxResults& r) {
     r.Resetting = false;
 }
 
+namespace {
+
+// The arrays go with the run; their memory stays for the next.
+void ReleaseArrays(TCpxRun& run) {
+    run.Pressure = run.Crank = nullptr;
+    run.Sync = nullptr;
+    run.PressureCodes = run.CrankCodes = nullptr;
+    run.PressureValue = run.CrankValue = nullptr;
+}
+
+// A stopped run leaves nothing behind.
+bool EndCancelled(TCpxRun& run, TCpxResults& res, TResultList& list) {
+    CpxClearResults(res);
+    list.Clear();
+    ReleaseArrays(run);
+    return false;
+}
+
+}  // namespace
+
 bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res, TResultList& list,
-             TCpxRun& run) {
+             TCpxRun& run, TProgressSink* progress) {
     CpxClearResults(res);
     // A fresh state, but the memory of the last run's arrays stays for this one.
     TCpxBuffers kept = std::move(run.Buffers);
@@ -179,7 +216,9 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     run.Teeth = std::move(teeth);
     run.Teeth.clear();
     run.Messages = &list;
+    run.Progress = progress;
     list.Clear();
+    if (Stopped(run, 0)) return EndCancelled(run, res, list);
 
     run.P = set.PressureChannel;
     run.C = set.CrankItem - 1;
@@ -277,7 +316,8 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     if (read && !snap.Source.Older() && Scanned(src, p) && (!wantCrank || Scanned(src, c))) {
         codes = run.Buffers.Pressure.Get<std::uint16_t>(count);
         read = codes != nullptr &&
-               UnpackCodes(snap, req, wantCrank ? c : p, codes, run.UseSync, first, end, run);
+               UnpackCodes(snap, req, wantCrank ? c : p, codes, run.UseSync, first, end, run, 0,
+                           wantCrank ? kUnpackShare / 2 : kUnpackShare);
         if (read) {
             run.N = end - first;
             CodeValues(src, req, p, run.Buffers.PressureValue);
@@ -307,6 +347,9 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
             if (run.UseSync) run.Sync = req.SyncBuffer;
         }
     }
+    // With crank codes the pressure channel is still to come.
+    if (Stopped(run, run.CrankCodes != nullptr ? kUnpackShare / 2 : kUnpackShare))
+        return EndCancelled(run, res, list);
     if (!read) {
         Say(run, 11, true);
         CpxClearResults(res);
@@ -325,23 +368,32 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
 
     const bool hasCrank = CpxHasCrank(run);
     bool teethSought = false, unreadable = false;
+    // Between the steps: the progress over the steps' share, and the caller's stop.
+    constexpr int kSteps = 13;
+    int stepsDone = 0;
+    const auto stop = [&] {
+        return Stopped(run, kUnpackShare + (1 - kUnpackShare) * stepsDone++ / kSteps);
+    };
     try {
         [&] {
             if (run.CrankCodes != nullptr && run.CrankCodes == codes) {
                 SeekCrankTeeth(run);
                 teethSought = true;
                 run.CrankCodes = nullptr;
-                if (!UnpackCodes(snap, req, p, codes, false, first, end, run)) {
-                    unreadable = true;
+                if (!UnpackCodes(snap, req, p, codes, false, first, end, run, kUnpackShare / 2,
+                                 kUnpackShare)) {
+                    unreadable = !run.Cancelled;
                     return;
                 }
                 run.PressureCodes = codes;
             }
+            if (stop()) return;
             SeekPressurePulses(run);
             if (run.Pulses.size() < 2) {
                 Say(run, 12, true);
                 return;
             }
+            if (stop()) return;
             if (hasCrank) {
                 if (!teethSought) SeekCrankTeeth(run);
                 if (run.Teeth.empty())
@@ -351,26 +403,37 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
                     run.TeethPerRev = 0;
                 }
             }
+            if (stop()) return;
             if (run.Sync != nullptr || run.SyncScanned) {
                 SeekPressureSyncMarks(run);
                 if (run.Pulses.size() / 4 > run.Marks.size()) Say(run, 15, false);
                 run.MarkAngles.assign(run.Marks.size(), kCpxNaN);
             }
+            if (stop()) return;
             BuildDegreeGrid(run, res);
             if (res.CycleCount == 0) {
                 Say(run, 16, true);
                 return;
             }
+            if (stop()) return;
             SmoothNoisyGrid(run, res);
+            if (stop()) return;
             CalcExtenderVolume(run, res);
             res.Compression = 10.0;
             res.Losses = kCpxNaN;
+            if (stop()) return;
             CalcCompressionRatio(run, res);
+            if (stop()) return;
             RebuildClippedPulses(run, res);
+            if (stop()) return;
             BuildAverageCurves(run, res);
+            if (stop()) return;
             FindValveEvents(run, res);
+            if (stop()) return;
             BuildIntakeMap(run, res);
+            if (stop()) return;
             BuildExhaustMap(run, res);
+            if (stop()) return;
             BuildSparkAdvanceMap(run, res);
         }();
     } catch (const std::exception&) {
@@ -378,6 +441,7 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     } catch (...) {
         Say(run, 17, true);
     }
+    if (run.Cancelled || Stopped(run, 1)) return EndCancelled(run, res, list);
     if (unreadable) {
         Say(run, 11, true);
         run.Teeth.clear();

@@ -16,7 +16,10 @@ const char* CpxMessage(int id);
 
 // Runs the analysis. run keeps the pulses, teeth, wheel and marks of this run (its
 // pointers to the unpacked arrays are cleared on return). True when the results are valid.
+// progress, when given, hears the share done (of kCpxProgressTotal) between the steps and
+// may stop the run: then the results and the list are empty and run.Cancelled is set.
+inline constexpr std::int64_t kCpxProgressTotal = 1000;
 bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res, TResultList& list,
-             TCpxRun& run);
+             TCpxRun& run, TProgressSink* progress = nullptr);
 
 }  // namespace vx

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/common/Progress.h"
 #include "analyses/common/ResultList.h"
 #include "analyses/common/SyncPulseScan.h"
 #include "analyses/cylinder/pressure/engine/CpxCurves.h"
@@ -97,6 +98,10 @@ struct TCpxBuffers {
 struct TCpxRun {
     TResultList* Messages = nullptr;
     bool Abort = false;
+    // The caller's progress and stop, polled between the steps and the unpacked pieces; a
+    // stop ends the run without results or lines (Cancelled set).
+    TProgressSink* Progress = nullptr;
+    bool Cancelled = false;
 
     int P = 0;   // pressure channel
     int C = -1;  // crank channel, -1 none
