@@ -199,7 +199,7 @@ void TSecMainChart::BuildChart() {
         box->SetParentChart(chMain);
         box->SetBgColor(chMain->Color());
         box->SetBgTransparency(10);
-        box->SetConstraints({10, 40, 0, 0});
+        box->SetConstraints({0, 10, 0, 40});
         box->SetSize(SecBoxWidth(20, false, "1"), 20);
         box->SetVisible(false);
         box->OnDetectBoxRect = [](TCustomBoxToolEx*, TBoxRect& zone) {
@@ -475,7 +475,8 @@ void TSecMainChart::LayoutCylinderPanel() {
 
 void TSecMainChart::CylinderClick(int index) {
     if (applying_ || !pnCylinder->isEnabled()) return;
-    const bool any = SecCylinderClick(visible_, index);
+    const bool any =
+        SecCylinderClick(visible_, index, std::clamp<int>(settings_.CylinderCount, 1, kSecSlots));
     if (any) {
         ApplyView();
     } else {
@@ -532,9 +533,9 @@ void TSecMainChart::IgnitionParamClick() {
     for (TBoxToolEx* box : boxes) {
         const int h = largeBoxes_ ? box->Height * 5 : box->Height / 5;
         if (largeBoxes_) {
-            box->SetConstraints({50, 150, 0, 0});
+            box->SetConstraints({0, 50, 0, 150});
         } else {
-            box->SetConstraints({10, 40, 0, 0});
+            box->SetConstraints({0, 10, 0, 40});
         }
         box->SetHeight(std::clamp(h, largeBoxes_ ? 50 : 10, largeBoxes_ ? 150 : 40));
     }

@@ -62,7 +62,8 @@ TSecLayout SecApplyView(const TSecViewInput& in) {
     if (!l.AllCylinders && l.ViewMode >= svRaster) l.ViewMode = svParade;
     const bool parade = l.ViewMode <= svCompact;
     l.CylinderVisible = in.CylinderVisible;
-    if (std::none_of(l.CylinderVisible.begin(), l.CylinderVisible.end(), [](bool b) { return b; }))
+    if (std::none_of(l.CylinderVisible.begin(), l.CylinderVisible.begin() + n,
+                     [](bool b) { return b; }))
         l.CylinderVisible[0] = true;
 
     // Without a result: the fixed range of one cycle, or one slot.
@@ -184,8 +185,10 @@ std::pair<int, int> SecPanelSpan(const TSecLayout& l, int j, int n, int width) {
     return {at(j), at(j + 1)};
 }
 
-bool SecCylinderClick(std::array<bool, kSecSlots>& visible, int index) {
-    if (std::any_of(visible.begin(), visible.end(), [](bool b) { return b; })) return true;
+bool SecCylinderClick(std::array<bool, kSecSlots>& visible, int index, int n) {
+    // Ticks of positions beyond the cylinder count show nothing.
+    n = std::clamp(n, 1, kSecSlots);
+    if (std::any_of(visible.begin(), visible.begin() + n, [](bool b) { return b; })) return true;
     visible[static_cast<std::size_t>(std::clamp(index, 0, kSecSlots - 1))] = true;
     return false;
 }

@@ -102,8 +102,9 @@ TSecLayout SecApplyView(const TSecViewInput& in);
 std::pair<int, int> SecPanelSpan(const TSecLayout& l, int j, int n, int width);
 
 // The cylinder check box at slot index was clicked (its new state already in visible):
-// true when the view is to be laid out again. The last ticked box is ticked again.
-bool SecCylinderClick(std::array<bool, kSecSlots>& visible, int index);
+// true when the view is to be laid out again. The last ticked box of the n shown is
+// ticked again.
+bool SecCylinderClick(std::array<bool, kSecSlots>& visible, int index, int n);
 
 // ---- Value boxes ----
 // Width of a box of this height: large boxes 0.66, small ones by the caption's characters.
