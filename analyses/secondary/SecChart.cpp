@@ -643,6 +643,7 @@ bool TSecMainChart::Fetch(std::int64_t first, std::int64_t end, TFetch& f) const
         f.End = end;
         f.Neg = Doubles(w.RawNeg) + (first - w.BaseIndex);
         f.Pos = two ? Doubles(w.RawPos) + (first - w.BaseIndex) : nullptr;
+        ++bufferFetches_;
         return true;
     }
     TUnpackPrm u = w.Unpack;  // the analysis' sensor lines and inversions

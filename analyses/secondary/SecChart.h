@@ -76,6 +76,8 @@ public:
     const std::array<double, kSecSlots>& SlotOffsets() const { return offsets_; }
     bool FrameDrawn() const { return frameDrawn_; }
     int DrawCount() const { return drawCount_; }  // frames drawn since creation
+    // Fetches served straight from the live buffers.
+    int BufferFetches() const { return bufferFetches_; }
     bool LargeBoxes() const { return largeBoxes_; }
     // The settings the layout last used (the analysis' or, without one, the defaults).
     TSecSettings& Settings() { return settings_; }
@@ -144,6 +146,7 @@ private:
     bool applying_ = false;
     bool raising_ = false;  // a box and its axis bring each other to top once
     int drawCount_ = 0;
+    mutable int bufferFetches_ = 0;
     int voltExponent_ = 0;
 };
 

@@ -15,8 +15,10 @@
 #include <cmath>
 #include <memory>
 
+#include "analyses/common/ReplaySource.h"
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/engine/SecDrivers.h"
+#include "core/samples/Unpack.h"
 #include "charts/framework/BoxToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
@@ -194,6 +196,131 @@ TEST_F(SecChart, AFailedFetchLeavesNothingStale) {
     // A frame outside the result draws nothing at all.
     chart->ShowFrameNumber(100000);
     EXPECT_EQ(chart->DrawCount(), drawn + 1);
+}
+
+// A DIS pair on two channels: without the waste curves the chart draws the channels'
+// difference, with them the main curve comes from the position's channel and the waste
+// curve shows in its blended colour.
+TEST(SecChartDis, WasteCurvesAndTheChannelDifference) {
+    SecondaryIgnition p;
+    p.Seconds = 3;
+    p.DisPair = true;
+    p.Polarity = "++--";
+    test::TSecRecord rec(MakeSecondaryIgnition(p), 1e6);
+    ASSERT_TRUE(rec.Ok());
+    TResultList list;
+    TSecHooks h;
+    h.Now = [] { return std::string("12:00:00"); };
+    TSecAnalysis a(list, TSecDriverHooks{}, h);
+    a.Engine().BufferElements = 1 << 22;
+    rec.SetUp(a.Engine(), true);
+    a.Engine().Input.Settings.Polarity = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    a.Engine().CalcClick(false, false);
+    ASSERT_EQ(a.Engine().HasResults, 1) << (list.Lines().empty() ? "" : list.Lines().back());
+    TSecMainChart c;
+    c.resize(1000, 520);
+    c.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    c.SetAnalysis(&a);
+    c.ShowFrameNumber(2);
+    ASSERT_TRUE(c.FrameDrawn());
+    EXPECT_EQ(c.Layout().Axes[static_cast<std::size_t>(SecMainAxis(0))].Caption, "1+");
+    EXPECT_EQ(c.series[kSecAxisCwx]->Count(), 0);
+    // The difference: every breakdown points up, whichever channel took it.
+    EXPECT_GT(c.series[kSecAxisCpx]->MaxYValue(), 5);
+    EXPECT_GT(c.series[kSecAxisCpx]->MaxYValue(), -c.series[kSecAxisCpx]->MinYValue());
+    EXPECT_TRUE(Key(c, Qt::Key_W));
+    ASSERT_TRUE(c.FrameDrawn());
+    EXPECT_GT(c.series[kSecAxisCwx]->Count(), 0);
+    EXPECT_TRUE(c.axes[kSecAxisCwx]->Visible());
+    EXPECT_EQ(c.Layout().Axes[static_cast<std::size_t>(SecWasteAxis(2))].Caption, "4'-");
+    // Main curves: position 0 ("+") from the positive channel, its spark upright.
+    EXPECT_GT(c.series[kSecAxisCpx]->MaxYValue(), 5);
+    QApplication::processEvents();
+    const QImage img = c.chMain->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    SaveShot(c, "secondary-chart-dis-waste.png");
+    const QRgb waste = Rgb(SecWasteColour(3));
+    int found = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) found += img.pixel(x, y) == waste;
+    EXPECT_GT(found, 50);
+}
+
+// During a live diagnosis a frame whose samples the analysis' buffers still hold is drawn
+// from them; the same frame unpacked from the record draws the same points. (The engine
+// releases its samples soon after the chain passes them, so the buffers are refilled here
+// with the frame's samples, placed as the engine places them.)
+TEST(SecChartLive, TheBufferFetchEqualsTheUnpackedOne) {
+    SecondaryIgnition p;
+    p.Seconds = 2;
+    test::TSecRecord rec(MakeSecondaryIgnition(p), 1e6);
+    ASSERT_TRUE(rec.Ok());
+    TResultList list;
+    TSignalSource current = rec.Source();
+    current.Header.Samples = 0;
+    current.Header.Packets = 0;
+    bool running = false;
+    TSecDriverHooks d;
+    d.CurrentSignal = [&] { return current; };
+    d.RegistrationRunning = [&] { return running; };
+    TSecHooks h;
+    h.Now = [] { return std::string("12:00:00"); };
+    h.RegistrationBusy = [&] { return running; };
+    h.StartRegistration = [&] { return running = true; };
+    h.CurrentSamples = [&] { return std::int64_t{current.Header.Samples}; };
+    TSecAnalysis a(list, d, h);
+    a.Engine().BufferElements = 1 << 22;
+    rec.SetUp(a.Engine());
+    a.Engine().Input.CalcAvail = 0;
+    a.Engine().Input.OwnHeader = rec.Header();
+    ASSERT_TRUE(a.Engine().CalcClick(true, false));
+    TReplaySource replay(rec.Source());
+    current = replay.Grown(1500000);
+    a.CalcLiveStep();
+    ASSERT_GT(a.Engine().Prm.Results.FrameCount, 1);
+    TSecWork& w = a.Engine().Prm.Work;
+    ASSERT_TRUE(w.RawNeg.Reserved());
+    const int last = static_cast<int>(a.Engine().Prm.Results.FrameCount);
+    const TSecFrame& f = a.Engine().Prm.Results.Frames.back();
+    // The frame's samples with a margin, at an element base that is not the record's start.
+    const std::int64_t from = f.WinStart[0] - 777, to = f.WinEnd[3] + 555;
+    ASSERT_LE(to - from, w.Committed);
+    TUnpackPrm u = w.Unpack;
+    u.First = from;
+    u.End = to;
+    u.Buffers.fill(nullptr);
+    u.SyncBuffer = nullptr;
+    u.Wanted.fill(0);
+    u.Wanted[0] = 1;
+    TUnpackResult r;
+    ASSERT_TRUE(Unpack(w.Source, u, r));
+    ASSERT_EQ(r.Count, to - from);
+    std::copy(r.Values[0].begin(), r.Values[0].end(), reinterpret_cast<double*>(w.RawNeg.Data()));
+    w.BaseIndex = from;
+    w.KeptBase = 0;
+    w.WritePos = to - from;
+
+    TSecMainChart c;
+    c.resize(800, 400);
+    c.SetAnalysis(&a);  // draws the newest frame
+    ASSERT_EQ(c.cscbMain->FrameCurrent(), last);
+    ASSERT_TRUE(c.FrameDrawn());
+    const int fetches = c.BufferFetches();
+    EXPECT_EQ(fetches, 1);
+    const auto points = [&] {
+        std::vector<double> v;
+        const TFastLineSeries& s = *c.series[kSecAxisCpx];
+        for (int i = 0; i < s.Count(); ++i) v.push_back(s.YValues[i]);
+        return v;
+    };
+    const std::vector<double> live = points();
+    // One sample less held: the record is unpacked instead.
+    w.WritePos -= 556;
+    c.ShowFrameNumber(last);
+    ASSERT_TRUE(c.FrameDrawn());
+    EXPECT_EQ(c.BufferFetches(), fetches);
+    EXPECT_EQ(points(), live);
+    EXPECT_GT(live.size(), 1000u);
 }
 
 TEST(SecChartAlone, WithoutAResult) {
