@@ -321,12 +321,14 @@ void TSecMainChart::ApplyState(const TSecChartState& s) {
     for (int i = 0; i < kSecAxisTools; ++i) {
         TAxisControlToolEx* t = axes[static_cast<std::size_t>(i)];
         double mn = t->Minimum(), mx = t->Maximum();
-        if (number(AxisKey(i, "Min"), mn) & number(AxisKey(i, "Max"), mx) && mn < mx)
-            t->SetMinMax(mn, mx);
+        const bool hasMin = number(AxisKey(i, "Min"), mn);
+        const bool hasMax = number(AxisKey(i, "Max"), mx);
+        if ((hasMin || hasMax) && mn < mx) t->SetMinMax(mn, mx);
         double sh = t->Shift(), dr = t->Drift(), sc = t->Scale();
-        if (number(AxisKey(i, "Shift"), sh) | number(AxisKey(i, "Drift"), dr) |
-            number(AxisKey(i, "Scale"), sc))
-            if (sc > 0) t->SetSDS(sh, dr, sc);
+        const bool hasShift = number(AxisKey(i, "Shift"), sh);
+        const bool hasDrift = number(AxisKey(i, "Drift"), dr);
+        const bool hasScale = number(AxisKey(i, "Scale"), sc);
+        if ((hasShift || hasDrift || hasScale) && sc > 0) t->SetSDS(sh, dr, sc);
     }
     for (int b = 0; b < kSecBoxCount; ++b) {
         double h = 0;

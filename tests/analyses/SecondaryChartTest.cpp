@@ -153,6 +153,8 @@ TEST_F(SecChart, ViewKeysAndButtons) {
     other.ApplyState(st);
     EXPECT_EQ(other.State().ViewMode, svCompact);
     EXPECT_EQ(other.State().Keys, st.Keys);
+    EXPECT_DOUBLE_EQ(other.axes[0]->Maximum(), chart->axes[0]->Maximum());
+    EXPECT_NE(chart->axes[0]->Maximum(), 20);  // fitted to the frame, not the designed range
     EXPECT_FALSE(other.State().CylinderPanel);
 }
 
