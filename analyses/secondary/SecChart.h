@@ -1,0 +1,153 @@
+// The secondary-ignition window's main chart: its toolbar (views, waste and all-cylinder
+// sparks, cylinder panel, value boxes, align, the frame's rpm), the chart of one frame's
+// pulses with 26 axis tools and 24 value boxes, the cylinder panel and the frame bar. The
+// layout and the drawing plan come from SecChartModel.h; this widget applies them and
+// fetches the samples of a frame from the analysis (its live buffers or its record).
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "analyses/secondary/SecChartModel.h"
+#include "analyses/secondary/SecViewState.h"
+#include "toolkit/Canvas.h"
+
+class QCheckBox;
+class QKeyEvent;
+class QLabel;
+
+namespace vx {
+
+class TAxisControlToolEx;
+class TBoxToolEx;
+class TChart;
+class TChartAxis;
+class TChartScrollControlBar;
+class TCustomBoxToolEx;
+class TFastLineSeries;
+class TSecAnalysis;
+class TSpeedButton;
+
+class TSecMainChart final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSecMainChart(QWidget* parent = nullptr);
+    ~TSecMainChart() override;
+
+    // The analysis whose frames are shown (nullptr: none); its settings drive the layout.
+    void SetAnalysis(const TSecAnalysis* analysis);
+    // Workspace state of the chart.
+    void ApplyState(const TSecChartState& state);
+    TSecChartState State() const;
+    // New frames (a live step or the end of Calc); no result any more.
+    void ResultsChanged();
+    void ResultsCleared();
+    // F1..F4, C, I, W and the frame keys (Home, End, Ctrl+Home, Ctrl+End); true = handled.
+    bool HandleKey(QKeyEvent* event);
+
+    // A marker double click: the oscilloscope shows the marker's signal time.
+    std::function<void(double time)> ShowInOscilloscope;
+    // The shown frame changed (1-based; 0 when none).
+    std::function<void(int frame)> FrameChanged;
+    // Whether the recorded signal still matches the analysed one (empty: it does).
+    std::function<bool()> SignalMatches;
+    // The storage time's unit in the large boxes (the statistics side's buttons): 0 ms,
+    // 1 degrees, 2 percent.
+    int StorageUnit = 0;
+    // The selected slot follows the shown one (sequential and single-cylinder modes).
+    std::function<void(int slot, int cylinder)> SlotFollowed;
+
+    // ---- Operations of the window ----
+    void ApplyView();
+    void ShowFrame();
+    void FitAxes(bool reset);
+    void ClearMainSeries();
+    void ClearBoxValues() { values_.Clear(); }
+    double MapChartX(double& x) const;
+    void ChangeViewMode(int mode);
+    void ShowFrameNumber(int frame);  // sets the bar's current frame and draws it
+
+    // ---- State for tests ----
+    const TSecLayout& Layout() const { return layout_; }
+    const TSecBoxValues& BoxValues() const { return values_; }
+    const std::array<TSecSlotScale, kSecSlots>& SlotScales() const { return scales_; }
+    const std::array<double, kSecSlots>& SlotOffsets() const { return offsets_; }
+    bool FrameDrawn() const { return frameDrawn_; }
+    int DrawCount() const { return drawCount_; }  // frames drawn since creation
+    // Fetches served straight from the live buffers.
+    int BufferFetches() const { return bufferFetches_; }
+    bool LargeBoxes() const { return largeBoxes_; }
+    // The settings the layout last used (the analysis' or, without one, the defaults).
+    TSecSettings& Settings() { return settings_; }
+    // Pixel X of the box of that index as last placed (the chart's width when off-chart).
+    int BoxLeft(int b) const;
+
+    // ---- Components (named as the window names them) ----
+    TChart* chMain = nullptr;
+    QWidget* tbMain = nullptr;
+    TSpeedButton *btParade = nullptr, *btCompactParade = nullptr, *btRaster = nullptr,
+                 *btOverlay = nullptr, *btWasteSpark = nullptr, *btContiSpark = nullptr,
+                 *btCylinderPanel = nullptr, *btIgnitionParam = nullptr,
+                 *btAxisAlignOriginal = nullptr;
+    QWidget* pnRPM = nullptr;
+    QLabel *lbRPM = nullptr, *lbRPMDim = nullptr;
+    QWidget* pnCylinder = nullptr;
+    std::array<QWidget*, kSecSlots> pnCylinders{};
+    std::array<QLabel*, kSecSlots> lbCylinders{};
+    std::array<QCheckBox*, kSecSlots> cbCylinders{};
+    QWidget* pnContiguous = nullptr;
+    TChartScrollControlBar* cscbMain = nullptr;
+    std::array<TFastLineSeries*, kSecAxisTools> series{};  // srCpx, srCp1.., srCwx, srCw1..
+    std::array<TAxisControlToolEx*, kSecAxisTools> axes{};
+    std::array<TBoxToolEx*, kSecBoxCount> boxes{};
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TFetch;
+    void BuildToolbar();
+    void BuildChart();
+    void BuildCylinderPanel();
+    TSecViewInput Input() const;
+    bool HasResults() const;
+    void CylinderClick(int index);
+    void WasteSparkClick();
+    void ContiSparkClick();
+    void IgnitionParamClick();
+    void AlignAxisOriginal();
+    void LayoutCylinderPanel();
+    void UpdateBoxWidth();
+    void BoxResize(TCustomBoxToolEx* box);
+    void BoxBeforeDraw(int b, TRect& rect);
+    void BoxAfterDrawRect(int b, TCanvas& canvas, const TRect& rect);
+    void ToolbarResize();
+    bool Fetch(std::int64_t first, std::int64_t end, TFetch& f) const;
+    void DrawSlot(int slot, const TSecFrame& frame, const TSecFrame& ref, int refSlot, int channel,
+                  TColor colour, bool waste, const TFetch& f);
+    void UpdateRpm(double rpm);
+
+    const TSecAnalysis* analysis_ = nullptr;
+    TSecSettings settings_;
+    TSecLayout layout_;
+    TSecBoxValues values_;
+    std::array<TSecSlotScale, kSecSlots> scales_{};
+    std::array<double, kSecSlots> offsets_{};
+    std::array<bool, kSecSlots> visible_{true, true, true, true, true, true,
+                                         true, true, true, true, true, true};
+    std::array<int, kSecBoxCount> boxLeft_{};
+    int viewMode_ = svParade;
+    bool frameDrawn_ = false;
+    bool markerRefresh_ = false;
+    bool largeBoxes_ = false;
+    bool applying_ = false;
+    bool raising_ = false;  // a box and its axis bring each other to top once
+    int drawCount_ = 0;
+    mutable int bufferFetches_ = 0;
+    int voltExponent_ = 0;
+};
+
+}  // namespace vx
