@@ -16,6 +16,8 @@
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/secondary/SecChart.h"
+#include "analyses/secondary/SecStatSide.h"
 #include "app/IniRoutines.h"
 #include "app/SmallDialogs.h"
 #include "core/general/General.h"
@@ -34,6 +36,8 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 int QtKeyOf(int key) {
     if (key >= 'A' && key <= 'Z') return Qt::Key_A + (key - 'A');
     if (key >= VK_F1 && key < VK_F1 + 24) return Qt::Key_F1 + (key - VK_F1);
+    if (key == VK_HOME) return Qt::Key_Home;
+    if (key == VK_END) return Qt::Key_End;
     return 0;
 }
 
@@ -85,6 +89,7 @@ TfmSec::TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent)
     root->addWidget(spControl);
 
     BuildAnalysis();
+    AttachViews();
     ChangeMarkerPos(0, 0);
     unit_.AttachWindow(this);
     SetControls(settings_.Panel);
@@ -160,7 +165,60 @@ void TfmSec::BuildAnalysis() {
         if (env_.NewRecording) env_.NewRecording();
     };
     e.Now = [] { return QTime::currentTime().toString("hh:mm:ss").toStdString(); };
+    h.StorageUnit = [this] {
+        return static_cast<TStorageUnit>(stat_ != nullptr ? stat_->State().StorageUnit : 0);
+    };
     analysis_ = std::make_unique<TSecAnalysis>(lines_, std::move(h), std::move(e));
+}
+
+// The main chart and the statistics side fill the two hosts; the shell hands them the
+// analysis, its results, the keys it does not take and their workspace states.
+void TfmSec::AttachViews() {
+    chart_ = new TSecMainChart(chartHost_);
+    chartHost_->layout()->addWidget(chart_);
+    stat_ = new TSecStatSide(statHost_);
+    statHost_->layout()->addWidget(stat_);
+    for (QWidget* host : {chartHost_, statHost_}) host->setAutoFillBackground(false);
+    chart_->SetAnalysis(analysis_.get());
+    stat_->SetAnalysis(analysis_.get());
+    stat_->SetSettings(panelSettings_);
+    chart_->SignalMatches = [this] {
+        TOscSnapshot s;
+        return Snapshot(s) && analysis_->SourceMatches(s.Header, s.SignalMode);
+    };
+    chart_->FrameChanged = [this](int frame) { stat_->SetCurrentFrame(frame); };
+    chart_->StorageUnit = stat_->State().StorageUnit;
+    stat_->ShowFrame = [this](int frame) { chart_->ShowFrameNumber(frame); };
+    stat_->ShowInOscilloscope = [this](double first, double second) {
+        if (env_.SetOscMarkers) env_.SetOscMarkers(1, 2, first, second);
+    };
+    stat_->StorageUnitChanged = [this] {
+        chart_->StorageUnit = stat_->State().StorageUnit;
+        if (HasResults()) analysis_->FillStatistics(true);
+        stat_->ResultsChanged();
+        chart_->update();
+    };
+    stat_->SideClosed = [this](bool closed) { SetStatSideOpen(!closed); };
+    stat_->PlaceStatistics(chart_, chartHost_);
+    ChartKeys = [this](QKeyEvent* e) { return chart_->HandleKey(e); };
+    StatKeys = [this](QKeyEvent* e) { return stat_->HandleKey(e); };
+    ResultsChanged = [this] {
+        chart_->ResultsChanged();
+        stat_->ResultsChanged();
+    };
+    ResultsCleared = [this] {
+        chart_->ResultsCleared();
+        stat_->ResultsCleared();
+        stat_->SetSettings(panelSettings_);
+    };
+    ChartState = [this] { return chart_->State(); };
+    ApplyChartState = [this](const TSecChartState& state) { chart_->ApplyState(state); };
+    StatState = [this] { return stat_->State(); };
+    ApplyStatState = [this](const TSecStatState& state) {
+        stat_->ApplyState(state);
+        chart_->StorageUnit = state.StorageUnit;
+    };
+    MapMarkerTime = [this](double x) { return chart_->MapChartX(x); };
 }
 
 void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {

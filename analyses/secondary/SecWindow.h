@@ -30,6 +30,8 @@ class QSplitter;
 namespace vx {
 
 class TChannelCombo;
+class TSecMainChart;
+class TSecStatSide;
 class TFramedComboBox;
 class TProgressDialog;
 class TResultListView;
@@ -68,6 +70,9 @@ public:
     // ---- The hosts of the main chart and of the statistics side, and their hooks ----
     QWidget* ChartHost() const { return chartHost_; }
     QWidget* StatHost() const { return statHost_; }
+    // The main chart and the statistics side in their hosts.
+    TSecMainChart* MainChart() const { return chart_; }
+    TSecStatSide* StatSide() const { return stat_; }
     std::function<bool(QKeyEvent*)> ChartKeys, StatKeys;
     std::function<void()> ResultsChanged, ResultsCleared;
     // Their states for the workspace: taken before a save, given after a load.
@@ -166,6 +171,9 @@ private:
     TSecSettings panelSettings_, viewSettings_;
     QWidget* chartHost_ = nullptr;
     QWidget* statHost_ = nullptr;
+    TSecMainChart* chart_ = nullptr;
+    TSecStatSide* stat_ = nullptr;
+    void AttachViews();
     TProgressDialog* progress_ = nullptr;
     bool panelUpdating_ = false;
     bool calculating_ = false;

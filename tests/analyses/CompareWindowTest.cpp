@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "analyses/common/widgets/CylinderColours.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -168,6 +170,14 @@ TEST_F(CmpWindow, CalcFromTheButtonShowsTheResult) {
         for (int x = 0; x < chart.width(); x += 2)
             if (const QColor c = chart.pixelColor(x, y); c.saturation() > 120) ++coloured;
     EXPECT_GT(coloured, 50) << "the cylinders' lines";
+    // Cylinder k wears colour k (numbered from 1) on its panel, its curve and its history lines.
+    for (int k = 1; k <= 4; ++k) {
+        auto* panel = w->findChild<QWidget*>(QString("pnCylinder%1").arg(k));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->palette().color(QPalette::Window), CylinderQColor(k)) << k;
+        EXPECT_EQ(w->chMain->Series(k - 1)->SeriesColor(), CylinderColour(k)) << k;
+        EXPECT_EQ(w->chLine[0]->Series(k - 1)->SeriesColor(), CylinderColour(k)) << k;
+    }
 }
 
 TEST_F(CmpWindow, OneMarkFallbackPaintsTheOrderRed) {

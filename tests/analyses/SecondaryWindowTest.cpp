@@ -15,7 +15,10 @@
 #include <cmath>
 
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/secondary/SecChart.h"
+#include "analyses/secondary/SecStatSide.h"
 #include "analyses/secondary/SecWindow.h"
+#include "charts/tools/ScrollBarControlBar.h"
 #include "app/Broadcast.h"
 #include "platform/IniFile.h"
 #include "tests/analyses/SecondaryFixture.h"
@@ -44,6 +47,7 @@ protected:
         double T1, T2;
     };
     std::vector<TOscMarkers> oscMarkers;
+    TfmSec::TEnv plainEnv;
 
     void SetUp() override {
         SecondaryIgnition p;
@@ -75,6 +79,7 @@ protected:
         env.SetOscMarkers = [this](std::uint8_t first, std::uint8_t second, double t1, double t2) {
             oscMarkers.push_back({first, second, t1, t2});
         };
+        plainEnv = env;
         w = std::make_unique<TfmSec>(unit, env);
         w->ResultsChanged = [this] { ++changed; };
         w->ResultsCleared = [this] { ++cleared; };
@@ -321,6 +326,45 @@ TEST_F(SecWindow, SettingsAndTheFileBlockReachTheControls) {
     EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-2");
     EXPECT_EQ(w->lbSparkPolarity[0]->text(), "+");
     EXPECT_EQ(w->lbSparkPolarity[1]->text(), "-");
+}
+
+TEST_F(SecWindow, CalcFillsTheMainChartAndTheStatisticsSideAndTheirKeysArrive) {
+    // The window as the program makes it: its own chart and statistics side in the hosts.
+    w.reset();
+    w = std::make_unique<TfmSec>(unit, plainEnv);
+    w->resize(1300, 700);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->cbChNegative->setCurrentIndex(0);
+    ASSERT_NE(w->MainChart(), nullptr);
+    ASSERT_NE(w->StatSide(), nullptr);
+    EXPECT_TRUE(w->ChartHost()->isAncestorOf(w->MainChart()));
+    EXPECT_TRUE(w->StatHost()->isAncestorOf(w->StatSide()));
+    Click(w->btCalc);
+    ASSERT_TRUE(w->HasResults()) << ::testing::PrintToString(w->Lines().Lines());
+    QApplication::processEvents();
+    EXPECT_TRUE(w->MainChart()->FrameDrawn()) << "the newest frame is drawn";
+    EXPECT_GT(w->MainChart()->cscbMain->FrameCount(), 10);
+    // Keys through the window: F2 the compact parade (the chart), L the history charts (the side).
+    EXPECT_TRUE(Key(VK_F1 + 1));
+    EXPECT_EQ(w->ChartState ? w->ChartState().ViewMode : -1, 1);
+    EXPECT_TRUE(Key('B'));
+    EXPECT_FALSE(w->StatSide()->State().LineChart);
+    EXPECT_TRUE(Key('L'));
+    EXPECT_TRUE(w->StatSide()->State().LineChart);
+    // Home and End step a frame back and on; with Ctrl to the first and the last frame.
+    TChartScrollControlBar& bar = *w->MainChart()->cscbMain;
+    const int count = bar.FrameCount();
+    EXPECT_TRUE(Key(VK_HOME, ssCtrl));
+    EXPECT_EQ(bar.FrameCurrent(), 1);
+    EXPECT_TRUE(Key(VK_END));
+    EXPECT_EQ(bar.FrameCurrent(), 2);
+    EXPECT_TRUE(Key(VK_END, ssCtrl));
+    EXPECT_EQ(bar.FrameCurrent(), count);
+    EXPECT_TRUE(Key(VK_HOME));
+    EXPECT_EQ(bar.FrameCurrent(), count - 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/secondary-window-whole.png"));
 }
 
 TEST(SecWindowFirstShow, APendingBlockAndCarWaitForTheFirstShowUnlessCodeTwoCame) {

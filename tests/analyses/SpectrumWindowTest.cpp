@@ -31,8 +31,11 @@
 #include "platform/IniFile.h"
 #include "tests/analyses/SpectrumFixture.h"
 #include "toolkit/SpeedButton.h"
+#include "toolkit/SpinEdit.h"
 #include "toolkit/Menus.h"
 #include "toolkit/Timers.h"
+#include "toolkit/waveout/FakeWaveOut.h"
+#include "core/general/MainThread.h"
 
 namespace vx {
 namespace {
@@ -68,6 +71,7 @@ protected:
     // What the file dialogs answer and the error boxes shown.
     std::string chosenFile;
     std::vector<std::string> folders, errors;
+    TWaveOutSystem* playSound = nullptr;  // the sound output, when a test plays
     std::unique_ptr<TfmSpa> w;
 
     void SetUp() override {
@@ -107,6 +111,7 @@ protected:
             return chosenFile;
         };
         env.ShowError = [this](const std::string& text) { errors.push_back(text); };
+        env.Sound = playSound;
         w = std::make_unique<TfmSpa>(*unit, env);
         w->resize(1000, 700);
         if (show) {
@@ -742,6 +747,108 @@ TEST_F(SpaForm, AChannelSwitchedOffGreysItsItem) {
     unit->Notify(ncode::ChannelOnOff);
     EXPECT_EQ(w->ChannelFrameColour(), TColor(0x0000FF));
     EXPECT_EQ(w->cbCh->currentIndex(), 7);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// Whether the column x of a chart's picture (give or take a pixel) holds a pixel of colour.
+bool ColumnHolds(const QImage& img, int x, TColor colour) {
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int y = 0; y < img.height(); ++y)
+            if (x + dx >= 0 && x + dx < img.width() && img.pixelColor(x + dx, y) == ToQColor(colour)) return true;
+    return false;
+}
+
+TEST_F(SpaForm, SpaceCtrlSpaceAndZPlayTheSourceTraceWhileThePlayMarkerRuns) {
+    LoopMainThread main;
+    const std::string wav = folder + "play.wav";
+    TFakeWaveOutSystem sound(main, wav);
+    playSound = &sound;
+    Make();
+    const TSpaEngine& e = w->Engine();
+    ASSERT_GT(e.SrcY.size(), 4000u);
+    ASSERT_NE(w->Player(), nullptr);
+    w->seFrec->SetValue(10000);
+    const auto run = [&](int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            sound.Advance(10);
+            main.Pump(0);
+            timers.Advance(10);
+        }
+        QApplication::processEvents();
+    };
+
+    int key = VK_SPACE;
+    ASSERT_TRUE(w->KeyDown(key, 0));
+    EXPECT_TRUE(w->btPlay->Down());
+    EXPECT_TRUE(w->Player()->Playing());
+    EXPECT_FALSE(w->Player()->Looping());
+    TWavData heard;
+    ASSERT_TRUE(ReadWavFile(wav, heard));
+    EXPECT_EQ(heard.Rate, 10000);
+    const auto last = static_cast<std::int64_t>(e.SrcY.size()) - 1;
+    EXPECT_EQ(heard.Samples, WaveSamples(e.SrcY, {0, last}, WaveScale(e.SrcY)));
+
+    // 100 ms at 10 kHz: the marker stands on sample 999, then on 1999, and so does its line.
+    // The marker's value follows its pixel: within a pixel's width of the sample's X.
+    TChartAxis& axis = *w->chSrc->BottomAxis();
+    const double pixel = std::abs(axis.CalcPosPoint(1) - axis.CalcPosPoint(0));
+    run(100);
+    ASSERT_TRUE(w->mrtxSrcPlay->Visible());
+    EXPECT_FALSE(w->mrtxSrcPlay->Enabled);
+    EXPECT_EQ(w->Player()->HeardIndex(), 999);
+    EXPECT_NEAR(w->mrtxSrcPlay->Value(), e.SrcX[999], 1.5 * pixel);
+    const int first = w->chSrc->BottomAxis()->CalcXPosValue(e.SrcX[999]);
+    EXPECT_TRUE(ColumnHolds(Grab(w->chSrc), first, clGreen));
+    run(100);
+    EXPECT_EQ(w->Player()->HeardIndex(), 1999);
+    EXPECT_NEAR(w->mrtxSrcPlay->Value(), e.SrcX[1999], 1.5 * pixel);
+    const int second = w->chSrc->BottomAxis()->CalcXPosValue(e.SrcX[1999]);
+    ASSERT_GT(second, first + 2);
+    const QImage moved = Grab(w->chSrc);
+    EXPECT_TRUE(ColumnHolds(moved, second, clGreen));
+    EXPECT_FALSE(ColumnHolds(moved, first, clGreen));
+    SaveShot(*w, "spectrum-window-playing.png");
+
+    // Space again pauses where the sound was; the markers may be moved then. Z forgets it.
+    key = VK_SPACE;
+    ASSERT_TRUE(w->KeyDown(key, 0));
+    EXPECT_FALSE(w->btPlay->Down());
+    EXPECT_EQ(w->Player()->ResumeIndex(), 2000);
+    EXPECT_TRUE(w->mrtxSrcPlay->Visible());
+    EXPECT_TRUE(w->mrtxSrcPlay->Enabled);
+    key = 'Z';
+    ASSERT_TRUE(w->KeyDown(key, 0));
+    EXPECT_EQ(w->Player()->ResumeIndex(), 0);
+    EXPECT_FALSE(w->mrtxSrcPlay->Visible());
+
+    // Ctrl+Space plays in a loop; a new run stops it and drops the place.
+    key = VK_SPACE;
+    ASSERT_TRUE(w->KeyDown(key, ssCtrl));
+    EXPECT_TRUE(w->Player()->Looping());
+    EXPECT_TRUE(w->btPlay->Down());
+    w->ClearResult();
+    w->Calculate();
+    EXPECT_FALSE(w->Player()->Playing());
+    EXPECT_FALSE(w->btPlay->Down());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SpaForm, WithoutASoundDeviceThePlayButtonComesBackUpAndTheBoxSaysWhy) {
+    LoopMainThread main;
+    TFakeWaveOutSystem sound(main, folder + "none.wav");
+    sound.NoDevice = true;
+    playSound = &sound;
+    Make();
+    int key = VK_SPACE;
+    ASSERT_TRUE(w->KeyDown(key, 0));
+    EXPECT_FALSE(w->btPlay->Down());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(kSpaNoSoundDevice, 0), 0u) << errors[0];
 }
 
 }  // namespace

@@ -189,8 +189,9 @@ TEST_F(AnalysisWindows, OpensFromTheAnalyzeMenuDocksOnceAndTakesItsPanelsKeys) {
     Window()->edValue->setFocus();
     QTest::keyClick(Window()->edValue, Qt::Key_F9);
     EXPECT_EQ(Window()->Keys, std::vector<int>{0x78});  // VK_F9
-    // The panels whose windows are not built have none.
-    EXPECT_FALSE(table.Entry(dpCyf)->KeyDown);
+    // Every analysis panel's entry takes its keys; a window not opened yet is not made by them.
+    for (TDockPanel panel : {dpSec, dpCyf, dpCmp, dpCpx, dpSpa, dpPwr})
+        EXPECT_TRUE(table.Entry(panel)->KeyDown) << panel;
     EXPECT_EQ(table.Window(dpCyf), nullptr);
 }
 

@@ -285,7 +285,7 @@ void TfmCmp::BuildMainArea(QWidget* area) {
         panel->setObjectName(QString("pnCylinder%1").arg(i + 1));
         panel->setAutoFillBackground(true);
         QPalette pal = panel->palette();
-        pal.setColor(QPalette::Window, CylinderQColor(i));
+        pal.setColor(QPalette::Window, CylinderQColor(i + 1));
         panel->setPalette(pal);
         auto* l = new QHBoxLayout(panel);
         l->setContentsMargins(2, 0, 2, 0);
@@ -316,7 +316,7 @@ void TfmCmp::BuildMainArea(QWidget* area) {
     chMain->BottomAxis()->SetMinMax(0, 720);  // one engine cycle
     for (int i = 0; i < kCmpCylinders; ++i) {
         TFastLineSeries* s = chMain->AddSeries<TFastLineSeries>();
-        s->SetColor(CylinderColour(i));
+        s->SetColor(CylinderColour(i + 1));
         srCylinder[static_cast<std::size_t>(i)] = s;
     }
     srAvr = chMain->AddSeries<TFastLineSeries>();
@@ -397,7 +397,7 @@ QWidget* TfmCmp::BuildStatPanel(int i, QWidget* parent) {
                             "Shift, перейти к соответствующему кадру - двойной щелчок"));
     for (int c = 0; c < kCmpCylinders; ++c) {
         TFastLineSeries* s = chLine[u]->AddSeries<TFastLineSeries>();
-        s->SetColor(CylinderColour(c));
+        s->SetColor(CylinderColour(c + 1));
         srLine[u][static_cast<std::size_t>(c)] = s;
     }
     column->addWidget(chLine[u], 1);
@@ -1120,7 +1120,7 @@ void TfmCmp::ShowResult() {
                 const auto& v = panel.Bars[static_cast<std::size_t>(c)];
                 // Colours by firing-order position, as the cylinder panel and the lines.
                 bars->AddXY(c + 1, v.value_or(0), std::to_string(result_.Order[static_cast<std::size_t>(c)]),
-                            CylinderColour(c));
+                            CylinderColour(c + 1));
             }
         }
         for (int c = 0; c < kCmpCylinders; ++c) {
