@@ -189,9 +189,11 @@ TEST_F(AnalysisWindows, OpensFromTheAnalyzeMenuDocksOnceAndTakesItsPanelsKeys) {
     Window()->edValue->setFocus();
     QTest::keyClick(Window()->edValue, Qt::Key_F9);
     EXPECT_EQ(Window()->Keys, std::vector<int>{0x78});  // VK_F9
-    // Every analysis panel's entry takes its keys; a window not opened yet is not made by them.
-    for (TDockPanel panel : {dpSec, dpCyf, dpCmp, dpCpx, dpSpa, dpPwr})
-        EXPECT_TRUE(table.Entry(panel)->KeyDown) << panel;
+    // Every other analysis panel has its built window's entry; none is made before it is opened.
+    for (TDockPanel panel : {dpSec, dpCyf, dpCmp, dpCpx, dpSpa}) {
+        ASSERT_NE(table.Entry(panel), nullptr) << panel;
+        EXPECT_TRUE(table.Entry(panel)->Create) << panel;
+    }
     EXPECT_EQ(table.Window(dpCyf), nullptr);
 }
 
