@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/IniRoutines.h"
+#include "app/IniSectionKeys.h"
 #include "platform/IniFile.h"
 
 namespace vx {
@@ -17,64 +18,9 @@ constexpr std::string_view kAutotuneButtonNames[] = {"abPrev", "abScale", "abLoc
 constexpr std::uint8_t kAutotuneKept = 2 | 4;  // abScale, abLock
 constexpr const char* kValveNames[] = {"OC", "OO", "CO", "CC"};
 
-int RoundHalfEven(double v) {
-    if (!std::isfinite(v)) return 0;
-    constexpr double lo = std::numeric_limits<int>::min();
-    constexpr double hi = std::numeric_limits<int>::max();
-    return static_cast<int>(std::nearbyint(v < lo ? lo : v > hi ? hi : v));
-}
-
-// Typed access to one section; a missing key leaves the target as it is.
-class TKeys {
-public:
-    TKeys(const IniFile& ini, std::string_view section) : ini_(ini), section_(section) {}
-    void Bool(const std::string& key, bool& v) const { v = ini_.ReadBool(section_, key, v); }
-    void Int(const std::string& key, int& v) const { v = ini_.ReadInteger(section_, key, v); }
-    void Color(const std::string& key, TColor& v) const {
-        v = static_cast<TColor>(ini_.ReadInteger(section_, key, static_cast<int>(v)));
-    }
-    // An index outside lo..hi keeps the present value.
-    void Index(const std::string& key, int& v, int lo, int hi) const {
-        const int r = ini_.ReadInteger(section_, key, v);
-        if (r >= lo && r <= hi) v = r;
-    }
-    // A float that is not finite keeps the present value.
-    void Float(const std::string& key, double& v) const {
-        const double r = ini_.ReadFloat(section_, key, v);
-        if (std::isfinite(r)) v = r;
-    }
-    void Str(const std::string& key, std::string& v) const {
-        v = ini_.ReadString(section_, key, v);
-    }
-    template <std::size_t N>
-    void Set(const std::string& key, const std::string_view (&names)[N], std::uint8_t& v) const {
-        std::uint64_t set = v;
-        ReadSetFromIni(ini_, section_, key, names, set);
-        v = static_cast<std::uint8_t>(set);
-    }
-
-private:
-    const IniFile& ini_;
-    std::string_view section_;
-};
-
-class TWriter {
-public:
-    TWriter(IniFile& ini, std::string_view section) : ini_(ini), section_(section) {}
-    void Bool(const std::string& key, bool v) { ini_.WriteBool(section_, key, v); }
-    void Int(const std::string& key, int v) { ini_.WriteInteger(section_, key, v); }
-    void Color(const std::string& key, TColor v) { Int(key, static_cast<int>(v)); }
-    void Float(const std::string& key, double v) { ini_.WriteFloat(section_, key, v); }
-    void Str(const std::string& key, const std::string& v) { ini_.WriteString(section_, key, v); }
-    template <std::size_t N>
-    void Set(const std::string& key, const std::string_view (&names)[N], std::uint8_t v) {
-        WriteSetToIni(ini_, section_, key, names, v);
-    }
-
-private:
-    IniFile& ini_;
-    std::string_view section_;
-};
+int RoundHalfEven(double v) { return IniRoundHalfEven(v); }
+using TKeys = TIniSectionReader;
+using TWriter = TIniSectionWriter;
 
 // A stored box fraction: -1 (no place) or a finite value within the chart; anything else
 // keeps the present one.

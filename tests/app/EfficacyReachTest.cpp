@@ -18,6 +18,7 @@
 #include "app/DockHost.h"
 #include "app/MainForm.h"
 #include "main/AnalysisWiring.h"
+#include "tests/app/MainWindowReach.h"
 #include "main/Program.h"
 #include "platform/IniFile.h"
 #include "tests/platform/TempDir.h"
@@ -28,41 +29,9 @@
 namespace vx {
 namespace {
 
-class EfficacyReach : public ::testing::Test {
+class EfficacyReach : public test::MainWindowReach {
 protected:
-    test::TempDir dir;
-    std::string folder = dir.path() + "/";
-    TProgram program{folder};
-    TManualTimers timers;
-    TAnalysisWindows table{TAnalysisWindows::ProgramEntries(program)};
-    std::unique_ptr<TfmMain> form;
-    std::string chosenFile;
-    bool control = false;
-
-    void SetUp() override {
-        table.ConnectUnits(program);
-        TMainFormHooks h;
-        h.LoadSettings = [this] { program.Start(); };
-        h.SaveSettings = [this] { program.Stop(); };
-        h.ChooseSettingsFile = [this](TSettingsDialog, const std::string&) { return chosenFile; };
-        h.ControlHeld = [this] { return control; };
-        h.SelectWindows = [](std::array<bool, kDockPanelCount>& windows) {
-            windows[dpCyf] = true;
-            return true;
-        };
-        table.ConnectHooks(h);
-        form = std::make_unique<TfmMain>(program.Config, program.Main, program.Units, std::move(h),
-                                         std::vector<std::string>{}, timers);
-        table.SetForm(form.get());
-        form->resize(1280, 900);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override {
-        form->close();
-        form.reset();
-        WaitForBackgroundWork();
-    }
+    EfficacyReach() { selectPanel = dpCyf; }
     TfmCyf* Window() { return dynamic_cast<TfmCyf*>(table.Window(dpCyf)); }
     static TWindowBlocks Block(const std::string& order) {
         TCyfBlockState s;

@@ -15,6 +15,7 @@
 #include "app/DockHost.h"
 #include "app/MainForm.h"
 #include "main/AnalysisWiring.h"
+#include "tests/app/MainWindowReach.h"
 #include "main/Program.h"
 #include "platform/IniFile.h"
 #include "tests/platform/TempDir.h"
@@ -25,36 +26,9 @@
 namespace vx {
 namespace {
 
-class SecondaryReach : public ::testing::Test {
+class SecondaryReach : public test::MainWindowReach {
 protected:
-    test::TempDir dir;
-    std::string folder = dir.path() + "/";
-    TProgram program{folder};
-    TManualTimers timers;
-    TAnalysisWindows table{TAnalysisWindows::ProgramEntries(program)};
-    std::unique_ptr<TfmMain> form;
-    std::string chosenFile;
-
-    void SetUp() override {
-        table.ConnectUnits(program);
-        TMainFormHooks h;
-        h.LoadSettings = [this] { program.Start(); };
-        h.SaveSettings = [this] { program.Stop(); };
-        h.ChooseSettingsFile = [this](TSettingsDialog, const std::string&) { return chosenFile; };
-        h.ControlHeld = [] { return false; };
-        table.ConnectHooks(h);
-        form = std::make_unique<TfmMain>(program.Config, program.Main, program.Units, std::move(h),
-                                         std::vector<std::string>{}, timers);
-        table.SetForm(form.get());
-        form->resize(1400, 900);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override {
-        form->close();
-        form.reset();
-        WaitForBackgroundWork();
-    }
+    SecondaryReach() { formWidth = 1400; }
     TfmSec* Window() { return dynamic_cast<TfmSec*>(table.Window(dpSec)); }
     static TWindowBlocks Block(const std::string& order, int mode) {
         TSecWindowSettings s;

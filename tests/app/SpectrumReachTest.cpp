@@ -16,6 +16,7 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "main/AnalysisWiring.h"
+#include "tests/app/MainWindowReach.h"
 #include "main/Program.h"
 #include "platform/IniFile.h"
 #include "tests/platform/TempDir.h"
@@ -24,36 +25,8 @@
 namespace vx {
 namespace {
 
-class SpectrumReach : public ::testing::Test {
+class SpectrumReach : public test::MainWindowReach {
 protected:
-    test::TempDir dir;
-    std::string folder = dir.path() + "/";
-    TProgram program{folder};
-    TManualTimers timers;
-    TAnalysisWindows table{TAnalysisWindows::ProgramEntries(program)};
-    std::unique_ptr<TfmMain> form;
-    std::string chosenFile;
-
-    void SetUp() override {
-        table.ConnectUnits(program);
-        TMainFormHooks h;
-        h.LoadSettings = [this] { program.Start(); };
-        h.SaveSettings = [this] { program.Stop(); };
-        h.ChooseSettingsFile = [this](TSettingsDialog, const std::string&) { return chosenFile; };
-        h.ControlHeld = [] { return false; };
-        table.ConnectHooks(h);
-        form = std::make_unique<TfmMain>(program.Config, program.Main, program.Units, std::move(h),
-                                         std::vector<std::string>{}, timers);
-        table.SetForm(form.get());
-        form->resize(1280, 900);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override {
-        form->close();
-        form.reset();
-        WaitForBackgroundWork();
-    }
     TfmSpa* Window() { return dynamic_cast<TfmSpa*>(table.Window(dpSpa)); }
     static TWindowBlocks Block(std::uint8_t source, int channel, int points) {
         TSpaFileHead head;
