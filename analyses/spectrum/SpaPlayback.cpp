@@ -144,10 +144,14 @@ void TSpaPlayback::Fail(bool noDevice, const std::string& reason) {
     std::string beepError;
     const bool beeped = sound_.Beep(beepError);
     // Where nothing can sound, the beep cannot tell the user either: the box does.
-    if (noDevice)
+    if (noDevice) {
         hooks_.ShowError(std::string(kSpaNoSoundDevice) + "\n" + reason);
-    else if (!beeped && !reason.empty())
-        hooks_.ShowError(std::string(kSpaNoSoundDevice) + "\n" + reason + "\n" + beepError);
+    } else if (!beeped) {
+        std::string text = kSpaNoSoundDevice;
+        if (!reason.empty()) text += "\n" + reason;
+        if (!beepError.empty()) text += "\n" + beepError;
+        hooks_.ShowError(text);
+    }
 }
 
 }  // namespace vx

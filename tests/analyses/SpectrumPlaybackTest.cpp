@@ -223,6 +223,7 @@ TEST_F(SpectrumPlayback, FailuresPutTheButtonUpBeepAndLeaveNothingOpen) {
         {NoDevice, false, true},     {Registering, false, false}, {EmptyTrace, false, false},
         {RefusedFormat, false, false}, {RefusedWrite, false, false},
         {RefusedFormat, true, true}, {RefusedWrite, true, true},
+        {EmptyTrace, true, true},  // nothing to play, and not even the beep can sound
     };
     for (const auto& c : cases) {
         TFakeWaveOutSystem fresh(main, path);
@@ -242,7 +243,9 @@ TEST_F(SpectrumPlayback, FailuresPutTheButtonUpBeepAndLeaveNothingOpen) {
         EXPECT_EQ(fresh.OpenDevices(), 0) << c.cause;
         EXPECT_EQ(fresh.Beeps, c.beepFails || c.cause == NoDevice ? 0 : 1) << c.cause;
         ASSERT_EQ(errors.size(), c.box ? 1u : 0u) << c.cause;
-        if (c.box) EXPECT_EQ(errors[0].rfind(kSpaNoSoundDevice, 0), 0u) << errors[0];
+        if (c.box) {
+            EXPECT_EQ(errors[0].rfind(kSpaNoSoundDevice, 0), 0u) << errors[0];
+        }
         EXPECT_EQ(timers.RunningCount(), 0) << c.cause;
     }
     registering = false;

@@ -4,6 +4,7 @@
 // one before or after the window exists (RestoreOpt off leaves the window as it is).
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include "platform/IniFile.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/SpeedButton.h"
+#include "toolkit/waveout/FakeWaveOut.h"
+#include "core/general/MainThread.h"
 
 namespace vx {
 namespace {
@@ -66,6 +69,26 @@ TEST_F(SpectrumReach, DocksFromTheMenuAndTakesItsPanelsKeys) {
     EXPECT_TRUE(Window()->btSelect->Down());
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
     EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmMain-Spectrum.png"));
+}
+
+TEST_F(SpectrumReach, SpaceThroughTheMainWindowWithoutASoundDeviceSaysWhy) {
+    LoopMainThread main;
+    TFakeWaveOutSystem sound(main, folder + "sound.wav");
+    sound.NoDevice = true;
+    program.Sound = &sound;
+    form->Item("miAnalyzeSpectrum")->Click();
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_NE(Window()->Player(), nullptr) << "the program's sound output reaches the window";
+    form->Docks().SetActivePanel(dpSpa);
+    Window()->chSrc->setFocus();
+    QTest::keyClick(Window()->chSrc, Qt::Key_Space);
+    EXPECT_FALSE(Window()->btPlay->Down());
+    QMessageBox* box = nullptr;
+    for (QMessageBox* b : form->findChildren<QMessageBox*>()) box = b;
+    ASSERT_NE(box, nullptr) << "the main window's error box";
+    EXPECT_TRUE(box->text().startsWith(QString::fromUtf8(kSpaNoSoundDevice))) << box->text().toStdString();
+    box->close();
+    program.Sound = nullptr;
 }
 
 TEST_F(SpectrumReach, AWorkspaceKeepsSourceChannelAndScales) {
