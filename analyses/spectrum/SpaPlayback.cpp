@@ -26,7 +26,7 @@ bool TSpaPlayback::Play(bool loop) {
         return false;
     }
     if (sound_.DeviceCount() < 1) {
-        Fail(true, "no output device");
+        Fail(true, sound_.NoDeviceReason());
         return false;
     }
     loop_ = loop;

@@ -98,6 +98,7 @@ TEST(AlsaWaveOut, AMissingDeviceIsRefusedWithAlsaTextAndNothingOnStderr) {
     testing::internal::CaptureStderr();
     TAlsaWaveOutSystem system(main, "hw:99,0");
     EXPECT_EQ(system.DeviceCount(), 0);
+    EXPECT_NE(system.NoDeviceReason().find("open \"hw:99,0\": "), std::string::npos) << system.NoDeviceReason();
     auto device = system.CreateDevice();
     std::string error;
     EXPECT_FALSE(device->Open(8000, {}, error));

@@ -264,7 +264,10 @@ TAlsaWaveOutSystem::TAlsaWaveOutSystem(MainThread& main, std::string device)
 
 int TAlsaWaveOutSystem::DeviceCount() {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return 0;
+    if (const int err = snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK); err < 0) {
+        noDevice_ = AlsaText("open", device_, err);
+        return 0;
+    }
     snd_pcm_close(pcm);
     return 1;
 }

@@ -18,12 +18,14 @@ public:
     // main receives the devices' done notices; device is the PCM name to open.
     explicit TAlsaWaveOutSystem(MainThread& main, std::string device = "default");
     int DeviceCount() override;
+    std::string NoDeviceReason() const override { return noDevice_; }
     std::unique_ptr<TWaveOut> CreateDevice() override;
     const std::string& DeviceName() const { return device_; }
 
 private:
     MainThread& main_;
     std::string device_;
+    std::string noDevice_ = "no output device";
 };
 
 // Routes alsa-lib's error printing to the program's log (once per process).

@@ -49,6 +49,8 @@ public:
     virtual ~TWaveOutSystem() = default;
     // How many output devices can be opened (0 or 1 here: the one the system is set to).
     virtual int DeviceCount() = 0;
+    // Why DeviceCount found none, in the device layer's words.
+    virtual std::string NoDeviceReason() const { return "no output device"; }
     virtual std::unique_ptr<TWaveOut> CreateDevice() = 0;
     // The short warning tone (200 Hz for 200 ms) on a device of its own; false with the
     // reason when it cannot sound.
