@@ -70,6 +70,10 @@ struct TAlsaStream {
     // Runs the done notice in the main thread, unless the device was closed or its
     // buffers dropped since the buffer began.
     void NotifyDone(std::uint64_t bufferEpoch, const std::shared_ptr<TAlsaStream>& self) {
+        // Under the lock that Close takes: once the device is closed nothing more is posted,
+        // so the main thread may end after closing its devices.
+        std::lock_guard lock(mutex);
+        if (stop) return;
         main->Post([self, bufferEpoch] {
             bool current = false;
             {
