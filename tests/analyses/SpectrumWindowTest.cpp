@@ -71,7 +71,10 @@ protected:
     // What the file dialogs answer and the error boxes shown.
     std::string chosenFile;
     std::vector<std::string> folders, errors;
-    TWaveOutSystem* playSound = nullptr;  // the sound output, when a test plays
+    // The sound output, when a test plays (it outlives the window, which TearDown ends).
+    LoopMainThread playMain;
+    std::unique_ptr<TFakeWaveOutSystem> fakeSound;
+    TWaveOutSystem* playSound = nullptr;
     std::unique_ptr<TfmSpa> w;
 
     void SetUp() override {
@@ -764,9 +767,10 @@ bool ColumnHolds(const QImage& img, int x, TColor colour) {
 }
 
 TEST_F(SpaForm, SpaceCtrlSpaceAndZPlayTheSourceTraceWhileThePlayMarkerRuns) {
-    LoopMainThread main;
+    LoopMainThread& main = playMain;
     const std::string wav = folder + "play.wav";
-    TFakeWaveOutSystem sound(main, wav);
+    fakeSound = std::make_unique<TFakeWaveOutSystem>(main, wav);
+    TFakeWaveOutSystem& sound = *fakeSound;
     playSound = &sound;
     Make();
     const TSpaEngine& e = w->Engine();
@@ -839,10 +843,9 @@ TEST_F(SpaForm, SpaceCtrlSpaceAndZPlayTheSourceTraceWhileThePlayMarkerRuns) {
 }
 
 TEST_F(SpaForm, WithoutASoundDeviceThePlayButtonComesBackUpAndTheBoxSaysWhy) {
-    LoopMainThread main;
-    TFakeWaveOutSystem sound(main, folder + "none.wav");
-    sound.NoDevice = true;
-    playSound = &sound;
+    fakeSound = std::make_unique<TFakeWaveOutSystem>(playMain, folder + "none.wav");
+    fakeSound->NoDevice = true;
+    playSound = fakeSound.get();
     Make();
     int key = VK_SPACE;
     ASSERT_TRUE(w->KeyDown(key, 0));

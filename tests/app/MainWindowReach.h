@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
     void TearDown() override {
-        form->close();
+        if (form) form->close();
         form.reset();
         WaitForBackgroundWork();
     }

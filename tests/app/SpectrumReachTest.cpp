@@ -88,6 +88,9 @@ TEST_F(SpectrumReach, SpaceThroughTheMainWindowWithoutASoundDeviceSaysWhy) {
     ASSERT_NE(box, nullptr) << "the main window's error box";
     EXPECT_TRUE(box->text().startsWith(QString::fromUtf8(kSpaNoSoundDevice))) << box->text().toStdString();
     box->close();
+    // The window's player keeps the sound output: the window goes before it does.
+    form->close();
+    form.reset();
     program.Sound = nullptr;
 }
 
