@@ -92,9 +92,26 @@ std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
     };
 }
 
+// The hooks of a window that keeps a data-file block: its keys, its result, the header it
+// analysed, its block, and what applies a block handed over.
+template <class TWindow>
+void SetBlockWindowHooks(TAnalysisEntry& e, void (TWindow::*applyFile)()) {
+    const auto window = [](QWidget& w) -> TWindow& { return static_cast<TWindow&>(w); };
+    e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {
+        return window(w).KeyDown(key, shift);
+    };
+    e.HasResults = [window](QWidget& w) { return window(w).HasResults(); };
+    e.AnalysedHeader = [window](QWidget& w) { return window(w).AnalysedHeader(); };
+    e.Record = [window](QWidget& w) {
+        TWindowBlock b;
+        b.Record = window(w).BlockRecord();
+        return b;
+    };
+    e.ApplyFile = [window, applyFile](QWidget& w) { (window(w).*applyFile)(); };
+}
+
 TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
     TAnalysisEntry e = EntryOf(dpPwr, p.Power, TWindowSlot::Electrical, &p.Power.RestoreOpt);
-    const auto window = [](QWidget& w) -> TfmPwr& { return static_cast<TfmPwr&>(w); };
     e.Create = [&p]() -> QWidget* {
         TfmPwr::TEnv env;
         env.Snapshot = SnapshotOf(p);
@@ -115,24 +132,13 @@ TAnalysisEntry TAnalysisWindows::PowerEntry(TProgram& p) {
         };
         return new TfmPwr(p.Power, std::move(env));
     };
-    e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {
-        return window(w).KeyDown(key, shift);
-    };
-    e.HasResults = [window](QWidget& w) { return window(w).HasResults(); };
-    e.AnalysedHeader = [window](QWidget& w) { return window(w).AnalysedHeader(); };
-    e.Record = [window](QWidget& w) {
-        TWindowBlock b;
-        b.Record = window(w).BlockRecord();
-        return b;
-    };
-    e.ApplyFile = [window](QWidget& w) { window(w).ApplyFileSettings(); };
+    SetBlockWindowHooks<TfmPwr>(e, &TfmPwr::ApplyFileSettings);
     return e;
 }
 
 TAnalysisEntry TAnalysisWindows::SecondaryEntry(TProgram& p) {
     TAnalysisEntry e =
         EntryOf(dpSec, p.Secondary, TWindowSlot::Secondary, &p.Secondary.Options.RestoreOpt);
-    const auto window = [](QWidget& w) -> TfmSec& { return static_cast<TfmSec&>(w); };
     e.Create = [&p]() -> QWidget* {
         TfmSec::TEnv env;
         env.Snapshot = SnapshotOf(p);
@@ -161,23 +167,12 @@ TAnalysisEntry TAnalysisWindows::SecondaryEntry(TProgram& p) {
         env.Broadcast = [&p](int code) { p.Units.NotifyAll(static_cast<std::uint8_t>(code)); };
         return new TfmSec(p.Secondary, std::move(env));
     };
-    e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {
-        return window(w).KeyDown(key, shift);
-    };
-    e.HasResults = [window](QWidget& w) { return window(w).HasResults(); };
-    e.AnalysedHeader = [window](QWidget& w) { return window(w).AnalysedHeader(); };
-    e.Record = [window](QWidget& w) {
-        TWindowBlock b;
-        b.Record = window(w).BlockRecord();
-        return b;
-    };
-    e.ApplyFile = [window](QWidget& w) { window(w).ApplyFileSettings(); };
+    SetBlockWindowHooks<TfmSec>(e, &TfmSec::ApplyFileSettings);
     return e;
 }
 
 TAnalysisEntry TAnalysisWindows::CyfEntry(TProgram& p, std::function<TfmMain*()> form) {
     TAnalysisEntry e = EntryOf(dpCyf, p.Cyf, TWindowSlot::Efficacy, &p.Cyf.RestoreOpt);
-    const auto window = [](QWidget& w) -> TfmCyf& { return static_cast<TfmCyf&>(w); };
     e.Create = [&p, form]() -> QWidget* {
         constexpr std::uint32_t kDrawLockBit = 2;  // this window's bit of the draw lock
         const auto face = [&p] { return p.Osc.Face(); };
@@ -242,17 +237,7 @@ TAnalysisEntry TAnalysisWindows::CyfEntry(TProgram& p, std::function<TfmMain*()>
         };
         return new TfmCyf(p.Cyf, std::move(env));
     };
-    e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {
-        return window(w).KeyDown(key, shift);
-    };
-    e.HasResults = [window](QWidget& w) { return window(w).HasResults(); };
-    e.AnalysedHeader = [window](QWidget& w) { return window(w).AnalysedHeader(); };
-    e.Record = [window](QWidget& w) {
-        TWindowBlock b;
-        b.Record = window(w).BlockRecord();
-        return b;
-    };
-    e.ApplyFile = [window](QWidget& w) { window(w).ApplySettings(); };
+    SetBlockWindowHooks<TfmCyf>(e, &TfmCyf::ApplySettings);
     return e;
 }
 
@@ -279,7 +264,6 @@ TAnalysisEntry TAnalysisWindows::PressureEntry(TProgram& p) {
 TAnalysisEntry TAnalysisWindows::CompareEntry(TProgram& p) {
     TAnalysisEntry e = EntryOf(dpCmp, p.CylinderCompare, TWindowSlot::Comparison,
                                &p.CylinderCompare.RestoreOpt);
-    const auto window = [](QWidget& w) -> TfmCmp& { return static_cast<TfmCmp&>(w); };
     e.Create = [&p]() -> QWidget* {
         TfmCmp::TEnv env;
         env.Snapshot = SnapshotOf(p);
@@ -298,17 +282,7 @@ TAnalysisEntry TAnalysisWindows::CompareEntry(TProgram& p) {
         };
         return new TfmCmp(p.CylinderCompare, std::move(env));
     };
-    e.KeyDown = [window](QWidget& w, int& key, TShiftState shift) {
-        return window(w).KeyDown(key, shift);
-    };
-    e.HasResults = [window](QWidget& w) { return window(w).HasResults(); };
-    e.AnalysedHeader = [window](QWidget& w) { return window(w).AnalysedHeader(); };
-    e.Record = [window](QWidget& w) {
-        TWindowBlock b;
-        b.Record = window(w).BlockRecord();
-        return b;
-    };
-    e.ApplyFile = [window](QWidget& w) { window(w).ApplyOptions(); };
+    SetBlockWindowHooks<TfmCmp>(e, &TfmCmp::ApplyOptions);
     return e;
 }
 
