@@ -281,14 +281,16 @@ TEST(PressureCalc, StepMessagesAndRefusedInput) {
         EXPECT_EQ(r.Run.Pulses.size(), 12u);
         EXPECT_EQ(r.Ids(), (std::vector<int>{15, 21}));
     }
-    {
-        SCOPED_TRACE("a record cut short");
-        TPressureRecord r(100000, 1.0, false);
+    for (const bool crank : {false, true}) {
+        SCOPED_TRACE(crank ? "a record cut short, with the crank" : "a record cut short");
+        TPressureRecord r(100000, 1.0, crank);
         r.Snap.Header.Samples *= 4;
         r.Snap.Header.Packets *= 4;
         r.Snap.Source.Header = r.Snap.Header;
         EXPECT_FALSE(r.Calc());
-        EXPECT_EQ(r.Ids(), std::vector<int>{11});
+        // With the crank, 100 kHz also brings its rate's warning.
+        EXPECT_EQ(r.Ids(), crank ? (std::vector<int>{8, 11}) : std::vector<int>{11});
+        EXPECT_EQ(r.Res.CycleCount, 0);
     }
     {
         SCOPED_TRACE("a sensor line that is not finite");
