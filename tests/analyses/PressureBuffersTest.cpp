@@ -3,7 +3,6 @@
 // kept from a longer record, a failed run or the same record; the rounding its loops use.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -18,7 +17,6 @@
 #include "analyses/cylinder/pressure/engine/CpxCalc.h"
 #include "analyses/cylinder/pressure/engine/CpxRound.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
-#include "analyses/cylinder/pressure/engine/CpxWindow.h"
 #include "core/samples/Unpack.h"
 #include "platform/Format.h"
 #include "sim/EngineKinds.h"
@@ -394,17 +392,6 @@ TEST(PressureBuffers, CodesAndTheirValuesAreTheUnpackedValues) {
         coded.ClipLevel = run.ClipLevel;
         EXPECT_TRUE(RunSteps(coded) == expected);
 
-        // Over windows read from the record, far smaller than the steps' looks back and
-        // ahead (the tooth search's band looks 75 ms ahead), so they move back and forth.
-        std::vector<std::uint16_t> pressureRoom(5000), crankRoom(5000);
-        TCpxWindow pressureWindow(r.Snap.Source, prm, 0, prm.First, n, pressureRoom.data(), 5000,
-                                  700);
-        TCpxWindow crankWindow(r.Snap.Source, prm, 2, prm.First, n, crankRoom.data(), 5000, 700);
-        coded.PressureCodes = coded.CrankCodes = nullptr;
-        coded.PressureWindow = &pressureWindow;
-        coded.CrankWindow = &crankWindow;
-        EXPECT_TRUE(RunSteps(coded) == expected);
-
         // And the run itself found the same.
         EXPECT_EQ(run.Teeth, expected.Teeth);
         EXPECT_EQ(run.Marks, expected.Marks);
@@ -413,60 +400,6 @@ TEST(PressureBuffers, CodesAndTheirValuesAreTheUnpackedValues) {
         for (const TCpxPulse& p : run.Pulses) pulses.push_back(p.Position);
         EXPECT_EQ(pulses, expected.Pulses);
     }
-}
-
-// A channel read from the record a window at a time gives every sample's code wherever the
-// reads go: forward, back past the samples kept behind, far ahead, to the range's ends, and
-// in spans; a window over samples the record does not hold is unreadable.
-TEST(PressureBuffers, AWindowGivesTheRecordsCodesWhereverItIsRead) {
-    const TEngineRecord r(200000, 3, EngineProfile::Cycle);
-    const std::int64_t first = 12345, n = 400000;  // not on a packet's edge
-    TUnpackPrm prm;
-    prm.First = first;
-    prm.End = first + n;
-    prm.Wanted[2] = 1;
-    prm.AsCodes = 1;
-    std::vector<std::uint16_t> whole(static_cast<std::size_t>(n));
-    prm.CodeBuffers[2] = whole.data();
-    TUnpackResult unpacked;
-    ASSERT_TRUE(Unpack(r.Snap.Source, prm, unpacked));
-
-    std::vector<std::int64_t> forward(static_cast<std::size_t>(n)), scattered, ends, back;
-    for (std::int64_t k = 0; k < n; ++k) forward[static_cast<std::size_t>(k)] = k;
-    for (std::int64_t i = 0; i < 5000; ++i) scattered.push_back(i * 7919 % n);
-    ends = {n - 1, 0, n - 1, 1, n - 2, 2999, 3000, 0};
-    for (std::int64_t k = 90000; k < 100000; ++k) back.push_back(k);
-    for (std::int64_t k = 93000; k < 97000; ++k) back.push_back(k);
-    const struct {
-        const char* Name;
-        const std::vector<std::int64_t>& Reads;
-    } cases[] = {{"forward", forward}, {"scattered", scattered}, {"ends", ends}, {"back", back}};
-    std::vector<std::uint16_t> room(3000);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TCpxWindow window(r.Snap.Source, prm, 2, first, n, room.data(), 3000, 1000);
-        std::int64_t wrong = 0;
-        for (const std::int64_t k : c.Reads) wrong += window.At(k) != whole[static_cast<std::size_t>(k)];
-        EXPECT_EQ(wrong, 0);
-    }
-    {
-        SCOPED_TRACE("spans");
-        TCpxWindow window(r.Snap.Source, prm, 2, first, n, room.data(), 3000, 1000);
-        ASSERT_EQ(window.Piece(), 2000);
-        for (const std::int64_t a : {std::int64_t{0}, std::int64_t{1500}, std::int64_t{700},
-                                     std::int64_t{250000}, n - 2000, std::int64_t{5}}) {
-            const std::int64_t b = std::min(n, a + 2000);
-            const std::uint16_t* got = window.Span(a, b);
-            EXPECT_TRUE(std::equal(got, got + (b - a), whole.begin() + a)) << a;
-        }
-    }
-
-    TSignalSource cut = r.Snap.Source;
-    cut.Header.Samples *= 2;
-    cut.Header.Packets *= 2;
-    TCpxWindow window(cut, prm, 2, 0, cut.Header.Samples, room.data(), 3000, 1000);
-    EXPECT_EQ(window.At(first + 10), whole[10]);
-    EXPECT_THROW(window.At(cut.Header.Samples - 1), TCpxUnreadable);
 }
 
 }  // namespace

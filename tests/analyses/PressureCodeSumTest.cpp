@@ -1,8 +1,7 @@
 // The cylinder-pressure analysis' mean over codes: the plain loop's sum bit for bit, with
-// how many samples hold each code counted in the same pass, whole or a piece at a time.
+// how many samples hold each code counted in the same pass.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -37,18 +36,6 @@ TEST(PressureCodeSum, GivesThePlainSumAndEachCodesCount) {
             CpxSumAndCount(codes.data(), static_cast<std::int64_t>(n), term.data(), counts);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << n;
         EXPECT_EQ(counts, wantCounts) << n;
-
-        // The same codes added in pieces of odd lengths, as a window brings them in.
-        for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4099}}) {
-            TCpxCodeSum sum(term.data());
-            for (std::size_t a = 0; a < n; a += piece)
-                sum.Add(codes.data() + a, static_cast<std::int64_t>(std::min(piece, n - a)));
-            counts.fill(-1);
-            sum.Counts(counts);
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(sum.Sum()), std::bit_cast<std::uint64_t>(want))
-                << n << " in pieces of " << piece;
-            EXPECT_EQ(counts, wantCounts) << n << " in pieces of " << piece;
-        }
     }
 }
 

@@ -4,15 +4,12 @@
 #include <array>
 #include <cmath>
 #include <exception>
-#include <optional>
-#include <span>
 #include <string>
 #include <utility>
 
 #include "analyses/common/Messages.h"
 #include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
-#include "analyses/cylinder/pressure/engine/CpxWindow.h"
 #include "core/samples/Unpack.h"
 #include "platform/Cp1251.h"
 #include "platform/Format.h"
@@ -83,6 +80,10 @@ void Say(TCpxRun& run, int id, bool error) {
     run.AddCpxMessage(CpxMessage(id), error);
 }
 
+// The codes are unpacked this many samples at a time: the synchronisation bytes of one
+// piece are scanned while they are fresh, and only a piece of them is ever held.
+constexpr std::int64_t kCodePiece = std::int64_t{1} << 20;
+
 // The value of each code of channel c as the unpacking makes a sample's value (the same
 // operations in the same order, so the same doubles).
 void CodeValues(const TAdcPrm& h, const TUnpackPrm& req, int c, std::vector<double>& value) {
@@ -119,50 +120,40 @@ bool Stopped(TCpxRun& run, double share) {
     return run.Cancelled;
 }
 
-// The synchronisation channel of the range, a piece at a time into bytes (room for
-// kCpxWindowPiece), its pulses scanned as it goes. False when the data cannot be read or
-// the caller stopped the run (run.Cancelled); share0..share1 is the progress it covers.
-bool ScanSync(const TOscSnapshot& snap, TUnpackPrm req, std::uint8_t* bytes, std::int64_t first,
-              std::int64_t end, TCpxRun& run, double share0, double share1) {
+// Channel ch of the range as codes into codes (count of them), with the synchronisation
+// channel scanned piece by piece when scanSync. False when the data cannot be read or the
+// caller stopped the run (run.Cancelled); share0..share1 is the progress it covers.
+bool UnpackCodes(const TOscSnapshot& snap, TUnpackPrm req, int ch, std::uint16_t* codes,
+                 bool scanSync, std::int64_t first, std::int64_t end, TCpxRun& run,
+                 double share0, double share1) {
+    const auto c = static_cast<std::size_t>(ch);
     req.Wanted = {};
-    req.Wanted[kSyncChannel] = 1;
-    req.SyncAsBytes = 1;
-    req.SyncBuffer = bytes;
-    run.SyncScan.Reset(SyncMinLength(snap.Header.Rate));
-    for (std::int64_t a = first; a < end; a += kCpxWindowPiece) {
-        const std::int64_t b = std::min(end, a + kCpxWindowPiece);
+    req.Wanted[c] = 1;
+    req.AsCodes = 1;
+    const std::int64_t piece = std::min<std::int64_t>(kCodePiece, end - first);
+    if (scanSync) {
+        req.Wanted[kSyncChannel] = 1;
+        req.SyncBuffer = run.Buffers.Sync.Get<std::uint8_t>(static_cast<std::size_t>(piece));
+        if (req.SyncBuffer == nullptr) return false;
+        run.SyncScan.Reset(SyncMinLength(snap.Header.Rate));
+    }
+    for (std::int64_t a = first; a < end; a += piece) {
+        const std::int64_t b = std::min(end, a + piece);
         req.First = a;
         req.End = b;
+        req.CodeBuffers[c] = codes + (a - first);
         TUnpackResult data;
         if (!Unpack(snap.Source, req, data) || data.Count != b - a) return false;
-        run.SyncScan.Scan(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(b - a)),
-                          a - first);
+        if (scanSync)
+            run.SyncScan.Scan(
+                std::span<const std::uint8_t>(req.SyncBuffer, static_cast<std::size_t>(b - a)),
+                a - first);
         if (Stopped(run, share0 + (share1 - share0) * static_cast<double>(b - first) /
                                       static_cast<double>(end - first)))
             return false;
     }
-    run.SyncScanned = true;
+    run.SyncScanned = run.SyncScanned || scanSync;
     return true;
-}
-
-// Whether the record holds the range's last sample of the pressure channel (and of the crank
-// channel when wanted): a record cut short is refused before any step reads it.
-bool Readable(const TOscSnapshot& snap, TUnpackPrm req, int p, int c, bool wantCrank,
-              std::int64_t end) {
-    std::array<std::uint16_t, 2> last{};
-    req.Wanted = {};
-    req.Wanted[static_cast<std::size_t>(p)] = 1;
-    req.CodeBuffers[static_cast<std::size_t>(p)] = &last[0];
-    if (wantCrank) {
-        req.Wanted[static_cast<std::size_t>(c)] = 1;
-        req.CodeBuffers[static_cast<std::size_t>(c)] = &last[1];
-    }
-    req.AsCodes = 1;
-    req.SyncBuffer = nullptr;
-    req.First = end - 1;
-    req.End = end;
-    TUnpackResult data;
-    return Unpack(snap.Source, req, data) && data.Count == 1;
 }
 
 }  // namespace
@@ -202,7 +193,6 @@ void ReleaseArrays(TCpxRun& run) {
     run.Sync = nullptr;
     run.PressureCodes = run.CrankCodes = nullptr;
     run.PressureValue = run.CrankValue = nullptr;
-    run.PressureWindow = run.CrankWindow = nullptr;
 }
 
 // A stopped run leaves nothing behind.
@@ -320,24 +310,14 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     // Codes need a record of this generation whose scans hold the channels (else no code
     // array would be written whole).
     const TAdcPrm& src = snap.Source.Header;
-    // The channels are read from the record a window at a time as the steps go, the crank
-    // channel's first (its teeth are sought at once), then the pressure channel's through the
-    // same memory: a window and the samples it keeps behind, however long the range.
+    // One array of codes serves both channels in turn: the crank channel's teeth are sought
+    // first, then its memory takes the pressure channel's codes (half the memory of two).
     std::uint16_t* codes = nullptr;
-    std::optional<TCpxWindow> window;
-    const std::int64_t behind = CpxWindowBehind(rate);
-    const std::int64_t room =
-        std::min<std::int64_t>(end - first, behind + kCpxWindowPiece);
-    const auto openWindow = [&](int ch) {
-        window.emplace(snap.Source, req, ch, first, end - first, codes, room, behind);
-        return &*window;
-    };
     if (read && !snap.Source.Older() && Scanned(src, p) && (!wantCrank || Scanned(src, c))) {
-        codes = run.Buffers.Pressure.Get<std::uint16_t>(
-            static_cast<std::size_t>(std::max<std::int64_t>(room, kCpxWindowPiece / 2)));
-        read = codes != nullptr && Readable(snap, req, p, c, wantCrank, end) &&
-               (!run.UseSync || ScanSync(snap, req, reinterpret_cast<std::uint8_t*>(codes),
-                                         first, end, run, 0, kUnpackShare));
+        codes = run.Buffers.Pressure.Get<std::uint16_t>(count);
+        read = codes != nullptr &&
+               UnpackCodes(snap, req, wantCrank ? c : p, codes, run.UseSync, first, end, run, 0,
+                           wantCrank ? kUnpackShare / 2 : kUnpackShare);
         if (read) {
             run.N = end - first;
             CodeValues(src, req, p, run.Buffers.PressureValue);
@@ -345,9 +325,9 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
             if (wantCrank) {
                 CodeValues(src, req, c, run.Buffers.CrankValue);
                 run.CrankValue = run.Buffers.CrankValue.data();
-                run.CrankWindow = openWindow(c);
+                run.CrankCodes = codes;
             } else {
-                run.PressureWindow = openWindow(p);
+                run.PressureCodes = codes;
             }
         }
     } else if (read) {
@@ -367,11 +347,16 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
             if (run.UseSync) run.Sync = req.SyncBuffer;
         }
     }
-    if (Stopped(run, kUnpackShare)) return EndCancelled(run, res, list);
+    // With crank codes the pressure channel is still to come.
+    if (Stopped(run, run.CrankCodes != nullptr ? kUnpackShare / 2 : kUnpackShare))
+        return EndCancelled(run, res, list);
     if (!read) {
         Say(run, 11, true);
         CpxClearResults(res);
-        ReleaseArrays(run);
+        run.Pressure = run.Crank = nullptr;
+        run.Sync = nullptr;
+        run.PressureCodes = run.CrankCodes = nullptr;
+        run.PressureValue = run.CrankValue = nullptr;
         return false;
     }
 
@@ -391,11 +376,16 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     };
     try {
         [&] {
-            if (run.CrankWindow != nullptr) {
+            if (run.CrankCodes != nullptr && run.CrankCodes == codes) {
                 SeekCrankTeeth(run);
                 teethSought = true;
-                run.CrankWindow = nullptr;
-                run.PressureWindow = openWindow(p);
+                run.CrankCodes = nullptr;
+                if (!UnpackCodes(snap, req, p, codes, false, first, end, run, kUnpackShare / 2,
+                                 kUnpackShare)) {
+                    unreadable = !run.Cancelled;
+                    return;
+                }
+                run.PressureCodes = codes;
             }
             if (stop()) return;
             SeekPressurePulses(run);
@@ -446,8 +436,6 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
             if (stop()) return;
             BuildSparkAdvanceMap(run, res);
         }();
-    } catch (const TCpxUnreadable&) {
-        unreadable = true;
     } catch (const std::exception&) {
         Say(run, 17, true);
     } catch (...) {
@@ -457,7 +445,8 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     if (unreadable) {
         Say(run, 11, true);
         run.Teeth.clear();
-        ReleaseArrays(run);
+        run.PressureCodes = run.CrankCodes = nullptr;
+        run.PressureValue = run.CrankValue = nullptr;
         CpxClearResults(res);
         return false;
     }
@@ -469,7 +458,11 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
         AddCpxResultLines(run, res);
         AddEngineStateLine(run, res);
     }
-    ReleaseArrays(run);
+    run.Pressure = nullptr;
+    run.Crank = nullptr;
+    run.Sync = nullptr;
+    run.PressureCodes = run.CrankCodes = nullptr;
+    run.PressureValue = run.CrankValue = nullptr;
     return res.ResultsValid;
 }
 

@@ -87,8 +87,7 @@ std::int64_t CountInBand(const double* x, std::int64_t len, double lo, double hi
 class TBandCount {
 public:
     TBandCount(const double*, double lo, double hi) : lo_(lo), hi_(hi) {}
-    template <typename X>
-    TBandCount(const X& x, double lo, double hi) : lo_(lo), hi_(hi) {
+    TBandCount(const TCpxCodeView& x, double lo, double hi) : lo_(lo), hi_(hi) {
         for (std::size_t c = 0; c < kCpxCodes; ++c)
             inside_[c] = static_cast<std::uint8_t>(InBand(x.Value[c], lo, hi));
     }
@@ -106,13 +105,6 @@ public:
         }
         for (; i < len; ++i) a += inside_[x.Codes[i]];
         return a + b + c + e;
-    }
-    std::int64_t operator()(const TCpxWindowView& x, std::int64_t len) const {
-        std::int64_t count = 0;
-        ForCpxPieces(x, len, [&](const TCpxCodeView& y, std::int64_t, std::int64_t m) {
-            count += (*this)(y, m);
-        });
-        return count;
     }
 
 private:
@@ -158,52 +150,29 @@ struct TTeethSums {
     std::int64_t Hc = 0, Lc = 0;
 };
 
-// The loops of the sums below over one piece, the sums carried in and out in registers (a
-// sum kept in memory would make every addition wait on a store).
-template <typename Y>
-double SumDeviation(Y y, std::int64_t len, double d, double a) {
-    for (std::int64_t i = 0; i < len; ++i) a += std::fabs(y[i] - d);
-    return a;
-}
-
-template <typename Y>
-void SumBeyond(Y y, std::int64_t len, double above, double below, TTeethSums& sums) {
-    double hs = sums.Hs, ls = sums.Ls;
-    std::int64_t hc = sums.Hc, lc = sums.Lc;
+// The mean deviation around the mean d and the sums beyond the offset levels: one loop
+// each, in sample order.
+template <typename X>
+TTeethSums SumAround(X x, std::int64_t n, double d) {
+    double a = 0;
+    for (std::int64_t i = 0; i < n; ++i) a += std::fabs(x[i] - d);
+    a /= static_cast<double>(n);
+    // The offset mixes the mean deviation with the mean itself; kept so, the levels of
+    // existing records depend on it.
+    const double e = 0.1 * (a - d);
+    double hs = 0, ls = 0;
+    std::int64_t hc = 0, lc = 0;
+    const double above = d + e, below = d - e;
     // Without branches: adding +0 leaves a sum as it is (it never holds -0).
-    for (std::int64_t i = 0; i < len; ++i) {
-        const double v = y[i];
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double v = x[i];
         const bool h = v > above, lw = v < below;
         hs += h ? v : 0.0;
         hc += h;
         ls += lw ? v : 0.0;
         lc += lw;
     }
-    sums.Hs = hs;
-    sums.Ls = ls;
-    sums.Hc = hc;
-    sums.Lc = lc;
-}
-
-// The mean deviation around the mean d and the sums beyond the offset levels: one loop
-// each, in sample order.
-template <typename X>
-TTeethSums SumAround(X x, std::int64_t n, double d) {
-    double a = 0;
-    ForCpxPieces(x, n, [&](auto y, std::int64_t, std::int64_t len) {
-        a = SumDeviation(y, len, d, a);
-    });
-    a /= static_cast<double>(n);
-    // The offset mixes the mean deviation with the mean itself; kept so, the levels of
-    // existing records depend on it.
-    const double e = 0.1 * (a - d);
-    TTeethSums sums;
-    sums.D = d;
-    const double above = d + e, below = d - e;
-    ForCpxPieces(x, n, [&](auto y, std::int64_t, std::int64_t len) {
-        SumBeyond(y, len, above, below, sums);
-    });
-    return sums;
+    return {d, hs, ls, hc, lc};
 }
 
 // Over values.
@@ -222,25 +191,13 @@ TTeethSums SumLevels(const TCpxCodeView& x, std::int64_t n,
     return SumAround(x, n, d);
 }
 
-// Over a window: the same sums, the codes added a piece at a time.
-TTeethSums SumLevels(const TCpxWindowView& x, std::int64_t n,
-                     std::array<std::int64_t, kCpxCodes>& counts) {
-    TCpxCodeSum sum(x.Value);
-    ForCpxPieces(x, n, [&](const TCpxCodeView& y, std::int64_t, std::int64_t len) {
-        sum.Add(y.Codes, len);
-    });
-    sum.Counts(counts);
-    return SumAround(x, n, sum.Sum() / static_cast<double>(n));
-}
-
 // How many samples lie inside (lo, hi): counted over values, or from the codes' counts.
 std::int64_t CountBetween(const double* x, std::int64_t n,
                           const std::array<std::int64_t, kCpxCodes>&, double lo, double hi) {
     return TBandCount(x, lo, hi)(x, n);
 }
 
-template <typename X>
-std::int64_t CountBetween(const X& x, std::int64_t,
+std::int64_t CountBetween(const TCpxCodeView& x, std::int64_t,
                           const std::array<std::int64_t, kCpxCodes>& counts, double lo, double hi) {
     std::int64_t inside = 0;
     for (std::size_t c = 0; c < kCpxCodes; ++c) inside += InBand(x.Value[c], lo, hi) * counts[c];

@@ -18,8 +18,6 @@
 
 namespace vx {
 
-class TCpxWindow;
-
 inline constexpr double kCpxNaN = std::numeric_limits<double>::quiet_NaN();
 
 // One compression pulse of the pressure trace.
@@ -121,10 +119,6 @@ struct TCpxRun {
     const double* PressureValue = nullptr;
     const std::uint16_t* CrankCodes = nullptr;  // null without crank data
     const double* CrankValue = nullptr;
-    // Or the pressure and crank channels as windows read from the record while the steps
-    // go, sample k being Value[Window->At(k)] (the steps read the windows when set).
-    TCpxWindow* PressureWindow = nullptr;
-    TCpxWindow* CrankWindow = nullptr;  // null without crank data
     // Or the synchronisation channel's pulses, scanned as it was unpacked (SyncScanned).
     TSyncPulseScanner SyncScan;
     bool SyncScanned = false;
