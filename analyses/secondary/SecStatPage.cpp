@@ -21,6 +21,8 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/LineSeries.h"
 #include "charts/pack/PieSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "toolkit/GuiHelpers.h"
 
@@ -111,18 +113,15 @@ void TSecStatSide::BuildPage() {
     // Room for the value axes' labels on both sides.
     chStatRpm_->SetMarginLeftMin(45);
     chStatRpm_->SetMarginRightMin(45);
-    const char* axisNames[] = {"actxStatTime", "actxStatDevi", "actxStatFail", "actxStatRpm"};
     for (std::size_t a = 0; a < 4; ++a) {
         TChartAxis* axis = chStatRpm_->AddCustomAxis(false);
-        axis->Title.Caption = axisNames[a];
+        axis->Title.Caption = kStatToolNames[a];
         axis->Title.Visible = false;
         axis->Grid.Style = psDot;
         axis->Grid.Color = clSilver;
         axis->LabelsSeparation = 75;
         statAxes_[a] = axis;
     }
-    statAxes_[3]->SetOtherSide(true);
-    statAxes_[3]->Grid.Visible = false;
     for (std::size_t g = 0; g < 3; ++g)
         for (std::size_t s = 0; s < kSecSlots; ++s) {
             TChartSeries* series = nullptr;
@@ -144,6 +143,7 @@ void TSecStatSide::BuildPage() {
     srStatRpmAvr_->SetVertAxis(statAxes_[3]);
     srStatRpm_ = chStatRpm_->AddSeries<TLineSeries>();
     srStatRpm_->SetVertAxis(statAxes_[3]);
+    BuildStatTools();
     chStatRpm_->OnAfterDraw = [this](TChart& c, TCanvas& canvas) { StatRpmAfterDraw(c, canvas); };
     const struct {
         const char* Name;
@@ -165,6 +165,10 @@ void TSecStatSide::BuildPage() {
         m->OnDblClick = [this, k](TMarkerToolEx*) { DblClickStatMarker(static_cast<int>(k)); };
         statMarkers_[k] = m;
     }
+    TAxisMarkerBox* box = statTools_[3]->MarkerBox();
+    box->SetMarker1(statMarkers_[0]);
+    box->SetMarker2(statMarkers_[1]);
+    ChangeStatMarkerPos();
     column->addWidget(chStatRpm_, 1);
     cscbStatRpm_ = new TChartScrollControlBar(rpmPage);
     cscbStatRpm_->setObjectName("cscbStatRpm");
@@ -186,6 +190,34 @@ void TSecStatSide::BuildPage() {
     for (int g = 0; g < 3; ++g) ShowStatGroup(g, statGroups_[static_cast<std::size_t>(g)]);
     AlignStatAxes();
     SetStatRpmAvr(false);
+}
+
+// The page's value axes are axis tools: the user moves, scales and bands them; the fit
+// sets their range and keeps what the user did.
+void TSecStatSide::BuildStatTools() {
+    for (std::size_t a = 0; a < 4; ++a) {
+        auto* t = new TAxisControlToolEx(chStatRpm_);
+        t->setObjectName(kStatToolNames[a]);
+        t->SetParentChart(chStatRpm_);
+        t->SetAxis(statAxes_[a]);
+        t->SetColor(clBlack);
+        // The groups keep their cylinder colours: only the speed line is the tool's series.
+        if (a == 3) t->SetSeries(srStatRpm_);
+        t->SetVisibleGridMinor(false);
+        t->SetVisibleLabel(true);
+        t->SetVisibleGrid(a < 3);
+        t->SetAxisLayout(a < 3 ? alLeft : alRight);
+        t->EnabledActionGroup = false;
+        // The width of one series is the width of its whole group.
+        t->OnChange = [this, a](TAxisControlToolEx* tool, TActxProperty prop) {
+            if (prop != apSeriesWidth || a == 3) return;
+            for (TChartSeries* s : statSeries_[a]) s->Pen.Width = tool->SeriesWidth();
+            chStatRpm_->Invalidate();
+        };
+        statTools_[a] = t;
+    }
+    // The speed at the markers, shown when the user asks for the box.
+    statTools_[3]->MarkerBox()->SetAutoCalc(false);
 }
 
 void TSecStatSide::SyncPageButtons() {
@@ -227,6 +259,9 @@ void TSecStatSide::ChangeStatMarkerPos() {
                      : std::nan("");
     }
     statMarkerTexts_ = {MarkerRpmText(rpm[0]), MarkerRpmText(rpm[1]), MarkerRpmText(rpm[1] - rpm[0])};
+    TAxisMarkerBox* box = statTools_[3]->MarkerBox();
+    for (int row = 0; row < 3; ++row)
+        box->SetValueText(static_cast<TMarkerOption>(row), statMarkerTexts_[static_cast<std::size_t>(row)]);
 }
 
 void TSecStatSide::DblClickStatMarker(int index) {
@@ -357,7 +392,7 @@ void TSecStatSide::ShowStatGroup(int group, bool shown) {
     if (group < 0 || group > 2) return;
     const auto g = static_cast<std::size_t>(group);
     statGroups_[g] = shown;
-    statAxes_[g]->SetVisible(shown);
+    statTools_[g]->SetVisible(shown);
     for (TChartSeries* s : statSeries_[g]) s->SetActive(shown);
     chStatRpm_->Invalidate();
     SyncPageButtons();
@@ -367,8 +402,7 @@ void TSecStatSide::AlignStatAxes() {
     const std::array<TStatBand, 3> bands = StatAxisBands(statGroups_);
     for (std::size_t g = 0; g < 3; ++g) {
         if (!statGroups_[g]) continue;
-        statAxes_[g]->SetStartPosition(bands[g].Start);
-        statAxes_[g]->SetEndPosition(bands[g].End);
+        statTools_[g]->SetPosition(bands[g].Start, bands[g].End);
     }
     chStatRpm_->Invalidate();
 }

@@ -1,10 +1,10 @@
 // The five statistics panels: their controls, the bar and history charts and their fill.
 #include "analyses/secondary/SecStatSide.h"
 
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,9 +15,11 @@
 #include "analyses/secondary/engine/SecDrivers.h"
 #include "app/MainImages.h"
 #include "app/StatPanel.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/BarSeries.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/LineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "platform/IniFile.h"
 #include "toolkit/GuiHelpers.h"
@@ -41,6 +43,26 @@ constexpr int kSplitterHeight = 4;
 constexpr int kScrollHeight = 20;
 constexpr int kHistoryLength = 50;
 constexpr const char* kSection = "Sec";
+constexpr TColor kPanelBorder = 0x606060;
+
+// A statistics panel: a grey border on every side under a bar chart, open at the bottom
+// under a history chart (its scroll bar ends the panel).
+class TStatFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool Bottom = true;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QColor c(GetRValue(kPanelBorder), GetGValue(kPanelBorder), GetBValue(kPanelBorder));
+        const int r = width() - 1, b = height() - 1;
+        p.fillRect(0, 0, width(), 1, c);
+        p.fillRect(0, 0, 1, height(), c);
+        p.fillRect(r, 0, 1, height(), c);
+        if (Bottom) p.fillRect(0, b, width(), 1, c);
+    }
+};
 
 // The plain look of every statistics chart.
 void SetupSecChart(TChart& c) {
@@ -109,7 +131,7 @@ void TSecStatSide::BuildPanels() {
     std::vector<QObject*> controls;
     for (int i = 0; i < kSecStatPanels; ++i) {
         TPanelParts& p = parts_[static_cast<std::size_t>(i)];
-        auto* panel = new QFrame(area_);
+        auto* panel = new TStatFrame(area_);
         panel->setObjectName(kPanelNames[i]);
         panel->setGeometry(0, 0, 200, 100);
         auto* caption = new QWidget(panel);
@@ -131,7 +153,8 @@ void TSecStatSide::BuildPanels() {
             splitter->setObjectName(QString(kPanelNames[i]) + "Splitter");
             splitter->setGeometry(0, 100, 200, kSplitterHeight);
         }
-        auto* body = new QVBoxLayout(panel);
+        p.Body = new QVBoxLayout(panel);
+        QVBoxLayout* body = p.Body;
         body->setContentsMargins(1, kCaptionHeight + 1, 1, 1);
         body->setSpacing(0);
         auto* stackHost = new QWidget(panel);
@@ -191,6 +214,8 @@ void TSecStatSide::BuildPanels() {
         p.Scroll->setFixedHeight(kScrollHeight);
         p.Scroll->SetVisibleControls({vcZoomButtonOut, vcZoomButton, vcZoomButtonIn});
         p.Scroll->Model().ZoomFormat = zfNoPrefix;
+        // Its chart menu holds the two cursor items only.
+        p.Scroll->PopupCommands().VisiblePopupMenu = {cscb::pmHollowCross, cscb::pmViewfinder};
         TChartScrollControlBar* bar = p.Scroll;
         p.Scroll->Model().OnChangeView = [this, bar] { ChangeLineChart(bar); };
         column->addWidget(p.Scroll);
@@ -355,16 +380,26 @@ void TSecStatSide::RecolourBars() {
     for (TPanelParts& p : parts_) p.Bar->Invalidate();
 }
 
+// Frames first..last, step 1. A bar still live, or one that showed all its data, shows the
+// whole range; otherwise its view stays at the end it showed.
 void TSecStatSide::SetDataRange(std::int64_t first, std::int64_t last) {
-    const auto lo = static_cast<double>(first), hi = static_cast<double>(last) + 1;
-    for (TPanelParts& p : parts_) p.Scroll->Model().SetDataRange(true, lo, hi, 1, hi - lo);
-    cscbStatRpm_->Model().SetDataRange(true, lo, hi, 1, hi - lo);
+    const auto lo = static_cast<double>(first), hi = static_cast<double>(last);
+    const auto apply = [lo, hi](TScrollBarModel& m) {
+        const bool whole = !m.DataMode || (m.ViewMin <= m.DataMin && m.ViewMax >= m.DataMax);
+        m.SetDataRangeAuto(true, whole, lo, hi, 1);
+    };
+    for (TPanelParts& p : parts_) apply(p.Scroll->Model());
+    apply(cscbStatRpm_->Model());
 }
 
 void TSecStatSide::ChangeViewStatPanel() {
     for (TPanelParts& p : parts_) {
         p.Stack->setCurrentIndex(state_.LineChart ? 1 : 0);
         p.Scroll->setEnabled(state_.LineChart);
+        auto* frame = static_cast<TStatFrame*>(p.Panel);
+        frame->Bottom = !state_.LineChart;
+        p.Body->setContentsMargins(1, kCaptionHeight + 1, 1, frame->Bottom ? 1 : 0);
+        frame->update();
     }
 }
 
@@ -390,7 +425,7 @@ void TSecStatSide::FitStatAxes() {
     }
     const TStatRange rpm = RpmRange(st != nullptr ? st->RpmLines[0] : TStatSeries{});
     for (TPanelParts& p : parts_) p.Line->RightAxis()->SetMinMax(rpm.Min, rpm.Max);
-    statAxes_[3]->SetMinMax(rpm.Min, rpm.Max);
+    statTools_[3]->SetMinMax(rpm.Min, rpm.Max);
     const std::array<const std::array<TStatSeries, kSecSlots>*, 3> page = {
         st != nullptr ? &st->StatT : nullptr, st != nullptr ? &st->StatD : nullptr,
         st != nullptr ? &st->StatF : nullptr};
@@ -399,7 +434,7 @@ void TSecStatSide::FitStatAxes() {
         if (page[g] != nullptr)
             for (const TStatSeries& s : *page[g]) lines.push_back(&s);
         const TStatRange r = SeriesRange(lines, g == 2, true);
-        statAxes_[g]->SetMinMax(r.Min, r.Max);
+        statTools_[g]->SetMinMax(r.Min, r.Max);
     }
     for (TPanelParts& p : parts_) {
         p.Bar->Invalidate();
@@ -629,13 +664,72 @@ void TSecStatSide::ApplyKeys(const std::map<std::string, std::string>& keys) {
     for (int g = 0; g < 3; ++g) ShowStatGroup(g, statGroups_[static_cast<std::size_t>(g)]);
     SetStatRpmAvr(statRpmAvr_);
     if (shown != statShown_) SetStatistics(shown);
+    LoadToolKeys(ini);
     UpdatePie();
+}
+
+void TSecStatSide::LoadToolKeys(const IniFile& ini) {
+    for (std::size_t a = 0; a < statTools_.size(); ++a) {
+        TAxisControlToolEx* t = statTools_[a];
+        const std::string n = kStatToolNames[a];
+        // Each setter keeps the present value for what is not a number or out of order.
+        t->SetSDS(ini.ReadFloat(kSection, n + ".Shift", t->Shift()),
+                  ini.ReadFloat(kSection, n + ".Drift", t->Drift()),
+                  ini.ReadFloat(kSection, n + ".Scale", t->Scale()));
+        t->SetPosition(ini.ReadFloat(kSection, n + ".StartPosition", t->StartPosition()),
+                       ini.ReadFloat(kSection, n + ".EndPosition", t->EndPosition()));
+        t->SetVisibleGrid(ini.ReadBool(kSection, n + ".VisibleGrid", t->VisibleGrid()));
+        t->SetVisibleLabel(ini.ReadBool(kSection, n + ".VisibleLabel", t->VisibleLabel()));
+        t->VisibleZoomViewfinder =
+            ini.ReadBool(kSection, n + ".VisibleZoomViewfinder", t->VisibleZoomViewfinder);
+        t->SetVisibleMarker(ini.ReadBool(kSection, n + ".VisibleMarker", t->VisibleMarker()));
+        if (a == 3)
+            t->SetVisibleMarkerBox(ini.ReadBool(kSection, n + ".VisibleMarkerBox", t->VisibleMarkerBox()));
+        else
+            t->SetVisibleFrame(ini.ReadBool(kSection, n + ".VisibleFrame", t->VisibleFrame()));
+    }
+    for (int i = 0; i <= kSecStatPanels; ++i) {
+        TChartScrollControlBar* bar =
+            i < kSecStatPanels ? parts_[static_cast<std::size_t>(i)].Scroll : cscbStatRpm_;
+        const std::string n = i < kSecStatPanels ? "cscbLine" + std::to_string(i) : "cscbStatRpm";
+        bar->SetHollowCross(ini.ReadBool(kSection, n + ".CursorHollowCross", bar->HollowCross()));
+        bar->SetViewfinder(ini.ReadBool(kSection, n + ".VisibleViewfinder", bar->Viewfinder()));
+    }
+    chStatRpm_->Invalidate();
+}
+
+void TSecStatSide::SaveToolKeys(IniFile& ini) const {
+    for (std::size_t a = 0; a < statTools_.size(); ++a) {
+        const TAxisControlToolEx* t = statTools_[a];
+        const std::string n = kStatToolNames[a];
+        ini.WriteFloat(kSection, n + ".Shift", t->Shift());
+        ini.WriteFloat(kSection, n + ".Drift", t->Drift());
+        ini.WriteFloat(kSection, n + ".Scale", t->Scale());
+        ini.WriteFloat(kSection, n + ".StartPosition", t->StartPosition());
+        ini.WriteFloat(kSection, n + ".EndPosition", t->EndPosition());
+        ini.WriteBool(kSection, n + ".VisibleGrid", t->VisibleGrid());
+        ini.WriteBool(kSection, n + ".VisibleLabel", t->VisibleLabel());
+        ini.WriteBool(kSection, n + ".VisibleZoomViewfinder", t->VisibleZoomViewfinder);
+        ini.WriteBool(kSection, n + ".VisibleMarker", t->VisibleMarker());
+        if (a == 3)
+            ini.WriteBool(kSection, n + ".VisibleMarkerBox", t->VisibleMarkerBox());
+        else
+            ini.WriteBool(kSection, n + ".VisibleFrame", t->VisibleFrame());
+    }
+    for (int i = 0; i <= kSecStatPanels; ++i) {
+        const TChartScrollControlBar* bar =
+            i < kSecStatPanels ? parts_[static_cast<std::size_t>(i)].Scroll : cscbStatRpm_;
+        const std::string n = i < kSecStatPanels ? "cscbLine" + std::to_string(i) : "cscbStatRpm";
+        ini.WriteBool(kSection, n + ".CursorHollowCross", bar->HollowCross());
+        ini.WriteBool(kSection, n + ".VisibleViewfinder", bar->Viewfinder());
+    }
 }
 
 TSecStatState TSecStatSide::State() const {
     TSecStatState s = state_;
     IniFile ini;
     panels_->SaveToIni(ini, kSection, "StatPanel", false);
+    SaveToolKeys(ini);
     for (const std::string& line : ini.ReadSectionValues(kSection)) {
         const std::size_t eq = line.find('=');
         if (eq != std::string::npos) s.Keys[line.substr(0, eq)] = line.substr(eq + 1);

@@ -24,9 +24,12 @@ class QSplitter;
 class QStackedLayout;
 class QTabWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace vx {
 
+class IniFile;
+class TAxisControlToolEx;
 class TChart;
 class TChartScrollControlBar;
 class TChartAxis;
@@ -38,6 +41,9 @@ class TStatPanel;
 
 // Captions of the five panels and their history charts' hint.
 extern const std::array<const char*, kSecStatPanels> kSecStatCaptions;
+// The cycle-time page's axis tools, by their workspace names.
+inline constexpr std::array<const char*, 4> kStatToolNames = {"actxStatTime", "actxStatDevi",
+                                                              "actxStatFail", "actxStatRpm"};
 
 class TSecStatSide : public QWidget {
 public:
@@ -107,6 +113,8 @@ public:
     TChart* StatRpmChart() const { return chStatRpm_; }
     TChart* PieChart() const { return chStatPie_; }
     TChartScrollControlBar* StatBar() const { return cscbStatRpm_; }
+    // The page's value axes: 0 time, 1 deviation, 2 misfires, 3 speed.
+    TAxisControlToolEx* StatTool(int index) const { return statTools_[static_cast<std::size_t>(index & 3)]; }
     const std::array<double, kSecSlots>& FramePie() const { return framePie_; }
     TMarkerToolEx* StatMarker(int index) const { return statMarkers_[static_cast<std::size_t>(index & 1)]; }
     // The speed at the page's markers for its marker box: M1, M2, M2 - M1.
@@ -123,6 +131,7 @@ private:
     struct TPanelParts {
         QWidget* Panel = nullptr;
         QStackedLayout* Stack = nullptr;
+        QVBoxLayout* Body = nullptr;
         TChart* Bar = nullptr;
         TChart* Line = nullptr;
         TChartScrollControlBar* Scroll = nullptr;
@@ -133,6 +142,7 @@ private:
 
     void BuildPanels();
     void BuildPage();
+    void BuildStatTools();
     void ResetStatCharts();
     void ChangeViewStatPanel();
     void FillPanel(int panel, bool refill);
@@ -149,6 +159,9 @@ private:
     void ComputeFramePie();
     void SetDataRange(std::int64_t first, std::int64_t last);
     void ApplyKeys(const std::map<std::string, std::string>& keys);
+    // The page's axis tools and the bars' cursor options in the workspace.
+    void LoadToolKeys(const IniFile& ini);
+    void SaveToolKeys(IniFile& ini) const;
     int Cylinders() const;
     bool Single() const;
     int SlotOf(int position) const;  // the firing-order slot a bar or series position shows
@@ -168,6 +181,7 @@ private:
     TChartScrollControlBar* cscbStatRpm_ = nullptr;
     std::array<std::array<TChartSeries*, kSecSlots>, 3> statSeries_{};  // T, D, F
     std::array<TChartAxis*, 4> statAxes_{};                             // time, devi, fail, rpm
+    std::array<TAxisControlToolEx*, 4> statTools_{};
     TChartSeries* srStatRpm_ = nullptr;
     TChartSeries* srStatRpmAvr_ = nullptr;
     TChartSeries* srStatPie_ = nullptr;

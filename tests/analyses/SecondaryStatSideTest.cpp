@@ -25,6 +25,9 @@
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/PieSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/AxisMarkerBox.h"
+#include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "tests/analyses/SecondaryFixture.h"
 #include "toolkit/GuiHelpers.h"
@@ -412,6 +415,123 @@ TEST_F(SecStatSideTest, KeysPanelsAndWorkspace) {
     for (const TStatPanelItem& item : layout.Panels) EXPECT_DOUBLE_EQ(item.Height, 0.2);
 }
 
+// The page's four axis tools and the six bars' cursor options travel with the state; what
+// cannot be read keeps the designed value.
+TEST_F(SecStatSideTest, PageAxisToolsAndBarCursorsKeepTheirKeys) {
+    TAxisControlToolEx* devi = side->StatTool(1);
+    TAxisControlToolEx* rpm = side->StatTool(3);
+    ASSERT_EQ(devi->Axis(), side->StatRpmChart()->CustomAxis(1));
+    ASSERT_EQ(rpm->AxisLayout(), alRight);
+    const struct {
+        double StartPosition, EndPosition, Shift, Scale;
+    } designedDevi{devi->StartPosition(), devi->EndPosition(), devi->Shift(), devi->Scale()};
+    devi->SetSDS(0.25, 3, 0.5);
+    devi->SetPosition(10, 40);
+    devi->SetVisibleGrid(false);
+    devi->SetVisibleFrame(true);
+    rpm->SetVisibleMarkerBox(true);
+    rpm->VisibleZoomViewfinder = false;
+    side->LineBar(2)->SetHollowCross(true);
+    side->StatBar()->SetViewfinder(true);
+
+    const TSecStatState saved = side->State();
+    const auto key = [&](const char* k) { return saved.Keys.at(k); };
+    EXPECT_EQ(key("actxStatDevi.Scale"), "0,5");
+    EXPECT_EQ(key("actxStatDevi.StartPosition"), "10");
+    EXPECT_EQ(key("actxStatDevi.VisibleFrame"), "1");
+    EXPECT_EQ(key("actxStatRpm.VisibleMarkerBox"), "1");
+    EXPECT_EQ(saved.Keys.count("actxStatRpm.VisibleFrame"), 0U);
+    EXPECT_EQ(saved.Keys.count("actxStatTime.VisibleMarkerBox"), 0U);
+    EXPECT_EQ(key("cscbLine2.CursorHollowCross"), "1");
+    EXPECT_EQ(key("cscbLine1.CursorHollowCross"), "0");
+    EXPECT_EQ(key("cscbStatRpm.VisibleViewfinder"), "1");
+
+    auto other = std::make_unique<TSecStatSide>(host.get(), timers);
+    other->ApplyState(saved);
+    TAxisControlToolEx* d2 = other->StatTool(1);
+    EXPECT_DOUBLE_EQ(d2->Shift(), 0.25);
+    EXPECT_DOUBLE_EQ(d2->Drift(), 3);
+    EXPECT_DOUBLE_EQ(d2->Scale(), 0.5);
+    EXPECT_DOUBLE_EQ(d2->StartPosition(), 10);
+    EXPECT_DOUBLE_EQ(d2->EndPosition(), 40);
+    EXPECT_FALSE(d2->VisibleGrid());
+    EXPECT_TRUE(d2->VisibleFrame());
+    EXPECT_TRUE(other->StatTool(3)->VisibleMarkerBox());
+    EXPECT_FALSE(other->StatTool(3)->VisibleZoomViewfinder);
+    EXPECT_TRUE(other->LineBar(2)->HollowCross());
+    EXPECT_FALSE(other->LineBar(1)->HollowCross());
+    EXPECT_TRUE(other->StatBar()->Viewfinder());
+    EXPECT_EQ(other->State().Keys, saved.Keys);
+
+    // Damaged values: a scale that is no number, a band upside down.
+    TSecStatState damaged = saved;
+    damaged.Keys["actxStatDevi.Scale"] = "много";
+    damaged.Keys["actxStatDevi.Shift"] = "nan";
+    damaged.Keys["actxStatDevi.StartPosition"] = "80";
+    damaged.Keys["actxStatDevi.EndPosition"] = "20";
+    auto third = std::make_unique<TSecStatSide>(host.get(), timers);
+    third->ApplyState(damaged);
+    TAxisControlToolEx* d3 = third->StatTool(1);
+    EXPECT_DOUBLE_EQ(d3->Scale(), designedDevi.Scale);
+    EXPECT_DOUBLE_EQ(d3->Shift(), designedDevi.Shift);
+    EXPECT_DOUBLE_EQ(d3->Drift(), 3);
+    EXPECT_DOUBLE_EQ(d3->StartPosition(), designedDevi.StartPosition);
+    EXPECT_DOUBLE_EQ(d3->EndPosition(), designedDevi.EndPosition);
+}
+
+// A history bar's chart menu holds the two cursor items; a bar chart's panel is framed on
+// four sides, a history chart's on three (the scroll bar ends it).
+TEST_F(SecStatSideTest, HistoryMenuAndPanelBorders) {
+    run.Run(*side);
+    // The speed at the page's markers reaches the speed axis' marker box.
+    side->ChangeStatMarkerPos();
+    ASSERT_NE(side->StatMarkerTexts()[0], "-");
+    EXPECT_EQ(side->StatTool(3)->MarkerBox()->ValueM1(), side->StatMarkerTexts()[0]);
+    EXPECT_EQ(side->StatTool(3)->MarkerBox()->ValueM12(), side->StatMarkerTexts()[2]);
+    // After Calc every history shows all the frames, across the chart's width.
+    for (TChartScrollControlBar* bar : {side->LineBar(0), side->LineBar(4), side->StatBar()}) {
+        EXPECT_DOUBLE_EQ(bar->Model().ViewMin, 1);
+        EXPECT_DOUBLE_EQ(bar->Model().ViewMax, static_cast<double>(run.Frames()));
+    }
+    const QColor border(0x60, 0x60, 0x60);
+    const auto bottomAndLeft = [&](int panel) {
+        QApplication::processEvents();
+        QWidget* w = side->Panels().Panels()[static_cast<std::size_t>(panel)].Panel;
+        const QImage img = w->grab().toImage();
+        const int mid = w->height() / 2;
+        return std::pair{img.pixelColor(w->width() / 2, w->height() - 1) == border,
+                         img.pixelColor(0, mid) == border && img.pixelColor(w->width() - 1, mid) == border};
+    };
+    for (int p : {0, 3}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(bottomAndLeft(p), std::pair(true, true));
+    }
+    ASSERT_TRUE(Key(*side, Qt::Key_L));
+    for (int p : {0, 3}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(bottomAndLeft(p), std::pair(false, true));
+    }
+    SaveShot(*side, "secondary-stat-history-borders.png");
+
+    // A right click on a history chart opens its bar's menu with the two cursor items.
+    TChart* line = side->LineChart(1);
+    const QPoint at(line->width() / 2, line->height() / 2);
+    QTest::mouseClick(line, Qt::RightButton, Qt::NoModifier, at);
+    cscb::TBasicPopupMenu& menu = cscb::TBasicPopupMenu::Instance();
+    ASSERT_TRUE(menu.Menu().PoppedUp());
+    EXPECT_EQ(menu.Target(), &side->LineBar(1)->PopupCommands());
+    int shown = 0;
+    for (int i = 0; i < menu.Menu().Items().Count(); ++i)
+        if (menu.Menu().Items().Items(i)->Visible()) ++shown;
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(menu.Menu().Items().Items(0)->Visible());
+    EXPECT_TRUE(menu.Menu().Items().Items(1)->Visible());
+    menu.Menu().ClosePopup();
+    // Its hollow-cross item switches the bar's cursor.
+    menu.Click(0, -1);
+    EXPECT_TRUE(side->LineBar(1)->HollowCross());
+    EXPECT_EQ(side->State().Keys["cscbLine1.CursorHollowCross"], "1");
+}
+
 }  // namespace
 }  // namespace vx
-
