@@ -78,11 +78,14 @@ QWidget* TCatalogues::MakePanel() {
     sensor_ = new TSensorItem(panel);
     sensor_->setFixedSize(180, 28);
     sensor_->SetSensorBox(&Sensors);
-    Sensors.Load();
     row->addWidget(options_);
     row->addWidget(sensor_);
     row->addStretch();
     return panel;
+}
+
+void TCatalogues::LoadSensors() {
+    Sensors.Load();
 }
 
 void TCatalogues::LoadDefaultWorkSpace(bool force) {

@@ -40,6 +40,10 @@ public:
     // The stand-in for the oscilloscope panel: the option box and one sensor button.
     // Owned by whoever docks it; call once.
     QWidget* MakePanel();
+    // Reads the sensor catalogue and gives every sensor button its saved sensor. Call once
+    // the buttons that keep a sensor have registered (the panel's and the oscilloscope's
+    // channel tabs'): "Sensors.cfg" is matched to the buttons present at this moment.
+    void LoadSensors();
     // The shutdown step: both catalogues and the channel assignment, through backups.
     // Call while the panel still exists.
     void Save();
