@@ -316,6 +316,7 @@ TAnalysisEntry TAnalysisWindows::SpectrumEntry(TProgram& p, std::function<TfmMai
             r.Scale = s.PiecewiseScale;
             r.Positions = s.AutotunePositions;
             r.Degrees = s.AutotuneValues;
+            r.Order = s.CylinderOrder;
             return r;
         };
         env.OscView = [&p] {

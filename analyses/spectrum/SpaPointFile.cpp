@@ -5,14 +5,13 @@
 #include <limits>
 #include <string>
 
+#include "analyses/spectrum/SgmPointForm.h"
 #include "app/RulerPointSetupModel.h"
 #include "platform/IniFile.h"
 
 namespace vx {
 
 namespace {
-
-constexpr std::uint8_t kFormatDegrees = 2;
 
 std::string Section(std::size_t i) { return kSgmSection + std::to_string(i); }
 
@@ -56,22 +55,15 @@ std::vector<TSpaPointRecord> ReadSpaPointFile(const IniFile& ini, double tStart,
         const double r = ini.ReadFloat(s, "R", nan);
         if (std::isnan(x) || std::isnan(y) || std::isnan(r)) continue;
         TSpaPointRecord p;
-        p.ShowX = defaults.VisibleX;
-        p.ShowY = defaults.VisibleY;
-        p.ShowZ = defaults.VisibleZ;
-        p.ShowRem = defaults.VisibleRem;
-        p.Corner = static_cast<std::uint8_t>(std::clamp(defaults.TextCorner, 0, 3));
-        p.Colour = defaults.ColorBg;
-        p.BgFromZ = defaults.ColorBgZ;
-        p.DrawBg = defaults.DrawBg;
+        SgmApplyDefaults(defaults, p);
         const int stored = ini.ReadInteger(s, "AxisFormat", 0);
         p.Time = tStart + r;
         if (!degrees) {
             p.X = p.Time;
             p.Format = 0;
         } else {
-            p.X = stored == kFormatDegrees ? x : degrees(p.Time);
-            p.Format = kFormatDegrees;
+            p.X = stored == kSpaFormatDegrees ? x : degrees(p.Time);
+            p.Format = kSpaFormatDegrees;
         }
         p.Y = y;
         p.Z = nan;

@@ -100,7 +100,8 @@ struct TSpaWindowSettings {
     std::string OpenFlt, SaveFlt, OpenSgm, SaveSgm;
     TSpaControls Controls;
     int FftPage = 0;  // written, never read back
-    TSpaAxisKeys Fft, Flt, Src;
+    // The value axes of the spectrum and the source are labelled as designed.
+    TSpaAxisKeys Fft{.VisibleLabel = true}, Flt, Src{.VisibleLabel = true};
     TSpaGridKeys FftGrid, SrcGrid, SgmGrid;
     bool SgmVisibleLabel = true, SgmVisibleViewfinder = true;
     TSpaPointDefaults Points;
@@ -123,6 +124,9 @@ struct TSpaBoxKeys {
 void ReadSpaSettings(const IniFile& ini, TSpaWindowSettings& s, const TSpaBoxKeys* boxes = nullptr);
 void WriteSpaSettings(IniFile& ini, const TSpaWindowSettings& s,
                       const TSpaBoxKeys* boxes = nullptr);
+
+// A point's format: X in seconds (0) or crank degrees.
+inline constexpr std::uint8_t kSpaFormatDegrees = 2;
 
 // A spectrogram point as the block carries it (the record's first 109 bytes).
 struct TSpaPointRecord {

@@ -17,12 +17,18 @@
 #include <cmath>
 
 #include "analyses/spectrum/FltEditTool.h"
+#include "analyses/spectrum/SgmAxis.h"
+#include "analyses/spectrum/SgmPoint.h"
+#include "analyses/spectrum/SgmPointSetup.h"
+#include "analyses/spectrum/engine/SgmPoints.h"
 #include "analyses/spectrum/SgmPainter.h"
 #include "analyses/spectrum/SpaPointFile.h"
 #include "analyses/spectrum/SpaViews.h"
 #include "app/Broadcast.h"
 #include "app/IniRoutines.h"
 #include "app/NumberedComboBox.h"
+#include "app/RulerPointSetupModel.h"
+#include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
@@ -151,6 +157,7 @@ TfmSpa::TfmSpa(TSpaUnit& unit, TEnv env, QWidget* parent)
     spMain->setObjectName("spMain");
     root->addWidget(spMain, 1);
     BuildCharts();
+    MakePointHost();
     if (env_.Sound != nullptr) MakePlayer(*env_.Sound);
     unit_.AttachWindow(this);
     SetControls(unit_.Settings.Controls);
@@ -194,6 +201,9 @@ void TfmSpa::MakePlayer(TWaveOutSystem& sound) {
 }
 
 TfmSpa::~TfmSpa() {
+    // The points ask pointHost_ while they live.
+    for (TSgmPoint* p : SgmPointList) delete p;
+    SgmPointList.clear();
     player_.reset();
     timers_.Stop(drawTimer_);
     timers_.Stop(errorTimer_);
@@ -243,10 +253,7 @@ void TfmSpa::BuildToolbar(QWidget* bar) {
                              "Автоматический диапазон частот спектрограммы (A)", 8);
     btAutoScale->OnClick = [this] { btAutoScaleClick(); };
     btDelPoint = ToolButton(bar, "btDelPoint", "Удал.", "Удалить точки спектрограммы (D)", 0);
-    btDelPoint->OnClick = [this] {
-        Points.clear();
-        chSgm->Invalidate();
-    };
+    btDelPoint->OnClick = [this] { btDelPointClick(); };
     btOpenSgm = ToolButton(bar, "btOpenSgm", "Откр.", "Открыть точки спектрограммы (O)", 0);
     btSaveSgm = ToolButton(bar, "btSaveSgm", "Сохр.", "Сохранить точки спектрограммы (S)", 0);
     btOpenSgm->OnClick = [this] { btOpenSgmClick(); };
@@ -344,6 +351,7 @@ void TfmSpa::BuildCharts() {
     actxFft->SetAxis(chFft->LeftAxis());
     actxFft->SetSeries(srFft);
     actxFft->SetColor(clBlue);
+    actxFft->SetVisibleLabel(true);
     actxFlt = new TAxisControlToolEx(chFft);
     actxFlt->setObjectName("actxFlt");
     actxFlt->SetParentChart(chFft);
@@ -386,7 +394,7 @@ void TfmSpa::BuildCharts() {
     sgmColumn->addWidget(chSgm, 1);
     cscbSgm = Bar(tsSgm, chSgm, "cscbSgm");
     sgmColumn->addWidget(cscbSgm);
-    actxSgm = new TAxisControlToolEx(chSgm);
+    actxSgm = new TSgmAxis(chSgm);
     actxSgm->setObjectName("actxSgm");
     actxSgm->SetParentChart(chSgm);
     actxSgm->SetAxis(chSgm->LeftAxis());
@@ -401,6 +409,7 @@ void TfmSpa::BuildCharts() {
     cscbSgm->Marker2 = mrtxSgm2;
     stxSgm = Selection(chSgm, "stxSgm");
     SgmMarkerPosBox = MarkerTable(chSgm, "SgmMarkerPosBox");
+    chSgm->installEventFilter(this);
     pnErrorSgm = ErrorPanel(chSgm, "pnErrorSgm");
 
     // The source trace under the pages.
@@ -424,6 +433,7 @@ void TfmSpa::BuildCharts() {
     actxSrc->SetAxis(chSrc->LeftAxis());
     actxSrc->SetSeries(srSrc);
     actxSrc->SetColor(clBlue);
+    actxSrc->SetVisibleLabel(true);
     mrtxSrc1 = Marker(chSrc, "mrtxSrc1", '1', 0.25, clRed);
     mrtxSrc2 = Marker(chSrc, "mrtxSrc2", '2', 0.75, clBlue);
     cscbSrc->Marker1 = mrtxSrc1;
@@ -606,8 +616,9 @@ void TfmSpa::ApplySettings() {
         engine_.ClearRequest();
         Calculate();
     }
-    Points.clear();
-    for (const TSpaPointHandOver& p : *pending.Points) Points.push_back(DecodeSpaPoint(p));
+    std::vector<TSpaPointRecord> records;
+    for (const TSpaPointHandOver& p : *pending.Points) records.push_back(DecodeSpaPoint(p));
+    SetPointRecords(records);
     pending.Record->clear();
     pending.Points->clear();
     chSgm->Invalidate();
@@ -621,7 +632,7 @@ TSpaBlock TfmSpa::BlockRecord() const {
         head.SelStart = s.SelectionStart;
         head.SelEnd = s.SelectionEnd;
     }
-    return EncodeSpaBlock(head, Points);
+    return EncodeSpaBlock(head, PointRecords());
 }
 
 void TfmSpa::SetEnabled(bool enabled) { setEnabled(enabled); }
@@ -670,10 +681,7 @@ void TfmSpa::MarkFrame(const TOscSnapshot& s) {
 void TfmSpa::SourceChanged(std::uint8_t code) {
     if (code == ncode::SignalChanged) {
         const bool recorded = env_.OscView && env_.OscView().Recorded;
-        if (SpaCodeDeletesPoints(code, recorded)) {
-            Points.clear();
-            chSgm->Invalidate();
-        }
+        if (SpaCodeDeletesPoints(code, recorded)) DeletePoints();
     }
     switch (SpaRunForCode(code, cbCh->currentIndex(), Source())) {
         case TSpaRun::Now:
@@ -785,6 +793,7 @@ void TfmSpa::FillSeries() {
         bar->Model().SetAxisFormat(engine_.SrcDegrees ? afDegree : afNorm);
     }
     UpdateAxes(false, true);
+    PointsFollowFormat();
     ChangeMarker(nullptr);
     for (TChart* c : {chFft, chSgm, chSrc}) c->Invalidate();
 }
@@ -857,6 +866,8 @@ void TfmSpa::btYdBClick() {
     engine_.ClearRequest();
     Calculate();
     UpdateAxes(true, false);
+    for (TSgmPoint* p : SgmPointList) p->F.Z = SgmValueAt(engine_.Sgm, p->F.Y, p->F.X);
+    chSgm->Invalidate();
 }
 
 void TfmSpa::ConvertHeld() {
@@ -1123,6 +1134,12 @@ bool TfmSpa::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
+    if (watched == chSgm && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint p = e->position().toPoint();
+        // A point deleted or added: the chart's tools do not see this double click.
+        if (e->button() == Qt::LeftButton && chSgmDblClick(p.x(), p.y())) return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1202,9 +1219,10 @@ void TfmSpa::btOpenSgmClick() {
         const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
         degrees = [ruler](double t) { return ruler.SigToValue(t); };
     }
-    Points = ReadSpaPointFile(ini, SourceStartTime(), degrees, unit_.Settings.Points);
-    for (TSpaPointRecord& p : Points) p.Z = SgmValueAt(engine_.Sgm, p.Y, p.X);
-    chSgm->Invalidate();
+    std::vector<TSpaPointRecord> records =
+        ReadSpaPointFile(ini, SourceStartTime(), degrees, unit_.Settings.Points);
+    for (TSpaPointRecord& p : records) p.Z = SgmValueAt(engine_.Sgm, p.Y, p.X);
+    SetPointRecords(records);
 }
 
 void TfmSpa::btSaveSgmClick() {
@@ -1213,9 +1231,164 @@ void TfmSpa::btSaveSgmClick() {
     if (path.empty()) return;
     folder = FolderOfFile(path);
     IniFile ini(path);
-    if (!ini.LoadFailed()) WriteSpaPointFile(ini, Points, SourceStartTime());
+    if (!ini.LoadFailed()) WriteSpaPointFile(ini, PointRecords(), SourceStartTime());
     // Written through a temporary file: a failed write leaves the old file.
     if (ini.LoadFailed() || !ini.UpdateFile()) ShowError("Не удалось сохранить файл " + path);
+}
+
+// ---------------------------------------------------------------------------------------
+// Spectrogram points
+
+void TfmSpa::MakePointHost() {
+    pointHost_ = std::make_unique<TSgmPointHost>();
+    TSgmPointHost& h = *pointHost_;
+    h.ValueAt = [this](double y, double x) { return SgmValueAt(engine_.Sgm, y, x); };
+    h.ColourAt = [this](double y, double x) -> std::optional<TColor> {
+        const std::optional<std::uint32_t> c = SgmColourAt(engine_.Sgm, y, x);
+        if (!c) return std::nullopt;
+        return static_cast<TColor>(*c);
+    };
+    h.FormatX = [this](double x) { return cscbSgm->Model().FormatAxisValue(true, false, x); };
+    h.Degrees = [this] { return cscbSgm->Model().AxisFormat() == afDegree; };
+    h.ValueToSig = [this](double x) {
+        return env_.Ruler ? env_.Ruler().ValueToSig(x) : x;
+    };
+    h.DB = [this] { return btYdB->Down(); };
+    h.Setup = [this](TSgmPoint& point) { SetupPoint(point); };
+    h.CursorText = [this](int x, int y) {
+        std::string text;
+        if (cscbSgm->OnGetCursorPos) cscbSgm->OnGetCursorPos(nullptr, x, y, nullptr, text);
+        return text;
+    };
+}
+
+std::vector<TSpaPointRecord> TfmSpa::PointRecords() const {
+    std::vector<TSpaPointRecord> out;
+    out.reserve(SgmPointList.size());
+    for (const TSgmPoint* p : SgmPointList) out.push_back(p->F);
+    return out;
+}
+
+void TfmSpa::SetPointRecords(const std::vector<TSpaPointRecord>& records) {
+    const TToolRepaintHold hold(&TChartToolsEx::Of(*chSgm));
+    DeletePoints();
+    for (const TSpaPointRecord& r : records) {
+        TSgmPoint* p = AddSgmPoint(0, 0, r.Y, r.X);
+        p->F = r;
+        p->F.Remark = CutRemark(r.Remark);
+        p->Place();
+    }
+    chSgm->Invalidate();
+}
+
+TSgmPoint* TfmSpa::AddSgmPoint(int px, int py, double y, double x) {
+    auto* p = new TSgmPoint(chSgm, pointHost_.get());
+    p->SetParentChart(chSgm);
+    SgmApplyDefaults(unit_.Settings.Points, p->F);
+    if (std::isnan(x) || std::isnan(y)) {
+        p->F.X = chSgm->BottomAxis()->CalcPosPoint(px);
+        p->F.Y = chSgm->LeftAxis()->CalcPosPoint(py);
+    } else {
+        p->F.X = x;
+        p->F.Y = y;
+    }
+    const bool degrees = cscbSgm->Model().AxisFormat() == afDegree;
+    p->F.Format = degrees ? kSpaFormatDegrees : 0;
+    p->F.Z = SgmValueAt(engine_.Sgm, p->F.Y, p->F.X);
+    p->F.Time = degrees && env_.Ruler ? env_.Ruler().ValueToSig(p->F.X) : p->F.X;
+    p->Place();
+    SgmPointList.push_back(p);
+    chSgm->Invalidate();
+    return p;
+}
+
+bool TfmSpa::chSgmDblClick(int x, int y) {
+    for (auto it = SgmPointList.begin(); it != SgmPointList.end(); ++it) {
+        const TRect& r = (*it)->BoxRect;
+        if (x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom) {
+            TSgmPoint* p = *it;
+            SgmPointList.erase(it);
+            delete p;
+            chSgm->Invalidate();
+            return true;
+        }
+    }
+    const TRect plot = chSgm->ChartRect();
+    if (x < plot.Left || x > plot.Right || y < plot.Top || y > plot.Bottom) return false;
+    AddSgmPoint(x, y, std::nan(""), std::nan(""));
+    return true;
+}
+
+void TfmSpa::DeletePoints() {
+    for (TSgmPoint* p : SgmPointList) delete p;
+    SgmPointList.clear();
+    chSgm->Invalidate();
+}
+
+void TfmSpa::btDelPointClick() {
+    const TToolRepaintHold hold(&TChartToolsEx::Of(*chSgm));
+    DeletePoints();
+    chSgm->Invalidate();
+}
+
+void TfmSpa::PointsFollowFormat() {
+    if (SgmPointList.empty() || engine_.Sgm.Empty()) return;
+    const bool degrees = cscbSgm->Model().AxisFormat() == afDegree;
+    const std::uint8_t format = degrees ? kSpaFormatDegrees : 0;
+    const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+    for (TSgmPoint* p : SgmPointList) {
+        if (p->F.Format == format) continue;
+        p->F.Format = format;
+        p->F.X = degrees ? ruler.SigToValue(p->F.Time) : p->F.Time;
+    }
+}
+
+void TfmSpa::SetupPoint(TSgmPoint& point) {
+    TSgmPointSetupContext c;
+    c.Point = &point.F;
+    c.Defaults = &unit_.Settings.Points;
+    c.AllPoints = [this] {
+        std::vector<TSpaPointRecord*> all;
+        for (TSgmPoint* p : SgmPointList) all.push_back(&p->F);
+        return all;
+    };
+    c.Repaint = [this] { chSgm->Invalidate(); };
+    c.Degrees = cscbSgm->Model().AxisFormat() == afDegree;
+    const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+    c.Cylinders = static_cast<int>(SgmFiringOrder(ruler.Order).size());
+    c.Exponent = cscbSgm->Model().AxisExp;
+    c.ShowHint = env_.ShowHints ? env_.ShowHints() : true;
+    c.Beep = [this] {
+        if (env_.Beep)
+            env_.Beep();
+        else
+            QApplication::beep();
+    };
+    // Copies take the point defaults; only a numbered remark changes the point itself.
+    c.Copy = [this, &point](double step, bool numbered) { CopyPoint(point, step, numbered); };
+    TSgmPointSetupDialog dialog(c, this);
+    if (env_.ExecDialog)
+        env_.ExecDialog(dialog);
+    else
+        dialog.exec();
+    chSgm->Invalidate();
+}
+
+void TfmSpa::CopyPoint(TSgmPoint& point, double step, bool numbered) {
+    const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+    const bool degrees = cscbSgm->Model().AxisFormat() == afDegree;
+    const TScrollBarModel& bar = cscbSgm->Model();
+    const TSgmCopyPlan plan = SgmCopyPoints(point.F.X, step, bar.DataMin, bar.DataMax,
+                                            SgmFiringOrder(ruler.Order), numbered && degrees);
+    if (plan.Copies.empty() && plan.OwnCylinder == 0) return;
+    const TToolRepaintHold hold(&TChartToolsEx::Of(*chSgm));
+    const std::string remark = point.F.Remark;
+    if (plan.OwnCylinder != 0) point.F.Remark = CutRemark(SgmNumberedRemark(plan.OwnCylinder, remark));
+    for (const TSgmCopy& copy : plan.Copies) {
+        TSgmPoint* p = AddSgmPoint(0, 0, point.F.Y, copy.X);
+        if (copy.Cylinder != 0) p->F.Remark = CutRemark(SgmNumberedRemark(copy.Cylinder, remark));
+    }
+    chSgm->Invalidate();
 }
 
 }  // namespace vx

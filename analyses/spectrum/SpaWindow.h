@@ -24,6 +24,7 @@
 #include "toolkit/Timers.h"
 
 class QCheckBox;
+class QDialog;
 class QLabel;
 class QSplitter;
 class QTabWidget;
@@ -43,6 +44,8 @@ class TFltEditTool;
 class TMarkerToolEx;
 class TNumberedComboBox;
 class TSelectedToolEx;
+class TSgmPoint;
+struct TSgmPointHost;
 class TSpeedButton;
 class TSpinEdit;
 
@@ -89,6 +92,10 @@ public:
         TWaveOutSystem* Sound = nullptr;
         // A registration runs (nothing plays then).
         std::function<bool()> RegRunning;
+        // Runs a modal dialog (the point dialog); none: its exec.
+        std::function<int(QDialog& dialog)> ExecDialog;
+        // The system beep; none: the application's.
+        std::function<void()> Beep;
     };
 
     TfmSpa(TSpaUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -144,8 +151,25 @@ public:
 
     // ---- The data file ----
     TSpaBlock BlockRecord() const;
-    // The spectrogram's points as the block carries them (the points' own tools bind them).
-    std::vector<TSpaPointRecord> Points;
+
+    // ---- Spectrogram points ----
+    // The points as the block and the files carry them, and the points made from records
+    // (the old ones deleted).
+    std::vector<TSpaPointRecord> PointRecords() const;
+    void SetPointRecords(const std::vector<TSpaPointRecord>& records);
+    // A point with the defaults; with x or y NaN the place comes from the pixels, else the
+    // pixels from the values. Z and the time follow.
+    TSgmPoint* AddSgmPoint(int px, int py, double y, double x);
+    // A point whose box holds (x, y) is deleted, else inside the plot one is added there;
+    // false: neither.
+    bool chSgmDblClick(int x, int y);
+    void btDelPointClick();
+    // The point's dialog, modal.
+    void SetupPoint(TSgmPoint& point);
+    // Copies of the point step apart along X with the defaults; numbered: the cylinders of
+    // the ruler's firing order before the remarks.
+    void CopyPoint(TSgmPoint& point, double step, bool numbered);
+    std::vector<TSgmPoint*> SgmPointList;
 
     // ---- Controls (named as the window names them) ----
     TSpeedButton *btScreen = nullptr, *btSelect = nullptr, *btRuler = nullptr, *btXLg = nullptr,
@@ -201,6 +225,10 @@ private:
     void btFltClick(bool reset);
     void btSyncMarkerClick();
     void pcFftChange();
+    void MakePointHost();
+    void DeletePoints();
+    // After a run: X of points set in the other format follows the bar's format.
+    void PointsFollowFormat();
     void ChangeMarkerSrcSgm(TMarkerToolEx* marker);
     void FillSeries();
     void FillChannels(const TOscSnapshot& s);
@@ -235,6 +263,7 @@ private:
     int runs_ = 0;
     bool playLoop_ = false;  // Ctrl+Space: the next Play loops
     std::unique_ptr<TSpaPlayback> player_;
+    std::unique_ptr<TSgmPointHost> pointHost_;
 
 public:
     // The player of the source trace; none without a sound output.

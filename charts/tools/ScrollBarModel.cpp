@@ -363,8 +363,11 @@ void TScrollBarModel::SetAxisRange(double end, double start) {
     UpdateZoomHint();
     if (chart_) {
         const double eps = std::fabs(ViewMax - ViewMin) / 1e9;
+        // A lower end that leaves or reaches zero always counts: a logarithmic axis takes
+        // a range only while it is positive, however small the step from 0 to it.
         const bool changed = std::fabs(chart_->AxisMinimum() - ViewMin) > eps ||
-                             std::fabs(chart_->AxisMaximum() - ViewMax) > eps;
+                             std::fabs(chart_->AxisMaximum() - ViewMax) > eps ||
+                             (chart_->AxisMinimum() > 0) != (ViewMin > 0);
         if ((changed || ForceAxisEvent) && OnSetAxisMinMaxEvent) OnSetAxisMinMaxEvent(start, end);
         if (changed) {
             // The chart's repaint brings the scroll bar up to date.

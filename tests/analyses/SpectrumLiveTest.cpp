@@ -223,7 +223,7 @@ TEST_F(SpectrumLive, ARecordOfTheTonesShowsBothPeaksAndAReopenedFileRestoresTheB
     point.X = 1.0;
     point.Y = 1250;
     point.Remark = "тон";
-    spa_->Points = {point};
+    spa_->SetPointRecords({point});
     const std::string base = files_ / "tones";
     const std::string file = base + ".vx4";
     saveAs_ = base;
@@ -237,7 +237,7 @@ TEST_F(SpectrumLive, ARecordOfTheTonesShowsBothPeaksAndAReopenedFileRestoresTheB
     // Changed meanwhile, then the file again: its block sets the window back.
     QTest::mouseClick(spa_->btYdB, Qt::LeftButton);
     spa_->cbCh->setCurrentIndex(0);
-    spa_->Points.clear();
+    spa_->SetPointRecords({});
     Click(win_->FileMenu().btNew);
     openPath_ = file;
     const int before = opened_;
@@ -246,8 +246,8 @@ TEST_F(SpectrumLive, ARecordOfTheTonesShowsBothPeaksAndAReopenedFileRestoresTheB
     ASSERT_FALSE(win_->FileReader().ReadFailed) << win_->FileReader().ReadErrorText;
     EXPECT_TRUE(spa_->btYdB->Down());
     EXPECT_EQ(spa_->cbCh->currentIndex(), 7);
-    ASSERT_EQ(spa_->Points.size(), 1u);
-    EXPECT_EQ(spa_->Points[0], point);
+    ASSERT_EQ(spa_->PointRecords().size(), 1u);
+    EXPECT_EQ(spa_->PointRecords()[0], point);
     // The reopened record, whole on the screen, shows the tones again.
     QTest::mouseClick(spa_->btYdB, Qt::LeftButton);
     ASSERT_FALSE(spa_->btYdB->Down());

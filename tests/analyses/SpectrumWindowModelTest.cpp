@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analyses/spectrum/SgmPointForm.h"
 #include "analyses/spectrum/SpaPointFile.h"
 #include "analyses/spectrum/SpaSettings.h"
 #include "analyses/spectrum/SpaViews.h"
+#include "analyses/spectrum/engine/SgmPoints.h"
+#include "analyses/spectrum/engine/SpaCalc.h"
 #include "app/Broadcast.h"
 #include "platform/ByteRecord.h"
 #include "platform/IniFile.h"
@@ -179,12 +183,12 @@ TEST(SpaSettings, SectionKeysInTheirOrder) {
         "RestoreOpt=1", "OpenFlt=", "SaveFlt=", "OpenSgm=", "SaveSgm=", "btScreen=1",
         "btSelect=0", "btRuler=0", "cbCh=0", "btXLg=0", "btYdB=0", "btAutoScale=0",
         "btSyncMarker=0", "btSyncScroll=0", "cbAutoFrec=0", "seFrec=8000", "pcFftPage=0",
-        "actxFft.VisibleGrid=1", "actxFft.VisibleLabel=0", "actxFft.VisibleSignalBox=0",
+        "actxFft.VisibleGrid=1", "actxFft.VisibleLabel=1", "actxFft.VisibleSignalBox=0",
         "actxFft.VisibleMarkerBox=0", "actxFft.SeriesWidth=1", "actxFlt.VisibleGrid=1",
         "actxFlt.VisibleLabel=0", "actxFlt.SeriesWidth=1", "cscbFft.GridStatic=0",
         "cscbFft.GridInc=1", "cscbFft.GridIncAuto=1", "cscbFft.GridIncVisible=1",
         "cscbFft.MGridVisible=0", "cscbFft.MGridInc=1", "cscbFft.MGridIncAuto=1",
-        "cscbFft.MGridIncVisible=1", "actxSrc.VisibleGrid=1", "actxSrc.VisibleLabel=0",
+        "cscbFft.MGridIncVisible=1", "actxSrc.VisibleGrid=1", "actxSrc.VisibleLabel=1",
         "actxSrc.VisibleSignalBox=0", "actxSrc.VisibleMarkerBox=0",
         "actxSrc.VisibleZoomViewfinder=1", "actxSrc.SeriesWidth=1", "cscbSrc.GridStatic=0",
         "cscbSrc.GridInc=1", "cscbSrc.GridIncAuto=1", "cscbSrc.GridIncVisible=1",
@@ -438,6 +442,158 @@ TEST(SpaPointFile, BadSectionsAHugeCountAndALongRemark) {
     EXPECT_EQ(got[0].Corner, 2);  // the defaults where the file says nothing
     EXPECT_FALSE(got[0].DrawBg);
     EXPECT_TRUE(ReadSpaPointFile(IniFile{}, 0, {}, defaults).empty());
+}
+
+}  // namespace
+}  // namespace vx
+
+// ---- Spectrogram points ----
+
+namespace vx {
+namespace {
+
+std::vector<int> Cylinders(const TSgmCopyPlan& plan, bool forward, double x) {
+    std::vector<int> out;
+    for (const TSgmCopy& c : plan.Copies)
+        if ((c.X > x) == forward) out.push_back(c.Cylinder);
+    return out;
+}
+
+TEST(SgmCopy, ABlankStepInDegreesCopiesEveryFiringIntervalNumberedByTheOrder) {
+    const std::vector<int> order = SgmFiringOrder("1-3-4-2");
+    ASSERT_EQ(order, (std::vector<int>{1, 3, 4, 2}));
+    const std::optional<double> step = SgmCopyStep("", true, 4, 0);
+    ASSERT_TRUE(step.has_value());
+    EXPECT_EQ(*step, 180);
+    // A point at 100° on 0..1440°: forward 280, 460, ..., 1360; backward none below 100 - 180.
+    const TSgmCopyPlan plan = SgmCopyPoints(100, *step, 0, 1440, order, true);
+    EXPECT_EQ(plan.OwnCylinder, 1);
+    std::vector<double> forward;
+    for (const TSgmCopy& c : plan.Copies)
+        if (c.X > 100) forward.push_back(c.X);
+    EXPECT_EQ(forward, (std::vector<double>{280, 460, 640, 820, 1000, 1180, 1360}));
+    EXPECT_EQ(Cylinders(plan, true, 100), (std::vector<int>{3, 4, 2, 1, 3, 4, 2}));
+    // From the middle: those before the point run the order backwards.
+    const TSgmCopyPlan middle = SgmCopyPoints(730, 180, 0, 1440, order, true);
+    EXPECT_EQ(Cylinders(middle, false, 730), (std::vector<int>{2, 4, 3, 1}));
+    EXPECT_EQ(Cylinders(middle, true, 730), (std::vector<int>{3, 4, 2}));
+    // Without Ctrl, or with one cylinder, nothing is numbered.
+    for (const auto& [o, numbered] :
+         {std::pair{order, false}, std::pair{std::vector<int>{1}, true}}) {
+        const TSgmCopyPlan plain = SgmCopyPoints(730, 180, 0, 1440, o, numbered);
+        EXPECT_EQ(plain.OwnCylinder, 0);
+        EXPECT_EQ(plain.Copies.size(), 7u);
+        for (const TSgmCopy& c : plain.Copies) EXPECT_EQ(c.Cylinder, 0);
+    }
+    EXPECT_EQ(SgmNumberedRemark(3, ""), "[3]");
+    EXPECT_EQ(SgmNumberedRemark(3, "тон"), "[3] тон");
+}
+
+TEST(SgmCopy, StepsThatCopyNothingOrAreOutOfRange) {
+    const std::vector<int> order{1, 3, 4, 2};
+    struct Case {
+        const char* text;
+        bool degrees;
+        int cylinders, exponent;
+        std::optional<double> step;
+    } cases[] = {
+        {"5", false, 4, -3, 0.005},  // milliseconds on the bar
+        {"5", false, 4, 0, 5},
+        {"0,5", true, 4, 0, 0.5},
+        {"1000", true, 4, 0, 1000},
+        {"", true, 6, 0, 120},
+        {"", true, 0, 0, 0},  // no cylinders: a step of 0
+        {"", false, 4, 0, std::nullopt},
+        {"0", false, 4, 0, std::nullopt},
+        {"1001", true, 4, 0, std::nullopt},
+        {"abc", true, 4, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<double> s = SgmCopyStep(c.text, c.degrees, c.cylinders, c.exponent);
+        ASSERT_EQ(s.has_value(), c.step.has_value());
+        if (s) {
+            EXPECT_DOUBLE_EQ(*s, *c.step);
+        }
+    }
+    // A step of 0 and a range of 100 steps or more copy nothing.
+    EXPECT_TRUE(SgmCopyPoints(1, 0, 0, 2, order, true).Copies.empty());
+    EXPECT_EQ(SgmCopyPoints(1, 0, 0, 2, order, true).OwnCylinder, 0);
+    EXPECT_TRUE(SgmCopyPoints(0.5, 0.01, 0, 1, order, false).Copies.empty());
+    EXPECT_EQ(SgmCopyPoints(0.5, 0.0101, 0, 1, order, false).Copies.size(), 98u);
+    // A point far outside the range stops (no endless copying).
+    EXPECT_LE(SgmCopyPoints(-1e12, 0.5, 0, 10, order, false).Copies.size(), 10000u);
+}
+
+TEST(SgmPointText, PartsCornersAndNoTextBox) {
+    TSgmPointText t;
+    t.XText = "0,5 с";
+    t.YText = "1,25";
+    t.ZText = "-3,2";
+    t.Remark = "тон";
+    EXPECT_EQ(SgmPointLabel(t), " X=0,5 с; Y=1,25; Z=-3,2; тон ");
+    t.ZText.clear();  // no spectrogram there
+    EXPECT_EQ(SgmPointLabel(t), " X=0,5 с; Y=1,25; тон ");
+    t.ShowX = t.ShowY = t.ShowZ = false;
+    t.Remark.clear();
+    EXPECT_EQ(SgmPointLabel(t), "");
+    t.ShowRem = false;
+    t.Remark = "тон";
+    EXPECT_EQ(SgmPointLabel(t), "");
+
+    const TSgmRect box{100, 50, 109, 59};
+    const TSgmRect expected[4] = {
+        {60, 38, 100, 50},   // above left
+        {109, 38, 149, 50},  // above right
+        {109, 59, 149, 71},  // below right
+        {60, 59, 100, 71},   // below left
+    };
+    for (int corner = 0; corner < 4; ++corner)
+        EXPECT_EQ(SgmTextRect(box, corner, 40, 12), expected[corner]) << corner;
+}
+
+TEST(SgmPointForm, TheColourEntryOfTheSpectrogramAndTheDefaults) {
+    TSpaPointDefaults d;
+    TSpaPointRecord p;
+    p.Remark = "a";
+    p.BgFromZ = true;
+    p.Colour = 0x123456;
+    TSgmPointForm f = SgmFormFromPoint(p, d);
+    EXPECT_EQ(f.Colour, clNone);
+    EXPECT_EQ(f.DefaultColour, 0xFFFFFF);
+    f.Colour = 0x00FF00;
+    f.Remark = std::string(100, 'r');
+    SgmFormToPoint(f, p);
+    EXPECT_FALSE(p.BgFromZ);
+    EXPECT_EQ(p.Colour, 0x00FF00);
+    EXPECT_EQ(p.Remark.size(), 64u);
+    f.Colour = clNone;
+    f.Corner = 3;
+    SgmFormToDefaults(f, d);
+    EXPECT_TRUE(d.ColorBgZ);
+    EXPECT_EQ(d.ColorBg, 0xFFFFFF) << "the stored colour stays";
+    EXPECT_EQ(d.TextCorner, 3);
+    EXPECT_EQ(SgmFormFromPoint(p, d).DefaultColour, clNone);
+    TSpaPointRecord q;
+    q.Remark = "own";
+    SgmCopyLook(p, q);
+    EXPECT_EQ(q.Remark, "own");
+    EXPECT_EQ(q.Colour, p.Colour);
+}
+
+TEST(SpaRulerTime, DegreesBackToTimeLinearAndThroughTheTable) {
+    TSpaRuler r;
+    r.StartTime = 1;
+    r.EndTime = 3;
+    r.StartPosition = 0.1;
+    r.EndPosition = 0.3;
+    r.Minimum = 0;
+    r.Maximum = 720;
+    for (double t : {0.5, 1.0, 1.7, 3.0, 4.2}) EXPECT_NEAR(r.ValueToSig(r.SigToValue(t)), t, 1e-9);
+    r.Scale = true;
+    r.Positions = {0.15, 0.25};
+    r.Degrees = {100, 600};
+    for (double t : {0.5, 1.0, 1.4, 2.0, 2.9, 3.5}) EXPECT_NEAR(r.ValueToSig(r.SigToValue(t)), t, 1e-9);
 }
 
 }  // namespace

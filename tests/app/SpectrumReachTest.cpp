@@ -136,7 +136,7 @@ TEST_F(SpectrumReach, Block208BeforeAndAfterTheWindow) {
     EXPECT_TRUE(Window()->btRuler->Down());
     EXPECT_EQ(Window()->cbCh->currentIndex(), 4);
     EXPECT_TRUE(Window()->btYdB->Down());
-    EXPECT_EQ(Window()->Points.size(), 2u);
+    EXPECT_EQ(Window()->PointRecords().size(), 2u);
     EXPECT_FALSE(program.Spa.FileOptionsPending);
 
     // Written whenever the window exists, with its points.
@@ -150,12 +150,12 @@ TEST_F(SpectrumReach, Block208BeforeAndAfterTheWindow) {
     program.Spa.RestoreOpt = false;
     HandOverWindowBlocks(Block(kSpaSrcScreen, 1, 0), table.ReaderTable());
     EXPECT_TRUE(Window()->btRuler->Down());
-    EXPECT_EQ(Window()->Points.size(), 2u);
+    EXPECT_EQ(Window()->PointRecords().size(), 2u);
     program.Spa.RestoreOpt = true;
     HandOverWindowBlocks(Block(kSpaSrcScreen, 1, 0), table.ReaderTable());
     EXPECT_TRUE(Window()->btScreen->Down());
     EXPECT_EQ(Window()->cbCh->currentIndex(), 1);
-    EXPECT_TRUE(Window()->Points.empty());
+    EXPECT_TRUE(Window()->PointRecords().empty());
 }
 
 }  // namespace

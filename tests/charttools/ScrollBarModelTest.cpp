@@ -222,6 +222,22 @@ TEST(ScrollBarModelTest, DataRangeFiresTheAxisEventOnlyWhenSomethingChanged) {
     EXPECT_FALSE(bar.ForceApply);
 }
 
+TEST(ScrollBarModelTest, ALowerEndLeavingOrReachingZeroAlwaysReachesTheAxis) {
+    // A logarithmic axis takes a range only while it is positive: the step from 0 to 1e-6
+    // on a range of 5e4 is far below the tolerance of "unchanged", yet must reach the axis.
+    TFakeBarChart chart;
+    TScrollBarModel bar;
+    bar.AttachChart(&chart);
+    bar.SetDataRangeAuto(false, true, 0, 50000, 0);
+    ASSERT_EQ(chart.min, 0);
+    bar.SetDataRangeAuto(false, false, 1e-6, 50000, 0);
+    EXPECT_EQ(chart.min, 1e-6);
+    EXPECT_NEAR(chart.max, 50000, 1e-3);
+    bar.SetView(0, 50000);
+    bar.SetDataRangeAuto(false, true, 0, 50000, 0);
+    EXPECT_EQ(chart.min, 0);
+}
+
 TEST(ScrollBarModelTest, AxisEventCarriesNormalisedValues) {
     TDataBar d(0, 1000, 1, 1000);
     d.bar.SetView(250, 750);

@@ -366,6 +366,31 @@ double TSpaRuler::SigToValue(double t) const {
     return Along(Node(*this, i - 1), Node(*this, i), p);
 }
 
+double TSpaRuler::ValueToSig(double v) const {
+    double p = StartPosition;
+    if (!Piecewise()) {
+        if (Maximum != Minimum)
+            p = StartPosition + (v - Minimum) * (EndPosition - StartPosition) / (Maximum - Minimum);
+    } else {
+        // The segment whose degrees hold v; outside them the end segments.
+        const std::size_t last = Positions.size() + 1;
+        std::size_t i = last;
+        if (v <= Minimum) {
+            i = 1;
+        } else {
+            for (std::size_t k = 1; k <= last; ++k)
+                if (v <= Node(*this, k).V) {
+                    i = k;
+                    break;
+                }
+        }
+        const TNode a = Node(*this, i - 1), b = Node(*this, i);
+        p = b.V != a.V ? a.P + (v - a.V) * (b.P - a.P) / (b.V - a.V) : a.P;
+    }
+    if (EndPosition == StartPosition) return StartTime;
+    return StartTime + (p - StartPosition) * (EndTime - StartTime) / (EndPosition - StartPosition);
+}
+
 double TSpaRuler::TableSum() const {
     double sum = 0;
     if (Piecewise())

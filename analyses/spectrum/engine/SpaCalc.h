@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vx {
@@ -116,6 +117,10 @@ struct TSpaRuler {
     // Degrees at time t: through the table when it is in effect (the end segments extended
     // beyond the band), else linear through the band's ends.
     double SigToValue(double t) const;
+    // The time of degrees v: SigToValue backwards (the table's degrees taken as rising).
+    double ValueToSig(double v) const;
+    // The firing order as the ruler shows it ("1-3-4-2").
+    std::string Order;
     // What a request remembers of the table: its length and the sum of its positions (0, 0
     // without it).
     std::size_t TableLength() const { return Piecewise() ? Positions.size() : 0; }

@@ -164,6 +164,15 @@ double SgmValueAt(const TSpectrogram& s, double freq, double x) {
     return s.Levels[static_cast<std::size_t>(i) * kSgmBins + static_cast<std::size_t>(k)];
 }
 
+std::optional<std::uint32_t> SgmColourAt(const TSpectrogram& s, double freq, double x) {
+    if (s.Empty()) return std::nullopt;
+    const int i = NearestIndex(s.FrameTimes, x);
+    const int k = NearestIndex(s.BinFreqs, freq);
+    const std::size_t c = static_cast<std::size_t>(i) * kSgmBins + static_cast<std::size_t>(k);
+    if (i < 0 || k < 0 || c >= s.Colours.size()) return std::nullopt;
+    return s.Colours[c];
+}
+
 bool SgmAutoScaleSDS(bool down, double low, double high, double axisMin, double axisMax,
                      double shift, TSgmSDS& out) {
     if (low == high) return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -51,6 +52,8 @@ std::uint32_t SgmColour(double v, double min, double max);
 
 // The level of the frame nearest x and the bin nearest freq; NaN without a spectrogram.
 double SgmValueAt(const TSpectrogram& s, double freq, double x);
+// The colour of that cell; nothing without a spectrogram.
+std::optional<std::uint32_t> SgmColourAt(const TSpectrogram& s, double freq, double x);
 
 // The axis settings of the auto-range button (scale, drift, shift of the axis tool).
 struct TSgmSDS {

@@ -1,0 +1,248 @@
+#include "analyses/spectrum/SgmPointSetup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "analyses/spectrum/engine/SgmPoints.h"
+#include "app/IniRoutines.h"
+#include "app/RulerPointSetupModel.h"
+#include "toolkit/ColorEdit.h"
+
+namespace vx {
+
+namespace {
+
+QString U(const std::string& s) { return QString::fromStdString(s); }
+
+QCheckBox* Check(QWidget* parent, const std::string& text, const std::string& hint) {
+    auto* c = new QCheckBox(U(text), parent);
+    c->setToolTip(U(hint));
+    return c;
+}
+
+QPushButton* Button(QWidget* parent, const char* text, const std::string& hint) {
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setToolTip(U(hint));
+    return b;
+}
+
+QLabel* Label(QWidget* parent, const char* text, const std::string& hint, QWidget* buddy) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setToolTip(U(hint));
+    buddy->setToolTip(U(hint));
+    l->setBuddy(buddy);
+    return l;
+}
+
+}  // namespace
+
+TSgmPointSetupDialog::TSgmPointSetupDialog(const TSgmPointSetupContext& context, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      context_(context) {
+    setObjectName(QStringLiteral("SgmPointSetupDialog"));
+    BuildControls();
+    FormShow();
+}
+
+void TSgmPointSetupDialog::BuildControls() {
+    setWindowTitle(QString::fromUtf8("Настройка параметров точки"));
+    lbShow = new QLabel(QString::fromUtf8("Показывать  "), this);
+    QFont bold = lbShow->font();
+    bold.setBold(true);
+    lbShow->setFont(bold);
+    lbShow->setStyleSheet(QStringLiteral("color: navy"));
+    brShow = new QFrame(this);
+    brShow->setFrameShape(QFrame::HLine);
+    brShow->setFrameShadow(QFrame::Plain);
+    const auto axisCheck = [this](const char* letter) {
+        return Check(this, std::string("Значение оси ") + letter,
+                     std::string("Показать / скрыть позицию точки в координатах оси ") + letter);
+    };
+    cbShowX = axisCheck("X");
+    cbShowY = axisCheck("Y");
+    cbShowZ = axisCheck("Z");
+    cbShowRem = Check(this, "Комментарий", "Показать / скрыть комментарий точки");
+
+    cbCorner = new QComboBox(this);
+    for (const char* s : {"Вверху слева", "Вверху справа", "Внизу справа", "Внизу слева"})
+        cbCorner->addItem(QString::fromUtf8(s));
+    lbCorner = Label(this, "Местоположение:",
+                     "Выберете местоположение блока значений относительного соответствующей точки",
+                     cbCorner);
+    edRemark = new QLineEdit(this);
+    edRemark->setMaxLength(kRulerPointRemarkMax);
+    lbRemark = Label(
+        this, "Комментарий:",
+        "Задайте комментарий точки, например, кратко описывающий характерный участок сигнала",
+        edRemark);
+    ceColor = new TColorEdit(this);
+    ceColor->SetShowNoColor(true);
+    ceColor->SetShowCustomColor(true);
+    ceColor->SetShowDefaultColor(true);
+    ceColor->SetShowSystemColors(true);
+    ceColor->SetCustomColorCaption(QString::fromUtf8("Другие цвета…"));
+    ceColor->SetDefaultColorCaption(QString::fromUtf8("По умолчанию"));
+    ceColor->SetNoColorCaption(QString::fromUtf8("Цвет оси Z"));
+    lbColor = Label(this, "Цвет фона точки:", "Выберите цвет фона точки", ceColor);
+    cbBgDraw = Check(this, "Фон", "Разрешить / запретить прорисовывать фон точки");
+
+    const std::string degreeStep =
+        context_.Degrees ? " (оставьте поле пустым для автоматического расчета шага равного одному "
+                           "периоду повторения общих процессов в ДВС)"
+                         : "";
+    const std::string degreeCopy =
+        context_.Degrees ? " (автоматически добавить номер цилиндра в комментарий - нажмите на "
+                           "кнопку удерживая Ctrl)"
+                         : "";
+    seStep = new QLineEdit(this);
+    seStep->setObjectName(QStringLiteral("seStep"));
+    seStep->setMaxLength(5);
+    lbStep = Label(this, "Копировать с шагом:",
+                   "Задайте шаг копирования точки в единицах оси X" + degreeStep, seStep);
+    btCopy = Button(this, "Копировать",
+                    "Копировать текущую точку в пределах границ оси X с заданным шагом" +
+                        degreeCopy);
+    btCopy->installEventFilter(this);
+
+    btDefault = Button(this, "Использовать по умолчанию",
+                       "Использовать текущие настройки по умолчанию для последующих добавляемых "
+                       "точек");
+    btAll = Button(this, "Применить ко всем",
+                   "Применить текущие настройки для всех ранее добавленных точек");
+    btOk = Button(this, "OK", "Сохранить все внесенные изменения и закрыть окно настройки");
+    btOk->setDefault(true);
+    btCancel = Button(this, "Отмена", "Отменить все внесенные изменения и закрыть окно настройки");
+
+    auto* head = new QHBoxLayout;
+    head->addWidget(lbShow);
+    head->addWidget(brShow, 1);
+    auto* checks = new QHBoxLayout;
+    for (QCheckBox* c : {cbShowX, cbShowY, cbShowZ, cbShowRem}) checks->addWidget(c);
+    checks->addStretch();
+    auto* grid = new QGridLayout;
+    grid->addWidget(lbCorner, 0, 0);
+    grid->addWidget(cbCorner, 0, 1);
+    grid->addWidget(lbColor, 0, 2);
+    grid->addWidget(ceColor, 0, 3);
+    grid->addWidget(cbBgDraw, 0, 4);
+    grid->addWidget(lbRemark, 1, 0);
+    grid->addWidget(edRemark, 1, 1, 1, 4);
+    grid->addWidget(lbStep, 2, 0);
+    grid->addWidget(seStep, 2, 1);
+    grid->addWidget(btCopy, 2, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btDefault);
+    buttons->addWidget(btAll);
+    buttons->addStretch();
+    buttons->addWidget(btOk);
+    buttons->addWidget(btCancel);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(6, 4, 6, 6);
+    main->setSpacing(4);
+    main->addLayout(head);
+    main->addLayout(checks);
+    main->addLayout(grid);
+    main->addLayout(buttons);
+
+    connect(btDefault, &QPushButton::clicked, this, [this] { btDefaultClick(); });
+    connect(btAll, &QPushButton::clicked, this, [this] { btAllClick(); });
+    connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(btCopy, &QPushButton::clicked, this, [this] {
+        const bool ctrl = releaseCtrl_ ||
+                          (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
+        releaseCtrl_ = false;
+        btCopyClick(ctrl);
+    });
+}
+
+bool TSgmPointSetupDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == btCopy && event->type() == QEvent::MouseButtonRelease)
+        releaseCtrl_ = (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier) != 0;
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSgmPointSetupDialog::FormShow() {
+    ApplyShowHint(*this, context_.ShowHint);
+    const TSpaPointDefaults defaults = context_.Defaults ? *context_.Defaults : TSpaPointDefaults{};
+    if (context_.Point) SetForm(SgmFormFromPoint(*context_.Point, defaults));
+    if (context_.Degrees)
+        seStep->setText(context_.Cylinders > 0
+                            ? QString::number(SgmBlankStep(context_.Cylinders))
+                            : QString());
+    else
+        seStep->setText(QStringLiteral("1"));
+}
+
+TSgmPointForm TSgmPointSetupDialog::Form() const {
+    TSgmPointForm f;
+    f.ShowX = cbShowX->isChecked();
+    f.ShowY = cbShowY->isChecked();
+    f.ShowZ = cbShowZ->isChecked();
+    f.ShowRem = cbShowRem->isChecked();
+    f.Corner = std::max(0, cbCorner->currentIndex());
+    f.Remark = edRemark->text().toStdString();
+    f.Colour = ceColor->SelectedColor();
+    f.DefaultColour = ceColor->DefaultColor();
+    f.DrawBg = cbBgDraw->isChecked();
+    return f;
+}
+
+void TSgmPointSetupDialog::SetForm(const TSgmPointForm& f) {
+    cbShowX->setChecked(f.ShowX);
+    cbShowY->setChecked(f.ShowY);
+    cbShowZ->setChecked(f.ShowZ);
+    cbShowRem->setChecked(f.ShowRem);
+    cbCorner->setCurrentIndex(f.Corner);
+    edRemark->setText(U(f.Remark));
+    ceColor->SetDefaultColor(f.DefaultColour);
+    ceColor->SetSelectedColor(f.Colour);
+    cbBgDraw->setChecked(f.DrawBg);
+}
+
+void TSgmPointSetupDialog::btOkClick() {
+    if (context_.Point) SgmFormToPoint(Form(), *context_.Point);
+    accept();
+}
+
+void TSgmPointSetupDialog::btDefaultClick() {
+    if (context_.Defaults) SgmFormToDefaults(Form(), *context_.Defaults);
+}
+
+void TSgmPointSetupDialog::btAllClick() {
+    if (!context_.Point) return;
+    SgmFormToPoint(Form(), *context_.Point);
+    if (context_.AllPoints)
+        for (TSpaPointRecord* p : context_.AllPoints())
+            if (p && p != context_.Point) SgmCopyLook(*context_.Point, *p);
+    if (context_.Repaint) context_.Repaint();
+}
+
+void TSgmPointSetupDialog::btCopyClick(bool ctrl) {
+    const std::optional<double> step = SgmCopyStep(seStep->text().toStdString(), context_.Degrees,
+                                                   context_.Cylinders, context_.Exponent);
+    if (!step) {
+        if (context_.Beep) context_.Beep();
+        return;
+    }
+    if (!context_.Copy || !context_.Point) return;
+    context_.Copy(*step, ctrl && context_.Degrees);
+    // A numbered copy changed the point's remark: the field shows it.
+    edRemark->setText(U(context_.Point->Remark));
+}
+
+}  // namespace vx
