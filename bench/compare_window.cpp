@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "GuiGapMeter.h"
 #include "RatioReporter.h"
 #include "analyses/cylinder/compare/CmpUnit.h"
 #include "analyses/cylinder/compare/CmpWindow.h"
@@ -104,37 +105,22 @@ void BM_Window(benchmark::State& state) {
     bool done = false;
     w.OnCalcDone = [&done] { done = true; };
 
-    // The GUI thread's pulse: the longest time between two timer events.
-    QElapsedTimer clock;
-    qint64 last = 0, gap = 0, gapEnd = 0;
-    QTimer pulse;
-    pulse.setInterval(1);
-    QObject::connect(&pulse, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (now - last > gap) {
-            gap = now - last;
-            gapEnd = now;
-        }
-        last = now;
-    });
+    bench::TGuiGapMeter meter;
     double worstMs = 0;
     for (auto _ : state) {
         done = false;
         QElapsedTimer run;
         run.start();
-        clock.start();
-        last = 0;
-        gap = 0;
-        pulse.start();
+        meter.Start();
         w.CalcClick();
         while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        pulse.stop();
+        meter.Stop();
         state.SetIterationTime(static_cast<double>(run.nsecsElapsed()) * 1e-9);
         if (!w.HasResults()) state.SkipWithError("the window's analysis found no result");
-        worstMs = std::max(worstMs, static_cast<double>(gap) * 1e-6);
+        worstMs = std::max(worstMs, meter.GapMs());
         if (std::getenv("VX_BENCH_GAP") != nullptr)
-            std::fprintf(stderr, "gap %.1f ms ending %.1f ms into a run of %.1f ms\n", gap * 1e-6,
-                         gapEnd * 1e-6, run.nsecsElapsed() * 1e-6);
+            std::fprintf(stderr, "gap %.1f ms ending %.1f ms into a run of %.1f ms\n", meter.GapMs(),
+                         meter.GapEndMs(), run.nsecsElapsed() * 1e-6);
     }
     state.counters["gap_ms"] = worstMs;
     gWorstGapMs = std::max(gWorstGapMs, worstMs);

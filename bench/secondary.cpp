@@ -29,63 +29,19 @@
 #include "analyses/secondary/engine/SecDrivers.h"
 #include "analyses/secondary/engine/SecEngine.h"
 #include "bench/RatioReporter.h"
+#include "bench/SecondaryBenchRecord.h"
 #include "core/samples/Unpack.h"
-#include "sim/Generators.h"
-#include "sim/Packer.h"
-#include "sim/SecondaryIgnition.h"
-#include "sim/SimRecord.h"
 
 namespace {
 
 using namespace vx;
 
-constexpr std::int64_t kSamples = 100'000'000;
-constexpr double kKvPerCode = 0.01;
+constexpr std::int64_t kSamples = bench::kSecBenchSamples;
 
-struct Record {
-    TSimRecord File;
-    TSignalSource Source;
-    std::int64_t Sparks = 0;
-};
+using Record = bench::TSecBenchRecord;
 
-// 32 spark intervals of codes, repeated: the record holds regular sparks throughout.
 const Record& TheRecord(std::int64_t rate) {
-    static std::map<std::int64_t, std::unique_ptr<Record>> records;
-    auto& r = records[rate];
-    if (r) return *r;
-    r = std::make_unique<Record>();
-    SecondaryIgnition p;
-    p.Rate = static_cast<double>(rate);
-    p.FirstSpark = 0;
-    p.Seconds = 32 * SparkInterval(p.Rpm, p.Cylinders);
-    const SecondaryRecord sig = MakeSecondaryIgnition(p);
-    auto codes = std::make_shared<std::vector<std::uint16_t>>(sig.Neg.size());
-    for (std::size_t i = 0; i < sig.Neg.size(); ++i)
-        (*codes)[i] = static_cast<std::uint16_t>(
-            std::clamp(std::nearbyint(sig.Neg[i] / kKvPerCode) + 2048, 0.0, 4095.0));
-    auto sync = std::make_shared<std::vector<std::uint8_t>>(sig.Sync);
-    TAdcPrm h = MakeAdcPrm(std::vector<int>{0}, p.Rate);
-    h.Rate = p.Rate;
-    for (int ch = 0; ch < 8; ++ch) {
-        h.Gain[static_cast<std::size_t>(ch)] = kKvPerCode;
-        h.Offset[static_cast<std::size_t>(ch)] = -2048 * kKvPerCode;
-    }
-    SetRecord(h, 0, (kSamples + kPacketSamples - 1) / kPacketSamples);
-    const double syncPerScan = h.SyncRate > 0 ? h.SyncRate / h.Rate : 1;
-    TPackSource src;
-    src.Code = [codes](int, int, std::int64_t scan) {
-        return (*codes)[static_cast<std::size_t>(scan % static_cast<std::int64_t>(codes->size()))];
-    };
-    src.Sync = [sync, syncPerScan](std::int64_t index) {
-        const auto scan = static_cast<std::int64_t>(static_cast<double>(index) / syncPerScan);
-        return (*sync)[static_cast<std::size_t>(scan % static_cast<std::int64_t>(sync->size()))];
-    };
-    std::string error;
-    if (!r->File.Pack(h, src, error)) std::fprintf(stderr, "packing failed: %s\n", error.c_str());
-    r->Source = r->File.Source();
-    r->Sparks = kSamples /
-                static_cast<std::int64_t>(std::llround(SparkInterval(p.Rpm, p.Cylinders) * p.Rate));
-    return *r;
+    return bench::SecBenchRecord(rate);
 }
 
 // The reference: the record unpacked chunk by chunk, every sample read once.

@@ -168,6 +168,13 @@ TAnalysisEntry TAnalysisWindows::SecondaryEntry(TProgram& p) {
         return new TfmSec(p.Secondary, std::move(env));
     };
     SetBlockWindowHooks<TfmSec>(e, &TfmSec::ApplyFileSettings);
+    e.CopySelectMenu = [](QWidget& w, bool& bmp, bool& emf, bool& txt) {
+        const TCopySelectItems items = static_cast<TfmSec&>(w).UpdateCopySelectMenu();
+        bmp = items.Bitmap;
+        emf = items.Metafile;
+        txt = items.Text;
+    };
+    e.CopySelection = [](QWidget& w, int kind) { static_cast<TfmSec&>(w).CopySelection(kind); };
     return e;
 }
 
@@ -417,6 +424,25 @@ void TAnalysisWindows::ConnectHooks(TMainFormHooks& hooks) {
         if (e == nullptr) return earlier ? earlier(panel, key, shift) : false;
         QWidget* w = Window(panel);
         return w != nullptr && e->KeyDown && e->KeyDown(*w, key, shift);
+    };
+    hooks.UpdateCopySelectMenu = [this, earlier = std::move(hooks.UpdateCopySelectMenu)](
+                                     TDockPanel panel, bool& bmp, bool& emf, bool& txt) {
+        const TAnalysisEntry* e = Entry(panel);
+        if (e == nullptr) {
+            if (earlier) earlier(panel, bmp, emf, txt);
+            return;
+        }
+        QWidget* w = Window(panel);
+        if (w != nullptr && e->CopySelectMenu) e->CopySelectMenu(*w, bmp, emf, txt);
+    };
+    hooks.CopySelection = [this, earlier = std::move(hooks.CopySelection)](TDockPanel panel, int kind) {
+        const TAnalysisEntry* e = Entry(panel);
+        if (e == nullptr) {
+            if (earlier) earlier(panel, kind);
+            return;
+        }
+        QWidget* w = Window(panel);
+        if (w != nullptr && e->CopySelection) e->CopySelection(*w, kind);
     };
     hooks.RunPostponedSpectrum = [this] {
         const TAnalysisEntry* e = Entry(dpSpa);

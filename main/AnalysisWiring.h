@@ -40,6 +40,11 @@ struct TAnalysisEntry {
     // The window applies the pending block (it checks the unit's flag itself).
     std::function<void(QWidget& window)> ApplyFile;
 
+    // The Edit menu's items that copy the window's chart selection (bitmap, metafile, text)
+    // and the copy itself (kind 0, 1, 2).
+    std::function<void(QWidget& window, bool& bmp, bool& emf, bool& txt)> CopySelectMenu;
+    std::function<void(QWidget& window, int kind)> CopySelection;
+
     // The spectrum analyser: the calculation postponed while its panel was hidden.
     std::function<void(QWidget& window)> RunPostponed;
 };
@@ -73,8 +78,9 @@ public:
     void Set(TAnalysisEntry entry);
     const TAnalysisEntry* Entry(int panel) const;
 
-    // Fills CreatePanelWindow, PanelWindowExists, PanelUnit, KeyDown (a handler already
-    // there keeps the panels without an entry) and RunPostponedSpectrum.
+    // Fills CreatePanelWindow, PanelWindowExists, PanelUnit, KeyDown, UpdateCopySelectMenu and
+    // CopySelection (a handler already there keeps the panels without an entry) and
+    // RunPostponedSpectrum.
     void ConnectHooks(TMainFormHooks& hooks);
     // The window the created windows dock into.
     void SetForm(TfmMain* form) { form_ = form; }

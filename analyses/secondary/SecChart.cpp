@@ -43,10 +43,6 @@ double* Doubles(const TVirtualRange& r) {
     return reinterpret_cast<double*>(r.Data());
 }
 
-std::string AxisKey(int tag, const char* what) {
-    return "Axis" + std::to_string(tag) + what;
-}
-
 }  // namespace
 
 // The samples of a window: straight from the live buffers, or unpacked into own arrays.
@@ -68,9 +64,7 @@ TSecMainChart::TSecMainChart(QWidget* parent) : QWidget(parent) {
     column->addWidget(chMain, 1);
     BuildCylinderPanel();
     column->addWidget(pnCylinder);
-    pnContiguous = new QLabel(this);
-    pnContiguous->setObjectName("pnContiguous");
-    pnContiguous->hide();
+    BuildContiguousPanel();
     column->addWidget(pnContiguous);
     column->addWidget(cscbMain);
     offsets_.fill(SecNaN());
@@ -229,12 +223,17 @@ void TSecMainChart::BuildChart() {
     boxLeft_.fill(0);
     chMain->OnAfterDraw = [this](TChart&, TCanvas&) {
         // The marker read-outs follow the new frame once, after its first paint.
+        if (!markerRefresh_) return;
         markerRefresh_ = false;
+        MarkersMoved();
     };
     cscbMain = new TChartScrollControlBar(this);
     cscbMain->setObjectName("cscbMain");
     cscbMain->Binding().SetChart(chMain);
     cscbMain->setFixedHeight(kBarDefaultHeight);
+    // The X axis is in crank degrees of the cycle.
+    cscbMain->Model().SetAxisFormat(afDegree);
+    cscbMain->Model().SetAxisDimension("°");
     cscbMain->Model().OnGetLabelValue = [this](double& value) {
         if (layout_.ViewMode == svCompact && frameDrawn_) MapChartX(value);
     };
@@ -243,6 +242,7 @@ void TSecMainChart::BuildChart() {
         ShowFrame();
         if (FrameChanged) FrameChanged(cscbMain->FrameCurrent());
     };
+    BuildMarkers();
 }
 
 void TSecMainChart::BuildCylinderPanel() {
@@ -309,34 +309,7 @@ void TSecMainChart::ApplyState(const TSecChartState& s) {
     for (int j = 0; j < kSecSlots; ++j) visible_[static_cast<std::size_t>(j)] = s.CylinderVisible[j];
     if (s.IgnitionParam != largeBoxes_) IgnitionParamClick();
     btIgnitionParam->SetDown(largeBoxes_);
-    const auto number = [&](const std::string& key, double& v) {
-        const auto it = s.Keys.find(key);
-        if (it == s.Keys.end()) return false;
-        char* end = nullptr;
-        const double d = std::strtod(it->second.c_str(), &end);
-        if (end == it->second.c_str() || !std::isfinite(d)) return false;
-        v = d;
-        return true;
-    };
-    for (int i = 0; i < kSecAxisTools; ++i) {
-        TAxisControlToolEx* t = axes[static_cast<std::size_t>(i)];
-        double mn = t->Minimum(), mx = t->Maximum();
-        const bool hasMin = number(AxisKey(i, "Min"), mn);
-        const bool hasMax = number(AxisKey(i, "Max"), mx);
-        if ((hasMin || hasMax) && mn < mx) t->SetMinMax(mn, mx);
-        double sh = t->Shift(), dr = t->Drift(), sc = t->Scale();
-        const bool hasShift = number(AxisKey(i, "Shift"), sh);
-        const bool hasDrift = number(AxisKey(i, "Drift"), dr);
-        const bool hasScale = number(AxisKey(i, "Scale"), sc);
-        if ((hasShift || hasDrift || hasScale) && sc > 0) t->SetSDS(sh, dr, sc);
-    }
-    for (int b = 0; b < kSecBoxCount; ++b) {
-        double h = 0;
-        if (number("Box" + std::to_string(b) + "Height", h)) {
-            const int lo = largeBoxes_ ? 50 : 10, hi = largeBoxes_ ? 150 : 40;
-            boxes[static_cast<std::size_t>(b)]->SetHeight(std::clamp(static_cast<int>(h), lo, hi));
-        }
-    }
+    ApplyKeys(s.Keys);
     ApplyView();
     if (HasResults()) ShowFrame();
 }
@@ -349,17 +322,7 @@ TSecChartState TSecMainChart::State() const {
     s.CylinderPanel = btCylinderPanel->Down();
     s.IgnitionParam = largeBoxes_;
     for (int j = 0; j < kSecSlots; ++j) s.CylinderVisible[j] = visible_[static_cast<std::size_t>(j)];
-    const auto put = [&](const std::string& key, double v) { s.Keys[key] = Format("%g", {v}, '.'); };
-    for (int i = 0; i < kSecAxisTools; ++i) {
-        const TAxisControlToolEx* t = axes[static_cast<std::size_t>(i)];
-        put(AxisKey(i, "Min"), t->Minimum());
-        put(AxisKey(i, "Max"), t->Maximum());
-        put(AxisKey(i, "Shift"), t->Shift());
-        put(AxisKey(i, "Drift"), t->Drift());
-        put(AxisKey(i, "Scale"), t->Scale());
-    }
-    for (int b = 0; b < kSecBoxCount; ++b)
-        put("Box" + std::to_string(b) + "Height", boxes[static_cast<std::size_t>(b)]->Height);
+    s.Keys = Keys();
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "analyses/secondary/SecChartModel.h"
@@ -27,7 +28,11 @@ class TChartAxis;
 class TChartScrollControlBar;
 class TCustomBoxToolEx;
 class TFastLineSeries;
+class TGridBoxToolEx;
+class TMarkerToolEx;
 class TSecAnalysis;
+struct TContiguousPanel;
+class TSelectedToolEx;
 class TSpeedButton;
 
 class TSecMainChart final : public QWidget {
@@ -47,8 +52,13 @@ public:
     // F1..F4, C, I, W and the frame keys (Home, End, Ctrl+Home, Ctrl+End); true = handled.
     bool HandleKey(QKeyEvent* event);
 
-    // A marker double click: the oscilloscope shows the marker's signal time.
-    std::function<void(double time)> ShowInOscilloscope;
+    // The markers moved, or a new frame was painted for the first time: their positions on
+    // the bottom axis (degrees).
+    std::function<void(double x1, double x2)> MarkersChanged;
+    // A double click on marker 1 or 2, with both markers' positions.
+    std::function<void(int marker, double x1, double x2)> MarkerDblClick;
+    // The marker read-out box was shown or hidden.
+    std::function<void(bool visible)> MarkerBoxVisibleChanged;
     // The shown frame changed (1-based; 0 when none).
     std::function<void(int frame)> FrameChanged;
     // Whether the recorded signal still matches the analysed one (empty: it does).
@@ -68,6 +78,32 @@ public:
     double MapChartX(double& x) const;
     void ChangeViewMode(int mode);
     void ShowFrameNumber(int frame);  // sets the bar's current frame and draws it
+
+    // ---- The sequential mode's panel (SecChartSequential.cpp) ----
+    // Lays out the firing order of the settings in the panel's label (the marker positions).
+    void LayoutContiguous(TContiguousPanel& panel, const TSecSettings& settings) const;
+    // Shows the panel as the model has it (hidden when not Visible).
+    void ShowContiguous(const TContiguousPanel& panel);
+    // The sequential probe moved on: the layout follows the analysis' selected slot.
+    void ProbeAdvanced();
+    QLabel *lbContiguousCylinderOrder = nullptr, *lbContiguousCylinderMarker = nullptr,
+           *lbContiguousTime = nullptr, *lbContiguousTimer = nullptr;
+
+    // ---- Markers, selection, read-out box (SecChartMarkers.cpp) ----
+    // The signal time of a bottom-axis position as the markers read it: raster and overlay
+    // by the first drawn slot, the parade views by the slot nearest to it; NaN before a draw.
+    double MarkerTime(double x) const;
+    // A position or a difference in the frame bar's degrees.
+    std::string FormatDegrees(double x, bool difference) const;
+    // The six read-out texts (angles of marker 1, 2, the difference; then the times).
+    void SetMarkerCells(const std::array<std::string, 6>& texts);
+    void SetMarkerCellHints(const std::array<std::string, 6>& hints);
+    // The selection tool holds a selection (the copy items of the Edit menu).
+    bool HasSelection() const;
+    // Copies the selection: 0 bitmap, 1 metafile, 2 text.
+    void CopySelection(int kind);
+    void SetMarkerBoxVisible(bool visible);
+    bool MarkerBoxVisible() const;
 
     // ---- State for tests ----
     const TSecLayout& Layout() const { return layout_; }
@@ -99,6 +135,9 @@ public:
     std::array<QCheckBox*, kSecSlots> cbCylinders{};
     QWidget* pnContiguous = nullptr;
     TChartScrollControlBar* cscbMain = nullptr;
+    TMarkerToolEx *mrtxM1 = nullptr, *mrtxM2 = nullptr;
+    TSelectedToolEx* stxMain = nullptr;
+    TGridBoxToolEx* MarkerPosBox = nullptr;
     std::array<TFastLineSeries*, kSecAxisTools> series{};  // srCpx, srCp1.., srCwx, srCw1..
     std::array<TAxisControlToolEx*, kSecAxisTools> axes{};
     std::array<TBoxToolEx*, kSecBoxCount> boxes{};
@@ -112,6 +151,12 @@ private:
     void BuildToolbar();
     void BuildChart();
     void BuildCylinderPanel();
+    void BuildMarkers();
+    void BuildContiguousPanel();
+    void MarkersMoved();
+    // The workspace keys of the bar, the 26 axis tools and the 24 boxes (SecChartKeys.cpp).
+    std::map<std::string, std::string> Keys() const;
+    void ApplyKeys(const std::map<std::string, std::string>& keys);
     TSecViewInput Input() const;
     bool HasResults() const;
     void CylinderClick(int index);

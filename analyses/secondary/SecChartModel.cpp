@@ -383,4 +383,24 @@ double SecMapChartX(const std::array<TSecSlotScale, kSecSlots>& scales, int view
     return best->Time0 + q * (best->Time1 - best->Time0);
 }
 
+std::string SecAxisName(int tag) {
+    const char* kind = tag < kSecAxisCwx ? "Cp" : "Cw";
+    const int n = tag < kSecAxisCwx ? tag : tag - kSecAxisCwx;
+    return n == 0 ? Format("actx%sx", {kind}) : Format("actx%s%d", {kind, n});
+}
+
+std::string SecBoxName(int box) {
+    return Format("btx%s%d", {box < kSecSlots ? "Cp" : "Cw", box % kSecSlots + 1});
+}
+
+double SecDisplayToTime(const std::array<TSecSlotScale, kSecSlots>& scales, double x) {
+    for (const TSecSlotScale& s : scales) {
+        if (!s.Valid) continue;
+        const double span = s.X1 - s.X0;
+        const double q = span != 0 ? (x - s.X0) / span : 0;
+        return s.Time0 + q * (s.Time1 - s.Time0);
+    }
+    return SecNaN();
+}
+
 }  // namespace vx

@@ -38,6 +38,10 @@ inline int SecMainAxis(int slot) {
 inline int SecWasteAxis(int slot) {
     return 14 + slot;
 }
+// Component names of the axis tools (actxCpx, actxCp1.., actxCwx, actxCw1..) and the
+// value boxes (btxCp1.., btxCw1..), as the workspace keys name them.
+std::string SecAxisName(int tag);
+std::string SecBoxName(int box);
 // Main and waste colours of cylinder number 1..12 (waste: the main colour 40 % to white).
 TColor SecMainColour(int cylinder);
 TColor SecWasteColour(int cylinder);
@@ -173,6 +177,9 @@ TSecSlotDraw SecSlotGeometry(int view, const TSecFrame& frame, int slot, const T
 
 // Time of chart X (NaN when no slot is drawn); in the compact parade X becomes true degrees.
 double SecMapChartX(const std::array<TSecSlotScale, kSecSlots>& scales, int view, double& x);
+// Time of chart X by the first drawn slot (raster and overlay, where every slot shares the
+// X range); NaN when none is drawn.
+double SecDisplayToTime(const std::array<TSecSlotScale, kSecSlots>& scales, double x);
 
 // Y of a sample by channel.
 inline double SecChannelValue(int channel, double neg, double pos) {

@@ -15,6 +15,7 @@
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecWindow.h"
 #include "core/general/General.h"
 #include "toolkit/FramedComboBox.h"
@@ -262,7 +263,9 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
         connect(e, &TSpinEdit::ValueChanged, this, [this] {
             if (!panelUpdating_) ApplyControlPanel();
         });
-    btMarkerPosBox->OnClick = [this] { update(); };
+    btMarkerPosBox->OnClick = [this] {
+        if (chart_ != nullptr) chart_->SetMarkerBoxVisible(btMarkerPosBox->Down());
+    };
     for (int i = 0; i < 12; ++i)
         SetPolarityLabel(i, TSecPanelControls{}.SparkPolar[static_cast<std::size_t>(i)]);
 }
@@ -397,18 +400,28 @@ void TfmSec::MarkChannels() {
 }
 
 void TfmSec::ChangeMarkerPos(double x1, double x2) {
-    const auto angle = [](double v) { return FormatSI(0, nullptr, -3, v, false, "", 1e-15, false); };
+    // The angles in the frame bar's degrees; without the chart plain numbers.
+    const auto angle = [this](double v, bool difference) {
+        if (chart_ != nullptr) return chart_->FormatDegrees(v, difference);
+        return FormatSI(0, nullptr, -3, v, false, "", 1e-15, false);
+    };
     const auto time = [this](double t) -> std::string {
         if (!std::isfinite(t)) return "-";
         return FormatSI(0, nullptr, -3, t, true, " ", 1e-15, false) + env_.TimeUnit;
     };
     const double t1 = MarkerTime(x1), t2 = MarkerTime(x2);
-    lbM1Angle->setText(Q("A1=" + angle(x1)));
-    lbM2Angle->setText(Q("A2=" + angle(x2)));
-    lbM21Angle->setText(Q("ΔA=" + angle(x2 - x1)));
-    lbM1Time->setText(Q("T1=" + time(t1)));
-    lbM2Time->setText(Q("T2=" + time(t2)));
-    lbM21Time->setText(Q("ΔT=" + time(t2 - t1)));
+    const std::array<std::string, 6> values = {angle(x1, false), angle(x2, false), angle(x2 - x1, true),
+                                               time(t1),         time(t2),         time(t2 - t1)};
+    lbM1Angle->setText(Q("A1=" + values[0]));
+    lbM2Angle->setText(Q("A2=" + values[1]));
+    lbM21Angle->setText(Q("ΔA=" + values[2]));
+    lbM1Time->setText(Q("T1=" + values[3]));
+    lbM2Time->setText(Q("T2=" + values[4]));
+    lbM21Time->setText(Q("ΔT=" + values[5]));
+    // The chart's read-out box: "@D" draws the delta.
+    if (chart_ != nullptr)
+        chart_->SetMarkerCells({"A1=" + values[0], "A2=" + values[1], "@DA=" + values[2],
+                                "T1=" + values[3], "T2=" + values[4], "@DT=" + values[5]});
 }
 
 double TfmSec::MarkerTime(double x) const {
@@ -447,6 +460,11 @@ void TfmSec::UpdateLanguageTexts() {
     lbM2Angle->setToolTip(Q("Значение угла поворота коленчатого вала под маркером 2"));
     lbM21Time->setToolTip(Q("Интервал времени между маркерами"));
     lbM21Angle->setToolTip(Q("Разность значений углов поворота коленчатого вала между маркерами"));
+    if (chart_ != nullptr) {
+        const auto hint = [](QLabel* l) { return l->toolTip().toStdString(); };
+        chart_->SetMarkerCellHints({hint(lbM1Angle), hint(lbM2Angle), hint(lbM21Angle), hint(lbM1Time),
+                                    hint(lbM2Time), hint(lbM21Time)});
+    }
     UpdateCalcButton();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/secondary/SecChartModel.h"
 #include "core/general/General.h"
 #include "platform/ByteRecord.h"
 #include "platform/Cp1251.h"
@@ -32,10 +33,7 @@ constexpr const char* kFirstAfterSplit = "StatViewMode";
 
 std::vector<std::string> AxisNames() {
     std::vector<std::string> names;
-    for (const char* kind : {"Cp", "Cw"}) {
-        names.push_back(Format("actx%sx", {kind}));
-        for (int i = 1; i <= 12; ++i) names.push_back(Format("actx%s%d", {kind, i}));
-    }
+    for (int i = 0; i < kSecAxisTools; ++i) names.push_back(SecAxisName(i));
     return names;
 }
 
@@ -78,8 +76,7 @@ TSecChartState SecDesignedChartState() {
     c.ViewMode = 0;
     c.WasteSpark = c.ContiSpark = c.CylinderPanel = c.IgnitionParam = false;
     std::fill(std::begin(c.CylinderVisible), std::end(c.CylinderVisible), false);
-    for (const char* kind : {"Cp", "Cw"})
-        for (int i = 1; i <= 12; ++i) c.Keys[Format("btx%s%d.Height", {kind, i})] = "20";
+    for (int b = 0; b < kSecBoxCount; ++b) c.Keys[SecBoxName(b) + ".Height"] = "20";
     return c;
 }
 
@@ -109,8 +106,7 @@ const std::vector<std::string>& SecChartKeyNames() {
         for (const char* k : kScrollKeys) n.push_back(std::string("cscbMain.") + k);
         for (const std::string& axis : AxisNames())
             for (const char* k : kAxisKeys) n.push_back(axis + "." + k);
-        for (const char* kind : {"Cp", "Cw"})
-            for (int i = 1; i <= 12; ++i) n.push_back(Format("btx%s%d.Height", {kind, i}));
+        for (int b = 0; b < kSecBoxCount; ++b) n.push_back(SecBoxName(b) + ".Height");
         return n;
     }();
     return names;

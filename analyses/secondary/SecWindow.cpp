@@ -146,7 +146,20 @@ void TfmSec::BuildAnalysis() {
         if (ResultsChanged) ResultsChanged();
     };
 
+    // The sequential mode's panel under the main chart.
+    h.Probe.ShowPanel = [this](bool) { chart_->ShowContiguous(analysis_->Panel); };
+    h.Probe.UpdatePanel = [this] { chart_->ShowContiguous(analysis_->Panel); };
+    h.Probe.Advanced = [this](std::uint8_t index, std::uint8_t cylinder) {
+        viewSettings_.TriggerIndex = index;
+        viewSettings_.TriggerCylinder = cylinder;
+        chart_->ProbeAdvanced();
+    };
+
     TSecHooks e;
+    e.LayoutSequential = [this] {
+        chart_->LayoutContiguous(analysis_->Panel, analysis_->Engine().Prm.Settings);
+    };
+    e.HideSequential = [this] { chart_->ShowContiguous(analysis_->Panel); };
     e.ResetViews = [this] {
         if (ResultsCleared) ResultsCleared();
     };
@@ -218,7 +231,18 @@ void TfmSec::AttachViews() {
         stat_->ApplyState(state);
         chart_->StorageUnit = state.StorageUnit;
     };
-    MapMarkerTime = [this](double x) { return chart_->MapChartX(x); };
+    MapMarkerTime = [this](double x) { return chart_->MarkerTime(x); };
+    chart_->MarkersChanged = [this](double x1, double x2) { ChangeMarkerPos(x1, x2); };
+    chart_->MarkerDblClick = [this](int marker, double x1, double x2) { DblClickMarker(marker, x1, x2); };
+    chart_->MarkerBoxVisibleChanged = [this](bool visible) { btMarkerPosBox->SetDown(visible); };
+}
+
+TCopySelectItems TfmSec::UpdateCopySelectMenu() const {
+    return vx::UpdateCopySelectMenu(chart_ != nullptr && chart_->HasSelection());
+}
+
+void TfmSec::CopySelection(int kind) {
+    if (chart_ != nullptr) chart_->CopySelection(kind);
 }
 
 void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {

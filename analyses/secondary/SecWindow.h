@@ -96,6 +96,10 @@ public:
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift);
+    // The main window's copy items: enabled while the main chart holds a selection; the copy
+    // as a bitmap (0), a metafile (1) or text (2).
+    TCopySelectItems UpdateCopySelectMenu() const;
+    void CopySelection(int kind);
 
     // ---- Analysis ----
     // The Calc button's click (Ctrl held: a new recording first).

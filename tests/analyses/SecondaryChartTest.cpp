@@ -4,7 +4,9 @@
 // frame keys step frames, and a fetch that fails leaves nothing stale. The pictures of the
 // four views are kept in test-output/.
 #include <QApplication>
+#include <QCursor>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,15 +19,22 @@
 
 #include "analyses/common/ReplaySource.h"
 #include "analyses/secondary/SecChart.h"
+#include "analyses/secondary/SecSettings.h"
 #include "analyses/secondary/engine/SecDrivers.h"
 #include "core/samples/Unpack.h"
 #include "charts/framework/BoxToolEx.h"
+#include "charts/framework/GridBoxToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "platform/IniFile.h"
+#include "tests/analyses/SecondaryFileCalc.h"
 #include "tests/analyses/SecondaryFixture.h"
+#include "tests/platform/TempDir.h"
 #include "toolkit/SpeedButton.h"
 
 namespace vx {
@@ -126,11 +135,14 @@ TEST_F(SecChart, ViewKeysAndButtons) {
     EXPECT_EQ(chart->DrawCount(), drawn + 1);
     EXPECT_TRUE(chart->btCompactParade->Down());
 
-    // In the compact parade the labels and markers read true degrees.
+    // In the compact parade the labels and markers read true degrees, written as degrees.
     const TSecSlotScale s = chart->SlotScales()[1];
     double x = (s.X0 + s.X1) / 2;
+    const std::string label = chart->cscbMain->Model().AxisLabelText(x);
     EXPECT_FALSE(std::isnan(chart->MapChartX(x)));
     EXPECT_NEAR(x, (s.Deg0 + s.Deg1) / 2, 1e-6);
+    EXPECT_EQ(label, chart->FormatDegrees(x, false));
+    EXPECT_NE(label.find("°"), std::string::npos) << label;
 
     EXPECT_TRUE(chart->pnCylinder->isVisible());
     EXPECT_TRUE(Key(*chart, Qt::Key_C));
@@ -336,6 +348,208 @@ TEST(SecChartAlone, WithoutAResult) {
     EXPECT_EQ(c.lbRPM->text(), QString("-   "));
     EXPECT_DOUBLE_EQ(c.axes[0]->Minimum(), -20);
     EXPECT_DOUBLE_EQ(c.axes[0]->Shift(), 0.875);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// The markers report their positions once after a new frame's first paint and whenever they
+// move; a double click on one hands both positions on; the read-out times follow the slot
+// under the position (raster and overlay: the first drawn slot); the copy items follow the
+// selection tool.
+TEST_F(SecChart, MarkersReportAndJumpAndTheSelectionCopies) {
+    std::vector<std::pair<double, double>> moved;
+    std::vector<std::array<double, 3>> clicked;
+    chart->MarkersChanged = [&](double x1, double x2) { moved.push_back({x1, x2}); };
+    chart->MarkerDblClick = [&](int m, double x1, double x2) { clicked.push_back({double(m), x1, x2}); };
+    chart->ShowFrameNumber(3);
+    chart->chMain->grab();
+    ASSERT_FALSE(moved.empty());
+    EXPECT_DOUBLE_EQ(moved.back().first, chart->mrtxM1->Value());
+    EXPECT_DOUBLE_EQ(moved.back().second, chart->mrtxM2->Value());
+    const std::size_t reported = moved.size();
+    chart->chMain->grab();
+    EXPECT_EQ(moved.size(), reported) << "once per frame";
+    chart->mrtxM1->ChangeValue(chart->mrtxM1->Value() + 5);
+    EXPECT_EQ(moved.size(), reported + 1);
+
+    const TRect r = chart->chMain->ChartRect();
+    // The chart reads a double click's place from the cursor.
+    const QPoint at(chart->mrtxM2->MarkerPos(), (r.Top + r.Bottom) / 2);
+    QCursor::setPos(chart->chMain->mapToGlobal(at));
+    QTest::mouseMove(chart->chMain, at);
+    QTest::mouseDClick(chart->chMain, Qt::LeftButton, {}, at);
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0][0], 2);
+    // Both positions as the markers stand (within a pixel: a paint puts them on pixels).
+    const double pixel = 720.0 / r.Width();
+    EXPECT_NEAR(clicked[0][1], chart->mrtxM1->Value(), pixel);
+    EXPECT_NEAR(clicked[0][2], chart->mrtxM2->Value(), pixel);
+
+    // Times: the slot under the position in the parade, the first slot in the raster.
+    for (int view : {svParade, svRaster}) {
+        chart->ChangeViewMode(view);
+        const TSecSlotScale& s = chart->SlotScales()[view == svParade ? 2 : 0];
+        ASSERT_TRUE(s.Valid);
+        const double t = chart->MarkerTime((s.X0 + s.X1) / 2);
+        EXPECT_NEAR(t, (s.Time0 + s.Time1) / 2, 1e-9) << view;
+    }
+
+    EXPECT_FALSE(chart->HasSelection());
+    const double lo = chart->cscbMain->Model().DataMin, hi = chart->cscbMain->Model().DataMax;
+    chart->stxMain->SetSelection(true, lo + (hi - lo) / 4, lo + (hi - lo) / 2);
+    EXPECT_TRUE(chart->HasSelection());
+    QApplication::clipboard()->clear();
+    chart->CopySelection(2);
+    const QStringList rows = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    EXPECT_GT(rows.size(), 10) << "a header and the selected points";
+    chart->stxMain->SetSelected(false);
+    EXPECT_FALSE(chart->HasSelection());
+
+    chart->SetMarkerCells({"A1=1", "A2=2", "@DA=1", "T1=-", "T2=-", "@DT=-"});
+    TGridBoxCell cell;
+    ASSERT_TRUE(chart->MarkerPosBox->GetCell(0, 2, cell));
+    EXPECT_EQ(cell.Text, "@DA=1");
+    ASSERT_TRUE(chart->MarkerPosBox->GetCell(1, 0, cell));
+    EXPECT_EQ(cell.Text, "T1=-");
+    bool shown = false;
+    chart->MarkerBoxVisibleChanged = [&](bool v) { shown = v; };
+    chart->MarkerPosBox->SetVisible(true);
+    EXPECT_TRUE(shown);
+}
+
+// The chart's workspace keys go into the section under their components' names and come
+// back into a fresh chart; unreadable values keep what the chart has.
+TEST_F(SecChart, WorkspaceKeysCarryTheComponentsNamesThroughTheSection) {
+    chart->axes[3]->SetMinMax(-7.5, 12.25);
+    chart->axes[3]->SetSDS(0.5, 0.25, 0.75);
+    chart->axes[15]->SetVisibleLabel(false);
+    chart->boxes[13]->SetHeight(25);
+    TScrollBarModel& bar = chart->cscbMain->Model();
+    bar.SetGridStatic(true);
+    bar.SetGridIncAuto(false);
+    bar.SetGridInc(30);
+    bar.FrameDelay = 250;
+    TSecWindowSettings s;
+    s.Chart = chart->State();
+    IniFile ini("");
+    WriteSecSettings(ini, s);
+    const struct {
+        const char* Key;
+        const char* Value;
+    } written[] = {{"actxCp3.Minimum", "-7,5"},       {"actxCp3.Maximum", "12,25"},
+                   {"actxCp3.Scale", "0,75"},         {"actxCw2.VisibleLabel", "0"},
+                   {"btxCw2.Height", "25"},           {"cscbMain.GridStatic", "1"},
+                   {"cscbMain.GridInc", "30"},        {"cscbMain.FrameDelay", "250"}};
+    for (const auto& w : written) EXPECT_EQ(ini.ReadString("Sec", w.Key, "?"), w.Value) << w.Key;
+
+    TSecWindowSettings back;
+    ReadSecSettings(ini, back);
+    TSecMainChart other;
+    other.ApplyState(back.Chart);
+    EXPECT_DOUBLE_EQ(other.axes[3]->Minimum(), -7.5);
+    EXPECT_DOUBLE_EQ(other.axes[3]->Maximum(), 12.25);
+    EXPECT_DOUBLE_EQ(other.axes[3]->Scale(), 0.75);
+    EXPECT_FALSE(other.axes[15]->VisibleLabel());
+    EXPECT_EQ(other.boxes[13]->Height, 25);
+    EXPECT_TRUE(other.cscbMain->Model().GridStatic());
+    EXPECT_DOUBLE_EQ(other.cscbMain->Model().GridInc(), 30);
+    EXPECT_EQ(other.cscbMain->Model().FrameDelay, 250);
+    EXPECT_EQ(other.State().Keys, s.Chart.Keys);
+
+    // Damaged values keep the chart's own.
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"actxCp3.Minimum", "abc"}, {"actxCp3.Maximum", "-100"}, {"cscbMain.FrameDelay", "-5"},
+             {"btxCw2.Height", "x"},     {"actxCp3.Scale", "0"}}) {
+        TSecChartState damaged = back.Chart;
+        damaged.Keys[key] = value;
+        TSecMainChart c;
+        c.ApplyState(back.Chart);
+        c.ApplyState(damaged);
+        EXPECT_EQ(c.State().Keys, s.Chart.Keys) << key << "=" << value;
+    }
+}
+
+// The sequential mode's panel shows the firing order with the marker under the current
+// cylinder and the timer in red (absence) or green (presence).
+TEST(SecChartAlone, TheSequentialPanelShowsTheAnalysisModel) {
+    TSecMainChart c;
+    c.resize(800, 400);
+    c.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    TSecSettings s;
+    s.CylinderCount = 4;
+    s.FiringOrder = {1, 3, 4, 2};
+    TContiguousPanel p;
+    c.LayoutContiguous(p, s);
+    EXPECT_EQ(p.OrderText, "1  3  4  2");
+    for (int i = 0; i < 3; ++i) EXPECT_LT(p.MarkerX[static_cast<std::size_t>(i)], p.MarkerX[static_cast<std::size_t>(i + 1)]);
+    EXPECT_GT(p.MarkerX[0], 300) << "the order is centred in the chart's width";
+    EXPECT_FALSE(c.pnContiguous->isVisible());
+    for (bool green : {false, true}) {
+        p.Visible = true;
+        p.MarkerText = "4";
+        p.MarkerLeft = p.MarkerX[2];
+        p.TimeCaption = green ? "Время присутствия сигнала  " : "Время отсутствия сигнала  ";
+        p.TimerText = "3 сек  из  10 сек";
+        p.Green = green;
+        c.ShowContiguous(p);
+        QApplication::processEvents();
+        ASSERT_TRUE(c.pnContiguous->isVisible());
+        EXPECT_EQ(c.lbContiguousCylinderOrder->text(), QString("1  3  4  2"));
+        EXPECT_EQ(c.lbContiguousCylinderMarker->text(), QString("4"));
+        EXPECT_EQ(c.lbContiguousCylinderMarker->x(), p.MarkerX[2]);
+        EXPECT_EQ(c.lbContiguousTimer->palette().color(QPalette::WindowText),
+                  green ? QColor(0, 0x80, 0) : QColor(0xFF, 0, 0));
+        SaveShot(c, green ? "secondary-chart-sequential-presence.png" : "secondary-chart-sequential-absence.png");
+    }
+    p.Visible = false;
+    c.ShowContiguous(p);
+    EXPECT_FALSE(c.pnContiguous->isVisible());
+}
+
+// The same record saved by the program's writer and analysed again from the file: every
+// frame shown draws the same pixels in each view.
+TEST(SecChartFile, ASavedRecordReopenedDrawsTheSamePixels) {
+    const std::vector<std::string_view> preset{"secondary", "--sim", "--signal 0=secondary",
+                                               "--rate", "1000000", "--seconds", "3"};
+    test::TSecFileCalc first;
+    ASSERT_EQ(first.Run(preset), "");
+    const std::string bytes = first.SavedBytes();
+    ASSERT_FALSE(bytes.empty());
+    test::TempDir dir;
+    const std::string path = dir / "вторичка.vx4";
+    test::TempDir::WriteBytes(path, bytes);
+    test::TSecFileCalc again;
+    ASSERT_EQ(again.Run({"secondary", path}), "");
+    const auto count = first.A->Engine().Prm.Results.FrameCount;
+    ASSERT_GT(count, 3);
+    ASSERT_EQ(again.A->Engine().Prm.Results.FrameCount, count);
+
+    TSecMainChart a, b;
+    for (TSecMainChart* c : {&a, &b}) {
+        c->resize(900, 480);
+        c->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c));
+    }
+    a.SetAnalysis(first.A.get());
+    b.SetAnalysis(again.A.get());
+    for (int view = svParade; view <= svOverlay; ++view)
+        for (int frame : {1, static_cast<int>(count / 2), static_cast<int>(count)}) {
+            SCOPED_TRACE(testing::Message() << "view " << view << " frame " << frame);
+            for (TSecMainChart* c : {&a, &b}) {
+                c->ChangeViewMode(view);
+                c->ShowFrameNumber(frame);
+                ASSERT_TRUE(c->FrameDrawn());
+            }
+            QApplication::processEvents();
+            const QImage x = a.chMain->grab().toImage(), y = b.chMain->grab().toImage();
+            EXPECT_EQ(x, y);
+            if (view == svParade && frame == 1) SaveShot(b, "secondary-chart-reopened.png");
+        }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the control panel's rules through its widgets, the keys, the settings and the data file's
 // block as a user meets them, and a screenshot with pixel probes.
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
@@ -18,6 +19,10 @@
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecStatSide.h"
 #include "analyses/secondary/SecWindow.h"
+#include "charts/framework/GridBoxToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/framework/SelectedToolEx.h"
+#include "charts/pack/Chart.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "app/Broadcast.h"
 #include "platform/IniFile.h"
@@ -124,8 +129,13 @@ TEST_F(SecWindow, CalcOnARecordFromTheButtonGivesResultsAndTheScreenshot) {
     // to the stretch, the clicked marker first; an unmapped marker does nothing.
     w->MapMarkerTime = [](double x) { return x < 0 ? std::nan("") : x / 10000; };
     w->ChangeMarkerPos(100, 250);
-    EXPECT_EQ(w->lbM21Angle->text(), "ΔA=150");
+    EXPECT_EQ(w->lbM21Angle->text().toStdString(), "ΔA=" + w->MainChart()->FormatDegrees(150, true));
+    EXPECT_TRUE(w->lbM21Angle->text().contains(QString::fromUtf8("°")));
     EXPECT_EQ(w->lbM21Time->text(), "ΔT=15 мс");
+    // The chart's read-out box holds the same texts, the delta drawn from "@D".
+    TGridBoxCell cell;
+    ASSERT_TRUE(w->MainChart()->MarkerPosBox->GetCell(1, 2, cell));
+    EXPECT_EQ(cell.Text, "@DT=15 мс");
     w->DblClickMarker(2, 100, 250);
     ASSERT_EQ(oscMarkers.size(), 1u);
     EXPECT_EQ(oscMarkers[0].First, 2);
@@ -228,6 +238,40 @@ TEST_F(SecWindow, PanelRulesThroughTheControls) {
     EXPECT_EQ(w->ViewSettings().FiringOrder, view.FiringOrder);
 }
 
+// The main chart's markers after Calc: the panel's read-outs follow the frame's first paint,
+// a real double click on a marker sends the oscilloscope to the markers' times, and the
+// Edit menu's copy items follow the chart's selection.
+TEST_F(SecWindow, TheChartsMarkersReachTheReadOutsAndTheOscilloscope) {
+    Click(w->btCalc);
+    ASSERT_TRUE(w->HasResults());
+    TSecMainChart* chart = w->MainChart();
+    chart->ShowFrameNumber(2);
+    QApplication::processEvents();
+    w->grab();
+    const double x1 = chart->mrtxM1->Value(), x2 = chart->mrtxM2->Value();
+    EXPECT_EQ(w->lbM1Angle->text().toStdString(), "A1=" + chart->FormatDegrees(x1, false));
+    const double t1 = chart->MarkerTime(x1), t2 = chart->MarkerTime(x2);
+    ASSERT_FALSE(std::isnan(t1));
+    ASSERT_FALSE(std::isnan(t2));
+    EXPECT_NE(w->lbM1Time->text(), "T1=-");
+
+    const TRect r = chart->chMain->ChartRect();
+    // The chart reads a double click's place from the cursor.
+    const QPoint at(chart->mrtxM1->MarkerPos(), (r.Top + r.Bottom) / 2);
+    QCursor::setPos(chart->chMain->mapToGlobal(at));
+    QTest::mouseMove(chart->chMain, at);
+    QTest::mouseDClick(chart->chMain, Qt::LeftButton, {}, at);
+    ASSERT_EQ(oscMarkers.size(), 1u);
+    EXPECT_EQ(oscMarkers[0].First, 1);
+    EXPECT_EQ(oscMarkers[0].Second, 2);
+    EXPECT_DOUBLE_EQ(oscMarkers[0].T1, t1);
+    EXPECT_DOUBLE_EQ(oscMarkers[0].T2, t2);
+
+    EXPECT_EQ(w->UpdateCopySelectMenu(), (TCopySelectItems{false, false, false}));
+    chart->stxMain->SetSelection(true, x1, x2);
+    EXPECT_EQ(w->UpdateCopySelectMenu(), (TCopySelectItems{true, true, true}));
+}
+
 TEST_F(SecWindow, KeysOfTheShell) {
     // F8 closes and opens the control panel, Ctrl+F8 the marker box, F12 the statistics side.
     ASSERT_TRUE(Key(VK_F1 + 7));
@@ -236,7 +280,13 @@ TEST_F(SecWindow, KeysOfTheShell) {
     EXPECT_TRUE(w->ControlPanelOpen());
     ASSERT_TRUE(Key(VK_F1 + 7, ssCtrl));
     EXPECT_TRUE(w->btMarkerPosBox->Down());
+    EXPECT_TRUE(w->MainChart()->MarkerBoxVisible()) << "the read-outs on the chart";
     EXPECT_TRUE(w->ControlPanelOpen());
+    // Hidden on the chart (its menu), the button follows.
+    w->MainChart()->MarkerPosBox->SetVisible(false);
+    EXPECT_FALSE(w->btMarkerPosBox->Down());
+    ASSERT_TRUE(Key(VK_F1 + 7, ssCtrl));
+    EXPECT_TRUE(w->MainChart()->MarkerBoxVisible());
     ASSERT_TRUE(Key(VK_F1 + 11));
     EXPECT_FALSE(w->StatSideOpen());
     ASSERT_TRUE(Key(VK_F1 + 11));

@@ -3,13 +3,18 @@
 // main window, a workspace keeps its panel, and a data file's block 144 read before or after
 // the window exists sets the panel (RestoreOpt off skips it, code 2 drops it).
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QDockWidget>
 #include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecWindow.h"
+#include "charts/framework/MainMenuEx.h"
+#include "charts/framework/SelectedToolEx.h"
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
 #include "app/DockHost.h"
@@ -69,6 +74,29 @@ TEST_F(SecondaryReach, DocksFromTheMenuAndTakesItsKeys) {
     QApplication::processEvents();
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
     EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmMain-Secondary.png"));
+}
+
+// While the window is active, the Edit menu's copy items follow the main chart's selection
+// and the copy reaches the chart.
+TEST_F(SecondaryReach, EditsCopyItemsFollowTheMainChartsSelection) {
+    form->Item("miAnalyzeSecondary")->Click();
+    ASSERT_NE(Window(), nullptr);
+    form->Docks().SetActivePanel(dpSec);
+    const char* items[] = {"miEditCopySelectBmp", "miEditCopySelectEmf", "miEditCopySelectTxt"};
+    const auto open = [&] { form->MenuBar().OnDropDown(*form->Item("miEdit")); };
+    open();
+    for (const char* item : items) EXPECT_FALSE(form->Item(item)->Enabled()) << item;
+    TSecMainChart* chart = Window()->MainChart();
+    chart->stxMain->SetSelection(true, -40, 40);
+    ASSERT_TRUE(chart->HasSelection());
+    open();
+    for (const char* item : items) EXPECT_TRUE(form->Item(item)->Enabled()) << item;
+    QApplication::clipboard()->clear();
+    form->Item("miEditCopySelectBmp")->Click();
+    EXPECT_FALSE(QApplication::clipboard()->image().isNull()) << "the picture of the selection";
+    chart->stxMain->SetSelected(false);
+    open();
+    EXPECT_FALSE(form->Item("miEditCopySelectTxt")->Enabled());
 }
 
 TEST_F(SecondaryReach, AWorkspaceKeepsThePanel) {

@@ -1,0 +1,69 @@
+// A secondary-ignition record of 10^8 samples for the benchmarks: a simulated 4-cylinder
+// engine at 800 rpm, 32 spark intervals of codes repeated, packed once per rate as a
+// recorder record in a file in memory, as a registration leaves it (channel 1 the negative
+// probe, the first-cylinder mark on the synchronisation channel).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "sim/Generators.h"
+#include "sim/Packer.h"
+#include "sim/SecondaryIgnition.h"
+#include "sim/SimRecord.h"
+
+namespace vx::bench {
+
+inline constexpr std::int64_t kSecBenchSamples = 100'000'000;
+inline constexpr double kSecBenchKvPerCode = 0.01;
+
+struct TSecBenchRecord {
+    TSimRecord File;
+    TSignalSource Source;
+    std::int64_t Sparks = 0;
+};
+
+inline const TSecBenchRecord& SecBenchRecord(std::int64_t rate) {
+    static std::map<std::int64_t, std::unique_ptr<TSecBenchRecord>> records;
+    auto& r = records[rate];
+    if (r) return *r;
+    r = std::make_unique<TSecBenchRecord>();
+    SecondaryIgnition p;
+    p.Rate = static_cast<double>(rate);
+    p.FirstSpark = 0;
+    p.Seconds = 32 * SparkInterval(p.Rpm, p.Cylinders);
+    const SecondaryRecord sig = MakeSecondaryIgnition(p);
+    auto codes = std::make_shared<std::vector<std::uint16_t>>(sig.Neg.size());
+    for (std::size_t i = 0; i < sig.Neg.size(); ++i)
+        (*codes)[i] = static_cast<std::uint16_t>(
+            std::clamp(std::nearbyint(sig.Neg[i] / kSecBenchKvPerCode) + 2048, 0.0, 4095.0));
+    auto sync = std::make_shared<std::vector<std::uint8_t>>(sig.Sync);
+    TAdcPrm h = MakeAdcPrm(std::vector<int>{0}, p.Rate);
+    h.Rate = p.Rate;
+    for (int ch = 0; ch < 8; ++ch) {
+        h.Gain[static_cast<std::size_t>(ch)] = kSecBenchKvPerCode;
+        h.Offset[static_cast<std::size_t>(ch)] = -2048 * kSecBenchKvPerCode;
+    }
+    SetRecord(h, 0, (kSecBenchSamples + kPacketSamples - 1) / kPacketSamples);
+    const double syncPerScan = h.SyncRate > 0 ? h.SyncRate / h.Rate : 1;
+    TPackSource src;
+    src.Code = [codes](int, int, std::int64_t scan) {
+        return (*codes)[static_cast<std::size_t>(scan % static_cast<std::int64_t>(codes->size()))];
+    };
+    src.Sync = [sync, syncPerScan](std::int64_t index) {
+        const auto scan = static_cast<std::int64_t>(static_cast<double>(index) / syncPerScan);
+        return (*sync)[static_cast<std::size_t>(scan % static_cast<std::int64_t>(sync->size()))];
+    };
+    std::string error;
+    if (!r->File.Pack(h, src, error)) std::fprintf(stderr, "packing failed: %s\n", error.c_str());
+    r->Source = r->File.Source();
+    r->Sparks = kSecBenchSamples /
+                static_cast<std::int64_t>(std::llround(SparkInterval(p.Rpm, p.Cylinders) * p.Rate));
+    return *r;
+}
+
+}  // namespace vx::bench
