@@ -115,7 +115,7 @@ TImageList Build() {
         p.setPen(QPen(QColor(220, 40, 40), 2));
         p.drawLine(3, 3, 13, 13);
     });
-    // Comparison statistics: a piston (compression), an arrow up (maximum) and down
+    // Comparison statistics, without smoothing so no edge takes the mask colour: a piston (compression), an arrow up (maximum) and down
     // (minimum), a nozzle with a clock hand (opening time), drops (flow), a puff (exhaust),
     // a crossed spark (misfires), a nozzle with a spray (injection).
     const QColor fuel(40, 120, 200), gas(120, 120, 120);
@@ -144,13 +144,11 @@ TImageList Build() {
     };
     images[mi::CmpStat + 2] = Draw([&](QPainter& p) {
         nozzle(p);
-        p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(QPen(flame, 1.5));
         p.drawLine(QPointF(12, 10), QPointF(12, 14.5));
         p.drawLine(QPointF(12, 14.5), QPointF(14.5, 14.5));
     });
     images[mi::CmpStat + 3] = Draw([&](QPainter& p) {
-        p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(fuel.darker(130));
         p.setBrush(fuel);
         for (const QPointF& at : {QPointF(5, 4), QPointF(11, 9)}) {
@@ -162,14 +160,13 @@ TImageList Build() {
         }
     });
     images[mi::CmpStat + 4] = Draw([&](QPainter& p) {
-        p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(gas.darker(130));
         p.setBrush(QColor(190, 190, 190));
         p.drawEllipse(QRectF(1.5, 6.5, 7, 7));
         p.drawEllipse(QRectF(6.5, 3.5, 8, 8));
         p.setPen(grey);
         p.setBrush(grey);
-        p.drawRect(0, 12, 4, 3);
+        p.drawRect(1, 11, 4, 3);  // clear of the corner pixel that gives the mask colour
     });
     images[mi::CmpStat + 5] = images[mi::SecStatPanel + 4];
     images[mi::CmpStat + 6] = Draw([&](QPainter& p) {

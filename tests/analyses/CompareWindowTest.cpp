@@ -521,6 +521,8 @@ TEST_F(CmpWindow, StatisticsFollowEachSignalType) {
             EXPECT_EQ(panel.IconNumber, icons[p]) << p;
             EXPECT_FALSE(panel.Icon->pixmap().isNull()) << "icon " << icons[p] << " is drawn";
             EXPECT_EQ(panel.Icon->pixmap().toImage(), MainImagePixmap(icons[p]).toImage()) << p;
+            // The picture's ground is see-through (its mask colour is the bottom-left pixel's).
+            EXPECT_EQ(panel.Icon->pixmap().toImage().pixelColor(15, 0).alpha(), 0) << icons[p];
             EXPECT_EQ(panel.Kind, kinds[p]) << p;
             EXPECT_EQ(panel.Bar->isVisible(), kinds[p] != 1) << p;
             EXPECT_EQ(panel.Line->isVisible(), kinds[p] == 1) << p;
