@@ -115,6 +115,67 @@ TImageList Build() {
         p.setPen(QPen(QColor(220, 40, 40), 2));
         p.drawLine(3, 3, 13, 13);
     });
+    // Comparison statistics, without smoothing so no edge takes the mask colour: a piston (compression), an arrow up (maximum) and down
+    // (minimum), a nozzle with a clock hand (opening time), drops (flow), a puff (exhaust),
+    // a crossed spark (misfires), a nozzle with a spray (injection).
+    const QColor fuel(40, 120, 200), gas(120, 120, 120);
+    images[mi::CmpCompression] = Draw([&](QPainter& p) {
+        p.setPen(grey);
+        p.setBrush(QColor(200, 200, 210));
+        p.drawRect(4, 6, 8, 7);
+        p.drawLine(8, 13, 8, 15);
+        p.setPen(QPen(QColor(220, 40, 40), 2));
+        p.drawLine(5, 3, 11, 3);
+    });
+    const auto arrow = [&](QPainter& p, bool up, const QColor& c) {
+        p.setPen(c);
+        p.setBrush(c);
+        const int tip = up ? 2 : 13, base = up ? 8 : 7;
+        p.drawPolygon(QPolygon({QPoint(8, tip), QPoint(3, base), QPoint(13, base)}));
+        p.drawRect(6, up ? 8 : 2, 4, 5);
+    };
+    images[mi::CmpStat] = Draw([&](QPainter& p) { arrow(p, true, QColor(200, 40, 40)); });
+    images[mi::CmpStat + 1] = Draw([&](QPainter& p) { arrow(p, false, QColor(40, 90, 200)); });
+    const auto nozzle = [&](QPainter& p) {
+        p.setPen(grey);
+        p.setBrush(QColor(180, 180, 180));
+        p.drawRect(6, 1, 4, 7);
+        p.drawPolygon(QPolygon({QPoint(6, 8), QPoint(10, 8), QPoint(8, 11)}));
+    };
+    images[mi::CmpStat + 2] = Draw([&](QPainter& p) {
+        nozzle(p);
+        p.setPen(QPen(flame, 1.5));
+        p.drawLine(QPointF(12, 10), QPointF(12, 14.5));
+        p.drawLine(QPointF(12, 14.5), QPointF(14.5, 14.5));
+    });
+    images[mi::CmpStat + 3] = Draw([&](QPainter& p) {
+        p.setPen(fuel.darker(130));
+        p.setBrush(fuel);
+        for (const QPointF& at : {QPointF(5, 4), QPointF(11, 9)}) {
+            QPainterPath drop;
+            drop.moveTo(at + QPointF(0, -3.5));
+            drop.cubicTo(at + QPointF(4, 2), at + QPointF(2, 5), at + QPointF(0, 5));
+            drop.cubicTo(at + QPointF(-2, 5), at + QPointF(-4, 2), at + QPointF(0, -3.5));
+            p.drawPath(drop);
+        }
+    });
+    images[mi::CmpStat + 4] = Draw([&](QPainter& p) {
+        p.setPen(gas.darker(130));
+        p.setBrush(QColor(190, 190, 190));
+        p.drawEllipse(QRectF(1.5, 6.5, 7, 7));
+        p.drawEllipse(QRectF(6.5, 3.5, 8, 8));
+        p.setPen(grey);
+        p.setBrush(grey);
+        p.drawRect(1, 11, 4, 3);  // clear of the corner pixel that gives the mask colour
+    });
+    images[mi::CmpStat + 5] = images[mi::SecStatPanel + 4];
+    images[mi::CmpStat + 6] = Draw([&](QPainter& p) {
+        nozzle(p);
+        p.setPen(fuel);
+        p.drawLine(8, 12, 8, 15);
+        p.drawLine(7, 12, 4, 15);
+        p.drawLine(9, 12, 12, 15);
+    });
     images[mi::ResultError] = Draw([](QPainter& p) {
         Disc(p, QColor(220, 40, 40));
         Letter(p, "!", Qt::white);

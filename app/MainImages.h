@@ -14,6 +14,10 @@ namespace mi {
 // misfires.
 inline constexpr int SecStatPanel = 26;
 inline constexpr int PanelClose = 31;
+// The cylinder comparison's statistics panels: relative compression (129); maximum,
+// minimum, opening time, relative flow, relative exhaust, misfires, injection (139..145).
+inline constexpr int CmpCompression = 129;
+inline constexpr int CmpStat = 139;
 inline constexpr int PanelShow = 32;
 inline constexpr int PanelMaximize = 33;
 inline constexpr int PanelRestore = 34;

@@ -25,9 +25,12 @@ std::string FractionKey(std::string_view prefix, int index, std::string_view nam
 
 }  // namespace
 
-void TStatPanelLayout::UseFractionRules(int deferMs) {
+void TStatPanelLayout::UseFractionRules(int deferMs, double defaultFraction) {
     rules_ = TStatLayoutRules::Fractions;
     deferMs_ = std::max(deferMs, 1);
+    defaultFraction_ = std::isfinite(defaultFraction) && defaultFraction > 0 && defaultFraction <= 1
+                           ? defaultFraction
+                           : kDefaultFraction;
 }
 
 int TStatPanelLayout::MaximizedIndex() const {
@@ -144,7 +147,7 @@ void TStatPanelLayout::LoadFractions(const IniFile& ini, std::string_view sectio
     // Fractions of the whole: anything that is no fraction or that overfills the column
     // gives every panel its even part.
     if (!sane || total > 1 + 1e-9)
-        for (TStatPanelItem& item : Panels) item.Height = kDefaultFraction;
+        for (TStatPanelItem& item : Panels) item.Height = defaultFraction_;
     const std::string p(prefix);
     int maxIndex = ini.ReadInteger(section, p + "Max", MaximizedIndex());
     if (maxIndex < 0 || maxIndex >= n) maxIndex = kNoMaximized;

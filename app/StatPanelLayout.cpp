@@ -44,7 +44,7 @@ TStatPanelLayout::~TStatPanelLayout() {
 void TStatPanelLayout::SetPanels(std::vector<TStatPanelItem> items) {
     Panels = std::move(items);
     const bool fractions = rules_ == TStatLayoutRules::Fractions;
-    for (TStatPanelItem& item : Panels) item.Height = fractions ? kDefaultFraction : 1.0;
+    for (TStatPanelItem& item : Panels) item.Height = fractions ? defaultFraction_ : 1.0;
     GroupCount = 1;
     VisibleCount = static_cast<int>(Panels.size());
     if (fractions) ComputeColumns();
@@ -389,7 +389,7 @@ bool TStatPanelLayout::TimerArmed() const {
 
 void TStatPanelLayout::ResetSizes() {
     const bool fractions = rules_ == TStatLayoutRules::Fractions;
-    for (TStatPanelItem& item : Panels) item.Height = fractions ? kDefaultFraction : 1.0;
+    for (TStatPanelItem& item : Panels) item.Height = fractions ? defaultFraction_ : 1.0;
     for (double& w : Widths) w = 1.0;
     Layout();
 }

@@ -70,13 +70,14 @@ public:
 
     // Shares become 1.0 (fractions 0.2), one column, every panel visible.
     void SetPanels(std::vector<TStatPanelItem> items);
-    // The fraction rules with a relayout deferred by deferMs; call before SetPanels.
-    void UseFractionRules(int deferMs);
+    // The fraction rules with a relayout deferred by deferMs and the fraction each panel
+    // gets by default (and when aligned); call before SetPanels.
+    void UseFractionRules(int deferMs, double defaultFraction = kDefaultFraction);
     TStatLayoutRules Rules() const { return rules_; }
     int DeferMs() const { return deferMs_; }
     // The maximised panel, kNoMaximized when none.
     int MaximizedIndex() const;
-    // Every fraction 0.2 (shares 1.0), relayout.
+    // Every fraction its default (shares 1.0), relayout.
     void AlignFractions();
     // The column splitters; as many columns as splitters + 1, even widths.
     void SetSplitters(std::vector<TStatBox> splitters);
@@ -145,6 +146,7 @@ private:
     TTimerService::TTimerId timer_ = 0;
     TStatLayoutRules rules_ = TStatLayoutRules::Shares;
     int deferMs_ = kDeferMs;
+    double defaultFraction_ = kDefaultFraction;
 };
 
 }  // namespace vx

@@ -22,13 +22,18 @@
 #include <memory>
 
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/cylinder/compare/CmpStatSide.h"
 #include "analyses/cylinder/compare/CmpWindow.h"
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
+#include "app/MainImages.h"
 #include "app/StatPanel.h"
+#include "charts/pack/BarSeries.h"
 #include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/RulerVtToolEx.h"
+#include "charts/tools/ScrollBarControlBar.h"
 #include "oscilloscope/datafile/WindowBlocks.h"
 #include "platform/IniFile.h"
 #include "sim/CompareRecord.h"
@@ -170,13 +175,16 @@ TEST_F(CmpWindow, CalcFromTheButtonShowsTheResult) {
         for (int x = 0; x < chart.width(); x += 2)
             if (const QColor c = chart.pixelColor(x, y); c.saturation() > 120) ++coloured;
     EXPECT_GT(coloured, 50) << "the cylinders' lines";
-    // Cylinder k wears colour k (numbered from 1) on its panel, its curve and its history lines.
+    // Cylinder k wears colour k (numbered from 1) on its panel and its curve; the history
+    // line of firing-order position k the colour of the cylinder there.
     for (int k = 1; k <= 4; ++k) {
         auto* panel = w->findChild<QWidget*>(QString("pnCylinder%1").arg(k));
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->palette().color(QPalette::Window), CylinderQColor(k)) << k;
         EXPECT_EQ(w->chMain->Series(k - 1)->SeriesColor(), CylinderColour(k)) << k;
-        EXPECT_EQ(w->chLine[0]->Series(k - 1)->SeriesColor(), CylinderColour(k)) << k;
+        EXPECT_EQ(w->chLine[0]->Series(k - 1)->SeriesColor(),
+                  CylinderColour(w->Result().Order[static_cast<std::size_t>(k - 1)]))
+            << k;
     }
 }
 
@@ -464,6 +472,156 @@ TEST_F(CmpWindow, StatisticsPanelsCloseMaximiseSplitAndKeepTheirState) {
     EXPECT_TRUE(w->StatPanels().Layout().Panels[0].Closed);
     EXPECT_EQ(w->pnStat[0]->height(), folded);
     EXPECT_GT(w->pnStat[1]->height(), area->height() / 2);
+}
+
+// Each signal type's generator through Calc: the panels take the captions, icons and kinds
+// of the engine's table and its bars.
+TEST_F(CmpWindow, StatisticsFollowEachSignalType) {
+    const CmpEngine e;
+    // The starter turns the engine at its cranking speed, the marks with it.
+    CmpEngine cranking;
+    cranking.Rpm = 300;
+    CmpStarter starter;
+    starter.StopAt = 3.5;
+    const struct {
+        int Type;
+        CmpSimRecord Record;
+        double CodesPer;
+        const char* Caption0;
+        const char* Caption1;
+        int Icon0, Icon1, Kind0, Kind1;
+    } cases[] = {
+        {1, MakeCmpIntake(e, IntakeVacuum{}, kRate, 3), 1000, "Компрессия на перекрытии, %",
+         "Компрессия на впуске, %", 139, 140, 2, 2},
+        {2, MakeCmpInjectors(e, CmpInjectors{}, kRate, 3), 50, "Время открытия, мс",
+         "Относительный расход, %", 141, 142, 2, 2},
+        {3, MakeCmpExhaust(e, CmpExhaust{}, kRate, 3), 10000, "Относительный выхлоп, %",
+         "Пропуски воспламенения", 143, 144, 2, 2},
+        {4, MakeCmpStarter(cranking, starter, kRate, 4.5), 50, "Относительная компрессия, %",
+         "Относительная компрессия, %", 129, 129, 0, 1},
+        {5, MakeCmpRail(e, CmpRail{}, kRate, 3), 500, "Время впрыска, мс",
+         "Относительный впрыск, %", 145, 145, 2, 2},
+        {6, MakeCmpPrimary(e, CmpPrimary{}, kRate, 3), 50, "Время горения, мс",
+         "Время накопления, мс", 28, 29, 2, 2},
+    };
+    record = Pack(cases[0].Record, cases[0].CodesPer);
+    Make();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        record = Pack(c.Record, c.CodesPer);
+        w->cbSigType->setCurrentIndex(c.Type);
+        ASSERT_TRUE(CalcByButton());
+        ASSERT_TRUE(w->HasResults()) << (shown.empty() ? "" : shown.back());
+        const TCmpStatSide& side = *w->StatSide;
+        const char* captions[] = {c.Caption0, c.Caption1};
+        const int icons[] = {c.Icon0, c.Icon1}, kinds[] = {c.Kind0, c.Kind1};
+        for (int p = 0; p < 2; ++p) {
+            const TCmpStatSide::TPanel& panel = side.Panel(p);
+            EXPECT_EQ(panel.CaptionLabel->text().toStdString(), captions[p]) << p;
+            EXPECT_EQ(panel.IconNumber, icons[p]) << p;
+            EXPECT_FALSE(panel.Icon->pixmap().isNull()) << "icon " << icons[p] << " is drawn";
+            EXPECT_EQ(panel.Icon->pixmap().toImage(), MainImagePixmap(icons[p]).toImage()) << p;
+            // The picture's ground is see-through (its mask colour is the bottom-left pixel's).
+            EXPECT_EQ(panel.Icon->pixmap().toImage().pixelColor(15, 0).alpha(), 0) << icons[p];
+            EXPECT_EQ(panel.Kind, kinds[p]) << p;
+            EXPECT_EQ(panel.Bar->isVisible(), kinds[p] != 1) << p;
+            EXPECT_EQ(panel.Line->isVisible(), kinds[p] == 1) << p;
+            // The bars are the model's, by firing-order position.
+            const TCmpStatPanel& m = w->Result().Panels[static_cast<std::size_t>(p)];
+            ASSERT_EQ(panel.Bars->Count(), w->Result().N);
+            for (int k = 0; k < w->Result().N; ++k)
+                EXPECT_EQ(panel.Bars->YValues.Value(k), m.Bars[static_cast<std::size_t>(k)].value_or(0));
+        }
+        QApplication::processEvents();
+        const std::string name = "compare-stat-type" + std::to_string(c.Type) + ".png";
+        SaveShot(*w->StatSide, name.c_str());
+    }
+}
+
+TEST_F(CmpWindow, StatisticsKeysReachThePanels) {
+    Make();
+    ASSERT_TRUE(CalcByButton());
+    TCmpStatSide& side = *w->StatSide;
+    ASSERT_TRUE(side.Panel(0).Bar->isVisible());
+    ASSERT_TRUE(Key('L'));
+    EXPECT_TRUE(side.Panel(0).Line->isVisible());
+    EXPECT_FALSE(side.Panel(0).Bar->isVisible());
+    ASSERT_TRUE(Key('G'));
+    EXPECT_TRUE(side.Panel(0).Bar->isVisible());
+
+    // A: auto-scale down zooms the intake's bars to the data.
+    const double low = side.Panel(0).Bar->LeftAxis()->Minimum();
+    ASSERT_TRUE(Key('A'));
+    EXPECT_FALSE(side.Buttons().AutoScale);
+    EXPECT_NE(side.Panel(0).Bar->LeftAxis()->Minimum(), low);
+    ASSERT_TRUE(Key('A'));
+    EXPECT_EQ(side.Panel(0).Bar->LeftAxis()->Minimum(), low);
+
+    const bool synchro = side.Buttons().SynchroScroll;
+    ASSERT_TRUE(Key('I'));
+    EXPECT_NE(side.Buttons().SynchroScroll, synchro);
+    const bool values = side.Buttons().BarValue;
+    ASSERT_TRUE(Key('V'));
+    EXPECT_NE(side.Buttons().BarValue, values);
+    const bool labels = side.Panel(1).Line->RightAxis()->Labels;
+    ASSERT_TRUE(Key('T'));
+    EXPECT_NE(side.Panel(1).Line->RightAxis()->Labels, labels);
+    EXPECT_EQ(side.Panel(0).Bar->LeftAxis()->Labels, side.Buttons().AxisLabel);
+
+    // J gives both panels half again.
+    TStatPanelLayout& layout = w->StatPanels().Layout();
+    layout.Panels[0].Height = 0.8;
+    layout.Panels[1].Height = 0.2;
+    ASSERT_TRUE(Key('J'));
+    EXPECT_EQ(layout.Panels[0].Height, 0.5);
+    EXPECT_EQ(layout.Panels[1].Height, 0.5);
+
+    // F12 folds the statistics side and brings it back.
+    ASSERT_TRUE(w->StatisticsOpen());
+    ASSERT_TRUE(Key(VK_F1 + 11));
+    EXPECT_FALSE(w->StatisticsOpen());
+    ASSERT_TRUE(Key(VK_F1 + 11));
+    EXPECT_TRUE(w->StatisticsOpen());
+}
+
+TEST_F(CmpWindow, StatisticsDoubleClickShowsThatCycle) {
+    Make();
+    ASSERT_TRUE(CalcByButton());
+    TCmpStatSide& side = *w->StatSide;
+    ASSERT_TRUE(Key('L'));
+    QApplication::processEvents();
+    TChart& line = *side.Panel(1).Line;
+    line.grab();
+    const int cycles = static_cast<int>(w->Result().Cycles.size());
+    ASSERT_GT(cycles, 3);
+    QTest::mouseDClick(&line, Qt::LeftButton, {}, QPoint(line.BottomAxis()->CalcPosValue(3), line.height() / 2));
+    EXPECT_EQ(w->cscbMain->FrameCurrent(), 3);
+}
+
+TEST_F(CmpWindow, StatisticsLayoutSurvivesTheSection) {
+    Make();
+    TStatPanelLayout& layout = w->StatPanels().Layout();
+    layout.Panels[0].Height = 0.3;
+    layout.Panels[1].Height = 0.6;
+    layout.Layout();
+    unit->Notify(ncode::SaveSettings);
+    IniFile& ini = *config.MainIni();
+    EXPECT_EQ(ini.ReadFloat("Cmp", "StatPanel0.Height", 0), 0.3);
+    EXPECT_EQ(ini.ReadFloat("Cmp", "StatPanel1.Height", 0), 0.6);
+    EXPECT_EQ(ini.ReadInteger("Cmp", "StatPanelMax", 0), -1);
+    layout.Panels[0].Height = 0.5;
+    unit->Notify(ncode::LoadSettings);
+    EXPECT_EQ(layout.Panels[0].Height, 0.3);
+    EXPECT_EQ(layout.Panels[1].Height, 0.6);
+    EXPECT_EQ(layout.MaximizedIndex(), TStatPanelLayout::kNoMaximized);
+
+    // Shares past the whole, or not numbers, fall back to half each.
+    for (const char* damaged : {"0,8", "-0,2"}) {
+        ini.WriteString("Cmp", "StatPanel0.Height", damaged);
+        unit->Notify(ncode::LoadSettings);
+        EXPECT_EQ(layout.Panels[0].Height, 0.5) << damaged;
+        EXPECT_EQ(layout.Panels[1].Height, 0.5) << damaged;
+    }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
 #include "analyses/cylinder/compare/CmpRuler.h"
+#include "analyses/cylinder/compare/CmpStatSide.h"
 #include "app/BackgroundWork.h"
 #include "app/IniRoutines.h"
 #include "app/MainImages.h"
@@ -55,10 +56,6 @@ const char* const kSignalTypes[] = {"Произвольный сигнал",    
                                     "Форсунки (последовательно)", "ДР в выхлопной трубе",
                                     "Напряжение АКБ (стартер)",   "ДР/ДВ в топливной рампе",
                                     "Первичное напряжение"};
-const char* const kStatCaptions[kCmpStatPanels] = {"Максимум", "Минимум"};
-constexpr int kStatIcons[kCmpStatPanels] = {139, 140};
-constexpr int kStatCaptionHeight = 20;
-constexpr int kStatPanelWidth = 240;  // at creation; the panel layout sizes them after
 
 TSpeedButton* ToolButton(QWidget* parent, const char* caption, const char* hint, int group,
                          bool allowAllUp = true) {
@@ -71,16 +68,6 @@ TSpeedButton* ToolButton(QWidget* parent, const char* caption, const char* hint,
         b->SetAllowAllUp(allowAllUp);
     }
     return b;
-}
-
-void StatisticsLook(TChart& c) {
-    c.SetColor(clWhite);
-    c.LeftAxis()->Grid.Style = psDot;
-    c.BottomAxis()->Grid.Style = psDot;
-    c.LeftAxis()->Grid.Color = clSilver;
-    c.BottomAxis()->Grid.Color = clSilver;
-    c.LeftAxis()->SetAutomaticMinorTickCount(true);
-    c.BottomAxis()->LabelsFont.Style = TFontStyles{fsBold};
 }
 
 // A spin edit's text as the block and the section keep it.
@@ -131,25 +118,23 @@ TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent)
     spMain->setObjectName("spMain");
     auto* area = new QWidget(spMain);
     BuildMainArea(area);
-    auto* stats = new QWidget(spMain);
-    stats->setObjectName("pnStatArea");
-    stats->setMinimumHeight(2 * kStatCaptionHeight + 40);
-    std::vector<QObject*> groups;
+    // The two statistics panels beside the main chart.
+    StatSide = new TCmpStatSide(spMain);
+    StatSide->SetResult(&result_);
+    StatSide->ShowFrame = [this](int cycle) {
+        const int cycles = static_cast<int>(result_.Cycles.size());
+        if (cscbMain->FrameCount() < cycles) cscbMain->SetFrameCount(cycles);
+        cscbMain->SetFrameCurrent(cycle);
+    };
     for (int i = 0; i < kCmpStatPanels; ++i) {
-        pnStat[static_cast<std::size_t>(i)] = BuildStatPanel(i, stats);
-        const TStatControls& c = StatControls[static_cast<std::size_t>(i)];
-        groups.insert(groups.end(), {pnStat[static_cast<std::size_t>(i)], c.Caption, c.Icon,
-                                     lbStatCaption[static_cast<std::size_t>(i)], c.Close,
-                                     c.Maximize, c.Splitter});
+        const auto u = static_cast<std::size_t>(i);
+        const TCmpStatSide::TPanel& p = StatSide->Panel(i);
+        pnStat[u] = p.Panel;
+        chBar[u] = p.Bar;
+        chLine[u] = p.Line;
+        StatControls[u] = {p.Caption, p.Icon, p.Close, p.Maximize, p.Splitter};
     }
-    // Close, maximise and the height splitter under the first panel: the shared panel layout.
-    statPanels_ = std::make_unique<TStatPanel>(stats);
-    statPanels_->SetPanels(0, groups);
-    statPanels_->SetSplitters({});  // one column
-    statPanels_->Layout().ComputeColumns();
-    statPanels_->Setup();
-    statPanels_->UpdateHints();
-    stats->installEventFilter(this);
+    QWidget* stats = StatSide;
     area->setMinimumWidth(200);
     stats->setMinimumWidth(100);
     spMain->addWidget(area);
@@ -222,14 +207,10 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
     btRPM->OnClick = [this] {
         lbRPMValue->setVisible(btRPM->Down());
         lbRPMUnit->setVisible(btRPM->Down());
+        StatButtonsChanged();
     };
-    btLineChart->OnClick = [this] {
-        for (int i = 0; i < kCmpStatPanels; ++i) {
-            chBar[static_cast<std::size_t>(i)]->setVisible(!btLineChart->Down());
-            chLine[static_cast<std::size_t>(i)]->setVisible(btLineChart->Down());
-        }
-    };
-    btBarChart->OnClick = btLineChart->OnClick;
+    for (TSpeedButton* b : {btBarChart, btLineChart, btAutoScale, btSynchroScroll, btBarValue})
+        b->OnClick = [this] { StatButtonsChanged(); };
     btSeriesBold->OnClick = [this] {
         BringAxisToTop(topAxis_);
     };
@@ -237,10 +218,9 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
         chMain->LeftAxis()->Title.Visible = btAxisLabel->Down();
         chMain->BottomAxis()->Title.Visible = btAxisLabel->Down();
         chMain->Invalidate();
+        StatButtonsChanged();
     };
-    btStatPanelAlign->OnClick = [this] {
-        statPanels_->ResetSizes();
-    };
+    btStatPanelAlign->OnClick = [this] { StatSide->btStatPanelAlignClick(); };
     btAxisAlignOriginal->OnClick = [this] { BringAxisToTop(kCmpCommonAxis); };
     btSeriesAvr->OnClick = [this] { ShowResult(); };
     btMarkerCycle->OnClick = [this] {
@@ -344,64 +324,6 @@ void TfmCmp::BuildMainArea(QWidget* area) {
     cscbMain->Model().SetDataRange(false, 0, 720, 1, 720);
     cscbMain->Model().SetView(0, 720);
     column->addWidget(cscbMain);
-}
-
-QWidget* TfmCmp::BuildStatPanel(int i, QWidget* parent) {
-    const auto u = static_cast<std::size_t>(i);
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QString("pnStat%1").arg(i));
-    panel->setGeometry(0, 0, kStatPanelWidth, 200);
-    auto* column = new QVBoxLayout(panel);
-    // The title bar stands above the charts; the panel layout places it.
-    column->setContentsMargins(1, kStatCaptionHeight, 1, 1);
-    column->setSpacing(0);
-    TStatControls& sc = StatControls[u];
-    sc.Caption = new QWidget(panel);
-    sc.Caption->setObjectName(QString("pnStat%1Caption").arg(i));
-    sc.Caption->setGeometry(0, 0, kStatPanelWidth, kStatCaptionHeight);
-    auto* icon = new QLabel(sc.Caption);
-    icon->setObjectName(QString("imStat%1").arg(i));
-    icon->setPixmap(MainImagePixmap(kStatIcons[i]));
-    icon->setGeometry(2, 2, 16, 16);
-    sc.Icon = icon;
-    auto* caption = new QLabel(Q(kStatCaptions[i]), sc.Caption);
-    caption->setObjectName(QString("lbStat%1Caption").arg(i));
-    caption->setGeometry(22, 2, kStatPanelWidth - 62, 16);
-    lbStatCaption[u] = caption;
-    const auto button = [&](const char* name, int right) {
-        auto* b = new QToolButton(sc.Caption);
-        b->setObjectName(QString(name).arg(i));
-        b->setGeometry(kStatPanelWidth - right, 1, 18, 18);
-        b->setIconSize(QSize(16, 16));
-        return b;
-    };
-    sc.Maximize = button("btStat%1Max", 38);
-    sc.Close = button("btStat%1Close", 19);
-    // Only the first panel has the height splitter under it.
-    if (i == 0) {
-        sc.Splitter = new QWidget(parent);
-        sc.Splitter->setObjectName("pbStat0Splitter");
-        sc.Splitter->setGeometry(0, 200, kStatPanelWidth, 4);
-    }
-    chBar[u] = new TChart(panel);
-    chBar[u]->setObjectName(QString("chBar%1").arg(i));
-    StatisticsLook(*chBar[u]);
-    auto* bars = chBar[u]->AddSeries<TBarSeries>();
-    bars->SetColor(clNavy);
-    srBar[u] = nullptr;
-    column->addWidget(chBar[u], 1);
-    chLine[u] = new TChart(panel);
-    chLine[u]->setObjectName(QString("chLine%1").arg(i));
-    StatisticsLook(*chLine[u]);
-    chLine[u]->setToolTip(Q("Синхронно установить текущую позицию всех линейных графиков - щелчок + "
-                            "Shift, перейти к соответствующему кадру - двойной щелчок"));
-    for (int c = 0; c < kCmpCylinders; ++c) {
-        TFastLineSeries* s = chLine[u]->AddSeries<TFastLineSeries>();
-        s->SetColor(CylinderColour(c + 1));
-        srLine[u][static_cast<std::size_t>(c)] = s;
-    }
-    column->addWidget(chLine[u], 1);
-    return panel;
 }
 
 void TfmCmp::BuildControlPanel(QWidget* panel) {
@@ -534,6 +456,7 @@ void TfmCmp::ApplyButtons(const TCmpButtons& b) {
     set(btBarValue, b.BarValue, true);
     set(btCalcSelect, b.CalcSelect, false);
     set(btMarkerCycle, b.MarkerCycle, true);
+    StatButtonsChanged();
 }
 
 TCmpControls TfmCmp::ControlsNow() const {
@@ -576,16 +499,7 @@ void TfmCmp::ShowSettings() {
     }
     applying_ = false;
     CmpMarkerPosBox->setVisible(!settings_.MarkerPosBox.Hidden());
-    TStatPanelLayout& stat = statPanels_->Layout();
-    for (int i = 0; i < kCmpStatPanels; ++i) {
-        const TCmpStatPanelKeys& k = settings_.StatPanels[static_cast<std::size_t>(i)];
-        TStatPanelItem& item = stat.Panels[static_cast<std::size_t>(i)];
-        item.Height = k.Height;
-        item.Closed = k.Closed;
-        item.Maximized = k.Maximized;
-        item.MaxClosed = k.MaxClosed;
-    }
-    stat.Layout();
+    StatSide->LoadKeys(settings_);
     SetSplitClosed(settings_.SplitClosed);
     pnControl->setVisible(!settings_.ControlClosed);
     SetControls(settings_.Controls);
@@ -603,17 +517,7 @@ void TfmCmp::BeforeRead() {
 
 void TfmCmp::CollectSettings() {
     BeforeRead();
-    const TStatPanelLayout& stat = statPanels_->Layout();
-    settings_.StatPanelMax = kCmpNoStatPanelMax;
-    for (int i = 0; i < kCmpStatPanels; ++i) {
-        TCmpStatPanelKeys& k = settings_.StatPanels[static_cast<std::size_t>(i)];
-        const TStatPanelItem& item = stat.Panels[static_cast<std::size_t>(i)];
-        k.Height = item.Height;
-        k.Closed = item.Closed;
-        k.Maximized = item.Maximized;
-        k.MaxClosed = item.MaxClosed;
-        if (item.Maximized) settings_.StatPanelMax = static_cast<std::uint8_t>(i);
-    }
+    StatSide->SaveKeys(settings_);
     settings_.Buttons = ButtonsNow();
     settings_.Controls = ControlsNow();
     settings_.ControlClosed = !pnControl->isVisibleTo(this);
@@ -687,6 +591,7 @@ void TfmCmp::ApplyOptions() {
     button(btAxisLabel, f->AxisLabel, true);
     button(btBarValue, f->BarValue, true);
     button(btCalcSelect, f->CalcSelect, false);
+    StatButtonsChanged();
     TOscSnapshot s;
     const bool osc = Snapshot(s);
     // The selection and the markers only inside the current record and view.
@@ -737,10 +642,35 @@ void TfmCmp::ApplyCarPrm() {
 void TfmCmp::SetEnabled(bool enabled) { setEnabled(enabled); }
 
 bool TfmCmp::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize && statPanels_ != nullptr && pnStat[0] != nullptr &&
-        watched == pnStat[0]->parentWidget())
-        statPanels_->CheckSize();
     return QWidget::eventFilter(watched, event);
+}
+
+TStatPanel& TfmCmp::StatPanels() { return StatSide->Layout(); }
+
+void TfmCmp::StatButtonsChanged() {
+    if (StatSide == nullptr) return;
+    TCmpStatSide::TButtons b;
+    b.BarChart = btBarChart->Down();
+    b.LineChart = btLineChart->Down();
+    b.AutoScale = btAutoScale->Down();
+    b.SynchroScroll = btSynchroScroll->Down();
+    b.AxisLabel = btAxisLabel->Down();
+    b.BarValue = btBarValue->Down();
+    b.Rpm = btRPM->Down();
+    StatSide->SetButtons(b);
+}
+
+// Without a result the control panel's firing order gives the bars.
+void TfmCmp::ResetStatistics() {
+    std::array<std::uint8_t, 12> order{};
+    int count = 0;
+    if (result_.Valid) {
+        order = result_.Order;
+        count = result_.N;
+    } else if (!ParseFiringOrder(ControlsNow().Order, &order, &count)) {
+        count = 0;
+    }
+    StatSide->ResetStatisticsCharts(order, count, result_.Resetting);
 }
 
 void TfmCmp::ApplyTexts() {
@@ -758,8 +688,8 @@ void TfmCmp::ApplyTexts() {
         chart->setToolTip(Q("Синхронно установить текущую позицию всех линейных графиков - "
                             "щелчок + Shift, перейти к соответствующему кадру - двойной щелчок"));
     // Title bars, icons, the close and maximise buttons and the splitter.
-    statPanels_->UpdateHints();
-    statPanels_->Layout().Layout();
+    StatSide->Layout().UpdateHints();
+    StatSide->LayoutStatisticsPanels();
     chMain->Invalidate();
 }
 
@@ -906,13 +836,16 @@ void TfmCmp::ViewStep(TCmpViewStep step) {
             if (env_.FocusPanel) env_.FocusPanel();
             break;
         case TCmpViewStep::ResetStatisticsPanels:
+            StatSide->ResetStatisticsPanels();
+            // The result is gone: its bars and lines with it.
+            ResetStatistics();
+            StatSide->SetStatisticsRanges();
+            break;
         case TCmpViewStep::ResetStatisticsCharts:
-            for (int p = 0; p < kCmpStatPanels; ++p) {
-                const auto u = static_cast<std::size_t>(p);
-                for (TFastLineSeries* s : srLine[u]) s->Clear();
-                if (auto* bars = dynamic_cast<TBarSeries*>(chBar[u]->Series(0))) bars->Clear();
-                lbStatCaption[u]->setText(Q(kStatCaptions[p]));
-            }
+            ResetStatistics();
+            break;
+        case TCmpViewStep::SetStatisticsRanges:
+            StatSide->SetStatisticsRanges();
             break;
         default:
             break;
@@ -1046,6 +979,8 @@ void TfmCmp::FinishCalc(TCalcJob& job) {
     for (TCmpViewStep step : job.Steps) ViewStep(step);
     if (!result_.Valid) ViewStep(TCmpViewStep::ResetStatisticsCharts);
     ShowResult();
+    // The statistics panels from the result's model.
+    StatSide->ShowResult();
     UpdateCalcButton();
     if (OnCalcDone) OnCalcDone();
 }
@@ -1110,30 +1045,6 @@ void TfmCmp::ShowResult() {
         srAvr->SetValues(std::move(xs), std::move(ys));
     }
     if (cycle.Speed > 0) lbRPMValue->setText(QString::number(static_cast<int>(std::lround(cycle.Speed))));
-    for (int p = 0; p < kCmpStatPanels; ++p) {
-        const auto u = static_cast<std::size_t>(p);
-        const TCmpStatPanel& panel = result_.Panels[u];
-        lbStatCaption[u]->setText(Q(panel.Caption.empty() ? kStatCaptions[p] : panel.Caption.c_str()));
-        if (auto* bars = dynamic_cast<TBarSeries*>(chBar[u]->Series(0))) {
-            bars->Clear();
-            for (int c = 0; c < std::clamp(result_.N, 0, kCmpCylinders); ++c) {
-                const auto& v = panel.Bars[static_cast<std::size_t>(c)];
-                // Colours by firing-order position, as the cylinder panel and the lines.
-                bars->AddXY(c + 1, v.value_or(0), std::to_string(result_.Order[static_cast<std::size_t>(c)]),
-                            CylinderColour(c + 1));
-            }
-        }
-        for (int c = 0; c < kCmpCylinders; ++c) {
-            std::vector<double> xs, ys;
-            for (const TCmpPoint& pt : panel.Lines[static_cast<std::size_t>(c)]) {
-                xs.push_back(pt.X);
-                ys.push_back(pt.Y);
-            }
-            srLine[u][static_cast<std::size_t>(c)]->SetValues(std::move(xs), std::move(ys));
-        }
-        chBar[u]->Invalidate();
-        chLine[u]->Invalidate();
-    }
     chMain->Invalidate();
 }
 

@@ -39,6 +39,7 @@ class TFramedComboBox;
 class TProgressDialog;
 class TRulerVtToolEx;
 class TStatPanel;
+class TCmpStatSide;
 class TSpeedButton;
 class TSpinEdit;
 
@@ -126,6 +127,8 @@ public:
     TChart* chMain = nullptr;
     TRulerVtToolEx* rvtxMain = nullptr;
     TChartScrollControlBar* cscbMain = nullptr;
+    // The statistics side and, for the tests, its panels' parts.
+    TCmpStatSide* StatSide = nullptr;
     std::array<TChart*, kCmpStatPanels> chBar{}, chLine{};
     std::array<QWidget*, kCmpStatPanels> pnStat{};
     // Each statistics panel's title bar, icon, close and maximise buttons and the height
@@ -137,7 +140,7 @@ public:
         QWidget* Splitter = nullptr;
     };
     std::array<TStatControls, kCmpStatPanels> StatControls{};
-    TStatPanel& StatPanels() { return *statPanels_; }
+    TStatPanel& StatPanels();
     QSplitter* spMain = nullptr;
     QWidget* pnControl = nullptr;
 
@@ -149,7 +152,8 @@ private:
     struct TCalcJob;
     void BuildToolbar(QWidget* bar);
     void BuildMainArea(QWidget* area);
-    QWidget* BuildStatPanel(int i, QWidget* parent);
+    void StatButtonsChanged();
+    void ResetStatistics();
     void BuildControlPanel(QWidget* panel);
     void ApplyButtons(const TCmpButtons& b);
     TCmpButtons ButtonsNow() const;
@@ -182,10 +186,6 @@ private:
     QTimer* progressTimer_ = nullptr;
     std::array<TFastLineSeries*, kCmpCylinders> srCylinder{};
     TFastLineSeries* srAvr = nullptr;
-    std::array<TFastLineSeries*, kCmpStatPanels> srBar{};
-    std::array<std::array<TFastLineSeries*, kCmpCylinders>, kCmpStatPanels> srLine{};
-    std::array<QLabel*, kCmpStatPanels> lbStatCaption{};
-    std::unique_ptr<TStatPanel> statPanels_;
 };
 
 }  // namespace vx
