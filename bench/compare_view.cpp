@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CompareRecordBench.h"
 #include "RatioReporter.h"
 #include "analyses/cylinder/compare/CmpAutotune.h"
 #include "analyses/cylinder/compare/CmpUnit.h"
@@ -35,34 +36,15 @@ constexpr double kRate = 1e6;
 constexpr double kSeconds = 3;
 constexpr const char* kOrder = "1-7-5-11-3-9-6-12-2-8-4-10";
 
-struct TRecord {
-    TSimRecord Record;
-    TOscSnapshot Snap;
-};
+using TRecord = vx::bench::TCompareRecord;
 
 const TRecord& Record() {
     static const std::unique_ptr<TRecord> r = [] {
-        auto p = std::make_unique<TRecord>();
-        TAdcPrm h = CmpRecordHeader(0, kRate);
         CmpEngine e;
         e.Cylinders = 12;
         IntakeVacuum v;
         v.Cylinders = 12;
-        const CmpSimRecord sim = MakeCmpIntake(e, v, h.Rate, kSeconds);
-        std::string error;
-        if (!PackCmpRecord(sim.Signal, sim.Sync, 0, 1000, h, p->Record, error)) {
-            std::fprintf(stderr, "record: %s\n", error.c_str());
-            std::exit(1);
-        }
-        TOscSnapshot& s = p->Snap;
-        s.Header = h;
-        s.Source = p->Record.Source();
-        s.SignalMode = kSnapModeRecorder;
-        s.DataMax = h.Samples / h.Rate;
-        s.ViewMax = s.DataMax;
-        s.ChannelOn[0] = true;
-        s.SyncOn = true;
-        return p;
+        return vx::bench::PackCompareIntake(e, v, kRate, kSeconds);
     }();
     return *r;
 }
