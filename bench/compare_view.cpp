@@ -102,7 +102,9 @@ void BM_Unpack(benchmark::State& state) {
         u.Slope = r.Slope;
         u.SensorOffset = r.Offset;
         TUnpackResult d;
-        benchmark::DoNotOptimize(Unpack(rec.Snap.Source, u, d));
+        if (!Unpack(rec.Snap.Source, u, d) || d.Count != range->End - range->First)
+            state.SkipWithError("the cycle did not unpack");
+        benchmark::DoNotOptimize(d.Values[0].data());
         frame = frame % static_cast<int>(r.Cycles.size()) + 1;
     }
     state.counters["samples"] = static_cast<double>(CmpCycleSamples(r, 1, rec.Snap.Header.Samples)->End -
