@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "CompareRecordBench.h"
 #include "GuiGapMeter.h"
 #include "RatioReporter.h"
 #include "analyses/cylinder/compare/CmpUnit.h"
@@ -33,36 +34,12 @@ constexpr long kSamples = static_cast<long>(kRate * kSeconds);
 
 double gWorstGapMs = 0;  // over every window run
 
-struct TRecord {
-    TSimRecord Record;
-    TOscSnapshot Snap;
-};
+using TRecord = vx::bench::TCompareRecord;
 
-// Generated once; the signal itself is dropped after packing.
+// Generated once.
 const TRecord& Record() {
-    static const std::unique_ptr<TRecord> r = [] {
-        auto p = std::make_unique<TRecord>();
-        TAdcPrm h = CmpRecordHeader(0, kRate);
-        {
-            const CmpSimRecord sim = MakeCmpIntake(CmpEngine{}, IntakeVacuum{}, h.Rate, kSeconds);
-            std::string error;
-            if (!PackCmpRecord(sim.Signal, sim.Sync, 0, 1000, h, p->Record, error)) {
-                std::fprintf(stderr, "record: %s\n", error.c_str());
-                std::exit(1);
-            }
-        }
-        TOscSnapshot& s = p->Snap;
-        s.Header = h;
-        s.Source = p->Record.Source();
-        s.SignalMode = kSnapModeRecorder;
-        s.DataMax = h.Samples / h.Rate;
-        s.ViewMax = s.DataMax;
-        s.ChannelOn[0] = true;
-        s.SyncOn = true;
-        s.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5",
-                      "Канал 6", "Канал 7", "Канал 8", "Синхр."};
-        return p;
-    }();
+    static const std::unique_ptr<TRecord> r =
+        vx::bench::PackCompareIntake(CmpEngine{}, IntakeVacuum{}, kRate, kSeconds);
     return *r;
 }
 

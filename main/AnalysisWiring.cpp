@@ -287,6 +287,17 @@ TAnalysisEntry TAnalysisWindows::CompareEntry(TProgram& p) {
             const TOscFace* face = p.Osc.Face();
             return face != nullptr ? face->MarkerHint(1) : std::string();
         };
+        env.MarkersAndShow = [&p](int first, int second, double t1, double t2) {
+            if (TOscFace* face = p.Osc.Face())
+                face->SetMarkersAndShow(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second),
+                                        t1, t2, 1);
+        };
+        env.RulerPointDR = [&p] {
+            const TOscFace* face = p.Osc.Face();
+            return face != nullptr && face->RulerPointDR();
+        };
+        env.CarList = [&p]() -> const TCarListUnit* { return &p.SelectCar; };
+        env.MarkerBoxOption = [&p] { return p.Main.Options.MarkerPosBox; };
         return new TfmCmp(p.CylinderCompare, std::move(env));
     };
     SetBlockWindowHooks<TfmCmp>(e, &TfmCmp::ApplyOptions);

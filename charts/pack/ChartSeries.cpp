@@ -303,6 +303,12 @@ void TChartSeries::SetValueColor(int index, TColor color) {
     Repaint();
 }
 
+void TChartSeries::SetValueColors(std::vector<TColor> colors) {
+    colors.resize(static_cast<std::size_t>(Count()), clDefault);
+    colors_ = std::move(colors);
+    Repaint();
+}
+
 std::string_view TChartSeries::XLabel(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= labels_.size()) return {};
     return labels_[static_cast<std::size_t>(index)];

@@ -101,6 +101,8 @@ public:
     // Per-point colour; clDefault (also for points without one) = the series colour.
     TColor ValueColor(int index) const;
     void SetValueColor(int index, TColor color);
+    // All per-point colours at once, one per point (points past the end: the series colour).
+    void SetValueColors(std::vector<TColor> colors);
     bool HasColors() const { return !colors_.empty(); }
     std::span<const TColor> Colors() const { return colors_; }
     // Per-point text label; empty when none.

@@ -58,7 +58,7 @@ void TRulerVtToolEx::UpdatePopupMenu() {
     item(rmShowImBox).SetChecked(VisibleSatellite(rsImageBox));
 
     item(rmMarking).SetVisible(true);
-    for (int i : {0, 1, 3, 5, 6, 7, 9, 10, 11, 12, 13, 15, 16, 17, 18, 20, 21})
+    for (int i : {0, 1, 3, 5, 6, 7, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21})
         item(rmMarking, i).SetVisible(true);
     item(rmMarking, rmMarkingCylinder).SetVisible(Marking == cmTotal);
 

@@ -32,8 +32,15 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/framework/GridBoxToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/pack/ChartAxis.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/RulerPopupMenu.h"
 #include "charts/tools/RulerVtToolEx.h"
+#include "toolkit/Menus.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "core/general/General.h"
 #include "oscilloscope/datafile/WindowBlocks.h"
 #include "platform/IniFile.h"
 #include "sim/CompareRecord.h"
@@ -95,6 +102,11 @@ protected:
     bool answer = true;
     std::vector<std::string> shown, asked;
     std::vector<std::pair<double, double>> selections, markers;
+    struct TOscMarkers {
+        int First, Second;
+        double T1, T2;
+    };
+    std::vector<TOscMarkers> oscMarkers;  // placed by a marker's double click
     TCarPrm car = EmptyCar();
 
     void SetUp() override {
@@ -117,6 +129,9 @@ protected:
         };
         env.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
         env.SetOscMarkers = [this](double a, double b) { markers.push_back({a, b}); };
+        env.MarkersAndShow = [this](int first, int second, double t1, double t2) {
+            oscMarkers.push_back({first, second, t1, t2});
+        };
         w = std::make_unique<TfmCmp>(*unit, env);
         w->OnCalcDone = [this] { ++done; };
         w->resize(1200, 700);
@@ -175,16 +190,15 @@ TEST_F(CmpWindow, CalcFromTheButtonShowsTheResult) {
         for (int x = 0; x < chart.width(); x += 2)
             if (const QColor c = chart.pixelColor(x, y); c.saturation() > 120) ++coloured;
     EXPECT_GT(coloured, 50) << "the cylinders' lines";
-    // Cylinder k wears colour k (numbered from 1) on its panel and its curve; the history
-    // line of firing-order position k the colour of the cylinder there.
+    // The panel and the curve of firing position k - 1 wear the colour of the cylinder
+    // standing there (cylinder c always colour c); so does that position's history line.
     for (int k = 1; k <= 4; ++k) {
+        const int cylinder = w->Result().Order[static_cast<std::size_t>(k - 1)];
         auto* panel = w->findChild<QWidget*>(QString("pnCylinder%1").arg(k));
         ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->palette().color(QPalette::Window), CylinderQColor(k)) << k;
-        EXPECT_EQ(w->chMain->Series(k - 1)->SeriesColor(), CylinderColour(k)) << k;
-        EXPECT_EQ(w->chLine[0]->Series(k - 1)->SeriesColor(),
-                  CylinderColour(w->Result().Order[static_cast<std::size_t>(k - 1)]))
-            << k;
+        EXPECT_EQ(panel->palette().color(QPalette::Window), CylinderQColor(cylinder)) << k;
+        EXPECT_EQ(w->srC[static_cast<std::size_t>(k - 1)]->SeriesColor(), CylinderColour(cylinder)) << k;
+        EXPECT_EQ(w->chLine[0]->Series(k - 1)->SeriesColor(), CylinderColour(cylinder)) << k;
     }
 }
 
@@ -622,6 +636,228 @@ TEST_F(CmpWindow, StatisticsLayoutSurvivesTheSection) {
         EXPECT_EQ(layout.Panels[0].Height, 0.5) << damaged;
         EXPECT_EQ(layout.Panels[1].Height, 0.5) << damaged;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// The main chart's views
+
+// The rows of chart image column x that show colour c.
+int RowsOf(const QImage& img, int x, QColor c) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        if (img.pixelColor(x, y) == c) ++n;
+    return n;
+}
+
+TEST_F(CmpWindow, TheCycleShowsAsParadeRasterAndOverlay) {
+    Make();
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_TRUE(w->HasResults());
+    const CmpResult& r = w->Result();
+    ASSERT_EQ(r.N, 4);
+    EXPECT_EQ(w->cscbMain->FrameCount(), static_cast<int>(r.Cycles.size()));
+    EXPECT_EQ(w->cscbMain->FrameCurrent(), 1);
+    ASSERT_GT(w->srCx->Count(), 100);
+    QApplication::processEvents();
+    // Parade: inside each slot the line wears its cylinder's colour, nowhere else.
+    QImage img = w->chMain->grab().toImage();
+    SaveShot(*w, "compare-view-parade.png");
+    const TCmpCycle& c = r.Cycles.front();
+    for (int k = 0; k < 4; ++k) {
+        const auto u = static_cast<std::size_t>(k);
+        const int x = w->chMain->BottomAxis()->CalcXPosValue((c.AngleStart[u] + c.AngleEnd[u]) / 2);
+        const QColor own = CylinderQColor(r.Order[u]);
+        EXPECT_GT(RowsOf(img, x, own), 0) << "position " << k;
+        const QColor other = CylinderQColor(r.Order[(u + 1) % 4]);
+        EXPECT_EQ(RowsOf(img, x, other), 0) << "position " << k;
+    }
+    EXPECT_TRUE(w->actx[0]->Visible());
+    for (int k = 1; k <= 4; ++k) EXPECT_FALSE(w->actx[static_cast<std::size_t>(k)]->Visible());
+    // The zero line of the parade axis: black across the plot.
+    EXPECT_TRUE(Key('Z'));
+    QApplication::processEvents();
+    img = w->chMain->grab().toImage();
+    const int zero = w->actx[0]->Axis()->CalcYPosValue(0);
+    const TRect plot = w->chMain->ChartRect();
+    int black = 0;
+    for (int x = plot.Left + 2; x < plot.Right - 2; x += 7)
+        if (img.pixelColor(x, zero) == QColor(Qt::black)) ++black;
+    EXPECT_GT(black, (plot.Right - plot.Left) / 7 / 2) << "row " << zero;
+    EXPECT_TRUE(Key('Z'));
+    // Raster: one axis per cylinder, one under the other, each strip over the window.
+    EXPECT_TRUE(Key(VK_F1 + 2));
+    EXPECT_TRUE(w->btRaster->Down());
+    EXPECT_FALSE(w->actx[0]->Visible());
+    for (int k = 1; k <= 4; ++k) {
+        const TAxisControlToolEx* t = w->actx[static_cast<std::size_t>(k)];
+        EXPECT_TRUE(t->Visible()) << k;
+        EXPECT_EQ(t->Caption(), std::to_string(r.Order[static_cast<std::size_t>(k - 1)])) << k;
+        EXPECT_GT(w->srC[static_cast<std::size_t>(k - 1)]->Count(), 10) << k;
+    }
+    EXPECT_LT(w->actx[1]->EndPosition(), w->actx[2]->StartPosition() + 1e-9) << "spread one under the other";
+    QApplication::processEvents();
+    SaveShot(*w, "compare-view-raster.png");
+    // Overlay: every axis over the whole height.
+    EXPECT_TRUE(Key(VK_F1 + 3));
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_DOUBLE_EQ(w->actx[static_cast<std::size_t>(k)]->StartPosition(), 0);
+        EXPECT_DOUBLE_EQ(w->actx[static_cast<std::size_t>(k)]->EndPosition(), 100);
+    }
+    QApplication::processEvents();
+    SaveShot(*w, "compare-view-overlay.png");
+    // The axes of the cylinders share one fit of all four strips.
+    EXPECT_DOUBLE_EQ(w->actx[1]->Maximum(), w->actx[4]->Maximum());
+}
+
+TEST_F(CmpWindow, UntickingEveryCylinderKeepsTheLastAndTheSynchronisedAxesZoomTogether) {
+    Make();
+    ASSERT_TRUE(CalcByButton());
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(w->cbCylinder[static_cast<std::size_t>(i)], Qt::LeftButton, {}, QPoint(6, 8));
+    int checked = 0;
+    for (int i = 0; i < 4; ++i) checked += w->cbCylinder[static_cast<std::size_t>(i)]->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(w->cbCylinder[3]->isChecked());
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(w->cbCylinder[static_cast<std::size_t>(i)], Qt::LeftButton, {}, QPoint(6, 8));
+    // Overlay with the synchronised scale: zooming the axis on top zooms all four.
+    EXPECT_TRUE(Key(VK_F1 + 3));
+    if (!w->btSeriesSynchro->Down()) {
+        EXPECT_TRUE(Key('S'));
+    }
+    QTest::mouseClick(w->pnCylinder[1], Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(w->TopAxis(), 1);
+    w->actx[2]->SetSDS(0.4, 0.1, 0.5);
+    w->chMain->grab();  // a paint
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_DOUBLE_EQ(w->actx[static_cast<std::size_t>(k)]->Scale(), 0.5) << k;
+        EXPECT_DOUBLE_EQ(w->actx[static_cast<std::size_t>(k)]->Shift(), 0.4) << k;
+    }
+    // A double click on a panel makes that line bold, a second one thin again.
+    QTest::mouseDClick(w->pnCylinder[2], Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(w->srC[2]->Pen.Width, 2);
+    EXPECT_EQ(w->srC[1]->Pen.Width, 1);
+    QTest::mouseDClick(w->pnCylinder[2], Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(w->srC[2]->Pen.Width, 1);
+}
+
+TEST_F(CmpWindow, AnotherRecordOnScreenStopsTheRedrawAndMarkersReachTheOscilloscope) {
+    Make();
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_GE(w->cscbMain->FrameCount(), 2);
+    // Markers: angles and times of the shown cycle; a double click places the
+    // oscilloscope's markers at their times.
+    w->mrtx[0]->ChangeValue(100);
+    w->mrtx[1]->ChangeValue(400);
+    EXPECT_EQ(w->lbM1Angle->text().toStdString(), "A1=100°");
+    // The marker table: Ctrl+F8 shows it, its rows follow the markers ("@D" draws a delta).
+    EXPECT_FALSE(w->MarkerPosBoxVisible());
+    EXPECT_TRUE(Key(VK_F1 + 7, ssCtrl));
+    EXPECT_TRUE(w->MarkerPosBoxVisible());
+    TGridBoxCell cell;
+    ASSERT_TRUE(w->CmpMarkerPosBox->GetCell(0, 2, cell));
+    EXPECT_EQ(cell.Text, "@DA=" + FormatAngle("d", w->mrtx[1]->Value() - w->mrtx[0]->Value()));
+    ASSERT_TRUE(w->CmpMarkerPosBox->GetCell(0, 1, cell));
+    EXPECT_EQ(cell.Text, w->lbM2Angle->text().toStdString());
+    const double t1 = w->TimeAtAngle(w->mrtx[0]->Value()), t2 = w->TimeAtAngle(w->mrtx[1]->Value());
+    ASSERT_FALSE(std::isnan(t1));
+    ASSERT_FALSE(std::isnan(t2));
+    w->DblClickMarker(1);
+    ASSERT_EQ(oscMarkers.size(), 1u);
+    EXPECT_EQ(oscMarkers[0].First, 2);
+    EXPECT_EQ(oscMarkers[0].Second, 1);
+    EXPECT_DOUBLE_EQ(oscMarkers[0].T1, t2);
+    EXPECT_DOUBLE_EQ(oscMarkers[0].T2, t1);
+    // The next frame draws its own cycle.
+    const int draws = w->CycleDraws();
+    const double first = w->TimeAtAngle(100);
+    w->cscbMain->SetFrameCurrent(2);
+    w->ShowCycleFrame();
+    EXPECT_EQ(w->CycleDraws(), draws + 1);
+    EXPECT_GT(w->srCx->Count(), 100);
+    EXPECT_GT(w->TimeAtAngle(100), first + 0.1) << "a cycle later";
+    // Another record on screen: nothing is unpacked or drawn.
+    record->Snap.Header.Samples -= 1;
+    w->ShowCycleFrame();
+    EXPECT_EQ(w->CycleDraws(), draws + 1);
+    EXPECT_EQ(w->srCx->Count(), 0);
+    w->DblClickMarker(0);
+    EXPECT_EQ(oscMarkers.size(), 1u);
+}
+
+TEST_F(CmpWindow, RulerTunesItselfOnTheIntakeCycleInTheParadeOnly) {
+    unit->RulerAutotune = true;
+    Make();
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_EQ(w->Result().SignalType, 1);
+    QTest::mouseClick(w->btRulerVt, Qt::LeftButton);
+    EXPECT_TRUE(w->rvtxMain->Visible());
+    EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0]);
+    EXPECT_EQ(w->rvtxMain->AutotuneCaption, "ДР исх");
+    EXPECT_EQ(w->rvtxMain->Scale(), rsPiecewise);
+    EXPECT_FALSE(w->rvtxMain->AutotuneValues.empty());
+    QApplication::processEvents();
+    SaveShot(*w, "compare-view-ruler-tuned.png");
+    // A new Calc tunes it again; in the raster nothing is tuned.
+    ASSERT_TRUE(CalcByButton());
+    EXPECT_EQ(w->rvtxMain->AutotuneCaption, "ДР исх");
+    EXPECT_TRUE(Key(VK_F1 + 2));
+    QTest::mouseClick(w->btRulerVt, Qt::LeftButton);
+    EXPECT_FALSE(w->rvtxMain->Visible());
+    QTest::mouseClick(w->btRulerVt, Qt::LeftButton);
+    EXPECT_TRUE(w->rvtxMain->Visible());
+    EXPECT_EQ(w->rvtxMain->AutotuneCaption, "");
+    EXPECT_EQ(w->rvtxMain->Scale(), rsContinuous);
+    // A car without an order or valve angles leaves the ruler's own.
+    const std::string order = w->rvtxMain->CylinderOrder();
+    const double oc = w->rvtxMain->ValveTimeAngleOC();
+    w->SelectRulerCar(EmptyCar());
+    EXPECT_EQ(w->rvtxMain->CylinderOrder(), order);
+    EXPECT_EQ(w->rvtxMain->ValveTimeAngleOC(), oc);
+}
+
+TEST_F(CmpWindow, InjectorTypesNarrowTheTriggerAndShowItsButton) {
+    Make();
+    for (int type : {1, 2, 5, 0}) {
+        w->cbSigType->setCurrentIndex(type);
+        const bool injector = type == 2 || type == 5;
+        EXPECT_EQ(w->cbChTrigger->maximumWidth(), injector ? 91 : 116) << type;
+        EXPECT_EQ(w->btInjectorTrigger->isVisibleTo(w.get()), injector) << type;
+    }
+}
+
+TEST_F(CmpWindow, RulerMenuOffersTheAutotuneAndHidesWhatTheWindowLacks) {
+    Make();
+    ASSERT_TRUE(CalcByButton());
+    TRulerPopupMenu& menu = TRulerPopupMenu::Instance();
+    const struct {
+        int View;
+        bool Avr;
+        bool Tune, Average;
+    } cases[] = {{0, false, true, false}, {0, true, true, true}, {1, false, false, false}, {2, true, false, true}};
+    for (const auto& c : cases) {
+        w->ChangeViewMode(c.View);
+        if (w->btSeriesAvr->Down() != c.Avr) w->btSeriesAvr->Click();
+        PrepareRulerMenu(*w->rvtxMain, *w->rvtxMain);
+        TMenuItem& tune = menu.Item(rmAutotune);
+        EXPECT_TRUE(tune.Visible());
+        EXPECT_EQ(tune.Enabled(), c.Tune) << c.View;
+        ASSERT_EQ(tune.Count(), 4);
+        EXPECT_FALSE(tune.Items(0)->Enabled()) << "the scale is not tuned";
+        EXPECT_EQ(tune.Items(2)->Caption(), "ДР (исходный)");
+        EXPECT_EQ(tune.Items(3)->Tag, 1);
+        EXPECT_EQ(tune.Items(3)->Enabled(), c.Average) << c.View;
+        EXPECT_FALSE(menu.Item(rmList).Visible()) << "no cars";
+        for (int i : {19, 20, 21}) EXPECT_FALSE(menu.Item(rmMarking, i).Visible()) << i;
+        EXPECT_FALSE(menu.Item(rmRpt, 9).Visible());
+        EXPECT_FALSE(menu.Item(rmRulerSetup).Visible());
+    }
+    // Another window's ruler meets the shared menu as it was.
+    TChart other;
+    TRulerVtToolEx ruler(&other);
+    ruler.SetParentChart(&other);
+    PrepareRulerMenu(ruler, ruler);
+    for (int i : {19, 20, 21}) EXPECT_TRUE(menu.Item(rmMarking, i).Visible()) << i;
+    EXPECT_TRUE(menu.Item(rmRpt, 9).Visible());
+    EXPECT_TRUE(menu.Item(rmRulerSetup).Visible());
 }
 
 }  // namespace

@@ -28,12 +28,16 @@
 #include "analyses/common/widgets/FiringOrderCombo.h"
 #include "analyses/cylinder/compare/CmpRuler.h"
 #include "analyses/cylinder/compare/CmpStatSide.h"
+#include "analyses/cylinder/compare/CmpViews.h"
 #include "app/BackgroundWork.h"
 #include "app/IniRoutines.h"
 #include "app/MainImages.h"
 #include "app/SmallDialogs.h"
 #include "app/StatPanel.h"
 #include "charts/pack/BarSeries.h"
+#include "charts/framework/GridBoxToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/tools/AxisControlToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
@@ -179,10 +183,7 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
     btRaster = ToolButton(bar, "F3", "Растр (F3)", 1, false);
     btOverlay = ToolButton(bar, "F4", "Наложение (F4)", 1, false);
     for (TSpeedButton* b : {btParade, btRaster, btOverlay}) {
-        b->OnClick = [this, b] {
-            settings_.ViewMode = b == btParade ? 0 : b == btRaster ? 1 : 2;
-            ApplyViewMode();
-        };
+        b->OnClick = [this, b] { ChangeViewMode(b == btParade ? 0 : b == btRaster ? 1 : 2); };
     }
     btSeriesZeroLine = ToolButton(bar, "Z", "Показать нулевую линию графиков (Z)", 2);
     btSeriesBold = ToolButton(bar, "B", "Толстые линии графиков (B)", 3);
@@ -201,8 +202,8 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
     btStatPanelAlign = ToolButton(bar, "J", "Выровнять высоту панелей статистики (J)", 0);
     btAxisAlignOriginal = ToolButton(bar, "R", "Исходное положение осей (R)", 0);
     btCylinderPanel->OnClick = [this] {
-        for (QWidget* p : pnCylinder)
-            if (p != nullptr) p->setVisible(btCylinderPanel->Down());
+        if (QWidget* row = pnCylinder[0] != nullptr ? pnCylinder[0]->parentWidget() : nullptr)
+            row->setVisible(btCylinderPanel->Down());
     };
     btRPM->OnClick = [this] {
         lbRPMValue->setVisible(btRPM->Down());
@@ -212,7 +213,8 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
     for (TSpeedButton* b : {btBarChart, btLineChart, btAutoScale, btSynchroScroll, btBarValue})
         b->OnClick = [this] { StatButtonsChanged(); };
     btSeriesBold->OnClick = [this] {
-        BringAxisToTop(topAxis_);
+        for (TAxisControlToolEx* t : actx) t->SetSeriesWidth(btSeriesBold->Down() ? 2 : 1);
+        boldPosition_ = -1;
     };
     btAxisLabel->OnClick = [this] {
         chMain->LeftAxis()->Title.Visible = btAxisLabel->Down();
@@ -221,8 +223,29 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
         StatButtonsChanged();
     };
     btStatPanelAlign->OnClick = [this] { StatSide->btStatPanelAlignClick(); };
-    btAxisAlignOriginal->OnClick = [this] { BringAxisToTop(kCmpCommonAxis); };
-    btSeriesAvr->OnClick = [this] { ShowResult(); };
+    btAxisAlignOriginal->OnClick = [this] {
+        for (TAxisControlToolEx* t : actx) {
+            t->SetPosition(0, 100);
+            t->SetSDS(0.5, 0, 1);
+            t->SetAxisLayout(alLeft);
+        }
+        ApplyViewMode();
+    };
+    btSeriesAvr->OnClick = [this] {
+        // The parade line widens under the average and gets its width back after.
+        if (btSeriesAvr->Down()) {
+            avrWidth_ = srCx->Pen.Width;
+            actx[0]->SetSeriesWidth(5);
+        } else if (avrWidth_ > 0) {
+            actx[0]->SetSeriesWidth(static_cast<std::uint8_t>(avrWidth_));
+        }
+        ApplyViewMode();
+        ShowCycleFrame();
+    };
+    btSeriesZeroLine->OnClick = [this] { chMain->Invalidate(); };
+    btSeriesSynchro->OnClick = [this] { chMain->Invalidate(); };
+    btRulerVt = ToolButton(bar, "Л", "Линейка газораспределения", 15);
+    btRulerVt->OnClick = [this] { RulerButtonClick(); };
     btMarkerCycle->OnClick = [this] {
         cbChTrigger->setEnabled(!btMarkerCycle->Down());
         ApplyControlPrm();
@@ -230,7 +253,8 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
     for (TSpeedButton* b : {btParade, btRaster, btOverlay, btSeriesZeroLine, btSeriesBold,
                             btCylinderPanel, btSeriesAvr, btRPM, btBarChart, btLineChart,
                             btAutoScale, btSeriesSynchro, btSynchroScroll, btAxisLabel, btBarValue,
-                            btCalcSelect, btMarkerCycle, btStatPanelAlign, btAxisAlignOriginal})
+                            btCalcSelect, btMarkerCycle, btStatPanelAlign, btAxisAlignOriginal,
+                            btRulerVt})
         row->addWidget(b);
     row->addSpacing(8);
     lbM1Angle = new QLabel(bar);
@@ -249,81 +273,6 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
     lbRPMUnit->setPalette(p);
     row->addWidget(lbRPMValue);
     row->addWidget(lbRPMUnit);
-}
-
-void TfmCmp::BuildMainArea(QWidget* area) {
-    auto* column = new QVBoxLayout(area);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* cylinders = new QWidget(area);
-    cylinders->setObjectName("pnCylinders");
-    auto* row = new QHBoxLayout(cylinders);
-    row->setContentsMargins(2, 1, 2, 1);
-    row->setSpacing(1);
-    for (int i = 0; i < kCmpCylinders; ++i) {
-        auto* panel = new QWidget(cylinders);
-        panel->setObjectName(QString("pnCylinder%1").arg(i + 1));
-        panel->setAutoFillBackground(true);
-        QPalette pal = panel->palette();
-        pal.setColor(QPalette::Window, CylinderQColor(i + 1));
-        panel->setPalette(pal);
-        auto* l = new QHBoxLayout(panel);
-        l->setContentsMargins(2, 0, 2, 0);
-        auto* check = new QCheckBox(QString::number(i + 1), panel);
-        check->setObjectName(QString("cbCylinder%1").arg(i + 1));
-        QFont f = check->font();
-        f.setBold(true);
-        check->setFont(f);
-        check->setToolTip(Q("Показать / скрыть график соответствующего цилиндра"));
-        connect(check, &QCheckBox::toggled, this, [this, i](bool on) {
-            if (applying_) return;
-            settings_.CylinderVisible[static_cast<std::size_t>(i)] = on;
-            srCylinder[static_cast<std::size_t>(i)]->SetActive(on);
-            chMain->Invalidate();
-        });
-        l->addWidget(check);
-        row->addWidget(panel, 1);
-        pnCylinder[static_cast<std::size_t>(i)] = panel;
-        cbCylinder[static_cast<std::size_t>(i)] = check;
-    }
-    column->addWidget(cylinders);
-    chMain = new TChart(area);
-    chMain->setObjectName("chMain");
-    chMain->SetColor(clWhite);
-    chMain->LeftAxis()->Grid.Style = psDot;
-    chMain->BottomAxis()->Grid.Style = psDot;
-    chMain->BottomAxis()->Title.Caption = "°";
-    chMain->BottomAxis()->SetMinMax(0, 720);  // one engine cycle
-    for (int i = 0; i < kCmpCylinders; ++i) {
-        TFastLineSeries* s = chMain->AddSeries<TFastLineSeries>();
-        s->SetColor(CylinderColour(i + 1));
-        srCylinder[static_cast<std::size_t>(i)] = s;
-    }
-    srAvr = chMain->AddSeries<TFastLineSeries>();
-    srAvr->SetColor(clBlack);
-    // The valve-timing ruler over the engine cycle, hidden until its keys show it.
-    rvtxMain = new TRulerVtToolEx(chMain);
-    rvtxMain->SetParentChart(chMain);
-    rvtxMain->SetVisible(false);
-    rvtxMain->SetDeadPointPen({clGreen, 1, psDashDot, pmCopy});
-    rvtxMain->SetValveTimePenOut({clRed, 1, psSolid, pmCopy});
-    rvtxMain->SetValveTimePenIn({clBlue, 1, psSolid, pmCopy});
-    column->addWidget(chMain, 1);
-    // The marker table: hidden until Ctrl+F8.
-    CmpMarkerPosBox = new QLabel(chMain);
-    CmpMarkerPosBox->setObjectName("CmpMarkerPosBox");
-    CmpMarkerPosBox->setAutoFillBackground(true);
-    CmpMarkerPosBox->move(8, 8);
-    CmpMarkerPosBox->hide();
-    cscbMain = new TChartScrollControlBar(area);
-    cscbMain->setObjectName("cscbMain");
-    cscbMain->Binding().SetChart(chMain);
-    cscbMain->SetVisibleControls({vcZoomButtonOut, vcZoomButton, vcZoomButtonIn});
-    cscbMain->setFixedHeight(18);
-    // One engine cycle, in degrees.
-    cscbMain->Model().SetDataRange(false, 0, 720, 1, 720);
-    cscbMain->Model().SetView(0, 720);
-    column->addWidget(cscbMain);
 }
 
 void TfmCmp::BuildControlPanel(QWidget* panel) {
@@ -489,16 +438,17 @@ void TfmCmp::SetControls(const TCmpControls& c) {
 }
 
 void TfmCmp::ShowSettings() {
+    KeysToAxes();
     ApplyButtons(settings_.Buttons);
     ApplyViewMode();
     applying_ = true;
     for (int i = 0; i < kCmpCylinders; ++i) {
         const bool on = settings_.CylinderVisible[static_cast<std::size_t>(i)];
         cbCylinder[static_cast<std::size_t>(i)]->setChecked(on);
-        srCylinder[static_cast<std::size_t>(i)]->SetActive(on);
     }
     applying_ = false;
-    CmpMarkerPosBox->setVisible(!settings_.MarkerPosBox.Hidden());
+    ApplyViewMode();
+    KeysToMarkerTable();
     StatSide->LoadKeys(settings_);
     SetSplitClosed(settings_.SplitClosed);
     pnControl->setVisible(!settings_.ControlClosed);
@@ -510,6 +460,7 @@ void TfmCmp::ShowSettings() {
 }
 
 void TfmCmp::BeforeRead() {
+    AxesToKeys();
     settings_.ChartWidth = chMain->width();
     settings_.ChartHeight = chMain->height();
     CmpRulerToKeys(*rvtxMain, settings_.Ruler);
@@ -526,13 +477,7 @@ void TfmCmp::CollectSettings() {
         settings_.SplitClosed = sizes[1] == 0;
         if (!settings_.SplitClosed) settings_.SplitPercent = sizes[0] * 100 / (sizes[0] + sizes[1]);
     }
-    if (CmpMarkerPosBox->isVisibleTo(this)) {
-        const double w = std::max(1, chMain->width()), h = std::max(1, chMain->height());
-        settings_.MarkerPosBox.Left = CmpMarkerPosBox->x() / w;
-        settings_.MarkerPosBox.Top = CmpMarkerPosBox->y() / h;
-    } else {
-        settings_.MarkerPosBox.Left = settings_.MarkerPosBox.Top = -1;
-    }
+    MarkerTableToKeys();
 }
 
 void TfmCmp::SetSplitClosed(bool closed) {
@@ -544,23 +489,34 @@ void TfmCmp::SetSplitClosed(bool closed) {
         spMain->setSizes({total * settings_.SplitPercent / 100, total * (100 - settings_.SplitPercent) / 100});
 }
 
-void TfmCmp::ApplyViewMode() {
-    btParade->SetDown(settings_.ViewMode == 0);
-    btRaster->SetDown(settings_.ViewMode == 1);
-    btOverlay->SetDown(settings_.ViewMode == 2);
-    ShowResult();
-}
-
 void TfmCmp::ApplyControlPrm() {
     const int cylinders = CheckFiringOrderCombo(*cbCylinderOrder);
     if (cylinders > 0) seCylinderTrigger->SetRange(1, cylinders);
     // The analysis could not identify the cylinders: the order stays red until it changes.
     if (orderRed_) cbCylinderOrder->SetFrameColor(clRed);
     const int type = std::max(0, cbSigType->currentIndex());
-    seSigShift->setEnabled(type == 0);
-    seSigLen->setEnabled(type == 0);
-    seSparkAngle->setEnabled(type != 1 && type != 4);
+    const TCmpTypeLayout t = CmpTypeLayout(type);
+    seSigShift->setEnabled(t.SigWindow);
+    seSigLen->setEnabled(t.SigWindow);
+    seSparkAngle->setEnabled(t.SparkAngle);
+    cbChTrigger->setMaximumWidth(t.TriggerWidth);
+    btInjectorTrigger->setVisible(t.InjectorTrigger);
     UpdateChannelFrame();
+    // Without a result the panel's order drives the cylinders, the colours and the ruler.
+    if (!result_.Valid && !applying_) {
+        std::array<std::uint8_t, 12> order{};
+        int n = 0;
+        if (ParseFiringOrder(cbCylinderOrder->currentText().toStdString(), &order, &n) && n >= 1 &&
+            n <= kCmpCylinders) {
+            result_.N = n;
+            result_.Order = order;
+            rvtxMain->SetCylinderOrder(cbCylinderOrder->currentText().toStdString());
+        }
+        if (!seSparkAngle->IsBlank())
+            rvtxMain->SetSparkAngle(std::clamp(seSparkAngle->Value(), seSparkAngle->Min(),
+                                               seSparkAngle->Max()));
+        ApplyViewMode();
+    }
 }
 
 void TfmCmp::ApplyOptions() {
@@ -608,7 +564,6 @@ void TfmCmp::ApplyOptions() {
         if (!v) continue;
         settings_.CylinderVisible[static_cast<std::size_t>(i)] = *v;
         cbCylinder[static_cast<std::size_t>(i)]->setChecked(*v);
-        srCylinder[static_cast<std::size_t>(i)]->SetActive(*v);
     }
     applying_ = false;
     TCmpControls c = ControlsNow();
@@ -681,7 +636,16 @@ void TfmCmp::ApplyTexts() {
     lbM21->setToolTip(settings_.MarkerDelta == 1
                           ? Q("Интервал времени между маркерами")
                           : Q("Разность значений углов поворота коленчатого вала между маркерами"));
-    CmpMarkerPosBox->setToolTip(lbM21->toolTip());
+    CmpMarkerPosBox->SetCellHint(0, 0, lbM1Angle->toolTip().toStdString());
+    CmpMarkerPosBox->SetCellHint(0, 1, lbM2Angle->toolTip().toStdString());
+    CmpMarkerPosBox->SetCellHint(0, 2, lbM21->toolTip().toStdString());
+    // The oscilloscope's marker hint, and where a double click leads.
+    const std::string markerHint =
+        env_.OscMarkerHint && !env_.OscMarkerHint().empty()
+            ? env_.OscMarkerHint()
+            : std::string("Для детального просмотра параметров сигнала перемещайте маркер влево-вправо. "
+                          "Установить первоначальные позиции маркеров (Shift+Ctrl+M)");
+    for (TMarkerToolEx* m : mrtx) m->Hint = markerHint + ". Перейти к соответствующему участку исходного сигнала - двойной щелчок";
     for (QCheckBox* check : cbCylinder)
         check->setToolTip(Q("Показать / скрыть график соответствующего цилиндра"));
     for (TChart* chart : chLine)
@@ -718,15 +682,6 @@ void TfmCmp::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------------------------------
 // Keys
 
-void TfmCmp::BringAxisToTop(int axis) {
-    topAxis_ = std::clamp(axis, 0, kCmpCommonAxis);
-    // The axis on top draws its line bold over the others.
-    for (int i = 0; i < kCmpCylinders; ++i)
-        srCylinder[static_cast<std::size_t>(i)]->Pen.Width =
-            i == topAxis_ ? 3 : (btSeriesBold->Down() ? 2 : 1);
-    chMain->Invalidate();
-}
-
 bool TfmCmp::ControlPanelOpen() const { return pnControl->isVisibleTo(this); }
 
 bool TfmCmp::StatisticsOpen() const {
@@ -734,7 +689,7 @@ bool TfmCmp::StatisticsOpen() const {
     return sizes.size() == 2 && sizes[1] > 0;
 }
 
-bool TfmCmp::MarkerPosBoxVisible() const { return CmpMarkerPosBox->isVisibleTo(this); }
+bool TfmCmp::MarkerPosBoxVisible() const { return CmpMarkerPosBox->Visible(); }
 
 bool TfmCmp::KeyDown(int& key, TShiftState shift) {
     const auto take = [&] {
@@ -790,10 +745,13 @@ bool TfmCmp::KeyDown(int& key, TShiftState shift) {
             return take();
         case VK_F1 + 7:
             if ((shift & ssCtrl) != 0) {
-                CmpMarkerPosBox->setVisible(!CmpMarkerPosBox->isVisibleTo(this));
+                CmpMarkerPosBox->SetVisible(!CmpMarkerPosBox->Visible());
             } else {
                 pnControl->setVisible(!pnControl->isVisibleTo(this));
                 settings_.ControlClosed = !pnControl->isVisibleTo(this);
+                // The read-outs go with the panel: the table takes them over.
+                if (settings_.ControlClosed && env_.MarkerBoxOption && env_.MarkerBoxOption())
+                    CmpMarkerPosBox->SetVisible(true);
             }
             return take();
         default:
@@ -807,8 +765,7 @@ bool TfmCmp::KeyDown(int& key, TShiftState shift) {
 void TfmCmp::ViewStep(TCmpViewStep step) {
     switch (step) {
         case TCmpViewStep::ClearMainSeries:
-            for (TFastLineSeries* s : srCylinder) s->Clear();
-            srAvr->Clear();
+            ClearMainSeries(0);
             break;
         case TCmpViewStep::ApplyControlPrm:
             ApplyControlPrm();
@@ -865,6 +822,8 @@ TCmpHooks TfmCmp::GuiHooks() {
 
 void TfmCmp::ResetCalc() {
     CmpResetCalc(result_, GuiHooks());
+    rvtxMain->ResetScale();
+    rvtxMain->ClearPoints(false);
     ShowResult();
 }
 
@@ -897,6 +856,11 @@ void TfmCmp::CalcClick() {
     if (calculating_) return;
     ++calcRuns_;
     ResetCalc();
+    // Only the intake signal tunes the ruler.
+    if (cbSigType->currentIndex() != 1) {
+        rvtxMain->SetVisible(false);
+        btRulerVt->SetDown(false);
+    }
     auto job = std::make_shared<TCalcJob>();
     if (!Snapshot(job->Snap)) return;
     job->Set = RunSettings();
@@ -972,79 +936,39 @@ void TfmCmp::FinishCalc(TCalcJob& job) {
     job_.reset();
     progressTimer_->stop();
     if (progress_ != nullptr) {
+    // The statistics panels from the result's model.
+    StatSide->ShowResult();
         progress_->deleteLater();
         progress_ = nullptr;
     }
     result_ = std::move(job.Result);
     for (TCmpViewStep step : job.Steps) ViewStep(step);
     if (!result_.Valid) ViewStep(TCmpViewStep::ResetStatisticsCharts);
+    // A run of the injector, rail or primary types reads the markers out as times.
+    if (result_.Valid && result_.TimeReadout) settings_.MarkerDelta = 1;
     ShowResult();
-    // The statistics panels from the result's model.
-    StatSide->ShowResult();
+    // The ruler tunes itself to the new cycle (the intake signal of four cylinders only).
+    if (result_.Valid && rvtxMain->Visible()) {
+        chMain->Invalidate();
+        CallRulerAutotune();
+    }
     UpdateCalcButton();
     if (OnCalcDone) OnCalcDone();
 }
 
 void TfmCmp::ShowResult() {
     if (chMain == nullptr || srAvr == nullptr) return;
-    for (TFastLineSeries* s : srCylinder) s->Clear();
-    srAvr->Clear();
+    // The frame bar steps through the cycles, the first shown whole.
+    const int count = result_.Valid ? static_cast<int>(result_.Cycles.size()) : 0;
+    cscbMain->SetFrames(count > 0 ? 1 : 0, count);
+    viewReset_ = true;
+    ApplyViewMode();
+    ShowCycleFrame();
     if (!result_.Valid || result_.Cycles.empty()) {
         lbRPMValue->setText(Q(kCmpNoSpeedText));
         chMain->Invalidate();
         return;
     }
-    // The averaged signal cut into the cylinders' slots of the first cycle: parade one
-    // after the other, raster one above the other, overlay each from its own start.
-    const TCmpCycle& cycle = result_.Cycles.front();
-    double low = 0, high = 0;
-    for (const TCmpPoint& p : result_.Avr) {
-        low = std::min(low, p.Y);
-        high = std::max(high, p.Y);
-    }
-    const double step = high > low ? high - low : 1;
-    const int n = std::clamp(result_.N, 0, kCmpCylinders);
-    // The cylinder panel names each position by its cylinder.
-    for (int c = 0; c < n; ++c)
-        cbCylinder[static_cast<std::size_t>(c)]->setText(QString::number(result_.Order[static_cast<std::size_t>(c)]));
-    for (int c = 0; c < n; ++c) {
-        const auto u = static_cast<std::size_t>(c);
-        double a0 = std::fmod(cycle.AngleStart[u], 720.0), a1 = a0 + (cycle.AngleEnd[u] - cycle.AngleStart[u]);
-        if (a0 < 0) {
-            a0 += 720;
-            a1 += 720;
-        }
-        std::vector<double> xs, ys;
-        for (const TCmpPoint& p : result_.Avr) {
-            const double x = p.X < a0 ? p.X + 720 : p.X;
-            if (x < a0 || x > a1) continue;
-            xs.push_back(settings_.ViewMode == 2 ? x - a0 : x);
-            ys.push_back(settings_.ViewMode == 1 ? p.Y + step * (n - 1 - c) : p.Y);
-        }
-        // Points in rising x, as the series draws them.
-        std::vector<std::size_t> idx(xs.size());
-        for (std::size_t k = 0; k < idx.size(); ++k) idx[k] = k;
-        std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
-        std::vector<double> sx, sy;
-        sx.reserve(idx.size());
-        sy.reserve(idx.size());
-        for (std::size_t k : idx) {
-            sx.push_back(xs[k]);
-            sy.push_back(ys[k]);
-        }
-        srCylinder[u]->SetValues(std::move(sx), std::move(sy));
-    }
-    if (!result_.Avr.empty() && btSeriesAvr->Down() && settings_.ViewMode == 0) {
-        std::vector<double> xs, ys;
-        xs.reserve(result_.Avr.size());
-        ys.reserve(result_.Avr.size());
-        for (const TCmpPoint& p : result_.Avr) {
-            xs.push_back(p.X);
-            ys.push_back(p.Y);
-        }
-        srAvr->SetValues(std::move(xs), std::move(ys));
-    }
-    if (cycle.Speed > 0) lbRPMValue->setText(QString::number(static_cast<int>(std::lround(cycle.Speed))));
     chMain->Invalidate();
 }
 

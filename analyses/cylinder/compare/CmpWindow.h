@@ -23,6 +23,7 @@
 #include "toolkit/Keys.h"
 
 class QCheckBox;
+class QWidget;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -31,8 +32,14 @@ class QToolButton;
 
 namespace vx {
 
+class TAxisControlToolEx;
 class TChannelCombo;
 class TChart;
+class TMarkerToolEx;
+class TCanvas;
+class TGridBoxToolEx;
+class TCarListUnit;
+class TRulerPoint;
 class TChartScrollControlBar;
 class TFastLineSeries;
 class TFramedComboBox;
@@ -62,6 +69,17 @@ public:
         std::function<void(double t1, double t2)> SetOscMarkers;
         std::function<std::string()> OscMarkerHint;
         std::function<void()> FocusPanel;  // the focus to the window's docking panel
+        // The oscilloscope's markers `first` and `second` at t1 and t2 (NaN: that one stays),
+        // scrolled into view.
+        std::function<void(int first, int second, double t1, double t2)> MarkersAndShow;
+        // The oscilloscope's ruler options: reference points of the vacuum autotune, and
+        // the valves per cylinder.
+        std::function<bool()> RulerPointDR;
+        std::function<int()> RulerValveCount;
+        // The program's car list for the ruler's menu (nullptr: none).
+        std::function<const TCarListUnit*()> CarList;
+        // The program's option MarkerPosBox: the marker table shows when the panel folds.
+        std::function<bool()> MarkerBoxOption;
     };
 
     TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -105,6 +123,41 @@ public:
     bool StatisticsOpen() const;
     bool MarkerPosBoxVisible() const;
 
+    // ---- The main chart's views (CmpMainChart.cpp) ----
+    // Draws the cycle of cscbMain's current frame from the shown record.
+    void ShowCycleFrame();
+    void UpdateXRange();
+    void UpdateYRange();
+    // Empties chMain's series from that index on (0 srCx, 1..12 the positions, 13 srAvr).
+    void ClearMainSeries(int first);
+    void ChangeViewMode(int mode);
+    double TimeAtAngle(double x) const;
+    void ChangeMarkerPos();
+    // A double click on marker 0 or 1: the oscilloscope's markers at their times.
+    void DblClickMarker(int marker);
+    void CylinderPanelClick(int position);
+    void CylinderPanelDblClick(int position);
+    // The cursor read-out of cscbMain at chart pixel x, y.
+    std::string CursorText(int x, int y) const;
+    // The valve-timing ruler: its view, the button, the autotune (source -1 as the ruler
+    // text says, 0 the cycle, 1 the average) and the continuous scale.
+    void AdjustRuler();
+    void RulerButtonClick();
+    bool CallRulerAutotune();
+    void RulerAutotuneDR(int source);
+    void RulerScaleContinuous();
+    void SelectRulerCar(const TCarPrm& car);
+    // The window's entries of the shared ruler menu, before it opens; the point dialog.
+    void RulerPopupMenu();
+    void RulerPointSetup(TRulerPoint* point);
+    int CycleDraws() const { return cycleDraws_; }
+    // 0 actxCx, i + 1 the axis of firing position i.
+    std::array<TAxisControlToolEx*, kCmpCylinders + 1> actx{};
+    TFastLineSeries* srCx = nullptr;
+    std::array<TFastLineSeries*, kCmpCylinders> srC{};
+    std::array<TMarkerToolEx*, 2> mrtx{};  // mrtxM1, mrtxM2
+    TSpeedButton* btRulerVt = nullptr;
+
     // ---- Controls (named as the window names them) ----
     TSpeedButton *btParade = nullptr, *btRaster = nullptr, *btOverlay = nullptr,
                  *btSeriesZeroLine = nullptr, *btSeriesBold = nullptr, *btCylinderPanel = nullptr,
@@ -121,7 +174,7 @@ public:
               *seSigLen = nullptr;
     QLabel *lbRPMValue = nullptr, *lbRPMUnit = nullptr;
     QLabel *lbM1Angle = nullptr, *lbM2Angle = nullptr, *lbM21 = nullptr;
-    QLabel* CmpMarkerPosBox = nullptr;
+    TGridBoxToolEx* CmpMarkerPosBox = nullptr;  // the marker table
     std::array<QWidget*, kCmpCylinders> pnCylinder{};
     std::array<QCheckBox*, kCmpCylinders> cbCylinder{};
     TChart* chMain = nullptr;
@@ -152,6 +205,17 @@ private:
     struct TCalcJob;
     void BuildToolbar(QWidget* bar);
     void BuildMainArea(QWidget* area);
+    void BuildMainChart(QWidget* area);
+    void LayoutCylinderPanel();
+    void SyncAxesBeforePaint();
+    void DrawZeroLines(TCanvas& canvas);
+    bool ShownRecord(TOscSnapshot& s) const;
+    // The 13 axis tools to and from their keys (key 12 is actxCx, key i < 12 actxC(i + 1)).
+    void AxesToKeys();
+    void KeysToAxes();
+    // The marker table to and from its keys (fractions of the chart; -1, -1 hidden).
+    void MarkerTableToKeys();
+    void KeysToMarkerTable();
     void StatButtonsChanged();
     void ResetStatistics();
     void BuildControlPanel(QWidget* panel);
@@ -184,8 +248,12 @@ private:
     std::shared_ptr<TCalcJob> job_;
     TProgressDialog* progress_ = nullptr;
     QTimer* progressTimer_ = nullptr;
-    std::array<TFastLineSeries*, kCmpCylinders> srCylinder{};
     TFastLineSeries* srAvr = nullptr;
+    bool viewReset_ = true;
+    bool markerPending_ = false;
+    int boldPosition_ = -1;
+    int cycleDraws_ = 0;
+    int avrWidth_ = 0;  // the parade axis' width before the average widened it
 };
 
 }  // namespace vx
