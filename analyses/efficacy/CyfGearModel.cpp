@@ -1,0 +1,93 @@
+#include "analyses/efficacy/CyfGearModel.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace vx {
+
+namespace {
+
+constexpr double kRad = std::numbers::pi / 180;
+
+}  // namespace
+
+void GearMarkerOffset(double angle, double r, double& dx, double& dy) {
+    const double s = (270 - angle) * kRad;
+    dx = r * std::cos(s);
+    dy = r * std::sin(s);
+}
+
+double GearMarkerAngle(double dx, double dy) {
+    double a = std::atan2(dy, -dx) / kRad + 90;
+    if (a > 180) a -= 360;
+    return a;
+}
+
+TGearReading GearReading(const TCyfGear& g, double angle) {
+    TGearReading r;
+    const std::size_t n = g.Teeth.size();
+    if (n == 0 || !std::isfinite(angle)) return r;
+    // The nearest tooth centre, the angle taken as it is and one turn either way.
+    std::size_t best = 0;
+    double bestDist = kCyfInf, at = angle;
+    for (const double shift : {0.0, 360.0, -360.0})
+        for (std::size_t k = 0; k < n; ++k) {
+            const double d = std::fabs(g.Teeth[k].Centre - (angle + shift));
+            if (d < bestDist) {
+                bestDist = d;
+                best = k;
+                at = angle + shift;
+            }
+        }
+    r.No = g.Teeth[best].No;
+    // The neighbours around the angle: this tooth and the next or the previous one.
+    std::size_t lo = best, hi = best;
+    double loC = g.Teeth[best].Centre, hiC = loC;
+    if (at >= loC) {
+        hi = (best + 1) % n;
+        hiC = g.Teeth[hi].Centre + (hi == 0 ? 360 : 0);
+    } else {
+        lo = (best + n - 1) % n;
+        loC = g.Teeth[lo].Centre - (best == 0 ? 360 : 0);
+    }
+    const double f = hiC > loC ? (at - loC) / (hiC - loC) : 0;
+    const auto lerp = [&](double a, double b) { return a + f * (b - a); };
+    r.Amp = lerp(g.Teeth[lo].Amp, g.Teeth[hi].Amp);
+    r.Dev = g.Calibrated ? lerp(g.Teeth[lo].Dev, g.Teeth[hi].Dev) : kCyfNaN;
+    return r;
+}
+
+std::string GearValueText(double v, const std::string& unit) {
+    if (!std::isfinite(v)) return "-";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, std::fabs(v) >= 10 ? "%.1f" : "%.2f", v);
+    return unit.empty() ? std::string(buf) : std::string(buf) + " " + unit;
+}
+
+std::string GearToothText(double v) {
+    if (!std::isfinite(v)) return "-";
+    return std::to_string(static_cast<long long>(std::llround(v)));
+}
+
+TGearReadOut GearReadOut(const TCyfGear& g, double m1, double m2, TGearValue what, const std::string& unit) {
+    TGearReadOut out;
+    if (g.Teeth.empty()) return out;
+    const TGearReading a = GearReading(g, m1), b = GearReading(g, m2);
+    const auto pick = [what](const TGearReading& r) {
+        return what == TGearValue::Tooth ? r.No : what == TGearValue::Amp ? r.Amp : r.Dev;
+    };
+    const double x = pick(a), y = pick(b);
+    if (what == TGearValue::Tooth) {
+        out.M1 = GearToothText(x);
+        out.M2 = GearToothText(y);
+        out.Diff = GearToothText(y - x);
+    } else {
+        out.M1 = GearValueText(x, unit);
+        out.M2 = GearValueText(y, unit);
+        out.Diff = GearValueText(y - x, unit);
+    }
+    return out;
+}
+
+}  // namespace vx
