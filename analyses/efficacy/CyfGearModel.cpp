@@ -1,8 +1,10 @@
 #include "analyses/efficacy/CyfGearModel.h"
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
+
+#include "platform/Files.h"
+#include "platform/Format.h"
 
 namespace vx {
 
@@ -60,9 +62,8 @@ TGearReading GearReading(const TCyfGear& g, double angle) {
 
 std::string GearValueText(double v, const std::string& unit) {
     if (!std::isfinite(v)) return "-";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, std::fabs(v) >= 10 ? "%.1f" : "%.2f", v);
-    return unit.empty() ? std::string(buf) : std::string(buf) + " " + unit;
+    const std::string text = Format(std::fabs(v) >= 10 ? "%.1f" : "%.2f", {v});
+    return unit.empty() ? text : text + " " + unit;
 }
 
 std::string GearToothText(double v) {
@@ -88,6 +89,41 @@ TGearReadOut GearReadOut(const TCyfGear& g, double m1, double m2, TGearValue wha
         out.Diff = GearValueText(y - x, unit);
     }
     return out;
+}
+
+std::string CpsEtalonDir(const std::string& remembered, const std::string& programFolder) {
+    if (!remembered.empty() && DirectoryExists(remembered)) return IncludePath(remembered);
+    const std::string folder = IncludePath(programFolder, "Etalon/CPS/");
+    ForceDir(folder);
+    return folder;
+}
+
+std::string CpsProposedPath(const std::string& folder, const std::string& dataFile) {
+    std::string name = dataFile.substr(dataFile.find_last_of('/') + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    if (name.empty()) name = cyf_gear_text::kUnnamed;
+    return IncludePath(folder, name + ".cps");
+}
+
+TCpsFileOutcome SaveCpsEtalon(const std::string& path, const TCyfSeries& idle) {
+    TCpsFileOutcome r;
+    r.Ok = idle.Count() > 0 && SaveCpsFile(path, idle);
+    if (!r.Ok) {
+        r.Caption = cyf_gear_text::kWriteCaption;
+        r.Text = Format(cyf_gear_text::kWriteText, {path});
+    }
+    return r;
+}
+
+TCpsFileOutcome OpenCpsEtalon(const std::string& path, TCyfSeries& etalon) {
+    TCpsFileOutcome r;
+    r.Ok = LoadCpsFile(path, etalon);
+    if (!r.Ok) {
+        r.Caption = cyf_gear_text::kReadCaption;
+        r.Text = Format(cyf_gear_text::kReadText, {path});
+    }
+    return r;
 }
 
 }  // namespace vx

@@ -29,7 +29,7 @@ struct TGearReading {
 };
 TGearReading GearReading(const TCyfGear& g, double angle);
 
-// A read-out value: "%.1f" when |x| >= 10 else "%.2f", then " " and the unit; "-" for NaN.
+// A read-out value (the program's number format): "%.1f" when |x| >= 10 else "%.2f", then " " and the unit; "-" for NaN.
 std::string GearValueText(double v, const std::string& unit);
 // A tooth number as an integer, "-" for NaN.
 std::string GearToothText(double v);
@@ -58,5 +58,20 @@ inline constexpr const char* kUnnamed = "Безымянный";
 inline constexpr const char* kMarkerHint =
     "Для детального просмотра параметров сигнала перемещайте маркер вдоль окружности";
 }  // namespace cyf_gear_text
+
+// The folder of the reference-file dialogs: the remembered one while it exists, else
+// "Etalon/CPS/" under the program folder, created when missing.
+std::string CpsEtalonDir(const std::string& remembered, const std::string& programFolder);
+// The file a save proposes: the data file's name (or "Безымянный") with ".cps" in folder.
+std::string CpsProposedPath(const std::string& folder, const std::string& dataFile);
+
+// A save of the idle picture or an open into the reference curve: on failure the message
+// box's caption and text; a refused file leaves the curve as it was.
+struct TCpsFileOutcome {
+    bool Ok = false;
+    std::string Caption, Text;
+};
+TCpsFileOutcome SaveCpsEtalon(const std::string& path, const TCyfSeries& idle);
+TCpsFileOutcome OpenCpsEtalon(const std::string& path, TCyfSeries& etalon);
 
 }  // namespace vx

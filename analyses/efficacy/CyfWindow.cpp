@@ -936,7 +936,14 @@ TCyfHooks TfmCyf::Hooks() {
             Qt::QueuedConnection);
     };
     TCyfHooks h;
-    h.ClearViews = [gui] { gui([](TfmCyf& w) { w.ClearCharts(); }); };
+    // The gear tab's data go with the results and are built in the passes, in the thread
+    // the analysis runs in.
+    const std::shared_ptr<TCyfGear> gear = gear_;
+    h.ClearViews = [gui, gear] {
+        gear->Clear();
+        gui([](TfmCyf& w) { w.ClearCharts(); });
+    };
+    h.GearTables = [gear](TCyfEngine& e) { BuildGearTables(*gear, e); };
     h.ReadPanel = [self](TCyfPanelPrm& p) {
         if (!self) return;
         self->ReadCalcPrm();

@@ -21,6 +21,7 @@
 #include "analyses/efficacy/CyfSettings.h"
 #include "analyses/efficacy/CyfUnit.h"
 #include "analyses/efficacy/engine/CyfEngine.h"
+#include "analyses/efficacy/engine/CyfGear.h"
 #include "app/CarPrm.h"
 #include "core/samples/AdcPrm.h"
 #include "toolkit/Keys.h"
@@ -121,6 +122,8 @@ public:
     const TResultList& Lines() const { return lines_; }
     const TCyfEngine& Engine() const;
     std::optional<TAdcPrm> AnalysedHeader() const;
+    // The ring-gear tab's data, built in the analysis' passes; read while none runs.
+    const TCyfGear& Gear() const { return *gear_; }
     // The data file's block (123 bytes) from the controls.
     std::vector<std::uint8_t> BlockRecord() const;
 
@@ -186,6 +189,8 @@ private:
     TCyfUnit& unit_;
     TEnv env_;
     TCyfWindowSettings& settings_;
+    // Before engine_: the engine's gear hook fills it.
+    std::shared_ptr<TCyfGear> gear_ = std::make_shared<TCyfGear>();
     std::shared_ptr<TEngineBox> engine_;
     TResultList lines_;
     TCyfPanelPrm panelPrm_, runPrm_;

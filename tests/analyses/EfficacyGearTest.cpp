@@ -16,6 +16,7 @@
 #include "EfficacyFixture.h"
 #include "analyses/efficacy/CyfGearModel.h"
 #include "analyses/efficacy/engine/CyfGear.h"
+#include "platform/Files.h"
 #include "tests/platform/TempDir.h"
 
 namespace vx {
@@ -470,8 +471,8 @@ TEST(CyfGearMarkerTest, ReadOutTexts) {
         const char* unit;
         const char* text;
     } rows[] = {
-        {12.345, "В", "12.3 В"}, {-12.35, "%", "-12.3 %"}, {9.994, "В", "9.99 В"},
-        {-0.5, "%", "-0.50 %"},  {0, "", "0.00"},          {kCyfNaN, "В", "-"},
+        {12.345, "В", "12,3 В"}, {-12.35, "%", "-12,3 %"}, {9.994, "В", "9,99 В"},
+        {-0.5, "%", "-0,50 %"},  {0, "", "0,00"},          {kCyfNaN, "В", "-"},
     };
     for (const Row& r : rows) EXPECT_EQ(GearValueText(r.v, r.unit), r.text) << r.v;
     const TCyfGear g = SixTeeth(true);
@@ -480,14 +481,50 @@ TEST(CyfGearMarkerTest, ReadOutTexts) {
     EXPECT_EQ(no.M2, "4");
     EXPECT_EQ(no.Diff, "3");
     const TGearReadOut amp = GearReadOut(g, -120, 150, TGearValue::Amp, "В");
-    EXPECT_EQ(amp.M1, "1.50 В");
-    EXPECT_EQ(amp.M2, "6.00 В");
-    EXPECT_EQ(amp.Diff, "4.50 В");
+    EXPECT_EQ(amp.M1, "1,50 В");
+    EXPECT_EQ(amp.M2, "6,00 В");
+    EXPECT_EQ(amp.Diff, "4,50 В");
     const TGearReadOut dev = GearReadOut(SixTeeth(false), 0, 30, TGearValue::Dev, "%");
     EXPECT_EQ(dev.M1, "-");
     EXPECT_EQ(dev.Diff, "-");
     const TGearReadOut none = GearReadOut(TCyfGear(), 0, 30, TGearValue::Amp, "В");
     EXPECT_EQ(none.M1, "-");
+}
+
+TEST(CyfCpsFileTest, TheDialogsFoldersNamesAndMessageBoxes) {
+    const test::TempDir dir;
+    const std::string program = dir.path() + "/";
+    // The default folder is created under the program folder; a remembered one is kept.
+    EXPECT_EQ(CpsEtalonDir("", program), program + "Etalon/CPS/");
+    EXPECT_TRUE(DirectoryExists(program + "Etalon/CPS/"));
+    EXPECT_EQ(CpsEtalonDir(dir.path(), program), program);
+    EXPECT_EQ(CpsEtalonDir(dir / "gone", program), program + "Etalon/CPS/");
+    EXPECT_EQ(CpsProposedPath("/f/", "/data/run 1.vx4"), "/f/run 1.cps");
+    EXPECT_EQ(CpsProposedPath("/f/", ""), "/f/Безымянный.cps");
+
+    TCyfSeries idle;
+    idle.X = {-1.5, 0, 2.25};
+    idle.Y = {0.5, -1, 3};
+    const std::string path = dir / "a.cps";
+    EXPECT_TRUE(SaveCpsEtalon(path, idle).Ok);
+    TCyfSeries etalon;
+    EXPECT_TRUE(OpenCpsEtalon(path, etalon).Ok);
+    EXPECT_EQ(etalon.Y, idle.Y);
+
+    test::TempDir::WriteBytes(dir / "plain", "x");
+    const TCpsFileOutcome w = SaveCpsEtalon(dir / "plain/b.cps", idle);
+    EXPECT_FALSE(w.Ok);
+    EXPECT_EQ(w.Caption, "Ошибка записи");
+    EXPECT_EQ(w.Text.find("Не удалось произвести запись данных в выбранный файл:\r\n" + (dir / "plain/b.cps") +
+                          "\r\nВозможно, недостаточно свободного"),
+              0u);
+    // A refused file: the read box, the curve as it was.
+    test::TempDir::WriteBytes(dir / "bad.cps", Head(0x7FFFFFFF) + "1234567");
+    const TCpsFileOutcome r = OpenCpsEtalon(dir / "bad.cps", etalon);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Caption, "Ошибка чтения");
+    EXPECT_EQ(r.Text.find("Не удалось произвести чтение данных из выбранного файла:\r\n" + (dir / "bad.cps")), 0u);
+    EXPECT_EQ(etalon.Y, idle.Y);
 }
 
 }  // namespace
