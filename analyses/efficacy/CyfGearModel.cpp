@@ -91,6 +91,43 @@ TGearReadOut GearReadOut(const TCyfGear& g, double m1, double m2, TGearValue wha
     return out;
 }
 
+void TCyfGearLegend::Clear() {
+    for (int b = 0; b < kGearCheckCount; ++b)
+        if (b != gcCpsEtalon) Enabled[static_cast<std::size_t>(b)] = true;
+    Enabled[gcGearTooth] = Checked[gcGearImage];
+    Enabled[gcCpsTooth] = Checked[gcCpsRpmIdle];
+}
+
+void TCyfGearLegend::DisableAll() {
+    for (int b = 0; b < kGearCheckCount; ++b)
+        if (b != gcCpsEtalon) Enabled[static_cast<std::size_t>(b)] = false;
+}
+
+void TCyfGearLegend::FollowBuild(const TCyfGear& g) {
+    if (g.Idle.Count() == 0) return;
+    DisableAll();
+    Enabled[gcCpsRpmIdle] = true;
+    Enabled[gcCpsRpmMax] = g.Max.Count() > 0;
+    if (!g.TablesBuilt()) return;
+    Enabled[gcGearImage] = true;
+    Enabled[gcGearTooth] = Checked[gcGearImage];
+    Enabled[gcCpsTooth] = Checked[gcCpsRpmIdle];
+    Enabled[gcGearDev] = g.Dev.Count() > 0;
+    Enabled[gcGearAmp] = g.Amp.Count() > 0;
+}
+
+bool TCyfGearLegend::Click(int box, bool checked, bool results, const TCyfGear& g, bool etalonEmpty) {
+    if (box < 0 || box >= kGearCheckCount) return false;
+    Checked[static_cast<std::size_t>(box)] = checked;
+    const bool picture = box == gcCpsRpmIdle || box == gcCpsRpmMax || box == gcCpsEtalon;
+    if (picture && !checked && !Checked[gcCpsRpmIdle] && !Checked[gcCpsRpmMax] && !Checked[gcCpsEtalon])
+        Checked[static_cast<std::size_t>(box)] = true;
+    const bool tables = !results || g.TablesBuilt();
+    Enabled[gcGearTooth] = Enabled[gcGearImage] && Checked[gcGearImage] && tables;
+    Enabled[gcCpsTooth] = Enabled[gcCpsRpmIdle] && Checked[gcCpsRpmIdle] && tables;
+    return box == gcCpsEtalon && checked && etalonEmpty;
+}
+
 std::string CpsEtalonDir(const std::string& remembered, const std::string& programFolder) {
     if (!remembered.empty() && DirectoryExists(remembered)) return IncludePath(remembered);
     const std::string folder = IncludePath(programFolder, "Etalon/CPS/");

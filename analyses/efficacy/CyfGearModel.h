@@ -4,6 +4,7 @@
 // their texts, and the tab's message boxes for the reference file.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "analyses/efficacy/engine/CyfGear.h"
@@ -40,6 +41,31 @@ struct TGearReadOut {
 };
 enum class TGearValue { Tooth, Amp, Dev };
 TGearReadOut GearReadOut(const TCyfGear& g, double m1, double m2, TGearValue what, const std::string& unit);
+
+// The tab's legend check boxes, in the order of the window's "cbGrCps" keys.
+enum TGearCheck : int {
+    gcGearTooth, gcGearImage, gcGearAmp, gcGearDev, gcCpsTooth, gcCpsRpmIdle, gcCpsRpmMax, gcCpsEtalon,
+    kGearCheckCount
+};
+
+// Which legend boxes are checked and enabled, and how they follow the analysis and clicks.
+struct TCyfGearLegend {
+    std::array<bool, kGearCheckCount> Checked{true, true, true, true, true, true, true, true};
+    std::array<bool, kGearCheckCount> Enabled{false, false, false, false, false, false, false, true};
+
+    // The results cleared: the seven boxes other than the reference curve's enabled, the
+    // tooth boxes as their drawings are checked.
+    void Clear();
+    // The seven disabled.
+    void DisableAll();
+    // After a pass of the builders: the idle picture disables the seven and enables its own
+    // box; the fastest picture, the tooth tables, the amplitudes and the deviation theirs.
+    void FollowBuild(const TCyfGear& g);
+    // A click that set box to checked. results: the analysis has results. True when the
+    // reference curve is to be opened (checked while empty). The last of the three picture
+    // curves stays checked.
+    bool Click(int box, bool checked, bool results, const TCyfGear& g, bool etalonEmpty);
+};
 
 // The reference file's message boxes.
 namespace cyf_gear_text {

@@ -491,6 +491,48 @@ TEST(CyfGearMarkerTest, ReadOutTexts) {
     EXPECT_EQ(none.M1, "-");
 }
 
+TEST(CyfGearLegendTest, TheBoxesFollowTheBuildersAndClicks) {
+    TCyfGearLegend l;
+    l.Clear();
+    for (int b = 0; b < kGearCheckCount; ++b) EXPECT_TRUE(l.Enabled[static_cast<std::size_t>(b)]) << b;
+    // The idle picture alone: only its box (and the reference curve's) enabled.
+    TCyfGear g = SixTeeth(false);
+    g.Teeth.clear();
+    g.Idle.X = {0};
+    g.Idle.Y = {0};
+    l.FollowBuild(g);
+    const std::array<bool, kGearCheckCount> idleOnly{false, false, false, false, false, true, false, true};
+    EXPECT_EQ(l.Enabled, idleOnly);
+    // The tables of an uncalibrated analogue gear.
+    g = SixTeeth(false);
+    g.Idle.X = {0};
+    g.Idle.Y = {0};
+    g.Max = g.Idle;
+    g.Amp.X = {1};
+    g.Amp.Y = {1};
+    l.FollowBuild(g);
+    const std::array<bool, kGearCheckCount> tables{true, true, true, false, true, true, true, true};
+    EXPECT_EQ(l.Enabled, tables);
+    // Unchecking the gear drawing disables its numbers; the picture curves keep one checked.
+    EXPECT_FALSE(l.Click(gcGearImage, false, true, g, true));
+    EXPECT_FALSE(l.Enabled[gcGearTooth]);
+    l.Click(gcCpsEtalon, false, true, g, true);
+    l.Click(gcCpsRpmMax, false, true, g, true);
+    l.Click(gcCpsRpmIdle, false, true, g, true);
+    EXPECT_TRUE(l.Checked[gcCpsRpmIdle]);
+    EXPECT_FALSE(l.Checked[gcCpsRpmMax]);
+    // Checking the empty reference curve asks for a file; a loaded one does not.
+    EXPECT_TRUE(l.Click(gcCpsEtalon, true, true, g, true));
+    EXPECT_FALSE(l.Click(gcCpsEtalon, true, true, g, false));
+    // Results without tooth tables leave the tooth-mark box disabled.
+    TCyfGear noTables;
+    l.Click(gcCpsRpmIdle, true, true, noTables, false);
+    EXPECT_FALSE(l.Enabled[gcCpsTooth]);
+    l.DisableAll();
+    EXPECT_TRUE(l.Enabled[gcCpsEtalon]);
+    EXPECT_FALSE(l.Enabled[gcCpsRpmIdle]);
+}
+
 TEST(CyfCpsFileTest, TheDialogsFoldersNamesAndMessageBoxes) {
     const test::TempDir dir;
     const std::string program = dir.path() + "/";
