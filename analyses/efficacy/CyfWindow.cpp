@@ -27,6 +27,7 @@
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/efficacy/CyfGearTab.h"
 #include "app/BackgroundWork.h"
 #include "app/CarBar.h"
 #include "app/SmallDialogs.h"
@@ -118,6 +119,7 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
     BuildToolbar(toolbar);
     root->addWidget(toolbar);
     BuildPages();
+    BuildGearTab();
     root->addWidget(pcMain, 1);
 
     gbResult = new QWidget(this);
@@ -1113,6 +1115,7 @@ void TfmCyf::FinishCalc(TCalcJob& job) {
     if (job.Abandoned) return;
     engine_->Engine.FinishAnalysis();
     ShowLines();
+    ShowGearTab();
     if (OnCalcDone) OnCalcDone();
 }
 
@@ -1131,6 +1134,7 @@ void TfmCyf::ClearCharts() {
     // The chart pieces clear their series here; the raw data go with them. A running
     // offline analysis clears its own at the set-up.
     if (!calculating_) engine_->Engine.RawReady = false;
+    if (gearTab != nullptr) gearTab->ClearGearTab();
 }
 
 void TfmCyf::ClearResults() {
@@ -1160,6 +1164,7 @@ void TfmCyf::SignalGrown() {
     e.CalcLiveStep(s.Source);
     analysedHeader_ = s.Header;
     ShowLines();
+    ShowGearTab();
 }
 
 bool TfmCyf::LiveRunning() const { return engine_->Engine.LiveRunning; }

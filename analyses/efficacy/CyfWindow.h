@@ -37,6 +37,7 @@ namespace vx {
 
 class TCarBar;
 class TChannelCombo;
+class TCyfGearTab;
 class TFramedComboBox;
 class TProgressDialog;
 class TResultListView;
@@ -152,6 +153,7 @@ public:
     QWidget* pnStatistics = nullptr;
     QWidget* gbResult = nullptr;
     TResultListView* lbResult = nullptr;
+    TCyfGearTab* gearTab = nullptr;  // on tsGear
     QWidget* spControl = nullptr;
     QWidget* pnControl = nullptr;
     QWidget* pnPhaseRow = nullptr;  // the additional settings
@@ -171,6 +173,9 @@ private:
     void BuildPages();
     void BuildStatistics();
     void BuildPhasePanels();
+    void BuildGearTab();
+    // The gear tab shows the gear of the analysis as it stands.
+    void ShowGearTab();
     void BuildControlPanel(QWidget* panel);
     void FillChannelCombos();
     void CopyCarBar(bool fuel, bool order, bool spark, bool trigger);

@@ -2,6 +2,10 @@
 // the .cps reference file, and the gear tables of the generator's wheels analysed end to
 // end through the engine's gear hook.
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,12 +13,18 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <numbers>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "EfficacyFixture.h"
 #include "analyses/efficacy/CyfGearModel.h"
+#include "analyses/efficacy/CyfGearTab.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/pack/PolarSeries.h"
 #include "analyses/efficacy/engine/CyfGear.h"
 #include "platform/Files.h"
 #include "tests/platform/TempDir.h"
@@ -567,6 +577,125 @@ TEST(CyfCpsFileTest, TheDialogsFoldersNamesAndMessageBoxes) {
     EXPECT_EQ(r.Caption, "Ошибка чтения");
     EXPECT_EQ(r.Text.find("Не удалось произвести чтение данных из выбранного файла:\r\n" + (dir / "bad.cps")), 0u);
     EXPECT_EQ(etalon.Y, idle.Y);
+}
+
+// ---- The tab ----
+
+class CyfGearTabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        run = Analyse(GearEngine(), test::EfficacySeconds());
+        ASSERT_EQ(run.Gear.Teeth.size(), 58u) << Text(run);
+        TCyfGearTab::TEnv env;
+        env.FileDialog = [this](bool save, const std::string&, const std::string&) {
+            ++dialogs;
+            return save ? savePath : openPath;
+        };
+        env.ErrorBox = [this](const std::string& caption, const std::string& text) {
+            boxes.push_back(caption);
+            boxTexts.push_back(text);
+        };
+        env.ProgramFolder = [this] { return dir.path() + "/"; };
+        tab = std::make_unique<TCyfGearTab>(settings, env);
+        tab->resize(900, 760);
+        tab->show();
+        tab->ShowGear(run.Gear, true);
+        QApplication::processEvents();
+    }
+    void Shot(const char* name) {
+        tab->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name);
+    }
+    // Whether a pure black pixel of the gear chart lies on the ray of a tooth angle between
+    // the two radii (fractions of the circle's radius).
+    bool BlackOnRay(const QImage& img, double angle, double from, double to) const {
+        const TPolarSeries& s = *tab->srGearTooth;
+        const double a = (angle + 180) * std::numbers::pi / 180;
+        const double R = s.CircleRadius();
+        for (double f = from; f <= to; f += 0.25 / R) {
+            const int x = s.CircleXCenter() + static_cast<int>(std::lround(f * R * std::cos(a)));
+            const int y = s.CircleYCenter() - static_cast<int>(std::lround(f * R * std::sin(a)));
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() < 40 && c.green() < 40 && c.blue() < 40) return true;
+        }
+        return false;
+    }
+    static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2)); }
+
+    test::TempDir dir;
+    TGearRun run;
+    TCyfWindowSettings settings;
+    std::unique_ptr<TCyfGearTab> tab;
+    std::string openPath, savePath;
+    int dialogs = 0;
+    std::vector<std::string> boxes, boxTexts;
+};
+
+TEST_F(CyfGearTabTest, TheGearOutlineHasItsTeethAndAnOpenGap) {
+    // The amplitude and deviation curves off: only the outline is black around the circle.
+    Click(tab->Boxes[gcGearAmp]);
+    Click(tab->Boxes[gcGearDev]);
+    EXPECT_FALSE(tab->Legend().Checked[gcGearAmp]);
+    EXPECT_FALSE(tab->srGearAmp->Active());
+    const QImage img = tab->chGear->grab().toImage();
+    Shot("CyfGearTab.png");
+    ASSERT_GT(tab->srGearTooth->CircleRadius(), 100);
+    const TCyfGearTooth& t = ToothNo(tab->Gear(), 20);
+    EXPECT_TRUE(BlackOnRay(img, t.Centre, 0.91, 0.94)) << "the tooth top";
+    EXPECT_FALSE(BlackOnRay(img, t.Centre, 0.80, 0.86)) << "inside the root circle";
+    // Halfway through the gap: the root arc, no tooth top.
+    const TCyfGearTooth& last = ToothNo(tab->Gear(), 58);
+    const TCyfGearTooth& first = ToothNo(tab->Gear(), 1);
+    double gap = (last.Centre + first.Centre + (first.Centre < last.Centre ? 360 : 0)) / 2;
+    EXPECT_TRUE(BlackOnRay(img, gap, 0.86, 0.89)) << "the root arc";
+    EXPECT_FALSE(BlackOnRay(img, gap, 0.90, 0.95)) << "the gap is open";
+    // Without the gear drawing nothing is drawn there.
+    Click(tab->Boxes[gcGearImage]);
+    EXPECT_FALSE(tab->Boxes[gcGearTooth]->isEnabled());
+    EXPECT_FALSE(BlackOnRay(tab->chGear->grab().toImage(), t.Centre, 0.91, 0.94));
+}
+
+TEST_F(CyfGearTabTest, AnOpenedReferenceCurveIsDrawnAndABadFileChangesNothing) {
+    savePath = dir / "idle.cps";
+    Click(tab->btCpsEtalonSave);
+    ASSERT_EQ(dialogs, 1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(DirectoryExists(dir.path() + "/Etalon/CPS/"));
+    EXPECT_EQ(settings.CpsEtalonSaveDir, dir.path() + "/");
+    openPath = savePath;
+    Click(tab->btCpsEtalonOpen);
+    ASSERT_EQ(tab->Etalon().Count(), run.Gear.Idle.Count());
+    EXPECT_EQ(tab->Etalon().Y, run.Gear.Idle.Y);
+    EXPECT_TRUE(tab->Boxes[gcCpsEtalon]->isChecked());
+    // The idle and fastest curves off: the reference curve shows in its colour.
+    Click(tab->Boxes[gcCpsRpmIdle]);
+    Click(tab->Boxes[gcCpsRpmMax]);
+    const QImage img = tab->chCps->grab().toImage();
+    Shot("CyfGearTabEtalon.png");
+    int magenta = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() > 200) ++magenta;
+        }
+    EXPECT_GT(magenta, 200);
+    // The last picture curve stays checked.
+    Click(tab->Boxes[gcCpsEtalon]);
+    EXPECT_TRUE(tab->Boxes[gcCpsEtalon]->isChecked());
+    // A refused file: the read box, the curve as it was.
+    const std::string bad = dir / "bad.cps";
+    test::TempDir::WriteBytes(bad, Head(0x7FFFFFFF) + "1234567");
+    openPath = bad;
+    Click(tab->btCpsEtalonOpen);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Ошибка чтения");
+    EXPECT_EQ(tab->Etalon().Y, run.Gear.Idle.Y);
+    // A save that cannot be written: the write box.
+    test::TempDir::WriteBytes(dir / "plain", "x");
+    savePath = dir / "plain/x.cps";
+    Click(tab->Boxes[gcCpsRpmIdle]);
+    Click(tab->btCpsEtalonSave);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "Ошибка записи");
 }
 
 }  // namespace
