@@ -69,9 +69,9 @@ TCyfGearTab::TCyfGearTab(TCyfWindowSettings& settings, TEnv env, QWidget* parent
     srGearTooth->BeforeDrawValues2 = [this](TPolarSeries&) {
         if (chGear->Canvas() != nullptr) DrawRings(*chGear->Canvas());
     };
-    chGear->OnGetAxisLabelVal = [this](TChartAxis& axis, double value, std::string& text) {
-        // Circle labels: 180 - angle.
-        if (&axis == chGear->BottomAxis()) text = std::to_string(static_cast<int>(std::lround(180 - value))) + "°";
+    // The circle labels count from the TDC: 180 - the series' angle.
+    srGearTooth->OnGetCircleLabel = [](TPolarSeries&, double angle, std::string& text) {
+        text = std::to_string(static_cast<int>(std::lround(180 - angle))) + "°";
     };
     chGear->OnAfterDraw = [this](TChart&, TCanvas& c) { DrawGearOutline(c); };
     chGear->LeftAxis()->SetMinMax(gear_.LeftMin, gear_.LeftMax);

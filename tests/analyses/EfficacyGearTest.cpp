@@ -648,6 +648,18 @@ TEST_F(CyfGearTabTest, TheGearOutlineHasItsTeethAndAnOpenGap) {
     double gap = (last.Centre + first.Centre + (first.Centre < last.Centre ? 360 : 0)) / 2;
     EXPECT_TRUE(BlackOnRay(img, gap, 0.86, 0.89)) << "the root arc";
     EXPECT_FALSE(BlackOnRay(img, gap, 0.90, 0.95)) << "the gap is open";
+    // The circle labels count from the TDC.
+    std::vector<std::string> labels;
+    const auto own = tab->srGearTooth->OnGetCircleLabel;
+    tab->srGearTooth->OnGetCircleLabel = [&](TPolarSeries& s, double angle, std::string& text) {
+        own(s, angle, text);
+        labels.push_back(text);
+    };
+    tab->chGear->Invalidate();
+    tab->chGear->grab();
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "180°"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "-150°"), labels.end());
+    EXPECT_EQ(labels.size(), 12u);
     // Without the gear drawing nothing is drawn there.
     Click(tab->Boxes[gcGearImage]);
     EXPECT_FALSE(tab->Boxes[gcGearTooth]->isEnabled());
