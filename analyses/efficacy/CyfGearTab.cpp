@@ -130,6 +130,16 @@ void TCyfGearTab::ClearGearTab() {
     Fill();
 }
 
+void TCyfGearTab::ShowSettings() {
+    for (int b = 0; b < kGearCheckCount; ++b)
+        legend_.Checked[static_cast<std::size_t>(b)] = settings_.GrCps[static_cast<std::size_t>(b)];
+    // The three picture curves keep one checked.
+    if (!legend_.Checked[gcCpsRpmIdle] && !legend_.Checked[gcCpsRpmMax] && !legend_.Checked[gcCpsEtalon])
+        legend_.Checked[gcCpsRpmIdle] = true;
+    legend_.Click(gcGearImage, legend_.Checked[gcGearImage], results_, gear_, false);
+    ApplyLegend();
+}
+
 void TCyfGearTab::DisableGearTabBoxes() {
     legend_.DisableAll();
     ApplyLegend();
@@ -255,7 +265,8 @@ void TCyfGearTab::DrawGearOutline(TCanvas& c) {
             const std::string no = std::to_string(t.No);
             const TPoint p = at(t.Centre, ro + c.TextHeight(no));
             TRect rect{p.X, p.Y, p.X + c.TextWidth(no) + 2, p.Y + c.TextHeight(no)};
-            DrawRotatedText(c, no, rect, static_cast<int>(std::lround(t.Centre + 90)), DT_SINGLELINE);
+            const int turn = static_cast<int>(std::lround(std::fmod(t.Centre + 90 + 720, 360.0)));
+            DrawRotatedText(c, no, rect, turn, DT_SINGLELINE | DT_NOCLIP);
         }
     }
 }

@@ -39,6 +39,8 @@ public:
     // The gear of the analysis (a copy); results: the analysis has results.
     void ShowGear(const TCyfGear& g, bool results);
     void ClearGearTab();
+    // The legend boxes from the window's settings (a workspace or the ini was read).
+    void ShowSettings();
     void DisableGearTabBoxes();
     void OpenEtalon();
     void SaveEtalon();

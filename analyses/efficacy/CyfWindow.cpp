@@ -613,6 +613,7 @@ TSpeedButton* TfmCyf::ButtonNamed(const std::string& name) const {
 // Settings
 
 void TfmCyf::ShowSettings() {
+    if (gearTab != nullptr) gearTab->ShowSettings();
     const bool was = panelUpdating_;
     panelUpdating_ = true;
     const TCyfButtons& b = settings_.Buttons;

@@ -701,6 +701,14 @@ TEST_F(CyfGearTabTest, AnOpenedReferenceCurveIsDrawnAndABadFileChangesNothing) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Ошибка чтения");
     EXPECT_EQ(tab->Etalon().Y, run.Gear.Idle.Y);
+    // The boxes come back from the settings (a workspace read).
+    settings.GrCps[gcCpsRpmMax] = true;
+    settings.GrCps[gcGearAmp] = false;
+    tab->ShowSettings();
+    EXPECT_TRUE(tab->Boxes[gcCpsRpmMax]->isChecked());
+    EXPECT_TRUE(tab->srCpsRpmMax->Active());
+    EXPECT_FALSE(tab->Boxes[gcGearAmp]->isChecked());
+    EXPECT_FALSE(tab->srGearAmp->Active());
     // A save that cannot be written: the write box.
     test::TempDir::WriteBytes(dir / "plain", "x");
     savePath = dir / "plain/x.cps";
