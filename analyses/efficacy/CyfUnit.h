@@ -59,6 +59,9 @@ public:
     // while FileOptionsPending is set (the program's file table keeps them).
     std::function<std::vector<std::uint8_t>()> PendingBlock;
 
+    // The program folder (ends with '/'), for the window's default folders.
+    const std::string& ProgramFolder() const { return Config().ProgramFolder; }
+
     void AttachWindow(TCyfWindowPort* window) { window_ = window; }
     TCyfWindowPort* Window() const { return window_; }
 

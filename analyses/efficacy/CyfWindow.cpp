@@ -27,6 +27,7 @@
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/efficacy/CyfGearTab.h"
 #include "app/BackgroundWork.h"
 #include "app/CarBar.h"
 #include "app/SmallDialogs.h"
@@ -118,6 +119,7 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
     BuildToolbar(toolbar);
     root->addWidget(toolbar);
     BuildPages();
+    BuildGearTab();
     root->addWidget(pcMain, 1);
 
     gbResult = new QWidget(this);
@@ -611,6 +613,7 @@ TSpeedButton* TfmCyf::ButtonNamed(const std::string& name) const {
 // Settings
 
 void TfmCyf::ShowSettings() {
+    if (gearTab != nullptr) gearTab->ShowSettings();
     const bool was = panelUpdating_;
     panelUpdating_ = true;
     const TCyfButtons& b = settings_.Buttons;
@@ -936,7 +939,14 @@ TCyfHooks TfmCyf::Hooks() {
             Qt::QueuedConnection);
     };
     TCyfHooks h;
-    h.ClearViews = [gui] { gui([](TfmCyf& w) { w.ClearCharts(); }); };
+    // The gear tab's data go with the results and are built in the passes, in the thread
+    // the analysis runs in.
+    const std::shared_ptr<TCyfGear> gear = gear_;
+    h.ClearViews = [gui, gear] {
+        gear->Clear();
+        gui([](TfmCyf& w) { w.ClearCharts(); });
+    };
+    h.GearTables = [gear](TCyfEngine& e) { BuildGearTables(*gear, e); };
     h.ReadPanel = [self](TCyfPanelPrm& p) {
         if (!self) return;
         self->ReadCalcPrm();
@@ -1106,6 +1116,7 @@ void TfmCyf::FinishCalc(TCalcJob& job) {
     if (job.Abandoned) return;
     engine_->Engine.FinishAnalysis();
     ShowLines();
+    ShowGearTab();
     if (OnCalcDone) OnCalcDone();
 }
 
@@ -1124,6 +1135,7 @@ void TfmCyf::ClearCharts() {
     // The chart pieces clear their series here; the raw data go with them. A running
     // offline analysis clears its own at the set-up.
     if (!calculating_) engine_->Engine.RawReady = false;
+    if (gearTab != nullptr) gearTab->ClearGearTab();
 }
 
 void TfmCyf::ClearResults() {
@@ -1153,6 +1165,7 @@ void TfmCyf::SignalGrown() {
     e.CalcLiveStep(s.Source);
     analysedHeader_ = s.Header;
     ShowLines();
+    ShowGearTab();
 }
 
 bool TfmCyf::LiveRunning() const { return engine_->Engine.LiveRunning; }

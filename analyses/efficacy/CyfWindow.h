@@ -21,6 +21,7 @@
 #include "analyses/efficacy/CyfSettings.h"
 #include "analyses/efficacy/CyfUnit.h"
 #include "analyses/efficacy/engine/CyfEngine.h"
+#include "analyses/efficacy/engine/CyfGear.h"
 #include "app/CarPrm.h"
 #include "core/samples/AdcPrm.h"
 #include "toolkit/Keys.h"
@@ -36,6 +37,7 @@ namespace vx {
 
 class TCarBar;
 class TChannelCombo;
+class TCyfGearTab;
 class TFramedComboBox;
 class TProgressDialog;
 class TResultListView;
@@ -121,6 +123,8 @@ public:
     const TResultList& Lines() const { return lines_; }
     const TCyfEngine& Engine() const;
     std::optional<TAdcPrm> AnalysedHeader() const;
+    // The ring-gear tab's data, built in the analysis' passes; read while none runs.
+    const TCyfGear& Gear() const { return *gear_; }
     // The data file's block (123 bytes) from the controls.
     std::vector<std::uint8_t> BlockRecord() const;
 
@@ -149,6 +153,7 @@ public:
     QWidget* pnStatistics = nullptr;
     QWidget* gbResult = nullptr;
     TResultListView* lbResult = nullptr;
+    TCyfGearTab* gearTab = nullptr;  // on tsGear
     QWidget* spControl = nullptr;
     QWidget* pnControl = nullptr;
     QWidget* pnPhaseRow = nullptr;  // the additional settings
@@ -168,6 +173,9 @@ private:
     void BuildPages();
     void BuildStatistics();
     void BuildPhasePanels();
+    void BuildGearTab();
+    // The gear tab shows the gear of the analysis as it stands.
+    void ShowGearTab();
     void BuildControlPanel(QWidget* panel);
     void FillChannelCombos();
     void CopyCarBar(bool fuel, bool order, bool spark, bool trigger);
@@ -186,6 +194,8 @@ private:
     TCyfUnit& unit_;
     TEnv env_;
     TCyfWindowSettings& settings_;
+    // Before engine_: the engine's gear hook fills it.
+    std::shared_ptr<TCyfGear> gear_ = std::make_shared<TCyfGear>();
     std::shared_ptr<TEngineBox> engine_;
     TResultList lines_;
     TCyfPanelPrm panelPrm_, runPrm_;

@@ -97,7 +97,8 @@ void TPolarSeries::DrawGrid(TCanvas& canvas) {
             canvas.TextAlign = TA_LEFT | TA_TOP;
             for (int k = 0; k < n; ++k) {
                 const double angle = k * AngleIncrement;
-                const std::string text = FormatFloatPicture("0.#", angle) + "\xC2\xB0";
+                std::string text = FormatFloatPicture("0.#", angle) + "\xC2\xB0";
+                if (OnGetCircleLabel) OnGetCircleLabel(*this, angle, text);
                 const TSize ext = canvas.TextExtent(text);
                 const double a = (ClockWise ? -angle : angle) * std::numbers::pi / 180;
                 const double r = radius_ + 4 + std::max(ext.cx, ext.cy) / 2.0;

@@ -20,6 +20,8 @@ public:
     double RadiusIncrement = 0;       // value units between rings; 0 = the axis label step
     bool CircleLabels = false;        // angle texts around the circle
     TFont CircleLabelsFont;
+    // The text of the circle label at an angle (degrees); empty: the angle and "°".
+    std::function<void(TPolarSeries& sender, double angle, std::string& text)> OnGetCircleLabel;
     bool ClockWise = false;   // angles grow clockwise
     bool CloseCircle = true;  // the last point joins the first
     TSeriesPointer Pointer;   // off by default

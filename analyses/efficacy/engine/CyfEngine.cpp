@@ -354,6 +354,33 @@ TCyfPassData TCyfEngine::PassData(bool final) const {
     return d;
 }
 
+bool TCyfEngine::ReadCps(std::int64_t first, std::int64_t end, std::vector<double>& out) const {
+    out.clear();
+    const std::int64_t n = end - first;
+    if (first < 0 || n <= 0) return false;
+    out.resize(static_cast<std::size_t>(n));
+    const int cps = std::clamp<int>(Prm.Panel.CpsChannel, 0, 7);
+    TUnpackPrm u = unpack_;
+    u.First = first + Prm.FirstSample;
+    u.End = end + Prm.FirstSample;
+    u.Wanted = {};
+    u.Wanted[static_cast<std::size_t>(cps)] = 1;
+    u.Buffers = {};
+    u.Buffers[static_cast<std::size_t>(cps)] = out.data();
+    u.SyncBuffer = nullptr;
+    TUnpackResult res;
+    if (!Unpack(source_, u, res)) {
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(res.Count, 0, n)));
+    return !out.empty();
+}
+
+std::int64_t TCyfEngine::AnalysedSamples() const {
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(source_.Header.Samples) - Prm.FirstSample);
+}
+
 void TCyfEngine::Builders(bool final) {
     const TSeekCpsPrm& C = crank_->Cps();
     const TMarkCpsPrm& M = crank_->Mark();

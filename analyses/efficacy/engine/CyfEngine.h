@@ -157,10 +157,17 @@ public:
     TResultList& List() { return list_; }
     const TCyfHooks& Hooks() const { return hooks_; }
 
+    // What a pass hands its builders, for the builders of the hooks.
+    TCyfPassData PassData(bool final) const;
+    // The crank-sensor channel's samples first .. end, positions relative to the analysed
+    // range, as the pass unpacks them; false when nothing could be read.
+    bool ReadCps(std::int64_t first, std::int64_t end, std::vector<double>& out) const;
+    // Samples of the analysed range the source holds.
+    std::int64_t AnalysedSamples() const;
+
 private:
     void Diagnostics(bool final);
     void Builders(bool final);
-    TCyfPassData PassData(bool final) const;
     void Compression();
     void DebugMarks(const TCyfPassData& d);
     std::int64_t Now() const;
