@@ -35,6 +35,7 @@ class QTimer;
 namespace vx {
 
 class TCarBar;
+class TCyfViews;
 class TChannelCombo;
 class TFramedComboBox;
 class TProgressDialog;
@@ -72,6 +73,8 @@ public:
         // Markers 1 and 2 to the two times (the clicked one first) and the span shown.
         std::function<void(double t1, double t2)> SetOscMarkers;
         std::function<std::string()> OscMarkerHint;
+        // The main window's status pane (the second part of a chart's hint).
+        std::function<void(const std::string&)> ShowStatus;
     };
 
     TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -95,8 +98,8 @@ public:
     void ChannelColorChanged() override;
     void ReadLayouts(const IniFile& ini) override;
     void WriteLayouts(IniFile& ini) const override;
-    void SensorChanged() override {}
-    void InversionChanged() override {}
+    void SensorChanged() override;
+    void InversionChanged() override;
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift);
@@ -109,7 +112,7 @@ public:
     bool OrderValid() const { return orderValid_; }
     void UpdateControlHeight();
     // The entry whose axis is on top of the main chart (-1 none yet).
-    int TopEntry() const { return topEntry_; }
+    int TopEntry() const;
 
     // ---- Analysis ----
     void CalcClick(bool ctrl);
@@ -132,7 +135,8 @@ public:
                  *btPhColumn2 = nullptr, *btCalcSelect = nullptr, *btMarkerCycle = nullptr,
                  *btGearMarkerSynchro = nullptr, *btDebug = nullptr, *btStatPanelAlign = nullptr,
                  *btAxisAlignOriginal = nullptr, *btPhAlign = nullptr, *btBarAcc = nullptr,
-                 *btClearResult = nullptr, *btControlView = nullptr, *btMarkerPosBox = nullptr;
+                 *btClearResult = nullptr, *btControlView = nullptr, *btMarkerPosBox = nullptr,
+                 *btSa = nullptr, *btAxisAlignDrop = nullptr;
     QPushButton* btCalc = nullptr;
     TFramedComboBox *cbEngine = nullptr, *cbCylinderOrder = nullptr;
     TSpinEdit *seSparkAngle = nullptr, *seCylinderTrigger = nullptr;
@@ -147,6 +151,8 @@ public:
     QSplitter* spMain = nullptr;
     QWidget* chMainHost = nullptr;   // the acceleration chart's place
     QWidget* pnStatistics = nullptr;
+    std::array<QWidget*, 3> pnBarBodies{};   // the bar charts' places in pnIdle, pnWork, pnCmps
+    std::array<QWidget*, 3> pnBarTitles{};
     QWidget* gbResult = nullptr;
     TResultListView* lbResult = nullptr;
     QWidget* spControl = nullptr;
@@ -156,6 +162,10 @@ public:
     TStatPanel* StatPanel() const { return statPanel_.get(); }
     TStatPanel* PhasePanel() const { return phasePanel_.get(); }
     TSpeedButton* ButtonNamed(const std::string& name) const;
+    // The chart, the legend, the bars and the spark advance by load.
+    TCyfViews* Views() const { return views_; }
+    TCyfWindowSettings& Settings() { return settings_; }
+    bool OscSnapshot(TOscSnapshot& s) const { return Snapshot(s); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -192,7 +202,6 @@ private:
     bool orderValid_ = true;
     bool panelUpdating_ = false;
     bool calculating_ = false;
-    int topEntry_ = -1;
     std::optional<TAdcPrm> analysedHeader_;
     std::shared_ptr<TCalcJob> job_;
     // The running offline analysis' job for the engine's progress hooks (set in the GUI
@@ -203,6 +212,7 @@ private:
     std::map<std::string, TSpeedButton*> buttons_;
     std::unique_ptr<TStatPanel> statPanel_, phasePanel_;
     std::array<QLabel*, 6> phaseLabels_{};
+    TCyfViews* views_ = nullptr;
 };
 
 }  // namespace vx
