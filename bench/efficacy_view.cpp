@@ -111,7 +111,7 @@ void Chart(benchmark::State& state) {
         series[k]->SetVertAxis(a);
         series[k]->SetColor(k == 0 ? clRed : clBlue);
     }
-    const TCyfOverlayView v{kScans, 0, r.Seconds, zoomed ? 300 : 0, zoomed ? 300.01 : r.Seconds, kPlot};
+    const TCyfOverlayView v{kScans, 0, r.Seconds, zoomed ? 300.0 : 0.0, zoomed ? 300.01 : r.Seconds, kPlot};
     chart.BottomAxis()->SetMinMax(v.ViewStart, v.ViewEnd);
     QImage image(kPlot + 60, 500, QImage::Format_RGB32);
     std::array<bool, 8> wanted{};
