@@ -196,6 +196,9 @@ TAnalysisEntry TAnalysisWindows::CyfEntry(TProgram& p, std::function<TfmMain*()>
         };
         env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
         env.LanguageName = [&p] { return p.Config.LanguageName; };
+        env.ShowStatus = [form](const std::string& text) {
+            if (TfmMain* f = form ? form() : nullptr) f->ShowHint(text);
+        };
         env.NotifyAll = [&p](int code) { p.Units.NotifyAll(static_cast<std::uint8_t>(code)); };
         env.RegistrationBusy = [face] { return face() != nullptr && face()->RegRunning(); };
         env.RegistrationRunning = env.RegistrationBusy;

@@ -26,6 +26,7 @@
 #include <cmath>
 
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/efficacy/CyfChart.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/efficacy/CyfGearTab.h"
 #include "app/BackgroundWork.h"
@@ -154,12 +155,23 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
 
     FillChannelCombos();
     CopyCarBar(true, true, true, true);
+    views_ = new TCyfViews(*this);
+    views_->ShowMainTab = [this] { pcMain->setCurrentWidget(tsMain); };
+    views_->ShowStatus = [this](const std::string& text) {
+        if (env_.ShowStatus) env_.ShowStatus(text);
+    };
+    views_->ShowInOscilloscope = [this](double t1, double t2) {
+        if (env_.SetOscMarkers) env_.SetOscMarkers(t1, t2);
+    };
     unit_.AttachWindow(this);
     ShowSettings();
     UpdateCalcButton();
 }
 
 TfmCyf::~TfmCyf() {
+    // The views go before the widgets they watch.
+    delete views_;
+    views_ = nullptr;
     // No filtered event may reach this window while its children go.
     pnStatistics->removeEventFilter(this);
     tsPhase->removeEventFilter(this);
@@ -203,6 +215,8 @@ void TfmCyf::BuildToolbar(QWidget* bar) {
     add(btSeriesSynchro, "btSeriesSynchro", "С", "Синхронное масштабирование графиков (S)", true);
     add(btAxisLabel, "btAxisLabel", "Ш", "Показать / скрыть шкалы осей (T)", true);
     add(btAxisAlignOriginal, "btAxisAlignOriginal", "И", "Исходное расположение осей (R)", false);
+    add(btAxisAlignDrop, "btAxisAlignDrop", "▾", "Выбрать расположение осей", false);
+    add(btSa, "btSa", "УОЗ", "Добавить / исключить графики УОЗ, оборотов и каналов", false);
     l->addSpacing(6);
     add(btBarValue, "btBarValue", "З", "Показать значения на гистограммах (V)", true);
     add(btBarAcc, "btBarAcc", "Уч", "Участок сигнала для гистограмм ускорения", false);
@@ -305,6 +319,7 @@ void TfmCyf::BuildPages() {
         lbM1Time->clear();
         lbM2Time->clear();
         lbM21Time->clear();
+        if (views_ != nullptr) views_->ChangeMarkerPos();
     });
 }
 
@@ -316,7 +331,14 @@ void TfmCyf::BuildStatistics() {
     for (int i = 0; i < 3; ++i) {
         QWidget* body = nullptr;
         auto c = StatControls(pnStatistics, Q(captions[i]), body);
-        static_cast<QWidget*>(c[0])->setObjectName(names[i]);
+        auto* panel = static_cast<QWidget*>(c[0]);
+        panel->setObjectName(names[i]);
+        // The bar chart fills the panel under its title bar.
+        auto* fill = new QVBoxLayout(panel);
+        fill->setContentsMargins(1, 19, 1, 1);
+        fill->addWidget(body);
+        pnBarBodies[static_cast<std::size_t>(i)] = body;
+        pnBarTitles[static_cast<std::size_t>(i)] = static_cast<QWidget*>(c[1]);
         controls.insert(controls.end(), c.begin(), c.end());
     }
     statPanel_ = std::make_unique<TStatPanel>(pnStatistics);
@@ -562,7 +584,13 @@ void TfmCyf::ReadCalcPrm() {
     seCylinderTrigger->SetRange(1, r.TriggerMax);
     if (!seCylinderTrigger->IsBlank() && seCylinderTrigger->Value() != r.TriggerCylinder)
         seCylinderTrigger->SetValue(r.TriggerCylinder);
-    if (!HasResults() && !calculating_) engine_->Engine.Input.Panel = runPrm_;
+    if (!HasResults() && !calculating_) {
+        engine_->Engine.Input.Panel = runPrm_;
+        if (views_ != nullptr) {
+            views_->UpdateCylinderView();
+            views_->ResetBars();
+        }
+    }
     panelUpdating_ = was;
 }
 
@@ -660,6 +688,7 @@ void TfmCyf::ShowSettings() {
     panelUpdating_ = was;
     // A pending data-file block brings its own panel values.
     if (!unit_.FileOptionsPending) ReadCalcPrm();
+    if (views_ != nullptr) views_->ApplyState();
 }
 
 void TfmCyf::CollectSettings() {
@@ -683,6 +712,7 @@ void TfmCyf::CollectSettings() {
     b.Debug = btDebug->Down();
     settings_.ControlView = btControlView->Down();
     settings_.MarkerPosBoxVisible = btMarkerPosBox->Down();
+    if (views_ != nullptr) views_->CollectState(settings_);
     settings_.ControlClosed = !spControl->isVisibleTo(this);
     const QList<int> sizes = spMain->sizes();
     const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
@@ -799,14 +829,25 @@ void TfmCyf::ChannelCaptionChanged() {
     cbChCps->Refresh(s);
     cbChTrigger->Refresh(s);
     for (TChannelCombo* c : cbChPhase) c->Refresh(s);
+    views_->UpdateChannelTexts();
 }
 
 void TfmCyf::ChannelSwitched() {
-    ChannelCaptionChanged();  // the items' colours show which channels are on
+    ChannelCaptionChanged();
+    views_->UpdateExtraColors();  // the items' colours show which channels are on
     if (!panelUpdating_) ReadCalcPrm();
 }
 
-void TfmCyf::ChannelColorChanged() { ChannelCaptionChanged(); }
+void TfmCyf::ChannelColorChanged() {
+    ChannelCaptionChanged();
+    views_->UpdateExtraColors();
+}
+
+void TfmCyf::SensorChanged() { views_->SensorChanged(); }
+
+void TfmCyf::InversionChanged() { views_->InversionChanged(); }
+
+int TfmCyf::TopEntry() const { return views_->TopEntry(); }
 
 void TfmCyf::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -856,13 +897,13 @@ bool TfmCyf::KeyDown(int& key, TShiftState shift) {
             }
             return false;
         case TCyfKey::CylinderToTop:
-            if (a.Entry >= 0) topEntry_ = a.Entry;
+            if (a.Entry >= 0) views_->BringToTop(a.Entry);
             return take();
         case TCyfKey::RpmToTop:
-            topEntry_ = kCyfRpmEntry;
+            views_->BringToTop(kCyfRpmEntry);
             return take();
         case TCyfKey::SaToTop:
-            topEntry_ = kCyfSaEntry;
+            views_->BringToTop(kCyfSaEntry);
             return take();
         case TCyfKey::MenuRpm:
         case TCyfKey::MenuSa:
@@ -870,13 +911,11 @@ bool TfmCyf::KeyDown(int& key, TShiftState shift) {
             const int entry = a.Kind == TCyfKey::MenuRpm ? kCyfRpmEntry
                               : a.Kind == TCyfKey::MenuSa ? kCyfSaEntry
                                                           : kCyfChannelEntry + a.Entry;
-            auto& shown = settings_.PanelShown[static_cast<std::size_t>(entry)];
-            shown = !shown;
-            settings_.Checked[static_cast<std::size_t>(entry)] = shown;
+            views_->SelectSa(entry);
             return take();
         }
         case TCyfKey::AxisAlign:
-            settings_.AxisAlign = a.Entry;
+            views_->SelectAxisAlign(a.Entry);
             return take();
         case TCyfKey::PhColumn:
             (a.Entry == 0 ? btPhColumn1 : btPhColumn2)->Click();
@@ -1129,6 +1168,7 @@ void TfmCyf::SetBusy(bool busy) {
 void TfmCyf::ShowLines() {
     lines_ = engine_->Lines;
     lbResult->SetLines(lines_);
+    if (views_ != nullptr) views_->ShowResults();
 }
 
 void TfmCyf::ClearCharts() {
@@ -1136,6 +1176,7 @@ void TfmCyf::ClearCharts() {
     // offline analysis clears its own at the set-up.
     if (!calculating_) engine_->Engine.RawReady = false;
     if (gearTab != nullptr) gearTab->ClearGearTab();
+    if (views_ != nullptr) views_->ClearOverlay();
 }
 
 void TfmCyf::ClearResults() {

@@ -36,6 +36,7 @@ class QTimer;
 namespace vx {
 
 class TCarBar;
+class TCyfViews;
 class TChannelCombo;
 class TCyfGearTab;
 class TFramedComboBox;
@@ -74,6 +75,8 @@ public:
         // Markers 1 and 2 to the two times (the clicked one first) and the span shown.
         std::function<void(double t1, double t2)> SetOscMarkers;
         std::function<std::string()> OscMarkerHint;
+        // The main window's status pane (the second part of a chart's hint).
+        std::function<void(const std::string&)> ShowStatus;
     };
 
     TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -97,8 +100,8 @@ public:
     void ChannelColorChanged() override;
     void ReadLayouts(const IniFile& ini) override;
     void WriteLayouts(IniFile& ini) const override;
-    void SensorChanged() override {}
-    void InversionChanged() override {}
+    void SensorChanged() override;
+    void InversionChanged() override;
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift);
@@ -111,7 +114,7 @@ public:
     bool OrderValid() const { return orderValid_; }
     void UpdateControlHeight();
     // The entry whose axis is on top of the main chart (-1 none yet).
-    int TopEntry() const { return topEntry_; }
+    int TopEntry() const;
 
     // ---- Analysis ----
     void CalcClick(bool ctrl);
@@ -136,7 +139,8 @@ public:
                  *btPhColumn2 = nullptr, *btCalcSelect = nullptr, *btMarkerCycle = nullptr,
                  *btGearMarkerSynchro = nullptr, *btDebug = nullptr, *btStatPanelAlign = nullptr,
                  *btAxisAlignOriginal = nullptr, *btPhAlign = nullptr, *btBarAcc = nullptr,
-                 *btClearResult = nullptr, *btControlView = nullptr, *btMarkerPosBox = nullptr;
+                 *btClearResult = nullptr, *btControlView = nullptr, *btMarkerPosBox = nullptr,
+                 *btSa = nullptr, *btAxisAlignDrop = nullptr;
     QPushButton* btCalc = nullptr;
     TFramedComboBox *cbEngine = nullptr, *cbCylinderOrder = nullptr;
     TSpinEdit *seSparkAngle = nullptr, *seCylinderTrigger = nullptr;
@@ -151,6 +155,8 @@ public:
     QSplitter* spMain = nullptr;
     QWidget* chMainHost = nullptr;   // the acceleration chart's place
     QWidget* pnStatistics = nullptr;
+    std::array<QWidget*, 3> pnBarBodies{};   // the bar charts' places in pnIdle, pnWork, pnCmps
+    std::array<QWidget*, 3> pnBarTitles{};
     QWidget* gbResult = nullptr;
     TResultListView* lbResult = nullptr;
     TCyfGearTab* gearTab = nullptr;  // on tsGear
@@ -161,6 +167,10 @@ public:
     TStatPanel* StatPanel() const { return statPanel_.get(); }
     TStatPanel* PhasePanel() const { return phasePanel_.get(); }
     TSpeedButton* ButtonNamed(const std::string& name) const;
+    // The chart, the legend, the bars and the spark advance by load.
+    TCyfViews* Views() const { return views_; }
+    TCyfWindowSettings& Settings() { return settings_; }
+    bool OscSnapshot(TOscSnapshot& s) const { return Snapshot(s); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -202,7 +212,6 @@ private:
     bool orderValid_ = true;
     bool panelUpdating_ = false;
     bool calculating_ = false;
-    int topEntry_ = -1;
     std::optional<TAdcPrm> analysedHeader_;
     std::shared_ptr<TCalcJob> job_;
     // The running offline analysis' job for the engine's progress hooks (set in the GUI
@@ -213,6 +222,7 @@ private:
     std::map<std::string, TSpeedButton*> buttons_;
     std::unique_ptr<TStatPanel> statPanel_, phasePanel_;
     std::array<QLabel*, 6> phaseLabels_{};
+    TCyfViews* views_ = nullptr;
 };
 
 }  // namespace vx

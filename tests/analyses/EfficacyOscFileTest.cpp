@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QImage>
 #include <QTest>
 
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/efficacy/CyfChart.h"
 #include "analyses/efficacy/CyfWindow.h"
+#include "charts/pack/BarSeries.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
+#include "charts/tools/AxisControlToolEx.h"
 #include "app/BackgroundWork.h"
 #include "app/CarBar.h"
 #include "oscilloscope/face/OscSnapshotFill.h"
@@ -64,6 +70,35 @@ TEST_F(EfficacyOscFile, AnOpenedRecordGivesTheSummaryOnF9) {
     EXPECT_TRUE(w.HasResults()) << text;
     EXPECT_NE(text.find("Ускорение на холостых"), std::string::npos) << text;
     EXPECT_GT(w.Engine().Prm.Res.Rpm.Count(), 100u) << text;
+    // The bars: the simulator's weak cylinder (third of the order: 4) has the shortest idle
+    // bar.
+    TCyfViews& v = *w.Views();
+    QApplication::processEvents();
+    const TBarSeries& idle = *v.srBars[0];
+    ASSERT_EQ(idle.Count(), 4);
+    int lowest = 0;
+    for (int k = 1; k < idle.Count(); ++k)
+        if (idle.YValues.Value(k) < idle.YValues.Value(lowest)) lowest = k;
+    EXPECT_EQ(idle.XLabel(lowest), "4");
+    // The crank sensor's raw channel on request (Alt+3): unpacked at the next paint and
+    // drawn in its axis' colour.
+    key = '3';
+    ASSERT_TRUE(w.KeyDown(key, ssAlt));
+    v.chMain->grab();
+    TChartSeries* raw = v.series[kCyfChannelEntry + 2];
+    EXPECT_GT(raw->Count(), 100);
+    EXPECT_EQ(v.Overlay().Unpacks(), 1);
+    v.chMain->grab();
+    EXPECT_EQ(v.Overlay().Unpacks(), 1) << "the same view again unpacks nothing";
+    const QImage chart = v.chMain->grab().toImage();
+    const TColor rawColour = ColorToRGB(v.axes[kCyfChannelEntry + 2]->Color());
+    const QColor want(static_cast<int>(rawColour & 0xFF), static_cast<int>((rawColour >> 8) & 0xFF),
+                      static_cast<int>((rawColour >> 16) & 0xFF));
+    int hits = 0;
+    for (int x = v.chMain->ChartRect().Left + 1; x < v.chMain->ChartRect().Right; x += 3)
+        for (int y = v.chMain->ChartRect().Top + 1; y < v.chMain->ChartRect().Bottom; ++y)
+            hits += chart.pixelColor(x, y) == want;
+    EXPECT_GT(hits, 50) << "the raw channel is drawn";
     w.grab().save(QString(VX_TEST_OUTPUT_DIR) + "/efficacy-from-file.png");
     WaitForBackgroundWork();
 }

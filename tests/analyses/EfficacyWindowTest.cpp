@@ -4,8 +4,11 @@
 // as the table says (and not in the edits), and the data file's block and the car that
 // waited for the window reach its panel.
 #include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -21,7 +24,16 @@
 #include "EfficacyFixture.h"
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/common/widgets/CylinderColours.h"
+#include "analyses/efficacy/CyfChart.h"
 #include "analyses/efficacy/CyfWindow.h"
+#include "charts/pack/BarSeries.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
+#include "charts/pack/LineSeries.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarControlBar.h"
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
 #include "app/CarBar.h"
@@ -413,6 +425,210 @@ TEST_F(CyfWindow, WorkspaceRoundTripKeepsTheKeys) {
     unit->LoadSettings(&ini);
     EXPECT_TRUE(w->btSeriesPoint->Down());
     EXPECT_EQ(w->cbChCps->currentIndex(), 3);
+}
+
+// ---------------------------------------------------------------------------------------
+// The chart, the legend, the bars and the spark advance by load
+
+TEST_F(CyfWindow, LegendFollowsTheFiringOrderAndKeepsOneCylinder) {
+    Make();
+    TCyfViews& v = *w->Views();
+    const int order[] = {1, 3, 4, 2};
+    const QColor want[] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(128, 0, 0), QColor(0, 0, 255)};
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_TRUE(v.pnEntry[static_cast<std::size_t>(s)]->isVisible()) << s;
+        EXPECT_EQ(v.cbEntry[static_cast<std::size_t>(s)]->text(), QString::number(order[s]));
+        EXPECT_EQ(Pixel(v.pnEntry[static_cast<std::size_t>(s)], QPoint(2, 2)), want[s]) << s;
+        EXPECT_EQ(v.axes[static_cast<std::size_t>(s)]->Caption(), std::to_string(order[s]));
+    }
+    EXPECT_FALSE(v.pnEntry[4]->isVisible());
+    EXPECT_TRUE(v.pnEntry[kCyfRpmEntry]->isVisible());
+    // Panels side by side: the rpm panel after the cylinders.
+    EXPECT_LT(v.pnEntry[3]->x(), v.pnEntry[kCyfRpmEntry]->x());
+    EXPECT_FALSE(v.pnEntry[kCyfSaEntry]->isVisible());
+    // Unchecking every box by the mouse: the last one stays checked, its axis shown.
+    for (int s = 0; s < 4; ++s) QTest::mouseClick(v.cbEntry[static_cast<std::size_t>(s)], Qt::LeftButton);
+    EXPECT_TRUE(v.cbEntry[3]->isChecked());
+    EXPECT_TRUE(v.axes[3]->Visible());
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_FALSE(v.cbEntry[static_cast<std::size_t>(s)]->isChecked()) << s;
+        EXPECT_FALSE(v.axes[static_cast<std::size_t>(s)]->Visible()) << s;
+    }
+    QTest::mouseClick(v.cbEntry[0], Qt::LeftButton);
+    EXPECT_TRUE(v.axes[0]->Visible());
+    // A click on a panel tops its axis; a double click emphasises, a second one ends it.
+    QTest::mouseClick(v.pnEntry[1], Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(w->TopEntry(), 1);
+    QTest::mouseDClick(v.pnEntry[1], Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(v.Emphasised(), 1);
+    EXPECT_EQ(v.axes[1]->SeriesWidth(), 2);
+    QTest::mouseDClick(v.pnEntry[1], Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(v.Emphasised(), -1);
+    for (TAxisControlToolEx* a : v.axes) EXPECT_EQ(a->SeriesWidth(), 1);
+    SaveShot(*w, "efficacy-legend.png");
+}
+
+TEST_F(CyfWindow, AxisLayoutsSparkAdvanceMenuAndZeroLines) {
+    Make();
+    TCyfViews& v = *w->Views();
+    // Shift+Ctrl+3: layout 2 without a channel panel: grid on entry 0 and the rpm axis.
+    ASSERT_TRUE(Key('3', ssShift | ssCtrl));
+    EXPECT_EQ(w->Settings().AxisAlign, 2);
+    std::vector<int> grid;
+    for (int e = 0; e < kCyfEntries; ++e)
+        if (v.axes[static_cast<std::size_t>(e)]->VisibleGrid()) grid.push_back(e);
+    EXPECT_EQ(grid, (std::vector<int>{0, kCyfRpmEntry}));
+    EXPECT_NEAR(v.axes[0]->EndPosition(), 100.0 / 3, 0.01);
+    EXPECT_NEAR(v.axes[kCyfRpmEntry]->StartPosition(), 100.0 / 3, 0.01);
+    // Alt+2 adds channel 2's graph: its panel joins the legend, its axis comes on top.
+    ASSERT_TRUE(Key('2', ssAlt));
+    EXPECT_TRUE(v.pnEntry[kCyfChannelEntry + 1]->isVisible());
+    EXPECT_TRUE(v.axes[kCyfChannelEntry + 1]->Visible());
+    EXPECT_EQ(w->TopEntry(), kCyfChannelEntry + 1);
+    ASSERT_TRUE(Key('2', ssAlt));
+    EXPECT_FALSE(v.pnEntry[kCyfChannelEntry + 1]->isVisible());
+
+    // Zero lines without a result: one cylinder draws its own colour; with four the later
+    // lines on the same pixel are drawn in the contrast colour.
+    w->btSeriesZeroLine->Click();
+    ASSERT_TRUE(w->btSeriesZeroLine->Down());
+    for (const auto& [order, colour] : {std::pair{"1", QColor(255, 0, 0)}, std::pair{"1-3-4-2", QColor(0, 0, 0)}}) {
+        w->cbCylinderOrder->setEditText(order);
+        w->ReadCalcPrm();
+        QApplication::processEvents();
+        const QImage img = v.chMain->grab().toImage();
+        const int y = v.axes[0]->Axis()->CalcYPosValue(0);
+        const int x = (v.chMain->ChartRect().Left + v.chMain->ChartRect().Right) / 2;
+        EXPECT_EQ(img.pixelColor(x, y), colour) << order;
+    }
+    EXPECT_EQ(v.LastZeroContrast(), (std::vector<bool>{false, true, true, true}));
+    SaveShot(*w, "efficacy-zero-lines.png");
+}
+
+TEST_F(CyfWindow, CalcFillsTheChartBarsAndSparkAdvanceByLoad) {
+    Make();
+    TCyfViews& v = *w->Views();
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_TRUE(w->HasResults()) << Dump(w->Lines());
+    QApplication::processEvents();
+    EXPECT_GT(v.series[0]->Count(), 50);
+    EXPECT_GT(v.series[kCyfRpmEntry]->Count(), 50);
+    // The weak cylinder (4, third in the order) has the shortest idle bar, in its colour.
+    TBarSeries& idle = *v.srBars[0];
+    ASSERT_EQ(idle.Count(), 4);
+    int lowest = 0;
+    for (int k = 1; k < 4; ++k)
+        if (idle.YValues.Value(k) < idle.YValues.Value(lowest)) lowest = k;
+    EXPECT_EQ(lowest, 2);
+    // The compression bars: the weak cylinder lowest, its bar in its colour.
+    TBarSeries& cmps = *v.srBars[2];
+    for (int k = 0; k < 4; ++k) {
+        if (k != 2) {
+            EXPECT_LT(cmps.YValues.Value(2), cmps.YValues.Value(k)) << k;
+        }
+    }
+    {
+        // With the designed range (automatic scaling centres the range on the bars, so the
+        // lowest one is a sliver at the bottom) and without the value texts.
+        TChart& c = *v.chBars[2];
+        if (w->btAutoScale->Down()) w->btAutoScale->Click();
+        if (w->btBarValue->Down()) w->btBarValue->Click();
+        const QImage img = c.grab().toImage();
+        const TRect rc = c.ChartRect();
+        const int x = c.BottomAxis()->CalcXPosValue(2) - 3;
+        const int y0 = std::clamp(c.LeftAxis()->CalcYPosValue(0), rc.Top + 1, rc.Bottom - 1);
+        const int y1 = c.LeftAxis()->CalcYPosValue(cmps.YValues.Value(2));
+        ASSERT_GT(std::abs(y1 - y0), 6);
+        EXPECT_EQ(img.pixelColor(x, (y0 + y1) / 2), QColor(128, 0, 0)) << "cylinder 4 in maroon";
+    }
+
+    // Spark advance by load: hiding 50 % leaves exactly those points undrawn.
+    w->pcMain->setCurrentWidget(w->tsSaLoad);
+    QApplication::processEvents();
+    TPointSeries& pts = *v.srSaLoad;
+    ASSERT_GT(pts.Count(), 10);
+    const TCyfResults& r = w->Engine().Prm.Res;
+    std::array<int, 11> perClass{};
+    for (std::uint8_t c : r.SaLoadClass) ++perClass[c];
+    const int busiest = static_cast<int>(std::max_element(perClass.begin(), perClass.end()) - perClass.begin());
+    QCheckBox* box = v.cbSaLoads[static_cast<std::size_t>(busiest)];
+    QTest::mouseClick(box, Qt::LeftButton);
+    int hidden = 0;
+    for (int i = 0; i < pts.Count(); ++i) hidden += pts.ValueColor(i) == clNone;
+    EXPECT_EQ(hidden, perClass[static_cast<std::size_t>(busiest)]);
+    // A hidden point: no hint and the background under it, yet a double click jumps.
+    v.chSaLoad->grab();
+    int hiddenPoint = -1;
+    for (int i = 0; i < pts.Count() && hiddenPoint < 0; ++i) {
+        if (pts.ValueColor(i) != clNone) continue;
+        const int px = v.chSaLoad->BottomAxis()->CalcXPosValue(pts.XValues.Value(i));
+        const int py = pts.GetVertAxis()->CalcYPosValue(pts.YValues.Value(i));
+        bool alone = true;
+        for (int j = 0; j < pts.Count(); ++j)
+            if (j != i && pts.ValueColor(j) != clNone &&
+                std::abs(v.chSaLoad->BottomAxis()->CalcXPosValue(pts.XValues.Value(j)) - px) < 4 &&
+                std::abs(pts.GetVertAxis()->CalcYPosValue(pts.YValues.Value(j)) - py) < 4)
+                alone = false;
+        if (alone) hiddenPoint = i;
+    }
+    ASSERT_GE(hiddenPoint, 0);
+    const QPoint at(v.chSaLoad->BottomAxis()->CalcXPosValue(pts.XValues.Value(hiddenPoint)),
+                    pts.GetVertAxis()->CalcYPosValue(pts.YValues.Value(hiddenPoint)));
+    EXPECT_TRUE(v.SaLoadHint(at.x(), at.y()).empty());
+    SaveShot(*w, "efficacy-spark-advance-by-load.png");
+    // The chart's tools take the double click where the cursor is; an X server that keeps
+    // its pointer where it is gets the tool's handler at the point instead.
+    const QPoint global = v.chSaLoad->mapToGlobal(at);
+    QCursor::setPos(global);
+    QTest::mouseMove(v.chSaLoad, at);
+    if (QTest::qWaitFor([&] { return QCursor::pos() == global; }, 1000))
+        QTest::mouseDClick(v.chSaLoad, Qt::LeftButton, Qt::ShiftModifier, at);
+    else
+        v.SaLoadDblClick(at.x(), at.y(), true);
+    EXPECT_EQ(w->pcMain->currentWidget(), w->tsMain);
+    const TScrollBarModel& m = v.cscbMain->Model();
+    EXPECT_NEAR(m.ViewMax - m.ViewMin, 2, 1e-6) << "Shift: two seconds";
+    // Checking the class again restores its colour.
+    w->pcMain->setCurrentWidget(w->tsSaLoad);
+    QTest::mouseClick(box, Qt::LeftButton);
+    for (int i = 0; i < pts.Count(); ++i) EXPECT_NE(pts.ValueColor(i), clNone);
+    EXPECT_EQ(pts.ValueColor(hiddenPoint), kCyfLoadColors[static_cast<std::size_t>(busiest)]);
+    EXPECT_FALSE(v.SaLoadHint(at.x(), at.y()).empty());
+    w->pcMain->setCurrentWidget(w->tsMain);
+    QApplication::processEvents();
+    SaveShot(*w, "efficacy-chart-after-calc.png");
+    // Marker 1 went to the point's time; marker 2's double click hands both times to the
+    // oscilloscope, marker 2's first, and the read-outs show them.
+    const double t = v.mrtxM1->Value();
+    double nearest = 1e9;
+    for (double p : r.SaLoadTime) nearest = std::min(nearest, std::fabs(p - t));
+    EXPECT_LT(nearest, 0.01) << "within a pixel of the point's time";
+    EXPECT_GE(t, m.ViewMin);
+    EXPECT_LE(t, m.ViewMax);
+    v.DblClickMarker(v.mrtxM2);
+    ASSERT_FALSE(markers.empty());
+    EXPECT_DOUBLE_EQ(markers.back().first, v.mrtxM2->Value());
+    EXPECT_DOUBLE_EQ(markers.back().second, v.mrtxM1->Value());
+    EXPECT_FALSE(w->lbM1Time->text().isEmpty());
+}
+
+TEST_F(CyfWindow, WorkspaceKeepsTheAxisLayoutAndHiddenEntries) {
+    Make();
+    TCyfViews& v = *w->Views();
+    ASSERT_TRUE(Key('2', ssShift | ssCtrl));  // layout 1
+    ASSERT_TRUE(Key('F'));                     // the rpm graph off
+    ASSERT_FALSE(v.pnEntry[kCyfRpmEntry]->isVisible());
+    IniFile ini("");
+    unit->SaveSettings(&ini);
+    ASSERT_TRUE(Key('1', ssShift | ssCtrl));
+    ASSERT_TRUE(Key('F'));
+    ASSERT_TRUE(v.pnEntry[kCyfRpmEntry]->isVisible());
+    unit->LoadSettings(&ini);
+    EXPECT_EQ(w->Settings().AxisAlign, 1);
+    EXPECT_FALSE(v.pnEntry[kCyfRpmEntry]->isVisible());
+    EXPECT_FALSE(v.axes[kCyfRpmEntry]->Visible());
+    EXPECT_NEAR(v.axes[0]->EndPosition(), 50, 1e-9);
+    EXPECT_NEAR(v.axes[kCyfSaEntry]->StartPosition(), 50, 1e-9);
 }
 
 }  // namespace

@@ -205,10 +205,12 @@ TCmpAutotuneResult RulerAutotuneDR(const TCmpAutotuneInput& in) {
     tuned.AutotunePositions = r.TablePositions;
     if (!r.TableValues.empty()) tuned.SetScale(rsPiecewise);
     const std::span<const double> y = in.Y.first(m);
-    std::optional<std::size_t> lastMin;
+    // The previous section's smallest sample, where it had one (kNone otherwise).
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t lastMin = kNone;
     for (std::size_t t = 0; t < s.size(); ++t) {
         const std::size_t start = s[t].Start;
-        const std::size_t lo = t == 0 ? 0 : lastMin.value_or(s[t - 1].Start);
+        const std::size_t lo = t == 0 ? 0 : (lastMin != kNone ? lastMin : s[t - 1].Start);
         std::size_t hi = 0;
         if (t + 1 < s.size()) {
             hi = s[t + 1].Start;
@@ -219,7 +221,7 @@ TCmpAutotuneResult RulerAutotuneDR(const TCmpAutotuneInput& in) {
         hi = std::min(hi, m - 1);
         const double value = tuned.SigToValue(in.X[start]);
         const bool place = value >= in.Minimum - 1 && value <= in.Maximum + 1;
-        lastMin.reset();
+        lastMin = kNone;
         if (const auto valley = FindValley(y, start, std::min(lo, start), s[t].Peak, in.ValveCount < 3 ? 1 : 2);
             valley && place)
             r.Points.push_back({*valley, true, false});

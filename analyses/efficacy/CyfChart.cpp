@@ -1,0 +1,870 @@
+#include "analyses/efficacy/CyfChart.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QTabWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "analyses/common/widgets/CylinderColours.h"
+#include "analyses/efficacy/CyfWindow.h"
+#include "charts/framework/ChartToolsEx.h"
+#include "charts/framework/GeneralChart.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/pack/BarSeries.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/pack/LineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarControlBar.h"
+#include "toolkit/GuiHelpers.h"
+#include "toolkit/QtBridge.h"
+#include "toolkit/SpeedButton.h"
+
+namespace vx {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+void Paint(QWidget* w, TColor background, TColor text) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, ToQColor(background));
+    p.setColor(QPalette::Button, ToQColor(background));
+    p.setColor(QPalette::WindowText, ToQColor(text));
+    p.setColor(QPalette::ButtonText, ToQColor(text));
+    p.setColor(QPalette::Text, ToQColor(text));
+    w->setPalette(p);
+}
+
+const char* const kEntryNames[kCyfEntries] = {
+    "srC1", "srC2", "srC3", "srC4", "srC5", "srC6", "srC7", "srC8", "srC9", "srC10", "srC11",
+    "srC12", "srSA", "srRpm", "srCh0", "srCh1", "srCh2", "srCh3", "srCh4", "srCh5", "srCh6", "srCh7"};
+
+// The axis popup's items by entry.
+axisctl::TBasicMenuItems PopupItems(int entry) {
+    using namespace axisctl;
+    TBasicMenuItems items = 0;
+    for (TBasicMenuItem i : {bmGrid, bmLabel, bmMarker, bmSeparator1, bmAxisLeft, bmAxisRight,
+                             bmSeparator2, bmMarkerBox, bmSeparator3, bmWidth, bmWidth1, bmWidth2,
+                             bmWidth3, bmWidth4, bmWidth5})
+        items |= 1u << i;
+    if (entry >= kCyfSaEntry) items |= 1u << bmColor;
+    if (entry >= kCyfChannelEntry) items |= 1u << bmSignalBox;
+    return items;
+}
+
+}  // namespace
+
+TCyfViews::TCyfViews(TfmCyf& window) : QObject(&window), w_(window), s_(window.Settings()) {
+    BuildMain(w_.chMainHost);
+    BuildMenus();
+    BuildBars();
+    BuildSaLoad(w_.tsSaLoad);
+    ApplyState();
+    ResetBars();
+}
+
+TCyfViews::~TCyfViews() {
+    pnCs->removeEventFilter(this);
+    pnSaLoad->removeEventFilter(this);
+    for (QWidget* p : pnEntry) p->removeEventFilter(this);
+}
+
+bool TCyfViews::HasResult() const { return w_.HasResults(); }
+const TCyfEngine& TCyfViews::Engine() const { return w_.Engine(); }
+bool TCyfViews::Live() const { return !w_.Calculating() && Engine().LiveRunning && !Engine().FinalPassDone; }
+int TCyfViews::Cylinders() const { return std::clamp<int>(w_.RunPrm().Cylinders, 1, kCyfCylinderEntries); }
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+void TCyfViews::BuildMain(QWidget* host) {
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    chMain = new TChart(host);
+    chMain->setObjectName("chMainChart");
+    chMain->SetColor(clWhite);
+    chMain->LeftAxis()->SetVisible(false);
+    TChartAxis* bottom = chMain->BottomAxis();
+    bottom->Grid.Style = psDot;
+    bottom->Grid.Color = clSilver;
+    srCmpAvr = chMain->AddSeries<TFastLineSeries>();
+    srCmpAvr->Name = "srCmpAvr";
+    for (int e = 0; e < kCyfEntries; ++e) {
+        TChartAxis* a = chMain->AddCustomAxis();
+        a->Grid.Style = psDot;
+        a->Grid.Color = clSilver;
+        TChartSeries* sr = nullptr;
+        if (e < kCyfCylinderEntries) {
+            auto* line = chMain->AddSeries<TLineSeries>();
+            line->Pointer.Style = psCircle;
+            line->Pointer.HorizSize = line->Pointer.VertSize = 1;
+            line->Pointer.Visible = false;
+            sr = line;
+        } else {
+            sr = chMain->AddSeries<TFastLineSeries>();
+        }
+        sr->Name = kEntryNames[e];
+        sr->SetVertAxis(a);
+        series[static_cast<std::size_t>(e)] = sr;
+        auto* t = new TAxisControlToolEx(chMain);
+        t->InitOrder = static_cast<std::uint8_t>(e);
+        t->SetAxisVName(GetAxisName(*chMain, a));
+        t->SetParentChart(chMain);
+        t->SetSeries(sr);
+        t->VisibleBasicPM = PopupItems(e);
+        t->SetVisibleMarker(false);
+        t->SetVisibleGrid(e == 0);
+        t->SetVisible(false);
+        if (e < kCyfCylinderEntries) t->SetMinMax(kCyfAccDesignMin, kCyfAccDesignMax);
+        else if (e == kCyfSaEntry) t->SetMinMax(kCyfSaDesignMin, kCyfSaDesignMax);
+        else if (e == kCyfRpmEntry) t->SetMinMax(kCyfRpmDesignMin, kCyfRpmDesignMax);
+        else t->SetMinMax(-10, 10);
+        t->SetAxisLayout(e < kCyfSaEntry ? alLeft : alRight);
+        t->OnBringToTop = [this, e](TAxisControlToolEx*) {
+            // The axis' series comes to the front of the chart.
+            topEntry_ = e;
+            chMain->MoveAxisLast(chMain->CustomAxis(e));
+        };
+        if (e >= kCyfSaEntry)
+            t->OnSelectColor = [this, e](TAxisControlToolEx* sender) {
+                s_.Colors[static_cast<std::size_t>(e)] = sender->Color();
+                UpdateExtraColors();
+            };
+        axes[static_cast<std::size_t>(e)] = t;
+    }
+    // The two time markers, the scroll bar's markers 1 and 2.
+    const TColor colours[2] = {clRed, clBlue};
+    for (int i = 0; i < 2; ++i) {
+        auto* m = new TMarkerToolEx(chMain);
+        m->setObjectName(i == 0 ? "mrtxM1" : "mrtxM2");
+        m->SetParentChart(chMain);
+        m->SetAxis(chMain->BottomAxis());
+        m->SetIconSymbol(i == 0 ? '1' : '2');
+        m->SetInitAxisPos(i == 0 ? 0.25 : 0.75);
+        TPen pen = m->Pen();
+        pen.Color = colours[i];
+        m->SetPen(pen);
+        m->OnChange = [this](TMarkerToolEx*) { ChangeMarkerPos(); };
+        m->OnDblClick = [this](TMarkerToolEx* sender) { DblClickMarker(sender); };
+        (i == 0 ? mrtxM1 : mrtxM2) = m;
+    }
+    chMain->OnBeforeDrawChart = [this](TChart&, TCanvas&) { BeforeDrawChart(); };
+    chMain->OnBeforeDrawSeries = [this](TChart&, TCanvas& c) { BeforeDrawSeries(c); };
+    column->addWidget(chMain, 1);
+    BuildLegend(host);
+    column->addWidget(pnCs);
+    cscbMain = new TChartScrollControlBar(host);
+    cscbMain->setObjectName("cscbMain");
+    cscbMain->Binding().SetChart(chMain);
+    cscbMain->setFixedHeight(kBarDefaultHeight);
+    cscbMain->Model().SetDataRange(false, 0, 10, 0.1, 100);
+    cscbMain->Model().SetView(0, 10);
+    cscbMain->Marker1 = mrtxM1;
+    cscbMain->Marker2 = mrtxM2;
+    cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*, std::string& text) {
+        text = MainCursorText(x, y);
+    };
+    column->addWidget(cscbMain);
+}
+
+void TCyfViews::BuildLegend(QWidget* host) {
+    pnCs = new QWidget(host);
+    pnCs->setObjectName("pnCs");
+    pnCs->setFixedHeight(20);
+    pnCs->installEventFilter(this);
+    QFont bold = pnCs->font();
+    bold.setBold(true);
+    for (int e = 0; e < kCyfEntries; ++e) {
+        auto* p = new QWidget(pnCs);
+        const std::string suffix = e < kCyfCylinderEntries ? "Cylinder" + std::to_string(e + 1)
+                                   : e == kCyfSaEntry      ? std::string("Sa")
+                                   : e == kCyfRpmEntry     ? std::string("Rpm")
+                                                           : "Ch" + std::to_string(e - kCyfChannelEntry);
+        p->setObjectName(Q("pn" + suffix));
+        p->setAutoFillBackground(true);
+        p->setProperty("tag", e);
+        p->installEventFilter(this);
+        auto* c = new QCheckBox(p);
+        c->setObjectName(Q("cb" + suffix));
+        c->setFont(bold);
+        c->setAutoFillBackground(false);
+        connect(c, &QCheckBox::clicked, this, [this, e](bool on) {
+            if (updating_ || !pnCs->isEnabled()) return;
+            s_.Checked[static_cast<std::size_t>(e)] = on;
+            if (e < kCyfCylinderEntries) CylinderCheckClick(e);
+            else UpdateExtraVisibility();
+        });
+        p->hide();
+        pnEntry[static_cast<std::size_t>(e)] = p;
+        cbEntry[static_cast<std::size_t>(e)] = c;
+    }
+    cbEntry[kCyfSaEntry]->setText(QString::fromUtf8("УОЗ"));
+    cbEntry[kCyfRpmEntry]->setText(QString::fromUtf8("Обороты"));
+}
+
+void TCyfViews::BuildMenus() {
+    pmSa = new QMenu(&w_);
+    pmSa->setObjectName("pmSa");
+    const auto item = [this](int low, const QString& caption, const char* name) {
+        QAction* a = pmSa->addAction(caption);
+        a->setObjectName(name);
+        a->setCheckable(true);
+        // Tag: the entry's low byte; bit 27 set while the oscilloscope channel is off.
+        a->setProperty("tag", low);
+        connect(a, &QAction::triggered, this, [this, low] { SelectSa(kCyfSaEntry + low); });
+    };
+    item(0, QString::fromUtf8("УОЗ"), "miSa");
+    item(1, QString::fromUtf8("Обороты"), "miRpm");
+    pmSa->addSeparator();
+    for (int k = 0; k < 8; ++k) {
+        const std::string name = "miCh" + std::to_string(k);
+        item(2 + k, QString::fromUtf8("Канал ") + QString::number(k + 1), name.c_str());
+    }
+    connect(pmSa, &QMenu::aboutToShow, this, [this] {
+        // The shown graphs checked; a channel off in the oscilloscope marked.
+        TOscSnapshot snap;
+        const bool have = w_.OscSnapshot(snap);
+        for (QAction* a : pmSa->actions()) {
+            if (a->isSeparator()) continue;
+            const int low = a->property("tag").toInt() & 0xFF;
+            const int e = kCyfSaEntry + low;
+            a->setChecked(s_.PanelShown[static_cast<std::size_t>(e)]);
+            if (e >= kCyfChannelEntry) {
+                const bool off = have && !snap.ChannelOn[static_cast<std::size_t>(e - kCyfChannelEntry)];
+                a->setProperty("tag", off ? (low | (1 << 27)) : low);
+                QFont f = a->font();
+                f.setItalic(off);
+                a->setFont(f);
+            }
+        }
+    });
+    w_.btSa->OnClick = [this] { pmSa->popup(w_.btSa->mapToGlobal(QPoint(0, w_.btSa->height()))); };
+
+    pmAxisAlign = new QMenu(&w_);
+    pmAxisAlign->setObjectName("pmAxisAlign");
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = pmAxisAlign->addAction(QString::fromUtf8(kCyfAxisAlignItems[static_cast<std::size_t>(i)]));
+        a->setObjectName(QString("miAxisAlign%1").arg(i));
+        a->setCheckable(true);
+        a->setProperty("tag", i);
+        connect(a, &QAction::triggered, this, [this, i] { SelectAxisAlign(i); });
+    }
+    connect(pmAxisAlign, &QMenu::aboutToShow, this, [this] {
+        for (QAction* a : pmAxisAlign->actions()) a->setChecked(a->property("tag").toInt() == s_.AxisAlign);
+    });
+    w_.btAxisAlignOriginal->OnClick = [this] { SelectAxisAlign(s_.AxisAlign); };
+    w_.btAxisAlignDrop->OnClick = [this] {
+        pmAxisAlign->popup(w_.btAxisAlignDrop->mapToGlobal(QPoint(0, w_.btAxisAlignDrop->height())));
+    };
+
+    w_.btSeriesPoint->OnClick = [this] { chMain->Invalidate(); };
+    w_.btSeriesZeroLine->OnClick = [this] { chMain->Invalidate(); };
+    w_.btSeriesBold->OnClick = [this] {
+        for (int e = 0; e < kCyfCylinderEntries; ++e)
+            axes[static_cast<std::size_t>(e)]->SetSeriesWidth(w_.btSeriesBold->Down() ? 2 : 1);
+        chMain->Invalidate();
+    };
+    w_.btCsPanel->OnClick = [this] { pnCs->setVisible(w_.btCsPanel->Down()); };
+    w_.btAutoScale->OnClick = [this] {
+        AutoScaleAxes();
+        ScaleBars();
+    };
+}
+
+// ---------------------------------------------------------------------------------------
+// Legend
+
+void TCyfViews::UpdateCylinderView() {
+    updating_ = true;
+    const TCyfPanelPrm& run = w_.RunPrm();
+    const int n = Cylinders();
+    if (!HasResult()) {
+        // The view length kept between 0.1 and 100 s.
+        TScrollBarModel& m = cscbMain->Model();
+        const double len = m.ViewLen <= 0 ? 10 : std::clamp(m.ViewLen, 0.1, 100.0);
+        m.SetDataRange(false, 0, std::max(len, m.DataMax), 0.1, 100);
+        m.SetViewLen(len);
+        cscbSaLoad->Model().SetFixedRange(true, kCyfSaLoadRpmMin, kCyfSaLoadRpmMax, 10);
+    }
+    bool any = false;
+    for (int s = 0; s < n; ++s) any = any || s_.Checked[static_cast<std::size_t>(s)];
+    if (!any) s_.Checked[0] = true;
+    for (int s = 0; s < kCyfCylinderEntries; ++s) {
+        const auto i = static_cast<std::size_t>(s);
+        const int cyl = s < n ? run.Order[i] : s + 1;
+        const TColor colour = CylinderColour(cyl);
+        TAxisControlToolEx* t = axes[i];
+        t->SetColor(colour);
+        t->SetCaption(std::to_string(cyl));
+        t->SetVisible(s < n && s_.Checked[i]);
+        series[i]->SetColor(colour);
+        pnEntry[i]->setVisible(s < n);
+        pnEntry[i]->setToolTip(Q(CyfCylinderPanelHint(cyl)));
+        cbEntry[i]->setText(QString::number(cyl));
+        cbEntry[i]->setChecked(s_.Checked[i]);
+        const TColor text = CyfTextColor(colour);
+        Paint(pnEntry[i], colour, text);
+        Paint(cbEntry[i], colour, text);
+    }
+    updating_ = false;
+    LayoutCylinderPanels();
+    chMain->Invalidate();
+}
+
+void TCyfViews::CylinderCheckClick(int s) {
+    if (!CyfCylinderCheckClick(s_.Checked, Cylinders(), s)) {
+        updating_ = true;
+        cbEntry[static_cast<std::size_t>(s)]->setChecked(true);
+        updating_ = false;
+        return;
+    }
+    UpdateCylinderView();
+}
+
+void TCyfViews::LayoutCylinderPanels() {
+    const std::vector<int> entries = CyfLegendEntries(Cylinders(), s_.PanelShown);
+    const auto cols = CyfColumns(pnCs->width(), static_cast<int>(entries.size()));
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        QWidget* p = pnEntry[static_cast<std::size_t>(entries[j])];
+        p->setGeometry(cols[j].first, 0, cols[j].second - cols[j].first, pnCs->height());
+        p->show();
+        FitCheckBox(entries[j]);
+    }
+    for (int e = kCyfSaEntry; e < kCyfEntries; ++e)
+        if (!s_.PanelShown[static_cast<std::size_t>(e)]) pnEntry[static_cast<std::size_t>(e)]->hide();
+}
+
+void TCyfViews::FitCheckBox(int entry) {
+    QWidget* p = pnEntry[static_cast<std::size_t>(entry)];
+    QCheckBox* c = cbEntry[static_cast<std::size_t>(entry)];
+    const int box = 13, h = std::min(p->height(), 18);
+    const int width = entry < kCyfCylinderEntries
+                          ? box + c->fontMetrics().horizontalAdvance(c->text()) + 6
+                          : CyfFitCheckWidth(box, c->fontMetrics().horizontalAdvance(c->text()) + 4, p->width());
+    const int cw = std::min(width, p->width());
+    c->setGeometry((p->width() - cw) / 2, (p->height() - h) / 2, cw, h);
+}
+
+void TCyfViews::UpdateExtraVisibility() {
+    for (int e = kCyfSaEntry; e < kCyfEntries; ++e) {
+        const auto i = static_cast<std::size_t>(e);
+        axes[i]->SetVisible(s_.PanelShown[i] && s_.Checked[i]);
+    }
+    chMain->Invalidate();
+}
+
+void TCyfViews::UpdateExtraColors() {
+    TOscSnapshot snap;
+    const bool have = w_.OscSnapshot(snap);
+    for (int e = kCyfSaEntry; e < kCyfEntries; ++e) {
+        const auto i = static_cast<std::size_t>(e);
+        TColor c = s_.Colors[i];
+        bool off = false;
+        if (e >= kCyfChannelEntry) {
+            const auto k = static_cast<std::size_t>(e - kCyfChannelEntry);
+            if (c == clNone) c = have ? static_cast<TColor>(snap.Colours[k]) : clGray;
+            off = have && !snap.ChannelOn[k];
+        }
+        if (c == clNone) c = clGray;
+        const TColor text = CyfTextColor(c);
+        Paint(pnEntry[i], c, off ? BlendColors(text, c, 50) : text);
+        Paint(cbEntry[i], c, off ? BlendColors(text, c, 50) : text);
+        QPalette p = cbEntry[i]->palette();
+        p.setColor(QPalette::Base, off ? QColor(128, 128, 128) : QColor(Qt::white));
+        cbEntry[i]->setPalette(p);
+        axes[i]->SetColor(c);
+        series[i]->SetColor(c);
+    }
+    chMain->Invalidate();
+}
+
+void TCyfViews::UpdateChannelTexts() {
+    TOscSnapshot snap;
+    if (!w_.OscSnapshot(snap)) return;
+    const QList<QAction*> items = pmSa->actions();
+    for (int k = 0; k < 8; ++k) {
+        const auto e = static_cast<std::size_t>(kCyfChannelEntry + k);
+        const std::string caption = snap.Captions[static_cast<std::size_t>(k)];
+        const bool named = QString::fromStdString(caption).toUpper().contains(QString::fromUtf8("КАНАЛ"));
+        const std::string quoted = "\"" + caption + "\"";
+        for (QAction* a : items)
+            if (a->objectName() == QString("miCh%1").arg(k)) {
+                a->setText(Q(caption));
+                a->setToolTip(Q((named ? "Добавить / исключить график " : "Добавить / исключить график канала ") +
+                                quoted));
+            }
+        cbEntry[e]->setText(Q(caption));
+        cbEntry[e]->setToolTip(Q((named ? "Показать / скрыть график " : "Показать / скрыть график канала ") + quoted));
+        FitCheckBox(static_cast<int>(e));
+        axes[e]->SetCaption(caption);
+    }
+}
+
+void TCyfViews::SelectSa(int entry) {
+    const auto i = static_cast<std::size_t>(entry);
+    s_.PanelShown[i] = !s_.PanelShown[i];
+    if (s_.PanelShown[i]) {
+        s_.Checked[i] = true;
+        updating_ = true;
+        cbEntry[i]->setChecked(true);
+        updating_ = false;
+        BringToTop(entry);
+    }
+    LayoutCylinderPanels();
+    UpdateExtraVisibility();
+}
+
+void TCyfViews::BringToTop(int entry) {
+    if (entry < 0 || entry >= kCyfEntries) return;
+    axes[static_cast<std::size_t>(entry)]->BringToTop();
+    topEntry_ = entry;
+}
+
+void TCyfViews::PanelDblClick(int entry) {
+    const int width = emphasised_ >= 0 ? axes[static_cast<std::size_t>(emphasised_)]->SeriesWidth() : 1;
+    emphasised_ = CyfEmphasisAfterDblClick(emphasised_, width, entry);
+    for (int e = 0; e < kCyfEntries; ++e)
+        axes[static_cast<std::size_t>(e)]->SetSeriesWidth(e == emphasised_ ? 2 : 1);
+    chMain->Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------
+// Axes
+
+std::array<TCyfAxisPlace, kCyfEntries> TCyfViews::AxisPlaces() const {
+    int firstChannel = -1;
+    for (int e = kCyfChannelEntry; e < kCyfEntries && firstChannel < 0; ++e)
+        if (s_.PanelShown[static_cast<std::size_t>(e)]) firstChannel = e;
+    std::array<bool, 8> channelLeft{};
+    return CyfAxisLayout(s_.AxisAlign, axes[kCyfRpmEntry]->Visible(), axes[kCyfSaEntry]->Visible(), firstChannel,
+                         channelLeft);
+}
+
+void TCyfViews::ApplyAxisSides() {
+    const auto places = AxisPlaces();
+    for (int e = 0; e < kCyfEntries; ++e)
+        axes[static_cast<std::size_t>(e)]->SetAxisLayout(places[static_cast<std::size_t>(e)].Left ? alLeft : alRight);
+}
+
+void TCyfViews::SelectAxisAlign(int layout) {
+    s_.AxisAlign = std::clamp(layout, 0, 2);
+    const auto places = AxisPlaces();
+    for (int e = 0; e < kCyfEntries; ++e) {
+        const auto i = static_cast<std::size_t>(e);
+        TAxisControlToolEx* t = axes[i];
+        if (e <= kCyfRpmEntry) t->SetSDS(0.5, 0, 1);
+        t->SetPosition(places[i].Start, places[i].End);
+        t->SetAxisLayout(places[i].Left ? alLeft : alRight);
+        t->SetVisibleGrid(places[i].Grid);
+    }
+    chMain->Invalidate();
+}
+
+void TCyfViews::AutoScaleAxes() {
+    const bool live = Live();
+    const auto span = [](TAxisControlToolEx* t, std::pair<double, double> r) {
+        if (r.first < r.second) t->SetMinMax(r.first, r.second);
+    };
+    if (HasResult()) {
+        const TCyfResults& r = Engine().Prm.Res;
+        if (std::isfinite(r.SaMin) && std::isfinite(r.SaMax))
+            span(axes[kCyfSaEntry], CyfCentredRange(std::max(kCyfSaDesignMin, r.SaMin), r.SaMax, kCyfSaFloor, live));
+        if (std::isfinite(r.SaLoadSaMin) && std::isfinite(r.SaLoadSaMax))
+            span(actxSaLoad, CyfCentredRange(std::max(kCyfSaDesignMin, r.SaLoadSaMin), r.SaLoadSaMax, kCyfSaFloor, live));
+        if (std::isfinite(r.RpmMin) && std::isfinite(r.RpmMax))
+            span(axes[kCyfRpmEntry],
+                 CyfCentredRange(std::max(kCyfRpmDesignMin, r.RpmMin), r.RpmMax, kCyfRpmFloor, live));
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (int s = 0; s < Cylinders(); ++s)
+            for (double v : r.Cyl[static_cast<std::size_t>(s)].Y)
+                if (std::isfinite(v)) {
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+        const auto acc = CyfCentredRange(lo, hi, kCyfAccFloor, live);
+        for (int s = 0; s < Cylinders(); ++s) span(axes[static_cast<std::size_t>(s)], acc);
+    } else {
+        for (int s = 0; s < kCyfCylinderEntries; ++s)
+            axes[static_cast<std::size_t>(s)]->SetMinMax(kCyfAccDesignMin, kCyfAccDesignMax);
+        axes[kCyfSaEntry]->SetMinMax(kCyfSaDesignMin, kCyfSaDesignMax);
+        axes[kCyfRpmEntry]->SetMinMax(kCyfRpmDesignMin, kCyfRpmDesignMax);
+        actxSaLoad->SetMinMax(kCyfSaDesignMin, kCyfSaDesignMax);
+    }
+    chMain->Invalidate();
+    chSaLoad->Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------
+// Results
+
+void TCyfViews::ClearMainSeries() {
+    srCmpAvr->Clear();
+    for (TChartSeries* s : series) s->Clear();
+    overlay_.Clear();
+    srSaLoad->Clear();
+    saIndex_.clear();
+    chMain->Invalidate();
+}
+
+void TCyfViews::ShowResults() {
+    if (!HasResult()) {
+        ClearMainSeries();
+        ResetBars();
+        AutoScaleAxes();
+        ScaleBars();
+        return;
+    }
+    const TCyfResults& r = Engine().Prm.Res;
+    for (int s = 0; s < kCyfCylinderEntries; ++s) {
+        const auto i = static_cast<std::size_t>(s);
+        if (s < Cylinders()) series[i]->SetValues(r.Cyl[i].X, r.Cyl[i].Y);
+        else series[i]->Clear();
+    }
+    series[kCyfSaEntry]->SetValues(r.Sa.X, r.Sa.Y);
+    series[kCyfRpmEntry]->SetValues(r.Rpm.X, r.Rpm.Y);
+    srCmpAvr->SetValues(r.CmpAvr.X, r.CmpAvr.Y);
+    srCmpAvr->SetColor(BlendColors(s_.Options.CmpAvrColor, chMain->Color(), s_.Options.CmpAvrTrans));
+    srCmpAvr->Pen.Width = s_.Options.CmpAvrWidth;
+    // The chart's data range follows the record.
+    if (std::isfinite(r.ChartMin) && std::isfinite(r.ChartMax) && r.ChartMax > r.ChartMin) {
+        TScrollBarModel& m = cscbMain->Model();
+        const double len = std::min(m.ViewLen, r.ChartMax - r.ChartMin);
+        m.SetDataRange(Live(), r.ChartMin, r.ChartMax, std::min(0.01, r.ChartMax - r.ChartMin), r.ChartMax - r.ChartMin);
+        if (!Live()) m.SetView(r.ChartMin, r.ChartMin + std::max(len, 0.0) + (len <= 0 ? r.ChartMax - r.ChartMin : 0));
+    }
+    // Spark advance by load: sorted by rpm, each point remembering its result index.
+    const std::size_t n = std::min(r.SaLoad.Count(), r.SaLoadClass.size());
+    saIndex_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) saIndex_[i] = static_cast<int>(i);
+    std::stable_sort(saIndex_.begin(), saIndex_.end(), [&](int a, int b) {
+        return r.SaLoad.X[static_cast<std::size_t>(a)] < r.SaLoad.X[static_cast<std::size_t>(b)];
+    });
+    std::vector<double> xs(n), ys(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        xs[j] = r.SaLoad.X[static_cast<std::size_t>(saIndex_[j])];
+        ys[j] = r.SaLoad.Y[static_cast<std::size_t>(saIndex_[j])];
+    }
+    srSaLoad->SetValues(std::move(xs), std::move(ys));
+    if (std::isfinite(r.SaLoadRpmMin) && std::isfinite(r.SaLoadRpmMax) && r.SaLoadRpmMax > r.SaLoadRpmMin)
+        cscbSaLoad->Model().SetView(std::min(r.SaLoadRpmMin, kCyfSaLoadRpmMin), std::max(r.SaLoadRpmMax, kCyfSaLoadRpmMax));
+    UpdateSaLoadColors();
+    // The bars in firing-order position.
+    const std::vector<double>* values[3] = {&r.IdleBars, &r.WorkBars, &r.Compression};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < srBars[static_cast<std::size_t>(c)]->Count() &&
+                        k < static_cast<int>(values[c]->size());
+             ++k)
+            srBars[static_cast<std::size_t>(c)]->SetYValue(k, (*values[c])[static_cast<std::size_t>(k)]);
+    AutoScaleAxes();
+    ScaleBars();
+    chMain->Invalidate();
+}
+
+void TCyfViews::ClearOverlay() {
+    overlay_.Clear();
+    for (int k = 0; k < 8; ++k) series[static_cast<std::size_t>(kCyfChannelEntry + k)]->Clear();
+    chMain->Invalidate();
+}
+
+void TCyfViews::SensorChanged() {
+    TOscSnapshot snap;
+    if (!w_.OscSnapshot(snap)) return;
+    std::array<TCyfSensorCopy, 8> now{};
+    for (std::size_t k = 0; k < 8; ++k)
+        now[k] = {snap.SensorLinear[k], snap.Sensors[k].Slope, snap.Sensors[k].Offset};
+    const int k = overlay_.SensorChanged(now);
+    if (k >= 0) {
+        series[static_cast<std::size_t>(kCyfChannelEntry + k)]->Clear();
+        chMain->Invalidate();
+    }
+}
+
+void TCyfViews::InversionChanged() {
+    TOscSnapshot snap;
+    if (!w_.OscSnapshot(snap)) return;
+    for (int k = 0; k < 8; ++k)
+        if (TChartAxis* a = axes[static_cast<std::size_t>(kCyfChannelEntry + k)]->Axis())
+            a->SetInverted(snap.Inverted[static_cast<std::size_t>(k)]);
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+void TCyfViews::BeforeDrawChart() {
+    // Point markers by the points of the first graph in view.
+    markerSize_ = 0;
+    if (w_.btSeriesPoint->Down()) {
+        const TChartSeries* s = series[0];
+        const double lo = chMain->BottomAxis()->Minimum(), hi = chMain->BottomAxis()->Maximum();
+        int visible = 0;
+        for (int i = 0; i < s->Count(); ++i) {
+            const double x = s->XValues.Value(i);
+            if (x >= lo && x <= hi) ++visible;
+        }
+        markerSize_ = CyfMarkerSize(visible);
+    }
+    for (int e = 0; e < kCyfCylinderEntries; ++e) {
+        auto* line = static_cast<TLineSeries*>(series[static_cast<std::size_t>(e)]);
+        line->Pointer.Visible = markerSize_ > 0;
+        // 3 x 3 or 2 x 2 pixels (HorizSize is half the width).
+        line->Pointer.HorizSize = line->Pointer.VertSize = 1;
+        line->Pointer.Style = markerSize_ == 3 ? psCircle : psRectangle;
+    }
+    // The acceleration axes follow the one on top.
+    if (w_.btSeriesSynchro->Down() && topEntry_ >= 0 && topEntry_ < kCyfCylinderEntries) {
+        const TAxisControlToolEx* top = axes[static_cast<std::size_t>(topEntry_)];
+        for (int e = 0; e < kCyfCylinderEntries; ++e) {
+            TAxisControlToolEx* t = axes[static_cast<std::size_t>(e)];
+            if (t == top) continue;
+            t->SetPosition(top->StartPosition(), top->EndPosition());
+            t->SetSDS(top->Shift(), top->Drift(), top->Scale());
+        }
+    }
+}
+
+void TCyfViews::BeforeDrawSeries(TCanvas& canvas) {
+    const TRect rc = chMain->ChartRect();
+    zeroContrast_.clear();
+    if (w_.btSeriesZeroLine->Down()) {
+        const TColor contrast = CyfContrastColor(chMain->Color());
+        const int width = w_.btSeriesBold->Down() ? 2 : 1;
+        std::vector<int> pixels;
+        std::vector<int> entries;
+        for (int e = 0; e < kCyfCylinderEntries; ++e) {
+            const TAxisControlToolEx* t = axes[static_cast<std::size_t>(e)];
+            if (!t->Visible() || t->Axis() == nullptr) continue;
+            pixels.push_back(t->Axis()->CalcYPosValue(0));
+            entries.push_back(e);
+        }
+        zeroContrast_ = CyfZeroLineContrast(pixels);
+        const auto line = [&](int y, TColor c, int w) {
+            if (y < rc.Top || y > rc.Bottom) return;
+            canvas.Pen.Color = c;
+            canvas.Pen.Width = w;
+            canvas.Pen.Style = psSolid;
+            canvas.MoveTo(rc.Left + 1, y);
+            canvas.LineTo(rc.Right, y);
+        };
+        for (std::size_t j = 0; j < pixels.size(); ++j)
+            line(pixels[j], zeroContrast_[j] ? contrast : axes[static_cast<std::size_t>(entries[j])]->Color(), width);
+        const TCyfPanelPrm& run = w_.RunPrm();
+        if (s_.Options.IdleLineSa && axes[kCyfSaEntry]->Visible())
+            line(axes[kCyfSaEntry]->Axis()->CalcYPosValue(run.SparkAngle), contrast,
+                 axes[kCyfSaEntry]->SeriesWidth() > 1 ? 2 : 1);
+        if (s_.Options.IdleLineRpm && axes[kCyfRpmEntry]->Visible())
+            line(axes[kCyfRpmEntry]->Axis()->CalcYPosValue(run.IdleRpm), contrast,
+                 axes[kCyfRpmEntry]->SeriesWidth() > 1 ? 2 : 1);
+    }
+    DrawOverlay();
+}
+
+void TCyfViews::DrawOverlay() {
+    if (!HasResult() || !Engine().RawReady) return;
+    const auto header = w_.AnalysedHeader();
+    if (!header) return;
+    std::array<bool, 8> wanted{};
+    bool any = false;
+    int last = -1;
+    for (int k = 0; k < 8; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        wanted[i] = s_.PanelShown[kCyfChannelEntry + i] && header->ChannelOn[i] != 0;
+        if (wanted[i]) {
+            any = true;
+            last = k;
+        }
+    }
+    if (!any) return;
+    const TOscSnapshot& snap = Engine().Input.Snapshot;
+    TCyfOverlayView v;
+    v.Samples = static_cast<std::int64_t>(snap.Source.Header.Samples);
+    v.D0 = snap.DataMin;
+    v.D1 = snap.DataMax;
+    if (!(v.D1 > v.D0) && snap.Source.Header.Rate > 0) {
+        // A snapshot without the scroll bar's range (a record read from a file): the
+        // record's own span.
+        v.D0 = 0;
+        v.D1 = static_cast<double>(v.Samples) / snap.Source.Header.Rate;
+    }
+    v.ViewStart = chMain->BottomAxis()->Minimum();
+    v.ViewEnd = chMain->BottomAxis()->Maximum();
+    v.PlotWidth = chMain->ChartWidth();
+    const TCyfOverlayPlan plan = CyfOverlayPlan(v);
+    if (!plan.Valid) return;
+    std::array<TCyfSensorCopy, 8> sensors{};
+    TOscSnapshot now;
+    const TOscSnapshot& lines = w_.OscSnapshot(now) ? now : snap;
+    for (std::size_t k = 0; k < 8; ++k)
+        sensors[k] = {lines.SensorLinear[k], lines.Sensors[k].Slope, lines.Sensors[k].Offset};
+    const TChartSeries* lastSeries = series[static_cast<std::size_t>(kCyfChannelEntry + last)];
+    std::int64_t inView = 0;
+    for (int i = 0; i < lastSeries->Count(); ++i) {
+        const double x = lastSeries->XValues.Value(i);
+        if (x >= v.ViewStart && x <= v.ViewEnd) ++inView;
+    }
+    if (!overlay_.Update(snap.Source, plan, wanted, sensors, v.D0, v.D1, inView, v.PlotWidth)) return;
+    for (int k = 0; k < 8; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        TChartSeries* s = series[kCyfChannelEntry + i];
+        const TCyfOverlay::TChannel& c = overlay_.Channel(k);
+        if (c.X.empty()) {
+            s->Clear();
+            continue;
+        }
+        s->SetValues(c.X, c.Y);
+        // Without the oscilloscope's channel axis at hand the axis spans the values.
+        if (!std::isfinite(axes[kCyfChannelEntry + i]->Minimum()) ||
+            (axes[kCyfChannelEntry + i]->Minimum() == -10 && axes[kCyfChannelEntry + i]->Maximum() == 10)) {
+            const auto [lo, hi] = std::minmax_element(c.Y.begin(), c.Y.end());
+            const auto r = CyfCentredRange(*lo, *hi, 0, false);
+            if (r.first < r.second) axes[kCyfChannelEntry + i]->SetMinMax(r.first, r.second);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Read-outs
+
+void TCyfViews::ChangeMarkerPos() {
+    if (w_.pcMain->currentWidget() != w_.tsMain) return;
+    TScrollBarModel& bar = cscbMain->Model();
+    const double t1 = mrtxM1->Value(), t2 = mrtxM2->Value();
+    w_.lbM1Time->setText(QString::fromStdString(bar.FormatAxisValue(true, false, t1)));
+    w_.lbM2Time->setText(QString::fromStdString(bar.FormatAxisValue(true, false, t2)));
+    w_.lbM21Time->setText(QString::fromStdString(bar.FormatAxisValue(true, true, t2 - t1)));
+}
+
+void TCyfViews::DblClickMarker(TMarkerToolEx* marker) {
+    if (!HasResult() || !ShowInOscilloscope) return;
+    const double t1 = mrtxM1->Value(), t2 = mrtxM2->Value();
+    if (marker == mrtxM2) ShowInOscilloscope(t2, t1);
+    else ShowInOscilloscope(t1, t2);
+}
+
+std::string TCyfViews::MainCursorText(int x, int y) const {
+    std::string text = "T = " + cscbMain->Model().FormatAxisValue(false, false, chMain->BottomAxis()->CalcPosPoint(x));
+    if (topEntry_ < 0) return text;
+    const TAxisControlToolEx* t = axes[static_cast<std::size_t>(topEntry_)];
+    if (!t->Visible() || t->Axis() == nullptr) return text;
+    const double v = t->Axis()->CalcPosPoint(y);
+    const TCyfAxisKind kind = topEntry_ == kCyfSaEntry    ? TCyfAxisKind::Sa
+                              : topEntry_ == kCyfRpmEntry ? TCyfAxisKind::Rpm
+                              : topEntry_ >= kCyfChannelEntry ? TCyfAxisKind::Channel
+                                                              : TCyfAxisKind::Acceleration;
+    return text + CyfCursorValue(kind, t->Caption(), v);
+}
+
+// ---------------------------------------------------------------------------------------
+// The view state
+
+void TCyfViews::CollectState(TCyfWindowSettings& s) const {
+    for (int e = 0; e < kCyfEntries; ++e) {
+        const auto i = static_cast<std::size_t>(e);
+        const TAxisControlToolEx* t = axes[i];
+        TCyfAxisKeys& k = s.Axes[i];
+        k.Shift = t->Shift();
+        k.Drift = t->Drift();
+        k.Scale = t->Scale();
+        k.StartPosition = t->StartPosition();
+        k.EndPosition = t->EndPosition();
+        k.VisibleGrid = t->VisibleGrid();
+        k.VisibleLabel = t->VisibleLabel();
+        k.VisibleMarker = t->VisibleMarker();
+        k.VisibleMarkerBox = t->VisibleMarkerBox();
+        k.VisibleSignalBox = t->VisibleSignalBox();
+        k.SeriesWidth = t->SeriesWidth();
+    }
+    s.SaLoadGrid = actxSaLoad->VisibleGrid();
+    s.SaLoadLabel = actxSaLoad->VisibleLabel();
+    s.SaLoadWidth = actxSaLoad->SeriesWidth();
+}
+
+void TCyfViews::ApplyState() {
+    for (int e = 0; e < kCyfEntries; ++e) {
+        const auto i = static_cast<std::size_t>(e);
+        TAxisControlToolEx* t = axes[i];
+        const TCyfAxisKeys& k = s_.Axes[i];
+        t->SetSDS(k.Shift, k.Drift, k.Scale);
+        t->SetPosition(k.StartPosition, k.EndPosition);
+        t->SetVisibleGrid(k.VisibleGrid);
+        t->SetVisibleLabel(k.VisibleLabel || w_.btAxisLabel->Down());
+        t->SetVisibleMarkerBox(k.VisibleMarkerBox);
+        if (e >= kCyfChannelEntry) t->SetVisibleSignalBox(k.VisibleSignalBox);
+        t->SetSeriesWidth(static_cast<std::uint8_t>(std::clamp(k.SeriesWidth, 1, 5)));
+        updating_ = true;
+        cbEntry[i]->setChecked(s_.Checked[i]);
+        updating_ = false;
+    }
+    actxSaLoad->SetVisibleGrid(s_.SaLoadGrid);
+    actxSaLoad->SetVisibleLabel(s_.SaLoadLabel);
+    actxSaLoad->SetSeriesWidth(static_cast<std::uint8_t>(std::clamp(s_.SaLoadWidth, 1, 5)));
+    for (int c = 0; c < kCyfSaLoadChecks; ++c) {
+        updating_ = true;
+        cbSaLoads[static_cast<std::size_t>(c)]->setChecked(s_.SaLoads[static_cast<std::size_t>(c)]);
+        updating_ = false;
+    }
+    pnCs->setVisible(w_.btCsPanel->Down());
+    UpdateCylinderView();
+    UpdateExtraColors();
+    UpdateExtraVisibility();
+    ApplyAxisSides();
+    UpdateSaLoadColors();
+}
+
+// ---------------------------------------------------------------------------------------
+// Events
+
+bool TCyfViews::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == pnCs) LayoutCylinderPanels();
+        if (watched == pnSaLoad) LayoutSaLoad();
+    }
+    if (watched == w_.pnBarTitles[2] && event->type() == QEvent::MouseButtonPress) {
+        // The average line's colour: the dialog answers later, the window goes on.
+        auto* d = new QColorDialog(ToQColor(s_.Options.CmpAvrColor), &w_);
+        d->setObjectName("dlgCmpAvrColor");
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        QColorDialog::setCustomColor(0, QColor(0xD0, 0xD0, 0xD0));
+        connect(d, &QColorDialog::colorSelected, this, [this](const QColor& c) {
+            s_.Options.CmpAvrColor = RGB(c.red(), c.green(), c.blue());
+            srCmpAvr->SetColor(BlendColors(s_.Options.CmpAvrColor, chMain->Color(), s_.Options.CmpAvrTrans));
+            chMain->Invalidate();
+        });
+        d->open();
+        return true;
+    }
+    const QVariant tag = watched->property("tag");
+    if (tag.isValid() && watched != pnSaLoad && watched->parent() == pnCs) {
+        const int e = tag.toInt();
+        auto* me = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                if (me->button() == Qt::LeftButton) BringToTop(e);
+                break;
+            case QEvent::MouseButtonDblClick:
+                if (me->button() == Qt::LeftButton) PanelDblClick(e);
+                return true;
+            case QEvent::MouseButtonRelease:
+                if (me->button() == Qt::RightButton) {
+                    const QPoint g = me->globalPosition().toPoint();
+                    axes[static_cast<std::size_t>(e)]->ShowBasicPopupMenu(TPoint{g.x(), g.y()});
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace vx

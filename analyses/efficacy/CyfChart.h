@@ -1,0 +1,144 @@
+// The efficacy window's views on the shell's host widgets: the acceleration chart chMain
+// with its 22 graph entries, the average line, the legend strip pnCs and the scroll bar;
+// the three bar graphs of the statistics area; the spark-advance-by-load chart of its tab.
+// The rules come from CyfChartModel.h; the main chart is CyfChart.cpp, the bars
+// CyfBarView.cpp, the spark advance by load CyfSaLoad.cpp.
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analyses/efficacy/CyfChartModel.h"
+#include "analyses/efficacy/CyfSettings.h"
+#include "toolkit/Canvas.h"
+
+class QCheckBox;
+class QMenu;
+class QWidget;
+
+namespace vx {
+
+class TAxisControlToolEx;
+class TBarSeries;
+class TChart;
+class TChartScrollControlBar;
+class TChartSeries;
+class TFastLineSeries;
+class TLineSeries;
+class TMarkerToolEx;
+class TPointSeries;
+class TfmCyf;
+class TCyfEngine;
+
+class TCyfViews final : public QObject {
+public:
+    explicit TCyfViews(TfmCyf& window);
+    ~TCyfViews() override;
+
+    // ---- The window's operations ----
+    void UpdateCylinderView();
+    void LayoutCylinderPanels();
+    void FitCheckBox(int entry);
+    void UpdateExtraVisibility();
+    void UpdateExtraColors();
+    void UpdateChannelTexts();
+    void SelectSa(int entry);
+    void SelectAxisAlign(int layout);
+    void AutoScaleAxes();
+    void ClearMainSeries();
+    // The results of the engine into the series and bars (after a pass, at the end of Calc).
+    void ShowResults();
+    void ResetBars();
+    void ScaleBars();
+    void ClearOverlay();  // code 4
+    void SensorChanged();
+    void InversionChanged();
+    // Puts the axis of the entry on top (Ctrl+digit, the legend's click).
+    void BringToTop(int entry);
+    int TopEntry() const { return topEntry_; }
+    int Emphasised() const { return emphasised_; }
+    void PanelDblClick(int entry);
+    void UpdateSaLoadColors();
+    void SaLoadDblClick(int x, int y, bool shift);
+    std::string SaLoadHint(int x, int y) const;
+    // The cursor read-outs of the two scroll bars.
+    std::string MainCursorText(int x, int y) const;
+    std::string SaLoadCursorText(int x, int y) const;
+    // The view state into the settings and back.
+    void CollectState(TCyfWindowSettings& s) const;
+    void ApplyState();
+
+    // ---- State for tests ----
+    int MarkerSize() const { return markerSize_; }
+    const TCyfOverlay& Overlay() const { return overlay_; }
+    std::vector<bool> LastZeroContrast() const { return zeroContrast_; }
+
+    // ---- Components (named as the window names them) ----
+    TChart* chMain = nullptr;
+    TChartScrollControlBar* cscbMain = nullptr;
+    QWidget* pnCs = nullptr;
+    std::array<QWidget*, kCyfEntries> pnEntry{};
+    std::array<QCheckBox*, kCyfEntries> cbEntry{};
+    std::array<TChartSeries*, kCyfEntries> series{};  // srC1..srC12, srSA, srRpm, srCh0..srCh7
+    std::array<TAxisControlToolEx*, kCyfEntries> axes{};
+    TFastLineSeries* srCmpAvr = nullptr;
+    TMarkerToolEx *mrtxM1 = nullptr, *mrtxM2 = nullptr;
+    QMenu* pmSa = nullptr;
+    QMenu* pmAxisAlign = nullptr;
+    std::array<TChart*, 3> chBars{};  // chIdle, chWork, chCmps
+    std::array<TBarSeries*, 3> srBars{};
+    TChart* chSaLoad = nullptr;
+    TChartScrollControlBar* cscbSaLoad = nullptr;
+    TPointSeries* srSaLoad = nullptr;
+    TAxisControlToolEx* actxSaLoad = nullptr;
+    QWidget* pnSaLoad = nullptr;
+    std::array<QWidget*, kCyfSaLoadChecks> pnSaLoads{};
+    std::array<QCheckBox*, kCyfSaLoadChecks> cbSaLoads{};
+
+    // A double click on a point jumps to the main tab; the hint's second part goes to the
+    // main window's status pane.
+    std::function<void()> ShowMainTab;
+    std::function<void(const std::string&)> ShowStatus;
+    // A marker's double click: the oscilloscope's markers to the two times, the clicked
+    // one first, and that part shown.
+    std::function<void(double first, double second)> ShowInOscilloscope;
+    void ChangeMarkerPos();
+    void DblClickMarker(TMarkerToolEx* marker);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMain(QWidget* host);
+    void BuildLegend(QWidget* host);
+    void BuildMenus();
+    void BuildBars();
+    void BuildSaLoad(QWidget* host);
+    std::array<TCyfAxisPlace, kCyfEntries> AxisPlaces() const;
+    void ApplyAxisSides();
+    void CylinderCheckClick(int s);
+    void BeforeDrawChart();
+    void BeforeDrawSeries(TCanvas& canvas);
+    void DrawOverlay();
+    void BarAfterDraw(int c, TCanvas& canvas);
+    void LayoutSaLoad();
+    bool HasResult() const;
+    bool Live() const;
+    const TCyfEngine& Engine() const;
+    int Cylinders() const;
+
+    TfmCyf& w_;
+    TCyfWindowSettings& s_;
+    int topEntry_ = -1;
+    int emphasised_ = -1;
+    int markerSize_ = 0;
+    bool updating_ = false;
+    TCyfOverlay overlay_;
+    std::vector<bool> zeroContrast_;
+    std::vector<int> saIndex_;  // point of srSaLoad -> result index
+};
+
+}  // namespace vx
