@@ -16,9 +16,10 @@
 //
 // `full` runs the whole analysis as the window's Calc does on the record (loading ahead
 // where the process may use two processors): the record driver (chunks, progress sink,
-// release) with the spark chain, sync pulses, frames and at the end the statistics of every frame (bars, misfire rule, unevenness). Its best time is
-// set against the same plain pass (`full vs_plain`), and the statistics fill of the frames
-// is timed apart, per frame (`stat_ns_per_frame`).
+// release) with the spark chain, sync pulses, frames and at the end the statistics of
+// every frame (bars, misfire rule, unevenness). Its best time is set against the same
+// plain pass (`full vs_plain`), and the statistics fill of the frames is timed apart, per
+// frame (`stat_ns_per_frame`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
