@@ -64,7 +64,11 @@ void TSecLoader::Serve() {
         if (todo_ == nullptr) return;  // stopping with nothing to do
         TSecLoad* job = todo_;
         lock.unlock();
-        RunSecLoad(*job);
+        try {
+            RunSecLoad(*job);
+        } catch (...) {
+            job->Ok = false;  // the analysis ends with the access line, as for a failed read
+        }
         lock.lock();
         todo_ = nullptr;
         done_.notify_one();
