@@ -10,12 +10,16 @@
 // `vs_plain` is what the analysis costs beyond bringing the samples in. `x_realtime` is
 // the multiple of real time at the record's rate; the requirement is at least 100 at both
 // rates. The summary takes the best per-run time, never an aggregate row of repetitions.
+// `secondary` loads every chunk in its turn on one thread; `secondary_2t` (run where the
+// process may use two processors or more) unpacks and filters the next chunk on a second
+// thread while the current one is analysed, as the program does on such a machine.
 //
-// `full` runs the whole analysis as the window's Calc does on the record: the record
-// driver (chunks, progress sink, release) with the spark chain, sync pulses, frames and at
-// the end the statistics of every frame (bars, misfire rule, unevenness). Its best time is
-// set against the same plain pass (`full vs_plain`), and the statistics fill of the frames
-// is timed apart, per frame (`stat_ns_per_frame`).
+// `full` runs the whole analysis as the window's Calc does on the record (loading ahead
+// where the process may use two processors): the record driver (chunks, progress sink,
+// release) with the spark chain, sync pulses, frames and at the end the statistics of
+// every frame (bars, misfire rule, unevenness). Its best time is set against the same
+// plain pass (`full vs_plain`), and the statistics fill of the frames is timed apart, per
+// frame (`stat_ns_per_frame`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,6 +34,7 @@
 #include "analyses/secondary/engine/SecEngine.h"
 #include "bench/RatioReporter.h"
 #include "bench/SecondaryBenchRecord.h"
+#include "core/general/UsableCores.h"
 #include "core/samples/Unpack.h"
 
 namespace {
@@ -66,10 +71,12 @@ double RunPlain(const Record& r) {
     return sum;
 }
 
-// The analysis as Calc runs it on the record; the spike candidates found.
-std::int64_t RunSecondary(const Record& r) {
+// The analysis as Calc runs it on the record, the next chunk loaded on a second thread
+// or not; the spike candidates found.
+std::int64_t RunSecondary(const Record& r, bool loadAhead) {
     TResultList list;
     TSecEngine e(list);
+    e.LoadAhead = loadAhead;
     TSecCalcInput& in = e.Input;
     in.Snapshot.Source = r.Source;
     in.Snapshot.Header = r.Source.Header;
@@ -82,19 +89,12 @@ std::int64_t RunSecondary(const Record& r) {
     if (!e.PrepareCalc(true)) return -1;
     // The chain keeps the last two intervals, as it will once it follows the sparks.
     TSecWork& w = e.Prm.Work;
-    const auto chunk = [&] {
+    e.RunChunks(w.Source.Header.Samples, kSecChunk, [&] {
         if (w.Learned)
             w.ReleaseLimit = std::max(w.ReleaseLimit,
                                       w.WritePos - w.W1 - 2 * static_cast<std::int64_t>(w.Period));
-    };
-    while (!w.CalcError && w.Unpack.End < static_cast<std::int64_t>(w.Source.Header.Samples)) {
-        w.Unpack.First = w.Unpack.End;
-        w.Unpack.End = std::min<std::int64_t>(w.Unpack.End + kSecChunk, w.Source.Header.Samples);
-        if (!e.LoadChunk()) break;
-        e.CalcChunk();
-        chunk();
-        e.ReleaseConsumed();
-    }
+        return true;
+    });
     return w.CalcError ? -1 : static_cast<std::int64_t>(w.SpikeList.Size());
 }
 
@@ -172,6 +172,29 @@ void BM_Full(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The best per-run time of the analysis with the loading on a second thread, per rate (ms).
+std::map<std::int64_t, double> gTwoBest;
+
+void BM_SecondaryTwo(benchmark::State& state) {
+    const Record& r = TheRecord(state.range(0));
+    std::int64_t found = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        found = RunSecondary(r, true);
+        const double ms = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now() - t0)
+                              .count();
+        auto& best = gTwoBest[state.range(0)];
+        best = best > 0 ? std::min(best, ms) : ms;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+    state.counters["sparks_found"] = static_cast<double>(found);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(kSamples) / static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_Plain(benchmark::State& state) {
     const Record& r = TheRecord(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(RunPlain(r));
@@ -182,7 +205,7 @@ void BM_Secondary(benchmark::State& state) {
     const Record& r = TheRecord(state.range(0));
     std::int64_t found = 0;
     for (auto _ : state) {
-        found = RunSecondary(r);
+        found = RunSecondary(r, false);
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
@@ -207,6 +230,12 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3)
             ->UseRealTime();
+        if (UsableCores() > 1)
+            benchmark::RegisterBenchmark("secondary_2t", BM_SecondaryTwo)
+                ->Arg(rate)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3)
+                ->UseRealTime();
         benchmark::RegisterBenchmark("full", BM_Full)
             ->Arg(rate)
             ->Unit(benchmark::kMillisecond)
@@ -227,6 +256,16 @@ int main(int argc, char** argv) {
                     rate / 1e6, perSecond, perSecond / static_cast<double>(rate));
         if (plain != reporter.reference.end())
             std::printf("; vs_plain %.2f", sec->second / plain->second);
+        std::printf("\n");
+    }
+    for (const auto& [rate, ms] : gTwoBest) {
+        const double perSecond = static_cast<double>(kSamples) / (ms / 1e3);
+        std::printf("secondary, loading on a second thread, at %g MS/s: %.1f ms = %.1f x real "
+                    "time (required >= 100)",
+                    static_cast<double>(rate) / 1e6, ms, perSecond / static_cast<double>(rate));
+        const auto plain = reporter.reference.find(rate);
+        if (plain != reporter.reference.end() && plain->second > 0)
+            std::printf("; vs_plain %.2f", ms / plain->second);
         std::printf("\n");
     }
     for (const auto& [rate, ms] : gFullBest) {

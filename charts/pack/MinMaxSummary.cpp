@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/general/MinMax.h"
+#include "core/general/UsableCores.h"
 
 #if defined(__linux__)
-#include <sched.h>
 #include <sys/mman.h>
 #endif
 
@@ -243,15 +243,6 @@ void ExtremesSums(const double* y, std::size_t blocks, TMinMax* out, double* sum
         return BlockExtremesSumsAvx2(y, blocks, out, sums, counts);
 #endif
     BlockExtremesSums(y, blocks, out, sums, counts);
-}
-
-// Threads usable by this process (its processor affinity, as `taskset` narrows it).
-unsigned UsableCores() {
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Helper threads kept for the program's life: starting a thread costs up to milliseconds

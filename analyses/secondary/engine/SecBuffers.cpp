@@ -8,10 +8,12 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "analyses/common/Messages.h"
 #include "analyses/common/ReusedBuffer.h"
 #include "analyses/secondary/engine/SecEngine.h"
+#include "analyses/secondary/engine/SecLoader.h"
 #include "core/samples/Unpack.h"
 
 namespace vx {
@@ -19,9 +21,6 @@ namespace vx {
 namespace {
 
 constexpr std::int64_t kD = sizeof(double);
-// A filter call takes an int count.
-constexpr std::int64_t kFilterSlice = std::int64_t{1} << 30;
-
 double* Doubles(const TVirtualRange& r) {
     return reinterpret_cast<double*>(r.Data());
 }
@@ -36,6 +35,7 @@ void SlideRange(TVirtualRange& r, std::int64_t kept, std::int64_t end, std::int6
 }  // namespace
 
 bool TSecEngine::ReserveBuffers() {
+    DropLoadAhead();
     TSecWork& w = Prm.Work;
     w.Committed = 0;
     // A size no address space holds is a failed reservation, not an overflow.
@@ -55,6 +55,7 @@ bool TSecEngine::ReserveBuffers() {
 }
 
 void TSecEngine::FreeCalcBuffers() {
+    DropLoadAhead();
     TSecWork& w = Prm.Work;
     w.RawNeg.Release();
     w.FiltNeg.Release();
@@ -176,55 +177,109 @@ bool TSecEngine::FitWindow(std::int64_t count) {
     return true;
 }
 
-bool TSecEngine::LoadChunk() {
+bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, bool ahead) {
     TSecWork& w = Prm.Work;
-    if (w.CalcError) return false;
-    if (!w.RawNeg.Reserved() || w.Design == nullptr) {
-        AccessFailed();
+    // Ahead of the analysis a chunk is only prepared when nothing can fail and the window
+    // holds it as it is; otherwise it is loaded in its turn, where a failure ends the
+    // analysis and a full window lets the release limit trail.
+    const auto fail = [&] {
+        if (!ahead) AccessFailed();
         return false;
-    }
-    TUnpackPrm& u = w.Unpack;
+    };
+    if (w.CalcError) return false;
+    if (!w.RawNeg.Reserved() || w.Design == nullptr) return fail();
     const std::int64_t samples = w.Source.Header.Samples;
-    const std::int64_t first = std::clamp<std::int64_t>(u.First, 0, samples);
-    const std::int64_t end = std::clamp<std::int64_t>(u.End, 0, samples);
-    const std::int64_t count = end - first;
-    if (count <= 0) return true;  // nothing new arrived
+    job.First = first;
+    job.End = end;
+    job.Count = std::clamp<std::int64_t>(end, 0, samples) - std::clamp<std::int64_t>(first, 0, samples);
+    if (job.Count <= 0) return true;  // nothing new arrived
+    const TUnpackPrm& u = w.Unpack;
     for (int ch = 0; ch < 8; ++ch)
         if (u.Wanted[static_cast<std::size_t>(ch)] &&
             (!std::isfinite(u.Slope[static_cast<std::size_t>(ch)]) ||
-             !std::isfinite(u.SensorOffset[static_cast<std::size_t>(ch)]))) {
-            AccessFailed();
-            return false;
-        }
-    if (!FitWindow(count)) {
-        AccessFailed();
-        return false;
-    }
+             !std::isfinite(u.SensorOffset[static_cast<std::size_t>(ch)])))
+            return fail();
+    if (ahead && w.WritePos - w.KeptBase + job.Count > w.Capacity) return false;
+    if (!FitWindow(job.Count)) return fail();
+    job.Source = w.Source;
+    job.Unpack = u;
+    job.Unpack.First = first;
+    job.Unpack.End = end;
     const std::size_t neg = Prm.Settings.NegChannel % 8, pos = Prm.Settings.PosChannel % 8;
-    u.Buffers = {};
-    u.Buffers[neg] = Doubles(w.RawNeg) + w.WritePos;
-    if (w.UseTwo) u.Buffers[pos] = Doubles(w.RawPos) + w.WritePos;
-    u.SyncBuffer = w.UseSync ? w.SyncBytes.Data() + w.WritePos : nullptr;
-    TUnpackResult res;
-    const bool ok = Unpack(w.Source, u, res) && res.Count == count;
-    u.Buffers = {};
-    u.SyncBuffer = nullptr;
-    if (!ok) {
+    job.RawNeg = Doubles(w.RawNeg) + w.WritePos;
+    job.FiltNeg = Doubles(w.FiltNeg) + w.WritePos;
+    job.RawPos = w.UseTwo ? Doubles(w.RawPos) + w.WritePos : nullptr;
+    job.FiltPos = w.UseTwo ? Doubles(w.FiltPos) + w.WritePos : nullptr;
+    job.Unpack.Buffers = {};
+    job.Unpack.Buffers[neg] = job.RawNeg;
+    if (w.UseTwo) job.Unpack.Buffers[pos] = job.RawPos;
+    job.Unpack.SyncBuffer = w.UseSync ? w.SyncBytes.Data() + w.WritePos : nullptr;
+    job.Design = w.Design;
+    job.NegIn = w.NegInState;
+    job.NegOut = w.NegOutState;
+    job.PosIn = w.PosInState;
+    job.PosOut = w.PosOutState;
+    job.Ok = false;
+    return true;
+}
+
+bool TSecEngine::EndLoad(const TSecLoad& job) {
+    TSecWork& w = Prm.Work;
+    if (job.Count <= 0) return true;
+    if (!job.Ok) {
         AccessFailed();
         return false;
     }
-    const auto filter = [&](const TVirtualRange& raw, const TVirtualRange& out,
-                            std::array<double, 2>& in, std::array<double, 2>& st) {
-        for (std::int64_t done = 0; done < count; done += kFilterSlice) {
-            const std::int64_t n = std::min(kFilterSlice, count - done);
-            IirFilter(*w.Design, Doubles(raw) + w.WritePos + done, Doubles(out) + w.WritePos + done,
-                      static_cast<int>(n), in.data(), st.data());
-        }
-    };
-    filter(w.RawNeg, w.FiltNeg, w.NegInState, w.NegOutState);
-    if (w.UseTwo) filter(w.RawPos, w.FiltPos, w.PosInState, w.PosOutState);
-    w.WritePos += count;
+    w.NegInState = job.NegIn;
+    w.NegOutState = job.NegOut;
+    if (w.UseTwo) {
+        w.PosInState = job.PosIn;
+        w.PosOutState = job.PosOut;
+    }
+    w.WritePos += job.Count;
     return true;
+}
+
+void TSecEngine::DropLoadAhead() {
+    if (!ahead_) return;
+    loader_->Wait();
+    ahead_.reset();
+}
+
+void TSecEngine::StartLoadAhead(std::int64_t first, std::int64_t end) {
+    if (ahead_ || !LoadAhead) return;
+    if (!loader_) {
+        try {
+            loader_ = std::make_unique<TSecLoader>();
+        } catch (const std::system_error&) {
+            LoadAhead = false;  // no second thread: every chunk in its turn
+            return;
+        }
+    }
+    auto job = std::make_unique<TSecLoad>();
+    if (!BeginLoad(*job, first, end, true) || job->Count <= 0) return;
+    ahead_ = std::move(job);
+    loader_->Start(*ahead_);
+}
+
+bool TSecEngine::FinishLoadAhead(std::int64_t first, std::int64_t end, bool& loaded) {
+    loaded = false;
+    if (!ahead_) return true;
+    loader_->Wait();
+    const std::unique_ptr<TSecLoad> job = std::move(ahead_);
+    if (job->First != first || job->End != end) return true;
+    loaded = true;
+    return EndLoad(*job);
+}
+
+bool TSecEngine::LoadChunk() {
+    TSecWork& w = Prm.Work;
+    DropLoadAhead();
+    TSecLoad job;
+    if (!BeginLoad(job, w.Unpack.First, w.Unpack.End, false)) return false;
+    if (job.Count <= 0) return true;
+    RunSecLoad(job);
+    return EndLoad(job);
 }
 
 }  // namespace vx

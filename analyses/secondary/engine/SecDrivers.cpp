@@ -105,18 +105,13 @@ void TSecAnalysis::CalcRecord() {
         sink.Start();
     }
     // An automatic inversion starts the range over from the first sample.
-    while (!w.CalcError && w.Unpack.End < total()) {
-        w.Unpack.First = w.Unpack.End;
-        w.Unpack.End = std::min(w.Unpack.End + kSecChunk, total());
-        if (!e.LoadChunk()) break;
-        e.CalcChunk();
-        if (w.CalcError) break;
-        e.ReleaseConsumed();
+    e.RunChunks(total(), kSecChunk, [&] {
         if (dialog && !sink.Step(w.Unpack.End, total())) {
             stopped_ = true;
-            break;
+            return false;
         }
-    }
+        return true;
+    });
     if (dialog) {
         if (hooks_.Broadcast) hooks_.Broadcast(kSecWindowsEnabled);
         if (hooks_.FocusDock) hooks_.FocusDock();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct TSecCalcInput {
 };
 
 class TSecEngine;
+class TSecLoader;
+struct TSecLoad;
 
 // What the engine asks of its surroundings; every hook may be left empty.
 struct TSecHooks {
@@ -189,6 +192,10 @@ public:
     std::int64_t WindowMargin = kSecWindowMargin;
     // Consumed event-list entries are dropped once this many (and half a list) can go.
     std::int64_t TrimLeast = 1024;
+    // Whether the next chunk is unpacked and filtered on a second thread while the current
+    // one is analysed (where the process may use more than one processor, unless a test or
+    // a benchmark wants one thread); the results are the same either way.
+    bool LoadAhead = false;
 
     // The Calc button: down is its state after the click; returns whether it stays down.
     bool CalcClick(bool down, bool ctrlHeld);
@@ -211,6 +218,11 @@ public:
     // chunks of at most chunk samples (an inversion starts it over), and one live step
     // over what a grown record brought since the last one.
     void CalcRecordChunks(std::int64_t chunk = kSecChunk);
+    // The loop of both and of the record driver: the chunks of at most chunk samples from
+    // the unpacking range's end up to sample end, each loaded, analysed, passed to step
+    // (false: stop after it) and released behind the detector, until an error.
+    void RunChunks(std::int64_t end, std::int64_t chunk,
+                   const std::function<bool()>& step = {});
     void LiveStep(const TSignalSource& grown);
 
     // Detection.
@@ -275,6 +287,14 @@ private:
     bool Invert();
     void Slide();
     bool FitWindow(std::int64_t count);
+    // A chunk's loading (SecLoader.h): prepared (ahead of the analysis only when nothing
+    // can fail and the window holds it as it is), run, taken over. The chunk loaded ahead
+    // is waited for and dropped by anything that resets or frees the buffers.
+    bool BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, bool ahead);
+    bool EndLoad(const TSecLoad& job);
+    void StartLoadAhead(std::int64_t first, std::int64_t end);
+    bool FinishLoadAhead(std::int64_t first, std::int64_t end, bool& loaded);
+    void DropLoadAhead();
     void AccessFailed();
 
     TResultList& list_;
@@ -284,6 +304,9 @@ private:
     std::int64_t pendingK_ = -1, pendingI_ = 0;
     double pendingD_ = 0;
     TSparkScore scratch_;
+    // The chunk loading ahead and the thread that loads it (made at the first such chunk).
+    std::unique_ptr<TSecLoad> ahead_;
+    std::unique_ptr<TSecLoader> loader_;
 };
 
 }  // namespace vx

@@ -6,6 +6,8 @@
 
 #include "analyses/common/Messages.h"
 #include "analyses/secondary/engine/SecEngine.h"
+#include "analyses/secondary/engine/SecLoader.h"
+#include "core/general/UsableCores.h"
 
 namespace vx {
 
@@ -101,9 +103,11 @@ bool ChannelNotRecorded(const TAdcPrm& header, bool boxEnabled, int channel) {
 }
 
 TSecEngine::TSecEngine(TResultList& list, TSecHooks hooks)
-    : list_(list), hooks_(std::move(hooks)) {}
+    : LoadAhead(UsableCores() > 1), list_(list), hooks_(std::move(hooks)) {}
 
-TSecEngine::~TSecEngine() = default;
+TSecEngine::~TSecEngine() {
+    DropLoadAhead();
+}
 
 bool TSecEngine::CheckCalcPrm(bool fromRecord) {
     list_.Clear();
@@ -153,12 +157,14 @@ bool TSecEngine::CheckCalcPrm(bool fromRecord) {
 }
 
 void TSecEngine::ResetCalc() {
+    DropLoadAhead();
     HasResults = 0;
     Prm = TSecCalcPrm{};
     if (hooks_.ResetViews) hooks_.ResetViews();
 }
 
 bool TSecEngine::PrepareCalc(bool fromCurrentHeader) {
+    DropLoadAhead();
     Prm = TSecCalcPrm{};
     Prm.Settings = Input.Settings;
     TSecWork& w = Prm.Work;
@@ -307,18 +313,30 @@ void TSecEngine::CalcChunk() {
     if (!w.Learned) w.ReleaseLimit = w.WritePos - 2 * static_cast<std::int64_t>(w.W1);
 }
 
-void TSecEngine::CalcRecordChunks(std::int64_t chunk) {
+void TSecEngine::RunChunks(std::int64_t end, std::int64_t chunk, const std::function<bool()>& step) {
     chunk = std::max<std::int64_t>(1, chunk);
     TSecWork& w = Prm.Work;
-    while (!w.CalcError && w.Unpack.End < static_cast<std::int64_t>(w.Source.Header.Samples)) {
-        w.Unpack.First = w.Unpack.End;
-        w.Unpack.End =
-            std::min(w.Unpack.End + chunk, static_cast<std::int64_t>(w.Source.Header.Samples));
-        if (!LoadChunk()) break;
+    while (!w.CalcError && w.Unpack.End < end) {
+        const std::int64_t first = w.Unpack.End, last = std::min(first + chunk, end);
+        bool loaded = false;
+        if (!FinishLoadAhead(first, last, loaded)) break;
+        w.Unpack.First = first;
+        w.Unpack.End = last;
+        if (!loaded && !LoadChunk()) break;
+        // The next chunk is unpacked and filtered on the loader while this one is analysed;
+        // an inversion or an error drops it.
+        if (last < end) StartLoadAhead(last, std::min(last + chunk, end));
         CalcChunk();
         if (w.CalcError) break;
+        const bool go = !step || step();
         ReleaseConsumed();
+        if (!go) break;
     }
+    DropLoadAhead();
+}
+
+void TSecEngine::CalcRecordChunks(std::int64_t chunk) {
+    RunChunks(static_cast<std::int64_t>(Prm.Work.Source.Header.Samples), chunk);
 }
 
 void TSecEngine::LiveStep(const TSignalSource& grown) {
@@ -326,17 +344,11 @@ void TSecEngine::LiveStep(const TSignalSource& grown) {
     Input.Snapshot.Header = grown.Header;
     TSecWork& w = Prm.Work;
     const auto samples = static_cast<std::int64_t>(grown.Header.Samples);
+    if (w.CalcError || w.Unpack.End >= samples) return;
+    w.ResultHeader = grown.Header;
+    w.Source = grown;
     // Steps of at most one chunk each, as the unit's packets would bring them.
-    while (!w.CalcError && w.Unpack.End < samples) {
-        w.ResultHeader = grown.Header;
-        w.Source = grown;
-        w.Unpack.First = w.Unpack.End;
-        w.Unpack.End = std::min(w.Unpack.End + kSecChunk, samples);
-        if (!LoadChunk()) break;
-        CalcChunk();
-        if (w.CalcError) break;
-        ReleaseConsumed();
-    }
+    RunChunks(samples, kSecChunk);
 }
 
 }  // namespace vx
