@@ -182,6 +182,9 @@ void TfmSec::BuildAnalysis() {
         return static_cast<TStorageUnit>(stat_ != nullptr ? stat_->State().StorageUnit : 0);
     };
     analysis_ = std::make_unique<TSecAnalysis>(lines_, std::move(h), std::move(e));
+    // Calc runs its chunks between the GUI's events: the GUI thread never waits for a loader
+    // thread, so every chunk loads in its turn.
+    analysis_->Engine().LoadAhead = false;
 }
 
 // The main chart and the statistics side fill the two hosts; the shell hands them the

@@ -936,8 +936,6 @@ void TfmCmp::FinishCalc(TCalcJob& job) {
     job_.reset();
     progressTimer_->stop();
     if (progress_ != nullptr) {
-    // The statistics panels from the result's model.
-    StatSide->ShowResult();
         progress_->deleteLater();
         progress_ = nullptr;
     }
@@ -947,6 +945,8 @@ void TfmCmp::FinishCalc(TCalcJob& job) {
     // A run of the injector, rail or primary types reads the markers out as times.
     if (result_.Valid && result_.TimeReadout) settings_.MarkerDelta = 1;
     ShowResult();
+    // The statistics panels from the result's model.
+    StatSide->ShowResult();
     // The ruler tunes itself to the new cycle (the intake signal of four cylinders only).
     if (result_.Valid && rvtxMain->Visible()) {
         chMain->Invalidate();
