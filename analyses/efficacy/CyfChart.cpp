@@ -845,17 +845,18 @@ bool TCyfViews::eventFilter(QObject* watched, QEvent* event) {
     const QVariant tag = watched->property("tag");
     if (tag.isValid() && watched != pnSaLoad && watched->parent() == pnCs) {
         const int e = tag.toInt();
-        auto* me = static_cast<QMouseEvent*>(event);
+        // Only the mouse events below are QMouseEvents.
+        const auto mouse = [event] { return static_cast<QMouseEvent*>(event); };
         switch (event->type()) {
             case QEvent::MouseButtonPress:
-                if (me->button() == Qt::LeftButton) BringToTop(e);
+                if (mouse()->button() == Qt::LeftButton) BringToTop(e);
                 break;
             case QEvent::MouseButtonDblClick:
-                if (me->button() == Qt::LeftButton) PanelDblClick(e);
+                if (mouse()->button() == Qt::LeftButton) PanelDblClick(e);
                 return true;
             case QEvent::MouseButtonRelease:
-                if (me->button() == Qt::RightButton) {
-                    const QPoint g = me->globalPosition().toPoint();
+                if (mouse()->button() == Qt::RightButton) {
+                    const QPoint g = mouse()->globalPosition().toPoint();
                     axes[static_cast<std::size_t>(e)]->ShowBasicPopupMenu(TPoint{g.x(), g.y()});
                     return true;
                 }
