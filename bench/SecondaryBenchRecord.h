@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sim/Generators.h"
@@ -27,28 +28,23 @@ struct TSecBenchRecord {
     std::int64_t Sparks = 0;
 };
 
-inline const TSecBenchRecord& SecBenchRecord(std::int64_t rate) {
-    static std::map<std::int64_t, std::unique_ptr<TSecBenchRecord>> records;
-    auto& r = records[rate];
-    if (r) return *r;
-    r = std::make_unique<TSecBenchRecord>();
-    SecondaryIgnition p;
-    p.Rate = static_cast<double>(rate);
-    p.FirstSpark = 0;
-    p.Seconds = 32 * SparkInterval(p.Rpm, p.Cylinders);
-    const SecondaryRecord sig = MakeSecondaryIgnition(p);
+// Packs the simulated negative probe (kV, kvPerCode a code around 2048) and its
+// synchronisation bytes, both repeated, into file as channel 1 of a recorder record of
+// packets packets; the header is returned as packed.
+inline TAdcPrm PackSecondaryLoop(TSimRecord& file, const SecondaryRecord& sig, double rate,
+                                 double kvPerCode, std::int64_t packets) {
     auto codes = std::make_shared<std::vector<std::uint16_t>>(sig.Neg.size());
     for (std::size_t i = 0; i < sig.Neg.size(); ++i)
         (*codes)[i] = static_cast<std::uint16_t>(
-            std::clamp(std::nearbyint(sig.Neg[i] / kSecBenchKvPerCode) + 2048, 0.0, 4095.0));
+            std::clamp(std::nearbyint(sig.Neg[i] / kvPerCode) + 2048, 0.0, 4095.0));
     auto sync = std::make_shared<std::vector<std::uint8_t>>(sig.Sync);
-    TAdcPrm h = MakeAdcPrm(std::vector<int>{0}, p.Rate);
-    h.Rate = p.Rate;
+    TAdcPrm h = MakeAdcPrm(std::vector<int>{0}, rate);
+    h.Rate = rate;
     for (int ch = 0; ch < 8; ++ch) {
-        h.Gain[static_cast<std::size_t>(ch)] = kSecBenchKvPerCode;
-        h.Offset[static_cast<std::size_t>(ch)] = -2048 * kSecBenchKvPerCode;
+        h.Gain[static_cast<std::size_t>(ch)] = kvPerCode;
+        h.Offset[static_cast<std::size_t>(ch)] = -2048 * kvPerCode;
     }
-    SetRecord(h, 0, (kSecBenchSamples + kPacketSamples - 1) / kPacketSamples);
+    SetRecord(h, 0, packets);
     const double syncPerScan = h.SyncRate > 0 ? h.SyncRate / h.Rate : 1;
     TPackSource src;
     src.Code = [codes](int, int, std::int64_t scan) {
@@ -59,7 +55,22 @@ inline const TSecBenchRecord& SecBenchRecord(std::int64_t rate) {
         return (*sync)[static_cast<std::size_t>(scan % static_cast<std::int64_t>(sync->size()))];
     };
     std::string error;
-    if (!r->File.Pack(h, src, error)) std::fprintf(stderr, "packing failed: %s\n", error.c_str());
+    if (!file.Pack(h, src, error)) std::fprintf(stderr, "packing failed: %s\n", error.c_str());
+    return h;
+}
+
+inline const TSecBenchRecord& SecBenchRecord(std::int64_t rate) {
+    static std::map<std::int64_t, std::unique_ptr<TSecBenchRecord>> records;
+    auto& r = records[rate];
+    if (r) return *r;
+    r = std::make_unique<TSecBenchRecord>();
+    SecondaryIgnition p;
+    p.Rate = static_cast<double>(rate);
+    p.FirstSpark = 0;
+    p.Seconds = 32 * SparkInterval(p.Rpm, p.Cylinders);
+    const SecondaryRecord sig = MakeSecondaryIgnition(p);
+    PackSecondaryLoop(r->File, sig, p.Rate, kSecBenchKvPerCode,
+                      (kSecBenchSamples + kPacketSamples - 1) / kPacketSamples);
     r->Source = r->File.Source();
     r->Sparks = kSecBenchSamples /
                 static_cast<std::int64_t>(std::llround(SparkInterval(p.Rpm, p.Cylinders) * p.Rate));

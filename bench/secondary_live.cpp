@@ -26,6 +26,7 @@
 
 #include "analyses/secondary/engine/SecEngine.h"
 #include "bench/RatioReporter.h"
+#include "bench/SecondaryBenchRecord.h"
 #include "core/samples/Unpack.h"
 #include "sim/Packer.h"
 #include "sim/SecondaryIgnition.h"
@@ -62,29 +63,8 @@ const Stretch& TheStretch() {
     p.Seconds = kStretchSparks * SparkInterval(p.Rpm, p.Cylinders);
     const SecondaryRecord sig = MakeSecondaryIgnition(p);
     s->Samples = static_cast<std::int64_t>(sig.Neg.size());
-    auto codes = std::make_shared<std::vector<std::uint16_t>>(sig.Neg.size());
-    for (std::size_t i = 0; i < sig.Neg.size(); ++i)
-        (*codes)[i] = static_cast<std::uint16_t>(
-            std::clamp(std::nearbyint(sig.Neg[i] / kKvPerCode) + 2048, 0.0, 4095.0));
-    auto sync = std::make_shared<std::vector<std::uint8_t>>(sig.Sync);
-    TAdcPrm h = MakeAdcPrm(std::vector<int>{0}, kRate);
-    for (int ch = 0; ch < 8; ++ch) {
-        h.Gain[static_cast<std::size_t>(ch)] = kKvPerCode;
-        h.Offset[static_cast<std::size_t>(ch)] = -2048 * kKvPerCode;
-    }
     const std::int64_t packets = s->Samples / kPacketSamples;
-    SetRecord(h, 0, 2 * packets);
-    const double syncPerScan = h.SyncRate > 0 ? h.SyncRate / h.Rate : 1;
-    TPackSource src;
-    src.Code = [codes](int, int, std::int64_t scan) {
-        return (*codes)[static_cast<std::size_t>(scan % static_cast<std::int64_t>(codes->size()))];
-    };
-    src.Sync = [sync, syncPerScan](std::int64_t index) {
-        const auto scan = static_cast<std::int64_t>(static_cast<double>(index) / syncPerScan);
-        return (*sync)[static_cast<std::size_t>(scan % static_cast<std::int64_t>(sync->size()))];
-    };
-    std::string error;
-    if (!s->File.Pack(h, src, error)) std::fprintf(stderr, "packing failed: %s\n", error.c_str());
+    const TAdcPrm h = bench::PackSecondaryLoop(s->File, sig, kRate, kKvPerCode, 2 * packets);
     s->Source = s->File.Source();
     s->Bytes = packets * (kPacketSampleBytes + h.SyncBytes);
     s->Source.Header.Samples = static_cast<std::uint32_t>(2 * s->Samples);
