@@ -1,6 +1,8 @@
-// The mean's sum over a channel kept as codes, with how many samples hold each code taken in
-// the same pass: the sum is the plain loop's, one addition after another, and the counting
-// waits for nothing that chain of additions waits for, so it comes at no extra time.
+// The tooth search's sums over a channel kept as codes. The mean's sum with how many samples
+// hold each code taken in the same pass: the sum is the plain loop's, one addition after
+// another, and the counting waits for nothing that chain of additions waits for, so it comes
+// at no extra time. Then the mean deviation and the sums beyond the offset levels, which
+// depend on it, in one pass where the plain way takes two.
 #pragma once
 
 #include <array>
@@ -14,5 +16,35 @@ namespace vx {
 // counts[c] becomes the number of samples whose code is c.
 double CpxSumAndCount(const std::uint16_t* codes, std::int64_t n, const double* term,
                       std::array<std::int64_t, kCpxCodes>& counts);
+
+// The offset of the tooth search's levels from the mean d, a being the mean deviation: it
+// mixes the deviation with the mean itself, kept so (the levels of existing records depend
+// on it).
+inline double CpxToothLevelOffset(double a, double d) {
+    return 0.1 * (a - d);
+}
+
+// What the tooth search sums around the mean d: the mean deviation a (|v - d| added sample
+// after sample, over the count) and, with e = CpxToothLevelOffset(a, d), the sums and counts
+// of the values above d + e and below d - e, each added in sample order as well.
+struct TCpxLevelSums {
+    double Deviation = 0;
+    double High = 0, Low = 0;
+    std::int64_t HighCount = 0, LowCount = 0;
+};
+
+// Those sums over codes, every one bit for bit the plain loops'. counts are the codes'
+// counts (from CpxSumAndCount). guess is the mean deviation expected, which picks the codes
+// beyond the levels before the deviation's own sum is done: the sums beyond them are taken in
+// the same pass and kept where the exact levels pick the same codes (a guess close to the
+// sum, as the counts give it, does), else summed again in a pass of their own.
+TCpxLevelSums CpxSumLevels(const std::uint16_t* codes, std::int64_t n, const double* value,
+                           double d, const std::array<std::int64_t, kCpxCodes>& counts,
+                           double guess);
+
+// The mean deviation around d as the codes' counts give it, added in code order: close to the
+// sample-order sum, not necessarily equal to it (the guess for CpxSumLevels).
+double CpxDeviationGuess(const double* value, double d,
+                         const std::array<std::int64_t, kCpxCodes>& counts);
 
 }  // namespace vx

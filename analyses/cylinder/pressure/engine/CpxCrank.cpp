@@ -157,9 +157,7 @@ TTeethSums SumAround(X x, std::int64_t n, double d) {
     double a = 0;
     for (std::int64_t i = 0; i < n; ++i) a += std::fabs(x[i] - d);
     a /= static_cast<double>(n);
-    // The offset mixes the mean deviation with the mean itself; kept so, the levels of
-    // existing records depend on it.
-    const double e = 0.1 * (a - d);
+    const double e = CpxToothLevelOffset(a, d);
     double hs = 0, ls = 0;
     std::int64_t hc = 0, lc = 0;
     const double above = d + e, below = d - e;
@@ -183,12 +181,15 @@ TTeethSums SumLevels(const double* x, std::int64_t n, std::array<std::int64_t, k
     return SumAround(x, n, d);
 }
 
-// Over codes: the same sums, the codes' counts taken in the mean's pass.
+// Over codes: the same sums, the codes' counts taken in the mean's pass, the deviation and
+// the sums beyond the levels in one pass more.
 TTeethSums SumLevels(const TCpxCodeView& x, std::int64_t n,
                      std::array<std::int64_t, kCpxCodes>& counts) {
     double d = CpxSumAndCount(x.Codes, n, x.Value, counts);
     d /= static_cast<double>(n);
-    return SumAround(x, n, d);
+    const TCpxLevelSums s =
+        CpxSumLevels(x.Codes, n, x.Value, d, counts, CpxDeviationGuess(x.Value, d, counts));
+    return {d, s.High, s.Low, s.HighCount, s.LowCount};
 }
 
 // How many samples lie inside (lo, hi): counted over values, or from the codes' counts.
