@@ -153,9 +153,14 @@ void TCyfGearTab::BuildTools() {
         t->SetVisibleMarkerBox(false);
         TAxisMarkerBox* box = t->MarkerBox();
         box->SetDimension(kDimensions[i]);
+        box->SetHeight(45);  // three rows in a readable size
         if (a < 3) {
             box->SetAutoCalc(false);
             box->SetWidth(a == 0 ? 36 : 72);
+            // The gear chart draws no axes: the three boxes one under another at its left.
+            box->PendingRelLeft = 0.01;
+            box->PendingRelTop = 0.02 + 0.13 * a;
+            box->Placed = true;
         } else {
             box->SetMarker1(mrtxCpsM1);
             box->SetMarker2(mrtxCpsM2);
@@ -301,7 +306,6 @@ void TCyfGearTab::CollectState() {
         k.Color = t->Color() == kGearAxisColors[static_cast<std::size_t>(a)] ? clNone : t->Color();
         k.MarkerOptions = t->MarkerBox()->Options();
         k.MarkerBox.Width = t->MarkerBox()->Width;
-        k.MarkerBox.Height = t->MarkerBox()->Height;
     }
 }
 
@@ -316,7 +320,8 @@ void TCyfGearTab::ApplyState() {
         t->SetSeriesWidth(static_cast<std::uint8_t>(std::clamp(k.SeriesWidth, 1, 5)));
         t->SetColor(k.Color == clNone ? kGearAxisColors[static_cast<std::size_t>(a)] : k.Color);
         t->MarkerBox()->SetOptions(static_cast<TMarkerOptions>(k.MarkerOptions & kAllMarkerOptions));
-        t->MarkerBox()->SetSize(std::clamp(k.MarkerBox.Width, 10, 400), std::clamp(k.MarkerBox.Height, 10, 200));
+        // The box's height follows its rows.
+        t->MarkerBox()->SetWidth(std::clamp(k.MarkerBox.Width, 10, 400));
     }
     // The rings are one grid: the deviation's switch holds for both.
     Axes[1]->SetVisibleGrid(Axes[2]->VisibleGrid());
