@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 
 #include "charts/framework/ChartToolsEx.h"
+#include "charts/framework/BoxToolEx.h"
 #include "charts/framework/EventToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/ChartFormat.h"
@@ -157,8 +159,24 @@ TCyfGearTab::TCyfGearTab(TCyfWindowSettings& settings, TEnv env, QWidget* parent
 TCyfGearTab::~TCyfGearTab() {
     for (QWidget* p : Panels) p->removeEventFilter(this);
     Panels[0]->parentWidget()->removeEventFilter(this);
-    // The chart outlives this body; its hook must not outlive the tool.
+    // The charts and their tools outlive this body (children go with the widget): nothing
+    // of theirs may call back into it.
     TChartToolsEx::Of(*chGear).EventTool = nullptr;
+    for (TAxisControlToolEx* t : Axes) {
+        t->OnChange = nullptr;
+        t->OnBringToTop = nullptr;
+    }
+    for (TMarkerToolEx* m : {mrtxCpsM1, mrtxCpsM2}) m->OnChange = nullptr;
+    for (TBoxToolEx* b : {btxGear1, btxGear2}) {
+        b->OnBeforeDraw = nullptr;
+        b->OnAfterDrawRect = nullptr;
+        b->OnMove = nullptr;
+        b->OnMoveEnd = nullptr;
+    }
+    srGearTooth->BeforeDrawValues2 = nullptr;
+    chGear->OnAfterDraw = nullptr;
+    chGear->OnGetAxisLabelVal = nullptr;
+    chCps->OnAfterDraw = nullptr;
 }
 
 void TCyfGearTab::ShowGear(const TCyfGear& g, bool results) {
