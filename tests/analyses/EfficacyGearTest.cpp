@@ -946,6 +946,13 @@ TEST_F(CyfGearTabTest, TheAxisToolsSwitchTheGearChartAndItsPictures) {
     const QPoint arrow(s.CircleXCenter() + static_cast<int>(std::lround(1.2 * R * std::cos(-25 * std::numbers::pi / 180))),
                        s.CircleYCenter() - static_cast<int>(std::lround(1.2 * R * std::sin(-25 * std::numbers::pi / 180))));
     EXPECT_GT(grey(img, arrow, 2), 5);
+    // The sensor picture's grey body on the TDC side of the circle.
+    const auto sensor = [&](bool labels) {
+        const int side = GearCpsPictureSide(R);
+        const int right = s.CircleXCenter() - static_cast<int>(std::lround(GearArrowRadius(R, labels))) + side / 2;
+        return QPoint(right - side, s.CircleYCenter() + side);
+    };
+    EXPECT_GT(grey(img, sensor(true), 2), 15);
     // The right axis labels the rings in volts, in the amplitude's colour, left of the centre.
     const TCyfAmpScale& a = tab->Gear().AmpScale;
     ASSERT_GT(a.Scale, 0);
@@ -962,12 +969,15 @@ TEST_F(CyfGearTabTest, TheAxisToolsSwitchTheGearChartAndItsPictures) {
     EXPECT_GT(blueLeft(img), 10);
     // Options and switches off: no arrow, no amplitude labels, no circle labels.
     settings.Options.GearArrow = false;
+    settings.Options.GearCps = false;
     tab->Axes[1]->SetVisibleLabel(false);
     tab->Axes[0]->SetVisibleLabel(false);
     EXPECT_FALSE(s.CircleLabels);
     EXPECT_EQ(settings.GearAxes[0].VisibleLabel, false);
     img = tab->chGear->grab().toImage();
     EXPECT_EQ(grey(img, arrow, 2), 0);
+    EXPECT_EQ(grey(img, sensor(false), 2), 0);
+    EXPECT_EQ(grey(img, sensor(true), 2), 0);
     EXPECT_EQ(blueLeft(img), 0);
     // One grid switch for the amplitude and deviation rings.
     tab->Axes[1]->SetVisibleGrid(false);
