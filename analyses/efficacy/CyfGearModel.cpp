@@ -1,5 +1,6 @@
 #include "analyses/efficacy/CyfGearModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -15,16 +16,43 @@ constexpr double kRad = std::numbers::pi / 180;
 }  // namespace
 
 void GearMarkerOffset(double angle, double r, double& dx, double& dy) {
-    const double s = (270 - angle) * kRad;
-    dx = r * std::cos(s);
-    dy = r * std::sin(s);
+    const double a = (angle + 180) * kRad;
+    dx = r * std::cos(a);
+    dy = -r * std::sin(a);
 }
 
 double GearMarkerAngle(double dx, double dy) {
-    double a = std::atan2(dy, -dx) / kRad + 90;
+    double a = std::atan2(dy, -dx) / kRad;
     if (a > 180) a -= 360;
     return a;
 }
+
+TGearAngleReadOut GearAngleReadOut(double a1, double a2) {
+    TGearAngleReadOut r;
+    if (!std::isfinite(a1) || !std::isfinite(a2)) return r;
+    const auto whole = [](double v) { return Format("%.0f", {v}) + "°"; };
+    r.A1 = whole(a1);
+    r.A2 = whole(a2);
+    r.Diff = whole(a2 - a1);
+    return r;
+}
+
+int GearPopupAxis(int x, int plotLeft, int plotRight) {
+    if (std::abs(x - plotRight) <= 20) return 1;
+    if (std::abs(x - plotLeft) <= 20) return 2;
+    return 0;
+}
+
+double GearRightLabelValue(double value, const TCyfAmpScale& s, double leftMin, double leftMax) {
+    if (s.Scale != 0) return (value - s.Origin) / s.Scale;
+    return (value - leftMin) / ((leftMax - leftMin) / 10);
+}
+
+int GearCpsPictureSide(int radius) {
+    return std::clamp(static_cast<int>(std::nearbyint(radius / 10.0)), 10, 30);
+}
+
+double GearArrowRadius(int radius, bool labels) { return (labels ? 1.2 : 1.1) * radius; }
 
 TGearReading GearReading(const TCyfGear& g, double angle) {
     TGearReading r;
@@ -126,6 +154,27 @@ bool TCyfGearLegend::Click(int box, bool checked, bool results, const TCyfGear& 
     Enabled[gcGearTooth] = Enabled[gcGearImage] && Checked[gcGearImage] && tables;
     Enabled[gcCpsTooth] = Enabled[gcCpsRpmIdle] && Checked[gcCpsRpmIdle] && tables;
     return box == gcCpsEtalon && checked && etalonEmpty;
+}
+
+const char* GearPanelName(int box) {
+    static constexpr std::array<const char*, kGearCheckCount> kNames = {
+        "pnGearTooth", "pnGearImage", "pnGearAmp", "pnGearDev", "pnCpsTooth", "pnCpsRpmIdle", "pnCpsRpmMax", "pnCpsEtalon"};
+    return box >= 0 && box < kGearCheckCount ? kNames[static_cast<std::size_t>(box)] : "";
+}
+
+int GearPanelAxis(int box) {
+    static constexpr std::array<int, kGearCheckCount> kAxes = {0, 0, 1, 2, 3, 3, 4, 5};
+    return box >= 0 && box < kGearCheckCount ? kAxes[static_cast<std::size_t>(box)] : 0;
+}
+
+void GearPanelDblClick(std::array<bool, 6>& bold, int box) {
+    // The series of each chart: the amplitude and deviation, the three picture curves.
+    if (box != gcGearAmp && box != gcGearDev && box != gcCpsRpmIdle && box != gcCpsRpmMax && box != gcCpsEtalon)
+        return;
+    const int axis = GearPanelAxis(box);
+    const int first = axis <= 2 ? 1 : 3, last = axis <= 2 ? 2 : 5;
+    const bool was = bold[static_cast<std::size_t>(axis)];
+    for (int a = first; a <= last; ++a) bold[static_cast<std::size_t>(a)] = !was && a == axis;
 }
 
 std::string CpsEtalonDir(const std::string& remembered, const std::string& programFolder) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analyses/efficacy/engine/CyfGear.h"
+#include "toolkit/Color.h"
 
 namespace vx {
 
@@ -16,11 +17,48 @@ inline constexpr double kGearMarker1Start = -114;
 inline constexpr double kGearMarker2Start = 0;
 
 // Offset of a marker box's centre from the circle's centre (screen pixels, y down) for a
-// marker angle on a circle of radius r: the angle runs from the top of the circle.
+// marker angle on a circle of radius r: the box sits on the ray the gear chart draws the
+// tooth of that centre angle on (series angle = angle + 180, counter-clockwise).
 void GearMarkerOffset(double angle, double r, double& dx, double& dy);
-// The marker angle of a box whose centre lies dx, dy from the circle's centre: atan2 + 90
-// in degrees, wrapped above 180 by -360.
+// The marker angle of a box whose centre lies dx, dy from the circle's centre (the inverse
+// of GearMarkerOffset), wrapped above 180 by -360.
 double GearMarkerAngle(double dx, double dy);
+
+// The crank-sensor picture's markers and the gear markers follow each other while the
+// synchronisation button is down. The picture markers' first changes are their own placing
+// at creation: they are counted down (the button's tag, 2 at creation) and not followed.
+struct TGearMarkerSync {
+    int Tag = 2;
+    // A picture marker changed with synchronisation on: true when the gear markers follow.
+    bool CpsMarkerChanged() {
+        if (Tag > 0) {
+            --Tag;
+            return false;
+        }
+        return true;
+    }
+};
+
+// The read-outs of the tab "Венец" (angle mode): whole degrees of the two marker angles and
+// their difference; all three empty when either is not a number.
+struct TGearAngleReadOut {
+    std::string A1, A2, Diff;
+};
+TGearAngleReadOut GearAngleReadOut(double a1, double a2);
+
+// Which axis tool a right click on the gear chart opens: the amplitude tool within 20 pixels
+// of the plot's right edge, the deviation tool within 20 pixels of its left edge, else the
+// tooth tool (indexes of kCyfGearAxisNames).
+int GearPopupAxis(int x, int plotLeft, int plotRight);
+
+// A right-axis label of the gear chart: the chart value back in signal units, or with no
+// amplitude scale a tenth of the left axis' span as the unit.
+double GearRightLabelValue(double value, const TCyfAmpScale& s, double leftMin, double leftMax);
+
+// The sensor picture's side beside the circle: clamp(round(R / 10), 10, 30); the rotation
+// arrow's radius: 1.2 R, 1.1 R without circle labels.
+int GearCpsPictureSide(int radius);
+double GearArrowRadius(int radius, bool labels);
 
 // What one marker reads on the gear; NaN where the gear has no data.
 struct TGearReading {
@@ -66,6 +104,20 @@ struct TCyfGearLegend {
     // curves stays checked.
     bool Click(int box, bool checked, bool results, const TCyfGear& g, bool etalonEmpty);
 };
+
+// The designed colours of the six axis tools (kCyfGearAxisNames' order): the gear outline,
+// amplitude, deviation, idle picture, fastest picture, reference curve.
+inline constexpr std::array<TColor, 6> kGearAxisColors = {clBlack, clBlue, clRed, clGreen, clMaroon, clFuchsia};
+
+// The legend panels' names (the check boxes' names with "pn" for "cb") and their series'
+// axis tool (index of kCyfGearAxisNames; the tooth numbers and the gear drawing belong to the
+// tooth tool, the tooth marks to the idle picture's).
+const char* GearPanelName(int box);
+int GearPanelAxis(int box);
+// Bold after a double click on a panel: the series of box made bold and the others of its
+// chart normal, or all of them normal when it was bold already; the gear drawing has no
+// bold state. bold holds a flag per axis tool.
+void GearPanelDblClick(std::array<bool, 6>& bold, int box);
 
 // The reference file's message boxes.
 namespace cyf_gear_text {

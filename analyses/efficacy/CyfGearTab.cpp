@@ -1,20 +1,23 @@
 #include "analyses/efficacy/CyfGearTab.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
-#include <cmath>
-#include <numbers>
 
+#include "charts/framework/ChartToolsEx.h"
+#include "charts/framework/BoxToolEx.h"
+#include "charts/framework/EventToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
+#include "charts/pack/ChartFormat.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/pack/PolarSeries.h"
-#include "toolkit/Canvas.h"
-#include "toolkit/GeneralCanvas.h"
-#include "toolkit/GuiHelpers.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarControlBar.h"
 
 namespace vx {
 
@@ -26,13 +29,6 @@ constexpr std::array<const char*, kGearCheckCount> kBoxNames = {
     "cbGearTooth", "cbGearImage", "cbGearAmp", "cbGearDev", "cbCpsTooth", "cbCpsRpmIdle", "cbCpsRpmMax", "cbCpsEtalon"};
 constexpr std::array<const char*, kGearCheckCount> kBoxTexts = {
     "Номера зубьев", "Венец", "Амплитуда", "Отклонение шага", "Метки зубьев", "ХХ", "Макс. обороты", "Эталон"};
-
-constexpr TColor kAmpColor = clBlue;
-constexpr TColor kDevColor = clRed;
-constexpr TColor kIdleColor = clGreen;
-constexpr TColor kMaxColor = clMaroon;
-constexpr TColor kEtalonColor = clFuchsia;
-constexpr TColor kOutlineColor = clBlack;
 
 void Fill(TChartSeries& s, const TCyfSeries& d) {
     s.Clear();
@@ -47,25 +43,28 @@ TCyfGearTab::TCyfGearTab(TCyfWindowSettings& settings, TEnv env, QWidget* parent
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(2);
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->setObjectName("spGear");
-    root->addWidget(split, 1);
+    spGear = new QSplitter(Qt::Vertical, this);
+    spGear->setObjectName("spGear");
+    root->addWidget(spGear, 1);
 
-    chGear = new TChart(split);
+    chGear = new TChart(spGear);
     chGear->setObjectName("chGear");
     chGear->SetColor(clWhite);
     srGearTooth = chGear->AddSeries<TPolarSeries>();
     srGearAmp = chGear->AddSeries<TPolarSeries>();
     srGearDev = chGear->AddSeries<TPolarSeries>();
+    srGearTooth->Name = "srGearTooth";
+    srGearAmp->Name = "srGearAmp";
+    srGearDev->Name = "srGearDev";
     srGearTooth->CircleBackColor = clWhite;
     srGearTooth->CircleLabels = true;
     srGearTooth->AngleIncrement = 30;
-    srGearAmp->SetColor(kAmpColor);
-    srGearDev->SetColor(kDevColor);
     for (TPolarSeries* s : {srGearAmp, srGearDev}) {
         s->CloseCircle = true;
         s->Pen.Width = 2;
     }
+    // The amplitudes are chart values of the left axis; the right axis labels them back.
+    srGearAmp->SetVertAxis(chGear->RightAxis());
     srGearTooth->BeforeDrawValues2 = [this](TPolarSeries&) {
         if (chGear->Canvas() != nullptr) DrawRings(*chGear->Canvas());
     };
@@ -73,48 +72,112 @@ TCyfGearTab::TCyfGearTab(TCyfWindowSettings& settings, TEnv env, QWidget* parent
     srGearTooth->OnGetCircleLabel = [](TPolarSeries&, double angle, std::string& text) {
         text = std::to_string(static_cast<int>(std::lround(180 - angle))) + "°";
     };
-    chGear->OnAfterDraw = [this](TChart&, TCanvas& c) { DrawGearOutline(c); };
-    chGear->LeftAxis()->SetMinMax(gear_.LeftMin, gear_.LeftMax);
+    chGear->OnGetAxisLabelVal = [this](TChartAxis& axis, double value, std::string& text) {
+        if (&axis != chGear->RightAxis()) return;
+        const std::string_view picture =
+            axis.AxisValuesFormat.empty() ? kDefaultAxisValuesFormat : std::string_view(axis.AxisValuesFormat);
+        text = FormatFloatPicture(picture, GearRightLabelValue(value, gear_.AmpScale, gear_.LeftMin, gear_.LeftMax));
+    };
+    chGear->OnAfterDraw = [this](TChart&, TCanvas& c) {
+        DrawRightLabels(c);
+        DrawGearOutline(c);
+        DrawGearCps(c);
+        DrawGearArrow(c);
+    };
 
-    chCps = new TChart(split);
+    auto* cps = new QWidget(spGear);
+    cps->setObjectName("pnCps");
+    auto* cpsColumn = new QVBoxLayout(cps);
+    cpsColumn->setContentsMargins(0, 0, 0, 0);
+    cpsColumn->setSpacing(0);
+    chCps = new TChart(cps);
     chCps->setObjectName("chCps");
     chCps->SetColor(clWhite);
     srCpsEtalon = chCps->AddSeries<TFastLineSeries>();
     srCpsRpmMax = chCps->AddSeries<TFastLineSeries>();
     srCpsRpmIdle = chCps->AddSeries<TFastLineSeries>();
-    srCpsEtalon->SetColor(kEtalonColor);
-    srCpsRpmMax->SetColor(kMaxColor);
-    srCpsRpmIdle->SetColor(kIdleColor);
+    srCpsEtalon->Name = "srCpsEtalon";
+    srCpsRpmMax->Name = "srCpsRpmMax";
+    srCpsRpmIdle->Name = "srCpsRpmIdle";
+    chCps->BottomAxis()->Grid.Style = psDot;
+    chCps->BottomAxis()->Grid.Color = clSilver;
+    chCps->BottomAxis()->Title.Caption = "°";
     chCps->OnAfterDraw = [this](TChart&, TCanvas& c) { DrawToothMarks(c); };
+    cpsColumn->addWidget(chCps, 1);
+    cscbCps = new TChartScrollControlBar(cps);
+    cscbCps->setObjectName("cscbCps");
+    cscbCps->Binding().SetChart(chCps);
+    cscbCps->setFixedHeight(kBarDefaultHeight);
+    cscbCps->Model().SetAxisFormat(afDegree);
+    cscbCps->Model().SetAxisDimension("°");
+    cscbCps->Model().SetDataRange(false, -180, 180, 1, 360);
+    cscbCps->Model().SetView(-180, 180);
+    cpsColumn->addWidget(cscbCps);
+    spGear->addWidget(chGear);
+    spGear->addWidget(cps);
 
-    auto* legend = new QWidget(this);
-    legend->setObjectName("pnGrCps");
-    auto* row = new QHBoxLayout(legend);
+    auto* bottom = new QWidget(this);
+    auto* row = new QHBoxLayout(bottom);
     row->setContentsMargins(2, 0, 2, 0);
+    auto* legend = new QWidget(bottom);
+    legend->setObjectName("pnGrCps");
+    row->addWidget(legend, 1);
     for (int b = 0; b < kGearCheckCount; ++b) {
-        auto* box = new QCheckBox(Q(kBoxTexts[static_cast<std::size_t>(b)]), legend);
-        box->setObjectName(kBoxNames[static_cast<std::size_t>(b)]);
-        Boxes[static_cast<std::size_t>(b)] = box;
-        legend_.Checked[static_cast<std::size_t>(b)] = settings_.GrCps[static_cast<std::size_t>(b)];
+        const auto i = static_cast<std::size_t>(b);
+        auto* panel = new QWidget(legend);
+        panel->setObjectName(GearPanelName(b));
+        panel->setAutoFillBackground(true);
+        panel->setProperty("gearBox", b);
+        panel->installEventFilter(this);
+        auto* box = new QCheckBox(Q(kBoxTexts[i]), panel);
+        box->setObjectName(kBoxNames[i]);
+        Panels[i] = panel;
+        Boxes[i] = box;
+        legend_.Checked[i] = settings_.GrCps[i];
         connect(box, &QCheckBox::toggled, this, [this, b](bool on) { BoxClicked(b, on); });
-        row->addWidget(box);
     }
-    row->addStretch(1);
-    btCpsEtalonOpen = new QPushButton(Q("Открыть…"), legend);
+    legend->setFixedHeight(2 * 20);
+    legend->installEventFilter(this);
+    btCpsEtalonOpen = new QPushButton(Q("Открыть…"), bottom);
     btCpsEtalonOpen->setObjectName("btCpsEtalonOpen");
     btCpsEtalonOpen->setToolTip(Q("Открыть эталонный сигнал ДПКВ"));
-    btCpsEtalonSave = new QPushButton(Q("Сохранить…"), legend);
+    btCpsEtalonSave = new QPushButton(Q("Сохранить…"), bottom);
     btCpsEtalonSave->setObjectName("btCpsEtalonSave");
     btCpsEtalonSave->setToolTip(Q("Сохранить сигнал ДПКВ на ХХ как эталон"));
     connect(btCpsEtalonOpen, &QPushButton::clicked, this, [this] { OpenEtalon(); });
     connect(btCpsEtalonSave, &QPushButton::clicked, this, [this] { SaveEtalon(); });
     row->addWidget(btCpsEtalonOpen);
     row->addWidget(btCpsEtalonSave);
-    root->addWidget(legend);
+    root->addWidget(bottom);
+
+    BuildMarkers();
+    BuildTools();
+    ApplyState();
     ClearGearTab();
 }
 
-TCyfGearTab::~TCyfGearTab() = default;
+TCyfGearTab::~TCyfGearTab() {
+    for (QWidget* p : Panels) p->removeEventFilter(this);
+    Panels[0]->parentWidget()->removeEventFilter(this);
+    // The charts and their tools outlive this body (children go with the widget): nothing
+    // of theirs may call back into it.
+    TChartToolsEx::Of(*chGear).EventTool = nullptr;
+    for (TAxisControlToolEx* t : Axes) {
+        t->OnChange = nullptr;
+        t->OnBringToTop = nullptr;
+    }
+    for (TMarkerToolEx* m : {mrtxCpsM1, mrtxCpsM2}) m->OnChange = nullptr;
+    for (TBoxToolEx* b : {btxGear1, btxGear2}) {
+        b->OnBeforeDraw = nullptr;
+        b->OnAfterDrawRect = nullptr;
+        b->OnMove = nullptr;
+        b->OnMoveEnd = nullptr;
+    }
+    srGearTooth->BeforeDrawValues2 = nullptr;
+    chGear->OnAfterDraw = nullptr;
+    chGear->OnGetAxisLabelVal = nullptr;
+    chCps->OnAfterDraw = nullptr;
+}
 
 void TCyfGearTab::ShowGear(const TCyfGear& g, bool results) {
     gear_ = g;
@@ -137,6 +200,7 @@ void TCyfGearTab::ShowSettings() {
     if (!legend_.Checked[gcCpsRpmIdle] && !legend_.Checked[gcCpsRpmMax] && !legend_.Checked[gcCpsEtalon])
         legend_.Checked[gcCpsRpmIdle] = true;
     legend_.Click(gcGearImage, legend_.Checked[gcGearImage], results_, gear_, false);
+    ApplyState();
     ApplyLegend();
 }
 
@@ -151,7 +215,9 @@ void TCyfGearTab::Fill() {
     vx::Fill(*srCpsRpmIdle, gear_.Idle);
     vx::Fill(*srCpsRpmMax, gear_.Max);
     vx::Fill(*srCpsEtalon, etalon_);
+    FitAxes();
     ApplyLegend();
+    ChangeMarkerPos();
 }
 
 void TCyfGearTab::ApplyLegend() {
@@ -177,6 +243,7 @@ void TCyfGearTab::BoxClicked(int box, bool checked) {
     if (setting_) return;
     const bool open = legend_.Click(box, checked, results_, gear_, etalon_.Count() == 0);
     ApplyLegend();
+    ChangeMarkerPos();
     if (open) OpenEtalon();
 }
 
@@ -202,93 +269,6 @@ void TCyfGearTab::SaveEtalon() {
     settings_.CpsEtalonSaveDir = path.substr(0, path.find_last_of('/') + 1);
     const TCpsFileOutcome r = SaveCpsEtalon(path, gear_.Idle);
     if (!r.Ok && env_.ErrorBox) env_.ErrorBox(r.Caption, r.Text);
-}
-
-void TCyfGearTab::DrawRings(TCanvas& c) {
-    // The bands of +-10 % of the mean amplitude and +-2 % of deviation under the values.
-    const int r = srGearTooth->CircleRadius();
-    if (r <= 0) return;
-    const auto band = [&](double lo, double hi, TColor colour) {
-        const TPoint a = srGearTooth->CalcXY(0, hi), b = srGearTooth->CalcXY(0, lo);
-        const int ro = std::abs(a.X - srGearTooth->CircleXCenter()), ri = std::abs(b.X - srGearTooth->CircleXCenter());
-        const int cx = srGearTooth->CircleXCenter(), cy = srGearTooth->CircleYCenter();
-        c.Pen.Style = psClear;
-        c.Brush.Style = bsSolid;
-        c.Brush.Color = BlendColors(colour, chGear->Color(), 90);
-        c.Ellipse(cx - ro, cy - ro, cx + ro + 1, cy + ro + 1);
-        c.Brush.Color = srGearTooth->CircleBackColor;
-        c.Ellipse(cx - ri, cy - ri, cx + ri + 1, cy + ri + 1);
-        c.Pen.Style = psSolid;
-    };
-    if (gear_.Amp.Count() > 0 && srGearAmp->Active())
-        band(gear_.AmpScale.Levels[1], gear_.AmpScale.Levels[2], kAmpColor);
-    if (gear_.Dev.Count() > 0 && srGearDev->Active()) band(-2, 2, kDevColor);
-}
-
-void TCyfGearTab::DrawGearOutline(TCanvas& c) {
-    if (!legend_.Checked[gcGearImage] || !gear_.TablesBuilt()) return;
-    const int R = srGearTooth->CircleRadius();
-    if (R <= 0) return;
-    const int cx = srGearTooth->CircleXCenter(), cy = srGearTooth->CircleYCenter();
-    const double ro = 0.925 * R, ri = 0.875 * R;
-    // Screen points of an angle of the series (centre angle + 180) at a radius in pixels.
-    const auto at = [&](double angle, double radius) {
-        const double a = (srGearTooth->ClockWise ? -(angle + 180) : angle + 180) * std::numbers::pi / 180;
-        return TPoint{cx + static_cast<int>(std::lround(radius * std::cos(a))),
-                      cy - static_cast<int>(std::lround(radius * std::sin(a)))};
-    };
-    c.Pen.Color = kOutlineColor;
-    c.Pen.Width = 1;
-    c.Pen.Style = psSolid;
-    c.Brush.Style = bsClear;
-    const std::size_t n = gear_.Teeth.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const TCyfGearTooth& t = gear_.Teeth[k];
-        const TCyfGearTooth& next = gear_.Teeth[(k + 1) % n];
-        const double nextStart = next.Start + (k + 1 == n ? 360 : 0);
-        // Flanks, the top between them and the root on to the next tooth.
-        const TPoint s0 = at(t.Start, ri), s1 = at(t.Start, ro), e1 = at(t.End, ro), e0 = at(t.End, ri);
-        c.MoveTo(s0.X, s0.Y);
-        c.LineTo(s1.X, s1.Y);
-        for (int i = 1; i <= 8; ++i) {
-            const TPoint p = at(t.Start + (t.End - t.Start) * i / 8, ro);
-            c.LineTo(p.X, p.Y);
-        }
-        c.LineTo(e1.X, e1.Y);
-        c.LineTo(e0.X, e0.Y);
-        const int steps = std::max(2, static_cast<int>((nextStart - t.End) / 2));
-        for (int i = 1; i <= steps; ++i) {
-            const TPoint p = at(t.End + (nextStart - t.End) * i / steps, ri);
-            c.LineTo(p.X, p.Y);
-        }
-        if (legend_.Checked[gcGearTooth]) {
-            const std::string no = std::to_string(t.No);
-            const TPoint p = at(t.Centre, ro + c.TextHeight(no));
-            TRect rect{p.X, p.Y, p.X + c.TextWidth(no) + 2, p.Y + c.TextHeight(no)};
-            const int turn = static_cast<int>(std::lround(std::fmod(t.Centre + 90 + 720, 360.0)));
-            DrawRotatedText(c, no, rect, turn, DT_SINGLELINE | DT_NOCLIP);
-        }
-    }
-}
-
-void TCyfGearTab::DrawToothMarks(TCanvas& c) {
-    if (!legend_.Checked[gcCpsTooth] || !srCpsRpmIdle->Active() || gear_.Idle.Count() == 0) return;
-    const TRect plot = chCps->ChartRect();
-    c.Font.Name = "Arial";
-    c.Font.Size = 8;
-    c.Font.Color = clBlack;
-    for (const TCyfGearTooth& t : gear_.Teeth) {
-        const int x = chCps->BottomAxis()->CalcXPosValue(t.Centre);
-        const int y = chCps->LeftAxis()->CalcYPosValue(gear_.MarkLevel);
-        if (x < plot.Left + 4 || x > plot.Right - 4 || y < plot.Top + 4 || y > plot.Bottom - 4) continue;
-        c.Pen.Color = kIdleColor;
-        c.Pen.Style = psSolid;
-        c.Brush.Style = bsSolid;
-        c.Brush.Color = clWhite;
-        c.Ellipse(x - 4, y - 4, x + 5, y + 5);
-        c.Brush.Color = clInfoBk;
-        c.TextOut(x + 5, y + 5, std::to_string(t.No));
-    }
 }
 
 }  // namespace vx

@@ -32,6 +32,13 @@ std::array<bool, kCyfEntries> CyfDesignedPanels() {
     return a;
 }
 
+std::array<TCyfGearAxisKeys, kCyfGearAxes> CyfDesignedGearAxes() {
+    std::array<TCyfGearAxisKeys, kCyfGearAxes> a{};
+    for (int i = 0; i < 3; ++i) a[static_cast<std::size_t>(i)].VisibleLabel = true;
+    a[0].MarkerBox.Width = 36;
+    return a;
+}
+
 std::array<TColor, kCyfEntries> CyfDesignedColors() {
     std::array<TColor, kCyfEntries> a{};
     a.fill(clNone);

@@ -119,6 +119,9 @@ struct TCyfControls {
 std::array<bool, kCyfEntries> CyfDesignedChecked();
 std::array<bool, kCyfEntries> CyfDesignedPanels();
 std::array<TColor, kCyfEntries> CyfDesignedColors();
+// The ring-gear and crank-sensor axes as designed: the gear chart's three label their rings
+// and circle, the tooth tool's marker box is narrower.
+std::array<TCyfGearAxisKeys, kCyfGearAxes> CyfDesignedGearAxes();
 
 struct TCyfWindowSettings {
     TCyfUnitOptions Options;
@@ -141,7 +144,7 @@ struct TCyfWindowSettings {
     int SaLoadWidth = 1;
     std::array<bool, kCyfSaLoadChecks> SaLoads{true, true, true, true, true, true,
                                                true, true, true, true, true};
-    std::array<TCyfGearAxisKeys, kCyfGearAxes> GearAxes{};
+    std::array<TCyfGearAxisKeys, kCyfGearAxes> GearAxes = CyfDesignedGearAxes();
     std::array<bool, kCyfGearChecks> GrCps{true, true, true, true, true, true, true, true};
     int SpGearPercent = 50;
     bool SpGearClosedToMin = false, SpGearClosedToMax = false;

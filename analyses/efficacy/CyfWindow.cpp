@@ -320,6 +320,7 @@ void TfmCyf::BuildPages() {
         lbM2Time->clear();
         lbM21Time->clear();
         if (views_ != nullptr) views_->ChangeMarkerPos();
+        if (gearTab != nullptr && pcMain->currentWidget() == tsGear) gearTab->ChangeMarkerPos();
     });
 }
 
@@ -713,6 +714,7 @@ void TfmCyf::CollectSettings() {
     settings_.ControlView = btControlView->Down();
     settings_.MarkerPosBoxVisible = btMarkerPosBox->Down();
     if (views_ != nullptr) views_->CollectState(settings_);
+    if (gearTab != nullptr) gearTab->CollectState();
     settings_.ControlClosed = !spControl->isVisibleTo(this);
     const QList<int> sizes = spMain->sizes();
     const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;

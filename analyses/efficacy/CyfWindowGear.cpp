@@ -1,11 +1,14 @@
 // The efficacy window's ring-gear tab in the window: its place, its dialogs and boxes, and
 // the copy of the analysis' gear it shows.
 #include <QFileDialog>
+#include <QLabel>
+#include <QTabWidget>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "analyses/efficacy/CyfGearTab.h"
 #include "analyses/efficacy/CyfWindow.h"
+#include "toolkit/SpeedButton.h"
 
 namespace vx {
 
@@ -25,6 +28,14 @@ void TfmCyf::BuildGearTab() {
     env.DataFileName = [this] {
         TOscSnapshot s;
         return Snapshot(s) ? s.DataFileName : std::string();
+    };
+    env.MarkerSynchro = [this] { return btGearMarkerSynchro != nullptr && btGearMarkerSynchro->Down(); };
+    // On the tab "Венец" the control panel reads angles.
+    env.ReadOut = [this](const TGearAngleReadOut& r) {
+        if (pcMain->currentWidget() != tsGear) return;
+        lbM1Time->setText(QString::fromStdString(r.A1));
+        lbM2Time->setText(QString::fromStdString(r.A2));
+        lbM21Time->setText(QString::fromStdString(r.Diff));
     };
     gearTab = new TCyfGearTab(settings_, std::move(env), tsGear);
     auto* layout = new QVBoxLayout(tsGear);

@@ -1,6 +1,6 @@
 // The ring gear of the efficacy analysis: the picture's resampling, the amplitude scale,
-// the .cps reference file, and the gear tables of the generator's wheels analysed end to
-// end through the engine's gear hook.
+// the .cps reference file, the gear tables of the generator's wheels analysed end to end
+// through the engine's gear hook, and the tab: its drawing, markers, axis tools and legend.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,9 +20,16 @@
 #include <vector>
 
 #include "EfficacyFixture.h"
+#include "analyses/common/widgets/MarkerSymbols.h"
 #include "analyses/efficacy/CyfGearModel.h"
 #include "analyses/efficacy/CyfGearTab.h"
+#include "charts/framework/BoxToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/AxisMarkerBox.h"
+#include "platform/Format.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/pack/PolarSeries.h"
 #include "analyses/efficacy/engine/CyfGear.h"
@@ -423,12 +430,13 @@ TEST(CyfGearEngineTest, AHallSensorGetsQuarterPitchTeethWithoutAmplitudes) {
 // ---- Markers and read-outs ----
 
 TEST(CyfGearMarkerTest, TheAngleOfABoxPositionWrapsAt180) {
-    // Where the box lies from the circle's centre (y down) and the angle it gives.
+    // Where the box lies from the circle's centre (y down) and the angle it gives: the TDC
+    // (angle 0) where the gear chart draws it, at series angle 180, to the left.
     struct Row {
         double dx, dy, angle;
     } rows[] = {
-        {0, -50, 0}, {-50, 0, 90}, {50, 0, -90}, {0, 50, 180}, {-1, 50, 178.854},
-        {1, 50, -178.854}, {-30, -30, 45}, {30, 30, -135},
+        {-50, 0, 0}, {0, 50, 90}, {0, -50, -90}, {50, 0, 180}, {50, -1, -178.854},
+        {50, 1, 178.854}, {-30, 30, 45}, {30, -30, -135},
     };
     for (const Row& r : rows) EXPECT_NEAR(GearMarkerAngle(r.dx, r.dy), r.angle, 1e-3) << r.dx << "," << r.dy;
     // Every angle placed on the circle comes back.
@@ -438,6 +446,72 @@ TEST(CyfGearMarkerTest, TheAngleOfABoxPositionWrapsAt180) {
         EXPECT_NEAR(std::hypot(dx, dy), 80, 1e-9);
         EXPECT_NEAR(GearMarkerAngle(dx, dy), a, 1e-9);
     }
+}
+
+TEST(CyfGearMarkerTest, PictureMarkersFollowOnlyAfterTheirOwnPlacing) {
+    TGearMarkerSync sync;
+    EXPECT_FALSE(sync.CpsMarkerChanged());
+    EXPECT_FALSE(sync.CpsMarkerChanged());
+    EXPECT_TRUE(sync.CpsMarkerChanged());
+    EXPECT_TRUE(sync.CpsMarkerChanged());
+    EXPECT_EQ(sync.Tag, 0);
+}
+
+TEST(CyfGearMarkerTest, AnglesPopupsLabelsAndSizes) {
+    const TGearAngleReadOut r = GearAngleReadOut(-114.5, 12.4);
+    EXPECT_EQ(r.A1, "-115°");
+    EXPECT_EQ(r.A2, "12°");
+    EXPECT_EQ(r.Diff, "127°");
+    EXPECT_EQ(GearAngleReadOut(kCyfNaN, 3).A2, "");
+    // Right clicks: plot from 100 to 500.
+    struct Click {
+        int x, axis;
+    } clicks[] = {{480, 1}, {520, 1}, {479, 0}, {120, 2}, {80, 2}, {121, 0}, {300, 0}};
+    for (const Click& c : clicks) EXPECT_EQ(GearPopupAxis(c.x, 100, 500), c.axis) << c.x;
+    // Right-axis labels: chart value back in signal units, or tenths of the left axis' span.
+    TCyfAmpScale s;
+    s.Scale = 4;
+    s.Origin = -10;
+    EXPECT_DOUBLE_EQ(GearRightLabelValue(-2, s, -10, 10), 2);
+    s.Scale = 0;
+    EXPECT_DOUBLE_EQ(GearRightLabelValue(0, s, -10, 10), 5);
+    struct Size {
+        int R, side;
+    } sizes[] = {{50, 10}, {104, 10}, {105, 10}, {115, 12}, {200, 20}, {300, 30}, {900, 30}};
+    for (const Size& z : sizes) EXPECT_EQ(GearCpsPictureSide(z.R), z.side) << z.R;
+    EXPECT_DOUBLE_EQ(GearArrowRadius(100, true), 120);
+    EXPECT_DOUBLE_EQ(GearArrowRadius(100, false), 110);
+}
+
+TEST(CyfGearLegendTest, ADoubleClickMakesOneSeriesOfItsChartBold) {
+    std::array<bool, 6> bold{};
+    GearPanelDblClick(bold, gcCpsRpmMax);
+    EXPECT_EQ(bold, (std::array<bool, 6>{false, false, false, false, true, false}));
+    GearPanelDblClick(bold, gcGearAmp);  // the other chart keeps its bold series
+    EXPECT_EQ(bold, (std::array<bool, 6>{false, true, false, false, true, false}));
+    GearPanelDblClick(bold, gcCpsEtalon);
+    EXPECT_EQ(bold, (std::array<bool, 6>{false, true, false, false, false, true}));
+    GearPanelDblClick(bold, gcCpsEtalon);  // the bold one again: all of its chart normal
+    EXPECT_EQ(bold, (std::array<bool, 6>{false, true, false, false, false, false}));
+    GearPanelDblClick(bold, gcGearImage);  // the gear drawing has no bold state
+    GearPanelDblClick(bold, gcCpsTooth);
+    EXPECT_EQ(bold, (std::array<bool, 6>{false, true, false, false, false, false}));
+    EXPECT_STREQ(GearPanelName(gcCpsEtalon), "pnCpsEtalon");
+    EXPECT_EQ(GearPanelAxis(gcCpsTooth), 3);
+}
+
+TEST(CyfGearMarkerTest, TheMarkerSymbolTakesTheMarkerColourOnItsRedPixels) {
+    // The registered picture: a black digit on white. White has red, so the ground takes
+    // the marker colour and the digit the grey.
+    const TBitmap b = RecolouredMarkerSymbol(2, clBlue, clSilver);
+    ASSERT_EQ(b.Width(), 7);
+    ASSERT_EQ(b.Height(), 9);
+    EXPECT_EQ(b.Pixel(0, 0), clBlue);
+    EXPECT_EQ(b.Pixel(1, 7), clSilver);  // the foot of the 2
+    int grey = 0;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) grey += b.Pixel(x, y) == clSilver;
+    EXPECT_EQ(grey, 14);  // the strokes of the 2
 }
 
 TCyfGear SixTeeth(bool calibrated) {
@@ -596,6 +670,8 @@ protected:
             boxTexts.push_back(text);
         };
         env.ProgramFolder = [this] { return dir.path() + "/"; };
+        env.MarkerSynchro = [this] { return synchro; };
+        env.ReadOut = [this](const TGearAngleReadOut& r) { readOut = r; };
         tab = std::make_unique<TCyfGearTab>(settings, env);
         tab->resize(900, 760);
         tab->show();
@@ -628,6 +704,8 @@ protected:
     std::string openPath, savePath;
     int dialogs = 0;
     std::vector<std::string> boxes, boxTexts;
+    bool synchro = false;
+    TGearAngleReadOut readOut;
 };
 
 TEST_F(CyfGearTabTest, TheGearOutlineHasItsTeethAndAnOpenGap) {
@@ -716,6 +794,200 @@ TEST_F(CyfGearTabTest, AnOpenedReferenceCurveIsDrawnAndABadFileChangesNothing) {
     Click(tab->btCpsEtalonSave);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1], "Ошибка записи");
+}
+
+// The centre of a gear marker box and where the chart draws the tooth of an angle.
+QPoint BoxCentre(const TBoxToolEx& b) {
+    return QPoint((b.BoxRect.Left + b.BoxRect.Right) / 2, (b.BoxRect.Top + b.BoxRect.Bottom) / 2);
+}
+QPoint OnCircle(const TPolarSeries& s, double angle, double fraction = 1) {
+    double dx = 0, dy = 0;
+    GearMarkerOffset(angle, fraction * s.CircleRadius(), dx, dy);
+    return QPoint(s.CircleXCenter() + static_cast<int>(std::lround(dx)), s.CircleYCenter() + static_cast<int>(std::lround(dy)));
+}
+
+TEST_F(CyfGearTabTest, AGearMarkerDraggedAroundTheCircleMovesThePictureMarkerWithSynchronisation) {
+    tab->Axes[0]->SetVisibleMarkerBox(true);
+    tab->Axes[1]->SetVisibleMarkerBox(true);
+    tab->chGear->grab();
+    const TPolarSeries& s = *tab->srGearTooth;
+    ASSERT_GT(s.CircleRadius(), 100);
+    // The boxes start on the circle at -114 and 0 degrees, on the rays the chart draws
+    // those teeth on.
+    const TPoint ray = s.CalcXY(-114 + 180, tab->chGear->LeftAxis()->Maximum());
+    EXPECT_LE(std::abs(BoxCentre(*tab->btxGear1).x() - ray.X), 1);
+    EXPECT_LE(std::abs(BoxCentre(*tab->btxGear1).y() - ray.Y), 1);
+    EXPECT_LE((BoxCentre(*tab->btxGear2) - OnCircle(s, 0)).manhattanLength(), 2);
+    // The box is filled in the first picture marker's colour.
+    const QImage before = tab->chGear->grab().toImage();
+    EXPECT_EQ(before.pixelColor(tab->btxGear1->BoxRect.Left + 1, tab->btxGear1->BoxRect.Top + 1), QColor(255, 0, 0));
+
+    // Around the circle with the real mouse, synchronisation on.
+    synchro = true;
+    const auto drag = [&](double from, double to) {
+        QPoint at = BoxCentre(*tab->btxGear1);
+        QTest::mousePress(tab->chGear, Qt::LeftButton, Qt::NoModifier, at);
+        const int steps = 12;
+        for (int k = 1; k <= steps; ++k) {
+            at = OnCircle(s, from + (to - from) * k / steps);
+            QTest::mouseMove(tab->chGear, at);
+        }
+        QTest::mouseRelease(tab->chGear, Qt::LeftButton, Qt::NoModifier, at);
+        tab->chGear->grab();
+    };
+    drag(-114, 60);
+    EXPECT_NEAR(tab->GearMarkerAngle(0), 60, 0.6);
+    EXPECT_DOUBLE_EQ(tab->mrtxCpsM1->Value(), tab->GearMarkerAngle(0));
+    EXPECT_EQ(tab->mrtxCpsM2->Value(), 0) << "marker 2 follows its gear marker";
+    EXPECT_EQ(readOut.A1, Format("%.0f", {tab->GearMarkerAngle(0)}) + "°");
+    EXPECT_EQ(readOut.A2, "0°");
+    // The box sits on the circle at its new angle; the tooth box reads the nearest tooth.
+    EXPECT_LE((BoxCentre(*tab->btxGear1) - OnCircle(s, tab->GearMarkerAngle(0))).manhattanLength(), 2);
+    const TGearReading near = GearReading(run.Gear, tab->GearMarkerAngle(0));
+    EXPECT_EQ(tab->Axes[0]->MarkerBox()->ValueM1(), std::to_string(static_cast<int>(near.No)));
+    EXPECT_EQ(tab->Axes[1]->MarkerBox()->ValueM1(), GearValueText(near.Amp, "В"));
+    // Across the wrap at 180.
+    drag(60, 200);
+    EXPECT_NEAR(tab->GearMarkerAngle(0), -160, 0.6);
+    EXPECT_DOUBLE_EQ(tab->mrtxCpsM1->Value(), tab->GearMarkerAngle(0));
+    tab->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/CyfGearMarkers.png");
+
+    // Without synchronisation the picture marker stays.
+    synchro = false;
+    const double cps1 = tab->mrtxCpsM1->Value();
+    drag(-160, -30);
+    EXPECT_NEAR(tab->GearMarkerAngle(0), -30, 0.6);
+    EXPECT_EQ(tab->mrtxCpsM1->Value(), cps1);
+}
+
+TEST_F(CyfGearTabTest, PictureMarkersLeadTheGearMarkersAfterTheirFirstTwoChanges) {
+    synchro = true;
+    tab->mrtxCpsM1->ChangeValue(10);
+    tab->mrtxCpsM2->ChangeValue(20);
+    EXPECT_EQ(tab->GearMarkerAngle(0), kGearMarker1Start);
+    EXPECT_EQ(readOut.A1, "10°");
+    tab->mrtxCpsM1->ChangeValue(-150);
+    EXPECT_EQ(tab->GearMarkerAngle(0), -150);
+    EXPECT_EQ(tab->GearMarkerAngle(1), 20);
+    EXPECT_EQ(readOut.Diff, "170°");
+    // Beyond half a turn the gear angle wraps.
+    tab->mrtxCpsM2->ChangeValue(185);
+    EXPECT_EQ(tab->GearMarkerAngle(1), -175);
+}
+
+TEST_F(CyfGearTabTest, RightClicksOpenTheAxisPopupsAndPanelsCarryTheirSeriesColours) {
+    std::vector<int> opened;
+    for (int a = 0; a < 6; ++a)
+        tab->Axes[static_cast<std::size_t>(a)]->OnBasicPopupMenu = [&opened, a](TAxisControlToolEx*) {
+            opened.push_back(a);
+        };
+    tab->chGear->grab();
+    const TRect plot = tab->chGear->ChartRect();
+    const int y = (plot.Top + plot.Bottom) / 2 + 30;
+    for (const int x : {plot.Right - 10, plot.Left + 10, (plot.Left + plot.Right) / 2 + 40}) {
+        QTest::mouseClick(tab->chGear, Qt::RightButton, Qt::NoModifier, QPoint(x, y));
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    }
+    EXPECT_EQ(opened, (std::vector<int>{1, 2, 0}));
+    // A panel's right click opens its series' popup.
+    opened.clear();
+    QWidget* max = tab->Panels[gcCpsRpmMax];
+    QTest::mouseClick(max, Qt::RightButton, Qt::NoModifier, QPoint(3, 3));
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    EXPECT_EQ(opened, (std::vector<int>{4}));
+    // Colours: the series' colour, black text on bright ones, white on dark ones.
+    struct Panel {
+        int box;
+        QColor back, text;
+    } panels[] = {
+        {gcGearAmp, QColor(0, 0, 255), Qt::white},
+        {gcGearDev, QColor(255, 0, 0), Qt::white},
+        {gcCpsEtalon, QColor(255, 0, 255), Qt::black},
+        {gcCpsTooth, QColor(0, 128, 0), Qt::white},
+    };
+    for (const Panel& p : panels) {
+        const QPalette pal = tab->Panels[static_cast<std::size_t>(p.box)]->palette();
+        EXPECT_EQ(pal.color(QPalette::Window), p.back) << p.box;
+        EXPECT_EQ(pal.color(QPalette::WindowText), p.text) << p.box;
+    }
+    // Four panels a row, equal widths, the check box in the middle.
+    const QWidget* first = tab->Panels[gcGearTooth];
+    const QWidget* fifth = tab->Panels[gcCpsTooth];
+    EXPECT_EQ(fifth->x(), first->x());
+    EXPECT_GT(fifth->y(), first->y());
+    EXPECT_LE(std::abs(tab->Panels[gcGearAmp]->width() - first->width()), 1);
+    const QCheckBox* box = tab->Boxes[gcGearDev];
+    EXPECT_LE(std::abs(box->geometry().center().x() - tab->Panels[gcGearDev]->width() / 2), 1);
+    // A double click makes the series bold, once more makes it normal.
+    QTest::mouseDClick(max, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    EXPECT_EQ(tab->Axes[4]->SeriesWidth(), 2);
+    EXPECT_EQ(tab->srCpsRpmMax->Pen.Width, 2);
+    EXPECT_TRUE(tab->Boxes[gcCpsRpmMax]->font().bold());
+    QTest::mouseDClick(max, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    EXPECT_EQ(tab->Axes[4]->SeriesWidth(), 1);
+    EXPECT_FALSE(tab->Boxes[gcCpsRpmMax]->font().bold());
+}
+
+TEST_F(CyfGearTabTest, TheAxisToolsSwitchTheGearChartAndItsPictures) {
+    const auto grey = [](const QImage& img, QPoint at, int r) {
+        int n = 0;
+        for (int y = at.y() - r; y <= at.y() + r; ++y)
+            for (int x = at.x() - r; x <= at.x() + r; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() == c.green() && c.green() == c.blue() && c.red() > 100 && c.red() < 240;
+            }
+        return n;
+    };
+    const TPolarSeries& s = *tab->srGearTooth;
+    QImage img = tab->chGear->grab().toImage();
+    tab->chGear->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/CyfGearPictures.png");
+    // The arrow at -25 degrees (screen) on 1.2 R.
+    const int R = s.CircleRadius();
+    const QPoint arrow(s.CircleXCenter() + static_cast<int>(std::lround(1.2 * R * std::cos(-25 * std::numbers::pi / 180))),
+                       s.CircleYCenter() - static_cast<int>(std::lround(1.2 * R * std::sin(-25 * std::numbers::pi / 180))));
+    EXPECT_GT(grey(img, arrow, 2), 5);
+    // The sensor picture's grey body on the TDC side of the circle.
+    const auto sensor = [&](bool labels) {
+        const int side = GearCpsPictureSide(R);
+        const int right = s.CircleXCenter() - static_cast<int>(std::lround(GearArrowRadius(R, labels))) + side / 2;
+        return QPoint(right - side, s.CircleYCenter() + side);
+    };
+    EXPECT_GT(grey(img, sensor(true), 2), 15);
+    // The right axis labels the rings in volts, in the amplitude's colour, left of the centre.
+    const TCyfAmpScale& a = tab->Gear().AmpScale;
+    ASSERT_GT(a.Scale, 0);
+    EXPECT_EQ(tab->chGear->RightAxis()->LabelText(a.Origin + a.Scale * 1.5), "1,5");
+    const auto blueLeft = [&](const QImage& im) {
+        int n = 0;
+        for (int y = s.CircleYCenter() - R / 2; y < s.CircleYCenter(); ++y)
+            for (int x = s.CircleXCenter() - 40; x < s.CircleXCenter() - 1; ++x) {
+                const QColor c = im.pixelColor(x, y);
+                n += c.blue() > 150 && c.red() < 100 && c.green() < 100;
+            }
+        return n;
+    };
+    EXPECT_GT(blueLeft(img), 10);
+    // Options and switches off: no arrow, no amplitude labels, no circle labels.
+    settings.Options.GearArrow = false;
+    settings.Options.GearCps = false;
+    tab->Axes[1]->SetVisibleLabel(false);
+    tab->Axes[0]->SetVisibleLabel(false);
+    EXPECT_FALSE(s.CircleLabels);
+    EXPECT_EQ(settings.GearAxes[0].VisibleLabel, false);
+    img = tab->chGear->grab().toImage();
+    EXPECT_EQ(grey(img, arrow, 2), 0);
+    EXPECT_EQ(grey(img, sensor(false), 2), 0);
+    EXPECT_EQ(grey(img, sensor(true), 2), 0);
+    EXPECT_EQ(blueLeft(img), 0);
+    // One grid switch for the amplitude and deviation rings.
+    tab->Axes[1]->SetVisibleGrid(false);
+    EXPECT_FALSE(tab->Axes[2]->VisibleGrid());
+    EXPECT_FALSE(tab->chGear->LeftAxis()->Grid.Visible);
+    // A colour from the tool reaches the series and its panel.
+    tab->Axes[5]->SetColor(clYellow);
+    EXPECT_EQ(tab->srCpsEtalon->LineColor(), clYellow);
+    EXPECT_EQ(tab->Panels[gcCpsEtalon]->palette().color(QPalette::Window), QColor(255, 255, 0));
+    EXPECT_EQ(settings.GearAxes[5].Color, clYellow);
 }
 
 }  // namespace

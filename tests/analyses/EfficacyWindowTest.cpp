@@ -26,10 +26,12 @@
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/efficacy/CyfChart.h"
+#include "analyses/efficacy/CyfGearTab.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "charts/pack/BarSeries.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
+#include "charts/pack/FastLineSeries.h"
 #include "charts/pack/LineSeries.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/tools/AxisControlToolEx.h"
@@ -629,6 +631,46 @@ TEST_F(CyfWindow, WorkspaceKeepsTheAxisLayoutAndHiddenEntries) {
     EXPECT_FALSE(v.axes[kCyfRpmEntry]->Visible());
     EXPECT_NEAR(v.axes[0]->EndPosition(), 50, 1e-9);
     EXPECT_NEAR(v.axes[kCyfSaEntry]->StartPosition(), 50, 1e-9);
+}
+
+// ---------------------------------------------------------------------------------------
+// The ring-gear tab
+
+TEST_F(CyfWindow, TheGearTabFillsReadsAnglesAndKeepsItsSwitchesInAWorkspace) {
+    Make();
+    ASSERT_TRUE(CalcByButton());
+    TCyfGearTab& g = *w->gearTab;
+    EXPECT_GT(g.Gear().Idle.Count(), 0u) << Dump(w->Lines());
+    EXPECT_EQ(g.srCpsRpmIdle->Count(), static_cast<int>(g.Gear().Idle.Count()));
+    // On the tab the control panel reads the picture markers' angles.
+    w->pcMain->setCurrentWidget(w->tsGear);
+    QApplication::processEvents();
+    EXPECT_EQ(w->lbM1Time->text().toStdString(), "-180°");
+    EXPECT_EQ(w->lbM21Time->text().toStdString(), "360°");
+    // With G down the picture markers follow a gear marker, and the panel reads it.
+    ASSERT_TRUE(Key('G'));
+    ASSERT_TRUE(w->btGearMarkerSynchro->Down());
+    g.SetGearMarkerAngle(0, 30);
+    EXPECT_DOUBLE_EQ(g.mrtxCpsM1->Value(), 30);
+    EXPECT_EQ(w->lbM1Time->text().toStdString(), "30°");
+    SaveShot(*w, "efficacy-window-gear.png");
+    // A workspace keeps the tab's switches.
+    g.Axes[2]->SetVisibleGrid(false);
+    QTest::mouseClick(g.Boxes[gcCpsRpmMax], Qt::LeftButton, {}, QPoint(8, g.Boxes[gcCpsRpmMax]->height() / 2));
+    ASSERT_FALSE(g.Boxes[gcCpsRpmMax]->isChecked());
+    IniFile ini("");
+    unit->SaveSettings(&ini);
+    EXPECT_FALSE(ini.ReadBool("Cyf", "actxGearDev.VisibleGrid", true));
+    EXPECT_FALSE(ini.ReadBool("Cyf", "cbGrCps6", true));
+    EXPECT_TRUE(ini.ReadBool("Cyf", "btGearMarkerSynchro", false));
+    g.Axes[2]->SetVisibleGrid(true);
+    QTest::mouseClick(g.Boxes[gcCpsRpmMax], Qt::LeftButton, {}, QPoint(8, g.Boxes[gcCpsRpmMax]->height() / 2));
+    ASSERT_TRUE(g.Boxes[gcCpsRpmMax]->isChecked());
+    unit->LoadSettings(&ini);
+    EXPECT_FALSE(g.Axes[2]->VisibleGrid());
+    EXPECT_FALSE(g.Axes[1]->VisibleGrid()) << "one grid switch for the rings";
+    EXPECT_FALSE(g.Boxes[gcCpsRpmMax]->isChecked());
+    EXPECT_FALSE(g.srCpsRpmMax->Active());
 }
 
 }  // namespace
