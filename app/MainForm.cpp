@@ -33,6 +33,7 @@
 #include "charts/framework/MenuEx.h"
 #include "core/general/General.h"
 #include "platform/Files.h"
+#include "toolkit/AppMsgTapping.h"
 #include "toolkit/DockManager.h"
 
 namespace vx {
@@ -215,6 +216,8 @@ TfmMain::TfmMain(TMainConfig& config, TMainUnit& unit, TUnitTable& units, TMainF
     // Ahead of the menu bar's own filter (installed earlier), so Ctrl+PrintScreen is taken
     // once and keys reach the active window first.
     qApp->installEventFilter(this);
+    // The application's message handler (the chart bars' keys) comes before this window.
+    KeepApplicationMessagesFirst();
     SetMenuHintHandler([this](const std::string& hint) { ShowHint(hint); });
 }
 

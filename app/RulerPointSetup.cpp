@@ -2,15 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/IniRoutines.h"
+#include "app/PointDialogParts.h"
 #include "app/NumberedComboBox.h"
 #include "toolkit/ColorEdit.h"
 
@@ -20,27 +18,6 @@ namespace {
 
 QString Q(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-QLabel* RightLabel(QWidget* parent, const char* text, const char* hint, QWidget* buddy) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setToolTip(QString::fromUtf8(hint));
-    buddy->setToolTip(QString::fromUtf8(hint));
-    l->setBuddy(buddy);
-    return l;
-}
-
-QCheckBox* Check(QWidget* parent, const char* text, const char* hint) {
-    auto* c = new QCheckBox(QString::fromUtf8(text), parent);
-    c->setToolTip(QString::fromUtf8(hint));
-    return c;
-}
-
-QPushButton* Button(QWidget* parent, const char* text, const char* hint) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setToolTip(QString::fromUtf8(hint));
-    return b;
 }
 
 }  // namespace
@@ -60,37 +37,32 @@ TRulerPointSetupDialog::TRulerPointSetupDialog(const TRulerPointSetupContext& co
 
 void TRulerPointSetupDialog::BuildControls() {
     setWindowTitle(QStringLiteral("Настройка параметров точки"));
-    lbShow = new QLabel(QStringLiteral("Показывать  "), this);
-    QFont bold = lbShow->font();
-    bold.setBold(true);
-    lbShow->setFont(bold);
-    lbShow->setStyleSheet(QStringLiteral("color: navy"));
-    brShow = new QFrame(this);
-    brShow->setFrameShape(QFrame::HLine);
-    brShow->setFrameShadow(QFrame::Plain);
+    const TPointDialogParts p = MakePointDialogParts(this, "Цвет оси");
+    lbShow = p.lbShow;
+    brShow = p.brShow;
+    lbCorner = p.lbCorner;
+    cbCorner = p.cbCorner;
+    lbRemark = p.lbRemark;
+    edRemark = p.edRemark;
+    lbColor = p.lbColor;
+    ceColor = p.ceColor;
+    cbBgDraw = p.cbBgDraw;
+    btDefault = p.btDefault;
+    btAll = p.btAll;
+    btOk = p.btOk;
+    btCancel = p.btCancel;
+    ceColor->SetDefaultColor(clNone);
+    btDefault->setMinimumWidth(160);  // wider when the font needs it
+    btAll->setMinimumWidth(120);
 
     cbShowAbsValue =
-        Check(this, "Абсолютный угол", "Показать / скрыть значение абсолютного угла точки");
-    cbShowRelValue =
-        Check(this, "Относительный угол", "Показать / скрыть значение относительного угла точки");
-    cbShowRemark = Check(this, "Комментарий", "Показать / скрыть комментарий точки");
+        HintCheck(this, "Абсолютный угол", "Показать / скрыть значение абсолютного угла точки");
+    cbShowRelValue = HintCheck(this, "Относительный угол",
+                               "Показать / скрыть значение относительного угла точки");
+    cbShowRemark = HintCheck(this, "Комментарий", "Показать / скрыть комментарий точки");
     cbShowAxisValue =
-        Check(this, "Значение вертикальной оси",
-              "Показать / скрыть позицию точки в координатах заданной вертикальной оси");
-
-    cbCorner = new QComboBox(this);
-    for (const char* s : {"Вверху слева", "Вверху справа", "Внизу справа", "Внизу слева"})
-        cbCorner->addItem(QString::fromUtf8(s));
-    lbCorner = RightLabel(
-        this, "Местоположение:",
-        "Выберете местоположение блока значений относительного соответствующей точки", cbCorner);
-
-    edRemark = new QLineEdit(this);
-    edRemark->setMaxLength(kRulerPointRemarkMax);
-    lbRemark = RightLabel(
-        this, "Комментарий:",
-        "Задайте комментарий точки, например, кратко описывающий характерный участок сигнала",
-        edRemark);
+        HintCheck(this, "Значение вертикальной оси",
+                  "Показать / скрыть позицию точки в координатах заданной вертикальной оси");
 
     cbAxis = new TNumberedComboBox(this);
     cbAxis->setMaxVisibleItems(9);
@@ -98,41 +70,11 @@ void TRulerPointSetupDialog::BuildControls() {
     for (int i = 1; i <= kRulerPointAxes; ++i)
         cbAxis->AddNumberedItem(Q(context_.Axes[std::size_t(i - 1)].Caption), i,
                                 AxisItemColor(i, context_.Axes));
-    lbAxis = RightLabel(
+    lbAxis = HintLabel(
         this, "Вертикальная ось:",
         "Выберете вертикальную ось, используемую для расчета позиции точки в координатах оси",
         cbAxis);
 
-    ceColor = new TColorEdit(this);
-    ceColor->SetShowNoColor(true);
-    ceColor->SetShowCustomColor(true);
-    ceColor->SetShowDefaultColor(true);
-    ceColor->SetShowSystemColors(true);
-    ceColor->SetCustomColorCaption(QStringLiteral("Другие цвета…"));
-    ceColor->SetDefaultColorCaption(QStringLiteral("По умолчанию"));
-    ceColor->SetNoColorCaption(QStringLiteral("Цвет оси"));
-    ceColor->SetDefaultColor(clNone);
-    lbColor = RightLabel(this, "Цвет фона точки:", "Выберите цвет фона точки", ceColor);
-    cbBgDraw = Check(this, "Фон", "Разрешить / запретить прорисовывать фон точки");
-
-    btDefault = Button(this, "Использовать по умолчанию",
-                       "Использовать текущие настройки по умолчанию для последующих добавляемых "
-                       "точек");
-    btDefault->setMinimumWidth(160);  // wider when the font needs it
-    btAll = Button(this, "Применить ко всем",
-                   "Применить текущие настройки для всех ранее добавленных точек");
-    btAll->setMinimumWidth(120);
-    btOk = Button(this, "OK", "Сохранить все внесенные изменения и закрыть окно настройки");
-    btOk->setDefault(true);
-    btCancel = Button(this, "Отмена", "Отменить все внесенные изменения и закрыть окно настройки");
-
-    auto* head = new QHBoxLayout;
-    head->addWidget(lbShow);
-    head->addWidget(brShow, 1);
-    auto* checks = new QHBoxLayout;
-    for (QCheckBox* c : {cbShowAbsValue, cbShowRelValue, cbShowRemark, cbShowAxisValue})
-        checks->addWidget(c);
-    checks->addStretch();
     auto* grid = new QGridLayout;
     grid->addWidget(lbCorner, 0, 0);
     grid->addWidget(cbCorner, 0, 1);
@@ -145,19 +87,8 @@ void TRulerPointSetupDialog::BuildControls() {
     grid->addWidget(cbBgDraw, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btDefault);
-    buttons->addWidget(btAll);
-    buttons->addStretch();
-    buttons->addWidget(btOk);
-    buttons->addWidget(btCancel);
-    auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(6, 4, 6, 6);
-    main->setSpacing(4);
-    main->addLayout(head);
-    main->addLayout(checks);
-    main->addLayout(grid);
-    main->addLayout(buttons);
+    LayOutPointDialog(this, p, {cbShowAbsValue, cbShowRelValue, cbShowRemark, cbShowAxisValue},
+                      grid);
 
     connect(btDefault, &QPushButton::clicked, this, [this] { btDefaultClick(); });
     connect(btAll, &QPushButton::clicked, this, [this] { btAllClick(); });

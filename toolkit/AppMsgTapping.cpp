@@ -33,8 +33,13 @@ public:
     }
 };
 
-void EnsureFilter() {
+TKeyFilter*& Filter() {
     static TKeyFilter* filter = nullptr;
+    return filter;
+}
+
+void EnsureFilter() {
+    TKeyFilter*& filter = Filter();
     if (filter || !qApp) return;
     filter = new TKeyFilter;
     filter->setParent(qApp);
@@ -47,6 +52,11 @@ void SetApplicationMessageHandler(TAppMessageHandler handler, const void* owner)
     Slot().handler = std::move(handler);
     Slot().owner = owner;
     EnsureFilter();
+}
+
+void KeepApplicationMessagesFirst() {
+    // The application runs the filter installed last first; installing it again moves it there.
+    if (TKeyFilter* filter = Filter(); filter && qApp) qApp->installEventFilter(filter);
 }
 
 const TAppMessageHandler& ApplicationMessageHandler() {

@@ -24,6 +24,10 @@ using TAppMessageHandler = std::function<void(const TAppMsg& msg, bool& handled)
 // in particular). An application-wide event filter calls it for every key event.
 void SetApplicationMessageHandler(TAppMessageHandler handler, const void* owner = nullptr);
 const TAppMessageHandler& ApplicationMessageHandler();
+// Puts the handler's filter ahead of the application's other event filters again, installed
+// before or after it: a window that filters the application's keys calls it after installing
+// its own filter, so the handler still sees every key first.
+void KeepApplicationMessagesFirst();
 const void* ApplicationMessageHandlerOwner();
 // What the filter does with one event; tests call it directly.
 bool DispatchApplicationMessage(const TAppMsg& msg);

@@ -3,19 +3,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "analyses/spectrum/engine/SgmPoints.h"
 #include "app/IniRoutines.h"
-#include "app/RulerPointSetupModel.h"
+#include "app/PointDialogParts.h"
 #include "toolkit/ColorEdit.h"
 
 namespace vx {
@@ -23,27 +20,6 @@ namespace vx {
 namespace {
 
 QString U(const std::string& s) { return QString::fromStdString(s); }
-
-QCheckBox* Check(QWidget* parent, const std::string& text, const std::string& hint) {
-    auto* c = new QCheckBox(U(text), parent);
-    c->setToolTip(U(hint));
-    return c;
-}
-
-QPushButton* Button(QWidget* parent, const char* text, const std::string& hint) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setToolTip(U(hint));
-    return b;
-}
-
-QLabel* Label(QWidget* parent, const char* text, const std::string& hint, QWidget* buddy) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setToolTip(U(hint));
-    buddy->setToolTip(U(hint));
-    l->setBuddy(buddy);
-    return l;
-}
 
 }  // namespace
 
@@ -58,45 +34,28 @@ TSgmPointSetupDialog::TSgmPointSetupDialog(const TSgmPointSetupContext& context,
 
 void TSgmPointSetupDialog::BuildControls() {
     setWindowTitle(QString::fromUtf8("Настройка параметров точки"));
-    lbShow = new QLabel(QString::fromUtf8("Показывать  "), this);
-    QFont bold = lbShow->font();
-    bold.setBold(true);
-    lbShow->setFont(bold);
-    lbShow->setStyleSheet(QStringLiteral("color: navy"));
-    brShow = new QFrame(this);
-    brShow->setFrameShape(QFrame::HLine);
-    brShow->setFrameShadow(QFrame::Plain);
+    const TPointDialogParts p = MakePointDialogParts(this, "Цвет оси Z");
+    lbShow = p.lbShow;
+    brShow = p.brShow;
+    lbCorner = p.lbCorner;
+    cbCorner = p.cbCorner;
+    lbRemark = p.lbRemark;
+    edRemark = p.edRemark;
+    lbColor = p.lbColor;
+    ceColor = p.ceColor;
+    cbBgDraw = p.cbBgDraw;
+    btDefault = p.btDefault;
+    btAll = p.btAll;
+    btOk = p.btOk;
+    btCancel = p.btCancel;
     const auto axisCheck = [this](const char* letter) {
-        return Check(this, std::string("Значение оси ") + letter,
-                     std::string("Показать / скрыть позицию точки в координатах оси ") + letter);
+        return HintCheck(this, std::string("Значение оси ") + letter,
+                         std::string("Показать / скрыть позицию точки в координатах оси ") + letter);
     };
     cbShowX = axisCheck("X");
     cbShowY = axisCheck("Y");
     cbShowZ = axisCheck("Z");
-    cbShowRem = Check(this, "Комментарий", "Показать / скрыть комментарий точки");
-
-    cbCorner = new QComboBox(this);
-    for (const char* s : {"Вверху слева", "Вверху справа", "Внизу справа", "Внизу слева"})
-        cbCorner->addItem(QString::fromUtf8(s));
-    lbCorner = Label(this, "Местоположение:",
-                     "Выберете местоположение блока значений относительного соответствующей точки",
-                     cbCorner);
-    edRemark = new QLineEdit(this);
-    edRemark->setMaxLength(kRulerPointRemarkMax);
-    lbRemark = Label(
-        this, "Комментарий:",
-        "Задайте комментарий точки, например, кратко описывающий характерный участок сигнала",
-        edRemark);
-    ceColor = new TColorEdit(this);
-    ceColor->SetShowNoColor(true);
-    ceColor->SetShowCustomColor(true);
-    ceColor->SetShowDefaultColor(true);
-    ceColor->SetShowSystemColors(true);
-    ceColor->SetCustomColorCaption(QString::fromUtf8("Другие цвета…"));
-    ceColor->SetDefaultColorCaption(QString::fromUtf8("По умолчанию"));
-    ceColor->SetNoColorCaption(QString::fromUtf8("Цвет оси Z"));
-    lbColor = Label(this, "Цвет фона точки:", "Выберите цвет фона точки", ceColor);
-    cbBgDraw = Check(this, "Фон", "Разрешить / запретить прорисовывать фон точки");
+    cbShowRem = HintCheck(this, "Комментарий", "Показать / скрыть комментарий точки");
 
     const std::string degreeStep =
         context_.Degrees ? " (оставьте поле пустым для автоматического расчета шага равного одному "
@@ -109,28 +68,13 @@ void TSgmPointSetupDialog::BuildControls() {
     seStep = new QLineEdit(this);
     seStep->setObjectName(QStringLiteral("seStep"));
     seStep->setMaxLength(5);
-    lbStep = Label(this, "Копировать с шагом:",
-                   "Задайте шаг копирования точки в единицах оси X" + degreeStep, seStep);
-    btCopy = Button(this, "Копировать",
-                    "Копировать текущую точку в пределах границ оси X с заданным шагом" +
-                        degreeCopy);
+    lbStep = HintLabel(this, "Копировать с шагом:",
+                       "Задайте шаг копирования точки в единицах оси X" + degreeStep, seStep);
+    btCopy = HintButton(this, "Копировать",
+                        "Копировать текущую точку в пределах границ оси X с заданным шагом" +
+                            degreeCopy);
     btCopy->installEventFilter(this);
 
-    btDefault = Button(this, "Использовать по умолчанию",
-                       "Использовать текущие настройки по умолчанию для последующих добавляемых "
-                       "точек");
-    btAll = Button(this, "Применить ко всем",
-                   "Применить текущие настройки для всех ранее добавленных точек");
-    btOk = Button(this, "OK", "Сохранить все внесенные изменения и закрыть окно настройки");
-    btOk->setDefault(true);
-    btCancel = Button(this, "Отмена", "Отменить все внесенные изменения и закрыть окно настройки");
-
-    auto* head = new QHBoxLayout;
-    head->addWidget(lbShow);
-    head->addWidget(brShow, 1);
-    auto* checks = new QHBoxLayout;
-    for (QCheckBox* c : {cbShowX, cbShowY, cbShowZ, cbShowRem}) checks->addWidget(c);
-    checks->addStretch();
     auto* grid = new QGridLayout;
     grid->addWidget(lbCorner, 0, 0);
     grid->addWidget(cbCorner, 0, 1);
@@ -144,19 +88,7 @@ void TSgmPointSetupDialog::BuildControls() {
     grid->addWidget(btCopy, 2, 2);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btDefault);
-    buttons->addWidget(btAll);
-    buttons->addStretch();
-    buttons->addWidget(btOk);
-    buttons->addWidget(btCancel);
-    auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(6, 4, 6, 6);
-    main->setSpacing(4);
-    main->addLayout(head);
-    main->addLayout(checks);
-    main->addLayout(grid);
-    main->addLayout(buttons);
+    LayOutPointDialog(this, p, {cbShowX, cbShowY, cbShowZ, cbShowRem}, grid);
 
     connect(btDefault, &QPushButton::clicked, this, [this] { btDefaultClick(); });
     connect(btAll, &QPushButton::clicked, this, [this] { btAllClick(); });

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "analyses/spectrum/SgmAxis.h"
+#include "analyses/spectrum/SgmPoint.h"
 #include "analyses/spectrum/SpaWindow.h"
 #include "app/BackgroundWork.h"
 #include "app/DockHost.h"
@@ -16,6 +18,7 @@
 #include "app/NumberedComboBox.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
+#include "charts/tools/ScrollBarControlBar.h"
 #include "main/AnalysisWiring.h"
 #include "tests/app/MainWindowReach.h"
 #include "main/Program.h"
@@ -118,6 +121,80 @@ TEST_F(SpectrumReach, AWorkspaceKeepsSourceChannelAndScales) {
     EXPECT_TRUE(Window()->btXLg->Down());
     EXPECT_TRUE(Window()->btYdB->Down());
     EXPECT_EQ(Window()->cbCh->currentIndex(), 5);
+}
+
+TEST_F(SpectrumReach, TheFrequencyAxisKeysComeThroughTheMainWindow) {
+    form->Item("miAnalyzeSpectrum")->Click();
+    TfmSpa* w = Window();
+    ASSERT_NE(w, nullptr);
+    w->pcFft->setCurrentWidget(w->tsSgm);
+    form->Docks().SetActivePanel(dpSpa);
+    QApplication::processEvents();
+    std::vector<TShortCut> reached;
+    w->actxSgm->OnShortCut = [&](TAxisControlToolEx*, TShortCut key, bool& disabled) {
+        reached.push_back(key);
+        disabled = true;  // recorded, not run
+    };
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool reaches;
+    } const keys[] = {
+        {Qt::Key_M, Qt::AltModifier, true},
+        {Qt::Key_T, Qt::AltModifier, true},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, true},
+        {Qt::Key_G, Qt::AltModifier, false},
+    };
+    // A click on the spectrogram gives its bar the keys; they go on to the chart's tools.
+    w->chSgm->grab();
+    const TRect plot = w->chSgm->ChartRect();
+    QTest::mouseClick(w->chSgm, Qt::LeftButton, {},
+                      QPoint((plot.Left + plot.Right) / 2, (plot.Top + plot.Bottom) / 2));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_EQ(focused, static_cast<QWidget*>(w->cscbSgm));
+    // The bars see the keys before the main window hands them to the window's own table
+    // (where M alone is the marker synchronisation).
+    const bool synchronised = w->btSyncMarker->Down();
+    for (const Key& k : keys) {
+        reached.clear();
+        QTest::keyClick(focused, k.key, k.mods);
+        EXPECT_EQ(!reached.empty(), k.reaches) << k.key << " " << int(k.mods);
+    }
+    EXPECT_EQ(w->btSyncMarker->Down(), synchronised);
+    EXPECT_TRUE(w->SgmPointList.empty()) << "a click adds no point";
+}
+
+TEST_F(SpectrumReach, AWorkspaceKeepsThePointDefaultsThatANewPointTakes) {
+    form->Item("miAnalyzeSpectrum")->Click();
+    TfmSpa* w = Window();
+    ASSERT_NE(w, nullptr);
+    TSpaPointDefaults& d = program.Spa.Settings.Points;
+    d.VisibleX = false;
+    d.TextCorner = 2;
+    d.DrawBg = false;
+    const TSpaPointDefaults chosen = d;
+    chosenFile = dir / "ws.ini";
+    form->Item("miToolsSaveSettings")->Click();
+    {
+        IniFile saved(chosenFile);
+        EXPECT_EQ(saved.ReadInteger("Spa", "SgmPtTextCorner", -1), 2);
+    }
+    d = TSpaPointDefaults{};
+    const TWorkspaceChoice choice{1u << dpSpa, dpSpa};
+    form->OpenWorkSpace(chosenFile, &choice);
+    EXPECT_EQ(program.Spa.Settings.Points, chosen);
+
+    // A point added by a double click on the spectrogram wears them.
+    w->pcFft->setCurrentWidget(w->tsSgm);
+    QApplication::processEvents();
+    w->chSgm->grab();
+    const TRect plot = w->chSgm->ChartRect();
+    QTest::mouseDClick(w->chSgm, Qt::LeftButton, {},
+                       QPoint((plot.Left + plot.Right) / 2, (plot.Top + plot.Bottom) / 2));
+    ASSERT_EQ(w->SgmPointList.size(), 1u);
+    EXPECT_FALSE(w->SgmPointList[0]->F.ShowX);
+    EXPECT_EQ(w->SgmPointList[0]->F.Corner, 2);
+    EXPECT_FALSE(w->SgmPointList[0]->F.DrawBg);
 }
 
 TEST_F(SpectrumReach, Block208BeforeAndAfterTheWindow) {

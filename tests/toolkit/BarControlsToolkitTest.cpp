@@ -185,6 +185,30 @@ TEST_F(TTapFixture, StopSkipsLaterListenersNeverTheChainedHandler) {
     EXPECT_EQ(calls, (std::vector<std::string>{"before"}));
 }
 
+// A window filtering the application's keys, installed after the handler's filter, still
+// sees a key only after the handler once it has put the handler first again.
+TEST_F(TTapFixture, TheHandlerStaysAheadOfAWindowsLaterFilter) {
+    struct TWindowFilter : QObject {
+        std::vector<std::string>* calls = nullptr;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) calls->push_back("window");
+            return false;
+        }
+    } filter;
+    filter.calls = &calls;
+    QWidget window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.setFocus();
+    qApp->installEventFilter(&filter);
+    KeepApplicationMessagesFirst();
+    QTest::keyPress(&window, Qt::Key_M, Qt::AltModifier);
+    qApp->removeEventFilter(&filter);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "before");
+    EXPECT_EQ(calls.back(), "window");
+}
+
 TEST_F(TTapFixture, ListenersMoveBetweenTapsAndLeaveOnDestruction) {
     TAppMsgTapping a, b;
     auto* l1 = new TAppMsgListener(&a);
