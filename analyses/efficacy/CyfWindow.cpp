@@ -163,6 +163,13 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
     views_->ShowInOscilloscope = [this](double t1, double t2) {
         if (env_.SetOscMarkers) env_.SetOscMarkers(t1, t2);
     };
+    views_->SetOscSelection = [this](double start, double end) {
+        if (env_.SetOscSelection) env_.SetOscSelection(start, end);
+    };
+    views_->MarkerBoxVisibleChanged = [this](bool visible) {
+        btMarkerPosBox->SetDown(visible);
+        settings_.MarkerPosBoxVisible = visible;
+    };
     unit_.AttachWindow(this);
     ShowSettings();
     UpdateCalcButton();
@@ -340,11 +347,29 @@ void TfmCyf::BuildStatistics() {
         pnBarBodies[static_cast<std::size_t>(i)] = body;
         pnBarTitles[static_cast<std::size_t>(i)] = static_cast<QWidget*>(c[1]);
         controls.insert(controls.end(), c.begin(), c.end());
+        controls.push_back(body);  // the panel's chart
     }
     statPanel_ = std::make_unique<TStatPanel>(pnStatistics);
-    statPanel_->SetPanels(0, controls);
+    statPanel_->SetPanels(1, controls);
+    statPanel_->OnPanelResize = [this](TStatPanel&, int) { StatResizePanel(); };
     statPanel_->Setup();
+    SetStatisticsMargins();
     pnStatistics->installEventFilter(this);
+}
+
+void TfmCyf::StatResizePanel() {
+    // The first bar panel's chart: the panel's height less its title bar and 2.
+    const TStatPanel::TControls& c = statPanel_->Panels()[0];
+    if (c.Panel == nullptr || c.Panel->layout() == nullptr) return;
+    const int title = c.CaptionPanel != nullptr ? c.CaptionPanel->height() : 0;
+    c.Panel->layout()->setContentsMargins(1, title + 1, 1, 1);
+}
+
+void TfmCyf::SetStatisticsMargins() {
+    // The splitter keeps 200 pixels for the chart and 100 for the bars while open.
+    chMainHost->setMinimumWidth(200);
+    pnStatistics->setMinimumWidth(100);
+    spMain->setCollapsible(0, false);  // only the bars close
 }
 
 void TfmCyf::BuildPhasePanels() {
@@ -465,7 +490,10 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     btMarkerPosBox->SetAllowAllUp(true);
     btMarkerPosBox->setFixedSize(22, 22);
     btMarkerPosBox->setToolTip(Q("Показать / скрыть окно значений маркеров (Ctrl+F8)"));
-    btMarkerPosBox->OnClick = [this] { settings_.MarkerPosBoxVisible = btMarkerPosBox->Down(); };
+    btMarkerPosBox->OnClick = [this] {
+        settings_.MarkerPosBoxVisible = btMarkerPosBox->Down();
+        if (views_ != nullptr) views_->SetMarkerBoxVisible(btMarkerPosBox->Down());
+    };
     buttons_["btMarkerPosBox"] = btMarkerPosBox;
     grid->addWidget(btMarkerPosBox, row, column++);
     grid->setColumnStretch(column, 1);
@@ -621,6 +649,17 @@ void TfmCyf::SelectBarAcc(int idle, int work) {
     if (e.LiveRunning && !e.FinalPassDone && !calculating_) e.AverageBars(false);
 }
 
+void TfmCyf::AverageVisibleIdleBars(double min, double max) {
+    TCyfEngine& e = engine_->Engine;
+    if (calculating_ || !e.LiveRunning || e.FinalPassDone) return;
+    // The engine averages "screen" over the view its input carries.
+    e.Input.Snapshot.ViewMin = min;
+    e.Input.Snapshot.ViewMax = max;
+    const int before = e.Prm.Res.BarRepaints;
+    e.AverageBars(true);
+    if (e.Prm.Res.BarRepaints != before && views_ != nullptr) views_->ShowIdleBars();
+}
+
 void TfmCyf::DebugClick() {
     settings_.Buttons.Debug = btDebug->Down();
     const TCyfEngine& e = engine_->Engine;
@@ -657,6 +696,7 @@ void TfmCyf::ShowSettings() {
         {btDebug, b.Debug},                 {btControlView, settings_.ControlView},
         {btMarkerPosBox, settings_.MarkerPosBoxVisible}};
     for (const auto& [button, down] : downs) button->SetDown(down);
+    if (views_ != nullptr) views_->SetMarkerBoxVisible(settings_.MarkerPosBoxVisible);
     gbResult->setVisible(b.ResultPanel);
     gbResult->setFixedHeight(std::max(settings_.ResultHeight, kResultPanelHeight));
     cbChTrigger->setEnabled(!b.MarkerCycle);
@@ -755,6 +795,7 @@ void TfmCyf::ApplySettings() {
         {btAxisLabel, f->Buttons.AxisLabel},     {btBarValue, f->Buttons.BarValue},
         {btCalcSelect, f->Buttons.CalcSelect},   {btMarkerCycle, f->Buttons.MarkerCycle}};
     for (const auto& [button, down] : downs) button->SetDown(down);
+    if (views_ != nullptr) views_->SetMarkerBoxVisible(settings_.MarkerPosBoxVisible);
     for (TSpeedButton* b : {btSeriesBold, btCsPanel, btAutoScale, btAxisLabel, btBarValue, btMarkerCycle})
         if (b->OnClick) b->OnClick();
     // The selection and the markers only when they lie within the present recording.
@@ -857,7 +898,10 @@ void TfmCyf::showEvent(QShowEvent* event) {
 
 bool TfmCyf::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
-        if (watched == pnStatistics && statPanel_) statPanel_->CheckSize();
+        if (watched == pnStatistics && statPanel_) {
+            SetStatisticsMargins();
+            statPanel_->CheckSize();
+        }
         if (watched == tsPhase && phasePanel_) phasePanel_->CheckSize();
     }
     if (event->type() == QEvent::KeyPress && watched == cbCylinderOrder->lineEdit()) {

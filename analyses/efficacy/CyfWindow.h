@@ -125,6 +125,8 @@ public:
     bool HasResults() const;
     const TResultList& Lines() const { return lines_; }
     const TCyfEngine& Engine() const;
+    // The idle bars of "screen" averaged again over the efficacy chart's visible part.
+    void AverageVisibleIdleBars(double min, double max);
     std::optional<TAdcPrm> AnalysedHeader() const;
     // The ring-gear tab's data, built in the analysis' passes; read while none runs.
     const TCyfGear& Gear() const { return *gear_; }
@@ -182,6 +184,10 @@ private:
     void BuildToolbar(QWidget* bar);
     void BuildPages();
     void BuildStatistics();
+    // The bar manager's panel resize: the first bar chart under its title bar.
+    void StatResizePanel();
+    // The margins of spMain's splitter on the resize of pnStatistics.
+    void SetStatisticsMargins();
     void BuildPhasePanels();
     void BuildGearTab();
     // The gear tab shows the gear of the analysis as it stands.
