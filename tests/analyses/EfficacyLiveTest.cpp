@@ -82,34 +82,27 @@ protected:
         };
         bar_ = std::make_unique<TCarBar>(nullptr, "/nonexistent-vx-folder/");
         bar_->cbCps->setEditText("60-2");
-        const auto face = [this] { return unit_->Face(); };
+        TOscFace* face = unit_->Face();  // the oscilloscope window stands for the whole test
+        ASSERT_NE(face, nullptr);
         TfmCyf::TEnv env;
         env.Snapshot = [face](TOscSnapshot& s) {
-            TOscFace* f = face();
-            if (f == nullptr) return false;
-            FillOscSnapshot(*f, s);
+            FillOscSnapshot(*face, s);
             return true;
         };
         env.CarBar = [this] { return bar_.get(); };
-        env.RegistrationBusy = [face] { return face() != nullptr && face()->RegRunning(); };
+        env.RegistrationBusy = [face] { return face->RegRunning(); };
         env.RegistrationRunning = env.RegistrationBusy;
+        // The registration as the program hands it to the window: recorder mode, stop, a new
+        // signal, the header the next run will have.
         env.StartRegistration = [face] {
-            if (TOscFace* f = face()) {
-                f->ChangeMetMode(TOscMetMode::Recorder);
-                f->StartRegistration();
-            }
+            face->ChangeMetMode(TOscMetMode::Recorder);
+            face->StartRegistration();
         };
-        env.StopRegistration = [face] {
-            if (TOscFace* f = face()) f->StopRegistration();
-        };
-        env.NewSignal = [face] {
-            if (TOscFace* f = face()) f->NewSignal();
-        };
+        env.StopRegistration = [face] { face->StopRegistration(); };
+        env.NewSignal = [face] { face->NewSignal(); };
         env.RebuildOwnHeader = [face] {
-            TOscFace* f = face();
-            if (f == nullptr) return TAdcPrm{};
-            f->UpdateControlPrm();
-            return f->BuiltAdcPrm();
+            face->UpdateControlPrm();
+            return face->BuiltAdcPrm();
         };
         cyf_ = std::make_unique<TfmCyf>(*cyfUnit_, env);
         cyf_->OnCalcDone = [this] { ++done_; };

@@ -152,6 +152,16 @@ protected:
         return w->KeyDown(k, shift) && k == 0;
     }
     static QColor Pixel(QWidget* widget, QPoint p) { return widget->grab().toImage().pixelColor(p); }
+    // The registration grows by a quarter of the record four times, each with code 2.
+    void GrowInFourSteps() {
+        const TSignalSource whole = Record().Source();
+        for (int step = 1; step <= 4; ++step) {
+            snap.Source = whole;
+            snap.Source.Header.Samples = static_cast<std::uint32_t>(whole.Header.Samples * step / 4);
+            snap.Header = snap.Source.Header;
+            unit->Notify(ncode::SignalChanged);
+        }
+    }
     void HandOver(std::vector<std::uint8_t> bytes) {
         bytes.resize(kCyfBlockHandOver);
         unit->PendingBlock = [bytes] { return bytes; };
@@ -229,13 +239,7 @@ TEST_F(CyfWindow, OnlineAnalysisFollowsTheRegistrationAndStops) {
     SaveShot(*w, "efficacy-window-online.png");
 
     // The registration grows: code 2 runs one step per change.
-    const TSignalSource whole = Record().Source();
-    for (int step = 1; step <= 4; ++step) {
-        snap.Source = whole;
-        snap.Source.Header.Samples = static_cast<std::uint32_t>(whole.Header.Samples * step / 4);
-        snap.Header = snap.Source.Header;
-        unit->Notify(ncode::SignalChanged);
-    }
+    GrowInFourSteps();
     EXPECT_GT(w->Engine().Prm.Res.Rpm.Count(), 100u) << Dump(w->Lines());
     ASSERT_TRUE(Key(VK_F1 + 10));  // F11
     EXPECT_FALSE(w->LiveRunning());
@@ -642,13 +646,7 @@ TEST_F(CyfWindow, ScreenIdleBarsFollowTheVisiblePartWhileOnline) {
     Make();
     ASSERT_TRUE(Key(VK_F1 + 8));
     ASSERT_TRUE(w->LiveRunning());
-    const TSignalSource whole = Record().Source();
-    for (int step = 1; step <= 4; ++step) {
-        snap.Source = whole;
-        snap.Source.Header.Samples = static_cast<std::uint32_t>(whole.Header.Samples * step / 4);
-        snap.Header = snap.Source.Header;
-        unit->Notify(ncode::SignalChanged);
-    }
+    GrowInFourSteps();
     ASSERT_GT(w->Engine().Prm.Res.Rpm.Count(), 100u) << Dump(w->Lines());
     TCyfViews& v = *w->Views();
     // Two stretches of the idle: each paint averages the bars over what it shows.
