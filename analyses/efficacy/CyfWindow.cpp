@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +29,8 @@
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/efficacy/CyfGearTab.h"
 #include "app/BackgroundWork.h"
+#include "charts/framework/MenuEx.h"
+#include "toolkit/Menus.h"
 #include "app/CarBar.h"
 #include "app/SmallDialogs.h"
 #include "app/StatPanel.h"
@@ -253,32 +254,30 @@ void TfmCyf::BuildToolbar(QWidget* bar) {
     };
     btDebug->OnClick = [this] { DebugClick(); };
 
-    pmBarAcc = new QMenu(this);
-    pmBarAcc->setObjectName("pmBarAcc");
-    for (int i = 0; i < 6; ++i) {
-        QAction* a = pmBarAcc->addAction(Q(kBarIdleItems[i]));
-        a->setCheckable(true);
-        a->setToolTip(Q(kBarIdleHints[i]));
-        a->setObjectName(QString("miBarIdle%1").arg(i));
-        connect(a, &QAction::triggered, this, [this, i] { SelectBarAcc(i, -1); });
-    }
-    pmBarAcc->addSeparator();
-    for (int i = 0; i < 2; ++i) {
-        QAction* a = pmBarAcc->addAction(Q(kBarWorkItems[i]));
-        a->setCheckable(true);
-        a->setToolTip(Q(kBarWorkHints[i]));
-        a->setObjectName(QString("miBarWork%1").arg(i));
-        connect(a, &QAction::triggered, this, [this, i] { SelectBarAcc(-1, i); });
-    }
+    menuPainter_ = std::make_unique<TMenuPainterEx>();
+    barAccMenu_ = std::make_unique<TPopupMenu>(this);
+    pmBarAcc = barAccMenu_.get();
+    pmBarAcc->SetOwnerDraw(true);
+    const auto barItem = [this](const char* caption, const char* hint, std::string name, std::function<void()> pick) {
+        TMenuItem& it = pmBarAcc->Items().Add(caption, [pick](TMenuItem&) { pick(); });
+        it.Hint = hint;
+        it.Name = std::move(name);
+        it.Painter = menuPainter_.get();
+    };
+    for (int i = 0; i < 6; ++i)
+        barItem(kBarIdleItems[i], kBarIdleHints[i], "miBarIdle" + std::to_string(i), [this, i] { SelectBarAcc(i, -1); });
+    pmBarAcc->Items().Add("-").Painter = menuPainter_.get();
+    for (int i = 0; i < 2; ++i)
+        barItem(kBarWorkItems[i], kBarWorkHints[i], "miBarWork" + std::to_string(i), [this, i] { SelectBarAcc(-1, i); });
     btBarAcc->OnClick = [this] {
         // The current ranges checked before the menu drops.
-        const QList<QAction*> items = pmBarAcc->actions();
-        for (QAction* a : items) {
-            const QString n = a->objectName();
-            if (n.startsWith("miBarIdle")) a->setChecked(n.mid(9).toInt() == settings_.BarIdle);
-            if (n.startsWith("miBarWork")) a->setChecked(n.mid(9).toInt() == settings_.BarWork);
+        for (int k = 0; k < pmBarAcc->Items().Count(); ++k) {
+            TMenuItem* it = pmBarAcc->Items().Items(k);
+            if (it->Name.starts_with("miBarIdle")) it->SetChecked(std::stoi(it->Name.substr(9)) == settings_.BarIdle);
+            if (it->Name.starts_with("miBarWork")) it->SetChecked(std::stoi(it->Name.substr(9)) == settings_.BarWork);
         }
-        pmBarAcc->popup(btBarAcc->mapToGlobal(QPoint(0, btBarAcc->height())));
+        const QPoint at = btBarAcc->mapToGlobal(QPoint(0, btBarAcc->height()));
+        pmBarAcc->PopupNonModal(TPoint{at.x(), at.y()}, TPM_LEFTALIGN, {});
     };
 }
 

@@ -27,13 +27,15 @@
 #include "toolkit/Keys.h"
 
 class QLabel;
-class QMenu;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTimer;
 
 namespace vx {
+
+class TMenuPainterEx;
+class TPopupMenu;
 
 class TCarBar;
 class TCyfViews;
@@ -165,7 +167,8 @@ public:
     QWidget* spControl = nullptr;
     QWidget* pnControl = nullptr;
     QWidget* pnPhaseRow = nullptr;  // the additional settings
-    QMenu* pmBarAcc = nullptr;
+    // Owner-drawn: the idle ranges, a line, the load ranges.
+    TPopupMenu* pmBarAcc = nullptr;
     TStatPanel* StatPanel() const { return statPanel_.get(); }
     TStatPanel* PhasePanel() const { return phasePanel_.get(); }
     TSpeedButton* ButtonNamed(const std::string& name) const;
@@ -227,6 +230,8 @@ private:
     QTimer* progressTimer_ = nullptr;
     std::map<std::string, TSpeedButton*> buttons_;
     std::unique_ptr<TStatPanel> statPanel_, phasePanel_;
+    std::unique_ptr<TPopupMenu> barAccMenu_;
+    std::unique_ptr<TMenuPainterEx> menuPainter_;
     std::array<QLabel*, 6> phaseLabels_{};
     TCyfViews* views_ = nullptr;
 };

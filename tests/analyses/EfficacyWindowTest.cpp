@@ -766,6 +766,22 @@ TEST_F(CyfWindow, MarkerBoxSelectionAndOwnerDrawnMenus) {
     v.pmAxisAlign->ClosePopup();
     v.pmAxisAlign->Items().Items(1)->Click();
     EXPECT_EQ(w->Settings().AxisAlign, 1);
+    // pmBarAcc likewise: the current ranges checked when it drops down; an item picks one.
+    ASSERT_TRUE(w->pmBarAcc->OwnerDraw());
+    QTest::mouseClick(w->btBarAcc, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->pmBarAcc->PoppedUp(); }, 5000));
+    TMenuItem* screen = nullptr;
+    for (int k = 0; k < w->pmBarAcc->Items().Count(); ++k) {
+        TMenuItem* it = w->pmBarAcc->Items().Items(k);
+        if (it->Name == "miBarIdle" + std::to_string(w->Settings().BarIdle)) {
+            EXPECT_TRUE(it->Checked());
+        }
+        if (it->Name == "miBarIdle4") screen = it;
+    }
+    w->pmBarAcc->ClosePopup();
+    ASSERT_NE(screen, nullptr);
+    screen->Click();
+    EXPECT_EQ(w->Settings().BarIdle, 4);
 }
 
 }  // namespace
