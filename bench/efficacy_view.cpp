@@ -1,13 +1,15 @@
 // The efficacy chart's raw channel overlay: a redraw of the chart with two raw channels of
 // a 10-minute record at 1 MS/s (6 x 10^8 scans of two channels, packed once as the unit's
 // recorder stream in a file in memory), over an 800-pixel plot:
-//   chart/0  the whole record: min/max pairs (step = samples per pixel div 20);
-//   chart/1  zoomed to 10 000 samples: the samples as they are.
-// Each chart row unpacks the view again (the overlay's cache dropped first, as a new view
+//   chart/0  the whole record: min/max pairs (step = samples per pixel div 20, in whole
+//            blocks of the record's summary), read from the summary;
+//   chart/1  zoomed to 10 000 samples: the samples as they are, unpacked.
+// Each chart row takes the view again (the overlay's cache dropped first, as a new view
 // outside it does), puts both channels into their series and draws the chart into an
 // image. The reference ref/N is the unpack of the same view alone (UnpackMinMax for the
-// whole record, Unpack for the zoomed view). Wanted: each chart row <= 30 ms.
-// Times are wall-clock, best per run; the ratios chart/ref are printed at the end.
+// whole record, Unpack for the zoomed view). Wanted: each chart row <= 30 ms. The
+// summary row is the making of the record's summary (once per record, off the GUI
+// thread). Times are wall-clock, best per run; the ratios chart/ref are printed at the end.
 
 #include <QApplication>
 #include <QImage>
@@ -40,7 +42,11 @@ struct TRecord {
     TSimRecord Packed;
     TSignalSource Source;
     double Seconds = 0;
+    TCyfRecordSummary Summary;
 };
+
+constexpr std::array<bool, 8> kWanted{true, true};
+const std::array<TCyfSensorCopy, 8> kSensors{};
 
 const TRecord& Record() {
     static const std::unique_ptr<TRecord> r = [] {
@@ -63,6 +69,7 @@ const TRecord& Record() {
         if (!out->Packed.Pack(h, src, error)) std::fprintf(stderr, "pack: %s\n", error.c_str());
         out->Source = out->Packed.Source();
         out->Seconds = static_cast<double>(kScans) / kRate;
+        if (!out->Summary.Build(out->Source, kWanted, kSensors)) std::fprintf(stderr, "summary failed\n");
         return out;
     }();
     return *r;
@@ -114,13 +121,10 @@ void Chart(benchmark::State& state) {
     const TCyfOverlayView v{kScans, 0, r.Seconds, zoomed ? 300.0 : 0.0, zoomed ? 300.01 : r.Seconds, kPlot};
     chart.BottomAxis()->SetMinMax(v.ViewStart, v.ViewEnd);
     QImage image(kPlot + 60, 500, QImage::Format_RGB32);
-    std::array<bool, 8> wanted{};
-    wanted[0] = wanted[1] = true;
-    const std::array<TCyfSensorCopy, 8> sensors{};
     TCyfOverlay overlay;
     for (auto _ : state) {
         overlay.Clear();
-        if (!overlay.Update(r.Source, plan, wanted, sensors, v.D0, v.D1, 0, kPlot))
+        if (!overlay.Update(r.Source, plan, kWanted, kSensors, v.D0, v.D1, 0, kPlot, &r.Summary))
             state.SkipWithError("unpack failed");
         for (std::size_t k = 0; k < 2; ++k)
             series[k]->SetValues(overlay.Channel(static_cast<int>(k)).X, overlay.Channel(static_cast<int>(k)).Y);
@@ -129,10 +133,20 @@ void Chart(benchmark::State& state) {
         chart.Draw(canvas, TRect{0, 0, kPlot + 60, 500});
     }
     state.counters["points"] = static_cast<double>(overlay.Channel(0).X.size());
+    state.counters["summary_reads"] = overlay.SummaryReads();
+}
+
+void Summary(benchmark::State& state) {
+    const TRecord& r = Record();
+    for (auto _ : state) {
+        TCyfRecordSummary s;
+        if (!s.Build(r.Source, kWanted, kSensors)) state.SkipWithError("summary failed");
+    }
 }
 
 BENCHMARK(Ref)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Chart)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Summary)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
@@ -141,7 +155,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Record();  // packed before the timing
+    Record();  // packed and summarised before the timing
     vx::bench::RatioReporter reporter("Ref", "Chart", "vs_unpack");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable("view", 1, "view 0: the whole record (min/max), 1: 10 000 samples; best wall-clock time");

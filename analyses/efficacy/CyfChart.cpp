@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -14,9 +15,13 @@
 
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/efficacy/CyfWindow.h"
+#include "app/BackgroundWork.h"
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/GeneralChart.h"
+#include "charts/framework/GridBoxToolEx.h"
+#include "charts/framework/MenuEx.h"
 #include "charts/framework/MarkerToolEx.h"
+#include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/BarSeries.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
@@ -25,6 +30,8 @@
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "toolkit/GuiHelpers.h"
+#include "toolkit/Keys.h"
+#include "toolkit/Menus.h"
 #include "toolkit/QtBridge.h"
 #include "toolkit/SpeedButton.h"
 
@@ -72,7 +79,28 @@ TCyfViews::TCyfViews(TfmCyf& window) : QObject(&window), w_(window), s_(window.S
     ResetBars();
 }
 
+// A record summary asked for: the record, channels and sensor lines, and what came of it.
+struct TCyfViews::TSummaryJob {
+    TSignalSource Source;
+    std::array<bool, 8> Wanted{};
+    std::array<TCyfSensorCopy, 8> Sensors{};
+    std::atomic<bool> Stop{false};
+    std::shared_ptr<TCyfRecordSummary> Result;
+    bool Ok = false;
+
+    bool SameRecord(const TSignalSource& s) const {
+        return s.Header.Samples == Source.Header.Samples && s.Header.Rate == Source.Header.Rate &&
+               s.Place.File == Source.Place.File && s.Place.FileOffset == Source.Place.FileOffset &&
+               s.Place.Memory == Source.Place.Memory;
+    }
+    bool Same(const TSignalSource& s, const std::array<bool, 8>& wanted,
+              const std::array<TCyfSensorCopy, 8>& sensors) const {
+        return SameRecord(s) && wanted == Wanted && sensors == Sensors;
+    }
+};
+
 TCyfViews::~TCyfViews() {
+    DropSummary();
     pnCs->removeEventFilter(this);
     pnSaLoad->removeEventFilter(this);
     for (QWidget* p : pnEntry) p->removeEventFilter(this);
@@ -158,6 +186,30 @@ void TCyfViews::BuildMain(QWidget* host) {
         m->OnDblClick = [this](TMarkerToolEx* sender) { DblClickMarker(sender); };
         (i == 0 ? mrtxM1 : mrtxM2) = m;
     }
+    // The selection, bound to the scroll bar below; a double click hands it to every bar.
+    stxMain = new TSelectedToolEx(chMain);
+    stxMain->setObjectName("stxMain");
+    stxMain->SetParentChart(chMain);
+    stxMain->OnDblClick = [this](TSelectedToolEx* t) {
+        if (t->Selected()) SetSelectionEverywhere(t->SelMin(), t->SelMax());
+    };
+    // The marker position box: T1, T2 and their interval in the markers' colours.
+    MarkerPosBox = new TGridBoxToolEx(chMain);
+    MarkerPosBox->setObjectName("MarkerPosBox");
+    MarkerPosBox->SetParentChart(chMain);
+    MarkerPosBox->SetColRow(1, 3);
+    MarkerPosBox->SetSize(130, 48);
+    const TColor rowColours[3] = {colours[0], colours[1], clBlack};
+    const char* rowHints[3] = {"Значение времени под маркером 1", "Значение времени под маркером 2",
+                               "Интервал времени между маркерами"};
+    for (int r = 0; r < 3; ++r) {
+        MarkerPosBox->SetCellFontColor(0, r, rowColours[r]);
+        MarkerPosBox->SetCellHint(0, r, rowHints[r]);
+    }
+    MarkerPosBox->SetVisible(false);
+    MarkerPosBox->OnBoxVisibleChange = [this](TCustomBoxToolEx* box) {
+        if (MarkerBoxVisibleChanged) MarkerBoxVisibleChanged(box->Visible());
+    };
     chMain->OnBeforeDrawChart = [this](TChart&, TCanvas&) { BeforeDrawChart(); };
     chMain->OnBeforeDrawSeries = [this](TChart&, TCanvas& c) { BeforeDrawSeries(c); };
     column->addWidget(chMain, 1);
@@ -171,10 +223,33 @@ void TCyfViews::BuildMain(QWidget* host) {
     cscbMain->Model().SetView(0, 10);
     cscbMain->Marker1 = mrtxM1;
     cscbMain->Marker2 = mrtxM2;
+    cscbMain->Binding().SetSelected(stxMain);
     cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*, std::string& text) {
         text = MainCursorText(x, y);
     };
     column->addWidget(cscbMain);
+}
+
+TMenuItem* TCyfViews::SaItem(int entry) const {
+    for (int i = 0; i < pmSa->Items().Count(); ++i) {
+        TMenuItem* it = pmSa->Items().Items(i);
+        if (!it->IsLine() && kCyfSaEntry + (it->Tag & 0xFF) == entry) return it;
+    }
+    return nullptr;
+}
+
+void TCyfViews::SaDropDown() {
+    TOscSnapshot snap;
+    const bool have = w_.OscSnapshot(snap);
+    for (int e = kCyfSaEntry; e < kCyfEntries; ++e) {
+        TMenuItem* it = SaItem(e);
+        if (it == nullptr) continue;
+        it->SetChecked(s_.PanelShown[static_cast<std::size_t>(e)]);
+        if (e >= kCyfChannelEntry) {
+            const bool off = have && !snap.ChannelOn[static_cast<std::size_t>(e - kCyfChannelEntry)];
+            it->Tag = off ? (it->Tag | itGrayText) : (it->Tag & ~itGrayText);
+        }
+    }
 }
 
 void TCyfViews::BuildLegend(QWidget* host) {
@@ -213,58 +288,48 @@ void TCyfViews::BuildLegend(QWidget* host) {
 }
 
 void TCyfViews::BuildMenus() {
-    pmSa = new QMenu(&w_);
-    pmSa->setObjectName("pmSa");
-    const auto item = [this](int low, const QString& caption, const char* name) {
-        QAction* a = pmSa->addAction(caption);
-        a->setObjectName(name);
-        a->setCheckable(true);
-        // Tag: the entry's low byte; bit 27 set while the oscilloscope channel is off.
-        a->setProperty("tag", low);
-        connect(a, &QAction::triggered, this, [this, low] { SelectSa(kCyfSaEntry + low); });
+    menuPainter_ = std::make_unique<TMenuPainterEx>();
+    saMenu_ = std::make_unique<TPopupMenu>(&w_);
+    pmSa = saMenu_.get();
+    pmSa->SetOwnerDraw(true);
+    const auto item = [this](int low, const std::string& caption, const char* name, TShortCut shortCut) {
+        TMenuItem& it = pmSa->Items().Add(caption, [this, low](TMenuItem&) { SelectSa(kCyfSaEntry + low); });
+        it.Name = name;
+        it.Tag = low | itCheckFrame;
+        it.Painter = menuPainter_.get();
+        if (shortCut != 0) it.SetShortCut(shortCut);
     };
-    item(0, QString::fromUtf8("УОЗ"), "miSa");
-    item(1, QString::fromUtf8("Обороты"), "miRpm");
-    pmSa->addSeparator();
+    item(0, "УОЗ", "miSa", 0);
+    item(1, "Обороты", "miRpm", 0);
+    TMenuItem& line = pmSa->Items().Add("-");
+    line.Painter = menuPainter_.get();
     for (int k = 0; k < 8; ++k) {
         const std::string name = "miCh" + std::to_string(k);
-        item(2 + k, QString::fromUtf8("Канал ") + QString::number(k + 1), name.c_str());
+        item(2 + k, "Канал " + std::to_string(k + 1), name.c_str(), static_cast<TShortCut>(scAlt | ('1' + k)));
     }
-    connect(pmSa, &QMenu::aboutToShow, this, [this] {
-        // The shown graphs checked; a channel off in the oscilloscope marked.
-        TOscSnapshot snap;
-        const bool have = w_.OscSnapshot(snap);
-        for (QAction* a : pmSa->actions()) {
-            if (a->isSeparator()) continue;
-            const int low = a->property("tag").toInt() & 0xFF;
-            const int e = kCyfSaEntry + low;
-            a->setChecked(s_.PanelShown[static_cast<std::size_t>(e)]);
-            if (e >= kCyfChannelEntry) {
-                const bool off = have && !snap.ChannelOn[static_cast<std::size_t>(e - kCyfChannelEntry)];
-                a->setProperty("tag", off ? (low | (1 << 27)) : low);
-                QFont f = a->font();
-                f.setItalic(off);
-                a->setFont(f);
-            }
-        }
-    });
-    w_.btSa->OnClick = [this] { pmSa->popup(w_.btSa->mapToGlobal(QPoint(0, w_.btSa->height()))); };
+    w_.btSa->OnClick = [this] {
+        SaDropDown();
+        const QPoint at = w_.btSa->mapToGlobal(QPoint(0, w_.btSa->height()));
+        pmSa->PopupNonModal(TPoint{at.x(), at.y()}, TPM_LEFTALIGN, {});
+    };
 
-    pmAxisAlign = new QMenu(&w_);
-    pmAxisAlign->setObjectName("pmAxisAlign");
+    alignMenu_ = std::make_unique<TPopupMenu>(&w_);
+    pmAxisAlign = alignMenu_.get();
+    pmAxisAlign->SetOwnerDraw(true);
     for (int i = 0; i < 3; ++i) {
-        QAction* a = pmAxisAlign->addAction(QString::fromUtf8(kCyfAxisAlignItems[static_cast<std::size_t>(i)]));
-        a->setObjectName(QString("miAxisAlign%1").arg(i));
-        a->setCheckable(true);
-        a->setProperty("tag", i);
-        connect(a, &QAction::triggered, this, [this, i] { SelectAxisAlign(i); });
+        TMenuItem& it = pmAxisAlign->Items().Add(kCyfAxisAlignItems[static_cast<std::size_t>(i)],
+                                                 [this, i](TMenuItem&) { SelectAxisAlign(i); });
+        it.Name = "miAxisAlign" + std::to_string(i);
+        it.Tag = i;
+        it.Painter = menuPainter_.get();
     }
-    connect(pmAxisAlign, &QMenu::aboutToShow, this, [this] {
-        for (QAction* a : pmAxisAlign->actions()) a->setChecked(a->property("tag").toInt() == s_.AxisAlign);
-    });
     w_.btAxisAlignOriginal->OnClick = [this] { SelectAxisAlign(s_.AxisAlign); };
     w_.btAxisAlignDrop->OnClick = [this] {
-        pmAxisAlign->popup(w_.btAxisAlignDrop->mapToGlobal(QPoint(0, w_.btAxisAlignDrop->height())));
+        // The current layout checked.
+        for (int i = 0; i < pmAxisAlign->Items().Count(); ++i)
+            pmAxisAlign->Items().Items(i)->SetChecked(pmAxisAlign->Items().Items(i)->Tag == s_.AxisAlign);
+        const QPoint at = w_.btAxisAlignDrop->mapToGlobal(QPoint(0, w_.btAxisAlignDrop->height()));
+        pmAxisAlign->PopupNonModal(TPoint{at.x(), at.y()}, TPM_LEFTALIGN, {});
     };
 
     w_.btSeriesPoint->OnClick = [this] { chMain->Invalidate(); };
@@ -391,18 +456,15 @@ void TCyfViews::UpdateExtraColors() {
 void TCyfViews::UpdateChannelTexts() {
     TOscSnapshot snap;
     if (!w_.OscSnapshot(snap)) return;
-    const QList<QAction*> items = pmSa->actions();
     for (int k = 0; k < 8; ++k) {
         const auto e = static_cast<std::size_t>(kCyfChannelEntry + k);
         const std::string caption = snap.Captions[static_cast<std::size_t>(k)];
         const bool named = QString::fromStdString(caption).toUpper().contains(QString::fromUtf8("КАНАЛ"));
         const std::string quoted = "\"" + caption + "\"";
-        for (QAction* a : items)
-            if (a->objectName() == QString("miCh%1").arg(k)) {
-                a->setText(Q(caption));
-                a->setToolTip(Q((named ? "Добавить / исключить график " : "Добавить / исключить график канала ") +
-                                quoted));
-            }
+        if (TMenuItem* it = SaItem(kCyfChannelEntry + k)) {
+            it->SetCaption(caption);
+            it->Hint = (named ? "Добавить / исключить график " : "Добавить / исключить график канала ") + quoted;
+        }
         cbEntry[e]->setText(Q(caption));
         cbEntry[e]->setToolTip(Q((named ? "Показать / скрыть график " : "Показать / скрыть график канала ") + quoted));
         FitCheckBox(static_cast<int>(e));
@@ -511,6 +573,7 @@ void TCyfViews::ClearMainSeries() {
     srCmpAvr->Clear();
     for (TChartSeries* s : series) s->Clear();
     overlay_.Clear();
+    DropSummary();
     srSaLoad->Clear();
     saIndex_.clear();
     chMain->Invalidate();
@@ -570,8 +633,17 @@ void TCyfViews::ShowResults() {
     chMain->Invalidate();
 }
 
+void TCyfViews::ShowIdleBars() {
+    const std::vector<double>& idle = Engine().Prm.Res.IdleBars;
+    TBarSeries* bars = srBars[0];
+    for (int k = 0; k < bars->Count() && k < static_cast<int>(idle.size()); ++k)
+        bars->SetYValue(k, idle[static_cast<std::size_t>(k)]);
+    chBars[0]->Invalidate();
+}
+
 void TCyfViews::ClearOverlay() {
     overlay_.Clear();
+    DropSummary();
     for (int k = 0; k < 8; ++k) series[static_cast<std::size_t>(kCyfChannelEntry + k)]->Clear();
     chMain->Invalidate();
 }
@@ -630,6 +702,9 @@ void TCyfViews::BeforeDrawChart() {
             t->SetSDS(top->Shift(), top->Drift(), top->Scale());
         }
     }
+    // "Screen" idle bars follow the chart's visible part while the online analysis runs.
+    if (s_.BarIdle == 4 && Live())
+        w_.AverageVisibleIdleBars(chMain->BottomAxis()->Minimum(), chMain->BottomAxis()->Maximum());
 }
 
 void TCyfViews::BeforeDrawSeries(TCanvas& canvas) {
@@ -711,7 +786,21 @@ void TCyfViews::DrawOverlay() {
         const double x = lastSeries->XValues.Value(i);
         if (x >= v.ViewStart && x <= v.ViewEnd) ++inView;
     }
-    if (!overlay_.Update(snap.Source, plan, wanted, sensors, v.D0, v.D1, inView, v.PlotWidth)) return;
+    // A view of much of a long record reads its summary, made once off the GUI thread; the
+    // picture goes on without new overlay data until it is there.
+    const TCyfRecordSummary* summary = nullptr;
+    bool emptyWanted = false;
+    for (int k = 0; k < 8; ++k)
+        if (wanted[static_cast<std::size_t>(k)] && overlay_.Channel(k).X.empty()) emptyWanted = true;
+    if (CyfSummarised(plan, v.Samples, summaryFrom_) && !Engine().LiveRunning &&
+        CyfOverlayNeedsUnpack(plan, overlay_.Cache(), emptyWanted, inView, v.PlotWidth)) {
+        bool fallback = false;
+        summary = SummaryFor(snap.Source, wanted, sensors, fallback);
+        if (summary == nullptr && !fallback) return;
+    }
+    if (!overlay_.Update(snap.Source, plan, wanted, sensors, v.D0, v.D1, inView, v.PlotWidth, summary,
+                         summaryFrom_))
+        return;
     for (int k = 0; k < 8; ++k) {
         const auto i = static_cast<std::size_t>(k);
         TChartSeries* s = series[kCyfChannelEntry + i];
@@ -731,6 +820,58 @@ void TCyfViews::DrawOverlay() {
     }
 }
 
+const TCyfRecordSummary* TCyfViews::Summary() const {
+    return summaryMade_ ? summaryMade_->Result.get() : nullptr;
+}
+
+const TCyfRecordSummary* TCyfViews::SummaryFor(const TSignalSource& source, const std::array<bool, 8>& wanted,
+                                               const std::array<TCyfSensorCopy, 8>& sensors, bool& fallback) {
+    fallback = false;
+    if (summaryMade_ && summaryMade_->SameRecord(source)) {
+        bool holds = true;
+        for (int k = 0; k < 8; ++k)
+            if (wanted[static_cast<std::size_t>(k)] &&
+                !summaryMade_->Result->Holds(k, sensors[static_cast<std::size_t>(k)]))
+                holds = false;
+        if (holds) return summaryMade_->Result.get();
+    }
+    if (summaryFailed_ && summaryFailed_->Same(source, wanted, sensors)) {
+        fallback = true;
+        return nullptr;
+    }
+    if (summaryJob_) {
+        if (summaryJob_->Same(source, wanted, sensors)) return nullptr;
+        summaryJob_->Stop = true;  // asked for other channels or lines: made again
+    }
+    auto job = std::make_shared<TSummaryJob>();
+    job->Source = source;
+    job->Wanted = wanted;
+    job->Sensors = sensors;
+    summaryJob_ = job;
+    QPointer<TCyfViews> self(this);
+    RunInBackground(
+        [job] {
+            auto made = std::make_shared<TCyfRecordSummary>();
+            job->Ok = made->Build(job->Source, job->Wanted, job->Sensors, &job->Stop);
+            if (job->Ok) job->Result = std::move(made);
+        },
+        [self, job] {
+            if (!self || self->summaryJob_ != job) return;
+            self->summaryJob_.reset();
+            if (job->Ok) self->summaryMade_ = job;
+            else if (!job->Stop) self->summaryFailed_ = job;
+            self->chMain->Invalidate();
+        });
+    return nullptr;
+}
+
+void TCyfViews::DropSummary() {
+    if (summaryJob_) summaryJob_->Stop = true;
+    summaryJob_.reset();
+    summaryMade_.reset();
+    summaryFailed_.reset();
+}
+
 // ---------------------------------------------------------------------------------------
 // Read-outs
 
@@ -741,6 +882,32 @@ void TCyfViews::ChangeMarkerPos() {
     w_.lbM1Time->setText(QString::fromStdString(bar.FormatAxisValue(true, false, t1)));
     w_.lbM2Time->setText(QString::fromStdString(bar.FormatAxisValue(true, false, t2)));
     w_.lbM21Time->setText(QString::fromStdString(bar.FormatAxisValue(true, true, t2 - t1)));
+    MarkerPosBox->BeginUpdate();
+    MarkerPosBox->SetCellText(0, 0, "T1=" + bar.FormatAxisValue(true, false, t1));
+    MarkerPosBox->SetCellText(0, 1, "T2=" + bar.FormatAxisValue(true, false, t2));
+    // The delta sign in the box's symbol font, then the interval.
+    MarkerPosBox->SetCellText(0, 2, "@DT=" + bar.FormatAxisValue(true, true, t2 - t1));
+    MarkerPosBox->EndUpdate();
+}
+
+void TCyfViews::SetMarkerBoxVisible(bool visible) {
+    if (MarkerPosBox->Visible() != visible) MarkerPosBox->SetVisible(visible);
+}
+
+void TCyfViews::SetSelectionEverywhere(double start, double end) {
+    if (!(end > start)) return;
+    if (SetOscSelection) SetOscSelection(start, end);
+    // The efficacy bar, in recorded-data mode (not while the online analysis runs).
+    const TScrollBarModel& m = cscbMain->Model();
+    if (!Engine().LiveRunning) {
+        const double a = std::clamp(start, m.DataMin, m.DataMax), b = std::clamp(end, m.DataMin, m.DataMax);
+        if (b > a) {
+            stxMain->SetDataRange(m.DataMin, m.DataMax);
+            stxMain->SetSelection(true, a, b);
+            chMain->Invalidate();
+        }
+    }
+    if (SetPhaseSelections) SetPhaseSelections(start, end);
 }
 
 void TCyfViews::DblClickMarker(TMarkerToolEx* marker) {

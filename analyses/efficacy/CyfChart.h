@@ -8,6 +8,7 @@
 #include <QObject>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@
 #include "toolkit/Canvas.h"
 
 class QCheckBox;
-class QMenu;
 class QWidget;
 
 namespace vx {
@@ -27,8 +27,13 @@ class TChart;
 class TChartScrollControlBar;
 class TChartSeries;
 class TFastLineSeries;
+class TGridBoxToolEx;
+class TMenuPainterEx;
+class TPopupMenu;
+class TSelectedToolEx;
 class TLineSeries;
 class TMarkerToolEx;
+class TMenuItem;
 class TPointSeries;
 class TfmCyf;
 class TCyfEngine;
@@ -53,6 +58,8 @@ public:
     void ShowResults();
     void ResetBars();
     void ScaleBars();
+    // The idle bars of the engine's result into their chart (after averaging them again).
+    void ShowIdleBars();
     void ClearOverlay();  // code 4
     void SensorChanged();
     void InversionChanged();
@@ -74,6 +81,11 @@ public:
     // ---- State for tests ----
     int MarkerSize() const { return markerSize_; }
     const TCyfOverlay& Overlay() const { return overlay_; }
+    // The record summary the overlay reads (null until made), whether one is being made,
+    // and records summarised from this length on (tests lower it).
+    const TCyfRecordSummary* Summary() const;
+    bool SummaryBuilding() const { return summaryJob_ != nullptr; }
+    void SetSummaryFrom(std::int64_t samples) { summaryFrom_ = samples; }
     std::vector<bool> LastZeroContrast() const { return zeroContrast_; }
 
     // ---- Components (named as the window names them) ----
@@ -86,8 +98,17 @@ public:
     std::array<TAxisControlToolEx*, kCyfEntries> axes{};
     TFastLineSeries* srCmpAvr = nullptr;
     TMarkerToolEx *mrtxM1 = nullptr, *mrtxM2 = nullptr;
-    QMenu* pmSa = nullptr;
-    QMenu* pmAxisAlign = nullptr;
+    TSelectedToolEx* stxMain = nullptr;
+    // One column of three rows: T1, T2 and their interval.
+    TGridBoxToolEx* MarkerPosBox = nullptr;
+    // Owner-drawn: pmSa's items carry the entry (0 spark advance, 1 rpm, 2..9 channels)
+    // with the check-frame bit, and the grey-text bit while the channel is off.
+    TPopupMenu* pmSa = nullptr;
+    TPopupMenu* pmAxisAlign = nullptr;
+    // Before pmSa drops down: the shown graphs checked, the channels off marked.
+    void SaDropDown();
+    // pmSa's item of entry e (kCyfSaEntry..), null when none.
+    TMenuItem* SaItem(int entry) const;
     std::array<TChart*, 3> chBars{};  // chIdle, chWork, chCmps
     std::array<TBarSeries*, 3> srBars{};
     TChart* chSaLoad = nullptr;
@@ -105,6 +126,14 @@ public:
     // A marker's double click: the oscilloscope's markers to the two times, the clicked
     // one first, and that part shown.
     std::function<void(double first, double second)> ShowInOscilloscope;
+    // A selection for the oscilloscope's main scroll bar and for the phase windows' bars.
+    std::function<void(double start, double end)> SetOscSelection;
+    std::function<void(double start, double end)> SetPhaseSelections;
+    // The selection to every scroll bar in recorded-data mode, clamped to its data range.
+    void SetSelectionEverywhere(double start, double end);
+    void SetMarkerBoxVisible(bool visible);
+    // The marker position box's visibility changed (its button follows).
+    std::function<void(bool visible)> MarkerBoxVisibleChanged;
     void ChangeMarkerPos();
     void DblClickMarker(TMarkerToolEx* marker);
 
@@ -123,6 +152,12 @@ private:
     void BeforeDrawChart();
     void BeforeDrawSeries(TCanvas& canvas);
     void DrawOverlay();
+    // A summarised view: the summary to read, or null after starting it (or while it is
+    // made), when the picture goes on without unpacking; fallback: it could not be made,
+    // so the view is unpacked.
+    const TCyfRecordSummary* SummaryFor(const TSignalSource& source, const std::array<bool, 8>& wanted,
+                                        const std::array<TCyfSensorCopy, 8>& sensors, bool& fallback);
+    void DropSummary();
     void BarAfterDraw(int c, TCanvas& canvas);
     void LayoutSaLoad();
     bool HasResult() const;
@@ -137,8 +172,15 @@ private:
     int markerSize_ = 0;
     bool updating_ = false;
     TCyfOverlay overlay_;
+    struct TSummaryJob;
+    std::shared_ptr<TSummaryJob> summaryMade_;  // its summary is made
+    std::shared_ptr<TSummaryJob> summaryJob_;   // being made
+    std::shared_ptr<TSummaryJob> summaryFailed_;  // the last request that could not be made
+    std::int64_t summaryFrom_ = TCyfRecordSummary::kMinSamples;
     std::vector<bool> zeroContrast_;
     std::vector<int> saIndex_;  // point of srSaLoad -> result index
+    std::unique_ptr<TPopupMenu> saMenu_, alignMenu_;
+    std::unique_ptr<TMenuPainterEx> menuPainter_;
 };
 
 }  // namespace vx

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analyses/common/widgets/CylinderColours.h"
+#include "charts/pack/MinMaxSummary.h"
 #include "charts/tools/BarMouseZoom.h"
 #include "core/general/General.h"
 #include "core/samples/Unpack.h"
@@ -159,9 +160,108 @@ bool CyfSensorDiffers(const TCyfSensorCopy& kept, const TCyfSensorCopy& now) {
     return kept.Linear && (kept.Slope != now.Slope || kept.Offset != now.Offset);
 }
 
+// ---- Record summary ----
+
+struct TCyfRecordSummary::TChannel {
+    TCyfSensorCopy Sensor;
+    std::vector<double> Pairs;  // min and max of each block
+    TMinMaxSummary Summary;
+};
+
+TCyfRecordSummary::TCyfRecordSummary() = default;
+TCyfRecordSummary::~TCyfRecordSummary() = default;
+
+bool TCyfRecordSummary::Build(const TSignalSource& source, const std::array<bool, 8>& wanted,
+                              const std::array<TCyfSensorCopy, 8>& sensors, const std::atomic<bool>* stop) {
+    for (auto& c : channels_) c.reset();
+    samples_ = 0;
+    const std::int64_t n = source.Header.Samples;
+    if (n <= 0) return false;
+    TUnpackPrm prm;
+    std::array<std::unique_ptr<TChannel>, 8> made;
+    for (std::size_t k = 0; k < 8; ++k) {
+        if (!wanted[k]) continue;
+        prm.Wanted[k] = 1;
+        prm.Slope[k] = sensors[k].Linear ? sensors[k].Slope : 0;
+        prm.SensorOffset[k] = sensors[k].Linear ? sensors[k].Offset : 0;
+        made[k] = std::make_unique<TChannel>();
+        made[k]->Sensor = sensors[k];
+        made[k]->Pairs.reserve(static_cast<std::size_t>((n + kBlock - 1) / kBlock * 2));
+    }
+    // Each piece starts on a block, so its groups are the record's blocks.
+    TUnpackResult res;
+    for (std::int64_t first = 0; first < n; first += kPiece) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
+        prm.First = first;
+        prm.End = std::min(n, first + kPiece);
+        if (!UnpackMinMax(source, prm, static_cast<std::uint32_t>(kBlock), res)) return false;
+        for (std::size_t k = 0; k < 8; ++k) {
+            if (!made[k]) continue;
+            const TValues& v = res.Values[k];
+            if (static_cast<std::int64_t>(v.size()) != res.Count) return false;
+            made[k]->Pairs.insert(made[k]->Pairs.end(), v.begin(), v.end());
+        }
+    }
+    for (auto& c : made) {
+        if (!c) continue;
+        // A value that is not a number (damaged coefficients) takes UnpackMinMax's own
+        // order of comparisons, which block extremes cannot repeat.
+        if (std::any_of(c->Pairs.begin(), c->Pairs.end(), [](double v) { return std::isnan(v); })) return false;
+        if (c->Pairs.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+        c->Summary.Update(c->Pairs, 0, false);
+    }
+    channels_ = std::move(made);
+    samples_ = n;
+    return true;
+}
+
+bool TCyfRecordSummary::Holds(int k, const TCyfSensorCopy& sensor) const {
+    if (k < 0 || k >= 8) return false;
+    const auto& c = channels_[static_cast<std::size_t>(k)];
+    return c && c->Sensor == sensor;
+}
+
+bool TCyfRecordSummary::Read(std::int64_t first, std::int64_t end, std::int64_t step,
+                             const std::array<bool, 8>& wanted, TUnpackResult& res) const {
+    res.Clear();
+    res.FirstDone = first;
+    res.EndDone = end;
+    res.Count = 0;
+    if (step <= 0 || step % kBlock != 0 || first < 0 || first % kBlock != 0 || end <= first || end > samples_ ||
+        (end % kBlock != 0 && end != samples_))
+        return false;
+    for (std::size_t k = 0; k < 8; ++k)
+        if (wanted[k] && !channels_[k]) return false;
+    const std::int64_t groups = (end - first + step - 1) / step;
+    res.Count = groups * 2;
+    for (std::size_t k = 0; k < 8; ++k) {
+        if (!wanted[k]) continue;
+        const TChannel& c = *channels_[k];
+        const std::span<const double> pairs(c.Pairs);
+        TValues& out = res.Values[k];
+        out.resize(static_cast<std::size_t>(res.Count));
+        for (std::int64_t g = 0; g < groups; ++g) {
+            const std::int64_t a = first + g * step, b = std::min(end, a + step);
+            // Blocks a / kBlock .. ceil(b / kBlock) - 1: their pairs hold the group's values.
+            const auto i = static_cast<int>(a / kBlock * 2);
+            const auto j = static_cast<int>((b + kBlock - 1) / kBlock * 2 - 1);
+            const TMinMaxSummary::TStats st = c.Summary.Query(pairs, i, j, false);
+            out[static_cast<std::size_t>(2 * g)] = st.Min;
+            out[static_cast<std::size_t>(2 * g + 1)] = st.Max;
+        }
+    }
+    return true;
+}
+
+bool CyfSummarised(const TCyfOverlayPlan& plan, std::int64_t samples, std::int64_t samplesFrom) {
+    return plan.Valid && plan.MinMax && samples >= samplesFrom &&
+           plan.Step >= TCyfRecordSummary::kMinGroupBlocks * TCyfRecordSummary::kBlock;
+}
+
 bool TCyfOverlay::Update(const TSignalSource& source, const TCyfOverlayPlan& plan,
                          const std::array<bool, 8>& wanted, const std::array<TCyfSensorCopy, 8>& sensors,
-                         double d0, double d1, std::int64_t lastPointsInView, int plotWidth) {
+                         double d0, double d1, std::int64_t lastPointsInView, int plotWidth,
+                         const TCyfRecordSummary* summary, std::int64_t summaryFrom) {
     bool any = false, empty = false;
     for (int k = 0; k < 8; ++k) {
         if (!wanted[static_cast<std::size_t>(k)]) continue;
@@ -171,27 +271,48 @@ bool TCyfOverlay::Update(const TSignalSource& source, const TCyfOverlayPlan& pla
     if (!any || !CyfOverlayNeedsUnpack(plan, cache_, empty, lastPointsInView, plotWidth)) return false;
     TUnpackPrm prm;
     // Some margin either side, so that panning a little stays inside what is kept.
+    const std::int64_t samples = source.Header.Samples;
     const std::int64_t span = plan.End - plan.First;
     prm.First = std::max<std::int64_t>(0, plan.First - span / 2);
-    prm.End = std::min<std::int64_t>(source.Header.Samples, plan.End + span / 2);
+    prm.End = std::min<std::int64_t>(samples, plan.End + span / 2);
+    std::int64_t step = plan.Step;
+    const bool summarised = CyfSummarised(plan, samples, summaryFrom);
+    if (summarised) {
+        // Groups of whole blocks, whether read from the summary or unpacked, so that the
+        // picture is the same either way.
+        constexpr std::int64_t b = TCyfRecordSummary::kBlock;
+        prm.First = prm.First / b * b;
+        prm.End = std::min(samples, (prm.End + b - 1) / b * b);
+        step = step / b * b;
+    }
     for (int k = 0; k < 8; ++k) {
         const auto i = static_cast<std::size_t>(k);
         prm.Wanted[i] = wanted[i] ? 1 : 0;
         prm.Slope[i] = sensors[i].Linear ? sensors[i].Slope : 0;
         prm.SensorOffset[i] = sensors[i].Linear ? sensors[i].Offset : 0;
     }
+    bool fromSummary = summarised && summary != nullptr && summary->Samples() == samples;
+    for (int k = 0; k < 8 && fromSummary; ++k)
+        if (wanted[static_cast<std::size_t>(k)] && !summary->Holds(k, sensors[static_cast<std::size_t>(k)]))
+            fromSummary = false;
     TUnpackResult res;
-    ++unpacks_;
-    const bool ok = plan.MinMax ? UnpackMinMax(source, prm, static_cast<std::uint32_t>(plan.Step), res)
-                                : Unpack(source, prm, res);
+    bool ok = false;
+    if (fromSummary) {
+        ++reads_;
+        ok = summary->Read(prm.First, prm.End, step, wanted, res);
+    } else {
+        ++unpacks_;
+        ok = plan.MinMax ? UnpackMinMax(source, prm, static_cast<std::uint32_t>(step), res)
+                         : Unpack(source, prm, res);
+    }
     if (!ok || res.Count <= 0) return false;
-    const double n = static_cast<double>(std::max<std::int64_t>(1, source.Header.Samples));
+    const double n = static_cast<double>(std::max<std::int64_t>(1, samples));
     const double dt = (d1 - d0) / n;
     const std::int64_t count = res.Count;
     std::vector<double> x(static_cast<std::size_t>(count));
     for (std::int64_t j = 0; j < count; ++j) {
         // Min/max pairs stand at the start of their step.
-        const std::int64_t sample = plan.MinMax ? res.FirstDone + (j / 2) * plan.Step : res.FirstDone + j;
+        const std::int64_t sample = plan.MinMax ? res.FirstDone + (j / 2) * step : res.FirstDone + j;
         x[static_cast<std::size_t>(j)] = d0 + static_cast<double>(sample) * dt;
     }
     for (int k = 0; k < 8; ++k) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -106,6 +108,53 @@ struct TCyfSensorCopy {
 // Another kind, or linear with another line.
 bool CyfSensorDiffers(const TCyfSensorCopy& kept, const TCyfSensorCopy& now);
 
+class TMinMaxSummary;
+struct TUnpackResult;
+
+// Block extremes of a long record's channels, so that a view of much of the record reads
+// them instead of unpacking every sample: UnpackMinMax over the whole record in blocks of
+// kBlock samples, with a TMinMaxSummary over each channel's pairs. Made once per record and
+// sensor lines, off the GUI thread. A view whose min/max groups are whole blocks gets from
+// it what UnpackMinMax of that view gives, to the bit.
+class TCyfRecordSummary {
+public:
+    static constexpr std::int64_t kBlock = 256;
+    // Records from this length on are summarised (shorter ones unpack a view quickly).
+    static constexpr std::int64_t kMinSamples = std::int64_t{1} << 24;
+    // Groups of at least this many blocks are read from the summary.
+    static constexpr std::int64_t kMinGroupBlocks = 4;
+    // The record is unpacked in pieces of this length (a multiple of UnpackMinMax's
+    // chunk), so a build can be stopped between them.
+    static constexpr std::int64_t kPiece = std::int64_t{1} << 24;
+
+    TCyfRecordSummary();
+    ~TCyfRecordSummary();
+    TCyfRecordSummary(const TCyfRecordSummary&) = delete;
+    TCyfRecordSummary& operator=(const TCyfRecordSummary&) = delete;
+
+    // Summarises the wanted channels with their sensor lines. False (nothing held) when an
+    // unpack fails, a value is not a number, or stop was set before the end.
+    bool Build(const TSignalSource& source, const std::array<bool, 8>& wanted,
+               const std::array<TCyfSensorCopy, 8>& sensors, const std::atomic<bool>* stop = nullptr);
+    std::int64_t Samples() const { return samples_; }
+    // Channel k is held, made with this sensor line.
+    bool Holds(int k, const TCyfSensorCopy& sensor) const;
+    // The min/max pairs of the wanted channels over [first, end) in groups of step samples,
+    // as UnpackMinMax gives them. first and step are multiples of kBlock, end one too or
+    // the record's end; false otherwise, or when a wanted channel is not held.
+    bool Read(std::int64_t first, std::int64_t end, std::int64_t step, const std::array<bool, 8>& wanted,
+              TUnpackResult& res) const;
+
+private:
+    struct TChannel;
+    std::array<std::unique_ptr<TChannel>, 8> channels_;
+    std::int64_t samples_ = 0;
+};
+
+// A min/max view of a record of these samples is read from a summary (its groups are then
+// made of whole blocks): from samplesFrom on, with groups of kMinGroupBlocks blocks or more.
+bool CyfSummarised(const TCyfOverlayPlan& plan, std::int64_t samples, std::int64_t samplesFrom);
+
 // The overlay's samples of the eight channels, unpacked from the analysed record's own
 // source for the view in the plan and kept while later views stay inside them.
 class TCyfOverlay {
@@ -117,9 +166,14 @@ public:
     // Unpacks when the plan asks for it (see CyfOverlayNeedsUnpack); wanted: channels to
     // show; lastPointsInView: points of the last wanted channel inside the view. Returns
     // true when the channels were replaced. A failed unpack leaves everything as it was.
+    // A min/max view of a long record (CyfSummarised with summaryFrom) takes groups of whole
+    // summary blocks, its range widened to them, and reads them from summary when that
+    // holds the wanted channels with these sensor lines; otherwise it unpacks them.
     bool Update(const TSignalSource& source, const TCyfOverlayPlan& plan,
                 const std::array<bool, 8>& wanted, const std::array<TCyfSensorCopy, 8>& sensors,
-                double d0, double d1, std::int64_t lastPointsInView, int plotWidth);
+                double d0, double d1, std::int64_t lastPointsInView, int plotWidth,
+                const TCyfRecordSummary* summary = nullptr,
+                std::int64_t summaryFrom = TCyfRecordSummary::kMinSamples);
     // Code 4: nothing cached.
     void Clear();
     // A sensor change: the first kept channel whose conversion differs is dropped, so the
@@ -128,11 +182,13 @@ public:
     const TChannel& Channel(int k) const { return channels_[static_cast<std::size_t>(k)]; }
     const TCyfOverlayCache& Cache() const { return cache_; }
     int Unpacks() const { return unpacks_; }  // unpack calls made
+    int SummaryReads() const { return reads_; }  // views read from a summary
 
 private:
     std::array<TChannel, 8> channels_{};
     TCyfOverlayCache cache_;
     int unpacks_ = 0;
+    int reads_ = 0;
 };
 
 // ---- Bars ----

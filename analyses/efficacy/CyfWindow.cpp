@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +29,8 @@
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/efficacy/CyfGearTab.h"
 #include "app/BackgroundWork.h"
+#include "charts/framework/MenuEx.h"
+#include "toolkit/Menus.h"
 #include "app/CarBar.h"
 #include "app/SmallDialogs.h"
 #include "app/StatPanel.h"
@@ -163,6 +164,13 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
     views_->ShowInOscilloscope = [this](double t1, double t2) {
         if (env_.SetOscMarkers) env_.SetOscMarkers(t1, t2);
     };
+    views_->SetOscSelection = [this](double start, double end) {
+        if (env_.SetOscSelection) env_.SetOscSelection(start, end);
+    };
+    views_->MarkerBoxVisibleChanged = [this](bool visible) {
+        btMarkerPosBox->SetDown(visible);
+        settings_.MarkerPosBoxVisible = visible;
+    };
     unit_.AttachWindow(this);
     ShowSettings();
     UpdateCalcButton();
@@ -246,32 +254,30 @@ void TfmCyf::BuildToolbar(QWidget* bar) {
     };
     btDebug->OnClick = [this] { DebugClick(); };
 
-    pmBarAcc = new QMenu(this);
-    pmBarAcc->setObjectName("pmBarAcc");
-    for (int i = 0; i < 6; ++i) {
-        QAction* a = pmBarAcc->addAction(Q(kBarIdleItems[i]));
-        a->setCheckable(true);
-        a->setToolTip(Q(kBarIdleHints[i]));
-        a->setObjectName(QString("miBarIdle%1").arg(i));
-        connect(a, &QAction::triggered, this, [this, i] { SelectBarAcc(i, -1); });
-    }
-    pmBarAcc->addSeparator();
-    for (int i = 0; i < 2; ++i) {
-        QAction* a = pmBarAcc->addAction(Q(kBarWorkItems[i]));
-        a->setCheckable(true);
-        a->setToolTip(Q(kBarWorkHints[i]));
-        a->setObjectName(QString("miBarWork%1").arg(i));
-        connect(a, &QAction::triggered, this, [this, i] { SelectBarAcc(-1, i); });
-    }
+    menuPainter_ = std::make_unique<TMenuPainterEx>();
+    barAccMenu_ = std::make_unique<TPopupMenu>(this);
+    pmBarAcc = barAccMenu_.get();
+    pmBarAcc->SetOwnerDraw(true);
+    const auto barItem = [this](const char* caption, const char* hint, std::string name, std::function<void()> pick) {
+        TMenuItem& it = pmBarAcc->Items().Add(caption, [pick](TMenuItem&) { pick(); });
+        it.Hint = hint;
+        it.Name = std::move(name);
+        it.Painter = menuPainter_.get();
+    };
+    for (int i = 0; i < 6; ++i)
+        barItem(kBarIdleItems[i], kBarIdleHints[i], "miBarIdle" + std::to_string(i), [this, i] { SelectBarAcc(i, -1); });
+    pmBarAcc->Items().Add("-").Painter = menuPainter_.get();
+    for (int i = 0; i < 2; ++i)
+        barItem(kBarWorkItems[i], kBarWorkHints[i], "miBarWork" + std::to_string(i), [this, i] { SelectBarAcc(-1, i); });
     btBarAcc->OnClick = [this] {
         // The current ranges checked before the menu drops.
-        const QList<QAction*> items = pmBarAcc->actions();
-        for (QAction* a : items) {
-            const QString n = a->objectName();
-            if (n.startsWith("miBarIdle")) a->setChecked(n.mid(9).toInt() == settings_.BarIdle);
-            if (n.startsWith("miBarWork")) a->setChecked(n.mid(9).toInt() == settings_.BarWork);
+        for (int k = 0; k < pmBarAcc->Items().Count(); ++k) {
+            TMenuItem* it = pmBarAcc->Items().Items(k);
+            if (it->Name.starts_with("miBarIdle")) it->SetChecked(std::stoi(it->Name.substr(9)) == settings_.BarIdle);
+            if (it->Name.starts_with("miBarWork")) it->SetChecked(std::stoi(it->Name.substr(9)) == settings_.BarWork);
         }
-        pmBarAcc->popup(btBarAcc->mapToGlobal(QPoint(0, btBarAcc->height())));
+        const QPoint at = btBarAcc->mapToGlobal(QPoint(0, btBarAcc->height()));
+        pmBarAcc->PopupNonModal(TPoint{at.x(), at.y()}, TPM_LEFTALIGN, {});
     };
 }
 
@@ -341,11 +347,29 @@ void TfmCyf::BuildStatistics() {
         pnBarBodies[static_cast<std::size_t>(i)] = body;
         pnBarTitles[static_cast<std::size_t>(i)] = static_cast<QWidget*>(c[1]);
         controls.insert(controls.end(), c.begin(), c.end());
+        controls.push_back(body);  // the panel's chart
     }
     statPanel_ = std::make_unique<TStatPanel>(pnStatistics);
-    statPanel_->SetPanels(0, controls);
+    statPanel_->SetPanels(1, controls);
+    statPanel_->OnPanelResize = [this](TStatPanel&, int) { StatResizePanel(); };
     statPanel_->Setup();
+    SetStatisticsMargins();
     pnStatistics->installEventFilter(this);
+}
+
+void TfmCyf::StatResizePanel() {
+    // The first bar panel's chart: the panel's height less its title bar and 2.
+    const TStatPanel::TControls& c = statPanel_->Panels()[0];
+    if (c.Panel == nullptr || c.Panel->layout() == nullptr) return;
+    const int title = c.CaptionPanel != nullptr ? c.CaptionPanel->height() : 0;
+    c.Panel->layout()->setContentsMargins(1, title + 1, 1, 1);
+}
+
+void TfmCyf::SetStatisticsMargins() {
+    // The splitter keeps 200 pixels for the chart and 100 for the bars while open.
+    chMainHost->setMinimumWidth(200);
+    pnStatistics->setMinimumWidth(100);
+    spMain->setCollapsible(0, false);  // only the bars close
 }
 
 void TfmCyf::BuildPhasePanels() {
@@ -466,7 +490,10 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     btMarkerPosBox->SetAllowAllUp(true);
     btMarkerPosBox->setFixedSize(22, 22);
     btMarkerPosBox->setToolTip(Q("Показать / скрыть окно значений маркеров (Ctrl+F8)"));
-    btMarkerPosBox->OnClick = [this] { settings_.MarkerPosBoxVisible = btMarkerPosBox->Down(); };
+    btMarkerPosBox->OnClick = [this] {
+        settings_.MarkerPosBoxVisible = btMarkerPosBox->Down();
+        if (views_ != nullptr) views_->SetMarkerBoxVisible(btMarkerPosBox->Down());
+    };
     buttons_["btMarkerPosBox"] = btMarkerPosBox;
     grid->addWidget(btMarkerPosBox, row, column++);
     grid->setColumnStretch(column, 1);
@@ -622,6 +649,17 @@ void TfmCyf::SelectBarAcc(int idle, int work) {
     if (e.LiveRunning && !e.FinalPassDone && !calculating_) e.AverageBars(false);
 }
 
+void TfmCyf::AverageVisibleIdleBars(double min, double max) {
+    TCyfEngine& e = engine_->Engine;
+    if (calculating_ || !e.LiveRunning || e.FinalPassDone) return;
+    // The engine averages "screen" over the view its input carries.
+    e.Input.Snapshot.ViewMin = min;
+    e.Input.Snapshot.ViewMax = max;
+    const int before = e.Prm.Res.BarRepaints;
+    e.AverageBars(true);
+    if (e.Prm.Res.BarRepaints != before && views_ != nullptr) views_->ShowIdleBars();
+}
+
 void TfmCyf::DebugClick() {
     settings_.Buttons.Debug = btDebug->Down();
     const TCyfEngine& e = engine_->Engine;
@@ -658,6 +696,7 @@ void TfmCyf::ShowSettings() {
         {btDebug, b.Debug},                 {btControlView, settings_.ControlView},
         {btMarkerPosBox, settings_.MarkerPosBoxVisible}};
     for (const auto& [button, down] : downs) button->SetDown(down);
+    if (views_ != nullptr) views_->SetMarkerBoxVisible(settings_.MarkerPosBoxVisible);
     gbResult->setVisible(b.ResultPanel);
     gbResult->setFixedHeight(std::max(settings_.ResultHeight, kResultPanelHeight));
     cbChTrigger->setEnabled(!b.MarkerCycle);
@@ -757,6 +796,7 @@ void TfmCyf::ApplySettings() {
         {btAxisLabel, f->Buttons.AxisLabel},     {btBarValue, f->Buttons.BarValue},
         {btCalcSelect, f->Buttons.CalcSelect},   {btMarkerCycle, f->Buttons.MarkerCycle}};
     for (const auto& [button, down] : downs) button->SetDown(down);
+    if (views_ != nullptr) views_->SetMarkerBoxVisible(settings_.MarkerPosBoxVisible);
     for (TSpeedButton* b : {btSeriesBold, btCsPanel, btAutoScale, btAxisLabel, btBarValue, btMarkerCycle})
         if (b->OnClick) b->OnClick();
     // The selection and the markers only when they lie within the present recording.
@@ -859,7 +899,10 @@ void TfmCyf::showEvent(QShowEvent* event) {
 
 bool TfmCyf::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
-        if (watched == pnStatistics && statPanel_) statPanel_->CheckSize();
+        if (watched == pnStatistics && statPanel_) {
+            SetStatisticsMargins();
+            statPanel_->CheckSize();
+        }
         if (watched == tsPhase && phasePanel_) phasePanel_->CheckSize();
     }
     if (event->type() == QEvent::KeyPress && watched == cbCylinderOrder->lineEdit()) {

@@ -27,13 +27,15 @@
 #include "toolkit/Keys.h"
 
 class QLabel;
-class QMenu;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTimer;
 
 namespace vx {
+
+class TMenuPainterEx;
+class TPopupMenu;
 
 class TCarBar;
 class TCyfViews;
@@ -125,6 +127,8 @@ public:
     bool HasResults() const;
     const TResultList& Lines() const { return lines_; }
     const TCyfEngine& Engine() const;
+    // The idle bars of "screen" averaged again over the efficacy chart's visible part.
+    void AverageVisibleIdleBars(double min, double max);
     std::optional<TAdcPrm> AnalysedHeader() const;
     // The ring-gear tab's data, built in the analysis' passes; read while none runs.
     const TCyfGear& Gear() const { return *gear_; }
@@ -163,7 +167,8 @@ public:
     QWidget* spControl = nullptr;
     QWidget* pnControl = nullptr;
     QWidget* pnPhaseRow = nullptr;  // the additional settings
-    QMenu* pmBarAcc = nullptr;
+    // Owner-drawn: the idle ranges, a line, the load ranges.
+    TPopupMenu* pmBarAcc = nullptr;
     TStatPanel* StatPanel() const { return statPanel_.get(); }
     TStatPanel* PhasePanel() const { return phasePanel_.get(); }
     TSpeedButton* ButtonNamed(const std::string& name) const;
@@ -182,6 +187,10 @@ private:
     void BuildToolbar(QWidget* bar);
     void BuildPages();
     void BuildStatistics();
+    // The bar manager's panel resize: the first bar chart under its title bar.
+    void StatResizePanel();
+    // The margins of spMain's splitter on the resize of pnStatistics.
+    void SetStatisticsMargins();
     void BuildPhasePanels();
     void BuildGearTab();
     // The gear tab shows the gear of the analysis as it stands.
@@ -221,6 +230,8 @@ private:
     QTimer* progressTimer_ = nullptr;
     std::map<std::string, TSpeedButton*> buttons_;
     std::unique_ptr<TStatPanel> statPanel_, phasePanel_;
+    std::unique_ptr<TPopupMenu> barAccMenu_;
+    std::unique_ptr<TMenuPainterEx> menuPainter_;
     std::array<QLabel*, 6> phaseLabels_{};
     TCyfViews* views_ = nullptr;
 };

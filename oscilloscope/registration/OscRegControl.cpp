@@ -206,9 +206,10 @@ void TOscRegControl::Started(TRunButton, bool restart, const TAdcPlace& place) {
     st_.AdcPrmRun.Header = st_.AdcPrmBuilt;
     st_.AdcPrmRun.Place = place;
     st_.AdcPrmRun.Buffer.reset();
+    // Running before the windows hear of the start: they ask whether a registration runs.
+    st_.RegRunning = true;
     if (!restart) Broadcast(ncode::RegStarted);
     st_.RestartPending = false;
-    st_.RegRunning = true;
     reArmHeld_ = false;
     if (View.RulerStarting) View.RulerStarting();
     StartTriggerWait();

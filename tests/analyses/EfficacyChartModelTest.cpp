@@ -3,6 +3,9 @@
 // bar ranges and texts, the cursor read-outs and the spark-advance-by-load points.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +14,10 @@
 #include "EfficacyFixture.h"
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/efficacy/CyfChartModel.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
+#include "charts/pack/FastLineSeries.h"
+#include "core/samples/Unpack.h"
 
 namespace vx {
 namespace {
@@ -271,6 +278,175 @@ TEST(CyfChartModel, OverlayUnpacksOnlyWhatTheViewNeeds) {
     TCyfOverlayView v{static_cast<std::int64_t>(src.Header.Samples), 0, d1, 0, d1, 0};
     EXPECT_FALSE(o.Update(src, CyfOverlayPlan(v), wanted, sensors, 0, d1, 0, 0));
     EXPECT_EQ(o.Unpacks(), 3);
+}
+
+// Two channels of n scans at 1 MS/s: a slow wave with scattered spikes on channel 0 and
+// pseudo-random codes on channel 1, so that block extremes differ from group to group.
+struct TTwoChannelRecord {
+    TSimRecord Packed;
+    bool Ok = false;
+    explicit TTwoChannelRecord(std::int64_t n) {
+        TAdcPrm h = MakeAdcPrm(std::vector<int>{0, 1}, 1e6);
+        const std::int64_t perPacket = kPacketSamples / std::max<int>(1, h.ScanCount);
+        SetRecord(h, 0, (n + perPacket - 1) / perPacket);
+        h.Samples = static_cast<std::uint32_t>(n);
+        TPackSource src;
+        src.Code = [](int channel, int, std::int64_t scan) -> std::uint16_t {
+            const auto u = static_cast<std::uint64_t>(scan) * 2654435761u;
+            if (channel == 0) {
+                const double wave = 2048 + 1200 * std::sin(static_cast<double>(scan) * 1e-5);
+                return static_cast<std::uint16_t>(u % 9973 == 0 ? (u >> 7) % 4096 : static_cast<unsigned>(wave));
+            }
+            return static_cast<std::uint16_t>((u >> 11) % 4096);
+        };
+        src.Sync = [](std::int64_t) -> std::uint8_t { return 128; };
+        std::string error;
+        Ok = Packed.Pack(h, src, error);
+    }
+};
+
+const TTwoChannelRecord& TwoChannelRecord() {
+    // Longer than one build piece, and not a whole number of blocks.
+    static const TTwoChannelRecord r(TCyfRecordSummary::kPiece + 3 * 1048576 + 77);
+    return r;
+}
+
+TEST(CyfChartModel, RecordSummaryReadsWhatUnpackingGives) {
+    ASSERT_TRUE(TwoChannelRecord().Ok);
+    const TSignalSource src = TwoChannelRecord().Packed.Source();
+    const std::int64_t n = src.Header.Samples;
+    std::array<bool, 8> wanted{};
+    wanted[0] = wanted[1] = true;
+    std::array<TCyfSensorCopy, 8> sensors{};
+    sensors[1] = {true, -2.5, 1};  // a falling line swaps which code gives the minimum
+    TCyfRecordSummary summary;
+    ASSERT_TRUE(summary.Build(src, wanted, sensors));
+    EXPECT_EQ(summary.Samples(), n);
+    EXPECT_TRUE(summary.Holds(0, sensors[0]));
+    EXPECT_TRUE(summary.Holds(1, sensors[1]));
+    EXPECT_FALSE(summary.Holds(1, sensors[0])) << "made with another sensor line";
+    EXPECT_FALSE(summary.Holds(2, sensors[2])) << "not asked for";
+
+    constexpr std::int64_t b = TCyfRecordSummary::kBlock;
+    struct TCase {
+        std::int64_t First, End, Step;
+        bool Read;
+    };
+    const TCase cases[] = {
+        {0, n, b, true},                   // every block, the last one short
+        {0, n, 146 * b, true},             // the whole record as a wide view reads it
+        {7 * b, n, 10 * b, true},          // the last group short
+        {3 * b, 4001 * b, 4000 * b, true}, // one group
+        {b, TCyfRecordSummary::kPiece + 5 * b, 1000 * b, true},  // across a build piece
+        {100, n, 10 * b, false},           // not on a block
+        {0, n, 10 * b + 1, false},         // groups of part blocks
+        {0, 1000, 10 * b, false},          // ends inside a block
+        {0, n + b, 10 * b, false},         // past the record
+    };
+    for (const TCase& c : cases) {
+        TUnpackResult fromSummary;
+        ASSERT_EQ(summary.Read(c.First, c.End, c.Step, wanted, fromSummary), c.Read) << c.First << " " << c.End;
+        if (!c.Read) continue;
+        TUnpackPrm prm;
+        prm.First = c.First;
+        prm.End = c.End;
+        prm.Wanted[0] = prm.Wanted[1] = 1;
+        prm.Slope[1] = -2.5;
+        prm.SensorOffset[1] = 1;
+        TUnpackResult unpacked;
+        ASSERT_TRUE(UnpackMinMax(src, prm, static_cast<std::uint32_t>(c.Step), unpacked));
+        ASSERT_EQ(fromSummary.Count, unpacked.Count) << c.First << " " << c.Step;
+        for (std::size_t k = 0; k < 2; ++k) {
+            ASSERT_EQ(fromSummary.Values[k].size(), unpacked.Values[k].size());
+            EXPECT_TRUE(std::equal(fromSummary.Values[k].begin(), fromSummary.Values[k].end(),
+                                   unpacked.Values[k].begin()))
+                << "channel " << k << ", groups of " << c.Step << " from " << c.First;
+        }
+    }
+    std::array<bool, 8> third = wanted;
+    third[2] = true;
+    TUnpackResult none;
+    EXPECT_FALSE(summary.Read(0, n, 10 * b, third, none)) << "a channel it does not hold";
+
+    // A build stopped, or over a record whose data cannot be read, holds nothing.
+    std::atomic<bool> stop{true};
+    TCyfRecordSummary stopped;
+    EXPECT_FALSE(stopped.Build(src, wanted, sensors, &stop));
+    EXPECT_FALSE(stopped.Holds(0, sensors[0]));
+    TSignalSource cut = src;
+    cut.Header.Samples += static_cast<std::uint32_t>(TCyfRecordSummary::kPiece);  // more than the file holds
+    TCyfRecordSummary damaged;
+    EXPECT_FALSE(damaged.Build(cut, wanted, sensors));
+    EXPECT_EQ(damaged.Samples(), 0);
+}
+
+// The overlay of a long record: a wide view reads the summary (nothing unpacked) and draws
+// the very pixels of the same view unpacked; a view of few samples per pixel unpacks.
+TEST(CyfChartModel, WideViewsOfALongRecordReadTheSummaryAndDrawTheSamePixels) {
+    ASSERT_TRUE(TwoChannelRecord().Ok);
+    const TSignalSource src = TwoChannelRecord().Packed.Source();
+    const std::int64_t n = src.Header.Samples;
+    const double d1 = static_cast<double>(n) / 1e6;
+    std::array<bool, 8> wanted{};
+    wanted[0] = wanted[1] = true;
+    std::array<TCyfSensorCopy, 8> sensors{};
+    sensors[0] = {true, 3, -2};
+    TCyfRecordSummary summary;
+    ASSERT_TRUE(summary.Build(src, wanted, sensors));
+    constexpr int kWidth = 300;
+    const auto draw = [&](const TCyfOverlay& o, double a, double b) {
+        TChart chart;
+        chart.resize(kWidth + 60, 200);
+        for (std::size_t k = 0; k < 2; ++k) {
+            auto* s = chart.AddSeries<TFastLineSeries>();
+            s->SetColor(k == 0 ? clRed : clBlue);
+            s->SetValues(o.Channel(static_cast<int>(k)).X, o.Channel(static_cast<int>(k)).Y);
+        }
+        chart.LeftAxis()->SetMinMax(-12, 12);
+        chart.BottomAxis()->SetMinMax(a, b);
+        QImage image(kWidth + 60, 200, QImage::Format_RGB32);
+        QPainter painter(&image);
+        TCanvas canvas(painter);
+        chart.Draw(canvas, TRect{0, 0, kWidth + 60, 200});
+        return image;
+    };
+    struct TView {
+        double Start, End;
+        bool Summarised;
+    };
+    const TView views[] = {{0, d1, true}, {d1 / 3, d1 / 3 + 7, true}, {1, 2, false}};
+    for (const TView& view : views) {
+        const TCyfOverlayPlan plan = CyfOverlayPlan({n, 0, d1, view.Start, view.End, kWidth});
+        ASSERT_TRUE(plan.Valid);
+        EXPECT_EQ(CyfSummarised(plan, n, 0), view.Summarised) << view.Start;
+        EXPECT_FALSE(CyfSummarised(plan, n, n + 1)) << "a record shorter than summarised ones";
+        TCyfOverlay read, unpacked;
+        ASSERT_TRUE(read.Update(src, plan, wanted, sensors, 0, d1, 0, kWidth, &summary, 0));
+        ASSERT_TRUE(unpacked.Update(src, plan, wanted, sensors, 0, d1, 0, kWidth, nullptr, 0));
+        EXPECT_EQ(read.SummaryReads(), view.Summarised ? 1 : 0) << view.Start;
+        EXPECT_EQ(read.Unpacks(), view.Summarised ? 0 : 1) << view.Start;
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(read.Channel(k).X, unpacked.Channel(k).X) << view.Start;
+            EXPECT_EQ(read.Channel(k).Y, unpacked.Channel(k).Y) << view.Start;
+        }
+        const QImage a = draw(read, view.Start, view.End), b = draw(unpacked, view.Start, view.End);
+        EXPECT_TRUE(a == b) << "the same pixels, view from " << view.Start;
+        if (view.Summarised) {
+            // Groups of whole blocks, at least as many as the view's own step gives.
+            const std::int64_t step = plan.Step / TCyfRecordSummary::kBlock * TCyfRecordSummary::kBlock;
+            EXPECT_EQ(static_cast<std::int64_t>(read.Channel(0).X.size()),
+                      (read.Cache().End - read.Cache().First + step - 1) / step * 2);
+            EXPECT_EQ(read.Cache().First % TCyfRecordSummary::kBlock, 0);
+        }
+    }
+    // Another sensor line than the summary's: unpacked.
+    std::array<TCyfSensorCopy, 8> other = sensors;
+    other[0] = {};
+    TCyfOverlay o;
+    const TCyfOverlayPlan whole = CyfOverlayPlan({n, 0, d1, 0, d1, kWidth});
+    ASSERT_TRUE(o.Update(src, whole, wanted, other, 0, d1, 0, kWidth, &summary, 0));
+    EXPECT_EQ(o.Unpacks(), 1);
+    EXPECT_EQ(o.SummaryReads(), 0);
 }
 
 TEST(CyfChartModel, SparkAdvanceByLoadClasses) {

@@ -33,7 +33,10 @@
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/pack/LineSeries.h"
+#include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
+#include "charts/framework/MenuEx.h"
+#include "charts/framework/SelectedToolEx.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "app/BackgroundWork.h"
@@ -42,6 +45,8 @@
 #include "oscilloscope/datafile/WindowBlocks.h"
 #include "platform/IniFile.h"
 #include "toolkit/FramedComboBox.h"
+#include "toolkit/Keys.h"
+#include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
 
@@ -149,6 +154,16 @@ protected:
         return w->KeyDown(k, shift) && k == 0;
     }
     static QColor Pixel(QWidget* widget, QPoint p) { return widget->grab().toImage().pixelColor(p); }
+    // The registration grows by a quarter of the record four times, each with code 2.
+    void GrowInFourSteps() {
+        const TSignalSource whole = Record().Source();
+        for (int step = 1; step <= 4; ++step) {
+            snap.Source = whole;
+            snap.Source.Header.Samples = static_cast<std::uint32_t>(whole.Header.Samples * step / 4);
+            snap.Header = snap.Source.Header;
+            unit->Notify(ncode::SignalChanged);
+        }
+    }
     void HandOver(std::vector<std::uint8_t> bytes) {
         bytes.resize(kCyfBlockHandOver);
         unit->PendingBlock = [bytes] { return bytes; };
@@ -226,13 +241,7 @@ TEST_F(CyfWindow, OnlineAnalysisFollowsTheRegistrationAndStops) {
     SaveShot(*w, "efficacy-window-online.png");
 
     // The registration grows: code 2 runs one step per change.
-    const TSignalSource whole = Record().Source();
-    for (int step = 1; step <= 4; ++step) {
-        snap.Source = whole;
-        snap.Source.Header.Samples = static_cast<std::uint32_t>(whole.Header.Samples * step / 4);
-        snap.Header = snap.Source.Header;
-        unit->Notify(ncode::SignalChanged);
-    }
+    GrowInFourSteps();
     EXPECT_GT(w->Engine().Prm.Res.Rpm.Count(), 100u) << Dump(w->Lines());
     ASSERT_TRUE(Key(VK_F1 + 10));  // F11
     EXPECT_FALSE(w->LiveRunning());
@@ -671,6 +680,150 @@ TEST_F(CyfWindow, TheGearTabFillsReadsAnglesAndKeepsItsSwitchesInAWorkspace) {
     EXPECT_FALSE(g.Axes[1]->VisibleGrid()) << "one grid switch for the rings";
     EXPECT_FALSE(g.Boxes[gcCpsRpmMax]->isChecked());
     EXPECT_FALSE(g.srCpsRpmMax->Active());
+}
+
+TEST_F(CyfWindow, ScreenIdleBarsFollowTheVisiblePartWhileOnline) {
+    offline = false;
+    unit->Settings.BarIdle = 4;  // "Экран"
+    Make();
+    ASSERT_TRUE(Key(VK_F1 + 8));
+    ASSERT_TRUE(w->LiveRunning());
+    GrowInFourSteps();
+    ASSERT_GT(w->Engine().Prm.Res.Rpm.Count(), 100u) << Dump(w->Lines());
+    TCyfViews& v = *w->Views();
+    // Two stretches of the idle: each paint averages the bars over what it shows.
+    const auto barsOver = [&](double a, double b) {
+        v.cscbMain->Model().SetView(a, b);
+        v.chMain->grab();
+        QApplication::processEvents();
+        std::vector<double> shown;
+        for (int k = 0; k < v.srBars[0]->Count(); ++k) shown.push_back(v.srBars[0]->YValues.Value(k));
+        EXPECT_EQ(shown, w->Engine().Prm.Res.IdleBars) << "the chart shows the engine's bars";
+        EXPECT_NEAR(v.chMain->BottomAxis()->Minimum(), a, 1e-9);
+        return shown;
+    };
+    const std::vector<double> early = barsOver(0.3, 1.8);
+    const std::vector<double> late = barsOver(2.0, 3.8);
+    ASSERT_EQ(early.size(), 4u);
+    EXPECT_NE(early, late);
+    EXPECT_EQ(barsOver(0.3, 1.8), early) << "the same view, the same bars";
+    ASSERT_TRUE(Key(VK_F1 + 10));
+}
+
+TEST_F(CyfWindow, StatisticsSplitterKeepsItsMarginsAndTheFirstChartFitsItsPanel) {
+    Make();
+    QApplication::processEvents();
+    const int total = w->spMain->width();
+    // The bars keep 100 pixels while open, the chart 200; closing the bars stays possible.
+    w->spMain->setSizes({total - 40, 40});
+    const QList<int> narrow = w->spMain->sizes();
+    EXPECT_TRUE(narrow[1] == 0 || narrow[1] >= 100) << narrow[1];
+    w->spMain->setSizes({20, total - 20});
+    EXPECT_GE(w->spMain->sizes()[0], 200);
+    w->spMain->setSizes({total, 0});
+    EXPECT_EQ(w->spMain->sizes()[1], 0);
+    w->spMain->setSizes({total * 6 / 10, total * 4 / 10});
+    QApplication::processEvents();
+    // The first bar chart: its panel's height less the title bar and 2.
+    for (int h : {700, 520}) {
+        w->resize(1200, h);
+        QApplication::processEvents();
+        QWidget* panel = w->pnBarBodies[0]->parentWidget();
+        EXPECT_EQ(w->pnBarBodies[0]->height(),
+                  panel->contentsRect().height() - w->pnBarTitles[0]->height() - 2)
+            << h;
+    }
+}
+
+TEST_F(CyfWindow, MarkerBoxSelectionAndOwnerDrawnMenus) {
+    Make();
+    ASSERT_TRUE(CalcByButton());
+    TCyfViews& v = *w->Views();
+    QApplication::processEvents();
+    // Ctrl+F8 shows the marker position box, the button follows; the rows read the markers.
+    ASSERT_FALSE(v.MarkerPosBox->Visible());
+    ASSERT_TRUE(Key(VK_F1 + 7, ssCtrl));
+    EXPECT_TRUE(v.MarkerPosBox->Visible());
+    EXPECT_TRUE(w->btMarkerPosBox->Down());
+    EXPECT_TRUE(w->Settings().MarkerPosBoxVisible);
+    v.mrtxM1->SetValue(1.0);
+    v.mrtxM2->SetValue(1.5);
+    v.ChangeMarkerPos();
+    const auto cell = [&](int row) {
+        TGridBoxCell c;
+        EXPECT_TRUE(v.MarkerPosBox->GetCell(0, row, c));
+        return c.Text;
+    };
+    EXPECT_EQ(cell(0), "T1=" + w->lbM1Time->text().toStdString());
+    EXPECT_EQ(cell(1), "T2=" + w->lbM2Time->text().toStdString());
+    EXPECT_EQ(cell(2), "@DT=" + w->lbM21Time->text().toStdString());
+    SaveShot(*w, "efficacy-marker-box.png");
+    QTest::mouseClick(w->btMarkerPosBox, Qt::LeftButton);
+    EXPECT_FALSE(v.MarkerPosBox->Visible());
+
+    // A selection handed everywhere: the oscilloscope takes it as it is, the efficacy bar
+    // clamped to its data range.
+    const TScrollBarModel& m = v.cscbMain->Model();
+    v.SetSelectionEverywhere(m.DataMin + 1, m.DataMax + 5);
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0], std::make_pair(m.DataMin + 1, m.DataMax + 5));
+    EXPECT_TRUE(v.stxMain->Selected());
+    EXPECT_DOUBLE_EQ(v.stxMain->SelMin(), m.DataMin + 1);
+    EXPECT_DOUBLE_EQ(v.stxMain->SelMax(), m.DataMax);
+
+    // pmSa owner-drawn: entries and the check frame in the tags, Alt+digit on the channels,
+    // the shown graphs checked and a channel off in grey text.
+    ASSERT_TRUE(v.pmSa->OwnerDraw());
+    TMenuItem* rpm = v.SaItem(kCyfRpmEntry);
+    TMenuItem* ch2 = v.SaItem(kCyfChannelEntry + 1);
+    ASSERT_NE(rpm, nullptr);
+    ASSERT_NE(ch2, nullptr);
+    EXPECT_EQ(rpm->Tag & 0xFF, 1);
+    EXPECT_NE(rpm->Tag & itCheckFrame, 0);
+    EXPECT_EQ(ch2->ShortCut(), static_cast<TShortCut>(scAlt | '2'));
+    EXPECT_NE(ch2->Painter, nullptr);
+    QTest::mouseClick(w->btSa, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.pmSa->PoppedUp(); }, 5000));
+    EXPECT_EQ(rpm->Checked(), w->Settings().PanelShown[kCyfRpmEntry]);
+    EXPECT_NE(ch2->Tag & itGrayText, 0) << "channel 2 is off in the oscilloscope";
+    EXPECT_EQ(v.SaItem(kCyfChannelEntry)->Tag & itGrayText, 0) << "channel 1 is on";
+    const QImage popup = v.pmSa->PopupWidget()->grab().toImage();
+    popup.save(QString(VX_TEST_OUTPUT_DIR) + "/efficacy-pmSa.png");
+    // The icon column of the owner-drawn look at the left edge.
+    const TColor col = ColorToRGB(clMenuIconColumn);
+    bool columnSeen = false;
+    for (int y = 2; y < popup.height() - 2 && !columnSeen; ++y)
+        for (int x = 0; x < 24 && !columnSeen; ++x)
+            columnSeen = std::abs(popup.pixelColor(x, y).red() - static_cast<int>(col & 0xFF)) < 12 &&
+                         std::abs(popup.pixelColor(x, y).blue() - static_cast<int>((col >> 16) & 0xFF)) < 12;
+    EXPECT_TRUE(columnSeen);
+    v.pmSa->ClosePopup();
+    // Choosing channel 2's item adds its graph.
+    ch2->Click();
+    EXPECT_TRUE(w->Settings().PanelShown[kCyfChannelEntry + 1]);
+    // pmAxisAlign: the current layout checked when it drops down; an item chooses one.
+    QTest::mouseClick(w->btAxisAlignDrop, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.pmAxisAlign->PoppedUp(); }, 5000));
+    EXPECT_TRUE(v.pmAxisAlign->Items().Items(w->Settings().AxisAlign)->Checked());
+    v.pmAxisAlign->ClosePopup();
+    v.pmAxisAlign->Items().Items(1)->Click();
+    EXPECT_EQ(w->Settings().AxisAlign, 1);
+    // pmBarAcc likewise: the current ranges checked when it drops down; an item picks one.
+    ASSERT_TRUE(w->pmBarAcc->OwnerDraw());
+    QTest::mouseClick(w->btBarAcc, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->pmBarAcc->PoppedUp(); }, 5000));
+    TMenuItem* screen = nullptr;
+    for (int k = 0; k < w->pmBarAcc->Items().Count(); ++k) {
+        TMenuItem* it = w->pmBarAcc->Items().Items(k);
+        if (it->Name == "miBarIdle" + std::to_string(w->Settings().BarIdle)) {
+            EXPECT_TRUE(it->Checked());
+        }
+        if (it->Name == "miBarIdle4") screen = it;
+    }
+    w->pmBarAcc->ClosePopup();
+    ASSERT_NE(screen, nullptr);
+    screen->Click();
+    EXPECT_EQ(w->Settings().BarIdle, 4);
 }
 
 }  // namespace

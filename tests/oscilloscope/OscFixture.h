@@ -24,6 +24,7 @@ struct FakeOscWindow {
     TSaveAnswer answer = TSaveAnswer::No;
     bool askSaveNew = false;
     std::string runTime;
+    bool runningAtStart = false;  // the registration ran when code 0 was told
 
     // Codes as "2 4 0 5 2 1", each run of one code shown once.
     std::string Codes() const {
@@ -45,7 +46,10 @@ struct FakeOscWindow {
             boxes.push_back(caption + ": " + text);
         };
         v.ShowRunTime = [this](const std::string& t) { runTime = t; };
-        v.Broadcast = [this](std::uint8_t code) { codes.push_back(code); };
+        v.Broadcast = [this, &unit](std::uint8_t code) {
+            codes.push_back(code);
+            if (code == ncode::RegStarted) runningAtStart = unit.State.RegRunning;
+        };
         v.SetFrames = [this](int current, int count) {
             frameCurrent = current;
             frameCount = count;

@@ -146,6 +146,7 @@ TEST_F(OscReg, RunInOscilloscopeModeShowsFramesUntilStop) {
     EXPECT_EQ(std::count(win_.codes.begin(), win_.codes.end(), ncode::RegStarted), 1);
     EXPECT_EQ(std::count(win_.codes.begin(), win_.codes.end(), ncode::RegStopped), 1);
     EXPECT_EQ(win_.codes.back(), ncode::RegStopped);
+    EXPECT_TRUE(win_.runningAtStart) << "the windows asked at code 0 see the registration running";
     ExpectFrameHeader(St().AdcPrmFrame.Header);
     ExpectSeriesFromUnit();
 }
