@@ -1,8 +1,8 @@
 // The secondary-ignition window's Calc on a record of 10^8 samples (100 s of a 4-cylinder
-// engine at 800 rpm at 1 MS/s): the window, offscreen, runs the record in chunks on the GUI
-// thread behind its progress dialog, which lets the events through between chunks; a 1 ms
-// timer on the GUI thread measures the longest gap between two of its events (required: at
-// most 100 ms). The reference `engine` is the same whole-record analysis called directly,
+// engine at 800 rpm at 1 MS/s): the window, offscreen, runs the record on the worker pool
+// behind its progress dialog while the GUI thread moves the dialog and then shows the result;
+// a 1 ms timer on the GUI thread measures the longest gap between two of its events
+// (required: at most 100 ms). The reference `engine` is the same whole-record analysis called directly,
 // without a window (what the window's run must at least cost); `window` is the click on
 // Calc until the result is shown (frames drawn, statistics filled).
 #include <QApplication>

@@ -168,8 +168,18 @@ TAnalysisEntry TAnalysisWindows::SecondaryEntry(TProgram& p) {
         env.NewRecording = [&p] {
             if (TOscFace* face = p.Osc.Face()) face->NewSignal();
         };
+        // A live diagnosis records in the recorder mode.
         env.StartRegistration = [&p] {
-            if (TOscFace* face = p.Osc.Face()) face->StartRegistration();
+            if (TOscFace* face = p.Osc.Face()) {
+                face->ChangeMetMode(TOscMetMode::Recorder);
+                face->StartRegistration();
+            }
+        };
+        env.OwnHeader = [&p] {
+            TOscFace* face = p.Osc.Face();
+            if (face == nullptr) return TAdcPrm{};
+            face->UpdateControlPrm();
+            return face->BuiltAdcPrm();
         };
         env.StopRegistration = [&p] {
             if (TOscFace* face = p.Osc.Face()) face->StopRegistration();

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -106,10 +108,21 @@ TfmSec::TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent)
     spMain->setStretchFactor(1, 32);
     root->addWidget(spMain, 1);
 
-    spControl = new QWidget(this);
+    // The control panel scrolls sideways in a narrow window rather than widening the main
+    // window past the screen.
+    scControl_ = new QScrollArea(this);
+    scControl_->setFrameShape(QFrame::NoFrame);
+    scControl_->setWidgetResizable(true);
+    scControl_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scControl_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    spControl = new QWidget(scControl_);
     spControl->setObjectName("spControl");
     BuildControlPanel(spControl);
-    root->addWidget(spControl);
+    scControl_->setWidget(spControl);
+    scControl_->setMinimumWidth(100);
+    scControl_->setFixedHeight(spControl->minimumSizeHint().height() +
+                               scControl_->horizontalScrollBar()->sizeHint().height());
+    root->addWidget(scControl_);
 
     BuildAnalysis();
     AttachViews();
@@ -250,6 +263,7 @@ void TfmSec::BuildAnalysis() {
         if (env_.NewRecording) env_.NewRecording();
     };
     e.Now = [] { return QTime::currentTime().toString("hh:mm:ss").toStdString(); };
+    if (env_.OwnHeader) e.RebuildOwnHeader = env_.OwnHeader;
     h.StorageUnit = [this] {
         return static_cast<TStorageUnit>(stat_ != nullptr ? stat_->State().StorageUnit : 0);
     };
@@ -348,8 +362,10 @@ void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {
     in = {};
     in.Snapshot = s;
     in.CalcAvail = unit_.CalcAvail() ? 1 : 0;
-    in.RateKnob = s.Header.Rate;
-    in.OwnHeader = s.Header;
+    // A live diagnosis records at the rate knob's rate, whatever the signal shown (none
+    // after a new recording).
+    in.OwnHeader = env_.OwnHeader ? env_.OwnHeader() : s.Header;
+    in.RateKnob = in.OwnHeader.Rate;
     const auto axis = env_.ChannelAxis ? env_.ChannelAxis(panelSettings_.NegChannel)
                                        : std::pair<double, double>(-20, 20);
     in.NegAxisMin = axis.first;
@@ -627,14 +643,14 @@ void TfmSec::SetControlPanelOpen(bool open) {
     const bool wasOpen = ControlPanelOpen();
     // The keys stay with this window when the focused control goes away with the panel.
     const bool hadFocus = spControl->isAncestorOf(QApplication::focusWidget());
-    spControl->setVisible(open);
+    scControl_->setVisible(open);
     if (!open && hadFocus) setFocus();
     // Closed, the read-outs stay on the chart when the main window asks for it.
     if (wasOpen && !open && env_.MarkerBoxOption && env_.MarkerBoxOption() && !btMarkerPosBox->Down())
         btMarkerPosBox->Click();
 }
 
-bool TfmSec::ControlPanelOpen() const { return spControl->isVisibleTo(this); }
+bool TfmSec::ControlPanelOpen() const { return scControl_->isVisibleTo(this); }
 
 void TfmSec::SetStatSideOpen(bool open) {
     const QList<int> sizes = spMain->sizes();

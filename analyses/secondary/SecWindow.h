@@ -26,6 +26,7 @@
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
+class QScrollArea;
 class QSplitter;
 class QTimer;
 
@@ -63,6 +64,9 @@ public:
         std::function<void()> StopRegistration;
         std::function<bool()> RegRunning;
         std::function<void(int code)> Broadcast;
+        // The oscilloscope's own header as its controls give it now (the rate knob, the
+        // channels): what a live diagnosis records; none: the shown signal's header.
+        std::function<TAdcPrm()> OwnHeader;
         // The negative channel's axis span on the oscilloscope (the detector's scale).
         std::function<std::pair<double, double>(int channel)> ChannelAxis;
         std::string TimeUnit = "с";
@@ -211,6 +215,7 @@ private:
     void AttachViews();
     TProgressDialog* progress_ = nullptr;
     QTimer* progressTimer_ = nullptr;
+    QScrollArea* scControl_ = nullptr;
     bool panelUpdating_ = false;
     bool calculating_ = false;
 };

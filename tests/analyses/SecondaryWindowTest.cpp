@@ -509,6 +509,28 @@ TEST_F(SecWindow, StopInTheProgressDialogShowsTheFramesSoFarAndCalcRunsAgain) {
     EXPECT_EQ(w->MainChart()->cscbMain->FrameCount(), w->Analysis().Engine().Prm.Results.FrameCount);
 }
 
+// Live diagnosis from an empty signal (as after Ctrl+F9's new recording) records at the
+// oscilloscope's rate knob: the shown signal has no rate to check.
+TEST_F(SecWindow, LiveDiagnosisFromAnEmptySignalTakesTheRateKnob) {
+    TfmSec::TEnv env = plainEnv;
+    const TAdcPrm own = snap.Header;  // the controls: the record's channels at 1 MHz
+    env.OwnHeader = [own] { return own; };
+    Remake(env);
+    snap.Header.Rate = 0;
+    snap.Header.Samples = 0;
+    snap.SignalMode = kSnapModeNone;
+    recorded = false;
+    unit.Notify(ncode::FileRead);
+    ASSERT_EQ(w->btCalc->Caption(), "Пуск");
+    ASSERT_TRUE(Key(VK_F1 + 8));
+    EXPECT_EQ(starts, 1) << ::testing::PrintToString(w->Lines().Lines());
+    EXPECT_EQ(w->Analysis().Engine().LiveCalc, 1);
+    EXPECT_TRUE(w->btCalc->Down());
+    ASSERT_TRUE(Key(VK_F1 + 10));
+    EXPECT_EQ(w->Analysis().Engine().LiveCalc, 0);
+    EXPECT_FALSE(running);
+}
+
 // A window closed while its run waits on the worker pool: the run ends on its own and its
 // end finds no window.
 TEST_F(SecWindow, AWindowClosedDuringARunLeavesTheRunToEndAlone) {
