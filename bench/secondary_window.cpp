@@ -89,9 +89,14 @@ void BM_Window(benchmark::State& state) {
         QElapsedTimer run;
         run.start();
         meter.Start();
-        // The first pulse starts the count: the click itself comes from an event.
-        QTimer::singleShot(0, &w, [&w] { w.CalcClick(false); });
-        while (!w.HasResults() || w.Calculating()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // The first pulse starts the count: the click itself comes from an event; the run
+        // ends on the worker pool.
+        bool clicked = false;
+        QTimer::singleShot(0, &w, [&w, &clicked] {
+            w.CalcClick(false);
+            clicked = true;
+        });
+        while (!clicked || w.Calculating()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         QApplication::processEvents();  // the result's first paint
         meter.Stop();
         state.SetIterationTime(static_cast<double>(run.nsecsElapsed()) * 1e-9);

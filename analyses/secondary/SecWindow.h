@@ -20,6 +20,7 @@
 #include "analyses/secondary/SecondaryUnit.h"
 #include "analyses/secondary/engine/SecDrivers.h"
 #include "app/CarPrm.h"
+#include "charts/framework/BoxToolKeyHooks.h"
 #include "core/samples/AdcPrm.h"
 #include "toolkit/Keys.h"
 
@@ -75,13 +76,8 @@ public:
         std::function<std::int64_t()> Clock;
         // The marker read-out box's keys, as the oscilloscope keeps a box tool's; none:
         // the box is not kept.
-        std::function<void(const IniFile& ini, const std::string& section, TCustomBoxToolEx& box,
-                           const std::string& prefix, int chartWidth, int chartHeight,
-                           bool loaded)>
-            LoadBoxTool;
-        std::function<void(IniFile& ini, const std::string& section, const TCustomBoxToolEx& box,
-                           const std::string& prefix)>
-            SaveBoxTool;
+        TLoadBoxToolHook LoadBoxTool;
+        TSaveBoxToolHook SaveBoxTool;
     };
 
     TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent = nullptr);
