@@ -1,8 +1,8 @@
 // The secondary-ignition window's Calc on a record of 10^8 samples (100 s of a 4-cylinder
-// engine at 800 rpm at 1 MS/s): the window, offscreen, runs the record in chunks on the GUI
-// thread behind its progress dialog, which lets the events through between chunks; a 1 ms
-// timer on the GUI thread measures the longest gap between two of its events (required: at
-// most 100 ms). The reference `engine` is the same whole-record analysis called directly,
+// engine at 800 rpm at 1 MS/s): the window, offscreen, runs the record on the worker pool
+// behind its progress dialog while the GUI thread moves the dialog and then shows the result;
+// a 1 ms timer on the GUI thread measures the longest gap between two of its events
+// (required: at most 100 ms). The reference `engine` is the same whole-record analysis called directly,
 // without a window (what the window's run must at least cost); `window` is the click on
 // Calc until the result is shown (frames drawn, statistics filled).
 #include <QApplication>
@@ -89,9 +89,14 @@ void BM_Window(benchmark::State& state) {
         QElapsedTimer run;
         run.start();
         meter.Start();
-        // The first pulse starts the count: the click itself comes from an event.
-        QTimer::singleShot(0, &w, [&w] { w.CalcClick(false); });
-        while (!w.HasResults() || w.Calculating()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // The first pulse starts the count: the click itself comes from an event; the run
+        // ends on the worker pool.
+        bool clicked = false;
+        QTimer::singleShot(0, &w, [&w, &clicked] {
+            w.CalcClick(false);
+            clicked = true;
+        });
+        while (!clicked || w.Calculating()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         QApplication::processEvents();  // the result's first paint
         meter.Stop();
         state.SetIterationTime(static_cast<double>(run.nsecsElapsed()) * 1e-9);

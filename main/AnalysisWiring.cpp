@@ -92,6 +92,20 @@ std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
     };
 }
 
+// A window's box tools keep their keys as the oscilloscope keeps its own.
+template <class TEnv>
+void SetBoxToolHooks(TProgram& p, TEnv& env) {
+    env.LoadBoxTool = [&p](const IniFile& ini, const std::string& section, TCustomBoxToolEx& box,
+                           const std::string& prefix, int width, int height, bool loaded) {
+        if (TOscFace* face = p.Osc.Face())
+            face->LoadBoxTool(ini, section, box, prefix, width, height, loaded);
+    };
+    env.SaveBoxTool = [&p](IniFile& ini, const std::string& section, const TCustomBoxToolEx& box,
+                           const std::string& prefix) {
+        if (TOscFace* face = p.Osc.Face()) face->SaveBoxTool(ini, section, box, prefix);
+    };
+}
+
 // The hooks of a window that keeps a data-file block: its keys, its result, the header it
 // analysed, its block, and what applies a block handed over.
 template <class TWindow>
@@ -154,8 +168,18 @@ TAnalysisEntry TAnalysisWindows::SecondaryEntry(TProgram& p) {
         env.NewRecording = [&p] {
             if (TOscFace* face = p.Osc.Face()) face->NewSignal();
         };
+        // A live diagnosis records in the recorder mode.
         env.StartRegistration = [&p] {
-            if (TOscFace* face = p.Osc.Face()) face->StartRegistration();
+            if (TOscFace* face = p.Osc.Face()) {
+                face->ChangeMetMode(TOscMetMode::Recorder);
+                face->StartRegistration();
+            }
+        };
+        env.OwnHeader = [&p] {
+            TOscFace* face = p.Osc.Face();
+            if (face == nullptr) return TAdcPrm{};
+            face->UpdateControlPrm();
+            return face->BuiltAdcPrm();
         };
         env.StopRegistration = [&p] {
             if (TOscFace* face = p.Osc.Face()) face->StopRegistration();
@@ -165,6 +189,7 @@ TAnalysisEntry TAnalysisWindows::SecondaryEntry(TProgram& p) {
             return face != nullptr && face->RegRunning();
         };
         env.Broadcast = [&p](int code) { p.Units.NotifyAll(static_cast<std::uint8_t>(code)); };
+        SetBoxToolHooks(p, env);
         return new TfmSec(p.Secondary, std::move(env));
     };
     SetBlockWindowHooks<TfmSec>(e, &TfmSec::ApplyFileSettings);
@@ -353,16 +378,7 @@ TAnalysisEntry TAnalysisWindows::SpectrumEntry(TProgram& p, std::function<TfmMai
         };
         env.ShowHints = [&p] { return p.Main.Options.ShowHint; };
         // The marker tables keep their keys and menu item as the oscilloscope's box does.
-        env.LoadBoxTool = [&p](const IniFile& ini, const std::string& section,
-                               TCustomBoxToolEx& box, const std::string& prefix, int width,
-                               int height, bool loaded) {
-            if (TOscFace* face = p.Osc.Face())
-                face->LoadBoxTool(ini, section, box, prefix, width, height, loaded);
-        };
-        env.SaveBoxTool = [&p](IniFile& ini, const std::string& section,
-                               const TCustomBoxToolEx& box, const std::string& prefix) {
-            if (TOscFace* face = p.Osc.Face()) face->SaveBoxTool(ini, section, box, prefix);
-        };
+        SetBoxToolHooks(p, env);
         env.SetupBoxMenuItem = [&p](TMenuItem& item, TCustomGridBoxToolEx* box) {
             if (TOscFace* face = p.Osc.Face()) face->SetupBoxMenuItem(item, box);
         };

@@ -1,7 +1,9 @@
 #include "analyses/secondary/SecSettings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iterator>
 
 #include "analyses/secondary/SecChartModel.h"
 #include "core/general/General.h"
@@ -56,6 +58,17 @@ void ReadRaw(const IniFile& ini, const std::vector<std::string>& names,
 
 void WriteRaw(IniFile& ini, const std::string& name, const std::map<std::string, std::string>& keys) {
     if (const auto it = keys.find(name); it != keys.end()) ini.WriteString(kSec, name, it->second);
+}
+
+// The marker box's keys: every key of the section named "MarkerPosBox." and more.
+bool MarkerBoxKey(const std::string& name) {
+    const std::string prefix = std::string(kSecMarkerBoxPrefix) + ".";
+    if (name.size() <= prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
 }
 
 struct TBoolKey {
@@ -162,6 +175,10 @@ void ReadSecSettings(const IniFile& ini, TSecWindowSettings& s) {
     for (const TBoolKey& k : second) *k.Field = ini.ReadBool(kSec, k.Key, *k.Field);
     t.StorageUnit = ReadRanged(ini, "ViewStorage", t.StorageUnit, 0, 2, 0);
     ReadRaw(ini, SecChartKeyNames(), c.Keys);
+    std::vector<std::pair<std::string, std::string>> box;
+    for (const std::string& name : ini.ReadSection(kSec))
+        if (MarkerBoxKey(name)) box.emplace_back(name, ini.ReadString(kSec, name, ""));
+    if (!box.empty()) s.MarkerBox = std::move(box);
     for (int i = 0; i < 12; ++i)
         c.CylinderVisible[i] =
             ini.ReadBool(kSec, Format("CylinderVisible%d", {i}), c.CylinderVisible[i]);
@@ -216,7 +233,13 @@ void WriteSecSettings(IniFile& ini, const TSecWindowSettings& s,
     ini.WriteBool(kSec, "btBarAvrValue", t.BarAvrValue);
     ini.WriteBool(kSec, "btBarPaintMode", t.BarPaintMode);
     ini.WriteInteger(kSec, "ViewStorage", t.StorageUnit);
-    for (const std::string& name : SecChartKeyNames()) WriteRaw(ini, name, c.Keys);
+    // The box's keys follow the main bar's.
+    const std::string& firstAxisKey = SecChartKeyNames()[std::size(kScrollKeys)];
+    for (const std::string& name : SecChartKeyNames()) {
+        if (name == firstAxisKey)
+            for (const auto& [key, value] : s.MarkerBox) ini.WriteString(kSec, key, value);
+        WriteRaw(ini, name, c.Keys);
+    }
     for (int i = 0; i < 12; ++i)
         ini.WriteBool(kSec, Format("CylinderVisible%d", {i}), c.CylinderVisible[i]);
     for (const std::string& name : SecStatKeyNames()) {

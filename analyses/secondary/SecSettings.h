@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyses/secondary/SecViewState.h"
@@ -25,6 +26,8 @@ inline constexpr std::size_t kSecBlockSize = 177;
 inline constexpr std::size_t kSecBlockHandOver = 113;  // bytes 0..111 and the mode byte
 inline constexpr std::size_t kSecOrderMax = 26;        // characters of the firing order
 inline constexpr int kSecSparkAngleMax = 90;
+// The marker read-out box's keys begin with this name and a point.
+inline constexpr const char* kSecMarkerBoxPrefix = "MarkerPosBox";
 
 // The control panel's controls: item indexes and values as the controls hold them.
 struct TSecPanelControls {
@@ -51,6 +54,9 @@ struct TSecWindowSettings {
     std::string SaveResult;  // empty: "Report" under the program folder
     TSecChartState Chart = SecDesignedChartState();
     TSecStatState Stat = SecDesignedStatState();
+    // The marker read-out box's keys as the oscilloscope writes a box tool's keys (name,
+    // text), in their order; none: the box as designed.
+    std::vector<std::pair<std::string, std::string>> MarkerBox;
     bool SplitClosed = false;  // "spMain.Closed": the statistics side closed
     int SplitPercent = 68;     // "spMain.Percent"
     TSecPanelControls Panel;

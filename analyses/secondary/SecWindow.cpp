@@ -7,20 +7,30 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecStatSide.h"
+#include "app/BackgroundWork.h"
 #include "app/IniRoutines.h"
 #include "app/SmallDialogs.h"
+#include "charts/framework/GridBoxToolEx.h"
+#include "charts/pack/Chart.h"
 #include "core/general/General.h"
+#include "platform/IniFile.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
@@ -50,6 +60,21 @@ Qt::KeyboardModifiers ModifiersOf(TShiftState shift) {
 }
 
 }  // namespace
+
+// The analysis and what its run on the worker pool shares with the GUI thread. Off the GUI
+// thread the hooks touch nothing but this record: the progress, the Stop request and what
+// the views are to do once the run has ended.
+struct TfmSec::TShared {
+    TResultList Lines;
+    std::unique_ptr<TSecAnalysis> Analysis;
+    std::thread::id Gui = std::this_thread::get_id();
+    std::atomic<std::int64_t> Done{0};
+    std::int64_t Total = 1;
+    std::atomic<bool> Stop{false};
+    std::atomic<bool> ResultPanel{false}, Sequential{false}, SequentialLayout{false};
+
+    bool OffGui() const { return std::this_thread::get_id() != Gui; }
+};
 
 TfmSec::TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent)
     : QWidget(parent), unit_(unit), env_(std::move(env)), settings_(unit.Settings) {
@@ -83,10 +108,21 @@ TfmSec::TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent)
     spMain->setStretchFactor(1, 32);
     root->addWidget(spMain, 1);
 
-    spControl = new QWidget(this);
+    // The control panel scrolls sideways in a narrow window rather than widening the main
+    // window past the screen.
+    scControl_ = new QScrollArea(this);
+    scControl_->setFrameShape(QFrame::NoFrame);
+    scControl_->setWidgetResizable(true);
+    scControl_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scControl_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    spControl = new QWidget(scControl_);
     spControl->setObjectName("spControl");
     BuildControlPanel(spControl);
-    root->addWidget(spControl);
+    scControl_->setWidget(spControl);
+    scControl_->setMinimumWidth(100);
+    scControl_->setFixedHeight(spControl->minimumSizeHint().height() +
+                               scControl_->horizontalScrollBar()->sizeHint().height());
+    root->addWidget(scControl_);
 
     BuildAnalysis();
     AttachViews();
@@ -99,37 +135,59 @@ TfmSec::TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent)
     SetFormFocusRect(*this, env_.ShowFocus ? env_.ShowFocus() : true);
 }
 
-TfmSec::~TfmSec() { unit_.AttachWindow(nullptr); }
+TfmSec::~TfmSec() {
+    // A run still going ends at its next chunk and is dropped.
+    shared_->Stop = true;
+    unit_.AttachWindow(nullptr);
+}
+
+const TResultList& TfmSec::Lines() const { return shared_->Lines; }
 
 // ---------------------------------------------------------------------------------------
 // The analysis and its hooks
 
 void TfmSec::BuildAnalysis() {
+    shared_ = std::make_shared<TShared>();
+    TShared* sh = shared_.get();
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(static_cast<int>(kProgressPollMs));
+    connect(progressTimer_, &QTimer::timeout, this, [this, sh] {
+        if (progress_ == nullptr) return;
+        const std::int64_t total = std::max<std::int64_t>(1, sh->Total);
+        progress_->pbProgress->setValue(
+            static_cast<int>(std::clamp<std::int64_t>(1000 * sh->Done.load() / total, 0, 1000)));
+    });
     TSecDriverHooks h;
-    h.ShowProgress = [this](const std::string& caption, const std::string& button, std::int64_t total) {
+    h.ShowProgress = [this, sh](const std::string& caption, const std::string& button, std::int64_t total) {
+        sh->Done = 0;
+        sh->Total = std::max<std::int64_t>(1, total);
         if (progress_ != nullptr) return;
         progress_ = new TProgressDialog(this);
         progress_->lbCaption->setText(Q(caption));
         progress_->btCancel->setText(Q(button));
         progress_->pbProgress->setRange(0, 1000);
-        progress_->setProperty("total", static_cast<qlonglong>(std::max<std::int64_t>(1, total)));
-        connect(progress_->btCancel, &QPushButton::clicked, progress_,
-                [d = progress_] { d->Cancelled = true; });
+        connect(progress_->btCancel, &QPushButton::clicked, progress_, [sh, d = progress_] {
+            sh->Stop = true;
+            d->Cancelled = true;
+        });
         progress_->show();
+        progressTimer_->start();
     };
-    // Between chunks the GUI answers: the dialog moves and the events are processed.
-    h.Progress = [this](std::int64_t done) {
-        if (progress_ == nullptr) return false;
-        const auto total = progress_->property("total").toLongLong();
-        progress_->pbProgress->setValue(static_cast<int>(1000 * done / std::max<qlonglong>(1, total)));
-        QApplication::processEvents();
-        return progress_ != nullptr && progress_->Cancelled;
+    // Called by the run on the worker pool: the dialog polls the count.
+    h.Progress = [sh](std::int64_t done) {
+        sh->Done = done;
+        return sh->Stop.load();
     };
     h.CloseProgress = [this] {
+        progressTimer_->stop();
         if (progress_ == nullptr) return;
         progress_->hide();
         progress_->deleteLater();
         progress_ = nullptr;
+    };
+    h.Clock = env_.Clock;
+    h.RunRecord = [this](std::function<void()> work, std::function<void()> done) {
+        RunRecord(std::move(work), std::move(done));
     };
     h.Broadcast = [this](int code) {
         if (env_.Broadcast) env_.Broadcast(code);
@@ -138,32 +196,59 @@ void TfmSec::BuildAnalysis() {
         TOscSnapshot s;
         return Snapshot(s) ? s.Source : analysis_->Engine().Prm.Work.Source;
     };
-    h.RegistrationRunning = [this] { return env_.RegRunning && env_.RegRunning(); };
+    // A record is analysed only while no registration runs.
+    h.RegistrationRunning = [this, sh] { return !sh->OffGui() && env_.RegRunning && env_.RegRunning(); };
     h.StopRegistration = [this] {
         if (env_.StopRegistration) env_.StopRegistration();
     };
+    // The record's end shows the views once, after the statistics.
     h.SetFrames = [this](std::int64_t, bool) {
-        if (ResultsChanged) ResultsChanged();
+        if (!calculating_ && ResultsChanged) ResultsChanged();
     };
 
-    // The sequential mode's panel under the main chart.
-    h.Probe.ShowPanel = [this](bool) { chart_->ShowContiguous(analysis_->Panel); };
-    h.Probe.UpdatePanel = [this] { chart_->ShowContiguous(analysis_->Panel); };
-    h.Probe.Advanced = [this](std::uint8_t index, std::uint8_t cylinder) {
+    // The sequential mode's panel under the main chart (after the run when it is one).
+    h.Probe.ShowPanel = [this, sh](bool) {
+        if (sh->OffGui())
+            sh->Sequential = true;
+        else
+            chart_->ShowContiguous(analysis_->Panel);
+    };
+    h.Probe.UpdatePanel = [this, sh] {
+        if (sh->OffGui())
+            sh->Sequential = true;
+        else
+            chart_->ShowContiguous(analysis_->Panel);
+    };
+    h.Probe.Advanced = [this, sh](std::uint8_t index, std::uint8_t cylinder) {
+        if (sh->OffGui()) return;  // the run's end takes the engine's settings
         viewSettings_.TriggerIndex = index;
         viewSettings_.TriggerCylinder = cylinder;
         chart_->ProbeAdvanced();
     };
 
     TSecHooks e;
-    e.LayoutSequential = [this] {
-        chart_->LayoutContiguous(analysis_->Panel, analysis_->Engine().Prm.Settings);
+    e.LayoutSequential = [this, sh] {
+        if (sh->OffGui())
+            sh->SequentialLayout = true;
+        else
+            chart_->LayoutContiguous(analysis_->Panel, analysis_->Engine().Prm.Settings);
     };
-    e.HideSequential = [this] { chart_->ShowContiguous(analysis_->Panel); };
-    e.ResetViews = [this] {
-        if (ResultsCleared) ResultsCleared();
+    e.HideSequential = [this, sh] {
+        if (sh->OffGui())
+            sh->Sequential = true;
+        else
+            chart_->ShowContiguous(analysis_->Panel);
     };
-    e.ShowResultPanel = [this] { ShowResultPanel(); };
+    // A run's inversion resets the results the views let go of; its end shows the new ones.
+    e.ResetViews = [this, sh] {
+        if (!sh->OffGui() && ResultsCleared) ResultsCleared();
+    };
+    e.ShowResultPanel = [this, sh] {
+        if (sh->OffGui())
+            sh->ResultPanel = true;
+        else
+            ShowResultPanel();
+    };
     e.UpdateCalcButton = [this] { UpdateCalcButton(); };
     e.RegistrationBusy = [this] { return env_.RegRunning && env_.RegRunning(); };
     e.StartRegistration = [this] {
@@ -178,13 +263,38 @@ void TfmSec::BuildAnalysis() {
         if (env_.NewRecording) env_.NewRecording();
     };
     e.Now = [] { return QTime::currentTime().toString("hh:mm:ss").toStdString(); };
+    if (env_.OwnHeader) e.RebuildOwnHeader = env_.OwnHeader;
     h.StorageUnit = [this] {
         return static_cast<TStorageUnit>(stat_ != nullptr ? stat_->State().StorageUnit : 0);
     };
-    analysis_ = std::make_unique<TSecAnalysis>(lines_, std::move(h), std::move(e));
-    // Calc runs its chunks between the GUI's events: the GUI thread never waits for a loader
-    // thread, so every chunk loads in its turn.
-    analysis_->Engine().LoadAhead = false;
+    shared_->Analysis = std::make_unique<TSecAnalysis>(shared_->Lines, std::move(h), std::move(e));
+    analysis_ = shared_->Analysis.get();
+}
+
+// The record's chunks run on the worker pool; the views let go of the analysis meanwhile
+// and take it back, with the results, when the run has ended.
+void TfmSec::RunRecord(std::function<void()> work, std::function<void()> done) {
+    shared_->Stop = false;
+    shared_->ResultPanel = shared_->Sequential = shared_->SequentialLayout = false;
+    chart_->SetAnalysis(nullptr);
+    stat_->SetAnalysis(nullptr);
+    QPointer<TfmSec> self(this);
+    RunInBackground([keep = shared_, work = std::move(work)] { work(); },
+                    [self, keep = shared_, done = std::move(done)] {
+                        if (self) self->RecordEnded(done);
+                    });
+}
+
+void TfmSec::RecordEnded(const std::function<void()>& done) {
+    TShared& sh = *shared_;
+    chart_->SetAnalysis(analysis_);
+    stat_->SetAnalysis(analysis_);
+    if (sh.SequentialLayout) chart_->LayoutContiguous(analysis_->Panel, analysis_->Engine().Prm.Settings);
+    if (sh.Sequential || sh.SequentialLayout) chart_->ShowContiguous(analysis_->Panel);
+    done();
+    calculating_ = false;
+    if (sh.ResultPanel) ShowResultPanel();
+    AfterCalc(false);
 }
 
 // The main chart and the statistics side fill the two hosts; the shell hands them the
@@ -195,12 +305,12 @@ void TfmSec::AttachViews() {
     stat_ = new TSecStatSide(statHost_);
     statHost_->layout()->addWidget(stat_);
     for (QWidget* host : {chartHost_, statHost_}) host->setAutoFillBackground(false);
-    chart_->SetAnalysis(analysis_.get());
-    stat_->SetAnalysis(analysis_.get());
+    chart_->SetAnalysis(analysis_);
+    stat_->SetAnalysis(analysis_);
     stat_->SetSettings(panelSettings_);
     chart_->SignalMatches = [this] {
         TOscSnapshot s;
-        return Snapshot(s) && analysis_->SourceMatches(s.Header, s.SignalMode);
+        return !calculating_ && Snapshot(s) && analysis_->SourceMatches(s.Header, s.SignalMode);
     };
     chart_->FrameChanged = [this](int frame) { stat_->SetCurrentFrame(frame); };
     chart_->StorageUnit = stat_->State().StorageUnit;
@@ -252,8 +362,10 @@ void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {
     in = {};
     in.Snapshot = s;
     in.CalcAvail = unit_.CalcAvail() ? 1 : 0;
-    in.RateKnob = s.Header.Rate;
-    in.OwnHeader = s.Header;
+    // A live diagnosis records at the rate knob's rate, whatever the signal shown (none
+    // after a new recording).
+    in.OwnHeader = env_.OwnHeader ? env_.OwnHeader() : s.Header;
+    in.RateKnob = in.OwnHeader.Rate;
     const auto axis = env_.ChannelAxis ? env_.ChannelAxis(panelSettings_.NegChannel)
                                        : std::pair<double, double>(-20, 20);
     in.NegAxisMin = axis.first;
@@ -285,13 +397,20 @@ void TfmSec::CalcClick(bool ctrl) {
     if (!e.LiveCalc) FillInput(e.Input, s);
     calculating_ = true;
     const bool down = e.CalcClick(btCalc->Down() || (!unit_.CalcAvail() && !e.LiveCalc), ctrl);
+    // A record's run ends later, back on the GUI thread.
+    if (analysis_->RecordRunning()) return;
     calculating_ = false;
+    AfterCalc(down);
+}
+
+void TfmSec::AfterCalc(bool down) {
+    TSecEngine& e = analysis_->Engine();
     // Live diagnosis keeps the button down until it ends.
     if (down || e.LiveCalc) btCalc->SetGroupIndex(2);
     if (btCalc->GroupIndex() != 0) btCalc->SetDown(down || e.LiveCalc);
     if (e.HasResults) viewSettings_ = e.Prm.Settings;
-    lbResult->SetLines(lines_);
-    if (!lines_.Lines().empty()) ShowResultPanel();
+    lbResult->SetLines(Lines());
+    if (!Lines().Lines().empty()) ShowResultPanel();
     ApplyControlPanel();
     if (ResultsChanged) ResultsChanged();
     UpdateCalcButton();
@@ -309,22 +428,23 @@ std::vector<std::uint8_t> TfmSec::BlockRecord() {
 
 void TfmSec::ClearResults() {
     TSecEngine& e = analysis_->Engine();
-    // A run in progress (its dialog answers events meanwhile) keeps its buffers.
-    if (!e.HasResults || calculating_) return;
+    // A run in progress keeps its buffers; its end shows what it found.
+    if (calculating_ || !e.HasResults) return;
     e.ResetCalc();
     e.HasResults = 0;
-    lines_.Clear();
-    lbResult->SetLines(lines_);
+    shared_->Lines.Clear();
+    lbResult->SetLines(Lines());
     if (ResultsCleared) ResultsCleared();
 }
 
 void TfmSec::RegistrationStopped() {
+    if (calculating_) return;  // a record's run: no registration of its own
     TSecEngine& e = analysis_->Engine();
     TOscSnapshot s;
     if (Snapshot(s)) e.Prm.Work.ResultHeader = s.Header;
     if (e.LiveCalc) {
         analysis_->FinishCalc();
-        lbResult->SetLines(lines_);
+        lbResult->SetLines(Lines());
         if (ResultsChanged) ResultsChanged();
     }
     btCalc->SetDown(false);
@@ -334,9 +454,9 @@ void TfmSec::RegistrationStopped() {
 void TfmSec::SignalChanged() {
     TOscSnapshot s;
     if (!btCalc->Down() || !Snapshot(s) || s.SignalMode != kSnapModeRecorder) return;
-    if (!analysis_->Engine().LiveCalc) return;
+    if (calculating_ || !analysis_->Engine().LiveCalc) return;
     analysis_->CalcLiveStep();
-    lbResult->SetLines(lines_);
+    lbResult->SetLines(Lines());
     if (ResultsChanged) ResultsChanged();
 }
 
@@ -373,6 +493,7 @@ void TfmSec::UpdateCalcButton() {
 
 void TfmSec::ShowSettings() {
     if (ApplyChartState) ApplyChartState(settings_.Chart);
+    ApplyMarkerBox();
     if (ApplyStatState) ApplyStatState(settings_.Stat);
     SetStatSideOpen(!settings_.SplitClosed);
     SetControlPanelOpen(!settings_.Panel.ControlClosed);
@@ -385,16 +506,37 @@ void TfmSec::ShowSettings() {
 
 void TfmSec::CollectSettings() {
     if (ChartState) settings_.Chart = ChartState();
+    CollectMarkerBox();
     if (StatState) settings_.Stat = StatState();
     settings_.Stat.ResultPanel = gbResult->isVisibleTo(this);
     settings_.SplitClosed = !StatSideOpen();
     if (!settings_.SplitClosed) {
         const QList<int> sizes = spMain->sizes();
         const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
-        if (total > 0) settings_.SplitPercent = std::clamp(100 * sizes[0] / total, 0, 100);
+        // Rounded both ways, a split read back gives the same percent.
+        if (total > 0)
+            settings_.SplitPercent = std::clamp(static_cast<int>(std::lround(100.0 * sizes[0] / total)), 0, 100);
     }
     settings_.Panel = ControlsNow();
     settings_.Panel.ControlClosed = !ControlPanelOpen();
+}
+
+void TfmSec::ApplyMarkerBox() {
+    if (!env_.LoadBoxTool || chart_ == nullptr || settings_.MarkerBox.empty()) return;
+    IniFile ini;
+    for (const auto& [key, value] : settings_.MarkerBox) ini.WriteString(kSecSection, key, value);
+    const TChart& chart = *chart_->chMain;
+    env_.LoadBoxTool(ini, kSecSection, *chart_->MarkerPosBox, kSecMarkerBoxPrefix, chart.width(),
+                     chart.height(), unit_.SettingsLoaded());
+}
+
+void TfmSec::CollectMarkerBox() {
+    if (!env_.SaveBoxTool || chart_ == nullptr) return;
+    IniFile ini;
+    env_.SaveBoxTool(ini, kSecSection, *chart_->MarkerPosBox, kSecMarkerBoxPrefix);
+    settings_.MarkerBox.clear();
+    for (const std::string& key : ini.ReadSection(kSecSection))
+        settings_.MarkerBox.emplace_back(key, ini.ReadString(kSecSection, key, ""));
 }
 
 void TfmSec::ApplyFileSettings() {
@@ -432,7 +574,11 @@ void TfmSec::ApplyCarPrm() {
     ApplyControlPanel();
 }
 
-void TfmSec::SetEnabled(bool enabled) { setEnabled(enabled); }
+void TfmSec::SetEnabled(bool enabled) {
+    setEnabled(enabled);
+    // Code 11 of this window's own run leaves its dialog's Stop usable.
+    if (!enabled && progress_ != nullptr) progress_->setEnabled(true);
+}
 
 void TfmSec::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -497,14 +643,14 @@ void TfmSec::SetControlPanelOpen(bool open) {
     const bool wasOpen = ControlPanelOpen();
     // The keys stay with this window when the focused control goes away with the panel.
     const bool hadFocus = spControl->isAncestorOf(QApplication::focusWidget());
-    spControl->setVisible(open);
+    scControl_->setVisible(open);
     if (!open && hadFocus) setFocus();
     // Closed, the read-outs stay on the chart when the main window asks for it.
     if (wasOpen && !open && env_.MarkerBoxOption && env_.MarkerBoxOption() && !btMarkerPosBox->Down())
         btMarkerPosBox->Click();
 }
 
-bool TfmSec::ControlPanelOpen() const { return spControl->isVisibleTo(this); }
+bool TfmSec::ControlPanelOpen() const { return scControl_->isVisibleTo(this); }
 
 void TfmSec::SetStatSideOpen(bool open) {
     const QList<int> sizes = spMain->sizes();
@@ -514,7 +660,7 @@ void TfmSec::SetStatSideOpen(bool open) {
         return;
     }
     statHost_->show();
-    const int chart = total * std::clamp(settings_.SplitPercent, 0, 100) / 100;
+    const int chart = static_cast<int>(std::lround(total * std::clamp(settings_.SplitPercent, 0, 100) / 100.0));
     spMain->setSizes({chart, total - chart});
 }
 

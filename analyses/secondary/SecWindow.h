@@ -2,8 +2,9 @@
 // chart's and the statistics' widgets fill), the control panel at the bottom with the
 // ignition system, the connection, the marker read-outs, the mode buttons with Calc, and
 // the result list. The rules live in the plain models (SecSettings, SecPanel); this class
-// joins them to widgets and to the analysis (engine/SecDrivers.h). A record is analysed in
-// chunks on the GUI thread, the progress dialog processing the events between them.
+// joins them to widgets and to the analysis (engine/SecDrivers.h). A record is analysed on
+// the worker pool behind the progress dialog: meanwhile the views let go of the analysis and
+// the GUI thread only moves the dialog; the results are shown when the run has ended.
 #pragma once
 
 #include <QWidget>
@@ -19,17 +20,22 @@
 #include "analyses/secondary/SecondaryUnit.h"
 #include "analyses/secondary/engine/SecDrivers.h"
 #include "app/CarPrm.h"
+#include "charts/framework/BoxToolKeyHooks.h"
 #include "core/samples/AdcPrm.h"
 #include "toolkit/Keys.h"
 
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
+class QScrollArea;
 class QSplitter;
+class QTimer;
 
 namespace vx {
 
+class IniFile;
 class TChannelCombo;
+class TCustomBoxToolEx;
 class TSecMainChart;
 class TSecStatSide;
 class TFramedComboBox;
@@ -59,9 +65,19 @@ public:
         std::function<void()> StopRegistration;
         std::function<bool()> RegRunning;
         std::function<void(int code)> Broadcast;
+        // The oscilloscope's own header as its controls give it now (the rate knob, the
+        // channels): what a live diagnosis records; none: the shown signal's header.
+        std::function<TAdcPrm()> OwnHeader;
         // The negative channel's axis span on the oscilloscope (the detector's scale).
         std::function<std::pair<double, double>(int channel)> ChannelAxis;
         std::string TimeUnit = "с";
+        // A monotonic millisecond tick for the progress of a record's run (the steady
+        // clock when none); it is read on the worker pool.
+        std::function<std::int64_t()> Clock;
+        // The marker read-out box's keys, as the oscilloscope keeps a box tool's; none:
+        // the box is not kept.
+        TLoadBoxToolHook LoadBoxTool;
+        TSaveBoxToolHook SaveBoxTool;
     };
 
     TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -106,13 +122,17 @@ public:
     void CalcClick(bool ctrl);
     TSecAnalysis& Analysis() { return *analysis_; }
     const TSecAnalysis& Analysis() const { return *analysis_; }
-    bool HasResults() const { return analysis_->Engine().HasResults != 0; }
+    // No results while a record is being analysed.
+    bool HasResults() const { return !calculating_ && analysis_->Engine().HasResults != 0; }
+    // A record is being analysed on the worker pool.
     bool Calculating() const { return calculating_; }
+    // The progress dialog of that run (null when none shows).
+    TProgressDialog* Progress() const { return progress_; }
     // The header of the analysed signal, for the data file's block.
     std::optional<TAdcPrm> AnalysedHeader() const;
     // The data file's block (177 bytes) from the controls.
     std::vector<std::uint8_t> BlockRecord();
-    const TResultList& Lines() const { return lines_; }
+    const TResultList& Lines() const;
 
     // ---- The control panel ----
     void ApplyControlPanel(TSecPanelChange change = TSecPanelChange::Other);
@@ -161,17 +181,28 @@ private:
     void SetPolarityLabel(int position, bool plus);
     void ShowResultPanel();
     void ClearResults();
+    // The marker read-out box from the settings' keys and back.
+    void ApplyMarkerBox();
+    void CollectMarkerBox();
     void FillInput(TSecCalcInput& in, const TOscSnapshot& s) const;
     bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
     void ModeClick(TSpeedButton* button);
+    // What follows a Calc: the button, the lines, the panel and the views.
+    void AfterCalc(bool down);
+    // The record's run on the worker pool: started, and ended back on the GUI thread.
+    void RunRecord(std::function<void()> work, std::function<void()> done);
+    void RecordEnded(const std::function<void()>& done);
     bool ForwardKey(int key, TShiftState shift);
     double MarkerTime(double x) const;
 
     TSecondaryUnit& unit_;
     TEnv env_;
     TSecWindowSettings& settings_;
-    TResultList lines_;
-    std::unique_ptr<TSecAnalysis> analysis_;
+    // The analysis with its lines; a run on the worker pool keeps it alive should the
+    // window go first.
+    struct TShared;
+    std::shared_ptr<TShared> shared_;
+    TSecAnalysis* analysis_ = nullptr;
     TSecSettings panelSettings_, viewSettings_;
     QWidget* chartHost_ = nullptr;
     QWidget* statHost_ = nullptr;
@@ -179,6 +210,8 @@ private:
     TSecStatSide* stat_ = nullptr;
     void AttachViews();
     TProgressDialog* progress_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    QScrollArea* scControl_ = nullptr;
     bool panelUpdating_ = false;
     bool calculating_ = false;
 };

@@ -19,6 +19,7 @@
 #include "analyses/spectrum/SpaSettings.h"
 #include "analyses/spectrum/SpaUnit.h"
 #include "analyses/spectrum/engine/SpaEngine.h"
+#include "charts/framework/BoxToolKeyHooks.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Keys.h"
 #include "toolkit/Timers.h"
@@ -75,13 +76,8 @@ public:
         TTimerService* Timers = nullptr;
         // The box tools' keys and the bars' menu item of a marker table, as the oscilloscope
         // keeps its own; none: no keys, a plain show/hide item.
-        std::function<void(const IniFile& ini, const std::string& section, TCustomBoxToolEx& box,
-                           const std::string& prefix, int chartWidth, int chartHeight,
-                           bool loaded)>
-            LoadBoxTool;
-        std::function<void(IniFile& ini, const std::string& section, const TCustomBoxToolEx& box,
-                           const std::string& prefix)>
-            SaveBoxTool;
+        TLoadBoxToolHook LoadBoxTool;
+        TSaveBoxToolHook SaveBoxTool;
         std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
         // The file dialogs from a folder: the chosen file, empty when cancelled; none: the
         // system's dialogs.

@@ -3,19 +3,24 @@
 // block as a user meets them, and a screenshot with pixel probes.
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ResultListView.h"
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecStatSide.h"
 #include "analyses/secondary/SecWindow.h"
@@ -24,7 +29,10 @@
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
+#include "app/SmallDialogs.h"
+#include "oscilloscope/OscWindow.h"
 #include "platform/IniFile.h"
 #include "tests/analyses/SecondaryFixture.h"
 #include "toolkit/FramedComboBox.h"
@@ -34,6 +42,24 @@
 
 namespace vx {
 namespace {
+
+// Holds a record's run at its n-th progress tick until the GUI thread lets it go on. Every
+// tick is 100 ms after the last, so every chunk asks the dialog whether Stop was pressed.
+struct TRunGate {
+    std::atomic<int> Ticks{0};
+    std::atomic<int> HoldAt{-1};  // none
+    QSemaphore Reached, Go;
+    std::function<std::int64_t()> Clock() {
+        return [this] {
+            const int n = ++Ticks;
+            if (n == HoldAt.load()) {
+                Reached.release();
+                Go.acquire();
+            }
+            return std::int64_t{100} * n;
+        };
+    }
+};
 
 class SecWindow : public ::testing::Test {
 protected:
@@ -101,6 +127,27 @@ protected:
     void TearDown() override { w.reset(); }
 
     void Click(TSpeedButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+    // The window's events are processed until a record's run on the worker pool has ended.
+    void WaitForRun() {
+        QElapsedTimer t;
+        t.start();
+        while (w->Calculating() && t.elapsed() < 120000) QTest::qWait(5);
+        EXPECT_FALSE(w->Calculating()) << "the run did not end";
+    }
+    // Calc on the record from the button, until its results are shown.
+    void Calc() {
+        Click(w->btCalc);
+        WaitForRun();
+    }
+    // A window of its own over env, shown as the fixture's.
+    void Remake(const TfmSec::TEnv& env) {
+        w.reset();
+        w = std::make_unique<TfmSec>(unit, env);
+        w->resize(1300, 700);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->cbChNegative->setCurrentIndex(0);
+    }
     bool Key(int key, TShiftState shift = 0) {
         int k = key;
         return w->KeyDown(k, shift);
@@ -115,7 +162,7 @@ TEST_F(SecWindow, CalcOnARecordFromTheButtonGivesResultsAndTheScreenshot) {
     EXPECT_EQ(w->btCalc->Caption(), "Анализ");
     EXPECT_EQ(w->btCalc->property("fontColour").toInt(), 0x905050);
     EXPECT_EQ(w->btCalc->GroupIndex(), 0) << "on recorded data the button springs back";
-    Click(w->btCalc);
+    Calc();
     EXPECT_TRUE(w->HasResults()) << ::testing::PrintToString(w->Lines().Lines());
     EXPECT_FALSE(w->btCalc->Down());
     EXPECT_GT(w->Analysis().Engine().Prm.Results.FrameCount, 10);
@@ -229,7 +276,7 @@ TEST_F(SecWindow, PanelRulesThroughTheControls) {
     // With a result, an order change leaves the views' settings alone.
     w->cbIgnitionType->setCurrentIndex(0);
     w->cbCylinderOrder->setEditText("1-3-4-2");
-    Click(w->btCalc);
+    Calc();
     ASSERT_TRUE(w->HasResults());
     const TSecSettings view = w->ViewSettings();
     w->cbCylinderOrder->setEditText("1-5-3-6-2-4");
@@ -242,7 +289,7 @@ TEST_F(SecWindow, PanelRulesThroughTheControls) {
 // a real double click on a marker sends the oscilloscope to the markers' times, and the
 // Edit menu's copy items follow the chart's selection.
 TEST_F(SecWindow, TheChartsMarkersReachTheReadOutsAndTheOscilloscope) {
-    Click(w->btCalc);
+    Calc();
     ASSERT_TRUE(w->HasResults());
     TSecMainChart* chart = w->MainChart();
     chart->ShowFrameNumber(2);
@@ -346,7 +393,7 @@ TEST_F(SecWindow, SettingsAndTheFileBlockReachTheControls) {
     ASSERT_TRUE(Key(VK_F1 + 4));
     w->cbIgnitionType->setCurrentIndex(0);
     w->cbCylinderOrder->setEditText("1-3-4-2");
-    Click(w->btCalc);
+    Calc();
     ASSERT_TRUE(w->HasResults());
     TSecWindowSettings s;
     s.Panel.CylinderOrder = "1-2-3";
@@ -390,7 +437,7 @@ TEST_F(SecWindow, CalcFillsTheMainChartAndTheStatisticsSideAndTheirKeysArrive) {
     ASSERT_NE(w->StatSide(), nullptr);
     EXPECT_TRUE(w->ChartHost()->isAncestorOf(w->MainChart()));
     EXPECT_TRUE(w->StatHost()->isAncestorOf(w->StatSide()));
-    Click(w->btCalc);
+    Calc();
     ASSERT_TRUE(w->HasResults()) << ::testing::PrintToString(w->Lines().Lines());
     QApplication::processEvents();
     EXPECT_TRUE(w->MainChart()->FrameDrawn()) << "the newest frame is drawn";
@@ -415,6 +462,151 @@ TEST_F(SecWindow, CalcFillsTheMainChartAndTheStatisticsSideAndTheirKeysArrive) {
     EXPECT_EQ(bar.FrameCurrent(), count - 1);
     QApplication::processEvents();
     EXPECT_TRUE(w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/secondary-window-whole.png"));
+}
+
+// A record's run on the worker pool behind the progress dialog: the GUI answers while the
+// run waits in its middle (the test clicks Stop then), Stop ends the run with the frames
+// found so far shown like a normal end, and Calc runs the whole record again afterwards.
+TEST_F(SecWindow, StopInTheProgressDialogShowsTheFramesSoFarAndCalcRunsAgain) {
+    TRunGate gate;
+    TfmSec::TEnv env = plainEnv;
+    env.Clock = gate.Clock();
+    // Codes 11 and 10 reach this window too, as the program broadcasts them to every unit.
+    env.Broadcast = [this](int code) { unit.Notify(static_cast<std::uint8_t>(code)); };
+    Remake(env);
+    gate.HoldAt = 12;
+    Click(w->btCalc);
+    ASSERT_TRUE(w->Calculating());
+    TProgressDialog* dialog = w->Progress();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(w->HasResults()) << "the views let go of the analysis during the run";
+    EXPECT_FALSE(w->AnalysedHeader().has_value()) << "no block for a file saved meanwhile";
+    ASSERT_TRUE(gate.Reached.tryAcquire(1, 60000)) << "the run reaches its twelfth tick";
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->btCancel->isEnabled()) << "the window's own code 11 leaves Stop usable";
+    QTest::mouseClick(dialog->btCancel, Qt::LeftButton);
+    gate.Go.release();
+    WaitForRun();
+    EXPECT_TRUE(w->Analysis().Stopped());
+    EXPECT_EQ(w->Progress(), nullptr);
+    EXPECT_TRUE(w->isEnabled()) << "code 10 enabled the window again";
+    const std::vector<std::string>& lines = w->Lines().Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("Завершение анализа: "), std::string::npos)
+        << ::testing::PrintToString(lines);
+    const std::int64_t partial = w->Analysis().Engine().Prm.Results.FrameCount;
+    EXPECT_GT(partial, 0);
+    ASSERT_TRUE(w->HasResults());
+    EXPECT_EQ(w->MainChart()->cscbMain->FrameCount(), partial) << "the frames so far are shown";
+    EXPECT_EQ(w->lbResult->count(), static_cast<int>(lines.size()));
+
+    // Calc again: the whole record.
+    gate.HoldAt = -1;
+    Calc();
+    EXPECT_FALSE(w->Analysis().Stopped());
+    EXPECT_GT(w->Analysis().Engine().Prm.Results.FrameCount, partial);
+    EXPECT_EQ(w->MainChart()->cscbMain->FrameCount(), w->Analysis().Engine().Prm.Results.FrameCount);
+}
+
+// Live diagnosis from an empty signal (as after Ctrl+F9's new recording) records at the
+// oscilloscope's rate knob: the shown signal has no rate to check.
+TEST_F(SecWindow, LiveDiagnosisFromAnEmptySignalTakesTheRateKnob) {
+    TfmSec::TEnv env = plainEnv;
+    const TAdcPrm own = snap.Header;  // the controls: the record's channels at 1 MHz
+    env.OwnHeader = [own] { return own; };
+    Remake(env);
+    snap.Header.Rate = 0;
+    snap.Header.Samples = 0;
+    snap.SignalMode = kSnapModeNone;
+    recorded = false;
+    unit.Notify(ncode::FileRead);
+    ASSERT_EQ(w->btCalc->Caption(), "Пуск");
+    ASSERT_TRUE(Key(VK_F1 + 8));
+    EXPECT_EQ(starts, 1) << ::testing::PrintToString(w->Lines().Lines());
+    EXPECT_EQ(w->Analysis().Engine().LiveCalc, 1);
+    EXPECT_TRUE(w->btCalc->Down());
+    ASSERT_TRUE(Key(VK_F1 + 10));
+    EXPECT_EQ(w->Analysis().Engine().LiveCalc, 0);
+    EXPECT_FALSE(running);
+}
+
+// A window closed while its run waits on the worker pool: the run ends on its own and its
+// end finds no window.
+TEST_F(SecWindow, AWindowClosedDuringARunLeavesTheRunToEndAlone) {
+    TRunGate gate;
+    TfmSec::TEnv env = plainEnv;
+    env.Clock = gate.Clock();
+    Remake(env);
+    gate.HoldAt = 3;
+    Click(w->btCalc);
+    ASSERT_TRUE(gate.Reached.tryAcquire(1, 60000));
+    w.reset();
+    gate.Go.release();
+    WaitForBackgroundWork();
+    QApplication::processEvents();
+    EXPECT_LE(gate.Ticks.load(), 5) << "the run stopped at its next chunk";
+}
+
+// The marker read-out box keeps its visibility, place and size in the workspace as the
+// oscilloscope keeps its own box, its keys after the main bar's.
+TEST_F(SecWindow, TheMarkerBoxKeepsItsPlaceInTheWorkspace) {
+    TfmSec::TEnv env = plainEnv;
+    env.LoadBoxTool = &TfmOsc::LoadBoxTool;
+    env.SaveBoxTool = &TfmOsc::SaveBoxTool;
+    Remake(env);
+    // The split as a loaded workspace sets it, so that both windows' charts are as wide.
+    IniFile designed;
+    unit.LoadSettings(&designed);
+    QApplication::processEvents();
+    TGridBoxToolEx* box = w->MainChart()->MarkerPosBox;
+    w->btMarkerPosBox->Click();
+    ASSERT_TRUE(box->Visible());
+    box->SetSize(300, 60);
+    // Away from the plot's edges, where a box snaps to them.
+    box->SetLeftEx(300);
+    box->SetTopEx(120);
+    w->MainChart()->chMain->repaint();
+    const TPoint place{box->LeftEx, box->TopEx};
+    IniFile out;
+    unit.SaveSettings(&out);
+    EXPECT_EQ(out.ReadString("Sec", "MarkerPosBox.Visible", ""), "1");
+    EXPECT_EQ(out.ReadInteger("Sec", "MarkerPosBox.Width", 0), 300);
+    EXPECT_EQ(out.ReadInteger("Sec", "MarkerPosBox.Height", 0), 60);
+    const std::vector<std::string> keys = out.ReadSection("Sec");
+    const auto at = [&](const std::string& key) {
+        return std::find(keys.begin(), keys.end(), key) - keys.begin();
+    };
+    EXPECT_LT(at("cscbMain.FrameDelay"), at("MarkerPosBox.Visible"));
+    EXPECT_LT(at("MarkerPosBox.SnapToBounds"), at("actxCpx.Shift"));
+
+    // A fresh window over the workspace: the box where it was, its button down; without
+    // the keys it would stay hidden in the chart's corner.
+    Remake(env);
+    unit.LoadSettings(&out);
+    box = w->MainChart()->MarkerPosBox;
+    w->MainChart()->chMain->repaint();
+    EXPECT_TRUE(box->Visible());
+    EXPECT_TRUE(w->btMarkerPosBox->Down());
+    EXPECT_EQ(box->Width, 300);
+    EXPECT_EQ(box->Height, 60);
+    // Kept as fractions of the chart: within the rounding of a layout.
+    EXPECT_NEAR(box->LeftEx, place.X, 3);
+    EXPECT_NEAR(box->TopEx, place.Y, 3);
+
+    // Hidden and saved, a load hides it again; a workspace without its keys leaves it be.
+    box->SetVisible(false);
+    IniFile hidden;
+    unit.SaveSettings(&hidden);
+    box->SetVisible(true);
+    unit.LoadSettings(&hidden);
+    EXPECT_FALSE(box->Visible());
+    EXPECT_FALSE(w->btMarkerPosBox->Down());
+    IniFile without;
+    without.WriteInteger("Sec", "ViewMode", 1);
+    unit.LoadSettings(&without);
+    EXPECT_FALSE(box->Visible());
+    EXPECT_EQ(box->Width, 300);
 }
 
 TEST(SecWindowFirstShow, APendingBlockAndCarWaitForTheFirstShowUnlessCodeTwoCame) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QScreen>
 #include <QDockWidget>
 #include <QSplitter>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "analyses/secondary/SecChart.h"
+#include "analyses/secondary/SecStatSide.h"
 #include "analyses/secondary/SecWindow.h"
 #include "charts/framework/MainMenuEx.h"
 #include "charts/framework/SelectedToolEx.h"
@@ -52,6 +54,19 @@ TEST_F(SecondaryReach, DocksFromTheMenuAndTakesItsKeys) {
     EXPECT_TRUE(form->Docks().PanelVisible(dpSec));
     EXPECT_TRUE(program.Secondary.SettingsLoaded());
     EXPECT_TRUE(program.Units.CreateWindow(TNotifyUnit::Secondary)) << "the unit's creator";
+    // Docked in a narrow main window, with its result list shown too, the window leaves the
+    // main window as wide as the user made it: the control panel scrolls sideways instead.
+    form->resize(800, form->height());
+    QApplication::processEvents();
+    int r = 'R';
+    ASSERT_TRUE(Window()->KeyDown(r, 0));
+    QApplication::processEvents();
+    EXPECT_TRUE(Window()->gbResult->isVisible());
+    EXPECT_EQ(form->width(), 800) << "the window asks for " << Window()->minimumSizeHint().width();
+    EXPECT_LE(form->frameGeometry().right(), form->screen()->availableGeometry().right() + 1);
+    r = 'R';
+    ASSERT_TRUE(Window()->KeyDown(r, 0));
+    form->resize(formWidth, form->height());
     QWidget* first = Window();
     form->Item("miAnalyzeSecondary")->Click();
     EXPECT_FALSE(form->Docks().PanelVisible(dpSec));

@@ -89,36 +89,55 @@ TSignalSource TSecAnalysis::Current() const {
 }
 
 void TSecAnalysis::CalcRecord() {
-    TSecEngine& e = *engine_;
-    TSecWork& w = e.Prm.Work;  // the record itself stays when an inversion resets it
     stopped_ = false;
     list_.AddInfo(std::string(sec_text::kStart) + Now());
+    const auto total = static_cast<std::int64_t>(engine_->Prm.Work.Source.Header.Samples);
+    dialog_ = total > kSecDialogSamples;
+    if (dialog_) {
+        if (hooks_.ShowProgress)
+            hooks_.ShowProgress(sec_text::kProgressCaption, sec_text::kProgressStop, total);
+        if (hooks_.Broadcast) hooks_.Broadcast(kSecWindowsDisabled);
+    }
+    if (!hooks_.RunRecord) {
+        RunRecordChunks();
+        EndRecord();
+        return;
+    }
+    recordRunning_ = true;
+    hooks_.RunRecord([this] { RunRecordChunks(); },
+                     [this] {
+                         recordRunning_ = false;
+                         EndRecord();
+                     });
+}
+
+void TSecAnalysis::RunRecordChunks() {
+    TSecEngine& e = *engine_;
+    TSecWork& w = e.Prm.Work;  // the record itself stays when an inversion resets it
     const auto total = [&] { return static_cast<std::int64_t>(w.Source.Header.Samples); };
-    const bool dialog = total() > kSecDialogSamples;
     TProgressSink sink(
         [this](std::int64_t done, std::int64_t) { return hooks_.Progress && hooks_.Progress(done); },
         hooks_.Clock);
-    if (dialog) {
-        if (hooks_.ShowProgress)
-            hooks_.ShowProgress(sec_text::kProgressCaption, sec_text::kProgressStop, total());
-        if (hooks_.Broadcast) hooks_.Broadcast(kSecWindowsDisabled);
-        sink.Start();
-    }
+    if (dialog_) sink.Start();
     // An automatic inversion starts the range over from the first sample.
     e.RunChunks(total(), kSecChunk, [&] {
-        if (dialog && !sink.Step(w.Unpack.End, total())) {
+        if (dialog_ && !sink.Step(w.Unpack.End, total())) {
             stopped_ = true;
             return false;
         }
         return true;
     });
-    if (dialog) {
+    e.FreeCalcBuffers();
+}
+
+void TSecAnalysis::EndRecord() {
+    TSecEngine& e = *engine_;
+    if (dialog_) {
         if (hooks_.Broadcast) hooks_.Broadcast(kSecWindowsEnabled);
         if (hooks_.FocusDock) hooks_.FocusDock();
         if (hooks_.CloseProgress) hooks_.CloseProgress();
     }
-    e.FreeCalcBuffers();
-    if (w.CalcError)
+    if (e.Prm.Work.CalcError)
         ShowResultPanel();
     else
         list_.AddInfo(std::string(sec_text::kFinish) + Now());

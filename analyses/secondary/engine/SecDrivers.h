@@ -78,6 +78,11 @@ struct TSecDriverHooks {
     std::function<TStorageUnit()> StorageUnit;
     TSecStatHooks Stat;
     TSecProbeHooks Probe;
+    // Where the whole record's chunk loop runs. Given, it starts work elsewhere (another
+    // thread) and has done follow on the caller's thread once work has ended; meanwhile
+    // the loop calls only Progress, Clock and the engine's stage hooks, from that thread,
+    // and the caller leaves the analysis alone. Empty: the loop runs in place.
+    std::function<void(std::function<void()> work, std::function<void()> done)> RunRecord;
 };
 
 // One analysis: the engine with its drivers and what they hand to the window.
@@ -108,9 +113,14 @@ public:
     bool SourceMatches(const TAdcPrm& cur, std::uint8_t signalMode) const;
     // Stop was pressed in the progress dialog during the last whole-record run.
     bool Stopped() const { return stopped_; }
+    // A whole-record loop started through RunRecord has not ended yet.
+    bool RecordRunning() const { return recordRunning_; }
 
 private:
     TSignalSource Current() const;
+    // The whole-record driver's loop (with RunRecord on another thread) and its end.
+    void RunRecordChunks();
+    void EndRecord();
     void ShowResultPanel();
     std::string Now() const;
 
@@ -119,6 +129,8 @@ private:
     TSecHooks outer_;  // the engine hooks as the caller gave them
     std::unique_ptr<TSecEngine> engine_;
     bool stopped_ = false;
+    bool dialog_ = false;  // the whole-record run shows the progress dialog
+    bool recordRunning_ = false;
 };
 
 }  // namespace vx
