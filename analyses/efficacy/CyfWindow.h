@@ -22,6 +22,7 @@
 #include "analyses/efficacy/CyfUnit.h"
 #include "analyses/efficacy/engine/CyfEngine.h"
 #include "analyses/efficacy/engine/CyfGear.h"
+#include "analyses/efficacy/engine/CyfPhase.h"
 #include "app/CarPrm.h"
 #include "core/samples/AdcPrm.h"
 #include "toolkit/Keys.h"
@@ -39,6 +40,7 @@ class TCarBar;
 class TCyfViews;
 class TChannelCombo;
 class TCyfGearTab;
+class TfmCyfPhase;
 class TFramedComboBox;
 class TProgressDialog;
 class TResultListView;
@@ -128,6 +130,16 @@ public:
     std::optional<TAdcPrm> AnalysedHeader() const;
     // The ring-gear tab's data, built in the analysis' passes; read while none runs.
     const TCyfGear& Gear() const { return *gear_; }
+    // The phase windows: their channels from the panel, captions, layout, conversions, and
+    // the analysis' phase data handed to them (in this thread, while no analysis runs).
+    void UpdatePhaseChannels();
+    void UpdatePhaseCaptions();
+    void LayoutPhaseWindows();
+    void SetPhaseConversions();
+    void UpdatePhaseWindows();
+    void ClearPhaseWindows();
+    int PhaseWindowCount() const;
+    const TCyfPhaseData& PhaseData() const { return *phase_; }
     // The data file's block (123 bytes) from the controls.
     std::vector<std::uint8_t> BlockRecord() const;
 
@@ -160,6 +172,7 @@ public:
     QWidget* gbResult = nullptr;
     TResultListView* lbResult = nullptr;
     TCyfGearTab* gearTab = nullptr;  // on tsGear
+    std::array<TfmCyfPhase*, kCyfPhaseWindows> fmPhase{};  // in the phase panels or on tsPh1..6
     QWidget* spControl = nullptr;
     QWidget* pnControl = nullptr;
     QWidget* pnPhaseRow = nullptr;  // the additional settings
@@ -184,6 +197,7 @@ private:
     void BuildStatistics();
     void BuildPhasePanels();
     void BuildGearTab();
+    void BuildPhaseWindows(const std::array<QWidget*, kCyfPhaseWindows>& panels);
     // The gear tab shows the gear of the analysis as it stands.
     void ShowGearTab();
     void BuildControlPanel(QWidget* panel);
@@ -206,6 +220,8 @@ private:
     TCyfWindowSettings& settings_;
     // Before engine_: the engine's gear hook fills it.
     std::shared_ptr<TCyfGear> gear_ = std::make_shared<TCyfGear>();
+    // The phase data, filled by the engine's phase hook.
+    std::shared_ptr<TCyfPhaseData> phase_ = std::make_shared<TCyfPhaseData>();
     std::shared_ptr<TEngineBox> engine_;
     TResultList lines_;
     TCyfPanelPrm panelPrm_, runPrm_;
@@ -222,6 +238,7 @@ private:
     std::map<std::string, TSpeedButton*> buttons_;
     std::unique_ptr<TStatPanel> statPanel_, phasePanel_;
     std::array<QLabel*, 6> phaseLabels_{};
+    std::array<QWidget*, kCyfPhaseWindows> phasePanelHosts_{};
     TCyfViews* views_ = nullptr;
 };
 
