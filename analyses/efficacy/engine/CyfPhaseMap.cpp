@@ -16,7 +16,7 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, double f) {
     std::uint32_t out = 0;
     for (const int shift : {16, 8, 0}) {
         const double x = Component(a, shift) + (Component(b, shift) - Component(a, shift)) * f;
-        const double r = std::clamp(std::nearbyint(x), 0.0, 255.0);
+        const long r = std::lrint(std::clamp(x, 0.0, 255.0));
         out |= static_cast<std::uint32_t>(r) << shift;
     }
     return out;
@@ -155,18 +155,57 @@ void RenderPhasePicture(const TCyfPhaseData& ph, int window, const TPhaseView& v
     const auto wi = static_cast<std::size_t>(window);
     const double lo = ph.Min[wi], hi = ph.Max[wi];
     const std::vector<double>& values = ph.Values[wi];
+    // The columns of each visible cycle that has any.
+    struct TCols {
+        int From, To;
+        std::size_t Base;
+    };
+    std::vector<TCols> cols;
+    cols.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, c1 - c0)));
     for (std::int64_t c = c0; c < c1; ++c) {
         const int x0 = PhaseColumn(times[static_cast<std::size_t>(c)], view.XMin, view.XMax, width);
         const int x1 = std::min(PhaseColumn(times[static_cast<std::size_t>(c + 1)], view.XMin, view.XMax, width),
                                 width);
-        if (x1 <= x0) continue;
-        const std::size_t base = static_cast<std::size_t>(c) * kPhaseDegrees;
-        for (const TRows& r : rows) {
-            const std::size_t i = base + static_cast<std::size_t>(r.Degree);
-            if (i >= values.size() || !std::isfinite(values[i])) continue;
-            const std::uint32_t colour = 0xFF000000u | PhaseColour(values[i], lo, hi);
-            for (int y = r.From; y <= r.To; ++y) std::fill(bits + y * stride + x0, bits + y * stride + x1, colour);
+        if (x1 > x0) cols.push_back({x0, x1, static_cast<std::size_t>(c) * kPhaseDegrees});
+    }
+    // In blocks of cycles: each cycle's colours from its values in memory order, then the
+    // block's columns row by row in the picture's memory order. Either way round alone
+    // would jump through one of the two large arrays.
+    constexpr std::size_t kBlock = 64;
+    constexpr std::uint32_t kNone = 0;  // a cell without a value keeps the background
+    const std::size_t nRows = rows.size();
+    std::vector<std::uint32_t> colours(kBlock * nRows);
+    // The map in 1024 steps between the channel's smallest and largest mean (lo, mid and
+    // hi fall on steps): every mean lies between them, and a step moves a component by
+    // half a unit at most.
+    constexpr int kSteps = 1024;
+    std::vector<std::uint32_t> table(kSteps + 1);
+    for (int k = 0; k <= kSteps; ++k)
+        table[static_cast<std::size_t>(k)] = 0xFF000000u | PhaseColour(lo + (hi - lo) * k / kSteps, lo, hi);
+    const double scale = hi > lo ? kSteps / (hi - lo) : 0;
+    const auto colourOf = [&](double v) {
+        if (!(hi > lo)) return 0xFF000000u | kPhaseColourMid;
+        const long k = std::lrint(std::clamp((v - lo) * scale, 0.0, static_cast<double>(kSteps)));
+        return table[static_cast<std::size_t>(k)];
+    };
+    for (std::size_t b0 = 0; b0 < cols.size(); b0 += kBlock) {
+        const std::size_t b1 = std::min(cols.size(), b0 + kBlock);
+        for (std::size_t c = b0; c < b1; ++c) {
+            std::uint32_t* out = colours.data() + (c - b0) * nRows;
+            for (std::size_t r = 0; r < nRows; ++r) {
+                const std::size_t i = cols[c].Base + static_cast<std::size_t>(rows[r].Degree);
+                const bool known = i < values.size() && std::isfinite(values[i]);
+                out[r] = known ? colourOf(values[i]) : kNone;
+            }
         }
+        for (std::size_t r = 0; r < nRows; ++r)
+            for (int y = rows[r].From; y <= rows[r].To; ++y) {
+                std::uint32_t* line = bits + y * stride;
+                for (std::size_t c = b0; c < b1; ++c) {
+                    const std::uint32_t colour = colours[(c - b0) * nRows + r];
+                    if (colour != kNone) std::fill(line + cols[c].From, line + cols[c].To, colour);
+                }
+            }
     }
 }
 
