@@ -156,7 +156,7 @@ void TfmCyfPhase::UpdatePhaseAxis() {
 std::string TfmCyfPhase::CursorText(int x, int y) const {
     const double t = chMain->BottomAxis()->CalcPosPoint(x);
     const double a = chMain->LeftAxis()->CalcPosPoint(y);
-    std::string text = "T = " + const_cast<TChartScrollControlBar*>(cscbMain)->Model().FormatAxisValue(true, false, t);
+    std::string text = "T = " + cscbMain->Model().FormatAxisValue(true, false, t);
     text += "; A = " + FloatToStr(RoundTo(PhaseAngle0720(a), -1)) + "°";
     if (data_ && data_->Cycles > 0) {
         const std::int64_t c = PhaseCycleAt(*data_, t);

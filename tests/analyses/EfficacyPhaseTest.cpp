@@ -358,5 +358,30 @@ TEST(PhaseMap, ThePictureShowsThePulseRowInEveryCycleColumn) {
     }
 }
 
+TEST(PhaseMap, ThePicturesColoursStayWithinAUnitOfTheMap) {
+    // One cycle whose degrees ramp from -3 to 5: every row of the picture against the map.
+    TCyfPhaseData ph = test::OneWindow();
+    ph.Cycles = 1;
+    ph.CycleTime = {0, 1};
+    ph.Values[0].resize(720);
+    for (int k = 0; k < 720; ++k) ph.Values[0][static_cast<std::size_t>(k)] = -3 + 8.0 * k / 719;
+    ph.Min[0] = -3;
+    ph.Max[0] = 5;
+    TPhaseView v;
+    v.XMin = 0;
+    v.XMax = 1;
+    const int w = 4, h = 719;
+    std::vector<std::uint32_t> bits(static_cast<std::size_t>(w * h), 0);
+    RenderPhasePicture(ph, 0, v, bits.data(), w, w, h);
+    for (int k = 0; k < 719; ++k) {
+        const std::uint32_t got = bits[static_cast<std::size_t>((718 - k) * w + 2)];
+        const std::uint32_t want = PhaseColour(ph.Values[0][static_cast<std::size_t>(k)], -3, 5);
+        for (const int shift : {0, 8, 16})
+            ASSERT_LE(std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)), 1)
+                << k;
+    }
+    EXPECT_EQ(bits[static_cast<std::size_t>(718 * w)] & 0xFFFFFF, kPhaseColourLo);
+}
+
 }  // namespace
 }  // namespace vx
