@@ -91,6 +91,23 @@ EngineChannelSignal MakeEfficacy(const EngineKindSetup& setup) {
 }
 
 // Four cylinders firing every 180 degrees, cylinder 1's spark on the first-cylinder mark.
+// A pulse on degree kPhasePulseAngle of every cycle and a raised-cosine hump on every TDC,
+// both at the angle of each sample, so the phase windows can tell where they put them.
+EngineChannelSignal MakePhase(const EngineKindSetup& setup) {
+    const double stroke = 720.0 / std::max(setup.Cylinders, 1);
+    const double half = std::min(kPhaseHumpHalfWidth, stroke / 2);
+    return [stroke, half](const EngineSample& s) {
+        const double cycle = s.Angle - 720 * std::floor(s.Angle / 720);
+        const double centre = kPhasePulseAngle + 0.5;
+        const bool pulse = std::abs(cycle - centre) < kPhasePulseWidth / 2;
+        const double fromTdc = s.Angle - stroke * std::floor(s.Angle / stroke + 0.5);
+        const double hump = std::abs(fromTdc) < half
+                                ? kPhaseHumpCodes * 0.5 * (1 + std::cos(std::numbers::pi * fromTdc / half))
+                                : 0.0;
+        return 2048 + hump + (pulse ? kPhasePulseCodes : 0.0);
+    };
+}
+
 EngineChannelSignal MakeSecondary(const EngineKindSetup& setup) {
     SecondaryIgnition p;
     const double markAngle = -setup.SparkAdvance;
@@ -211,6 +228,11 @@ const std::vector<EngineKind>& EngineKinds() {
          "firing order (--cylinders); the profile is cycle unless --profile says otherwise",
          "256 codes per volt, 0 V at code 2048; 1 V teeth at 800 rpm, in step with speed",
          MakeEfficacy},
+        {"phase",
+         "for the phase windows beside the efficacy kind: a pulse 5 deg wide on degree 30 after "
+         "cylinder 1's TDC each cycle and a hump on every TDC (--cylinders)",
+         "code 2048 at rest, the pulse 1000 codes up, the humps 300 codes up at their TDC",
+         MakePhase},
         {"secondary",
          "the secondary ignition voltage of 4 cylinders, sparks on the first-cylinder mark",
          "code 2048 - 100 per kV (breakdown -10 kV, burn -1.5 kV for 1.5 ms, dwell 3 ms)",

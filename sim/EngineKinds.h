@@ -61,6 +61,13 @@ inline constexpr double kCrankRefRpm = 800;        // 1 V teeth at this speed
 inline constexpr double kEfficacyRipple = 0.04;  // relative speed swing of a stroke at 800 rpm
 inline constexpr int kEfficacyWeakPlace = 2;     // firing-order place of the weak cylinder
 inline constexpr double kEfficacyWeakGain = 0.5;
+// The phase kind: a pulse at a fixed angle after cylinder 1's TDC each cycle and a hump
+// centred on every TDC, on code 2048.
+inline constexpr double kPhasePulseAngle = 30;  // centre of the pulse's degree: 30 .. 31
+inline constexpr double kPhasePulseWidth = 5;   // degrees
+inline constexpr double kPhasePulseCodes = 1000;
+inline constexpr double kPhaseHumpCodes = 300;
+inline constexpr double kPhaseHumpHalfWidth = 30;  // degrees either side, at most half a stroke
 // The cylinder-comparison kinds (injector, primary, starter volts; exhaust and rail bar).
 inline constexpr double kProbeCodesPerVolt = 50;   // 0 V at code 2048
 inline constexpr double kExhaustCodesPerBar = 10000;

@@ -28,6 +28,7 @@
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/efficacy/CyfGearTab.h"
+#include "analyses/efficacy/engine/CyfPhase.h"
 #include "app/BackgroundWork.h"
 #include "charts/framework/MenuEx.h"
 #include "toolkit/Menus.h"
@@ -378,6 +379,7 @@ void TfmCyf::BuildPhasePanels() {
         QWidget* body = nullptr;
         auto c = StatControls(tsPhase, Q("Фаза ") + QString::number(k + 1), body);
         static_cast<QWidget*>(c[0])->setObjectName(QString("pnPh%1").arg(k + 1));
+        phasePanelHosts_[static_cast<std::size_t>(k)] = static_cast<QWidget*>(c[0]);
         phaseLabels_[static_cast<std::size_t>(k)] = static_cast<QLabel*>(c[3]);
         controls.insert(controls.end(), c.begin(), c.end());
     }
@@ -390,6 +392,7 @@ void TfmCyf::BuildPhasePanels() {
     phasePanel_->SetSplitters(splitters);
     phasePanel_->Setup();
     tsPhase->installEventFilter(this);
+    BuildPhaseWindows(phasePanelHosts_);
 }
 
 void TfmCyf::BuildControlPanel(QWidget* panel) {
@@ -618,6 +621,7 @@ void TfmCyf::ReadCalcPrm() {
             views_->UpdateCylinderView();
             views_->ResetBars();
         }
+        UpdatePhaseChannels();
     }
     panelUpdating_ = was;
 }
@@ -1031,6 +1035,15 @@ TCyfHooks TfmCyf::Hooks() {
         gui([](TfmCyf& w) { w.ClearCharts(); });
     };
     h.GearTables = [gear](TCyfEngine& e) { BuildGearTables(*gear, e); };
+    // The phase data likewise; the windows take them in the GUI thread after the passes.
+    const std::shared_ptr<TCyfPhaseData> phase = phase_;
+    h.PreparePhase = [self, phase](TCyfEngine& e) {
+        // The set-up runs in the GUI thread: the windows let go of the data first.
+        if (self) self->ClearPhaseWindows();
+        PreparePhaseData(*phase, e.Prm.Panel);
+        if (self) self->SetPhaseConversions();
+    };
+    h.PhaseData = [phase](TCyfEngine& e) { BuildPhaseData(*phase, e); };
     h.ReadPanel = [self](TCyfPanelPrm& p) {
         if (!self) return;
         self->ReadCalcPrm();
@@ -1214,6 +1227,7 @@ void TfmCyf::ShowLines() {
     lines_ = engine_->Lines;
     lbResult->SetLines(lines_);
     if (views_ != nullptr) views_->ShowResults();
+    UpdatePhaseWindows();
 }
 
 void TfmCyf::ClearCharts() {
@@ -1221,6 +1235,7 @@ void TfmCyf::ClearCharts() {
     // offline analysis clears its own at the set-up.
     if (!calculating_) engine_->Engine.RawReady = false;
     if (gearTab != nullptr) gearTab->ClearGearTab();
+    ClearPhaseWindows();
     if (views_ != nullptr) views_->ClearOverlay();
 }
 

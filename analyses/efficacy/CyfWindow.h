@@ -22,6 +22,7 @@
 #include "analyses/efficacy/CyfUnit.h"
 #include "analyses/efficacy/engine/CyfEngine.h"
 #include "analyses/efficacy/engine/CyfGear.h"
+#include "analyses/efficacy/engine/CyfPhase.h"
 #include "app/CarPrm.h"
 #include "core/samples/AdcPrm.h"
 #include "toolkit/Keys.h"
@@ -41,6 +42,7 @@ class TCarBar;
 class TCyfViews;
 class TChannelCombo;
 class TCyfGearTab;
+class TfmCyfPhase;
 class TFramedComboBox;
 class TProgressDialog;
 class TResultListView;
@@ -132,6 +134,16 @@ public:
     std::optional<TAdcPrm> AnalysedHeader() const;
     // The ring-gear tab's data, built in the analysis' passes; read while none runs.
     const TCyfGear& Gear() const { return *gear_; }
+    // The phase windows: their channels from the panel, captions, layout, conversions, and
+    // the analysis' phase data handed to them (in this thread, while no analysis runs).
+    void UpdatePhaseChannels();
+    void UpdatePhaseCaptions();
+    void LayoutPhaseWindows();
+    void SetPhaseConversions();
+    void UpdatePhaseWindows();
+    void ClearPhaseWindows();
+    int PhaseWindowCount() const;
+    const TCyfPhaseData& PhaseData() const { return *phase_; }
     // The data file's block (123 bytes) from the controls.
     std::vector<std::uint8_t> BlockRecord() const;
 
@@ -164,6 +176,7 @@ public:
     QWidget* gbResult = nullptr;
     TResultListView* lbResult = nullptr;
     TCyfGearTab* gearTab = nullptr;  // on tsGear
+    std::array<TfmCyfPhase*, kCyfPhaseWindows> fmPhase{};  // in the phase panels or on tsPh1..6
     QWidget* spControl = nullptr;
     QWidget* pnControl = nullptr;
     QWidget* pnPhaseRow = nullptr;  // the additional settings
@@ -193,6 +206,7 @@ private:
     void SetStatisticsMargins();
     void BuildPhasePanels();
     void BuildGearTab();
+    void BuildPhaseWindows(const std::array<QWidget*, kCyfPhaseWindows>& panels);
     // The gear tab shows the gear of the analysis as it stands.
     void ShowGearTab();
     void BuildControlPanel(QWidget* panel);
@@ -215,6 +229,8 @@ private:
     TCyfWindowSettings& settings_;
     // Before engine_: the engine's gear hook fills it.
     std::shared_ptr<TCyfGear> gear_ = std::make_shared<TCyfGear>();
+    // The phase data, filled by the engine's phase hook.
+    std::shared_ptr<TCyfPhaseData> phase_ = std::make_shared<TCyfPhaseData>();
     std::shared_ptr<TEngineBox> engine_;
     TResultList lines_;
     TCyfPanelPrm panelPrm_, runPrm_;
@@ -233,6 +249,7 @@ private:
     std::unique_ptr<TPopupMenu> barAccMenu_;
     std::unique_ptr<TMenuPainterEx> menuPainter_;
     std::array<QLabel*, 6> phaseLabels_{};
+    std::array<QWidget*, kCyfPhaseWindows> phasePanelHosts_{};
     TCyfViews* views_ = nullptr;
 };
 

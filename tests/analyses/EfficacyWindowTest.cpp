@@ -28,6 +28,10 @@
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/efficacy/CyfGearTab.h"
 #include "analyses/efficacy/CyfWindow.h"
+#include "analyses/efficacy/CyfPhase.h"
+#include "charts/pack/FastLineSeries.h"
+#include "sim/SimRecord.h"
+#include "sim/UnitSim.h"
 #include "charts/pack/BarSeries.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
@@ -200,6 +204,60 @@ TEST_F(CyfWindow, CalcOnARecordFillsTheResultListWithIcons) {
         }
     EXPECT_GT(coloured, 10) << "the result icons are drawn";
     SaveShot(*w, "efficacy-window-calc.png");
+}
+
+// The simulator's efficacy crank on channel 1 and its phase channel on channel 2, made once.
+const TSimRecord& PhaseRecord() {
+    static const std::unique_ptr<TSimRecord> rec = [] {
+        SimUnitConfig unit;
+        unit.Engine.Channels[0] = "efficacy";
+        unit.Engine.Channels[1] = "phase";
+        unit.Engine.Rpm = 800;
+        auto r = std::make_unique<TSimRecord>();
+        std::string error;
+        EXPECT_TRUE(MakeEngineRecord(unit, kRate, 3, *r, error)) << error;
+        return r;
+    }();
+    return *rec;
+}
+
+TEST_F(CyfWindow, PhaseChannelsFillThePhaseTabWithPictures) {
+    snap.Source = PhaseRecord().Source();
+    snap.Header = snap.Source.Header;
+    snap.ChannelOn[1] = true;
+    snap.DataMax = snap.Header.Samples / snap.Header.Rate;
+    snap.ViewMax = snap.DataMax;
+    Make();
+    // Two boxes naming one channel give one window; a box with "Нет" none.
+    w->btControlView->Click();
+    w->cbChPhase[0]->setCurrentIndex(2);
+    w->cbChPhase[2]->setCurrentIndex(2);
+    w->cbChPhase[1]->setCurrentIndex(0);
+    EXPECT_EQ(w->PhaseWindowCount(), 1);
+    EXPECT_TRUE(w->pcMain->isTabVisible(w->pcMain->indexOf(w->tsPhase)));
+    EXPECT_FALSE(w->pcMain->isTabVisible(w->pcMain->indexOf(w->tsPh[0])));
+    EXPECT_EQ(w->pcMain->tabText(w->pcMain->indexOf(w->tsPh[0])), "Фаза: Канал 2");
+    ASSERT_TRUE(CalcByButton());
+    EXPECT_FALSE(w->Lines().HasError()) << Dump(w->Lines());
+    TfmCyfPhase* ph = w->fmPhase[0];
+    ASSERT_GE(ph->Cycles(), 10);
+    EXPECT_EQ(w->PhaseData().Cycles, ph->Cycles());
+    w->pcMain->setCurrentWidget(w->tsPhase);
+    QApplication::processEvents();
+    EXPECT_TRUE(ph->isVisible());
+    EXPECT_FALSE(w->fmPhase[1]->isVisible());
+    ph->chMain->grab();
+    EXPECT_GE(ph->PictureBuilds(), 1);
+    EXPECT_GT(ph->srRpm->Count(), 100);
+    SaveShot(*w, "efficacy-window-phases.png");
+    // One tab per window.
+    w->btPhTab->Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->pcMain->isTabVisible(w->pcMain->indexOf(w->tsPhase)));
+    EXPECT_TRUE(w->pcMain->isTabVisible(w->pcMain->indexOf(w->tsPh[0])));
+    EXPECT_EQ(w->pcMain->currentWidget(), w->tsPh[0]);
+    EXPECT_EQ(ph->parentWidget(), w->tsPh[0]);
+    SaveShot(*w, "efficacy-window-phase-tab.png");
 }
 
 TEST_F(CyfWindow, InvalidOrderShowsARedFrameAndLettersAreDropped) {

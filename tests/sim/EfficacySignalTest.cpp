@@ -148,5 +148,44 @@ TEST(EfficacySignalTest, TheKindsWheelTurnsWithAWeakStrokeAndKeepsCylinderOnesTd
     EXPECT_NEAR(weak / strong, kEfficacyWeakGain, 0.25);
 }
 
+TEST(EfficacySignalTest, ThePhaseKindPutsItsPulseAndHumpsAtTheirAngles) {
+    const EngineKind* kind = FindEngineKind("phase");
+    ASSERT_NE(kind, nullptr);
+    UnitSimArgs a;
+    std::string error;
+    const std::vector<std::string_view> args{"--signal", "2=efficacy", "--signal", "3=phase"};
+    ASSERT_TRUE(ParseUnitSimArgs(args, a, error)) << error;
+    EXPECT_EQ(a.Config.Units.at(0).Engine.Channels[3], "phase");  // CH counts from 0
+    struct Case {
+        int Cylinders;
+        double Angle;
+        double Code;
+    };
+    const double top = 2048 + kPhaseHumpCodes;
+    const Case cases[] = {
+        {4, 0, top},                           // cylinder 1's TDC
+        {4, 180, top},                         // the next TDC of four cylinders
+        {4, 720 + 540, top},                   // in a later cycle
+        {4, -180, top},                        // before the first TDC
+        {4, 90, 2048},                         // between two humps
+        {4, kPhasePulseAngle + 0.5, 2048 + kPhasePulseCodes},  // the pulse's degree
+        {4, 720 * 5 + kPhasePulseAngle, 2048 + kPhasePulseCodes},
+        {4, -720 + kPhasePulseAngle + 0.9, 2048 + kPhasePulseCodes},
+        {4, kPhasePulseAngle + 0.5 + kPhasePulseWidth, 2048},  // past the pulse
+        {4, 180 + kPhasePulseAngle + 0.5, 2048},  // only after cylinder 1's TDC
+        {6, 120, top},
+        {6, 60, 2048},
+        {12, 60, top},
+    };
+    for (const Case& c : cases) {
+        EngineKindSetup setup;
+        setup.Cylinders = c.Cylinders;
+        EngineSample s;
+        s.Angle = c.Angle;
+        s.Rpm = 800;
+        EXPECT_NEAR(kind->Make(setup)(s), c.Code, 1e-6) << c.Cylinders << " at " << s.Angle;
+    }
+}
+
 }  // namespace
 }  // namespace vx

@@ -377,6 +377,45 @@ bool TCyfEngine::ReadCps(std::int64_t first, std::int64_t end, std::vector<doubl
     return !out.empty();
 }
 
+bool TCyfEngine::ReadChannels(std::int64_t first, std::int64_t end, std::span<const int> channels,
+                              std::vector<std::vector<double>>& out) const {
+    out.assign(channels.size(), {});
+    const std::int64_t n = end - first;
+    if (first < 0 || n <= 0 || channels.empty()) return false;
+    TUnpackPrm u = unpack_;
+    u.First = first + Prm.FirstSample;
+    u.End = end + Prm.FirstSample;
+    u.Wanted = {};
+    u.Buffers = {};
+    u.Slope = {};
+    u.SensorOffset = {};
+    u.SyncBuffer = nullptr;
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+        const int ch = channels[k];
+        if (ch < 0 || ch > 7) return false;
+        // A channel asked for twice is read once.
+        if (u.Wanted[static_cast<std::size_t>(ch)] != 0) continue;
+        u.Wanted[static_cast<std::size_t>(ch)] = 1;
+        out[k].resize(static_cast<std::size_t>(n));
+        u.Buffers[static_cast<std::size_t>(ch)] = out[k].data();
+    }
+    TUnpackResult res;
+    if (!Unpack(source_, u, res)) {
+        out.assign(channels.size(), {});
+        return false;
+    }
+    const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(res.Count, 0, n));
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+        if (out[k].empty()) {
+            // The copy of the first array that read this channel.
+            for (std::size_t m = 0; m < k; ++m)
+                if (channels[m] == channels[k]) out[k] = out[m];
+        }
+        out[k].resize(count);
+    }
+    return count > 0;
+}
+
 std::int64_t TCyfEngine::AnalysedSamples() const {
     return std::max<std::int64_t>(0, static_cast<std::int64_t>(source_.Header.Samples) - Prm.FirstSample);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "analyses/common/OscSnapshot.h"
@@ -162,6 +163,10 @@ public:
     // The crank-sensor channel's samples first .. end, positions relative to the analysed
     // range, as the pass unpacks them; false when nothing could be read.
     bool ReadCps(std::int64_t first, std::int64_t end, std::vector<double>& out) const;
+    // Channels (0..7) over samples first .. end as volts (inverted as shown, without the
+    // sensor line), one array each; false when nothing could be read.
+    bool ReadChannels(std::int64_t first, std::int64_t end, std::span<const int> channels,
+                      std::vector<std::vector<double>>& out) const;
     // Samples of the analysed range the source holds.
     std::int64_t AnalysedSamples() const;
 

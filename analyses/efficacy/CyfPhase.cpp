@@ -1,0 +1,232 @@
+#include "analyses/efficacy/CyfPhase.h"
+
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "analyses/common/widgets/CylinderColours.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/tools/ScrollBarControlBar.h"
+#include "platform/Format.h"
+#include "toolkit/Canvas.h"
+
+namespace vx {
+
+namespace {
+
+// The view lengths the phase window's scroll bar allows, seconds.
+constexpr double kViewMin = 0.1, kViewMax = 100, kViewDefault = 10;
+// The band strip in the chart's left margin.
+constexpr int kBandWidth = 15;
+
+// 0x00BBGGRR of the canvas to the picture's 0xRRGGBB.
+std::uint32_t ToPictureRgb(TColor c) {
+    const TColor rgb = ColorToRGB(c);
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+// Each component moved towards `to` by percent.
+TColor BlendTowards(TColor from, TColor to, int percent) {
+    const TColor a = ColorToRGB(from), b = ColorToRGB(to);
+    TColor out = 0;
+    for (const int shift : {0, 8, 16}) {
+        const int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
+        out |= static_cast<TColor>(x + (y - x) * percent / 100) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+TfmCyfPhase::TfmCyfPhase(int number, QWidget* parent) : QWidget(parent), number_(number) {
+    setObjectName(QString("fmCyfPhase%1").arg(number));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    chMain = new TChart(this);
+    chMain->setObjectName("chMain");
+    chMain->SetColor(clWhite);
+    chMain->MarginLeft = 3 + kBandWidth;
+    TChartAxis* phase = chMain->LeftAxis();
+    phase->SetMinMax(0, 720);
+    phase->Grid.Style = psDot;
+    phase->Grid.Color = clSilver;
+    // Labels outside the cycle read as the angle within it.
+    chMain->OnGetAxisLabelVal = [phase](TChartAxis& axis, double value, std::string& text) {
+        if (&axis == phase) text = std::to_string(PhaseAxisLabel(value));
+    };
+    chMain->BottomAxis()->Grid.Style = psDot;
+    chMain->BottomAxis()->Grid.Color = clSilver;
+    axRpm = chMain->AddCustomAxis();
+    axRpm->SetMinMax(0, 4000);
+    // The rpm scale stands on the right, without a grid of its own.
+    axRpm->SetOtherSide(true);
+    axRpm->Grid.Visible = false;
+    srRpm = chMain->AddSeries<TFastLineSeries>();
+    srRpm->Name = "srRpm";
+    srRpm->SetVertAxis(axRpm);
+    srRpm->SetColor(clBlack);
+    chMain->OnBeforeDrawAxes = [this](TChart&, TCanvas& c) { BeforeDrawAxes(c); };
+    column->addWidget(chMain, 1);
+    cscbMain = new TChartScrollControlBar(this);
+    cscbMain->setObjectName("cscbMain");
+    cscbMain->Binding().SetChart(chMain);
+    cscbMain->setFixedHeight(kBarDefaultHeight);
+    cscbMain->Model().SetDataRange(false, 0, kViewDefault, kViewMin, kViewMax);
+    cscbMain->Model().SetView(0, kViewDefault);
+    cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*, std::string& text) {
+        text = CursorText(x, y);
+    };
+    column->addWidget(cscbMain);
+    UpdatePhaseAxis();
+}
+
+TfmCyfPhase::~TfmCyfPhase() = default;
+
+void TfmCyfPhase::Clear() {
+    data_.reset();
+    picture_.SetSize(0, 0);
+    redraw_ = true;
+    drawnLast_ = kCyfNaN;
+    slope_ = offset_ = 0;
+    unit_.clear();
+    srRpm->Clear();
+    TChartAxis* bottom = chMain->BottomAxis();
+    const double len = bottom->Maximum() - bottom->Minimum();
+    const double keep = len > 0 ? std::clamp(len, kViewMin, kViewMax) : kViewDefault;
+    cscbMain->Model().SetLiveLength(false, kViewMin, keep);
+    cscbMain->Model().SetDataRange(false, 0, keep, kViewMin, kViewMax);
+    cscbMain->Model().SetView(0, keep);
+    chMain->Invalidate();
+}
+
+void TfmCyfPhase::Update(std::shared_ptr<const TCyfPhaseData> data, const TCyfSeries& rpm, bool finalOffline) {
+    data_ = std::move(data);
+    // The rpm curve: a copy of the efficacy window's points at each update.
+    srRpm->SetValues(rpm.X, rpm.Y);
+    if (!rpm.X.empty()) {
+        const auto [lo, hi] = std::minmax_element(rpm.Y.begin(), rpm.Y.end());
+        if (std::isfinite(*lo) && std::isfinite(*hi) && *hi > *lo) axRpm->SetMinMax(*lo, *hi + (*hi - *lo) * 0.05);
+    }
+    if (!data_ || data_->Cycles <= 0 || data_->CycleTime.size() < static_cast<std::size_t>(data_->Cycles + 1)) {
+        chMain->Invalidate();
+        return;
+    }
+    const double first = data_->CycleTime.front();
+    const double last = data_->CycleTime[static_cast<std::size_t>(data_->Cycles)];
+    const double lo = rpm.X.empty() ? first : std::max(rpm.X.front(), first);
+    const double hi = rpm.X.empty() ? last : std::min(rpm.X.back(), last);
+    if (hi > lo) {
+        if (finalOffline) cscbMain->Model().SetDataRangeAuto(false, true, lo, hi, kViewMin);
+        else cscbMain->Model().SetDataRange(true, lo, hi, kViewMin, kViewMax);
+    }
+    // New cycles past what the picture shows.
+    if (!(drawnLast_ >= last) || data_->Restarted) redraw_ = true;
+    chMain->Invalidate();
+}
+
+void TfmCyfPhase::SetConversion(double slope, double offset, const std::string& unit) {
+    if (slope == slope_ && offset == offset_ && unit == unit_) return;
+    slope_ = slope;
+    offset_ = offset;
+    unit_ = unit;
+    chMain->Invalidate();
+}
+
+void TfmCyfPhase::SetOrder(int cylinders, const std::array<std::uint8_t, kCyfMaxCylinders>& order) {
+    if (cylinders == cylinders_ && order == order_) return;
+    cylinders_ = std::clamp(cylinders, 1, kCyfMaxCylinders);
+    order_ = order;
+    UpdatePhaseAxis();
+    chMain->Invalidate();
+}
+
+void TfmCyfPhase::SetPhaseAxisView(bool value) {
+    phaseAxisView_ = value;
+    chMain->Invalidate();
+}
+
+void TfmCyfPhase::UpdatePhaseAxis() {
+    TChartAxis* a = chMain->LeftAxis();
+    a->SetIncrement(PhaseAxisIncrement(a->Maximum() - a->Minimum(), cylinders_));
+}
+
+std::string TfmCyfPhase::CursorText(int x, int y) const {
+    const double t = chMain->BottomAxis()->CalcPosPoint(x);
+    const double a = chMain->LeftAxis()->CalcPosPoint(y);
+    std::string text = "T = " + cscbMain->Model().FormatAxisValue(true, false, t);
+    text += "; A = " + FloatToStr(RoundTo(PhaseAngle0720(a), -1)) + "°";
+    if (data_ && data_->Cycles > 0) {
+        const std::int64_t c = PhaseCycleAt(*data_, t);
+        const int k = std::clamp(static_cast<int>(std::floor(PhaseAngle0720(a))), 0, kPhaseDegrees - 1);
+        text += "; Z = " + PhaseValueText(data_->Value(number_, c, k), slope_, offset_, unit_);
+        text += "; Rpm = " + IntToStr(RoundHalfEven(axRpm->CalcPosPoint(y)));
+    }
+    return text;
+}
+
+void TfmCyfPhase::BeforeDrawAxes(TCanvas& canvas) {
+    UpdatePhaseAxis();
+    DrawBands(canvas);
+    DrawPicture(canvas);
+}
+
+void TfmCyfPhase::DrawBands(TCanvas& canvas) {
+    const TRect plot = chMain->ChartRect();
+    const TRect bounds = chMain->ChartBounds();
+    TChartAxis* a = chMain->LeftAxis();
+    const int left = bounds.Left + 3, right = left + kBandWidth;
+    const TColor chart = chMain->Color();
+    for (const TPhaseBand& b : PhaseBands(cylinders_, order_, a->Minimum(), a->Maximum())) {
+        const TPhaseBandRows rows = PhaseBandRows(b, a->Minimum(), a->Maximum(), plot.Top, plot.Bottom);
+        if (rows.Bottom <= rows.Top) continue;
+        const TColor colour = CylinderColour(b.Cylinder);
+        canvas.Brush.Style = bsSolid;
+        canvas.Brush.Color = phaseAxisView_ ? colour : BlendTowards(colour, chart, a->Labels ? 70 : 50);
+        canvas.FillRect({left, rows.Top, right, rows.Bottom});
+        canvas.Font.Name = "Arial";
+        canvas.Font.Style = fsBold;
+        canvas.Font.Size = 8;
+        canvas.Font.Color = phaseAxisView_ ? chart : BlendTowards(colour, chart, 50);
+        canvas.Brush.Style = bsClear;
+        const std::string number = std::to_string(b.Cylinder);
+        const int tw = canvas.TextWidth(number), th = canvas.TextHeight(number);
+        if (rows.Bottom - rows.Top >= th)
+            canvas.TextOut(left + (kBandWidth - tw) / 2, (rows.Top + rows.Bottom - th) / 2, number);
+    }
+    canvas.Brush.Style = bsSolid;
+}
+
+void TfmCyfPhase::DrawPicture(TCanvas& canvas) {
+    if (!data_ || data_->Cycles <= 0) return;
+    const TRect plot = chMain->ChartRect();
+    const int w = plot.Right - plot.Left - 1, h = plot.Bottom - plot.Top - 1;
+    if (w <= 0 || h <= 0) return;
+    TPhaseView view;
+    view.XMin = chMain->BottomAxis()->Minimum();
+    view.XMax = chMain->BottomAxis()->Maximum();
+    view.AMin = chMain->LeftAxis()->Minimum();
+    view.AMax = chMain->LeftAxis()->Maximum();
+    view.Background = ToPictureRgb(chMain->Color());
+    const bool same = !redraw_ && w == drawnWidth_ && h == drawnHeight_ && view.XMin == drawnView_.XMin &&
+                      view.XMax == drawnView_.XMax && view.AMin == drawnView_.AMin &&
+                      view.AMax == drawnView_.AMax && view.Background == drawnView_.Background;
+    if (!same) {
+        picture_.SetSize(w, h);
+        auto* bits = reinterpret_cast<std::uint32_t*>(picture_.ScanLine(0));
+        const std::ptrdiff_t stride =
+            h > 1 ? (picture_.ScanLine(1) - picture_.ScanLine(0)) / 4 : static_cast<std::ptrdiff_t>(w);
+        RenderPhasePicture(*data_, number_, view, bits, stride, w, h);
+        drawnView_ = view;
+        drawnWidth_ = w;
+        drawnHeight_ = h;
+        drawnLast_ = data_->CycleTime[static_cast<std::size_t>(data_->Cycles)];
+        redraw_ = false;
+        ++builds_;
+    }
+    canvas.Draw(plot.Left + 1, plot.Top + 1, picture_);
+}
+
+}  // namespace vx

@@ -1,0 +1,82 @@
+// A phase window of the efficacy window: one phase channel as a picture over engine cycles
+// (time along x, one column per cycle; crank angle 0..720 along y; the colour of each cell
+// the channel's mean over that degree of that cycle), the cylinder bands in the left
+// margin, the crank speed over the picture and the cursor read-out. The picture is computed
+// into a cached 32-bit bitmap once per view and plot size (RenderPhasePicture) and copied on
+// every paint.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "analyses/efficacy/engine/CyfPhaseMap.h"
+#include "toolkit/Bitmap.h"
+
+namespace vx {
+
+class TChart;
+class TChartAxis;
+class TChartScrollControlBar;
+class TCanvas;
+class TFastLineSeries;
+
+class TfmCyfPhase final : public QWidget {
+    Q_OBJECT
+public:
+    // number: the window's slot 0..5 in the phase data and its ini section.
+    explicit TfmCyfPhase(int number, QWidget* parent = nullptr);
+    ~TfmCyfPhase() override;
+
+    int Number() const { return number_; }
+
+    // No cycles, no picture, no conversion, no rpm; the view length kept within 0.1..100 s.
+    void Clear();
+    // New phase data (shared with the analysis while it runs in this thread, a copy
+    // otherwise) and the efficacy window's rpm series: the data range follows them; the
+    // picture is marked for redrawing when the data reach past what it shows.
+    void Update(std::shared_ptr<const TCyfPhaseData> data, const TCyfSeries& rpm, bool finalOffline);
+    void SetConversion(double slope, double offset, const std::string& unit);
+    // The firing order the bands show; a change repaints.
+    void SetOrder(int cylinders, const std::array<std::uint8_t, kCyfMaxCylinders>& order);
+    void SetPhaseAxisView(bool value);
+
+    // The read-out of the cursor at (x, y) of the chart.
+    std::string CursorText(int x, int y) const;
+
+    // ---- State for tests ----
+    int PictureBuilds() const { return builds_; }
+    const TBitmap& Picture() const { return picture_; }
+    std::int64_t Cycles() const { return data_ ? data_->Cycles : 0; }
+
+    // ---- Components ----
+    TChart* chMain = nullptr;
+    TFastLineSeries* srRpm = nullptr;
+    TChartAxis* axRpm = nullptr;
+    TChartScrollControlBar* cscbMain = nullptr;
+
+private:
+    void BeforeDrawAxes(TCanvas& canvas);
+    void DrawBands(TCanvas& canvas);
+    void DrawPicture(TCanvas& canvas);
+    void UpdatePhaseAxis();
+
+    int number_ = 0;
+    std::shared_ptr<const TCyfPhaseData> data_;
+    double slope_ = 0, offset_ = 0;
+    std::string unit_;
+    int cylinders_ = 4;
+    std::array<std::uint8_t, kCyfMaxCylinders> order_{1, 3, 4, 2};
+    bool phaseAxisView_ = true;
+    // The cached picture and what it was drawn for.
+    TBitmap picture_;
+    bool redraw_ = true;
+    TPhaseView drawnView_;
+    int drawnWidth_ = -1, drawnHeight_ = -1;
+    double drawnLast_ = kCyfNaN;  // time of the last cycle boundary it covers
+    int builds_ = 0;
+};
+
+}  // namespace vx

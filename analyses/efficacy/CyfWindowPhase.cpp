@@ -1,0 +1,135 @@
+// The efficacy window's phase windows: six TfmCyfPhase in the panels of the "Фазы" tab (or
+// one per tab), one for each distinct channel of the phase boxes, their captions and
+// layout, and the phase data of the analysis handed to them.
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "analyses/efficacy/CyfPhase.h"
+#include "analyses/efficacy/CyfWindow.h"
+#include "analyses/efficacy/engine/CyfPhase.h"
+#include "app/StatPanel.h"
+#include "toolkit/SpeedButton.h"
+
+namespace vx {
+
+void TfmCyf::BuildPhaseWindows(const std::array<QWidget*, kCyfPhaseWindows>& panels) {
+    for (int k = 0; k < kCyfPhaseWindows; ++k) {
+        QWidget* panel = panels[static_cast<std::size_t>(k)];
+        auto* w = new TfmCyfPhase(k, panel);
+        // The window fills its panel under the title bar.
+        auto* fill = new QVBoxLayout(panel);
+        fill->setContentsMargins(1, 19, 1, 1);
+        fill->addWidget(w);
+        fmPhase[static_cast<std::size_t>(k)] = w;
+    }
+    btPhTab->OnClick = [this] { LayoutPhaseWindows(); };
+    btPhColumn1->OnClick = [this] { LayoutPhaseWindows(); };
+    btPhColumn2->OnClick = [this] { LayoutPhaseWindows(); };
+    btPhAlign->OnClick = [this] {
+        if (phasePanel_) phasePanel_->ResetSizes();
+    };
+}
+
+int TfmCyf::PhaseWindowCount() const { return std::clamp<int>(runPrm_.PhaseCount, 0, kCyfPhaseWindows); }
+
+void TfmCyf::UpdatePhaseChannels() {
+    // While results are shown the windows keep the channels they were analysed with.
+    if (HasResults() || calculating_) return;
+    for (int k = 0; k < kCyfPhaseWindows; ++k) {
+        TfmCyfPhase* w = fmPhase[static_cast<std::size_t>(k)];
+        if (w != nullptr) w->SetOrder(runPrm_.Cylinders, runPrm_.Order);
+    }
+    UpdatePhaseCaptions();
+    LayoutPhaseWindows();
+}
+
+void TfmCyf::UpdatePhaseCaptions() {
+    TOscSnapshot s;
+    const bool osc = Snapshot(s);
+    for (int k = 0; k < kCyfPhaseWindows; ++k) {
+        const int ch = std::clamp<int>(runPrm_.PhaseChannels[static_cast<std::size_t>(k)], 0, 7);
+        const std::string caption =
+            osc && !s.Captions[static_cast<std::size_t>(ch)].empty() ? s.Captions[static_cast<std::size_t>(ch)]
+                                                                     : "Канал " + std::to_string(ch + 1);
+        if (QLabel* l = phaseLabels_[static_cast<std::size_t>(k)]) {
+            l->setText(QString::fromStdString(caption));
+            if (osc) {
+                const TColor c = ColorToRGB(static_cast<TColor>(s.Colours[static_cast<std::size_t>(ch)]));
+                l->setStyleSheet(QString("color: #%1%2%3")
+                                     .arg(c & 0xFF, 2, 16, QChar('0'))
+                                     .arg((c >> 8) & 0xFF, 2, 16, QChar('0'))
+                                     .arg((c >> 16) & 0xFF, 2, 16, QChar('0')));
+            }
+        }
+        pcMain->setTabText(pcMain->indexOf(tsPh[static_cast<std::size_t>(k)]),
+                           QString::fromStdString("Фаза: " + caption));
+    }
+}
+
+void TfmCyf::LayoutPhaseWindows() {
+    const int count = PhaseWindowCount();
+    const bool tabs = btPhTab->Down();
+    QWidget* active = pcMain->currentWidget();
+    pcMain->setTabVisible(pcMain->indexOf(tsPhase), count > 0 && !tabs);
+    for (int k = 0; k < kCyfPhaseWindows; ++k) {
+        TfmCyfPhase* w = fmPhase[static_cast<std::size_t>(k)];
+        QWidget* tab = tsPh[static_cast<std::size_t>(k)];
+        const bool on = k < count;
+        pcMain->setTabVisible(pcMain->indexOf(tab), on && tabs);
+        if (w == nullptr) continue;
+        // The window moves between its panel and its own tab.
+        if (tabs && w->parentWidget() != tab) {
+            if (tab->layout() == nullptr) {
+                auto* fill = new QVBoxLayout(tab);
+                fill->setContentsMargins(0, 0, 0, 0);
+            }
+            tab->layout()->addWidget(w);
+        } else if (!tabs && w->parentWidget() == tab) {
+            QWidget* panel = phasePanelHosts_[static_cast<std::size_t>(k)];
+            panel->layout()->addWidget(w);
+        }
+        w->setVisible(on);
+    }
+    if (phasePanel_) phasePanel_->SetLayout(btPhColumn2->Down() ? 2 : 1, tabs ? 0 : count);
+    // The active page became hidden: the first phase tab, else the phases, else the chart.
+    const int at = pcMain->indexOf(active);
+    if (at >= 0 && !pcMain->isTabVisible(at)) {
+        if (pcMain->isTabVisible(pcMain->indexOf(tsPh[0]))) pcMain->setCurrentWidget(tsPh[0]);
+        else if (pcMain->isTabVisible(pcMain->indexOf(tsPhase))) pcMain->setCurrentWidget(tsPhase);
+        else pcMain->setCurrentWidget(tsMain);
+    }
+}
+
+void TfmCyf::SetPhaseConversions() {
+    TOscSnapshot s;
+    const bool osc = Snapshot(s);
+    for (int k = 0; k < kCyfPhaseWindows; ++k) {
+        TfmCyfPhase* w = fmPhase[static_cast<std::size_t>(k)];
+        if (w == nullptr) continue;
+        const auto ch = static_cast<std::size_t>(std::clamp<int>(runPrm_.PhaseChannels[static_cast<std::size_t>(k)], 0, 7));
+        // Without a sensor line the values are volts.
+        if (!osc || !s.SensorLinear[ch]) w->SetConversion(0, 0, "В");
+        else w->SetConversion(s.Sensors[ch].Slope, s.Sensors[ch].Offset, std::string());
+    }
+}
+
+void TfmCyf::ClearPhaseWindows() {
+    for (TfmCyfPhase* w : fmPhase)
+        if (w != nullptr) w->Clear();
+}
+
+void TfmCyf::UpdatePhaseWindows() {
+    if (calculating_) return;
+    const TCyfEngine& e = Engine();
+    const int count = std::min(phase_->Count, PhaseWindowCount());
+    const bool finalOffline = e.Prm.Offline && e.FinalPassDone;
+    for (int k = 0; k < count; ++k) {
+        TfmCyfPhase* w = fmPhase[static_cast<std::size_t>(k)];
+        // The windows read the data only here and while they paint, in this thread; the
+        // analysis writes them in its passes, never while the windows hold them.
+        if (w != nullptr) w->Update(phase_, e.Prm.Res.Rpm, finalOffline);
+    }
+}
+
+}  // namespace vx

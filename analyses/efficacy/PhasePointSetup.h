@@ -1,0 +1,59 @@
+// The phase point set-up dialog TPhasePointSetupDialog: which values a phase point's text
+// shows, its remark, the corner of its text and its background. The opener copies the point,
+// the defaults for new points and every point of the same window into plain records, runs
+// the dialog and copies them back whatever the result: "Использовать по умолчанию" and
+// "Применить ко всем" take effect at once and stay when the dialog is then cancelled.
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+#include "analyses/efficacy/PhasePointSetupModel.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vx {
+
+class TColorEdit;
+
+struct TPhasePointSetupContext {
+    TPhasePointFields* Point = nullptr;         // the point edited
+    TPhasePointFields* Defaults = nullptr;      // the defaults for new points
+    std::vector<TPhasePointFields*> AllPoints;  // every point of the same window
+    bool ShowHint = true;
+};
+
+class TPhasePointSetupDialog final : public QDialog {
+public:
+    TPhasePointSetupDialog(const TPhasePointSetupContext& context, QWidget* owner = nullptr);
+
+    QLabel* lbShow = nullptr;
+    QCheckBox *cbShowAxisValueT = nullptr, *cbShowAxisValueA = nullptr, *cbShowAxisValueZ = nullptr,
+              *cbShowAxisValueR = nullptr, *cbShowRemark = nullptr;
+    QLabel* lbRemark = nullptr;
+    QLineEdit* edRemark = nullptr;
+    QLabel* lbCorner = nullptr;
+    QComboBox* cbCorner = nullptr;
+    QLabel* lbColor = nullptr;
+    TColorEdit* ceColor = nullptr;
+    QCheckBox* cbBgDraw = nullptr;
+    QPushButton *btDefault = nullptr, *btAll = nullptr, *btOk = nullptr, *btCancel = nullptr;
+
+    TPhasePointForm Form() const;
+    void SetForm(const TPhasePointForm& form);
+
+    void btOkClick();
+    void btAllClick();
+    void btDefaultClick();
+
+private:
+    void BuildControls();
+
+    TPhasePointSetupContext context_;
+};
+
+}  // namespace vx

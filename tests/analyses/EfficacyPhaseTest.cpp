@@ -1,0 +1,387 @@
+// The phase windows' data and mappings: the per-degree means over stub tooth tables of a
+// wheel turning at constant speed (so every degree boundary is a known sample), their
+// blocks, passes, restarts and a failed read; the whole analysis over the simulator's
+// efficacy and phase channels; the colour map, rows, columns, bands, axis and read-out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analyses/efficacy/engine/CyfEngine.h"
+#include "analyses/efficacy/engine/CyfPhase.h"
+#include "analyses/efficacy/engine/CyfPhaseMap.h"
+#include "sim/EngineKinds.h"
+#include "sim/SimRecord.h"
+#include "sim/UnitSim.h"
+#include "EfficacyPhaseFixture.h"
+
+namespace vx {
+namespace {
+
+using test::PhaseStub;
+using test::OneWindow;
+
+
+TEST(PhaseData, APulseAtThirtyDegreesLandsInDegreeThirtyOfEveryCycle) {
+    PhaseStub s(10, 9);  // 3240 degrees: 4 whole cycles from the start at 5
+    TCyfPhaseData ph = OneWindow();
+    ASSERT_TRUE(s.Build(ph));
+    ASSERT_EQ(ph.Cycles, 4);
+    EXPECT_DOUBLE_EQ(ph.Start, 5);
+    EXPECT_DOUBLE_EQ(ph.NextStart, 5 + 4 * 720);
+    ASSERT_EQ(ph.CycleStart.size(), 5u);
+    for (std::size_t c = 0; c <= 4; ++c) {
+        EXPECT_EQ(ph.CycleStart[c], static_cast<std::int32_t>((5 + 720 * c) * 10)) << c;
+        EXPECT_DOUBLE_EQ(ph.CycleTime[c], ph.CycleStart[c] * 1e-5 + 2) << c;
+    }
+    for (std::int64_t c = 0; c < 4; ++c) {
+        EXPECT_NEAR(ph.Value(0, c, 30), 1, 1e-3) << c;
+        for (const int k : {0, 29, 31, 400, 719}) EXPECT_NEAR(ph.Value(0, c, k), 0, 1e-3) << c << " " << k;
+    }
+    EXPECT_NEAR(ph.Min[0], 0, 1e-3);
+    EXPECT_NEAR(ph.Max[0], 1, 1e-3);
+    EXPECT_TRUE(std::isnan(ph.Value(0, 4, 30)));
+}
+
+TEST(PhaseData, PhaseStartIsTheFirstCylinderOfTheOrderBroughtAboveZero) {
+    struct Case {
+        int Cylinders, SyncPosition;
+        double Ref, Start;
+    };
+    const Case cases[] = {
+        {4, 0, 5, 5},        // the synchronisation cylinder fires first
+        {4, 1, 5, 545},      // three strokes on
+        {4, 1, -100, 440},
+        {4, 0, -100, 620},   // below 0: a cycle on
+        {6, 5, 10, 130},
+    };
+    for (const Case& c : cases) {
+        PhaseStub s(2, 12, c.Ref);
+        s.In.Cylinders = c.Cylinders;
+        s.In.SyncPosition = c.SyncPosition;
+        TCyfPhaseData ph = OneWindow();
+        ASSERT_TRUE(s.Build(ph));
+        EXPECT_DOUBLE_EQ(ph.Start, c.Start) << c.Cylinders << " " << c.SyncPosition << " " << c.Ref;
+    }
+}
+
+TEST(PhaseData, AChannelSampledBelowOneSampleADegreeFillsEveryDegree) {
+    PhaseStub s(0.25, 9);  // a sample every 4 degrees
+    s.Value = [](std::int64_t pos) { return static_cast<double>(pos); };
+    TCyfPhaseData ph = OneWindow();
+    ASSERT_TRUE(s.Build(ph));
+    ASSERT_EQ(ph.Cycles, 4);
+    for (std::int64_t c = 0; c < ph.Cycles; ++c)
+        for (int k = 0; k < 720; ++k) {
+            const double v = ph.Value(0, c, k);
+            ASSERT_TRUE(std::isfinite(v)) << c << " " << k;
+            // The sample at or just after the degree's boundary.
+            const double at = std::nearbyint((5 + 720.0 * static_cast<double>(c) + k) * 0.25);
+            ASSERT_NEAR(v, at, 1.0) << c << " " << k;
+        }
+}
+
+TEST(PhaseData, BlocksAndRandomPassesGiveTheSameArraysAsOneBuild) {
+    // 10 samples a degree: 7200 a cycle, 500 cycles over several 2^20-sample blocks.
+    PhaseStub whole(10, 1002);
+    whole.Value = [](std::int64_t pos) {
+        return std::sin(static_cast<double>(pos) * 0.0013) + (pos % 7200 < 40 ? 2.0 : 0.0);
+    };
+    TCyfPhaseData a = OneWindow();
+    ASSERT_TRUE(whole.Build(a));
+    ASSERT_EQ(a.Cycles, 500);
+    ASSERT_GE(whole.Reads.size(), 4u);
+    for (std::size_t r = 0; r < whole.Reads.size(); ++r) {
+        const auto [first, end] = whole.Reads[r];
+        // Each block ends at a cycle boundary, the first beyond 2^20 samples (or the last).
+        EXPECT_EQ((end - 50) % 7200, 0) << r;
+        if (r + 1 < whole.Reads.size()) {
+            EXPECT_GT(end - first, kPhaseBlockSamples) << r;
+            EXPECT_LE(end - first - 7200, kPhaseBlockSamples) << r;
+        }
+    }
+
+    PhaseStub passes(10, 1002);
+    passes.Value = whole.Value;
+    TCyfPhaseData b = OneWindow();
+    std::mt19937 rng(20261214);
+    std::int64_t count = 3;
+    while (count < static_cast<std::int64_t>(passes.P.size())) {
+        count = std::min<std::int64_t>(count + std::uniform_int_distribution<int>(1, 900)(rng),
+                                       static_cast<std::int64_t>(passes.P.size()));
+        passes.Cut(count);
+        ASSERT_TRUE(passes.Build(b));
+    }
+    ASSERT_EQ(b.Cycles, a.Cycles);
+    EXPECT_EQ(b.CycleStart, a.CycleStart);
+    EXPECT_EQ(b.CycleTime, a.CycleTime);
+    ASSERT_EQ(b.Values[0].size(), a.Values[0].size());
+    for (std::size_t i = 0; i < a.Values[0].size(); ++i)
+        ASSERT_NEAR(b.Values[0][i], a.Values[0][i], 1e-12) << i;
+    EXPECT_DOUBLE_EQ(b.Min[0], a.Min[0]);
+    EXPECT_DOUBLE_EQ(b.Max[0], a.Max[0]);
+}
+
+TEST(PhaseData, ARestartedMarkingStartsOverFromCycleZero) {
+    PhaseStub s(4, 9);
+    TCyfPhaseData ph = OneWindow();
+    ASSERT_TRUE(s.Build(ph));
+    ASSERT_EQ(ph.Cycles, 4);
+    EXPECT_FALSE(ph.Restarted);
+    // The marking starts its table over with another reference: everything is rebuilt.
+    s.D.Restarted = true;
+    s.In.RefAngle = 185;
+    ASSERT_TRUE(s.Build(ph));
+    EXPECT_TRUE(ph.Restarted);
+    EXPECT_DOUBLE_EQ(ph.Start, 185);
+    EXPECT_EQ(ph.Cycles, 4);
+    PhaseStub fresh(4, 9, 185);
+    fresh.Value = s.Value;
+    TCyfPhaseData f = OneWindow();
+    ASSERT_TRUE(fresh.Build(f));
+    EXPECT_EQ(ph.CycleStart, f.CycleStart);
+    EXPECT_EQ(ph.Values[0], f.Values[0]);
+    // Restarted with nothing processed: nothing to start over.
+    TCyfPhaseData empty = OneWindow();
+    s.Cut(3);
+    ASSERT_TRUE(s.Build(empty));
+    EXPECT_FALSE(empty.Restarted);
+}
+
+TEST(PhaseData, AFailedReadKeepsTheCyclesBeforeIt) {
+    PhaseStub s(10, 1002);
+    s.FailAtRead = 1;
+    TCyfPhaseData ph = OneWindow();
+    EXPECT_FALSE(s.Build(ph));
+    ASSERT_EQ(s.Reads.size(), 1u);
+    const std::int64_t first = ph.Cycles;
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 500);
+    EXPECT_EQ(ph.CycleStart.size(), static_cast<std::size_t>(first + 1));
+    EXPECT_EQ(ph.Values[0].size(), static_cast<std::size_t>(first * 720));
+    // The next pass goes on from there.
+    s.FailAtRead = -1;
+    ASSERT_TRUE(s.Build(ph));
+    EXPECT_EQ(ph.Cycles, 500);
+}
+
+// The analysis over the simulator: efficacy on channel 1, phase on channel 2, 800 rpm.
+TEST(PhaseData, TheAnalysisFillsThePhaseChannelFromTheSimulator) {
+    SimUnitConfig unit;
+    unit.Engine.Channels[0] = "efficacy";
+    unit.Engine.Channels[1] = "phase";
+    unit.Engine.Rpm = 800;
+    TSimRecord rec;
+    std::string error;
+    const double rate = 100000, seconds = 3;
+    ASSERT_TRUE(MakeEngineRecord(unit, rate, seconds, rec, error)) << error;
+
+    TResultList list;
+    TCyfPhaseData ph;
+    TCyfHooks hooks;
+    hooks.PreparePhase = [&ph](TCyfEngine& e) { PreparePhaseData(ph, e.Prm.Panel); };
+    hooks.PhaseData = [&ph](TCyfEngine& e) { BuildPhaseData(ph, e); };
+    TCyfEngine e(list, hooks);
+    TCyfCalcInput& in = e.Input;
+    TOscSnapshot& s = in.Snapshot;
+    s.Source = rec.Source();
+    s.Header = s.Source.Header;
+    s.SignalMode = kSnapModeRecorder;
+    s.ChannelOn[0] = s.ChannelOn[1] = true;
+    s.SyncOn = s.Header.SyncBytes > 0;
+    s.DataMax = s.Header.Samples / s.Header.Rate;
+    s.ViewMax = s.DataMax;
+    in.Panel.Cylinders = 4;
+    in.Panel.Order = {1, 3, 4, 2};
+    in.Panel.IdleRpm = 800;
+    in.Panel.Pattern = "60-2";
+    in.Panel.SparkAngle = 10;
+    in.Panel.PhaseCount = 1;
+    in.Panel.PhaseChannels[0] = 1;
+    in.PhaseBoxes[0] = 2;
+    e.CalcClick(true, false, false);
+    ASSERT_GE(ph.Cycles, 10);
+    EXPECT_FALSE(list.HasError());
+    // The channel rests at 0 V; the unit's calibration decides the sign of the excursions.
+    // The pulse (5 degrees wide, centred on degree 30) has its centre of mass there.
+    int pulses = 0;
+    double first = 0;
+    for (std::int64_t c = 0; c < ph.Cycles; ++c) {
+        double sum = 0, moment = 0;
+        for (int k = 15; k < 50; ++k) {
+            const double v = std::abs(ph.Value(0, c, k) - ph.Value(0, c, 90));
+            sum += v;
+            moment += v * (k + 0.5);
+        }
+        const double centre = moment / sum;
+        // The phase start is the analysis' TDC, which the simulated marks place within a
+        // degree or two of the generator's; the same in every cycle.
+        if (c == 0) first = centre;
+        pulses += std::abs(centre - (kPhasePulseAngle + 0.5)) < 1.5 && std::abs(centre - first) < 0.2;
+        // The humps at each TDC stand out from the rest.
+        for (const int tdc : {0, 180, 360, 540})
+            EXPECT_GT(std::abs(ph.Value(0, c, tdc)), std::abs(ph.Value(0, c, tdc + 90)) + 0.05) << c;
+    }
+    EXPECT_EQ(pulses, ph.Cycles);
+    // One cycle at 800 rpm lasts 0.15 s.
+    EXPECT_NEAR(ph.CycleTime[1] - ph.CycleTime[0], 0.15, 0.002);
+}
+
+// ---- Mappings ----------------------------------------------------------------------------
+
+TEST(PhaseMap, ColoursRunFromBlueOverYellowToRedAndClamp) {
+    struct Case {
+        double V, Lo, Hi;
+        std::uint32_t Colour;
+    };
+    const Case cases[] = {
+        {0, 0, 10, 0x0080FF},    // lo
+        {5, 0, 10, 0xF0F000},    // mid
+        {10, 0, 10, 0xFF0000},   // hi
+        {2.5, 0, 10, 0x78B880},  // half way up the lower half: (120, 184, 127.5 -> 128)
+        {7.5, 0, 10, 0xF87800},  // (247.5 -> 248, 120, 0)
+        {-5, 0, 10, 0x0010FF},   // below lo: R and B clamp, G goes on down
+        {20, 0, 10, 0xFF0000},   // above hi: clamped
+        {3, 3, 3, 0xF0F000},     // a flat channel: the middle colour, no NaN
+        {std::nan(""), 0, 10, 0xF0F000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PhaseColour(c.V, c.Lo, c.Hi), c.Colour) << c.V << " in " << c.Lo << ".." << c.Hi;
+}
+
+TEST(PhaseMap, RowsColumnsAndTheCycleUnderATime) {
+    // Rows: height - round((k - min) * (height + 1) / (max - min)).
+    EXPECT_EQ(PhaseRow(0, 0, 720, 719), 719);
+    EXPECT_EQ(PhaseRow(720, 0, 720, 719), -1);
+    EXPECT_EQ(PhaseRow(360, 0, 720, 719), 359);
+    EXPECT_EQ(PhaseRow(1, 0, 720, 99), 99);  // 0.139 rounds to 0
+    EXPECT_EQ(PhaseRow(-90, -90, 630, 99), 99);
+    // Columns: truncated, clamped to 0 .. width.
+    EXPECT_EQ(PhaseColumn(0, 0, 10, 100), 0);
+    EXPECT_EQ(PhaseColumn(0.0999, 0, 10, 100), 0);
+    EXPECT_EQ(PhaseColumn(5, 0, 10, 100), 50);
+    EXPECT_EQ(PhaseColumn(10, 0, 10, 100), 100);
+    EXPECT_EQ(PhaseColumn(-3, 0, 10, 100), 0);
+    EXPECT_EQ(PhaseColumn(30, 0, 10, 100), 100);
+    TCyfPhaseData ph = OneWindow();
+    EXPECT_EQ(PhaseCycleAt(ph, 1), -1);
+    ph.Cycles = 3;
+    ph.CycleTime = {1, 2, 3, 4};
+    EXPECT_EQ(PhaseCycleAt(ph, 0.5), 0);
+    EXPECT_EQ(PhaseCycleAt(ph, 1), 0);
+    EXPECT_EQ(PhaseCycleAt(ph, 2.99), 1);
+    EXPECT_EQ(PhaseCycleAt(ph, 3), 2);
+    EXPECT_EQ(PhaseCycleAt(ph, 9), 2);
+}
+
+TEST(PhaseMap, BandsAxisStepsAndLabels) {
+    const std::vector<std::uint8_t> order{1, 3, 4, 2};
+    const std::vector<TPhaseBand> b = PhaseBands(4, order, 0, 720);
+    ASSERT_EQ(b.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(b[i].To - b[i].From, 180);
+        EXPECT_EQ(b[i].Cylinder, order[i]);
+    }
+    // The pixel rows: 180 degrees of a 400-pixel plot are 100 rows, the axis upwards.
+    const TPhaseBandRows r0 = PhaseBandRows(b[0], 0, 720, 10, 410);
+    EXPECT_EQ(r0.Top, 310);
+    EXPECT_EQ(r0.Bottom, 410);
+    // A range across the cycle's start: the band before it is cylinder 2, clamped.
+    const std::vector<TPhaseBand> c = PhaseBands(4, order, -90, 200);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].Cylinder, 2);
+    EXPECT_EQ(PhaseBandRows(c[0], -90, 200, 0, 290).Bottom, 290);
+    EXPECT_EQ(c[2].Cylinder, 3);
+    EXPECT_EQ(PhaseBandRows(c[2], -90, 200, 0, 290).Top, 0);
+
+    struct Step {
+        double Range;
+        int Cylinders;
+        double Increment;
+    };
+    const Step steps[] = {{720, 4, 45}, {450, 6, 30}, {720, 1, 90}, {449, 4, 5}, {400, 4, 5}, {800, 12, 15}};
+    for (const Step& s : steps)
+        EXPECT_DOUBLE_EQ(PhaseAxisIncrement(s.Range, s.Cylinders), s.Increment) << s.Range << " " << s.Cylinders;
+    const std::pair<double, int> labels[] = {{-90, 630}, {800, 80}, {0, 0}, {720, 720}, {359.6, 360},
+                                             {-720, 0}, {1500, 60}};
+    for (const auto& [v, l] : labels) EXPECT_EQ(PhaseAxisLabel(v), l) << v;
+}
+
+TEST(PhaseMap, ValueTexts) {
+    struct Case {
+        double V, Slope, Offset;
+        const char* Unit;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {0.01, 0, 0, "", "0"},
+        {-0.009, 0, 0, "В", "0 В"},
+        {1.23456, 0, 0, "В", "1,235 В"},     // 10^-3
+        {123.456, 0, 0, "", "123,5"},        // 10^-1
+        {12345.67, 0, 0, "", "12346"},       // at most whole numbers
+        {0.0123456, 0, 0, "", "0,01235"},    // 10^-5
+        {2, 10, 1, "бар", "21 бар"},         // converted
+        {0.001, 10, 0.5, "", "0,51"},
+        {-3.14159, 0, 0, "", "-3,142"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PhaseValueText(c.V, c.Slope, c.Offset, c.Unit), c.Text) << c.V;
+}
+
+TEST(PhaseMap, ThePictureShowsThePulseRowInEveryCycleColumn) {
+    PhaseStub s(10, 9);
+    TCyfPhaseData ph = OneWindow();
+    ASSERT_TRUE(s.Build(ph));
+    // 4 cycles into 80 x 719 pixels over 0 .. 720 degrees: degree k on row 718 - k.
+    TPhaseView v;
+    v.XMin = ph.CycleTime[0];
+    v.XMax = ph.CycleTime[4];
+    v.Background = 0x123456;
+    const int w = 80, h = 719;
+    std::vector<std::uint32_t> bits(static_cast<std::size_t>(w * h), 0);
+    RenderPhasePicture(ph, 0, v, bits.data(), w, w, h);
+    const auto at = [&](int x, int y) { return bits[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF; };
+    for (const int x : {0, 19, 20, 45, 79}) {
+        EXPECT_EQ(at(x, PhaseRow(31, 0, 720, h)), kPhaseColourHi) << x;
+        EXPECT_EQ(at(x, PhaseRow(31, 0, 720, h) - 1), kPhaseColourLo) << x;
+        EXPECT_EQ(at(x, PhaseRow(30, 0, 720, h)), kPhaseColourLo) << x;
+        EXPECT_EQ(at(x, 0), kPhaseColourLo) << x;
+    }
+    // A view past the last cycle, or without cycles, is the background alone.
+    for (const double from : {ph.CycleTime[4], ph.CycleTime[4] + 1}) {
+        v.XMin = from;
+        v.XMax = from + 1;
+        RenderPhasePicture(ph, 0, v, bits.data(), w, w, h);
+        EXPECT_EQ(at(40, 300), 0x123456u);
+    }
+}
+
+TEST(PhaseMap, ThePicturesColoursStayWithinAUnitOfTheMap) {
+    // One cycle whose degrees ramp from -3 to 5: every row of the picture against the map.
+    TCyfPhaseData ph = test::OneWindow();
+    ph.Cycles = 1;
+    ph.CycleTime = {0, 1};
+    ph.Values[0].resize(720);
+    for (int k = 0; k < 720; ++k) ph.Values[0][static_cast<std::size_t>(k)] = -3 + 8.0 * k / 719;
+    ph.Min[0] = -3;
+    ph.Max[0] = 5;
+    TPhaseView v;
+    v.XMin = 0;
+    v.XMax = 1;
+    const int w = 4, h = 719;
+    std::vector<std::uint32_t> bits(static_cast<std::size_t>(w * h), 0);
+    RenderPhasePicture(ph, 0, v, bits.data(), w, w, h);
+    for (int k = 0; k < 719; ++k) {
+        const std::uint32_t got = bits[static_cast<std::size_t>((718 - k) * w + 2)];
+        const std::uint32_t want = PhaseColour(ph.Values[0][static_cast<std::size_t>(k)], -3, 5);
+        for (const int shift : {0, 8, 16})
+            ASSERT_LE(std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)), 1)
+                << k;
+    }
+    EXPECT_EQ(bits[static_cast<std::size_t>(718 * w)] & 0xFFFFFF, kPhaseColourLo);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,240 @@
+// A phase window offscreen over stub phase data: the picture's pixels on the screen (the
+// pulse's degree in the top colour of the map, the rest in its bottom colour), the cached
+// picture kept over repaints and rebuilt for a new view or size, the cylinder bands in the
+// left margin and the cursor read-out.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "EfficacyPhaseFixture.h"
+#include "analyses/common/widgets/CylinderColours.h"
+#include "analyses/efficacy/CyfPhase.h"
+#include "analyses/efficacy/PhasePointSetup.h"
+#include "analyses/efficacy/PhasePointSetupModel.h"
+#include "toolkit/ColorEdit.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include "platform/IniFile.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
+#include "charts/tools/ScrollBarControlBar.h"
+
+namespace vx {
+namespace {
+
+QRgb Rgb(std::uint32_t rrggbb) { return 0xFF000000u | rrggbb; }
+
+class PhaseWindow : public ::testing::Test {
+protected:
+    // Outlive the window: it holds the data while it shows them.
+    std::shared_ptr<TCyfPhaseData> data = std::make_shared<TCyfPhaseData>(test::OneWindow());
+    TCyfSeries rpm;
+    std::unique_ptr<TfmCyfPhase> w;
+
+    void SetUp() override {
+        test::PhaseStub s(10, 9);  // four cycles from 0.0005 s, a pulse on degree 30
+        ASSERT_TRUE(s.Build(*data));
+        ASSERT_EQ(data->Cycles, 4);
+        w = std::make_unique<TfmCyfPhase>(0);
+        w->resize(900, 600);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->Update(data, rpm, true);
+        w->cscbMain->Model().SetView(data->CycleTime[0], data->CycleTime[4]);
+        QApplication::processEvents();
+    }
+    QImage Shot(const char* name) {
+        const QImage img = w->chMain->grab().toImage();
+        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+        img.save(QString(VX_TEST_OUTPUT_DIR) + "/" + name);
+        return img;
+    }
+};
+
+TEST_F(PhaseWindow, ThePulseDegreeIsTheTopColourOfEveryCycleAndTheRestTheBottom) {
+    const QImage img = Shot("phase-window.png");
+    TChart& c = *w->chMain;
+    const TRect plot = c.ChartRect();
+    ASSERT_GT(plot.Right - plot.Left, 100);
+    TChartAxis& phase = *c.LeftAxis();
+    const int pulse = (phase.CalcYPosValue(30) + phase.CalcYPosValue(31)) / 2;
+    const int quiet = (phase.CalcYPosValue(400) + phase.CalcYPosValue(401)) / 2;
+    const int width = plot.Right - plot.Left;
+    // One probe in the middle of each cycle's columns.
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        const int x = plot.Left + 1 + (2 * cycle + 1) * (width - 1) / 8;
+        EXPECT_EQ(img.pixel(x, pulse), Rgb(kPhaseColourHi)) << cycle;
+        EXPECT_EQ(img.pixel(x, quiet), Rgb(kPhaseColourLo)) << cycle;
+    }
+    // The band strip left of the plot: cylinder 1 at the bottom, cylinder 2 on top.
+    const int strip = c.ChartBounds().Left + 3 + 2;
+    const QColor first = CylinderQColor(1), last = CylinderQColor(2);
+    EXPECT_EQ(img.pixel(strip, phase.CalcYPosValue(20)), first.rgb());
+    EXPECT_EQ(img.pixel(strip, phase.CalcYPosValue(700)), last.rgb());
+}
+
+TEST_F(PhaseWindow, TheCachedPictureIsRebuiltOnlyForANewViewSizeOrData) {
+    Shot("phase-window-cache.png");
+    const int built = w->PictureBuilds();
+    ASSERT_GE(built, 1);
+    // A repaint of the chart alone (a tool, a marker) copies the cached picture.
+    for (int i = 0; i < 3; ++i) {
+        w->chMain->Invalidate();
+        w->chMain->grab();
+    }
+    EXPECT_EQ(w->PictureBuilds(), built);
+    // A new size rebuilds it (the scroll bar refits its view to the new width on the way),
+    // and the repaints after it copy again.
+    w->resize(700, 500);
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        w->chMain->grab();
+        QApplication::processEvents();
+    }
+    const int resized = w->PictureBuilds();
+    EXPECT_GT(resized, built);
+    for (int i = 0; i < 3; ++i) w->chMain->grab();
+    EXPECT_EQ(w->PictureBuilds(), resized);
+    // The same data again, within the drawn range, change nothing.
+    w->Update(data, rpm, true);
+    w->chMain->grab();
+    EXPECT_EQ(w->PictureBuilds(), resized);
+    // A new view rebuilds it once.
+    w->cscbMain->Model().SetView(data->CycleTime[1], data->CycleTime[3]);
+    w->chMain->grab();
+    w->chMain->grab();
+    EXPECT_EQ(w->PictureBuilds(), resized + 1);
+    // Cleared: no picture at all.
+    w->Clear();
+    w->chMain->grab();
+    EXPECT_EQ(w->Cycles(), 0);
+    EXPECT_EQ(w->PictureBuilds(), resized + 1);
+}
+
+TEST_F(PhaseWindow, TheCursorReadOutShowsTimeAngleValueAndRpm) {
+    w->SetConversion(2, 1, "бар");
+    TChart& c = *w->chMain;
+    c.grab();
+    const int x = c.BottomAxis()->CalcXPosValue((data->CycleTime[1] + data->CycleTime[2]) / 2);
+    const int y = c.LeftAxis()->CalcYPosValue(30.5);
+    const std::string text = w->CursorText(x, y);
+    EXPECT_NE(text.find("T = "), std::string::npos) << text;
+    EXPECT_NE(text.find("; A = 30"), std::string::npos) << text;
+    // The pulse's mean 1 (plus a tiny ramp) converted: 2 x 1 + 1.
+    EXPECT_NE(text.find("; Z = 3 бар"), std::string::npos) << text;
+    EXPECT_NE(text.find("; Rpm = "), std::string::npos) << text;
+    // Without cycles: only T and A.
+    w->Clear();
+    const std::string bare = w->CursorText(x, y);
+    EXPECT_EQ(bare.find("Z ="), std::string::npos) << bare;
+    EXPECT_NE(bare.find("A = "), std::string::npos) << bare;
+}
+
+TEST(PhasePointModel, TheDialogsControlsGoBackIntoThePoint) {
+    TPhasePointFields defaults;
+    TPhasePointFields point;
+    point.Remark = "впуск";
+    TPhasePointForm f = PhaseFormFromFields(point, defaults);
+    EXPECT_EQ(f.Color, TColor(0xFFFFFF));
+    EXPECT_EQ(f.DefaultColor, TColor(0xFFFFFF));
+    EXPECT_EQ(f.Remark, "впуск");
+    // A remark of 70 characters is stored as its first 64; "Цвет оси Z" (no colour) makes
+    // the background follow the picture and keeps the stored colour.
+    std::string longRemark;
+    for (int i = 0; i < 70; ++i) longRemark += "ж";
+    f.Remark = longRemark;
+    f.Color = clNone;
+    f.ShowZ = false;
+    f.Corner = 3;
+    ApplyPhaseForm(f, point, true);
+    EXPECT_EQ(point.Remark.size(), 64u * 2);
+    EXPECT_TRUE(point.ColorFromPicture);
+    EXPECT_EQ(point.Color, TColor(0xFFFFFF));
+    EXPECT_FALSE(point.ShowZ);
+    EXPECT_EQ(point.TextCorner, 3);
+    EXPECT_EQ(PhaseFormFromFields(point, defaults).Color, clNone);
+    // "Применить ко всем": everything but the remark.
+    TPhasePointFields other;
+    other.Remark = "выпуск";
+    f.Color = clRed;
+    ApplyPhaseForm(f, other, false);
+    EXPECT_EQ(other.Remark, "выпуск");
+    EXPECT_FALSE(other.ColorFromPicture);
+    EXPECT_EQ(other.Color, clRed);
+    EXPECT_EQ(other.TextCorner, 3);
+}
+
+TEST(PhasePointModel, DefaultsAreReadAndWrittenInSectionPhase) {
+    IniFile ini;
+    const TPhasePointFields plain = ReadPhasePointDefaults(ini);
+    EXPECT_EQ(plain, TPhasePointFields());
+    TPhasePointFields d;
+    d.ShowR = false;
+    d.TextCorner = 2;
+    d.ColorFromPicture = true;
+    d.Color = 0x00FF00;
+    d.DrawBg = false;
+    WritePhasePointDefaults(ini, d);
+    EXPECT_EQ(ini.ReadInteger("Phase", "PhPtTextCorner", -1), 2);
+    EXPECT_TRUE(ini.ReadBool("Phase", "PhPtColorBgZ", false));
+    EXPECT_FALSE(ini.ReadBool("Phase", "PhPtVisibleR", true));
+    EXPECT_EQ(ReadPhasePointDefaults(ini), d);
+    // A damaged corner reads within 0..3.
+    ini.WriteInteger("Phase", "PhPtTextCorner", 9);
+    EXPECT_EQ(ReadPhasePointDefaults(ini).TextCorner, 3);
+}
+
+TEST(PhasePointDialog, TheButtonsWriteThePointTheOthersAndTheDefaults) {
+    TPhasePointFields point, other, defaults;
+    point.Remark = "точка";
+    other.Remark = "другая";
+    TPhasePointSetupContext ctx;
+    ctx.Point = &point;
+    ctx.Defaults = &defaults;
+    ctx.AllPoints = {&point, &other};
+    TPhasePointSetupDialog d(ctx);
+    d.show();
+    EXPECT_EQ(d.windowTitle(), "Настройка параметров точки");
+    EXPECT_EQ(d.btAll->text(), "Применить ко всем");
+    EXPECT_EQ(d.btDefault->text(), "Использовать по умолчанию");
+    EXPECT_EQ(d.edRemark->text(), "точка");
+    // Typing beyond 64 characters is refused.
+    d.edRemark->clear();
+    QTest::keyClicks(d.edRemark, QString(70, QChar('x')));
+    EXPECT_EQ(d.edRemark->text().size(), 64);
+    // "Цвет оси Z" and no Z part, then "Применить ко всем".
+    TPhasePointForm f = d.Form();
+    f.Color = clNone;
+    f.ShowZ = false;
+    f.Corner = 2;
+    d.SetForm(f);
+    QTest::mouseClick(d.btAll, Qt::LeftButton);
+    EXPECT_TRUE(point.ColorFromPicture);
+    EXPECT_EQ(QString::fromStdString(point.Remark).size(), 64);
+    EXPECT_TRUE(other.ColorFromPicture);
+    EXPECT_FALSE(other.ShowZ);
+    EXPECT_EQ(other.TextCorner, 2);
+    EXPECT_EQ(other.Remark, "другая");
+    // The defaults take the controls without a remark; the dialog stays open.
+    QTest::mouseClick(d.btDefault, Qt::LeftButton);
+    EXPECT_TRUE(defaults.ColorFromPicture);
+    EXPECT_FALSE(defaults.ShowZ);
+    EXPECT_TRUE(defaults.Remark.empty());
+    EXPECT_TRUE(d.isVisible());
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    d.grab().save(QString(VX_TEST_OUTPUT_DIR) + "/phase-point-dialog.png");
+    // Cancel writes nothing more.
+    d.cbShowAxisValueT->setChecked(false);
+    QTest::mouseClick(d.btCancel, Qt::LeftButton);
+    EXPECT_TRUE(point.ShowT);
+    EXPECT_FALSE(d.isVisible());
+}
+
+}  // namespace
+}  // namespace vx
