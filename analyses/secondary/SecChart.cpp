@@ -53,6 +53,14 @@ struct TSecMainChart::TFetch {
     TUnpackResult Unpacked;
 };
 
+// The points of one series for the frame being drawn: gathered slot by slot and handed to
+// the series at once, so the series takes its values (and the parade its colours) in one
+// change rather than one per slot and point.
+struct TSecMainChart::TFill {
+    std::vector<double> Xs, Ys;
+    std::vector<TColor> Colors;
+};
+
 TSecMainChart::TSecMainChart(QWidget* parent) : QWidget(parent) {
     setObjectName("SecMainChart");
     auto* column = new QVBoxLayout(this);
@@ -639,7 +647,8 @@ bool TSecMainChart::Fetch(std::int64_t first, std::int64_t end, TFetch& f) const
 }
 
 void TSecMainChart::DrawSlot(int slot, const TSecFrame& frame, const TSecFrame& ref, int refSlot,
-                             int channel, TColor colour, bool waste, const TFetch& f) {
+                             int channel, TColor colour, bool waste, const TFetch& f,
+                             std::array<TFill, kSecAxisTools>& fills) {
     const TSecEngine& e = analysis_->Engine();
     const auto i = static_cast<std::size_t>(slot);
     const std::int64_t cycle = frame.CycleIndex[i];
@@ -653,19 +662,21 @@ void TSecMainChart::DrawSlot(int slot, const TSecFrame& frame, const TSecFrame& 
     if (d.Count <= 0) return;
     if (channel != 0 && f.Pos == nullptr) return;
     const bool parade = layout_.ViewMode <= svCompact;
-    TFastLineSeries* s = series[static_cast<std::size_t>(
+    TFill& fill = fills[static_cast<std::size_t>(
         parade ? (waste ? kSecAxisCwx : kSecAxisCpx) : (waste ? SecWasteAxis(slot) : SecMainAxis(slot)))];
-    std::vector<double> xs(static_cast<std::size_t>(d.Count)), ys(xs.size());
+    const std::size_t at = fill.Xs.size();
+    const auto count = static_cast<std::size_t>(d.Count);
+    fill.Xs.resize(at + count);
+    fill.Ys.resize(at + count);
+    double* xs = fill.Xs.data() + at;
+    double* ys = fill.Ys.data() + at;
     const double* neg = f.Neg + (d.First - f.First);
     const double* pos = f.Pos ? f.Pos + (d.First - f.First) : nullptr;
-    for (std::size_t k = 0; k < xs.size(); ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
         xs[k] = d.XStart + d.XStep * static_cast<double>(k);
         ys[k] = SecChannelValue(channel, neg[k], pos ? pos[k] : 0);
     }
-    const int at = s->Count();
-    s->AddArrays(xs, ys);
-    if (parade)
-        for (int k = at; k < s->Count(); ++k) s->SetValueColor(k, colour);
+    if (parade) fill.Colors.resize(at + count, colour);
     if (!waste) {
         scales_[i] = d.Scale;
         offsets_[i] = d.Offset;
@@ -684,6 +695,8 @@ void TSecMainChart::ShowFrame() {
     const TSecFramePlan plan = SecPlanFrame(in, layout_, frames, in.CurrentFrame);
     // A frame outside the result leaves the chart as it is.
     if (!plan.Valid) return;
+    // One repaint for the whole frame change, asked for at its end.
+    chMain->SetAutoRepaint(false);
     frameDrawn_ = false;
     scales_ = {};
     offsets_.fill(SecNaN());
@@ -691,6 +704,7 @@ void TSecMainChart::ShowFrame() {
     ClearBoxValues();
     ClearMainSeries();
     ++drawCount_;
+    std::array<TFill, kSecAxisTools> fills;
     const TSecFrame& f = frames[static_cast<std::size_t>(in.CurrentFrame - 1)];
     const int refSlot = e.Prm.Settings.Mode == kSecModeClassic ? 0 : plan.ShownSlot;
     const int n = std::clamp<int>(settings_.CylinderCount, 1, kSecSlots);
@@ -714,9 +728,9 @@ void TSecMainChart::ShowFrame() {
             for (int i = 0; i < n; ++i) {
                 const TSecSlotPlan& sp = plan.Slots[static_cast<std::size_t>(i)];
                 if (!sp.Filled) continue;
-                DrawSlot(i, f, f, refSlot, sp.Channel, colourOf(i, false), false, fetch);
+                DrawSlot(i, f, f, refSlot, sp.Channel, colourOf(i, false), false, fetch, fills);
                 if (sp.WasteCurve)
-                    DrawSlot(i, f, f, refSlot, sp.WasteChannel, colourOf(i, true), true, fetch);
+                    DrawSlot(i, f, f, refSlot, sp.WasteChannel, colourOf(i, true), true, fetch, fills);
             }
     } else {
         for (int i = 0; i < kSecSlots; ++i) {
@@ -725,8 +739,15 @@ void TSecMainChart::ShowFrame() {
             TFetch fetch;
             if (!Fetch(sp.Start, sp.End, fetch)) continue;  // that slot stays undrawn
             DrawSlot(i, frames[static_cast<std::size_t>(sp.Frame)], f, refSlot, sp.Channel,
-                     colourOf(i, false), false, fetch);
+                     colourOf(i, false), false, fetch, fills);
         }
+    }
+    for (int i = 0; i < kSecAxisTools; ++i) {
+        TFill& fill = fills[static_cast<std::size_t>(i)];
+        if (fill.Xs.empty()) continue;
+        TFastLineSeries* s = series[static_cast<std::size_t>(i)];
+        s->SetValues(std::move(fill.Xs), std::move(fill.Ys));
+        if (!fill.Colors.empty()) s->SetValueColors(std::move(fill.Colors));
     }
     if (frameDrawn_) {
         double lo = 0, hi = 0;
@@ -750,6 +771,7 @@ void TSecMainChart::ShowFrame() {
         if (SlotFollowed) SlotFollowed(settings_.TriggerIndex, settings_.TriggerCylinder);
         ApplyView();
     }
+    chMain->SetAutoRepaint(true);
     chMain->Invalidate();
 }
 
