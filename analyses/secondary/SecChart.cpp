@@ -664,17 +664,15 @@ void TSecMainChart::DrawSlot(int slot, const TSecFrame& frame, const TSecFrame& 
     const bool parade = layout_.ViewMode <= svCompact;
     TFill& fill = fills[static_cast<std::size_t>(
         parade ? (waste ? kSecAxisCwx : kSecAxisCpx) : (waste ? SecWasteAxis(slot) : SecMainAxis(slot)))];
-    const std::size_t at = fill.Xs.size();
     const auto count = static_cast<std::size_t>(d.Count);
-    fill.Xs.resize(at + count);
-    fill.Ys.resize(at + count);
-    double* xs = fill.Xs.data() + at;
-    double* ys = fill.Ys.data() + at;
+    const std::size_t at = fill.Xs.size();
+    fill.Xs.reserve(at + count);
+    fill.Ys.reserve(at + count);
     const double* neg = f.Neg + (d.First - f.First);
     const double* pos = f.Pos ? f.Pos + (d.First - f.First) : nullptr;
     for (std::size_t k = 0; k < count; ++k) {
-        xs[k] = d.XStart + d.XStep * static_cast<double>(k);
-        ys[k] = SecChannelValue(channel, neg[k], pos ? pos[k] : 0);
+        fill.Xs.push_back(d.XStart + d.XStep * static_cast<double>(k));
+        fill.Ys.push_back(SecChannelValue(channel, neg[k], pos ? pos[k] : 0));
     }
     if (parade) fill.Colors.resize(at + count, colour);
     if (!waste) {
@@ -715,14 +713,24 @@ void TSecMainChart::ShowFrame() {
     };
     if (plan.OneFetch) {
         std::int64_t a = 0, b = 0;
-        bool any = false;
+        bool any = false, waste = false;
         for (int i = 0; i < n; ++i) {
             const TSecSlotPlan& sp = plan.Slots[static_cast<std::size_t>(i)];
             if (!sp.Filled) continue;
             a = any ? std::min(a, sp.Start) : sp.Start;
             b = any ? std::max(b, sp.End) : sp.End;
             any = true;
+            waste = waste || sp.WasteCurve;
         }
+        // The parade's slots share one series: room for all of them at once.
+        if (parade)
+            for (const int k : {kSecAxisCpx, kSecAxisCwx}) {
+                if (k == kSecAxisCwx && !waste) continue;
+                TFill& fill = fills[static_cast<std::size_t>(k)];
+                fill.Xs.reserve(static_cast<std::size_t>(b - a));
+                fill.Ys.reserve(static_cast<std::size_t>(b - a));
+                fill.Colors.reserve(static_cast<std::size_t>(b - a));
+            }
         TFetch fetch;
         if (any && Fetch(a, b, fetch))
             for (int i = 0; i < n; ++i) {
