@@ -232,6 +232,8 @@ bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, 
 void TSecEngine::PlanSideSums(TSecLoad& job) {
     const TSecWork& w = Prm.Work;
     if (!w.SumsReady || w.W02 == 0 || w.W05 == 0 || w.FiltHalf >= w.W1) return;
+    // The sums' rows are held per chunk: a longer chunk (a caller's own size) goes without.
+    if (job.Count > kSecChunk) return;
     TSecSideSums& s = job.Side;
     // The walk over this chunk goes from W1 before it to W1 before its end.
     const std::int64_t first = w.BaseIndex + w.WritePos - w.W1;
