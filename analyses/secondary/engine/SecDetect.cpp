@@ -483,8 +483,8 @@ __attribute__((target("avx2"))) void SampleBitsAvx2(const double* F, const doubl
                                                     std::uint64_t& pos) {
     std::uint64_t e = 0, p = 0;
     std::int64_t k = 0;
-    const __m256d vtf = _mm256_set1_pd(tf), vtf4 = _mm256_set1_pd(tf4),
-                  vtd = _mm256_set1_pd(td), zero = _mm256_setzero_pd();
+    const __m256d vtf = _mm256_set1_pd(tf), vtf4 = _mm256_set1_pd(tf4), vtd = _mm256_set1_pd(td),
+                  zero = _mm256_setzero_pd();
     for (; k + 4 <= m; k += 4) {
         const __m256d f = _mm256_loadu_pd(F + k), d = _mm256_loadu_pd(D + k);
         const __m256d dstep = _mm256_cmp_pd(d, vtd, _CMP_LT_OS);

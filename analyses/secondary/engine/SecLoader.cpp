@@ -24,7 +24,8 @@ void Filter(const FilterDesign& design, const double* raw, double* out, std::int
 // next one), held in locals so that no store between the steps makes them read again.
 struct TFilterStep {
     double B0, B1, B2, A1, A2;
-    explicit TFilterStep(const FilterDesign& d) : B0(d.B0), B1(d.B1), B2(d.B2), A1(d.A1), A2(d.A2) {}
+    explicit TFilterStep(const FilterDesign& d)
+        : B0(d.B0), B1(d.B1), B2(d.B2), A1(d.A1), A2(d.A2) {}
 };
 
 struct TFilterState {

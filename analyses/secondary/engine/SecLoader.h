@@ -46,8 +46,8 @@ struct TSecSideSums {
     std::int64_t From = 0, First = 0, End = 0;
     // The three sums: before sample From when asked, before sample End once done.
     double ShortBefore = 0, ShortAfter = 0, Filt = 0;
-    std::int64_t Base = 0;   // the absolute index of the buffers' element 0
-    std::int64_t Lag = 0;    // W1: the chunk's sample n completes the sums of sample n - W1
+    std::int64_t Base = 0;  // the absolute index of the buffers' element 0
+    std::int64_t Lag = 0;   // W1: the chunk's sample n completes the sums of sample n - W1
     std::int64_t Short = 0, Half = 0;  // the short window, the filtered window's half
     double InvShort = 0, InvFilt = 0;  // 1 / the short window, 1 / the filtered window
     std::vector<double> F, S;
