@@ -515,7 +515,10 @@ void TfmSpa::ApplyControls(const TSpaControls& c, bool run) {
     applying_ = true;
     SetControls(c);
     btXLgClick();
-    if (btYdB->Down() != wasDb) ConvertHeld();
+    if (btYdB->Down() != wasDb) {
+        ConvertHeld();
+        pointZPending_ = true;
+    }
     btAutoScaleClick();
     applying_ = false;
     if (!run) return;
@@ -794,6 +797,12 @@ void TfmSpa::FillSeries() {
     }
     UpdateAxes(false, true);
     PointsFollowFormat();
+    // After a change of the dB scale the points read their Z again from the first
+    // spectrogram in the new scale (however the change came: button, workspace, block).
+    if (pointZPending_ && !engine_.Sgm.Empty()) {
+        pointZPending_ = false;
+        for (TSgmPoint* p : SgmPointList) p->F.Z = SgmValueAt(engine_.Sgm, p->F.Y, p->F.X);
+    }
     ChangeMarker(nullptr);
     for (TChart* c : {chFft, chSgm, chSrc}) c->Invalidate();
 }
@@ -863,10 +872,10 @@ void TfmSpa::btXLgClick() {
 
 void TfmSpa::btYdBClick() {
     ConvertHeld();
+    pointZPending_ = true;
     engine_.ClearRequest();
     Calculate();
     UpdateAxes(true, false);
-    for (TSgmPoint* p : SgmPointList) p->F.Z = SgmValueAt(engine_.Sgm, p->F.Y, p->F.X);
     chSgm->Invalidate();
 }
 

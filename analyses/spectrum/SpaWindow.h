@@ -256,6 +256,7 @@ private:
     TColor frameColour_ = clBtnShadow;
     bool recalcPending_ = false;
     bool applying_ = false;  // no run starts while the block is applied
+    bool pointZPending_ = false;  // the dB scale changed: the next spectrogram gives the points' Z
     int runs_ = 0;
     bool playLoop_ = false;  // Ctrl+Space: the next Play loops
     std::unique_ptr<TSpaPlayback> player_;

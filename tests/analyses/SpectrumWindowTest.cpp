@@ -992,6 +992,35 @@ TEST_F(SpaForm, ADoubleClickAddsAPointWithItsTextsAndAnotherOnItDeletesIt) {
     EXPECT_TRUE(w->SgmPointList.empty());
 }
 
+// However the dB scale changes (its button, or settings that turn it on), a point's Z is read
+// again from the spectrogram in the new scale.
+TEST_F(SpaForm, ThePointsZFollowTheDbScaleFromTheButtonAndFromSettings) {
+    Make();
+    ShowSgmPage(*w);
+    ASSERT_FALSE(w->Engine().Sgm.Empty());
+    const TRect plot = w->chSgm->ChartRect();
+    TSgmPoint* p = w->AddSgmPoint((plot.Left + 2 * plot.Right) / 3, (plot.Top + plot.Bottom) / 2,
+                                  std::nan(""), std::nan(""));
+    ASSERT_NE(p, nullptr);
+    const double linear = p->F.Z;
+    const auto zNow = [&] { return SgmValueAt(w->Engine().Sgm, p->F.Y, p->F.X); };
+    ASSERT_FALSE(w->btYdB->Down());
+
+    QTest::mouseClick(w->btYdB, Qt::LeftButton);
+    ASSERT_TRUE(w->btYdB->Down());
+    const double dB = p->F.Z;
+    EXPECT_NE(dB, linear);
+    EXPECT_EQ(dB, zNow());
+    QTest::mouseClick(w->btYdB, Qt::LeftButton);
+    EXPECT_EQ(p->F.Z, linear);
+
+    // Settings (a workspace) that turn dB on.
+    unit->Settings.Controls.YdB = true;
+    w->ShowSettings();
+    ASSERT_TRUE(w->btYdB->Down());
+    EXPECT_EQ(p->F.Z, dB);
+}
+
 TEST_F(SpaForm, WithoutASpectrogramAPointHasNoZ) {
     haveOsc = false;
     Make();
