@@ -96,15 +96,13 @@ TPhaseBandRows PhaseBandRows(const TPhaseBand& band, double min, double max, int
 std::string PhaseValueText(double v, double slope, double offset, const std::string& unit) {
     if (!std::isfinite(v)) return "-";
     double x = slope != 0 ? slope * v + offset : v;
-    std::string text;
-    if (std::abs(x) <= 0.01) {
-        text = "0";
-    } else {
+    std::string text(1, '0');
+    if (std::abs(x) > 0.01) {
         const int digit = std::min(static_cast<int>(std::nearbyint(std::log10(std::abs(x)) - 3)), 0);
         x = RoundTo(x, digit);
         text = FloatToStr(x);
     }
-    if (!unit.empty()) text += " " + unit;
+    if (!unit.empty()) text.append(1, ' ').append(unit);
     return text;
 }
 
