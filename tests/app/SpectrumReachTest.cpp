@@ -129,6 +129,9 @@ TEST_F(SpectrumReach, TheFrequencyAxisKeysComeThroughTheMainWindow) {
     ASSERT_NE(w, nullptr);
     w->pcFft->setCurrentWidget(w->tsSgm);
     form->Docks().SetActivePanel(dpSpa);
+    // Keys come to the active window (on X a window shown is not yet active).
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     QApplication::processEvents();
     std::vector<TShortCut> reached;
     w->actxSgm->OnShortCut = [&](TAxisControlToolEx*, TShortCut key, bool& disabled) {
