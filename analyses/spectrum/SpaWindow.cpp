@@ -683,7 +683,10 @@ void TfmSpa::MarkFrame(const TOscSnapshot& s) {
 
 void TfmSpa::SourceChanged(std::uint8_t code) {
     if (code == ncode::SignalChanged) {
-        const bool recorded = env_.OscView && env_.OscView().Recorded;
+        // Recorded data is the signal's mode, not the bar's: live frames put the
+        // oscilloscope's bar in its data mode too.
+        TOscSnapshot s;
+        const bool recorded = Snapshot(s) && s.SignalMode == kSnapModeRecorder;
         if (SpaCodeDeletesPoints(code, recorded)) DeletePoints();
     }
     switch (SpaRunForCode(code, cbCh->currentIndex(), Source())) {

@@ -71,7 +71,8 @@ protected:
     std::unique_ptr<TSpaUnit> unit;
     test::TTonesSnapshot tones{2, 10000};
     bool haveOsc = true;
-    bool recorded = true;
+    bool recorded = true;                        // the oscilloscope's bar in its data mode
+    std::uint8_t signalMode = kSnapModeRecorder;  // the shown signal's mode
     TManualTimers timers;
     std::vector<std::pair<double, double>> selections;
     bool pendingFlag = false;
@@ -110,6 +111,7 @@ protected:
         env.Snapshot = [this](TOscSnapshot& s) {
             if (!haveOsc) return false;
             s = tones.Snapshot();
+            s.SignalMode = signalMode;
             return true;
         };
         env.OscView = [this] {
@@ -327,13 +329,17 @@ TEST_F(SpaForm, BroadcastCodesRunAtOnceOrAfterTheLastMove) {
 TEST_F(SpaForm, ASignalOutsideRecordedModeDeletesThePoints) {
     Make();
     w->SetPointRecords(std::vector<TSpaPointRecord>(2));
-    recorded = true;
     unit->Notify(ncode::SignalChanged);
-    EXPECT_EQ(w->PointRecords().size(), 2u);
-    recorded = false;
-    unit->Notify(ncode::SignalChanged);
-    EXPECT_TRUE(w->PointRecords().empty());
-    EXPECT_TRUE(w->SgmPointList.empty());
+    EXPECT_EQ(w->PointRecords().size(), 2u) << "a recorded signal keeps them";
+    // Live frames: the bar shows their data range (its data mode) but the signal is live.
+    for (const std::uint8_t live : {kSnapModeRecord, kSnapModeFrames}) {
+        w->SetPointRecords(std::vector<TSpaPointRecord>(2));
+        recorded = true;
+        signalMode = live;
+        unit->Notify(ncode::SignalChanged);
+        EXPECT_TRUE(w->PointRecords().empty()) << int(live);
+        EXPECT_TRUE(w->SgmPointList.empty());
+    }
 }
 
 TEST_F(SpaForm, AHiddenWindowRunsAtItsNextShow) {
