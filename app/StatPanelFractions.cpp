@@ -16,6 +16,9 @@ int RoundPixels(double v) {
     return static_cast<int>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
 }
 
+// Half a pixel of the unit a drag divides by, for a unit of 50 pixels or more.
+constexpr double kFractionSlack = 0.01;
+
 std::string FractionKey(std::string_view prefix, int index, std::string_view name) {
     std::string key(prefix);
     key += std::to_string(index);
@@ -145,8 +148,9 @@ void TStatPanelLayout::LoadFractions(const IniFile& ini, std::string_view sectio
         total += item.Height;
     }
     // Fractions of the whole: anything that is no fraction or that overfills the column
-    // gives every panel its even part.
-    if (!sane || total > 1 + 1e-9)
+    // gives every panel its even part. A splitter drag divides pixel heights by a rounded
+    // unit, which may leave the sum a hair past 1: that is no overfill.
+    if (!sane || total > 1 + kFractionSlack)
         for (TStatPanelItem& item : Panels) item.Height = defaultFraction_;
     const std::string p(prefix);
     int maxIndex = ini.ReadInteger(section, p + "Max", MaximizedIndex());

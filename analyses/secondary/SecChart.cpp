@@ -239,6 +239,9 @@ void TSecMainChart::BuildChart() {
     cscbMain->setObjectName("cscbMain");
     cscbMain->Binding().SetChart(chMain);
     cscbMain->setFixedHeight(kBarDefaultHeight);
+    // One frame per engine cycle: the frame panel takes part, its buttons follow the frames.
+    cscbMain->SetEnabledControls({ecZoomButtonOut, ecZoomButton, ecZoomButtonIn, ecScrollBar,
+                                  ecFramePanelNumer});
     // The X axis is in crank degrees of the cycle.
     cscbMain->Model().SetAxisFormat(afDegree);
     cscbMain->Model().SetAxisDimension("°");
@@ -246,7 +249,7 @@ void TSecMainChart::BuildChart() {
         if (layout_.ViewMode == svCompact && frameDrawn_) MapChartX(value);
     };
     cscbMain->OnChangeFrame = [this] {
-        if (!HasResults()) return;
+        if (settingFrames_ || !HasResults()) return;
         ShowFrame();
         if (FrameChanged) FrameChanged(cscbMain->FrameCurrent());
     };
@@ -344,7 +347,7 @@ void TSecMainChart::ResultsChanged() {
     voltExponent_ = e.Prm.Work.NegPrefix;
     const auto count = static_cast<int>(e.Prm.Results.FrameCount);
     const int current = cscbMain->FrameCurrent();
-    cscbMain->SetFrames(current >= 1 && current <= count ? current : count, count);
+    SetBarFrames(current >= 1 && current <= count ? current : count, count);
     ApplyView();
     ShowFrame();
 }
@@ -355,7 +358,7 @@ void TSecMainChart::ResultsCleared() {
     offsets_.fill(SecNaN());
     ClearBoxValues();
     ClearMainSeries();
-    cscbMain->SetFrames(0, 0);
+    SetBarFrames(0, 0);
     UpdateRpm(SecNaN());
     ApplyView();
     FitAxes(true);
@@ -825,8 +828,19 @@ double TSecMainChart::MapChartX(double& x) const {
     return SecMapChartX(scales_, layout_.ViewMode, x);
 }
 
+void TSecMainChart::SetBarFrames(int current, int count) {
+    settingFrames_ = true;
+    try {
+        cscbMain->SetFrames(current, count);
+    } catch (...) {
+        settingFrames_ = false;
+        throw;
+    }
+    settingFrames_ = false;
+}
+
 void TSecMainChart::ShowFrameNumber(int frame) {
-    cscbMain->SetFrameCurrent(frame);
+    SetBarFrames(frame, cscbMain->FrameCount());
     if (HasResults()) ShowFrame();
 }
 
@@ -869,7 +883,7 @@ bool TSecMainChart::HandleKey(QKeyEvent* event) {
         if (mods == Qt::ControlModifier) k = key == Qt::Key_Home ? 1 : count;
         else k = std::clamp(k + (key == Qt::Key_Home ? -1 : 1), 1, count);
         if (k != cscbMain->FrameCurrent()) {
-            cscbMain->SetFrameCurrent(k);
+            SetBarFrames(k, count);
             if (cscbMain->OnChangeFrame) cscbMain->OnChangeFrame();
         }
         return true;

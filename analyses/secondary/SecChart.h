@@ -155,6 +155,9 @@ private:
     void BuildMarkers();
     void BuildContiguousPanel();
     void MarkersMoved();
+    // The bar's frames set by the chart itself: the bar's frame change, which the user's
+    // buttons raise, stays quiet; the caller draws.
+    void SetBarFrames(int current, int count);
     // The workspace keys of the bar, the 26 axis tools and the 24 boxes (SecChartKeys.cpp).
     std::map<std::string, std::string> Keys() const;
     void ApplyKeys(const std::map<std::string, std::string>& keys);
@@ -187,6 +190,7 @@ private:
     std::array<int, kSecBoxCount> boxLeft_{};
     int viewMode_ = svParade;
     bool frameDrawn_ = false;
+    bool settingFrames_ = false;
     bool markerRefresh_ = false;
     bool largeBoxes_ = false;
     bool applying_ = false;

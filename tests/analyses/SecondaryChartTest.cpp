@@ -1,8 +1,8 @@
 // The secondary main chart offscreen with an analysis of the simulator's ignition record:
 // the parade draws each slot in its cylinder's colour inside its band, the view keys and
 // buttons lay out without redrawing what needs no redraw, the last cylinder tick stays, the
-// frame keys step frames, and a fetch that fails leaves nothing stale. The pictures of the
-// four views are kept in test-output/.
+// frame keys and the bar's frame buttons step frames, and a fetch that fails leaves nothing
+// stale. The pictures of the four views are kept in test-output/.
 #include <QApplication>
 #include <QCursor>
 #include <QCheckBox>
@@ -185,6 +185,21 @@ TEST_F(SecChart, TheLastCylinderTickStaysAndFramesStep) {
     EXPECT_TRUE(Key(*chart, Qt::Key_Home));
     EXPECT_TRUE(Key(*chart, Qt::Key_Home, Qt::ControlModifier));
     EXPECT_EQ(shownFrames, (std::vector<int>{3, count, count - 1, 1}));
+    EXPECT_EQ(chart->cscbMain->FrameCurrent(), 1);
+
+    // The bar's frame buttons page through the frames as the keys do.
+    shownFrames.clear();
+    const auto click = [this](TBarChild b) {
+        QWidget* w = chart->cscbMain->Child(b);
+        EXPECT_TRUE(w->isEnabled()) << b;
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    };
+    EXPECT_FALSE(chart->cscbMain->Child(bcPrev)->isEnabled());
+    click(bcNext);
+    click(bcLast);
+    click(bcPrev);
+    click(bcFirst);
+    EXPECT_EQ(shownFrames, (std::vector<int>{2, count, count - 1, 1}));
     EXPECT_EQ(chart->cscbMain->FrameCurrent(), 1);
 }
 

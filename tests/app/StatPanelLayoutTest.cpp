@@ -551,6 +551,26 @@ TEST_F(FractionFixture, IniRoundTripAndDamagedValues) {
     layout.MaximizeClick(2);
     EXPECT_EQ(Closed(), (std::vector<bool>{0, 1, 0, 0, 0}));
 
+    // A drag with a panel closed: the open fractions are heights over round(A / (1 - Fc)),
+    // here round(269 / 0.8) = 336, so the sum passes 1 by a hair; the layout comes back.
+    MakeFractions();
+    view.height = 302;
+    layout.Layout();
+    layout.CloseClick(1);
+    layout.SplitterMouseDown(2, 0);
+    layout.SplitterMouseMove(-30);
+    layout.SplitterMouseUp();
+    const std::vector<int> dragged = Heights();
+    double sum = 0;
+    for (const TStatPanelItem& item : layout.Panels) sum += item.Height;
+    EXPECT_GT(sum, 1);
+    IniFile afterDrag;
+    layout.SaveToIni(afterDrag, "Sec", "StatPanel", false);
+    MakeFractions();
+    layout.LoadFromIni(afterDrag, "Sec", "StatPanel");
+    EXPECT_EQ(Heights(), dragged);
+    EXPECT_EQ(Closed(), (std::vector<bool>{0, 1, 0, 0, 0}));
+
     const struct {
         const char* Key;
         const char* Value;
