@@ -1,5 +1,6 @@
 // Work the GUI thread must not wait for (file writes, encoding, the network): run on the
-// program's worker pool, with an optional continuation in the GUI thread. The program waits
+// program's worker pool (not Qt's global pool, which the GUI's painting shares out and
+// waits for), with an optional continuation in the GUI thread. The program waits
 // for the pool only after its event loop has ended.
 #pragma once
 

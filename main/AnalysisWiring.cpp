@@ -324,6 +324,13 @@ TAnalysisEntry TAnalysisWindows::CompareEntry(TProgram& p) {
             const TOscFace* face = p.Osc.Face();
             return face != nullptr && face->RulerPointDR();
         };
+        env.RulerValveCount = [&p] {
+            const TOscFace* face = p.Osc.Face();
+            return face != nullptr ? face->RulerValveCount() : 2;
+        };
+        env.SetupBoxMenuItem = [&p](TMenuItem& item, TCustomGridBoxToolEx* box) {
+            if (TOscFace* face = p.Osc.Face()) face->SetupBoxMenuItem(item, box);
+        };
         env.CarList = [&p]() -> const TCarListUnit* { return &p.SelectCar; };
         env.MarkerBoxOption = [&p] { return p.Main.Options.MarkerPosBox; };
         return new TfmCmp(p.CylinderCompare, std::move(env));

@@ -68,6 +68,7 @@ public:
     }
     double Insignificant() const override { return w_.Unit().Options.Insignificant; }
     bool RulerPointDR() const override { return w_.Unit().Options.RulerPointDR; }
+    int RulerValveCount() const override { return w_.Ruler().RulerValveCount; }
 
     void AddDbgPoint(std::uint8_t channel, const std::string& text, std::uint8_t visible,
                      std::int32_t key, std::uint8_t corner, std::int32_t color, double value,

@@ -143,9 +143,9 @@ void ElectricalArrays(const ElectricalScenario& s, double rate, std::int64_t n, 
     }
 }
 
-double NominalCode(int channel, double volts) {
+double NominalCode(int channel, double volts, double rangeVolts) {
     std::uint8_t index = 0;
-    GetRangeCode(index, 1.0);
+    GetRangeCode(index, rangeVolts);
     return (volts - DefaultClbrOffset(index, channel)) / DefaultClbrGain(index, channel);
 }
 

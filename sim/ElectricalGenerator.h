@@ -112,7 +112,7 @@ inline constexpr double kClampSlope = 500;  // A per V
 inline constexpr double kClampOffset = 0;
 inline constexpr double kProbeSlope = 10;  // V per V
 inline constexpr double kProbeOffset = 10;
-// The code of a voltage at the nominal 1 V range of a channel.
-double NominalCode(int channel, double volts);
+// The code of a voltage at a channel's nominal range: the smallest holding rangeVolts.
+double NominalCode(int channel, double volts, double rangeVolts = 1.0);
 
 }  // namespace vx

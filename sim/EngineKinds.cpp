@@ -140,12 +140,21 @@ struct SlotClock {
     }
 };
 
+// A probe's volts as codes of the channel's 50 V range (the line taken once per channel).
+struct ProbeCodes {
+    double Zero = 2048, PerVolt = 0;
+    explicit ProbeCodes(int channel)
+        : Zero(NominalCode(channel, 0, kProbeRangeVolts)),
+          PerVolt(NominalCode(channel, 1, kProbeRangeVolts) - Zero) {}
+    double operator()(double volts) const { return Zero + PerVolt * volts; }
+};
+
 EngineChannelSignal MakeInjector(const EngineKindSetup& setup) {
     const SlotClock clock{setup.Cylinders, 0};
-    return [clock](const EngineSample& s) {
+    return [clock, code = ProbeCodes(setup.Channel)](const EngineSample& s) {
         double slot = 0;
         const double since = clock.Since(s, slot);
-        return 2048 + kProbeCodesPerVolt * CmpInjectorVolts(CmpInjectors{}, clock.Cylinders, since);
+        return code(CmpInjectorVolts(CmpInjectors{}, clock.Cylinders, since));
     };
 }
 
@@ -162,8 +171,8 @@ EngineChannelSignal MakeStarter(const EngineKindSetup& setup) {
     CmpStarter p;
     p.StartAt = 2;
     p.StopAt = 5;
-    return [p, n = setup.Cylinders](const EngineSample& s) {
-        return 2048 + kProbeCodesPerVolt * CmpStarterVolts(p, n, std::fmod(s.Time, kStarterRepeat));
+    return [p, n = setup.Cylinders, code = ProbeCodes(setup.Channel)](const EngineSample& s) {
+        return code(CmpStarterVolts(p, n, std::fmod(s.Time, kStarterRepeat)));
     };
 }
 
@@ -178,10 +187,10 @@ EngineChannelSignal MakeRail(const EngineKindSetup& setup) {
 
 EngineChannelSignal MakePrimary(const EngineKindSetup& setup) {
     const SlotClock clock{setup.Cylinders, setup.SparkAdvance};
-    return [clock](const EngineSample& s) {
+    return [clock, code = ProbeCodes(setup.Channel)](const EngineSample& s) {
         double slot = 0;
         const double since = clock.Since(s, slot);
-        return 2048 + kProbeCodesPerVolt * CmpPrimaryVolts(CmpPrimary{}, clock.Cylinders, slot, since);
+        return code(CmpPrimaryVolts(CmpPrimary{}, clock.Cylinders, slot, since));
     };
 }
 
@@ -240,17 +249,21 @@ const std::vector<EngineKind>& EngineKinds() {
         {"tones", "1.5 + 2 sin 1250 Hz and 1.5 + 0.5 sin 3125 Hz, taking turns every second",
          "256 codes per unit, 0 at code 2048", MakeTones},
         {"injector", "a summing probe on the injectors, one opening of 3 ms per cylinder (--cylinders)",
-         "50 codes per volt, 0 V at code 2048; battery 14 V, an open injector takes 14/N V off",
-         MakeInjector},
+         "volts at the 50 V range (0 V at code 2048, about 38 codes a volt, falling); battery "
+         "14 V, an open injector takes 14/N V off",
+         MakeInjector, kProbeRangeVolts},
         {"exhaust", "pressure pulses at the tail pipe, one period of a sine per cylinder",
          "10000 codes per bar about the mean at code 2048 (swing +-0.05 bar)", MakeExhaust},
         {"starter", "the battery while the starter cranks at 300 rpm: 2 s at rest, 3 s cranking, 3 s at rest, again",
-         "50 codes per volt, 0 V at code 2048; 12.5 V, 10 V cranking with 0.5 V valleys", MakeStarter},
+         "volts at the 50 V range (0 V at code 2048, about 38 codes a volt, falling); 12.5 V, "
+         "10 V cranking with 0.5 V valleys",
+         MakeStarter, kProbeRangeVolts},
         {"rail", "the fuel rail's pressure with a dip of 2 ms at each cylinder's injection",
          "500 codes per bar, 0 bar at code 2048; 3 bar, dips of 0.2 bar", MakeRail},
         {"primary", "a summing probe on the ignition coils: 3 ms dwell, spark, 1.5 ms burn",
-         "50 codes per volt, 0 V at code 2048; battery 14 V, a burn 30 V above it on one coil",
-         MakePrimary},
+         "volts at the 50 V range (0 V at code 2048, about 38 codes a volt, falling); battery "
+         "14 V, a burn 30 V above it on one coil",
+         MakePrimary, kProbeRangeVolts},
         {"current",
          "the battery current through a clamp: rest, starter relay, cranking, start, charging "
          "with a run-up and loads, looped (--diesel: glow plugs first)",

@@ -42,6 +42,9 @@ struct EngineKind {
     std::string_view About;  // what the channel carries
     std::string_view Scale;  // how its codes read
     EngineChannelSignal (*Make)(const EngineKindSetup&) = nullptr;
+    // The input range (V) at which the codes read in the kind's units through the unit's
+    // nominal calibration; a recorded preset's channel gets it.
+    double RangeVolts = 1;
 };
 
 // Every kind, in the order --help lists them; "sine" first, the default of a channel.
@@ -69,7 +72,9 @@ inline constexpr double kPhasePulseCodes = 1000;
 inline constexpr double kPhaseHumpCodes = 300;
 inline constexpr double kPhaseHumpHalfWidth = 30;  // degrees either side, at most half a stroke
 // The cylinder-comparison kinds (injector, primary, starter volts; exhaust and rail bar).
-inline constexpr double kProbeCodesPerVolt = 50;   // 0 V at code 2048
+// The probes' volts are the unit's own: codes of the 50 V range's nominal calibration, so
+// that the signal reads in volts (14 V battery, 44 V burn) with the range knob at 50.
+inline constexpr double kProbeRangeVolts = 50;
 inline constexpr double kExhaustCodesPerBar = 10000;
 inline constexpr double kRailCodesPerBar = 500;    // 0 bar at code 2048
 inline constexpr double kStarterRepeat = 8;        // s: rest 2 s, crank 3 s, rest 3 s

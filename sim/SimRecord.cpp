@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/link/DevCmd.h"
+#include "sim/EngineKinds.h"
 #include "sim/EngineSource.h"
 #include "sim/UnitSim.h"
 
@@ -50,16 +51,22 @@ TSignalSource TSimRecord::Source() const {
     return OwnSource(header_, place);
 }
 
+namespace {
+
+// A channel's range code with the calibration's line of that range.
+void SetChannelRange(TAdcPrm& h, int ch, const TClbrData& clbr, double rangeVolts) {
+    std::uint8_t index = 0;
+    h.SetRangeCode(ch, GetRangeCode(index, rangeVolts));
+    h.Gain[static_cast<std::size_t>(ch)] = clbr.Gain[index][static_cast<std::size_t>(ch)];
+    h.Offset[static_cast<std::size_t>(ch)] = clbr.Offset[index][static_cast<std::size_t>(ch)];
+}
+
+}  // namespace
+
 TAdcPrm UnitAdcPrm(std::span<const int> channels, double rate, const TClbrData& clbr,
                    double rangeVolts) {
     TAdcPrm h = MakeAdcPrm(channels, rate);
-    std::uint8_t index = 0;
-    const std::uint8_t code = GetRangeCode(index, rangeVolts);
-    for (int ch = 0; ch < kAllChannels; ++ch) {
-        h.SetRangeCode(ch, code);
-        h.Gain[static_cast<std::size_t>(ch)] = clbr.Gain[index][static_cast<std::size_t>(ch)];
-        h.Offset[static_cast<std::size_t>(ch)] = clbr.Offset[index][static_cast<std::size_t>(ch)];
-    }
+    for (int ch = 0; ch < kAllChannels; ++ch) SetChannelRange(h, ch, clbr, rangeVolts);
     return h;
 }
 
@@ -80,8 +87,13 @@ bool MakeEngineRecord(const SimUnitConfig& unit, double rate, double seconds, TS
         unit.Memory.empty() ? DefaultUnitMemory(1) : unit.Memory;
     TClbrData clbr;
     AcceptClbrBlock(memory, true, clbr, "01.01.2024");
-    // The oscilloscope's range knobs stand at 1 V until someone turns them.
+    // The oscilloscope's range knobs stand at 1 V until someone turns them; a kind read in
+    // another range has its knob turned there.
     TAdcPrm h = UnitAdcPrm(channels, rate, clbr, 1.0);
+    for (const int ch : channels) {
+        const EngineKind* kind = FindEngineKind(unit.Engine.Channels[static_cast<std::size_t>(ch)]);
+        if (kind != nullptr && kind->RangeVolts != 1.0) SetChannelRange(h, ch, clbr, kind->RangeVolts);
+    }
     if (!std::isfinite(rate) || !(h.Rate > 0)) {
         char text[96];
         std::snprintf(text, sizeof text, "the unit cannot scan %zu channels at %g Hz",

@@ -1,7 +1,9 @@
 #include "analyses/common/ReusedBuffer.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace vx {
@@ -12,6 +14,20 @@ void AdviseHugePages(const void* p, std::size_t bytes) {
     const auto from = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = (from + bytes) & ~(kHuge - 1);
     if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+void ReturnPagesInSteps(void* p, std::size_t bytes) {
+#if defined(__linux__)
+    constexpr std::uintptr_t kStep = std::uintptr_t{8} << 20;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t a = (from + page - 1) / page * page, b = (from + bytes) / page * page;
+    for (std::uintptr_t at = a; at < b; at += std::min(kStep, b - at))
+        ::madvise(reinterpret_cast<void*>(at), std::min(kStep, b - at), MADV_DONTNEED);
 #else
     (void)p;
     (void)bytes;

@@ -18,6 +18,13 @@ namespace vx {
 // Advice only: without huge pages the memory serves as well.
 void AdviseHugePages(const void* p, std::size_t bytes);
 
+// Gives the memory of the whole pages inside [p, p + bytes) back to the system a few
+// megabytes at a time, before an array that is done with is freed: one unmapping of
+// hundreds of megabytes keeps its thread in the kernel for hundreds of milliseconds, which
+// on a single processor the GUI thread waits out. Those pages read as zeros afterwards;
+// the bytes of the partial pages at either end stay as they are.
+void ReturnPagesInSteps(void* p, std::size_t bytes);
+
 class TReusedBuffer {
 public:
     // Memory is taken in pieces of this size, aligned to it.

@@ -53,6 +53,14 @@ struct TSecMainChart::TFetch {
     TUnpackResult Unpacked;
 };
 
+// The points of one series for the frame being drawn: gathered slot by slot and handed to
+// the series at once, so the series takes its values (and the parade its colours) in one
+// change rather than one per slot and point.
+struct TSecMainChart::TFill {
+    std::vector<double> Xs, Ys;
+    std::vector<TColor> Colors;
+};
+
 TSecMainChart::TSecMainChart(QWidget* parent) : QWidget(parent) {
     setObjectName("SecMainChart");
     auto* column = new QVBoxLayout(this);
@@ -639,7 +647,8 @@ bool TSecMainChart::Fetch(std::int64_t first, std::int64_t end, TFetch& f) const
 }
 
 void TSecMainChart::DrawSlot(int slot, const TSecFrame& frame, const TSecFrame& ref, int refSlot,
-                             int channel, TColor colour, bool waste, const TFetch& f) {
+                             int channel, TColor colour, bool waste, const TFetch& f,
+                             std::array<TFill, kSecAxisTools>& fills) {
     const TSecEngine& e = analysis_->Engine();
     const auto i = static_cast<std::size_t>(slot);
     const std::int64_t cycle = frame.CycleIndex[i];
@@ -653,19 +662,19 @@ void TSecMainChart::DrawSlot(int slot, const TSecFrame& frame, const TSecFrame& 
     if (d.Count <= 0) return;
     if (channel != 0 && f.Pos == nullptr) return;
     const bool parade = layout_.ViewMode <= svCompact;
-    TFastLineSeries* s = series[static_cast<std::size_t>(
+    TFill& fill = fills[static_cast<std::size_t>(
         parade ? (waste ? kSecAxisCwx : kSecAxisCpx) : (waste ? SecWasteAxis(slot) : SecMainAxis(slot)))];
-    std::vector<double> xs(static_cast<std::size_t>(d.Count)), ys(xs.size());
+    const auto count = static_cast<std::size_t>(d.Count);
+    const std::size_t at = fill.Xs.size();
+    fill.Xs.reserve(at + count);
+    fill.Ys.reserve(at + count);
     const double* neg = f.Neg + (d.First - f.First);
     const double* pos = f.Pos ? f.Pos + (d.First - f.First) : nullptr;
-    for (std::size_t k = 0; k < xs.size(); ++k) {
-        xs[k] = d.XStart + d.XStep * static_cast<double>(k);
-        ys[k] = SecChannelValue(channel, neg[k], pos ? pos[k] : 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        fill.Xs.push_back(d.XStart + d.XStep * static_cast<double>(k));
+        fill.Ys.push_back(SecChannelValue(channel, neg[k], pos ? pos[k] : 0));
     }
-    const int at = s->Count();
-    s->AddArrays(xs, ys);
-    if (parade)
-        for (int k = at; k < s->Count(); ++k) s->SetValueColor(k, colour);
+    if (parade) fill.Colors.resize(at + count, colour);
     if (!waste) {
         scales_[i] = d.Scale;
         offsets_[i] = d.Offset;
@@ -684,6 +693,8 @@ void TSecMainChart::ShowFrame() {
     const TSecFramePlan plan = SecPlanFrame(in, layout_, frames, in.CurrentFrame);
     // A frame outside the result leaves the chart as it is.
     if (!plan.Valid) return;
+    // One repaint for the whole frame change, asked for at its end.
+    chMain->SetAutoRepaint(false);
     frameDrawn_ = false;
     scales_ = {};
     offsets_.fill(SecNaN());
@@ -691,6 +702,7 @@ void TSecMainChart::ShowFrame() {
     ClearBoxValues();
     ClearMainSeries();
     ++drawCount_;
+    std::array<TFill, kSecAxisTools> fills;
     const TSecFrame& f = frames[static_cast<std::size_t>(in.CurrentFrame - 1)];
     const int refSlot = e.Prm.Settings.Mode == kSecModeClassic ? 0 : plan.ShownSlot;
     const int n = std::clamp<int>(settings_.CylinderCount, 1, kSecSlots);
@@ -701,22 +713,32 @@ void TSecMainChart::ShowFrame() {
     };
     if (plan.OneFetch) {
         std::int64_t a = 0, b = 0;
-        bool any = false;
+        bool any = false, waste = false;
         for (int i = 0; i < n; ++i) {
             const TSecSlotPlan& sp = plan.Slots[static_cast<std::size_t>(i)];
             if (!sp.Filled) continue;
             a = any ? std::min(a, sp.Start) : sp.Start;
             b = any ? std::max(b, sp.End) : sp.End;
             any = true;
+            waste = waste || sp.WasteCurve;
         }
+        // The parade's slots share one series: room for all of them at once.
+        if (parade)
+            for (const int k : {kSecAxisCpx, kSecAxisCwx}) {
+                if (k == kSecAxisCwx && !waste) continue;
+                TFill& fill = fills[static_cast<std::size_t>(k)];
+                fill.Xs.reserve(static_cast<std::size_t>(b - a));
+                fill.Ys.reserve(static_cast<std::size_t>(b - a));
+                fill.Colors.reserve(static_cast<std::size_t>(b - a));
+            }
         TFetch fetch;
         if (any && Fetch(a, b, fetch))
             for (int i = 0; i < n; ++i) {
                 const TSecSlotPlan& sp = plan.Slots[static_cast<std::size_t>(i)];
                 if (!sp.Filled) continue;
-                DrawSlot(i, f, f, refSlot, sp.Channel, colourOf(i, false), false, fetch);
+                DrawSlot(i, f, f, refSlot, sp.Channel, colourOf(i, false), false, fetch, fills);
                 if (sp.WasteCurve)
-                    DrawSlot(i, f, f, refSlot, sp.WasteChannel, colourOf(i, true), true, fetch);
+                    DrawSlot(i, f, f, refSlot, sp.WasteChannel, colourOf(i, true), true, fetch, fills);
             }
     } else {
         for (int i = 0; i < kSecSlots; ++i) {
@@ -725,8 +747,15 @@ void TSecMainChart::ShowFrame() {
             TFetch fetch;
             if (!Fetch(sp.Start, sp.End, fetch)) continue;  // that slot stays undrawn
             DrawSlot(i, frames[static_cast<std::size_t>(sp.Frame)], f, refSlot, sp.Channel,
-                     colourOf(i, false), false, fetch);
+                     colourOf(i, false), false, fetch, fills);
         }
+    }
+    for (int i = 0; i < kSecAxisTools; ++i) {
+        TFill& fill = fills[static_cast<std::size_t>(i)];
+        if (fill.Xs.empty()) continue;
+        TFastLineSeries* s = series[static_cast<std::size_t>(i)];
+        s->SetValues(std::move(fill.Xs), std::move(fill.Ys));
+        if (!fill.Colors.empty()) s->SetValueColors(std::move(fill.Colors));
     }
     if (frameDrawn_) {
         double lo = 0, hi = 0;
@@ -750,6 +779,7 @@ void TSecMainChart::ShowFrame() {
         if (SlotFollowed) SlotFollowed(settings_.TriggerIndex, settings_.TriggerCylinder);
         ApplyView();
     }
+    chMain->SetAutoRepaint(true);
     chMain->Invalidate();
 }
 

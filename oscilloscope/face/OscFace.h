@@ -114,6 +114,8 @@ public:
     // The oscilloscope's options the analyses read (section "Osc").
     virtual double Insignificant() const = 0;
     virtual bool RulerPointDR() const = 0;
+    // Valves per cylinder of the engine-cycle ruler (its car's, else the option's).
+    virtual int RulerValveCount() const = 0;
 
     // ---- Debug points on the oscilloscope's chart ----
     virtual void AddDbgPoint(std::uint8_t channel, const std::string& text, std::uint8_t visible,

@@ -86,15 +86,18 @@ TEST(AnalyseCompareRun, ADataFileOfEveryStreamedKindGivesTheWholeRun) {
         const char* Codes;
         double Seconds;
     } cases[] = {
-        {"vacuum", 1, "10000", 2}, {"injector", 2, "50", 2}, {"exhaust", 3, "10000", 2},
-        {"starter", 4, "50", 7},   {"rail", 5, "500", 2},    {"primary", 6, "50", 2},
+        // The probes read in volts through the 50 V range their preset's header gives them.
+        {"vacuum", 1, "10000", 2},  {"injector", 2, nullptr, 2}, {"exhaust", 3, "10000", 2},
+        {"starter", 4, nullptr, 7}, {"rail", 5, "500", 2},       {"primary", 6, nullptr, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Kind);
         const std::string path = dir / (std::string(c.Kind) + ".vx4");
         ASSERT_EQ(SaveRecord(std::string("--signal 0=") + c.Kind, c.Seconds, path), "");
-        const std::string out =
-            Compare({path, "--type", std::to_string(c.Type), "--codes", c.Codes});
+        const std::string type = std::to_string(c.Type);
+        std::vector<std::string_view> args = {path, "--type", type};
+        if (c.Codes != nullptr) args.insert(args.end(), {"--codes", c.Codes});
+        const std::string out = Compare(args);
         ExpectWholeRun(out, c.Type);
     }
 }

@@ -114,8 +114,9 @@ TEST(AnalyseCompare, ADataFileOfAStreamGivesWhatTheStreamGives) {
         const char* Codes;
         double Seconds;
     } cases[] = {
-        {"injector", "2", "50", 2}, {"exhaust", "3", "10000", 2}, {"starter", "4", "50", 7},
-        {"rail", "5", "500", 2},    {"primary", "6", "50", 2},    {"vacuum", "1", "10000", 2},
+        // The probes read in volts through the 50 V range their preset's header gives them.
+        {"injector", "2", nullptr, 2}, {"exhaust", "3", "10000", 2}, {"starter", "4", nullptr, 7},
+        {"rail", "5", "500", 2},       {"primary", "6", nullptr, 2}, {"vacuum", "1", "10000", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Kind);
@@ -123,9 +124,14 @@ TEST(AnalyseCompare, ADataFileOfAStreamGivesWhatTheStreamGives) {
         const std::string path = dir / (std::string(c.Kind) + ".vx4");
         ASSERT_EQ(SaveRecord(preset, c.Seconds, path), "");
         const std::string seconds = std::to_string(c.Seconds);
-        const std::string fromFile = Compare({path, "--type", c.Type, "--codes", c.Codes});
-        const std::string fromStream =
-            Compare({"--sim", preset, "--seconds", seconds, "--type", c.Type, "--codes", c.Codes});
+        std::vector<std::string_view> scale;
+        if (c.Codes != nullptr) scale = {"--codes", c.Codes};
+        std::vector<std::string_view> file = {path, "--type", c.Type};
+        std::vector<std::string_view> stream = {"--sim", preset, "--seconds", seconds, "--type", c.Type};
+        file.insert(file.end(), scale.begin(), scale.end());
+        stream.insert(stream.end(), scale.begin(), scale.end());
+        const std::string fromFile = Compare(file);
+        const std::string fromStream = Compare(stream);
         EXPECT_GT(Count(fromFile, "events"), 8) << fromFile;
         EXPECT_GT(Count(fromFile, "cycles"), 1) << fromFile;
         EXPECT_GT(Count(fromFile, "marks"), 1) << fromFile;

@@ -36,6 +36,7 @@
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/RulerPopupMenu.h"
 #include "charts/tools/RulerVtToolEx.h"
 #include "toolkit/Menus.h"
@@ -107,6 +108,7 @@ protected:
         double T1, T2;
     };
     std::vector<TOscMarkers> oscMarkers;  // placed by a marker's double click
+    std::vector<TCustomGridBoxToolEx*> boxItems;  // the boxes the bar's menu item 2 was bound to
     TCarPrm car = EmptyCar();
 
     void SetUp() override {
@@ -131,6 +133,13 @@ protected:
         env.SetOscMarkers = [this](double a, double b) { markers.push_back({a, b}); };
         env.MarkersAndShow = [this](int first, int second, double t1, double t2) {
             oscMarkers.push_back({first, second, t1, t2});
+        };
+        // As the oscilloscope binds a box's item: checked while the box shows, a click toggles it.
+        env.SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
+            boxItems.push_back(box);
+            item.SetVisible(true);
+            item.SetChecked(box->Visible());
+            item.OnClick = [box](TMenuItem&) { box->SetVisible(!box->Visible()); };
         };
         w = std::make_unique<TfmCmp>(*unit, env);
         w->OnCalcDone = [this] { ++done; };
@@ -822,6 +831,21 @@ TEST_F(CmpWindow, InjectorTypesNarrowTheTriggerAndShowItsButton) {
         EXPECT_EQ(w->cbChTrigger->maximumWidth(), injector ? 91 : 116) << type;
         EXPECT_EQ(w->btInjectorTrigger->isVisibleTo(w.get()), injector) << type;
     }
+}
+
+// Item 2 of the frame bar's popup menu is bound to the marker table at each opening.
+TEST_F(CmpWindow, TheBarsMenuItemTwoShowsAndHidesTheMarkerTable) {
+    Make();
+    cscb::TBasicPopupMenu& menu = cscb::TBasicPopupMenu::Instance();
+    for (const bool shownAfter : {true, false}) {
+        menu.Prepare(w->cscbMain->PopupCommands());
+        ASSERT_EQ(boxItems.size(), shownAfter ? 1u : 2u);
+        EXPECT_EQ(boxItems.back(), w->CmpMarkerPosBox);
+        EXPECT_EQ(menu.Menu().Items().Items(2)->Checked(), !shownAfter);
+        menu.Menu().Items().Items(2)->Click();
+        EXPECT_EQ(w->MarkerPosBoxVisible(), shownAfter);
+    }
+    menu.Menu().ClosePopup();
 }
 
 TEST_F(CmpWindow, RulerMenuOffersTheAutotuneAndHidesWhatTheWindowLacks) {

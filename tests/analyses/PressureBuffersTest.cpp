@@ -2,10 +2,12 @@
 // and runs of the analysis that give the same results whether their context is fresh or
 // kept from a longer record, a failed run or the same record; the rounding its loops use.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -27,6 +29,31 @@ namespace vx {
 namespace {
 
 constexpr std::size_t kPiece = TReusedBuffer::kPiece;
+
+// Pages given back before an array is freed: the whole pages inside the stretch read as
+// zeros, every byte of the partial pages at its ends and outside it stays.
+TEST(ReusedBuffer, PagesGivenBackInStepsKeepTheBytesAroundThem) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t size = (16 << 20) + 4 * page;  // more than one step of 8 MiB
+    const struct {
+        std::size_t Offset, Bytes;
+    } cases[] = {{0, size}, {page, 9 << 20}, {100, (12 << 20) + 50}, {7, page - 9}, {page / 2, page}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Offset << " + " << c.Bytes);
+        void* raw = std::aligned_alloc(page, size);
+        ASSERT_NE(raw, nullptr);
+        auto* bytes = static_cast<unsigned char*>(raw);
+        std::memset(bytes, 0xA5, size);
+        ReturnPagesInSteps(bytes + c.Offset, c.Bytes);
+        const std::size_t first = (c.Offset + page - 1) / page * page;
+        const std::size_t end = (c.Offset + c.Bytes) / page * page;
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            wrong += bytes[i] != (i >= first && i < end ? 0 : 0xA5);
+        EXPECT_EQ(wrong, 0u);
+        std::free(raw);
+    }
+}
 
 TEST(ReusedBuffer, TakesWholeAlignedPiecesAndKeepsThemWhileLargeEnough) {
     struct TCase {

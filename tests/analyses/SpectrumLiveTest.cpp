@@ -27,7 +27,7 @@
 #include "oscilloscope/registration/OscRegControl.h"
 #include "platform/IniFile.h"
 #include "sim/EngineSource.h"
-#include "tests/oscilloscope/OscLoopbackWindow.h"
+#include "tests/oscilloscope/OscLoopbackFiles.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/Timers.h"
@@ -35,7 +35,6 @@
 namespace vx {
 namespace {
 
-constexpr int kWaitMs = 30000;
 constexpr double kRate = 10000;
 
 // The largest Y within +-width Hz of f.
@@ -46,10 +45,10 @@ double PeakNear(const TSpaEngine& e, double f, double width) {
     return m;
 }
 
-class SpectrumLive : public test::OscLoopbackWindow {
+class SpectrumLive : public test::OscLoopbackFiles {
 protected:
     void SetUp() override {
-        test::OscLoopbackWindow::SetUp();
+        test::OscLoopbackFiles::SetUp();
         SimUnitConfig unit = test::MakeUnit(1);
         unit.Engine.Channels[6] = "tones";
         // As the simulator's command line makes it: the engine's signals in the stream.
@@ -59,33 +58,15 @@ protected:
         Connect(unit);
         if (HasFatalFailure()) return;
         UseDefaultCalibration();
-        const auto errorBox = [this](const std::string& c, const std::string& t) {
-            boxes_.push_back(c + "|" + t);
-        };
         TOscWindowEnv env;
-        env.ErrorBox = errorBox;
         // The oscilloscope's codes reach the analyser's unit as the program passes them on.
         env.Broadcast = [this](std::uint8_t code) {
             if (spaUnit_) spaUnit_->Notify(code);
         };
-        MakeLinkedWindow(std::move(env), 1000, 560, false);
+        MakeFileWindow(std::move(env), 1000, 560);
         unit_->ShownSignalChanged = [this] {
             if (spa_) spa_->ClearResult();
         };
-        TOscFileMenuHooks& m = win_->FileMenu().Hooks;
-        m.ErrorBox = errorBox;
-        m.ProgramFolder = [this] { return config_.ProgramFolder; };
-        m.RunSaveDialog = [this](TSaveDialogState& d) {
-            d.FileName = saveAs_;
-            return !saveAs_.empty();
-        };
-        TFileOpenHooks& o = win_->FileOpen().Hooks;
-        o.ErrorBox = errorBox;
-        o.ChooseFile = [this](const QString&) { return openPath_; };
-        win_->FileOpen().OnOpened = [this](bool) { ++opened_; };
-        TFileReaderHooks& r = win_->FileReader().Hooks;
-        r.Catalogue = [this]() -> const TCategorys* { return &catalogue_; };
-        r.SetCatalogue = [this](const TCategorys& c) { catalogue_ = c; };
         WireBlocks();
         ShowWindow();
     }
@@ -93,7 +74,7 @@ protected:
         spa_.reset();
         WaitForBackgroundWork();
         QApplication::processEvents();
-        test::OscLoopbackWindow::TearDown();
+        test::OscLoopbackFiles::TearDown();
     }
 
     // Block 208 through the oscilloscope's writer and reader, as the program's table does.
@@ -151,39 +132,14 @@ protected:
         ASSERT_TRUE(spaUnit_->SettingsLoaded());
     }
 
-    static void Click(QToolButton* b) {
-        ASSERT_TRUE(QTest::qWaitFor([b] { return b->isVisible() && b->isEnabled(); }, kWaitMs))
-            << b->objectName().toStdString();
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    }
-    static bool WaitFor(const std::function<bool()>& done) {
-        return QTest::qWaitFor(done, kWaitMs);
-    }
-    TOscState& St() { return unit_->State; }
-
     // Channel 7 on; a recorder run of a little over two seconds (both tones in turn).
     void Record() {
         win_->Controls.Ch[6].On = true;
-        win_->ControlsToWidgets();
-        win_->ChangeControlPrm();
-        Click(win_->btRec);
-        win_->knFrec->SetSeriesValue(kRate);
-        ASSERT_EQ(win_->Controls.Frec, kRate);
-        Click(win_->btRun);
-        ASSERT_TRUE(WaitFor([&] { return St().AdcPrmFrame.Header.Samples >= 2.3 * kRate; }));
-        QTest::qWait(kEnableRunBtMs * 3);
-        Click(win_->btRun);
-        ASSERT_TRUE(WaitFor([&] {
-            return !St().RegRunning && win_->Control().FramesWriting() == 0 &&
-                   !win_->btRun->isChecked();
-        }));
-        ASSERT_EQ(St().CurSignalMode, kSignalRecorder);
+        OscLoopbackFiles::Record(kRate, 2.3);
     }
-    // The whole record on the oscilloscope's screen.
+    // The whole record on the oscilloscope's screen, and the analyser told.
     void ShowWholeRecord() {
-        TScrollBarModel& bar = win_->cscbMain->Model();
-        bar.SetView(bar.DataMin, bar.DataMax);
-        win_->cscbMainSetAxisMinMaxEvent();
+        OscLoopbackFiles::ShowWholeRecord();
         spaUnit_->Notify(ncode::ViewRebuild);
     }
     void ExpectBothTones(const char* when) {
@@ -200,9 +156,6 @@ protected:
     std::unique_ptr<TfmSpa> spa_;
     TWindowPending pending_;
     TWindowFileTable writer_{}, reader_{};
-    std::string saveAs_, openPath_;
-    int opened_ = 0;
-    TCategorys catalogue_;
 };
 
 TEST_F(SpectrumLive, ARecordOfTheTonesShowsBothPeaksAndAReopenedFileRestoresTheBlock) {
@@ -226,23 +179,14 @@ TEST_F(SpectrumLive, ARecordOfTheTonesShowsBothPeaksAndAReopenedFileRestoresTheB
     spa_->SetPointRecords({point});
     const std::string base = files_ / "tones";
     const std::string file = base + ".vx4";
-    saveAs_ = base;
-    Click(win_->FileMenu().btSave);
-    ASSERT_TRUE(WaitFor([&] {
-        return !win_->FileMenu().Writer().Busy() && !St().SignalUnsaved &&
-               std::filesystem::exists(file);
-    }));
+    ASSERT_TRUE(Save(base));
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
 
     // Changed meanwhile, then the file again: its block sets the window back.
     QTest::mouseClick(spa_->btYdB, Qt::LeftButton);
     spa_->cbCh->setCurrentIndex(0);
     spa_->SetPointRecords({});
-    Click(win_->FileMenu().btNew);
-    openPath_ = file;
-    const int before = opened_;
-    Click(win_->FileMenu().btOpen);
-    ASSERT_TRUE(WaitFor([&] { return opened_ > before; }) && !win_->FileOpen().Busy());
+    ASSERT_TRUE(NewThenOpen(file));
     ASSERT_FALSE(win_->FileReader().ReadFailed) << win_->FileReader().ReadErrorText;
     EXPECT_TRUE(spa_->btYdB->Down());
     EXPECT_EQ(spa_->cbCh->currentIndex(), 7);

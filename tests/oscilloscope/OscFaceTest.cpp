@@ -142,6 +142,11 @@ TEST_F(OscFace, TheRulerAndItsTableReadBack) {
     EXPECT_DOUBLE_EQ(r.Minimum, ruler.Minimum());
     EXPECT_DOUBLE_EQ(r.Maximum, ruler.Maximum());
     EXPECT_DOUBLE_EQ(face_->RulerValueAt(r.StartTime), ruler.SigToValue(r.StartTime));
+    // The valves per cylinder the comparison's ruler autotune reads.
+    for (const int valves : {2, 4}) {
+        win_->Ruler().RulerValveCount = valves;
+        EXPECT_EQ(face_->RulerValveCount(), valves);
+    }
 }
 
 }  // namespace

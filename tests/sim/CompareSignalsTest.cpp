@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/link/DevCmd.h"
+#include "core/samples/Clbr.h"
 #include "sim/CompareSignals.h"
 #include "sim/EngineKinds.h"
 #include "sim/UnitSimOptions.h"
@@ -223,6 +225,31 @@ TEST(CompareSignals, StreamKindsParseAndFollowTheCylinders) {
     }
     EXPECT_NE(UnitSimUsage().find("--cylinders N"), std::string::npos);
 
+    // The probe kinds read in volts through the unit's nominal calibration at the 50 V range
+    // (the range a recorded preset gives them): the battery level at rest.
+    std::uint8_t range = 0;
+    GetRangeCode(range, kProbeRangeVolts);
+    const auto volts = [range](int channel, double code) {
+        return code * DefaultClbrGain(range, channel) + DefaultClbrOffset(range, channel);
+    };
+    const struct {
+        const char* Kind;
+        double RestTime;  // s: between two events (or before the starter cranks)
+        double Rest;      // V
+    } probes[] = {{"injector", 0.02, 14}, {"primary", 0.06, 14}, {"starter", 1.0, 12.5}};
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.Kind);
+        EXPECT_EQ(FindEngineKind(p.Kind)->RangeVolts, kProbeRangeVolts);
+        EngineKindSetup setup;
+        setup.Channel = 3;
+        EngineSample s;
+        s.Time = p.RestTime;
+        s.Angle = p.RestTime * 6 * 800;
+        s.Rpm = 800;
+        const double code = FindEngineKind(p.Kind)->Make(setup)(s);
+        EXPECT_NEAR(volts(3, code), p.Rest, 0.01);
+        EXPECT_LT(code, 2048) << "a rising voltage is a falling code";
+    }
     // The injector kind over one cycle: as many openings as cylinders.
     for (const int cylinders : {3, 4, 6}) {
         SCOPED_TRACE(cylinders);
@@ -235,7 +262,7 @@ TEST(CompareSignals, StreamKindsParseAndFollowTheCylinders) {
             EngineSample s;
             s.Angle = angle;
             s.Rpm = 800;
-            const bool now = signal(s) < 2048 + kProbeCodesPerVolt * 13;
+            const bool now = volts(0, signal(s)) < 13;
             openings += now && !open ? 1 : 0;
             open = now;
         }

@@ -19,6 +19,7 @@
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/RulerVtToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
@@ -201,6 +202,12 @@ void TfmCmp::BuildMainChart(QWidget* area) {
     cscbMain->Model().SetDataRange(false, 0, 720, 1, 720);
     cscbMain->Model().SetView(0, 720);
     cscbMain->OnChangeFrame = [this] { ShowCycleFrame(); };
+    // Item 2 of the bar's popup menu shows or hides the marker table.
+    cscbMain->PopupCommands().OnPopupMenu = [this](TChartScrollControlBar*) {
+        if (!env_.SetupBoxMenuItem) return;
+        if (TMenuItem* item = cscb::TBasicPopupMenu::Instance().Menu().Items().Items(2))
+            env_.SetupBoxMenuItem(*item, CmpMarkerPosBox);
+    };
     cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*, std::string& text) {
         text = CursorText(x, y);
     };

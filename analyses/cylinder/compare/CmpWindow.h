@@ -39,6 +39,8 @@ class TMarkerToolEx;
 class TCanvas;
 class TGridBoxToolEx;
 class TCarListUnit;
+class TCustomGridBoxToolEx;
+class TMenuItem;
 class TRulerPoint;
 class TChartScrollControlBar;
 class TFastLineSeries;
@@ -80,6 +82,8 @@ public:
         std::function<const TCarListUnit*()> CarList;
         // The program's option MarkerPosBox: the marker table shows when the panel folds.
         std::function<bool()> MarkerBoxOption;
+        // The oscilloscope's binding of a popup-menu item to a marker table.
+        std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
     };
 
     TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent = nullptr);

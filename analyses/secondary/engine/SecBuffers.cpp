@@ -186,6 +186,7 @@ bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, 
         if (!ahead) AccessFailed();
         return false;
     };
+    job.Side.Want = job.Side.Ok = false;
     if (w.CalcError) return false;
     if (!w.RawNeg.Reserved() || w.Design == nullptr) return fail();
     const std::int64_t samples = w.Source.Header.Samples;
@@ -210,6 +211,10 @@ bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, 
     job.FiltNeg = Doubles(w.FiltNeg) + w.WritePos;
     job.RawPos = w.UseTwo ? Doubles(w.RawPos) + w.WritePos : nullptr;
     job.FiltPos = w.UseTwo ? Doubles(w.FiltPos) + w.WritePos : nullptr;
+    job.RawNeg0 = Doubles(w.RawNeg);
+    job.FiltNeg0 = Doubles(w.FiltNeg);
+    job.RawPos0 = w.UseTwo ? Doubles(w.RawPos) : nullptr;
+    job.FiltPos0 = w.UseTwo ? Doubles(w.FiltPos) : nullptr;
     job.Unpack.Buffers = {};
     job.Unpack.Buffers[neg] = job.RawNeg;
     if (w.UseTwo) job.Unpack.Buffers[pos] = job.RawPos;
@@ -220,7 +225,51 @@ bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, 
     job.PosIn = w.PosInState;
     job.PosOut = w.PosOutState;
     job.Ok = false;
+    if (ahead) PlanSideSums(job);
     return true;
+}
+
+void TSecEngine::PlanSideSums(TSecLoad& job) {
+    const TSecWork& w = Prm.Work;
+    if (!w.SumsReady || w.W02 == 0 || w.W05 == 0 || w.FiltHalf >= w.W1) return;
+    // The sums' rows are held per chunk: a longer chunk (a caller's own size) goes without.
+    if (job.Count > kSecChunk) return;
+    TSecSideSums& s = job.Side;
+    // The walk over this chunk goes from W1 before it to W1 before its end.
+    const std::int64_t first = w.BaseIndex + w.WritePos - w.W1;
+    if (taken_ && taken_->Side.Ok && taken_->Side.End == first) {
+        // The chunk before it carried them up to here.
+        s.From = first;
+        s.ShortBefore = taken_->Side.ShortBefore;
+        s.ShortAfter = taken_->Side.ShortAfter;
+        s.Filt = taken_->Side.Filt;
+    } else if (w.SumsAt <= first) {
+        // From where the last walk left them, over the chunk being analysed now.
+        s.From = w.SumsAt;
+        s.ShortBefore = w.SumShortBefore;
+        s.ShortAfter = w.SumShortAfter;
+        s.Filt = w.SumFilt;
+    } else {
+        return;
+    }
+    // Every sample the sums read is still held.
+    const std::int64_t reach = std::max<std::int64_t>(w.W02, w.FiltHalf);
+    if (s.From - w.BaseIndex - reach < w.KeptBase) return;
+    s.First = first;
+    s.End = first + job.Count;
+    s.Base = w.BaseIndex;
+    s.Lag = w.W1;
+    s.Short = w.W02;
+    s.Half = w.FiltHalf;
+    s.InvShort = 1.0 / w.W02;
+    s.InvFilt = 1.0 / w.W05;
+    s.Want = true;
+}
+
+const TSecSideSums* TSecEngine::SideSumsFor(std::int64_t first, std::int64_t end) const {
+    if (!taken_ || !taken_->Side.Ok) return nullptr;
+    const TSecSideSums& s = taken_->Side;
+    return s.First == first && s.End == end ? &s : nullptr;
 }
 
 bool TSecEngine::EndLoad(const TSecLoad& job) {
@@ -241,9 +290,12 @@ bool TSecEngine::EndLoad(const TSecLoad& job) {
 }
 
 void TSecEngine::DropLoadAhead() {
+    // Side sums stand on the sums of the walks before them: whatever resets the analysis
+    // or loads a chunk in its turn leaves none behind.
+    if (taken_) taken_->Side.Ok = false;
     if (!ahead_) return;
     loader_->Wait();
-    ahead_.reset();
+    spare_ = std::move(ahead_);
 }
 
 void TSecEngine::StartLoadAhead(std::int64_t first, std::int64_t end) {
@@ -256,8 +308,11 @@ void TSecEngine::StartLoadAhead(std::int64_t first, std::int64_t end) {
             return;
         }
     }
-    auto job = std::make_unique<TSecLoad>();
-    if (!BeginLoad(*job, first, end, true) || job->Count <= 0) return;
+    std::unique_ptr<TSecLoad> job = spare_ ? std::move(spare_) : std::make_unique<TSecLoad>();
+    if (!BeginLoad(*job, first, end, true) || job->Count <= 0) {
+        spare_ = std::move(job);
+        return;
+    }
     ahead_ = std::move(job);
     loader_->Start(*ahead_);
 }
@@ -266,10 +321,14 @@ bool TSecEngine::FinishLoadAhead(std::int64_t first, std::int64_t end, bool& loa
     loaded = false;
     if (!ahead_) return true;
     loader_->Wait();
-    const std::unique_ptr<TSecLoad> job = std::move(ahead_);
-    if (job->First != first || job->End != end) return true;
+    if (ahead_->First != first || ahead_->End != end) {
+        spare_ = std::move(ahead_);
+        return true;
+    }
     loaded = true;
-    return EndLoad(*job);
+    spare_ = std::move(taken_);
+    taken_ = std::move(ahead_);
+    return EndLoad(*taken_);
 }
 
 bool TSecEngine::LoadChunk() {

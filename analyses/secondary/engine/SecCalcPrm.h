@@ -203,6 +203,7 @@ struct TSecWork {
     std::uint32_t FiltHalf = 0;
     std::uint32_t W02 = 0;
     double SumShortBefore = 0, SumShortAfter = 0;
+    std::int64_t SumsAt = 0;  // absolute index of the sample the sums stand just before
     std::uint32_t PeakHalf = 0;
     std::uint32_t BurnLead = 0;
 

@@ -8,9 +8,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "analyses/secondary/engine/SecEngine.h"
 #include "analyses/secondary/engine/SecEventRuns.h"
+#include "analyses/secondary/engine/SecLoader.h"
 
 namespace vx {
 
@@ -112,6 +116,7 @@ void TSecEngine::SeekSparks() {
         w.SumShortAfter = g;
         w.SumsReady = 1;
         w.ScanPos += W1;
+        w.SumsAt = w.BaseIndex + w.ScanPos;
     }
     const std::int64_t to = w.WritePos - W1;
     w.AbsenceTime += to - w.ScanPos;
@@ -142,22 +147,18 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
     const double* fn = Doubles(w.FiltNeg);
     const double* rp = Two ? Doubles(w.RawPos) : nullptr;
     const double* fp = Two ? Doubles(w.FiltPos) : nullptr;
-    const auto x = [&](std::int64_t i) {
-        if constexpr (Two)
-            return rn[i] - rp[i];
-        else
-            return rn[i];
-    };
-    const auto y = [&](std::int64_t i) {
-        if constexpr (Two)
-            return fn[i] - fp[i];
-        else
-            return fn[i];
-    };
+    const auto x = [&](std::int64_t i) { return SecSignalAt<Two>(rn, rp, i); };
+    const auto y = [&](std::int64_t i) { return SecSignalAt<Two>(fn, fp, i); };
     const std::int64_t W1 = w.W1, W02 = w.W02, h = w.FiltHalf;
     const double inv1 = 1.0 / w.W1, inv05 = 1.0 / w.W05, inv02 = 1.0 / w.W02;
     double sb = w.SumBefore, sa = w.SumAfter, ssb = w.SumShortBefore, ssa = w.SumShortAfter,
            sf = w.SumFilt;
+    // The short and filtered sums' f and s of these samples where the loader carried them.
+    const TSecSideSums* side = SideSumsFor(w.BaseIndex + from, w.BaseIndex + to);
+    const double* const sideF = side != nullptr ? side->F.data() : nullptr;
+    const double* const sideS = side != nullptr ? side->S.data() : nullptr;
+    const std::int64_t sideAt = side != nullptr ? w.BaseIndex - side->First : 0;
+    if (side != nullptr) ++sideWalks_;
     PrepareRing();
     // A candidate left unmeasured by a walk that ended on an error belongs to lists that
     // are gone.
@@ -169,7 +170,7 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
         const std::int64_t n = std::min({kSecWalkBlock, to - i, R - at});
         const TRingRow r = RingRow(w, at);
         // The filtered value itself is read only by the learning.
-        const auto sums = [&]<bool Learning>() {
+        const auto sums = [&]<bool Learning, bool Side>() {
             // Locals, so that the sums stay in registers past the stores.
             double b1 = sb, a1 = sa, b02 = ssb, a02 = ssa, fs = sf;
             double* const rD = r.D;
@@ -199,7 +200,26 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
             const auto hi = [](__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
             const __m128d v1 = _mm_set1_pd(inv1), v05 = _mm_set1_pd(inv05),
                           v02 = _mm_set1_pd(inv02);
-            for (; j + 2 <= n; j += 2) {
+            if constexpr (Side) {
+                for (; j + 2 <= n; j += 2) {
+                    const std::int64_t k = i + j;
+                    const __m128d xs = lx(k);
+                    const __m128d db = _mm_sub_pd(xs, lx(k - W1)), da = _mm_sub_pd(lx(k + W1), xs);
+                    const double sb0 = b1 + lo(db), sa0 = a1 + lo(da);
+                    b1 = sb0 + hi(db);
+                    a1 = sa0 + hi(da);
+                    const __m128d mb = _mm_mul_pd(_mm_set_pd(b1, sb0), v1),
+                                  ma = _mm_mul_pd(_mm_set_pd(a1, sa0), v1);
+                    _mm_storeu_pd(rD + j, _mm_sub_pd(ma, mb));
+                    _mm_storeu_pd(rF + j, _mm_loadu_pd(sideF + (k + sideAt)));
+                    _mm_storeu_pd(rXr + j, _mm_sub_pd(xs, mb));
+                    _mm_storeu_pd(rS + j, _mm_loadu_pd(sideS + (k + sideAt)));
+                    _mm_storeu_pd(rMb + j, mb);
+                    _mm_storeu_pd(rMa + j, ma);
+                    if constexpr (Learning) _mm_storeu_pd(rY + j, ly(k));
+                }
+            }
+            for (; !Side && j + 2 <= n; j += 2) {
                 const std::int64_t k = i + j;
                 const __m128d xs = lx(k), ys = ly(k);
                 const __m128d db = _mm_sub_pd(xs, lx(k - W1)), da = _mm_sub_pd(lx(k + W1), xs),
@@ -231,17 +251,23 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
                 const double xi = x(k), yi = y(k);
                 b1 += xi - x(k - W1);
                 a1 += x(k + W1) - xi;
-                b02 += xi - x(k - W02);
-                a02 += x(k + W02) - xi;
-                fs += y(k + h) - y(k - h);
-                const double mb = b1 * inv1, ma = a1 * inv1, fm = fs * inv05;
+                const double mb = b1 * inv1, ma = a1 * inv1;
                 rD[j] = ma - mb;
-                rF[j] = yi - fm;
                 rXr[j] = xi - mb;
-                rS[j] = (a02 - b02) * inv02;
                 rMb[j] = mb;
                 rMa[j] = ma;
                 if constexpr (Learning) rY[j] = yi;
+                if constexpr (Side) {
+                    rF[j] = sideF[k + sideAt];
+                    rS[j] = sideS[k + sideAt];
+                } else {
+                    b02 += xi - x(k - W02);
+                    a02 += x(k + W02) - xi;
+                    fs += y(k + h) - y(k - h);
+                    const double fm = fs * inv05;
+                    rF[j] = yi - fm;
+                    rS[j] = (a02 - b02) * inv02;
+                }
             }
             sb = b1;
             sa = a1;
@@ -249,10 +275,16 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
             ssa = a02;
             sf = fs;
         };
-        if (w.Learned)
-            sums.template operator()<false>();
-        else
-            sums.template operator()<true>();
+        if (side != nullptr) {
+            if (w.Learned)
+                sums.template operator()<false, true>();
+            else
+                sums.template operator()<true, true>();
+        } else if (w.Learned) {
+            sums.template operator()<false, false>();
+        } else {
+            sums.template operator()<true, false>();
+        }
         std::int64_t j = 0;
         if (!w.Learned) {
             j = LearnBlock(i, n, at);
@@ -266,6 +298,12 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
         i += n;
     }
     MeasurePendingCandidate();
+    if (side != nullptr) {
+        ssb = side->ShortBefore;
+        ssa = side->ShortAfter;
+        sf = side->Filt;
+    }
+    w.SumsAt = w.BaseIndex + to;
     w.SumBefore = sb;
     w.SumAfter = sa;
     w.SumShortBefore = ssb;
@@ -394,6 +432,19 @@ void TSecEngine::FillStepAfter(double mb) {
 
 namespace {
 
+// The bits of samples k .. m - 1 one at a time (below: all at once where the processor can).
+template <bool Strong>
+inline void SampleBitsFrom(const double* F, const double* D, const double* S, std::int64_t k,
+                           std::int64_t m, double tf, double tf4, double td, std::uint64_t& e,
+                           std::uint64_t& p) {
+    for (; k < m; ++k) {
+        const double f = F[k], d = D[k];
+        const bool c = Strong ? (f < td) & (d < td) : (f < tf4) & (S[k] < td);
+        e |= static_cast<std::uint64_t>(c | (f < tf) | (d < td)) << k;
+        p |= static_cast<std::uint64_t>(f > 0) << k;
+    }
+}
+
 // Per 64 samples the bits of the samples that may be a spike candidate or a level step, and
 // of those with a positive spike feature. Noise takes no branch here.
 template <bool Strong>
@@ -417,14 +468,58 @@ void SampleBits(const double* F, const double* D, const double* S, std::int64_t 
         p |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(f, zero))) << k;
     }
 #endif
-    for (; k < m; ++k) {
-        const double f = F[k], d = D[k];
-        const bool c = Strong ? (f < td) & (d < td) : (f < tf4) & (S[k] < td);
-        e |= static_cast<std::uint64_t>(c | (f < tf) | (d < td)) << k;
-        p |= static_cast<std::uint64_t>(f > 0) << k;
-    }
+    SampleBitsFrom<Strong>(F, D, S, k, m, tf, tf4, td, e, p);
     event = e;
     pos = p;
+}
+
+#if defined(__x86_64__)
+// The same bits four samples at a time where the processor has AVX2 (the same comparisons:
+// ordered less and greater, false for NaN).
+template <bool Strong>
+__attribute__((target("avx2"))) void SampleBitsAvx2(const double* F, const double* D,
+                                                    const double* S, std::int64_t m, double tf,
+                                                    double tf4, double td, std::uint64_t& event,
+                                                    std::uint64_t& pos) {
+    std::uint64_t e = 0, p = 0;
+    std::int64_t k = 0;
+    const __m256d vtf = _mm256_set1_pd(tf), vtf4 = _mm256_set1_pd(tf4), vtd = _mm256_set1_pd(td),
+                  zero = _mm256_setzero_pd();
+    for (; k + 4 <= m; k += 4) {
+        const __m256d f = _mm256_loadu_pd(F + k), d = _mm256_loadu_pd(D + k);
+        const __m256d dstep = _mm256_cmp_pd(d, vtd, _CMP_LT_OS);
+        __m256d c;
+        if constexpr (Strong)
+            c = _mm256_and_pd(_mm256_cmp_pd(f, vtd, _CMP_LT_OS), dstep);
+        else
+            c = _mm256_and_pd(_mm256_cmp_pd(f, vtf4, _CMP_LT_OS),
+                              _mm256_cmp_pd(_mm256_loadu_pd(S + k), vtd, _CMP_LT_OS));
+        c = _mm256_or_pd(_mm256_or_pd(c, _mm256_cmp_pd(f, vtf, _CMP_LT_OS)), dstep);
+        e |= static_cast<std::uint64_t>(_mm256_movemask_pd(c)) << k;
+        p |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_cmp_pd(f, zero, _CMP_GT_OS)))
+             << k;
+    }
+    SampleBitsFrom<Strong>(F, D, S, k, m, tf, tf4, td, e, p);
+    event = e;
+    pos = p;
+}
+
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    return avx2;
+}
+#endif
+
+template <bool Strong>
+void BlockBits(const double* F, const double* D, const double* S, std::int64_t m, double tf,
+               double tf4, double td, std::uint64_t& event, std::uint64_t& pos) {
+#if defined(__x86_64__)
+    if (HasAvx2()) {
+        SampleBitsAvx2<Strong>(F, D, S, m, tf, tf4, td, event, pos);
+        return;
+    }
+#endif
+    SampleBits<Strong>(F, D, S, m, tf, tf4, td, event, pos);
 }
 
 // Whether a run of positive samples gets longer than least within the m samples of bits
@@ -470,9 +565,9 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at) {
         const std::int64_t m = std::min<std::int64_t>(64, n - j0);
         std::uint64_t event = 0, pos = 0;
         if (strong)
-            SampleBits<true>(r.F + j0, r.D + j0, r.S + j0, m, tf, tf4, td, event, pos);
+            BlockBits<true>(r.F + j0, r.D + j0, r.S + j0, m, tf, tf4, td, event, pos);
         else
-            SampleBits<false>(r.F + j0, r.D + j0, r.S + j0, m, tf, tf4, td, event, pos);
+            BlockBits<false>(r.F + j0, r.D + j0, r.S + j0, m, tf, tf4, td, event, pos);
         const std::int64_t fillAt = w.StepFillTime - (t0 + j0);
         if (event == 0 && !(fillAt >= 0 && fillAt < m) && bl <= burnMin && cl <= chargeMin &&
             !RunPasses(pos, m, bl, burnMin) && !RunPasses(pos, m, cl, chargeMin)) [[likely]] {

@@ -44,6 +44,7 @@ struct TSecCalcInput {
 class TSecEngine;
 class TSecLoader;
 struct TSecLoad;
+struct TSecSideSums;
 
 // What the engine asks of its surroundings; every hook may be left empty.
 struct TSecHooks {
@@ -260,6 +261,10 @@ public:
     double X(std::int64_t i) const;
     double Y(std::int64_t i) const;
 
+    // The walks that took three of their window sums from the chunk loaded ahead (they
+    // change nothing of the results; a test sees that the way is taken).
+    std::int64_t WalksWithSideSums() const { return sideWalks_; }
+
     TResultList& List() { return list_; }
     const TSecHooks& Hooks() const { return hooks_; }
 
@@ -295,6 +300,10 @@ private:
     void StartLoadAhead(std::int64_t first, std::int64_t end);
     bool FinishLoadAhead(std::int64_t first, std::int64_t end, bool& loaded);
     void DropLoadAhead();
+    // Asks the chunk loaded ahead for the side sums where the sums before it are known.
+    void PlanSideSums(TSecLoad& job);
+    // The side sums of exactly the absolute samples first .. end - 1, or null.
+    const TSecSideSums* SideSumsFor(std::int64_t first, std::int64_t end) const;
     void AccessFailed();
 
     TResultList& list_;
@@ -303,9 +312,13 @@ private:
     // The candidate the walk stored but has not measured yet (K -1: none).
     std::int64_t pendingK_ = -1, pendingI_ = 0;
     double pendingD_ = 0;
+    std::int64_t sideWalks_ = 0;
     TSparkScore scratch_;
     // The chunk loading ahead and the thread that loads it (made at the first such chunk).
     std::unique_ptr<TSecLoad> ahead_;
+    // The chunk loaded ahead last, taken over (its side sums serve the walk over it), and
+    // a job whose memory the next chunk reuses.
+    std::unique_ptr<TSecLoad> taken_, spare_;
     std::unique_ptr<TSecLoader> loader_;
 };
 

@@ -1,6 +1,7 @@
 #include "analyses/secondary/engine/SecLoader.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/samples/Unpack.h"
 
@@ -19,12 +20,99 @@ void Filter(const FilterDesign& design, const double* raw, double* out, std::int
     }
 }
 
+// The filter's coefficients and one channel's state (the samples and outputs before the
+// next one), held in locals so that no store between the steps makes them read again.
+struct TFilterStep {
+    double B0, B1, B2, A1, A2;
+    explicit TFilterStep(const FilterDesign& d)
+        : B0(d.B0), B1(d.B1), B2(d.B2), A1(d.A1), A2(d.A2) {}
+};
+
+struct TFilterState {
+    double X2, X1, Y2, Y1;
+    TFilterState(const std::array<double, 2>& in, const std::array<double, 2>& out)
+        : X2(in[0]), X1(in[1]), Y2(out[0]), Y1(out[1]) {}
+    void Save(std::array<double, 2>& in, std::array<double, 2>& out) const {
+        in = {X2, X1};
+        out = {Y2, Y1};
+    }
+    // The filter's step in its own order of operations.
+    double Step(const TFilterStep& d, double x) {
+        const double y = d.B0 * x + d.B1 * X1 + d.B2 * X2 - d.A1 * Y1 - d.A2 * Y2;
+        X2 = X1;
+        X1 = x;
+        Y2 = Y1;
+        Y1 = y;
+        return y;
+    }
+};
+
+// The filter over the chunk with the side sums carried along: sample n of the chunk, once
+// filtered, completes the sums of the sample W1 before it (its farthest neighbour, h ahead
+// in the filtered signal, is filtered by then). The operations of each result are those of
+// the filter and of the walk, in their order.
+template <bool Two>
+void FilterWithSideSums(TSecLoad& job) {
+    TSecSideSums& s = job.Side;
+    const TFilterStep design(*job.Design);
+    const double* rn = job.RawNeg0;
+    double* fn = job.FiltNeg0;
+    const double* rp = Two ? job.RawPos0 : nullptr;
+    double* fp = Two ? job.FiltPos0 : nullptr;
+    const auto x = [&](std::int64_t i) { return SecSignalAt<Two>(rn, rp, i); };
+    const auto y = [&](std::int64_t i) { return SecSignalAt<Two>(fn, fp, i); };
+    const std::int64_t W02 = s.Short, h = s.Half;
+    const double inv02 = s.InvShort, inv05 = s.InvFilt;
+    double b02 = s.ShortBefore, a02 = s.ShortAfter, fs = s.Filt;
+    const std::int64_t first = s.First - s.Base, n = s.End - s.First;
+    // Up to the first sample kept (where the sums are known from further back), the sums
+    // alone: their samples are all loaded and filtered.
+    for (std::int64_t k = s.From - s.Base; k < first; ++k) {
+        const double xi = x(k);
+        b02 += xi - x(k - W02);
+        a02 += x(k + W02) - xi;
+        fs += y(k + h) - y(k - h);
+    }
+    s.F.resize(static_cast<std::size_t>(n));
+    s.S.resize(static_cast<std::size_t>(n));
+    double* const F = s.F.data();
+    double* const S = s.S.data();
+    const std::int64_t at = first + s.Lag;  // the chunk's first sample
+    TFilterState neg(job.NegIn, job.NegOut), pos(job.PosIn, job.PosOut);
+    for (std::int64_t j = 0; j < n; ++j) {
+        fn[at + j] = neg.Step(design, rn[at + j]);
+        if constexpr (Two) fp[at + j] = pos.Step(design, rp[at + j]);
+        const std::int64_t k = first + j;
+        const double xi = x(k), yi = y(k);
+        b02 += xi - x(k - W02);
+        a02 += x(k + W02) - xi;
+        fs += y(k + h) - y(k - h);
+        F[j] = yi - fs * inv05;
+        S[j] = (a02 - b02) * inv02;
+    }
+    neg.Save(job.NegIn, job.NegOut);
+    if constexpr (Two) pos.Save(job.PosIn, job.PosOut);
+    s.ShortBefore = b02;
+    s.ShortAfter = a02;
+    s.Filt = fs;
+    s.Ok = true;
+}
+
 }  // namespace
 
 void RunSecLoad(TSecLoad& job) {
     TUnpackResult res;
     job.Ok = Unpack(job.Source, job.Unpack, res) && res.Count == job.Count;
     if (!job.Ok) return;
+    TSecSideSums& s = job.Side;
+    if (s.Want && s.End - s.First == job.Count && s.From <= s.First && s.Half < s.Lag &&
+        s.Short < s.Lag) {
+        if (job.RawPos != nullptr)
+            FilterWithSideSums<true>(job);
+        else
+            FilterWithSideSums<false>(job);
+        return;
+    }
     Filter(*job.Design, job.RawNeg, job.FiltNeg, job.Count, job.NegIn, job.NegOut);
     if (job.RawPos != nullptr)
         Filter(*job.Design, job.RawPos, job.FiltPos, job.Count, job.PosIn, job.PosOut);

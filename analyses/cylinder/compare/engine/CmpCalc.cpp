@@ -229,12 +229,17 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
 
     // 6: unpacking straight into the run's arrays.
     CmpRun run;
-    // The arrays go back to the kept memory however the run ends.
+    // The arrays go back to the kept memory however the run ends; without one their pages
+    // go back to the system in steps before they are freed.
     struct TGiveBack {
         CmpRun& Run;
         TCmpMemory* Memory;
         ~TGiveBack() {
-            if (Memory == nullptr) return;
+            if (Memory == nullptr) {
+                ReturnPagesInSteps(Run.Signal.data(), Run.Signal.capacity() * sizeof(*Run.Signal.data()));
+                ReturnPagesInSteps(Run.Sync.data(), Run.Sync.capacity());
+                return;
+            }
             Memory->Signal = std::move(Run.Signal);
             Memory->Sync = std::move(Run.Sync);
         }
