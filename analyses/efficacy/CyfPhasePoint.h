@@ -10,7 +10,7 @@
 #include <string>
 
 #include "analyses/efficacy/PhasePointSetupModel.h"
-#include "charts/framework/BoxToolEx.h"
+#include "charts/tools/PlotPoint.h"
 
 namespace vx {
 
@@ -33,10 +33,8 @@ struct TPhasePointHost {
     std::function<std::string(int x, int y)> CursorText;
 };
 
-class TPhasePoint final : public TCustomBoxToolEx {
+class TPhasePoint final : public TPlotPoint {
 public:
-    static constexpr int kSize = 9;
-
     TPhasePoint(QObject* owner, const TPhasePointHost* host);
 
     TPhasePointFields F;
@@ -44,21 +42,19 @@ public:
     double Z = std::numeric_limits<double>::quiet_NaN(), Rpm = std::numeric_limits<double>::quiet_NaN();
 
     // The box from the time and angle through the chart's axes.
-    void Place();
+    void Place() override;
     // The time and angle from the box's centre.
-    void TakeBoxCentre();
+    void TakeBoxCentre() override;
     // Z and Rpm at the point's time and angle.
-    void TakeValues();
+    void TakeValues() override;
     // The text beside the circle (empty: no text block).
-    std::string LabelText() const;
-    // The text block of the latest paint (empty when none was drawn).
-    TRect TextRect;
+    std::string LabelText() const override;
 
-    void DoBounding(TRect& rect) override;
-    void DoRightClick(TShiftState shift, int x, int y, bool& handled) override;
-    void DoHintMove(std::string& text, bool& handled) override;
-    void DoBeforeDraw(TCanvas& canvas, TRect& rect) override;
-    void Draw(TChart& chart, TCanvas& canvas) override;
+protected:
+    void Setup() override;
+    std::string CursorText(int x, int y) const override;
+    std::optional<TColor> Fill() const override;
+    int TextCorner() const override { return F.TextCorner; }
 
 private:
     const TPhasePointHost* host_;

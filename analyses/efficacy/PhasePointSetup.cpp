@@ -29,19 +29,7 @@ TPhasePointSetupDialog::TPhasePointSetupDialog(const TPhasePointSetupContext& co
 
 void TPhasePointSetupDialog::BuildControls() {
     setWindowTitle(QString::fromUtf8("Настройка параметров точки"));
-    const TPointDialogParts p = MakePointDialogParts(this, "Цвет оси Z");
-    lbShow = p.lbShow;
-    lbCorner = p.lbCorner;
-    cbCorner = p.cbCorner;
-    lbRemark = p.lbRemark;
-    edRemark = p.edRemark;
-    lbColor = p.lbColor;
-    ceColor = p.ceColor;
-    cbBgDraw = p.cbBgDraw;
-    btDefault = p.btDefault;
-    btAll = p.btAll;
-    btOk = p.btOk;
-    btCancel = p.btCancel;
+    static_cast<TPointDialogParts&>(*this) = MakePointDialogParts(this, "Цвет оси Z");
     const std::string axisHint = "Показать / скрыть позицию точки в координатах оси ";
     cbShowAxisValueT = HintCheck(this, "Значение оси времени (T)", axisHint + "T");
     cbShowAxisValueA = HintCheck(this, "Значение оси угла поворота (A)", axisHint + "A");
@@ -58,7 +46,7 @@ void TPhasePointSetupDialog::BuildControls() {
     grid->addWidget(lbColor, 1, 2);
     grid->addWidget(ceColor, 1, 3);
     grid->addWidget(cbBgDraw, 1, 4);
-    LayOutPointDialog(this, p, {cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR, cbShowRemark},
+    LayOutPointDialog(this, *this, {cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR, cbShowRemark},
                       grid);
 
     connect(btDefault, &QPushButton::clicked, this, [this] { btDefaultClick(); });
