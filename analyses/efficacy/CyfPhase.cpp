@@ -335,8 +335,7 @@ bool TfmCyfPhase::eventFilter(QObject* watched, QEvent* event) {
         const auto* e = static_cast<QMouseEvent*>(event);
         const QPoint p = e->position().toPoint();
         // A point deleted or added: the chart's tools do not see this double click.
-        if (e->button() == Qt::LeftButton && e->modifiers() == Qt::NoModifier && ChartDblClick(p.x(), p.y()))
-            return true;
+        if (e->button() == Qt::LeftButton && ChartDblClick(p.x(), p.y())) return true;
     }
     return QWidget::eventFilter(watched, event);
 }
