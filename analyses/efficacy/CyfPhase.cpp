@@ -1,15 +1,21 @@
 #include "analyses/efficacy/CyfPhase.h"
 
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "analyses/common/widgets/CylinderColours.h"
+#include "analyses/efficacy/CyfPhasePoint.h"
+#include "analyses/efficacy/PhasePointSetup.h"
+#include "app/RulerPointSetupModel.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "charts/framework/ChartToolsEx.h"
 #include "platform/Format.h"
+#include "platform/IniFile.h"
 #include "toolkit/Canvas.h"
 
 namespace vx {
@@ -37,6 +43,9 @@ TColor BlendTowards(TColor from, TColor to, int percent) {
     }
     return out;
 }
+
+// An angle brought into 0..720, to a tenth of a degree.
+std::string AngleText(double angle) { return FloatToStr(RoundTo(PhaseAngle0720(angle), -1)) + "°"; }
 
 }  // namespace
 
@@ -81,9 +90,13 @@ TfmCyfPhase::TfmCyfPhase(int number, QWidget* parent) : QWidget(parent), number_
     };
     column->addWidget(cscbMain);
     UpdatePhaseAxis();
+    MakePointHost();
+    chMain->installEventFilter(this);
 }
 
-TfmCyfPhase::~TfmCyfPhase() = default;
+TfmCyfPhase::~TfmCyfPhase() {
+    for (TPhasePoint* p : points_) delete p;
+}
 
 void TfmCyfPhase::Clear() {
     data_.reset();
@@ -93,6 +106,7 @@ void TfmCyfPhase::Clear() {
     slope_ = offset_ = 0;
     unit_.clear();
     srRpm->Clear();
+    ClearPoints();
     TChartAxis* bottom = chMain->BottomAxis();
     const double len = bottom->Maximum() - bottom->Minimum();
     const double keep = len > 0 ? std::clamp(len, kViewMin, kViewMax) : kViewDefault;
@@ -156,8 +170,8 @@ void TfmCyfPhase::UpdatePhaseAxis() {
 std::string TfmCyfPhase::CursorText(int x, int y) const {
     const double t = chMain->BottomAxis()->CalcPosPoint(x);
     const double a = chMain->LeftAxis()->CalcPosPoint(y);
-    std::string text = "T = " + cscbMain->Model().FormatAxisValue(true, false, t);
-    text += "; A = " + FloatToStr(RoundTo(PhaseAngle0720(a), -1)) + "°";
+    std::string text = "T = " + TimeText(t);
+    text += "; A = " + AngleText(a);
     if (data_ && data_->Cycles > 0) {
         const std::int64_t c = PhaseCycleAt(*data_, t);
         const int k = std::clamp(static_cast<int>(std::floor(PhaseAngle0720(a))), 0, kPhaseDegrees - 1);
@@ -227,6 +241,151 @@ void TfmCyfPhase::DrawPicture(TCanvas& canvas) {
         ++builds_;
     }
     canvas.Draw(plot.Left + 1, plot.Top + 1, picture_);
+}
+
+// ---------------------------------------------------------------------------------------
+// Points
+
+void TfmCyfPhase::MakePointHost() {
+    pointHost_ = std::make_unique<TPhasePointHost>();
+    TPhasePointHost& h = *pointHost_;
+    h.ValueAt = [this](double time, double angle) {
+        if (!data_ || data_->Cycles <= 0) return kCyfNaN;
+        const int k = static_cast<int>(std::lround(PhaseAngle0720(angle))) % kPhaseDegrees;
+        return data_->Value(number_, PhaseCycleAt(*data_, time), k);
+    };
+    h.RpmAt = [this](double time) {
+        if (!data_ || data_->Cycles <= 0 || srRpm->Count() == 0) return kCyfNaN;
+        // The rpm curve's sample at or before the time (the first one before it starts).
+        const std::span<const double> xs = srRpm->XValues.Span();
+        const auto it = std::upper_bound(xs.begin(), xs.end(), time);
+        const auto i = static_cast<int>(it == xs.begin() ? 0 : it - xs.begin() - 1);
+        return srRpm->YValues[i];
+    };
+    h.PictureColour = [this](int x, int y) -> std::optional<TColor> {
+        const TRect plot = chMain->ChartRect();
+        const int px = x - plot.Left - 1, py = y - plot.Top - 1;
+        if (picture_.Empty() || px < 0 || py < 0 || px >= picture_.Width() || py >= picture_.Height())
+            return std::nullopt;
+        return picture_.Pixel(px, py);
+    };
+    h.FormatTime = [this](double t) { return TimeText(t); };
+    h.FormatAngle = [](double a) { return AngleText(a); };
+    h.FormatValue = [this](double v) { return PhaseValueText(v, slope_, offset_, unit_); };
+    h.Setup = [this](TPhasePoint& point) { SetupPoint(point); };
+    h.CursorText = [this](int x, int y) { return CursorText(x, y); };
+}
+
+std::string TfmCyfPhase::TimeText(double time) const {
+    // The bar's format leaves a blank where its unit would stand.
+    std::string text = cscbMain->Model().FormatAxisValue(true, false, time);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+void TfmCyfPhase::SetPointDefaults(std::shared_ptr<TPhasePointFields> defaults) {
+    if (defaults) defaults_ = std::move(defaults);
+}
+
+TPhasePoint* TfmCyfPhase::AddPoint(int x, int y, double time, double angle) {
+    auto* p = new TPhasePoint(chMain, pointHost_.get());
+    p->SetParentChart(chMain);
+    p->F = *defaults_;
+    p->F.Remark.clear();
+    if (std::isnan(time) || std::isnan(angle)) {
+        p->Time = chMain->BottomAxis()->CalcPosPoint(x);
+        p->Angle = chMain->LeftAxis()->CalcPosPoint(y);
+    } else {
+        p->Time = time;
+        p->Angle = angle;
+    }
+    p->Place();
+    p->TakeValues();
+    points_.push_back(p);
+    chMain->Invalidate();
+    return p;
+}
+
+void TfmCyfPhase::ClearPoints() {
+    const TToolRepaintHold hold(&TChartToolsEx::Of(*chMain));
+    for (TPhasePoint* p : points_) delete p;
+    points_.clear();
+    chMain->Invalidate();
+}
+
+bool TfmCyfPhase::ChartDblClick(int x, int y) {
+    for (auto it = points_.begin(); it != points_.end(); ++it) {
+        const TRect& r = (*it)->BoxRect;
+        if (x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom) {
+            TPhasePoint* p = *it;
+            points_.erase(it);
+            delete p;
+            chMain->Invalidate();
+            return true;
+        }
+    }
+    const TRect plot = chMain->ChartRect();
+    if (x < plot.Left || x > plot.Right || y < plot.Top || y > plot.Bottom) return false;
+    AddPoint(x, y);
+    return true;
+}
+
+bool TfmCyfPhase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chMain && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint p = e->position().toPoint();
+        // A point deleted or added: the chart's tools do not see this double click.
+        if (e->button() == Qt::LeftButton && ChartDblClick(p.x(), p.y())) return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfmCyfPhase::SetupPoint(TPhasePoint& point) {
+    TPhasePointSetupContext c;
+    c.Point = &point.F;
+    c.Defaults = defaults_.get();
+    for (TPhasePoint* p : points_) c.AllPoints.push_back(&p->F);
+    c.ShowHint = !ShowHints || ShowHints();
+    TPhasePointSetupDialog dialog(c, this);
+    if (ExecDialog) ExecDialog(dialog);
+    else dialog.exec();
+    chMain->Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+void TfmCyfPhase::LoadSettings(const IniFile& ini) {
+    if (number_ == 0) *defaults_ = ReadPhasePointDefaults(ini);
+    const std::string sec = kPhaseSection + std::to_string(number_);
+    TScrollBarModel& m = cscbMain->Model();
+    cscbMain->SetHollowCross(ini.ReadBool(sec, "cscbMain.CursorHollowCross", cscbMain->HollowCross()));
+    cscbMain->SetViewfinder(ini.ReadBool(sec, "cscbMain.VisibleViewfinder", cscbMain->Viewfinder()));
+    m.SetGridStatic(ini.ReadBool(sec, "cscbMain.GridStatic", m.GridStatic()));
+    m.SetGridInc(ini.ReadFloat(sec, "cscbMain.GridInc", m.GridInc()));
+    m.SetGridIncAuto(ini.ReadBool(sec, "cscbMain.GridIncAuto", m.GridIncAuto()));
+    m.SetGridIncVisible(ini.ReadBool(sec, "cscbMain.GridIncVisible", m.GridIncVisible()));
+    m.SetMGridVisible(ini.ReadBool(sec, "cscbMain.MGridVisible", m.MGridVisible()));
+    m.SetMGridInc(ini.ReadInteger(sec, "cscbMain.MGridInc", m.MGridInc()));
+    m.SetMGridIncAuto(ini.ReadBool(sec, "cscbMain.MGridIncAuto", m.MGridIncAuto()));
+    m.SetMGridIncVisible(ini.ReadBool(sec, "cscbMain.MGridIncVisible", m.MGridIncVisible()));
+    chMain->Invalidate();
+}
+
+void TfmCyfPhase::SaveSettings(IniFile& ini) const {
+    if (number_ == 0) WritePhasePointDefaults(ini, *defaults_);
+    const std::string sec = kPhaseSection + std::to_string(number_);
+    const TScrollBarModel& m = cscbMain->Model();
+    ini.WriteBool(sec, "cscbMain.CursorHollowCross", cscbMain->HollowCross());
+    ini.WriteBool(sec, "cscbMain.VisibleViewfinder", cscbMain->Viewfinder());
+    ini.WriteBool(sec, "cscbMain.GridStatic", m.GridStatic());
+    ini.WriteFloat(sec, "cscbMain.GridInc", m.GridInc());
+    ini.WriteBool(sec, "cscbMain.GridIncAuto", m.GridIncAuto());
+    ini.WriteBool(sec, "cscbMain.GridIncVisible", m.GridIncVisible());
+    ini.WriteBool(sec, "cscbMain.MGridVisible", m.MGridVisible());
+    ini.WriteInteger(sec, "cscbMain.MGridInc", m.MGridInc());
+    ini.WriteBool(sec, "cscbMain.MGridIncAuto", m.MGridIncAuto());
+    ini.WriteBool(sec, "cscbMain.MGridIncVisible", m.MGridIncVisible());
 }
 
 }  // namespace vx

@@ -9,15 +9,23 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "analyses/efficacy/PhasePointSetupModel.h"
 #include "analyses/efficacy/engine/CyfPhaseMap.h"
 #include "toolkit/Bitmap.h"
 
+class QDialog;
+
 namespace vx {
 
+class IniFile;
 class TChart;
+class TPhasePoint;
+struct TPhasePointHost;
 class TChartAxis;
 class TChartScrollControlBar;
 class TCanvas;
@@ -46,6 +54,26 @@ public:
     // The read-out of the cursor at (x, y) of the chart.
     std::string CursorText(int x, int y) const;
 
+    // A point at the chart pixel (x, y) or, when time and angle are given, at those; it
+    // takes the defaults for new points.
+    TPhasePoint* AddPoint(int x, int y, double time = kCyfNaN, double angle = kCyfNaN);
+    void ClearPoints();
+    const std::vector<TPhasePoint*>& Points() const { return points_; }
+    // The defaults for new points, shared by the windows of one efficacy window.
+    void SetPointDefaults(std::shared_ptr<TPhasePointFields> defaults);
+    TPhasePointFields& PointDefaults() { return *defaults_; }
+    // A double click on the chart: on a point deletes it, inside the plot adds one; false
+    // when it did neither.
+    bool ChartDblClick(int x, int y);
+
+    // Section "Phase" + the window number; window 0 also the point defaults in "Phase".
+    void LoadSettings(const IniFile& ini);
+    void SaveSettings(IniFile& ini) const;
+
+    // Hints in dialogs by the program option; a runner for the point dialog (tests).
+    std::function<bool()> ShowHints;
+    std::function<int(QDialog& dialog)> ExecDialog;
+
     // ---- State for tests ----
     int PictureBuilds() const { return builds_; }
     const TBitmap& Picture() const { return picture_; }
@@ -62,6 +90,10 @@ private:
     void DrawBands(TCanvas& canvas);
     void DrawPicture(TCanvas& canvas);
     void UpdatePhaseAxis();
+    void MakePointHost();
+    std::string TimeText(double time) const;
+    void SetupPoint(TPhasePoint& point);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     int number_ = 0;
     std::shared_ptr<const TCyfPhaseData> data_;
@@ -77,6 +109,10 @@ private:
     int drawnWidth_ = -1, drawnHeight_ = -1;
     double drawnLast_ = kCyfNaN;  // time of the last cycle boundary it covers
     int builds_ = 0;
+    // The points and what they ask of the window.
+    std::unique_ptr<TPhasePointHost> pointHost_;
+    std::vector<TPhasePoint*> points_;
+    std::shared_ptr<TPhasePointFields> defaults_ = std::make_shared<TPhasePointFields>();
 };
 
 }  // namespace vx

@@ -28,6 +28,7 @@
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/efficacy/CyfGearTab.h"
+#include "analyses/efficacy/CyfPhase.h"
 #include "analyses/efficacy/engine/CyfPhase.h"
 #include "app/BackgroundWork.h"
 #include "charts/framework/MenuEx.h"
@@ -777,11 +778,15 @@ void TfmCyf::CollectSettings() {
 void TfmCyf::ReadLayouts(const IniFile& ini) {
     statPanel_->LoadFromIni(ini, kCyfSection, "StatPanel");
     phasePanel_->LoadFromIni(ini, kCyfSection, "spPhase");
+    for (TfmCyfPhase* w : fmPhase)
+        if (w != nullptr) w->LoadSettings(ini);
 }
 
 void TfmCyf::WriteLayouts(IniFile& ini) const {
     statPanel_->SaveToIni(ini, kCyfSection, "StatPanel", true);
     phasePanel_->SaveToIni(ini, kCyfSection, "spPhase", false);
+    for (const TfmCyfPhase* w : fmPhase)
+        if (w != nullptr) w->SaveSettings(ini);
 }
 
 void TfmCyf::ApplySettings() {

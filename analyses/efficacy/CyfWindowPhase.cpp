@@ -14,9 +14,13 @@
 namespace vx {
 
 void TfmCyf::BuildPhaseWindows(const std::array<QWidget*, kCyfPhaseWindows>& panels) {
+    // One set of defaults for new points, read and written with window 0.
+    auto defaults = std::make_shared<TPhasePointFields>();
     for (int k = 0; k < kCyfPhaseWindows; ++k) {
         QWidget* panel = panels[static_cast<std::size_t>(k)];
         auto* w = new TfmCyfPhase(k, panel);
+        w->SetPointDefaults(defaults);
+        w->ShowHints = [this] { return !env_.ShowHints || env_.ShowHints(); };
         // The window fills its panel under the title bar.
         auto* fill = new QVBoxLayout(panel);
         fill->setContentsMargins(1, 19, 1, 1);

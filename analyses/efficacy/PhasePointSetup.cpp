@@ -3,29 +3,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/IniRoutines.h"
-#include "app/RulerPointSetupModel.h"
+#include "app/PointDialogParts.h"
 #include "toolkit/ColorEdit.h"
 
 namespace vx {
-
-namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
-
-template <class T>
-T* Hinted(T* w, const char* hint) {
-    w->setToolTip(U(hint));
-    return w;
-}
-
-}  // namespace
 
 TPhasePointSetupDialog::TPhasePointSetupDialog(const TPhasePointSetupContext& context, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -42,65 +28,16 @@ TPhasePointSetupDialog::TPhasePointSetupDialog(const TPhasePointSetupContext& co
 }
 
 void TPhasePointSetupDialog::BuildControls() {
-    setWindowTitle(U("Настройка параметров точки"));
-    lbShow = new QLabel(U("Показывать  "), this);
-    QFont bold = lbShow->font();
-    bold.setBold(true);
-    lbShow->setFont(bold);
-    lbShow->setStyleSheet(QStringLiteral("color: navy"));
-    const char* axisHint = "Показать / скрыть позицию точки в координатах оси ";
-    const auto axisCheck = [&](const char* text, const char* axis) {
-        auto* c = new QCheckBox(U(text), this);
-        c->setToolTip(U(axisHint) + U(axis));
-        return c;
-    };
-    cbShowAxisValueT = axisCheck("Значение оси времени (T)", "T");
-    cbShowAxisValueA = axisCheck("Значение оси угла поворота (A)", "A");
-    cbShowAxisValueZ = axisCheck("Значение оси амплитуды (Z)", "Z");
-    cbShowAxisValueR = Hinted(new QCheckBox(U("Значение оборотов (Rpm)"), this),
-                              "Показать / скрыть значение оборотов (Rpm) под точкой");
-    cbShowRemark = Hinted(new QCheckBox(U("Комментарий"), this), "Показать / скрыть комментарий точки");
+    setWindowTitle(QString::fromUtf8("Настройка параметров точки"));
+    static_cast<TPointDialogParts&>(*this) = MakePointDialogParts(this, "Цвет оси Z");
+    const std::string axisHint = "Показать / скрыть позицию точки в координатах оси ";
+    cbShowAxisValueT = HintCheck(this, "Значение оси времени (T)", axisHint + "T");
+    cbShowAxisValueA = HintCheck(this, "Значение оси угла поворота (A)", axisHint + "A");
+    cbShowAxisValueZ = HintCheck(this, "Значение оси амплитуды (Z)", axisHint + "Z");
+    cbShowAxisValueR =
+        HintCheck(this, "Значение оборотов (Rpm)", "Показать / скрыть значение оборотов (Rpm) под точкой");
+    cbShowRemark = HintCheck(this, "Комментарий", "Показать / скрыть комментарий точки");
 
-    const char* remarkHint = "Задайте комментарий точки, например, кратко описывающий характерный участок сигнала";
-    edRemark = Hinted(new QLineEdit(this), remarkHint);
-    edRemark->setMaxLength(kRulerPointRemarkMax);
-    lbRemark = Hinted(new QLabel(U("Комментарий:"), this), remarkHint);
-    lbRemark->setBuddy(edRemark);
-
-    const char* cornerHint = "Выберете местоположение блока значений относительного соответствующей точки";
-    cbCorner = Hinted(new QComboBox(this), cornerHint);
-    for (const char* s : {"Вверху слева", "Вверху справа", "Внизу справа", "Внизу слева"}) cbCorner->addItem(U(s));
-    lbCorner = Hinted(new QLabel(U("Местоположение:"), this), cornerHint);
-    lbCorner->setBuddy(cbCorner);
-
-    ceColor = Hinted(new TColorEdit(this), "Выберите цвет фона точки");
-    ceColor->SetShowNoColor(true);
-    ceColor->SetShowCustomColor(true);
-    ceColor->SetShowDefaultColor(true);
-    ceColor->SetShowSystemColors(true);
-    ceColor->SetCustomColorCaption(U("Другие цвета…"));
-    ceColor->SetDefaultColorCaption(U("По умолчанию"));
-    ceColor->SetNoColorCaption(U("Цвет оси Z"));
-    lbColor = Hinted(new QLabel(U("Цвет фона точки:"), this), "Выберите цвет фона точки");
-    lbColor->setBuddy(ceColor);
-    cbBgDraw = Hinted(new QCheckBox(U("Фон"), this), "Разрешить / запретить прорисовывать фон точки");
-
-    btDefault = Hinted(new QPushButton(U("Использовать по умолчанию"), this),
-                       "Использовать текущие настройки по умолчанию для последующих добавляемых точек");
-    btAll = Hinted(new QPushButton(U("Применить ко всем"), this),
-                   "Применить текущие настройки для всех ранее добавленных точек");
-    btOk = Hinted(new QPushButton(U("OK"), this), "Сохранить все внесенные изменения и закрыть окно настройки");
-    btOk->setDefault(true);
-    btCancel = Hinted(new QPushButton(U("Отмена"), this),
-                      "Отменить все внесенные изменения и закрыть окно настройки");
-
-    auto* checks = new QGridLayout;
-    checks->addWidget(lbShow, 0, 0);
-    checks->addWidget(cbShowAxisValueT, 0, 1);
-    checks->addWidget(cbShowAxisValueA, 0, 2);
-    checks->addWidget(cbShowAxisValueZ, 1, 1);
-    checks->addWidget(cbShowAxisValueR, 1, 2);
-    checks->addWidget(cbShowRemark, 1, 3);
     auto* grid = new QGridLayout;
     grid->addWidget(lbRemark, 0, 0);
     grid->addWidget(edRemark, 0, 1, 1, 4);
@@ -109,18 +46,8 @@ void TPhasePointSetupDialog::BuildControls() {
     grid->addWidget(lbColor, 1, 2);
     grid->addWidget(ceColor, 1, 3);
     grid->addWidget(cbBgDraw, 1, 4);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btDefault);
-    buttons->addWidget(btAll);
-    buttons->addStretch();
-    buttons->addWidget(btOk);
-    buttons->addWidget(btCancel);
-    auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(6, 4, 6, 6);
-    main->setSpacing(4);
-    main->addLayout(checks);
-    main->addLayout(grid);
-    main->addLayout(buttons);
+    LayOutPointDialog(this, *this, {cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR, cbShowRemark},
+                      grid);
 
     connect(btDefault, &QPushButton::clicked, this, [this] { btDefaultClick(); });
     connect(btAll, &QPushButton::clicked, this, [this] { btAllClick(); });

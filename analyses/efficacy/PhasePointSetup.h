@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "analyses/efficacy/PhasePointSetupModel.h"
+#include "app/PointDialogParts.h"
 
 class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace vx {
-
-class TColorEdit;
 
 struct TPhasePointSetupContext {
     TPhasePointFields* Point = nullptr;         // the point edited
@@ -27,21 +22,13 @@ struct TPhasePointSetupContext {
     bool ShowHint = true;
 };
 
-class TPhasePointSetupDialog final : public QDialog {
+// The controls every point dialog has come from TPointDialogParts.
+class TPhasePointSetupDialog final : public QDialog, public TPointDialogParts {
 public:
     TPhasePointSetupDialog(const TPhasePointSetupContext& context, QWidget* owner = nullptr);
 
-    QLabel* lbShow = nullptr;
     QCheckBox *cbShowAxisValueT = nullptr, *cbShowAxisValueA = nullptr, *cbShowAxisValueZ = nullptr,
               *cbShowAxisValueR = nullptr, *cbShowRemark = nullptr;
-    QLabel* lbRemark = nullptr;
-    QLineEdit* edRemark = nullptr;
-    QLabel* lbCorner = nullptr;
-    QComboBox* cbCorner = nullptr;
-    QLabel* lbColor = nullptr;
-    TColorEdit* ceColor = nullptr;
-    QCheckBox* cbBgDraw = nullptr;
-    QPushButton *btDefault = nullptr, *btAll = nullptr, *btOk = nullptr, *btCancel = nullptr;
 
     TPhasePointForm Form() const;
     void SetForm(const TPhasePointForm& form);

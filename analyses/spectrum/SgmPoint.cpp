@@ -6,40 +6,15 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/ChartFormat.h"
-#include "charts/tools/RulerPoint.h"
 
 namespace vx {
 
-TSgmPoint::TSgmPoint(QObject* owner, const TSgmPointHost* host)
-    : TCustomBoxToolEx(owner), host_(host) {
-    RegisterRulerPointCursor();
-    Width = kSize;
-    Height = kSize;
-    EnabledSize = false;
-    AutoAnchors = false;
-    SnapToChartRect = false;
-    SnapToBounds = false;
-    SnapToPoint = false;
-    SnapToRect = false;
-    Cursor = crMoveRulerPoint;
-    SetBgVisible(false);
-    SetRectVisible(false);
-    Hint = RulerPointHintText;
-}
+TSgmPoint::TSgmPoint(QObject* owner, const TSgmPointHost* host) : TPlotPoint(owner), host_(host) {}
 
-void TSgmPoint::Place() {
-    const TChart* c = ParentChart();
-    if (!c) return;
-    LeftEx = c->BottomAxis()->CalcXPosValue(F.X) - kSize / 2;
-    TopEx = c->LeftAxis()->CalcYPosValue(F.Y) - kSize / 2;
-    BoxRect = {LeftEx, TopEx, LeftEx + Width, TopEx + Height};
-}
+void TSgmPoint::Place() { PlaceAt(F.X, F.Y); }
 
 void TSgmPoint::TakeBoxCentre() {
-    const TChart* c = ParentChart();
-    if (!c) return;
-    F.X = c->BottomAxis()->CalcPosPoint(BoxRect.Left + kSize / 2);
-    F.Y = c->LeftAxis()->CalcPosPoint(BoxRect.Top + kSize / 2);
+    if (!CentreValues(F.X, F.Y)) return;
     F.Z = host_ && host_->ValueAt ? host_->ValueAt(F.Y, F.X) : std::nan("");
     const bool degrees = host_ && host_->Degrees && host_->Degrees();
     F.Time = degrees && host_->ValueToSig ? host_->ValueToSig(F.X) : F.X;
@@ -59,67 +34,19 @@ std::string TSgmPoint::LabelText() const {
     return SgmPointLabel(t);
 }
 
-void TSgmPoint::DoBounding(TRect& rect) {
-    TCustomBoxToolEx::DoBounding(rect);
-    if (const TChart* c = ParentChart()) rect = c->ChartRect();
-}
-
-void TSgmPoint::DoRightClick(TShiftState shift, int x, int y, bool& handled) {
-    TCustomBoxToolEx::DoRightClick(shift, x, y, handled);
-    handled = true;
+void TSgmPoint::Setup() {
     if (host_ && host_->Setup) host_->Setup(*this);
-    Repaint();
 }
 
-void TSgmPoint::DoHintMove(std::string& text, bool& handled) {
-    TCustomBoxToolEx::DoHintMove(text, handled);
-    handled = true;
-    if (host_ && host_->CursorText)
-        text = host_->CursorText(BoxRect.Left + kSize / 2, BoxRect.Top + kSize / 2);
+std::string TSgmPoint::CursorText(int x, int y) const {
+    return host_ && host_->CursorText ? host_->CursorText(x, y) : std::string();
 }
 
-void TSgmPoint::DoBeforeDraw(TCanvas& canvas, TRect& rect) {
-    if (Dragging() && DragMode == dmMove) {
-        TakeBoxCentre();
-    } else {
-        Place();
-        rect = BoxRect;
-    }
-    TCustomBoxToolEx::DoBeforeDraw(canvas, rect);
-}
-
-void TSgmPoint::Draw(TChart& chart, TCanvas& canvas) {
-    TextRect = {};
-    if (!ParentChart()) return;
-    canvas.Brush = {clWhite, bsClear};
-    if (F.DrawBg) {
-        if (!F.BgFromZ) {
-            canvas.Brush = {TColor(F.Colour), bsSolid};
-        } else if (host_ && host_->ColourAt) {
-            if (const std::optional<TColor> c = host_->ColourAt(F.Y, F.X))
-                canvas.Brush = {*c, bsSolid};
-        }
-    }
-    canvas.Pen = {clBlack, 1, psSolid, pmCopy};
-    canvas.Ellipse(BoxRect.Left, BoxRect.Top, BoxRect.Right, BoxRect.Bottom);
-
-    const std::string text = LabelText();
-    if (text.empty()) return;
-    TFont font;
-    font.Name = "Arial";
-    font.Color = clBlack;
-    font.SetHeight(-10);
-    canvas.Font = font;
-    const TSize extent = canvas.TextExtent(text);
-    const TSgmRect r = SgmTextRect({BoxRect.Left, BoxRect.Top, BoxRect.Right, BoxRect.Bottom},
-                                   F.Corner, extent.cx, extent.cy + 2);
-    TextRect = {r.Left, r.Top, r.Right, r.Bottom};
-    canvas.Brush = {clInfoBk, bsSolid};
-    canvas.Pen = {clBtnFace, 1, psSolid, pmCopy};
-    canvas.Rectangle(TextRect);
-    canvas.Brush.Style = bsClear;
-    canvas.TextOut(TextRect.Left, TextRect.Top + 1, text);
-    (void)chart;
+std::optional<TColor> TSgmPoint::Fill() const {
+    if (!F.DrawBg) return std::nullopt;
+    if (!F.BgFromZ) return TColor(F.Colour);
+    if (host_ && host_->ColourAt) return host_->ColourAt(F.Y, F.X);
+    return std::nullopt;
 }
 
 }  // namespace vx

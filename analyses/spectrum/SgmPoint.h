@@ -10,7 +10,7 @@
 #include <string>
 
 #include "analyses/spectrum/SpaSettings.h"
-#include "charts/framework/BoxToolEx.h"
+#include "charts/tools/PlotPoint.h"
 
 namespace vx {
 
@@ -33,28 +33,24 @@ struct TSgmPointHost {
     std::function<std::string(int x, int y)> CursorText;
 };
 
-class TSgmPoint final : public TCustomBoxToolEx {
+class TSgmPoint final : public TPlotPoint {
 public:
-    static constexpr int kSize = 9;
-
     TSgmPoint(QObject* owner, const TSgmPointHost* host);
 
     TSpaPointRecord F;
 
     // The box from X and Y through the chart's axes.
-    void Place();
+    void Place() override;
     // X and Y (and Z and the time) from the box's centre.
-    void TakeBoxCentre();
+    void TakeBoxCentre() override;
     // The text beside the circle (empty: no text box).
-    std::string LabelText() const;
-    // The text box of the latest paint (empty when none was drawn).
-    TRect TextRect;
+    std::string LabelText() const override;
 
-    void DoBounding(TRect& rect) override;
-    void DoRightClick(TShiftState shift, int x, int y, bool& handled) override;
-    void DoHintMove(std::string& text, bool& handled) override;
-    void DoBeforeDraw(TCanvas& canvas, TRect& rect) override;
-    void Draw(TChart& chart, TCanvas& canvas) override;
+protected:
+    void Setup() override;
+    std::string CursorText(int x, int y) const override;
+    std::optional<TColor> Fill() const override;
+    int TextCorner() const override { return F.Corner; }
 
 private:
     const TSgmPointHost* host_;

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "EfficacyPhaseFixture.h"
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/efficacy/CyfPhase.h"
+#include "analyses/efficacy/CyfPhasePoint.h"
 #include "analyses/efficacy/PhasePointSetup.h"
 #include "analyses/efficacy/PhasePointSetupModel.h"
 #include "toolkit/ColorEdit.h"
@@ -134,6 +136,157 @@ TEST_F(PhaseWindow, TheCursorReadOutShowsTimeAngleValueAndRpm) {
     const std::string bare = w->CursorText(x, y);
     EXPECT_EQ(bare.find("Z ="), std::string::npos) << bare;
     EXPECT_NE(bare.find("A = "), std::string::npos) << bare;
+}
+
+QPoint Centre(const TRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
+
+TEST_F(PhaseWindow, ADoubleClickAddsAPointWithItsTextsAndAnotherOnItDeletesIt) {
+    w->SetConversion(2, 1, "бар");
+    TChart& c = *w->chMain;
+    // A degree many pixels high.
+    c.LeftAxis()->SetMinMax(20, 60);
+    c.grab();
+    const TRect plot = c.ChartRect();
+    // In the middle of cycle 1, on the pulse's degree.
+    const QPoint at(c.BottomAxis()->CalcXPosValue((data->CycleTime[1] + data->CycleTime[2]) / 2),
+                    c.LeftAxis()->CalcYPosValue(30.3));
+    QTest::mouseDClick(&c, Qt::LeftButton, {}, at);
+    ASSERT_EQ(w->Points().size(), 1u);
+    TPhasePoint& p = *w->Points()[0];
+    EXPECT_NEAR(p.Time, c.BottomAxis()->CalcPosPoint(at.x()), 1e-12);
+    EXPECT_NEAR(p.Angle, c.LeftAxis()->CalcPosPoint(at.y()), 1e-12);
+    EXPECT_EQ(p.Hint.rfind("Переместить точку", 0), 0u);
+    const std::string text = p.LabelText();
+    for (const char* part : {" T=", "; A=30", "; Z=3 бар"}) EXPECT_NE(text.find(part), std::string::npos) << text;
+    EXPECT_EQ(text.find("Rpm="), std::string::npos) << text;  // no rpm curve in this window
+    // With the rpm curve: the sample at or before the point's time.
+    rpm.X = {data->CycleTime[0], data->CycleTime[1], data->CycleTime[2], data->CycleTime[4]};
+    rpm.Y = {700, 810.4, 900, 950};
+    w->Update(data, rpm, true);
+    c.LeftAxis()->SetMinMax(20, 60);
+    c.grab();
+    EXPECT_NE(p.LabelText().find("; Rpm=810"), std::string::npos) << p.LabelText();
+
+    // White background by default, a black ring; the text block above right.
+    QImage img = Shot("phase-window-point.png");
+    const TRect b = p.BoxRect;
+    EXPECT_EQ(QPoint(b.Left + 4, b.Top + 4), at);
+    EXPECT_EQ(img.pixel(b.Left + 4, b.Top + 4), Rgb(0xFFFFFF));
+    int black = 0;
+    for (int y = b.Top; y < b.Bottom; ++y)
+        for (int x = b.Left; x < b.Right; ++x) black += img.pixel(x, y) == Rgb(0);
+    EXPECT_GE(black, 12);
+    EXPECT_EQ(p.TextRect.Left, b.Right);
+    EXPECT_EQ(p.TextRect.Bottom, b.Top);
+
+    // The background from the picture: the pulse's top colour under it, then after a move
+    // onto a quiet degree the bottom colour.
+    p.F.ColorFromPicture = true;
+    c.Invalidate();
+    img = Shot("phase-window-point-picture.png");
+    EXPECT_EQ(img.pixel(b.Left + 4, b.Top + 4), Rgb(kPhaseColourHi));
+    p.Angle = 45.5;
+    c.Invalidate();
+    img = Shot("phase-window-point-quiet.png");
+    EXPECT_EQ(img.pixel(p.BoxRect.Left + 4, p.BoxRect.Top + 4), Rgb(kPhaseColourLo));
+    // Each corner puts the text block at its side of the circle.
+    for (std::uint8_t corner = 0; corner < 4; ++corner) {
+        p.F.TextCorner = corner;
+        c.Invalidate();
+        c.grab();
+        const TRect r = p.BoxRect;
+        const bool right = corner == 1 || corner == 2, above = corner < 2;
+        EXPECT_EQ(right ? p.TextRect.Left : p.TextRect.Right, right ? r.Right : r.Left) << int(corner);
+        EXPECT_EQ(above ? p.TextRect.Bottom : p.TextRect.Top, above ? r.Top : r.Bottom) << int(corner);
+    }
+    // On the point the double click deletes it; left of the plot it adds nothing.
+    QTest::mouseDClick(&c, Qt::LeftButton, {}, Centre(p.BoxRect));
+    EXPECT_TRUE(w->Points().empty());
+    QTest::mouseDClick(&c, Qt::LeftButton, {}, QPoint(plot.Left - 3, at.y()));
+    EXPECT_TRUE(w->Points().empty());
+}
+
+TEST_F(PhaseWindow, APointWithoutCyclesShowsOnlyTAndAAndTakesTheDefaults) {
+    w->PointDefaults().TextCorner = 3;
+    w->PointDefaults().ColorFromPicture = true;
+    w->Clear();
+    TPhasePoint* p = w->AddPoint(0, 0, 0.01, 90);
+    w->chMain->grab();
+    EXPECT_TRUE(std::isnan(p->Z));
+    EXPECT_TRUE(std::isnan(p->Rpm));
+    const std::string text = p->LabelText();
+    EXPECT_NE(text.find("T="), std::string::npos) << text;
+    EXPECT_NE(text.find("A=90"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Z="), std::string::npos) << text;
+    EXPECT_EQ(text.find("Rpm="), std::string::npos) << text;
+    EXPECT_EQ(p->F.TextCorner, 3);
+    EXPECT_TRUE(p->F.ColorFromPicture);
+    w->ClearPoints();
+    EXPECT_TRUE(w->Points().empty());
+}
+
+TEST_F(PhaseWindow, ARightClickOnAPointOpensItsDialog) {
+    TPhasePoint* p = w->AddPoint(0, 0, (data->CycleTime[2] + data->CycleTime[3]) / 2, 200);
+    TPhasePoint* other = w->AddPoint(0, 0, (data->CycleTime[0] + data->CycleTime[1]) / 2, 100);
+    other->F.Remark = "вторая";
+    w->chMain->grab();
+    int dialogs = 0;
+    w->ExecDialog = [&](QDialog& dialog) {
+        ++dialogs;
+        auto& d = static_cast<TPhasePointSetupDialog&>(dialog);
+        d.show();
+        QTest::keyClicks(d.edRemark, QStringLiteral("peak"));
+        QTest::mouseClick(d.cbShowAxisValueT, Qt::LeftButton);
+        QTest::mouseClick(d.btAll, Qt::LeftButton);
+        QTest::mouseClick(d.btOk, Qt::LeftButton);
+        return d.result();
+    };
+    QTest::mouseClick(w->chMain, Qt::RightButton, {}, Centre(p->BoxRect));
+    ASSERT_EQ(dialogs, 1);
+    EXPECT_EQ(p->F.Remark, "peak");
+    EXPECT_FALSE(p->F.ShowT);
+    EXPECT_FALSE(other->F.ShowT);
+    EXPECT_EQ(other->F.Remark, "вторая");
+    w->chMain->grab();
+    EXPECT_EQ(p->LabelText().find("T="), std::string::npos);
+    EXPECT_NE(p->LabelText().find("peak"), std::string::npos);
+    // Beside every point a right click opens nothing.
+    QTest::mouseClick(w->chMain, Qt::RightButton, {}, QPoint(p->BoxRect.Right + 40, p->BoxRect.Top + 40));
+    EXPECT_EQ(dialogs, 1);
+}
+
+TEST(PhaseWindowSettings, EachWindowKeepsItsSectionAndWindowZeroThePointDefaults) {
+    TfmCyfPhase w0(0), w3(3);
+    auto defaults = std::make_shared<TPhasePointFields>();
+    w0.SetPointDefaults(defaults);
+    w3.SetPointDefaults(defaults);
+    defaults->TextCorner = 2;
+    defaults->ShowR = false;
+    w0.cscbMain->SetHollowCross(true);
+    w3.cscbMain->Model().SetMGridInc(4);
+    w3.cscbMain->Model().SetGridIncAuto(false);
+    IniFile ini;
+    w0.SaveSettings(ini);
+    w3.SaveSettings(ini);
+    EXPECT_EQ(ini.ReadInteger("Phase", "PhPtTextCorner", 0), 2);
+    EXPECT_TRUE(ini.ReadBool("Phase0", "cscbMain.CursorHollowCross", false));
+    EXPECT_EQ(ini.ReadInteger("Phase3", "cscbMain.MGridInc", 0), 4);
+    EXPECT_FALSE(ini.ValueExists("Phase3", "PhPtTextCorner"));
+
+    TfmCyfPhase r0(0), r3(3);
+    auto loaded = std::make_shared<TPhasePointFields>();
+    r0.SetPointDefaults(loaded);
+    r3.SetPointDefaults(loaded);
+    r3.LoadSettings(ini);  // not window 0: the defaults stay
+    EXPECT_EQ(loaded->TextCorner, 1);
+    r0.LoadSettings(ini);
+    EXPECT_EQ(loaded->TextCorner, 2);
+    EXPECT_FALSE(loaded->ShowR);
+    EXPECT_TRUE(r0.cscbMain->HollowCross());
+    EXPECT_FALSE(r3.cscbMain->HollowCross());
+    EXPECT_EQ(r3.cscbMain->Model().MGridInc(), 4);
+    EXPECT_FALSE(r3.cscbMain->Model().GridIncAuto());
+    EXPECT_EQ(r0.cscbMain->Model().MGridInc(), 1);
 }
 
 TEST(PhasePointModel, TheDialogsControlsGoBackIntoThePoint) {

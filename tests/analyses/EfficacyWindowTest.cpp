@@ -700,6 +700,25 @@ TEST_F(CyfWindow, WorkspaceKeepsTheAxisLayoutAndHiddenEntries) {
     EXPECT_NEAR(v.axes[kCyfSaEntry]->StartPosition(), 50, 1e-9);
 }
 
+TEST_F(CyfWindow, WorkspaceKeepsThePhaseWindowsSettingsAndThePointDefaults) {
+    Make();
+    w->fmPhase[0]->PointDefaults().TextCorner = 0;
+    w->fmPhase[0]->PointDefaults().DrawBg = false;
+    w->fmPhase[4]->cscbMain->SetViewfinder(!w->fmPhase[4]->cscbMain->Viewfinder());
+    const bool finder = w->fmPhase[4]->cscbMain->Viewfinder();
+    IniFile ini("");
+    unit->SaveSettings(&ini);
+    EXPECT_EQ(ini.ReadInteger("Phase", "PhPtTextCorner", 1), 0);
+    EXPECT_EQ(ini.ReadBool("Phase4", "cscbMain.VisibleViewfinder", !finder), finder);
+    w->fmPhase[0]->PointDefaults() = TPhasePointFields{};
+    w->fmPhase[4]->cscbMain->SetViewfinder(!finder);
+    unit->LoadSettings(&ini);
+    // Every window shares the defaults read with window 0.
+    EXPECT_EQ(w->fmPhase[3]->PointDefaults().TextCorner, 0);
+    EXPECT_FALSE(w->fmPhase[5]->PointDefaults().DrawBg);
+    EXPECT_EQ(w->fmPhase[4]->cscbMain->Viewfinder(), finder);
+}
+
 // ---------------------------------------------------------------------------------------
 // The ring-gear tab
 
