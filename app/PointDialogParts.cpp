@@ -92,6 +92,14 @@ TPointDialogParts MakePointDialogParts(QDialog* d, std::string_view noColorCapti
     return p;
 }
 
+void SetTabChain(std::initializer_list<QWidget*> chain) {
+    QWidget* before = nullptr;
+    for (QWidget* w : chain) {
+        if (before) QWidget::setTabOrder(before, w);
+        before = w;
+    }
+}
+
 void LayOutPointDialog(QDialog* d, const TPointDialogParts& p,
                        std::initializer_list<QCheckBox*> checks, QGridLayout* grid) {
     auto* head = new QHBoxLayout;

@@ -46,6 +46,9 @@ QCheckBox* HintCheck(QWidget* parent, std::string_view text, std::string_view hi
 QPushButton* HintButton(QWidget* parent, std::string_view text, std::string_view hint);
 QLabel* HintLabel(QWidget* parent, std::string_view text, std::string_view hint, QWidget* buddy);
 
+// Tab order along the widgets as listed.
+void SetTabChain(std::initializer_list<QWidget*> chain);
+
 // The heading, the row of checks, the dialog's grid and the row of buttons, top to bottom.
 void LayOutPointDialog(QDialog* dialog, const TPointDialogParts& parts,
                        std::initializer_list<QCheckBox*> checks, QGridLayout* grid);

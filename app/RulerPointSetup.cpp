@@ -37,20 +37,7 @@ TRulerPointSetupDialog::TRulerPointSetupDialog(const TRulerPointSetupContext& co
 
 void TRulerPointSetupDialog::BuildControls() {
     setWindowTitle(QStringLiteral("Настройка параметров точки"));
-    const TPointDialogParts p = MakePointDialogParts(this, "Цвет оси");
-    lbShow = p.lbShow;
-    brShow = p.brShow;
-    lbCorner = p.lbCorner;
-    cbCorner = p.cbCorner;
-    lbRemark = p.lbRemark;
-    edRemark = p.edRemark;
-    lbColor = p.lbColor;
-    ceColor = p.ceColor;
-    cbBgDraw = p.cbBgDraw;
-    btDefault = p.btDefault;
-    btAll = p.btAll;
-    btOk = p.btOk;
-    btCancel = p.btCancel;
+    static_cast<TPointDialogParts&>(*this) = MakePointDialogParts(this, "Цвет оси");
     ceColor->SetDefaultColor(clNone);
     btDefault->setMinimumWidth(160);  // wider when the font needs it
     btAll->setMinimumWidth(120);
@@ -87,8 +74,10 @@ void TRulerPointSetupDialog::BuildControls() {
     grid->addWidget(cbBgDraw, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    LayOutPointDialog(this, p, {cbShowAbsValue, cbShowRelValue, cbShowRemark, cbShowAxisValue},
+    LayOutPointDialog(this, *this, {cbShowAbsValue, cbShowRelValue, cbShowRemark, cbShowAxisValue},
                       grid);
+    SetTabChain({cbShowAbsValue, cbShowRelValue, cbShowRemark, cbShowAxisValue, cbCorner, edRemark,
+                 cbAxis, ceColor, cbBgDraw, btDefault, btAll, btOk, btCancel});
 
     connect(btDefault, &QPushButton::clicked, this, [this] { btDefaultClick(); });
     connect(btAll, &QPushButton::clicked, this, [this] { btAllClick(); });

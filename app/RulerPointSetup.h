@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "app/PointDialogParts.h"
 #include "app/RulerPointSetupModel.h"
 
 class QCheckBox;
@@ -31,30 +32,18 @@ struct TRulerPointSetupContext {
     bool ShowHint = true;
 };
 
-class TRulerPointSetupDialog final : public QDialog {
+// The controls every point dialog has come from TPointDialogParts.
+class TRulerPointSetupDialog final : public QDialog, public TPointDialogParts {
     Q_OBJECT
 public:
     TRulerPointSetupDialog(const TRulerPointSetupContext& context, QWidget* owner = nullptr);
 
-    QLabel* lbShow = nullptr;
-    QFrame* brShow = nullptr;
     QCheckBox* cbShowAbsValue = nullptr;
     QCheckBox* cbShowRelValue = nullptr;
     QCheckBox* cbShowRemark = nullptr;
     QCheckBox* cbShowAxisValue = nullptr;
-    QLabel* lbCorner = nullptr;
-    QComboBox* cbCorner = nullptr;
-    QLabel* lbRemark = nullptr;
-    QLineEdit* edRemark = nullptr;
     QLabel* lbAxis = nullptr;
     TNumberedComboBox* cbAxis = nullptr;
-    QLabel* lbColor = nullptr;
-    TColorEdit* ceColor = nullptr;
-    QCheckBox* cbBgDraw = nullptr;
-    QPushButton* btDefault = nullptr;
-    QPushButton* btAll = nullptr;
-    QPushButton* btOk = nullptr;
-    QPushButton* btCancel = nullptr;
 
     // What the controls hold now, and the controls set from a form.
     TRulerPointForm Form() const;

@@ -46,8 +46,12 @@ void TPhasePointSetupDialog::BuildControls() {
     grid->addWidget(lbColor, 1, 2);
     grid->addWidget(ceColor, 1, 3);
     grid->addWidget(cbBgDraw, 1, 4);
-    LayOutPointDialog(this, *this, {cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR, cbShowRemark},
+    LayOutPointDialog(this, *this,
+                      {cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR,
+                       cbShowRemark},
                       grid);
+    SetTabChain({cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR, cbShowRemark,
+                 cbCorner, edRemark, ceColor, cbBgDraw, btDefault, btAll, btOk, btCancel});
 
     connect(btDefault, &QPushButton::clicked, this, [this] { btDefaultClick(); });
     connect(btAll, &QPushButton::clicked, this, [this] { btAllClick(); });

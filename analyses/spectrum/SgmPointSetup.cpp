@@ -34,20 +34,7 @@ TSgmPointSetupDialog::TSgmPointSetupDialog(const TSgmPointSetupContext& context,
 
 void TSgmPointSetupDialog::BuildControls() {
     setWindowTitle(QString::fromUtf8("Настройка параметров точки"));
-    const TPointDialogParts p = MakePointDialogParts(this, "Цвет оси Z");
-    lbShow = p.lbShow;
-    brShow = p.brShow;
-    lbCorner = p.lbCorner;
-    cbCorner = p.cbCorner;
-    lbRemark = p.lbRemark;
-    edRemark = p.edRemark;
-    lbColor = p.lbColor;
-    ceColor = p.ceColor;
-    cbBgDraw = p.cbBgDraw;
-    btDefault = p.btDefault;
-    btAll = p.btAll;
-    btOk = p.btOk;
-    btCancel = p.btCancel;
+    static_cast<TPointDialogParts&>(*this) = MakePointDialogParts(this, "Цвет оси Z");
     const auto axisCheck = [this](const char* letter) {
         return HintCheck(this, std::string("Значение оси ") + letter,
                          std::string("Показать / скрыть позицию точки в координатах оси ") + letter);
@@ -88,7 +75,9 @@ void TSgmPointSetupDialog::BuildControls() {
     grid->addWidget(btCopy, 2, 2);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    LayOutPointDialog(this, p, {cbShowX, cbShowY, cbShowZ, cbShowRem}, grid);
+    LayOutPointDialog(this, *this, {cbShowX, cbShowY, cbShowZ, cbShowRem}, grid);
+    SetTabChain({cbShowX, cbShowY, cbShowZ, cbShowRem, cbCorner, edRemark, ceColor, cbBgDraw, seStep,
+                 btCopy, btDefault, btAll, btOk, btCancel});
 
     connect(btDefault, &QPushButton::clicked, this, [this] { btDefaultClick(); });
     connect(btAll, &QPushButton::clicked, this, [this] { btAllClick(); });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/spectrum/SgmPointForm.h"
+#include "app/PointDialogParts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,24 +36,15 @@ struct TSgmPointSetupContext {
     std::function<void(double step, bool numbered)> Copy;
 };
 
-class TSgmPointSetupDialog final : public QDialog {
+// The controls every point dialog has come from TPointDialogParts.
+class TSgmPointSetupDialog final : public QDialog, public TPointDialogParts {
 public:
     TSgmPointSetupDialog(const TSgmPointSetupContext& context, QWidget* owner = nullptr);
 
-    QLabel* lbShow = nullptr;
-    QFrame* brShow = nullptr;
     QCheckBox *cbShowX = nullptr, *cbShowY = nullptr, *cbShowZ = nullptr, *cbShowRem = nullptr;
-    QLabel* lbCorner = nullptr;
-    QComboBox* cbCorner = nullptr;
-    QLabel* lbRemark = nullptr;
-    QLineEdit* edRemark = nullptr;
-    QLabel* lbColor = nullptr;
-    TColorEdit* ceColor = nullptr;
-    QCheckBox* cbBgDraw = nullptr;
     QLabel* lbStep = nullptr;
     QLineEdit* seStep = nullptr;
-    QPushButton *btCopy = nullptr, *btDefault = nullptr, *btAll = nullptr, *btOk = nullptr,
-                *btCancel = nullptr;
+    QPushButton* btCopy = nullptr;
 
     TSgmPointForm Form() const;
     void SetForm(const TSgmPointForm& form);

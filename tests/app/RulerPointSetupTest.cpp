@@ -234,6 +234,25 @@ TEST_F(RulerPointDialog, OkWritesTheEditedSettingsIntoThePoint) {
     EXPECT_EQ(defaults, untouched);
 }
 
+// Tab goes through the checks first, then the fields and the buttons.
+TEST_F(RulerPointDialog, TabWalksTheChecksThenTheFieldsThenTheButtons) {
+    Open(true);
+    const std::vector<QWidget*> chain = {
+        dialog->cbShowAbsValue, dialog->cbShowRelValue, dialog->cbShowRemark,
+        dialog->cbShowAxisValue, dialog->cbCorner, dialog->edRemark, dialog->cbAxis,
+        dialog->ceColor, dialog->cbBgDraw, dialog->btDefault, dialog->btAll, dialog->btOk,
+        dialog->btCancel};
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+        QWidget* next = chain[i]->nextInFocusChain();
+        // What Tab passes over (labels, a compound control's own children) may stand between,
+        // and the next control's focus may go to a child of its own.
+        while (next != chain[i + 1] && !chain[i + 1]->isAncestorOf(next) &&
+               (chain[i]->isAncestorOf(next) || (next->focusPolicy() & Qt::TabFocus) == 0))
+            next = next->nextInFocusChain();
+        EXPECT_TRUE(next == chain[i + 1] || chain[i + 1]->isAncestorOf(next)) << i;
+    }
+}
+
 TEST_F(RulerPointDialog, AxisColourEntryKeepsTheColourAndSwitchesTheAxisColourOn) {
     Open(true);
     const int row = ColorRow(TColorEditModel::TKind::NoColor);
