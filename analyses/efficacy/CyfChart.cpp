@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "analyses/common/widgets/CylinderColours.h"
+#include "analyses/common/widgets/MarkerPair.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "app/BackgroundWork.h"
 #include "charts/framework/ChartToolsEx.h"
@@ -172,13 +173,9 @@ void TCyfViews::BuildMain(QWidget* host) {
     }
     // The two time markers, the scroll bar's markers 1 and 2.
     const TColor colours[2] = {clRed, clBlue};
+    const auto markers = MakeMarkerPair(*chMain, 0.25, 0.75);
     for (int i = 0; i < 2; ++i) {
-        auto* m = new TMarkerToolEx(chMain);
-        m->setObjectName(i == 0 ? "mrtxM1" : "mrtxM2");
-        m->SetParentChart(chMain);
-        m->SetAxis(chMain->BottomAxis());
-        m->SetIconSymbol(i == 0 ? '1' : '2');
-        m->SetInitAxisPos(i == 0 ? 0.25 : 0.75);
+        TMarkerToolEx* m = markers[static_cast<std::size_t>(i)];
         TPen pen = m->Pen();
         pen.Color = colours[i];
         m->SetPen(pen);

@@ -26,6 +26,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/MarkerPair.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/electrical/PwrGrid.h"
 #include "analyses/electrical/engine/PwrCalc.h"
@@ -357,13 +358,9 @@ void TfmPwr::BuildSeriesArea() {
 
     // The two time markers of the cranking chart, the bar's markers 1 and 2.
     const TColor colours[2] = {clRed, clBlue};
+    const auto markers = MakeMarkerPair(*chStr, 0.25, 0.75);
     for (int i = 0; i < 2; ++i) {
-        auto* m = new TMarkerToolEx(chStr);
-        m->setObjectName(i == 0 ? "mrtxM1" : "mrtxM2");
-        m->SetParentChart(chStr);
-        m->SetAxis(chStr->BottomAxis());
-        m->SetIconSymbol(i == 0 ? '1' : '2');
-        m->SetInitAxisPos(i == 0 ? 0.25 : 0.75);
+        TMarkerToolEx* m = markers[static_cast<std::size_t>(i)];
         TPen pen = m->Pen();
         pen.Color = colours[i];
         m->SetPen(pen);

@@ -1,6 +1,7 @@
 // The main chart's two markers, its selection and the marker read-out box.
 #include <QApplication>
 
+#include "analyses/common/widgets/MarkerPair.h"
 #include "analyses/secondary/SecChart.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
@@ -21,13 +22,9 @@ constexpr TColor kRowColours[3] = {clPurple, clGreen, clMaroon};
 }  // namespace
 
 void TSecMainChart::BuildMarkers() {
+    const auto markers = MakeMarkerPair(*chMain, 0.4, 0.6);
     for (int i = 0; i < 2; ++i) {
-        auto* m = new TMarkerToolEx(chMain);
-        m->setObjectName(i == 0 ? "mrtxM1" : "mrtxM2");
-        m->SetParentChart(chMain);
-        m->SetAxis(chMain->BottomAxis());
-        m->SetIconSymbol(i == 0 ? '1' : '2');
-        m->SetInitAxisPos(i == 0 ? 0.4 : 0.6);
+        TMarkerToolEx* m = markers[static_cast<std::size_t>(i)];
         m->Hint = "Маркер. Перейти к соответствующему участку исходного сигнала - двойной щелчок";
         m->OnChange = [this](TMarkerToolEx*) { MarkersMoved(); };
         m->OnDblClick = [this, i](TMarkerToolEx*) {
