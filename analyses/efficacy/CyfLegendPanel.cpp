@@ -11,13 +11,14 @@
 namespace vx {
 
 void PaintLegendPanel(QWidget* panel, QWidget* box, TColor colour, TColor text) {
+    // The check box's mark keeps its own colour: in the text colour a white mark on the
+    // white indicator of a dark panel could not be seen.
     for (QWidget* w : {panel, box}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, ToQColor(colour));
         p.setColor(QPalette::Button, ToQColor(colour));
         p.setColor(QPalette::WindowText, ToQColor(text));
         p.setColor(QPalette::ButtonText, ToQColor(text));
-        p.setColor(QPalette::Text, ToQColor(text));
         w->setPalette(p);
     }
 }

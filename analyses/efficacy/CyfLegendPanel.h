@@ -13,7 +13,8 @@ class QWidget;
 
 namespace vx {
 
-// The panel and its check box in the series' colour, their texts in the text colour.
+// The panel and its check box in the series' colour, their texts in the text colour; the
+// check box's mark stays dark on its white indicator.
 void PaintLegendPanel(QWidget* panel, QWidget* box, TColor colour, TColor text);
 
 // What the mouse does on a panel, by the panel's number.

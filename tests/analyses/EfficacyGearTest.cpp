@@ -1126,9 +1126,11 @@ TEST(CyfLegendPanelTest, APanelTakesItsSeriesColourWithReadableText) {
             const QPalette p = w->palette();
             EXPECT_EQ(p.color(QPalette::Window), ToQColor(r.colour));
             EXPECT_EQ(p.color(QPalette::Button), ToQColor(r.colour));
-            for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            for (const auto role : {QPalette::WindowText, QPalette::ButtonText})
                 EXPECT_EQ(p.color(role), r.text) << r.colour << " role " << role;
         }
+        // The mark on the white indicator stays dark whatever the panel's colour.
+        EXPECT_EQ(box.palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
     }
 }
 
