@@ -8,6 +8,23 @@
 
 namespace vx {
 
+namespace {
+
+// The moving, anchoring and snapping switches, from the box to its keys or back.
+template <class From, class To>
+void CopySwitches(const From& from, To& to) {
+    to.EnabledMove = from.EnabledMove;
+    to.EnabledSize = from.EnabledSize;
+    to.AutoAnchors = from.AutoAnchors;
+    to.Anchors = static_cast<decltype(to.Anchors)>(from.Anchors);
+    to.SnapToChartRect = from.SnapToChartRect;
+    to.SnapToBounds = from.SnapToBounds;
+    to.SnapToPoint = from.SnapToPoint;
+    to.SnapToRect = from.SnapToRect;
+}
+
+}  // namespace
+
 void CollectBoxPlace(const TCustomBoxToolEx& box, bool placed, TCyfBoxKeys& k) {
     const TRect chart = box.ChartBoundsRect();
     k.Left = k.Top = -1;
@@ -20,25 +37,12 @@ void CollectBoxPlace(const TCustomBoxToolEx& box, bool placed, TCyfBoxKeys& k) {
     }
     k.Width = box.Width;
     k.Height = box.Height;
-    k.EnabledMove = box.EnabledMove;
-    k.EnabledSize = box.EnabledSize;
-    k.AutoAnchors = box.AutoAnchors;
-    k.Anchors = box.Anchors;
-    k.SnapToChartRect = box.SnapToChartRect;
-    k.SnapToBounds = box.SnapToBounds;
-    k.SnapToPoint = box.SnapToPoint;
-    k.SnapToRect = box.SnapToRect;
+    CopySwitches(box, k);
 }
 
 bool ApplyBoxPlace(TCustomBoxToolEx& box, const TCyfBoxKeys& k) {
-    box.EnabledMove = k.EnabledMove;
-    box.EnabledSize = k.EnabledSize;
-    box.AutoAnchors = k.AutoAnchors;
+    CopySwitches(k, box);
     box.Anchors = static_cast<TAnchors>(k.Anchors & (akLeft | akTop | akRight | akBottom));
-    box.SnapToChartRect = k.SnapToChartRect;
-    box.SnapToBounds = k.SnapToBounds;
-    box.SnapToPoint = k.SnapToPoint;
-    box.SnapToRect = k.SnapToRect;
     if (!k.Placed()) return false;
     // Taken at the chart's next layout: settings are read before the window is laid out,
     // and the place is a fraction of the chart as it is drawn, not as it is now. The stored
