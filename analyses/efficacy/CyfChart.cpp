@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -15,6 +14,7 @@
 
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/common/widgets/MarkerPair.h"
+#include "analyses/efficacy/CyfLegendPanel.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "app/BackgroundWork.h"
 #include "charts/framework/ChartToolsEx.h"
@@ -41,16 +41,6 @@ namespace vx {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-void Paint(QWidget* w, TColor background, TColor text) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, ToQColor(background));
-    p.setColor(QPalette::Button, ToQColor(background));
-    p.setColor(QPalette::WindowText, ToQColor(text));
-    p.setColor(QPalette::ButtonText, ToQColor(text));
-    p.setColor(QPalette::Text, ToQColor(text));
-    w->setPalette(p);
-}
 
 const char* const kEntryNames[kCyfEntries] = {
     "srC1", "srC2", "srC3", "srC4", "srC5", "srC6", "srC7", "srC8", "srC9", "srC10", "srC11",
@@ -254,6 +244,11 @@ void TCyfViews::BuildLegend(QWidget* host) {
     pnCs->setObjectName("pnCs");
     pnCs->setFixedHeight(20);
     pnCs->installEventFilter(this);
+    legendMouse_.ToTop = [this](int e) { BringToTop(e); };
+    legendMouse_.Bold = [this](int e) { PanelDblClick(e); };
+    legendMouse_.Popup = [this](int e, const QPoint& g) {
+        axes[static_cast<std::size_t>(e)]->ShowBasicPopupMenu(TPoint{g.x(), g.y()});
+    };
     QFont bold = pnCs->font();
     bold.setBold(true);
     for (int e = 0; e < kCyfEntries; ++e) {
@@ -375,8 +370,7 @@ void TCyfViews::UpdateCylinderView() {
         cbEntry[i]->setText(QString::number(cyl));
         cbEntry[i]->setChecked(s_.Checked[i]);
         const TColor text = CyfTextColor(colour);
-        Paint(pnEntry[i], colour, text);
-        Paint(cbEntry[i], colour, text);
+        PaintLegendPanel(pnEntry[i], cbEntry[i], colour, text);
     }
     updating_ = false;
     LayoutCylinderPanels();
@@ -439,8 +433,7 @@ void TCyfViews::UpdateExtraColors() {
         }
         if (c == clNone) c = clGray;
         const TColor text = CyfTextColor(c);
-        Paint(pnEntry[i], c, off ? BlendColors(text, c, 50) : text);
-        Paint(cbEntry[i], c, off ? BlendColors(text, c, 50) : text);
+        PaintLegendPanel(pnEntry[i], cbEntry[i], c, off ? BlendColors(text, c, 50) : text);
         QPalette p = cbEntry[i]->palette();
         p.setColor(QPalette::Base, off ? QColor(128, 128, 128) : QColor(Qt::white));
         cbEntry[i]->setPalette(p);
@@ -1008,26 +1001,7 @@ bool TCyfViews::eventFilter(QObject* watched, QEvent* event) {
     }
     const QVariant tag = watched->property("tag");
     if (tag.isValid() && watched != pnSaLoad && watched->parent() == pnCs) {
-        const int e = tag.toInt();
-        // Only the mouse events below are QMouseEvents.
-        const auto mouse = [event] { return static_cast<QMouseEvent*>(event); };
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-                if (mouse()->button() == Qt::LeftButton) BringToTop(e);
-                break;
-            case QEvent::MouseButtonDblClick:
-                if (mouse()->button() == Qt::LeftButton) PanelDblClick(e);
-                return true;
-            case QEvent::MouseButtonRelease:
-                if (mouse()->button() == Qt::RightButton) {
-                    const QPoint g = mouse()->globalPosition().toPoint();
-                    axes[static_cast<std::size_t>(e)]->ShowBasicPopupMenu(TPoint{g.x(), g.y()});
-                    return true;
-                }
-                break;
-            default:
-                break;
-        }
+        if (LegendPanelMouse(event, tag.toInt(), legendMouse_)) return true;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analyses/efficacy/CyfChartModel.h"
+#include "analyses/efficacy/CyfLegendPanel.h"
 #include "analyses/efficacy/CyfSettings.h"
 #include "toolkit/Canvas.h"
 
@@ -171,6 +172,7 @@ private:
     int emphasised_ = -1;
     int markerSize_ = 0;
     bool updating_ = false;
+    TLegendPanelActions legendMouse_;  // the legend panels' mouse
     TCyfOverlay overlay_;
     struct TSummaryJob;
     std::shared_ptr<TSummaryJob> summaryMade_;  // its summary is made

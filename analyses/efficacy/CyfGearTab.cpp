@@ -152,6 +152,7 @@ TCyfGearTab::TCyfGearTab(TCyfWindowSettings& settings, TEnv env, QWidget* parent
 
     BuildMarkers();
     BuildTools();
+    BuildLegendMouse();
     ApplyState();
     ClearGearTab();
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "analyses/efficacy/CyfGearModel.h"
+#include "analyses/efficacy/CyfLegendPanel.h"
 #include "analyses/efficacy/CyfSettings.h"
 #include "toolkit/Geometry.h"
 
@@ -96,6 +97,7 @@ private:
     void BuildTools();
     void BuildMarkers();
     void LayoutPanels();
+    void BuildLegendMouse();
     void UpdatePanelColors();
     void PanelDblClick(int box);
     void AxisChanged(int axis, int prop);
@@ -127,6 +129,7 @@ private:
     TGearMarkerSync sync_;
     bool following_ = false;  // a marker follows another: no echo back
     std::array<bool, 6> bold_{};
+    TLegendPanelActions legendMouse_;  // the legend panels' mouse
     std::unique_ptr<TEventToolEx> gearEvents_;
 };
 

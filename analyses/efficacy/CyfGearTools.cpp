@@ -3,12 +3,13 @@
 // each other, the read-outs, and the legend panels (colours, layout, bold, clicks).
 #include <QCheckBox>
 #include <QEvent>
-#include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/efficacy/CyfBoxPlace.h"
 #include "analyses/efficacy/CyfChartModel.h"
 #include "analyses/efficacy/CyfGearTab.h"
+#include "analyses/efficacy/CyfLegendPanel.h"
 #include "charts/framework/BoxToolEx.h"
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/EventToolEx.h"
@@ -42,13 +43,11 @@ axisctl::TBasicMenuItems PopupItems(int axis) {
     return items;
 }
 
-void Paint(QWidget* w, TColor background, TColor text) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, ToQColor(background));
-    p.setColor(QPalette::Button, ToQColor(background));
-    p.setColor(QPalette::WindowText, ToQColor(text));
-    p.setColor(QPalette::ButtonText, ToQColor(text));
-    w->setPalette(p);
+// The gear chart draws no axes: its three tools' boxes one under another at its left.
+void PlaceGearToolBox(TAxisMarkerBox& box, int axis) {
+    box.PendingRelLeft = 0.01;
+    box.PendingRelTop = 0.02 + 0.13 * axis;
+    box.Placed = true;
 }
 
 double Wrap180(double a) {
@@ -157,10 +156,7 @@ void TCyfGearTab::BuildTools() {
         if (a < 3) {
             box->SetAutoCalc(false);
             box->SetWidth(a == 0 ? 36 : 72);
-            // The gear chart draws no axes: the three boxes one under another at its left.
-            box->PendingRelLeft = 0.01;
-            box->PendingRelTop = 0.02 + 0.13 * a;
-            box->Placed = true;
+            PlaceGearToolBox(*box, a);
         } else {
             box->SetMarker1(mrtxCpsM1);
             box->SetMarker2(mrtxCpsM2);
@@ -305,7 +301,7 @@ void TCyfGearTab::CollectState() {
         k.SeriesWidth = t->SeriesWidth();
         k.Color = t->Color() == kGearAxisColors[static_cast<std::size_t>(a)] ? clNone : t->Color();
         k.MarkerOptions = t->MarkerBox()->Options();
-        k.MarkerBox.Width = t->MarkerBox()->Width;
+        CollectBoxPlace(*t->MarkerBox(), t->MarkerBox()->Placed, k.MarkerBox);
     }
 }
 
@@ -319,9 +315,18 @@ void TCyfGearTab::ApplyState() {
         t->SetVisibleMarkerBox(k.VisibleMarkerBox);
         t->SetSeriesWidth(static_cast<std::uint8_t>(std::clamp(k.SeriesWidth, 1, 5)));
         t->SetColor(k.Color == clNone ? kGearAxisColors[static_cast<std::size_t>(a)] : k.Color);
-        t->MarkerBox()->SetOptions(static_cast<TMarkerOptions>(k.MarkerOptions & kAllMarkerOptions));
+        TAxisMarkerBox* box = t->MarkerBox();
+        box->SetOptions(static_cast<TMarkerOptions>(k.MarkerOptions & kAllMarkerOptions));
         // The box's height follows its rows.
-        t->MarkerBox()->SetWidth(std::clamp(k.MarkerBox.Width, 10, 400));
+        box->SetWidth(std::clamp(k.MarkerBox.Width, 10, 400));
+        if (ApplyBoxPlace(*box, k.MarkerBox)) {
+            box->Placed = true;
+        } else if (!box->Visible()) {
+            // A hidden box without a stored place goes back to where it starts: beside its
+            // axis on the picture chart, one under another at the gear chart's left.
+            if (a < 3) PlaceGearToolBox(*box, a);
+            else box->Placed = false;
+        }
     }
     // The rings are one grid: the deviation's switch holds for both.
     Axes[1]->SetVisibleGrid(Axes[2]->VisibleGrid());
@@ -354,8 +359,7 @@ void TCyfGearTab::UpdatePanelColors() {
     for (int b = 0; b < kGearCheckCount; ++b) {
         const TColor c = Axes[static_cast<std::size_t>(GearPanelAxis(b))]->Color();
         const TColor text = CyfTextColor(c);
-        Paint(Panels[static_cast<std::size_t>(b)], c, text);
-        Paint(Boxes[static_cast<std::size_t>(b)], c, text);
+        PaintLegendPanel(Panels[static_cast<std::size_t>(b)], Boxes[static_cast<std::size_t>(b)], c, text);
     }
 }
 
@@ -368,6 +372,16 @@ void TCyfGearTab::ApplyBold() {
     }
     chGear->Invalidate();
     chCps->Invalidate();
+}
+
+void TCyfGearTab::BuildLegendMouse() {
+    // The picture curves go to the top of their chart; the gear chart keeps its order.
+    legendMouse_.ToTop = [this](int b) {
+        const int axis = GearPanelAxis(b);
+        if (axis >= 3) Axes[static_cast<std::size_t>(axis)]->BringToTop();
+    };
+    legendMouse_.Bold = [this](int b) { PanelDblClick(b); };
+    legendMouse_.Popup = [this](int b, const QPoint& g) { ShowAxisPopup(GearPanelAxis(b), g); };
 }
 
 void TCyfGearTab::PanelDblClick(int box) {
@@ -387,26 +401,7 @@ bool TCyfGearTab::eventFilter(QObject* watched, QEvent* event) {
     }
     const QVariant tag = watched->property("gearBox");
     if (!tag.isValid()) return QWidget::eventFilter(watched, event);
-    const int b = tag.toInt();
-    const int axis = GearPanelAxis(b);
-    const auto mouse = [event] { return static_cast<QMouseEvent*>(event); };
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            // The series to the top of its chart.
-            if (mouse()->button() == Qt::LeftButton && axis >= 3) Axes[static_cast<std::size_t>(axis)]->BringToTop();
-            break;
-        case QEvent::MouseButtonDblClick:
-            if (mouse()->button() == Qt::LeftButton) PanelDblClick(b);
-            return true;
-        case QEvent::MouseButtonRelease:
-            if (mouse()->button() == Qt::RightButton) {
-                ShowAxisPopup(axis, mouse()->globalPosition().toPoint());
-                return true;
-            }
-            break;
-        default:
-            break;
-    }
+    if (LegendPanelMouse(event, tag.toInt(), legendMouse_)) return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <sys/stat.h>
@@ -23,6 +24,10 @@
 #include "analyses/common/widgets/MarkerSymbols.h"
 #include "analyses/efficacy/CyfGearModel.h"
 #include "analyses/efficacy/CyfGearTab.h"
+#include "analyses/efficacy/CyfChartModel.h"
+#include "analyses/efficacy/CyfLegendPanel.h"
+#include "platform/IniFile.h"
+#include "toolkit/QtBridge.h"
 #include "charts/framework/BoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
@@ -988,6 +993,179 @@ TEST_F(CyfGearTabTest, TheAxisToolsSwitchTheGearChartAndItsPictures) {
     EXPECT_EQ(tab->srCpsEtalon->LineColor(), clYellow);
     EXPECT_EQ(tab->Panels[gcCpsEtalon]->palette().color(QPalette::Window), QColor(255, 255, 0));
     EXPECT_EQ(settings.GearAxes[5].Color, clYellow);
+}
+
+
+// Where a gear tool's box sits on its chart, as fractions of the chart's size.
+struct TBoxAt {
+    int axis;
+    double left, top;
+};
+
+TChart* ChartOf(TCyfGearTab& t, int axis) { return axis < 3 ? t.chGear : t.chCps; }
+
+TEST_F(CyfGearTabTest, AWorkspaceKeepsWhereTheToolBoxesWerePut) {
+    const TBoxAt put[] = {{0, 0.30, 0.60}, {1, 0.55, 0.05}, {2, 0.62, 0.70},
+                          {3, 0.08, 0.10}, {4, 0.40, 0.20}, {5, 0.25, 0.45}};
+    for (const TBoxAt& b : put) tab->Axes[static_cast<std::size_t>(b.axis)]->SetVisibleMarkerBox(true);
+    tab->chGear->grab();
+    tab->chCps->grab();
+    const auto box = [](TCyfGearTab& t, int axis) { return t.Axes[static_cast<std::size_t>(axis)]->MarkerBox(); };
+    const auto pixel = [](double f, int size) { return static_cast<int>(std::lround(f * size)); };
+    for (const TBoxAt& b : put) {
+        const TChart* c = ChartOf(*tab, b.axis);
+        box(*tab, b.axis)->SetLeftEx(pixel(b.left, c->width()));
+        box(*tab, b.axis)->SetTopEx(pixel(b.top, c->height()));
+    }
+    tab->chGear->grab();
+    tab->chCps->grab();
+    tab->CollectState();
+    IniFile ini("");
+    WriteCyfSettings(ini, settings);
+    for (const TBoxAt& b : put) {
+        const std::string key = std::string(kCyfGearAxisNames[static_cast<std::size_t>(b.axis)]) + ".MarkerBox.";
+        const TChart* c = ChartOf(*tab, b.axis);
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("Cyf", key + "Left", -1), 1.0 * pixel(b.left, c->width()) / c->width()) << key;
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("Cyf", key + "Top", -1), 1.0 * pixel(b.top, c->height()) / c->height()) << key;
+        box(*tab, b.axis)->SetLeftEx(2);
+        box(*tab, b.axis)->SetTopEx(2);
+    }
+    // The workspace read back puts every box where it was.
+    TCyfWindowSettings read;
+    ReadCyfSettings(ini, read, true);
+    settings = read;
+    tab->ShowSettings();
+    tab->chGear->grab();
+    tab->chCps->grab();
+    for (const TBoxAt& b : put) {
+        const TChart* c = ChartOf(*tab, b.axis);
+        EXPECT_NEAR(box(*tab, b.axis)->LeftEx, pixel(b.left, c->width()), 0.5) << b.axis;
+        EXPECT_NEAR(box(*tab, b.axis)->TopEx, pixel(b.top, c->height()), 0.5) << b.axis;
+    }
+    tab->chCps->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/CyfGearBoxesRestored.png");
+    // A window of another size, made with those settings before it was laid out, takes the
+    // same fractions of its own charts.
+    TCyfWindowSettings other = read;
+    TCyfGearTab small(other, TCyfGearTab::TEnv{});
+    small.resize(640, 560);
+    small.show();
+    small.ShowGear(run.Gear, true);
+    QApplication::processEvents();
+    small.chGear->grab();
+    small.chCps->grab();
+    ASSERT_NE(small.chCps->width(), tab->chCps->width());
+    for (const TBoxAt& b : put) {
+        const TChart* c = ChartOf(small, b.axis);
+        const TCyfBoxKeys& k = read.GearAxes[static_cast<std::size_t>(b.axis)].MarkerBox;
+        EXPECT_NEAR(box(small, b.axis)->LeftEx, k.Left * c->width(), 0.51) << b.axis;
+        EXPECT_NEAR(box(small, b.axis)->TopEx, k.Top * c->height(), 0.51) << b.axis;
+    }
+}
+
+TEST_F(CyfGearTabTest, AHiddenToolBoxWithoutAStoredPlaceGoesBackToItsStart) {
+    const auto box = [this](int axis) { return tab->Axes[static_cast<std::size_t>(axis)]->MarkerBox(); };
+    tab->chGear->grab();
+    tab->chCps->grab();
+    // Where they start: the gear tools' at the gear chart's left, the picture tools' beside
+    // their axis.
+    tab->Axes[1]->SetVisibleMarkerBox(true);
+    tab->Axes[4]->SetVisibleMarkerBox(true);
+    tab->chGear->grab();
+    tab->chCps->grab();
+    const TPoint gearStart{box(1)->LeftEx, box(1)->TopEx};
+    const TPoint cpsStart{box(4)->LeftEx, box(4)->TopEx};
+    EXPECT_EQ(gearStart.X, static_cast<int>(std::lround(0.01 * tab->chGear->width())));
+    for (const int a : {1, 4}) {
+        box(a)->SetLeftEx(150);
+        box(a)->SetTopEx(90);
+    }
+    tab->CollectState();
+    EXPECT_GT(settings.GearAxes[4].MarkerBox.Left, 0);
+    // A workspace of boxes hidden and never placed.
+    for (const int a : {1, 4}) {
+        settings.GearAxes[static_cast<std::size_t>(a)].VisibleMarkerBox = false;
+        settings.GearAxes[static_cast<std::size_t>(a)].MarkerBox.Left = -1;
+        settings.GearAxes[static_cast<std::size_t>(a)].MarkerBox.Top = -1;
+    }
+    tab->ApplyState();
+    tab->Axes[1]->SetVisibleMarkerBox(true);
+    tab->Axes[4]->SetVisibleMarkerBox(true);
+    tab->chGear->grab();
+    tab->chCps->grab();
+    EXPECT_EQ(box(1)->LeftEx, gearStart.X);
+    EXPECT_EQ(box(1)->TopEx, gearStart.Y);
+    EXPECT_EQ(box(4)->LeftEx, cpsStart.X);
+    EXPECT_EQ(box(4)->TopEx, cpsStart.Y);
+    // A shown box without a stored place stays where it is.
+    box(4)->SetLeftEx(150);
+    tab->chCps->grab();
+    settings.GearAxes[4].VisibleMarkerBox = true;
+    settings.GearAxes[4].MarkerBox.Left = settings.GearAxes[4].MarkerBox.Top = -1;
+    tab->ApplyState();
+    tab->chCps->grab();
+    EXPECT_EQ(box(4)->LeftEx, 150);
+}
+
+// ---- The legend panels of the efficacy window's charts ----
+
+TEST(CyfLegendPanelTest, APanelTakesItsSeriesColourWithReadableText) {
+    QWidget panel;
+    QCheckBox box(&panel);
+    struct Row {
+        TColor colour;
+        QColor text;
+    } rows[] = {
+        {RGB(0, 0, 255), Qt::white},
+        {RGB(255, 255, 0), Qt::black},
+        {RGB(128, 128, 128), Qt::white},  // brightness 128 is not above it
+        {RGB(129, 129, 129), Qt::black},
+    };
+    for (const Row& r : rows) {
+        PaintLegendPanel(&panel, &box, r.colour, CyfTextColor(r.colour));
+        for (const QWidget* w : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&box)}) {
+            const QPalette p = w->palette();
+            EXPECT_EQ(p.color(QPalette::Window), ToQColor(r.colour));
+            EXPECT_EQ(p.color(QPalette::Button), ToQColor(r.colour));
+            for (const auto role : {QPalette::WindowText, QPalette::ButtonText})
+                EXPECT_EQ(p.color(role), r.text) << r.colour << " role " << role;
+        }
+        // The mark on the white indicator stays dark whatever the panel's colour.
+        EXPECT_EQ(box.palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
+    }
+}
+
+TEST(CyfLegendPanelTest, TheMouseBringsToTopMakesBoldAndOpensThePopup) {
+    std::vector<std::string> did;
+    TLegendPanelActions a;
+    a.ToTop = [&did](int p) { did.push_back("top " + std::to_string(p)); };
+    a.Bold = [&did](int p) { did.push_back("bold " + std::to_string(p)); };
+    a.Popup = [&did](int p, const QPoint& g) {
+        did.push_back("popup " + std::to_string(p) + " at " + std::to_string(g.x()) + "," + std::to_string(g.y()));
+    };
+    struct Row {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        bool taken;
+        const char* did;
+    } rows[] = {
+        {QEvent::MouseButtonPress, Qt::LeftButton, false, "top 5"},  // the check box still gets it
+        {QEvent::MouseButtonPress, Qt::RightButton, false, ""},
+        {QEvent::MouseButtonDblClick, Qt::LeftButton, true, "bold 5"},
+        {QEvent::MouseButtonDblClick, Qt::RightButton, true, ""},
+        {QEvent::MouseButtonRelease, Qt::RightButton, true, "popup 5 at 310,220"},
+        {QEvent::MouseButtonRelease, Qt::LeftButton, false, ""},
+        {QEvent::MouseMove, Qt::NoButton, false, ""},
+    };
+    for (const Row& r : rows) {
+        did.clear();
+        QMouseEvent e(r.type, QPointF(4, 3), QPointF(310, 220), r.button, r.button, Qt::NoModifier);
+        EXPECT_EQ(LegendPanelMouse(&e, 5, a), r.taken) << r.type << " " << r.button;
+        EXPECT_EQ(did.empty() ? std::string() : did.front(), r.did) << r.type << " " << r.button;
+    }
+    // A legend without actions takes the same events and does nothing.
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(4, 3), QPointF(0, 0), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    EXPECT_TRUE(LegendPanelMouse(&dbl, 0, TLegendPanelActions{}));
 }
 
 }  // namespace
