@@ -346,10 +346,11 @@ void TSecEngine::StartLoadAhead(std::int64_t first, std::int64_t end, std::int64
         }
     }
     if (!ahead_.empty()) first = ahead_.back()->End;
-    // Where the analysis had to wait for the loader, it unpacks the first chunk it hands
-    // over behind another itself, so that the two sides share the work (the loader filters
-    // the ones before it meanwhile).
-    bool unpackHere = loaderBehind_ || UnpackAheadHere;
+    // Where the analysis had to wait for the loader, or the loader still has two chunks or
+    // more to do, the analysis unpacks the first chunk it hands over behind another itself,
+    // so that the two sides share the work (the loader filters the ones before it
+    // meanwhile).
+    bool unpackHere = loaderBehind_ || UnpackAheadHere || loader_->Unfinished() >= 2;
     loaderBehind_ = false;
     while (first < end && static_cast<int>(ahead_.size()) < kSecLoadAhead) {
         std::unique_ptr<TSecLoad> job;

@@ -103,6 +103,10 @@ public:
     void WaitAll();
     // The caller's view: handed over, not waited for.
     int Pending() const { return static_cast<int>(posted_.load(std::memory_order_relaxed) - waited_); }
+    // Of those, the jobs not yet done.
+    int Unfinished() const {
+        return static_cast<int>(posted_.load(std::memory_order_relaxed) - finished_.load());
+    }
 
 private:
     void Serve();
