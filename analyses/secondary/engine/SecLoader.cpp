@@ -149,12 +149,10 @@ void RunSecLoad(TSecLoad& job) {
 
 namespace {
 
-// How long a side watches before it sleeps: longer than a chunk's loading or analysis
-// takes, so that during a run neither side sleeps between two chunks. The first stretch
-// only pauses; after it the watcher gives its processor to whatever else waits for it (on
-// a busy machine that may be the other side itself).
-constexpr auto kWatchSpin = std::chrono::microseconds(50);
-constexpr auto kWatch = std::chrono::microseconds(2000);
+// How long a side watches before it sleeps: a chunk's hand-over with the other side
+// working, not the whole of a chunk's work, so that a side waiting on a busy machine does not
+// hold a processor others want (the chunks queued ahead keep the loader going meanwhile).
+constexpr auto kWatch = std::chrono::microseconds(100);
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -172,9 +170,7 @@ bool Watch(const Ready& ready) {
             Relax();
             if (ready()) return true;
         }
-        const auto spent = std::chrono::steady_clock::now() - start;
-        if (spent >= kWatch) return ready();
-        if (spent >= kWatchSpin) std::this_thread::yield();
+        if (std::chrono::steady_clock::now() - start >= kWatch) return ready();
     }
 }
 
