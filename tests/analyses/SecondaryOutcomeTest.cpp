@@ -3,11 +3,15 @@
 // everything it leaves, bit for bit, however its chunks are loaded.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analyses/common/ReplaySource.h"
+#include "analyses/secondary/engine/SecLoader.h"
+#include "core/samples/Unpack.h"
 #include "tests/analyses/SecondaryFixture.h"
 
 namespace vx {
@@ -64,12 +68,16 @@ struct TOutcomeRun {
     std::vector<std::string> Lines;
     std::int64_t CalcError = 0;
     std::int64_t SideWalks = 0;
+    std::int64_t UnpackedHere = 0;
 };
 
-TOutcomeRun RunCase(const TOutcomeCase& c, const TSecRecord& rec, bool loadAhead) {
+enum class TLoading { InTurn, Ahead, AheadUnpackedHere };
+
+TOutcomeRun RunCase(const TOutcomeCase& c, const TSecRecord& rec, TLoading loading) {
     TResultList list;
     TSecEngine e(list);
-    e.LoadAhead = loadAhead;
+    e.LoadAhead = loading != TLoading::InTurn;
+    e.UnpackAheadHere = loading == TLoading::AheadUnpackedHere;
     e.BufferElements = c.Elements;
     e.WindowMargin = c.Margin;
     rec.SetUp(e, c.Dis);
@@ -84,30 +92,114 @@ TOutcomeRun RunCase(const TOutcomeCase& c, const TSecRecord& rec, bool loadAhead
     } else {
         e.CalcRecordChunks(c.Chunk);
     }
-    return {test::OutcomeOf(e), list.Lines(), e.Prm.Work.CalcError, e.WalksWithSideSums()};
+    return {test::OutcomeOf(e), list.Lines(), e.Prm.Work.CalcError, e.WalksWithSideSums(),
+            e.ChunksUnpackedHere()};
 }
 
-// Whether the next chunk is loaded on a second thread while the analysis reads the one
-// before (the loader then also carries three of the detector's window sums over the chunk)
-// or every chunk in its turn, everything comes out bit for bit the same.
+// Whether the next chunks are loaded on a second thread while the analysis reads the one
+// before (the loader then also carries three of the detector's window sums over them, and
+// the analysis may unpack some of them itself before handing them over) or every chunk in
+// its turn, everything comes out bit for bit the same.
 TEST(SecondaryOutcome, LoadingAheadChangesNothing) {
     for (const TOutcomeCase& c : OutcomeCases()) {
         SCOPED_TRACE(c.Name);
         const SecondaryRecord r = MakeSecondaryIgnition(c.P);
         const TSecRecord rec(r, c.Rate);
         ASSERT_TRUE(rec.Ok());
-        const TOutcomeRun run = RunCase(c, rec, false);
-        const TOutcomeRun ahead = RunCase(c, rec, true);
-        EXPECT_EQ(ahead.Outcome, run.Outcome);
-        EXPECT_EQ(ahead.Lines, run.Lines);
-        EXPECT_EQ(ahead.CalcError, run.CalcError);
+        const TOutcomeRun run = RunCase(c, rec, TLoading::InTurn);
         EXPECT_EQ(run.SideWalks, 0);
-        // A record's chunks after the first two are loaded ahead with the sums; a live step
-        // of one chunk loads it in its turn.
-        if (!c.Live) {
-            EXPECT_GT(ahead.SideWalks, 0);
+        for (const TLoading loading : {TLoading::Ahead, TLoading::AheadUnpackedHere}) {
+            SCOPED_TRACE(loading == TLoading::Ahead ? "ahead" : "ahead, unpacked here");
+            const TOutcomeRun ahead = RunCase(c, rec, loading);
+            EXPECT_EQ(ahead.Outcome, run.Outcome);
+            EXPECT_EQ(ahead.Lines, run.Lines);
+            EXPECT_EQ(ahead.CalcError, run.CalcError);
+            // A record's chunks after the first two are loaded ahead with the sums, several
+            // at a time where the window holds them; a live step of one chunk loads it in
+            // its turn.
+            if (!c.Live) {
+                EXPECT_GT(ahead.SideWalks, 0);
+            }
+            if (loading == TLoading::AheadUnpackedHere && !c.Live && c.Margin > 0) {
+                EXPECT_GT(ahead.UnpackedHere, 0);
+            }
         }
     }
+}
+
+// The loader runs the jobs in the order handed over, whether it slept before one came and
+// whether the caller slept while one ran: a record's four chunks, each filtered on from the
+// histories the one before left (handed over before that one ran), give the samples of one
+// filter pass over the record unpacked in one piece; a chunk whose predecessor failed fails.
+TEST(SecondaryLoader, ChunksHandedOverInTurnFilterAsOnePass) {
+    const TSecRecord rec(MakeSecondaryIgnition(Engine(2)), 1e6);
+    ASSERT_TRUE(rec.Ok());
+    const TSignalSource src = rec.Source();
+    const std::int64_t n = src.Header.Samples, part = n / 4;
+    const FilterDesign& design = FindFilterDesign(1e6);
+    std::vector<double> raw(static_cast<std::size_t>(n)), filtered(raw.size()), ref(raw.size());
+    {
+        TUnpackPrm prm;
+        prm.Wanted[0] = 1;
+        prm.First = 0;
+        prm.End = n;
+        prm.Buffers[0] = raw.data();
+        TUnpackResult res;
+        ASSERT_TRUE(Unpack(src, prm, res));
+        double in[2] = {0, 0}, out[2] = {0, 0};
+        IirFilter(design, raw.data(), ref.data(), static_cast<int>(n), in, out);
+    }
+    std::vector<double> again(raw.size());
+    std::vector<TSecLoad> jobs(4);
+    for (std::int64_t k = 0; k < 4; ++k) {
+        TSecLoad& job = jobs[static_cast<std::size_t>(k)];
+        job.First = k * part;
+        job.End = k == 3 ? n : job.First + part;
+        job.Count = job.End - job.First;
+        job.Source = src;
+        job.Unpack.Wanted[0] = 1;
+        job.Unpack.First = job.First;
+        job.Unpack.End = job.End;
+        job.RawNeg = again.data() + job.First;
+        job.FiltNeg = filtered.data() + job.First;
+        job.Unpack.Buffers[0] = job.RawNeg;
+        job.Design = &design;
+        if (k > 0) job.Prev = &jobs[static_cast<std::size_t>(k - 1)];
+    }
+    TSecLoader loader;
+    // Long enough for the loader to fall asleep before the first job comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    loader.Start(jobs[0]);
+    loader.Start(jobs[1]);
+    EXPECT_EQ(loader.Pending(), 2);
+    loader.WaitOldest();
+    EXPECT_TRUE(jobs[0].Ok);
+    // Unpacked here before the hand-over, as the analysis does when the loader is behind.
+    UnpackSecLoad(jobs[2]);
+    loader.Start(jobs[2]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    loader.Start(jobs[3]);
+    loader.WaitAll();
+    EXPECT_EQ(loader.Pending(), 0);
+    for (const TSecLoad& job : jobs) {
+        EXPECT_TRUE(job.Ok);
+    }
+    EXPECT_EQ(again, raw);
+    EXPECT_EQ(filtered, ref);
+
+    // A chunk after a failed one fails, unpacked or not.
+    jobs[0].Unpack.First = n + 1;
+    jobs[0].Unpack.End = n + 2;
+    jobs[0].Unpacked = false;
+    jobs[1].Unpacked = jobs[1].Ok = true;
+    jobs[2].Unpacked = false;
+    loader.Start(jobs[0]);
+    loader.Start(jobs[1]);
+    loader.Start(jobs[2]);
+    loader.WaitAll();
+    EXPECT_FALSE(jobs[0].Ok);
+    EXPECT_FALSE(jobs[1].Ok);
+    EXPECT_FALSE(jobs[2].Ok);
 }
 
 }  // namespace

@@ -107,6 +107,18 @@ void TSecEngine::Slide() {
     w.SyncReleased = 0;
 }
 
+std::int64_t TSecEngine::WindowFor(std::int64_t need) const {
+    const TSecWork& w = Prm.Work;
+    const std::int64_t margin = std::max<std::int64_t>(0, WindowMargin);
+    if (need >= w.Capacity - margin) return w.Capacity;
+    return std::min(w.Capacity,
+                    (need + margin + kSecWindowStep - 1) / kSecWindowStep * kSecWindowStep);
+}
+
+bool TSecEngine::TooWide(std::int64_t need) const {
+    return Prm.Work.Committed > WindowFor(need + std::max<std::int64_t>(0, WindowMargin));
+}
+
 bool TSecEngine::FitWindow(std::int64_t count) {
     TSecWork& w = Prm.Work;
     const auto full = [&] { return w.WritePos - w.KeptBase + count > w.Capacity; };
@@ -128,16 +140,10 @@ bool TSecEngine::FitWindow(std::int64_t count) {
     if (full()) return false;
     // The window the kept samples and the chunk need with the margin, in whole huge pages;
     // one larger by a second margin is cut back to it (the kept samples shrank).
-    const std::int64_t margin = std::max<std::int64_t>(0, WindowMargin);
     const std::int64_t need = w.WritePos - w.KeptBase + count;
-    const auto window = [&](std::int64_t n) {
-        if (n >= w.Capacity - margin) return w.Capacity;
-        return std::min(w.Capacity,
-                        (n + margin + kSecWindowStep - 1) / kSecWindowStep * kSecWindowStep);
-    };
-    const std::int64_t target = window(need);
+    const std::int64_t target = WindowFor(need);
     const bool grow = w.WritePos + count > w.Committed;
-    const bool shrink = w.Committed > window(need + margin);
+    const bool shrink = TooWide(need);
     if (!grow && !shrink) return true;
     Slide();
     if (grow && w.WritePos + count > w.Committed) {
@@ -186,7 +192,9 @@ bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, 
         if (!ahead) AccessFailed();
         return false;
     };
-    job.Side.Want = job.Side.Ok = false;
+    job.Side.Want = job.Side.FromPrev = job.Side.Ok = false;
+    job.Prev = nullptr;
+    job.Unpacked = false;
     if (w.CalcError) return false;
     if (!w.RawNeg.Reserved() || w.Design == nullptr) return fail();
     const std::int64_t samples = w.Source.Header.Samples;
@@ -200,17 +208,29 @@ bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, 
             (!std::isfinite(u.Slope[static_cast<std::size_t>(ch)]) ||
              !std::isfinite(u.SensorOffset[static_cast<std::size_t>(ch)])))
             return fail();
-    if (ahead && w.WritePos - w.KeptBase + job.Count > w.Capacity) return false;
-    if (!FitWindow(job.Count)) return fail();
+    // Behind chunks still loading ahead the window cannot move: it must hold the chunk as
+    // it stands.
+    const std::int64_t at = LoadEnd();
+    if (ahead && at - w.KeptBase + job.Count > w.Capacity) return false;
+    // Nor is it cut back: one wider than the samples analysed so far want waits until
+    // nothing is loading ahead.
+    if (!ahead_.empty()) {
+        if (at + job.Count > w.Committed || TooWide(w.WritePos - w.KeptBase + job.Count))
+            return false;
+    } else if (!FitWindow(job.Count)) {
+        return fail();
+    }
     job.Source = w.Source;
     job.Unpack = u;
     job.Unpack.First = first;
     job.Unpack.End = end;
     const std::size_t neg = Prm.Settings.NegChannel % 8, pos = Prm.Settings.PosChannel % 8;
-    job.RawNeg = Doubles(w.RawNeg) + w.WritePos;
-    job.FiltNeg = Doubles(w.FiltNeg) + w.WritePos;
-    job.RawPos = w.UseTwo ? Doubles(w.RawPos) + w.WritePos : nullptr;
-    job.FiltPos = w.UseTwo ? Doubles(w.FiltPos) + w.WritePos : nullptr;
+    // FitWindow may have slid the window (only with nothing loading ahead: at is WritePos).
+    const std::int64_t pos0 = ahead_.empty() ? w.WritePos : at;
+    job.RawNeg = Doubles(w.RawNeg) + pos0;
+    job.FiltNeg = Doubles(w.FiltNeg) + pos0;
+    job.RawPos = w.UseTwo ? Doubles(w.RawPos) + pos0 : nullptr;
+    job.FiltPos = w.UseTwo ? Doubles(w.FiltPos) + pos0 : nullptr;
     job.RawNeg0 = Doubles(w.RawNeg);
     job.FiltNeg0 = Doubles(w.FiltNeg);
     job.RawPos0 = w.UseTwo ? Doubles(w.RawPos) : nullptr;
@@ -218,33 +238,39 @@ bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, 
     job.Unpack.Buffers = {};
     job.Unpack.Buffers[neg] = job.RawNeg;
     if (w.UseTwo) job.Unpack.Buffers[pos] = job.RawPos;
-    job.Unpack.SyncBuffer = w.UseSync ? w.SyncBytes.Data() + w.WritePos : nullptr;
+    job.Unpack.SyncBuffer = w.UseSync ? w.SyncBytes.Data() + pos0 : nullptr;
     job.Design = w.Design;
     job.NegIn = w.NegInState;
     job.NegOut = w.NegOutState;
     job.PosIn = w.PosInState;
     job.PosOut = w.PosOutState;
+    if (!ahead_.empty()) job.Prev = ahead_.back().get();  // the histories come from it
     job.Ok = false;
-    if (ahead) PlanSideSums(job);
+    if (ahead) PlanSideSums(job, pos0);
     return true;
 }
 
-void TSecEngine::PlanSideSums(TSecLoad& job) {
+void TSecEngine::PlanSideSums(TSecLoad& job, std::int64_t at) {
     const TSecWork& w = Prm.Work;
     if (!w.SumsReady || w.W02 == 0 || w.W05 == 0 || w.FiltHalf >= w.W1) return;
     // The sums' rows are held per chunk: a longer chunk (a caller's own size) goes without.
     if (job.Count > kSecChunk) return;
     TSecSideSums& s = job.Side;
     // The walk over this chunk goes from W1 before it to W1 before its end.
-    const std::int64_t first = w.BaseIndex + w.WritePos - w.W1;
-    if (taken_ && taken_->Side.Ok && taken_->Side.End == first) {
+    const std::int64_t first = w.BaseIndex + at - w.W1;
+    if (!ahead_.empty() && ahead_.back()->Side.Want && ahead_.back()->Side.End == first) {
+        // The chunk loading ahead before it carries them up to here.
+        s.From = first;
+        s.FromPrev = true;
+    } else if (ahead_.empty() && taken_ && taken_->Side.Ok && taken_->Side.End == first) {
         // The chunk before it carried them up to here.
         s.From = first;
         s.ShortBefore = taken_->Side.ShortBefore;
         s.ShortAfter = taken_->Side.ShortAfter;
         s.Filt = taken_->Side.Filt;
     } else if (w.SumsAt <= first) {
-        // From where the last walk left them, over the chunk being analysed now.
+        // From where the last walk left them, over the chunk being analysed now (and the
+        // chunks loading ahead before it: the loader has loaded them by then).
         s.From = w.SumsAt;
         s.ShortBefore = w.SumShortBefore;
         s.ShortAfter = w.SumShortAfter;
@@ -289,17 +315,28 @@ bool TSecEngine::EndLoad(const TSecLoad& job) {
     return true;
 }
 
-void TSecEngine::DropLoadAhead() {
-    // Side sums stand on the sums of the walks before them: whatever resets the analysis
-    // or loads a chunk in its turn leaves none behind.
-    if (taken_) taken_->Side.Ok = false;
-    if (!ahead_) return;
-    loader_->Wait();
-    spare_ = std::move(ahead_);
+std::int64_t TSecEngine::LoadEnd() const {
+    std::int64_t at = Prm.Work.WritePos;
+    for (const auto& job : ahead_) at += job->Count;
+    return at;
 }
 
-void TSecEngine::StartLoadAhead(std::int64_t first, std::int64_t end) {
-    if (ahead_ || !LoadAhead) return;
+void TSecEngine::DropLoadAhead() {
+    // Side sums stand on the sums of the walks before them: whatever resets the analysis
+    // or loads a chunk in its turn leaves none behind. The chunks loading ahead may still
+    // read the last one taken over.
+    if (!ahead_.empty()) {
+        loader_->WaitAll();
+        for (auto& job : ahead_) spare_.push_back(std::move(job));
+        ahead_.clear();
+    }
+    if (taken_) taken_->Side.Ok = false;
+}
+
+static_assert(kSecLoadAhead < TSecLoader::kQueue);
+
+void TSecEngine::StartLoadAhead(std::int64_t first, std::int64_t end, std::int64_t chunk) {
+    if (!LoadAhead) return;
     if (!loader_) {
         try {
             loader_ = std::make_unique<TSecLoader>();
@@ -308,26 +345,52 @@ void TSecEngine::StartLoadAhead(std::int64_t first, std::int64_t end) {
             return;
         }
     }
-    std::unique_ptr<TSecLoad> job = spare_ ? std::move(spare_) : std::make_unique<TSecLoad>();
-    if (!BeginLoad(*job, first, end, true) || job->Count <= 0) {
-        spare_ = std::move(job);
-        return;
+    if (!ahead_.empty()) first = ahead_.back()->End;
+    // Where the analysis had to wait for the loader, or the loader still has two chunks or
+    // more to do, the analysis unpacks the first chunk it hands over behind another itself,
+    // so that the two sides share the work (the loader filters the ones before it
+    // meanwhile).
+    bool unpackHere = loaderBehind_ || UnpackAheadHere || loader_->Unfinished() >= 2;
+    loaderBehind_ = false;
+    while (first < end && static_cast<int>(ahead_.size()) < kSecLoadAhead) {
+        std::unique_ptr<TSecLoad> job;
+        if (spare_.empty()) {
+            job = std::make_unique<TSecLoad>();
+        } else {
+            job = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        if (!BeginLoad(*job, first, std::min(first + chunk, end), true) || job->Count <= 0) {
+            spare_.push_back(std::move(job));
+            return;
+        }
+        first = job->End;
+        if (unpackHere && !ahead_.empty()) {
+            UnpackSecLoad(*job);
+            ++unpackedHere_;
+            unpackHere = UnpackAheadHere;
+        }
+        ahead_.push_back(std::move(job));
+        loader_->Start(*ahead_.back());
     }
-    ahead_ = std::move(job);
-    loader_->Start(*ahead_);
 }
 
 bool TSecEngine::FinishLoadAhead(std::int64_t first, std::int64_t end, bool& loaded) {
     loaded = false;
-    if (!ahead_) return true;
-    loader_->Wait();
-    if (ahead_->First != first || ahead_->End != end) {
-        spare_ = std::move(ahead_);
+    if (ahead_.empty()) return true;
+    // A window the kept samples shrank from is cut back at this chunk, as it would be
+    // loaded in its turn: the chunks loaded ahead into it are dropped.
+    TSecWork& w = Prm.Work;
+    if (ahead_.front()->First != first || ahead_.front()->End != end ||
+        TooWide(w.WritePos - w.KeptBase + ahead_.front()->Count)) {
+        DropLoadAhead();
         return true;
     }
+    loaderBehind_ = loader_->WaitOldest();
     loaded = true;
-    spare_ = std::move(taken_);
-    taken_ = std::move(ahead_);
+    if (taken_) spare_.push_back(std::move(taken_));
+    taken_ = std::move(ahead_.front());
+    ahead_.erase(ahead_.begin());
     return EndLoad(*taken_);
 }
 

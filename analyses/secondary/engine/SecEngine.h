@@ -156,6 +156,9 @@ struct TRingRow {
 
 // The largest chunk a step loads.
 inline constexpr std::int64_t kSecChunk = 131072;
+// Chunks loaded ahead of the one analysed, at most (each holds its side sums' rows, 2 MiB
+// at kSecChunk).
+inline constexpr int kSecLoadAhead = 3;
 
 // Appends "(!) " + text (and marks the check failed) or "/!\ " + text.
 void AddCheckMessage(TResultList& list, bool& failed, const std::string& text, bool isError);
@@ -197,6 +200,9 @@ public:
     // one is analysed (where the process may use more than one processor, unless a test or
     // a benchmark wants one thread); the results are the same either way.
     bool LoadAhead = false;
+    // Whether the analysis unpacks every chunk it hands to the loader behind another (a
+    // test's choice) or only after it had to wait for the loader; the loader filters them.
+    bool UnpackAheadHere = false;
 
     // The Calc button: down is its state after the click; returns whether it stays down.
     bool CalcClick(bool down, bool ctrlHeld);
@@ -264,6 +270,8 @@ public:
     // The walks that took three of their window sums from the chunk loaded ahead (they
     // change nothing of the results; a test sees that the way is taken).
     std::int64_t WalksWithSideSums() const { return sideWalks_; }
+    // The chunks loaded ahead that the analysis unpacked itself (a test sees the way taken).
+    std::int64_t ChunksUnpackedHere() const { return unpackedHere_; }
 
     TResultList& List() { return list_; }
     const TSecHooks& Hooks() const { return hooks_; }
@@ -292,16 +300,24 @@ private:
     bool Invert();
     void Slide();
     bool FitWindow(std::int64_t count);
+    // The window that need samples want with the margin; whether the committed one is wider
+    // than need samples and two margins want (FitWindow cuts it back).
+    std::int64_t WindowFor(std::int64_t need) const;
+    bool TooWide(std::int64_t need) const;
     // A chunk's loading (SecLoader.h): prepared (ahead of the analysis only when nothing
     // can fail and the window holds it as it is), run, taken over. The chunk loaded ahead
     // is waited for and dropped by anything that resets or frees the buffers.
     bool BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, bool ahead);
     bool EndLoad(const TSecLoad& job);
-    void StartLoadAhead(std::int64_t first, std::int64_t end);
+    // Hands the chunks from first on (up to end, chunk samples each) to the loader until
+    // kSecLoadAhead are loading ahead or the window holds no more as it is.
+    void StartLoadAhead(std::int64_t first, std::int64_t end, std::int64_t chunk);
     bool FinishLoadAhead(std::int64_t first, std::int64_t end, bool& loaded);
     void DropLoadAhead();
+    // The buffer index behind the last chunk loading ahead (WritePos when none is).
+    std::int64_t LoadEnd() const;
     // Asks the chunk loaded ahead for the side sums where the sums before it are known.
-    void PlanSideSums(TSecLoad& job);
+    void PlanSideSums(TSecLoad& job, std::int64_t at);
     // The side sums of exactly the absolute samples first .. end - 1, or null.
     const TSecSideSums* SideSumsFor(std::int64_t first, std::int64_t end) const;
     void AccessFailed();
@@ -314,11 +330,16 @@ private:
     double pendingD_ = 0;
     std::int64_t sideWalks_ = 0;
     TSparkScore scratch_;
-    // The chunk loading ahead and the thread that loads it (made at the first such chunk).
-    std::unique_ptr<TSecLoad> ahead_;
+    // The chunks loading ahead, in their order, and the thread that loads them (made at
+    // the first such chunk).
+    std::vector<std::unique_ptr<TSecLoad>> ahead_;
     // The chunk loaded ahead last, taken over (its side sums serve the walk over it), and
-    // a job whose memory the next chunk reuses.
-    std::unique_ptr<TSecLoad> taken_, spare_;
+    // jobs whose memory the next chunks reuse.
+    std::unique_ptr<TSecLoad> taken_;
+    std::vector<std::unique_ptr<TSecLoad>> spare_;
+    // Whether the last chunk taken over was still loading when the analysis came for it.
+    bool loaderBehind_ = false;
+    std::int64_t unpackedHere_ = 0;
     std::unique_ptr<TSecLoader> loader_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "core/samples/Unpack.h"
 
@@ -100,12 +101,40 @@ void FilterWithSideSums(TSecLoad& job) {
 
 }  // namespace
 
-void RunSecLoad(TSecLoad& job) {
+void UnpackSecLoad(TSecLoad& job) {
     TUnpackResult res;
-    job.Ok = Unpack(job.Source, job.Unpack, res) && res.Count == job.Count;
-    if (!job.Ok) return;
+    try {
+        job.Ok = Unpack(job.Source, job.Unpack, res) && res.Count == job.Count;
+    } catch (...) {
+        job.Ok = false;
+    }
+    job.Unpacked = true;
+}
+
+void RunSecLoad(TSecLoad& job) {
     TSecSideSums& s = job.Side;
-    if (s.Want && s.End - s.First == job.Count && s.From <= s.First && s.Half < s.Lag &&
+    bool sums = s.Want;
+    if (job.Prev != nullptr) {
+        // The chunk before it ran first on this thread: its histories and sums go on here.
+        const TSecLoad& prev = *job.Prev;
+        if (!prev.Ok) {
+            job.Ok = false;
+            return;
+        }
+        job.NegIn = prev.NegIn;
+        job.NegOut = prev.NegOut;
+        job.PosIn = prev.PosIn;
+        job.PosOut = prev.PosOut;
+        if (sums && s.FromPrev) {
+            sums = prev.Side.Ok && prev.Side.End == s.From;
+            s.ShortBefore = prev.Side.ShortBefore;
+            s.ShortAfter = prev.Side.ShortAfter;
+            s.Filt = prev.Side.Filt;
+        }
+    }
+    if (!job.Unpacked) UnpackSecLoad(job);
+    if (!job.Ok) return;
+    if (sums && s.End - s.First == job.Count && s.From <= s.First && s.Half < s.Lag &&
         s.Short < s.Lag) {
         if (job.RawPos != nullptr)
             FilterWithSideSums<true>(job);
@@ -118,48 +147,98 @@ void RunSecLoad(TSecLoad& job) {
         Filter(*job.Design, job.RawPos, job.FiltPos, job.Count, job.PosIn, job.PosOut);
 }
 
+namespace {
+
+// How long a side watches before it sleeps: a chunk's hand-over with the other side
+// working, not the whole of a chunk's work, so that a side waiting on a busy machine does not
+// hold a processor others want (the chunks queued ahead keep the loader going meanwhile).
+constexpr auto kWatch = std::chrono::microseconds(100);
+
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Watches ready() for up to kWatch; whether it came true.
+template <typename Ready>
+bool Watch(const Ready& ready) {
+    if (ready()) return true;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            Relax();
+            if (ready()) return true;
+        }
+        if (std::chrono::steady_clock::now() - start >= kWatch) return ready();
+    }
+}
+
+void Nudge(std::mutex& m, std::condition_variable& cv) {
+    // Taking the lock orders the wake after the sleeper's last look at its condition.
+    { const std::lock_guard lock(m); }
+    cv.notify_one();
+}
+
+}  // namespace
+
 TSecLoader::TSecLoader() : thread_([this] { Serve(); }) {}
 
 TSecLoader::~TSecLoader() {
-    {
-        const std::lock_guard lock(m_);
-        stop_ = true;
-    }
-    wake_.notify_one();
+    WaitAll();
+    stop_.store(true);
+    Nudge(m_, wake_);
     thread_.join();
 }
 
 void TSecLoader::Start(TSecLoad& job) {
-    job_ = &job;
-    {
-        const std::lock_guard lock(m_);
-        todo_ = &job;
-    }
-    wake_.notify_one();
+    const std::uint64_t n = posted_.load(std::memory_order_relaxed);
+    queue_[n % kQueue] = &job;
+    posted_.store(n + 1);
+    if (loaderAsleep_.load()) Nudge(m_, wake_);
 }
 
-void TSecLoader::Wait() {
-    if (job_ == nullptr) return;
-    std::unique_lock lock(m_);
-    done_.wait(lock, [&] { return todo_ == nullptr; });
-    job_ = nullptr;
+void TSecLoader::WaitUntil(std::uint64_t finished) {
+    const auto ready = [&] { return finished_.load() >= finished; };
+    if (!Watch(ready)) {
+        std::unique_lock lock(m_);
+        callerAsleep_.store(true);
+        done_.wait(lock, ready);
+        callerAsleep_.store(false);
+    }
+    waited_ = std::max(waited_, finished);
+}
+
+bool TSecLoader::WaitOldest() {
+    if (Pending() == 0) return false;
+    const bool loading = finished_.load() <= waited_;
+    WaitUntil(waited_ + 1);
+    return loading;
+}
+
+void TSecLoader::WaitAll() {
+    if (Pending() > 0) WaitUntil(posted_.load(std::memory_order_relaxed));
 }
 
 void TSecLoader::Serve() {
-    std::unique_lock lock(m_);
+    std::uint64_t done = 0;
+    const auto ready = [&] { return stop_.load() || posted_.load() != done; };
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || todo_ != nullptr; });
-        if (todo_ == nullptr) return;  // stopping with nothing to do
-        TSecLoad* job = todo_;
-        lock.unlock();
-        try {
-            RunSecLoad(*job);
-        } catch (...) {
-            job->Ok = false;  // the analysis ends with the access line, as for a failed read
+        if (!Watch(ready)) {
+            std::unique_lock lock(m_);
+            loaderAsleep_.store(true);
+            wake_.wait(lock, ready);
+            loaderAsleep_.store(false);
         }
-        lock.lock();
-        todo_ = nullptr;
-        done_.notify_one();
+        if (posted_.load() == done) return;  // stopping with nothing to do
+        TSecLoad& job = *queue_[done % kQueue];
+        try {
+            RunSecLoad(job);
+        } catch (...) {
+            job.Ok = false;  // the analysis ends with the access line, as for a failed read
+        }
+        finished_.store(++done);
+        if (callerAsleep_.load()) Nudge(m_, done_);
     }
 }
 

@@ -3,11 +3,14 @@
 // nothing else (`RunSecLoad`: it touches only the job and the chunk's places, so another
 // thread may run it while the analysis reads the samples before them), and what the
 // analysis thread takes over from it (the filters' histories, the write position).
-// `TSecLoader` is that other thread: one job at a time, kept for the engine's life, as
-// starting a thread per chunk would cost more than the chunk's unpacking.
+// `TSecLoader` is that other thread: the jobs handed over in their order, a few of them
+// queued so that it goes from one chunk to the next without waiting for the analysis,
+// kept for the engine's life, as starting a thread per chunk would cost more than the
+// chunk's unpacking.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -38,8 +41,9 @@ inline double SecSignalAt(const double* neg, const double* pos, std::int64_t i) 
 // recursion leaves the processor room for them, and the walk on the other thread is
 // shorter by them.
 struct TSecSideSums {
-    bool Want = false;  // asked for along with the chunk
-    bool Ok = false;    // F and S hold the samples First .. End - 1
+    bool Want = false;      // asked for along with the chunk
+    bool FromPrev = false;  // the sums before From are those the chunk before ends with
+    bool Ok = false;        // F and S hold the samples First .. End - 1
     // Absolute indices: the sums are known just before sample From (From <= First); f and s
     // are kept for First .. End - 1, End - First being the chunk's samples, First its first
     // sample less W1.
@@ -66,35 +70,59 @@ struct TSecLoad {
     // The filters' histories: before the chunk, and after it once it ran.
     std::array<double, 2> NegIn{}, NegOut{}, PosIn{}, PosOut{};
     bool Ok = false;
+    bool Unpacked = false;  // unpacked before the hand-over (Ok tells how it went)
     TSecSideSums Side;
+    // The chunk just before it, handed over before it and not yet done when this one was
+    // planned: the histories (and the side sums, when Side.FromPrev) are taken from it
+    // once it ran; null when they are given above.
+    const TSecLoad* Prev = nullptr;
 };
 
 // Unpacks and filters the job's chunk into its places (and carries the side sums over it
-// when asked).
+// when asked); the unpacking alone, which may go first on another thread.
 void RunSecLoad(TSecLoad& job);
+void UnpackSecLoad(TSecLoad& job);
 
 class TSecLoader {
 public:
+    // Jobs handed over and not waited for, at most.
+    static constexpr int kQueue = 4;
+
     TSecLoader();
     ~TSecLoader();
     TSecLoader(const TSecLoader&) = delete;
     TSecLoader& operator=(const TSecLoader&) = delete;
 
-    // Hands the job over (the last one must have been waited for); the job stays the
-    // caller's and is not touched by it until Wait returns.
+    // Hands the job over behind the others (fewer than kQueue not waited for); the job
+    // stays the caller's and is not touched by it until it is waited for.
     void Start(TSecLoad& job);
-    // Returns when the job handed over last is done (at once when there is none).
-    void Wait();
-    bool Busy() const { return job_ != nullptr; }  // the caller's view: started, not waited for
+    // Returns when the job handed over first of those not waited for is done (at once
+    // when there is none); whether it was still loading when asked.
+    bool WaitOldest();
+    // Returns when every job handed over is done.
+    void WaitAll();
+    // The caller's view: handed over, not waited for.
+    int Pending() const { return static_cast<int>(posted_.load(std::memory_order_relaxed) - waited_); }
+    // Of those, the jobs not yet done.
+    int Unfinished() const {
+        return static_cast<int>(posted_.load(std::memory_order_relaxed) - finished_.load());
+    }
 
 private:
     void Serve();
+    void WaitUntil(std::uint64_t finished);
 
+    // A hand-over costs a few microseconds when the other side is watching for it, and
+    // far more when that side must be woken (on a virtual machine a tenth of a chunk's
+    // work or more): each side watches for a while before it sleeps, and is woken only
+    // when it sleeps.
+    std::array<TSecLoad*, kQueue> queue_{};   // job n in place n % kQueue
+    std::atomic<std::uint64_t> posted_{0};    // jobs handed over (publishes their places)
+    std::atomic<std::uint64_t> finished_{0};  // jobs done (publishes their results)
+    std::uint64_t waited_ = 0;                // the caller's alone: jobs waited for
+    std::atomic<bool> loaderAsleep_{false}, callerAsleep_{false}, stop_{false};
     std::mutex m_;
     std::condition_variable wake_, done_;
-    TSecLoad* job_ = nullptr;   // the caller's alone: handed over, not waited for
-    TSecLoad* todo_ = nullptr;  // under m_: handed over, not finished
-    bool stop_ = false;         // under m_
     std::thread thread_;
 };
 

@@ -323,9 +323,9 @@ void TSecEngine::RunChunks(std::int64_t end, std::int64_t chunk, const std::func
         w.Unpack.First = first;
         w.Unpack.End = last;
         if (!loaded && !LoadChunk()) break;
-        // The next chunk is unpacked and filtered on the loader while this one is analysed;
-        // an inversion or an error drops it.
-        if (last < end) StartLoadAhead(last, std::min(last + chunk, end));
+        // The next chunks are unpacked and filtered on the loader while this one is
+        // analysed; an inversion or an error drops them.
+        if (last < end) StartLoadAhead(last, end, chunk);
         CalcChunk();
         if (w.CalcError) break;
         const bool go = !step || step();
