@@ -248,6 +248,8 @@ void TfmCyfPhase::CopyMarkersAndViewFrom(const TfmCyfPhase& source) {
             t->InitPending = 2;
         }
         t->SetValue(v[k]);
+        // Its pixel's value at the next paint is no change of this window's own.
+        t->SkipChange = true;
     }
     UpdateMarkerTexts();
     chMain->Invalidate();
