@@ -96,6 +96,12 @@ TfmCyfPhase::TfmCyfPhase(int number, QWidget* parent) : QWidget(parent), number_
 }
 
 TfmCyfPhase::~TfmCyfPhase() {
+    // The efficacy window may be going too: nothing reaches it from here on.
+    OnMarkersChanged = nullptr;
+    OnMarkerDblClick = nullptr;
+    OnSelectionDblClick = nullptr;
+    ShowRpmReadOut = nullptr;
+    const TToolRepaintHold hold(&TChartToolsEx::Of(*chMain));
     for (TPhasePoint* p : points_) delete p;
 }
 
