@@ -91,10 +91,17 @@ TfmCyfPhase::TfmCyfPhase(int number, QWidget* parent) : QWidget(parent), number_
     column->addWidget(cscbMain);
     UpdatePhaseAxis();
     MakePointHost();
+    BuildMarkers();
     chMain->installEventFilter(this);
 }
 
 TfmCyfPhase::~TfmCyfPhase() {
+    // The efficacy window may be going too: nothing reaches it from here on.
+    OnMarkersChanged = nullptr;
+    OnMarkerDblClick = nullptr;
+    OnSelectionDblClick = nullptr;
+    ShowRpmReadOut = nullptr;
+    const TToolRepaintHold hold(&TChartToolsEx::Of(*chMain));
     for (TPhasePoint* p : points_) delete p;
 }
 
@@ -138,6 +145,7 @@ void TfmCyfPhase::Update(std::shared_ptr<const TCyfPhaseData> data, const TCyfSe
     }
     // New cycles past what the picture shows.
     if (!(drawnLast_ >= last) || data_->Restarted) redraw_ = true;
+    UpdateMarkerTexts();
     chMain->Invalidate();
 }
 
@@ -334,8 +342,11 @@ bool TfmCyfPhase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == chMain && event->type() == QEvent::MouseButtonDblClick) {
         const auto* e = static_cast<QMouseEvent*>(event);
         const QPoint p = e->position().toPoint();
-        // A point deleted or added: the chart's tools do not see this double click.
-        if (e->button() == Qt::LeftButton && ChartDblClick(p.x(), p.y())) return true;
+        dblShift_ = ShiftStateOf(static_cast<int>(e->modifiers()));
+        // The markers, the selection and the grid box take their own double clicks; elsewhere
+        // a point is deleted or added and the chart's tools do not see it.
+        if (e->button() == Qt::LeftButton && !ToolTakesDblClick(p.x(), p.y()) && ChartDblClick(p.x(), p.y()))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -355,7 +366,7 @@ void TfmCyfPhase::SetupPoint(TPhasePoint& point) {
 // ---------------------------------------------------------------------------------------
 // Settings
 
-void TfmCyfPhase::LoadSettings(const IniFile& ini) {
+void TfmCyfPhase::LoadSettings(const IniFile& ini, bool loaded) {
     if (number_ == 0) *defaults_ = ReadPhasePointDefaults(ini);
     const std::string sec = kPhaseSection + std::to_string(number_);
     TScrollBarModel& m = cscbMain->Model();
@@ -369,6 +380,7 @@ void TfmCyfPhase::LoadSettings(const IniFile& ini) {
     m.SetMGridInc(ini.ReadInteger(sec, "cscbMain.MGridInc", m.MGridInc()));
     m.SetMGridIncAuto(ini.ReadBool(sec, "cscbMain.MGridIncAuto", m.MGridIncAuto()));
     m.SetMGridIncVisible(ini.ReadBool(sec, "cscbMain.MGridIncVisible", m.MGridIncVisible()));
+    LoadMarkerBox(ini, loaded);
     chMain->Invalidate();
 }
 
@@ -386,6 +398,7 @@ void TfmCyfPhase::SaveSettings(IniFile& ini) const {
     ini.WriteInteger(sec, "cscbMain.MGridInc", m.MGridInc());
     ini.WriteBool(sec, "cscbMain.MGridIncAuto", m.MGridIncAuto());
     ini.WriteBool(sec, "cscbMain.MGridIncVisible", m.MGridIncVisible());
+    SaveMarkerBox(ini);
 }
 
 }  // namespace vx

@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "analyses/efficacy/CyfPhaseMarkers.h"
 #include "analyses/efficacy/PhasePointSetupModel.h"
 #include "analyses/efficacy/engine/CyfPhaseMap.h"
+#include "charts/framework/BoxToolKeyHooks.h"
 #include "toolkit/Bitmap.h"
+#include "toolkit/Keys.h"
 
 class QDialog;
 
@@ -30,6 +33,11 @@ class TChartAxis;
 class TChartScrollControlBar;
 class TCanvas;
 class TFastLineSeries;
+class TGridBoxToolEx;
+class TCustomGridBoxToolEx;
+class TMarkerToolEx;
+class TMenuItem;
+class TSelectedToolEx;
 
 class TfmCyfPhase final : public QWidget {
     Q_OBJECT
@@ -67,12 +75,46 @@ public:
     bool ChartDblClick(int x, int y);
 
     // Section "Phase" + the window number; window 0 also the point defaults in "Phase".
-    void LoadSettings(const IniFile& ini);
+    // loaded: the window is laid out, so the grid box's stored place fits the chart now.
+    void LoadSettings(const IniFile& ini, bool loaded = true);
     void SaveSettings(IniFile& ini) const;
 
     // Hints in dialogs by the program option; a runner for the point dialog (tests).
     std::function<bool()> ShowHints;
     std::function<int(QDialog& dialog)> ExecDialog;
+
+    // ---- Markers, selection and the grid box (CyfPhaseMarkers.cpp) ----
+    // Any marker moved: the grid box's texts, the rpm read-out, then OnMarkersChanged.
+    void ChangeMarkerPos();
+    std::array<TMarkerToolEx*, 4> Markers() const;
+    std::array<double, 4> MarkerValues() const;
+    // The grid box's six texts as shown: T1, T2, @DT, A3, A4, @DA.
+    std::array<std::string, 6> MarkerCellTexts() const;
+    // The rpm at M1 and M2 and their difference, for the rpm axis' marker box.
+    TPhaseRpmReadOut RpmReadOut(const std::string& unit) const;
+    void SetMarkerBoxVisible(bool visible);
+    bool MarkerBoxVisible() const;
+    // Ctrl+F8 shows or hides the grid box; true when it took the key (key set to 0).
+    bool KeyDown(int& key, TShiftState shift);
+    // A selection from elsewhere, clamped to the data range.
+    void SetSelection(double start, double end);
+    // What the synchronisation copies: the phase axis' range, the view and the four marker
+    // values; the bar's cursor and grid settings and the grid box's visibility; copies of
+    // the source's points.
+    void CopyMarkersAndViewFrom(const TfmCyfPhase& source);
+    void CopyBarAndBoxFrom(const TfmCyfPhase& source);
+    void CopyPointsFrom(const TfmCyfPhase& source);
+
+    // The efficacy window's hooks: a marker changed; a marker (1..4) double-clicked with the
+    // keys held; the selection double-clicked; the rpm read-out for the rpm axis.
+    std::function<void(TfmCyfPhase& sender)> OnMarkersChanged;
+    std::function<void(TfmCyfPhase& sender, int marker, TShiftState shift)> OnMarkerDblClick;
+    std::function<void(double start, double end)> OnSelectionDblClick;
+    std::function<void(const TPhaseRpmReadOut& texts)> ShowRpmReadOut;
+    // The grid box's keys and menu item, as the oscilloscope keeps its own.
+    TLoadBoxToolHook LoadBoxTool;
+    TSaveBoxToolHook SaveBoxTool;
+    std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
 
     // ---- State for tests ----
     int PictureBuilds() const { return builds_; }
@@ -84,6 +126,9 @@ public:
     TFastLineSeries* srRpm = nullptr;
     TChartAxis* axRpm = nullptr;
     TChartScrollControlBar* cscbMain = nullptr;
+    TMarkerToolEx *mrtxM1 = nullptr, *mrtxM2 = nullptr, *mrtxM3 = nullptr, *mrtxM4 = nullptr;
+    TSelectedToolEx* stxMain = nullptr;
+    TGridBoxToolEx* MarkerPosBox = nullptr;
 
 private:
     void BeforeDrawAxes(TCanvas& canvas);
@@ -94,6 +139,13 @@ private:
     std::string TimeText(double time) const;
     void SetupPoint(TPhasePoint& point);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void BuildMarkers();
+    void UpdateMarkerTexts();
+    double RpmAtTime(double time) const;
+    // A double click there belongs to a marker, the selection or the grid box.
+    bool ToolTakesDblClick(int x, int y) const;
+    void LoadMarkerBox(const IniFile& ini, bool loaded);
+    void SaveMarkerBox(IniFile& ini) const;
 
     int number_ = 0;
     std::shared_ptr<const TCyfPhaseData> data_;
@@ -109,6 +161,8 @@ private:
     int drawnWidth_ = -1, drawnHeight_ = -1;
     double drawnLast_ = kCyfNaN;  // time of the last cycle boundary it covers
     int builds_ = 0;
+    // The keys held at the chart's last double click.
+    TShiftState dblShift_ = 0;
     // The points and what they ask of the window.
     std::unique_ptr<TPhasePointHost> pointHost_;
     std::vector<TPhasePoint*> points_;

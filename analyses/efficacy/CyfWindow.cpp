@@ -169,6 +169,7 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
     views_->SetOscSelection = [this](double start, double end) {
         if (env_.SetOscSelection) env_.SetOscSelection(start, end);
     };
+    views_->SetPhaseSelections = [this](double start, double end) { SetPhaseSelections(start, end); };
     views_->MarkerBoxVisibleChanged = [this](bool visible) {
         btMarkerPosBox->SetDown(visible);
         settings_.MarkerPosBoxVisible = visible;
@@ -329,6 +330,7 @@ void TfmCyf::BuildPages() {
         lbM21Time->clear();
         if (views_ != nullptr) views_->ChangeMarkerPos();
         if (gearTab != nullptr && pcMain->currentWidget() == tsGear) gearTab->ChangeMarkerPos();
+        ChangePhaseMarkerPos();
     });
 }
 
@@ -779,7 +781,7 @@ void TfmCyf::ReadLayouts(const IniFile& ini) {
     statPanel_->LoadFromIni(ini, kCyfSection, "StatPanel");
     phasePanel_->LoadFromIni(ini, kCyfSection, "spPhase");
     for (TfmCyfPhase* w : fmPhase)
-        if (w != nullptr) w->LoadSettings(ini);
+        if (w != nullptr) w->LoadSettings(ini, unit_.SettingsLoaded());
 }
 
 void TfmCyf::WriteLayouts(IniFile& ini) const {
@@ -978,6 +980,11 @@ bool TfmCyf::KeyDown(int& key, TShiftState shift) {
             if (btClearResult->isEnabled()) ClearResults();
             return take();
         case TCyfKey::MarkerPosBox:
+            // On the phase tabs the current phase window's grid box.
+            if (TfmCyfPhase* phase = CurrentPhaseWindow()) {
+                phase->KeyDown(key, shift);
+                return take();
+            }
             btMarkerPosBox->Click();
             return take();
         case TCyfKey::ControlView:

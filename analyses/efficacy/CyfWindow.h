@@ -24,6 +24,7 @@
 #include "analyses/efficacy/engine/CyfGear.h"
 #include "analyses/efficacy/engine/CyfPhase.h"
 #include "app/CarPrm.h"
+#include "charts/framework/BoxToolKeyHooks.h"
 #include "core/samples/AdcPrm.h"
 #include "toolkit/Keys.h"
 
@@ -35,6 +36,8 @@ class QTimer;
 
 namespace vx {
 
+class TCustomGridBoxToolEx;
+class TMenuItem;
 class TMenuPainterEx;
 class TPopupMenu;
 
@@ -81,6 +84,11 @@ public:
         std::function<std::string()> OscMarkerHint;
         // The main window's status pane (the second part of a chart's hint).
         std::function<void(const std::string&)> ShowStatus;
+        // The phase windows' grid boxes: their keys and the bar menu's item, as the
+        // oscilloscope keeps its own.
+        TLoadBoxToolHook LoadBoxTool;
+        TSaveBoxToolHook SaveBoxTool;
+        std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
     };
 
     TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -144,6 +152,23 @@ public:
     void ClearPhaseWindows();
     int PhaseWindowCount() const;
     const TCyfPhaseData& PhaseData() const { return *phase_; }
+    // ---- The phase windows' markers and synchronisation (CyfWindowPhaseSync.cpp) ----
+    // Every other phase window takes the source's markers, view, bar settings and grid box
+    // visibility; with Shift its points go first, with Ctrl or Shift it takes copies of the
+    // source's points.
+    void PhaseSynchronize(const TfmCyfPhase& source, TShiftState shift);
+    // The phase axis' range, the four markers and the view only.
+    void PhaseMarkerViewSynchronize(const TfmCyfPhase& source);
+    // A double click on a phase panel's title bar or on a phase tab.
+    void DblClickPhasePanel(int window, TShiftState shift);
+    void DblClickPhaseTab(int window, TShiftState shift);
+    // The window of the shown phase tab, on the phases' tab the last active one; null on
+    // the other tabs or without phase windows.
+    TfmCyfPhase* CurrentPhaseWindow() const;
+    // The control panel's read-outs of the current phase window's markers.
+    void ChangePhaseMarkerPos();
+    // A selection for every phase window's bar (not while the online analysis runs).
+    void SetPhaseSelections(double start, double end);
     // The data file's block (123 bytes) from the controls.
     std::vector<std::uint8_t> BlockRecord() const;
 
@@ -207,6 +232,9 @@ private:
     void BuildPhasePanels();
     void BuildGearTab();
     void BuildPhaseWindows(const std::array<QWidget*, kCyfPhaseWindows>& panels);
+    void BuildPhaseSync();
+    void PhaseMarkerDblClick(TfmCyfPhase& source, int marker, TShiftState shift);
+    bool PhaseTabShown() const;
     // The gear tab shows the gear of the analysis as it stands.
     void ShowGearTab();
     void BuildControlPanel(QWidget* panel);
@@ -250,6 +278,8 @@ private:
     std::unique_ptr<TMenuPainterEx> menuPainter_;
     std::array<QLabel*, 6> phaseLabels_{};
     std::array<QWidget*, kCyfPhaseWindows> phasePanelHosts_{};
+    int lastPhase_ = 0;           // the last active phase window
+    bool phaseSyncing_ = false;   // the windows' marker changes are the synchronisation's
     TCyfViews* views_ = nullptr;
 };
 

@@ -33,6 +33,7 @@ void TfmCyf::BuildPhaseWindows(const std::array<QWidget*, kCyfPhaseWindows>& pan
     btPhAlign->OnClick = [this] {
         if (phasePanel_) phasePanel_->ResetSizes();
     };
+    BuildPhaseSync();
 }
 
 int TfmCyf::PhaseWindowCount() const { return std::clamp<int>(runPrm_.PhaseCount, 0, kCyfPhaseWindows); }
@@ -46,6 +47,7 @@ void TfmCyf::UpdatePhaseChannels() {
     }
     UpdatePhaseCaptions();
     LayoutPhaseWindows();
+    ChangePhaseMarkerPos();
 }
 
 void TfmCyf::UpdatePhaseCaptions() {

@@ -3,6 +3,7 @@
 // picture kept over repaints and rebuilt for a new view or size, the cylinder bands in the
 // left margin and the cursor read-out.
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QTest>
@@ -26,6 +27,13 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "charts/framework/GridBoxToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/framework/SelectedToolEx.h"
+#include "charts/pack/FastLineSeries.h"
+#include "core/general/General.h"
+#include "toolkit/Keys.h"
+#include "toolkit/Menus.h"
 
 namespace vx {
 namespace {
@@ -253,6 +261,216 @@ TEST_F(PhaseWindow, ARightClickOnAPointOpensItsDialog) {
     // Beside every point a right click opens nothing.
     QTest::mouseClick(w->chMain, Qt::RightButton, {}, QPoint(p->BoxRect.Right + 40, p->BoxRect.Top + 40));
     EXPECT_EQ(dialogs, 1);
+}
+
+// A double click where the chart's tools look for it: the cursor there too.
+void DblClickAt(QWidget* w, Qt::KeyboardModifiers keys, QPoint at) {
+    QCursor::setPos(w->mapToGlobal(at));
+    QTest::mouseDClick(w, Qt::LeftButton, keys, at);
+}
+
+// Drags a marker with the real mouse along its axis, from its line to `to` pixels.
+void DragMarker(TChart& c, TMarkerToolEx& m, QPoint grip, QPoint to) {
+    QTest::mousePress(&c, Qt::LeftButton, Qt::NoModifier, grip);
+    for (int k = 1; k <= 8; ++k) QTest::mouseMove(&c, grip + (to - grip) * k / 8);
+    QTest::mouseRelease(&c, Qt::LeftButton, Qt::NoModifier, to);
+    c.grab();
+    (void)m;
+}
+
+TEST_F(PhaseWindow, DraggedMarkersFillTheGridBoxAndCtrlF8ShowsIt) {
+    TChart& c = *w->chMain;
+    int changes = 0;
+    w->OnMarkersChanged = [&](TfmCyfPhase& sender) {
+        EXPECT_EQ(&sender, w.get());
+        ++changes;
+    };
+    std::vector<TPhaseRpmReadOut> rpmTexts;
+    w->ShowRpmReadOut = [&](const TPhaseRpmReadOut& r) { rpmTexts.push_back(r); };
+    // Rpm rising from 700 to 1100 over the four cycles.
+    rpm.X = {data->CycleTime[0], data->CycleTime[4]};
+    rpm.Y = {700, 1100};
+    w->Update(data, rpm, true);
+    w->cscbMain->Model().SetView(data->CycleTime[0], data->CycleTime[4]);
+    c.grab();
+    const TRect plot = c.ChartRect();
+    const int midY = (plot.Top + plot.Bottom) / 2, midX = (plot.Left + plot.Right) / 2;
+
+    // M1 dragged right by 120 pixels, M3 (the angle marker at a quarter of the axis) up by 90.
+    const int x1 = w->mrtxM1->MarkerPos();
+    DragMarker(c, *w->mrtxM1, {x1, midY}, {x1 + 120, midY});
+    EXPECT_NEAR(w->mrtxM1->Value(), c.BottomAxis()->CalcPosPoint(x1 + 120), 1e-9);
+    const int y3 = w->mrtxM3->MarkerPos();
+    DragMarker(c, *w->mrtxM3, {midX, y3}, {midX, y3 - 90});
+    EXPECT_NEAR(w->mrtxM3->Value(), c.LeftAxis()->CalcPosPoint(y3 - 90), 1e-9);
+    EXPECT_GE(changes, 2);
+
+    // The cells: times with SI prefixes, angles in whole degrees, the differences with the
+    // delta escape; the hints of every cell.
+    const std::array<double, 4> v = w->MarkerValues();
+    const std::array<std::string, 6> cells = w->MarkerCellTexts();
+    EXPECT_EQ(cells[0], "T1=" + FormatSI(0, nullptr, -3, v[0], true, " ", 1e-15, false) + "с");
+    EXPECT_EQ(cells[2], "@DT=" + FormatSI(0, nullptr, -3, v[1] - v[0], true, " ", 1e-15, false) + "с");
+    EXPECT_EQ(cells[3], "A3=" + FormatAngle("d", v[2]));
+    EXPECT_EQ(cells[5], "@DA=" + FormatAngle("d", v[3] - v[2]));
+    const char* prefixes[6] = {"T1=", "T2=", "@DT=", "A3=", "A4=", "@DA="};
+    for (int k = 0; k < 6; ++k) {
+        TGridBoxCell cell;
+        ASSERT_TRUE(w->MarkerPosBox->GetCell(k / 3, k % 3, cell));
+        EXPECT_EQ(cell.Text.rfind(prefixes[k], 0), 0u) << cell.Text;
+        EXPECT_FALSE(cell.Hint.empty()) << k;
+    }
+    TGridBoxCell hint;
+    ASSERT_TRUE(w->MarkerPosBox->GetCell(1, 0, hint));
+    EXPECT_EQ(hint.Hint, "Значение угла поворота коленчатого вала под маркером 3");
+    EXPECT_EQ(w->mrtxM1->Hint, "Для детального просмотра параметров сигнала перемещайте маркер влево-вправо");
+    EXPECT_EQ(w->mrtxM4->Hint, "Для детального просмотра параметров сигнала перемещайте маркер вверх-вниз");
+
+    // The rpm read-out at M1 and M2 on the straight rpm line, and their difference.
+    ASSERT_FALSE(rpmTexts.empty());
+    const auto at = [&](double t) {
+        return 700 + 400 * (t - data->CycleTime[0]) / (data->CycleTime[4] - data->CycleTime[0]);
+    };
+    const TPhaseRpmReadOut& r = rpmTexts.back();
+    EXPECT_EQ(r.M1, std::to_string(std::lround(at(v[0]))) + " об/мин");
+    EXPECT_EQ(r.M2, std::to_string(std::lround(at(v[1]))) + " об/мин");
+    EXPECT_EQ(r.Diff, std::to_string(std::lround(at(v[1]) - at(v[0]))) + " об/мин");
+
+    // Ctrl+F8 shows and hides the box; F8 alone or with Shift is not its key.
+    EXPECT_FALSE(w->MarkerBoxVisible());
+    int key = VK_F1 + 7;
+    EXPECT_FALSE(w->KeyDown(key, ssShift));
+    ASSERT_TRUE(w->KeyDown(key, ssCtrl));
+    EXPECT_EQ(key, 0);
+    EXPECT_TRUE(w->MarkerPosBox->Visible());
+    const QImage img = Shot("phase-window-marker-box.png");
+    const TRect b = w->MarkerPosBox->BoxRect;
+    int dark = 0;
+    for (int y = b.Top + 2; y < b.Bottom - 2; ++y)
+        for (int x = b.Left + 2; x < b.Right - 2; ++x) dark += qGray(img.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 40) << "the box's texts are drawn";
+    key = VK_F1 + 7;
+    ASSERT_TRUE(w->KeyDown(key, ssCtrl));
+    EXPECT_FALSE(w->MarkerPosBox->Visible());
+
+    // The bar's popup hands item 2 and this box to the oscilloscope's set-up.
+    TCustomGridBoxToolEx* offered = nullptr;
+    w->SetupBoxMenuItem = [&](TMenuItem&, TCustomGridBoxToolEx* box) { offered = box; };
+    ASSERT_TRUE(w->cscbMain->PopupCommands().OnPopupMenu);
+    w->cscbMain->PopupCommands().OnPopupMenu(w->cscbMain);
+    EXPECT_EQ(offered, w->MarkerPosBox);
+}
+
+TEST_F(PhaseWindow, DoubleClicksOnMarkersAndTheSelectionGoToTheirHooksNotToThePoints) {
+    TChart& c = *w->chMain;
+    c.grab();
+    std::vector<std::pair<int, TShiftState>> clicks;
+    w->OnMarkerDblClick = [&](TfmCyfPhase&, int marker, TShiftState shift) { clicks.emplace_back(marker, shift); };
+    std::vector<std::pair<double, double>> selections;
+    w->OnSelectionDblClick = [&](double a, double b) { selections.emplace_back(a, b); };
+    const TRect plot = c.ChartRect();
+    const int midX = (plot.Left + plot.Right) / 2;
+    const int y360 = c.LeftAxis()->CalcYPosValue(360);
+    // Markers 3 and 4 sit at a quarter and three quarters of the phase axis, 1 and 2 of the
+    // time axis: the middle of the plot is clear of all four.
+    const struct {
+        TMarkerToolEx* Marker;
+        Qt::KeyboardModifiers Keys;
+        int Number;
+        TShiftState Shift;
+    } cases[] = {
+        {w->mrtxM1, Qt::NoModifier, 1, 0},
+        {w->mrtxM2, Qt::ShiftModifier, 2, ssShift},
+        {w->mrtxM3, Qt::ControlModifier, 3, ssCtrl},
+        {w->mrtxM4, Qt::ShiftModifier | Qt::ControlModifier, 4, ssShift | ssCtrl},
+    };
+    for (const auto& k : cases) {
+        const bool time = k.Number <= 2;
+        const QPoint at = time ? QPoint(k.Marker->MarkerPos(), y360) : QPoint(midX, k.Marker->MarkerPos());
+        DblClickAt(&c, k.Keys, at);
+        ASSERT_FALSE(clicks.empty()) << k.Number;
+        EXPECT_EQ(clicks.back(), std::make_pair(k.Number, k.Shift));
+    }
+    EXPECT_EQ(clicks.size(), 4u);
+    EXPECT_TRUE(w->Points().empty()) << "a marker's double click adds no point";
+
+    // The selection's handle under the plot passes its range on; away from everything a point is added.
+    const double a = c.BottomAxis()->CalcPosPoint(midX - 40), b = c.BottomAxis()->CalcPosPoint(midX + 40);
+    w->SetSelection(a, b);
+    c.grab();
+    DblClickAt(&c, Qt::NoModifier, QPoint(c.BottomAxis()->CalcXPosValue(a) + 3, plot.Bottom + 4));
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_NEAR(selections[0].first, a, 1e-12);
+    EXPECT_NEAR(selections[0].second, b, 1e-12);
+    EXPECT_TRUE(w->Points().empty());
+    DblClickAt(&c, Qt::NoModifier, QPoint(midX + 100, y360 + 20));
+    EXPECT_EQ(w->Points().size(), 1u);
+    EXPECT_EQ(clicks.size(), 4u);
+    // A selection from elsewhere is clamped to the bar's data range.
+    const TScrollBarModel& m = w->cscbMain->Model();
+    w->SetSelection(m.DataMin - 5, m.DataMin + 0.001);
+    EXPECT_DOUBLE_EQ(w->stxMain->SelMin(), m.DataMin);
+    EXPECT_DOUBLE_EQ(w->stxMain->SelMax(), m.DataMin + 0.001);
+}
+
+TEST(PhaseMarkerTexts, CellsAndRpmReadOuts) {
+    const std::array<std::string, 6> cells = PhaseMarkerCells(1.5, 1.45, 90, 270.4);
+    EXPECT_EQ(cells[0], "T1=1,5 с");
+    EXPECT_EQ(cells[1], "T2=1,45 с");
+    EXPECT_EQ(cells[2], "@DT=-50 мс");
+    EXPECT_EQ(cells[3], "A3=90°");
+    EXPECT_EQ(cells[4], "A4=270°");
+    EXPECT_EQ(cells[5], "@DA=180°");
+    const struct {
+        double R1, R2;
+        const char *M1, *M2, *Diff;
+    } rows[] = {
+        {800.4, 1200.6, "800 об/мин", "1201 об/мин", "400 об/мин"},
+        {1000, 900, "1000 об/мин", "900 об/мин", "-100 об/мин"},
+        {std::nan(""), 900, "-", "900 об/мин", "-"},
+    };
+    for (const auto& r : rows) {
+        const TPhaseRpmReadOut o = PhaseRpmReadOut(r.R1, r.R2, "об/мин");
+        EXPECT_EQ(o.M1, r.M1);
+        EXPECT_EQ(o.M2, r.M2);
+        EXPECT_EQ(o.Diff, r.Diff);
+    }
+}
+
+TEST(PhaseMarkerTexts, AJumpPlacesTheAnglesInTheMarkersCyclesAndShiftSpansFiveCyclesEitherSide) {
+    test::PhaseStub s(10, 20);  // nine cycles; angle 0 at sample 0, ten samples a degree
+    TCyfPhaseData ph = test::OneWindow();
+    ASSERT_TRUE(s.Build(ph));
+    ASSERT_EQ(ph.Cycles, 9);
+    TCyfCalcPrm prm;
+    for (double p : s.P) prm.Res.SavedPos.push_back(static_cast<std::int32_t>(p));
+    prm.Res.SavedAngles = s.A;
+    prm.TimeOrigin = s.D.Origin;
+    const double period = s.D.Period;
+    // The time of crank angle x on the stub: x * 10 samples.
+    const auto timeOf = [&](double x) { return x * 10 * period + s.D.Origin; };
+    const auto mid = [&](int c) { return (ph.CycleTime[c] + ph.CycleTime[c + 1]) / 2; };
+    // M3 at 30.04° rounds to 30.0; M4 at -90° is 630° of its cycle.
+    const TPhaseMarkerJump j = PhaseMarkerJump(ph, prm, period, 4, mid(1), mid(7), 30.04, -90);
+    ASSERT_TRUE(j.Valid);
+    EXPECT_EQ(j.Cycle1, 1);
+    EXPECT_EQ(j.Cycle2, 7);
+    EXPECT_EQ(j.Cycle, 7);
+    EXPECT_NEAR(j.T1, timeOf(ph.Start + 720 + 30), 1e-9);
+    EXPECT_NEAR(j.T2, timeOf(ph.Start + 7 * 720 + 630), 1e-9);
+    EXPECT_EQ(PhaseMarkerJump(ph, prm, period, 3, mid(1), mid(7), 0, 0).Cycle, 1);
+    // Without cycles or tables: nothing.
+    EXPECT_FALSE(PhaseMarkerJump(test::OneWindow(), prm, period, 1, 0, 0, 0, 0).Valid);
+    EXPECT_FALSE(PhaseMarkerJump(ph, TCyfCalcPrm{}, period, 1, mid(1), mid(2), 0, 0).Valid);
+
+    const struct {
+        std::int64_t Cycle, First, Last;
+    } spans[] = {{4, 0, 9}, {6, 1, 9}, {2, 0, 7}, {5, 0, 9}};
+    for (const auto& r : spans) {
+        const TPhaseSpan span = PhaseCyclesAround(ph, r.Cycle);
+        EXPECT_DOUBLE_EQ(span.Min, ph.CycleTime[r.First]) << r.Cycle;
+        EXPECT_DOUBLE_EQ(span.Max, ph.CycleTime[r.Last]) << r.Cycle;
+    }
 }
 
 TEST(PhaseWindowSettings, EachWindowKeepsItsSectionAndWindowZeroThePointDefaults) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "analyses/efficacy/CyfGearTab.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "analyses/efficacy/CyfPhase.h"
+#include "analyses/efficacy/CyfPhasePoint.h"
 #include "charts/pack/FastLineSeries.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
@@ -46,6 +48,8 @@
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
 #include "app/CarBar.h"
+#include "app/StatPanel.h"
+#include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/WindowBlocks.h"
 #include "platform/IniFile.h"
 #include "toolkit/FramedComboBox.h"
@@ -103,6 +107,8 @@ protected:
     int newSignals = 0;
     TCarPrm car = EmptyCar();
     std::vector<std::pair<double, double>> selections, markers;
+    // More of the environment for a test (before the window is made).
+    std::function<void(TfmCyf::TEnv&)> moreEnv;
 
     void SetUp() override {
         ASSERT_TRUE(Record().Ok());
@@ -136,6 +142,7 @@ protected:
         };
         env.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
         env.SetOscMarkers = [this](double a, double b) { markers.push_back({a, b}); };
+        if (moreEnv) moreEnv(env);
         w = std::make_unique<TfmCyf>(*unit, env);
         w->OnCalcDone = [this] { ++done; };
         unit->Notify(ncode::FileRead);  // the mode as the oscilloscope shows it
@@ -221,12 +228,17 @@ const TSimRecord& PhaseRecord() {
     return *rec;
 }
 
+// The oscilloscope shows the phase record with channels 1 and 2 on.
+void UsePhaseRecord(TOscSnapshot& s) {
+    s.Source = PhaseRecord().Source();
+    s.Header = s.Source.Header;
+    s.ChannelOn[1] = true;
+    s.DataMax = s.Header.Samples / s.Header.Rate;
+    s.ViewMax = s.DataMax;
+}
+
 TEST_F(CyfWindow, PhaseChannelsFillThePhaseTabWithPictures) {
-    snap.Source = PhaseRecord().Source();
-    snap.Header = snap.Source.Header;
-    snap.ChannelOn[1] = true;
-    snap.DataMax = snap.Header.Samples / snap.Header.Rate;
-    snap.ViewMax = snap.DataMax;
+    UsePhaseRecord(snap);
     Make();
     // Two boxes naming one channel give one window; a box with "Нет" none.
     w->btControlView->Click();
@@ -258,6 +270,197 @@ TEST_F(CyfWindow, PhaseChannelsFillThePhaseTabWithPictures) {
     EXPECT_EQ(w->pcMain->currentWidget(), w->tsPh[0]);
     EXPECT_EQ(ph->parentWidget(), w->tsPh[0]);
     SaveShot(*w, "efficacy-window-phase-tab.png");
+}
+
+// Two phase windows: the phase channel (2) in the first box, the crank (1) in the second.
+void ChooseTwoPhaseChannels(TfmCyf& w) {
+    // Within the screen, where the cursor can follow the clicks.
+    w.move(0, 0);
+    w.resize(790, 590);
+    w.btControlView->Click();
+    w.cbChPhase[0]->setCurrentIndex(2);
+    // The second window while the tab shows (its panels are laid out in its size).
+    w.pcMain->setCurrentWidget(w.tsPhase);
+    QApplication::processEvents();
+    w.cbChPhase[1]->setCurrentIndex(1);
+    ASSERT_EQ(w.PhaseWindowCount(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.fmPhase[1]->chMain->height() > 100; }, 5000));
+    for (TfmCyfPhase* p : {w.fmPhase[0], w.fmPhase[1]}) p->chMain->grab();
+}
+
+// A double click where the chart's tools look for it: the cursor there too.
+void DblClickAt(QWidget* w, Qt::KeyboardModifiers keys, QPoint at) {
+    QCursor::setPos(w->mapToGlobal(at));
+    QTest::mouseDClick(w, Qt::LeftButton, keys, at);
+}
+
+// The same marker values, within a pixel and a half of each axis (a painted marker's value
+// follows its pixel).
+void ExpectSameMarkers(TfmCyfPhase& a, TfmCyfPhase& b) {
+    a.chMain->grab();
+    b.chMain->grab();
+    const std::array<double, 4> x = a.MarkerValues(), y = b.MarkerValues();
+    const TRect plot = b.chMain->ChartRect();
+    const TChartAxis* t = b.chMain->BottomAxis();
+    const TChartAxis* g = b.chMain->LeftAxis();
+    const double dt = 1.5 * (t->Maximum() - t->Minimum()) / (plot.Right - plot.Left);
+    const double da = 1.5 * (g->Maximum() - g->Minimum()) / (plot.Bottom - plot.Top);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(x[k], y[k], k < 2 ? dt : da) << k;
+}
+
+QPoint TimeMarkerAt(TfmCyfPhase& p, TMarkerToolEx& m) {
+    return {m.MarkerPos(), p.chMain->LeftAxis()->CalcYPosValue(360)};
+}
+
+TEST_F(CyfWindow, APhaseMarkersDoubleClickLeadsTheEfficacyChartTheOscilloscopeAndTheOtherWindows) {
+    UsePhaseRecord(snap);
+    Make();
+    w->Settings().Options.MrDblClickOsc = true;
+    ChooseTwoPhaseChannels(*w);
+    ASSERT_TRUE(CalcByButton());
+    const TCyfPhaseData& ph = w->PhaseData();
+    ASSERT_GE(ph.Cycles, 12);
+    TfmCyfPhase& p = *w->fmPhase[0];
+    TfmCyfPhase& other = *w->fmPhase[1];
+    TCyfViews& v = *w->Views();
+    const auto show = [&] {
+        w->pcMain->setCurrentWidget(w->tsPhase);
+        QApplication::processEvents();
+        p.chMain->grab();
+    };
+    show();
+    // M1 in cycle 3, M2 in cycle 6; M3 at 90.04°, M4 at 450°.
+    const auto mid = [&](int c) { return (ph.CycleTime[static_cast<std::size_t>(c)] + ph.CycleTime[static_cast<std::size_t>(c) + 1]) / 2; };
+    p.cscbMain->Model().SetView(ph.CycleTime[1], ph.CycleTime[11]);
+    p.chMain->grab();
+    p.mrtxM1->ChangeValue(mid(3));
+    p.mrtxM2->ChangeValue(mid(6));
+    p.mrtxM3->ChangeValue(90.04);
+    p.mrtxM4->ChangeValue(450);
+    p.chMain->grab();
+    // The read-outs show this window's markers.
+    EXPECT_EQ(w->lbM1Time->text().toStdString(), p.cscbMain->Model().FormatAxisValue(true, false, mid(3)));
+    EXPECT_EQ(w->CurrentPhaseWindow(), &p);
+
+    // Plain: the efficacy markers at 90° of cycle 3 and 450° of cycle 6, the chart takes this
+    // window's view, the oscilloscope the two times (M1's first) and the chart's tab shows.
+    DblClickAt(p.chMain, Qt::NoModifier, TimeMarkerAt(p, *p.mrtxM1));
+    const double len3 = ph.CycleTime[4] - ph.CycleTime[3], len6 = ph.CycleTime[7] - ph.CycleTime[6];
+    const double t1 = v.mrtxM1->Value(), t2 = v.mrtxM2->Value();
+    // Within six degrees of an even turn (the crank's speed ripples within a cycle).
+    EXPECT_NEAR(t1, ph.CycleTime[3] + len3 * 90 / 720, len3 * 6 / 720);
+    EXPECT_NEAR(t2, ph.CycleTime[6] + len6 * 450 / 720, len6 * 6 / 720);
+    // The efficacy markers' values follow their pixels once painted.
+    const double pixel = (v.cscbMain->Model().ViewMax - v.cscbMain->Model().ViewMin) / 200;
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_NEAR(markers[0].first, t1, pixel);
+    EXPECT_NEAR(markers[0].second, t2, pixel);
+    EXPECT_EQ(w->pcMain->currentWidget(), w->tsMain);
+    EXPECT_DOUBLE_EQ(v.cscbMain->Model().ViewMin, p.cscbMain->Model().ViewMin);
+    EXPECT_DOUBLE_EQ(v.cscbMain->Model().ViewMax, p.cscbMain->Model().ViewMax);
+    EXPECT_TRUE(p.Points().empty());
+
+    // Shift on M2: five cycles either side of cycle 6; the oscilloscope is left alone.
+    show();
+    DblClickAt(p.chMain, Qt::ShiftModifier, TimeMarkerAt(p, *p.mrtxM2));
+    EXPECT_DOUBLE_EQ(v.cscbMain->Model().ViewMin, ph.CycleTime[1]);
+    EXPECT_DOUBLE_EQ(v.cscbMain->Model().ViewMax, ph.CycleTime[11]);
+    EXPECT_EQ(markers.size(), 1u);
+    EXPECT_EQ(w->pcMain->currentWidget(), w->tsMain);
+
+    // Ctrl on M3: the other window takes the markers and the view; the tab stays.
+    show();
+    const TRect plot = p.chMain->ChartRect();
+    DblClickAt(p.chMain, Qt::ControlModifier, QPoint((plot.Left + plot.Right) / 2, p.mrtxM3->MarkerPos()));
+    EXPECT_EQ(w->pcMain->currentWidget(), w->tsPhase);
+    ExpectSameMarkers(other, p);
+    EXPECT_DOUBLE_EQ(other.cscbMain->Model().ViewMin, p.cscbMain->Model().ViewMin);
+    EXPECT_DOUBLE_EQ(other.cscbMain->Model().ViewMax, p.cscbMain->Model().ViewMax);
+    EXPECT_EQ(markers.size(), 1u);
+    EXPECT_EQ(w->CurrentPhaseWindow(), &p) << "the copies do not make the other window the active one";
+    SaveShot(*w, "efficacy-phase-markers.png");
+
+    // The efficacy chart's selection reaches both phase bars.
+    const double a = ph.CycleTime[2], b = ph.CycleTime[5];
+    v.SetSelectionEverywhere(a, b);
+    for (TfmCyfPhase* q : {&p, &other}) {
+        EXPECT_TRUE(q->stxMain->Selected());
+        EXPECT_DOUBLE_EQ(q->stxMain->SelMin(), a);
+        EXPECT_DOUBLE_EQ(q->stxMain->SelMax(), b);
+    }
+}
+
+TEST_F(CyfWindow, ADoubleClickOnAPhasePanelOrTabSynchronisesTheOtherWindows) {
+    snap.ChannelOn[1] = true;
+    Make();
+    ChooseTwoPhaseChannels(*w);
+    TfmCyfPhase& src = *w->fmPhase[0];
+    TfmCyfPhase& dst = *w->fmPhase[1];
+    src.cscbMain->Model().SetView(0.5, 1.5);
+    src.chMain->grab();
+    src.mrtxM1->ChangeValue(0.7);
+    src.mrtxM2->ChangeValue(1.1);
+    src.mrtxM3->ChangeValue(100);
+    src.mrtxM4->ChangeValue(500);
+    src.cscbMain->SetHollowCross(!dst.cscbMain->HollowCross());
+    src.cscbMain->Model().SetMGridInc(3);
+    src.SetMarkerBoxVisible(true);
+    src.AddPoint(0, 0, 0.8, 200);
+    src.AddPoint(0, 0, 1.2, 300)->F.Remark = "выпуск";
+    dst.AddPoint(0, 0, 1.0, 50);
+    QApplication::processEvents();
+    src.mrtxM1->ChangeValue(0.71);
+    ASSERT_EQ(w->CurrentPhaseWindow(), &src);
+
+    // Ctrl+F8 on the phases' tab toggles the current window's box, not the chart's.
+    ASSERT_TRUE(Key(VK_F1 + 7, ssCtrl));
+    EXPECT_FALSE(src.MarkerBoxVisible());
+    EXPECT_FALSE(w->Views()->MarkerPosBox->Visible());
+    ASSERT_TRUE(Key(VK_F1 + 7, ssCtrl));
+    EXPECT_TRUE(src.MarkerBoxVisible());
+
+    // A double click on window 1's title with Ctrl: window 2 takes everything and copies of
+    // the points beside its own; the panel is not maximised.
+    QWidget* title = w->PhasePanel()->Panels()[0].CaptionLabel;
+    QTest::mouseDClick(title, Qt::LeftButton, Qt::ControlModifier, title->rect().center());
+    ExpectSameMarkers(dst, src);
+    EXPECT_DOUBLE_EQ(dst.cscbMain->Model().ViewMin, 0.5);
+    EXPECT_DOUBLE_EQ(dst.cscbMain->Model().ViewMax, 1.5);
+    EXPECT_EQ(dst.cscbMain->HollowCross(), src.cscbMain->HollowCross());
+    EXPECT_EQ(dst.cscbMain->Model().MGridInc(), 3);
+    EXPECT_TRUE(dst.MarkerBoxVisible());
+    ASSERT_EQ(dst.Points().size(), 3u);
+    EXPECT_EQ(dst.Points()[2]->F.Remark, "выпуск");
+    EXPECT_DOUBLE_EQ(dst.Points()[2]->Time, 1.2);
+    EXPECT_EQ(w->PhasePanel()->Layout().MaximizedIndex(), TStatPanelLayout::kNoMaximized);
+    EXPECT_EQ(src.Points().size(), 2u);
+    SaveShot(*w, "efficacy-phase-synchronised.png");
+    // Shift: its own points go first.
+    QTest::mouseDClick(title, Qt::LeftButton, Qt::ShiftModifier, title->rect().center());
+    EXPECT_EQ(dst.Points().size(), 2u);
+    // Plain: the points stay as they are.
+    src.mrtxM3->ChangeValue(140);
+    QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, title->rect().center());
+    EXPECT_EQ(dst.Points().size(), 2u);
+    ExpectSameMarkers(dst, src);
+
+    // One tab per window: a double click on window 2's tab with Ctrl synchronises window 1.
+    w->btPhTab->Click();
+    QApplication::processEvents();
+    dst.mrtxM1->ChangeValue(0.9);
+    dst.cscbMain->Model().SetView(0.6, 1.4);
+    QTabBar* bar = w->pcMain->tabBar();
+    const QPoint tab = bar->tabRect(w->pcMain->indexOf(w->tsPh[1])).center();
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::ControlModifier, tab);
+    // A marker's value follows its pixel once painted: within a pixel of the view.
+    EXPECT_NEAR(src.mrtxM1->Value(), 0.9, 0.8 / 400);
+    EXPECT_DOUBLE_EQ(src.cscbMain->Model().ViewMin, 0.6);
+    EXPECT_EQ(src.Points().size(), 4u);
+    // The read-outs on a phase window's tab are that window's markers.
+    w->pcMain->setCurrentWidget(w->tsPh[1]);
+    EXPECT_EQ(w->CurrentPhaseWindow(), &dst);
+    EXPECT_EQ(w->lbM1Time->text().toStdString(),
+              dst.cscbMain->Model().FormatAxisValue(true, false, dst.mrtxM1->Value()));
 }
 
 TEST_F(CyfWindow, InvalidOrderShowsARedFrameAndLettersAreDropped) {
@@ -717,6 +920,32 @@ TEST_F(CyfWindow, WorkspaceKeepsThePhaseWindowsSettingsAndThePointDefaults) {
     EXPECT_EQ(w->fmPhase[3]->PointDefaults().TextCorner, 0);
     EXPECT_FALSE(w->fmPhase[5]->PointDefaults().DrawBg);
     EXPECT_EQ(w->fmPhase[4]->cscbMain->Viewfinder(), finder);
+}
+
+TEST_F(CyfWindow, WorkspaceKeepsEachPhaseWindowsGridBox) {
+    moreEnv = [](TfmCyf::TEnv& env) {
+        env.LoadBoxTool = &TfmOsc::LoadBoxTool;
+        env.SaveBoxTool = &TfmOsc::SaveBoxTool;
+    };
+    Make();
+    TfmCyfPhase& p = *w->fmPhase[2];
+    p.SetMarkerBoxVisible(true);
+    p.MarkerPosBox->SetWidth(251);
+    p.MarkerPosBox->EnabledMove = false;
+    IniFile ini("");
+    unit->SaveSettings(&ini);
+    EXPECT_EQ(ini.ReadString("Phase2", "MarkerBox.Visible", ""), "1");
+    EXPECT_EQ(ini.ReadInteger("Phase2", "MarkerBox.Width", 0), 251);
+    EXPECT_EQ(ini.ReadString("Phase0", "MarkerBox.Visible", ""), "0");
+    p.SetMarkerBoxVisible(false);
+    p.MarkerPosBox->SetWidth(120);
+    p.MarkerPosBox->EnabledMove = true;
+    w->fmPhase[0]->SetMarkerBoxVisible(true);
+    unit->LoadSettings(&ini);
+    EXPECT_TRUE(p.MarkerBoxVisible());
+    EXPECT_EQ(p.MarkerPosBox->Width, 251);
+    EXPECT_FALSE(p.MarkerPosBox->EnabledMove);
+    EXPECT_FALSE(w->fmPhase[0]->MarkerBoxVisible());
 }
 
 // ---------------------------------------------------------------------------------------
