@@ -103,6 +103,7 @@ protected:
     int newSignals = 0;
     TCarPrm car = EmptyCar();
     std::vector<std::pair<double, double>> selections, markers;
+    std::array<std::string, 8> units;  // what each channel's signal box shows
 
     void SetUp() override {
         ASSERT_TRUE(Record().Ok());
@@ -121,6 +122,7 @@ protected:
             s.Running = registering;
             return true;
         };
+        env.ChannelUnit = [this](int ch) { return units[static_cast<std::size_t>(ch)]; };
         env.Car = [this] { return car; };
         env.CarBar = [this] { return bar.get(); };
         env.RegistrationBusy = [this] { return registering; };
@@ -227,6 +229,10 @@ TEST_F(CyfWindow, PhaseChannelsFillThePhaseTabWithPictures) {
     snap.ChannelOn[1] = true;
     snap.DataMax = snap.Header.Samples / snap.Header.Rate;
     snap.ViewMax = snap.DataMax;
+    // The phase channel's sensor converts volts to bar.
+    snap.SensorLinear[1] = true;
+    snap.Sensors[1] = {2, 1};
+    units[1] = "бар";
     Make();
     // Two boxes naming one channel give one window; a box with "Нет" none.
     w->btControlView->Click();
@@ -249,6 +255,14 @@ TEST_F(CyfWindow, PhaseChannelsFillThePhaseTabWithPictures) {
     ph->chMain->grab();
     EXPECT_GE(ph->PictureBuilds(), 1);
     EXPECT_GT(ph->srRpm->Count(), 100);
+    // The rpm curve reads the efficacy chart's own arrays; the values carry the sensor's unit.
+    const TChartSeries& rpm = *w->Views()->series[kCyfRpmEntry];
+    ASSERT_NE(rpm.XValues.SharedValues(), nullptr);
+    EXPECT_EQ(ph->srRpm->XValues.SharedValues(), rpm.XValues.SharedValues());
+    EXPECT_EQ(ph->srRpm->YValues.SharedValues(), rpm.YValues.SharedValues());
+    EXPECT_EQ(ph->Unit(), "бар");
+    const std::string readOut = ph->CursorText(ph->chMain->ChartRect().Left + 50, ph->chMain->ChartRect().Top + 50);
+    EXPECT_NE(readOut.find(" бар; Rpm = "), std::string::npos) << readOut;
     SaveShot(*w, "efficacy-window-phases.png");
     // One tab per window.
     w->btPhTab->Click();
@@ -717,6 +731,30 @@ TEST_F(CyfWindow, WorkspaceKeepsThePhaseWindowsSettingsAndThePointDefaults) {
     EXPECT_EQ(w->fmPhase[3]->PointDefaults().TextCorner, 0);
     EXPECT_FALSE(w->fmPhase[5]->PointDefaults().DrawBg);
     EXPECT_EQ(w->fmPhase[4]->cscbMain->Viewfinder(), finder);
+}
+
+TEST_F(CyfWindow, AWorkspaceLeavesThePhaseAxisAsItWasBeforeLoadingAndKeepsTheRest) {
+    Make();
+    TfmCyfPhase& ph = *w->fmPhase[2];
+    ph.actxPhase->SetSDS(0.3, 90, 0.5);
+    ph.actxPhase->SetVisibleGrid(false);
+    ph.actxRpm->SetColor(clGreen);
+    IniFile ini("");
+    unit->SaveSettings(&ini);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("Phase2", "actxPhase.Scale", 0), 0.5);
+    // Changed after saving: loading takes the switches back, not the scale, drift and shift.
+    ph.actxPhase->SetSDS(0.6, -20, 0.8);
+    ph.actxPhase->SetVisibleGrid(true);
+    ph.actxRpm->SetColor(clRed);
+    const double lo = ph.chMain->LeftAxis()->Minimum(), hi = ph.chMain->LeftAxis()->Maximum();
+    unit->LoadSettings(&ini);
+    EXPECT_DOUBLE_EQ(ph.actxPhase->Shift(), 0.6);
+    EXPECT_DOUBLE_EQ(ph.actxPhase->Drift(), -20);
+    EXPECT_DOUBLE_EQ(ph.actxPhase->Scale(), 0.8);
+    EXPECT_DOUBLE_EQ(ph.chMain->LeftAxis()->Minimum(), lo);
+    EXPECT_DOUBLE_EQ(ph.chMain->LeftAxis()->Maximum(), hi);
+    EXPECT_FALSE(ph.actxPhase->VisibleGrid());
+    EXPECT_EQ(ph.actxRpm->Color(), clGreen);
 }
 
 // ---------------------------------------------------------------------------------------
