@@ -97,6 +97,10 @@ void TfmCyf::LayoutPhaseWindows() {
         }
         w->setVisible(on);
     }
+    // A page never shown yet has no size of its own: the panels are laid out in the one it
+    // will have, else every panel would be closed for want of room.
+    QWidget* shown = pcMain->currentWidget();
+    if (!tsPhase->isVisible() && shown != nullptr && shown != tsPhase) tsPhase->resize(shown->size());
     if (phasePanel_) phasePanel_->SetLayout(btPhColumn2->Down() ? 2 : 1, tabs ? 0 : count);
     // The active page became hidden: the first phase tab, else the phases, else the chart.
     const int at = pcMain->indexOf(active);

@@ -46,6 +46,7 @@
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
 #include "app/CarBar.h"
+#include "app/StatPanel.h"
 #include "oscilloscope/datafile/WindowBlocks.h"
 #include "platform/IniFile.h"
 #include "toolkit/FramedComboBox.h"
@@ -731,6 +732,24 @@ TEST_F(CyfWindow, WorkspaceKeepsThePhaseWindowsSettingsAndThePointDefaults) {
     EXPECT_EQ(w->fmPhase[3]->PointDefaults().TextCorner, 0);
     EXPECT_FALSE(w->fmPhase[5]->PointDefaults().DrawBg);
     EXPECT_EQ(w->fmPhase[4]->cscbMain->Viewfinder(), finder);
+}
+
+TEST_F(CyfWindow, PhaseWindowsChosenWhileTheirTabIsHiddenOpenWithRoom) {
+    snap.ChannelOn[1] = snap.ChannelOn[2] = true;
+    Make();
+    w->btControlView->Click();
+    ASSERT_NE(w->pcMain->currentWidget(), w->tsPhase);
+    w->cbChPhase[0]->setCurrentIndex(2);
+    w->cbChPhase[1]->setCurrentIndex(3);
+    ASSERT_EQ(w->PhaseWindowCount(), 2);
+    w->pcMain->setCurrentWidget(w->tsPhase);
+    QApplication::processEvents();
+    const TStatPanelLayout& layout = w->PhasePanel()->Layout();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(layout.Panels[static_cast<std::size_t>(i)].Closed) << i;
+        EXPECT_GT(w->fmPhase[static_cast<std::size_t>(i)]->height(), 100) << i;
+    }
+    SaveShot(*w, "efficacy-window-two-phases.png");
 }
 
 TEST_F(CyfWindow, AWorkspaceLeavesThePhaseAxisAsItWasBeforeLoadingAndKeepsTheRest) {
