@@ -14,6 +14,11 @@
 // `efficacy` is the first Calc of a window: a new engine each time, whose stream buffers
 // are fresh memory. `efficacy_again` is a Calc repeated in the same window: one engine,
 // run once before the timing, keeps its buffers from run to run.
+//
+// `phase_six` is the first Calc on a second record of six channels at 1 MS/s each (10 s:
+// idle, rev-up, high speed, coast-down), the crank on channel 0, with all six channels in
+// six phase windows (their data built in every pass); the reference `phase_none` is the
+// same Calc on the same record without phase windows. Required: at least 100 x real time.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "analyses/efficacy/engine/CyfEngine.h"
+#include "analyses/efficacy/engine/CyfPhase.h"
 #include "bench/RatioReporter.h"
 #include "core/crank/CrankAnalysis.h"
 #include "core/samples/Unpack.h"
@@ -44,8 +50,11 @@ struct Record {
     std::size_t Teeth = 0;
 };
 
-const Record& TheRecord() {
-    static const std::unique_ptr<Record> r = [] {
+// The crank signal on channel 0 over `samples` at 1 MS/s with the marks on the
+// synchronisation channel; channels 1 .. channels - 1 carry the same signal later by a
+// channel's number of milliseconds.
+std::unique_ptr<Record> MakeRecord(std::size_t samples, int channels, std::vector<vx::SpeedSegment> profile) {
+    {
         vx::CrankConfig c;
         c.Rate = kRate;
         c.Pattern = "60-2";
@@ -56,16 +65,15 @@ const Record& TheRecord() {
         c.SparkAdvance = 10;
         c.MarkerLevel = 40;
         c.MarkerWidth = 2e-3;
-        c.Profile = {{20, 800, 800, 0.04}, {5, 800, 3000, 0.04}, {20, 3000, 3000, 0.04},
-                     {15, 3000, 600, 0.04}};
+        c.Profile = std::move(profile);
         c.CylinderGain = {1, 1, 0.3, 1};
         c.CoastGain = {1, 1, 0.4, 1};
         vx::CrankGenerator gen(c);
-        auto codes = std::make_shared<std::vector<std::uint16_t>>(kSamples);
-        auto sync = std::make_shared<std::vector<std::uint8_t>>(kSamples);
+        auto codes = std::make_shared<std::vector<std::uint16_t>>(samples);
+        auto sync = std::make_shared<std::vector<std::uint8_t>>(samples);
         std::vector<double> block(1 << 20);
-        for (std::size_t at = 0; at < kSamples; at += block.size()) {
-            const std::size_t n = std::min(block.size(), kSamples - at);
+        for (std::size_t at = 0; at < samples; at += block.size()) {
+            const std::size_t n = std::min(block.size(), samples - at);
             gen.Generate(std::span<double>(block.data(), n), std::span<std::uint8_t>(sync->data() + at, n));
             for (std::size_t j = 0; j < n; ++j) {
                 const double code = std::nearbyint(2048 + block[j] * (2048 / kFullScale));
@@ -74,15 +82,20 @@ const Record& TheRecord() {
         }
         auto out = std::make_unique<Record>();
         out->Teeth = gen.ToothEdges().size();
-        vx::TAdcPrm h = vx::MakeAdcPrm(std::vector<int>{0}, kRate);
-        h.Gain[0] = kFullScale / 2048;
-        h.Offset[0] = -kFullScale;
+        std::vector<int> list;
+        for (int ch = 0; ch < channels; ++ch) list.push_back(ch);
+        vx::TAdcPrm h = vx::MakeAdcPrm(list, kRate);
+        for (int ch = 0; ch < channels; ++ch) {
+            h.Gain[static_cast<std::size_t>(ch)] = kFullScale / 2048;
+            h.Offset[static_cast<std::size_t>(ch)] = -kFullScale;
+        }
         const std::int64_t perPacket = vx::kPacketSamples / std::max<int>(1, h.ScanCount);
-        vx::SetRecord(h, 0, (static_cast<std::int64_t>(kSamples) + perPacket - 1) / perPacket);
-        h.Samples = static_cast<std::uint32_t>(kSamples);
+        vx::SetRecord(h, 0, (static_cast<std::int64_t>(samples) + perPacket - 1) / perPacket);
+        h.Samples = static_cast<std::uint32_t>(samples);
         const double syncPerScan = h.SyncRate > 0 ? h.SyncRate / h.Rate : 1;
         vx::TPackSource src;
-        src.Code = [codes](int, int, std::int64_t scan) -> std::uint16_t {
+        src.Code = [codes](int channel, int, std::int64_t scan) -> std::uint16_t {
+            scan -= static_cast<std::int64_t>(channel) * static_cast<std::int64_t>(kRate / 1000);
             return scan >= 0 && scan < static_cast<std::int64_t>(codes->size())
                        ? (*codes)[static_cast<std::size_t>(scan)]
                        : std::uint16_t{2048};
@@ -97,7 +110,21 @@ const Record& TheRecord() {
         if (!out->Packed.Pack(h, src, error)) std::fprintf(stderr, "pack: %s\n", error.c_str());
         out->Source = out->Packed.Source();
         return out;
-    }();
+    }
+}
+
+const Record& TheRecord() {
+    static const std::unique_ptr<Record> r = MakeRecord(
+        kSamples, 1, {{20, 800, 800, 0.04}, {5, 800, 3000, 0.04}, {20, 3000, 3000, 0.04}, {15, 3000, 600, 0.04}});
+    return *r;
+}
+
+// Six channels over 10 s for the phase rows: idle, rev-up, high speed, coast-down.
+constexpr std::size_t kPhaseSamples = 10'000'000;
+const Record& ThePhaseRecord() {
+    static const std::unique_ptr<Record> r = MakeRecord(
+        kPhaseSamples, vx::kCyfPhaseWindows,
+        {{3, 800, 800, 0.04}, {2, 800, 3000, 0.04}, {3, 3000, 3000, 0.04}, {2, 3000, 600, 0.04}});
     return *r;
 }
 
@@ -228,6 +255,48 @@ void BM_EfficacyAgain(benchmark::State& state) {
         static_cast<double>(kSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The phase rows: the whole analysis on the six-channel record, with its six channels in
+// six phase windows or with none. Best wall-clock times, ms.
+double gPhaseNoneBest = 0, gPhaseSixBest = 0;
+
+void BM_Phase(benchmark::State& state) {
+    const Record& r = ThePhaseRecord();
+    const int windows = static_cast<int>(state.range(0));
+    vx::TCyfPhaseData phase;
+    vx::TCyfHooks hooks;
+    hooks.PreparePhase = [&phase](vx::TCyfEngine& e) { vx::PreparePhaseData(phase, e.Prm.Panel); };
+    hooks.PhaseData = [&phase](vx::TCyfEngine& e) { vx::BuildPhaseData(phase, e); };
+    Result res;
+    double best = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        vx::TResultList list;
+        vx::TCyfEngine e(list, hooks);
+        SetUp(e, r);
+        for (int w = 0; w < vx::kCyfPhaseWindows; ++w) {
+            e.Input.Snapshot.ChannelOn[static_cast<std::size_t>(w)] = true;
+            e.Input.Panel.PhaseChannels[static_cast<std::size_t>(w)] = w;
+        }
+        e.Input.Snapshot.DataMax = kPhaseSamples / kRate;
+        e.Input.Snapshot.ViewMax = e.Input.Snapshot.DataMax;
+        e.Input.Panel.PhaseCount = windows;
+        if (e.PrepareCalc(true)) {
+            e.CalcRecord();
+            res.Cycles = e.Prm.Res.Cyl[0].Count();
+            e.FinishAnalysis();
+        }
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        best = best == 0 ? ms : std::min(best, ms);
+        benchmark::DoNotOptimize(res.Cycles);
+    }
+    (windows == 0 ? gPhaseNoneBest : gPhaseSixBest) = best;
+    state.counters["cycles"] = static_cast<double>(res.Cycles);
+    state.counters["phase_cycles"] = static_cast<double>(phase.Cycles);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(kPhaseSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,6 +304,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("crank", BM_Crank)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::RegisterBenchmark("efficacy", BM_Efficacy)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::RegisterBenchmark("efficacy_again", BM_EfficacyAgain)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    benchmark::RegisterBenchmark("phase_none", BM_Phase)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    benchmark::RegisterBenchmark("phase_six", BM_Phase)->Arg(vx::kCyfPhaseWindows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("crank", "efficacy", "vs_crank");
@@ -257,6 +328,13 @@ int main(int argc, char** argv) {
         if (reference != reporter.reference.end())
             std::printf("; vs_crank %.3f", gAgainBest / reference->second);
         std::printf("\n");
+    }
+    if (gPhaseNoneBest > 0 && gPhaseSixBest > 0) {
+        const double seconds = static_cast<double>(kPhaseSamples) / kRate;
+        std::printf("six channels, 10 s: with six phase windows %.1f ms = %.1f x real time (required >= 100); "
+                    "without phase windows %.1f ms = %.1f x; ratio %.3f\n",
+                    gPhaseSixBest, seconds / (gPhaseSixBest / 1e3), gPhaseNoneBest,
+                    seconds / (gPhaseNoneBest / 1e3), gPhaseSixBest / gPhaseNoneBest);
     }
     benchmark::Shutdown();
     return 0;

@@ -210,6 +210,12 @@ TAnalysisEntry TAnalysisWindows::CyfEntry(TProgram& p, std::function<TfmMain*()>
         const auto face = [&p] { return p.Osc.Face(); };
         TfmCyf::TEnv env;
         env.Snapshot = SnapshotOf(p);
+        env.ChannelUnit = [&p](int channel) {
+            std::string unit;
+            double top = 0;
+            ChannelSensorOf(p.Osc.Face(), channel, unit, top);
+            return unit;
+        };
         env.Car = [&p] { return p.SelectCar.CurrentCar; };
         env.CarBar = [form]() -> TCarBar* {
             TfmMain* f = form ? form() : nullptr;

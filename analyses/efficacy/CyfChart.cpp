@@ -584,7 +584,9 @@ void TCyfViews::ShowResults() {
         else series[i]->Clear();
     }
     series[kCyfSaEntry]->SetValues(r.Sa.X, r.Sa.Y);
-    series[kCyfRpmEntry]->SetValues(r.Rpm.X, r.Rpm.Y);
+    // The phase windows read these arrays too.
+    series[kCyfRpmEntry]->SetValues(std::make_shared<TChartSharedValues>(r.Rpm.X),
+                                    std::make_shared<TChartSharedValues>(r.Rpm.Y));
     srCmpAvr->SetValues(r.CmpAvr.X, r.CmpAvr.Y);
     srCmpAvr->SetColor(BlendColors(s_.Options.CmpAvrColor, chMain->Color(), s_.Options.CmpAvrTrans));
     srCmpAvr->Pen.Width = s_.Options.CmpAvrWidth;

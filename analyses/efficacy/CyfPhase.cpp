@@ -69,14 +69,10 @@ TfmCyfPhase::TfmCyfPhase(int number, QWidget* parent) : QWidget(parent), number_
     chMain->BottomAxis()->Grid.Style = psDot;
     chMain->BottomAxis()->Grid.Color = clSilver;
     axRpm = chMain->AddCustomAxis();
-    axRpm->SetMinMax(0, 4000);
-    // The rpm scale stands on the right, without a grid of its own.
-    axRpm->SetOtherSide(true);
-    axRpm->Grid.Visible = false;
     srRpm = chMain->AddSeries<TFastLineSeries>();
     srRpm->Name = "srRpm";
     srRpm->SetVertAxis(axRpm);
-    srRpm->SetColor(clBlack);
+    MakeAxisTools();
     chMain->OnBeforeDrawAxes = [this](TChart&, TCanvas& c) { BeforeDrawAxes(c); };
     column->addWidget(chMain, 1);
     cscbMain = new TChartScrollControlBar(this);
@@ -124,21 +120,22 @@ void TfmCyfPhase::Clear() {
 }
 
 void TfmCyfPhase::Update(std::shared_ptr<const TCyfPhaseData> data, const TCyfSeries& rpm, bool finalOffline) {
-    data_ = std::move(data);
-    // The rpm curve: a copy of the efficacy window's points at each update.
     srRpm->SetValues(rpm.X, rpm.Y);
-    if (!rpm.X.empty()) {
-        const auto [lo, hi] = std::minmax_element(rpm.Y.begin(), rpm.Y.end());
-        if (std::isfinite(*lo) && std::isfinite(*hi) && *hi > *lo) axRpm->SetMinMax(*lo, *hi + (*hi - *lo) * 0.05);
-    }
+    TakeData(std::move(data), finalOffline);
+}
+
+void TfmCyfPhase::TakeData(std::shared_ptr<const TCyfPhaseData> data, bool finalOffline) {
+    data_ = std::move(data);
+    FitRpmRange();
     if (!data_ || data_->Cycles <= 0 || data_->CycleTime.size() < static_cast<std::size_t>(data_->Cycles + 1)) {
         chMain->Invalidate();
         return;
     }
     const double first = data_->CycleTime.front();
     const double last = data_->CycleTime[static_cast<std::size_t>(data_->Cycles)];
-    const double lo = rpm.X.empty() ? first : std::max(rpm.X.front(), first);
-    const double hi = rpm.X.empty() ? last : std::min(rpm.X.back(), last);
+    const int n = srRpm->Count();
+    const double lo = n == 0 ? first : std::max(srRpm->XValues[0], first);
+    const double hi = n == 0 ? last : std::min(srRpm->XValues[n - 1], last);
     if (hi > lo) {
         if (finalOffline) cscbMain->Model().SetDataRangeAuto(false, true, lo, hi, kViewMin);
         else cscbMain->Model().SetDataRange(true, lo, hi, kViewMin, kViewMax);
@@ -166,6 +163,7 @@ void TfmCyfPhase::SetOrder(int cylinders, const std::array<std::uint8_t, kCyfMax
 }
 
 void TfmCyfPhase::SetPhaseAxisView(bool value) {
+    if (value == phaseAxisView_) return;
     phaseAxisView_ = value;
     chMain->Invalidate();
 }
@@ -190,6 +188,10 @@ std::string TfmCyfPhase::CursorText(int x, int y) const {
 }
 
 void TfmCyfPhase::BeforeDrawAxes(TCanvas& canvas) {
+    // The angle scale is written in the time scale's colour.
+    TChartAxis* a = chMain->LeftAxis();
+    const TColor text = chMain->BottomAxis()->LabelsFont.Color;
+    a->LabelsFont.Color = a->Ticks.Color = a->TicksInner.Color = a->MinorTicks.Color = text;
     UpdatePhaseAxis();
     DrawBands(canvas);
     DrawPicture(canvas);
@@ -199,24 +201,32 @@ void TfmCyfPhase::DrawBands(TCanvas& canvas) {
     const TRect plot = chMain->ChartRect();
     const TRect bounds = chMain->ChartBounds();
     TChartAxis* a = chMain->LeftAxis();
-    const int left = bounds.Left + 3, right = left + kBandWidth;
+    // The strip: the band margin alone, or the whole margin left of the plot with the angle
+    // labels over it.
+    const int left = bounds.Left + 3;
+    const int right = phaseAxisView_ ? left + kBandWidth : std::max(left + kBandWidth, plot.Left - 1);
     const TColor chart = chMain->Color();
+    const bool labels = a->Labels;
+    canvas.Font.Name = "Arial";
+    canvas.Font.Style = fsBold;
+    if (phaseAxisView_) canvas.Font.Size = 8;
+    else canvas.Font.SetHeight(-(right - left + 2));
     for (const TPhaseBand& b : PhaseBands(cylinders_, order_, a->Minimum(), a->Maximum())) {
         const TPhaseBandRows rows = PhaseBandRows(b, a->Minimum(), a->Maximum(), plot.Top, plot.Bottom);
         if (rows.Bottom <= rows.Top) continue;
         const TColor colour = CylinderColour(b.Cylinder);
         canvas.Brush.Style = bsSolid;
-        canvas.Brush.Color = phaseAxisView_ ? colour : BlendTowards(colour, chart, a->Labels ? 70 : 50);
+        canvas.Brush.Color = phaseAxisView_ ? colour : BlendTowards(colour, chart, labels ? 70 : 50);
         canvas.FillRect({left, rows.Top, right, rows.Bottom});
-        canvas.Font.Name = "Arial";
-        canvas.Font.Style = fsBold;
-        canvas.Font.Size = 8;
-        canvas.Font.Color = phaseAxisView_ ? chart : BlendTowards(colour, chart, 50);
+        // Over the labels the number stands pale at the band's top; else centred.
+        const bool atTop = !phaseAxisView_ && labels;
+        canvas.Font.Color = atTop ? BlendTowards(colour, chart, 50) : chart;
         canvas.Brush.Style = bsClear;
         const std::string number = std::to_string(b.Cylinder);
         const int tw = canvas.TextWidth(number), th = canvas.TextHeight(number);
         if (rows.Bottom - rows.Top >= th)
-            canvas.TextOut(left + (kBandWidth - tw) / 2, (rows.Top + rows.Bottom - th) / 2, number);
+            canvas.TextOut(left + (right - left - tw) / 2, atTop ? rows.Top : (rows.Top + rows.Bottom - th) / 2,
+                           number);
     }
     canvas.Brush.Style = bsSolid;
 }
@@ -381,6 +391,7 @@ void TfmCyfPhase::LoadSettings(const IniFile& ini, bool loaded) {
     m.SetMGridIncAuto(ini.ReadBool(sec, "cscbMain.MGridIncAuto", m.MGridIncAuto()));
     m.SetMGridIncVisible(ini.ReadBool(sec, "cscbMain.MGridIncVisible", m.MGridIncVisible()));
     LoadMarkerBox(ini, loaded);
+    LoadAxisKeys(ini, sec);
     chMain->Invalidate();
 }
 
@@ -399,6 +410,7 @@ void TfmCyfPhase::SaveSettings(IniFile& ini) const {
     ini.WriteBool(sec, "cscbMain.MGridIncAuto", m.MGridIncAuto());
     ini.WriteBool(sec, "cscbMain.MGridIncVisible", m.MGridIncVisible());
     SaveMarkerBox(ini);
+    SaveAxisKeys(ini, sec);
 }
 
 }  // namespace vx

@@ -26,7 +26,9 @@ class QDialog;
 namespace vx {
 
 class IniFile;
+class TAxisControlToolEx;
 class TChart;
+class TChartSeries;
 class TPhasePoint;
 struct TPhasePointHost;
 class TChartAxis;
@@ -54,7 +56,11 @@ public:
     // otherwise) and the efficacy window's rpm series: the data range follows them; the
     // picture is marked for redrawing when the data reach past what it shows.
     void Update(std::shared_ptr<const TCyfPhaseData> data, const TCyfSeries& rpm, bool finalOffline);
+    // The same with the efficacy chart's rpm series, whose value arrays srRpm reads too
+    // (a copy of its points when the series holds them itself).
+    void Update(std::shared_ptr<const TCyfPhaseData> data, const TChartSeries& rpm, bool finalOffline);
     void SetConversion(double slope, double offset, const std::string& unit);
+    const std::string& Unit() const { return unit_; }
     // The firing order the bands show; a change repaints.
     void SetOrder(int cylinders, const std::array<std::uint8_t, kCyfMaxCylinders>& order);
     void SetPhaseAxisView(bool value);
@@ -78,6 +84,8 @@ public:
     // loaded: the window is laid out, so the grid box's stored place fits the chart now.
     void LoadSettings(const IniFile& ini, bool loaded = true);
     void SaveSettings(IniFile& ini) const;
+    // What the synchronisation of the phase windows takes of the source's two axis tools.
+    void CopyAxisToolsFrom(const TfmCyfPhase& src);
 
     // Hints in dialogs by the program option; a runner for the point dialog (tests).
     std::function<bool()> ShowHints;
@@ -125,6 +133,8 @@ public:
     TChart* chMain = nullptr;
     TFastLineSeries* srRpm = nullptr;
     TChartAxis* axRpm = nullptr;
+    TAxisControlToolEx* actxPhase = nullptr;  // the crank angle, on the left axis
+    TAxisControlToolEx* actxRpm = nullptr;    // the crank speed, on the right
     TChartScrollControlBar* cscbMain = nullptr;
     TMarkerToolEx *mrtxM1 = nullptr, *mrtxM2 = nullptr, *mrtxM3 = nullptr, *mrtxM4 = nullptr;
     TSelectedToolEx* stxMain = nullptr;
@@ -135,6 +145,13 @@ private:
     void DrawBands(TCanvas& canvas);
     void DrawPicture(TCanvas& canvas);
     void UpdatePhaseAxis();
+    // The axis tools (CyfPhaseAxes.cpp).
+    void MakeAxisTools();
+    void LoadAxisKeys(const IniFile& ini, const std::string& section);
+    void SaveAxisKeys(IniFile& ini, const std::string& section) const;
+    void FitRpmRange();
+    // New data after srRpm took its points.
+    void TakeData(std::shared_ptr<const TCyfPhaseData> data, bool finalOffline);
     void MakePointHost();
     std::string TimeText(double time) const;
     void SetupPoint(TPhasePoint& point);

@@ -17,6 +17,7 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/AxisPopupMenus.h"
 #include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/ScrollBarControlBar.h"
@@ -174,7 +175,14 @@ void TfmCyfPhase::UpdateMarkerTexts() {
     MarkerPosBox->BeginUpdate();
     for (int k = 0; k < 6; ++k) MarkerPosBox->SetCellText(k / 3, k % 3, cells[static_cast<std::size_t>(k)]);
     MarkerPosBox->EndUpdate();
-    if (ShowRpmReadOut) ShowRpmReadOut(RpmReadOut(kRpmUnit));
+    const TPhaseRpmReadOut rpm = RpmReadOut(kRpmUnit);
+    if (actxRpm) {
+        TAxisMarkerBox* box = actxRpm->MarkerBox();
+        box->SetValueText(moMarker1, rpm.M1);
+        box->SetValueText(moMarker2, rpm.M2);
+        box->SetValueText(moMarker12, rpm.Diff);
+    }
+    if (ShowRpmReadOut) ShowRpmReadOut(rpm);
 }
 
 double TfmCyfPhase::RpmAtTime(double time) const {
@@ -233,9 +241,8 @@ void TfmCyfPhase::SetSelection(double start, double end) {
 // Synchronisation
 
 void TfmCyfPhase::CopyMarkersAndViewFrom(const TfmCyfPhase& source) {
-    // The phase axis' range stands in for its scale, drift and shift.
-    const TChartAxis* a = source.chMain->LeftAxis();
-    chMain->LeftAxis()->SetMinMax(a->Minimum(), a->Maximum());
+    const TAxisControlToolEx& p = *source.actxPhase;
+    actxPhase->SetSDS(p.Shift(), p.Drift(), p.Scale());
     const TScrollBarModel& m = source.cscbMain->Model();
     cscbMain->Model().SetView(m.ViewMin, m.ViewMax);
     // The markers keep the values, wherever they stand on this chart.

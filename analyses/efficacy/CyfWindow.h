@@ -59,6 +59,8 @@ public:
     struct TEnv {
         // The oscilloscope's state at this moment; false while there is no oscilloscope.
         std::function<bool(TOscSnapshot& s)> Snapshot;
+        // The unit a channel's signal box shows (its sensor's, volts without one).
+        std::function<std::string(int channel)> ChannelUnit;
         std::function<TCarPrm()> Car;           // the current car
         std::function<TCarBar*()> CarBar;       // the main window's car-parameter bar
         std::function<QObject*()> CarBarChanged;  // the control of the bar that changed

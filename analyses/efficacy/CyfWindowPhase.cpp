@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "analyses/efficacy/CyfChart.h"
 #include "analyses/efficacy/CyfPhase.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "analyses/efficacy/engine/CyfPhase.h"
@@ -84,6 +85,7 @@ void TfmCyf::LayoutPhaseWindows() {
         const bool on = k < count;
         pcMain->setTabVisible(pcMain->indexOf(tab), on && tabs);
         if (w == nullptr) continue;
+        w->SetPhaseAxisView(settings_.Options.PhaseAxisView);
         // The window moves between its panel and its own tab.
         if (tabs && w->parentWidget() != tab) {
             if (tab->layout() == nullptr) {
@@ -97,6 +99,10 @@ void TfmCyf::LayoutPhaseWindows() {
         }
         w->setVisible(on);
     }
+    // A page never shown yet has no size of its own: the panels are laid out in the one it
+    // will have, else every panel would be closed for want of room.
+    QWidget* shown = pcMain->currentWidget();
+    if (!tsPhase->isVisible() && shown != nullptr && shown != tsPhase) tsPhase->resize(shown->size());
     if (phasePanel_) phasePanel_->SetLayout(btPhColumn2->Down() ? 2 : 1, tabs ? 0 : count);
     // The active page became hidden: the first phase tab, else the phases, else the chart.
     const int at = pcMain->indexOf(active);
@@ -114,9 +120,12 @@ void TfmCyf::SetPhaseConversions() {
         TfmCyfPhase* w = fmPhase[static_cast<std::size_t>(k)];
         if (w == nullptr) continue;
         const auto ch = static_cast<std::size_t>(std::clamp<int>(runPrm_.PhaseChannels[static_cast<std::size_t>(k)], 0, 7));
-        // Without a sensor line the values are volts.
-        if (!osc || !s.SensorLinear[ch]) w->SetConversion(0, 0, "В");
-        else w->SetConversion(s.Sensors[ch].Slope, s.Sensors[ch].Offset, std::string());
+        // The unit the channel's signal box shows; without a sensor line the values are volts.
+        const bool linear = osc && s.SensorLinear[ch];
+        std::string unit = env_.ChannelUnit ? env_.ChannelUnit(static_cast<int>(ch)) : std::string();
+        if (unit.empty() && !linear) unit = "В";
+        if (linear) w->SetConversion(s.Sensors[ch].Slope, s.Sensors[ch].Offset, unit);
+        else w->SetConversion(0, 0, unit);
     }
 }
 
@@ -134,7 +143,10 @@ void TfmCyf::UpdatePhaseWindows() {
         TfmCyfPhase* w = fmPhase[static_cast<std::size_t>(k)];
         // The windows read the data only here and while they paint, in this thread; the
         // analysis writes them in its passes, never while the windows hold them.
-        if (w != nullptr) w->Update(phase_, e.Prm.Res.Rpm, finalOffline);
+        if (w == nullptr) continue;
+        // The rpm curve is the efficacy chart's own series, whose arrays the windows share.
+        if (views_ != nullptr) w->Update(phase_, *views_->series[kCyfRpmEntry], finalOffline);
+        else w->Update(phase_, e.Prm.Res.Rpm, finalOffline);
     }
 }
 

@@ -171,6 +171,7 @@ void TfmCyf::PhaseSynchronize(const TfmCyfPhase& source, TShiftState shift) {
         TfmCyfPhase* w = fmPhase[static_cast<std::size_t>(k)];
         if (w == &source) continue;
         w->CopyMarkersAndViewFrom(source);
+        w->CopyAxisToolsFrom(source);
         w->CopyBarAndBoxFrom(source);
         if ((shift & ssShift) != 0) w->ClearPoints();
         if ((shift & (ssCtrl | ssShift)) != 0) w->CopyPointsFrom(source);

@@ -26,6 +26,9 @@
 #include "platform/IniFile.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
@@ -335,6 +338,11 @@ TEST_F(PhaseWindow, DraggedMarkersFillTheGridBoxAndCtrlF8ShowsIt) {
     EXPECT_EQ(r.M1, std::to_string(std::lround(at(v[0]))) + " об/мин");
     EXPECT_EQ(r.M2, std::to_string(std::lround(at(v[1]))) + " об/мин");
     EXPECT_EQ(r.Diff, std::to_string(std::lround(at(v[1]) - at(v[0]))) + " об/мин");
+    // The rpm axis' marker box shows the same texts.
+    const TAxisMarkerBox& rpmBox = *w->actxRpm->MarkerBox();
+    EXPECT_EQ(rpmBox.ValueM1(), r.M1);
+    EXPECT_EQ(rpmBox.ValueM2(), r.M2);
+    EXPECT_EQ(rpmBox.ValueM12(), r.Diff);
 
     // Ctrl+F8 shows and hides the box; F8 alone or with Shift is not its key.
     EXPECT_FALSE(w->MarkerBoxVisible());
@@ -471,6 +479,185 @@ TEST(PhaseMarkerTexts, AJumpPlacesTheAnglesInTheMarkersCyclesAndShiftSpansFiveCy
         EXPECT_DOUBLE_EQ(span.Min, ph.CycleTime[r.First]) << r.Cycle;
         EXPECT_DOUBLE_EQ(span.Max, ph.CycleTime[r.Last]) << r.Cycle;
     }
+}
+
+// Each component moved towards the chart colour by percent, as the bands are filled.
+QRgb Towards(TColor from, TColor to, int percent) {
+    const TColor a = ColorToRGB(from), b = ColorToRGB(to);
+    int c[3];
+    for (int i = 0; i < 3; ++i) {
+        const int x = static_cast<int>((a >> (8 * i)) & 0xFF), y = static_cast<int>((b >> (8 * i)) & 0xFF);
+        c[i] = x + (y - x) * percent / 100;
+    }
+    return qRgb(c[0], c[1], c[2]);
+}
+
+int CountColour(const QImage& img, int left, int top, int right, int bottom, QRgb colour) {
+    int n = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, img.height()); ++y)
+        for (int x = std::max(left, 0); x < std::min(right, img.width()); ++x) n += img.pixel(x, y) == colour;
+    return n;
+}
+
+TEST_F(PhaseWindow, WithoutTheAxisViewTheBandsFillTheMarginPaleAndNumberAtTheTopOverLabels) {
+    w->SetPhaseAxisView(false);
+    TChart& c = *w->chMain;
+    TChartAxis& phase = *c.LeftAxis();
+    QImage img = Shot("phase-window-bands-labels.png");
+    const TColor chart = c.Color();
+    TRect plot = c.ChartRect();
+    const int left = c.ChartBounds().Left + 3;
+    // Cylinder 1 owns 0..180: between the labels of 90 and 135 (and off the minor ticks)
+    // only its fill, across the whole margin up to the axis.
+    ASSERT_GT(plot.Left - left, 18);
+    const QRgb pale = Towards(CylinderColour(1), chart, 70);
+    int y = phase.CalcYPosValue(107);
+    EXPECT_EQ(img.pixel(left + 1, y), pale);
+    EXPECT_EQ(img.pixel(plot.Left - 4, y), pale);
+    // Its number, half towards the chart colour, stands at the band's top (180°), not low
+    // in the band.
+    const QRgb number = Towards(CylinderColour(1), chart, 50);
+    const int top = phase.CalcYPosValue(180);
+    const int glyph = plot.Left - left + 2;
+    EXPECT_GT(CountColour(img, left, top, plot.Left - 1, top + glyph, number), 20);
+    const int low = phase.CalcYPosValue(45);
+    EXPECT_EQ(CountColour(img, left, low - glyph / 2, plot.Left - 1, low + glyph / 2, number), 0);
+
+    // Without labels: half towards the chart colour, the number in the chart colour in the
+    // band's middle.
+    w->actxPhase->SetVisibleLabel(false);
+    img = Shot("phase-window-bands-no-labels.png");
+    plot = c.ChartRect();
+    const QRgb half = Towards(CylinderColour(1), chart, 50);
+    y = phase.CalcYPosValue(20);
+    EXPECT_EQ(img.pixel(left + 1, y), half);
+    const int mid = phase.CalcYPosValue(90);
+    EXPECT_GT(CountColour(img, left, mid - 10, plot.Left - 1, mid + 10, Towards(chart, chart, 0)), 10);
+}
+
+TEST_F(PhaseWindow, TheRpmCurveReadsTheEfficacyChartsArraysOrACopyOfItsPoints) {
+    TChart source;
+    auto* efficacy = source.AddSeries<TFastLineSeries>();
+    const double t0 = data->CycleTime[0], t4 = data->CycleTime[4];
+    auto xs = std::make_shared<TChartSharedValues>(std::vector<double>{t0, (t0 + t4) / 2, t4});
+    auto ys = std::make_shared<TChartSharedValues>(std::vector<double>{700, 900, 800});
+    efficacy->SetValues(xs, ys);
+    w->Update(data, *efficacy, true);
+    EXPECT_EQ(w->srRpm->XValues.SharedValues(), xs);
+    EXPECT_EQ(w->srRpm->YValues.SharedValues(), ys);
+    ASSERT_EQ(w->srRpm->Count(), 3);
+    // The rpm tool's range spans the curve with a twentieth above.
+    EXPECT_DOUBLE_EQ(w->actxRpm->Minimum(), 700);
+    EXPECT_DOUBLE_EQ(w->actxRpm->Maximum(), 910);
+    // A change of the shared values is what both series show.
+    ys->Edit()[1] = 950;
+    ys->Changed(1);
+    EXPECT_EQ(w->srRpm->YValues[1], 950);
+    // A series holding its own points hands a copy.
+    auto* own = source.AddSeries<TFastLineSeries>();
+    own->SetValues(std::vector<double>{t0, t4}, std::vector<double>{600, 650});
+    w->Update(data, *own, true);
+    EXPECT_FALSE(w->srRpm->XValues.Shared());
+    ASSERT_EQ(w->srRpm->Count(), 2);
+    EXPECT_EQ(w->srRpm->XValues[1], t4);
+    EXPECT_EQ(w->srRpm->YValues[0], 600);
+}
+
+// What a window's axis tools were set to, for comparing two windows.
+struct TAxisLook {
+    double Shift, Drift, Scale, Start, End;
+    bool Grid, Label, Finder, Marker, MarkerBox;
+    TColor Colour;
+    int Width, Options;
+    bool operator==(const TAxisLook&) const = default;
+};
+TAxisLook LookOf(const TAxisControlToolEx& t) {
+    return {t.Shift(), t.Drift(), t.Scale(), t.StartPosition(), t.EndPosition(), t.VisibleGrid(),
+            t.VisibleLabel(), t.VisibleZoomViewfinder, t.VisibleMarker(), t.VisibleMarkerBox(),
+            t.Color(), t.SeriesWidth(), t.MarkerBox()->Options()};
+}
+
+// Everything away from the designed state.
+void ChangeAxisTools(TfmCyfPhase& w) {
+    w.actxPhase->SetSDS(0.3, 90, 0.5);
+    w.actxPhase->SetVisibleGrid(false);
+    w.actxPhase->SetVisibleLabel(false);
+    w.actxPhase->VisibleZoomViewfinder = false;
+    w.actxPhase->SetVisibleMarker(false);
+    w.actxRpm->SetSDS(0.7, 100, 0.8);
+    w.actxRpm->SetPosition(10, 60);
+    w.actxRpm->SetVisibleGrid(true);
+    w.actxRpm->SetVisibleLabel(false);
+    w.actxRpm->VisibleZoomViewfinder = false;
+    w.actxRpm->SetVisibleMarker(false);
+    w.actxRpm->SetVisibleMarkerBox(true);
+    w.actxRpm->SetColor(clBlue);
+    w.actxRpm->SetSeriesWidth(3);
+    w.actxRpm->MarkerBox()->SetOptions(1 << moMarker2);
+}
+
+TEST(PhaseWindowSettings, TheAxisToolsWriteShiftDriftAndScaleAndReadTheRest) {
+    TfmCyfPhase a(2);
+    ChangeAxisTools(a);
+    IniFile ini;
+    a.SaveSettings(ini);
+    const struct {
+        const char* key;
+        double value;
+    } numbers[] = {{"actxPhase.Shift", 0.3}, {"actxPhase.Drift", 90},       {"actxPhase.Scale", 0.5},
+                   {"actxRpm.Shift", 0.7},   {"actxRpm.Drift", 100},        {"actxRpm.Scale", 0.8},
+                   {"actxRpm.StartPosition", 10}, {"actxRpm.EndPosition", 60}, {"actxRpm.SeriesWidth", 3},
+                   {"actxRpm.Color", static_cast<double>(clBlue)}};
+    for (const auto& n : numbers) EXPECT_DOUBLE_EQ(ini.ReadFloat("Phase2", n.key, -1), n.value) << n.key;
+    const struct {
+        const char* key;
+        bool value;
+    } flags[] = {{"actxPhase.VisibleGrid", false},   {"actxPhase.VisibleLabel", false},
+                 {"actxPhase.VisibleZoomViewfinder", false}, {"actxPhase.VisibleMarker", false},
+                 {"actxRpm.VisibleGrid", true},      {"actxRpm.VisibleLabel", false},
+                 {"actxRpm.VisibleZoomViewfinder", false}, {"actxRpm.VisibleMarker", false},
+                 {"actxRpm.VisibleMarkerBox", true}, {"actxRpm.MarkerBox.Options.moMarker1", false},
+                 {"actxRpm.MarkerBox.Options.moMarker2", true}, {"actxRpm.MarkerBox.Options.moMarker12", false}};
+    for (const auto& f : flags) {
+        ASSERT_TRUE(ini.ValueExists("Phase2", f.key)) << f.key;
+        EXPECT_EQ(ini.ReadBool("Phase2", f.key, !f.value), f.value) << f.key;
+    }
+
+    // Read back: all but shift, drift and scale, which stay as they were.
+    TfmCyfPhase b(2);
+    b.actxPhase->SetSDS(0.4, -30, 0.7);
+    const TAxisLook before = LookOf(*b.actxPhase), rpmBefore = LookOf(*b.actxRpm);
+    b.LoadSettings(ini);
+    TAxisLook expected = LookOf(*a.actxPhase);
+    expected.Shift = before.Shift, expected.Drift = before.Drift, expected.Scale = before.Scale;
+    EXPECT_EQ(LookOf(*b.actxPhase), expected);
+    expected = LookOf(*a.actxRpm);
+    expected.Shift = rpmBefore.Shift, expected.Drift = rpmBefore.Drift, expected.Scale = rpmBefore.Scale;
+    EXPECT_EQ(LookOf(*b.actxRpm), expected);
+
+    // Values that cannot be right keep the present ones: a band turned over, a width past 5.
+    ini.WriteFloat("Phase2", "actxRpm.StartPosition", 80);
+    ini.WriteInteger("Phase2", "actxRpm.SeriesWidth", 9);
+    TfmCyfPhase c(2);
+    c.LoadSettings(ini);
+    EXPECT_EQ(c.actxRpm->StartPosition(), 0);
+    EXPECT_EQ(c.actxRpm->EndPosition(), 100);
+    EXPECT_EQ(c.actxRpm->SeriesWidth(), 1);
+}
+
+TEST(PhaseWindowSync, CopyAxisToolsFromTakesBothToolsButNotThePhaseBand) {
+    TfmCyfPhase src(0), dst(1);
+    ChangeAxisTools(src);
+    src.actxPhase->SetPosition(20, 80);
+    dst.CopyAxisToolsFrom(src);
+    TAxisLook phase = LookOf(*src.actxPhase);
+    phase.Start = 0, phase.End = 100;  // the phase axis keeps its own band
+    EXPECT_EQ(LookOf(*dst.actxPhase), phase);
+    EXPECT_EQ(LookOf(*dst.actxRpm), LookOf(*src.actxRpm));
+    // The angle scale shows the same range.
+    EXPECT_DOUBLE_EQ(dst.chMain->LeftAxis()->Minimum(), src.chMain->LeftAxis()->Minimum());
+    EXPECT_DOUBLE_EQ(dst.chMain->LeftAxis()->Maximum(), src.chMain->LeftAxis()->Maximum());
+    EXPECT_NE(dst.chMain->LeftAxis()->Maximum() - dst.chMain->LeftAxis()->Minimum(), 720);
 }
 
 TEST(PhaseWindowSettings, EachWindowKeepsItsSectionAndWindowZeroThePointDefaults) {

@@ -109,6 +109,7 @@ protected:
     std::vector<std::pair<double, double>> selections, markers;
     // More of the environment for a test (before the window is made).
     std::function<void(TfmCyf::TEnv&)> moreEnv;
+    std::array<std::string, 8> units;  // what each channel's signal box shows
 
     void SetUp() override {
         ASSERT_TRUE(Record().Ok());
@@ -127,6 +128,7 @@ protected:
             s.Running = registering;
             return true;
         };
+        env.ChannelUnit = [this](int ch) { return units[static_cast<std::size_t>(ch)]; };
         env.Car = [this] { return car; };
         env.CarBar = [this] { return bar.get(); };
         env.RegistrationBusy = [this] { return registering; };
@@ -239,6 +241,10 @@ void UsePhaseRecord(TOscSnapshot& s) {
 
 TEST_F(CyfWindow, PhaseChannelsFillThePhaseTabWithPictures) {
     UsePhaseRecord(snap);
+    // The phase channel's sensor converts volts to bar.
+    snap.SensorLinear[1] = true;
+    snap.Sensors[1] = {2, 1};
+    units[1] = "бар";
     Make();
     // Two boxes naming one channel give one window; a box with "Нет" none.
     w->btControlView->Click();
@@ -261,6 +267,14 @@ TEST_F(CyfWindow, PhaseChannelsFillThePhaseTabWithPictures) {
     ph->chMain->grab();
     EXPECT_GE(ph->PictureBuilds(), 1);
     EXPECT_GT(ph->srRpm->Count(), 100);
+    // The rpm curve reads the efficacy chart's own arrays; the values carry the sensor's unit.
+    const TChartSeries& rpm = *w->Views()->series[kCyfRpmEntry];
+    ASSERT_NE(rpm.XValues.SharedValues(), nullptr);
+    EXPECT_EQ(ph->srRpm->XValues.SharedValues(), rpm.XValues.SharedValues());
+    EXPECT_EQ(ph->srRpm->YValues.SharedValues(), rpm.YValues.SharedValues());
+    EXPECT_EQ(ph->Unit(), "бар");
+    const std::string readOut = ph->CursorText(ph->chMain->ChartRect().Left + 50, ph->chMain->ChartRect().Top + 50);
+    EXPECT_NE(readOut.find(" бар; Rpm = "), std::string::npos) << readOut;
     SaveShot(*w, "efficacy-window-phases.png");
     // One tab per window.
     w->btPhTab->Click();
@@ -405,6 +419,8 @@ TEST_F(CyfWindow, ADoubleClickOnAPhasePanelOrTabSynchronisesTheOtherWindows) {
     src.cscbMain->SetHollowCross(!dst.cscbMain->HollowCross());
     src.cscbMain->Model().SetMGridInc(3);
     src.SetMarkerBoxVisible(true);
+    src.actxRpm->SetColor(clBlue);
+    src.actxPhase->SetSDS(0, 90, 0.5);
     src.AddPoint(0, 0, 0.8, 200);
     src.AddPoint(0, 0, 1.2, 300)->F.Remark = "выпуск";
     dst.AddPoint(0, 0, 1.0, 50);
@@ -424,6 +440,10 @@ TEST_F(CyfWindow, ADoubleClickOnAPhasePanelOrTabSynchronisesTheOtherWindows) {
     QWidget* title = w->PhasePanel()->Panels()[0].CaptionLabel;
     QTest::mouseDClick(title, Qt::LeftButton, Qt::ControlModifier, title->rect().center());
     ExpectSameMarkers(dst, src);
+    // The axis tools too: the speed's colour, the angle scale's shift, drift and scale.
+    EXPECT_EQ(dst.actxRpm->Color(), clBlue);
+    EXPECT_DOUBLE_EQ(dst.actxPhase->Scale(), src.actxPhase->Scale());
+    EXPECT_DOUBLE_EQ(dst.actxPhase->Drift(), src.actxPhase->Drift());
     EXPECT_DOUBLE_EQ(dst.cscbMain->Model().ViewMin, 0.5);
     EXPECT_DOUBLE_EQ(dst.cscbMain->Model().ViewMax, 1.5);
     EXPECT_EQ(dst.cscbMain->HollowCross(), src.cscbMain->HollowCross());
@@ -946,6 +966,48 @@ TEST_F(CyfWindow, WorkspaceKeepsEachPhaseWindowsGridBox) {
     EXPECT_EQ(p.MarkerPosBox->Width, 251);
     EXPECT_FALSE(p.MarkerPosBox->EnabledMove);
     EXPECT_FALSE(w->fmPhase[0]->MarkerBoxVisible());
+}
+
+TEST_F(CyfWindow, PhaseWindowsChosenWhileTheirTabIsHiddenOpenWithRoom) {
+    snap.ChannelOn[1] = snap.ChannelOn[2] = true;
+    Make();
+    w->btControlView->Click();
+    ASSERT_NE(w->pcMain->currentWidget(), w->tsPhase);
+    w->cbChPhase[0]->setCurrentIndex(2);
+    w->cbChPhase[1]->setCurrentIndex(3);
+    ASSERT_EQ(w->PhaseWindowCount(), 2);
+    w->pcMain->setCurrentWidget(w->tsPhase);
+    QApplication::processEvents();
+    const TStatPanelLayout& layout = w->PhasePanel()->Layout();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(layout.Panels[static_cast<std::size_t>(i)].Closed) << i;
+        EXPECT_GT(w->fmPhase[static_cast<std::size_t>(i)]->height(), 100) << i;
+    }
+    SaveShot(*w, "efficacy-window-two-phases.png");
+}
+
+TEST_F(CyfWindow, AWorkspaceLeavesThePhaseAxisAsItWasBeforeLoadingAndKeepsTheRest) {
+    Make();
+    TfmCyfPhase& ph = *w->fmPhase[2];
+    ph.actxPhase->SetSDS(0.3, 90, 0.5);
+    ph.actxPhase->SetVisibleGrid(false);
+    ph.actxRpm->SetColor(clGreen);
+    IniFile ini("");
+    unit->SaveSettings(&ini);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("Phase2", "actxPhase.Scale", 0), 0.5);
+    // Changed after saving: loading takes the switches back, not the scale, drift and shift.
+    ph.actxPhase->SetSDS(0.6, -20, 0.8);
+    ph.actxPhase->SetVisibleGrid(true);
+    ph.actxRpm->SetColor(clRed);
+    const double lo = ph.chMain->LeftAxis()->Minimum(), hi = ph.chMain->LeftAxis()->Maximum();
+    unit->LoadSettings(&ini);
+    EXPECT_DOUBLE_EQ(ph.actxPhase->Shift(), 0.6);
+    EXPECT_DOUBLE_EQ(ph.actxPhase->Drift(), -20);
+    EXPECT_DOUBLE_EQ(ph.actxPhase->Scale(), 0.8);
+    EXPECT_DOUBLE_EQ(ph.chMain->LeftAxis()->Minimum(), lo);
+    EXPECT_DOUBLE_EQ(ph.chMain->LeftAxis()->Maximum(), hi);
+    EXPECT_FALSE(ph.actxPhase->VisibleGrid());
+    EXPECT_EQ(ph.actxRpm->Color(), clGreen);
 }
 
 // ---------------------------------------------------------------------------------------
