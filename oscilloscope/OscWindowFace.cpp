@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QToolButton>
+
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/tools/AxisControlToolEx.h"
@@ -124,7 +126,11 @@ public:
     void ChangeMetMode(TOscMetMode mode) override {
         w_.ChangeMetMode(static_cast<std::uint8_t>(mode));
     }
-    void StartRegistration() override { w_.Control().StartRegistration(TRunButton::Run, false); }
+    // As a click on Run: the button goes down and its toggle starts, so that its next click
+    // stops this registration; nothing while it is down already.
+    void StartRegistration() override {
+        if (!w_.btRun->isChecked()) w_.btRun->setChecked(true);
+    }
     void StopRegistration() override { w_.Control().StopRegistration(); }
     void NewSignal() override { w_.FileMenu().btNewClick(); }
 

@@ -108,20 +108,42 @@ EngineChannelSignal MakePhase(const EngineKindSetup& setup) {
     };
 }
 
+// The secondary voltage at a crank angle phi degrees after a spark of a coil that fires
+// every step degrees, with the probe's noise of the sample.
+double SparkCode(double phi, double step, const EngineSample& s, const SecondaryIgnition& p) {
+    const double k = std::floor(phi / step);
+    const double degPerSecond = 6 * s.Rpm;
+    const double since = (phi - k * step) / degPerSecond;
+    const double until = ((k + 1) * step - phi) / degPerSecond;
+    NoiseSource noise(p.Seed ^ static_cast<std::uint64_t>(s.Scan));
+    return SecondaryCode(SecondaryVoltsAt(since, until, p, s.Rpm <= kSecondaryChargeRpm) +
+                         p.NoiseKv * noise.Gaussian());
+}
+
 EngineChannelSignal MakeSecondary(const EngineKindSetup& setup) {
     SecondaryIgnition p;
     const double markAngle = -setup.SparkAdvance;
     return [p, markAngle](const EngineSample& s) {
         if (!(s.Rpm > 0)) return SecondaryCode(0);
-        constexpr double kStep = 180;
-        const double phi = s.Angle - markAngle;
-        const double k = std::floor(phi / kStep);
-        const double degPerSecond = 6 * s.Rpm;
-        const double since = (phi - k * kStep) / degPerSecond;
-        const double until = ((k + 1) * kStep - phi) / degPerSecond;
-        NoiseSource noise(p.Seed ^ static_cast<std::uint64_t>(s.Scan));
-        return SecondaryCode(SecondaryVoltsAt(since, until, p, s.Rpm <= kSecondaryChargeRpm) +
-                             p.NoiseKv * noise.Gaussian());
+        return SparkCode(s.Angle - markAngle, 180, s, p);
+    };
+}
+
+// One probe moved by hand from lead to lead in firing order: each stay shows the sparks of
+// one position (one per cycle), then the probe is off every lead for a while.
+EngineChannelSignal MakeLead(const EngineKindSetup& setup) {
+    SecondaryIgnition p;
+    const double markAngle = -setup.SparkAdvance;
+    const int n = std::max(setup.Cylinders, 1);
+    return [p, markAngle, n](const EngineSample& s) {
+        const double stay = kLeadPresence + kLeadAbsence;
+        const double turns = std::floor(s.Time / stay);
+        if (!(s.Rpm > 0) || s.Time - turns * stay >= kLeadPresence) {
+            NoiseSource noise(p.Seed ^ static_cast<std::uint64_t>(s.Scan));
+            return SecondaryCode(p.NoiseKv * noise.Gaussian());
+        }
+        const double position = turns - n * std::floor(turns / n);
+        return SparkCode(s.Angle - markAngle - position * 720 / n, 720, s, p);
     };
 }
 
@@ -246,6 +268,11 @@ const std::vector<EngineKind>& EngineKinds() {
          "the secondary ignition voltage of 4 cylinders, sparks on the first-cylinder mark",
          "code 2048 - 100 per kV (breakdown -10 kV, burn -1.5 kV for 1.5 ms, dwell 3 ms)",
          MakeSecondary},
+        {"lead",
+         "one probe moved from ignition lead to lead in firing order (--cylinders): 8 s of one "
+         "cylinder's sparks (cylinder 1's first, on the first-cylinder mark), 12 s off the "
+         "leads, then the next cylinder's",
+         "code 2048 - 100 per kV, as the secondary kind", MakeLead},
         {"tones", "1.5 + 2 sin 1250 Hz and 1.5 + 0.5 sin 3125 Hz, taking turns every second",
          "256 codes per unit, 0 at code 2048", MakeTones},
         {"injector", "a summing probe on the injectors, one opening of 3 ms per cylinder (--cylinders)",

@@ -71,6 +71,10 @@ inline constexpr double kPhasePulseWidth = 5;   // degrees
 inline constexpr double kPhasePulseCodes = 1000;
 inline constexpr double kPhaseHumpCodes = 300;
 inline constexpr double kPhaseHumpHalfWidth = 30;  // degrees either side, at most half a stroke
+// The lead kind: a stay of the probe on a lead, then off every lead (s from the stream's
+// start); longer than the sequential analysis' designed presence and absence times.
+inline constexpr double kLeadPresence = 8;
+inline constexpr double kLeadAbsence = 12;
 // The cylinder-comparison kinds (injector, primary, starter volts; exhaust and rail bar).
 // The probes' volts are the unit's own: codes of the 50 V range's nominal calibration, so
 // that the signal reads in volts (14 V battery, 44 V burn) with the range knob at 50.

@@ -40,6 +40,7 @@
 #include "sim/EngineKinds.h"
 #include "sim/EngineSource.h"
 #include "tests/oscilloscope/OscLoopbackFiles.h"
+#include "tests/sim/EngineUnit.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpeedButton.h"
@@ -60,11 +61,7 @@ class CompareLive : public test::OscLoopbackFiles {
 protected:
     void SetUp() override {
         test::OscLoopbackFiles::SetUp();
-        SimUnitConfig unit = test::MakeUnit(1);
-        unit.Engine.Channels[0] = "injector";
-        unit.Stream.SourceForRate = [engine = unit.Engine](double rate, double syncRate) {
-            return MakeEngineSource(engine, rate, syncRate);
-        };
+        SimUnitConfig unit = test::EngineUnit(0, "injector");
         Connect(unit);
         if (HasFatalFailure()) return;
         UseDefaultCalibration();

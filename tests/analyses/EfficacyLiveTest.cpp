@@ -24,6 +24,7 @@
 #include "sim/EngineSource.h"
 #include "sim/SpeedProfile.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
+#include "tests/sim/EngineUnit.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpeedButton.h"
@@ -38,12 +39,7 @@ class EfficacyLive : public test::OscLoopbackWindow {
 protected:
     void SetUp() override {
         test::OscLoopbackWindow::SetUp();
-        SimUnitConfig unit = test::MakeUnit(1);
-        unit.Engine.Channels[2] = "efficacy";
-        unit.Engine.Profile = EngineProfile::Cycle;
-        unit.Stream.SourceForRate = [engine = unit.Engine](double rate, double syncRate) {
-            return MakeEngineSource(engine, rate, syncRate);
-        };
+        SimUnitConfig unit = test::EngineUnit(2, "efficacy", EngineProfile::Cycle);
         Connect(unit);
         if (HasFatalFailure()) return;
         UseDefaultCalibration();

@@ -28,6 +28,7 @@
 #include "platform/IniFile.h"
 #include "sim/EngineSource.h"
 #include "tests/oscilloscope/OscLoopbackFiles.h"
+#include "tests/sim/EngineUnit.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/Timers.h"
@@ -49,12 +50,7 @@ class SpectrumLive : public test::OscLoopbackFiles {
 protected:
     void SetUp() override {
         test::OscLoopbackFiles::SetUp();
-        SimUnitConfig unit = test::MakeUnit(1);
-        unit.Engine.Channels[6] = "tones";
-        // As the simulator's command line makes it: the engine's signals in the stream.
-        unit.Stream.SourceForRate = [engine = unit.Engine](double rate, double syncRate) {
-            return MakeEngineSource(engine, rate, syncRate);
-        };
+        SimUnitConfig unit = test::EngineUnit(6, "tones");
         Connect(unit);
         if (HasFatalFailure()) return;
         UseDefaultCalibration();

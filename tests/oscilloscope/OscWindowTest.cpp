@@ -12,6 +12,7 @@
 #include "charts/tools/AxisSignalBox.h"
 #include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/face/OscFace.h"
 #include "sim/SimStream.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
 #include "tests/sim/RegFixture.h"
@@ -135,6 +136,35 @@ TEST_F(OscWindow, RecorderModeFollowsTheRecordOnTheScreen) {
     EXPECT_EQ(st.CurSignalMode, kSignalRecorder);
     EXPECT_NE(win_->lbRunTime->text(), "[ 00:00:00:000 ]");
     Shot("osc-recorder");
+}
+
+// A registration started through the face (an analysis' live diagnosis) is the Run
+// button's: the button goes down, its click stops that registration, and the next click
+// starts a fresh one instead of refusing with "busy".
+TEST_F(OscWindow, ARunStartedThroughTheFaceIsTheRunButtons) {
+    TOscFace* face = unit_->Face();
+    ASSERT_NE(face, nullptr);
+    const TOscState& st = unit_->State;
+    Click(win_->btRec);
+    face->StartRegistration();
+    ASSERT_TRUE(WaitFor([&] { return st.RegRunning; }));
+    EXPECT_TRUE(win_->btRun->isChecked());
+    EXPECT_TRUE(win_->Controls.Run);
+    face->StartRegistration();  // running already: nothing
+    QTest::qWait(kEnableRunBtMs * 3);
+    Click(win_->btRun);
+    ASSERT_TRUE(WaitFor([&] { return !st.RegRunning; }));
+    EXPECT_FALSE(win_->btRun->isChecked());
+    ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+
+    QTest::qWait(kEnableRunBtMs * 3);
+    Click(win_->btRun);
+    ASSERT_TRUE(WaitFor([&] { return st.RegRunning && st.AdcPrmFrame.Header.Samples > 0; }));
+    face->StopRegistration();
+    ASSERT_TRUE(WaitFor([&] { return !st.RegRunning; }));
+    EXPECT_FALSE(win_->btRun->isChecked());
+    EXPECT_FALSE(win_->Controls.Run);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 }  // namespace

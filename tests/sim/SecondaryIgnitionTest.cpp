@@ -199,5 +199,55 @@ TEST(SecondaryIgnition, UnitKindFollowsTheCrank) {
     EXPECT_EQ(crank.SyncAt(first - 0.0001), kMarkRest);
 }
 
+// The lead kind: the probe on one lead at a time in firing order, a spark per cycle of
+// that position, nothing while it is off the leads; after the last position the first
+// again.
+TEST(SecondaryIgnition, LeadKindVisitsThePositionsInTurn) {
+    const EngineKind* kind = FindEngineKind("lead");
+    ASSERT_NE(kind, nullptr);
+    EXPECT_NE(UnitSimUsage().find("lead"), std::string::npos);
+    EngineKindSetup setup;
+    setup.Rpm = 800;
+    setup.SparkAdvance = 10;
+    setup.Cylinders = 4;
+    const EngineChannelSignal signal = kind->Make(setup);
+    const double degPerSecond = 6 * 800;
+    const double stay = kLeadPresence + kLeadAbsence;
+    // Breakdown or rest, afterMs after the angle, at a time of the stream.
+    const auto at = [&](double time, double degrees, double afterMs) {
+        EngineSample s;
+        s.Time = time;
+        s.Angle = degrees + afterMs * 1e-3 * degPerSecond;
+        s.Rpm = 800;
+        s.Scan = static_cast<std::int64_t>(s.Angle * 1000);
+        return signal(s);
+    };
+    const struct {
+        double Time;
+        int Position;  // -1: off the leads
+    } cases[] = {
+        {0.5, 0},
+        {kLeadPresence - 0.5, 0},
+        {kLeadPresence + 0.5, -1},
+        {stay - 0.5, -1},
+        {stay + 0.5, 1},
+        {2 * stay + 1, 2},
+        {3 * stay + 1, 3},
+        {3 * stay + kLeadPresence + 1, -1},
+        {4 * stay + 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Time);
+        for (int q = 0; q < 4; ++q) {
+            SCOPED_TRACE(q);
+            // Position q's spark in the second cycle, 10 degrees before its TDC.
+            const double spark = 720 + q * 180 - 10;
+            const bool fires = q == c.Position;
+            EXPECT_NEAR(at(c.Time, spark, 0.01), SecondaryCode(fires ? -10 : 0), 20);
+            EXPECT_NEAR(at(c.Time, spark, 1.0), SecondaryCode(fires ? -1.5 : 0), 20);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vx
