@@ -211,6 +211,76 @@ TEST_F(CmpWindow, CalcFromTheButtonShowsTheResult) {
     }
 }
 
+TEST_F(CmpWindow, TheControlPanelIsPlacedForTheReadOutAndTheSignalType) {
+    record = Pack(MakeCmpInjectors(CmpEngine{}, CmpInjectors{}, kRate, 3), 50);
+    Make();
+    // c widens the marker read-out in the time read-out, d the type combo; what follows
+    // them moves right, the panel stays centred in its strip.
+    const auto expectPanel = [&](int width, int c, int d) {
+        const int strip = w->spControl->width();
+        EXPECT_EQ(strip, w->width());
+        EXPECT_EQ(w->pnControl->width(), width);
+        EXPECT_EQ(w->pnControl->x(), (strip - width) / 2);
+        EXPECT_EQ(w->cbSigType->width(), d + 146);
+        EXPECT_EQ(w->seSigShift->x(), d + 394);
+        EXPECT_EQ(w->seSigLen->x(), d + 442);
+        EXPECT_EQ(w->pnMarker->x(), d + 488);
+        EXPECT_EQ(w->pnMarker->width(), c + 59);
+        EXPECT_EQ(w->btCalc->x(), c + d + 552);
+        EXPECT_GT(w->btCalc->width(), 40);
+        EXPECT_LE(w->btCalc->geometry().right(), width - 1) << "inside the panel";
+        // Nothing on a row overlaps its neighbour.
+        EXPECT_LT(w->cbSigType->geometry().right(), w->seSigShift->x());
+        EXPECT_LT(w->seSigShift->geometry().right(), w->seSigLen->x());
+        EXPECT_LT(w->seSigLen->geometry().right(), w->pnMarker->x());
+        EXPECT_LT(w->pnMarker->geometry().right(), w->btCalc->x());
+    };
+    const auto expectTrigger = [&](int type) {
+        const bool injector = type == 2 || type == 5;
+        EXPECT_EQ(w->cbSigType->currentIndex(), type);
+        EXPECT_EQ(w->cbChTrigger->width(), injector ? 91 : 116) << type;
+        EXPECT_EQ(w->seCylinderTrigger->x(), injector ? 273 : 298) << type;
+        EXPECT_EQ(w->btInjectorTrigger->isVisible(), injector) << type;
+        EXPECT_LT(w->cbChTrigger->geometry().right(), w->seCylinderTrigger->x()) << type;
+        if (injector) {
+            EXPECT_LT(w->seCylinderTrigger->geometry().right(), w->btInjectorTrigger->x());
+            EXPECT_LT(w->btInjectorTrigger->geometry().right(), w->seSigShift->x());
+        }
+    };
+    {
+        SCOPED_TRACE("angle read-out, intake");
+        expectPanel(664, 0, 34);
+        expectTrigger(1);
+    }
+    // The injectors chosen from the keyboard.
+    w->cbSigType->setFocus();
+    QTest::keyClick(w->cbSigType, Qt::Key_Down);
+    expectTrigger(2);
+    // Their run reads the markers out as times: the panel widens for the read-out.
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_TRUE(w->HasResults()) << (shown.empty() ? "" : shown[0]);
+    {
+        SCOPED_TRACE("time read-out after the injectors' run");
+        expectPanel(698, 34, 34);
+        EXPECT_TRUE(w->lbM21->text().startsWith("T=")) << w->lbM21->text().toStdString();
+        EXPECT_TRUE(w->pnMarker->geometry().contains(w->lbM21->geometry().translated(w->pnMarker->pos())));
+    }
+    QApplication::processEvents();
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    w->spControl->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/compare-control-panel.png");
+    QTest::keyClick(w->cbSigType, Qt::Key_Down);
+    expectTrigger(3);
+    QTest::keyClick(w->cbSigType, Qt::Key_Down);
+    QTest::keyClick(w->cbSigType, Qt::Key_Down);
+    expectTrigger(5);
+    // A narrower strip takes its lack from the type combo; the read-out keeps its width.
+    w->resize(690, w->height());
+    QApplication::processEvents();
+    ASSERT_EQ(w->width(), 690);
+    SCOPED_TRACE("narrow strip");
+    expectPanel(688, 34, 24);
+}
+
 TEST_F(CmpWindow, OneMarkFallbackPaintsTheOrderRed) {
     const CmpEngine e;
     CmpSimRecord r = MakeCmpInjectors(e, CmpInjectors{}, kRate, 3);

@@ -597,6 +597,7 @@ void TfmCmp::ChangeMarkerPos() {
         t2 = TimeAtAngle(m2);
     }
     const bool time = settings_.MarkerDelta == 1;
+    if (time != layoutTime_) spControlResize();
     const TCmpMarkerTexts t = CmpMarkerTexts(m1, m2, t1, t2, time, "D", "с");
     lbM1Angle->setText(Q("A1=" + t.Angle1));
     lbM2Angle->setText(Q("A2=" + t.Angle2));
