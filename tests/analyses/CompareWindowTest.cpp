@@ -776,6 +776,17 @@ TEST_F(CmpWindow, TheCycleShowsAsParadeRasterAndOverlay) {
     EXPECT_LT(w->actx[1]->EndPosition(), w->actx[2]->StartPosition() + 1e-9) << "spread one under the other";
     QApplication::processEvents();
     SaveShot(*w, "compare-view-raster.png");
+    // A click on a later cylinder's panel puts its axis on top; the strips stay in firing
+    // order when the raster is laid out again.
+    QTest::mouseClick(w->pnCylinder[2], Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(w->TopAxis(), 2);
+    EXPECT_TRUE(Key(VK_F1));
+    EXPECT_TRUE(Key(VK_F1 + 2));
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_LT(w->actx[static_cast<std::size_t>(k)]->EndPosition(),
+                  w->actx[static_cast<std::size_t>(k + 1)]->StartPosition() + 1e-9)
+            << "strip " << k << " above strip " << k + 1;
+    }
     // Overlay: every axis over the whole height.
     EXPECT_TRUE(Key(VK_F1 + 3));
     for (int k = 1; k <= 4; ++k) {

@@ -136,6 +136,8 @@ void TfmCmp::BuildMainChart(QWidget* area) {
         t->SetVisibleFrame(i != 0);
         t->SetVisible(i == 0);
         t->OnAlignOriginal = [this](TAxisControlToolEx*) { btAxisAlignOriginal->Click(); };
+        // The raster stacks the strips in firing order, whichever axis was last on top.
+        t->InitOrder = static_cast<std::uint8_t>(i);
         actx[static_cast<std::size_t>(i)] = t;
         if (i == 0)
             srCx = s;
