@@ -281,6 +281,22 @@ TEST_F(CmpWindow, TheControlPanelIsPlacedForTheReadOutAndTheSignalType) {
     expectPanel(688, 34, 24);
 }
 
+TEST_F(CmpWindow, AChannelSwitchedOnWearsItsColourInTheListAndClearsTheFrame) {
+    Make();
+    w->cbChSig->setCurrentIndex(2);
+    unit->Notify(ncode::ChannelOnOff);
+    const QColor off = w->cbChSig->ItemColor(2);
+    EXPECT_EQ(off, w->cbChSig->ItemColor(5)) << "two channels off look alike";
+    EXPECT_NE(off, w->cbChSig->ItemColor(0)) << "channel 1 is on";
+    EXPECT_EQ(w->cbChSig->FrameColor(), clRed);
+    record->Snap.ChannelOn[2] = true;
+    unit->Notify(ncode::ChannelOnOff);
+    EXPECT_NE(w->cbChSig->ItemColor(2), off);
+    EXPECT_EQ(w->cbChSig->ItemColor(5), off);
+    EXPECT_EQ(w->cbChSig->FrameColor(), clBtnShadow);
+    EXPECT_EQ(w->cbChSig->currentIndex(), 2) << "the choice stays";
+}
+
 TEST_F(CmpWindow, OneMarkFallbackPaintsTheOrderRed) {
     const CmpEngine e;
     CmpSimRecord r = MakeCmpInjectors(e, CmpInjectors{}, kRate, 3);
