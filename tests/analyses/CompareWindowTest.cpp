@@ -297,6 +297,20 @@ TEST_F(CmpWindow, AChannelSwitchedOnWearsItsColourInTheListAndClearsTheFrame) {
     EXPECT_EQ(w->cbChSig->currentIndex(), 2) << "the choice stays";
 }
 
+TEST_F(CmpWindow, WithoutAResultEachViewShowsItsWholeLiveRange) {
+    Make();
+    const TScrollBarModel& bar = w->cscbMain->Model();
+    const struct {
+        int Key;
+        double Length;
+    } steps[] = {{VK_F1 + 2, 180}, {VK_F1, 720}, {VK_F1 + 3, 180}, {VK_F1, 720}};
+    for (const auto& s : steps) {
+        EXPECT_TRUE(Key(s.Key));
+        EXPECT_DOUBLE_EQ(bar.ViewMax - bar.ViewMin, s.Length) << s.Key - VK_F1 + 1;
+        EXPECT_DOUBLE_EQ(bar.ViewMin, 0) << s.Key - VK_F1 + 1;
+    }
+}
+
 TEST_F(CmpWindow, OneMarkFallbackPaintsTheOrderRed) {
     const CmpEngine e;
     CmpSimRecord r = MakeCmpInjectors(e, CmpInjectors{}, kRate, 3);

@@ -492,6 +492,8 @@ void TfmCmp::UpdateXRange() {
         const double len = settings_.ViewMode == kCmpViewParade ? 720.0 : 720.0 / n;
         const bool reset = viewReset_ || result_.Resetting;
         bar.SetDataMode(false);
+        // Already live, the bar keeps its view length: a reset shows the whole range.
+        if (reset) bar.InitViewLen(len);
         bar.SetLiveParams(false, reset, 0, 0, 0, 1, len, 1);
         viewReset_ = false;
         return;
