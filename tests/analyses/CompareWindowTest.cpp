@@ -211,6 +211,106 @@ TEST_F(CmpWindow, CalcFromTheButtonShowsTheResult) {
     }
 }
 
+TEST_F(CmpWindow, TheControlPanelIsPlacedForTheReadOutAndTheSignalType) {
+    record = Pack(MakeCmpInjectors(CmpEngine{}, CmpInjectors{}, kRate, 3), 50);
+    Make();
+    // c widens the marker read-out in the time read-out, d the type combo; what follows
+    // them moves right, the panel stays centred in its strip.
+    const auto expectPanel = [&](int width, int c, int d) {
+        const int strip = w->spControl->width();
+        EXPECT_EQ(strip, w->width());
+        EXPECT_EQ(w->pnControl->width(), width);
+        EXPECT_EQ(w->pnControl->x(), (strip - width) / 2);
+        EXPECT_EQ(w->cbSigType->width(), d + 146);
+        EXPECT_EQ(w->seSigShift->x(), d + 394);
+        EXPECT_EQ(w->seSigLen->x(), d + 442);
+        EXPECT_EQ(w->pnMarker->x(), d + 488);
+        EXPECT_EQ(w->pnMarker->width(), c + 59);
+        EXPECT_EQ(w->btCalc->x(), c + d + 552);
+        EXPECT_GT(w->btCalc->width(), 40);
+        EXPECT_LE(w->btCalc->geometry().right(), width - 1) << "inside the panel";
+        // Nothing on a row overlaps its neighbour.
+        EXPECT_LT(w->cbSigType->geometry().right(), w->seSigShift->x());
+        EXPECT_LT(w->seSigShift->geometry().right(), w->seSigLen->x());
+        EXPECT_LT(w->seSigLen->geometry().right(), w->pnMarker->x());
+        EXPECT_LT(w->pnMarker->geometry().right(), w->btCalc->x());
+    };
+    const auto expectTrigger = [&](int type) {
+        const bool injector = type == 2 || type == 5;
+        EXPECT_EQ(w->cbSigType->currentIndex(), type);
+        EXPECT_EQ(w->cbChTrigger->width(), injector ? 91 : 116) << type;
+        EXPECT_EQ(w->seCylinderTrigger->x(), injector ? 273 : 298) << type;
+        EXPECT_EQ(w->btInjectorTrigger->isVisible(), injector) << type;
+        EXPECT_LT(w->cbChTrigger->geometry().right(), w->seCylinderTrigger->x()) << type;
+        if (injector) {
+            EXPECT_LT(w->seCylinderTrigger->geometry().right(), w->btInjectorTrigger->x());
+            EXPECT_LT(w->btInjectorTrigger->geometry().right(), w->seSigShift->x());
+        }
+    };
+    {
+        SCOPED_TRACE("angle read-out, intake");
+        expectPanel(664, 0, 34);
+        expectTrigger(1);
+    }
+    // The injectors chosen from the keyboard.
+    w->cbSigType->setFocus();
+    QTest::keyClick(w->cbSigType, Qt::Key_Down);
+    expectTrigger(2);
+    // Their run reads the markers out as times: the panel widens for the read-out.
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_TRUE(w->HasResults()) << (shown.empty() ? "" : shown[0]);
+    {
+        SCOPED_TRACE("time read-out after the injectors' run");
+        expectPanel(698, 34, 34);
+        EXPECT_TRUE(w->lbM21->text().startsWith("T=")) << w->lbM21->text().toStdString();
+        EXPECT_TRUE(w->pnMarker->geometry().contains(w->lbM21->geometry().translated(w->pnMarker->pos())));
+    }
+    QApplication::processEvents();
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    w->spControl->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/compare-control-panel.png");
+    QTest::keyClick(w->cbSigType, Qt::Key_Down);
+    expectTrigger(3);
+    QTest::keyClick(w->cbSigType, Qt::Key_Down);
+    QTest::keyClick(w->cbSigType, Qt::Key_Down);
+    expectTrigger(5);
+    // A narrower strip takes its lack from the type combo; the read-out keeps its width.
+    w->resize(690, w->height());
+    QApplication::processEvents();
+    ASSERT_EQ(w->width(), 690);
+    SCOPED_TRACE("narrow strip");
+    expectPanel(688, 34, 24);
+}
+
+TEST_F(CmpWindow, AChannelSwitchedOnWearsItsColourInTheListAndClearsTheFrame) {
+    Make();
+    w->cbChSig->setCurrentIndex(2);
+    unit->Notify(ncode::ChannelOnOff);
+    const QColor off = w->cbChSig->ItemColor(2);
+    EXPECT_EQ(off, w->cbChSig->ItemColor(5)) << "two channels off look alike";
+    EXPECT_NE(off, w->cbChSig->ItemColor(0)) << "channel 1 is on";
+    EXPECT_EQ(w->cbChSig->FrameColor(), clRed);
+    record->Snap.ChannelOn[2] = true;
+    unit->Notify(ncode::ChannelOnOff);
+    EXPECT_NE(w->cbChSig->ItemColor(2), off);
+    EXPECT_EQ(w->cbChSig->ItemColor(5), off);
+    EXPECT_EQ(w->cbChSig->FrameColor(), clBtnShadow);
+    EXPECT_EQ(w->cbChSig->currentIndex(), 2) << "the choice stays";
+}
+
+TEST_F(CmpWindow, WithoutAResultEachViewShowsItsWholeLiveRange) {
+    Make();
+    const TScrollBarModel& bar = w->cscbMain->Model();
+    const struct {
+        int Key;
+        double Length;
+    } steps[] = {{VK_F1 + 2, 180}, {VK_F1, 720}, {VK_F1 + 3, 180}, {VK_F1, 720}};
+    for (const auto& s : steps) {
+        EXPECT_TRUE(Key(s.Key));
+        EXPECT_DOUBLE_EQ(bar.ViewMax - bar.ViewMin, s.Length) << s.Key - VK_F1 + 1;
+        EXPECT_DOUBLE_EQ(bar.ViewMin, 0) << s.Key - VK_F1 + 1;
+    }
+}
+
 TEST_F(CmpWindow, OneMarkFallbackPaintsTheOrderRed) {
     const CmpEngine e;
     CmpSimRecord r = MakeCmpInjectors(e, CmpInjectors{}, kRate, 3);
@@ -706,6 +806,17 @@ TEST_F(CmpWindow, TheCycleShowsAsParadeRasterAndOverlay) {
     EXPECT_LT(w->actx[1]->EndPosition(), w->actx[2]->StartPosition() + 1e-9) << "spread one under the other";
     QApplication::processEvents();
     SaveShot(*w, "compare-view-raster.png");
+    // A click on a later cylinder's panel puts its axis on top; the strips stay in firing
+    // order when the raster is laid out again.
+    QTest::mouseClick(w->pnCylinder[2], Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(w->TopAxis(), 2);
+    EXPECT_TRUE(Key(VK_F1));
+    EXPECT_TRUE(Key(VK_F1 + 2));
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_LT(w->actx[static_cast<std::size_t>(k)]->EndPosition(),
+                  w->actx[static_cast<std::size_t>(k + 1)]->StartPosition() + 1e-9)
+            << "strip " << k << " above strip " << k + 1;
+    }
     // Overlay: every axis over the whole height.
     EXPECT_TRUE(Key(VK_F1 + 3));
     for (int k = 1; k <= 4; ++k) {

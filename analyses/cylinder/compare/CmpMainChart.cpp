@@ -136,6 +136,8 @@ void TfmCmp::BuildMainChart(QWidget* area) {
         t->SetVisibleFrame(i != 0);
         t->SetVisible(i == 0);
         t->OnAlignOriginal = [this](TAxisControlToolEx*) { btAxisAlignOriginal->Click(); };
+        // The raster stacks the strips in firing order, whichever axis was last on top.
+        t->InitOrder = static_cast<std::uint8_t>(i);
         actx[static_cast<std::size_t>(i)] = t;
         if (i == 0)
             srCx = s;
@@ -490,6 +492,8 @@ void TfmCmp::UpdateXRange() {
         const double len = settings_.ViewMode == kCmpViewParade ? 720.0 : 720.0 / n;
         const bool reset = viewReset_ || result_.Resetting;
         bar.SetDataMode(false);
+        // Already live, the bar keeps its view length: a reset shows the whole range.
+        if (reset) bar.InitViewLen(len);
         bar.SetLiveParams(false, reset, 0, 0, 0, 1, len, 1);
         viewReset_ = false;
         return;
@@ -597,6 +601,7 @@ void TfmCmp::ChangeMarkerPos() {
         t2 = TimeAtAngle(m2);
     }
     const bool time = settings_.MarkerDelta == 1;
+    if (time != layoutTime_) spControlResize();
     const TCmpMarkerTexts t = CmpMarkerTexts(m1, m2, t1, t2, time, "D", "с");
     lbM1Angle->setText(Q("A1=" + t.Angle1));
     lbM2Angle->setText(Q("A2=" + t.Angle2));

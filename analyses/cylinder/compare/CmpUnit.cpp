@@ -50,7 +50,11 @@ void TCylinderCompareUnit::ApplyTexts() {
 void TCylinderCompareUnit::UnitNotify(std::uint8_t code) {
     if (window_ == nullptr) return;
     if (code == ncode::ChannelCaption) window_->RefreshChannelNames();
-    if (code == ncode::ChannelOnOff) window_->UpdateChannelFrame();
+    // The lists draw a channel switched on in its colour, one switched off grey.
+    if (code == ncode::ChannelOnOff) {
+        window_->RefreshChannelNames();
+        window_->UpdateChannelFrame();
+    }
 }
 
 }  // namespace vx

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +54,14 @@ namespace {
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The control panel's rows and the places its layout model leaves to the window.
+constexpr int kControlRow = 22;
+constexpr int kControlHeight = 2 * kControlRow + 6;
+constexpr int kTriggerLeft = 178;
+constexpr int kCylinderTriggerWidth = 44;
+constexpr int kSigTypeLeft = 244;
+constexpr int kSigSpinWidth = 44;
 
 const char* const kSignalTypes[] = {"Произвольный сигнал",        "ДР во впускном коллекторе",
                                     "Форсунки (последовательно)", "ДР в выхлопной трубе",
@@ -147,10 +154,15 @@ TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent)
     spMain->setStretchFactor(1, 3);
     root->addWidget(spMain, 1);
 
-    pnControl = new QWidget(this);
+    // The control panel sits centred in its strip at the width the read-out mode asks for.
+    spControl = new QWidget(this);
+    spControl->setObjectName("spControl");
+    spControl->setFixedHeight(kControlHeight);
+    spControl->installEventFilter(this);
+    pnControl = new QWidget(spControl);
     pnControl->setObjectName("pnControl");
     BuildControlPanel(pnControl);
-    root->addWidget(pnControl);
+    root->addWidget(spControl);
 
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(static_cast<int>(kProgressPollMs));
@@ -248,6 +260,7 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
     btRulerVt->OnClick = [this] { RulerButtonClick(); };
     btMarkerCycle->OnClick = [this] {
         cbChTrigger->setEnabled(!btMarkerCycle->Down());
+        lbChTrigger->setEnabled(!btMarkerCycle->Down());
         ApplyControlPrm();
     };
     for (TSpeedButton* b : {btParade, btRaster, btOverlay, btSeriesZeroLine, btSeriesBold,
@@ -259,8 +272,7 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
     row->addSpacing(8);
     lbM1Angle = new QLabel(bar);
     lbM2Angle = new QLabel(bar);
-    lbM21 = new QLabel(bar);
-    for (QLabel* l : {lbM1Angle, lbM2Angle, lbM21}) {
+    for (QLabel* l : {lbM1Angle, lbM2Angle}) {
         l->setMinimumWidth(60);
         row->addWidget(l);
     }
@@ -276,30 +288,44 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
 }
 
 void TfmCmp::BuildControlPanel(QWidget* panel) {
-    // Two rows of narrow controls: the docked window must fit a main window of its
-    // first-start size.
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(2);
-    int gridRow = 0, column = 0;
-    const auto add = [&](const char* label, QWidget* control, const char* hint, int width) {
-        if (label != nullptr) {
-            auto* l = new QLabel(Q(label), panel);
-            l->setToolTip(Q(hint));
-            grid->addWidget(l, gridRow, column++);
-            if (control == cbCylinderOrder) lbCylinderOrder = l;
-        }
-        control->setToolTip(Q(hint));
-        control->setMinimumWidth(0);
-        control->setMaximumWidth(width);
-        grid->addWidget(control, gridRow, column++);
+    // Two rows placed by hand: the channels above, the firing order, the type and the cycle
+    // window below; the marker read-out and the Calc button span both. spControlResize
+    // widens the type and moves what follows it as the strip allows.
+    const auto label = [panel](const char* text, const char* hint, int left, int top, int width) {
+        auto* l = new QLabel(Q(text), panel);
+        l->setToolTip(Q(hint));
+        l->setGeometry(left, top, width, kControlRow);
+        return l;
     };
+    const auto place = [](QWidget* control, const char* hint, int left, int top, int width) {
+        control->setToolTip(Q(hint));
+        control->setGeometry(left, top, width, kControlRow);
+    };
+    const int top0 = 2, top1 = 4 + kControlRow;
+    lbChSig = label("Сигнал:", "Канал анализируемого сигнала", 2, top0, 52);
+    cbChSig = new TChannelCombo(TChannelKind::Analog, panel);
+    cbChSig->setObjectName("cbChSig");
+    place(cbChSig, "Канал анализируемого сигнала", 56, top0, 74);
+    lbChTrigger = label("Синхр.:", "Канал синхронизации", 133, top0, 44);
+    cbChTrigger = new TChannelCombo(TChannelKind::Sync, panel);
+    cbChTrigger->setObjectName("cbChTrigger");
+    place(cbChTrigger, "Канал синхронизации", kTriggerLeft, top0, CmpTypeLayout(0).TriggerWidth);
+    seCylinderTrigger = new TSpinEdit(panel);
+    seCylinderTrigger->setObjectName("seCylinderTrigger");
+    seCylinderTrigger->SetInteger(true);
+    seCylinderTrigger->SetRange(1, kCmpCylinders);
+    place(seCylinderTrigger, "Номер цилиндра датчика синхронизации", CmpTypeLayout(0).CylinderTriggerLeft,
+          top0, kCylinderTriggerWidth);
+    btInjectorTrigger = ToolButton(panel, "И", "Синхронизация от импульса управления форсункой", 20);
+    btInjectorTrigger->move(CmpTypeLayout(0).CylinderTriggerLeft + kCylinderTriggerWidth + 2, top0);
+    lbSigShift = label("Сдвиг", "Угол начала участка цилиндра, °", 0, top0, kSigSpinWidth);
+    lbSigLen = label("Длина", "Длина участка цилиндра, ° (пусто - автоматически)", 0, top0, kSigSpinWidth);
+
+    lbCylinderOrder = label("Порядок:", "Порядок работы цилиндров двигателя", 2, top1, 60);
     cbCylinderOrder = new TFramedComboBox(panel);
     cbCylinderOrder->setObjectName("cbCylinderOrder");
     SetupFiringOrderCombo(*cbCylinderOrder);
-    cbCylinderOrder->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbCylinderOrder->setMinimumContentsLength(6);
+    place(cbCylinderOrder, "Порядок работы цилиндров двигателя", 63, top1, 72);
     connect(cbCylinderOrder, &QComboBox::currentTextChanged, this, [this] {
         if (applying_) return;
         // The analysis paints the order red when it could not identify the cylinders.
@@ -312,56 +338,59 @@ void TfmCmp::BuildControlPanel(QWidget* panel) {
         }
         ApplyControlPrm();
     });
-    add("Порядок:", cbCylinderOrder, "Порядок работы цилиндров двигателя", 110);
+    lbSparkAngle = label("УОЗ:", "Угол опережения зажигания, °", 138, top1, 28);
     seSparkAngle = new TSpinEdit(panel);
     seSparkAngle->setObjectName("seSparkAngle");
     seSparkAngle->SetInteger(false);
     seSparkAngle->SetRange(-60, 60);
-    add("УОЗ:", seSparkAngle, "Угол опережения зажигания, °", 60);
-    cbChSig = new TChannelCombo(TChannelKind::Analog, panel);
-    cbChSig->setObjectName("cbChSig");
-    cbChSig->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbChSig->setMinimumContentsLength(5);
-    add("Сигнал:", cbChSig, "Канал анализируемого сигнала", 100);
-    cbChTrigger = new TChannelCombo(TChannelKind::Sync, panel);
-    cbChTrigger->setObjectName("cbChTrigger");
-    cbChTrigger->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbChTrigger->setMinimumContentsLength(5);
-    add("Синхр.:", cbChTrigger, "Канал синхронизации", 100);
-    seCylinderTrigger = new TSpinEdit(panel);
-    seCylinderTrigger->setObjectName("seCylinderTrigger");
-    seCylinderTrigger->SetInteger(true);
-    seCylinderTrigger->SetRange(1, kCmpCylinders);
-    add("Цил.:", seCylinderTrigger, "Номер цилиндра датчика синхронизации", 44);
-    btInjectorTrigger = ToolButton(panel, "И", "Синхронизация от импульса управления форсункой", 20);
-    add(nullptr, btInjectorTrigger, "Синхронизация от импульса управления форсункой", 24);
-    gridRow = 1;
-    column = 0;
+    place(seSparkAngle, "Угол опережения зажигания, °", 167, top1, 46);
+    label("Тип:", "Тип анализируемого сигнала", 215, top1, 28);
     cbSigType = new TFramedComboBox(panel);
     cbSigType->setObjectName("cbSigType");
     for (const char* t : kSignalTypes) cbSigType->addItem(Q(t));
-    cbSigType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbSigType->setMinimumContentsLength(8);
+    place(cbSigType, "Тип анализируемого сигнала", kSigTypeLeft, top1, 146);
     connect(cbSigType, &QComboBox::currentIndexChanged, this, [this] {
         if (!applying_) ApplyControlPrm();
     });
-    add("Тип:", cbSigType, "Тип анализируемого сигнала", 170);
     seSigShift = new TSpinEdit(panel);
     seSigShift->setObjectName("seSigShift");
     seSigShift->SetInteger(false);
     seSigShift->SetRange(-720, 720);
-    add("Сдвиг:", seSigShift, "Угол начала участка цилиндра, °", 56);
+    place(seSigShift, "Угол начала участка цилиндра, °", 0, top1, kSigSpinWidth);
     seSigLen = new TSpinEdit(panel);
     seSigLen->setObjectName("seSigLen");
     seSigLen->SetInteger(false);
     seSigLen->SetRange(1, 720);
-    add("Длина:", seSigLen, "Длина участка цилиндра, ° (пусто - автоматически)", 56);
+    place(seSigLen, "Длина участка цилиндра, ° (пусто - автоматически)", 0, top1, kSigSpinWidth);
+
+    // The markers' difference: an angle, or a time in the time read-out.
+    auto* marker = new QFrame(panel);
+    marker->setObjectName("pnMarker");
+    marker->setFrameShape(QFrame::StyledPanel);
+    pnMarker = marker;
+    lbM21 = new QLabel(pnMarker);
+    lbM21->setObjectName("lbM21");
+    lbM21->setAlignment(Qt::AlignCenter);
     btCalc = new QPushButton(Q("Анализ"), panel);
     btCalc->setObjectName("btCalc");
     btCalc->setToolTip(Q("Анализ (F9)"));
     connect(btCalc, &QPushButton::clicked, this, [this] { CalcClick(); });
-    grid->addWidget(btCalc, 0, 12, 2, 1);
-    grid->setColumnStretch(11, 1);
+    spControlResize();
+}
+
+void TfmCmp::spControlResize() {
+    layoutTime_ = settings_.MarkerDelta == 1;
+    const TCmpControlLayout l = CmpControlLayout(spControl->width(), layoutTime_);
+    const int height = kControlHeight;
+    pnControl->setGeometry(std::max(0, (spControl->width() - l.Width) / 2), 0, std::max(0, l.Width), height);
+    cbSigType->resize(l.SigTypeWidth, kControlRow);
+    seSigShift->move(l.SigShiftLeft, seSigShift->y());
+    lbSigShift->move(l.SigShiftLeft, lbSigShift->y());
+    seSigLen->move(l.SigLenLeft, seSigLen->y());
+    lbSigLen->move(l.SigLenLeft, lbSigLen->y());
+    pnMarker->setGeometry(l.MarkerLeft, 2, l.MarkerWidth, height - 4);
+    lbM21->setGeometry(0, 0, l.MarkerWidth, height - 4);
+    btCalc->setGeometry(l.CalcLeft, 2, std::max(0, l.Width - l.CalcLeft - 4), height - 4);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -451,7 +480,7 @@ void TfmCmp::ShowSettings() {
     KeysToMarkerTable();
     StatSide->LoadKeys(settings_);
     SetSplitClosed(settings_.SplitClosed);
-    pnControl->setVisible(!settings_.ControlClosed);
+    spControl->setVisible(!settings_.ControlClosed);
     SetControls(settings_.Controls);
     // A pending block sets the control panel itself.
     if (!unit_.FileOptionsPending) ApplyControlPrm();
@@ -471,7 +500,7 @@ void TfmCmp::CollectSettings() {
     StatSide->SaveKeys(settings_);
     settings_.Buttons = ButtonsNow();
     settings_.Controls = ControlsNow();
-    settings_.ControlClosed = !pnControl->isVisibleTo(this);
+    settings_.ControlClosed = !spControl->isVisibleTo(this);
     const QList<int> sizes = spMain->sizes();
     if (sizes.size() == 2 && sizes[0] + sizes[1] > 0) {
         settings_.SplitClosed = sizes[1] == 0;
@@ -499,8 +528,13 @@ void TfmCmp::ApplyControlPrm() {
     seSigShift->setEnabled(t.SigWindow);
     seSigLen->setEnabled(t.SigWindow);
     seSparkAngle->setEnabled(t.SparkAngle);
-    cbChTrigger->setMaximumWidth(t.TriggerWidth);
+    lbSparkAngle->setEnabled(t.SparkAngle);
+    cbChTrigger->setFixedWidth(t.TriggerWidth);
+    seCylinderTrigger->move(t.CylinderTriggerLeft, seCylinderTrigger->y());
+    btInjectorTrigger->move(t.CylinderTriggerLeft + kCylinderTriggerWidth + 2, btInjectorTrigger->y());
     btInjectorTrigger->setVisible(t.InjectorTrigger);
+    // The read-out mode decides the panel's width.
+    if ((settings_.MarkerDelta == 1) != layoutTime_) spControlResize();
     UpdateChannelFrame();
     // Without a result the panel's order drives the cylinders, the colours and the ruler.
     if (!result_.Valid && !applying_) {
@@ -597,6 +631,7 @@ void TfmCmp::ApplyCarPrm() {
 void TfmCmp::SetEnabled(bool enabled) { setEnabled(enabled); }
 
 bool TfmCmp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == spControl && event->type() == QEvent::Resize) spControlResize();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -682,7 +717,7 @@ void TfmCmp::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------------------------------
 // Keys
 
-bool TfmCmp::ControlPanelOpen() const { return pnControl->isVisibleTo(this); }
+bool TfmCmp::ControlPanelOpen() const { return spControl->isVisibleTo(this); }
 
 bool TfmCmp::StatisticsOpen() const {
     const QList<int> sizes = spMain->sizes();
@@ -747,8 +782,8 @@ bool TfmCmp::KeyDown(int& key, TShiftState shift) {
             if ((shift & ssCtrl) != 0) {
                 CmpMarkerPosBox->SetVisible(!CmpMarkerPosBox->Visible());
             } else {
-                pnControl->setVisible(!pnControl->isVisibleTo(this));
-                settings_.ControlClosed = !pnControl->isVisibleTo(this);
+                spControl->setVisible(!spControl->isVisibleTo(this));
+                settings_.ControlClosed = !spControl->isVisibleTo(this);
                 // The read-outs go with the panel: the table takes them over.
                 if (settings_.ControlClosed && env_.MarkerBoxOption && env_.MarkerBoxOption())
                     CmpMarkerPosBox->SetVisible(true);
@@ -943,7 +978,13 @@ void TfmCmp::FinishCalc(TCalcJob& job) {
     for (TCmpViewStep step : job.Steps) ViewStep(step);
     if (!result_.Valid) ViewStep(TCmpViewStep::ResetStatisticsCharts);
     // A run of the injector, rail or primary types reads the markers out as times.
-    if (result_.Valid && result_.TimeReadout) settings_.MarkerDelta = 1;
+    // The panel widens for the times and the read-out shows one at once.
+    if (result_.Valid && result_.TimeReadout && settings_.MarkerDelta != 1) {
+        settings_.MarkerDelta = 1;
+        ApplyTexts();
+        ApplyControlPrm();
+        ChangeMarkerPos();
+    }
     ShowResult();
     // The statistics panels from the result's model.
     StatSide->ShowResult();

@@ -172,7 +172,8 @@ public:
                  *btAxisAlignOriginal = nullptr, *btInjectorTrigger = nullptr;
     QPushButton* btCalc = nullptr;
     TFramedComboBox *cbCylinderOrder = nullptr, *cbSigType = nullptr;
-    QLabel* lbCylinderOrder = nullptr;
+    QLabel *lbCylinderOrder = nullptr, *lbSparkAngle = nullptr, *lbChSig = nullptr, *lbChTrigger = nullptr,
+           *lbSigShift = nullptr, *lbSigLen = nullptr;
     TChannelCombo *cbChSig = nullptr, *cbChTrigger = nullptr;
     TSpinEdit *seSparkAngle = nullptr, *seCylinderTrigger = nullptr, *seSigShift = nullptr,
               *seSigLen = nullptr;
@@ -199,13 +200,15 @@ public:
     std::array<TStatControls, kCmpStatPanels> StatControls{};
     TStatPanel& StatPanels();
     QSplitter* spMain = nullptr;
-    QWidget* pnControl = nullptr;
+    // The control panel's strip, the panel centred in it and the marker read-out's box.
+    QWidget *spControl = nullptr, *pnControl = nullptr, *pnMarker = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool layoutTime_ = false;  // the read-out mode the control panel was laid out for
     struct TCalcJob;
     void BuildToolbar(QWidget* bar);
     void BuildMainArea(QWidget* area);
@@ -229,6 +232,7 @@ private:
     void SetControls(const TCmpControls& c);
     TCmpControls ControlsNow() const;
     void ApplyControlPrm();
+    void spControlResize();
     TCmpSettings RunSettings();
     TCmpHooks GuiHooks();
     void ViewStep(TCmpViewStep step);
