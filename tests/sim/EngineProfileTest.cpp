@@ -143,11 +143,11 @@ TEST(EngineProfile, EverySignalOfAStreamFollowsOneCrank) {
     for (double k : vacuum) ASSERT_LT(off(angle(k), 180, 0), 0.1) << k;
 
     // Crank: falling crossings at the tooth edges, half a 6-degree pitch after each tooth
-    // place, the wheel 180 degrees ahead of the engine's angle (the gap's long swing
-    // crosses nowhere else).
+    // place, the wheel kCrankTdcWheelDegrees ahead of the engine's angle (the gap's long
+    // swing crosses nowhere else).
     const auto teeth = crossings(2, false);
     EXPECT_GT(teeth.size(), 10000u);
-    for (double k : teeth) ASSERT_LT(off(angle(k) + 180, 6, 3), 0.1) << k;
+    for (double k : teeth) ASSERT_LT(off(angle(k) + kCrankTdcWheelDegrees, 6, 3), 0.1) << k;
 
     // Marks: each starts at the first synchronisation sample at or after the spark, 10
     // degrees before TDC.
