@@ -270,6 +270,11 @@ TAnalysisEntry TAnalysisWindows::CyfEntry(TProgram& p, std::function<TfmMain*()>
             const TOscFace* f = face();
             return f != nullptr ? f->MarkerHint(1) : std::string();
         };
+        env.MarkerBoxOption = [&p] { return p.Main.Options.MarkerPosBox; };
+        env.SetupBoxMenuItem = [face](TMenuItem& item, TCustomGridBoxToolEx* box) {
+            if (TOscFace* f = face()) f->SetupBoxMenuItem(item, box);
+        };
+        SetBoxToolHooks(p, env);
         return new TfmCyf(p.Cyf, std::move(env));
     };
     SetBlockWindowHooks<TfmCyf>(e, &TfmCyf::ApplySettings);

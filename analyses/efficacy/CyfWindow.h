@@ -24,6 +24,7 @@
 #include "analyses/efficacy/engine/CyfGear.h"
 #include "analyses/efficacy/engine/CyfPhase.h"
 #include "app/CarPrm.h"
+#include "charts/framework/BoxToolKeyHooks.h"
 #include "core/samples/AdcPrm.h"
 #include "toolkit/Keys.h"
 
@@ -35,6 +36,8 @@ class QTimer;
 
 namespace vx {
 
+class TCustomGridBoxToolEx;
+class TMenuItem;
 class TMenuPainterEx;
 class TPopupMenu;
 
@@ -81,6 +84,13 @@ public:
         std::function<std::string()> OscMarkerHint;
         // The main window's status pane (the second part of a chart's hint).
         std::function<void(const std::string&)> ShowStatus;
+        // The main window's option "MarkerPosBox": the marker position box shows when the
+        // control panel closes.
+        std::function<bool()> MarkerBoxOption;
+        // The oscilloscope binds the chart popup's box item and keeps the box's place.
+        std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
+        TLoadBoxToolHook LoadBoxTool;
+        TSaveBoxToolHook SaveBoxTool;
     };
 
     TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -117,6 +127,10 @@ public:
     const TCyfPanelPrm& RunPrm() const { return runPrm_; }
     bool OrderValid() const { return orderValid_; }
     void UpdateControlHeight();
+    // The control panel (F8); closed, the marker position box shows when the main window's
+    // option asks for it.
+    void SetControlPanelOpen(bool open);
+    bool ControlPanelOpen() const;
     // The entry whose axis is on top of the main chart (-1 none yet).
     int TopEntry() const;
 
@@ -222,6 +236,9 @@ private:
     void DebugClick();
     void SetBusy(bool busy);
     bool FocusInEdit() const;
+    // The marker position box's keys to the box and back, through the oscilloscope.
+    void ApplyMarkerBox();
+    void CollectMarkerBox();
     bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
 
     TCyfUnit& unit_;
