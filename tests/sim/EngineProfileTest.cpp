@@ -243,9 +243,10 @@ TEST(EngineKinds, ListedWithTheirScalesAndTheirValues) {
              Value{"pressure", 540, 800, 2000.6},    // the compression's start: x 1.05
              Value{"vacuum", 720, 800, 2048},        // a rising crossing
              Value{"vacuum", 45, 800, 3048},         // a quarter period on: 0.1 bar
-             Value{"crank", -118.5, 800, 2304},      // crest of tooth 10: 1 V
-             Value{"crank", -118.5, 1600, 2560},     // 2 V at twice the speed
-             Value{"crank", -115.5, 800, 1792},      // its trough
+             // The crest of tooth 10 (a quarter pitch into it): 1 V.
+             Value{"crank", 61.5 - kCrankTdcWheelDegrees, 800, 2304},
+             Value{"crank", 61.5 - kCrankTdcWheelDegrees, 1600, 2560},  // 2 V at twice the speed
+             Value{"crank", 64.5 - kCrankTdcWheelDegrees, 800, 1792},   // its trough
          }) {
         SCOPED_TRACE(std::string(v.Kind) + " at " + std::to_string(v.Angle));
         EngineKindSetup setup;
