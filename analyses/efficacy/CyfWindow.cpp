@@ -34,6 +34,7 @@
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MenuEx.h"
 #include "charts/pack/Chart.h"
+#include "charts/tools/ScrollBarControlBar.h"
 #include "toolkit/Menus.h"
 #include "app/CarBar.h"
 #include "app/SmallDialogs.h"
@@ -906,6 +907,12 @@ void TfmCyf::UpdateLanguageTexts() {
                               Q("Синхронизировать все видимые окна фаз по текущему окну - двойной "
                                 "щелчок, добавить контрольные точки + Ctrl / обновить контрольные "
                                 "точки + Shift"));
+    }
+    if (env_.OscAxisUnit && views_ != nullptr) {
+        const auto [name, dimension] = env_.OscAxisUnit();
+        views_->cscbMain->Model().SetAxisName(name);
+        views_->cscbMain->Model().SetAxisDimension(dimension);
+        views_->ChangeMarkerPos();
     }
     UpdateCalcButton();
     statPanel_->UpdateHints();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
@@ -82,6 +83,8 @@ public:
         // Markers 1 and 2 to the two times (the clicked one first) and the span shown.
         std::function<void(double t1, double t2)> SetOscMarkers;
         std::function<std::string()> OscMarkerHint;
+        // The oscilloscope scroll bar's axis name and dimension (the time unit).
+        std::function<std::pair<std::string, std::string>()> OscAxisUnit;
         // The main window's status pane (the second part of a chart's hint).
         std::function<void(const std::string&)> ShowStatus;
         // The main window's option "MarkerPosBox": the marker position box shows when the

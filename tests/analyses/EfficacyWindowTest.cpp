@@ -151,6 +151,7 @@ protected:
         };
         env.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
         env.SetOscMarkers = [this](double a, double b) { markers.push_back({a, b}); };
+        env.OscAxisUnit = [] { return std::pair<std::string, std::string>{"Время", "с"}; };
         env.MarkerBoxOption = [this] { return boxOption; };
         // As the oscilloscope binds a box's item: checked while the box shows, a click toggles it.
         env.SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
@@ -935,6 +936,9 @@ TEST_F(CyfWindow, MarkerBoxSelectionAndOwnerDrawnMenus) {
 TEST_F(CyfWindow, TheMarkerBoxFollowsTheOptionThePopupAndKeepsItsPlace) {
     Make();
     TCyfViews& v = *w->Views();
+    // The read-outs in the oscilloscope's time unit.
+    EXPECT_EQ(v.cscbMain->Model().AxisDimension(), "с");
+    EXPECT_TRUE(w->lbM1Time->text().endsWith(QString::fromUtf8("с"))) << w->lbM1Time->text().toStdString();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     for (const bool option : {false, true}) {
