@@ -276,10 +276,17 @@ TAnalysisEntry TAnalysisWindows::CyfEntry(TProgram& p, std::function<TfmMain*()>
             const TOscFace* f = face();
             return f != nullptr ? f->MarkerHint(1) : std::string();
         };
-        SetBoxToolHooks(p, env);
+        env.OscAxisUnit = [face]() -> std::pair<std::string, std::string> {
+            const TOscFace* f = face();
+            if (f == nullptr) return {};
+            const TOscView v = f->View();
+            return {v.AxisName, v.AxisDimension};
+        };
+        env.MarkerBoxOption = [&p] { return p.Main.Options.MarkerPosBox; };
         env.SetupBoxMenuItem = [face](TMenuItem& item, TCustomGridBoxToolEx* box) {
             if (TOscFace* f = face()) f->SetupBoxMenuItem(item, box);
         };
+        SetBoxToolHooks(p, env);
         return new TfmCyf(p.Cyf, std::move(env));
     };
     SetBlockWindowHooks<TfmCyf>(e, &TfmCyf::ApplySettings);

@@ -46,7 +46,7 @@ EngineChannelSignal MakeVacuum(const EngineKindSetup&) {
     };
 }
 
-// The 60-2 wheel's tooth 0 passes the sensor 180 degrees before cylinder 1's TDC.
+// The 60-2 wheel with the edge of tooth kCrankTdcTooth at cylinder 1's TDC.
 EngineChannelSignal MakeCrank(const EngineKindSetup&) {
     CrankConfig c;
     c.Rate = 1;  // unused: the angle comes with each sample
@@ -54,7 +54,7 @@ EngineChannelSignal MakeCrank(const EngineKindSetup&) {
     c.RefRpm = kCrankRefRpm;
     auto wheel = std::make_shared<const CrankGenerator>(c);
     return [wheel](const EngineSample& s) {
-        return 2048 + kCrankCodesPerVolt * wheel->SensorVolts(s.Angle + 180, s.Rpm);
+        return 2048 + kCrankCodesPerVolt * wheel->SensorVolts(s.Angle + kCrankTdcWheelDegrees, s.Rpm);
     };
 }
 
@@ -86,7 +86,7 @@ EngineChannelSignal MakeEfficacy(const EngineKindSetup& setup) {
         const double psi = 2 * std::numbers::pi * (rel - k);
         const double behind = -swing * g * (1 + std::cos(psi)) + 2 * swing * gain(0);
         const double rpm = s.Rpm * (1 + ripple * g * std::sin(psi));
-        return 2048 + kCrankCodesPerVolt * wheel->SensorVolts(s.Angle + 180 + behind, rpm);
+        return 2048 + kCrankCodesPerVolt * wheel->SensorVolts(s.Angle + kCrankTdcWheelDegrees + behind, rpm);
     };
 }
 
@@ -250,7 +250,9 @@ const std::vector<EngineKind>& EngineKinds() {
          "100 codes per bar above the atmosphere, 0 bar at code 2048", MakePressure},
         {"vacuum", "the pulsation of the intake manifold, 4 cylinders",
          "10000 codes per bar about the mean pressure at code 2048 (swing +-0.12 bar)", MakeVacuum},
-        {"crank", "an inductive 60-2 crank sensor, tooth 0 180 deg before cylinder 1's TDC",
+        {"crank",
+         "an inductive 60-2 crank sensor, cylinder 1's TDC on the edge of the 20th tooth after "
+         "the gap",
          "256 codes per volt, 0 V at code 2048; 1 V teeth at 800 rpm, in step with speed",
          MakeCrank},
         {"efficacy",

@@ -59,6 +59,11 @@ inline constexpr double kVacuumCodesPerBar = 10000;  // pulsation about the mean
 inline constexpr double kVacuumAmplitudeBar = 0.1;
 inline constexpr double kCrankCodesPerVolt = 256;  // 0 V at code 2048
 inline constexpr double kCrankRefRpm = 800;        // 1 V teeth at this speed
+// The crank and efficacy kinds' wheel: cylinder 1's TDC falls on the edge of this position
+// (0 is the tooth after the gap), the 20th tooth after the gap as the car bar's default
+// pattern "60-2+20" names it; an inductive tooth's edge lies half a pitch into its position.
+inline constexpr int kCrankTdcTooth = 19;
+inline constexpr double kCrankTdcWheelDegrees = (kCrankTdcTooth + 0.5) * 6;
 // The efficacy kind: the crank kind's wheel with a compression ripple centred on each TDC,
 // weaker on one place of the firing order.
 inline constexpr double kEfficacyRipple = 0.04;  // relative speed swing of a stroke at 800 rpm

@@ -29,6 +29,7 @@
 #include "charts/pack/FastLineSeries.h"
 #include "charts/pack/LineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "toolkit/GuiHelpers.h"
 #include "toolkit/Keys.h"
@@ -213,6 +214,11 @@ void TCyfViews::BuildMain(QWidget* host) {
     cscbMain->Binding().SetSelected(stxMain);
     cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*, std::string& text) {
         text = MainCursorText(x, y);
+    };
+    cscbMain->PopupCommands().OnPopupMenu = [this](TChartScrollControlBar*) {
+        if (!SetupBoxMenuItem) return;
+        if (TMenuItem* item = cscb::TBasicPopupMenu::Instance().Menu().Items().Items(2))
+            SetupBoxMenuItem(*item, MarkerPosBox);
     };
     column->addWidget(cscbMain);
 }
@@ -530,12 +536,12 @@ void TCyfViews::AutoScaleAxes() {
     if (HasResult()) {
         const TCyfResults& r = Engine().Prm.Res;
         if (std::isfinite(r.SaMin) && std::isfinite(r.SaMax))
-            span(axes[kCyfSaEntry], CyfCentredRange(std::max(kCyfSaDesignMin, r.SaMin), r.SaMax, kCyfSaFloor, live));
+            span(axes[kCyfSaEntry], CyfRangeAbove(kCyfSaDesignMin, r.SaMin, r.SaMax, kCyfSaFloor, live));
         if (std::isfinite(r.SaLoadSaMin) && std::isfinite(r.SaLoadSaMax))
-            span(actxSaLoad, CyfCentredRange(std::max(kCyfSaDesignMin, r.SaLoadSaMin), r.SaLoadSaMax, kCyfSaFloor, live));
+            span(actxSaLoad, CyfRangeAbove(kCyfSaDesignMin, r.SaLoadSaMin, r.SaLoadSaMax, kCyfSaFloor, live));
         if (std::isfinite(r.RpmMin) && std::isfinite(r.RpmMax))
             span(axes[kCyfRpmEntry],
-                 CyfCentredRange(std::max(kCyfRpmDesignMin, r.RpmMin), r.RpmMax, kCyfRpmFloor, live));
+                 CyfRangeAbove(kCyfRpmDesignMin, r.RpmMin, r.RpmMax, kCyfRpmFloor, live));
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         for (int s = 0; s < Cylinders(); ++s)
             for (double v : r.Cyl[static_cast<std::size_t>(s)].Y)

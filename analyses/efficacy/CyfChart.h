@@ -28,6 +28,7 @@ class TChart;
 class TChartScrollControlBar;
 class TChartSeries;
 class TFastLineSeries;
+class TCustomGridBoxToolEx;
 class TGridBoxToolEx;
 class TMenuPainterEx;
 class TPopupMenu;
@@ -135,6 +136,9 @@ public:
     void SetMarkerBoxVisible(bool visible);
     // The marker position box's visibility changed (its button follows).
     std::function<void(bool visible)> MarkerBoxVisibleChanged;
+    // The third item of the scroll bar's popup shows or hides the box, as the oscilloscope
+    // binds it.
+    std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
     void ChangeMarkerPos();
     void DblClickMarker(TMarkerToolEx* marker);
 

@@ -108,6 +108,12 @@ std::pair<double, double> CyfCentredRange(double min, double max, double floor, 
     return {mid - half, mid + half};
 }
 
+std::pair<double, double> CyfRangeAbove(double designMin, double min, double max, double floor,
+                                        bool live) {
+    const double lo = std::max(designMin, min);
+    return CyfCentredRange(lo <= max ? lo : min, max, floor, live);
+}
+
 int CyfMarkerSize(int visiblePoints) {
     if (visiblePoints < 26) return 3;
     if (visiblePoints < 121) return 2;

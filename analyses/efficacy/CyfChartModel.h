@@ -57,6 +57,10 @@ extern const std::array<const char*, 3> kCyfAxisAlignItems;
 // mid +- 1.05 * half, half raised to floor while live (the online analysis runs and its
 // last pass is not done). Infinite or NaN ends give nothing (first > second).
 std::pair<double, double> CyfCentredRange(double min, double max, double floor, bool live);
+// The same from the larger of the axis' design minimum and min to max; when every value
+// lies below the design minimum, from min itself, so the values stay in view.
+std::pair<double, double> CyfRangeAbove(double designMin, double min, double max, double floor,
+                                        bool live);
 inline constexpr double kCyfSaFloor = 10, kCyfRpmFloor = 400, kCyfAccFloor = 20;
 inline constexpr double kCyfSaDesignMin = -10, kCyfSaDesignMax = 70;
 inline constexpr double kCyfRpmDesignMin = 500, kCyfRpmDesignMax = 3500;

@@ -201,7 +201,7 @@ void HeadIo(const TIo& io, const IniFile* ini, TCyfWindowSettings& s, bool writi
     io.Bool("cscbMain.MGridIncAuto", g.MGridIncAuto);
     io.Bool("cscbMain.MGridIncVisible", g.MGridIncVisible);
     io.Bool("MarkerPosBox", s.MarkerPosBoxVisible);
-    BoxIo(io, ini, "MarkerPosBox", s.MarkerPosBox);
+    BoxIo(io, ini, kCyfMarkerBoxPrefix, s.MarkerPosBox);
     for (int i = 0; i < kCyfEntries; ++i) {
         TCyfAxisKeys& a = s.Axes[static_cast<std::size_t>(i)];
         const std::string p = CyfAxisName(i);
@@ -401,6 +401,17 @@ std::optional<TCyfBlockFields> DecodeCyfBlock(std::span<const std::uint8_t> byte
 
 bool CyfPairWithin(double a, double b, double low, double high) {
     return std::isfinite(a) && std::isfinite(b) && a >= low && a <= high && b >= low && b <= high;
+}
+
+void ReadCyfBoxKeys(const IniFile& ini, const std::string& prefix, TCyfBoxKeys& b) {
+    const TReader r(ini);
+    BoxIo(TIo{&r, nullptr}, &ini, prefix, b);
+}
+
+void WriteCyfBoxKeys(IniFile& ini, const std::string& prefix, const TCyfBoxKeys& b) {
+    TWriter w(ini);
+    TCyfBoxKeys copy = b;
+    BoxIo(TIo{nullptr, &w}, nullptr, prefix, copy);
 }
 
 }  // namespace vx

@@ -18,6 +18,7 @@ namespace vx {
 class IniFile;
 
 inline constexpr const char* kCyfSection = "Cyf";
+inline constexpr const char* kCyfMarkerBoxPrefix = "MarkerPosBox";
 inline constexpr const char* kCyfWindowKey = "3";  // in section "Window"
 inline constexpr const char* kCyfWindowCaption = "Эффективность работы цилиндров";
 inline constexpr int kCyfEntries = 22;        // graph entries of the main chart
@@ -61,6 +62,10 @@ struct TCyfBoxKeys {
     bool Placed() const { return Left != -1 && Top != -1; }
     bool operator==(const TCyfBoxKeys&) const = default;
 };
+
+// A box's keys under prefix in section "Cyf", as the section keeps them.
+void ReadCyfBoxKeys(const IniFile& ini, const std::string& prefix, TCyfBoxKeys& b);
+void WriteCyfBoxKeys(IniFile& ini, const std::string& prefix, const TCyfBoxKeys& b);
 
 struct TCyfAxisKeys {
     double Shift = 0.5, Drift = 0, Scale = 1, StartPosition = 0, EndPosition = 100;

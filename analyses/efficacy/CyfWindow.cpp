@@ -31,7 +31,10 @@
 #include "analyses/efficacy/CyfPhase.h"
 #include "analyses/efficacy/engine/CyfPhase.h"
 #include "app/BackgroundWork.h"
+#include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MenuEx.h"
+#include "charts/pack/Chart.h"
+#include "charts/tools/ScrollBarControlBar.h"
 #include "toolkit/Menus.h"
 #include "app/CarBar.h"
 #include "app/SmallDialogs.h"
@@ -174,6 +177,7 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
         btMarkerPosBox->SetDown(visible);
         settings_.MarkerPosBoxVisible = visible;
     };
+    views_->SetupBoxMenuItem = env_.SetupBoxMenuItem;
     unit_.AttachWindow(this);
     ShowSettings();
     UpdateCalcButton();
@@ -636,6 +640,20 @@ void TfmCyf::UpdateControlHeight() {
     spControl->setFixedHeight(extras ? kControlTall : kControlShort);
 }
 
+void TfmCyf::SetControlPanelOpen(bool open) {
+    const bool wasOpen = ControlPanelOpen();
+    // The keys stay with this window when the focused control goes away with the panel.
+    const bool hadFocus = spControl->isAncestorOf(QApplication::focusWidget());
+    spControl->setVisible(open);
+    settings_.ControlClosed = !open;
+    if (!open && hadFocus) setFocus();
+    // Closed, the marker read-outs stay on the chart when the main window asks for it.
+    if (wasOpen && !open && env_.MarkerBoxOption && env_.MarkerBoxOption() && !btMarkerPosBox->Down())
+        btMarkerPosBox->Click();
+}
+
+bool TfmCyf::ControlPanelOpen() const { return spControl->isVisibleTo(this); }
+
 void TfmCyf::UpdateCalcButton() {
     const TCyfCalcLook look = CyfCalcLook(unit_.OfflineReady(), btCalc->isChecked());
     btCalc->setCheckable(look.Toggle);
@@ -736,6 +754,26 @@ void TfmCyf::ShowSettings() {
     // A pending data-file block brings its own panel values.
     if (!unit_.FileOptionsPending) ReadCalcPrm();
     if (views_ != nullptr) views_->ApplyState();
+    ApplyMarkerBox();
+}
+
+void TfmCyf::ApplyMarkerBox() {
+    // A box never placed keeps the place and size it was built with.
+    if (!env_.LoadBoxTool || views_ == nullptr || !settings_.MarkerPosBox.Placed()) return;
+    IniFile ini;
+    WriteCyfBoxKeys(ini, kCyfMarkerBoxPrefix, settings_.MarkerPosBox);
+    // The panels and splitters just set change the chart's size: the place applies to the
+    // size the chart has at its next paint.
+    const QWidget& chart = *views_->chMain;
+    env_.LoadBoxTool(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix, chart.width(),
+                     chart.height(), false);
+}
+
+void TfmCyf::CollectMarkerBox() {
+    if (!env_.SaveBoxTool || views_ == nullptr) return;
+    IniFile ini;
+    env_.SaveBoxTool(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix);
+    ReadCyfBoxKeys(ini, kCyfMarkerBoxPrefix, settings_.MarkerPosBox);
 }
 
 void TfmCyf::CollectSettings() {
@@ -759,6 +797,7 @@ void TfmCyf::CollectSettings() {
     b.Debug = btDebug->Down();
     settings_.ControlView = btControlView->Down();
     settings_.MarkerPosBoxVisible = btMarkerPosBox->Down();
+    CollectMarkerBox();
     if (views_ != nullptr) views_->CollectState(settings_);
     if (gearTab != nullptr) gearTab->CollectState();
     settings_.ControlClosed = !spControl->isVisibleTo(this);
@@ -870,6 +909,12 @@ void TfmCyf::UpdateLanguageTexts() {
                               Q("Синхронизировать все видимые окна фаз по текущему окну - двойной "
                                 "щелчок, добавить контрольные точки + Ctrl / обновить контрольные "
                                 "точки + Shift"));
+    }
+    if (env_.OscAxisUnit && views_ != nullptr) {
+        const auto [name, dimension] = env_.OscAxisUnit();
+        views_->cscbMain->Model().SetAxisName(name);
+        views_->cscbMain->Model().SetAxisDimension(dimension);
+        views_->ChangeMarkerPos();
     }
     UpdateCalcButton();
     statPanel_->UpdateHints();
@@ -991,8 +1036,7 @@ bool TfmCyf::KeyDown(int& key, TShiftState shift) {
             if (!gbResult->isVisible()) btControlView->Click();
             return take();
         case TCyfKey::ControlPanel:
-            spControl->setVisible(!spControl->isVisibleTo(this));
-            settings_.ControlClosed = !spControl->isVisibleTo(this);
+            SetControlPanelOpen(!ControlPanelOpen());
             return take();
         case TCyfKey::Calc:
             if (unit_.OfflineReady()) {

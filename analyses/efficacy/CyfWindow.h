@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
@@ -84,13 +85,17 @@ public:
         // Markers 1 and 2 to the two times (the clicked one first) and the span shown.
         std::function<void(double t1, double t2)> SetOscMarkers;
         std::function<std::string()> OscMarkerHint;
+        // The oscilloscope scroll bar's axis name and dimension (the time unit).
+        std::function<std::pair<std::string, std::string>()> OscAxisUnit;
         // The main window's status pane (the second part of a chart's hint).
         std::function<void(const std::string&)> ShowStatus;
-        // The phase windows' grid boxes: their keys and the bar menu's item, as the
-        // oscilloscope keeps its own.
+        // The main window's option "MarkerPosBox": the marker position box shows when the
+        // control panel closes.
+        std::function<bool()> MarkerBoxOption;
+        // The oscilloscope binds the chart popup's box item and keeps the box's place.
+        std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
         TLoadBoxToolHook LoadBoxTool;
         TSaveBoxToolHook SaveBoxTool;
-        std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
     };
 
     TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -127,6 +132,10 @@ public:
     const TCyfPanelPrm& RunPrm() const { return runPrm_; }
     bool OrderValid() const { return orderValid_; }
     void UpdateControlHeight();
+    // The control panel (F8); closed, the marker position box shows when the main window's
+    // option asks for it.
+    void SetControlPanelOpen(bool open);
+    bool ControlPanelOpen() const;
     // The entry whose axis is on top of the main chart (-1 none yet).
     int TopEntry() const;
 
@@ -252,6 +261,9 @@ private:
     void DebugClick();
     void SetBusy(bool busy);
     bool FocusInEdit() const;
+    // The marker position box's keys to the box and back, through the oscilloscope.
+    void ApplyMarkerBox();
+    void CollectMarkerBox();
     bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
 
     TCyfUnit& unit_;

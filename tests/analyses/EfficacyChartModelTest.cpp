@@ -116,6 +116,18 @@ TEST(CyfChartModel, ScalingMarkersAndZeroLines) {
     EXPECT_DOUBLE_EQ(r.second, 1050 + 420);
     r = CyfCentredRange(std::numeric_limits<double>::infinity(), -1, 10, false);
     EXPECT_GT(r.first, r.second);
+    // From the larger of the design minimum and the smallest value; values all below the
+    // design minimum (an advance read with the wrong TDC tooth) keep their own range.
+    const struct {
+        double Min, Max, Lo, Hi;
+    } above[] = {{-20, 30, 10 - 21, 10 + 21}, {5, 25, 5 - 0.5, 25 + 0.5}, {-60, -50, -60 - 0.25, -50 + 0.25}};
+    for (const auto& k : above) {
+        r = CyfRangeAbove(kCyfSaDesignMin, k.Min, k.Max, kCyfSaFloor, false);
+        EXPECT_DOUBLE_EQ(r.first, k.Lo) << k.Min;
+        EXPECT_DOUBLE_EQ(r.second, k.Hi) << k.Min;
+    }
+    r = CyfRangeAbove(kCyfSaDesignMin, std::numeric_limits<double>::infinity(), -1, 10, false);
+    EXPECT_GT(r.first, r.second);
 
     const std::pair<int, int> markers[] = {{0, 3}, {25, 3}, {26, 2}, {120, 2}, {121, 0}, {100000, 0}};
     for (auto [n, size] : markers) EXPECT_EQ(CyfMarkerSize(n), size) << n;

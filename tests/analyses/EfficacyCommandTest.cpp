@@ -98,6 +98,35 @@ TEST(AnalyseEfficacy, PresetAndItsDataFileAgreeOfflineAndOnline) {
     EXPECT_EQ(Lowest(Numbers(live, "idle bars")), 2u) << live;
 }
 
+// The simulated wheel carries cylinder 1's TDC on the 20th tooth after the gap, as the car
+// bar's default pattern "60-2+20" says: read from the marks and the planted advance without
+// a TDC tooth in the pattern, and as the planted advance with it.
+TEST(AnalyseEfficacy, TheSimulatedTdcToothAgreesWithTheDefaultPattern) {
+    struct Case {
+        const char* Pattern;
+        const char* Line;
+        double Advance;
+    };
+    const Case cases[] = {
+        {"pattern=60-2", "{i} Зуб соответствующий ВМТ ц1 по МПЦ и заданному УОЗ: 20\n", 10},
+        {"pattern=60-2+20", "{i} Среднее значение УОЗ на ХХ: ", 10},
+        // A TDC one tooth later reads 6 degrees more advance.
+        {"pattern=60-2+21", "{i} Среднее значение УОЗ на ХХ: ", 16},
+    };
+    for (const Case& k : cases) {
+        std::string out, error;
+        ASSERT_EQ(Analyse({"efficacy", "--sim", kPreset, "--rate", "100000", "--seconds", "6",
+                           k.Pattern},
+                          out, error),
+                  0)
+            << error;
+        EXPECT_NE(out.find(k.Line), std::string::npos) << k.Pattern << "\n" << out;
+        const std::size_t mean = out.find(", mean ");
+        ASSERT_NE(mean, std::string::npos) << out;
+        EXPECT_NEAR(std::stod(out.substr(mean + 7)), k.Advance, 0.3) << k.Pattern;
+    }
+}
+
 TEST(AnalyseEfficacy, SettingsAreChecked) {
     for (const char* bad : {"cps=9", "order=1-2-2", "idle=5", "trigger=5", "pattern=", "speed=3"}) {
         std::string out, error;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <cmath>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -17,6 +19,8 @@
 #include "app/CarBar.h"
 #include "charts/pack/BarSeries.h"
 #include "charts/pack/ChartSeries.h"
+#include "charts/pack/LineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/face/OscFace.h"
 #include "oscilloscope/face/OscSnapshotFill.h"
@@ -177,6 +181,52 @@ TEST_F(EfficacyLive, CalcOnTheRecordedStreamFillsTheChartAndCtrlF9AnalysesANewRe
     EXPECT_FALSE(cyf_->LiveRunning());
     ASSERT_TRUE(WaitFor([&] { return !St().RegRunning; }));
     EXPECT_TRUE(cyf_->HasResults()) << Lines();
+}
+
+// The car bar's default crank pattern names the TDC tooth of the simulated wheel: the idle
+// spark advance reads as the simulator sets it (10 degrees), and the spark advance by load
+// shows its points within the axis of its chart.
+TEST_F(EfficacyLive, TheDefaultPatternReadsTheSetSparkAdvanceAndItsPointsByLoad) {
+    ASSERT_FALSE(HasFatalFailure());
+    bar_->cbCps->setEditText("60-2+20");
+    cyf_->ReadCalcPrm();
+    ASSERT_EQ(cyf_->PanelPrm().Pattern, "60-2+20");
+    Click(win_->btRun);
+    ASSERT_TRUE(WaitFor([&] { return St().AdcPrmFrame.Header.Samples >= 3 * kRate; }));
+    Click(win_->btRun);
+    ASSERT_TRUE(WaitFor([&] {
+        return !St().RegRunning && win_->Control().FramesWriting() == 0 && !win_->btRun->isChecked();
+    }));
+    ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+    cyfUnit_->Notify(ncode::SignalChanged);
+    ASSERT_TRUE(Key(VK_F1 + 8));
+    ASSERT_TRUE(WaitFor([&] { return done_ > 0; }));
+    ASSERT_TRUE(cyf_->HasResults()) << Lines();
+    const std::string text = Lines(), prefix = "{i} Среднее значение УОЗ на ХХ: ";
+    const std::size_t at = text.find(prefix);
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string value = text.substr(at + prefix.size(), 4);
+    std::replace(value.begin(), value.end(), ',', '.');
+    EXPECT_NEAR(std::stod(value), 10, 0.5) << text;
+    const TCyfResults& r = cyf_->Engine().Prm.Res;
+    ASSERT_GT(r.Sa.Count(), 10u);
+    for (std::size_t i = 0; i < r.Sa.Count(); ++i) {
+        if (std::isfinite(r.Sa.Y[i])) {
+            EXPECT_NEAR(r.Sa.Y[i], 10, 0.5) << i;
+        }
+    }
+
+    TCyfViews& v = *cyf_->Views();
+    cyf_->pcMain->setCurrentWidget(cyf_->tsSaLoad);
+    QApplication::processEvents();
+    const TPointSeries& pts = *v.srSaLoad;
+    ASSERT_GT(pts.Count(), 10);
+    const double lo = v.actxSaLoad->Minimum(), hi = v.actxSaLoad->Maximum();
+    for (int i = 0; i < pts.Count(); ++i) {
+        EXPECT_GE(pts.YValues.Value(i), lo) << i;
+        EXPECT_LE(pts.YValues.Value(i), hi) << i;
+    }
+    cyf_->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/efficacy-live-saload.png");
 }
 
 }  // namespace

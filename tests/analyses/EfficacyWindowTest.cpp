@@ -49,6 +49,7 @@
 #include "app/Broadcast.h"
 #include "app/CarBar.h"
 #include "app/StatPanel.h"
+#include "charts/tools/BarPopupMenu.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/WindowBlocks.h"
 #include "platform/IniFile.h"
@@ -78,9 +79,20 @@ const test::TCyfRecord& Record() {
     return *rec;
 }
 
-TOscSnapshot RecordSnapshot() {
+// The same engine at 1 MHz: long enough that a whole view is drawn from min/max groups of
+// whole 256-sample blocks.
+const test::TCyfRecord& LongRecord() {
+    static const std::unique_ptr<test::TCyfRecord> rec = [] {
+        constexpr double kLongRate = 1e6;
+        const CrankSignal sig = GenerateCrank(test::EfficacyEngine(kLongRate), test::EfficacySeconds());
+        return std::make_unique<test::TCyfRecord>(sig.Volts, sig.Sync, kLongRate);
+    }();
+    return *rec;
+}
+
+TOscSnapshot RecordSnapshot(const test::TCyfRecord& record = Record()) {
     TOscSnapshot s;
-    s.Source = Record().Source();
+    s.Source = record.Source();
     s.Header = s.Source.Header;
     s.SignalMode = kSnapModeRecorder;
     s.ChannelOn[0] = true;
@@ -110,6 +122,8 @@ protected:
     // More of the environment for a test (before the window is made).
     std::function<void(TfmCyf::TEnv&)> moreEnv;
     std::array<std::string, 8> units;  // what each channel's signal box shows
+    bool boxOption = false;  // the main window's option "MarkerPosBox"
+    std::vector<TCustomGridBoxToolEx*> boxItems;
 
     void SetUp() override {
         ASSERT_TRUE(Record().Ok());
@@ -144,6 +158,17 @@ protected:
         };
         env.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
         env.SetOscMarkers = [this](double a, double b) { markers.push_back({a, b}); };
+        env.OscAxisUnit = [] { return std::pair<std::string, std::string>{"Время", "с"}; };
+        env.MarkerBoxOption = [this] { return boxOption; };
+        // As the oscilloscope binds a box's item: checked while the box shows, a click toggles it.
+        env.SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
+            boxItems.push_back(box);
+            item.SetVisible(true);
+            item.SetChecked(box->Visible());
+            item.OnClick = [box](TMenuItem&) { box->SetVisible(!box->Visible()); };
+        };
+        env.LoadBoxTool = &TfmOsc::LoadBoxTool;
+        env.SaveBoxTool = &TfmOsc::SaveBoxTool;
         if (moreEnv) moreEnv(env);
         w = std::make_unique<TfmCyf>(*unit, env);
         w->OnCalcDone = [this] { ++done; };
@@ -579,8 +604,9 @@ TEST_F(CyfWindow, KeysActAsTheTableSaysAndNotInTheEdits) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
 
+    // The edits and the channel combos alike: F1 to F11 and the letters stay with them.
     for (QWidget* edit : {static_cast<QWidget*>(w->cbCylinderOrder->lineEdit()),
-                          static_cast<QWidget*>(w->seSparkAngle)}) {
+                          static_cast<QWidget*>(w->seSparkAngle), static_cast<QWidget*>(w->cbChCps)}) {
         edit->setFocus();
         QApplication::processEvents();
         const bool before = w->btAutoScale->Down();
@@ -1192,6 +1218,139 @@ TEST_F(CyfWindow, MarkerBoxSelectionAndOwnerDrawnMenus) {
     ASSERT_NE(screen, nullptr);
     screen->Click();
     EXPECT_EQ(w->Settings().BarIdle, 4);
+}
+
+// The marker position box: shown when the control panel closes while the main window's
+// option asks for it, shown and hidden by the third item of the scroll bar's popup, and
+// kept in its place through the settings.
+TEST_F(CyfWindow, TheMarkerBoxFollowsTheOptionThePopupAndKeepsItsPlace) {
+    Make();
+    TCyfViews& v = *w->Views();
+    // The read-outs in the oscilloscope's time unit.
+    EXPECT_EQ(v.cscbMain->Model().AxisDimension(), "с");
+    EXPECT_TRUE(w->lbM1Time->text().endsWith(QString::fromUtf8("с"))) << w->lbM1Time->text().toStdString();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    for (const bool option : {false, true}) {
+        boxOption = option;
+        ASSERT_TRUE(w->ControlPanelOpen());
+        ASSERT_FALSE(v.MarkerPosBox->Visible());
+        // Closed from a control of the panel: the keys stay with the window.
+        w->cbChCps->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(w->cbChCps->hasFocus());
+        w->SetControlPanelOpen(false);
+        EXPECT_FALSE(w->ControlPanelOpen());
+        EXPECT_TRUE(w->Settings().ControlClosed);
+        EXPECT_EQ(v.MarkerPosBox->Visible(), option) << option;
+        EXPECT_EQ(w->btMarkerPosBox->Down(), option);
+        EXPECT_EQ(w->Settings().MarkerPosBoxVisible, option);
+        EXPECT_EQ(QApplication::focusWidget(), w.get()) << "the focus left with the panel";
+        ASSERT_TRUE(Key(VK_F1 + 7));
+        EXPECT_TRUE(w->ControlPanelOpen());
+        EXPECT_EQ(v.MarkerPosBox->Visible(), option) << "opening leaves the box as it is";
+        v.SetMarkerBoxVisible(false);
+    }
+    // F8 closes it too; a box already shown stays shown.
+    v.SetMarkerBoxVisible(true);
+    ASSERT_TRUE(Key(VK_F1 + 7));
+    EXPECT_FALSE(w->ControlPanelOpen());
+    EXPECT_TRUE(v.MarkerPosBox->Visible());
+    ASSERT_TRUE(Key(VK_F1 + 7));
+
+    // The popup's third item, bound at each opening, toggles the box and its button.
+    cscb::TBasicPopupMenu& menu = cscb::TBasicPopupMenu::Instance();
+    for (const bool shownAfter : {false, true}) {
+        menu.Prepare(v.cscbMain->PopupCommands());
+        ASSERT_FALSE(boxItems.empty());
+        EXPECT_EQ(boxItems.back(), v.MarkerPosBox);
+        EXPECT_EQ(menu.Menu().Items().Items(2)->Checked(), !shownAfter);
+        menu.Menu().Items().Items(2)->Click();
+        EXPECT_EQ(v.MarkerPosBox->Visible(), shownAfter);
+        EXPECT_EQ(w->btMarkerPosBox->Down(), shownAfter);
+    }
+    menu.Menu().ClosePopup();
+
+    // Moved and resized, the box comes back there from the saved settings.
+    const int cw = v.chMain->width(), ch = v.chMain->height();
+    v.MarkerPosBox->SetLeftEx(cw / 4);
+    v.MarkerPosBox->SetTopEx(ch / 2);
+    v.MarkerPosBox->SetSize(150, 45);
+    const int width = v.MarkerPosBox->Width, height = v.MarkerPosBox->Height;
+    IniFile ini("");
+    unit->SaveSettings(&ini);
+    const double left = ini.ReadFloat("Cyf", "MarkerPosBox.Left", -1);
+    const double top = ini.ReadFloat("Cyf", "MarkerPosBox.Top", -1);
+    EXPECT_NEAR(left, 0.25, 0.01);
+    EXPECT_NEAR(top, 0.5, 0.01);
+    EXPECT_EQ(ini.ReadInteger("Cyf", "MarkerPosBox.Width", 0), width);
+    v.MarkerPosBox->SetLeftEx(5);
+    v.MarkerPosBox->SetTopEx(5);
+    v.MarkerPosBox->SetSize(100, 30);
+    unit->LoadSettings(&ini);
+    QApplication::processEvents();
+    v.chMain->grab();
+    // At the same fractions of the chart as it is now.
+    EXPECT_NEAR(v.MarkerPosBox->LeftEx, left * v.chMain->width(), 1);
+    EXPECT_NEAR(v.MarkerPosBox->TopEx, top * v.chMain->height(), 1);
+    EXPECT_EQ(v.MarkerPosBox->Width, width);
+    EXPECT_EQ(v.MarkerPosBox->Height, height);
+    EXPECT_TRUE(v.MarkerPosBox->Visible());
+    SaveShot(*w, "efficacy-marker-box-placed.png");
+}
+
+// A whole view of a long record reads the raw channel's min/max summary, made once on the
+// worker pool while the chart paints on without it; a short view is unpacked as before.
+TEST_F(CyfWindow, AWholeViewOfALongRecordReadsTheSummaryMadeInTheBackground) {
+    ASSERT_TRUE(LongRecord().Ok());
+    snap = RecordSnapshot(LongRecord());
+    Make();
+    TCyfViews& v = *w->Views();
+    // The record is shorter than the summarised ones of the program: lowered for the test.
+    v.SetSummaryFrom(0);
+    v.chMain->setMaximumWidth(320);  // a narrow plot: many samples to a pixel
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_TRUE(w->HasResults()) << Dump(w->Lines());
+    QApplication::processEvents();
+    const std::int64_t samples = LongRecord().Source().Header.Samples;
+    const double seconds = static_cast<double>(samples) / 1e6;
+    v.cscbMain->Model().SetView(0, seconds);
+    v.chMain->grab();
+    const TCyfOverlayPlan plan = CyfOverlayPlan(
+        {samples, 0, seconds, v.chMain->BottomAxis()->Minimum(), v.chMain->BottomAxis()->Maximum(),
+         v.chMain->ChartWidth()});
+    ASSERT_TRUE(CyfSummarised(plan, samples, 0)) << "plot width " << v.chMain->ChartWidth();
+
+    // Alt+1: channel 1 wanted; the first paint asks for the summary and draws without it.
+    ASSERT_TRUE(Key('1', ssAlt));
+    v.chMain->grab();
+    TChartSeries* raw = v.series[kCyfChannelEntry];
+    EXPECT_TRUE(v.SummaryBuilding());
+    EXPECT_EQ(raw->Count(), 0);
+    EXPECT_EQ(v.Overlay().Unpacks(), 0) << "the GUI thread does not unpack the whole record";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.Summary() != nullptr; }, 60000));
+    EXPECT_FALSE(v.SummaryBuilding());
+    v.chMain->grab();
+    EXPECT_EQ(v.Overlay().SummaryReads(), 1);
+    EXPECT_EQ(v.Overlay().Unpacks(), 0);
+    ASSERT_GT(raw->Count(), 100);
+    // What the summary gave is what unpacking the view gives.
+    std::array<bool, 8> wanted{};
+    wanted[0] = true;
+    TCyfOverlay unpacked;
+    ASSERT_TRUE(unpacked.Update(LongRecord().Source(), plan, wanted, {}, 0, seconds, 0,
+                                v.chMain->ChartWidth(), nullptr, 0));
+    ASSERT_EQ(static_cast<std::size_t>(raw->Count()), unpacked.Channel(0).Y.size());
+    for (int i = 0; i < raw->Count(); i += 97) {
+        EXPECT_DOUBLE_EQ(raw->YValues.Value(i), unpacked.Channel(0).Y[static_cast<std::size_t>(i)]) << i;
+    }
+    SaveShot(*w, "efficacy-summary-view.png");
+
+    // A short view: unpacked from the record, the summary left as it is.
+    v.cscbMain->Model().SetView(1, 1.02);
+    v.chMain->grab();
+    EXPECT_EQ(v.Overlay().Unpacks(), 1);
+    EXPECT_NE(v.Summary(), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/efficacy/CyfChart.h"
+#include "charts/framework/GridBoxToolEx.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
@@ -87,6 +89,23 @@ TEST_F(EfficacyReach, ThePanelsKeysReachTheWindowThroughTheMainWindow) {
     QTest::keyClick(w->btCalc, Qt::Key_F9);
     EXPECT_FALSE(w->LiveRunning());
     EXPECT_FALSE(w->btCalc->isChecked());
+}
+
+// With the main window's option "MarkerPosBox" on, closing the control panel leaves the
+// marker read-outs on the chart.
+TEST_F(EfficacyReach, ClosingThePanelShowsTheMarkerBoxWhenTheMainOptionSaysSo) {
+    program.Main.Options.MarkerPosBox = true;
+    form->Item("miAnalyzeEfficacy")->Click();
+    TfmCyf* w = Window();
+    ASSERT_NE(w, nullptr);
+    form->Docks().SetActivePanel(dpCyf);
+    w->btCalc->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(w->Views()->MarkerPosBox->Visible());
+    QTest::keyClick(w->btCalc, Qt::Key_F8);
+    EXPECT_FALSE(w->ControlPanelOpen());
+    EXPECT_TRUE(w->Views()->MarkerPosBox->Visible());
+    EXPECT_TRUE(w->btMarkerPosBox->Down());
 }
 
 TEST_F(EfficacyReach, AWorkspaceKeepsTheKeysWithAndWithoutTheWindow) {

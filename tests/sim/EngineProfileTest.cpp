@@ -143,11 +143,11 @@ TEST(EngineProfile, EverySignalOfAStreamFollowsOneCrank) {
     for (double k : vacuum) ASSERT_LT(off(angle(k), 180, 0), 0.1) << k;
 
     // Crank: falling crossings at the tooth edges, half a 6-degree pitch after each tooth
-    // place, the wheel 180 degrees ahead of the engine's angle (the gap's long swing
-    // crosses nowhere else).
+    // place, the wheel kCrankTdcWheelDegrees ahead of the engine's angle (the gap's long
+    // swing crosses nowhere else).
     const auto teeth = crossings(2, false);
     EXPECT_GT(teeth.size(), 10000u);
-    for (double k : teeth) ASSERT_LT(off(angle(k) + 180, 6, 3), 0.1) << k;
+    for (double k : teeth) ASSERT_LT(off(angle(k) + kCrankTdcWheelDegrees, 6, 3), 0.1) << k;
 
     // Marks: each starts at the first synchronisation sample at or after the spark, 10
     // degrees before TDC.
@@ -243,9 +243,10 @@ TEST(EngineKinds, ListedWithTheirScalesAndTheirValues) {
              Value{"pressure", 540, 800, 2000.6},    // the compression's start: x 1.05
              Value{"vacuum", 720, 800, 2048},        // a rising crossing
              Value{"vacuum", 45, 800, 3048},         // a quarter period on: 0.1 bar
-             Value{"crank", -118.5, 800, 2304},      // crest of tooth 10: 1 V
-             Value{"crank", -118.5, 1600, 2560},     // 2 V at twice the speed
-             Value{"crank", -115.5, 800, 1792},      // its trough
+             // The crest of tooth 10 (a quarter pitch into it): 1 V.
+             Value{"crank", 61.5 - kCrankTdcWheelDegrees, 800, 2304},
+             Value{"crank", 61.5 - kCrankTdcWheelDegrees, 1600, 2560},  // 2 V at twice the speed
+             Value{"crank", 64.5 - kCrankTdcWheelDegrees, 800, 1792},   // its trough
          }) {
         SCOPED_TRACE(std::string(v.Kind) + " at " + std::to_string(v.Angle));
         EngineKindSetup setup;
