@@ -347,7 +347,7 @@ void TSecStatSide::PieAfterDraw(TChart& chart, TCanvas& canvas) {
 }
 
 void TSecStatSide::UpdatePie() {
-    if (Single()) return;
+    if (!Classic()) return;
     const TSecStatistics* st = Stats();
     const int n = Cylinders();
     std::array<double, kSecSlots> source{};
@@ -364,7 +364,7 @@ void TSecStatSide::UpdatePie() {
 void TSecStatSide::ComputeFramePie() {
     framePie_ = {};
     const TSecStatistics* st = Stats();
-    if (st == nullptr || Single()) return;
+    if (st == nullptr || !Classic()) return;
     const TSecResults& res = analysis_->Engine().Prm.Results;
     if (currentFrame_ < 1 || currentFrame_ > static_cast<int>(res.Frames.size())) return;
     framePie_ = vx::ComputeFramePie(res.Frames[static_cast<std::size_t>(currentFrame_ - 1)],

@@ -253,7 +253,12 @@ int TSecStatSide::Cylinders() const {
 
 bool TSecStatSide::Single() const {
     const TSecSettings& s = Stats() != nullptr ? analysis_->Engine().Prm.Settings : settings_;
-    return s.Mode != kSecModeClassic;
+    return s.Mode == kSecModeSingle;
+}
+
+bool TSecStatSide::Classic() const {
+    const TSecSettings& s = Stats() != nullptr ? analysis_->Engine().Prm.Settings : settings_;
+    return s.Mode == kSecModeClassic;
 }
 
 int TSecStatSide::SlotOf(int position) const {
@@ -304,7 +309,7 @@ void TSecStatSide::ResetStatCharts() {
     srStatRpmAvr_->Clear();
     srStatPie_->Clear();
     cscbStatRpm_->Model().SetLiveLength(true, 1, kHistoryLength);
-    if (!Single())
+    if (Classic())
         for (int i = 0; i < n; ++i) {
             for (auto& group : statSeries_) group[static_cast<std::size_t>(i)]->SetColor(SlotColour(i));
             srStatPie_->Add(kPieEmptySlice, CylinderLabel(i), SlotColour(i));

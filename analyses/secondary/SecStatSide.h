@@ -163,7 +163,8 @@ private:
     void LoadToolKeys(const IniFile& ini);
     void SaveToolKeys(IniFile& ini) const;
     int Cylinders() const;
-    bool Single() const;
+    bool Single() const;   // one bar: the selected cylinder
+    bool Classic() const;  // all cylinders at once: the page's colours and the pie
     int SlotOf(int position) const;  // the firing-order slot a bar or series position shows
     TColor SlotColour(int slot) const;
     std::string CylinderLabel(int slot) const;

@@ -248,6 +248,62 @@ TEST_F(SecStatSideTest, ACalcFillsBarsHistoriesPageAndPie) {
     EXPECT_EQ(chart->parentWidget(), area.get());
 }
 
+// One lead at a time: the sequential mode keeps a bar per cylinder (the frames fill their own
+// cylinder's bar as the probe moves on); only the single-cylinder mode shows one bar, labelled
+// with the chosen cylinder. The record: one lead, a pull after 5 s, then the next lead; the
+// probe starts on the chosen cylinder (3) and moves on to 4.
+TEST_F(SecStatSideTest, TheSequentialModeKeepsABarPerCylinderAndTheSingleModeOne) {
+    SecondaryIgnition p;
+    p.Rate = 5e5;
+    p.Cylinders = 1;
+    p.Seconds = 11;
+    for (int k = 34; k <= 54; ++k) p.Dropped.push_back(k);
+    const test::TSecRecord rec(MakeSecondaryIgnition(p), p.Rate);
+    ASSERT_TRUE(rec.Ok());
+    struct TCase {
+        std::uint8_t Mode;
+        std::vector<std::string> Labels;
+        std::vector<bool> Filled;
+    };
+    const TCase cases[] = {
+        {kSecModeSequential, {"1", "3", "4", "2"}, {false, true, true, false}},
+        {kSecModeSingle, {"3"}, {true}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Mode));
+        TResultList list;
+        TSecDriverHooks d;
+        TSecAnalysis a(list, d);
+        TSecEngine& e = a.Engine();
+        rec.SetUp(e);
+        e.Input.Settings.Mode = c.Mode;
+        e.Input.Settings.TriggerIndex = 1;  // cylinder 3 in 1-3-4-2
+        e.Input.Options.TimeContShow = 1;
+        e.Input.Options.TimeAbsence = 2;
+        e.Input.Options.TimePresence = 1;
+        e.ResetCalc();
+        ASSERT_TRUE(e.PrepareCalc(true));
+        a.CalcRecord();
+        ASSERT_EQ(e.Prm.Work.CalcError, 0);
+        ASSERT_GT(e.Prm.Results.FrameCount, 20);
+        side->SetAnalysis(&a);
+        for (int panel = 0; panel < kSecStatPanels; ++panel) {
+            SCOPED_TRACE(panel);
+            TChartSeries* bars = side->BarChart(panel)->Series(0);
+            ASSERT_EQ(bars->Count(), static_cast<int>(c.Labels.size()));
+            for (int j = 0; j < bars->Count(); ++j) {
+                const auto k = static_cast<std::size_t>(j);
+                EXPECT_EQ(bars->XLabel(j), c.Labels[k]);
+                if (panel == 4) continue;  // misfires: none in either mode
+                double total = 0;
+                for (int s = 0; s < 3; ++s) total += side->BarChart(panel)->Series(s)->YValues.Value(j);
+                EXPECT_EQ(total != 0, c.Filled[k]) << j;
+            }
+        }
+        side->SetAnalysis(nullptr);  // the analysis ends with this case
+    }
+}
+
 TEST_F(SecStatSideTest, MisfireResetUnitSwitchAndDoubleClicks) {
     run.Run(*side);
     const TSecStatistics& st = run.St();
