@@ -152,4 +152,15 @@ inline TSecOutcome OutcomeOf(const TSecEngine& e) {
     return o;
 }
 
+// One lead of an 800 rpm engine (a spark each 0.15 s) at 500 kHz: 5 s of sparks, a 3.3 s
+// pull (no spark), 2.7 s on the next lead: what the sequential mode's probe meets.
+inline SecondaryIgnition OneLeadThenAPull() {
+    SecondaryIgnition p;
+    p.Rate = 5e5;
+    p.Cylinders = 1;
+    p.Seconds = 11;
+    for (int k = 34; k <= 54; ++k) p.Dropped.push_back(k);
+    return p;
+}
+
 }  // namespace vx::test

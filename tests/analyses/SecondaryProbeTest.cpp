@@ -171,11 +171,7 @@ TEST(SecondaryProbe, OrderLabelAndMarkerPositions) {
 // times 1, 2 and 1 s the pull moves the expected cylinder on once, whether the record is
 // analysed in one run or in live steps of random sizes.
 TEST(SecondaryProbe, TheEngineAdvancesOnAPullInSignalTime) {
-    SecondaryIgnition p;
-    p.Rate = 5e5;
-    p.Cylinders = 1;
-    p.Seconds = 11;
-    for (int k = 34; k <= 54; ++k) p.Dropped.push_back(k);
+    const SecondaryIgnition p = test::OneLeadThenAPull();
     const SecondaryRecord r = MakeSecondaryIgnition(p);
     const test::TSecRecord rec(r, p.Rate);
     ASSERT_TRUE(rec.Ok());

@@ -253,11 +253,7 @@ TEST_F(SecStatSideTest, ACalcFillsBarsHistoriesPageAndPie) {
 // with the chosen cylinder. The record: one lead, a pull after 5 s, then the next lead; the
 // probe starts on the chosen cylinder (3) and moves on to 4.
 TEST_F(SecStatSideTest, TheSequentialModeKeepsABarPerCylinderAndTheSingleModeOne) {
-    SecondaryIgnition p;
-    p.Rate = 5e5;
-    p.Cylinders = 1;
-    p.Seconds = 11;
-    for (int k = 34; k <= 54; ++k) p.Dropped.push_back(k);
+    const SecondaryIgnition p = test::OneLeadThenAPull();
     const test::TSecRecord rec(MakeSecondaryIgnition(p), p.Rate);
     ASSERT_TRUE(rec.Ok());
     struct TCase {
