@@ -550,6 +550,27 @@ TEST_F(CmpWindow, RulerFollowsItsKeysAndTheCar) {
     EXPECT_EQ(ini.ReadFloat("Cmp", "RulerAngleOC", 0), 48);
 }
 
+// The ruler's tables open readable: at the table's own size in a new program, and a size
+// stored too small is lifted to the table's least.
+TEST_F(CmpWindow, TheRulerTableOpensAtItsOwnSize) {
+    Make();
+    w->rvtxMain->SetVisible(true);
+    w->rvtxMain->SetVisibleTableBox(true);
+    const TCustomBoxToolEx* t = w->rvtxMain->TableBox();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Width, 160);
+    EXPECT_EQ(t->Height, 53);
+    SaveShot(*w, "compare-ruler-table.png");
+
+    IniFile& ini = *config.MainIni();
+    ini.WriteInteger("Cmp", "RulerTab.Width", 20);
+    ini.WriteInteger("Cmp", "RulerTab.Height", 20);
+    unit->LoadSettings(&ini);
+    t = w->rvtxMain->TableBox();
+    EXPECT_GE(t->Width, 50);
+    EXPECT_GE(t->Height, 40);
+}
+
 TEST_F(CmpWindow, StatisticsPanelsCloseMaximiseSplitAndKeepTheirState) {
     Make();
     QWidget* area = w->pnStat[0]->parentWidget();

@@ -8,6 +8,7 @@
 #include "charts/tools/RulerImageBox.h"
 #include "charts/tools/RulerMarkerBox.h"
 #include "charts/tools/RulerPhaseBox.h"
+#include "charts/tools/RulerSatellite.h"
 #include "charts/tools/RulerVtToolEx.h"
 
 namespace vx {
@@ -43,6 +44,11 @@ void ApplyBox(TCustomBoxToolEx& box, const TBoxKeys& k) {
     box.SetLeftEx(k.LeftEx);
     box.SetTopEx(k.TopEx);
     box.SetSize(k.Width, k.Height);
+    // A satellite keeps to its own size rule, whatever size the keys hold.
+    if (auto* satellite = dynamic_cast<TRulerSatelliteBox*>(&box)) {
+        satellite->AdjustSize();
+        box.SetSize(satellite->Width, satellite->Height);
+    }
     box.EnabledMove = k.EnabledMove;
     box.EnabledSize = k.EnabledSize;
     box.AutoAnchors = k.AutoAnchors;

@@ -248,6 +248,10 @@ TRulerKeys CmpDesignedRuler() {
     TRulerKeys r;
     r.StartPosition = 0;
     r.EndPosition = 1;
+    // The table box's size at its creation: read before the window's ruler exists, these keys
+    // stand for it until the settings hold its own.
+    r.Tab.Width = 160;
+    r.Tab.Height = 53;
     return r;
 }
 
