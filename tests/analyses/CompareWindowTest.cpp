@@ -560,6 +560,13 @@ TEST_F(CmpWindow, TheRulerTableOpensAtItsOwnSize) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->Width, 160);
     EXPECT_EQ(t->Height, 53);
+    // The phase table spans the ruler as it is drawn.
+    w->rvtxMain->SetVisiblePhaseBox(true);
+    w->chMain->grab();
+    const TCustomBoxToolEx* ph = w->rvtxMain->PhaseBox();
+    ASSERT_NE(ph, nullptr);
+    EXPECT_GT(ph->Width, 100);
+    EXPECT_GE(ph->Height, 10);
     SaveShot(*w, "compare-ruler-table.png");
 
     IniFile& ini = *config.MainIni();
