@@ -332,15 +332,9 @@ void TfmCyfPhase::ClearPoints() {
 }
 
 bool TfmCyfPhase::ChartDblClick(int x, int y) {
-    for (auto it = points_.begin(); it != points_.end(); ++it) {
-        const TRect& r = (*it)->BoxRect;
-        if (x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom) {
-            TPhasePoint* p = *it;
-            points_.erase(it);
-            delete p;
-            chMain->Invalidate();
-            return true;
-        }
+    if (DeletePointAt(points_, x, y)) {
+        chMain->Invalidate();
+        return true;
     }
     const TRect plot = chMain->ChartRect();
     if (x < plot.Left || x > plot.Right || y < plot.Top || y > plot.Bottom) return false;

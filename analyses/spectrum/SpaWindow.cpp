@@ -1315,15 +1315,9 @@ TSgmPoint* TfmSpa::AddSgmPoint(int px, int py, double y, double x) {
 }
 
 bool TfmSpa::chSgmDblClick(int x, int y) {
-    for (auto it = SgmPointList.begin(); it != SgmPointList.end(); ++it) {
-        const TRect& r = (*it)->BoxRect;
-        if (x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom) {
-            TSgmPoint* p = *it;
-            SgmPointList.erase(it);
-            delete p;
-            chSgm->Invalidate();
-            return true;
-        }
+    if (DeletePointAt(SgmPointList, x, y)) {
+        chSgm->Invalidate();
+        return true;
     }
     const TRect plot = chSgm->ChartRect();
     if (x < plot.Left || x > plot.Right || y < plot.Top || y > plot.Bottom) return false;

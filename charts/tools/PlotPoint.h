@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "charts/framework/BoxToolEx.h"
 
@@ -48,5 +49,21 @@ protected:
     virtual std::optional<TColor> Fill() const = 0;
     virtual int TextCorner() const = 0;
 };
+
+// A double click on a chart of points: the point whose box holds (x, y) is taken from the list
+// and deleted; whether there was one.
+template <class TPoint>
+bool DeletePointAt(std::vector<TPoint*>& points, int x, int y) {
+    for (auto it = points.begin(); it != points.end(); ++it) {
+        const TRect& r = (*it)->BoxRect;
+        if (x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom) {
+            TPoint* p = *it;
+            points.erase(it);
+            delete p;
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace vx
