@@ -32,9 +32,10 @@ double TCyfPhaseData::Value(int window, std::int64_t cycle, int degree) const {
 
 namespace {
 
-// Rounded sample position of an angle, NaN when the tables cannot place it.
-double RoundedPos(const TToothTables<double>& t, double angle) {
-    const double p = AngleToPos(t, angle);
+// Rounded sample position of an angle, NaN when the tables cannot place it; ascending:
+// the tables' angles never fall.
+double RoundedPos(const TToothTables<double>& t, double angle, bool ascending = false) {
+    const double p = ascending ? AngleToPosAscending(t, angle) : AngleToPos(t, angle);
     return std::isfinite(p) ? std::nearbyint(p) : kCyfNaN;
 }
 
@@ -48,8 +49,9 @@ std::vector<std::int64_t> DegreeBounds(const TCyfPhaseData& ph, const TToothTabl
     const std::int64_t degrees = (j - P) * kPhaseDegrees;
     std::vector<std::int64_t> b(static_cast<std::size_t>(degrees + 1));
     std::int64_t last = 0;
+    const bool ascending = AnglesAscend(t.A);
     for (std::int64_t k = 0; k <= degrees; ++k) {
-        const double p = RoundedPos(t, static_cast<double>(k) + ph.NextStart);
+        const double p = RoundedPos(t, static_cast<double>(k) + ph.NextStart, ascending);
         if (std::isfinite(p))
             last = std::clamp<std::int64_t>(static_cast<std::int64_t>(p), from, to) - from;
         b[static_cast<std::size_t>(k)] = last;
