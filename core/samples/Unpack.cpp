@@ -254,29 +254,31 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
 }
 
 #if defined(VX_UNPACK_X86)
-// Pairs to values sixteen samples (24 bytes) a step: a byte shuffle puts each code's two
-// bytes in one 16-bit lane (the second sample of a pair as its third byte over the high
-// nibble of the middle one), masks and a shift finish the codes, and each value is the
-// same product and sum as in the plain loop (no fused multiply-add). A step reads 4 bytes
-// past its 24, so the last steps are left to the caller. Returns the pairs done.
-[[gnu::target("avx2")]] std::int64_t PairsToValuesAvx2(const std::uint8_t* s, std::int64_t pairs,
-                                                        double* d, double g, double f) {
+// Eight pairs (24 bytes at s, of which it reads 28) as their sixteen codes in 16-bit lanes,
+// in the stream's order: a byte shuffle puts each code's two bytes in one lane (the second
+// sample of a pair as its third byte over the high nibble of the middle one), masks and a
+// shift finish the codes. Even lanes: b0 | (b1 & 15) << 8; odd lanes: b2 | (b1 >> 4) << 8.
+[[gnu::target("avx2")]] inline __m256i EightPairsAvx2(const std::uint8_t* s) {
     const __m256i order = _mm256_setr_epi8(0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10,  //
                                            0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10);
-    const __m256i evenMask = _mm256_set1_epi32(0x00000FFF);
-    const __m256i oddLow = _mm256_set1_epi32(0x00FF0000);
-    const __m256i oddHigh = _mm256_set1_epi32(0x0F000000);
+    const __m256i low = _mm256_set1_epi32(0x00FF0FFF);
+    const __m256i high = _mm256_set1_epi32(0x0F000000);
+    const __m256i raw = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
+    const __m256i w = _mm256_shuffle_epi8(raw, order);
+    return _mm256_or_si256(_mm256_and_si256(w, low), _mm256_and_si256(_mm256_srli_epi16(w, 4), high));
+}
+
+// Pairs to values sixteen samples (24 bytes) a step: each value is the same product and sum
+// as in the plain loop (no fused multiply-add). A step reads 4 bytes past its 24, so the
+// last steps are left to the caller. Returns the pairs done.
+[[gnu::target("avx2")]] std::int64_t PairsToValuesAvx2(const std::uint8_t* s, std::int64_t pairs,
+                                                        double* d, double g, double f) {
     const __m256d gv = _mm256_set1_pd(g), fv = _mm256_set1_pd(f);
     std::int64_t j = 0;
     for (; pairs - j >= 10; j += 8, s += 24, d += 16) {
-        const __m256i raw = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
-        const __m256i w = _mm256_shuffle_epi8(raw, order);
-        // Even lanes: b0 | (b1 & 15) << 8; odd lanes: b2 | (b1 >> 4) << 8.
-        const __m256i codes = _mm256_or_si256(
-            _mm256_and_si256(w, _mm256_or_si256(evenMask, oddLow)),
-            _mm256_and_si256(_mm256_srli_epi16(w, 4), oddHigh));
+        const __m256i codes = EightPairsAvx2(s);
         const __m128i lo = _mm256_castsi256_si128(codes), hi = _mm256_extracti128_si256(codes, 1);
         const __m128i q[4] = {_mm_cvtepu16_epi32(lo), _mm_cvtepu16_epi32(_mm_srli_si128(lo, 8)),
                               _mm_cvtepu16_epi32(hi), _mm_cvtepu16_epi32(_mm_srli_si128(hi, 8))};
@@ -288,36 +290,22 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
     return j;
 }
 
+// Pairs to codes sixteen samples (24 bytes) a step, in the stream's order. A step reads 4
+// bytes past its 24, so the last steps are left to the caller. Returns the pairs done.
+[[gnu::target("avx2")]] std::int64_t PairsToCodesAvx2(const std::uint8_t* s, std::int64_t pairs,
+                                                       std::uint16_t* d) {
+    std::int64_t j = 0;
+    for (; pairs - j >= 10; j += 8, s += 24, d += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), EightPairsAvx2(s));
+    return j;
+}
+
 bool HasAvx2() {
     static const bool has = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
     return has;
-}
-#endif
-
-#if defined(VX_UNPACK_X86)
-// Pairs to codes sixteen samples (24 bytes) a step, in the stream's order: the byte shuffle
-// and masks of PairsToValuesAvx2 on 16-bit lanes. A step reads 4 bytes past its 24, so the
-// last steps are left to the caller. Returns the pairs done.
-[[gnu::target("avx2")]] std::int64_t PairsToCodesAvx2(const std::uint8_t* s, std::int64_t pairs,
-                                                       std::uint16_t* d) {
-    const __m256i order = _mm256_setr_epi8(0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10,  //
-                                           0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10);
-    const __m256i low = _mm256_set1_epi32(0x00FF0FFF);
-    const __m256i high = _mm256_set1_epi32(0x0F000000);
-    std::int64_t j = 0;
-    for (; pairs - j >= 10; j += 8, s += 24, d += 16) {
-        const __m256i raw = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
-        const __m256i w = _mm256_shuffle_epi8(raw, order);
-        const __m256i codes =
-            _mm256_or_si256(_mm256_and_si256(w, low), _mm256_and_si256(_mm256_srli_epi16(w, 4), high));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), codes);
-    }
-    return j;
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -154,23 +155,6 @@ TEST(PhaseData, ARestartedMarkingStartsOverFromCycleZero) {
     EXPECT_FALSE(empty.Restarted);
 }
 
-TEST(PhaseData, AFailedReadKeepsTheCyclesBeforeIt) {
-    PhaseStub s(10, 1002);
-    s.FailAtRead = 1;
-    TCyfPhaseData ph = OneWindow();
-    EXPECT_FALSE(s.Build(ph));
-    ASSERT_EQ(s.Reads.size(), 1u);
-    const std::int64_t first = ph.Cycles;
-    EXPECT_GT(first, 0);
-    EXPECT_LT(first, 500);
-    EXPECT_EQ(ph.CycleStart.size(), static_cast<std::size_t>(first + 1));
-    EXPECT_EQ(ph.Values[0].size(), static_cast<std::size_t>(first * 720));
-    // The next pass goes on from there.
-    s.FailAtRead = -1;
-    ASSERT_TRUE(s.Build(ph));
-    EXPECT_EQ(ph.Cycles, 500);
-}
-
 // Means over codes equal the means over the values the codes stand for up to the last
 // bits; NaN where those are NaN.
 void ExpectSameMeans(const TCyfPhaseData& codes, const TCyfPhaseData& values) {
@@ -195,6 +179,47 @@ void ExpectSameMeans(const TCyfPhaseData& codes, const TCyfPhaseData& values) {
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// A block that cannot be read is left for the next pass, which goes on from there; read as
+// whole scans of codes, a piece that cannot be read drops its whole block.
+TEST(PhaseData, AFailedReadKeepsTheCyclesBeforeIt) {
+    struct Case {
+        const char* Name;
+        bool Codes;
+        int FailAt;
+        std::size_t Reads;
+        std::int64_t AtLeast;
+    };
+    const Case cases[] = {
+        {"values", false, 1, 1, 1},
+        {"codes", true, 40, 40, 101},  // the first block takes 33 pieces
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PhaseStub s(10, 1002);
+        if (c.Codes) s.UseCodes();
+        TCyfPhaseData values = OneWindow();
+        ASSERT_TRUE(s.Build(values));
+        const auto build = [&](TCyfPhaseData& ph) {
+            return c.Codes ? s.BuildFromCodes(ph, kPhasePieceScans) : s.Build(ph);
+        };
+        s.Reads.clear();
+        s.FailAtRead = c.FailAt;
+        TCyfPhaseData ph = OneWindow();
+        EXPECT_FALSE(build(ph));
+        ASSERT_EQ(s.Reads.size(), c.Reads);
+        const std::int64_t first = ph.Cycles;
+        EXPECT_GE(first, c.AtLeast);
+        EXPECT_LT(first, 500);
+        EXPECT_EQ(ph.CycleStart.size(), static_cast<std::size_t>(first + 1));
+        EXPECT_EQ(ph.Values[0].size(), static_cast<std::size_t>(first * 720));
+        // The next pass goes on from there.
+        s.FailAtRead = -1;
+        ASSERT_TRUE(build(ph));
+        EXPECT_EQ(ph.Cycles, 500);
+        ExpectSameMeans(ph, values);
+    }
 }
 
 TEST(PhaseData, MeansOverWholeScansOfCodesAreTheMeansOverTheirValuesInEveryPiece) {
@@ -231,25 +256,23 @@ TEST(PhaseData, MeansOverWholeScansOfCodesAreTheMeansOverTheirValuesInEveryPiece
     }
 }
 
-// A piece that cannot be read drops its whole block, which the next pass reads again.
-TEST(PhaseData, AFailedPieceOfCodesKeepsTheBlocksBeforeIt) {
-    PhaseStub s(10, 1002);
-    s.UseCodes();
-    TCyfPhaseData values = OneWindow();
-    ASSERT_TRUE(s.Build(values));
-    s.Reads.clear();
-    s.FailAtRead = 40;  // the first block takes 33 pieces
-    TCyfPhaseData ph = OneWindow();
-    EXPECT_FALSE(s.BuildFromCodes(ph, kPhasePieceScans));
-    ASSERT_EQ(s.Reads.size(), 40u);
-    const std::int64_t first = ph.Cycles;
-    EXPECT_GT(first, 100);
-    EXPECT_LT(first, 500);
-    EXPECT_EQ(ph.CycleStart.size(), static_cast<std::size_t>(first + 1));
-    EXPECT_EQ(ph.Values[0].size(), static_cast<std::size_t>(first * 720));
-    s.FailAtRead = -1;
-    ASSERT_TRUE(s.BuildFromCodes(ph, kPhasePieceScans));
-    ExpectSameMeans(ph, values);
+
+// A Calc's input on a record of the simulator with the given channels on: four cylinders
+// 1-3-4-2, idle at 800 rpm, a 60-2 wheel.
+void SimInput(TCyfCalcInput& in, const TSimRecord& rec, std::initializer_list<int> on) {
+    TOscSnapshot& s = in.Snapshot;
+    s.Source = rec.Source();
+    s.Header = s.Source.Header;
+    s.SignalMode = kSnapModeRecorder;
+    for (const int ch : on) s.ChannelOn[static_cast<std::size_t>(ch)] = true;
+    s.SyncOn = s.Header.SyncBytes > 0;
+    s.DataMax = s.Header.Samples / s.Header.Rate;
+    s.ViewMax = s.DataMax;
+    in.Panel.Cylinders = 4;
+    in.Panel.Order = {1, 3, 4, 2};
+    in.Panel.IdleRpm = 800;
+    in.Panel.Pattern = "60-2";
+    in.Panel.SparkAngle = 10;
 }
 
 // The analysis over the simulator: efficacy on channel 1, phase on channel 2, 800 rpm.
@@ -270,19 +293,7 @@ TEST(PhaseData, TheAnalysisFillsThePhaseChannelFromTheSimulator) {
     hooks.PhaseData = [&ph](TCyfEngine& e) { BuildPhaseData(ph, e); };
     TCyfEngine e(list, hooks);
     TCyfCalcInput& in = e.Input;
-    TOscSnapshot& s = in.Snapshot;
-    s.Source = rec.Source();
-    s.Header = s.Source.Header;
-    s.SignalMode = kSnapModeRecorder;
-    s.ChannelOn[0] = s.ChannelOn[1] = true;
-    s.SyncOn = s.Header.SyncBytes > 0;
-    s.DataMax = s.Header.Samples / s.Header.Rate;
-    s.ViewMax = s.DataMax;
-    in.Panel.Cylinders = 4;
-    in.Panel.Order = {1, 3, 4, 2};
-    in.Panel.IdleRpm = 800;
-    in.Panel.Pattern = "60-2";
-    in.Panel.SparkAngle = 10;
+    SimInput(in, rec, {0, 1});
     in.Panel.PhaseCount = 1;
     in.Panel.PhaseChannels[0] = 1;
     in.PhaseBoxes[0] = 2;
@@ -361,20 +372,8 @@ TEST(PhaseData, TheEnginesMeansOverCodesAreTheMeansOverItsChannelsValues) {
     };
     TCyfEngine e(list, hooks);
     TCyfCalcInput& in = e.Input;
-    TOscSnapshot& s = in.Snapshot;
-    s.Source = rec.Source();
-    s.Header = s.Source.Header;
-    s.SignalMode = kSnapModeRecorder;
-    s.ChannelOn[0] = s.ChannelOn[1] = s.ChannelOn[3] = true;
-    s.Inverted[3] = true;
-    s.SyncOn = s.Header.SyncBytes > 0;
-    s.DataMax = s.Header.Samples / s.Header.Rate;
-    s.ViewMax = s.DataMax;
-    in.Panel.Cylinders = 4;
-    in.Panel.Order = {1, 3, 4, 2};
-    in.Panel.IdleRpm = 800;
-    in.Panel.Pattern = "60-2";
-    in.Panel.SparkAngle = 10;
+    SimInput(in, rec, {0, 1, 3});
+    in.Snapshot.Inverted[3] = true;
     in.Panel.PhaseCount = 5;
     in.Panel.PhaseChannels = {1, 3, 0, 1, 6, 0};
     e.CalcClick(true, false, false);
