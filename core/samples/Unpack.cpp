@@ -209,6 +209,21 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
         std::int64_t u = t + pl.lead - p * kPacketSamples;
         const std::uint8_t* const packet = bt.Packet(p);
         T* d = out.dst + t / n;
+        if (!(n & 1)) {
+            // An even scan: every scan begins a pair, so the position is the same sample of
+            // the same pair in every scan, 3n / 2 bytes on.
+            const std::int64_t step = 3 * (n >> 1);
+            const std::int64_t cnt = t < thi ? (thi - t + n - 1) / n : 0;
+            const std::uint8_t* s = packet + 3 * (u >> 1);
+            if (u & 1) {
+                for (std::int64_t m = 0; m < cnt; ++m, s += step)
+                    d[m] = Out<T>(((s[1] >> 4) << 8) | s[2], g, f);
+            } else {
+                for (std::int64_t m = 0; m < cnt; ++m, s += step)
+                    d[m] = Out<T>(s[0] | ((s[1] & 15u) << 8), g, f);
+            }
+            continue;
+        }
         if (n & 1) {
             // An odd scan: the position's samples alternate between the first and the second
             // of a pair, so two at a time they sit at fixed places, n pairs (3n bytes) on.
@@ -239,29 +254,31 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
 }
 
 #if defined(VX_UNPACK_X86)
-// Pairs to values sixteen samples (24 bytes) a step: a byte shuffle puts each code's two
-// bytes in one 16-bit lane (the second sample of a pair as its third byte over the high
-// nibble of the middle one), masks and a shift finish the codes, and each value is the
-// same product and sum as in the plain loop (no fused multiply-add). A step reads 4 bytes
-// past its 24, so the last steps are left to the caller. Returns the pairs done.
-[[gnu::target("avx2")]] std::int64_t PairsToValuesAvx2(const std::uint8_t* s, std::int64_t pairs,
-                                                        double* d, double g, double f) {
+// Eight pairs (24 bytes at s, of which it reads 28) as their sixteen codes in 16-bit lanes,
+// in the stream's order: a byte shuffle puts each code's two bytes in one lane (the second
+// sample of a pair as its third byte over the high nibble of the middle one), masks and a
+// shift finish the codes. Even lanes: b0 | (b1 & 15) << 8; odd lanes: b2 | (b1 >> 4) << 8.
+[[gnu::target("avx2")]] inline __m256i EightPairsAvx2(const std::uint8_t* s) {
     const __m256i order = _mm256_setr_epi8(0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10,  //
                                            0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10);
-    const __m256i evenMask = _mm256_set1_epi32(0x00000FFF);
-    const __m256i oddLow = _mm256_set1_epi32(0x00FF0000);
-    const __m256i oddHigh = _mm256_set1_epi32(0x0F000000);
+    const __m256i low = _mm256_set1_epi32(0x00FF0FFF);
+    const __m256i high = _mm256_set1_epi32(0x0F000000);
+    const __m256i raw = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
+    const __m256i w = _mm256_shuffle_epi8(raw, order);
+    return _mm256_or_si256(_mm256_and_si256(w, low), _mm256_and_si256(_mm256_srli_epi16(w, 4), high));
+}
+
+// Pairs to values sixteen samples (24 bytes) a step: each value is the same product and sum
+// as in the plain loop (no fused multiply-add). A step reads 4 bytes past its 24, so the
+// last steps are left to the caller. Returns the pairs done.
+[[gnu::target("avx2")]] std::int64_t PairsToValuesAvx2(const std::uint8_t* s, std::int64_t pairs,
+                                                        double* d, double g, double f) {
     const __m256d gv = _mm256_set1_pd(g), fv = _mm256_set1_pd(f);
     std::int64_t j = 0;
     for (; pairs - j >= 10; j += 8, s += 24, d += 16) {
-        const __m256i raw = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
-        const __m256i w = _mm256_shuffle_epi8(raw, order);
-        // Even lanes: b0 | (b1 & 15) << 8; odd lanes: b2 | (b1 >> 4) << 8.
-        const __m256i codes = _mm256_or_si256(
-            _mm256_and_si256(w, _mm256_or_si256(evenMask, oddLow)),
-            _mm256_and_si256(_mm256_srli_epi16(w, 4), oddHigh));
+        const __m256i codes = EightPairsAvx2(s);
         const __m128i lo = _mm256_castsi256_si128(codes), hi = _mm256_extracti128_si256(codes, 1);
         const __m128i q[4] = {_mm_cvtepu16_epi32(lo), _mm_cvtepu16_epi32(_mm_srli_si128(lo, 8)),
                               _mm_cvtepu16_epi32(hi), _mm_cvtepu16_epi32(_mm_srli_si128(hi, 8))};
@@ -270,6 +287,16 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
             _mm256_storeu_pd(d + 4 * k, v);
         }
     }
+    return j;
+}
+
+// Pairs to codes sixteen samples (24 bytes) a step, in the stream's order. A step reads 4
+// bytes past its 24, so the last steps are left to the caller. Returns the pairs done.
+[[gnu::target("avx2")]] std::int64_t PairsToCodesAvx2(const std::uint8_t* s, std::int64_t pairs,
+                                                       std::uint16_t* d) {
+    std::int64_t j = 0;
+    for (; pairs - j >= 10; j += 8, s += 24, d += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), EightPairsAvx2(s));
     return j;
 }
 
@@ -287,9 +314,12 @@ template <typename T>
 void PairsTo(const std::uint8_t* s, std::int64_t pairs, T* d, double g, double f) {
     std::int64_t j = 0;
 #if defined(VX_UNPACK_X86)
-    if constexpr (std::is_same_v<T, double>) {
-        static const bool avx2 = HasAvx2();
-        if (avx2) j = PairsToValuesAvx2(s, pairs, d, g, f);
+    static const bool avx2 = HasAvx2();
+    if (avx2) {
+        if constexpr (std::is_same_v<T, double>)
+            j = PairsToValuesAvx2(s, pairs, d, g, f);
+        else
+            j = PairsToCodesAvx2(s, pairs, d);
     }
 #endif
     for (; j < pairs; ++j) {
@@ -299,15 +329,17 @@ void PairsTo(const std::uint8_t* s, std::int64_t pairs, T* d, double g, double f
     }
 }
 
-// One scanned channel: each sample is the next value, so pairs go straight to doubles.
+// Samples 0 .. total - 1 of the request in the stream's order, each the next value: pairs
+// go straight to the output. With one scanned channel these are its samples; with more,
+// the scans one after another.
 template <typename T>
-void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut<T>& out) {
+void StreamOrder(const Batch& bt, const Plan& pl, std::int64_t total, const PosOut<T>& out) {
     if (out.dst == nullptr) return;
     const double g = out.g, f = out.o;
     for (std::int64_t p = bt.q0; p < bt.q1; ++p) {
         const std::int64_t u = p == 0 ? pl.lead : 0;  // first sample used within the packet
         const std::int64_t t = p == 0 ? 0 : p * kPacketSamples - pl.lead;  // its value's index
-        std::int64_t left = std::min(pl.count - t, kPacketSamples - u);
+        std::int64_t left = std::min(total - t, kPacketSamples - u);
         if (left <= 0) break;
         T* d = out.dst + t;
         const std::uint8_t* s = bt.Packet(p) + 3 * (u >> 1);
@@ -323,6 +355,12 @@ void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut<T>& out) {
             d[2 * pairs] = Out<T>(e[0] | ((e[1] & 15u) << 8), g, f);
         }
     }
+}
+
+// One scanned channel: each sample is the next value.
+template <typename T>
+void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut<T>& out) {
+    StreamOrder(bt, pl, pl.count, out);
 }
 
 #if defined(VX_UNPACK_X86)
@@ -694,6 +732,25 @@ bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res)
         if (syncBytes && pl.S > 0) SyncAsBytes(bt, pl, cursor, syncBytes);
     });
     if (!read) return Fail(res);
+    return true;
+}
+
+bool UnpackScans(const TSignalSource& src, std::int64_t first, std::int64_t end,
+                 std::uint16_t* codes, std::int64_t& count) {
+    count = 0;
+    if (src.Older() || codes == nullptr) return false;
+    const TAdcPrm& h = src.Header;
+    const std::int64_t samples = h.Samples;
+    const std::int64_t a = std::clamp<std::int64_t>(first, 0, samples);
+    const std::int64_t b = std::clamp<std::int64_t>(end, 0, samples);
+    if (b <= a) return false;
+    Plan pl;
+    if (!MakePlan(h, TUnpackPrm(), a, b, pl)) return false;
+    if (!SourceHolds(src, pl)) return false;
+    const PosOut<std::uint16_t> out{codes, 0, 0};
+    if (!ForEachBatch(src, pl, [&](const Batch& bt) { StreamOrder(bt, pl, pl.count * pl.n, out); }))
+        return false;
+    count = pl.count;
     return true;
 }
 

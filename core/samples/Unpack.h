@@ -21,6 +21,14 @@ std::int64_t Ceil64(double x);
 // requests of different owners may be unpacked side by side.
 bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res);
 
+// Scans first .. end (clamped to the source's samples) as their bare 12-bit codes in the
+// stream's own order: the k-th scan given, scan position i, at codes[k * ScanCount + i],
+// for every position the header scans; codes holds ScanCount codes per scan, count is the
+// scans given. A source of the older generation has no such codes and is refused. False,
+// with count 0, when nothing could be read.
+bool UnpackScans(const TSignalSource& src, std::int64_t first, std::int64_t end,
+                 std::uint16_t* codes, std::int64_t& count);
+
 // For each wanted analogue channel, the minimum and maximum of each step of samples over
 // First to End (two values per step, Count in all); the synchronisation channel and the
 // caller buffers are ignored. False, with empty results, when any part fails.

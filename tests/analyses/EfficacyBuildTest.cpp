@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "analyses/efficacy/engine/CyfCalc.h"
@@ -112,6 +114,35 @@ TEST(EfficacyBuildTest, MapsRoundTripAndExtrapolateAtBothEnds) {
     saved.Res.SavedAngles = s.A;
     for (const double p : s.P) saved.Res.SavedPos.push_back(static_cast<std::int32_t>(std::lround(p)));
     EXPECT_NEAR(AngleToPosSaved(saved, 1000.25), s.Pos(1000.25), 1.0);
+}
+
+// Bisection over ascending angles finds the tooth the scan finds: the same position to the
+// bit at every tooth angle, between them, before the first and past the last, also where
+// two teeth share an angle; angles that fall or are not finite are not ascending.
+TEST(EfficacyBuildTest, AscendingTablesMapAnglesAsTheScanDoes) {
+    Stub s = MakeStub(kSpeeds);
+    std::vector<double> repeated = s.A;
+    repeated[10] = repeated[11];
+    for (const std::vector<double>* a : {&s.A, &repeated}) {
+        TToothTables<double> t = s.D.Tables;
+        t.A = *a;
+        ASSERT_TRUE(AnglesAscend(t.A));
+        std::vector<double> xs = {-700, -12, -0.5, 5040, 5052, 9000};
+        for (int rev = 0; rev < 3; ++rev)
+            for (const double v : *a)
+                for (const double d : {-0.25, 0.0, 0.25}) xs.push_back(360.0 * rev + v + d);
+        for (double x = 0; x < 1440; x += 0.37) xs.push_back(x);
+        for (const double x : xs) {
+            const double scan = AngleToPos(t, x), bisect = AngleToPosAscending(t, x);
+            ASSERT_EQ(std::memcmp(&scan, &bisect, sizeof scan), 0) << x << ": " << scan << " " << bisect;
+        }
+    }
+    std::vector<double> falling = s.A;
+    std::swap(falling[3], falling[4]);
+    EXPECT_FALSE(AnglesAscend(falling));
+    falling = s.A;
+    falling[7] = std::nan("");
+    EXPECT_FALSE(AnglesAscend(falling));
 }
 
 TEST(EfficacyBuildTest, ZeroStepsLeaveThePointOutInsteadOfDividing) {

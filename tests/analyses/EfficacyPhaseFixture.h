@@ -2,8 +2,11 @@
 // apart turning at a constant speed, so every degree boundary is a known sample.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -42,6 +45,39 @@ struct PhaseStub {
             return (cycle >= 30 && cycle < 31 ? 1.0 : 0.0) + 1e-9 * static_cast<double>(pos);
         };
     }
+    // The channel as 12-bit codes on a line, for the reader of whole scans: two positions
+    // a scan, the window's second; the record holds `Limit` samples.
+    double Gain = -0.0048771, Offset = 9.98731;
+    std::int64_t Limit = std::numeric_limits<std::int64_t>::max();
+    static std::uint16_t Code(std::int64_t pos) {
+        return static_cast<std::uint16_t>((static_cast<std::uint64_t>(pos) * 2654435761u >> 7) & 0xFFF);
+    }
+    void UseCodes() {
+        Value = [this](std::int64_t pos) { return static_cast<double>(Code(pos)) * Gain + Offset; };
+    }
+    bool BuildFromCodes(TCyfPhaseData& ph, std::int64_t piece) {
+        std::vector<std::uint16_t> codes;
+        TPhaseCodeReader rd;
+        rd.Stride = 2;
+        rd.Position.fill(1);
+        rd.Gain.fill(Gain);
+        rd.Offset.fill(Offset);
+        rd.Read = [this, &codes](std::int64_t first, std::int64_t end, TPhaseScans& out) {
+            if (static_cast<int>(Reads.size()) == FailAtRead) return false;
+            Reads.emplace_back(first, end);
+            codes.clear();
+            for (std::int64_t i = first; i < std::min(end, Limit); ++i) {
+                codes.push_back(0xABC);
+                codes.push_back(Code(i));
+            }
+            out.Codes = codes.data();
+            out.Count = static_cast<std::int64_t>(codes.size() / 2);
+            return true;
+        };
+        TPhaseBuildIn in = In;
+        in.Piece = piece;
+        return BuildPhaseData(ph, in, D, rd);
+    }
     // Tables covering the first `count` teeth only, as an earlier pass sees them.
     void Cut(std::int64_t count) { D.Tables.Count = count; }
     bool Build(TCyfPhaseData& ph) {
@@ -51,8 +87,8 @@ struct PhaseStub {
             Reads.emplace_back(first, end);
             out.assign(ch.size(), {});
             for (auto& o : out)
-                for (std::int64_t i = first; i < end; ++i) o.push_back(Value(i));
-            return true;
+                for (std::int64_t i = first; i < std::min(end, Limit); ++i) o.push_back(Value(i));
+            return first < Limit;
         };
         return BuildPhaseData(ph, In, D, read);
     }

@@ -4,8 +4,12 @@
 // efficacy and phase channels; the colour map, rows, columns, bands, axis and read-out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,21 +155,124 @@ TEST(PhaseData, ARestartedMarkingStartsOverFromCycleZero) {
     EXPECT_FALSE(empty.Restarted);
 }
 
+// Means over codes equal the means over the values the codes stand for up to the last
+// bits; NaN where those are NaN.
+void ExpectSameMeans(const TCyfPhaseData& codes, const TCyfPhaseData& values) {
+    ASSERT_EQ(codes.Cycles, values.Cycles);
+    EXPECT_EQ(codes.CycleStart, values.CycleStart);
+    for (int w = 0; w < values.Count; ++w) {
+        const auto wi = static_cast<std::size_t>(w);
+        const std::vector<double>& c = codes.Values[wi];
+        const std::vector<double>& v = values.Values[wi];
+        ASSERT_EQ(c.size(), v.size()) << w;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (std::isnan(v[i])) {
+                ASSERT_TRUE(std::isnan(c[i])) << w << " at " << i;
+            } else {
+                ASSERT_NEAR(c[i], v[i], 1e-12 * std::max(1.0, std::abs(v[i]))) << w << " at " << i;
+            }
+        }
+        EXPECT_NEAR(codes.Min[wi], values.Min[wi], 1e-12 * std::max(1.0, std::abs(values.Min[wi])));
+        EXPECT_NEAR(codes.Max[wi], values.Max[wi], 1e-12 * std::max(1.0, std::abs(values.Max[wi])));
+    }
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// A block that cannot be read is left for the next pass, which goes on from there; read as
+// whole scans of codes, a piece that cannot be read drops its whole block.
 TEST(PhaseData, AFailedReadKeepsTheCyclesBeforeIt) {
-    PhaseStub s(10, 1002);
-    s.FailAtRead = 1;
-    TCyfPhaseData ph = OneWindow();
-    EXPECT_FALSE(s.Build(ph));
-    ASSERT_EQ(s.Reads.size(), 1u);
-    const std::int64_t first = ph.Cycles;
-    EXPECT_GT(first, 0);
-    EXPECT_LT(first, 500);
-    EXPECT_EQ(ph.CycleStart.size(), static_cast<std::size_t>(first + 1));
-    EXPECT_EQ(ph.Values[0].size(), static_cast<std::size_t>(first * 720));
-    // The next pass goes on from there.
-    s.FailAtRead = -1;
-    ASSERT_TRUE(s.Build(ph));
-    EXPECT_EQ(ph.Cycles, 500);
+    struct Case {
+        const char* Name;
+        bool Codes;
+        int FailAt;
+        std::size_t Reads;
+        std::int64_t AtLeast;
+    };
+    const Case cases[] = {
+        {"values", false, 1, 1, 1},
+        {"codes", true, 40, 40, 101},  // the first block takes 33 pieces
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PhaseStub s(10, 1002);
+        if (c.Codes) s.UseCodes();
+        TCyfPhaseData values = OneWindow();
+        ASSERT_TRUE(s.Build(values));
+        const auto build = [&](TCyfPhaseData& ph) {
+            return c.Codes ? s.BuildFromCodes(ph, kPhasePieceScans) : s.Build(ph);
+        };
+        s.Reads.clear();
+        s.FailAtRead = c.FailAt;
+        TCyfPhaseData ph = OneWindow();
+        EXPECT_FALSE(build(ph));
+        ASSERT_EQ(s.Reads.size(), c.Reads);
+        const std::int64_t first = ph.Cycles;
+        EXPECT_GE(first, c.AtLeast);
+        EXPECT_LT(first, 500);
+        EXPECT_EQ(ph.CycleStart.size(), static_cast<std::size_t>(first + 1));
+        EXPECT_EQ(ph.Values[0].size(), static_cast<std::size_t>(first * 720));
+        // The next pass goes on from there.
+        s.FailAtRead = -1;
+        ASSERT_TRUE(build(ph));
+        EXPECT_EQ(ph.Cycles, 500);
+        ExpectSameMeans(ph, values);
+    }
+}
+
+TEST(PhaseData, MeansOverWholeScansOfCodesAreTheMeansOverTheirValuesInEveryPiece) {
+    struct Case {
+        const char* Name;
+        double PerDegree;
+        int Revs;
+        std::int64_t Limit;
+    };
+    constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
+    const Case cases[] = {
+        {"ten samples a degree", 10, 9, kAll},
+        {"fewer samples than degrees", 0.4, 9, kAll},
+        {"three blocks", 200, 33, kAll},
+        {"the record ends inside a cycle", 10, 9, 15001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PhaseStub s(c.PerDegree, c.Revs);
+        s.UseCodes();
+        s.Limit = c.Limit;
+        TCyfPhaseData values = OneWindow();
+        ASSERT_TRUE(s.Build(values));
+        ASSERT_GE(values.Cycles, 4);
+        TCyfPhaseData whole = OneWindow();
+        ASSERT_TRUE(s.BuildFromCodes(whole, kPhasePieceScans));
+        ExpectSameMeans(whole, values);
+        for (const std::int64_t piece : {1, 7, 1000}) {
+            TCyfPhaseData ph = OneWindow();
+            ASSERT_TRUE(s.BuildFromCodes(ph, piece)) << piece;
+            EXPECT_EQ(ph.Cycles, whole.Cycles) << piece;
+            EXPECT_TRUE(SameBits(ph.Values[0], whole.Values[0])) << piece;
+        }
+    }
+}
+
+
+// A Calc's input on a record of the simulator with the given channels on: four cylinders
+// 1-3-4-2, idle at 800 rpm, a 60-2 wheel.
+void SimInput(TCyfCalcInput& in, const TSimRecord& rec, std::initializer_list<int> on) {
+    TOscSnapshot& s = in.Snapshot;
+    s.Source = rec.Source();
+    s.Header = s.Source.Header;
+    s.SignalMode = kSnapModeRecorder;
+    for (const int ch : on) s.ChannelOn[static_cast<std::size_t>(ch)] = true;
+    s.SyncOn = s.Header.SyncBytes > 0;
+    s.DataMax = s.Header.Samples / s.Header.Rate;
+    s.ViewMax = s.DataMax;
+    in.Panel.Cylinders = 4;
+    in.Panel.Order = {1, 3, 4, 2};
+    in.Panel.IdleRpm = 800;
+    in.Panel.Pattern = "60-2";
+    in.Panel.SparkAngle = 10;
 }
 
 // The analysis over the simulator: efficacy on channel 1, phase on channel 2, 800 rpm.
@@ -186,19 +293,7 @@ TEST(PhaseData, TheAnalysisFillsThePhaseChannelFromTheSimulator) {
     hooks.PhaseData = [&ph](TCyfEngine& e) { BuildPhaseData(ph, e); };
     TCyfEngine e(list, hooks);
     TCyfCalcInput& in = e.Input;
-    TOscSnapshot& s = in.Snapshot;
-    s.Source = rec.Source();
-    s.Header = s.Source.Header;
-    s.SignalMode = kSnapModeRecorder;
-    s.ChannelOn[0] = s.ChannelOn[1] = true;
-    s.SyncOn = s.Header.SyncBytes > 0;
-    s.DataMax = s.Header.Samples / s.Header.Rate;
-    s.ViewMax = s.DataMax;
-    in.Panel.Cylinders = 4;
-    in.Panel.Order = {1, 3, 4, 2};
-    in.Panel.IdleRpm = 800;
-    in.Panel.Pattern = "60-2";
-    in.Panel.SparkAngle = 10;
+    SimInput(in, rec, {0, 1});
     in.Panel.PhaseCount = 1;
     in.Panel.PhaseChannels[0] = 1;
     in.PhaseBoxes[0] = 2;
@@ -228,6 +323,70 @@ TEST(PhaseData, TheAnalysisFillsThePhaseChannelFromTheSimulator) {
     EXPECT_EQ(pulses, ph.Cycles);
     // One cycle at 800 rpm lasts 0.15 s.
     EXPECT_NEAR(ph.CycleTime[1] - ph.CycleTime[0], 0.15, 0.002);
+}
+
+// The engine takes the means over whole scans of the record's codes: on three scanned
+// channels (so scans begin inside pairs and cross packets) with windows on the crank
+// channel, the phase channel twice, an inverted channel and one the record does not scan,
+// they are the means over the channels' values as ReadChannels gives them, and the same to
+// the bit in small pieces and blocks.
+TEST(PhaseData, TheEnginesMeansOverCodesAreTheMeansOverItsChannelsValues) {
+    SimUnitConfig unit;
+    unit.Engine.Channels[0] = "efficacy";
+    unit.Engine.Channels[1] = "phase";
+    unit.Engine.Channels[3] = "phase";
+    unit.Engine.Rpm = 800;
+    TSimRecord rec;
+    std::string error;
+    ASSERT_TRUE(MakeEngineRecord(unit, 100000, 2, rec, error)) << error;
+    ASSERT_EQ(rec.Source().Header.ScanCount, 3);
+
+    TResultList list;
+    TCyfPhaseData byEngine, byValues, inPieces;
+    TCyfHooks hooks;
+    hooks.PreparePhase = [&](TCyfEngine& e) {
+        for (TCyfPhaseData* ph : {&byEngine, &byValues, &inPieces}) PreparePhaseData(*ph, e.Prm.Panel);
+    };
+    hooks.PhaseData = [&](TCyfEngine& e) {
+        BuildPhaseData(byEngine, e);
+        TPhaseBuildIn in;
+        in.Cylinders = e.Prm.Panel.Cylinders;
+        in.SyncPosition = e.Prm.Panel.TriggerPos;
+        in.RefAngle = e.Prm.RefAngle;
+        const TCyfPassData d = e.PassData(false);
+        const TPhaseReader values = [&e](std::int64_t first, std::int64_t end, std::span<const int> ch,
+                                         std::vector<std::vector<double>>& out) {
+            return e.ReadChannels(first, end, ch, out);
+        };
+        ASSERT_TRUE(BuildPhaseData(byValues, in, d, values));
+        TPhaseCodeReader codes;
+        codes.Stride = e.ScanStride();
+        for (std::size_t w = 0; w < kCyfPhaseWindows; ++w)
+            e.ScanLine(inPieces.Channel[w], codes.Position[w], codes.Gain[w], codes.Offset[w]);
+        codes.Read = [&e](std::int64_t first, std::int64_t end, TPhaseScans& out) {
+            return e.ReadScans(first, end, out.Codes, out.Count);
+        };
+        in.Block = 30000;
+        in.Piece = 333;
+        ASSERT_TRUE(BuildPhaseData(inPieces, in, d, codes));
+    };
+    TCyfEngine e(list, hooks);
+    TCyfCalcInput& in = e.Input;
+    SimInput(in, rec, {0, 1, 3});
+    in.Snapshot.Inverted[3] = true;
+    in.Panel.PhaseCount = 5;
+    in.Panel.PhaseChannels = {1, 3, 0, 1, 6, 0};
+    e.CalcClick(true, false, false);
+    EXPECT_FALSE(list.HasError());
+    ASSERT_GE(byEngine.Cycles, 8);
+    ExpectSameMeans(byEngine, byValues);
+    for (std::size_t w = 0; w < 5; ++w) EXPECT_TRUE(SameBits(inPieces.Values[w], byEngine.Values[w])) << w;
+    // The inverted channel reads the other phase channel's excursions upside down; the
+    // channel not scanned reads 0 V.
+    EXPECT_NEAR(byEngine.Max[1], -byEngine.Min[0], 0.05 * (byEngine.Max[0] - byEngine.Min[0]));
+    EXPECT_TRUE(SameBits(byEngine.Values[3], byEngine.Values[0]));
+    EXPECT_EQ(byEngine.Min[4], 0);
+    EXPECT_EQ(byEngine.Max[4], 0);
 }
 
 // ---- Mappings ----------------------------------------------------------------------------

@@ -285,6 +285,47 @@ TEST_P(UnpackRange, EachChannelAloneGivesItsOwnSamples) {
     }
 }
 
+// Whole scans as the stream holds them: every scanned position's code (the repeated and
+// switched-off positions too) in scan order, nothing written past the range.
+void ExpectScans(const TSignalSource& src, std::int64_t first, std::int64_t end) {
+    const TAdcPrm& h = src.Header;
+    const int n = h.ScanCount;
+    const auto total = static_cast<std::size_t>((end - first) * n);
+    std::vector<std::uint16_t> codes(total + 1, 0xFFFF);
+    std::int64_t count = -1;
+    ASSERT_TRUE(UnpackScans(src, first, end, codes.data(), count));
+    ASSERT_EQ(count, end - first);
+    for (std::int64_t k = 0; k < count; ++k)
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(codes[static_cast<std::size_t>(k * n + i)], CodeAt(i, h.FirstSample + first + k))
+                << "scan " << k << " position " << i;
+        }
+    EXPECT_EQ(codes[total], 0xFFFF) << "written past the range";
+}
+
+TEST_P(UnpackRange, ScansAreEveryPositionsCodesInStreamOrder) {
+    const RangeCase& rc = GetParam();
+    const Frame f = MakeFrame(rc.cfg, rc.fs, rc.samples);
+    ExpectScans(f.Request(0, 0).src, rc.first, rc.end);
+}
+
+TEST(Unpack, ScansOfAnEmptyRangeAnOlderSignalOrWithoutRoomAreRefused) {
+    const Frame f = MakeFrame(k3, 0, 600);
+    TSignalSource src = f.Request(0, 0).src;
+    std::vector<std::uint16_t> codes(3 * 600);
+    std::int64_t count = -1;
+    EXPECT_FALSE(UnpackScans(src, 10, 10, codes.data(), count));
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(UnpackScans(src, 700, 800, codes.data(), count));
+    EXPECT_FALSE(UnpackScans(src, 0, 10, nullptr, count));
+    // The range is brought into the samples.
+    EXPECT_TRUE(UnpackScans(src, 590, 700, codes.data(), count));
+    EXPECT_EQ(count, 10);
+    src.SignalOrigin = kOriginOlder;
+    EXPECT_FALSE(UnpackScans(src, 0, 10, codes.data(), count));
+    EXPECT_EQ(count, 0);
+}
+
 // Codes go to the caller's buffers only, and an older signal has none of this packing.
 TEST(Unpack, CodesWithoutABufferOrOfAnOlderSignalAreRefused) {
     const Frame f = MakeFrame(k2, 0, 600);
@@ -589,6 +630,9 @@ TEST(UnpackRecorder, ReadsTheRangeFromTheFileAtItsOffset) {
     ASSERT_EQ(p.res.SyncBytes.size(), static_cast<std::size_t>(p.res.Count));
     EXPECT_EQ(p.res.SyncBytes, m.res.SyncBytes);
     p.prm.SyncAsBytes = 0;
+    // Whole scans across the pieces.
+    ExpectScans(p.src, 7, rec.h.Samples);
+    ExpectScans(p.src, 43690, 43700);
 
     // One packet fewer in the file than the header claims: the read falls short.
     Job q = p;
@@ -596,6 +640,12 @@ TEST(UnpackRecorder, ReadsTheRangeFromTheFileAtItsOffset) {
     q.prm.End = q.src.Header.Samples;
     ASSERT_EQ(::ftruncate(file.fd(), base + static_cast<off_t>(rec.data.size())), 0);
     EXPECT_FALSE(q.Run());
+    {
+        std::vector<std::uint16_t> codes(static_cast<std::size_t>(q.src.Header.Samples) * 6);
+        std::int64_t count = -1;
+        EXPECT_FALSE(UnpackScans(q.src, 7, q.prm.End, codes.data(), count));
+        EXPECT_EQ(count, 0);
+    }
     EXPECT_EQ(q.res.Count, q.src.Header.Samples - 7);  // written before the read
     for (const auto& v : q.res.Values) EXPECT_TRUE(v.empty());
     EXPECT_TRUE(q.res.SyncValues.empty());

@@ -416,6 +416,50 @@ bool TCyfEngine::ReadChannels(std::int64_t first, std::int64_t end, std::span<co
     return count > 0;
 }
 
+int TCyfEngine::ScanStride() const {
+    const TAdcPrm& h = source_.Header;
+    if (source_.Older() || h.ScanCount < 1 || h.ScanCount > 8) return 0;
+    return h.ScanCount;
+}
+
+void TCyfEngine::ScanLine(int ch, int& position, double& gain, double& offset) const {
+    const TAdcPrm& h = source_.Header;
+    position = 0;
+    gain = 0;
+    offset = 0;
+    if (ch < 0 || ch > 7) return;
+    // The last scan position of the channel among those giving values, as the unpacking
+    // leaves it.
+    const int outputs = std::min<int>(h.ChannelsOn, h.ScanCount);
+    int at = -1;
+    for (int i = 0; i < outputs && i < 8; ++i)
+        if (h.ScanList[static_cast<std::size_t>(i)] == ch) at = i;
+    if (at < 0) return;
+    const auto c = static_cast<std::size_t>(ch);
+    position = at;
+    gain = unpack_.Inverse[c] ? -h.Gain[c] : h.Gain[c];
+    offset = unpack_.Inverse[c] ? -h.Offset[c] : h.Offset[c];
+}
+
+bool TCyfEngine::ReadScans(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
+                           std::int64_t& count) {
+    codes = nullptr;
+    count = 0;
+    const int n = ScanStride();
+    const std::int64_t scans = end - first;
+    if (n == 0 || first < 0 || scans <= 0) return false;
+    if (first + Prm.FirstSample >= static_cast<std::int64_t>(source_.Header.Samples)) return true;
+    std::uint16_t* room = scanBuffer_.Get<std::uint16_t>(static_cast<std::size_t>(scans * n));
+    if (room == nullptr) return false;
+    if (!UnpackScans(source_, first + Prm.FirstSample, end + Prm.FirstSample, room, count)) {
+        count = 0;
+        return false;
+    }
+    count = std::clamp<std::int64_t>(count, 0, scans);
+    codes = room;
+    return count > 0;
+}
+
 std::int64_t TCyfEngine::AnalysedSamples() const {
     return std::max<std::int64_t>(0, static_cast<std::int64_t>(source_.Header.Samples) - Prm.FirstSample);
 }

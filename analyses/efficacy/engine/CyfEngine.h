@@ -167,6 +167,17 @@ public:
     // sensor line), one array each; false when nothing could be read.
     bool ReadChannels(std::int64_t first, std::int64_t end, std::span<const int> channels,
                       std::vector<std::vector<double>>& out) const;
+    // The record as whole scans of 12-bit codes, for a reader that takes its means over
+    // the codes: codes per scan, 0 when the source has no such codes (an older signal).
+    int ScanStride() const;
+    // Channel ch's place in a scan and its line as ReadChannels applies it (value = code *
+    // gain + offset); a channel the record does not scan reads 0 V, as there.
+    void ScanLine(int ch, int& position, double& gain, double& offset) const;
+    // Scans first .. end (relative to the analysed range), scan k position i at codes[k *
+    // ScanStride() + i], in memory the engine keeps for the next call; count is the scans
+    // read, 0 where the record ends before first. False when they could not be read.
+    bool ReadScans(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
+                   std::int64_t& count);
     // Samples of the analysed range the source holds.
     std::int64_t AnalysedSamples() const;
 
@@ -182,6 +193,8 @@ private:
     // The crank chain's stream buffers, kept from one analysis to the next (before crank_,
     // which borrows them, so that they outlive it).
     TReusedBuffer cpsBuffer_, lfcBuffer_;
+    // Room for ReadScans, kept like the stream buffers.
+    TReusedBuffer scanBuffer_;
     std::unique_ptr<CrankAnalysis> crank_;
     TSignalSource source_;
     TUnpackPrm unpack_;

@@ -1,5 +1,6 @@
 #include "analyses/efficacy/engine/CyfMaps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,7 +15,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-template <typename Pos>
+template <typename Pos, bool kAscending = false>
 double ToPos(const TToothTables<Pos>& t, double x) {
     if (!t.Usable() || !std::isfinite(x)) return kNaN;
     const std::int32_t T = t.Teeth();
@@ -26,6 +27,9 @@ double ToPos(const TToothTables<Pos>& t, double x) {
         e = 0;
     } else if (c >= A[T - 1]) {
         e = T - 1;
+    } else if constexpr (kAscending) {
+        // A[0] < c < A[T - 1]: the first e with A[e + 1] >= c, where A[e] < c too.
+        e = static_cast<std::int32_t>(std::lower_bound(A + 1, A + T, c) - A) - 1;
     } else {
         while (e < T - 1 && !(A[e] <= c && c <= A[e + 1])) ++e;
     }
@@ -88,6 +92,12 @@ double ToAngle(const TToothTables<Pos>& t, double p) {
 
 double AngleToPos(const TToothTables<double>& t, double x) { return ToPos(t, x); }
 double AngleToPos(const TToothTables<std::int32_t>& t, double x) { return ToPos(t, x); }
+double AngleToPosAscending(const TToothTables<double>& t, double x) { return ToPos<double, true>(t, x); }
+
+bool AnglesAscend(std::span<const double> a) {
+    return std::all_of(a.begin(), a.end(), [](double v) { return std::isfinite(v); }) &&
+           std::is_sorted(a.begin(), a.end());
+}
 double PosToAngle(const TToothTables<double>& t, double p) { return ToAngle(t, p); }
 double PosToAngle(const TToothTables<std::int32_t>& t, double p) { return ToAngle(t, p); }
 

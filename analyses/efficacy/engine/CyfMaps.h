@@ -28,6 +28,10 @@ struct TToothTables {
 // Sample position (fractional) of crank angle x on the tooth-angle scale.
 double AngleToPos(const TToothTables<double>& t, double x);
 double AngleToPos(const TToothTables<std::int32_t>& t, double x);
+// The same for tables whose angles are finite and never fall (AnglesAscend), the tooth
+// found by bisection: for a caller that maps many angles through one table.
+double AngleToPosAscending(const TToothTables<double>& t, double x);
+bool AnglesAscend(std::span<const double> a);
 // The inverse: crank angle of sample position p.
 double PosToAngle(const TToothTables<double>& t, double p);
 double PosToAngle(const TToothTables<std::int32_t>& t, double p);

@@ -32,29 +32,40 @@ double TCyfPhaseData::Value(int window, std::int64_t cycle, int degree) const {
 
 namespace {
 
-// Rounded sample position of an angle, NaN when the tables cannot place it.
-double RoundedPos(const TToothTables<double>& t, double angle) {
-    const double p = AngleToPos(t, angle);
+// Rounded sample position of an angle, NaN when the tables cannot place it; ascending:
+// the tables' angles never fall.
+double RoundedPos(const TToothTables<double>& t, double angle, bool ascending = false) {
+    const double p = ascending ? AngleToPosAscending(t, angle) : AngleToPos(t, angle);
     return std::isfinite(p) ? std::nearbyint(p) : kCyfNaN;
 }
 
-// The cycles c .. j - 1 from the block's samples (cycle P's start at sample 0).
-void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, std::int64_t P, std::int64_t j,
-               const std::vector<std::vector<double>>& samples) {
+// Boundary sample of every degree of cycles P .. j - 1, from the block's first sample (cycle
+// P's start), clamped to the block; a degree the tables cannot place keeps the boundary
+// before it.
+std::vector<std::int64_t> DegreeBounds(const TCyfPhaseData& ph, const TToothTables<double>& t,
+                                       std::int64_t P, std::int64_t j) {
     const std::int64_t from = ph.CycleStart[static_cast<std::size_t>(P)];
     const std::int64_t to = ph.CycleStart[static_cast<std::size_t>(j)];
-    const std::int64_t len = to - from;
     const std::int64_t degrees = (j - P) * kPhaseDegrees;
-    // Boundary sample of every degree, clamped to the block; a degree the tables cannot
-    // place keeps the boundary before it.
     std::vector<std::int64_t> b(static_cast<std::size_t>(degrees + 1));
     std::int64_t last = 0;
+    const bool ascending = AnglesAscend(t.A);
     for (std::int64_t k = 0; k <= degrees; ++k) {
-        const double p = RoundedPos(t, static_cast<double>(k) + ph.NextStart);
+        const double p = RoundedPos(t, static_cast<double>(k) + ph.NextStart, ascending);
         if (std::isfinite(p))
             last = std::clamp<std::int64_t>(static_cast<std::int64_t>(p), from, to) - from;
         b[static_cast<std::size_t>(k)] = last;
     }
+    return b;
+}
+
+// The cycles P .. j - 1 from the block's samples (cycle P's start at sample 0).
+void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, std::int64_t P, std::int64_t j,
+               const std::vector<std::vector<double>>& samples) {
+    const std::int64_t len = ph.CycleStart[static_cast<std::size_t>(j)] -
+                             ph.CycleStart[static_cast<std::size_t>(P)];
+    const std::int64_t degrees = (j - P) * kPhaseDegrees;
+    const std::vector<std::int64_t> b = DegreeBounds(ph, t, P, j);
     for (int w = 0; w < ph.Count; ++w) {
         const auto wi = static_cast<std::size_t>(w);
         const std::vector<double>& s = samples[wi];
@@ -85,10 +96,118 @@ void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, std::int64_t P,
     }
 }
 
-}  // namespace
+// Sums of every scan position's codes over `scans` scans of n positions (1..8). Eight
+// 32-bit lanes take one scan a step, lane i position i (the lanes past n take the next
+// scan's codes and are not used; the last scans, whose eight codes would pass the range,
+// go one position at a time). Lanes hold 2^32 / 4096 scans; a longer range is summed in
+// 64 bits.
+void SumScans(int n, const std::uint16_t* c, std::int64_t scans, std::array<std::uint64_t, 8>& sums) {
+    sums.fill(0);
+    if (scans > (std::int64_t{1} << 20)) {
+        for (std::int64_t s = 0; s < scans; ++s, c += n)
+            for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] += c[i];
+        return;
+    }
+    std::uint32_t lane[8] = {};
+    const std::int64_t wide = scans * n >= 8 ? (scans * n - 8) / n + 1 : 0;
+    std::int64_t s = 0;
+    for (; s < wide; ++s, c += n)
+        for (int i = 0; i < 8; ++i) lane[i] += c[i];
+    for (; s < scans; ++s, c += n)
+        for (int i = 0; i < n; ++i) lane[i] += c[i];
+    for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] = lane[i];
+}
 
-bool BuildPhaseData(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d,
-                    const TPhaseReader& read) {
+// The cycles P .. j - 1 from whole scans of codes, read a piece of about `piece` scans at a
+// time: the same boundaries, the same samples and the same rule for a degree without
+// samples as FillBlock. False when a piece could not be read; nothing is then kept.
+bool FillBlockCodes(TCyfPhaseData& ph, const TToothTables<double>& t, std::int64_t P,
+                    std::int64_t j, const TPhaseCodeReader& rd, std::int64_t piece) {
+    const std::int64_t from = ph.CycleStart[static_cast<std::size_t>(P)];
+    const std::int64_t len = ph.CycleStart[static_cast<std::size_t>(j)] - from;
+    const std::int64_t degrees = (j - P) * kPhaseDegrees;
+    const int n = rd.Stride;
+    const std::vector<std::int64_t> b = DegreeBounds(ph, t, P, j);
+    const auto B = [&b](std::int64_t k) { return b[static_cast<std::size_t>(k)]; };
+    const auto windows = static_cast<std::size_t>(ph.Count);
+    std::array<double, kCyfPhaseWindows> lo{}, hi{};
+    for (std::size_t w = 0; w < windows; ++w) {
+        ph.Values[w].resize(static_cast<std::size_t>(j * kPhaseDegrees), kCyfNaN);
+        lo[w] = ph.Min[w];
+        hi[w] = ph.Max[w];
+    }
+    const auto put = [&](std::int64_t k, std::size_t w, double v) {
+        ph.Values[w][static_cast<std::size_t>(P * kPhaseDegrees + k)] = v;
+        if (std::isfinite(v)) {
+            lo[w] = std::min(lo[w], v);
+            hi[w] = std::max(hi[w], v);
+        }
+    };
+    const auto drop = [&] {
+        for (std::size_t w = 0; w < windows; ++w)
+            ph.Values[w].resize(static_cast<std::size_t>(P * kPhaseDegrees));
+        return false;
+    };
+    std::int64_t have = len;  // lowered where the record ends early
+    std::array<std::uint64_t, 8> sums{};
+    for (std::int64_t k0 = 0; k0 < degrees;) {
+        if (have <= 0) {
+            for (std::int64_t k = k0; k < degrees; ++k)
+                for (std::size_t w = 0; w < windows; ++w) put(k, w, kCyfNaN);
+            break;
+        }
+        // Degrees k0 .. k1 - 1, whose boundaries lie within a piece (at least one degree).
+        std::int64_t k1 = k0 + 1;
+        std::int64_t first = std::min(B(k0), B(k1)), last = std::max(B(k0), B(k1));
+        while (k1 < degrees && std::max(last, B(k1 + 1)) - std::min(first, B(k1 + 1)) <= piece) {
+            ++k1;
+            first = std::min(first, B(k1));
+            last = std::max(last, B(k1));
+        }
+        // Their samples, and the one at the last boundary for a degree without samples.
+        const std::int64_t r0 = std::min(first, have - 1);
+        const std::int64_t r1 = std::max(std::min(last + 1, have), r0 + 1);
+        TPhaseScans sc;
+        if (!rd.Read(from + r0, from + r1, sc) || (sc.Count > 0 && sc.Codes == nullptr))
+            return drop();
+        if (sc.Count < r1 - r0) {
+            // The record ends early: the same degrees again with what it holds; a block
+            // of which nothing could be read is not read.
+            have = r0 + std::max<std::int64_t>(sc.Count, 0);
+            if (have <= 0) return drop();
+            if (sc.Count <= 0) continue;
+        }
+        const std::uint16_t* codes = sc.Codes;
+        for (std::int64_t k = k0; k < k1; ++k) {
+            const std::int64_t a = std::min(B(k), have);
+            const std::int64_t e = std::min(B(k + 1), have);
+            if (e > a) {
+                SumScans(n, codes + (a - r0) * n, e - a, sums);
+                const auto cnt = static_cast<double>(e - a);
+                for (std::size_t w = 0; w < windows; ++w) {
+                    const auto pos = static_cast<std::size_t>(rd.Position[w]);
+                    put(k, w, static_cast<double>(sums[pos]) / cnt * rd.Gain[w] + rd.Offset[w]);
+                }
+            } else {
+                // Fewer samples than degrees: the sample at the boundary.
+                const std::uint16_t* c = codes + (std::min(a, have - 1) - r0) * n;
+                for (std::size_t w = 0; w < windows; ++w)
+                    put(k, w, static_cast<double>(c[rd.Position[w]]) * rd.Gain[w] + rd.Offset[w]);
+            }
+        }
+        k0 = k1;
+    }
+    for (std::size_t w = 0; w < windows; ++w) {
+        ph.Min[w] = lo[w];
+        ph.Max[w] = hi[w];
+    }
+    return true;
+}
+
+// The pass's part common to both readers; fill(P, j) gives cycles P .. j - 1 their means,
+// false when their block could not be read.
+template <typename Fill>
+bool Build(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d, Fill&& fill) {
     ph.Restarted = false;
     if (ph.Count <= 0) return true;
     const TToothTables<double>& t = d.Tables;
@@ -132,26 +251,57 @@ bool BuildPhaseData(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassDa
         ph.CycleStart.push_back(static_cast<std::int32_t>(p));
         ph.CycleTime.push_back(p * d.Period + d.Origin);
     }
-    // 4. Blocks ending at the first boundary past the block size, or at the last cycle.
-    std::vector<int> channels(ph.Channel.begin(), ph.Channel.begin() + ph.Count);
-    std::vector<std::vector<double>> samples;
+    // 4. Blocks ending at the first boundary past the block size, or at the last cycle;
+    // the means' arrays take the pass's cycles at once.
+    const auto need = static_cast<std::size_t>(L * kPhaseDegrees);
+    for (int w = 0; w < ph.Count; ++w) {
+        std::vector<double>& v = ph.Values[static_cast<std::size_t>(w)];
+        if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
+    }
     for (std::int64_t j = P + 1; j <= L; ++j) {
         const std::int64_t from = ph.CycleStart[static_cast<std::size_t>(P)];
         const std::int64_t to = ph.CycleStart[static_cast<std::size_t>(j)];
         if (j != L && to - from <= in.Block) continue;
-        samples.assign(static_cast<std::size_t>(ph.Count), {});
-        if (to > from && !read(from, to, channels, samples)) {
+        if (!fill(P, j)) {
             ph.CycleStart.resize(static_cast<std::size_t>(P + 1));
             ph.CycleTime.resize(static_cast<std::size_t>(P + 1));
             return false;
         }
-        samples.resize(static_cast<std::size_t>(ph.Count));
-        FillBlock(ph, t, P, j, samples);
         P = j;
         ph.Cycles = P;
         ph.NextStart = ph.Start + 720.0 * static_cast<double>(P);
     }
     return true;
+}
+
+}  // namespace
+
+bool BuildPhaseData(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d,
+                    const TPhaseReader& read) {
+    std::vector<int> channels(ph.Channel.begin(), ph.Channel.begin() + std::max(ph.Count, 0));
+    std::vector<std::vector<double>> samples;
+    return Build(ph, in, d, [&](std::int64_t P, std::int64_t j) {
+        const std::int64_t from = ph.CycleStart[static_cast<std::size_t>(P)];
+        const std::int64_t to = ph.CycleStart[static_cast<std::size_t>(j)];
+        samples.assign(static_cast<std::size_t>(ph.Count), {});
+        if (to > from && !read(from, to, channels, samples)) return false;
+        samples.resize(static_cast<std::size_t>(ph.Count));
+        FillBlock(ph, d.Tables, P, j, samples);
+        return true;
+    });
+}
+
+bool BuildPhaseData(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d,
+                    const TPhaseCodeReader& read) {
+    if (read.Stride < 1 || read.Stride > 8 || !read.Read) return false;
+    for (int w = 0; w < std::clamp(ph.Count, 0, kCyfPhaseWindows); ++w) {
+        const int pos = read.Position[static_cast<std::size_t>(w)];
+        if (pos < 0 || pos >= read.Stride) return false;
+    }
+    const std::int64_t piece = std::max<std::int64_t>(in.Piece, 1);
+    return Build(ph, in, d, [&](std::int64_t P, std::int64_t j) {
+        return FillBlockCodes(ph, d.Tables, P, j, read, piece);
+    });
 }
 
 void BuildPhaseData(TCyfPhaseData& ph, TCyfEngine& e) {
@@ -160,12 +310,27 @@ void BuildPhaseData(TCyfPhaseData& ph, TCyfEngine& e) {
     in.SyncPosition = e.Prm.Panel.TriggerPos;
     in.RefAngle = e.Prm.RefAngle;
     const TCyfPassData d = e.PassData(false);
-    const TPhaseReader read = [&e](std::int64_t first, std::int64_t end, std::span<const int> channels,
-                                   std::vector<std::vector<double>>& out) {
-        return e.ReadChannels(first, end, channels, out);
-    };
-    if (!BuildPhaseData(ph, in, d, read))
-        e.AddResult(std::string(cyf_text::kNoAccess) + " " + kSupportSentence, 0);
+    bool ok = false;
+    TPhaseCodeReader codes;
+    codes.Stride = e.ScanStride();
+    if (codes.Stride > 0) {
+        for (int w = 0; w < std::clamp(ph.Count, 0, kCyfPhaseWindows); ++w) {
+            const auto wi = static_cast<std::size_t>(w);
+            e.ScanLine(ph.Channel[wi], codes.Position[wi], codes.Gain[wi], codes.Offset[wi]);
+        }
+        codes.Read = [&e](std::int64_t first, std::int64_t end, TPhaseScans& out) {
+            return e.ReadScans(first, end, out.Codes, out.Count);
+        };
+        ok = BuildPhaseData(ph, in, d, codes);
+    } else {
+        const TPhaseReader read = [&e](std::int64_t first, std::int64_t end,
+                                       std::span<const int> channels,
+                                       std::vector<std::vector<double>>& out) {
+            return e.ReadChannels(first, end, channels, out);
+        };
+        ok = BuildPhaseData(ph, in, d, read);
+    }
+    if (!ok) e.AddResult(std::string(cyf_text::kNoAccess) + " " + kSupportSentence, 0);
 }
 
 void PreparePhaseData(TCyfPhaseData& ph, const TCyfPanelPrm& panel) {

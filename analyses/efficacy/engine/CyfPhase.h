@@ -50,21 +50,50 @@ using TPhaseReader = std::function<bool(std::int64_t first, std::int64_t end,
                                         std::span<const int> channels,
                                         std::vector<std::vector<double>>& out)>;
 
+// Scans of the record as the recorder stream holds them: the k-th scan read, scan
+// position i, at Codes[k * stride + i].
+struct TPhaseScans {
+    const std::uint16_t* Codes = nullptr;
+    std::int64_t Count = 0;  // scans read
+};
+
+// The phase channels read as whole scans of 12-bit codes: a degree's mean is taken over its
+// codes, exactly, and then put on the channel's line, so a block is read a piece at a time
+// without an array of values per channel.
+struct TPhaseCodeReader {
+    int Stride = 0;  // codes per scan (1..8)
+    // Per window: its channel's place in a scan and line (value = code * Gain + Offset).
+    std::array<int, kCyfPhaseWindows> Position{};
+    std::array<double, kCyfPhaseWindows> Gain{}, Offset{};
+    // Scans first .. end, relative to the analysed range; false when they could not be
+    // read. Fewer scans than asked for: the record ends there.
+    std::function<bool(std::int64_t first, std::int64_t end, TPhaseScans& out)> Read;
+};
+
+// Scans of a block read at a time from a TPhaseCodeReader (more when one degree is longer).
+inline constexpr std::int64_t kPhasePieceScans = 32768;
+
 // What the builder reads of the analysis besides the pass's tables.
 struct TPhaseBuildIn {
     int Cylinders = 4;
     int SyncPosition = 0;     // firing-order position of the synchronisation cylinder
     double RefAngle = kCyfNaN;  // its TDC on the tooth-angle scale
     std::int64_t Block = kPhaseBlockSamples;
+    std::int64_t Piece = kPhasePieceScans;
 };
 
 // Appends the cycles the pass's tables newly cover. False when a block could not be read:
 // the cycles before it stay.
 bool BuildPhaseData(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d,
                     const TPhaseReader& read);
+// The same from whole scans of codes. A degree's mean is the mean of its codes on the
+// line, which differs from the mean of the values only in the last bits.
+bool BuildPhaseData(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d,
+                    const TPhaseCodeReader& read);
 
-// The pass step of the engine: the data of its phase windows from the engine's record;
-// an unreadable block ends the step with the access error.
+// The pass step of the engine: the data of its phase windows from the engine's record (as
+// whole scans of codes where the record has them); an unreadable block ends the step with
+// the access error.
 void BuildPhaseData(TCyfPhaseData& ph, TCyfEngine& e);
 // At the analysis' set-up: the channels of the phase windows from the panel's block.
 void PreparePhaseData(TCyfPhaseData& ph, const TCyfPanelPrm& panel);
