@@ -88,6 +88,34 @@ TEST(SecondaryBuffers, ChunksFilterAsOnePass) {
     }
 }
 
+// On one thread the walk filters the samples as it reaches them, W1 ahead: after a whole
+// record in chunks of any length (shorter than W1 too) the filtered buffer is the one-pass
+// filter's, bit for bit.
+TEST(SecondaryBuffers, TheWalkFiltersAsOnePass) {
+    const SecondaryRecord r = MakeSecondaryIgnition(Classic(1));
+    const TSecRecord rec(r, 1e6);
+    ASSERT_TRUE(rec.Ok());
+    const std::int64_t total = rec.Header().Samples;
+    TRun whole(rec, 1 << 21);
+    whole.Engine.Prm.Work.Unpack.End = total;
+    ASSERT_TRUE(whole.Engine.LoadChunk());
+    for (const std::int64_t chunk : {kSecChunk, std::int64_t{7777}, std::int64_t{700}}) {
+        SCOPED_TRACE(chunk);
+        TRun walked(rec, 1 << 21);
+        walked.Engine.LoadAhead = false;
+        walked.Engine.WindowMargin = 1 << 21;  // a window that never slides
+        walked.Engine.CalcRecordChunks(chunk);
+        const TSecWork& w = walked.W();
+        ASSERT_EQ(w.CalcError, 0);
+        ASSERT_EQ(w.BaseIndex, 0);
+        ASSERT_EQ(w.WritePos, total);
+        EXPECT_EQ(w.FiltEnd, total);
+        EXPECT_GT(walked.Engine.WalksThatFiltered(), 0);
+        const auto bytes = static_cast<std::size_t>(total) * sizeof(double);
+        EXPECT_EQ(std::memcmp(w.FiltNeg.Data(), whole.W().FiltNeg.Data(), bytes), 0);
+    }
+}
+
 TEST(SecondaryBuffers, SlidesKeepTheEvents) {
     const SecondaryRecord r = MakeSecondaryIgnition(Classic(4));
     const TSecRecord rec(r, 1e6);
