@@ -88,6 +88,23 @@ inline void SampleBitsFrom(const double* F, const double* D, const double* S, st
 }
 
 #if defined(__SSE2__)
+// The signal at buffer index k and the one after it.
+template <bool Two>
+inline __m128d Signal2(const double* neg, const double* pos, std::int64_t k) {
+    if constexpr (Two)
+        return _mm_sub_pd(_mm_loadu_pd(neg + k), _mm_loadu_pd(pos + k));
+    else
+        return _mm_loadu_pd(neg + k);
+}
+
+inline double Lo(__m128d v) {
+    return _mm_cvtsd_f64(v);
+}
+
+inline double Hi(__m128d v) {
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+
 // The same tests two samples at a time (ordered less and greater: false for NaN, as above).
 struct TPairLimits {
     __m128d Tf, Tf4, Td, Zero;
@@ -134,17 +151,19 @@ struct TWalkSums {
 
 // The five window sums over the n samples from buffer index i, carried from sample to
 // sample, and each sample's derived values into the ring row r (the filtered value too
-// while learning). With Fuse the samples W1 ahead are filtered on the way: sample i + j
-// completes the sums of i + j - W1 once filtered, and the filter's recursion, one sample
-// after the other, leaves the processor room for the sums beside it. Everything is copied
-// into locals so that no store through the buffers makes it read again. Once the
-// thresholds are learned the bits DetectBlock tests come along (Strong: the step is strong).
+// while learning). With Fuse the samples W1 ahead are filtered on the way (a design whose
+// B0 and B2 are 1): sample i + j completes the sums of i + j - W1 once filtered, and the
+// filter's recursion, one sample after the other, leaves the processor room for the sums
+// beside it. Everything is copied into locals so that no store through the buffers makes
+// it read again. Once the thresholds are learned the bits DetectBlock tests come along
+// (Strong: the step is strong), the block's first 64 samples into word word0.
 template <bool Two, bool Learning, bool Fuse, bool Strong>
 [[gnu::always_inline]] inline void WalkSumsBody(const TWalkBuffers b, const std::int64_t i,
                                                 const std::int64_t n, const TWalkLengths l,
                                                 const TFilterStep& design, TFilterState& negState,
                                                 TFilterState& posState, TWalkSums& sums,
-                                                const TRingRow r, TWalkBits& bits) {
+                                                const TRingRow r, TWalkBits& bits,
+                                                const std::size_t word0 = 0) {
     const double* const rn = b.Rn;
     const double* const rp = b.Rp;
     double* const fn = b.Fn;
@@ -157,34 +176,24 @@ template <bool Two, bool Learning, bool Fuse, bool Strong>
     const auto x = [&](std::int64_t k) { return SecSignalAt<Two>(rn, rp, k); };
     const auto y = [&](std::int64_t k) { return SecSignalAt<Two>(fn, fp, k); };
     const auto filter = [&](std::int64_t q) {
-        fn[q] = neg.Step(d, rn[q]);
-        if constexpr (Two) fp[q] = pos.Step(d, rp[q]);
+        fn[q] = neg.StepUnitEnds(d, rn[q]);
+        if constexpr (Two) fp[q] = pos.StepUnitEnds(d, rp[q]);
     };
     const double tf = bits.Tf, tf4 = bits.Tf4, td = bits.Td;
     std::uint64_t e = 0, p = 0;  // the bits of the 64 samples from j & ~63
     const auto word = [&](std::int64_t j) {
-        bits.Event[static_cast<std::size_t>(j >> 6)] = e;
-        bits.Pos[static_cast<std::size_t>(j >> 6)] = p;
+        bits.Event[word0 + static_cast<std::size_t>(j >> 6)] = e;
+        bits.Pos[word0 + static_cast<std::size_t>(j >> 6)] = p;
         e = p = 0;
     };
     std::int64_t j = 0;
 #if defined(__SSE2__)
     // Two samples at a time: the differences and the derived values side by side, the sums
     // still one sample after the other.
-    const auto lx = [&](std::int64_t k) {
-        if constexpr (Two)
-            return _mm_sub_pd(_mm_loadu_pd(rn + k), _mm_loadu_pd(rp + k));
-        else
-            return _mm_loadu_pd(rn + k);
-    };
-    const auto ly = [&](std::int64_t k) {
-        if constexpr (Two)
-            return _mm_sub_pd(_mm_loadu_pd(fn + k), _mm_loadu_pd(fp + k));
-        else
-            return _mm_loadu_pd(fn + k);
-    };
-    const auto lo = [](__m128d v) { return _mm_cvtsd_f64(v); };
-    const auto hi = [](__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+    const auto lx = [&](std::int64_t k) { return Signal2<Two>(rn, rp, k); };
+    const auto ly = [&](std::int64_t k) { return Signal2<Two>(fn, fp, k); };
+    const auto lo = Lo;
+    const auto hi = Hi;
     const __m128d v1 = _mm_set1_pd(inv1), v05 = _mm_set1_pd(inv05), v02 = _mm_set1_pd(inv02);
     const TPairLimits lim(tf, tf4, td);
     for (; j + 2 <= n; j += 2) {
@@ -208,7 +217,8 @@ template <bool Two, bool Learning, bool Fuse, bool Strong>
                       ma = _mm_mul_pd(_mm_set_pd(a1, sa0), v1),
                       fm = _mm_mul_pd(_mm_set_pd(fs, sf0), v05);
         const __m128d dv = _mm_sub_pd(ma, mb), fv = _mm_sub_pd(ys, fm),
-                      sv = _mm_mul_pd(_mm_sub_pd(_mm_set_pd(a02, ssa0), _mm_set_pd(b02, ssb0)), v02);
+                      sv =
+                          _mm_mul_pd(_mm_sub_pd(_mm_set_pd(a02, ssa0), _mm_set_pd(b02, ssb0)), v02);
         _mm_storeu_pd(r.D + j, dv);
         _mm_storeu_pd(r.F + j, fv);
         _mm_storeu_pd(r.Xr + j, _mm_sub_pd(xs, mb));
@@ -256,19 +266,109 @@ template <bool Two, bool Learning, bool Fuse, bool Strong>
     if constexpr (Two) posState = pos;
 }
 
-#define VX_WALK_SUMS_ARGS                                                                     \
+#define VX_WALK_SUMS_ARGS                                                                   \
     const TWalkBuffers b, const std::int64_t i, const std::int64_t n, const TWalkLengths l, \
         const TFilterStep &design, TFilterState &negState, TFilterState &posState,          \
         TWalkSums &sums, const TRingRow r, TWalkBits &bits
 
 #if defined(__x86_64__)
 // The same operations where the processor has AVX-512 (VL): its 32 registers hold the sums,
-// the filter and the limits without spilling them in the loop. No fused multiply-add is
-// enabled: every result is the plain build's bit for bit.
+// the filter and the limits, and once the thresholds are learned whole words of 64 samples
+// go four samples at a time (the differences, the derived values and the tests side by
+// side, the sums one sample after the other as ever). No fused multiply-add is enabled:
+// every result is the plain loop's bit for bit.
+// The signal at buffer index k and the three after it.
+template <bool Two>
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline __m256d Signal4(const double* neg,
+                                                                               const double* pos,
+                                                                               std::int64_t k) {
+    if constexpr (Two)
+        return _mm256_sub_pd(_mm256_loadu_pd(neg + k), _mm256_loadu_pd(pos + k));
+    else
+        return _mm256_loadu_pd(neg + k);
+}
+
+// The running sum s over the four differences of v, one after the other: the four sums
+// after each.
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline __m256d Run4(double& s, __m256d v) {
+    const __m128d lo = _mm256_castpd256_pd128(v), hi = _mm256_extractf128_pd(v, 1);
+    const double s0 = s + _mm_cvtsd_f64(lo);
+    const double s1 = s0 + _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+    const double s2 = s1 + _mm_cvtsd_f64(hi);
+    s = s2 + _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+    return _mm256_set_pd(s, s2, s1, s0);
+}
+
 template <bool Two, bool Learning, bool Fuse, bool Strong>
 __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS) {
-    WalkSumsBody<Two, Learning, Fuse, Strong>(b, i, n, l, design, negState, posState, sums, r,
-                                              bits);
+    std::int64_t j = 0;
+    if constexpr (!Learning) {
+        const double* const rn = b.Rn;
+        const double* const rp = b.Rp;
+        double* const fn = b.Fn;
+        double* const fp = b.Fp;
+        const std::int64_t W1 = l.W1, W02 = l.W02, h = l.H;
+        const TFilterStep d = design;
+        TFilterState neg = negState, pos = posState;
+        double b1 = sums.B1, a1 = sums.A1, b02 = sums.B02, a02 = sums.A02, fs = sums.Fs;
+#define VX_X4(k) Signal4<Two>(rn, rp, k)
+#define VX_Y4(k) Signal4<Two>(fn, fp, k)
+        const __m256d v1 = _mm256_set1_pd(l.Inv1), v05 = _mm256_set1_pd(l.Inv05),
+                      v02 = _mm256_set1_pd(l.Inv02);
+        const __m256d vtf = _mm256_set1_pd(bits.Tf), vtf4 = _mm256_set1_pd(bits.Tf4),
+                      vtd = _mm256_set1_pd(bits.Td), zero = _mm256_setzero_pd();
+        std::uint64_t e = 0, p = 0;
+        for (const std::int64_t m = n / 64 * 64; j < m; j += 4) {
+            const std::int64_t k = i + j;
+            if constexpr (Fuse) {
+                for (std::int64_t q = k + W1; q < k + W1 + 4; ++q) {
+                    fn[q] = neg.StepUnitEnds(d, rn[q]);
+                    if constexpr (Two) fp[q] = pos.StepUnitEnds(d, rp[q]);
+                }
+            }
+            const __m256d xs = VX_X4(k), ys = VX_Y4(k);
+            const __m256d sb = Run4(b1, _mm256_sub_pd(xs, VX_X4(k - W1)));
+            const __m256d sa = Run4(a1, _mm256_sub_pd(VX_X4(k + W1), xs));
+            const __m256d ssb = Run4(b02, _mm256_sub_pd(xs, VX_X4(k - W02)));
+            const __m256d ssa = Run4(a02, _mm256_sub_pd(VX_X4(k + W02), xs));
+            const __m256d sf = Run4(fs, _mm256_sub_pd(VX_Y4(k + h), VX_Y4(k - h)));
+            const __m256d mb = _mm256_mul_pd(sb, v1), ma = _mm256_mul_pd(sa, v1);
+            const __m256d dv = _mm256_sub_pd(ma, mb),
+                          fv = _mm256_sub_pd(ys, _mm256_mul_pd(sf, v05)),
+                          sv = _mm256_mul_pd(_mm256_sub_pd(ssa, ssb), v02);
+            _mm256_storeu_pd(r.D + j, dv);
+            _mm256_storeu_pd(r.F + j, fv);
+            _mm256_storeu_pd(r.Xr + j, _mm256_sub_pd(xs, mb));
+            _mm256_storeu_pd(r.S + j, sv);
+            _mm256_storeu_pd(r.Mb + j, mb);
+            _mm256_storeu_pd(r.Ma + j, ma);
+            // PairEventBits' tests, four at a time.
+            const __m256d dstep = _mm256_cmp_pd(dv, vtd, _CMP_LT_OS);
+            __m256d c;
+            if constexpr (Strong)
+                c = _mm256_and_pd(_mm256_cmp_pd(fv, vtd, _CMP_LT_OS), dstep);
+            else
+                c = _mm256_and_pd(_mm256_cmp_pd(fv, vtf4, _CMP_LT_OS),
+                                  _mm256_cmp_pd(sv, vtd, _CMP_LT_OS));
+            c = _mm256_or_pd(_mm256_or_pd(c, _mm256_cmp_pd(fv, vtf, _CMP_LT_OS)), dstep);
+            e |= static_cast<std::uint64_t>(_mm256_movemask_pd(c)) << (j & 63);
+            p |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_cmp_pd(fv, zero, _CMP_GT_OS)))
+                 << (j & 63);
+            if ((j & 63) == 60) {
+                bits.Event[static_cast<std::size_t>(j >> 6)] = e;
+                bits.Pos[static_cast<std::size_t>(j >> 6)] = p;
+                e = p = 0;
+            }
+        }
+#undef VX_X4
+#undef VX_Y4
+        sums = {b1, a1, b02, a02, fs};
+        negState = neg;
+        if constexpr (Two) posState = pos;
+    }
+    const TRingRow rest{r.F + j, r.D + j, r.S + j, r.Xr + j, r.Mb + j, r.Ma + j, r.Y + j};
+    WalkSumsBody<Two, Learning, Fuse, Strong>(b, i + j, n - j, l, design, negState, posState, sums,
+                                              rest, bits, static_cast<std::size_t>(j >> 6));
 }
 
 bool HasAvx512Vl() {
@@ -392,7 +492,8 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
     // Samples not yet filtered are filtered here, each W1 ahead of the sample whose sums it
     // completes (the filtered window reaches h < W1 ahead): the recursion's one sample after
     // the other leaves the processor room for the sums beside it.
-    const bool fuse = side == nullptr && h < W1 && w.FiltEnd <= from + W1 && w.Design != nullptr;
+    const bool fuse = side == nullptr && h < W1 && w.FiltEnd <= from + W1 && w.Design != nullptr &&
+                      w.Design->B0 == 1 && w.Design->B2 == 1;
     FilterUpTo(fuse ? from + W1 : w.WritePos);
     if (fuse) ++filteringWalks_;
     double* const fnw = reinterpret_cast<double*>(w.FiltNeg.Data());
@@ -427,30 +528,16 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
             double* const rY = r.Y;
             std::int64_t j = 0;
 #if defined(__SSE2__)
-            // Two samples at a time: the differences and the derived values side by side,
-            // the sums still one sample after the other.
-            const auto lx = [&](std::int64_t k) {
-                if constexpr (Two)
-                    return _mm_sub_pd(_mm_loadu_pd(rn + k), _mm_loadu_pd(rp + k));
-                else
-                    return _mm_loadu_pd(rn + k);
-            };
-            const auto ly = [&](std::int64_t k) {
-                if constexpr (Two)
-                    return _mm_sub_pd(_mm_loadu_pd(fn + k), _mm_loadu_pd(fp + k));
-                else
-                    return _mm_loadu_pd(fn + k);
-            };
-            const auto lo = [](__m128d v) { return _mm_cvtsd_f64(v); };
-            const auto hi = [](__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+            // Two samples at a time, as WalkSums goes.
             const __m128d v1 = _mm_set1_pd(inv1);
             for (; j + 2 <= n; j += 2) {
                 const std::int64_t k = i + j;
-                const __m128d xs = lx(k);
-                const __m128d db = _mm_sub_pd(xs, lx(k - W1)), da = _mm_sub_pd(lx(k + W1), xs);
-                const double sb0 = b1 + lo(db), sa0 = a1 + lo(da);
-                b1 = sb0 + hi(db);
-                a1 = sa0 + hi(da);
+                const __m128d xs = Signal2<Two>(rn, rp, k);
+                const __m128d db = _mm_sub_pd(xs, Signal2<Two>(rn, rp, k - W1)),
+                              da = _mm_sub_pd(Signal2<Two>(rn, rp, k + W1), xs);
+                const double sb0 = b1 + Lo(db), sa0 = a1 + Lo(da);
+                b1 = sb0 + Hi(db);
+                a1 = sa0 + Hi(da);
                 const __m128d mb = _mm_mul_pd(_mm_set_pd(b1, sb0), v1),
                               ma = _mm_mul_pd(_mm_set_pd(a1, sa0), v1);
                 _mm_storeu_pd(rD + j, _mm_sub_pd(ma, mb));
@@ -459,7 +546,7 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
                 _mm_storeu_pd(rS + j, _mm_loadu_pd(sideS + (k + sideAt)));
                 _mm_storeu_pd(rMb + j, mb);
                 _mm_storeu_pd(rMa + j, ma);
-                if constexpr (Learning) _mm_storeu_pd(rY + j, ly(k));
+                if constexpr (Learning) _mm_storeu_pd(rY + j, Signal2<Two>(fn, fp, k));
             }
 #endif
             for (; j < n; ++j) {

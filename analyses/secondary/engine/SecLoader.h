@@ -58,6 +58,17 @@ struct TFilterState {
         Y1 = y;
         return y;
     }
+    // The same step for a design whose B0 and B2 are 1 (every design of the table): a
+    // product with 1 is the factor itself, so the result is Step's bit for bit with two
+    // multiplications fewer.
+    double StepUnitEnds(const TFilterStep& d, double x) {
+        const double y = x + d.B1 * X1 + X2 - d.A1 * Y1 - d.A2 * Y2;
+        X2 = X1;
+        X1 = x;
+        Y2 = Y1;
+        Y1 = y;
+        return y;
+    }
 };
 
 // Three of the detector's five running window sums (the short ones before and after a
