@@ -59,14 +59,23 @@ struct TRun {
     const TSecWork& W() const { return Engine.Prm.Work; }
 };
 
+// A second of the engine at 1 MS/s and its samples unpacked and filtered in one pass.
+struct TOneSecond {
+    TSecRecord Rec{MakeSecondaryIgnition(Classic(1)), 1e6};
+    std::int64_t Total = Rec.Header().Samples;
+    TRun Whole{Rec, 1 << 21};
+    bool Load() {
+        Whole.Engine.Prm.Work.Unpack.End = Total;
+        return Rec.Ok() && Whole.Engine.LoadChunk();
+    }
+};
+
 TEST(SecondaryBuffers, ChunksFilterAsOnePass) {
-    const SecondaryRecord r = MakeSecondaryIgnition(Classic(1));
-    const TSecRecord rec(r, 1e6);
-    ASSERT_TRUE(rec.Ok());
-    const std::int64_t total = rec.Header().Samples;
-    TRun whole(rec, 1 << 21);
-    whole.Engine.Prm.Work.Unpack.End = total;
-    ASSERT_TRUE(whole.Engine.LoadChunk());
+    TOneSecond one;
+    ASSERT_TRUE(one.Load());
+    const TSecRecord& rec = one.Rec;
+    const std::int64_t total = one.Total;
+    const TRun& whole = one.Whole;
     for (const std::uint64_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         TRun chunked(rec, 1 << 21);
@@ -85,6 +94,30 @@ TEST(SecondaryBuffers, ChunksFilterAsOnePass) {
         EXPECT_EQ(std::memcmp(w.SyncBytes.Data(), whole.W().SyncBytes.Data(),
                               static_cast<std::size_t>(total)),
                   0);
+    }
+}
+
+// On one thread the walk filters the samples as it reaches them, W1 ahead: after a whole
+// record in chunks of any length (shorter than W1 too) the filtered buffer is the one-pass
+// filter's, bit for bit.
+TEST(SecondaryBuffers, TheWalkFiltersAsOnePass) {
+    TOneSecond one;
+    ASSERT_TRUE(one.Load());
+    const std::int64_t total = one.Total;
+    for (const std::int64_t chunk : {kSecChunk, std::int64_t{7777}, std::int64_t{700}}) {
+        SCOPED_TRACE(chunk);
+        TRun walked(one.Rec, 1 << 21);
+        walked.Engine.LoadAhead = false;
+        walked.Engine.WindowMargin = 1 << 21;  // a window that never slides
+        walked.Engine.CalcRecordChunks(chunk);
+        const TSecWork& w = walked.W();
+        ASSERT_EQ(w.CalcError, 0);
+        ASSERT_EQ(w.BaseIndex, 0);
+        ASSERT_EQ(w.WritePos, total);
+        EXPECT_EQ(w.FiltEnd, total);
+        EXPECT_GT(walked.Engine.WalksThatFiltered(), 0);
+        const auto bytes = static_cast<std::size_t>(total) * sizeof(double);
+        EXPECT_EQ(std::memcmp(w.FiltNeg.Data(), one.Whole.W().FiltNeg.Data(), bytes), 0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "analyses/common/ReplaySource.h"
@@ -71,13 +72,17 @@ struct TOutcomeRun {
     std::int64_t UnpackedHere = 0;
 };
 
-enum class TLoading { InTurn, Ahead, AheadUnpackedHere };
+// Every chunk in its turn, filtered as it loads or by the walk; or loaded ahead on a second
+// thread, only unpacked there (some of them by the analysis) or filtered there with three of
+// the window sums.
+enum class TLoading { InTurnFiltered, InTurn, Ahead, AheadUnpackedHere, AheadWithSums };
 
 TOutcomeRun RunCase(const TOutcomeCase& c, const TSecRecord& rec, TLoading loading) {
     TResultList list;
     TSecEngine e(list);
-    e.LoadAhead = loading != TLoading::InTurn;
+    e.LoadAhead = loading != TLoading::InTurn && loading != TLoading::InTurnFiltered;
     e.UnpackAheadHere = loading == TLoading::AheadUnpackedHere;
+    e.WalkFilters = loading != TLoading::InTurnFiltered && loading != TLoading::AheadWithSums;
     e.BufferElements = c.Elements;
     e.WindowMargin = c.Margin;
     rec.SetUp(e, c.Dis);
@@ -97,19 +102,24 @@ TOutcomeRun RunCase(const TOutcomeCase& c, const TSecRecord& rec, TLoading loadi
 }
 
 // Whether the next chunks are loaded on a second thread while the analysis reads the one
-// before (the loader then also carries three of the detector's window sums over them, and
-// the analysis may unpack some of them itself before handing them over) or every chunk in
-// its turn, everything comes out bit for bit the same.
+// before (the loader only unpacking them, the analysis unpacking some of them itself before
+// handing them over, or the loader filtering them and carrying three of the detector's
+// window sums over them) or every chunk in its turn (filtered as it loads, or by the walk as
+// it reaches the samples), everything comes out bit for bit the same.
 TEST(SecondaryOutcome, LoadingAheadChangesNothing) {
     for (const TOutcomeCase& c : OutcomeCases()) {
         SCOPED_TRACE(c.Name);
         const SecondaryRecord r = MakeSecondaryIgnition(c.P);
         const TSecRecord rec(r, c.Rate);
         ASSERT_TRUE(rec.Ok());
-        const TOutcomeRun run = RunCase(c, rec, TLoading::InTurn);
+        const TOutcomeRun run = RunCase(c, rec, TLoading::InTurnFiltered);
         EXPECT_EQ(run.SideWalks, 0);
-        for (const TLoading loading : {TLoading::Ahead, TLoading::AheadUnpackedHere}) {
-            SCOPED_TRACE(loading == TLoading::Ahead ? "ahead" : "ahead, unpacked here");
+        for (const auto& [loading, name] :
+             {std::pair{TLoading::InTurn, "in turn, the walk filters"},
+              std::pair{TLoading::Ahead, "ahead"},
+              std::pair{TLoading::AheadUnpackedHere, "ahead, unpacked here"},
+              std::pair{TLoading::AheadWithSums, "ahead, filtered with the sums"}}) {
+            SCOPED_TRACE(name);
             const TOutcomeRun ahead = RunCase(c, rec, loading);
             EXPECT_EQ(ahead.Outcome, run.Outcome);
             EXPECT_EQ(ahead.Lines, run.Lines);
@@ -117,7 +127,7 @@ TEST(SecondaryOutcome, LoadingAheadChangesNothing) {
             // A record's chunks after the first two are loaded ahead with the sums, several
             // at a time where the window holds them; a live step of one chunk loads it in
             // its turn.
-            if (!c.Live) {
+            if (loading == TLoading::AheadWithSums && !c.Live) {
                 EXPECT_GT(ahead.SideWalks, 0);
             }
             if (loading == TLoading::AheadUnpackedHere && !c.Live && c.Margin > 0) {

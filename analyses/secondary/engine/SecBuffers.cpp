@@ -102,6 +102,7 @@ void TSecEngine::Slide() {
     w.BaseIndex += w.KeptBase;
     w.ScanPos -= w.KeptBase;
     w.WritePos -= w.KeptBase;
+    w.FiltEnd -= w.KeptBase;
     w.ReleaseLimit -= w.KeptBase;
     w.KeptBase = 0;
     w.SyncReleased = 0;
@@ -183,7 +184,8 @@ bool TSecEngine::FitWindow(std::int64_t count) {
     return true;
 }
 
-bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, bool ahead) {
+bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, bool ahead,
+                           bool filter) {
     TSecWork& w = Prm.Work;
     // Ahead of the analysis a chunk is only prepared when nothing can fail and the window
     // holds it as it is; otherwise it is loaded in its turn, where a failure ends the
@@ -195,8 +197,11 @@ bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, 
     job.Side.Want = job.Side.FromPrev = job.Side.Ok = false;
     job.Prev = nullptr;
     job.Unpacked = false;
+    job.Filter = filter;
     if (w.CalcError) return false;
     if (!w.RawNeg.Reserved() || w.Design == nullptr) return fail();
+    // A chunk filtered along continues the histories after the last sample loaded.
+    if (filter) FilterUpTo(w.WritePos);
     const std::int64_t samples = w.Source.Header.Samples;
     job.First = first;
     job.End = end;
@@ -246,7 +251,7 @@ bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, 
     job.PosOut = w.PosOutState;
     if (!ahead_.empty()) job.Prev = ahead_.back().get();  // the histories come from it
     job.Ok = false;
-    if (ahead) PlanSideSums(job, pos0);
+    if (ahead && filter) PlanSideSums(job, pos0);
     return true;
 }
 
@@ -305,14 +310,28 @@ bool TSecEngine::EndLoad(const TSecLoad& job) {
         AccessFailed();
         return false;
     }
+    w.WritePos += job.Count;
+    if (!job.Filter) return true;
     w.NegInState = job.NegIn;
     w.NegOutState = job.NegOut;
     if (w.UseTwo) {
         w.PosInState = job.PosIn;
         w.PosOutState = job.PosOut;
     }
-    w.WritePos += job.Count;
+    w.FiltEnd = w.WritePos;
     return true;
+}
+
+void TSecEngine::FilterUpTo(std::int64_t end) {
+    TSecWork& w = Prm.Work;
+    if (w.FiltEnd >= end || w.Design == nullptr || !w.FiltNeg.Reserved()) return;
+    const std::int64_t at = w.FiltEnd, n = end - at;
+    SecFilter(*w.Design, Doubles(w.RawNeg) + at, Doubles(w.FiltNeg) + at, n, w.NegInState,
+              w.NegOutState);
+    if (w.UseTwo)
+        SecFilter(*w.Design, Doubles(w.RawPos) + at, Doubles(w.FiltPos) + at, n, w.PosInState,
+                  w.PosOutState);
+    w.FiltEnd = end;
 }
 
 std::int64_t TSecEngine::LoadEnd() const {
@@ -360,7 +379,8 @@ void TSecEngine::StartLoadAhead(std::int64_t first, std::int64_t end, std::int64
             job = std::move(spare_.back());
             spare_.pop_back();
         }
-        if (!BeginLoad(*job, first, std::min(first + chunk, end), true) || job->Count <= 0) {
+        if (!BeginLoad(*job, first, std::min(first + chunk, end), true, !WalkFilters) ||
+            job->Count <= 0) {
             spare_.push_back(std::move(job));
             return;
         }
@@ -395,10 +415,14 @@ bool TSecEngine::FinishLoadAhead(std::int64_t first, std::int64_t end, bool& loa
 }
 
 bool TSecEngine::LoadChunk() {
+    return LoadInTurn(true);
+}
+
+bool TSecEngine::LoadInTurn(bool filter) {
     TSecWork& w = Prm.Work;
     DropLoadAhead();
     TSecLoad job;
-    if (!BeginLoad(job, w.Unpack.First, w.Unpack.End, false)) return false;
+    if (!BeginLoad(job, w.Unpack.First, w.Unpack.End, false, filter)) return false;
     if (job.Count <= 0) return true;
     RunSecLoad(job);
     return EndLoad(job);

@@ -169,6 +169,10 @@ struct TSecWork {
     // Buffers: element indices from the start of the ranges.
     TVirtualRange RawNeg, FiltNeg, RawPos, FiltPos, SyncBytes;
     std::array<double, 2> NegInState{}, NegOutState{}, PosInState{}, PosOutState{};
+    // The filtered buffers hold the samples before this element (the histories above are
+    // those just before it): a chunk loaded in its turn on one thread is filtered by the
+    // walk, W1 samples ahead of the sample it reaches; WritePos after every step.
+    std::int64_t FiltEnd = 0;
     std::uint8_t UseTwo = 0;
     std::uint8_t UseSync = 0;
     std::int64_t Capacity = 0;   // elements each range holds

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analyses/secondary/engine/SecEngine.h"
+#include "analyses/secondary/engine/SecLoader.h"
 
 namespace vx {
 
@@ -616,8 +617,15 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         const std::int64_t end = w.BurnEndList.Pos[static_cast<std::size_t>(entry.BurnIdx)];
         // Only over samples still held (a caller may have moved the release limit on).
         if (end > u && u - w.BaseIndex >= w.KeptBase) {
+            // X(i) sample by sample, in its order, read straight from the buffers.
             double sum = 0;
-            for (std::int64_t i = u - w.BaseIndex; i < end - w.BaseIndex; ++i) sum += X(i);
+            const auto* neg = reinterpret_cast<const double*>(w.RawNeg.Data());
+            const auto* pos = reinterpret_cast<const double*>(w.RawPos.Data());
+            const std::int64_t from = u - w.BaseIndex, to = end - w.BaseIndex;
+            if (w.UseTwo)
+                for (std::int64_t i = from; i < to; ++i) sum += SecSignalAt<true>(neg, pos, i);
+            else
+                for (std::int64_t i = from; i < to; ++i) sum += SecSignalAt<false>(neg, pos, i);
             double mean = sum / static_cast<double>(end - u);
             const auto S = static_cast<std::size_t>(entry.StepIdx);
             const TStepList& st = w.StepList;

@@ -1,6 +1,7 @@
 // The sample walk of the spark detection: running window sums, the learning of the
 // thresholds (with the one-time polarity check) and the four event lists.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -66,6 +67,333 @@ TStepMatch LearnMatch(const TSecWork& w, std::int64_t k, std::int64_t from) {
     return m;
 }
 
+// Whether a sample may be a spike candidate or a level step: the tests of EventSample, all
+// at once (noise takes no branch).
+template <bool Strong>
+inline bool MayBeEvent(double f, double d, double s, double tf, double tf4, double td) {
+    const bool c = Strong ? (f < td) & (d < td) : (f < tf4) & (s < td);
+    return c | (f < tf) | (d < td);
+}
+
+// The bits of samples k .. m - 1 one at a time (below: all at once where the processor can).
+template <bool Strong>
+inline void SampleBitsFrom(const double* F, const double* D, const double* S, std::int64_t k,
+                           std::int64_t m, double tf, double tf4, double td, std::uint64_t& e,
+                           std::uint64_t& p) {
+    for (; k < m; ++k) {
+        const double f = F[k];
+        e |= static_cast<std::uint64_t>(MayBeEvent<Strong>(f, D[k], S[k], tf, tf4, td)) << k;
+        p |= static_cast<std::uint64_t>(f > 0) << k;
+    }
+}
+
+#if defined(__SSE2__)
+// The signal at buffer index k and the one after it.
+template <bool Two>
+inline __m128d Signal2(const double* neg, const double* pos, std::int64_t k) {
+    if constexpr (Two)
+        return _mm_sub_pd(_mm_loadu_pd(neg + k), _mm_loadu_pd(pos + k));
+    else
+        return _mm_loadu_pd(neg + k);
+}
+
+inline double Lo(__m128d v) {
+    return _mm_cvtsd_f64(v);
+}
+
+inline double Hi(__m128d v) {
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+
+// The same tests two samples at a time (ordered less and greater: false for NaN, as above).
+struct TPairLimits {
+    __m128d Tf, Tf4, Td, Zero;
+    TPairLimits(double tf, double tf4, double td)
+        : Tf(_mm_set1_pd(tf)), Tf4(_mm_set1_pd(tf4)), Td(_mm_set1_pd(td)), Zero(_mm_setzero_pd()) {}
+};
+
+template <bool Strong>
+inline int PairEventBits(__m128d f, __m128d d, __m128d s, const TPairLimits& l) {
+    const __m128d dstep = _mm_cmplt_pd(d, l.Td);
+    __m128d c;
+    if constexpr (Strong)
+        c = _mm_and_pd(_mm_cmplt_pd(f, l.Td), dstep);
+    else
+        c = _mm_and_pd(_mm_cmplt_pd(f, l.Tf4), _mm_cmplt_pd(s, l.Td));
+    return _mm_movemask_pd(_mm_or_pd(_mm_or_pd(c, _mm_cmplt_pd(f, l.Tf)), dstep));
+}
+
+inline int PairPosBits(__m128d f, const TPairLimits& l) {
+    return _mm_movemask_pd(_mm_cmpgt_pd(f, l.Zero));
+}
+#endif
+
+// The bits DetectBlock tests, per 64 samples of a block from its first, found along with
+// the window sums once the thresholds are learned.
+struct TWalkBits {
+    double Tf = 0, Tf4 = 0, Td = 0;
+    std::array<std::uint64_t, kSecWalkBlock / 64> Event{}, Pos{};
+};
+
+struct TWalkBuffers {
+    const double *Rn, *Rp;
+    double *Fn, *Fp;
+};
+
+struct TWalkLengths {
+    std::int64_t W1, W02, H;
+    double Inv1, Inv05, Inv02;
+};
+
+struct TWalkSums {
+    double B1, A1, B02, A02, Fs;
+};
+
+// The five window sums over the n samples from buffer index i, carried from sample to
+// sample, and each sample's derived values into the ring row r (the filtered value too
+// while learning). With Fuse the samples W1 ahead are filtered on the way (a design whose
+// B0 and B2 are 1): sample i + j completes the sums of i + j - W1 once filtered, and the
+// filter's recursion, one sample after the other, leaves the processor room for the sums
+// beside it. Everything is copied into locals so that no store through the buffers makes
+// it read again. Once the thresholds are learned the bits DetectBlock tests come along
+// (Strong: the step is strong), the block's first 64 samples into word word0.
+template <bool Two, bool Learning, bool Fuse, bool Strong>
+[[gnu::always_inline]] inline void WalkSumsBody(const TWalkBuffers b, const std::int64_t i,
+                                                const std::int64_t n, const TWalkLengths l,
+                                                const TFilterStep& design, TFilterState& negState,
+                                                TFilterState& posState, TWalkSums& sums,
+                                                const TRingRow r, TWalkBits& bits,
+                                                const std::size_t word0 = 0) {
+    const double* const rn = b.Rn;
+    const double* const rp = b.Rp;
+    double* const fn = b.Fn;
+    double* const fp = b.Fp;
+    const std::int64_t W1 = l.W1, W02 = l.W02, h = l.H;
+    const double inv1 = l.Inv1, inv05 = l.Inv05, inv02 = l.Inv02;
+    const TFilterStep d = design;
+    TFilterState neg = negState, pos = posState;
+    double b1 = sums.B1, a1 = sums.A1, b02 = sums.B02, a02 = sums.A02, fs = sums.Fs;
+    const auto x = [&](std::int64_t k) { return SecSignalAt<Two>(rn, rp, k); };
+    const auto y = [&](std::int64_t k) { return SecSignalAt<Two>(fn, fp, k); };
+    const auto filter = [&](std::int64_t q) {
+        fn[q] = neg.StepUnitEnds(d, rn[q]);
+        if constexpr (Two) fp[q] = pos.StepUnitEnds(d, rp[q]);
+    };
+    const double tf = bits.Tf, tf4 = bits.Tf4, td = bits.Td;
+    std::uint64_t e = 0, p = 0;  // the bits of the 64 samples from j & ~63
+    const auto word = [&](std::int64_t j) {
+        bits.Event[word0 + static_cast<std::size_t>(j >> 6)] = e;
+        bits.Pos[word0 + static_cast<std::size_t>(j >> 6)] = p;
+        e = p = 0;
+    };
+    std::int64_t j = 0;
+#if defined(__SSE2__)
+    // Two samples at a time: the differences and the derived values side by side, the sums
+    // still one sample after the other.
+    const auto lx = [&](std::int64_t k) { return Signal2<Two>(rn, rp, k); };
+    const auto ly = [&](std::int64_t k) { return Signal2<Two>(fn, fp, k); };
+    const auto lo = Lo;
+    const auto hi = Hi;
+    const __m128d v1 = _mm_set1_pd(inv1), v05 = _mm_set1_pd(inv05), v02 = _mm_set1_pd(inv02);
+    const TPairLimits lim(tf, tf4, td);
+    for (; j + 2 <= n; j += 2) {
+        const std::int64_t k = i + j;
+        if constexpr (Fuse) {
+            filter(k + W1);
+            filter(k + W1 + 1);
+        }
+        const __m128d xs = lx(k), ys = ly(k);
+        const __m128d db = _mm_sub_pd(xs, lx(k - W1)), da = _mm_sub_pd(lx(k + W1), xs),
+                      dsb = _mm_sub_pd(xs, lx(k - W02)), dsa = _mm_sub_pd(lx(k + W02), xs),
+                      df = _mm_sub_pd(ly(k + h), ly(k - h));
+        const double sb0 = b1 + lo(db), sa0 = a1 + lo(da), ssb0 = b02 + lo(dsb),
+                     ssa0 = a02 + lo(dsa), sf0 = fs + lo(df);
+        b1 = sb0 + hi(db);
+        a1 = sa0 + hi(da);
+        b02 = ssb0 + hi(dsb);
+        a02 = ssa0 + hi(dsa);
+        fs = sf0 + hi(df);
+        const __m128d mb = _mm_mul_pd(_mm_set_pd(b1, sb0), v1),
+                      ma = _mm_mul_pd(_mm_set_pd(a1, sa0), v1),
+                      fm = _mm_mul_pd(_mm_set_pd(fs, sf0), v05);
+        const __m128d dv = _mm_sub_pd(ma, mb), fv = _mm_sub_pd(ys, fm),
+                      sv =
+                          _mm_mul_pd(_mm_sub_pd(_mm_set_pd(a02, ssa0), _mm_set_pd(b02, ssb0)), v02);
+        _mm_storeu_pd(r.D + j, dv);
+        _mm_storeu_pd(r.F + j, fv);
+        _mm_storeu_pd(r.Xr + j, _mm_sub_pd(xs, mb));
+        _mm_storeu_pd(r.S + j, sv);
+        _mm_storeu_pd(r.Mb + j, mb);
+        _mm_storeu_pd(r.Ma + j, ma);
+        if constexpr (Learning) {
+            _mm_storeu_pd(r.Y + j, ys);
+        } else {
+            e |= static_cast<std::uint64_t>(PairEventBits<Strong>(fv, dv, sv, lim)) << (j & 63);
+            p |= static_cast<std::uint64_t>(PairPosBits(fv, lim)) << (j & 63);
+            if ((j & 63) == 62) word(j);
+        }
+    }
+#endif
+    for (; j < n; ++j) {
+        const std::int64_t k = i + j;
+        if constexpr (Fuse) filter(k + W1);
+        const double xi = x(k), yi = y(k);
+        b1 += xi - x(k - W1);
+        a1 += x(k + W1) - xi;
+        const double mb = b1 * inv1, ma = a1 * inv1;
+        r.D[j] = ma - mb;
+        r.Xr[j] = xi - mb;
+        r.Mb[j] = mb;
+        r.Ma[j] = ma;
+        if constexpr (Learning) r.Y[j] = yi;
+        b02 += xi - x(k - W02);
+        a02 += x(k + W02) - xi;
+        fs += y(k + h) - y(k - h);
+        const double fm = fs * inv05;
+        r.F[j] = yi - fm;
+        r.S[j] = (a02 - b02) * inv02;
+        if constexpr (!Learning) {
+            const double f = r.F[j];
+            e |= static_cast<std::uint64_t>(MayBeEvent<Strong>(f, r.D[j], r.S[j], tf, tf4, td))
+                 << (j & 63);
+            p |= static_cast<std::uint64_t>(f > 0) << (j & 63);
+            if ((j & 63) == 63) word(j);
+        }
+    }
+    if (!Learning && (n & 63) != 0) word(n - 1);
+    sums = {b1, a1, b02, a02, fs};
+    negState = neg;
+    if constexpr (Two) posState = pos;
+}
+
+#define VX_WALK_SUMS_ARGS                                                                   \
+    const TWalkBuffers b, const std::int64_t i, const std::int64_t n, const TWalkLengths l, \
+        const TFilterStep &design, TFilterState &negState, TFilterState &posState,          \
+        TWalkSums &sums, const TRingRow r, TWalkBits &bits
+
+#if defined(__x86_64__)
+// The same operations where the processor has AVX-512 (VL): its 32 registers hold the sums,
+// the filter and the limits, and once the thresholds are learned whole words of 64 samples
+// go four samples at a time (the differences, the derived values and the tests side by
+// side, the sums one sample after the other as ever). No fused multiply-add is enabled:
+// every result is the plain loop's bit for bit.
+// The signal at buffer index k and the three after it.
+template <bool Two>
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline __m256d Signal4(const double* neg,
+                                                                               const double* pos,
+                                                                               std::int64_t k) {
+    if constexpr (Two)
+        return _mm256_sub_pd(_mm256_loadu_pd(neg + k), _mm256_loadu_pd(pos + k));
+    else
+        return _mm256_loadu_pd(neg + k);
+}
+
+// The running sum s over the four differences of v, one after the other: the four sums
+// after each.
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline __m256d Run4(double& s, __m256d v) {
+    const __m128d lo = _mm256_castpd256_pd128(v), hi = _mm256_extractf128_pd(v, 1);
+    const double s0 = s + _mm_cvtsd_f64(lo);
+    const double s1 = s0 + _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+    const double s2 = s1 + _mm_cvtsd_f64(hi);
+    s = s2 + _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+    return _mm256_set_pd(s, s2, s1, s0);
+}
+
+template <bool Two, bool Learning, bool Fuse, bool Strong>
+__attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS) {
+    std::int64_t j = 0;
+    if constexpr (!Learning) {
+        const double* const rn = b.Rn;
+        const double* const rp = b.Rp;
+        double* const fn = b.Fn;
+        double* const fp = b.Fp;
+        const std::int64_t W1 = l.W1, W02 = l.W02, h = l.H;
+        const TFilterStep d = design;
+        TFilterState neg = negState, pos = posState;
+        double b1 = sums.B1, a1 = sums.A1, b02 = sums.B02, a02 = sums.A02, fs = sums.Fs;
+#define VX_X4(k) Signal4<Two>(rn, rp, k)
+#define VX_Y4(k) Signal4<Two>(fn, fp, k)
+        const __m256d v1 = _mm256_set1_pd(l.Inv1), v05 = _mm256_set1_pd(l.Inv05),
+                      v02 = _mm256_set1_pd(l.Inv02);
+        const __m256d vtf = _mm256_set1_pd(bits.Tf), vtf4 = _mm256_set1_pd(bits.Tf4),
+                      vtd = _mm256_set1_pd(bits.Td), zero = _mm256_setzero_pd();
+        std::uint64_t e = 0, p = 0;
+        for (const std::int64_t m = n / 64 * 64; j < m; j += 4) {
+            const std::int64_t k = i + j;
+            if constexpr (Fuse) {
+                for (std::int64_t q = k + W1; q < k + W1 + 4; ++q) {
+                    fn[q] = neg.StepUnitEnds(d, rn[q]);
+                    if constexpr (Two) fp[q] = pos.StepUnitEnds(d, rp[q]);
+                }
+            }
+            const __m256d xs = VX_X4(k), ys = VX_Y4(k);
+            const __m256d sb = Run4(b1, _mm256_sub_pd(xs, VX_X4(k - W1)));
+            const __m256d sa = Run4(a1, _mm256_sub_pd(VX_X4(k + W1), xs));
+            const __m256d ssb = Run4(b02, _mm256_sub_pd(xs, VX_X4(k - W02)));
+            const __m256d ssa = Run4(a02, _mm256_sub_pd(VX_X4(k + W02), xs));
+            const __m256d sf = Run4(fs, _mm256_sub_pd(VX_Y4(k + h), VX_Y4(k - h)));
+            const __m256d mb = _mm256_mul_pd(sb, v1), ma = _mm256_mul_pd(sa, v1);
+            const __m256d dv = _mm256_sub_pd(ma, mb),
+                          fv = _mm256_sub_pd(ys, _mm256_mul_pd(sf, v05)),
+                          sv = _mm256_mul_pd(_mm256_sub_pd(ssa, ssb), v02);
+            _mm256_storeu_pd(r.D + j, dv);
+            _mm256_storeu_pd(r.F + j, fv);
+            _mm256_storeu_pd(r.Xr + j, _mm256_sub_pd(xs, mb));
+            _mm256_storeu_pd(r.S + j, sv);
+            _mm256_storeu_pd(r.Mb + j, mb);
+            _mm256_storeu_pd(r.Ma + j, ma);
+            // PairEventBits' tests, four at a time.
+            const __m256d dstep = _mm256_cmp_pd(dv, vtd, _CMP_LT_OS);
+            __m256d c;
+            if constexpr (Strong)
+                c = _mm256_and_pd(_mm256_cmp_pd(fv, vtd, _CMP_LT_OS), dstep);
+            else
+                c = _mm256_and_pd(_mm256_cmp_pd(fv, vtf4, _CMP_LT_OS),
+                                  _mm256_cmp_pd(sv, vtd, _CMP_LT_OS));
+            c = _mm256_or_pd(_mm256_or_pd(c, _mm256_cmp_pd(fv, vtf, _CMP_LT_OS)), dstep);
+            e |= static_cast<std::uint64_t>(_mm256_movemask_pd(c)) << (j & 63);
+            p |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_cmp_pd(fv, zero, _CMP_GT_OS)))
+                 << (j & 63);
+            if ((j & 63) == 60) {
+                bits.Event[static_cast<std::size_t>(j >> 6)] = e;
+                bits.Pos[static_cast<std::size_t>(j >> 6)] = p;
+                e = p = 0;
+            }
+        }
+#undef VX_X4
+#undef VX_Y4
+        sums = {b1, a1, b02, a02, fs};
+        negState = neg;
+        if constexpr (Two) posState = pos;
+    }
+    const TRingRow rest{r.F + j, r.D + j, r.S + j, r.Xr + j, r.Mb + j, r.Ma + j, r.Y + j};
+    WalkSumsBody<Two, Learning, Fuse, Strong>(b, i + j, n - j, l, design, negState, posState, sums,
+                                              rest, bits, static_cast<std::size_t>(j >> 6));
+}
+
+bool HasAvx512Vl() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+    }();
+    return has;
+}
+#endif
+
+template <bool Two, bool Learning, bool Fuse, bool Strong>
+void WalkSums(VX_WALK_SUMS_ARGS) {
+#if defined(__x86_64__)
+    if (HasAvx512Vl()) {
+        WalkSumsWide<Two, Learning, Fuse, Strong>(b, i, n, l, design, negState, posState, sums, r,
+                                                  bits);
+        return;
+    }
+#endif
+    WalkSumsBody<Two, Learning, Fuse, Strong>(b, i, n, l, design, negState, posState, sums, r,
+                                              bits);
+}
+#undef VX_WALK_SUMS_ARGS
+
 }  // namespace
 
 bool SignalInverted(double n, double ns, double p, double ps) {
@@ -100,6 +428,7 @@ void TSecEngine::SeekSparks() {
     TSecWork& w = Prm.Work;
     const std::int64_t W1 = w.W1;
     if (!w.SumsReady) {
+        FilterUpTo(w.WritePos);
         if (W1 == 0 || w.W05 == 0 || w.W02 == 0 || w.WritePos - w.ScanPos <= 2 * W1) return;
         const std::int64_t p = w.ScanPos;
         double a = 0, b = 0, c = 0, e = 0, g = 0;
@@ -128,6 +457,7 @@ void TSecEngine::SeekSparks() {
             Walk<false>(w.ScanPos, to);
     }
     if (stopWalk_) return;
+    FilterUpTo(w.WritePos);
     RunChainStages();
     if (hooks_.ChainStages) hooks_.ChainStages(*this);
 }
@@ -159,20 +489,36 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
     const double* const sideS = side != nullptr ? side->S.data() : nullptr;
     const std::int64_t sideAt = side != nullptr ? w.BaseIndex - side->First : 0;
     if (side != nullptr) ++sideWalks_;
+    // Samples not yet filtered are filtered here, each W1 ahead of the sample whose sums it
+    // completes (the filtered window reaches h < W1 ahead): the recursion's one sample after
+    // the other leaves the processor room for the sums beside it.
+    const bool fuse = side == nullptr && h < W1 && w.FiltEnd <= from + W1 && w.Design != nullptr &&
+                      w.Design->B0 == 1 && w.Design->B2 == 1;
+    FilterUpTo(fuse ? from + W1 : w.WritePos);
+    if (fuse) ++filteringWalks_;
+    double* const fnw = reinterpret_cast<double*>(w.FiltNeg.Data());
+    double* const fpw = Two ? reinterpret_cast<double*>(w.FiltPos.Data()) : nullptr;
+    const TFilterStep fd(fuse ? *w.Design : FilterDesign{});
+    TFilterState fneg(w.NegInState, w.NegOutState), fpos(w.PosInState, w.PosOutState);
     PrepareRing();
     // A candidate left unmeasured by a walk that ended on an error belongs to lists that
     // are gone.
     pendingK_ = -1;
     const std::int64_t R = w.RingSize;
+    TWalkBits bits;
     for (std::int64_t i = from; i < to;) {
+        bits.Tf = w.Tf;
+        bits.Tf4 = w.Tf4;
+        bits.Td = w.Td;
         const std::int64_t t0 = w.BaseIndex + i;
         const std::int64_t at = t0 & (R - 1);
         const std::int64_t n = std::min({kSecWalkBlock, to - i, R - at});
         const TRingRow r = RingRow(w, at);
-        // The filtered value itself is read only by the learning.
-        const auto sums = [&]<bool Learning, bool Side>() {
+        // The filtered value itself is read only by the learning. Where the loader carried
+        // the short and filtered sums, only the long ones here, f and s from the loader.
+        const auto sums = [&]<bool Learning>() {
             // Locals, so that the sums stay in registers past the stores.
-            double b1 = sb, a1 = sa, b02 = ssb, a02 = ssa, fs = sf;
+            double b1 = sb, a1 = sa;
             double* const rD = r.D;
             double* const rF = r.F;
             double* const rXr = r.Xr;
@@ -182,73 +528,30 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
             double* const rY = r.Y;
             std::int64_t j = 0;
 #if defined(__SSE2__)
-            // Two samples at a time: the differences and the derived values side by side,
-            // the sums still one sample after the other.
-            const auto lx = [&](std::int64_t k) {
-                if constexpr (Two)
-                    return _mm_sub_pd(_mm_loadu_pd(rn + k), _mm_loadu_pd(rp + k));
-                else
-                    return _mm_loadu_pd(rn + k);
-            };
-            const auto ly = [&](std::int64_t k) {
-                if constexpr (Two)
-                    return _mm_sub_pd(_mm_loadu_pd(fn + k), _mm_loadu_pd(fp + k));
-                else
-                    return _mm_loadu_pd(fn + k);
-            };
-            const auto lo = [](__m128d v) { return _mm_cvtsd_f64(v); };
-            const auto hi = [](__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
-            const __m128d v1 = _mm_set1_pd(inv1), v05 = _mm_set1_pd(inv05),
-                          v02 = _mm_set1_pd(inv02);
-            if constexpr (Side) {
-                for (; j + 2 <= n; j += 2) {
-                    const std::int64_t k = i + j;
-                    const __m128d xs = lx(k);
-                    const __m128d db = _mm_sub_pd(xs, lx(k - W1)), da = _mm_sub_pd(lx(k + W1), xs);
-                    const double sb0 = b1 + lo(db), sa0 = a1 + lo(da);
-                    b1 = sb0 + hi(db);
-                    a1 = sa0 + hi(da);
-                    const __m128d mb = _mm_mul_pd(_mm_set_pd(b1, sb0), v1),
-                                  ma = _mm_mul_pd(_mm_set_pd(a1, sa0), v1);
-                    _mm_storeu_pd(rD + j, _mm_sub_pd(ma, mb));
-                    _mm_storeu_pd(rF + j, _mm_loadu_pd(sideF + (k + sideAt)));
-                    _mm_storeu_pd(rXr + j, _mm_sub_pd(xs, mb));
-                    _mm_storeu_pd(rS + j, _mm_loadu_pd(sideS + (k + sideAt)));
-                    _mm_storeu_pd(rMb + j, mb);
-                    _mm_storeu_pd(rMa + j, ma);
-                    if constexpr (Learning) _mm_storeu_pd(rY + j, ly(k));
-                }
-            }
-            for (; !Side && j + 2 <= n; j += 2) {
+            // Two samples at a time, as WalkSums goes.
+            const __m128d v1 = _mm_set1_pd(inv1);
+            for (; j + 2 <= n; j += 2) {
                 const std::int64_t k = i + j;
-                const __m128d xs = lx(k), ys = ly(k);
-                const __m128d db = _mm_sub_pd(xs, lx(k - W1)), da = _mm_sub_pd(lx(k + W1), xs),
-                              dsb = _mm_sub_pd(xs, lx(k - W02)), dsa = _mm_sub_pd(lx(k + W02), xs),
-                              df = _mm_sub_pd(ly(k + h), ly(k - h));
-                const double sb0 = b1 + lo(db), sa0 = a1 + lo(da), ssb0 = b02 + lo(dsb),
-                             ssa0 = a02 + lo(dsa), sf0 = fs + lo(df);
-                b1 = sb0 + hi(db);
-                a1 = sa0 + hi(da);
-                b02 = ssb0 + hi(dsb);
-                a02 = ssa0 + hi(dsa);
-                fs = sf0 + hi(df);
+                const __m128d xs = Signal2<Two>(rn, rp, k);
+                const __m128d db = _mm_sub_pd(xs, Signal2<Two>(rn, rp, k - W1)),
+                              da = _mm_sub_pd(Signal2<Two>(rn, rp, k + W1), xs);
+                const double sb0 = b1 + Lo(db), sa0 = a1 + Lo(da);
+                b1 = sb0 + Hi(db);
+                a1 = sa0 + Hi(da);
                 const __m128d mb = _mm_mul_pd(_mm_set_pd(b1, sb0), v1),
-                              ma = _mm_mul_pd(_mm_set_pd(a1, sa0), v1),
-                              fm = _mm_mul_pd(_mm_set_pd(fs, sf0), v05);
+                              ma = _mm_mul_pd(_mm_set_pd(a1, sa0), v1);
                 _mm_storeu_pd(rD + j, _mm_sub_pd(ma, mb));
-                _mm_storeu_pd(rF + j, _mm_sub_pd(ys, fm));
+                _mm_storeu_pd(rF + j, _mm_loadu_pd(sideF + (k + sideAt)));
                 _mm_storeu_pd(rXr + j, _mm_sub_pd(xs, mb));
-                _mm_storeu_pd(
-                    rS + j,
-                    _mm_mul_pd(_mm_sub_pd(_mm_set_pd(a02, ssa0), _mm_set_pd(b02, ssb0)), v02));
+                _mm_storeu_pd(rS + j, _mm_loadu_pd(sideS + (k + sideAt)));
                 _mm_storeu_pd(rMb + j, mb);
                 _mm_storeu_pd(rMa + j, ma);
-                if constexpr (Learning) _mm_storeu_pd(rY + j, ys);
+                if constexpr (Learning) _mm_storeu_pd(rY + j, Signal2<Two>(fn, fp, k));
             }
 #endif
             for (; j < n; ++j) {
                 const std::int64_t k = i + j;
-                const double xi = x(k), yi = y(k);
+                const double xi = x(k);
                 b1 += xi - x(k - W1);
                 a1 += x(k + W1) - xi;
                 const double mb = b1 * inv1, ma = a1 * inv1;
@@ -256,34 +559,45 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
                 rXr[j] = xi - mb;
                 rMb[j] = mb;
                 rMa[j] = ma;
-                if constexpr (Learning) rY[j] = yi;
-                if constexpr (Side) {
-                    rF[j] = sideF[k + sideAt];
-                    rS[j] = sideS[k + sideAt];
-                } else {
-                    b02 += xi - x(k - W02);
-                    a02 += x(k + W02) - xi;
-                    fs += y(k + h) - y(k - h);
-                    const double fm = fs * inv05;
-                    rF[j] = yi - fm;
-                    rS[j] = (a02 - b02) * inv02;
-                }
+                if constexpr (Learning) rY[j] = y(k);
+                rF[j] = sideF[k + sideAt];
+                rS[j] = sideS[k + sideAt];
             }
             sb = b1;
             sa = a1;
-            ssb = b02;
-            ssa = a02;
-            sf = fs;
+        };
+        bool withBits = false;
+        const auto all = [&]<bool Learning, bool Fuse>() {
+            TWalkSums s{sb, sa, ssb, ssa, sf};
+            const TWalkBuffers b{rn, rp, fnw, fpw};
+            const TWalkLengths l{W1, W02, h, inv1, inv05, inv02};
+            if (Learning)
+                WalkSums<Two, Learning, Fuse, false>(b, i, n, l, fd, fneg, fpos, s, r, bits);
+            else if (w.StepStrong != 0)
+                WalkSums<Two, Learning, Fuse, true>(b, i, n, l, fd, fneg, fpos, s, r, bits);
+            else
+                WalkSums<Two, Learning, Fuse, false>(b, i, n, l, fd, fneg, fpos, s, r, bits);
+            withBits = !Learning;
+            sb = s.B1;
+            sa = s.A1;
+            ssb = s.B02;
+            ssa = s.A02;
+            sf = s.Fs;
         };
         if (side != nullptr) {
             if (w.Learned)
-                sums.template operator()<false, true>();
+                sums.template operator()<false>();
             else
-                sums.template operator()<true, true>();
+                sums.template operator()<true>();
+        } else if (fuse) {
+            if (w.Learned)
+                all.template operator()<false, true>();
+            else
+                all.template operator()<true, true>();
         } else if (w.Learned) {
-            sums.template operator()<false, false>();
+            all.template operator()<false, false>();
         } else {
-            sums.template operator()<true, false>();
+            all.template operator()<true, false>();
         }
         std::int64_t j = 0;
         if (!w.Learned) {
@@ -294,10 +608,17 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
                 return;
             }
         }
-        if (j < n) DetectBlock(i + j, n - j, at + j);
+        if (j < n)
+            DetectBlock(i + j, n - j, at + j, withBits && j == 0 ? bits.Event.data() : nullptr,
+                        bits.Pos.data());
         i += n;
     }
     MeasurePendingCandidate();
+    if (fuse) {
+        fneg.Save(w.NegInState, w.NegOutState);
+        if constexpr (Two) fpos.Save(w.PosInState, w.PosOutState);
+        w.FiltEnd = to + W1;
+    }
     if (side != nullptr) {
         ssb = side->ShortBefore;
         ssa = side->ShortAfter;
@@ -432,19 +753,6 @@ void TSecEngine::FillStepAfter(double mb) {
 
 namespace {
 
-// The bits of samples k .. m - 1 one at a time (below: all at once where the processor can).
-template <bool Strong>
-inline void SampleBitsFrom(const double* F, const double* D, const double* S, std::int64_t k,
-                           std::int64_t m, double tf, double tf4, double td, std::uint64_t& e,
-                           std::uint64_t& p) {
-    for (; k < m; ++k) {
-        const double f = F[k], d = D[k];
-        const bool c = Strong ? (f < td) & (d < td) : (f < tf4) & (S[k] < td);
-        e |= static_cast<std::uint64_t>(c | (f < tf) | (d < td)) << k;
-        p |= static_cast<std::uint64_t>(f > 0) << k;
-    }
-}
-
 // Per 64 samples the bits of the samples that may be a spike candidate or a level step, and
 // of those with a positive spike feature. Noise takes no branch here.
 template <bool Strong>
@@ -453,19 +761,13 @@ void SampleBits(const double* F, const double* D, const double* S, std::int64_t 
     std::uint64_t e = 0, p = 0;
     std::int64_t k = 0;
 #if defined(__SSE2__)
-    const __m128d vtf = _mm_set1_pd(tf), vtf4 = _mm_set1_pd(tf4), vtd = _mm_set1_pd(td),
-                  zero = _mm_setzero_pd();
+    const TPairLimits lim(tf, tf4, td);
     for (; k + 2 <= m; k += 2) {
-        const __m128d f = _mm_loadu_pd(F + k), d = _mm_loadu_pd(D + k);
-        const __m128d dstep = _mm_cmplt_pd(d, vtd);
-        __m128d c;
-        if constexpr (Strong)
-            c = _mm_and_pd(_mm_cmplt_pd(f, vtd), dstep);
-        else
-            c = _mm_and_pd(_mm_cmplt_pd(f, vtf4), _mm_cmplt_pd(_mm_loadu_pd(S + k), vtd));
-        c = _mm_or_pd(_mm_or_pd(c, _mm_cmplt_pd(f, vtf)), dstep);
-        e |= static_cast<std::uint64_t>(_mm_movemask_pd(c)) << k;
-        p |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(f, zero))) << k;
+        const __m128d f = _mm_loadu_pd(F + k);
+        e |= static_cast<std::uint64_t>(
+                 PairEventBits<Strong>(f, _mm_loadu_pd(D + k), _mm_loadu_pd(S + k), lim))
+             << k;
+        p |= static_cast<std::uint64_t>(PairPosBits(f, lim)) << k;
     }
 #endif
     SampleBitsFrom<Strong>(F, D, S, k, m, tf, tf4, td, e, p);
@@ -551,7 +853,8 @@ std::uint32_t RunAfter(std::uint64_t pos, std::int64_t m, std::uint32_t carried)
 
 }  // namespace
 
-void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at) {
+void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
+                             const std::uint64_t* eventBits, const std::uint64_t* posBits) {
     TSecWork& w = Prm.Work;
     const TRingRow r = RingRow(w, at);
     const std::int64_t t0 = w.BaseIndex + i0;
@@ -561,30 +864,46 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at) {
     const std::uint32_t burnMin = limits.BurnMinLen, chargeMin = limits.ChargeMinLen;
     // The runs' lengths while they are short; a longer run goes sample by sample.
     std::uint32_t bl = w.BurnRun.Len, cl = w.ChargeRun.Len;
+    // Sample j with an event bit or the step's level after: the long way.
+    const auto eventAt = [&](std::int64_t j) {
+        const double f = r.F[j], d = r.D[j], s = r.S[j];
+        const bool cand = (f < tf) | (strong ? (f < td) & (d < td) : (f < tf4) & (s < td));
+        EventSample(i0 + j, t0 + j, f, d, r.Mb[j], cand, d < td);
+    };
     for (std::int64_t j0 = 0; j0 < n; j0 += 64) {
         const std::int64_t m = std::min<std::int64_t>(64, n - j0);
         std::uint64_t event = 0, pos = 0;
-        if (strong)
+        if (eventBits != nullptr) {
+            event = eventBits[j0 >> 6];
+            pos = posBits[j0 >> 6];
+        } else if (strong)
             BlockBits<true>(r.F + j0, r.D + j0, r.S + j0, m, tf, tf4, td, event, pos);
         else
             BlockBits<false>(r.F + j0, r.D + j0, r.S + j0, m, tf, tf4, td, event, pos);
-        const std::int64_t fillAt = w.StepFillTime - (t0 + j0);
-        if (event == 0 && !(fillAt >= 0 && fillAt < m) && bl <= burnMin && cl <= chargeMin &&
-            !RunPasses(pos, m, bl, burnMin) && !RunPasses(pos, m, cl, chargeMin)) [[likely]] {
+        if (bl <= burnMin && cl <= chargeMin && !RunPasses(pos, m, bl, burnMin) &&
+            !RunPasses(pos, m, cl, chargeMin)) [[likely]] {
+            // The runs stay short: only the samples with an event or the step's level after
+            // take the long way, in their order (the runs and the events share nothing).
+            for (std::int64_t q = 0;;) {
+                const std::int64_t fillAt = w.StepFillTime - (t0 + j0);
+                const std::int64_t jj =
+                    std::min<std::int64_t>(event != 0 ? std::countr_zero(event) : 64,
+                                           fillAt >= q && fillAt < m ? fillAt : 64);
+                if (jj >= m) break;
+                eventAt(j0 + jj);
+                event = jj == 63 ? 0 : event & (~std::uint64_t{0} << (jj + 1));
+                q = jj + 1;
+            }
             bl = RunAfter(pos, m, bl);
             cl = RunAfter(pos, m, cl);
             continue;
         }
-        // Something happens among these samples: one by one.
+        // A run gets long among these samples: one by one.
         for (std::int64_t j = j0; j < j0 + m; ++j) {
             const double f = r.F[j];
             const std::int64_t t = t0 + j;
             const bool hit = (event >> (j - j0)) & 1;
-            if (hit | (t == w.StepFillTime)) {
-                const double d = r.D[j], s = r.S[j];
-                const bool cand = (f < tf) | (strong ? (f < td) & (d < td) : (f < tf4) & (s < td));
-                EventSample(i0 + j, t, f, d, r.Mb[j], cand, d < td);
-            }
+            if (hit | (t == w.StepFillTime)) eventAt(j);
             const std::uint32_t p = 0u - static_cast<std::uint32_t>(f > 0);
             if (bl > burnMin) {
                 w.BurnRun.Len = bl;

@@ -196,13 +196,18 @@ public:
     std::int64_t WindowMargin = kSecWindowMargin;
     // Consumed event-list entries are dropped once this many (and half a list) can go.
     std::int64_t TrimLeast = 1024;
-    // Whether the next chunk is unpacked and filtered on a second thread while the current
-    // one is analysed (where the process may use more than one processor, unless a test or
-    // a benchmark wants one thread); the results are the same either way.
+    // Whether the next chunk is unpacked (and filtered, without WalkFilters) on a second
+    // thread while the current one is analysed (where the process may use more than one
+    // processor, unless a test or a benchmark wants one thread); the results are the same
+    // either way.
     bool LoadAhead = false;
     // Whether the analysis unpacks every chunk it hands to the loader behind another (a
-    // test's choice) or only after it had to wait for the loader; the loader filters them.
+    // test's choice) or only after it had to wait for the loader.
     bool UnpackAheadHere = false;
+    // Whether the walk filters the samples it reaches, W1 ahead, in the loop of its window
+    // sums (the loader then only unpacks), or the chunks are filtered as they load (on the
+    // loader with three of the window sums). The results are the same either way.
+    bool WalkFilters = true;
 
     // The Calc button: down is its state after the click; returns whether it stays down.
     bool CalcClick(bool down, bool ctrlHeld);
@@ -270,6 +275,8 @@ public:
     // The walks that took three of their window sums from the chunk loaded ahead (they
     // change nothing of the results; a test sees that the way is taken).
     std::int64_t WalksWithSideSums() const { return sideWalks_; }
+    // The walks that filtered the samples they reached (a test sees the way taken).
+    std::int64_t WalksThatFiltered() const { return filteringWalks_; }
     // The chunks loaded ahead that the analysis unpacked itself (a test sees the way taken).
     std::int64_t ChunksUnpackedHere() const { return unpackedHere_; }
 
@@ -285,7 +292,10 @@ private:
     // the ring from place at: while learning (returns where the learning ended, n when it
     // goes on) and learned.
     std::int64_t LearnBlock(std::int64_t i0, std::int64_t n, std::int64_t at);
-    void DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at);
+    // With eventBits the bits of its samples per 64 (and posBits) are known from the walk.
+    void DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
+                     const std::uint64_t* eventBits = nullptr,
+                     const std::uint64_t* posBits = nullptr);
     void FillStepAfter(double mb);
     void EventSample(std::int64_t i, std::int64_t t, double f, double d, double mb, bool cand,
                      bool step);
@@ -304,10 +314,15 @@ private:
     // than need samples and two margins want (FitWindow cuts it back).
     std::int64_t WindowFor(std::int64_t need) const;
     bool TooWide(std::int64_t need) const;
+    // LoadChunk, the chunk filtered along or (filter false: one thread) left to the walk.
+    bool LoadInTurn(bool filter);
+    // Filters the samples loaded but not yet filtered up to buffer index end.
+    void FilterUpTo(std::int64_t end);
     // A chunk's loading (SecLoader.h): prepared (ahead of the analysis only when nothing
     // can fail and the window holds it as it is), run, taken over. The chunk loaded ahead
     // is waited for and dropped by anything that resets or frees the buffers.
-    bool BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, bool ahead);
+    bool BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, bool ahead,
+                   bool filter);
     bool EndLoad(const TSecLoad& job);
     // Hands the chunks from first on (up to end, chunk samples each) to the loader until
     // kSecLoadAhead are loading ahead or the window holds no more as it is.
@@ -328,7 +343,7 @@ private:
     // The candidate the walk stored but has not measured yet (K -1: none).
     std::int64_t pendingK_ = -1, pendingI_ = 0;
     double pendingD_ = 0;
-    std::int64_t sideWalks_ = 0;
+    std::int64_t sideWalks_ = 0, filteringWalks_ = 0;
     TSparkScore scratch_;
     // The chunks loading ahead, in their order, and the thread that loads them (made at
     // the first such chunk).

@@ -13,40 +13,17 @@ namespace {
 // A filter call takes an int count.
 constexpr std::int64_t kFilterSlice = std::int64_t{1} << 30;
 
-void Filter(const FilterDesign& design, const double* raw, double* out, std::int64_t count,
-            std::array<double, 2>& in, std::array<double, 2>& st) {
+}  // namespace
+
+void SecFilter(const FilterDesign& design, const double* raw, double* out, std::int64_t count,
+               std::array<double, 2>& in, std::array<double, 2>& st) {
     for (std::int64_t done = 0; done < count; done += kFilterSlice) {
         const std::int64_t n = std::min(kFilterSlice, count - done);
         IirFilter(design, raw + done, out + done, static_cast<int>(n), in.data(), st.data());
     }
 }
 
-// The filter's coefficients and one channel's state (the samples and outputs before the
-// next one), held in locals so that no store between the steps makes them read again.
-struct TFilterStep {
-    double B0, B1, B2, A1, A2;
-    explicit TFilterStep(const FilterDesign& d)
-        : B0(d.B0), B1(d.B1), B2(d.B2), A1(d.A1), A2(d.A2) {}
-};
-
-struct TFilterState {
-    double X2, X1, Y2, Y1;
-    TFilterState(const std::array<double, 2>& in, const std::array<double, 2>& out)
-        : X2(in[0]), X1(in[1]), Y2(out[0]), Y1(out[1]) {}
-    void Save(std::array<double, 2>& in, std::array<double, 2>& out) const {
-        in = {X2, X1};
-        out = {Y2, Y1};
-    }
-    // The filter's step in its own order of operations.
-    double Step(const TFilterStep& d, double x) {
-        const double y = d.B0 * x + d.B1 * X1 + d.B2 * X2 - d.A1 * Y1 - d.A2 * Y2;
-        X2 = X1;
-        X1 = x;
-        Y2 = Y1;
-        Y1 = y;
-        return y;
-    }
-};
+namespace {
 
 // The filter over the chunk with the side sums carried along: sample n of the chunk, once
 // filtered, completes the sums of the sample W1 before it (its farthest neighbour, h ahead
@@ -133,7 +110,7 @@ void RunSecLoad(TSecLoad& job) {
         }
     }
     if (!job.Unpacked) UnpackSecLoad(job);
-    if (!job.Ok) return;
+    if (!job.Ok || !job.Filter) return;
     if (sums && s.End - s.First == job.Count && s.From <= s.First && s.Half < s.Lag &&
         s.Short < s.Lag) {
         if (job.RawPos != nullptr)
@@ -142,9 +119,9 @@ void RunSecLoad(TSecLoad& job) {
             FilterWithSideSums<false>(job);
         return;
     }
-    Filter(*job.Design, job.RawNeg, job.FiltNeg, job.Count, job.NegIn, job.NegOut);
+    SecFilter(*job.Design, job.RawNeg, job.FiltNeg, job.Count, job.NegIn, job.NegOut);
     if (job.RawPos != nullptr)
-        Filter(*job.Design, job.RawPos, job.FiltPos, job.Count, job.PosIn, job.PosOut);
+        SecFilter(*job.Design, job.RawPos, job.FiltPos, job.Count, job.PosIn, job.PosOut);
 }
 
 namespace {

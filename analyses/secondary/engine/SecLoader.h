@@ -33,6 +33,44 @@ inline double SecSignalAt(const double* neg, const double* pos, std::int64_t i) 
         return neg[i];
 }
 
+// The filter's coefficients and one channel's state (the samples and outputs before the
+// next one), held in locals so that no store between the steps makes them read again.
+struct TFilterStep {
+    double B0, B1, B2, A1, A2;
+    explicit TFilterStep(const FilterDesign& d)
+        : B0(d.B0), B1(d.B1), B2(d.B2), A1(d.A1), A2(d.A2) {}
+};
+
+struct TFilterState {
+    double X2, X1, Y2, Y1;
+    TFilterState(const std::array<double, 2>& in, const std::array<double, 2>& out)
+        : X2(in[0]), X1(in[1]), Y2(out[0]), Y1(out[1]) {}
+    void Save(std::array<double, 2>& in, std::array<double, 2>& out) const {
+        in = {X2, X1};
+        out = {Y2, Y1};
+    }
+    // The filter's step in its own order of operations (IirFilter's).
+    double Step(const TFilterStep& d, double x) {
+        const double y = d.B0 * x + d.B1 * X1 + d.B2 * X2 - d.A1 * Y1 - d.A2 * Y2;
+        X2 = X1;
+        X1 = x;
+        Y2 = Y1;
+        Y1 = y;
+        return y;
+    }
+    // The same step for a design whose B0 and B2 are 1 (every design of the table): a
+    // product with 1 is the factor itself, so the result is Step's bit for bit with two
+    // multiplications fewer.
+    double StepUnitEnds(const TFilterStep& d, double x) {
+        const double y = x + d.B1 * X1 + X2 - d.A1 * Y1 - d.A2 * Y2;
+        X2 = X1;
+        X1 = x;
+        Y2 = Y1;
+        Y1 = y;
+        return y;
+    }
+};
+
 // Three of the detector's five running window sums (the short ones before and after a
 // sample and the filtered one around it) carried over the samples whose neighbours a chunk
 // completes, with what the walk derives from them: the short step s and the spike feature f
@@ -71,12 +109,19 @@ struct TSecLoad {
     std::array<double, 2> NegIn{}, NegOut{}, PosIn{}, PosOut{};
     bool Ok = false;
     bool Unpacked = false;  // unpacked before the hand-over (Ok tells how it went)
+    // Filtered along; otherwise only unpacked, the walk filtering the samples as it
+    // reaches them (the histories stay the engine's).
+    bool Filter = true;
     TSecSideSums Side;
     // The chunk just before it, handed over before it and not yet done when this one was
     // planned: the histories (and the side sums, when Side.FromPrev) are taken from it
     // once it ran; null when they are given above.
     const TSecLoad* Prev = nullptr;
 };
+
+// The filter over count samples, continuing from the histories in and st (updated).
+void SecFilter(const FilterDesign& design, const double* raw, double* out, std::int64_t count,
+               std::array<double, 2>& in, std::array<double, 2>& st);
 
 // Unpacks and filters the job's chunk into its places (and carries the side sums over it
 // when asked); the unpacking alone, which may go first on another thread.
