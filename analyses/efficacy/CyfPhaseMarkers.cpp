@@ -117,6 +117,9 @@ void TfmCyfPhase::BuildMarkers() {
         m->SetParentChart(chMain);
         m->SetAxis(chMain->LeftAxis());
         m->SetIconSymbol(i == 0 ? '3' : '4');
+        // The margin right of the plot holds the rpm axis' handles and labels: the angle
+        // markers' handles stand just inside the plot's right edge.
+        m->SetIconLayoutRect(mlrInside);
         m->SetInitAxisPos(i == 0 ? 0.25 : 0.75);
         (i == 0 ? mrtxM3 : mrtxM4) = m;
     }
