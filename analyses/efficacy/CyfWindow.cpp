@@ -64,8 +64,9 @@ const char* const kBarWorkHints[] = {"Последний обнаруженны�
                                      "Все наборы оборотов за всю запись"};
 
 // A bar panel of a TStatPanel: the panel with its title bar (icon, caption, close and
-// maximize buttons) and the height splitter under it, as the manager takes them.
-std::array<QObject*, 7> StatControls(QWidget* owner, const QString& caption, QWidget*& body) {
+// maximize buttons) and the height splitter under it, as the manager takes them; the body
+// for the panel's chart only when asked for (an unplaced one would lie over the title bar).
+std::array<QObject*, 7> StatControls(QWidget* owner, const QString& caption, QWidget** body = nullptr) {
     auto* panel = new QFrame(owner);
     panel->setFrameShape(QFrame::StyledPanel);
     auto* title = new QWidget(panel);
@@ -81,8 +82,10 @@ std::array<QObject*, 7> StatControls(QWidget* owner, const QString& caption, QWi
     auto* splitter = new QWidget(owner);
     splitter->setGeometry(0, 0, 200, 3);
     splitter->setCursor(Qt::SplitVCursor);
-    body = new QWidget(panel);
-    body->setObjectName(caption);
+    if (body != nullptr) {
+        *body = new QWidget(panel);
+        (*body)->setObjectName(caption);
+    }
     return {panel, title, icon, label, close, maximize, splitter};
 }
 
@@ -345,7 +348,7 @@ void TfmCyf::BuildStatistics() {
     std::vector<QObject*> controls;
     for (int i = 0; i < 3; ++i) {
         QWidget* body = nullptr;
-        auto c = StatControls(pnStatistics, Q(captions[i]), body);
+        auto c = StatControls(pnStatistics, Q(captions[i]), &body);
         auto* panel = static_cast<QWidget*>(c[0]);
         panel->setObjectName(names[i]);
         // The bar chart fills the panel under its title bar.
@@ -383,8 +386,8 @@ void TfmCyf::SetStatisticsMargins() {
 void TfmCyf::BuildPhasePanels() {
     std::vector<QObject*> controls;
     for (int k = 0; k < kCyfPhaseWindows; ++k) {
-        QWidget* body = nullptr;
-        auto c = StatControls(tsPhase, Q("Фаза ") + QString::number(k + 1), body);
+        // The phase window itself fills the panel under its title bar.
+        auto c = StatControls(tsPhase, Q("Фаза ") + QString::number(k + 1));
         static_cast<QWidget*>(c[0])->setObjectName(QString("pnPh%1").arg(k + 1));
         phasePanelHosts_[static_cast<std::size_t>(k)] = static_cast<QWidget*>(c[0]);
         phaseLabels_[static_cast<std::size_t>(k)] = static_cast<QLabel*>(c[3]);

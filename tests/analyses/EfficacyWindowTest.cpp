@@ -461,9 +461,18 @@ TEST_F(CyfWindow, ADoubleClickOnAPhasePanelOrTabSynchronisesTheOtherWindows) {
     EXPECT_TRUE(src.MarkerBoxVisible());
 
     // A double click on window 1's title with Ctrl: window 2 takes everything and copies of
-    // the points beside its own; the panel is not maximised.
+    // the points beside its own; the panel is not maximised. The mouse lands where the title
+    // shows: on the caption's first letters the caption is the widget there, and the window's
+    // chart is at its own top-left corner.
     QWidget* title = w->PhasePanel()->Panels()[0].CaptionLabel;
-    QTest::mouseDClick(title, Qt::LeftButton, Qt::ControlModifier, title->rect().center());
+    QWidget* top = w->window();
+    const auto under = [top](QWidget* on, QPoint at) { return top->childAt(on->mapTo(top, at)); };
+    const QPoint letters(4, title->height() / 2);
+    ASSERT_EQ(under(title, letters), title);
+    QWidget* chart = under(src.chMain, {3, 3});
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart == src.chMain || src.chMain->isAncestorOf(chart));
+    QTest::mouseDClick(title, Qt::LeftButton, Qt::ControlModifier, letters);
     ExpectSameMarkers(dst, src);
     // The axis tools too: the speed's colour, the angle scale's shift, drift and scale.
     EXPECT_EQ(dst.actxRpm->Color(), clBlue);
