@@ -1003,6 +1003,49 @@ TEST_F(CyfWindow, WorkspaceKeepsEachPhaseWindowsGridBox) {
     EXPECT_FALSE(w->fmPhase[0]->MarkerBoxVisible());
 }
 
+// A grid box never shown keeps no place of its own through the settings: shown after they
+// are read back, it stands in the plot's bottom-right corner, not over the bands at the
+// chart's top-left.
+TEST_F(CyfWindow, APhaseGridBoxNeverShownComesBackAtThePlotsCorner) {
+    moreEnv = [](TfmCyf::TEnv& env) {
+        env.LoadBoxTool = &TfmOsc::LoadBoxTool;
+        env.SaveBoxTool = &TfmOsc::SaveBoxTool;
+    };
+    snap.ChannelOn[1] = true;
+    Make();
+    ChooseTwoPhaseChannels(*w);
+    TfmCyfPhase& shown = *w->fmPhase[0];
+    TfmCyfPhase& unseen = *w->fmPhase[1];
+    // Window 1's box shown, dragged away from its corner and hidden again keeps its place.
+    shown.SetMarkerBoxVisible(true);
+    shown.chMain->grab();
+    shown.MarkerPosBox->SetLeftEx(shown.chMain->ChartRect().Left + 40);
+    shown.MarkerPosBox->SetTopEx(shown.chMain->ChartRect().Top + 10);
+    const int placedLeft = shown.MarkerPosBox->LeftEx;
+    IniFile ini("");
+    unit->SaveSettings(&ini);
+    EXPECT_EQ(ini.ReadFloat("Phase1", "MarkerBox.Left", 0), -1);
+    EXPECT_EQ(ini.ReadFloat("Phase1", "MarkerBox.Top", 0), -1);
+    EXPECT_GT(ini.ReadFloat("Phase0", "MarkerBox.Left", -1), 0);
+    unit->LoadSettings(&ini);
+    // Ctrl+F8 on the phases' tab shows the box of the window whose marker moved last.
+    unseen.mrtxM1->ChangeValue(unseen.mrtxM1->Value() + 0.01);
+    ASSERT_EQ(w->CurrentPhaseWindow(), &unseen);
+    ASSERT_TRUE(Key(VK_F1 + 7, ssCtrl));
+    ASSERT_TRUE(unseen.MarkerBoxVisible());
+    const QImage img = unseen.chMain->grab().toImage();
+    const TRect plot = unseen.chMain->ChartRect();
+    const TRect box = unseen.MarkerPosBox->BoxRect;
+    EXPECT_EQ(box.Right, plot.Right);
+    EXPECT_EQ(box.Bottom, plot.Bottom);
+    // The bands' strip at the top-left stays clear of it.
+    EXPECT_GT(box.Left, plot.Left);
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    img.save(QString(VX_TEST_OUTPUT_DIR) + "/efficacy-phase-grid-box-corner.png");
+    shown.chMain->grab();
+    EXPECT_EQ(shown.MarkerPosBox->LeftEx, placedLeft);
+}
+
 TEST_F(CyfWindow, PhaseWindowsChosenWhileTheirTabIsHiddenOpenWithRoom) {
     snap.ChannelOn[1] = snap.ChannelOn[2] = true;
     Make();
