@@ -247,6 +247,10 @@ void TfmCyf::BuildToolbar(QWidget* bar) {
     add(btPhTab, "btPhTab", "Ф", "Окна фаз на отдельных вкладках (E)", true);
     add(btPhColumn1, "btPhColumn1", "1", "Окна фаз в один столбец (1)", true);
     add(btPhColumn2, "btPhColumn2", "2", "Окна фаз в два столбца (2)", true);
+    // One column or two: the pair is one group, one of them down, so either button lays the
+    // windows out as it says.
+    btPhColumn2->SetGroupIndex(btPhColumn1->GroupIndex());
+    for (TSpeedButton* b : {btPhColumn1, btPhColumn2}) b->SetAllowAllUp(false);
     add(btPhAlign, "btPhAlign", "Вф", "Выровнять окна фаз (W)", false);
     add(btGearMarkerSynchro, "btGearMarkerSynchro", "Г", "Маркеры ДПКВ следуют за маркерами венца (G)", true);
     btGearMarkerSynchro->setProperty("tag", 2);

@@ -1046,6 +1046,41 @@ TEST_F(CyfWindow, APhaseGridBoxNeverShownComesBackAtThePlotsCorner) {
     EXPECT_EQ(shown.MarkerPosBox->LeftEx, placedLeft);
 }
 
+// The buttons "1" and "2" under the mouse and the keys 1 and 2: the windows in one column
+// or two, whichever was pressed last.
+TEST_F(CyfWindow, TheColumnButtonsLayThePhaseWindowsOutInOneColumnOrTwo) {
+    snap.ChannelOn[1] = true;
+    Make();
+    ChooseTwoPhaseChannels(*w);
+    TfmCyfPhase& a = *w->fmPhase[0];
+    TfmCyfPhase& b = *w->fmPhase[1];
+    const auto columns = [&] {
+        QApplication::processEvents();
+        const QPoint pa = a.mapTo(w.get(), QPoint(0, 0)), pb = b.mapTo(w.get(), QPoint(0, 0));
+        return pa.x() == pb.x() ? 1 : 2;
+    };
+    ASSERT_TRUE(w->btPhColumn1->Down());
+    ASSERT_EQ(columns(), 1);
+    QTest::mouseClick(w->btPhColumn2, Qt::LeftButton);
+    EXPECT_TRUE(w->btPhColumn2->Down());
+    EXPECT_FALSE(w->btPhColumn1->Down());
+    EXPECT_EQ(columns(), 2);
+    QTest::mouseClick(w->btPhColumn1, Qt::LeftButton);
+    EXPECT_TRUE(w->btPhColumn1->Down());
+    EXPECT_FALSE(w->btPhColumn2->Down());
+    EXPECT_EQ(columns(), 1);
+    // A second click leaves the pressed one down.
+    QTest::mouseClick(w->btPhColumn1, Qt::LeftButton);
+    EXPECT_TRUE(w->btPhColumn1->Down());
+    EXPECT_EQ(columns(), 1);
+    ASSERT_TRUE(Key('2'));
+    EXPECT_EQ(columns(), 2);
+    SaveShot(*w, "efficacy-phase-two-columns.png");
+    ASSERT_TRUE(Key('1'));
+    EXPECT_EQ(columns(), 1);
+    EXPECT_FALSE(w->btPhColumn2->Down());
+}
+
 TEST_F(CyfWindow, PhaseWindowsChosenWhileTheirTabIsHiddenOpenWithRoom) {
     snap.ChannelOn[1] = snap.ChannelOn[2] = true;
     Make();
