@@ -825,7 +825,12 @@ void TfmCyf::CollectSettings() {
 
 void TfmCyf::ReadLayouts(const IniFile& ini) {
     statPanel_->LoadFromIni(ini, kCyfSection, "StatPanel");
-    phasePanel_->LoadFromIni(ini, kCyfSection, "spPhase");
+    // The closed panels as the keys say, whatever room the page has now.
+    std::vector<bool> closed;
+    for (std::size_t i = 0; i < phasePanel_->Layout().Panels.size(); ++i)
+        closed.push_back(ini.ReadBool(kCyfSection, std::string("spPhase").append(std::to_string(i)).append(".Closed"),
+                                      phasePanel_->Layout().Panels[i].Closed));
+    LayPhasePanels([&] { phasePanel_->LoadFromIni(ini, kCyfSection, "spPhase"); }, &closed);
     for (TfmCyfPhase* w : fmPhase)
         if (w != nullptr) w->LoadSettings(ini, unit_.SettingsLoaded());
 }
@@ -966,7 +971,7 @@ bool TfmCyf::eventFilter(QObject* watched, QEvent* event) {
             SetStatisticsMargins();
             statPanel_->CheckSize();
         }
-        if (watched == tsPhase && phasePanel_) phasePanel_->CheckSize();
+        if (watched == tsPhase && phasePanel_) LayPhasePanels([this] { phasePanel_->CheckSize(); });
     }
     if (event->type() == QEvent::KeyPress && watched == cbCylinderOrder->lineEdit()) {
         // Only digits, "-" and backspace go into the order.

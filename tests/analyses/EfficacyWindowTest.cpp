@@ -124,6 +124,8 @@ protected:
     std::array<std::string, 8> units;  // what each channel's signal box shows
     bool boxOption = false;  // the main window's option "MarkerPosBox"
     std::vector<TCustomGridBoxToolEx*> boxItems;
+    // Run on the made window before it is first shown (settings read at the program's start).
+    std::function<void()> beforeShow;
 
     void SetUp() override {
         ASSERT_TRUE(Record().Ok());
@@ -173,6 +175,7 @@ protected:
         w = std::make_unique<TfmCyf>(*unit, env);
         w->OnCalcDone = [this] { ++done; };
         unit->Notify(ncode::FileRead);  // the mode as the oscilloscope shows it
+        if (beforeShow) beforeShow();
         w->resize(1200, 700);
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -1079,6 +1082,35 @@ TEST_F(CyfWindow, TheColumnButtonsLayThePhaseWindowsOutInOneColumnOrTwo) {
     ASSERT_TRUE(Key('1'));
     EXPECT_EQ(columns(), 1);
     EXPECT_FALSE(w->btPhColumn2->Down());
+}
+
+// Settings read before the window is first shown (as at the program's start): the phase
+// panels open with room once the window has its size, and a panel the user closed stays so.
+TEST_F(CyfWindow, PhasePanelsReadBeforeTheFirstShowOpenWithRoom) {
+    snap.ChannelOn[1] = snap.ChannelOn[2] = true;
+    Make();
+    ChooseTwoPhaseChannels(*w);
+    w->cbChPhase[2]->setCurrentIndex(3);
+    ASSERT_EQ(w->PhaseWindowCount(), 3);
+    ASSERT_EQ(w->pcMain->currentWidget(), w->tsPhase);
+    QApplication::processEvents();
+    QTest::mouseClick(w->PhasePanel()->Panels()[2].CloseButton, Qt::LeftButton);
+    ASSERT_TRUE(w->PhasePanel()->Layout().Panels[2].Closed);
+    IniFile ini("");
+    unit->SaveSettings(&ini);
+    w.reset();
+    beforeShow = [&] { unit->LoadSettings(&ini); };
+    Make();
+    ASSERT_EQ(w->PhaseWindowCount(), 3);
+    w->pcMain->setCurrentWidget(w->tsPhase);
+    QApplication::processEvents();
+    const TStatPanelLayout& layout = w->PhasePanel()->Layout();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(layout.Panels[static_cast<std::size_t>(i)].Closed) << i;
+        EXPECT_GT(w->fmPhase[static_cast<std::size_t>(i)]->height(), 100) << i;
+    }
+    EXPECT_TRUE(layout.Panels[2].Closed);
+    SaveShot(*w, "efficacy-phase-panels-after-restart.png");
 }
 
 TEST_F(CyfWindow, PhaseWindowsChosenWhileTheirTabIsHiddenOpenWithRoom) {
