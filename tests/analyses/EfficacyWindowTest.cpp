@@ -330,6 +330,17 @@ void ChooseTwoPhaseChannels(TfmCyf& w) {
     for (TfmCyfPhase* p : {w.fmPhase[0], w.fmPhase[1]}) p->chMain->grab();
 }
 
+// On the phases' page the first count panels are open, their windows with room.
+void ExpectPhasePanelsOpen(TfmCyf& w, int count) {
+    w.pcMain->setCurrentWidget(w.tsPhase);
+    QApplication::processEvents();
+    const TStatPanelLayout& layout = w.PhasePanel()->Layout();
+    for (int i = 0; i < count; ++i) {
+        EXPECT_FALSE(layout.Panels[static_cast<std::size_t>(i)].Closed) << i;
+        EXPECT_GT(w.fmPhase[static_cast<std::size_t>(i)]->height(), 100) << i;
+    }
+}
+
 // A double click where the chart's tools look for it: the cursor there too.
 void DblClickAt(QWidget* w, Qt::KeyboardModifiers keys, QPoint at) {
     QCursor::setPos(w->mapToGlobal(at));
@@ -1102,14 +1113,8 @@ TEST_F(CyfWindow, PhasePanelsReadBeforeTheFirstShowOpenWithRoom) {
     beforeShow = [&] { unit->LoadSettings(&ini); };
     Make();
     ASSERT_EQ(w->PhaseWindowCount(), 3);
-    w->pcMain->setCurrentWidget(w->tsPhase);
-    QApplication::processEvents();
-    const TStatPanelLayout& layout = w->PhasePanel()->Layout();
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_FALSE(layout.Panels[static_cast<std::size_t>(i)].Closed) << i;
-        EXPECT_GT(w->fmPhase[static_cast<std::size_t>(i)]->height(), 100) << i;
-    }
-    EXPECT_TRUE(layout.Panels[2].Closed);
+    ExpectPhasePanelsOpen(*w, 2);
+    EXPECT_TRUE(w->PhasePanel()->Layout().Panels[2].Closed);
     SaveShot(*w, "efficacy-phase-panels-after-restart.png");
 }
 
@@ -1121,13 +1126,7 @@ TEST_F(CyfWindow, PhaseWindowsChosenWhileTheirTabIsHiddenOpenWithRoom) {
     w->cbChPhase[0]->setCurrentIndex(2);
     w->cbChPhase[1]->setCurrentIndex(3);
     ASSERT_EQ(w->PhaseWindowCount(), 2);
-    w->pcMain->setCurrentWidget(w->tsPhase);
-    QApplication::processEvents();
-    const TStatPanelLayout& layout = w->PhasePanel()->Layout();
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_FALSE(layout.Panels[static_cast<std::size_t>(i)].Closed) << i;
-        EXPECT_GT(w->fmPhase[static_cast<std::size_t>(i)]->height(), 100) << i;
-    }
+    ExpectPhasePanelsOpen(*w, 2);
     SaveShot(*w, "efficacy-window-two-phases.png");
 }
 
