@@ -30,6 +30,7 @@
 #include "analyses/efficacy/CyfGearTab.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "analyses/efficacy/CyfPhase.h"
+#include "analyses/efficacy/engine/CyfPhaseMap.h"
 #include "analyses/efficacy/CyfPhasePoint.h"
 #include "charts/pack/FastLineSeries.h"
 #include "sim/SimRecord.h"
@@ -292,8 +293,26 @@ TEST_F(CyfWindow, PhaseChannelsFillThePhaseTabWithPictures) {
     QApplication::processEvents();
     EXPECT_TRUE(ph->isVisible());
     EXPECT_FALSE(w->fmPhase[1]->isVisible());
-    ph->chMain->grab();
+    const QImage img = ph->chMain->grab().toImage();
     EXPECT_GE(ph->PictureBuilds(), 1);
+    // The simulator's pulse on degree 30 stands in the map's top colour, the rest between the
+    // humps in its bottom one (a few columns: the rpm curve or a marker may cross one).
+    {
+        const TRect plot = ph->chMain->ChartRect();
+        const TChartAxis& phase = *ph->chMain->LeftAxis();
+        int pulses = 0, rests = 0;
+        for (int k = 1; k <= 5; ++k) {
+            const int x = plot.Left + (plot.Right - plot.Left) * (2 * k - 1) / 12;
+            bool top = false;
+            for (int y = phase.CalcYPosValue(34); y <= phase.CalcYPosValue(27); ++y)
+                top = top || img.pixel(x, y) == (0xFF000000u | kPhaseColourHi);
+            pulses += top;
+            // Off the grid's rows (every 45 degrees here).
+            rests += img.pixel(x, phase.CalcYPosValue(100)) == (0xFF000000u | kPhaseColourLo);
+        }
+        EXPECT_GE(pulses, 3);
+        EXPECT_GE(rests, 3);
+    }
     EXPECT_GT(ph->srRpm->Count(), 100);
     // The rpm curve reads the efficacy chart's own arrays; the values carry the sensor's unit.
     const TChartSeries& rpm = *w->Views()->series[kCyfRpmEntry];
