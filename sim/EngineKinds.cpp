@@ -104,7 +104,8 @@ EngineChannelSignal MakePhase(const EngineKindSetup& setup) {
         const double hump = std::abs(fromTdc) < half
                                 ? kPhaseHumpCodes * 0.5 * (1 + std::cos(std::numbers::pi * fromTdc / half))
                                 : 0.0;
-        return 2048 + hump + (pulse ? kPhasePulseCodes : 0.0);
+        // The unit's codes fall as its volts rise: pulse and humps stand up in volts.
+        return 2048 - hump - (pulse ? kPhasePulseCodes : 0.0);
     };
 }
 
@@ -264,7 +265,7 @@ const std::vector<EngineKind>& EngineKinds() {
         {"phase",
          "for the phase windows beside the efficacy kind: a pulse 5 deg wide on degree 30 after "
          "cylinder 1's TDC each cycle and a hump on every TDC (--cylinders)",
-         "code 2048 at rest, the pulse 1000 codes up, the humps 300 codes up at their TDC",
+         "code 2048 at rest, the pulse 1000 codes down (up in volts), the humps 300 codes down at their TDC",
          MakePhase},
         {"secondary",
          "the secondary ignition voltage of 4 cylinders, sparks on the first-cylinder mark",

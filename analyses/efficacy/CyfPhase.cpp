@@ -62,6 +62,9 @@ TfmCyfPhase::TfmCyfPhase(int number, QWidget* parent) : QWidget(parent), number_
     phase->SetMinMax(0, 720);
     phase->Grid.Style = psDot;
     phase->Grid.Color = clSilver;
+    // Labels that do not fit step by twice the increment, so they stay on its multiples
+    // (45, 90, 180 ... with four cylinders) rather than the 1-2-5 steps.
+    phase->SetUseNextStepMul2ByCalcIncrement(true);
     // Labels outside the cycle read as the angle within it.
     chMain->OnGetAxisLabelVal = [phase](TChartAxis& axis, double value, std::string& text) {
         if (&axis == phase) text = std::to_string(PhaseAxisLabel(value));

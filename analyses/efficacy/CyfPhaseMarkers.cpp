@@ -117,6 +117,9 @@ void TfmCyfPhase::BuildMarkers() {
         m->SetParentChart(chMain);
         m->SetAxis(chMain->LeftAxis());
         m->SetIconSymbol(i == 0 ? '3' : '4');
+        // The margin right of the plot holds the rpm axis' handles and labels: the angle
+        // markers' handles stand just inside the plot's right edge.
+        m->SetIconLayoutRect(mlrInside);
         m->SetInitAxisPos(i == 0 ? 0.25 : 0.75);
         (i == 0 ? mrtxM3 : mrtxM4) = m;
     }
@@ -299,7 +302,15 @@ void TfmCyfPhase::LoadMarkerBox(const IniFile& ini, bool loaded) {
 }
 
 void TfmCyfPhase::SaveMarkerBox(IniFile& ini) const {
-    if (SaveBoxTool) SaveBoxTool(ini, kPhaseSection + std::to_string(number_), *MarkerPosBox, kMarkerBoxPrefix);
+    if (!SaveBoxTool) return;
+    const std::string section = kPhaseSection + std::to_string(number_);
+    SaveBoxTool(ini, section, *MarkerPosBox, kMarkerBoxPrefix);
+    // A box never shown has no place of its own yet: -1 keeps it at the plot's corner when
+    // read back, where the chart's top-left corner would put it over the bands and labels.
+    if (MarkerPosBox->PlaceAtCorner) {
+        ini.WriteFloat(section, std::string(kMarkerBoxPrefix) + ".Left", -1);
+        ini.WriteFloat(section, std::string(kMarkerBoxPrefix) + ".Top", -1);
+    }
 }
 
 }  // namespace vx

@@ -64,8 +64,9 @@ const char* const kBarWorkHints[] = {"Последний обнаруженны�
                                      "Все наборы оборотов за всю запись"};
 
 // A bar panel of a TStatPanel: the panel with its title bar (icon, caption, close and
-// maximize buttons) and the height splitter under it, as the manager takes them.
-std::array<QObject*, 7> StatControls(QWidget* owner, const QString& caption, QWidget*& body) {
+// maximize buttons) and the height splitter under it, as the manager takes them; the body
+// for the panel's chart only when asked for (an unplaced one would lie over the title bar).
+std::array<QObject*, 7> StatControls(QWidget* owner, const QString& caption, QWidget** body = nullptr) {
     auto* panel = new QFrame(owner);
     panel->setFrameShape(QFrame::StyledPanel);
     auto* title = new QWidget(panel);
@@ -81,8 +82,10 @@ std::array<QObject*, 7> StatControls(QWidget* owner, const QString& caption, QWi
     auto* splitter = new QWidget(owner);
     splitter->setGeometry(0, 0, 200, 3);
     splitter->setCursor(Qt::SplitVCursor);
-    body = new QWidget(panel);
-    body->setObjectName(caption);
+    if (body != nullptr) {
+        *body = new QWidget(panel);
+        (*body)->setObjectName(caption);
+    }
     return {panel, title, icon, label, close, maximize, splitter};
 }
 
@@ -244,6 +247,10 @@ void TfmCyf::BuildToolbar(QWidget* bar) {
     add(btPhTab, "btPhTab", "Ф", "Окна фаз на отдельных вкладках (E)", true);
     add(btPhColumn1, "btPhColumn1", "1", "Окна фаз в один столбец (1)", true);
     add(btPhColumn2, "btPhColumn2", "2", "Окна фаз в два столбца (2)", true);
+    // One column or two: the pair is one group, one of them down, so either button lays the
+    // windows out as it says.
+    btPhColumn2->SetGroupIndex(btPhColumn1->GroupIndex());
+    for (TSpeedButton* b : {btPhColumn1, btPhColumn2}) b->SetAllowAllUp(false);
     add(btPhAlign, "btPhAlign", "Вф", "Выровнять окна фаз (W)", false);
     add(btGearMarkerSynchro, "btGearMarkerSynchro", "Г", "Маркеры ДПКВ следуют за маркерами венца (G)", true);
     btGearMarkerSynchro->setProperty("tag", 2);
@@ -345,7 +352,7 @@ void TfmCyf::BuildStatistics() {
     std::vector<QObject*> controls;
     for (int i = 0; i < 3; ++i) {
         QWidget* body = nullptr;
-        auto c = StatControls(pnStatistics, Q(captions[i]), body);
+        auto c = StatControls(pnStatistics, Q(captions[i]), &body);
         auto* panel = static_cast<QWidget*>(c[0]);
         panel->setObjectName(names[i]);
         // The bar chart fills the panel under its title bar.
@@ -383,8 +390,8 @@ void TfmCyf::SetStatisticsMargins() {
 void TfmCyf::BuildPhasePanels() {
     std::vector<QObject*> controls;
     for (int k = 0; k < kCyfPhaseWindows; ++k) {
-        QWidget* body = nullptr;
-        auto c = StatControls(tsPhase, Q("Фаза ") + QString::number(k + 1), body);
+        // The phase window itself fills the panel under its title bar.
+        auto c = StatControls(tsPhase, Q("Фаза ") + QString::number(k + 1));
         static_cast<QWidget*>(c[0])->setObjectName(QString("pnPh%1").arg(k + 1));
         phasePanelHosts_[static_cast<std::size_t>(k)] = static_cast<QWidget*>(c[0]);
         phaseLabels_[static_cast<std::size_t>(k)] = static_cast<QLabel*>(c[3]);
@@ -818,7 +825,12 @@ void TfmCyf::CollectSettings() {
 
 void TfmCyf::ReadLayouts(const IniFile& ini) {
     statPanel_->LoadFromIni(ini, kCyfSection, "StatPanel");
-    phasePanel_->LoadFromIni(ini, kCyfSection, "spPhase");
+    // The closed panels as the keys say, whatever room the page has now.
+    std::vector<bool> closed;
+    for (std::size_t i = 0; i < phasePanel_->Layout().Panels.size(); ++i)
+        closed.push_back(ini.ReadBool(kCyfSection, std::string("spPhase").append(std::to_string(i)).append(".Closed"),
+                                      phasePanel_->Layout().Panels[i].Closed));
+    LayPhasePanels([&] { phasePanel_->LoadFromIni(ini, kCyfSection, "spPhase"); }, &closed);
     for (TfmCyfPhase* w : fmPhase)
         if (w != nullptr) w->LoadSettings(ini, unit_.SettingsLoaded());
 }
@@ -959,7 +971,7 @@ bool TfmCyf::eventFilter(QObject* watched, QEvent* event) {
             SetStatisticsMargins();
             statPanel_->CheckSize();
         }
-        if (watched == tsPhase && phasePanel_) phasePanel_->CheckSize();
+        if (watched == tsPhase && phasePanel_) LayPhasePanels([this] { phasePanel_->CheckSize(); });
     }
     if (event->type() == QEvent::KeyPress && watched == cbCylinderOrder->lineEdit()) {
         // Only digits, "-" and backspace go into the order.

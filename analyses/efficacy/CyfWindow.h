@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
@@ -158,6 +159,9 @@ public:
     void UpdatePhaseChannels();
     void UpdatePhaseCaptions();
     void LayoutPhaseWindows();
+    // A step that lays the phase panels out; it closes none of them for want of room (they
+    // keep their closed state, or the one wanted).
+    void LayPhasePanels(const std::function<void()>& step, const std::vector<bool>* wanted = nullptr);
     void SetPhaseConversions();
     void UpdatePhaseWindows();
     void ClearPhaseWindows();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/efficacy/CyfPhase.h"
@@ -103,7 +104,8 @@ void TfmCyf::LayoutPhaseWindows() {
     // will have, else every panel would be closed for want of room.
     QWidget* shown = pcMain->currentWidget();
     if (!tsPhase->isVisible() && shown != nullptr && shown != tsPhase) tsPhase->resize(shown->size());
-    if (phasePanel_) phasePanel_->SetLayout(btPhColumn2->Down() ? 2 : 1, tabs ? 0 : count);
+    if (phasePanel_)
+        LayPhasePanels([&] { phasePanel_->SetLayout(btPhColumn2->Down() ? 2 : 1, tabs ? 0 : count); });
     // The active page became hidden: the first phase tab, else the phases, else the chart.
     const int at = pcMain->indexOf(active);
     if (at >= 0 && !pcMain->isTabVisible(at)) {
@@ -111,6 +113,26 @@ void TfmCyf::LayoutPhaseWindows() {
         else if (pcMain->isTabVisible(pcMain->indexOf(tsPhase))) pcMain->setCurrentWidget(tsPhase);
         else pcMain->setCurrentWidget(tsMain);
     }
+}
+
+void TfmCyf::LayPhasePanels(const std::function<void()>& step, const std::vector<bool>* wanted) {
+    // A phase panel is closed by its button or splitter only. A layout in a page with too
+    // little room (the window not shown yet, its pages not laid out, a docking panel at its
+    // first small size) would close the panels that do not fit, and they would stay closed:
+    // they keep their state instead (squeezed to their title bars), and the page's next
+    // size lays them out again (its resize checks the layout).
+    TStatPanelLayout& layout = phasePanel_->Layout();
+    std::vector<bool> closed;
+    if (wanted != nullptr) closed = *wanted;
+    else
+        for (const TStatPanelItem& p : layout.Panels) closed.push_back(p.Closed);
+    step();
+    bool reopened = false;
+    for (std::size_t i = 0; i < closed.size() && i < layout.Panels.size(); ++i) {
+        reopened = reopened || (layout.Panels[i].Closed && !closed[i]);
+        layout.Panels[i].Closed = closed[i];
+    }
+    if (reopened) phasePanel_->UpdateHints();
 }
 
 void TfmCyf::SetPhaseConversions() {

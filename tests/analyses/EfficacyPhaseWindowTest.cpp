@@ -421,6 +421,90 @@ TEST_F(PhaseWindow, DoubleClicksOnMarkersAndTheSelectionGoToTheirHooksNotToThePo
     EXPECT_DOUBLE_EQ(w->stxMain->SelMax(), m.DataMin + 0.001);
 }
 
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+TEST_F(PhaseWindow, TheAngleMarkersHandlesStandInsideThePlotClearOfTheRpmAxis) {
+    TChart& c = *w->chMain;
+    // Rpm rising over the four cycles: the rpm axis has labels all along the right margin.
+    rpm.X = {data->CycleTime[0], data->CycleTime[4]};
+    rpm.Y = {700, 3100};
+    w->Update(data, rpm, true);
+    w->cscbMain->Model().SetView(data->CycleTime[0], data->CycleTime[4]);
+    const QImage img = Shot("phase-window-angle-markers.png");
+    const TRect plot = c.ChartRect();
+    ASSERT_TRUE(w->actxRpm->VisibleLabel());
+    const int labels = w->axRpm->PosLabels();
+    ASSERT_GT(labels, plot.Right);
+    const TAxisControlToolEx& r = *w->actxRpm;
+    for (TMarkerToolEx* m : {w->mrtxM3, w->mrtxM4}) {
+        const TRect icon = m->IconRect();
+        ASSERT_FALSE(icon.IsEmpty()) << m->objectName().toStdString();
+        // Against the plot's right edge, inside it, short of the rpm labels and handles.
+        EXPECT_EQ(icon.Right, plot.Right + 1) << m->objectName().toStdString();
+        EXPECT_GT(icon.Left, plot.Left);
+        EXPECT_LE(icon.Right, labels);
+        for (const TRect& h : {r.TopHandle, r.BodyHandle, r.BottomHandle, r.ZeroHandle, r.ScaleHandle})
+            EXPECT_FALSE(Overlap(icon, h)) << m->objectName().toStdString();
+        // The icon is drawn there: the marker's black shape at the icon's middle.
+        const int y = (icon.Top + icon.Bottom) / 2;
+        int dark = 0;
+        for (int x = icon.Left; x < icon.Right; ++x) dark += qGray(img.pixel(x, y)) < 60;
+        EXPECT_GE(dark, 3) << m->objectName().toStdString();
+    }
+    const int y3 = w->mrtxM3->MarkerPos();
+
+    // Dragged by its handle with the mouse, M3 follows and the rpm axis keeps its range.
+    const double lo = w->actxRpm->Minimum(), hi = w->actxRpm->Maximum();
+    const TRect icon = w->mrtxM3->IconRect();
+    const QPoint grip((icon.Left + icon.Right) / 2, (icon.Top + icon.Bottom) / 2);
+    DragMarker(c, *w->mrtxM3, grip, grip - QPoint(0, 60));
+    EXPECT_NEAR(w->mrtxM3->Value(), c.LeftAxis()->CalcPosPoint(y3 - 60), 1e-9);
+    EXPECT_DOUBLE_EQ(w->actxRpm->Minimum(), lo);
+    EXPECT_DOUBLE_EQ(w->actxRpm->Maximum(), hi);
+}
+
+// The angle labels of panels of several heights and engines: the step is the increment or
+// a doubling of it, so every label stands on a multiple of the increment, and the labels
+// have their room.
+TEST(PhaseWindowAxis, SmallPanelsStepTheAngleLabelsByDoublingTheIncrement) {
+    const struct {
+        int Cylinders;
+        std::array<std::uint8_t, kCyfMaxCylinders> Order;
+    } engines[] = {{4, {1, 3, 4, 2}}, {6, {1, 5, 3, 6, 2, 4}}, {8, {1, 5, 4, 2, 6, 3, 7, 8}}};
+    bool doubled = false, kept = false;
+    for (const auto& e : engines) {
+        const double inc = 180.0 / e.Cylinders;
+        for (const int height : {110, 150, 200, 260, 400, 700}) {
+            TfmCyfPhase win(0);
+            win.SetOrder(e.Cylinders, e.Order);
+            win.resize(600, height);
+            win.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+            win.chMain->grab();
+            const TChartAxis& phase = *win.chMain->LeftAxis();
+            const double step = phase.LabelStep();
+            const double ratio = step / inc;
+            const std::string at = std::to_string(e.Cylinders) + " cylinders, " + std::to_string(height) + " px";
+            EXPECT_NEAR(ratio, std::exp2(std::round(std::log2(ratio))), 1e-9) << at << ": step " << step;
+            EXPECT_GE(ratio, 1 - 1e-9) << at;
+            ASSERT_FALSE(phase.TickList().empty()) << at;
+            for (const TAxisTick& t : phase.TickList()) {
+                const double k = t.Value / inc;
+                EXPECT_NEAR(k, std::round(k), 1e-9) << at << ": label at " << t.Value;
+            }
+            (ratio > 1.5 ? doubled : kept) = true;
+            if (e.Cylinders == 4 && height == 150) {
+                QDir().mkpath(VX_TEST_OUTPUT_DIR);
+                win.chMain->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/phase-window-small-labels.png");
+            }
+        }
+    }
+    EXPECT_TRUE(doubled) << "some panel is small enough to double the step";
+    EXPECT_TRUE(kept) << "some panel keeps the increment";
+}
+
 TEST(PhaseMarkerTexts, CellsAndRpmReadOuts) {
     const std::array<std::string, 6> cells = PhaseMarkerCells(1.5, 1.45, 90, 270.4);
     EXPECT_EQ(cells[0], "T1=1,5 с");

@@ -30,6 +30,7 @@
 #include "analyses/efficacy/CyfGearTab.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "analyses/efficacy/CyfPhase.h"
+#include "analyses/efficacy/engine/CyfPhaseMap.h"
 #include "analyses/efficacy/CyfPhasePoint.h"
 #include "charts/pack/FastLineSeries.h"
 #include "sim/SimRecord.h"
@@ -124,6 +125,8 @@ protected:
     std::array<std::string, 8> units;  // what each channel's signal box shows
     bool boxOption = false;  // the main window's option "MarkerPosBox"
     std::vector<TCustomGridBoxToolEx*> boxItems;
+    // Run on the made window before it is first shown (settings read at the program's start).
+    std::function<void()> beforeShow;
 
     void SetUp() override {
         ASSERT_TRUE(Record().Ok());
@@ -173,6 +176,7 @@ protected:
         w = std::make_unique<TfmCyf>(*unit, env);
         w->OnCalcDone = [this] { ++done; };
         unit->Notify(ncode::FileRead);  // the mode as the oscilloscope shows it
+        if (beforeShow) beforeShow();
         w->resize(1200, 700);
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -289,8 +293,26 @@ TEST_F(CyfWindow, PhaseChannelsFillThePhaseTabWithPictures) {
     QApplication::processEvents();
     EXPECT_TRUE(ph->isVisible());
     EXPECT_FALSE(w->fmPhase[1]->isVisible());
-    ph->chMain->grab();
+    const QImage img = ph->chMain->grab().toImage();
     EXPECT_GE(ph->PictureBuilds(), 1);
+    // The simulator's pulse on degree 30 stands in the map's top colour, the rest between the
+    // humps in its bottom one (a few columns: the rpm curve or a marker may cross one).
+    {
+        const TRect plot = ph->chMain->ChartRect();
+        const TChartAxis& phase = *ph->chMain->LeftAxis();
+        int pulses = 0, rests = 0;
+        for (int k = 1; k <= 5; ++k) {
+            const int x = plot.Left + (plot.Right - plot.Left) * (2 * k - 1) / 12;
+            bool top = false;
+            for (int y = phase.CalcYPosValue(34); y <= phase.CalcYPosValue(27); ++y)
+                top = top || img.pixel(x, y) == (0xFF000000u | kPhaseColourHi);
+            pulses += top;
+            // Off the grid's rows (every 45 degrees here).
+            rests += img.pixel(x, phase.CalcYPosValue(100)) == (0xFF000000u | kPhaseColourLo);
+        }
+        EXPECT_GE(pulses, 3);
+        EXPECT_GE(rests, 3);
+    }
     EXPECT_GT(ph->srRpm->Count(), 100);
     // The rpm curve reads the efficacy chart's own arrays; the values carry the sensor's unit.
     const TChartSeries& rpm = *w->Views()->series[kCyfRpmEntry];
@@ -325,6 +347,17 @@ void ChooseTwoPhaseChannels(TfmCyf& w) {
     ASSERT_EQ(w.PhaseWindowCount(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.fmPhase[1]->chMain->height() > 100; }, 5000));
     for (TfmCyfPhase* p : {w.fmPhase[0], w.fmPhase[1]}) p->chMain->grab();
+}
+
+// On the phases' page the first count panels are open, their windows with room.
+void ExpectPhasePanelsOpen(TfmCyf& w, int count) {
+    w.pcMain->setCurrentWidget(w.tsPhase);
+    QApplication::processEvents();
+    const TStatPanelLayout& layout = w.PhasePanel()->Layout();
+    for (int i = 0; i < count; ++i) {
+        EXPECT_FALSE(layout.Panels[static_cast<std::size_t>(i)].Closed) << i;
+        EXPECT_GT(w.fmPhase[static_cast<std::size_t>(i)]->height(), 100) << i;
+    }
 }
 
 // A double click where the chart's tools look for it: the cursor there too.
@@ -461,9 +494,18 @@ TEST_F(CyfWindow, ADoubleClickOnAPhasePanelOrTabSynchronisesTheOtherWindows) {
     EXPECT_TRUE(src.MarkerBoxVisible());
 
     // A double click on window 1's title with Ctrl: window 2 takes everything and copies of
-    // the points beside its own; the panel is not maximised.
+    // the points beside its own; the panel is not maximised. The mouse lands where the title
+    // shows: on the caption's first letters the caption is the widget there, and the window's
+    // chart is at its own top-left corner.
     QWidget* title = w->PhasePanel()->Panels()[0].CaptionLabel;
-    QTest::mouseDClick(title, Qt::LeftButton, Qt::ControlModifier, title->rect().center());
+    QWidget* top = w->window();
+    const auto under = [top](QWidget* on, QPoint at) { return top->childAt(on->mapTo(top, at)); };
+    const QPoint letters(4, title->height() / 2);
+    ASSERT_EQ(under(title, letters), title);
+    QWidget* chart = under(src.chMain, {3, 3});
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart == src.chMain || src.chMain->isAncestorOf(chart));
+    QTest::mouseDClick(title, Qt::LeftButton, Qt::ControlModifier, letters);
     ExpectSameMarkers(dst, src);
     // The axis tools too: the speed's colour, the angle scale's shift, drift and scale.
     EXPECT_EQ(dst.actxRpm->Color(), clBlue);
@@ -994,6 +1036,107 @@ TEST_F(CyfWindow, WorkspaceKeepsEachPhaseWindowsGridBox) {
     EXPECT_FALSE(w->fmPhase[0]->MarkerBoxVisible());
 }
 
+// A grid box never shown keeps no place of its own through the settings: shown after they
+// are read back, it stands in the plot's bottom-right corner, not over the bands at the
+// chart's top-left.
+TEST_F(CyfWindow, APhaseGridBoxNeverShownComesBackAtThePlotsCorner) {
+    moreEnv = [](TfmCyf::TEnv& env) {
+        env.LoadBoxTool = &TfmOsc::LoadBoxTool;
+        env.SaveBoxTool = &TfmOsc::SaveBoxTool;
+    };
+    snap.ChannelOn[1] = true;
+    Make();
+    ChooseTwoPhaseChannels(*w);
+    TfmCyfPhase& shown = *w->fmPhase[0];
+    TfmCyfPhase& unseen = *w->fmPhase[1];
+    // Window 1's box shown, dragged away from its corner and hidden again keeps its place.
+    shown.SetMarkerBoxVisible(true);
+    shown.chMain->grab();
+    shown.MarkerPosBox->SetLeftEx(shown.chMain->ChartRect().Left + 40);
+    shown.MarkerPosBox->SetTopEx(shown.chMain->ChartRect().Top + 10);
+    const int placedLeft = shown.MarkerPosBox->LeftEx;
+    IniFile ini("");
+    unit->SaveSettings(&ini);
+    EXPECT_EQ(ini.ReadFloat("Phase1", "MarkerBox.Left", 0), -1);
+    EXPECT_EQ(ini.ReadFloat("Phase1", "MarkerBox.Top", 0), -1);
+    EXPECT_GT(ini.ReadFloat("Phase0", "MarkerBox.Left", -1), 0);
+    unit->LoadSettings(&ini);
+    // Ctrl+F8 on the phases' tab shows the box of the window whose marker moved last.
+    unseen.mrtxM1->ChangeValue(unseen.mrtxM1->Value() + 0.01);
+    ASSERT_EQ(w->CurrentPhaseWindow(), &unseen);
+    ASSERT_TRUE(Key(VK_F1 + 7, ssCtrl));
+    ASSERT_TRUE(unseen.MarkerBoxVisible());
+    const QImage img = unseen.chMain->grab().toImage();
+    const TRect plot = unseen.chMain->ChartRect();
+    const TRect box = unseen.MarkerPosBox->BoxRect;
+    EXPECT_EQ(box.Right, plot.Right);
+    EXPECT_EQ(box.Bottom, plot.Bottom);
+    // The bands' strip at the top-left stays clear of it.
+    EXPECT_GT(box.Left, plot.Left);
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    img.save(QString(VX_TEST_OUTPUT_DIR) + "/efficacy-phase-grid-box-corner.png");
+    shown.chMain->grab();
+    EXPECT_EQ(shown.MarkerPosBox->LeftEx, placedLeft);
+}
+
+// The buttons "1" and "2" under the mouse and the keys 1 and 2: the windows in one column
+// or two, whichever was pressed last.
+TEST_F(CyfWindow, TheColumnButtonsLayThePhaseWindowsOutInOneColumnOrTwo) {
+    snap.ChannelOn[1] = true;
+    Make();
+    ChooseTwoPhaseChannels(*w);
+    TfmCyfPhase& a = *w->fmPhase[0];
+    TfmCyfPhase& b = *w->fmPhase[1];
+    const auto columns = [&] {
+        QApplication::processEvents();
+        const QPoint pa = a.mapTo(w.get(), QPoint(0, 0)), pb = b.mapTo(w.get(), QPoint(0, 0));
+        return pa.x() == pb.x() ? 1 : 2;
+    };
+    ASSERT_TRUE(w->btPhColumn1->Down());
+    ASSERT_EQ(columns(), 1);
+    QTest::mouseClick(w->btPhColumn2, Qt::LeftButton);
+    EXPECT_TRUE(w->btPhColumn2->Down());
+    EXPECT_FALSE(w->btPhColumn1->Down());
+    EXPECT_EQ(columns(), 2);
+    QTest::mouseClick(w->btPhColumn1, Qt::LeftButton);
+    EXPECT_TRUE(w->btPhColumn1->Down());
+    EXPECT_FALSE(w->btPhColumn2->Down());
+    EXPECT_EQ(columns(), 1);
+    // A second click leaves the pressed one down.
+    QTest::mouseClick(w->btPhColumn1, Qt::LeftButton);
+    EXPECT_TRUE(w->btPhColumn1->Down());
+    EXPECT_EQ(columns(), 1);
+    ASSERT_TRUE(Key('2'));
+    EXPECT_EQ(columns(), 2);
+    SaveShot(*w, "efficacy-phase-two-columns.png");
+    ASSERT_TRUE(Key('1'));
+    EXPECT_EQ(columns(), 1);
+    EXPECT_FALSE(w->btPhColumn2->Down());
+}
+
+// Settings read before the window is first shown (as at the program's start): the phase
+// panels open with room once the window has its size, and a panel the user closed stays so.
+TEST_F(CyfWindow, PhasePanelsReadBeforeTheFirstShowOpenWithRoom) {
+    snap.ChannelOn[1] = snap.ChannelOn[2] = true;
+    Make();
+    ChooseTwoPhaseChannels(*w);
+    w->cbChPhase[2]->setCurrentIndex(3);
+    ASSERT_EQ(w->PhaseWindowCount(), 3);
+    ASSERT_EQ(w->pcMain->currentWidget(), w->tsPhase);
+    QApplication::processEvents();
+    QTest::mouseClick(w->PhasePanel()->Panels()[2].CloseButton, Qt::LeftButton);
+    ASSERT_TRUE(w->PhasePanel()->Layout().Panels[2].Closed);
+    IniFile ini("");
+    unit->SaveSettings(&ini);
+    w.reset();
+    beforeShow = [&] { unit->LoadSettings(&ini); };
+    Make();
+    ASSERT_EQ(w->PhaseWindowCount(), 3);
+    ExpectPhasePanelsOpen(*w, 2);
+    EXPECT_TRUE(w->PhasePanel()->Layout().Panels[2].Closed);
+    SaveShot(*w, "efficacy-phase-panels-after-restart.png");
+}
+
 TEST_F(CyfWindow, PhaseWindowsChosenWhileTheirTabIsHiddenOpenWithRoom) {
     snap.ChannelOn[1] = snap.ChannelOn[2] = true;
     Make();
@@ -1002,13 +1145,7 @@ TEST_F(CyfWindow, PhaseWindowsChosenWhileTheirTabIsHiddenOpenWithRoom) {
     w->cbChPhase[0]->setCurrentIndex(2);
     w->cbChPhase[1]->setCurrentIndex(3);
     ASSERT_EQ(w->PhaseWindowCount(), 2);
-    w->pcMain->setCurrentWidget(w->tsPhase);
-    QApplication::processEvents();
-    const TStatPanelLayout& layout = w->PhasePanel()->Layout();
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_FALSE(layout.Panels[static_cast<std::size_t>(i)].Closed) << i;
-        EXPECT_GT(w->fmPhase[static_cast<std::size_t>(i)]->height(), 100) << i;
-    }
+    ExpectPhasePanelsOpen(*w, 2);
     SaveShot(*w, "efficacy-window-two-phases.png");
 }
 
