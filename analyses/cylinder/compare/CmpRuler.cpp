@@ -63,6 +63,32 @@ void ApplyBox(TCustomBoxToolEx& box, const TBoxKeys& k) {
 
 }  // namespace
 
+void CmpRulerBoxesToKeys(const TRulerVtToolEx& r, TRulerKeys& k) {
+    CaptureBox(r, k.Ruler);
+    if (auto* marker = dynamic_cast<const TRulerMarkerBox*>(r.MarkerBox())) {
+        k.BoxAlign = static_cast<int>(marker->Align());
+        CaptureBox(*marker, k.Box);
+    }
+    if (const TCustomBoxToolEx* table = r.TableBox()) CaptureBox(*table, k.Tab);
+    if (auto* phase = dynamic_cast<const TRulerPhaseBox*>(r.PhaseBox())) {
+        CaptureBox(*phase, k.Phs);
+        k.PhsStart = phase->StartPosition();
+        k.PhsEnd = phase->EndPosition();
+        k.PhsVisibleDp = phase->VisibleDp();
+        k.PhsVisibleName = phase->VisibleName();
+        k.PhsSnapRectEdges = phase->RectSnap;
+    }
+    if (auto* image = dynamic_cast<const TRulerImageBox*>(r.ImageBox())) {
+        CaptureBox(*image, k.Img);
+        k.ImgStart = image->StartPosition();
+        k.ImgEnd = image->EndPosition();
+        k.ImgSmooth = image->Smooth();
+        k.ImgTransparency = image->Transparency();
+        k.ImgRefPointVisible = image->RefPointVisible();
+        k.ImgSnapRectEdges = image->RectSnap;
+    }
+}
+
 void CmpRulerToKeys(const TRulerVtToolEx& r, TRulerKeys& k) {
     k.Visible = r.Visible();
     k.StartPosition = StoredPosition(r, r.StartPosition());
@@ -90,29 +116,7 @@ void CmpRulerToKeys(const TRulerVtToolEx& r, TRulerKeys& k) {
     k.ShowTab = r.VisibleSatellite(rsTableBox);
     k.PhaseBox = r.VisibleSatellite(rsPhaseBox);
     k.ImageBox = r.VisibleSatellite(rsImageBox);
-    CaptureBox(r, k.Ruler);
-    if (auto* marker = dynamic_cast<const TRulerMarkerBox*>(r.MarkerBox())) {
-        k.BoxAlign = static_cast<int>(marker->Align());
-        CaptureBox(*marker, k.Box);
-    }
-    if (const TCustomBoxToolEx* table = r.TableBox()) CaptureBox(*table, k.Tab);
-    if (auto* phase = dynamic_cast<const TRulerPhaseBox*>(r.PhaseBox())) {
-        CaptureBox(*phase, k.Phs);
-        k.PhsStart = phase->StartPosition();
-        k.PhsEnd = phase->EndPosition();
-        k.PhsVisibleDp = phase->VisibleDp();
-        k.PhsVisibleName = phase->VisibleName();
-        k.PhsSnapRectEdges = phase->RectSnap;
-    }
-    if (auto* image = dynamic_cast<const TRulerImageBox*>(r.ImageBox())) {
-        CaptureBox(*image, k.Img);
-        k.ImgStart = image->StartPosition();
-        k.ImgEnd = image->EndPosition();
-        k.ImgSmooth = image->Smooth();
-        k.ImgTransparency = image->Transparency();
-        k.ImgRefPointVisible = image->RefPointVisible();
-        k.ImgSnapRectEdges = image->RectSnap;
-    }
+    CmpRulerBoxesToKeys(r, k);
     const TRulerPointDefaults& pt = r.PointDefaults;
     k.PtVisibleAbsValue = pt.ShowRulerValue;
     k.PtVisibleRelValue = pt.ShowRelAngle;
