@@ -1115,7 +1115,9 @@ TEST_F(CmpWindow, TheRulerTablesComeUpWhereTheRulerPutsThemOrWhereTheyWereStored
             }
             EXPECT_EQ(t.Right - t.Left, 160);
             EXPECT_EQ(t.Bottom - t.Top, 53);
-            EXPECT_EQ(p.Top, c.Stored ? IniRoundHalfEven(0.75 * ch) : b.Bottom) << "stuck to nothing or below";
+            // Stuck to nothing: where it was stored.
+            const int stored = IniRoundHalfEven(ini.ReadFloat("Cmp", "RulerPhs.Top", 0) * f.chMain->height());
+            EXPECT_EQ(p.Top, c.Stored ? stored : b.Bottom);
             // The phase table spans the ruler's cycle.
             EXPECT_EQ(p.Left, b.Left);
             EXPECT_EQ(p.Right, b.Right);
@@ -1139,6 +1141,15 @@ TEST_F(CmpWindow, TheRulerTablesComeUpWhereTheRulerPutsThemOrWhereTheyWereStored
         w->chMain->repaint();
         ASSERT_EQ(w->chMain->height(), ch);
         EXPECT_EQ(w->rvtxMain->TopEx, ruler.Top);
+        expectPlaces(*w, false);
+        // Read again against a smaller chart than the places were written with: a table that
+        // touched the ruler still sticks to it.
+        w->resize(1000, 560);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->chMain->height() < ch; }));
+        unit->LoadSettings(&ini);
+        w->chMain->repaint();
+        const int h = w->chMain->height();
+        EXPECT_EQ(w->rvtxMain->TopEx, IniRoundHalfEven(ini.ReadFloat("Cmp", "Ruler.Top", 0) * h));
         expectPlaces(*w, false);
         w.reset();
     }
