@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "analyses/cylinder/compare/CmpWindow.h"
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
+#include "app/IniSectionKeys.h"
 #include "app/MainImages.h"
 #include "app/StatPanel.h"
 #include "charts/pack/BarSeries.h"
@@ -1021,6 +1023,136 @@ TEST_F(CmpWindow, RulerMenuOffersTheAutotuneAndHidesWhatTheWindowLacks) {
     for (int i : {19, 20, 21}) EXPECT_TRUE(menu.Item(rmMarking, i).Visible()) << i;
     EXPECT_TRUE(menu.Item(rmRpt, 9).Visible());
     EXPECT_TRUE(menu.Item(rmRulerSetup).Visible());
+}
+
+// The ruler's two tables opened from its menu with the mouse come up where the ruler puts
+// them and ride along with it; boxes with places of their own keep them, and a restart
+// brings back what was saved.
+TEST_F(CmpWindow, TheRulerTablesComeUpWhereTheRulerPutsThemOrWhereTheyWereStored) {
+    struct TCase {
+        const char* Home;
+        std::vector<std::pair<const char*, std::string>> Keys;
+        bool Stored;  // the ruler and both tables have places of their own
+    };
+    const TCase cases[] = {
+        {"fresh", {}, false},
+        {"stored places",
+         {{"Ruler.Visible", "1"}, {"Ruler.Left", "0"}, {"Ruler.Top", "0,25"},
+          {"RulerShowTab", "1"}, {"RulerTab.Left", "0,5"}, {"RulerTab.Top", "0,25"},
+          {"Ruler.PhaseBox", "1"}, {"RulerPhs.Left", "0"}, {"RulerPhs.Top", "0,75"},
+          {"RulerPhs.SnapRectEdges.esBottom", "0"}},
+         true},
+    };
+    const auto item = [](const char* text) -> QAction* {
+        auto* popup = qobject_cast<QMenu*>(TRulerPopupMenu::Instance().Menu().PopupWidget());
+        if (popup == nullptr) return nullptr;
+        for (QAction* a : popup->actions())
+            if (a->isVisible() && a->text().contains(QString::fromUtf8(text))) return a;
+        return nullptr;
+    };
+    // A right click on the ruler's band and a left click on the item, which shows or hides
+    // box.
+    const auto choose = [&](const char* text, const TCustomBoxToolEx& box) {
+        const bool shown = box.Visible();
+        const TRect band = w->rvtxMain->BoxRect;
+        QTest::mouseClick(w->chMain, Qt::RightButton, {},
+                          QPoint((band.Left + band.Right) / 2, (band.Top + band.Bottom) / 2));
+        QAction* a = item(text);
+        ASSERT_NE(a, nullptr) << text;
+        auto* popup = qobject_cast<QMenu*>(TRulerPopupMenu::Instance().Menu().PopupWidget());
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box.Visible() != shown; })) << text;
+        w->chMain->repaint();
+    };
+    const auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(w->chMain, Qt::LeftButton, {}, from);
+        for (const QPoint p : {(from + to) / 2, to}) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(p), w->chMain->mapToGlobal(QPointF(p)), Qt::NoButton,
+                          Qt::LeftButton, {});
+            QApplication::sendEvent(w->chMain, &e);
+        }
+        QTest::mouseRelease(w->chMain, Qt::LeftButton, {}, to);
+        w->chMain->repaint();
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Home);
+        IniFile& ini = *config.MainIni();
+        ini.EraseSection("Cmp");
+        for (const auto& [key, value] : c.Keys) ini.WriteString("Cmp", key, value);
+        unit = std::make_unique<TCylinderCompareUnit>(config);
+        Make();
+        TRulerVtToolEx& r = *w->rvtxMain;
+        const TCustomBoxToolEx& tab = *r.TableBox();
+        const TCustomBoxToolEx& phs = *r.PhaseBox();
+        const int cw = w->chMain->width(), ch = w->chMain->height();
+        if (c.Stored) {
+            w->chMain->repaint();
+            EXPECT_EQ(r.TopEx, IniRoundHalfEven(0.25 * ch));
+            // Each table comes up shown where it was; the menu hides it and shows it again there.
+            for (int i = 0; i < 2; ++i) choose("Таблица &углов", tab);
+            for (int i = 0; i < 2; ++i) choose("Таблица &фаз", phs);
+        } else {
+            QTest::mouseClick(w->btRulerVt, Qt::LeftButton);
+            w->chMain->repaint();
+            EXPECT_EQ(r.TopEx, (ch - r.Height) / 2) << "in the middle of the chart";
+            choose("Таблица &углов", tab);
+            choose("Таблица &фаз", phs);
+        }
+        ASSERT_TRUE(r.Visible() && tab.Visible() && phs.Visible());
+        SaveShot(*w, c.Stored ? "compare-ruler-tables-stored.png" : "compare-ruler-tables.png");
+        // tableBeside: where it was stored, beside the ruler; else glued below it.
+        const auto expectPlaces = [&](const TfmCmp& f, bool tableBeside) {
+            const TRulerVtToolEx& ruler = *f.rvtxMain;
+            const TRect& b = ruler.BoxRect;
+            const TRect& t = ruler.TableBox()->BoxRect;
+            const TRect& p = ruler.PhaseBox()->BoxRect;
+            if (tableBeside) {
+                EXPECT_EQ(t.Left, IniRoundHalfEven(0.5 * cw));
+                EXPECT_EQ(t.Top, IniRoundHalfEven(0.25 * ch));
+            } else {
+                EXPECT_EQ(t.Top, b.Bottom) << "below the ruler";
+                EXPECT_EQ(t.Right, b.Right) << "right edges aligned";
+            }
+            EXPECT_EQ(t.Right - t.Left, 160);
+            EXPECT_EQ(t.Bottom - t.Top, 53);
+            // Stuck to nothing: where it was stored.
+            const int stored = IniRoundHalfEven(ini.ReadFloat("Cmp", "RulerPhs.Top", 0) * f.chMain->height());
+            EXPECT_EQ(p.Top, c.Stored ? stored : b.Bottom);
+            // The phase table spans the ruler's cycle.
+            EXPECT_EQ(p.Left, b.Left);
+            EXPECT_EQ(p.Right, b.Right);
+            EXPECT_GE(p.Bottom - p.Top, 13);
+        };
+        expectPlaces(*w, c.Stored);
+        // The ruler dragged down by its band: glued tables ride along, the phase table stuck
+        // to nothing stays, the table beside it is glued once the ruler has left its side.
+        const int top = r.TopEx;
+        const QPoint grip(r.BoxRect.Left + 40, r.BoxRect.Top + r.Height / 2);
+        drag(grip, grip + QPoint(0, 60));
+        EXPECT_EQ(r.TopEx, top + 60);
+        expectPlaces(*w, false);
+
+        // A restart with the same home: everything where it was saved.
+        const TRect ruler = r.BoxRect;
+        unit->Notify(ncode::SaveSettings);
+        w.reset();
+        unit = std::make_unique<TCylinderCompareUnit>(config);
+        Make();
+        w->chMain->repaint();
+        ASSERT_EQ(w->chMain->height(), ch);
+        EXPECT_EQ(w->rvtxMain->TopEx, ruler.Top);
+        expectPlaces(*w, false);
+        // Read again against a smaller chart than the places were written with: a table that
+        // touched the ruler still sticks to it.
+        w->resize(1000, 560);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->chMain->height() < ch; }));
+        unit->LoadSettings(&ini);
+        w->chMain->repaint();
+        const int h = w->chMain->height();
+        EXPECT_EQ(w->rvtxMain->TopEx, IniRoundHalfEven(ini.ReadFloat("Cmp", "Ruler.Top", 0) * h));
+        expectPlaces(*w, false);
+        w.reset();
+    }
 }
 
 }  // namespace

@@ -61,7 +61,46 @@ void ApplyBox(TCustomBoxToolEx& box, const TBoxKeys& k) {
     box.SetBgTransparency(static_cast<TTransparency>(std::clamp(k.BgTransparency, 0, 100)));
 }
 
+// A box the keys left overlapping the edge of the ruler it sticks to by no more than its
+// snap tolerance is put against that edge. Places are fractions of the chart: read against
+// a chart of another size than they were written with, a box that touched the ruler
+// overlaps it by a few pixels and would no longer ride along with it.
+void StickToRuler(const TRulerToolEx& ruler, TCustomBoxToolEx& box) {
+    if (!box.SnapToRect) return;
+    const int top = ruler.TopEx, bottom = ruler.TopEx + ruler.Height, tol = box.SnapTolerance;
+    if ((box.RectSnap & esBottom) && box.TopEx < bottom && box.TopEx >= bottom - tol)
+        box.SetTopEx(bottom);
+    else if ((box.RectSnap & esTop) && box.TopEx + box.Height > top && box.TopEx + box.Height <= top + tol)
+        box.SetTopEx(top - box.Height);
+}
+
 }  // namespace
+
+void CmpRulerBoxesToKeys(const TRulerVtToolEx& r, TRulerKeys& k) {
+    CaptureBox(r, k.Ruler);
+    if (auto* marker = dynamic_cast<const TRulerMarkerBox*>(r.MarkerBox())) {
+        k.BoxAlign = static_cast<int>(marker->Align());
+        CaptureBox(*marker, k.Box);
+    }
+    if (const TCustomBoxToolEx* table = r.TableBox()) CaptureBox(*table, k.Tab);
+    if (auto* phase = dynamic_cast<const TRulerPhaseBox*>(r.PhaseBox())) {
+        CaptureBox(*phase, k.Phs);
+        k.PhsStart = phase->StartPosition();
+        k.PhsEnd = phase->EndPosition();
+        k.PhsVisibleDp = phase->VisibleDp();
+        k.PhsVisibleName = phase->VisibleName();
+        k.PhsSnapRectEdges = phase->RectSnap;
+    }
+    if (auto* image = dynamic_cast<const TRulerImageBox*>(r.ImageBox())) {
+        CaptureBox(*image, k.Img);
+        k.ImgStart = image->StartPosition();
+        k.ImgEnd = image->EndPosition();
+        k.ImgSmooth = image->Smooth();
+        k.ImgTransparency = image->Transparency();
+        k.ImgRefPointVisible = image->RefPointVisible();
+        k.ImgSnapRectEdges = image->RectSnap;
+    }
+}
 
 void CmpRulerToKeys(const TRulerVtToolEx& r, TRulerKeys& k) {
     k.Visible = r.Visible();
@@ -90,29 +129,7 @@ void CmpRulerToKeys(const TRulerVtToolEx& r, TRulerKeys& k) {
     k.ShowTab = r.VisibleSatellite(rsTableBox);
     k.PhaseBox = r.VisibleSatellite(rsPhaseBox);
     k.ImageBox = r.VisibleSatellite(rsImageBox);
-    CaptureBox(r, k.Ruler);
-    if (auto* marker = dynamic_cast<const TRulerMarkerBox*>(r.MarkerBox())) {
-        k.BoxAlign = static_cast<int>(marker->Align());
-        CaptureBox(*marker, k.Box);
-    }
-    if (const TCustomBoxToolEx* table = r.TableBox()) CaptureBox(*table, k.Tab);
-    if (auto* phase = dynamic_cast<const TRulerPhaseBox*>(r.PhaseBox())) {
-        CaptureBox(*phase, k.Phs);
-        k.PhsStart = phase->StartPosition();
-        k.PhsEnd = phase->EndPosition();
-        k.PhsVisibleDp = phase->VisibleDp();
-        k.PhsVisibleName = phase->VisibleName();
-        k.PhsSnapRectEdges = phase->RectSnap;
-    }
-    if (auto* image = dynamic_cast<const TRulerImageBox*>(r.ImageBox())) {
-        CaptureBox(*image, k.Img);
-        k.ImgStart = image->StartPosition();
-        k.ImgEnd = image->EndPosition();
-        k.ImgSmooth = image->Smooth();
-        k.ImgTransparency = image->Transparency();
-        k.ImgRefPointVisible = image->RefPointVisible();
-        k.ImgSnapRectEdges = image->RectSnap;
-    }
+    CmpRulerBoxesToKeys(r, k);
     const TRulerPointDefaults& pt = r.PointDefaults;
     k.PtVisibleAbsValue = pt.ShowRulerValue;
     k.PtVisibleRelValue = pt.ShowRelAngle;
@@ -159,8 +176,12 @@ void KeysToCmpRuler(TRulerVtToolEx& r, const TRulerKeys& k) {
         if (k.BoxAlign == baHorizontal || k.BoxAlign == baVertical)
             marker->SetAlign(static_cast<TBoxAlign>(k.BoxAlign));
         ApplyBox(*marker, k.Box);
+        StickToRuler(r, *marker);
     }
-    if (TCustomBoxToolEx* table = r.TableBox()) ApplyBox(*table, k.Tab);
+    if (TCustomBoxToolEx* table = r.TableBox()) {
+        ApplyBox(*table, k.Tab);
+        StickToRuler(r, *table);
+    }
     if (auto* phase = dynamic_cast<TRulerPhaseBox*>(r.PhaseBox())) {
         ApplyBox(*phase, k.Phs);
         phase->SetPositions(k.PhsStart, k.PhsEnd);

@@ -12,6 +12,9 @@ struct TCarPrm;
 
 // The ruler, its four boxes and its point display into the keys.
 void CmpRulerToKeys(const TRulerVtToolEx& ruler, TRulerKeys& keys);
+// Only the ruler's band and its four boxes: places, sizes, the sides they stick to, the
+// phase and picture boxes' ends.
+void CmpRulerBoxesToKeys(const TRulerVtToolEx& ruler, TRulerKeys& keys);
 // The keys back: the ruler first goes to its continuous scale without reference points and
 // without its text; the ends with a least width of 0.1.
 void KeysToCmpRuler(TRulerVtToolEx& ruler, const TRulerKeys& keys);

@@ -74,6 +74,11 @@ void TfmCmp::RulerButtonClick() {
         // Centred in the view.
         const double s = std::clamp(rvtxMain->EndPosition() - rvtxMain->StartPosition(), 0.1 * L, L);
         rvtxMain->SetPositions((L - s) / 2 + start, (L + s) / 2 + start, false);
+        // The first time without a place of its own the ruler stands in the middle of the
+        // chart's height, as designed: its boxes find room above and below it to stick to.
+        if (!rulerPlaced_ && rvtxMain->TopEx == 0)
+            rvtxMain->SetTopEx(std::max(0, (chMain->height() - rvtxMain->Height) / 2));
+        rulerPlaced_ = true;
         rvtxMain->SetVisible(true);
         if (!CallRulerAutotune()) rvtxMain->AutotuneCaption.clear();
     }

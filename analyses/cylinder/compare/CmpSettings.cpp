@@ -265,7 +265,7 @@ void WriteCmpUnitOptions(IniFile& ini, const TCmpWindowSettings& s) {
     ini.WriteBool(kCmpSection, "RulerAutotune", s.RulerAutotune);
 }
 
-void ReadCmpSettings(const IniFile& ini, TCmpWindowSettings& s) {
+void ReadCmpSettings(const IniFile& ini, TCmpWindowSettings& s, bool ruler) {
     const TReader k(ini);
     k.Index("ViewMode", s.ViewMode, 0, 2, 0);
     k.Index("MarkerDelta", s.MarkerDelta, 0, 1, 0);
@@ -312,6 +312,10 @@ void ReadCmpSettings(const IniFile& ini, TCmpWindowSettings& s) {
     k.Str("seSigShift", p.SigShift);
     k.Str("seSigLen", p.SigLen);
     k.Str("Ruler.EtalonDir", s.RulerEtalonDir);
+    if (ruler) ReadCmpRulerKeys(ini, s);
+}
+
+void ReadCmpRulerKeys(const IniFile& ini, TCmpWindowSettings& s) {
     ReadRulerKeys(ini, kCmpSection,
                   {.Set = TRulerKeySet::Common,
                    .BoxParts = {},

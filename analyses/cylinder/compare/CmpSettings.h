@@ -147,8 +147,11 @@ void ReadCmpUnitOptions(const IniFile& ini, TCmpWindowSettings& s);
 void WriteCmpUnitOptions(IniFile& ini, const TCmpWindowSettings& s);
 
 // Section "Cmp" and its recent list: a missing key keeps what s holds; a value outside its
-// control's range falls back to the default. Shift, Drift and Scale are not read.
-void ReadCmpSettings(const IniFile& ini, TCmpWindowSettings& s);
+// control's range falls back to the default. Shift, Drift and Scale are not read. Without
+// ruler the ruler's keys are left for ReadCmpRulerKeys.
+void ReadCmpSettings(const IniFile& ini, TCmpWindowSettings& s, bool ruler = true);
+// The valve-timing ruler's keys (its boxes against s's chart size) and its recent pictures.
+void ReadCmpRulerKeys(const IniFile& ini, TCmpWindowSettings& s);
 // Also "Window"/"4" and the unit's options.
 void WriteCmpSettings(IniFile& ini, const TCmpWindowSettings& s);
 

@@ -15,9 +15,14 @@ void TCylinderCompareUnit::ReadSettings(const IniFile& ini) {
     if (SettingsLoaded()) ReadOptions(ini);
     Settings.RestoreOpt = RestoreOpt;
     Settings.RulerAutotune = RulerAutotune;
-    if (window_ != nullptr) window_->BeforeRead();
-    ReadCmpSettings(ini, Settings);
-    if (window_ != nullptr) window_->ShowSettings();
+    if (window_ == nullptr) {
+        ReadCmpSettings(ini, Settings);
+        return;
+    }
+    window_->BeforeRead();
+    ReadCmpSettings(ini, Settings, false);
+    window_->ShowSettings();
+    window_->ReadRulerSettings(ini);
 }
 
 void TCylinderCompareUnit::WriteSettings(IniFile& ini) {

@@ -20,8 +20,11 @@ public:
     // The model into the controls (after a settings load) and back (before a save).
     virtual void ShowSettings() = 0;
     virtual void CollectSettings() = 0;
-    // Before a settings read: what a missing key keeps (the ruler) and the chart's size.
+    // Before a settings read: what a missing key keeps and the chart's size.
     virtual void BeforeRead() {}
+    // The ruler's keys, read last: over the ruler as it stands and against the chart's size
+    // once the rest of the settings have laid the window out.
+    virtual void ReadRulerSettings(const IniFile& ini) = 0;
     // The hint option and a pending data-file block.
     virtual void ApplyOptions() = 0;
     virtual void ApplyCarPrm() = 0;

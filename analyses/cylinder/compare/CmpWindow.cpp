@@ -174,6 +174,10 @@ TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent)
     });
 
     unit_.AttachWindow(this);
+    // Settings never read hold the key record's boxes (the chart's corner, 20 x 20, stuck to
+    // nothing): the ruler's boxes stay as the ruler built them, and the first read takes the
+    // stored keys over these.
+    if (!unit_.SettingsLoaded()) CmpRulerBoxesToKeys(*rvtxMain, settings_.Ruler);
     ShowSettings();
     ResetCalc();
     UpdateCalcButton();
@@ -484,8 +488,22 @@ void TfmCmp::ShowSettings() {
     SetControls(settings_.Controls);
     // A pending block sets the control panel itself.
     if (!unit_.FileOptionsPending) ApplyControlPrm();
+    ShowRuler();
+}
+
+void TfmCmp::ShowRuler() {
     KeysToCmpRuler(*rvtxMain, settings_.Ruler);
+    // A ruler shown by its keys stands where they put it.
+    if (rvtxMain->Visible()) rulerPlaced_ = true;
     chMain->Invalidate();
+}
+
+void TfmCmp::ReadRulerSettings(const IniFile& ini) {
+    settings_.ChartWidth = chMain->width();
+    settings_.ChartHeight = chMain->height();
+    CmpRulerToKeys(*rvtxMain, settings_.Ruler);
+    ReadCmpRulerKeys(ini, settings_);
+    ShowRuler();
 }
 
 void TfmCmp::BeforeRead() {

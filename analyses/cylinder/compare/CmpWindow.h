@@ -93,6 +93,7 @@ public:
     void ShowSettings() override;
     void CollectSettings() override;
     void BeforeRead() override;
+    void ReadRulerSettings(const IniFile& ini) override;
     void ApplyOptions() override;
     void ApplyCarPrm() override;
     void SetEnabled(bool enabled) override;
@@ -146,6 +147,8 @@ public:
     // The valve-timing ruler: its view, the button, the autotune (source -1 as the ruler
     // text says, 0 the cycle, 1 the average) and the continuous scale.
     void AdjustRuler();
+    // The ruler's keys onto the ruler.
+    void ShowRuler();
     void RulerButtonClick();
     bool CallRulerAutotune();
     void RulerAutotuneDR(int source);
@@ -253,6 +256,7 @@ private:
     int calcRuns_ = 0;
     bool applying_ = false;
     bool orderRed_ = false;
+    bool rulerPlaced_ = false;  // the ruler has stood somewhere in this window
     std::shared_ptr<TCalcJob> job_;
     TProgressDialog* progress_ = nullptr;
     QTimer* progressTimer_ = nullptr;
