@@ -70,6 +70,7 @@ struct TOutcomeRun {
     std::int64_t CalcError = 0;
     std::int64_t SideWalks = 0;
     std::int64_t UnpackedHere = 0;
+    std::int64_t FilteringWalks = 0;
 };
 
 // Every chunk in its turn, filtered as it loads or by the walk; or loaded ahead on a second
@@ -98,7 +99,7 @@ TOutcomeRun RunCase(const TOutcomeCase& c, const TSecRecord& rec, TLoading loadi
         e.CalcRecordChunks(c.Chunk);
     }
     return {test::OutcomeOf(e), list.Lines(), e.Prm.Work.CalcError, e.WalksWithSideSums(),
-            e.ChunksUnpackedHere()};
+            e.ChunksUnpackedHere(), e.WalksThatFiltered()};
 }
 
 // Whether the next chunks are loaded on a second thread while the analysis reads the one
@@ -114,6 +115,7 @@ TEST(SecondaryOutcome, LoadingAheadChangesNothing) {
         ASSERT_TRUE(rec.Ok());
         const TOutcomeRun run = RunCase(c, rec, TLoading::InTurnFiltered);
         EXPECT_EQ(run.SideWalks, 0);
+        EXPECT_EQ(run.FilteringWalks, 0);
         for (const auto& [loading, name] :
              {std::pair{TLoading::InTurn, "in turn, the walk filters"},
               std::pair{TLoading::Ahead, "ahead"},
@@ -132,6 +134,9 @@ TEST(SecondaryOutcome, LoadingAheadChangesNothing) {
             }
             if (loading == TLoading::AheadUnpackedHere && !c.Live && c.Margin > 0) {
                 EXPECT_GT(ahead.UnpackedHere, 0);
+            }
+            if (loading == TLoading::InTurn) {
+                EXPECT_GT(ahead.FilteringWalks, 0);
             }
         }
     }

@@ -206,7 +206,8 @@ public:
     bool UnpackAheadHere = false;
     // Whether the walk filters the samples it reaches, W1 ahead, in the loop of its window
     // sums (the loader then only unpacks), or the chunks are filtered as they load (on the
-    // loader with three of the window sums). The results are the same either way.
+    // loader with three of the window sums, or in their turn). The results are the same
+    // either way.
     bool WalkFilters = true;
 
     // The Calc button: down is its state after the click; returns whether it stays down.

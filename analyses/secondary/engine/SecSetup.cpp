@@ -322,9 +322,9 @@ void TSecEngine::RunChunks(std::int64_t end, std::int64_t chunk, const std::func
         if (!FinishLoadAhead(first, last, loaded)) break;
         w.Unpack.First = first;
         w.Unpack.End = last;
-        // On one thread the walk filters the chunk as it goes: the filter's recursion,
+        // With WalkFilters the walk filters the chunk as it goes: the filter's recursion,
         // one sample after the other, leaves the processor room for the window sums.
-        if (!loaded && !LoadInTurn(LoadAhead && !WalkFilters)) break;
+        if (!loaded && !LoadInTurn(!WalkFilters)) break;
         // The next chunks are unpacked (and filtered) on the loader while this one is
         // analysed; an inversion or an error drops them.
         if (last < end) StartLoadAhead(last, end, chunk);
