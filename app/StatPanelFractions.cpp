@@ -19,13 +19,6 @@ int RoundPixels(double v) {
 // Half a pixel of the unit a drag divides by, for a unit of 50 pixels or more.
 constexpr double kFractionSlack = 0.01;
 
-std::string FractionKey(std::string_view prefix, int index, std::string_view name) {
-    std::string key(prefix);
-    key += std::to_string(index);
-    key += name;
-    return key;
-}
-
 }  // namespace
 
 void TStatPanelLayout::UseFractionRules(int deferMs, double defaultFraction) {
@@ -140,10 +133,10 @@ void TStatPanelLayout::LoadFractions(const IniFile& ini, std::string_view sectio
     bool sane = true;
     for (int i = 0; i < n; ++i) {
         TStatPanelItem& item = Panels[i];
-        item.Height = ini.ReadFloat(section, FractionKey(prefix, i, ".Height"), item.Height);
-        item.Closed = ini.ReadBool(section, FractionKey(prefix, i, ".Closed"), item.Closed);
-        item.Maximized = ini.ReadBool(section, FractionKey(prefix, i, ".Maximized"), item.Maximized);
-        item.MaxClosed = ini.ReadBool(section, FractionKey(prefix, i, ".MaxClosed"), item.MaxClosed);
+        item.Height = ini.ReadFloat(section, StatPanelKey(prefix, i, ".Height"), item.Height);
+        item.Closed = ini.ReadBool(section, StatPanelKey(prefix, i, ".Closed"), item.Closed);
+        item.Maximized = ini.ReadBool(section, StatPanelKey(prefix, i, ".Maximized"), item.Maximized);
+        item.MaxClosed = ini.ReadBool(section, StatPanelKey(prefix, i, ".MaxClosed"), item.MaxClosed);
         sane = sane && std::isfinite(item.Height) && item.Height >= 0;
         total += item.Height;
     }
@@ -166,10 +159,10 @@ void TStatPanelLayout::SaveFractions(IniFile& ini, std::string_view section,
                                      std::string_view prefix) const {
     for (int i = 0; i < static_cast<int>(Panels.size()); ++i) {
         const TStatPanelItem& item = Panels[i];
-        ini.WriteFloat(section, FractionKey(prefix, i, ".Height"), item.Height);
-        ini.WriteBool(section, FractionKey(prefix, i, ".Closed"), item.Closed);
-        ini.WriteBool(section, FractionKey(prefix, i, ".Maximized"), item.Maximized);
-        ini.WriteBool(section, FractionKey(prefix, i, ".MaxClosed"), item.MaxClosed);
+        ini.WriteFloat(section, StatPanelKey(prefix, i, ".Height"), item.Height);
+        ini.WriteBool(section, StatPanelKey(prefix, i, ".Closed"), item.Closed);
+        ini.WriteBool(section, StatPanelKey(prefix, i, ".Maximized"), item.Maximized);
+        ini.WriteBool(section, StatPanelKey(prefix, i, ".MaxClosed"), item.MaxClosed);
     }
     ini.WriteInteger(section, std::string(prefix) + "Max", MaximizedIndex());
 }

@@ -25,14 +25,14 @@ double SaneShare(double share) {
     return std::isfinite(share) && share > 0 ? share : 1.0;
 }
 
-std::string Key(std::string_view prefix, int index, std::string_view name) {
+}  // namespace
+
+std::string StatPanelKey(std::string_view prefix, int index, std::string_view name) {
     std::string key(prefix);
     key += std::to_string(index);
     key += name;
     return key;
 }
-
-}  // namespace
 
 TStatPanelLayout::TStatPanelLayout(IStatPanelView& view, TTimerService& timers)
     : view_(view), timers_(timers) {}
@@ -413,13 +413,13 @@ void TStatPanelLayout::LoadFromIni(const IniFile& ini, std::string_view section,
     }
     for (int i = 0; i < static_cast<int>(Panels.size()); ++i) {
         TStatPanelItem& item = Panels[i];
-        item.Height = SaneShare(ini.ReadFloat(section, Key(prefix, i, ".Height"), item.Height));
-        item.Closed = ini.ReadBool(section, Key(prefix, i, ".Closed"), item.Closed);
-        item.Maximized = ini.ReadBool(section, Key(prefix, i, ".Maximized"), item.Maximized);
-        item.MaxClosed = ini.ReadBool(section, Key(prefix, i, ".MaxClosed"), item.MaxClosed);
+        item.Height = SaneShare(ini.ReadFloat(section, StatPanelKey(prefix, i, ".Height"), item.Height));
+        item.Closed = ini.ReadBool(section, StatPanelKey(prefix, i, ".Closed"), item.Closed);
+        item.Maximized = ini.ReadBool(section, StatPanelKey(prefix, i, ".Maximized"), item.Maximized);
+        item.MaxClosed = ini.ReadBool(section, StatPanelKey(prefix, i, ".MaxClosed"), item.MaxClosed);
     }
     for (int i = 0; i < static_cast<int>(Widths.size()); ++i)
-        Widths[i] = SaneShare(ini.ReadFloat(section, Key(prefix, i, ".Width"), Widths[i]));
+        Widths[i] = SaneShare(ini.ReadFloat(section, StatPanelKey(prefix, i, ".Width"), Widths[i]));
     const std::string p(prefix);
     GroupCount = std::clamp(ini.ReadInteger(section, p + ".GroupCount", GroupCount), 1,
                             static_cast<int>(Splitters.size()) + 1);
@@ -441,13 +441,13 @@ void TStatPanelLayout::SaveToIni(IniFile& ini, std::string_view section, std::st
     for (int i = 0; i < static_cast<int>(Panels.size()); ++i) {
         const TStatPanelItem& item = Panels[i];
         const double share = normalize && total > 0 ? item.Height / total : item.Height;
-        ini.WriteFloat(section, Key(prefix, i, ".Height"), share);
-        ini.WriteBool(section, Key(prefix, i, ".Closed"), item.Closed);
-        ini.WriteBool(section, Key(prefix, i, ".Maximized"), item.Maximized);
-        ini.WriteBool(section, Key(prefix, i, ".MaxClosed"), item.MaxClosed);
+        ini.WriteFloat(section, StatPanelKey(prefix, i, ".Height"), share);
+        ini.WriteBool(section, StatPanelKey(prefix, i, ".Closed"), item.Closed);
+        ini.WriteBool(section, StatPanelKey(prefix, i, ".Maximized"), item.Maximized);
+        ini.WriteBool(section, StatPanelKey(prefix, i, ".MaxClosed"), item.MaxClosed);
     }
     for (int i = 0; i < static_cast<int>(Widths.size()); ++i)
-        ini.WriteFloat(section, Key(prefix, i, ".Width"), Widths[i]);
+        ini.WriteFloat(section, StatPanelKey(prefix, i, ".Width"), Widths[i]);
     const std::string p(prefix);
     ini.WriteInteger(section, p + ".GroupCount", GroupCount);
     ini.WriteInteger(section, p + ".VisibleCount", VisibleCount);

@@ -149,4 +149,8 @@ private:
     double defaultFraction_ = kDefaultFraction;
 };
 
+// The key of panel index's value under the layout's prefix as LoadFromIni and SaveToIni read
+// and write it: the prefix, the index and the name with its dot (".Closed", ".Height" ...).
+std::string StatPanelKey(std::string_view prefix, int index, std::string_view name);
+
 }  // namespace vx

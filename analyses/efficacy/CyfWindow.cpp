@@ -828,7 +828,7 @@ void TfmCyf::ReadLayouts(const IniFile& ini) {
     // The closed panels as the keys say, whatever room the page has now.
     std::vector<bool> closed;
     for (std::size_t i = 0; i < phasePanel_->Layout().Panels.size(); ++i)
-        closed.push_back(ini.ReadBool(kCyfSection, std::string("spPhase").append(std::to_string(i)).append(".Closed"),
+        closed.push_back(ini.ReadBool(kCyfSection, StatPanelKey("spPhase", static_cast<int>(i), ".Closed"),
                                       phasePanel_->Layout().Panels[i].Closed));
     LayPhasePanels([&] { phasePanel_->LoadFromIni(ini, kCyfSection, "spPhase"); }, &closed);
     for (TfmCyfPhase* w : fmPhase)
