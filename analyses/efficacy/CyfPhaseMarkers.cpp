@@ -302,15 +302,7 @@ void TfmCyfPhase::LoadMarkerBox(const IniFile& ini, bool loaded) {
 }
 
 void TfmCyfPhase::SaveMarkerBox(IniFile& ini) const {
-    if (!SaveBoxTool) return;
-    const std::string section = kPhaseSection + std::to_string(number_);
-    SaveBoxTool(ini, section, *MarkerPosBox, kMarkerBoxPrefix);
-    // A box never shown has no place of its own yet: -1 keeps it at the plot's corner when
-    // read back, where the chart's top-left corner would put it over the bands and labels.
-    if (MarkerPosBox->PlaceAtCorner) {
-        ini.WriteFloat(section, std::string(kMarkerBoxPrefix) + ".Left", -1);
-        ini.WriteFloat(section, std::string(kMarkerBoxPrefix) + ".Top", -1);
-    }
+    if (SaveBoxTool) SaveBoxTool(ini, kPhaseSection + std::to_string(number_), *MarkerPosBox, kMarkerBoxPrefix);
 }
 
 }  // namespace vx

@@ -88,6 +88,7 @@ void ApplyBox(TCustomAxisPrmBox* box, const TOscBoxKeys& k, TOscSettingsParts pa
 TOscGridBoxKeys GridBoxKeysOf(const TCustomBoxToolEx& box) {
     TOscGridBoxKeys k;
     CaptureBoxPlace(box, k);
+    if (auto* grid = dynamic_cast<const TCustomGridBoxToolEx*>(&box)) k.AtCorner = grid->PlaceAtCorner;
     return k;
 }
 

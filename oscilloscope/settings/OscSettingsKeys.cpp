@@ -279,8 +279,8 @@ void WriteGridBoxKeys(IniFile& ini, std::string_view section, const std::string&
                       const TOscGridBoxKeys& b, int chartWidth, int chartHeight) {
     TWriter w(ini, section);
     w.Bool(prefix + ".Visible", b.Visible);
-    w.Float(prefix + ".Left", Fraction(b.LeftEx, chartWidth));
-    w.Float(prefix + ".Top", Fraction(b.TopEx, chartHeight));
+    w.Float(prefix + ".Left", b.AtCorner ? -1.0 : Fraction(b.LeftEx, chartWidth));
+    w.Float(prefix + ".Top", b.AtCorner ? -1.0 : Fraction(b.TopEx, chartHeight));
     w.Int(prefix + ".Width", b.Width);
     w.Int(prefix + ".Height", b.Height);
     w.Bool(prefix + ".EnabledMove", b.EnabledMove);

@@ -56,6 +56,9 @@ struct TOscGridBoxKeys {
     bool EnabledMove = true, EnabledSize = true, AutoAnchors = true;
     std::uint8_t Anchors = 4 | 8;
     bool SnapToChartRect = true, SnapToBounds = true;
+    // A box never placed (it waits for its corner of the plot): its place is written as
+    // none (-1), so that it is read back as waiting, not put at the chart's corner.
+    bool AtCorner = false;
 
     // Set by the reader.
     bool Relayout = false;

@@ -652,6 +652,27 @@ TEST_F(GridBoxPair, AFirstLoadLandsAtTheFractionOfTheRealChart) {
     EXPECT_FALSE(out.ValueExists("S", "M.SnapToPoint"));
 }
 
+// A box that never reached its corner (never painted) has no place of its own: it is
+// written without one and read back waiting for the corner, not put at the chart's origin.
+TEST_F(GridBoxPair, ABoxNeverPlacedIsWrittenWithoutAPlaceAndComesBackToTheCorner) {
+    auto* fresh = new TGridBoxToolEx;
+    fresh->SetVisible(false);
+    fresh->SetParentChart(chart_.get());
+    IniFile out;
+    TfmOsc::SaveBoxTool(out, "S", *fresh, "M");
+    EXPECT_EQ(out.ReadString("S", "M.Left", ""), "-1");
+    EXPECT_EQ(out.ReadString("S", "M.Top", ""), "-1");
+
+    auto* again = new TGridBoxToolEx;
+    again->SetVisible(false);
+    again->SetParentChart(chart_.get());
+    out.WriteBool("S", "M.Visible", true);
+    TfmOsc::LoadBoxTool(out, "S", *again, "M", 400, 200, true);
+    Paint();
+    EXPECT_EQ(again->LeftEx, corner_.X);
+    EXPECT_EQ(again->TopEx, corner_.Y);
+}
+
 }  // namespace
 }  // namespace vx
 
