@@ -73,15 +73,25 @@ struct TOutcomeRun {
     std::int64_t FilteringWalks = 0;
 };
 
-// Every chunk in its turn, filtered as it loads or by the walk; or loaded ahead on a second
-// thread, only unpacked there (some of them by the analysis) or filtered there with three of
-// the window sums.
-enum class TLoading { InTurnFiltered, InTurn, Ahead, AheadUnpackedHere, AheadWithSums };
+// Every chunk in its turn, filtered as it loads or by the walk (its window sums four samples
+// at a time where the processor can, or one sample after the other); or loaded ahead on a
+// second thread, only unpacked there (some of them by the analysis) or filtered there with
+// three of the window sums.
+enum class TLoading {
+    InTurnFiltered,
+    InTurn,
+    InTurnNarrow,
+    Ahead,
+    AheadUnpackedHere,
+    AheadWithSums
+};
 
 TOutcomeRun RunCase(const TOutcomeCase& c, const TSecRecord& rec, TLoading loading) {
     TResultList list;
     TSecEngine e(list);
-    e.LoadAhead = loading != TLoading::InTurn && loading != TLoading::InTurnFiltered;
+    e.LoadAhead = loading != TLoading::InTurn && loading != TLoading::InTurnFiltered &&
+                  loading != TLoading::InTurnNarrow;
+    e.WideWalk = loading != TLoading::InTurnNarrow;
     e.UnpackAheadHere = loading == TLoading::AheadUnpackedHere;
     e.WalkFilters = loading != TLoading::InTurnFiltered && loading != TLoading::AheadWithSums;
     e.BufferElements = c.Elements;
@@ -106,7 +116,8 @@ TOutcomeRun RunCase(const TOutcomeCase& c, const TSecRecord& rec, TLoading loadi
 // before (the loader only unpacking them, the analysis unpacking some of them itself before
 // handing them over, or the loader filtering them and carrying three of the detector's
 // window sums over them) or every chunk in its turn (filtered as it loads, or by the walk as
-// it reaches the samples), everything comes out bit for bit the same.
+// it reaches the samples, its sums four samples at a time or one after the other), everything
+// comes out bit for bit the same.
 TEST(SecondaryOutcome, LoadingAheadChangesNothing) {
     for (const TOutcomeCase& c : OutcomeCases()) {
         SCOPED_TRACE(c.Name);
@@ -118,6 +129,7 @@ TEST(SecondaryOutcome, LoadingAheadChangesNothing) {
         EXPECT_EQ(run.FilteringWalks, 0);
         for (const auto& [loading, name] :
              {std::pair{TLoading::InTurn, "in turn, the walk filters"},
+              std::pair{TLoading::InTurnNarrow, "in turn, the walk one sample after the other"},
               std::pair{TLoading::Ahead, "ahead"},
               std::pair{TLoading::AheadUnpackedHere, "ahead, unpacked here"},
               std::pair{TLoading::AheadWithSums, "ahead, filtered with the sums"}}) {
@@ -135,7 +147,7 @@ TEST(SecondaryOutcome, LoadingAheadChangesNothing) {
             if (loading == TLoading::AheadUnpackedHere && !c.Live && c.Margin > 0) {
                 EXPECT_GT(ahead.UnpackedHere, 0);
             }
-            if (loading == TLoading::InTurn) {
+            if (loading == TLoading::InTurn || loading == TLoading::InTurnNarrow) {
                 EXPECT_GT(ahead.FilteringWalks, 0);
             }
         }

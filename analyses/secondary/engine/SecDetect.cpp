@@ -381,13 +381,15 @@ bool HasAvx512Vl() {
 #endif
 
 template <bool Two, bool Learning, bool Fuse, bool Strong>
-void WalkSums(VX_WALK_SUMS_ARGS) {
+void WalkSums(VX_WALK_SUMS_ARGS, const bool wide) {
 #if defined(__x86_64__)
-    if (HasAvx512Vl()) {
+    if (wide && HasAvx512Vl()) {
         WalkSumsWide<Two, Learning, Fuse, Strong>(b, i, n, l, design, negState, posState, sums, r,
                                                   bits);
         return;
     }
+#else
+    (void)wide;
 #endif
     WalkSumsBody<Two, Learning, Fuse, Strong>(b, i, n, l, design, negState, posState, sums, r,
                                               bits);
@@ -572,11 +574,14 @@ void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
             const TWalkBuffers b{rn, rp, fnw, fpw};
             const TWalkLengths l{W1, W02, h, inv1, inv05, inv02};
             if (Learning)
-                WalkSums<Two, Learning, Fuse, false>(b, i, n, l, fd, fneg, fpos, s, r, bits);
+                WalkSums<Two, Learning, Fuse, false>(b, i, n, l, fd, fneg, fpos, s, r, bits,
+                                                     WideWalk);
             else if (w.StepStrong != 0)
-                WalkSums<Two, Learning, Fuse, true>(b, i, n, l, fd, fneg, fpos, s, r, bits);
+                WalkSums<Two, Learning, Fuse, true>(b, i, n, l, fd, fneg, fpos, s, r, bits,
+                                                    WideWalk);
             else
-                WalkSums<Two, Learning, Fuse, false>(b, i, n, l, fd, fneg, fpos, s, r, bits);
+                WalkSums<Two, Learning, Fuse, false>(b, i, n, l, fd, fneg, fpos, s, r, bits,
+                                                     WideWalk);
             withBits = !Learning;
             sb = s.B1;
             sa = s.A1;

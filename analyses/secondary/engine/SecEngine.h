@@ -209,6 +209,9 @@ public:
     // loader with three of the window sums, or in their turn). The results are the same
     // either way.
     bool WalkFilters = true;
+    // Whether the walk's window sums go four samples at a time where the processor has
+    // AVX-512 (VL), or one sample after the other; the results are the same either way.
+    bool WideWalk = true;
 
     // The Calc button: down is its state after the click; returns whether it stays down.
     bool CalcClick(bool down, bool ctrlHeld);
