@@ -274,23 +274,30 @@ TUnpackPrm TCyfEngine::ChunkRequest(std::int64_t first, std::int64_t end, double
     return u;
 }
 
-std::int64_t TCyfEngine::ChunkEnd(std::int64_t first, std::int64_t remaining) const {
-    return first + std::min(remaining, Prm.Chunk);
+std::int64_t TCyfEngine::ChunkEnd(std::int64_t first, std::int64_t remaining, std::int64_t chunk) {
+    return first + std::min(remaining, chunk);
 }
 
 void TCyfEngine::ReadAhead(std::int64_t end, std::int64_t read) {
-    if (!readAhead_ || ahead_.Pending || read <= 0 || Prm.Remaining - read <= 0) return;
-    // The chunk the loop asks for next unless the tooth period becomes known in this one
-    // (the chunk then grows, and the one read ahead is not taken).
-    const std::int64_t next = ChunkEnd(end, Prm.Remaining - read);
-    const auto n = static_cast<std::size_t>(next - end);
+    if (!readAhead_ || read <= 0 || Prm.Remaining - read <= 0) return;
+    // The chunk the loop asks for next. While the tooth period is unknown the chunk grows
+    // at the first one that teaches it, mostly the first (ten revolutions at idle): the
+    // long one is guessed until a guess proves wrong, then the chunk as it stands (a chunk
+    // guessed wrong is read in its turn).
+    const std::int64_t next = ChunkEnd(end, Prm.Remaining - read, guessLong_ ? kCyfLongChunk : Prm.Chunk);
     TCyfWorker* worker = Worker();
-    double* volts = aheadVolts_.Get<double>(n);
-    std::uint8_t* sync = aheadSync_.Get<std::uint8_t>(n);
-    if (worker == nullptr || volts == nullptr || sync == nullptr) return;
-    ahead_ = TAhead();
+    if (worker == nullptr) return;
+    // A chunk read ahead and not taken is let go first: its job writes where the next goes.
+    DropAhead();
+    // Room for the longest chunk, so that the buffers never grow (and fault anew) mid-run.
+    const auto room = static_cast<std::size_t>(std::max(next - end, kCyfLongChunk));
+    double* volts = aheadVolts_.Get<double>(room);
+    std::uint8_t* sync = aheadSync_.Get<std::uint8_t>(room);
+    if (volts == nullptr || sync == nullptr) return;
     ahead_.First = end;
     ahead_.End = next;
+    ahead_.Ok = false;
+    ahead_.Count = 0;
     ahead_.Pending = true;
     worker->Start([this, u = ChunkRequest(end, next, volts, sync)] {
         TUnpackResult res;
@@ -301,22 +308,24 @@ void TCyfEngine::ReadAhead(std::int64_t end, std::int64_t read) {
 
 bool TCyfEngine::TakeAhead(std::int64_t first, std::int64_t end) {
     if (!ahead_.Pending) return false;
-    ahead_.Pending = false;
-    const bool match = ahead_.First == first && ahead_.End == end;
-    try {
-        worker_->Wait();
-    } catch (...) {
-        // As the same unpacking in its turn would have thrown.
-        if (match) throw;
+    if (ahead_.First != first || ahead_.End != end) {
+        // Another range goes on loading while this one is read in its turn.
+        guessLong_ = false;
+        return false;
     }
-    return match;
+    ahead_.Pending = false;
+    // What it threw, the same unpacking in its turn would have thrown.
+    worker_->Wait();
+    return true;
 }
 
 void TCyfEngine::DropAhead() {
-    readAhead_ = false;
+    if (!ahead_.Pending) return;
+    ahead_.Pending = false;
     try {
-        TakeAhead(-1, -1);
+        worker_->Wait();
     } catch (...) {
+        // A chunk not taken: what its unpacking threw concerns nobody.
     }
 }
 
@@ -696,11 +705,15 @@ void TCyfEngine::CalcRecord() {
     // The chunk read ahead is waited for however the loop ends.
     struct TAheadEnd {
         TCyfEngine& E;
-        ~TAheadEnd() { E.DropAhead(); }
+        ~TAheadEnd() {
+            E.readAhead_ = false;
+            E.DropAhead();
+        }
     } aheadEnd{*this};
     readAhead_ = TwoThreads;
+    guessLong_ = true;
     while (Prm.Remaining > 0) {
-        const std::int64_t end = ChunkEnd(first, Prm.Remaining);
+        const std::int64_t end = ChunkEnd(first, Prm.Remaining, Prm.Chunk);
         CalcPass(first, end, false);
         if (Prm.Stop || EndFlag()) break;
         // A record that ends early has nothing more to give: the loop must not spin.
@@ -709,6 +722,7 @@ void TCyfEngine::CalcRecord() {
         Prm.Remaining -= read_;
         if (dialog && !sink.Step(total - Prm.Remaining, total)) break;
     }
+    readAhead_ = false;
     DropAhead();
     if (!FinalPassDone) {
         FinalPassDone = true;

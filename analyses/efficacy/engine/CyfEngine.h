@@ -207,11 +207,12 @@ private:
     // The chunk's unpacking request (samples first .. end), into the given buffers.
     TUnpackPrm ChunkRequest(std::int64_t first, std::int64_t end, double* volts,
                             std::uint8_t* sync) const;
-    // The offline loop's chunk after `first` with `remaining` samples left.
-    std::int64_t ChunkEnd(std::int64_t first, std::int64_t remaining) const;
+    // The end of the offline loop's chunk after `first` with `remaining` samples left.
+    static std::int64_t ChunkEnd(std::int64_t first, std::int64_t remaining, std::int64_t chunk);
     // Reading ahead: the chunk after `end` once `read` samples of this one came, on the
-    // second thread; the chunk read ahead when it is first .. end (false, after waiting
-    // for it, when it is not); forgetting it once the loop ends.
+    // second thread; taking the chunk read ahead when it is first .. end (false when it is
+    // not: that one goes on loading until the next is started or the loop ends); letting
+    // it go (waited for, its outcome dropped).
     void ReadAhead(std::int64_t end, std::int64_t read);
     bool TakeAhead(std::int64_t first, std::int64_t end);
     void DropAhead();
@@ -231,6 +232,7 @@ private:
         bool Ok = false, Pending = false;
     } ahead_;
     bool readAhead_ = false;  // the offline loop reads ahead
+    bool guessLong_ = true;   // the chunk read ahead is the long one
     std::unique_ptr<CrankAnalysis> crank_;
     TSignalSource source_;
     TUnpackPrm unpack_;
