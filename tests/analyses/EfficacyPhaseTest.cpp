@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include "analyses/common/Messages.h"
-#include "analyses/common/ReplaySource.h"
 #include "analyses/efficacy/engine/CyfEngine.h"
 #include "analyses/efficacy/engine/CyfPhase.h"
 #include "analyses/efficacy/engine/CyfPhaseMap.h"
@@ -552,8 +551,8 @@ CalcOutcome Outcome(const TCyfEngine& e, const TResultList& list, const TCyfPhas
 // and the phase blocks shared out on a second thread, gives what it gives on one: over the
 // whole record, a record whose file ends early (the chunk after the cut cannot be read), a
 // file cut before the phase blocks are read (their cycles end at the first block that
-// cannot be), a Cancel in the middle, a hook that throws, and online steps. The second
-// thread is joined however the analysis ends.
+// cannot be), a Cancel in the middle and a hook that throws. The second thread is joined
+// however the analysis ends.
 TEST(PhaseData, TheAnalysisOnTwoThreadsGivesWhatItGivesOnOne) {
     SimUnitConfig unit;
     unit.Engine.Channels[0] = "efficacy";
@@ -566,7 +565,7 @@ TEST(PhaseData, TheAnalysisOnTwoThreadsGivesWhatItGivesOnOne) {
     const TSignalSource whole = rec.Source();
     const std::int64_t bytes = static_cast<std::int64_t>(whole.Header.Packets) * whole.Header.PacketBytes;
 
-    enum class TWay : std::uint8_t { Whole, CutBefore, CutInPass, Cancel, Throw, Live };
+    enum class TWay : std::uint8_t { Whole, CutBefore, CutInPass, Cancel, Throw };
     struct Case {
         const char* Name;
         TWay Way;
@@ -579,7 +578,6 @@ TEST(PhaseData, TheAnalysisOnTwoThreadsGivesWhatItGivesOnOne) {
         {"file cut before the phase blocks", TWay::CutInPass, noAccess.c_str()},
         {"cancel", TWay::Cancel, nullptr},
         {"a hook throws", TWay::Throw, nullptr},
-        {"online", TWay::Live, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -607,9 +605,6 @@ TEST(PhaseData, TheAnalysisOnTwoThreadsGivesWhatItGivesOnOne) {
                     if (done > 1500000) throw std::runtime_error("hook");
                     return false;
                 };
-            bool running = false;
-            hooks.RegistrationRunning = [&running] { return running; };
-            hooks.StartRegistration = [&running] { running = true; };
             auto e = std::make_unique<TCyfEngine>(list, hooks);
             e->TwoThreads = two;
             e->PhaseBlock = 200000;
@@ -618,15 +613,7 @@ TEST(PhaseData, TheAnalysisOnTwoThreadsGivesWhatItGivesOnOne) {
             e->Input.Panel.PhaseCount = 2;
             e->Input.Panel.PhaseChannels[0] = 1;
             e->Input.Panel.PhaseChannels[1] = 2;
-            e->Input.OwnHeader = src.Header;
-            if (c.Way == TWay::Live) {
-                ASSERT_TRUE(e->StartLive());
-                TReplaySource(src).Run({TChunking::TKind::Fixed, 400000, 0}, [&](const TReplayChunk& k) {
-                    e->CalcLiveStep(k.Source);
-                    return e->LiveRunning;
-                });
-                e->StopLive();
-            } else if (c.Way == TWay::Throw) {
+            if (c.Way == TWay::Throw) {
                 ASSERT_TRUE(e->PrepareCalc(true));
                 EXPECT_THROW(e->CalcRecord(), std::runtime_error);
             } else {

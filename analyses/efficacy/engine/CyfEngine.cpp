@@ -69,7 +69,7 @@ TCyfEngine::TCyfEngine(TResultList& list, TCyfHooks hooks)
 TCyfEngine::~TCyfEngine() = default;
 
 TCyfWorker* TCyfEngine::Worker() {
-    if (!TwoThreads) return nullptr;
+    if (!TwoThreads || !busy_) return nullptr;
     if (!worker_) {
         try {
             worker_ = std::make_unique<TCyfWorker>();

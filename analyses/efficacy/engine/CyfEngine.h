@@ -132,10 +132,10 @@ public:
     std::uint32_t StreamCapacity = kSeekCpsCapacity;
     // Samples of a phase block (kPhaseBlockSamples unless a test wants more blocks).
     std::int64_t PhaseBlock = kPhaseBlockSamples;
-    // Whether a second thread reads the next chunk while the crank chain seeks the current
-    // one and takes half of the phase blocks: where the process may use more than one
-    // processor, unless a test or a benchmark wants one thread. The results are the same
-    // either way.
+    // Whether the offline loop has a second thread read the next chunk while the crank
+    // chain seeks the current one and take half of the phase blocks: where the process may
+    // use more than one processor, unless a test or a benchmark wants one thread. The
+    // results are the same either way.
     bool TwoThreads = false;
 
     // The Calc button (and F9); down: the button's state after the click; fromButton: the
@@ -191,7 +191,9 @@ public:
     // first.
     bool ReadScansAside(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
                         std::int64_t& count);
-    // The second thread (made at the first call) with TwoThreads, else null.
+    // The second thread (made at the first call) with TwoThreads while the offline loop
+    // runs, which the window runs off the GUI thread; else null. The online steps run where
+    // the window calls them and so keep to one thread: that thread never waits for another.
     TCyfWorker* Worker();
     // Samples of the analysed range the source holds.
     std::int64_t AnalysedSamples() const;
