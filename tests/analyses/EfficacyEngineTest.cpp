@@ -439,8 +439,12 @@ TEST(EfficacyLoopTest, TheChunksReadAheadGiveWhatOneThreadReads) {
         ASSERT_EQ(series[1].size(), series[0].size());
         for (std::size_t k = 0; k < series[0].size(); ++k) {
             ASSERT_EQ(series[1][k].size(), series[0][k].size()) << k;
-            EXPECT_EQ(std::memcmp(series[1][k].data(), series[0][k].data(), series[0][k].size() * sizeof(double)), 0)
-                << k;
+            if (!series[0][k].empty()) {
+                EXPECT_EQ(std::memcmp(series[1][k].data(), series[0][k].data(),
+                                      series[0][k].size() * sizeof(double)),
+                          0)
+                    << k;
+            }
         }
     }
 }

@@ -186,7 +186,8 @@ void ExpectSameMeans(const TCyfPhaseData& codes, const TCyfPhaseData& values) {
 }
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 // A block that cannot be read is left for the next pass, which goes on from there; read as
