@@ -389,6 +389,17 @@ void SimInput(TCyfCalcInput& in, const TSimRecord& rec, std::initializer_list<in
     in.Panel.SparkAngle = 10;
 }
 
+// The simulator's engine at 800 rpm: efficacy on channel 1, phase on the given channels
+// (0-based).
+bool PhaseRecord(std::initializer_list<int> phase, double rate, double seconds, TSimRecord& rec,
+                 std::string& error) {
+    SimUnitConfig unit;
+    unit.Engine.Channels[0] = "efficacy";
+    for (const int ch : phase) unit.Engine.Channels[static_cast<std::size_t>(ch)] = "phase";
+    unit.Engine.Rpm = 800;
+    return MakeEngineRecord(unit, rate, seconds, rec, error);
+}
+
 // The analysis over the simulator: efficacy on channel 1, phase on channel 2, 800 rpm.
 TEST(PhaseData, TheAnalysisFillsThePhaseChannelFromTheSimulator) {
     SimUnitConfig unit;
@@ -445,14 +456,9 @@ TEST(PhaseData, TheAnalysisFillsThePhaseChannelFromTheSimulator) {
 // they are the means over the channels' values as ReadChannels gives them, and the same to
 // the bit in small pieces and blocks.
 TEST(PhaseData, TheEnginesMeansOverCodesAreTheMeansOverItsChannelsValues) {
-    SimUnitConfig unit;
-    unit.Engine.Channels[0] = "efficacy";
-    unit.Engine.Channels[1] = "phase";
-    unit.Engine.Channels[3] = "phase";
-    unit.Engine.Rpm = 800;
     TSimRecord rec;
     std::string error;
-    ASSERT_TRUE(MakeEngineRecord(unit, 100000, 2, rec, error)) << error;
+    ASSERT_TRUE(PhaseRecord({1, 3}, 100000, 2, rec, error)) << error;
     ASSERT_EQ(rec.Source().Header.ScanCount, 3);
 
     TResultList list;
@@ -555,14 +561,9 @@ CalcOutcome Outcome(const TCyfEngine& e, const TResultList& list, const TCyfPhas
 // cannot be), a Cancel in the middle and a hook that throws. The second thread is joined
 // however the analysis ends.
 TEST(PhaseData, TheAnalysisOnTwoThreadsGivesWhatItGivesOnOne) {
-    SimUnitConfig unit;
-    unit.Engine.Channels[0] = "efficacy";
-    unit.Engine.Channels[1] = "phase";
-    unit.Engine.Channels[2] = "phase";
-    unit.Engine.Rpm = 800;
     TSimRecord rec;
     std::string error;
-    ASSERT_TRUE(MakeEngineRecord(unit, 1000000, 3, rec, error)) << error;
+    ASSERT_TRUE(PhaseRecord({1, 2}, 1000000, 3, rec, error)) << error;
     const TSignalSource whole = rec.Source();
     const std::int64_t bytes = static_cast<std::int64_t>(whole.Header.Packets) * whole.Header.PacketBytes;
 
