@@ -133,9 +133,9 @@ public:
     // Samples of a phase block (kPhaseBlockSamples unless a test wants more blocks).
     std::int64_t PhaseBlock = kPhaseBlockSamples;
     // Whether the offline loop has a second thread read the next chunk while the crank
-    // chain seeks the current one and take half of the phase blocks: where the process may
-    // use more than one processor, unless a test or a benchmark wants one thread. The
-    // results are the same either way.
+    // chain seeks the current one and take half of the phase blocks: set at construction
+    // where the process may use more than one processor, cleared by a test or a benchmark
+    // that wants one thread. The results are the same either way.
     bool TwoThreads = false;
 
     // The Calc button (and F9); down: the button's state after the click; fromButton: the
