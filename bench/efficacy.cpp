@@ -19,6 +19,10 @@
 // idle, rev-up, high speed, coast-down), the crank on channel 0, with all six channels in
 // six phase windows (their data built in every pass); the reference `phase_none` is the
 // same Calc on the same record without phase windows. Required: at least 100 x real time.
+// Both run as the program runs them: on two threads where the process may use two
+// processors (the next chunk read while the crank chain seeks the current one, the phase
+// blocks shared out), else on one. `phase_six_1t` is `phase_six` held to one thread. The
+// `efficacy` rows run as the program does too.
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +37,7 @@
 #include "analyses/efficacy/engine/CyfPhase.h"
 #include "bench/RatioReporter.h"
 #include "core/crank/CrankAnalysis.h"
+#include "core/general/UsableCores.h"
 #include "core/samples/Unpack.h"
 #include "sim/CrankGenerator.h"
 #include "sim/Packer.h"
@@ -257,11 +262,13 @@ void BM_EfficacyAgain(benchmark::State& state) {
 
 // The phase rows: the whole analysis on the six-channel record, with its six channels in
 // six phase windows or with none. Best wall-clock times, ms.
-double gPhaseNoneBest = 0, gPhaseSixBest = 0;
+double gPhaseNoneBest = 0, gPhaseSixBest = 0, gPhaseSixOneBest = 0;
 
+// Arguments: the phase windows, and 1 to hold the Calc to one thread.
 void BM_Phase(benchmark::State& state) {
     const Record& r = ThePhaseRecord();
     const int windows = static_cast<int>(state.range(0));
+    const bool oneThread = state.range(1) != 0;
     vx::TCyfPhaseData phase;
     vx::TCyfHooks hooks;
     hooks.PreparePhase = [&phase](vx::TCyfEngine& e) { vx::PreparePhaseData(phase, e.Prm.Panel); };
@@ -272,6 +279,7 @@ void BM_Phase(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         vx::TResultList list;
         vx::TCyfEngine e(list, hooks);
+        if (oneThread) e.TwoThreads = false;
         SetUp(e, r);
         for (int w = 0; w < vx::kCyfPhaseWindows; ++w) {
             e.Input.Snapshot.ChannelOn[static_cast<std::size_t>(w)] = true;
@@ -290,7 +298,7 @@ void BM_Phase(benchmark::State& state) {
         best = best == 0 ? ms : std::min(best, ms);
         benchmark::DoNotOptimize(res.Cycles);
     }
-    (windows == 0 ? gPhaseNoneBest : gPhaseSixBest) = best;
+    (windows == 0 ? gPhaseNoneBest : oneThread ? gPhaseSixOneBest : gPhaseSixBest) = best;
     state.counters["cycles"] = static_cast<double>(res.Cycles);
     state.counters["phase_cycles"] = static_cast<double>(phase.Cycles);
     state.counters["x_realtime"] = benchmark::Counter(
@@ -304,8 +312,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("crank", BM_Crank)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::RegisterBenchmark("efficacy", BM_Efficacy)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::RegisterBenchmark("efficacy_again", BM_EfficacyAgain)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-    benchmark::RegisterBenchmark("phase_none", BM_Phase)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-    benchmark::RegisterBenchmark("phase_six", BM_Phase)->Arg(vx::kCyfPhaseWindows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    benchmark::RegisterBenchmark("phase_none", BM_Phase)->Args({0, 0})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    benchmark::RegisterBenchmark("phase_six", BM_Phase)->Args({vx::kCyfPhaseWindows, 0})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    benchmark::RegisterBenchmark("phase_six_1t", BM_Phase)->Args({vx::kCyfPhaseWindows, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("crank", "efficacy", "vs_crank");
@@ -335,6 +344,13 @@ int main(int argc, char** argv) {
                     "without phase windows %.1f ms = %.1f x; ratio %.3f\n",
                     gPhaseSixBest, seconds / (gPhaseSixBest / 1e3), gPhaseNoneBest,
                     seconds / (gPhaseNoneBest / 1e3), gPhaseSixBest / gPhaseNoneBest);
+    }
+    if (gPhaseSixBest > 0 && gPhaseSixOneBest > 0) {
+        const double seconds = static_cast<double>(kPhaseSamples) / kRate;
+        std::printf("six phase windows held to one thread: %.1f ms = %.1f x real time; as run / one thread %.3f "
+                    "(%u processors usable)\n",
+                    gPhaseSixOneBest, seconds / (gPhaseSixOneBest / 1e3), gPhaseSixBest / gPhaseSixOneBest,
+                    vx::UsableCores());
     }
     benchmark::Shutdown();
     return 0;

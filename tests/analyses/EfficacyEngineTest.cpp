@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -374,6 +376,77 @@ TEST(EfficacyLoopTest, CancelAndADropOutStillRunTheFinalPass) {
     EXPECT_GT(f.Prm.Remaining, 0) << Dump(l2);
     EXPECT_GT(f.Prm.Res.Rpm.Count(), 100u);
     EXPECT_LT(f.Prm.Res.Rpm.X.back(), 3.1);
+}
+
+// The offline loop with the next chunk read on a second thread gives what it gives on one,
+// line for line and to the bit: over a whole record, one whose sensor is silent at first
+// (the chunk stays short for a while, so the long chunk guessed ahead is not the one read),
+// one that falls silent in the middle (the loop ends with a chunk read ahead and not
+// taken), and a Cancel.
+TEST(EfficacyLoopTest, TheChunksReadAheadGiveWhatOneThreadReads) {
+    const double rate = 100000;
+    struct Case {
+        const char* Name;
+        double SilentAt, SilentFor;  // s, the sensor's silence (none when SilentFor is 0)
+        std::int64_t CancelAfter;  // samples done before Cancel, 0: none
+    };
+    const Case cases[] = {
+        {"whole", 0, 0, 0},
+        {"silent at first", 0, 2.2, 0},
+        {"silent in the middle", 5, 2, 0},
+        {"cancel", 0, 0, 500000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CrankConfig cfg = test::EfficacyEngine(rate, 7.5);
+        if (c.SilentFor > 0) {
+            cfg.DropoutAt = c.SilentAt;
+            cfg.DropoutSeconds = c.SilentFor;
+        }
+        const CrankSignal sig = GenerateCrank(cfg, test::EfficacySeconds(7.5));
+        const TCyfRecord rec(sig.Volts, sig.Sync, rate);
+        std::array<std::vector<std::vector<double>>, 2> series;
+        std::array<std::vector<std::string>, 2> lines;
+        std::array<std::int64_t, 2> remaining{}, teeth{};
+        for (const bool two : {false, true}) {
+            TResultList list;
+            TCyfHooks h;
+            std::int64_t clock = 0;
+            h.Clock = [&clock] { return clock += 100; };
+            if (c.CancelAfter > 0)
+                h.ProgressUpdate = [&c](std::int64_t done, std::int64_t) { return done > c.CancelAfter; };
+            TCyfEngine e(list, h);
+            e.TwoThreads = two;
+            rec.SetUp(e);
+            ASSERT_TRUE(e.PrepareCalc(true)) << Dump(list);
+            e.CalcRecord();
+            const auto i = static_cast<std::size_t>(two);
+            teeth[i] = e.Crank()->Cps().ToothCount;
+            e.FinishAnalysis();
+            const TCyfResults& r = e.Prm.Res;
+            series[i] = {r.Rpm.X, r.Rpm.Y, r.Sa.X, r.Sa.Y, r.IdleBars, r.WorkBars, r.Compression};
+            for (const TCyfSeries& s : r.Cyl) {
+                series[i].push_back(s.X);
+                series[i].push_back(s.Y);
+            }
+            lines[i] = list.Lines();
+            remaining[i] = e.Prm.Remaining;
+            EXPECT_GT(r.Rpm.Count(), 50u) << Dump(list);
+        }
+        EXPECT_EQ(lines[1], lines[0]);
+        EXPECT_EQ(remaining[1], remaining[0]);
+        EXPECT_EQ(teeth[1], teeth[0]);
+        ASSERT_EQ(series[1].size(), series[0].size());
+        for (std::size_t k = 0; k < series[0].size(); ++k) {
+            ASSERT_EQ(series[1][k].size(), series[0][k].size()) << k;
+            if (!series[0][k].empty()) {
+                EXPECT_EQ(std::memcmp(series[1][k].data(), series[0][k].data(),
+                                      series[0][k].size() * sizeof(double)),
+                          0)
+                    << k;
+            }
+        }
+    }
 }
 
 // ---- Bad input ----

@@ -10,13 +10,21 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "analyses/common/Messages.h"
 #include "analyses/efficacy/engine/CyfEngine.h"
 #include "analyses/efficacy/engine/CyfPhase.h"
 #include "analyses/efficacy/engine/CyfPhaseMap.h"
+#include "analyses/efficacy/engine/CyfWorker.h"
 #include "sim/EngineKinds.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
@@ -178,7 +186,8 @@ void ExpectSameMeans(const TCyfPhaseData& codes, const TCyfPhaseData& values) {
 }
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 // A block that cannot be read is left for the next pass, which goes on from there; read as
@@ -219,6 +228,111 @@ TEST(PhaseData, AFailedReadKeepsTheCyclesBeforeIt) {
         ASSERT_TRUE(build(ph));
         EXPECT_EQ(ph.Cycles, 500);
         ExpectSameMeans(ph, values);
+    }
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Everything a pass leaves, to the bit.
+void ExpectSamePhase(const TCyfPhaseData& a, const TCyfPhaseData& b) {
+    EXPECT_EQ(a.Cycles, b.Cycles);
+    EXPECT_EQ(a.Restarted, b.Restarted);
+    EXPECT_TRUE(SameBits(a.Start, b.Start));
+    EXPECT_TRUE(SameBits(a.NextStart, b.NextStart));
+    EXPECT_EQ(a.CycleStart, b.CycleStart);
+    EXPECT_TRUE(SameBits(a.CycleTime, b.CycleTime));
+    for (std::size_t w = 0; w < kCyfPhaseWindows; ++w) {
+        EXPECT_TRUE(SameBits(a.Values[w], b.Values[w])) << w;
+        EXPECT_TRUE(SameBits(a.Min[w], b.Min[w])) << w;
+        EXPECT_TRUE(SameBits(a.Max[w], b.Max[w])) << w;
+    }
+}
+
+// The blocks shared out between two threads give what one thread gives, pass by pass: over
+// the whole record, a record that ends early (inside a block), a read that fails in the
+// middle, and a marking that restarts; from values and from codes.
+TEST(PhaseData, TwoThreadsGiveWhatOneGives) {
+    struct Case {
+        const char* Name;
+        std::int64_t Limit;   // samples the record holds
+        std::int64_t FailAt;  // a read reaching this sample fails
+        bool Ok;              // the full pass succeeds
+    };
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    const Case cases[] = {
+        {"whole", kNone, kNone, true},
+        {"ends early", 456789, kNone, false},
+        {"read fails", kNone, 345678, false},
+    };
+    TCyfWorker worker;
+    for (const Case& c : cases) {
+        for (const bool codes : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (codes ? " codes" : " values"));
+            PhaseStub s(10, 200);  // 100 cycles, 7200 samples each
+            s.Limit = c.Limit;
+            s.In.Block = 20000;    // three cycles a block
+            s.In.Piece = 5000;
+            if (codes) s.UseCodes();
+            // Readers that keep nothing between calls but their own buffers.
+            const auto scans = [&s, &c](std::vector<std::uint16_t>& buf) {
+                return [&s, &c, &buf](std::int64_t first, std::int64_t end, TPhaseScans& out) {
+                    if (first <= c.FailAt && c.FailAt < end) return false;
+                    buf.clear();
+                    for (std::int64_t i = first; i < std::min(end, s.Limit); ++i) {
+                        buf.push_back(0xABC);
+                        buf.push_back(PhaseStub::Code(i));
+                    }
+                    out.Codes = buf.data();
+                    out.Count = static_cast<std::int64_t>(buf.size() / 2);
+                    return true;
+                };
+            };
+            std::vector<std::uint16_t> buf0, buf1;
+            TPhaseCodeReader rd;
+            rd.Stride = 2;
+            rd.Position.fill(1);
+            rd.Gain.fill(s.Gain);
+            rd.Offset.fill(s.Offset);
+            rd.Read = scans(buf0);
+            const TPhaseReader values = [&s, &c](std::int64_t first, std::int64_t end,
+                                                 std::span<const int> ch,
+                                                 std::vector<std::vector<double>>& out) {
+                if (first <= c.FailAt && c.FailAt < end) return false;
+                out.assign(ch.size(), {});
+                for (auto& o : out)
+                    for (std::int64_t i = first; i < std::min(end, s.Limit); ++i) o.push_back(s.Value(i));
+                return first < s.Limit;
+            };
+            const auto build = [&](TCyfPhaseData& ph, bool two) {
+                TPhaseBuildIn in = s.In;
+                TPhaseCodeReader r = rd;
+                if (two) {
+                    in.Worker = &worker;
+                    r.ReadAside = scans(buf1);
+                }
+                return codes ? BuildPhaseData(ph, in, s.D, r) : BuildPhaseData(ph, in, s.D, values);
+            };
+            TCyfPhaseData one = OneWindow(), two = OneWindow();
+            // A first pass over part of the tables, the rest, and a restarted marking.
+            s.Cut(100);
+            ASSERT_EQ(build(one, false), build(two, true));
+            ExpectSamePhase(one, two);
+            s.Cut(static_cast<std::int64_t>(s.P.size()));
+            const bool ok = build(one, false);
+            EXPECT_EQ(ok, c.Ok);
+            EXPECT_EQ(build(two, true), ok);
+            ExpectSamePhase(one, two);
+            EXPECT_GT(one.Cycles, 10);
+            if (!c.Ok) {
+                EXPECT_LT(one.Cycles, 99);
+                EXPECT_EQ(one.Values[0].size(), static_cast<std::size_t>(one.Cycles * 720));
+            }
+            s.D.Restarted = true;
+            s.In.RefAngle = 185;
+            ASSERT_EQ(build(one, false), build(two, true));
+            EXPECT_TRUE(two.Restarted);
+            ExpectSamePhase(one, two);
+        }
     }
 }
 
@@ -273,6 +387,17 @@ void SimInput(TCyfCalcInput& in, const TSimRecord& rec, std::initializer_list<in
     in.Panel.IdleRpm = 800;
     in.Panel.Pattern = "60-2";
     in.Panel.SparkAngle = 10;
+}
+
+// The simulator's engine at 800 rpm: efficacy on channel 1, phase on the given channels
+// (0-based).
+bool PhaseRecord(std::initializer_list<int> phase, double rate, double seconds, TSimRecord& rec,
+                 std::string& error) {
+    SimUnitConfig unit;
+    unit.Engine.Channels[0] = "efficacy";
+    for (const int ch : phase) unit.Engine.Channels[static_cast<std::size_t>(ch)] = "phase";
+    unit.Engine.Rpm = 800;
+    return MakeEngineRecord(unit, rate, seconds, rec, error);
 }
 
 // The analysis over the simulator: efficacy on channel 1, phase on channel 2, 800 rpm.
@@ -331,14 +456,9 @@ TEST(PhaseData, TheAnalysisFillsThePhaseChannelFromTheSimulator) {
 // they are the means over the channels' values as ReadChannels gives them, and the same to
 // the bit in small pieces and blocks.
 TEST(PhaseData, TheEnginesMeansOverCodesAreTheMeansOverItsChannelsValues) {
-    SimUnitConfig unit;
-    unit.Engine.Channels[0] = "efficacy";
-    unit.Engine.Channels[1] = "phase";
-    unit.Engine.Channels[3] = "phase";
-    unit.Engine.Rpm = 800;
     TSimRecord rec;
     std::string error;
-    ASSERT_TRUE(MakeEngineRecord(unit, 100000, 2, rec, error)) << error;
+    ASSERT_TRUE(PhaseRecord({1, 3}, 100000, 2, rec, error)) << error;
     ASSERT_EQ(rec.Source().Header.ScanCount, 3);
 
     TResultList list;
@@ -387,6 +507,139 @@ TEST(PhaseData, TheEnginesMeansOverCodesAreTheMeansOverItsChannelsValues) {
     EXPECT_TRUE(SameBits(byEngine.Values[3], byEngine.Values[0]));
     EXPECT_EQ(byEngine.Min[4], 0);
     EXPECT_EQ(byEngine.Max[4], 0);
+}
+
+// A copy of the record's file in a file of its own holding its first `bytes` of packets
+// (all of them when negative), or -1.
+int CopyRecordFile(const TSignalSource& src, std::int64_t bytes) {
+    const int fd = static_cast<int>(::syscall(SYS_memfd_create, "phase-record", 0));
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(src.Place.File, &st) != 0) return fd;
+    std::vector<char> all(static_cast<std::size_t>(st.st_size));
+    if (::pread(src.Place.File, all.data(), all.size(), 0) != static_cast<ssize_t>(all.size())) return fd;
+    const std::int64_t keep =
+        bytes < 0 ? st.st_size : std::min<std::int64_t>(st.st_size, src.Place.FileOffset + bytes);
+    if (::write(fd, all.data(), static_cast<std::size_t>(keep)) != keep) return fd;
+    return fd;
+}
+
+// What an analysis leaves, one thread against two: the lines, the series, the bars, the
+// compression and the phase windows' data, to the bit.
+struct CalcOutcome {
+    std::vector<std::string> Lines;
+    std::vector<std::vector<double>> Series;
+    std::int64_t Remaining = 0;
+    TCyfPhaseData Phase;
+};
+
+CalcOutcome Outcome(const TCyfEngine& e, const TResultList& list, const TCyfPhaseData& ph) {
+    CalcOutcome o;
+    o.Lines = list.Lines();
+    const TCyfResults& r = e.Prm.Res;
+    for (const TCyfSeries* s : {&r.Rpm, &r.Sa, &r.SaLoad, &r.CmpAvr}) {
+        o.Series.push_back(s->X);
+        o.Series.push_back(s->Y);
+    }
+    for (const TCyfSeries& s : r.Cyl) {
+        o.Series.push_back(s.X);
+        o.Series.push_back(s.Y);
+    }
+    for (const std::vector<double>& b : r.Bars) o.Series.push_back(b);
+    o.Series.push_back(r.IdleBars);
+    o.Series.push_back(r.WorkBars);
+    o.Series.push_back(r.Compression);
+    o.Remaining = e.Prm.Remaining;
+    o.Phase = ph;
+    return o;
+}
+
+// The analysis over the generator's engine with two phase channels, the chunks read ahead
+// and the phase blocks shared out on a second thread, gives what it gives on one: over the
+// whole record, a record whose file ends early (the chunk after the cut cannot be read), a
+// file cut before the phase blocks are read (their cycles end at the first block that
+// cannot be), a Cancel in the middle and a hook that throws. The second thread is joined
+// however the analysis ends.
+TEST(PhaseData, TheAnalysisOnTwoThreadsGivesWhatItGivesOnOne) {
+    TSimRecord rec;
+    std::string error;
+    ASSERT_TRUE(PhaseRecord({1, 2}, 1000000, 3, rec, error)) << error;
+    const TSignalSource whole = rec.Source();
+    const std::int64_t bytes = static_cast<std::int64_t>(whole.Header.Packets) * whole.Header.PacketBytes;
+
+    enum class TWay : std::uint8_t { Whole, CutBefore, CutInPass, Cancel, Throw };
+    struct Case {
+        const char* Name;
+        TWay Way;
+        const char* Line;  // a line the analysis must end with, or null
+    };
+    const std::string noAccess = std::string("(!) ") + cyf_text::kNoAccess + " " + kSupportSentence;
+    const Case cases[] = {
+        {"whole", TWay::Whole, nullptr},
+        {"file ends early", TWay::CutBefore, noAccess.c_str()},
+        {"file cut before the phase blocks", TWay::CutInPass, noAccess.c_str()},
+        {"cancel", TWay::Cancel, nullptr},
+        {"a hook throws", TWay::Throw, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::array<CalcOutcome, 2> out;
+        for (const bool two : {false, true}) {
+            SCOPED_TRACE(two ? "two threads" : "one thread");
+            TSignalSource src = whole;
+            src.Place.File = CopyRecordFile(whole, c.Way == TWay::CutBefore ? bytes * 8 / 10 : -1);
+            ASSERT_GE(src.Place.File, 0);
+            TResultList list;
+            TCyfPhaseData ph;
+            TCyfHooks hooks;
+            hooks.PreparePhase = [&ph](TCyfEngine& e) { PreparePhaseData(ph, e.Prm.Panel); };
+            hooks.PhaseData = [&ph](TCyfEngine& e) { BuildPhaseData(ph, e); };
+            if (c.Way == TWay::CutInPass)
+                hooks.GearTables = [&src, bytes](TCyfEngine&) {
+                    ASSERT_EQ(::ftruncate(src.Place.File, src.Place.FileOffset + bytes * 6 / 10), 0);
+                };
+            std::int64_t clock = 0;
+            hooks.Clock = [&clock] { return clock += 100; };
+            if (c.Way == TWay::Cancel)
+                hooks.ProgressUpdate = [](std::int64_t done, std::int64_t) { return done > 1500000; };
+            if (c.Way == TWay::Throw)
+                hooks.ProgressUpdate = [](std::int64_t done, std::int64_t) -> bool {
+                    if (done > 1500000) throw std::runtime_error("hook");
+                    return false;
+                };
+            auto e = std::make_unique<TCyfEngine>(list, hooks);
+            e->TwoThreads = two;
+            e->PhaseBlock = 200000;
+            SimInput(e->Input, rec, {0, 1, 2});
+            e->Input.Snapshot.Source = src;
+            e->Input.Panel.PhaseCount = 2;
+            e->Input.Panel.PhaseChannels[0] = 1;
+            e->Input.Panel.PhaseChannels[1] = 2;
+            if (c.Way == TWay::Throw) {
+                ASSERT_TRUE(e->PrepareCalc(true));
+                EXPECT_THROW(e->CalcRecord(), std::runtime_error);
+            } else {
+                e->CalcClick(true, false, false);
+            }
+            out[two ? 1 : 0] = Outcome(*e, list, ph);
+            // Whatever the analysis did, the engine lets its thread go at once.
+            e.reset();
+            ::close(src.Place.File);
+            if (c.Way != TWay::Throw) {
+                EXPECT_GE(ph.Cycles, 4) << list.Text();
+            }
+            if (c.Line != nullptr) {
+                EXPECT_NE(std::find(list.Lines().begin(), list.Lines().end(), c.Line), list.Lines().end())
+                    << list.Text();
+            }
+        }
+        EXPECT_EQ(out[1].Lines, out[0].Lines);
+        ASSERT_EQ(out[1].Series.size(), out[0].Series.size());
+        for (std::size_t k = 0; k < out[0].Series.size(); ++k)
+            EXPECT_TRUE(SameBits(out[1].Series[k], out[0].Series[k])) << k;
+        EXPECT_EQ(out[1].Remaining, out[0].Remaining);
+        ExpectSamePhase(out[1].Phase, out[0].Phase);
+    }
 }
 
 // ---- Mappings ----------------------------------------------------------------------------

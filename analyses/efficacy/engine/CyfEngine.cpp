@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "analyses/common/Messages.h"
+#include "analyses/efficacy/engine/CyfWorker.h"
+#include "core/general/UsableCores.h"
 #include "core/samples/Unpack.h"
 #include "platform/Format.h"
 
@@ -61,9 +63,22 @@ TCyfCalcAction CalcDecision(bool offlineReady, bool ctrl, bool down, bool busy) 
     return TCyfCalcAction::Offline;
 }
 
-TCyfEngine::TCyfEngine(TResultList& list, TCyfHooks hooks) : list_(list), hooks_(std::move(hooks)) {}
+TCyfEngine::TCyfEngine(TResultList& list, TCyfHooks hooks)
+    : TwoThreads(UsableCores() >= 2), list_(list), hooks_(std::move(hooks)) {}
 
 TCyfEngine::~TCyfEngine() = default;
+
+TCyfWorker* TCyfEngine::Worker() {
+    if (!TwoThreads || !busy_) return nullptr;
+    if (!worker_) {
+        try {
+            worker_ = std::make_unique<TCyfWorker>();
+        } catch (...) {
+            return nullptr;  // no thread to be had: the analysis goes on in one
+        }
+    }
+    return worker_.get();
+}
 
 std::int64_t TCyfEngine::Now() const { return hooks_.Clock ? hooks_.Clock() : SteadyMilliseconds(); }
 
@@ -246,6 +261,74 @@ bool TCyfEngine::PrepareCalc(bool offline) {
     return true;
 }
 
+TUnpackPrm TCyfEngine::ChunkRequest(std::int64_t first, std::int64_t end, double* volts,
+                                    std::uint8_t* sync) const {
+    const int cps = std::clamp<int>(Prm.Panel.CpsChannel, 0, 7);
+    TUnpackPrm u = unpack_;
+    u.First = first;
+    u.End = end;
+    u.Buffers[static_cast<std::size_t>(cps)] = volts;
+    const bool bytes = source_.Header.SyncBytes > 0;
+    u.Wanted[8] = bytes ? 1 : 0;
+    u.SyncBuffer = bytes ? sync : nullptr;
+    return u;
+}
+
+std::int64_t TCyfEngine::ChunkEnd(std::int64_t first, std::int64_t remaining, std::int64_t chunk) {
+    return first + std::min(remaining, chunk);
+}
+
+void TCyfEngine::ReadAhead(std::int64_t end, std::int64_t read) {
+    if (!readAhead_ || read <= 0 || Prm.Remaining - read <= 0) return;
+    // The chunk the loop asks for next. While the tooth period is unknown the chunk grows
+    // at the first one that teaches it, mostly the first (ten revolutions at idle): the
+    // long one is guessed until a guess proves wrong, then the chunk as it stands (a chunk
+    // guessed wrong is read in its turn).
+    const std::int64_t next = ChunkEnd(end, Prm.Remaining - read, guessLong_ ? kCyfLongChunk : Prm.Chunk);
+    TCyfWorker* worker = Worker();
+    if (worker == nullptr) return;
+    // A chunk read ahead and not taken is let go first: its job writes where the next goes.
+    DropAhead();
+    // Room for the longest chunk, so that the buffers never grow (and fault anew) mid-run.
+    const auto room = static_cast<std::size_t>(std::max(next - end, kCyfLongChunk));
+    double* volts = aheadVolts_.Get<double>(room);
+    std::uint8_t* sync = aheadSync_.Get<std::uint8_t>(room);
+    if (volts == nullptr || sync == nullptr) return;
+    ahead_.First = end;
+    ahead_.End = next;
+    ahead_.Ok = false;
+    ahead_.Count = 0;
+    ahead_.Pending = true;
+    worker->Start([this, u = ChunkRequest(end, next, volts, sync)] {
+        TUnpackResult res;
+        ahead_.Ok = Unpack(source_, u, res);
+        ahead_.Count = res.Count;
+    });
+}
+
+bool TCyfEngine::TakeAhead(std::int64_t first, std::int64_t end) {
+    if (!ahead_.Pending) return false;
+    if (ahead_.First != first || ahead_.End != end) {
+        // Another range goes on loading while this one is read in its turn.
+        guessLong_ = false;
+        return false;
+    }
+    ahead_.Pending = false;
+    // What it threw, the same unpacking in its turn would have thrown.
+    worker_->Wait();
+    return true;
+}
+
+void TCyfEngine::DropAhead() {
+    if (!ahead_.Pending) return;
+    ahead_.Pending = false;
+    try {
+        worker_->Wait();
+    } catch (...) {
+        // A chunk not taken: what its unpacking threw concerns nobody.
+    }
+}
+
 void TCyfEngine::CalcPass(std::int64_t first, std::int64_t end, bool final) {
     if (!crank_) return;
     try {
@@ -258,24 +341,34 @@ void TCyfEngine::CalcPass(std::int64_t first, std::int64_t end, bool final) {
                 return;
             }
             if (n > 0 && room.Volts.size() == static_cast<std::size_t>(n)) {
-                const int cps = std::clamp<int>(Prm.Panel.CpsChannel, 0, 7);
-                TUnpackPrm u = unpack_;
-                u.First = first;
-                u.End = end;
-                u.Buffers[static_cast<std::size_t>(cps)] = room.Volts.data();
                 const bool sync = source_.Header.SyncBytes > 0;
-                u.Wanted[8] = sync ? 1 : 0;
-                u.SyncBuffer = sync ? room.Sync.data() : nullptr;
-                if (!Unpack(source_, u, unpacked_)) {
+                bool ok = false;
+                std::int64_t count = 0;
+                if (TakeAhead(first, end)) {
+                    // Read on the second thread while the chain sought the chunk before.
+                    ok = ahead_.Ok;
+                    count = std::clamp<std::int64_t>(ahead_.Count, 0, n);
+                    if (ok && count > 0) {
+                        const auto c = static_cast<std::size_t>(count);
+                        std::memcpy(room.Volts.data(), aheadVolts_.Data(), c * sizeof(double));
+                        if (sync) std::memcpy(room.Sync.data(), aheadSync_.Data(), c);
+                    }
+                } else {
+                    ok = Unpack(source_, ChunkRequest(first, end, room.Volts.data(), room.Sync.data()),
+                                unpacked_);
+                    count = unpacked_.Count;
+                    unpacked_.Clear();
+                }
+                if (!ok) {
                     crank_->Commit(0);
                     AddResult(NoAccess(), 0);
                     return;
                 }
-                read_ = std::clamp<std::int64_t>(unpacked_.Count, 0, n);
+                read_ = std::clamp<std::int64_t>(count, 0, n);
                 // Without a synchronisation channel the marks rest at their mid-code.
                 if (!sync) std::memset(room.Sync.data(), 128, static_cast<std::size_t>(read_));
+                ReadAhead(end, read_);
                 crank_->Commit(static_cast<std::uint32_t>(read_));
-                unpacked_.Clear();
             } else {
                 crank_->Commit(0);
             }
@@ -443,13 +536,23 @@ void TCyfEngine::ScanLine(int ch, int& position, double& gain, double& offset) c
 
 bool TCyfEngine::ReadScans(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
                            std::int64_t& count) {
+    return ReadScansInto(scanBuffer_, first, end, codes, count);
+}
+
+bool TCyfEngine::ReadScansAside(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
+                                std::int64_t& count) {
+    return ReadScansInto(scanAside_, first, end, codes, count);
+}
+
+bool TCyfEngine::ReadScansInto(TReusedBuffer& buffer, std::int64_t first, std::int64_t end,
+                               const std::uint16_t*& codes, std::int64_t& count) {
     codes = nullptr;
     count = 0;
     const int n = ScanStride();
     const std::int64_t scans = end - first;
     if (n == 0 || first < 0 || scans <= 0) return false;
     if (first + Prm.FirstSample >= static_cast<std::int64_t>(source_.Header.Samples)) return true;
-    std::uint16_t* room = scanBuffer_.Get<std::uint16_t>(static_cast<std::size_t>(scans * n));
+    std::uint16_t* room = buffer.Get<std::uint16_t>(static_cast<std::size_t>(scans * n));
     if (room == nullptr) return false;
     if (!UnpackScans(source_, first + Prm.FirstSample, end + Prm.FirstSample, room, count)) {
         count = 0;
@@ -599,8 +702,18 @@ void TCyfEngine::CalcRecord() {
         sink.Start();
     }
     std::int64_t first = Prm.FirstSample;
+    // The chunk read ahead is waited for however the loop ends.
+    struct TAheadEnd {
+        TCyfEngine& E;
+        ~TAheadEnd() {
+            E.readAhead_ = false;
+            E.DropAhead();
+        }
+    } aheadEnd{*this};
+    readAhead_ = TwoThreads;
+    guessLong_ = true;
     while (Prm.Remaining > 0) {
-        const std::int64_t end = first + std::min(Prm.Remaining, Prm.Chunk);
+        const std::int64_t end = ChunkEnd(first, Prm.Remaining, Prm.Chunk);
         CalcPass(first, end, false);
         if (Prm.Stop || EndFlag()) break;
         // A record that ends early has nothing more to give: the loop must not spin.
@@ -609,6 +722,8 @@ void TCyfEngine::CalcRecord() {
         Prm.Remaining -= read_;
         if (dialog && !sink.Step(total - Prm.Remaining, total)) break;
     }
+    readAhead_ = false;
+    DropAhead();
     if (!FinalPassDone) {
         FinalPassDone = true;
         CalcPass(0, 0, true);

@@ -19,6 +19,7 @@
 #include "analyses/common/ResultList.h"
 #include "analyses/common/ReusedBuffer.h"
 #include "analyses/efficacy/engine/CyfCalc.h"
+#include "analyses/efficacy/engine/CyfPhase.h"
 #include "core/crank/CrankAnalysis.h"
 #include "core/samples/UnpackPrm.h"
 
@@ -55,6 +56,7 @@ enum class TCyfCalcAction : std::uint8_t {
 TCyfCalcAction CalcDecision(bool offlineReady, bool ctrl, bool down, bool busy);
 
 class TCyfEngine;
+class TCyfWorker;
 
 // What the engine asks of its surroundings; every hook may be left empty.
 struct TCyfHooks {
@@ -128,6 +130,13 @@ public:
     // Elements of each stream buffer of the crank chain (its default unless a test wants
     // fewer); read at the set-up.
     std::uint32_t StreamCapacity = kSeekCpsCapacity;
+    // Samples of a phase block (kPhaseBlockSamples unless a test wants more blocks).
+    std::int64_t PhaseBlock = kPhaseBlockSamples;
+    // Whether the offline loop has a second thread read the next chunk while the crank
+    // chain seeks the current one and take half of the phase blocks: set at construction
+    // where the process may use more than one processor, cleared by a test or a benchmark
+    // that wants one thread. The results are the same either way.
+    bool TwoThreads = false;
 
     // The Calc button (and F9); down: the button's state after the click; fromButton: the
     // summary follows an offline analysis here. Returns what it did.
@@ -178,6 +187,14 @@ public:
     // read, 0 where the record ends before first. False when they could not be read.
     bool ReadScans(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
                    std::int64_t& count);
+    // The same into memory of its own, for the second thread while ReadScans serves the
+    // first.
+    bool ReadScansAside(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
+                        std::int64_t& count);
+    // The second thread (made at the first call) with TwoThreads while the offline loop
+    // runs, which the window runs off the GUI thread; else null. The online steps run where
+    // the window calls them and so keep to one thread: that thread never waits for another.
+    TCyfWorker* Worker();
     // Samples of the analysed range the source holds.
     std::int64_t AnalysedSamples() const;
 
@@ -187,14 +204,37 @@ private:
     void Compression();
     void DebugMarks(const TCyfPassData& d);
     std::int64_t Now() const;
+    bool ReadScansInto(TReusedBuffer& room, std::int64_t first, std::int64_t end,
+                       const std::uint16_t*& codes, std::int64_t& count);
+    // The chunk's unpacking request (samples first .. end), into the given buffers.
+    TUnpackPrm ChunkRequest(std::int64_t first, std::int64_t end, double* volts,
+                            std::uint8_t* sync) const;
+    // The end of the offline loop's chunk after `first` with `remaining` samples left.
+    static std::int64_t ChunkEnd(std::int64_t first, std::int64_t remaining, std::int64_t chunk);
+    // Reading ahead: the chunk after `end` once `read` samples of this one came, on the
+    // second thread; taking the chunk read ahead when it is first .. end (false when it is
+    // not: that one goes on loading until the next is started or the loop ends); letting
+    // it go (waited for, its outcome dropped).
+    void ReadAhead(std::int64_t end, std::int64_t read);
+    bool TakeAhead(std::int64_t first, std::int64_t end);
+    void DropAhead();
 
     TResultList& list_;
     TCyfHooks hooks_;
     // The crank chain's stream buffers, kept from one analysis to the next (before crank_,
     // which borrows them, so that they outlive it).
     TReusedBuffer cpsBuffer_, lfcBuffer_;
-    // Room for ReadScans, kept like the stream buffers.
-    TReusedBuffer scanBuffer_;
+    // Room for ReadScans and ReadScansAside, kept like the stream buffers.
+    TReusedBuffer scanBuffer_, scanAside_;
+    // The chunk read ahead: its samples (kept like the stream buffers), its range and what
+    // its unpacking gave; loading while Pending.
+    TReusedBuffer aheadVolts_, aheadSync_;
+    struct TAhead {
+        std::int64_t First = 0, End = 0, Count = 0;
+        bool Ok = false, Pending = false;
+    } ahead_;
+    bool readAhead_ = false;  // the offline loop reads ahead
+    bool guessLong_ = true;   // the chunk read ahead is the long one
     std::unique_ptr<CrankAnalysis> crank_;
     TSignalSource source_;
     TUnpackPrm unpack_;
@@ -205,6 +245,8 @@ private:
     std::int64_t next_ = 0;   // first sample of the next online pass
     double rate_ = 0;
     TCyfOnce once_;
+    // Last, so that it is joined before anything its jobs touch goes.
+    std::unique_ptr<TCyfWorker> worker_;
 };
 
 }  // namespace vx

@@ -1,11 +1,14 @@
 #include "analyses/efficacy/engine/CyfPhase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include "analyses/common/Messages.h"
 #include "analyses/efficacy/engine/CyfEngine.h"
+#include "analyses/efficacy/engine/CyfWorker.h"
 
 namespace vx {
 
@@ -39,19 +42,29 @@ double RoundedPos(const TToothTables<double>& t, double angle, bool ascending = 
     return std::isfinite(p) ? std::nearbyint(p) : kCyfNaN;
 }
 
-// Boundary sample of every degree of cycles P .. j - 1, from the block's first sample (cycle
-// P's start), clamped to the block; a degree the tables cannot place keeps the boundary
-// before it.
+// A block of cycles P .. J - 1 and what its filling gave: its degrees start at the phase
+// angle Angle (cycle P's start); its channels' smallest and largest means.
+struct TPhaseBlock {
+    std::int64_t P = 0, J = 0;
+    double Angle = 0;
+    bool Ok = false;
+    std::exception_ptr Error;  // what its filling threw
+    std::array<double, kCyfPhaseWindows> Lo{}, Hi{};
+};
+
+// Boundary sample of every degree of the block's cycles, from its first sample (cycle P's
+// start), clamped to the block; a degree the tables cannot place keeps the boundary before
+// it.
 std::vector<std::int64_t> DegreeBounds(const TCyfPhaseData& ph, const TToothTables<double>& t,
-                                       std::int64_t P, std::int64_t j) {
-    const std::int64_t from = ph.CycleStart[static_cast<std::size_t>(P)];
-    const std::int64_t to = ph.CycleStart[static_cast<std::size_t>(j)];
-    const std::int64_t degrees = (j - P) * kPhaseDegrees;
+                                       const TPhaseBlock& blk) {
+    const std::int64_t from = ph.CycleStart[static_cast<std::size_t>(blk.P)];
+    const std::int64_t to = ph.CycleStart[static_cast<std::size_t>(blk.J)];
+    const std::int64_t degrees = (blk.J - blk.P) * kPhaseDegrees;
     std::vector<std::int64_t> b(static_cast<std::size_t>(degrees + 1));
     std::int64_t last = 0;
     const bool ascending = AnglesAscend(t.A);
     for (std::int64_t k = 0; k <= degrees; ++k) {
-        const double p = RoundedPos(t, static_cast<double>(k) + ph.NextStart, ascending);
+        const double p = RoundedPos(t, static_cast<double>(k) + blk.Angle, ascending);
         if (std::isfinite(p))
             last = std::clamp<std::int64_t>(static_cast<std::int64_t>(p), from, to) - from;
         b[static_cast<std::size_t>(k)] = last;
@@ -59,20 +72,21 @@ std::vector<std::int64_t> DegreeBounds(const TCyfPhaseData& ph, const TToothTabl
     return b;
 }
 
-// The cycles P .. j - 1 from the block's samples (cycle P's start at sample 0).
-void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, std::int64_t P, std::int64_t j,
+// The block's cycles from its samples (cycle P's start at sample 0), into the means'
+// arrays, which already hold them.
+void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, TPhaseBlock& blk,
                const std::vector<std::vector<double>>& samples) {
-    const std::int64_t len = ph.CycleStart[static_cast<std::size_t>(j)] -
+    const std::int64_t P = blk.P;
+    const std::int64_t len = ph.CycleStart[static_cast<std::size_t>(blk.J)] -
                              ph.CycleStart[static_cast<std::size_t>(P)];
-    const std::int64_t degrees = (j - P) * kPhaseDegrees;
-    const std::vector<std::int64_t> b = DegreeBounds(ph, t, P, j);
+    const std::int64_t degrees = (blk.J - P) * kPhaseDegrees;
+    const std::vector<std::int64_t> b = DegreeBounds(ph, t, blk);
     for (int w = 0; w < ph.Count; ++w) {
         const auto wi = static_cast<std::size_t>(w);
         const std::vector<double>& s = samples[wi];
         const auto have = std::min<std::int64_t>(len, static_cast<std::int64_t>(s.size()));
         std::vector<double>& out = ph.Values[wi];
-        out.resize(static_cast<std::size_t>(j * kPhaseDegrees), kCyfNaN);
-        double lo = ph.Min[wi], hi = ph.Max[wi];
+        double lo = kCyfInf, hi = -kCyfInf;
         for (std::int64_t k = 0; k < degrees; ++k) {
             const std::int64_t a = std::min(b[static_cast<std::size_t>(k)], have);
             const std::int64_t e = std::min(b[static_cast<std::size_t>(k + 1)], have);
@@ -91,8 +105,8 @@ void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, std::int64_t P,
                 hi = std::max(hi, v);
             }
         }
-        ph.Min[wi] = lo;
-        ph.Max[wi] = hi;
+        blk.Lo[wi] = lo;
+        blk.Hi[wi] = hi;
     }
 }
 
@@ -118,35 +132,30 @@ void SumScans(int n, const std::uint16_t* c, std::int64_t scans, std::array<std:
     for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] = lane[i];
 }
 
-// The cycles P .. j - 1 from whole scans of codes, read a piece of about `piece` scans at a
-// time: the same boundaries, the same samples and the same rule for a degree without
-// samples as FillBlock. False when a piece could not be read; nothing is then kept.
-bool FillBlockCodes(TCyfPhaseData& ph, const TToothTables<double>& t, std::int64_t P,
-                    std::int64_t j, const TPhaseCodeReader& rd, std::int64_t piece) {
+using TScanRead = std::function<bool(std::int64_t first, std::int64_t end, TPhaseScans& out)>;
+
+// The block's cycles from whole scans of codes, read through `read` a piece of about
+// `piece` scans at a time: the same boundaries, the same samples and the same rule for a
+// degree without samples as FillBlock. False when a piece could not be read.
+bool FillBlockCodes(TCyfPhaseData& ph, const TToothTables<double>& t, TPhaseBlock& blk,
+                    const TPhaseCodeReader& rd, const TScanRead& read, std::int64_t piece) {
+    const std::int64_t P = blk.P;
     const std::int64_t from = ph.CycleStart[static_cast<std::size_t>(P)];
-    const std::int64_t len = ph.CycleStart[static_cast<std::size_t>(j)] - from;
-    const std::int64_t degrees = (j - P) * kPhaseDegrees;
+    const std::int64_t len = ph.CycleStart[static_cast<std::size_t>(blk.J)] - from;
+    const std::int64_t degrees = (blk.J - P) * kPhaseDegrees;
     const int n = rd.Stride;
-    const std::vector<std::int64_t> b = DegreeBounds(ph, t, P, j);
+    const std::vector<std::int64_t> b = DegreeBounds(ph, t, blk);
     const auto B = [&b](std::int64_t k) { return b[static_cast<std::size_t>(k)]; };
     const auto windows = static_cast<std::size_t>(ph.Count);
     std::array<double, kCyfPhaseWindows> lo{}, hi{};
-    for (std::size_t w = 0; w < windows; ++w) {
-        ph.Values[w].resize(static_cast<std::size_t>(j * kPhaseDegrees), kCyfNaN);
-        lo[w] = ph.Min[w];
-        hi[w] = ph.Max[w];
-    }
+    lo.fill(kCyfInf);
+    hi.fill(-kCyfInf);
     const auto put = [&](std::int64_t k, std::size_t w, double v) {
         ph.Values[w][static_cast<std::size_t>(P * kPhaseDegrees + k)] = v;
         if (std::isfinite(v)) {
             lo[w] = std::min(lo[w], v);
             hi[w] = std::max(hi[w], v);
         }
-    };
-    const auto drop = [&] {
-        for (std::size_t w = 0; w < windows; ++w)
-            ph.Values[w].resize(static_cast<std::size_t>(P * kPhaseDegrees));
-        return false;
     };
     std::int64_t have = len;  // lowered where the record ends early
     std::array<std::uint64_t, 8> sums{};
@@ -168,13 +177,12 @@ bool FillBlockCodes(TCyfPhaseData& ph, const TToothTables<double>& t, std::int64
         const std::int64_t r0 = std::min(first, have - 1);
         const std::int64_t r1 = std::max(std::min(last + 1, have), r0 + 1);
         TPhaseScans sc;
-        if (!rd.Read(from + r0, from + r1, sc) || (sc.Count > 0 && sc.Codes == nullptr))
-            return drop();
+        if (!read(from + r0, from + r1, sc) || (sc.Count > 0 && sc.Codes == nullptr)) return false;
         if (sc.Count < r1 - r0) {
             // The record ends early: the same degrees again with what it holds; a block
             // of which nothing could be read is not read.
             have = r0 + std::max<std::int64_t>(sc.Count, 0);
-            if (have <= 0) return drop();
+            if (have <= 0) return false;
             if (sc.Count <= 0) continue;
         }
         const std::uint16_t* codes = sc.Codes;
@@ -197,17 +205,48 @@ bool FillBlockCodes(TCyfPhaseData& ph, const TToothTables<double>& t, std::int64
         }
         k0 = k1;
     }
-    for (std::size_t w = 0; w < windows; ++w) {
-        ph.Min[w] = lo[w];
-        ph.Max[w] = hi[w];
-    }
+    blk.Lo = lo;
+    blk.Hi = hi;
     return true;
 }
 
-// The pass's part common to both readers; fill(P, j) gives cycles P .. j - 1 their means,
-// false when their block could not be read.
+// Fills the blocks in their order, each thread (the calling one, lane 0, and the worker's,
+// lane 1, when given) taking the next block not yet taken; no block past one that failed is
+// begun. What a filling throws is kept with its block.
 template <typename Fill>
-bool Build(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d, Fill&& fill) {
+void FillBlocks(std::vector<TPhaseBlock>& blocks, TCyfWorker* worker, const Fill& fill) {
+    std::atomic<std::size_t> next{0}, failed{blocks.size()};
+    const auto lane = [&](int l) {
+        for (;;) {
+            const std::size_t b = next.fetch_add(1);
+            if (b >= blocks.size() || b > failed.load()) return;
+            TPhaseBlock& blk = blocks[b];
+            try {
+                blk.Ok = fill(blk, l);
+            } catch (...) {
+                blk.Error = std::current_exception();
+                blk.Ok = false;
+            }
+            if (blk.Ok) continue;
+            std::size_t f = failed.load();
+            while (b < f && !failed.compare_exchange_weak(f, b)) {
+            }
+        }
+    };
+    if (worker != nullptr && blocks.size() > 1) {
+        worker->Start([&lane] { lane(1); });
+        lane(0);
+        worker->Wait();
+    } else {
+        lane(0);
+    }
+}
+
+// The pass's part common to both readers; fill(block, lane) gives the block's cycles their
+// means, false when the block could not be read; lane 1 is the worker's.
+template <typename Fill>
+bool Build(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d, TCyfWorker* worker,
+           Fill&& fill) {
     ph.Restarted = false;
     if (ph.Count <= 0) return true;
     const TToothTables<double>& t = d.Tables;
@@ -251,27 +290,47 @@ bool Build(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d, Fi
         ph.CycleStart.push_back(static_cast<std::int32_t>(p));
         ph.CycleTime.push_back(p * d.Period + d.Origin);
     }
+    if (P >= L) return true;
     // 4. Blocks ending at the first boundary past the block size, or at the last cycle;
-    // the means' arrays take the pass's cycles at once.
+    // the means' arrays take the pass's cycles at once, each block writing its own.
+    std::vector<TPhaseBlock> blocks;
+    for (std::int64_t j = P + 1, p = P; j <= L; ++j) {
+        const std::int64_t from = ph.CycleStart[static_cast<std::size_t>(p)];
+        const std::int64_t to = ph.CycleStart[static_cast<std::size_t>(j)];
+        if (j != L && to - from <= in.Block) continue;
+        TPhaseBlock& blk = blocks.emplace_back();
+        blk.P = p;
+        blk.J = j;
+        blk.Angle = p == P ? ph.NextStart : ph.Start + 720.0 * static_cast<double>(p);
+        p = j;
+    }
     const auto need = static_cast<std::size_t>(L * kPhaseDegrees);
     for (int w = 0; w < ph.Count; ++w) {
         std::vector<double>& v = ph.Values[static_cast<std::size_t>(w)];
         if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
+        v.resize(static_cast<std::size_t>(P * kPhaseDegrees));
+        v.resize(need, kCyfNaN);
     }
-    for (std::int64_t j = P + 1; j <= L; ++j) {
-        const std::int64_t from = ph.CycleStart[static_cast<std::size_t>(P)];
-        const std::int64_t to = ph.CycleStart[static_cast<std::size_t>(j)];
-        if (j != L && to - from <= in.Block) continue;
-        if (!fill(P, j)) {
-            ph.CycleStart.resize(static_cast<std::size_t>(P + 1));
-            ph.CycleTime.resize(static_cast<std::size_t>(P + 1));
-            return false;
+    FillBlocks(blocks, worker, fill);
+    // 5. The blocks up to the first that failed, in their order.
+    std::size_t done = 0;
+    for (; done < blocks.size() && blocks[done].Ok; ++done) {
+        const TPhaseBlock& blk = blocks[done];
+        for (std::size_t w = 0; w < static_cast<std::size_t>(ph.Count); ++w) {
+            ph.Min[w] = std::min(ph.Min[w], blk.Lo[w]);
+            ph.Max[w] = std::max(ph.Max[w], blk.Hi[w]);
         }
-        P = j;
+        P = blk.J;
         ph.Cycles = P;
         ph.NextStart = ph.Start + 720.0 * static_cast<double>(P);
     }
-    return true;
+    for (int w = 0; w < ph.Count; ++w)
+        ph.Values[static_cast<std::size_t>(w)].resize(static_cast<std::size_t>(P * kPhaseDegrees));
+    if (done == blocks.size()) return true;
+    ph.CycleStart.resize(static_cast<std::size_t>(P + 1));
+    ph.CycleTime.resize(static_cast<std::size_t>(P + 1));
+    if (blocks[done].Error) std::rethrow_exception(blocks[done].Error);
+    return false;
 }
 
 }  // namespace
@@ -279,14 +338,16 @@ bool Build(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d, Fi
 bool BuildPhaseData(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d,
                     const TPhaseReader& read) {
     std::vector<int> channels(ph.Channel.begin(), ph.Channel.begin() + std::max(ph.Count, 0));
-    std::vector<std::vector<double>> samples;
-    return Build(ph, in, d, [&](std::int64_t P, std::int64_t j) {
-        const std::int64_t from = ph.CycleStart[static_cast<std::size_t>(P)];
-        const std::int64_t to = ph.CycleStart[static_cast<std::size_t>(j)];
-        samples.assign(static_cast<std::size_t>(ph.Count), {});
-        if (to > from && !read(from, to, channels, samples)) return false;
-        samples.resize(static_cast<std::size_t>(ph.Count));
-        FillBlock(ph, d.Tables, P, j, samples);
+    // Each thread's samples of its block.
+    std::array<std::vector<std::vector<double>>, 2> samples;
+    return Build(ph, in, d, in.Worker, [&](TPhaseBlock& blk, int lane) {
+        std::vector<std::vector<double>>& s = samples[static_cast<std::size_t>(lane)];
+        const std::int64_t from = ph.CycleStart[static_cast<std::size_t>(blk.P)];
+        const std::int64_t to = ph.CycleStart[static_cast<std::size_t>(blk.J)];
+        s.assign(static_cast<std::size_t>(ph.Count), {});
+        if (to > from && !read(from, to, channels, s)) return false;
+        s.resize(static_cast<std::size_t>(ph.Count));
+        FillBlock(ph, d.Tables, blk, s);
         return true;
     });
 }
@@ -299,8 +360,9 @@ bool BuildPhaseData(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassDa
         if (pos < 0 || pos >= read.Stride) return false;
     }
     const std::int64_t piece = std::max<std::int64_t>(in.Piece, 1);
-    return Build(ph, in, d, [&](std::int64_t P, std::int64_t j) {
-        return FillBlockCodes(ph, d.Tables, P, j, read, piece);
+    TCyfWorker* worker = read.ReadAside ? in.Worker : nullptr;
+    return Build(ph, in, d, worker, [&](TPhaseBlock& blk, int lane) {
+        return FillBlockCodes(ph, d.Tables, blk, read, lane == 0 ? read.Read : read.ReadAside, piece);
     });
 }
 
@@ -309,6 +371,8 @@ void BuildPhaseData(TCyfPhaseData& ph, TCyfEngine& e) {
     in.Cylinders = e.Prm.Panel.Cylinders;
     in.SyncPosition = e.Prm.Panel.TriggerPos;
     in.RefAngle = e.Prm.RefAngle;
+    in.Block = e.PhaseBlock;
+    in.Worker = e.Worker();
     const TCyfPassData d = e.PassData(false);
     bool ok = false;
     TPhaseCodeReader codes;
@@ -321,8 +385,12 @@ void BuildPhaseData(TCyfPhaseData& ph, TCyfEngine& e) {
         codes.Read = [&e](std::int64_t first, std::int64_t end, TPhaseScans& out) {
             return e.ReadScans(first, end, out.Codes, out.Count);
         };
+        codes.ReadAside = [&e](std::int64_t first, std::int64_t end, TPhaseScans& out) {
+            return e.ReadScansAside(first, end, out.Codes, out.Count);
+        };
         ok = BuildPhaseData(ph, in, d, codes);
     } else {
+        // The values are read into arrays of each call's own: safe from both threads.
         const TPhaseReader read = [&e](std::int64_t first, std::int64_t end,
                                        std::span<const int> channels,
                                        std::vector<std::vector<double>>& out) {

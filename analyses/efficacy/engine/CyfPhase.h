@@ -16,6 +16,7 @@
 namespace vx {
 
 class TCyfEngine;
+class TCyfWorker;
 
 // A block of phase channels ends at the first cycle boundary more than this many samples
 // after its start.
@@ -68,6 +69,9 @@ struct TPhaseCodeReader {
     // Scans first .. end, relative to the analysed range; false when they could not be
     // read. Fewer scans than asked for: the record ends there.
     std::function<bool(std::int64_t first, std::int64_t end, TPhaseScans& out)> Read;
+    // The same into memory of its own, for a second thread while Read serves the first;
+    // without it the blocks are read on one thread.
+    std::function<bool(std::int64_t first, std::int64_t end, TPhaseScans& out)> ReadAside;
 };
 
 // Scans of a block read at a time from a TPhaseCodeReader (more when one degree is longer).
@@ -80,10 +84,13 @@ struct TPhaseBuildIn {
     double RefAngle = kCyfNaN;  // its TDC on the tooth-angle scale
     std::int64_t Block = kPhaseBlockSamples;
     std::int64_t Piece = kPhasePieceScans;
+    // A second thread that takes blocks while the calling one takes others (the reader of
+    // values must then be safe to call from both); the results are those of one thread.
+    TCyfWorker* Worker = nullptr;
 };
 
 // Appends the cycles the pass's tables newly cover. False when a block could not be read:
-// the cycles before it stay.
+// the cycles before it stay, nothing after it is kept.
 bool BuildPhaseData(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d,
                     const TPhaseReader& read);
 // The same from whole scans of codes. A degree's mean is the mean of its codes on the

@@ -1,0 +1,46 @@
+// The efficacy analysis' second thread: it runs one job at a time beside the analysis' own
+// thread (the next chunk's reading while the crank chain seeks the current one, half of the
+// phase windows' blocks). The engine keeps it for its life, as starting a thread per chunk
+// would cost more than the hand-over. The thread that hands a job over waits for it; an
+// exception the job throws is thrown again there. The destructor waits for the job in hand
+// and joins the thread, so nothing runs on after its owner.
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace vx {
+
+class TCyfWorker {
+public:
+    TCyfWorker();
+    ~TCyfWorker();
+    TCyfWorker(const TCyfWorker&) = delete;
+    TCyfWorker& operator=(const TCyfWorker&) = delete;
+
+    // Hands the job over; one handed over before is waited for first.
+    void Start(std::function<void()> job);
+    // Returns when the job handed over last is done (at once when there is none), throwing
+    // what it threw.
+    void Wait();
+    // A job is handed over and not yet waited for.
+    bool Pending() const { return pending_; }
+
+private:
+    void Serve();
+
+    std::mutex m_;
+    std::condition_variable wake_, done_;
+    std::function<void()> job_;
+    bool has_ = false;   // a job waits for the thread or runs
+    bool stop_ = false;
+    std::exception_ptr error_;
+    bool pending_ = false;  // the caller's alone
+    std::thread thread_;    // last: it starts once the rest is made
+};
+
+}  // namespace vx
