@@ -1,8 +1,10 @@
 #include "core/crank/CpsScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/crank/CpsEdge.h"
@@ -309,6 +311,313 @@ template <bool kLowSpeed>
     return i;
 }
 
+// ---- Blocks of samples ----
+
+// While the samples are not slow and neither tracker is blanked, the scan takes kBlock
+// samples at a time: first both window sums over the block (two chains of adds, each in
+// the order of the plain scan), then both trackers over the whole block several samples
+// at a time, then the first sample at which anything but a candidate or a hold count
+// happens, which the plain step takes.
+//
+// Over such a stretch a tracker's value is a running minimum (the maximum tracker's a
+// running maximum): a sample it may take (free, or the short mean far enough) replaces
+// the value when lower, else nothing does. So the value after each sample is the lowest
+// of those the tracker may take, the earliest of equal ones, and a sample is a candidate
+// where it is lower than the value before it. Taking the lowest is exact, so the order it
+// is taken in does not change a bit. A sample that is not a number is never taken, as in
+// the plain step. The hold count is the hold less the samples since the last candidate,
+// and the hold sum restarts at each candidate: both are taken back only where the
+// trackers leave the blocks, the sum then added up from the candidate on in the plain
+// order.
+
+constexpr std::int32_t kBlock = 64;
+
+// What the trackers' pass over a block reads besides the samples.
+struct TBlockIn {
+    double StepThr, EdgeThr, InvShort;
+    bool FreeLow, FreeHigh;  // take candidates whatever the short mean (armed)
+};
+
+// The trackers' pass over a block; bit k of a mask is for sample k of the block.
+struct TBlockOut {
+    std::uint64_t CandLow, CandHigh;  // a new candidate
+    std::uint64_t Step;               // a step that blanks either tracker
+    alignas(64) double ValLow[kBlock];  // the trackers' values after each sample
+    alignas(64) double ValHigh[kBlock];
+};
+
+// The pass over kBlock samples x[0..kBlock) (x[-1] is read), shortSum the short window
+// sums at them, low and high the trackers' values before the block.
+using TTrackerPass = void (*)(const double* x, const double* shortSum, const TBlockIn& in,
+                              double low, double high, TBlockOut& out);
+
+#if defined(VX_EDGESCAN_X86)
+#define VX_EDGESCAN_AVX512 "avx512f,avx512dq"
+
+typedef double TV4 __attribute__((vector_size(32)));
+typedef std::int64_t TM4 __attribute__((vector_size(32)));
+typedef double TV8 __attribute__((vector_size(64)));
+
+[[gnu::target("avx2"), gnu::always_inline]] inline TV4 All4(double v) {
+    return TV4{v, v, v, v};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t Bits4(TM4 m) {
+    return static_cast<std::uint32_t>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
+}
+
+[[gnu::target(VX_EDGESCAN_AVX512), gnu::always_inline]] inline TV8 All8(double v) {
+    return TV8{v, v, v, v, v, v, v, v};
+}
+
+// The lanes where a < b (neither a number: false).
+[[gnu::target(VX_EDGESCAN_AVX512), gnu::always_inline]] inline std::uint64_t Lt8(TV8 a, TV8 b) {
+    return _mm512_cmp_pd_mask(reinterpret_cast<__m512d>(a), reinterpret_cast<__m512d>(b),
+                              _CMP_LT_OQ);
+}
+
+[[gnu::target(VX_EDGESCAN_AVX512), gnu::always_inline]] inline std::uint64_t Ordered8(TV8 a) {
+    return _mm512_cmp_pd_mask(reinterpret_cast<__m512d>(a), reinterpret_cast<__m512d>(a),
+                              _CMP_ORD_Q);
+}
+
+// a in the lanes of m, b in the others.
+[[gnu::target(VX_EDGESCAN_AVX512), gnu::always_inline]] inline TV8 Pick8(std::uint64_t m, TV8 a,
+                                                                          TV8 b) {
+    return reinterpret_cast<TV8>(_mm512_mask_blend_pd(static_cast<__mmask8>(m),
+                                                      reinterpret_cast<__m512d>(b),
+                                                      reinterpret_cast<__m512d>(a)));
+}
+
+// Both passes: the same steps on vectors of four and of eight samples. The running
+// minimum within a vector is taken over lanes shifted up by one, two (and four); of the
+// value before and a later one, the later one is kept only when strictly lower.
+[[gnu::target("avx2")]] void TrackersAvx2(const double* x, const double* shortSum,
+                                          const TBlockIn& in, double low, double high,
+                                          TBlockOut& out) {
+    typedef TV4 V;
+    const V stepThr = All4(in.StepThr), stepNeg = All4(-in.StepThr);
+    const V edgeThr = All4(in.EdgeThr), edgeNeg = All4(-in.EdgeThr), inv = All4(in.InvShort);
+    const V inf = All4(std::numeric_limits<double>::infinity()), ninf = -inf;
+    const TM4 freeLow = in.FreeLow ? ~TM4{} : TM4{}, freeHigh = in.FreeHigh ? ~TM4{} : TM4{};
+    V vl = All4(low), vh = All4(high);
+    std::uint64_t candLow = 0, candHigh = 0, step = 0;
+    for (std::int32_t g = 0; g < kBlock; g += 4) {
+        V xs, xp, ss;
+        std::memcpy(&xs, x + g, sizeof xs);
+        std::memcpy(&xp, x + g - 1, sizeof xp);
+        std::memcpy(&ss, shortSum + g, sizeof ss);
+        const V d = xp - xs;             // the previous sample less this one
+        const V s = ss * inv;            // the short mean
+        const V e = s - xs;              // the short mean less this sample
+        const TM4 ord = xs == xs;
+        step |= Bits4((d > stepThr) | (d < stepNeg)) << g;
+        const V ml = ((freeLow | (e < edgeThr)) & ord) ? xs : inf;
+        const V mh = ((freeHigh | (e > edgeNeg)) & ord) ? xs : ninf;
+        V pl = ml, ph = mh, t;
+        t = __builtin_shufflevector(inf, pl, 3, 4, 5, 6);
+        pl = pl < t ? pl : t;
+        t = __builtin_shufflevector(inf, pl, 2, 3, 4, 5);
+        pl = pl < t ? pl : t;
+        t = __builtin_shufflevector(ninf, ph, 3, 4, 5, 6);
+        ph = ph > t ? ph : t;
+        t = __builtin_shufflevector(ninf, ph, 2, 3, 4, 5);
+        ph = ph > t ? ph : t;
+        pl = pl < vl ? pl : vl;
+        ph = ph > vh ? ph : vh;
+        candLow |= Bits4(ml < __builtin_shufflevector(vl, pl, 3, 4, 5, 6)) << g;
+        candHigh |= Bits4(mh > __builtin_shufflevector(vh, ph, 3, 4, 5, 6)) << g;
+        std::memcpy(out.ValLow + g, &pl, sizeof pl);
+        std::memcpy(out.ValHigh + g, &ph, sizeof ph);
+        vl = __builtin_shufflevector(pl, pl, 3, 3, 3, 3);
+        vh = __builtin_shufflevector(ph, ph, 3, 3, 3, 3);
+    }
+    out.CandLow = candLow;
+    out.CandHigh = candHigh;
+    out.Step = step;
+}
+
+[[gnu::target(VX_EDGESCAN_AVX512)]] void TrackersAvx512(const double* x, const double* shortSum,
+                                                        const TBlockIn& in, double low,
+                                                        double high, TBlockOut& out) {
+    typedef TV8 V;
+    const V stepThr = All8(in.StepThr), stepNeg = All8(-in.StepThr);
+    const V edgeThr = All8(in.EdgeThr), edgeNeg = All8(-in.EdgeThr), inv = All8(in.InvShort);
+    const V inf = All8(std::numeric_limits<double>::infinity()), ninf = -inf;
+    const std::uint64_t freeLow = in.FreeLow ? 0xff : 0, freeHigh = in.FreeHigh ? 0xff : 0;
+    V vl = All8(low), vh = All8(high);
+    std::uint64_t candLow = 0, candHigh = 0, step = 0;
+    for (std::int32_t g = 0; g < kBlock; g += 8) {
+        V xs, xp, ss;
+        std::memcpy(&xs, x + g, sizeof xs);
+        std::memcpy(&xp, x + g - 1, sizeof xp);
+        std::memcpy(&ss, shortSum + g, sizeof ss);
+        const V d = xp - xs;
+        const V s = ss * inv;
+        const V e = s - xs;
+        const std::uint64_t ord = Ordered8(xs);
+        step |= (Lt8(stepThr, d) | Lt8(d, stepNeg)) << g;
+        const V ml = Pick8((freeLow | Lt8(e, edgeThr)) & ord, xs, inf);
+        const V mh = Pick8((freeHigh | Lt8(edgeNeg, e)) & ord, xs, ninf);
+        V pl = ml, ph = mh, t;
+        t = __builtin_shufflevector(inf, pl, 7, 8, 9, 10, 11, 12, 13, 14);
+        pl = pl < t ? pl : t;
+        t = __builtin_shufflevector(inf, pl, 6, 7, 8, 9, 10, 11, 12, 13);
+        pl = pl < t ? pl : t;
+        t = __builtin_shufflevector(inf, pl, 4, 5, 6, 7, 8, 9, 10, 11);
+        pl = pl < t ? pl : t;
+        t = __builtin_shufflevector(ninf, ph, 7, 8, 9, 10, 11, 12, 13, 14);
+        ph = ph > t ? ph : t;
+        t = __builtin_shufflevector(ninf, ph, 6, 7, 8, 9, 10, 11, 12, 13);
+        ph = ph > t ? ph : t;
+        t = __builtin_shufflevector(ninf, ph, 4, 5, 6, 7, 8, 9, 10, 11);
+        ph = ph > t ? ph : t;
+        pl = pl < vl ? pl : vl;
+        ph = ph > vh ? ph : vh;
+        candLow |= Lt8(ml, __builtin_shufflevector(vl, pl, 7, 8, 9, 10, 11, 12, 13, 14)) << g;
+        candHigh |= Lt8(__builtin_shufflevector(vh, ph, 7, 8, 9, 10, 11, 12, 13, 14), mh) << g;
+        std::memcpy(out.ValLow + g, &pl, sizeof pl);
+        std::memcpy(out.ValHigh + g, &ph, sizeof ph);
+        vl = __builtin_shufflevector(pl, pl, 7, 7, 7, 7, 7, 7, 7, 7);
+        vh = __builtin_shufflevector(ph, ph, 7, 7, 7, 7, 7, 7, 7, 7);
+    }
+    out.CandLow = candLow;
+    out.CandHigh = candHigh;
+    out.Step = step;
+}
+#endif
+
+// The low n bits.
+[[gnu::always_inline]] inline std::uint64_t LowBits(std::int64_t n) {
+    return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
+// A tracker in the blocks: its value, its last candidate and whether it took one since the
+// blocks began. Before that, Last stands where a candidate would leave the hold count it
+// came in with.
+struct TBlockLane {
+    double Val;
+    std::int64_t Last;
+    bool Taken = false;
+};
+
+// The first sample k < limit of the block (from sample b0 on) at which the lane's hold
+// runs out with no candidate, or limit: the hold runs out at Last + hold - 1 unless a
+// candidate comes before or at it.
+[[gnu::always_inline]] inline std::int32_t HoldEnd(std::int64_t last, std::uint64_t cand,
+                                                   std::int64_t b0, std::int32_t hold,
+                                                   std::int32_t limit) {
+    std::int64_t k = 0;
+    while (k < limit) {
+        const std::int64_t d = std::max(last + hold - 1 - b0, k);
+        if (d >= limit) break;
+        const std::uint64_t w = (cand >> k) & LowBits(d - k + 1);
+        if (w == 0) return static_cast<std::int32_t>(d);
+        last = b0 + k + 63 - std::countl_zero(w);
+        k = d + 1;
+    }
+    return limit;
+}
+
+// The lane back into its tracker's registers before sample j; countIn is the hold count
+// the lane came in with at sample from, idle when it was counting none and not armed.
+[[gnu::always_inline]] inline void UnpackBlockLane(TTrackRegs& t, const TBlockLane& q,
+                                                   std::int32_t from, std::int32_t countIn,
+                                                   bool idle, std::int32_t hold, std::int32_t j,
+                                                   const TScanRun& run) {
+    t.Val = q.Val;
+    const double* x = run.x;
+    if (!q.Taken) {
+        if (idle) return;
+        t.Count = countIn - (j - from);
+        double sum = t.Sum;
+        for (std::int32_t k = from; k < j; ++k) sum += x[k];
+        t.Sum = sum;
+        return;
+    }
+    const auto pos = static_cast<std::int32_t>(q.Last);
+    t.Pos = pos;
+    t.Count = hold - (j - pos);
+    t.MeanSum = run.ring[pos + run.slotOff];
+    t.MeanDue = true;
+    double sum = 0;
+    for (std::int32_t k = pos; k < j; ++k) sum += x[k];
+    t.Sum = sum;
+}
+
+// As ScanPairs (which takes the samples left short of a block), at samples that are not
+// slow and with a hold of two samples or more, a block at a time.
+template <TTrackerPass kPass>
+[[gnu::always_inline]] inline std::int32_t ScanBlocks(TScanRun& run, TScanRegs& R,
+                                                      const TSeekCpsPrm& P, std::int32_t i,
+                                                      std::int32_t to, TScanSample& at) {
+    const TScanLimits& L = R.Limits;
+    const std::int32_t H = P.HalfWin, SH = P.ShortHalf, hold = L.Hold;
+    const double invShort = 1.0 / P.ShortLen;
+    const TBlockIn in{L.StepThr, L.EdgeThr, invShort, R.Low.Armed, R.High.Armed};
+    const std::int32_t from = i;
+    const bool idleLow = R.Low.Count == 0 && !R.Low.Armed;
+    const bool idleHigh = R.High.Count == 0 && !R.High.Armed;
+    // An idle tracker's hold never runs out.
+    const auto lastOf = [&](const TTrackRegs& t, bool idle) {
+        return static_cast<std::int64_t>(from) - hold +
+               (idle ? static_cast<std::int64_t>(kIdle) : t.Count);
+    };
+    TBlockLane lo{R.Low.Val, lastOf(R.Low, idleLow)};
+    TBlockLane hi{R.High.Val, lastOf(R.High, idleHigh)};
+    const std::int32_t countLow = R.Low.Count, countHigh = R.High.Count;
+    const double* x = run.x;
+    alignas(64) double sums[kBlock], shorts[kBlock];
+    TBlockOut out;
+    std::int32_t e = kBlock;
+    while (to - i >= kBlock) {
+        // The window sums, the differences apart so that only the adds are chained.
+        for (std::int32_t k = 0; k < kBlock; ++k) {
+            sums[k] = x[i + k + H] - x[i + k - H];
+            shorts[k] = x[i + k + SH] - x[i + k - SH];
+        }
+        double sum = run.sum, shortSum = run.shortSum;
+        for (std::int32_t k = 0; k < kBlock; ++k) {
+            sums[k] = sum += sums[k];
+            shorts[k] = shortSum += shorts[k];
+        }
+        kPass(x + i, shorts, in, lo.Val, hi.Val, out);
+        e = out.Step != 0 ? std::countr_zero(out.Step) : kBlock;
+        e = HoldEnd(lo.Last, out.CandLow, i, hold, e);
+        e = HoldEnd(hi.Last, out.CandHigh, i, hold, e);
+        // Up to the first sample the plain step takes, its own sums included.
+        std::memcpy(run.ring + i + run.slotOff, sums,
+                    static_cast<std::size_t>(std::min(e + 1, kBlock)) * sizeof(double));
+        const std::uint64_t before = LowBits(e);
+        if (const std::uint64_t w = out.CandLow & before) {
+            lo.Last = i + 63 - std::countl_zero(w);
+            lo.Taken = true;
+        }
+        if (const std::uint64_t w = out.CandHigh & before) {
+            hi.Last = i + 63 - std::countl_zero(w);
+            hi.Taken = true;
+        }
+        if (e > 0) {
+            lo.Val = out.ValLow[e - 1];
+            hi.Val = out.ValHigh[e - 1];
+        }
+        if (e < kBlock) {
+            run.sum = sums[e];
+            run.shortSum = shorts[e];
+            at = TScanSample{x[i + e], sums[e], shorts[e] * invShort, false, 0, 0};
+            i += e;
+            break;
+        }
+        run.sum = sum;
+        run.shortSum = shortSum;
+        i += kBlock;
+    }
+    UnpackBlockLane(R.Low, lo, from, countLow, idleLow, hold, i, run);
+    UnpackBlockLane(R.High, hi, from, countHigh, idleHigh, hold, i, run);
+    if (e < kBlock) return i;
+    return ScanPairs<false>(run, R, P, i, to, at);
+}
+
 // Sample i, its window sums taken, for both trackers one after the other, confirming
 // where due. True when the scan must stop.
 [[gnu::always_inline]] inline bool StepBoth(TScanRegs& R, TSeekCpsPrm& P, std::int32_t i,
@@ -340,7 +649,8 @@ template <bool kWide, bool kLowSpeed>
     return i;
 }
 
-template <bool kWide>
+// kPass, when given, takes the samples a block at a time where it can.
+template <bool kWide, TTrackerPass kPass = nullptr>
 [[gnu::always_inline]] inline void ScanBody(TSeekCpsPrm& P) {
     const std::int32_t end = P.EndPos - P.HalfWin - P.CycleStep;
     if (end <= P.CurPos) return;
@@ -358,8 +668,16 @@ template <bool kWide>
         std::int32_t j;
         if (kWide && R.Low.Blank == 0 && R.High.Blank == 0) {
             TScanSample at{};
-            j = R.Limits.LowSpeed ? ScanPairs<true>(run, R, P, i, to, at)
-                                  : ScanPairs<false>(run, R, P, i, to, at);
+            if (R.Limits.LowSpeed) {
+                j = ScanPairs<true>(run, R, P, i, to, at);
+            } else {
+                if constexpr (kPass != nullptr) {
+                    j = R.Limits.Hold >= 2 ? ScanBlocks<kPass>(run, R, P, i, to, at)
+                                           : ScanPairs<false>(run, R, P, i, to, at);
+                } else {
+                    j = ScanPairs<false>(run, R, P, i, to, at);
+                }
+            }
             // Blanking, a hold running out or a confirmation: one tracker after the other.
             if (j < to) {
                 stop = StepBoth(R, P, j, at, run.x[j - 1]);
@@ -386,17 +704,27 @@ void ScanPlain(TSeekCpsPrm& P) {
 #if defined(VX_EDGESCAN_X86)
 // The same code with the wider instruction set: three-operand forms and blends.
 [[gnu::target("avx2")]] void ScanAvx2(TSeekCpsPrm& P) {
-    ScanBody<true>(P);
+    ScanBody<true, TrackersAvx2>(P);
+}
+
+[[gnu::target(VX_EDGESCAN_AVX512)]] void ScanAvx512(TSeekCpsPrm& P) {
+    ScanBody<true, TrackersAvx512>(P);
 }
 
 bool HasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
+
+bool HasAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+}
 #endif
 
 TEdgeScan PickScan() {
 #if defined(VX_EDGESCAN_X86)
+    if (HasAvx512()) return ScanAvx512;
     if (HasAvx2()) return ScanAvx2;
 #endif
     return ScanPlain;
@@ -416,6 +744,8 @@ bool detail::EdgeScanAvailable(EdgeScanIsa isa) {
 #if defined(VX_EDGESCAN_X86)
         case EdgeScanIsa::Avx2:
             return HasAvx2();
+        case EdgeScanIsa::Avx512:
+            return HasAvx512();
 #endif
         default:
             return false;
@@ -425,6 +755,7 @@ bool detail::EdgeScanAvailable(EdgeScanIsa isa) {
 TEdgeScan detail::EdgeScanOf(EdgeScanIsa isa) {
 #if defined(VX_EDGESCAN_X86)
     if (isa == EdgeScanIsa::Avx2) return ScanAvx2;
+    if (isa == EdgeScanIsa::Avx512) return ScanAvx512;
 #endif
     return isa == EdgeScanIsa::Plain ? ScanPlain : nullptr;
 }

@@ -20,7 +20,7 @@ void ScanEdges(TSeekCpsPrm& P);
 
 namespace detail {
 // The kernels, for tests: the one chosen at start is the widest the processor runs.
-enum class EdgeScanIsa { Plain, Avx2 };
+enum class EdgeScanIsa { Plain, Avx2, Avx512 };
 // False when this processor or build lacks the kernel.
 bool EdgeScanAvailable(EdgeScanIsa isa);
 TEdgeScan EdgeScanOf(EdgeScanIsa isa);
