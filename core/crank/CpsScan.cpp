@@ -874,11 +874,11 @@ void ScanPlain(TSeekCpsPrm& P) {
 
 #if defined(VX_EDGESCAN_X86)
 // The same code with the wider instruction set: three-operand forms and blends.
-[[gnu::target("avx2")]] void ScanAvx2(TSeekCpsPrm& P) {
+[[gnu::target("avx2"), gnu::flatten]] void ScanAvx2(TSeekCpsPrm& P) {
     ScanBody<true, BlockAvx2>(P);
 }
 
-[[gnu::target(VX_EDGESCAN_AVX512)]] void ScanAvx512(TSeekCpsPrm& P) {
+[[gnu::target(VX_EDGESCAN_AVX512), gnu::flatten]] void ScanAvx512(TSeekCpsPrm& P) {
     ScanBody<true, BlockAvx512>(P);
 }
 
