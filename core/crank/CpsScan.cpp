@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "core/crank/CpsEdge.h"
 #include "core/crank/CpsPeriod.h"
@@ -355,7 +356,7 @@ struct TBlockWork {
     const double* xTracks = nullptr;
     const double* TrackShorts = nullptr;
     TBlockIn In{};
-    double Low = 0, High = 0;  // the trackers' values before the block
+    double Low = 0, High = 0;                 // the trackers' values before the block
     std::uint64_t CandLow = 0, CandHigh = 0;  // a new candidate
     std::uint64_t Step = 0;                   // a step that blanks either tracker
     double* ValLow = nullptr;                 // the trackers' values after each sample
@@ -454,10 +455,9 @@ typedef double TV8 __attribute__((vector_size(64)));
 
 // a in the lanes of m, b in the others.
 [[gnu::target(VX_EDGESCAN_AVX512), gnu::always_inline]] inline TV8 Pick8(std::uint64_t m, TV8 a,
-                                                                          TV8 b) {
-    return reinterpret_cast<TV8>(_mm512_mask_blend_pd(static_cast<__mmask8>(m),
-                                                      reinterpret_cast<__m512d>(b),
-                                                      reinterpret_cast<__m512d>(a)));
+                                                                         TV8 b) {
+    return reinterpret_cast<TV8>(_mm512_mask_blend_pd(
+        static_cast<__mmask8>(m), reinterpret_cast<__m512d>(b), reinterpret_cast<__m512d>(a)));
 }
 
 // Both passes: the same steps on vectors of four and of eight samples. The running
@@ -819,8 +819,8 @@ template <bool kWide, bool kLowSpeed>
     return i;
 }
 
-// kPass, when given, takes the samples a block at a time where it can.
-template <bool kWide, TBlockPass kPass = nullptr>
+// TBlocks, when given, takes the samples a block at a time where it can, with its Pass.
+template <bool kWide, typename TBlocks = void>
 [[gnu::always_inline]] inline void ScanBody(TSeekCpsPrm& P) {
     const std::int32_t end = P.EndPos - P.HalfWin - P.CycleStep;
     if (end <= P.CurPos) return;
@@ -842,9 +842,10 @@ template <bool kWide, TBlockPass kPass = nullptr>
             if (R.Limits.LowSpeed) {
                 j = ScanPairs<true>(run, R, P, i, to, at);
             } else {
-                if constexpr (kPass != nullptr) {
-                    j = R.Limits.Hold >= 2 ? ScanBlocks<kPass>(run, R, P, ahead, end, i, to, at)
-                                           : ScanPairs<false>(run, R, P, i, to, at);
+                if constexpr (!std::is_void_v<TBlocks>) {
+                    j = R.Limits.Hold >= 2
+                            ? ScanBlocks<TBlocks::Pass>(run, R, P, ahead, end, i, to, at)
+                            : ScanPairs<false>(run, R, P, i, to, at);
                 } else {
                     j = ScanPairs<false>(run, R, P, i, to, at);
                 }
@@ -874,12 +875,20 @@ void ScanPlain(TSeekCpsPrm& P) {
 
 #if defined(VX_EDGESCAN_X86)
 // The same code with the wider instruction set: three-operand forms and blends.
+struct TAvx2Blocks {
+    static constexpr TBlockPass Pass = BlockAvx2;
+};
+
+struct TAvx512Blocks {
+    static constexpr TBlockPass Pass = BlockAvx512;
+};
+
 [[gnu::target("avx2"), gnu::flatten]] void ScanAvx2(TSeekCpsPrm& P) {
-    ScanBody<true, BlockAvx2>(P);
+    ScanBody<true, TAvx2Blocks>(P);
 }
 
 [[gnu::target(VX_EDGESCAN_AVX512), gnu::flatten]] void ScanAvx512(TSeekCpsPrm& P) {
-    ScanBody<true, BlockAvx512>(P);
+    ScanBody<true, TAvx512Blocks>(P);
 }
 
 bool HasAvx2() {

@@ -208,8 +208,8 @@ TEST_P(EdgeScan, AgreesWithThePlainFormBitForBit) {
     const ScanCase& c = GetParam();
     const std::vector<double> record = Record(c);
     std::vector<TEdgeScan> scans = {test::ReferenceScan};
-    for (const auto isa : {detail::EdgeScanIsa::Plain, detail::EdgeScanIsa::Avx2,
-                           detail::EdgeScanIsa::Avx512}) {
+    for (const auto isa :
+         {detail::EdgeScanIsa::Plain, detail::EdgeScanIsa::Avx2, detail::EdgeScanIsa::Avx512}) {
         if (detail::EdgeScanAvailable(isa)) scans.push_back(detail::EdgeScanOf(isa));
     }
     scans.push_back(nullptr);  // the one chosen at start
