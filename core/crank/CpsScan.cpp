@@ -381,47 +381,65 @@ struct TAhead {
     double Sum = 0, ShortSum = 0;
 };
 
-// The differences the window sums add and the samples the hold sums add, apart from the
-// chains of adds.
-[[gnu::always_inline]] inline void PrepareBlock(const TBlockWork& w, double* dSum, double* dShort,
-                                                double* hl, double* hh) {
-    if (w.SumsDue) {
-        const double* x = w.xSums;
-        const std::int32_t H = w.H, SH = w.SH;
-        for (std::int32_t k = 0; k < kBlock; ++k) {
-            dSum[k] = x[k + H] - x[k - H];
-            dShort[k] = x[k + SH] - x[k - SH];
-        }
-    }
-    if (w.HoldDue) {
-        const double* x = w.xHold;
-        for (std::int32_t k = 0; k < kBlock; ++k) {
-            hl[k] = k >= w.FromLow ? x[k] : 0.0;
-            hh[k] = k >= w.FromHigh ? x[k] : 0.0;
-        }
-    }
-}
-
-// The chains of adds, samples g to g + 7.
-struct TChains {
+// The chains of adds of one turn, beside which a pass steps the trackers.
+struct TBlockChains {
+    // The differences the window sums add and the samples the hold sums add, apart from
+    // the chains of adds.
+    alignas(64) double dSum[kBlock], dShort[kBlock], hl[kBlock], hh[kBlock];
+    bool Sums, Holds, Tracks;
     double Sum, ShortSum, HoldLow, HoldHigh;
-};
 
-[[gnu::always_inline]] inline void ChainGroup(const TBlockWork& w, bool sums, bool holds,
-                                              std::int32_t g, const double* dSum,
-                                              const double* dShort, const double* hl,
-                                              const double* hh, TChains& c) {
-    for (std::int32_t k = g; k < g + 8; ++k) {
-        if (sums) {
-            w.Sums[k] = c.Sum += dSum[k];
-            w.Shorts[k] = c.ShortSum += dShort[k];
+    [[gnu::always_inline]] explicit TBlockChains(const TBlockWork& w)
+        : Sums(w.SumsDue),
+          Holds(w.HoldDue),
+          Tracks(w.TracksDue),
+          Sum(w.Sum),
+          ShortSum(w.ShortSum),
+          HoldLow(w.HoldLow),
+          HoldHigh(w.HoldHigh) {
+        if (Sums) {
+            const double* x = w.xSums;
+            const std::int32_t H = w.H, SH = w.SH;
+            for (std::int32_t k = 0; k < kBlock; ++k) {
+                dSum[k] = x[k + H] - x[k - H];
+                dShort[k] = x[k + SH] - x[k - SH];
+            }
         }
-        if (holds) {
-            c.HoldLow += hl[k];
-            c.HoldHigh += hh[k];
+        if (Holds) {
+            const double* x = w.xHold;
+            for (std::int32_t k = 0; k < kBlock; ++k) {
+                hl[k] = k >= w.FromLow ? x[k] : 0.0;
+                hh[k] = k >= w.FromHigh ? x[k] : 0.0;
+            }
         }
     }
-}
+
+    // Samples g to g + 7.
+    [[gnu::always_inline]] void Group(const TBlockWork& w, std::int32_t g) {
+        for (std::int32_t k = g; k < g + 8; ++k) {
+            if (Sums) {
+                w.Sums[k] = Sum += dSum[k];
+                w.Shorts[k] = ShortSum += dShort[k];
+            }
+            if (Holds) {
+                HoldLow += hl[k];
+                HoldHigh += hh[k];
+            }
+        }
+    }
+
+    // The turn's results into w.
+    [[gnu::always_inline]] void Finish(TBlockWork& w, std::uint64_t candLow, std::uint64_t candHigh,
+                                       std::uint64_t step) const {
+        w.Sum = Sum;
+        w.ShortSum = ShortSum;
+        w.HoldLow = HoldLow;
+        w.HoldHigh = HoldHigh;
+        w.CandLow = candLow;
+        w.CandHigh = candHigh;
+        w.Step = step;
+    }
+};
 
 #if defined(VX_EDGESCAN_X86)
 #define VX_EDGESCAN_AVX512 "avx512f,avx512dq"
@@ -465,10 +483,7 @@ typedef double TV8 __attribute__((vector_size(64)));
 // value before and a later one, the later one is kept only when strictly lower.
 [[gnu::target("avx2")]] void BlockAvx2(TBlockWork& w) {
     typedef TV4 V;
-    alignas(64) double dSum[kBlock], dShort[kBlock], hl[kBlock], hh[kBlock];
-    PrepareBlock(w, dSum, dShort, hl, hh);
-    const bool sums = w.SumsDue, holds = w.HoldDue, tracks = w.TracksDue;
-    TChains c{w.Sum, w.ShortSum, w.HoldLow, w.HoldHigh};
+    TBlockChains c(w);
     const TBlockIn& in = w.In;
     const V stepThr = All4(in.StepThr), stepNeg = All4(-in.StepThr);
     const V edgeThr = All4(in.EdgeThr), edgeNeg = All4(-in.EdgeThr), inv = All4(in.InvShort);
@@ -477,8 +492,8 @@ typedef double TV8 __attribute__((vector_size(64)));
     V vl = All4(w.Low), vh = All4(w.High);
     std::uint64_t candLow = 0, candHigh = 0, step = 0;
     for (std::int32_t g = 0; g < kBlock; g += 8) {
-        ChainGroup(w, sums, holds, g, dSum, dShort, hl, hh, c);
-        if (!tracks) continue;
+        c.Group(w, g);
+        if (!c.Tracks) continue;
         for (std::int32_t q = g; q < g + 8; q += 4) {
             V xs, xp, ss;
             std::memcpy(&xs, w.xTracks + q, sizeof xs);
@@ -513,21 +528,12 @@ typedef double TV8 __attribute__((vector_size(64)));
             vh = toph > vh ? toph : vh;
         }
     }
-    w.Sum = c.Sum;
-    w.ShortSum = c.ShortSum;
-    w.HoldLow = c.HoldLow;
-    w.HoldHigh = c.HoldHigh;
-    w.CandLow = candLow;
-    w.CandHigh = candHigh;
-    w.Step = step;
+    c.Finish(w, candLow, candHigh, step);
 }
 
 [[gnu::target(VX_EDGESCAN_AVX512)]] void BlockAvx512(TBlockWork& w) {
     typedef TV8 V;
-    alignas(64) double dSum[kBlock], dShort[kBlock], hl[kBlock], hh[kBlock];
-    PrepareBlock(w, dSum, dShort, hl, hh);
-    const bool sums = w.SumsDue, holds = w.HoldDue, tracks = w.TracksDue;
-    TChains c{w.Sum, w.ShortSum, w.HoldLow, w.HoldHigh};
+    TBlockChains c(w);
     const TBlockIn& in = w.In;
     const V stepThr = All8(in.StepThr), stepNeg = All8(-in.StepThr);
     const V edgeThr = All8(in.EdgeThr), edgeNeg = All8(-in.EdgeThr), inv = All8(in.InvShort);
@@ -536,8 +542,8 @@ typedef double TV8 __attribute__((vector_size(64)));
     V vl = All8(w.Low), vh = All8(w.High);
     std::uint64_t candLow = 0, candHigh = 0, step = 0;
     for (std::int32_t g = 0; g < kBlock; g += 8) {
-        ChainGroup(w, sums, holds, g, dSum, dShort, hl, hh, c);
-        if (!tracks) continue;
+        c.Group(w, g);
+        if (!c.Tracks) continue;
         V xs, xp, ss;
         std::memcpy(&xs, w.xTracks + g, sizeof xs);
         std::memcpy(&xp, w.xTracks + g - 1, sizeof xp);
@@ -574,13 +580,7 @@ typedef double TV8 __attribute__((vector_size(64)));
         vl = topl < vl ? topl : vl;
         vh = toph > vh ? toph : vh;
     }
-    w.Sum = c.Sum;
-    w.ShortSum = c.ShortSum;
-    w.HoldLow = c.HoldLow;
-    w.HoldHigh = c.HoldHigh;
-    w.CandLow = candLow;
-    w.CandHigh = candHigh;
-    w.Step = step;
+    c.Finish(w, candLow, candHigh, step);
 }
 #endif
 
