@@ -400,16 +400,23 @@ struct TBlockChains {
         if (Sums) {
             const double* x = w.xSums;
             const std::int32_t H = w.H, SH = w.SH;
+            // The samples the sums reach first, some blocks ahead.
+            for (std::int32_t k = 0; k < kBlock; k += 8) __builtin_prefetch(x + H + 4 * kBlock + k);
             for (std::int32_t k = 0; k < kBlock; ++k) {
                 dSum[k] = x[k + H] - x[k - H];
                 dShort[k] = x[k + SH] - x[k - SH];
             }
         }
         if (Holds) {
+            // The samples' bits, cleared (to +0) before the lane's first sample.
             const double* x = w.xHold;
+            const std::int32_t fromLow = w.FromLow, fromHigh = w.FromHigh;
             for (std::int32_t k = 0; k < kBlock; ++k) {
-                hl[k] = k >= w.FromLow ? x[k] : 0.0;
-                hh[k] = k >= w.FromHigh ? x[k] : 0.0;
+                std::uint64_t b;
+                std::memcpy(&b, x + k, sizeof b);
+                const std::uint64_t bl = k >= fromLow ? b : 0, bh = k >= fromHigh ? b : 0;
+                std::memcpy(hl + k, &bl, sizeof bl);
+                std::memcpy(hh + k, &bh, sizeof bh);
             }
         }
     }
