@@ -321,7 +321,7 @@ template <bool kLowSpeed>
 // that (two more chains). The stages of one turn do not wait for each other, so that
 // their chains of adds run side by side. After each turn the first sample of the
 // trackers' block at which anything but a candidate or a hold count happens is found,
-// and the plain step takes it; the newer block's sums are then dropped.
+// and the plain step takes it; the sums taken ahead stay for the blocks after it.
 //
 // Over such a stretch a tracker's value is a running minimum (the maximum tracker's a
 // running maximum): a sample it may take (free, or the short mean far enough) replaces
