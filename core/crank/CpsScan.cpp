@@ -1,9 +1,12 @@
 #include "core/crank/CpsScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "core/crank/CpsEdge.h"
 #include "core/crank/CpsPeriod.h"
@@ -309,6 +312,489 @@ template <bool kLowSpeed>
     return i;
 }
 
+// ---- Blocks of samples ----
+
+// While the samples are not slow and neither tracker is blanked, the scan takes kBlock
+// samples at a time, in three stages a block apart: the window sums of a block (two
+// chains of adds, each in the order of the plain scan), the trackers over the block
+// before it, several samples at a time, and the trackers' hold sums over the block before
+// that (two more chains). The stages of one turn do not wait for each other, so that
+// their chains of adds run side by side. After each turn the first sample of the
+// trackers' block at which anything but a candidate or a hold count happens is found,
+// and the plain step takes it; the sums taken ahead stay for the blocks after it.
+//
+// Over such a stretch a tracker's value is a running minimum (the maximum tracker's a
+// running maximum): a sample it may take (free, or the short mean far enough) replaces
+// the value when lower, else nothing does. So the value after each sample is the lowest
+// of those the tracker may take, the earliest of equal ones, and a sample is a candidate
+// where it is lower than the value before it. Taking the lowest is exact, so the order it
+// is taken in does not change a bit. A sample that is not a number is never taken, as in
+// the plain step. The hold count is the hold less the samples since the last candidate;
+// the hold sum restarts at the block's last candidate and adds the samples from it on,
+// +0 before it (0 + x is what the plain step adds first, and +0 + +0 is +0).
+
+constexpr std::int32_t kBlock = 64;
+
+// What the trackers read besides the samples.
+struct TBlockIn {
+    double StepThr, EdgeThr, InvShort;
+    bool FreeLow, FreeHigh;  // take candidates whatever the short mean (armed)
+};
+
+// One turn of the blocks. Bit k of a mask is for sample k of its block.
+struct TBlockWork {
+    // The window sums of the newest block, whose first sample is at xSums.
+    bool SumsDue = false;
+    const double* xSums = nullptr;
+    std::int32_t H = 0, SH = 0;
+    double Sum = 0, ShortSum = 0;  // before the block; after it once done
+    double* Sums = nullptr;        // the block's window sums
+    double* Shorts = nullptr;
+    // The trackers over the next block, whose first sample is at xTracks (the one before it
+    // is read).
+    bool TracksDue = false;
+    const double* xTracks = nullptr;
+    const double* TrackShorts = nullptr;
+    TBlockIn In{};
+    double Low = 0, High = 0;                 // the trackers' values before the block
+    std::uint64_t CandLow = 0, CandHigh = 0;  // a new candidate
+    std::uint64_t Step = 0;                   // a step that blanks either tracker
+    double* ValLow = nullptr;                 // the trackers' values after each sample
+    double* ValHigh = nullptr;
+    // The hold sums over the oldest block, from samples FromLow and FromHigh on.
+    bool HoldDue = false;
+    const double* xHold = nullptr;
+    std::int32_t FromLow = 0, FromHigh = 0;
+    double HoldLow = 0, HoldHigh = 0;  // before the block; after it once done
+};
+
+using TBlockPass = void (*)(TBlockWork& w);
+
+// The window sums taken ahead of the trackers, for samples From to To - 1 (Sum and
+// ShortSum after them). They follow from the samples alone, so that they hold whatever
+// the trackers do meanwhile: after the plain step, the blocks go on from them.
+struct TAhead {
+    static constexpr std::int32_t kLen = 6 * kBlock;
+    alignas(64) double Sums[kLen];
+    alignas(64) double Shorts[kLen];
+    std::int32_t From = 0, To = 0;
+    double Sum = 0, ShortSum = 0;
+};
+
+// The chains of adds of one turn, beside which a pass steps the trackers.
+struct TBlockChains {
+    // The differences the window sums add and the samples the hold sums add, apart from
+    // the chains of adds.
+    alignas(64) double dSum[kBlock], dShort[kBlock], hl[kBlock], hh[kBlock];
+    bool Sums, Holds, Tracks;
+    double Sum, ShortSum, HoldLow, HoldHigh;
+
+    [[gnu::always_inline]] explicit TBlockChains(const TBlockWork& w)
+        : Sums(w.SumsDue),
+          Holds(w.HoldDue),
+          Tracks(w.TracksDue),
+          Sum(w.Sum),
+          ShortSum(w.ShortSum),
+          HoldLow(w.HoldLow),
+          HoldHigh(w.HoldHigh) {
+        if (Sums) {
+            const double* x = w.xSums;
+            const std::int32_t H = w.H, SH = w.SH;
+            // The samples the sums reach first, some blocks ahead.
+            for (std::int32_t k = 0; k < kBlock; k += 8) __builtin_prefetch(x + H + 4 * kBlock + k);
+            for (std::int32_t k = 0; k < kBlock; ++k) {
+                dSum[k] = x[k + H] - x[k - H];
+                dShort[k] = x[k + SH] - x[k - SH];
+            }
+        }
+        if (Holds) {
+            // The samples' bits, cleared (to +0) before the lane's first sample.
+            const double* x = w.xHold;
+            const std::int32_t fromLow = w.FromLow, fromHigh = w.FromHigh;
+            for (std::int32_t k = 0; k < kBlock; ++k) {
+                std::uint64_t b;
+                std::memcpy(&b, x + k, sizeof b);
+                const std::uint64_t bl = k >= fromLow ? b : 0, bh = k >= fromHigh ? b : 0;
+                std::memcpy(hl + k, &bl, sizeof bl);
+                std::memcpy(hh + k, &bh, sizeof bh);
+            }
+        }
+    }
+
+    // Samples g to g + 7.
+    [[gnu::always_inline]] void Group(const TBlockWork& w, std::int32_t g) {
+        for (std::int32_t k = g; k < g + 8; ++k) {
+            if (Sums) {
+                w.Sums[k] = Sum += dSum[k];
+                w.Shorts[k] = ShortSum += dShort[k];
+            }
+            if (Holds) {
+                HoldLow += hl[k];
+                HoldHigh += hh[k];
+            }
+        }
+    }
+
+    // The turn's results into w.
+    [[gnu::always_inline]] void Finish(TBlockWork& w, std::uint64_t candLow, std::uint64_t candHigh,
+                                       std::uint64_t step) const {
+        w.Sum = Sum;
+        w.ShortSum = ShortSum;
+        w.HoldLow = HoldLow;
+        w.HoldHigh = HoldHigh;
+        w.CandLow = candLow;
+        w.CandHigh = candHigh;
+        w.Step = step;
+    }
+};
+
+#if defined(VX_EDGESCAN_X86)
+#define VX_EDGESCAN_AVX512 "avx512f,avx512dq"
+
+typedef double TV4 __attribute__((vector_size(32)));
+typedef std::int64_t TM4 __attribute__((vector_size(32)));
+typedef double TV8 __attribute__((vector_size(64)));
+
+[[gnu::target("avx2"), gnu::always_inline]] inline TV4 All4(double v) {
+    return TV4{v, v, v, v};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t Bits4(TM4 m) {
+    return static_cast<std::uint32_t>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
+}
+
+[[gnu::target(VX_EDGESCAN_AVX512), gnu::always_inline]] inline TV8 All8(double v) {
+    return TV8{v, v, v, v, v, v, v, v};
+}
+
+// The lanes where a < b (neither a number: false).
+[[gnu::target(VX_EDGESCAN_AVX512), gnu::always_inline]] inline std::uint64_t Lt8(TV8 a, TV8 b) {
+    return _mm512_cmp_pd_mask(reinterpret_cast<__m512d>(a), reinterpret_cast<__m512d>(b),
+                              _CMP_LT_OQ);
+}
+
+[[gnu::target(VX_EDGESCAN_AVX512), gnu::always_inline]] inline std::uint64_t Ordered8(TV8 a) {
+    return _mm512_cmp_pd_mask(reinterpret_cast<__m512d>(a), reinterpret_cast<__m512d>(a),
+                              _CMP_ORD_Q);
+}
+
+// a in the lanes of m, b in the others.
+[[gnu::target(VX_EDGESCAN_AVX512), gnu::always_inline]] inline TV8 Pick8(std::uint64_t m, TV8 a,
+                                                                         TV8 b) {
+    return reinterpret_cast<TV8>(_mm512_mask_blend_pd(
+        static_cast<__mmask8>(m), reinterpret_cast<__m512d>(b), reinterpret_cast<__m512d>(a)));
+}
+
+// Both passes: the same steps on vectors of four and of eight samples. The running
+// minimum within a vector is taken over lanes shifted up by one, two (and four); of the
+// value before and a later one, the later one is kept only when strictly lower.
+[[gnu::target("avx2")]] void BlockAvx2(TBlockWork& w) {
+    typedef TV4 V;
+    TBlockChains c(w);
+    const TBlockIn& in = w.In;
+    const V stepThr = All4(in.StepThr), stepNeg = All4(-in.StepThr);
+    const V edgeThr = All4(in.EdgeThr), edgeNeg = All4(-in.EdgeThr), inv = All4(in.InvShort);
+    const V inf = All4(std::numeric_limits<double>::infinity()), ninf = -inf;
+    const TM4 freeLow = in.FreeLow ? ~TM4{} : TM4{}, freeHigh = in.FreeHigh ? ~TM4{} : TM4{};
+    V vl = All4(w.Low), vh = All4(w.High);
+    std::uint64_t candLow = 0, candHigh = 0, step = 0;
+    for (std::int32_t g = 0; g < kBlock; g += 8) {
+        c.Group(w, g);
+        if (!c.Tracks) continue;
+        for (std::int32_t q = g; q < g + 8; q += 4) {
+            V xs, xp, ss;
+            std::memcpy(&xs, w.xTracks + q, sizeof xs);
+            std::memcpy(&xp, w.xTracks + q - 1, sizeof xp);
+            std::memcpy(&ss, w.TrackShorts + q, sizeof ss);
+            const V d = xp - xs;   // the previous sample less this one
+            const V s = ss * inv;  // the short mean
+            const V e = s - xs;    // the short mean less this sample
+            const TM4 ord = xs == xs;
+            step |= Bits4((d > stepThr) | (d < stepNeg)) << q;
+            const V ml = ((freeLow | (e < edgeThr)) & ord) ? xs : inf;
+            const V mh = ((freeHigh | (e > edgeNeg)) & ord) ? xs : ninf;
+            V pl = ml, ph = mh, t;
+            t = __builtin_shufflevector(inf, pl, 3, 4, 5, 6);
+            pl = pl < t ? pl : t;
+            t = __builtin_shufflevector(inf, pl, 2, 3, 4, 5);
+            pl = pl < t ? pl : t;
+            t = __builtin_shufflevector(ninf, ph, 3, 4, 5, 6);
+            ph = ph > t ? ph : t;
+            t = __builtin_shufflevector(ninf, ph, 2, 3, 4, 5);
+            ph = ph > t ? ph : t;
+            // The values before the group come in last, so that only one step waits for them.
+            const V topl = __builtin_shufflevector(pl, pl, 3, 3, 3, 3);
+            const V toph = __builtin_shufflevector(ph, ph, 3, 3, 3, 3);
+            pl = pl < vl ? pl : vl;
+            ph = ph > vh ? ph : vh;
+            candLow |= Bits4(ml < __builtin_shufflevector(vl, pl, 3, 4, 5, 6)) << q;
+            candHigh |= Bits4(mh > __builtin_shufflevector(vh, ph, 3, 4, 5, 6)) << q;
+            std::memcpy(w.ValLow + q, &pl, sizeof pl);
+            std::memcpy(w.ValHigh + q, &ph, sizeof ph);
+            vl = topl < vl ? topl : vl;
+            vh = toph > vh ? toph : vh;
+        }
+    }
+    c.Finish(w, candLow, candHigh, step);
+}
+
+[[gnu::target(VX_EDGESCAN_AVX512)]] void BlockAvx512(TBlockWork& w) {
+    typedef TV8 V;
+    TBlockChains c(w);
+    const TBlockIn& in = w.In;
+    const V stepThr = All8(in.StepThr), stepNeg = All8(-in.StepThr);
+    const V edgeThr = All8(in.EdgeThr), edgeNeg = All8(-in.EdgeThr), inv = All8(in.InvShort);
+    const V inf = All8(std::numeric_limits<double>::infinity()), ninf = -inf;
+    const std::uint64_t freeLow = in.FreeLow ? 0xff : 0, freeHigh = in.FreeHigh ? 0xff : 0;
+    V vl = All8(w.Low), vh = All8(w.High);
+    std::uint64_t candLow = 0, candHigh = 0, step = 0;
+    for (std::int32_t g = 0; g < kBlock; g += 8) {
+        c.Group(w, g);
+        if (!c.Tracks) continue;
+        V xs, xp, ss;
+        std::memcpy(&xs, w.xTracks + g, sizeof xs);
+        std::memcpy(&xp, w.xTracks + g - 1, sizeof xp);
+        std::memcpy(&ss, w.TrackShorts + g, sizeof ss);
+        const V d = xp - xs;
+        const V s = ss * inv;
+        const V e = s - xs;
+        const std::uint64_t ord = Ordered8(xs);
+        step |= (Lt8(stepThr, d) | Lt8(d, stepNeg)) << g;
+        const V ml = Pick8((freeLow | Lt8(e, edgeThr)) & ord, xs, inf);
+        const V mh = Pick8((freeHigh | Lt8(edgeNeg, e)) & ord, xs, ninf);
+        V pl = ml, ph = mh, t;
+        t = __builtin_shufflevector(inf, pl, 7, 8, 9, 10, 11, 12, 13, 14);
+        pl = pl < t ? pl : t;
+        t = __builtin_shufflevector(inf, pl, 6, 7, 8, 9, 10, 11, 12, 13);
+        pl = pl < t ? pl : t;
+        t = __builtin_shufflevector(inf, pl, 4, 5, 6, 7, 8, 9, 10, 11);
+        pl = pl < t ? pl : t;
+        t = __builtin_shufflevector(ninf, ph, 7, 8, 9, 10, 11, 12, 13, 14);
+        ph = ph > t ? ph : t;
+        t = __builtin_shufflevector(ninf, ph, 6, 7, 8, 9, 10, 11, 12, 13);
+        ph = ph > t ? ph : t;
+        t = __builtin_shufflevector(ninf, ph, 4, 5, 6, 7, 8, 9, 10, 11);
+        ph = ph > t ? ph : t;
+        // The values before the group come in last, so that only one step waits for them.
+        const V topl = __builtin_shufflevector(pl, pl, 7, 7, 7, 7, 7, 7, 7, 7);
+        const V toph = __builtin_shufflevector(ph, ph, 7, 7, 7, 7, 7, 7, 7, 7);
+        pl = pl < vl ? pl : vl;
+        ph = ph > vh ? ph : vh;
+        candLow |= Lt8(ml, __builtin_shufflevector(vl, pl, 7, 8, 9, 10, 11, 12, 13, 14)) << g;
+        candHigh |= Lt8(__builtin_shufflevector(vh, ph, 7, 8, 9, 10, 11, 12, 13, 14), mh) << g;
+        std::memcpy(w.ValLow + g, &pl, sizeof pl);
+        std::memcpy(w.ValHigh + g, &ph, sizeof ph);
+        vl = topl < vl ? topl : vl;
+        vh = toph > vh ? toph : vh;
+    }
+    c.Finish(w, candLow, candHigh, step);
+}
+#endif
+
+// The low n bits.
+[[gnu::always_inline]] inline std::uint64_t LowBits(std::int64_t n) {
+    return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
+// The offset of the highest set bit of a mask that is not 0.
+[[gnu::always_inline]] inline std::int32_t TopBit(std::uint64_t m) {
+    return 63 - std::countl_zero(m);
+}
+
+// A tracker in the blocks: its value, its last candidate, whether it took one since the
+// blocks began, and its hold sum up to the blocks' trackers (a tracker idle since then adds
+// samples to it that are not taken back). Before its first candidate, Last stands where a
+// candidate would leave the hold count it came in with.
+struct TBlockLane {
+    double Val;
+    std::int64_t Last;
+    double Hold;
+    bool Taken = false;
+};
+
+// The first sample k < limit of the block (from sample b0 on) at which the lane's hold
+// runs out with no candidate, or limit: the hold runs out at Last + hold - 1 unless a
+// candidate comes before or at it.
+[[gnu::always_inline]] inline std::int32_t HoldEnd(std::int64_t last, std::uint64_t cand,
+                                                   std::int64_t b0, std::int32_t hold,
+                                                   std::int32_t limit) {
+    std::int64_t k = 0;
+    while (k < limit) {
+        const std::int64_t d = std::max(last + hold - 1 - b0, k);
+        if (d >= limit) break;
+        const std::uint64_t w = (cand >> k) & LowBits(d - k + 1);
+        if (w == 0) return static_cast<std::int32_t>(d);
+        last = b0 + k + TopBit(w);
+        k = d + 1;
+    }
+    return limit;
+}
+
+// The hold sum over samples x[0..n) of a block whose candidates are `cand`, from `hold`
+// before it; the sum restarts at the last candidate.
+[[gnu::always_inline]] inline double HoldOver(std::uint64_t cand, std::int32_t n, double hold,
+                                              const double* x) {
+    std::int32_t k = 0;
+    if (const std::uint64_t w = cand & LowBits(n)) {
+        k = TopBit(w);
+        hold = 0;
+    }
+    for (; k < n; ++k) hold += x[k];
+    return hold;
+}
+
+// The lane back into its tracker's registers before sample j; countIn is the hold count
+// the lane came in with at sample from, idle when it was counting none and not armed.
+[[gnu::always_inline]] inline void UnpackBlockLane(TTrackRegs& t, const TBlockLane& q,
+                                                   std::int32_t from, std::int32_t countIn,
+                                                   bool idle, std::int32_t hold, std::int32_t j,
+                                                   const TScanRun& run) {
+    t.Val = q.Val;
+    if (!q.Taken) {
+        if (idle) return;
+        t.Count = countIn - (j - from);
+        t.Sum = q.Hold;
+        return;
+    }
+    const auto pos = static_cast<std::int32_t>(q.Last);
+    t.Pos = pos;
+    t.Count = hold - (j - pos);
+    t.MeanSum = run.ring[pos + run.slotOff];
+    t.MeanDue = true;
+    t.Sum = q.Hold;
+}
+
+// As ScanPairs (which takes the samples left short of a block), at samples that are not
+// slow and with a hold of two samples or more, a block at a time; the window sums are
+// taken ahead up to `end`.
+template <TBlockPass kPass>
+[[gnu::always_inline]] inline std::int32_t ScanBlocks(TScanRun& run, TScanRegs& R,
+                                                      const TSeekCpsPrm& P, TAhead& ahead,
+                                                      std::int32_t end, std::int32_t i,
+                                                      std::int32_t to, TScanSample& at) {
+    const TScanLimits& L = R.Limits;
+    const std::int32_t hold = L.Hold;
+    const double invShort = 1.0 / P.ShortLen;
+    const std::int32_t from = i;
+    const bool idleLow = R.Low.Count == 0 && !R.Low.Armed;
+    const bool idleHigh = R.High.Count == 0 && !R.High.Armed;
+    // An idle tracker's hold never runs out.
+    const auto lastOf = [&](const TTrackRegs& t, bool idle) {
+        return static_cast<std::int64_t>(from) - hold +
+               (idle ? static_cast<std::int64_t>(kIdle) : t.Count);
+    };
+    TBlockLane lo{R.Low.Val, lastOf(R.Low, idleLow), R.Low.Sum};
+    TBlockLane hi{R.High.Val, lastOf(R.High, idleHigh), R.High.Sum};
+    const std::int32_t countLow = R.Low.Count, countHigh = R.High.Count;
+    const double* x = run.x;
+    alignas(64) double valLow[kBlock], valHigh[kBlock];
+    TBlockWork w;
+    w.H = P.HalfWin;
+    w.SH = P.ShortHalf;
+    w.In = TBlockIn{L.StepThr, L.EdgeThr, invShort, R.Low.Armed, R.High.Armed};
+    w.ValLow = valLow;
+    w.ValHigh = valHigh;
+    std::int32_t e = kBlock;
+    if (to - i >= kBlock) {
+        if (i < ahead.From || i + kBlock > ahead.To) {
+            // No sums ahead here: the first block's.
+            ahead.From = ahead.To = i;
+            w.SumsDue = true;
+            w.xSums = x + i;
+            w.Sum = run.sum;
+            w.ShortSum = run.shortSum;
+            w.Sums = ahead.Sums;
+            w.Shorts = ahead.Shorts;
+            kPass(w);
+            ahead.To += kBlock;
+            ahead.Sum = w.Sum;
+            ahead.ShortSum = w.ShortSum;
+        }
+        for (;;) {
+            // The trackers over the block at i, the sums of a block further ahead, the hold
+            // sums over the block before.
+            w.SumsDue = ahead.To < i + 2 * kBlock && end - ahead.To >= kBlock;
+            if (w.SumsDue && ahead.To - ahead.From + kBlock > TAhead::kLen) {
+                const std::int32_t drop = i - ahead.From;
+                const auto n = static_cast<std::size_t>(ahead.To - i);
+                std::memmove(ahead.Sums, ahead.Sums + drop, n * sizeof(double));
+                std::memmove(ahead.Shorts, ahead.Shorts + drop, n * sizeof(double));
+                ahead.From = i;
+            }
+            w.xSums = x + ahead.To;
+            w.Sum = ahead.Sum;
+            w.ShortSum = ahead.ShortSum;
+            w.Sums = ahead.Sums + (ahead.To - ahead.From);
+            w.Shorts = ahead.Shorts + (ahead.To - ahead.From);
+            const double* sums = ahead.Sums + (i - ahead.From);
+            const double* shorts = ahead.Shorts + (i - ahead.From);
+            w.TracksDue = true;
+            w.xTracks = x + i;
+            w.TrackShorts = shorts;
+            w.Low = lo.Val;
+            w.High = hi.Val;
+            kPass(w);
+            if (w.SumsDue) {
+                ahead.To += kBlock;
+                ahead.Sum = w.Sum;
+                ahead.ShortSum = w.ShortSum;
+            }
+            if (w.HoldDue) {
+                lo.Hold = w.HoldLow;
+                hi.Hold = w.HoldHigh;
+            }
+            e = w.Step != 0 ? std::countr_zero(w.Step) : kBlock;
+            e = HoldEnd(lo.Last, w.CandLow, i, hold, e);
+            e = HoldEnd(hi.Last, w.CandHigh, i, hold, e);
+            // Up to the first sample the plain step takes, its own sums included.
+            std::memcpy(run.ring + i + run.slotOff, sums,
+                        static_cast<std::size_t>(std::min(e + 1, kBlock)) * sizeof(double));
+            const std::uint64_t before = LowBits(e);
+            const std::uint64_t candLow = w.CandLow & before, candHigh = w.CandHigh & before;
+            if (candLow != 0) {
+                lo.Last = i + TopBit(candLow);
+                lo.Taken = true;
+            }
+            if (candHigh != 0) {
+                hi.Last = i + TopBit(candHigh);
+                hi.Taken = true;
+            }
+            if (e > 0) {
+                lo.Val = valLow[e - 1];
+                hi.Val = valHigh[e - 1];
+            }
+            if (e < kBlock) {
+                lo.Hold = HoldOver(candLow, e, lo.Hold, x + i);
+                hi.Hold = HoldOver(candHigh, e, hi.Hold, x + i);
+                run.sum = sums[e];
+                run.shortSum = shorts[e];
+                at = TScanSample{x[i + e], sums[e], shorts[e] * invShort, false, 0, 0};
+                i += e;
+                break;
+            }
+            run.sum = sums[kBlock - 1];
+            run.shortSum = shorts[kBlock - 1];
+            // The hold sums over this block go with the next turn.
+            w.HoldDue = true;
+            w.xHold = x + i;
+            w.FromLow = candLow != 0 ? TopBit(candLow) : 0;
+            w.FromHigh = candHigh != 0 ? TopBit(candHigh) : 0;
+            w.HoldLow = candLow != 0 ? 0.0 : lo.Hold;
+            w.HoldHigh = candHigh != 0 ? 0.0 : hi.Hold;
+            i += kBlock;
+            if (to - i < kBlock || i + kBlock > ahead.To) {
+                lo.Hold = HoldOver(candLow, kBlock, lo.Hold, x + i - kBlock);
+                hi.Hold = HoldOver(candHigh, kBlock, hi.Hold, x + i - kBlock);
+                break;
+            }
+        }
+    }
+    UnpackBlockLane(R.Low, lo, from, countLow, idleLow, hold, i, run);
+    UnpackBlockLane(R.High, hi, from, countHigh, idleHigh, hold, i, run);
+    if (e < kBlock) return i;
+    return ScanPairs<false>(run, R, P, i, to, at);
+}
+
 // Sample i, its window sums taken, for both trackers one after the other, confirming
 // where due. True when the scan must stop.
 [[gnu::always_inline]] inline bool StepBoth(TScanRegs& R, TSeekCpsPrm& P, std::int32_t i,
@@ -340,13 +826,15 @@ template <bool kWide, bool kLowSpeed>
     return i;
 }
 
-template <bool kWide>
+// TBlocks, when given, takes the samples a block at a time where it can, with its Pass.
+template <bool kWide, typename TBlocks = void>
 [[gnu::always_inline]] inline void ScanBody(TSeekCpsPrm& P) {
     const std::int32_t end = P.EndPos - P.HalfWin - P.CycleStep;
     if (end <= P.CurPos) return;
     const std::int32_t ringLen = P.RingLen;
     TScanRegs R(P);
     TScanRun run{P.Buffer, P.Ring.data(), 0, P.Sum, P.ShortSum};
+    [[maybe_unused]] TAhead ahead;
     std::int32_t ringPos = P.RingPos;
     std::int32_t i = P.CurPos;
     bool stop = false;
@@ -358,8 +846,17 @@ template <bool kWide>
         std::int32_t j;
         if (kWide && R.Low.Blank == 0 && R.High.Blank == 0) {
             TScanSample at{};
-            j = R.Limits.LowSpeed ? ScanPairs<true>(run, R, P, i, to, at)
-                                  : ScanPairs<false>(run, R, P, i, to, at);
+            if (R.Limits.LowSpeed) {
+                j = ScanPairs<true>(run, R, P, i, to, at);
+            } else {
+                if constexpr (!std::is_void_v<TBlocks>) {
+                    j = R.Limits.Hold >= 2
+                            ? ScanBlocks<TBlocks::Pass>(run, R, P, ahead, end, i, to, at)
+                            : ScanPairs<false>(run, R, P, i, to, at);
+                } else {
+                    j = ScanPairs<false>(run, R, P, i, to, at);
+                }
+            }
             // Blanking, a hold running out or a confirmation: one tracker after the other.
             if (j < to) {
                 stop = StepBoth(R, P, j, at, run.x[j - 1]);
@@ -385,18 +882,36 @@ void ScanPlain(TSeekCpsPrm& P) {
 
 #if defined(VX_EDGESCAN_X86)
 // The same code with the wider instruction set: three-operand forms and blends.
-[[gnu::target("avx2")]] void ScanAvx2(TSeekCpsPrm& P) {
-    ScanBody<true>(P);
+struct TAvx2Blocks {
+    static constexpr TBlockPass Pass = BlockAvx2;
+};
+
+struct TAvx512Blocks {
+    static constexpr TBlockPass Pass = BlockAvx512;
+};
+
+[[gnu::target("avx2"), gnu::flatten]] void ScanAvx2(TSeekCpsPrm& P) {
+    ScanBody<true, TAvx2Blocks>(P);
+}
+
+[[gnu::target(VX_EDGESCAN_AVX512), gnu::flatten]] void ScanAvx512(TSeekCpsPrm& P) {
+    ScanBody<true, TAvx512Blocks>(P);
 }
 
 bool HasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
+
+bool HasAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+}
 #endif
 
 TEdgeScan PickScan() {
 #if defined(VX_EDGESCAN_X86)
+    if (HasAvx512()) return ScanAvx512;
     if (HasAvx2()) return ScanAvx2;
 #endif
     return ScanPlain;
@@ -416,6 +931,8 @@ bool detail::EdgeScanAvailable(EdgeScanIsa isa) {
 #if defined(VX_EDGESCAN_X86)
         case EdgeScanIsa::Avx2:
             return HasAvx2();
+        case EdgeScanIsa::Avx512:
+            return HasAvx512();
 #endif
         default:
             return false;
@@ -425,6 +942,7 @@ bool detail::EdgeScanAvailable(EdgeScanIsa isa) {
 TEdgeScan detail::EdgeScanOf(EdgeScanIsa isa) {
 #if defined(VX_EDGESCAN_X86)
     if (isa == EdgeScanIsa::Avx2) return ScanAvx2;
+    if (isa == EdgeScanIsa::Avx512) return ScanAvx512;
 #endif
     return isa == EdgeScanIsa::Plain ? ScanPlain : nullptr;
 }

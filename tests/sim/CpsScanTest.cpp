@@ -31,6 +31,9 @@ struct ScanCase {
     double Seconds;
     std::int32_t Rpm;  // the working speed given to the seeking
     bool Raw = false;  // volts as made, not taken through the converter's 12-bit codes
+    // Every sample below 0 V becomes a zero, of either sign in turn: the minimum tracker
+    // meets runs of equal lowest values whose bits differ, so that which one it keeps shows.
+    bool SignedZeroFloor = false;
 };
 
 void PrintTo(const ScanCase& c, std::ostream* os) {
@@ -41,9 +44,15 @@ void PrintTo(const ScanCase& c, std::ostream* os) {
 // and ties are common.
 std::vector<double> Record(const ScanCase& c) {
     std::vector<double> volts = GenerateCrank(c.Config, c.Seconds).Volts;
-    if (c.Raw) return volts;
-    const std::vector<std::uint16_t> codes = VoltsToCodes(volts, kFullScale);
-    for (std::size_t j = 0; j < codes.size(); ++j) volts[j] = CodeToVolts(codes[j], kFullScale);
+    if (!c.Raw) {
+        const std::vector<std::uint16_t> codes = VoltsToCodes(volts, kFullScale);
+        for (std::size_t j = 0; j < codes.size(); ++j) volts[j] = CodeToVolts(codes[j], kFullScale);
+    }
+    if (c.SignedZeroFloor) {
+        for (std::size_t j = 0; j < volts.size(); ++j) {
+            if (volts[j] <= 0) volts[j] = j % 2 == 0 ? 0.0 : -0.0;
+        }
+    }
     return volts;
 }
 
@@ -199,7 +208,8 @@ TEST_P(EdgeScan, AgreesWithThePlainFormBitForBit) {
     const ScanCase& c = GetParam();
     const std::vector<double> record = Record(c);
     std::vector<TEdgeScan> scans = {test::ReferenceScan};
-    for (const auto isa : {detail::EdgeScanIsa::Plain, detail::EdgeScanIsa::Avx2}) {
+    for (const auto isa :
+         {detail::EdgeScanIsa::Plain, detail::EdgeScanIsa::Avx2, detail::EdgeScanIsa::Avx512}) {
         if (detail::EdgeScanAvailable(isa)) scans.push_back(detail::EdgeScanOf(isa));
     }
     scans.push_back(nullptr);  // the one chosen at start
@@ -247,6 +257,12 @@ ScanCase Offset() {
     return c;
 }
 
+ScanCase FlooredAtZero() {
+    ScanCase c{"FlooredAtSignedZeros", Inductive("60-2", 0.01, {{2.0, 800, 800}}), 2.0, 800};
+    c.SignedZeroFloor = true;
+    return c;
+}
+
 ScanCase Hall() {
     ScanCase c{"HallSensor", Inductive("60-2", 0.01, {{2.0, 800, 800}}), 2.0, 800};
     c.Config.Sensor = CrankSensor::Hall;
@@ -272,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                  800},
         ScanCase{"FastAtOneMegahertz", Inductive("60-2", 0.01, {{0.6, 3000, 3000}}, 1e6), 0.6,
                  3000},
-        Clipped(), Dropout(), Offset(), Hall()),
+        Clipped(), Dropout(), Offset(), FlooredAtZero(), Hall()),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
