@@ -21,8 +21,10 @@
 // same Calc on the same record without phase windows. Required: at least 100 x real time.
 // Both run as the program runs them: on two threads where the process may use two
 // processors (the next chunk read while the crank chain seeks the current one, the phase
-// blocks shared out), else on one. `phase_six_1t` is `phase_six` held to one thread. The
-// `efficacy` rows run as the program does too.
+// blocks shared out), else on one. `phase_six_1t` is `phase_six` held to one thread;
+// `phase_six_again` is `phase_six` repeated in the same window, whose engine keeps its
+// buffers (its first, untimed run made them). The `efficacy` rows run as the program does
+// too.
 
 #include <benchmark/benchmark.h>
 
@@ -262,23 +264,20 @@ void BM_EfficacyAgain(benchmark::State& state) {
 
 // The phase rows: the whole analysis on the six-channel record, with its six channels in
 // six phase windows or with none. Best wall-clock times, ms.
-double gPhaseNoneBest = 0, gPhaseSixBest = 0, gPhaseSixOneBest = 0;
+double gPhaseNoneBest = 0, gPhaseSixBest = 0, gPhaseSixOneBest = 0, gPhaseSixAgainBest = 0;
 
-// Arguments: the phase windows, and 1 to hold the Calc to one thread.
-void BM_Phase(benchmark::State& state) {
-    const Record& r = ThePhaseRecord();
-    const int windows = static_cast<int>(state.range(0));
-    const bool oneThread = state.range(1) != 0;
-    vx::TCyfPhaseData phase;
-    vx::TCyfHooks hooks;
-    hooks.PreparePhase = [&phase](vx::TCyfEngine& e) { vx::PreparePhaseData(phase, e.Prm.Panel); };
-    hooks.PhaseData = [&phase](vx::TCyfEngine& e) { vx::BuildPhaseData(phase, e); };
-    Result res;
-    double best = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        vx::TResultList list;
-        vx::TCyfEngine e(list, hooks);
+// One window's engine with its phase data, set up for the six-channel record.
+struct PhaseWindow {
+    vx::TCyfPhaseData Phase;
+    vx::TResultList List;
+    std::unique_ptr<vx::TCyfEngine> Engine;
+
+    PhaseWindow(const Record& r, int windows, bool oneThread) {
+        vx::TCyfHooks hooks;
+        hooks.PreparePhase = [this](vx::TCyfEngine& e) { vx::PreparePhaseData(Phase, e.Prm.Panel); };
+        hooks.PhaseData = [this](vx::TCyfEngine& e) { vx::BuildPhaseData(Phase, e); };
+        Engine = std::make_unique<vx::TCyfEngine>(List, hooks);
+        vx::TCyfEngine& e = *Engine;
         if (oneThread) e.TwoThreads = false;
         SetUp(e, r);
         for (int w = 0; w < vx::kCyfPhaseWindows; ++w) {
@@ -288,21 +287,67 @@ void BM_Phase(benchmark::State& state) {
         e.Input.Snapshot.DataMax = kPhaseSamples / kRate;
         e.Input.Snapshot.ViewMax = e.Input.Snapshot.DataMax;
         e.Input.Panel.PhaseCount = windows;
-        if (e.PrepareCalc(true)) {
-            e.CalcRecord();
-            res.Cycles = e.Prm.Res.Cyl[0].Count();
-            e.FinishAnalysis();
-        }
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        best = best == 0 ? ms : std::min(best, ms);
-        benchmark::DoNotOptimize(res.Cycles);
     }
-    (windows == 0 ? gPhaseNoneBest : oneThread ? gPhaseSixOneBest : gPhaseSixBest) = best;
-    state.counters["cycles"] = static_cast<double>(res.Cycles);
-    state.counters["phase_cycles"] = static_cast<double>(phase.Cycles);
+
+    // One Calc; the engine's cylinder cycles.
+    std::size_t Calc() {
+        vx::TCyfEngine& e = *Engine;
+        if (!e.PrepareCalc(true)) return 0;
+        e.CalcRecord();
+        const std::size_t cycles = e.Prm.Res.Cyl[0].Count();
+        e.FinishAnalysis();
+        return cycles;
+    }
+};
+
+void PhaseCounters(benchmark::State& state, std::size_t cycles, const PhaseWindow& w) {
+    state.counters["cycles"] = static_cast<double>(cycles);
+    state.counters["phase_cycles"] = static_cast<double>(w.Phase.Cycles);
     state.counters["x_realtime"] = benchmark::Counter(
         static_cast<double>(kPhaseSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+double MsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A window's first Calc (a new engine each time). Arguments: the phase windows, and 1 to
+// hold the Calc to one thread.
+void BM_Phase(benchmark::State& state) {
+    const Record& r = ThePhaseRecord();
+    const int windows = static_cast<int>(state.range(0));
+    const bool oneThread = state.range(1) != 0;
+    std::size_t cycles = 0;
+    std::unique_ptr<PhaseWindow> last;
+    double best = 0;
+    for (auto _ : state) {
+        last.reset();
+        const auto t0 = std::chrono::steady_clock::now();
+        last = std::make_unique<PhaseWindow>(r, windows, oneThread);
+        cycles = last->Calc();
+        const double ms = MsSince(t0);
+        best = best == 0 ? ms : std::min(best, ms);
+        benchmark::DoNotOptimize(cycles);
+    }
+    (windows == 0 ? gPhaseNoneBest : oneThread ? gPhaseSixOneBest : gPhaseSixBest) = best;
+    if (last) PhaseCounters(state, cycles, *last);
+}
+
+// Calc repeated in the same window with six phase windows: the engine, run once before the
+// timing, keeps its buffers.
+void BM_PhaseAgain(benchmark::State& state) {
+    PhaseWindow w(ThePhaseRecord(), vx::kCyfPhaseWindows, false);
+    std::size_t cycles = w.Calc();  // the window's first Calc, not timed
+    double best = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        cycles = w.Calc();
+        const double ms = MsSince(t0);
+        best = best == 0 ? ms : std::min(best, ms);
+        benchmark::DoNotOptimize(cycles);
+    }
+    gPhaseSixAgainBest = best;
+    PhaseCounters(state, cycles, w);
 }
 
 }  // namespace
@@ -314,6 +359,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("efficacy_again", BM_EfficacyAgain)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::RegisterBenchmark("phase_none", BM_Phase)->Args({0, 0})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::RegisterBenchmark("phase_six", BM_Phase)->Args({vx::kCyfPhaseWindows, 0})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    benchmark::RegisterBenchmark("phase_six_again", BM_PhaseAgain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::RegisterBenchmark("phase_six_1t", BM_Phase)->Args({vx::kCyfPhaseWindows, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -344,6 +390,11 @@ int main(int argc, char** argv) {
                     "without phase windows %.1f ms = %.1f x; ratio %.3f\n",
                     gPhaseSixBest, seconds / (gPhaseSixBest / 1e3), gPhaseNoneBest,
                     seconds / (gPhaseNoneBest / 1e3), gPhaseSixBest / gPhaseNoneBest);
+    }
+    if (gPhaseSixAgainBest > 0) {
+        const double seconds = static_cast<double>(kPhaseSamples) / kRate;
+        std::printf("six phase windows, Calc repeated in the same window (buffers kept): %.1f ms = %.1f x real time\n",
+                    gPhaseSixAgainBest, seconds / (gPhaseSixAgainBest / 1e3));
     }
     if (gPhaseSixBest > 0 && gPhaseSixOneBest > 0) {
         const double seconds = static_cast<double>(kPhaseSamples) / kRate;
