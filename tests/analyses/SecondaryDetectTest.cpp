@@ -3,7 +3,10 @@
 // and the sparks planted by the generator found where it put them.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "analyses/secondary/engine/SecEventRuns.h"
 #include "sim/Generators.h"
@@ -230,16 +233,118 @@ TEST(SecondaryDetect, RunsOfPositiveFeature) {
     EXPECT_EQ(w.ChargeList.Size(), 1u);
 }
 
+// A stretch of positive samples taken at once leaves each run as the steps one sample after
+// the other leave it, field by field and bit for bit: the first of equal tops, a NaN or a
+// negative zero in the level step, a charge closing exactly at half its top or falling
+// below half only while it is still short.
+TEST(SecondaryDetect, RunStretchesMatchTheSteps) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const struct {
+        const char* Name;
+        std::vector<double> F, S;
+        bool Long;  // the charge run past its shortest length
+    } cases[] = {
+        {"rising", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
+        {"equal tops", {3, 5, 5, 4, 5, 2.6, 5, 3, 3, 4}, {1, 4, 2, 4, 3, 4, 1, 4, 0, 1}, true},
+        {"NaN and zeros in s", {2, 2, 3, 3, 3, 2, 2, 4, 4, 3},
+         {nan, -0.0, 0.0, nan, -0.0, nan, 0.0, nan, -1, nan}, true},
+        {"s all NaN, below the top", {0.5, 0.7, 1, 0.9, 0.6, 0.8, 0.55, 0.6, 1, 0.7},
+         {nan, nan, nan, nan, nan, nan, nan, nan, nan, nan}, true},
+        {"s infinite", {2, 3, 2, 3, 2, 3, 2, 3, 2, 3}, {inf, 1, -inf, inf, 0, 1, 1, 1, 1, 1},
+         true},
+        {"charge at half its top", {4, 6, 5, 4, 3, 2, 4, 4, 4, 4}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         true},
+        {"charge just above half", {4, 6, 5, 4, 3.0000001, 3.5, 8, 4.5, 4.0000001, 5},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        {"charge below half while short", {4, 6, 1, 0.5, 7, 0.1, 2, 3, 1, 1},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A short charge run stays no longer than its shortest length over the stretch.
+        const TRunLimits limits{4, 100, c.Long ? 4u : 20u, 100, 0.1, 0.1};
+        const auto n = static_cast<std::int64_t>(c.F.size());
+        std::vector<double> xr(c.F.size()), mb(c.F.size()), ma(c.F.size());
+        for (std::size_t k = 0; k < c.F.size(); ++k) {
+            xr[k] = 0.25 * static_cast<double>(k);
+            mb[k] = 10 + static_cast<double>(k);
+            ma[k] = 20 + static_cast<double>(k);
+        }
+        // Open runs of one sample (a charge run past its shortest length: five) before the
+        // stretch: the burn run's tops 3 (f) and -2 (s), the charge run's 1.
+        const std::int64_t t0 = 100;
+        TBurnRun br;
+        TChargeRun cr;
+        TBurnEndList be;
+        TChargeList cl;
+        const int lead = c.Long ? 5 : 1;
+        for (int k = 0; k < lead; ++k) {
+            BurnRunStep(br, be, limits, 3, t0 - lead + k, -1, -2, 7);
+            ChargeRunStep(cr, cl, limits, 1, -1, t0 - lead + k, 7, 8);
+        }
+        TBurnRun brStep = br, brSpan = br;
+        TChargeRun crStep = cr, crSpan = cr;
+        for (std::int64_t k = 0; k < n; ++k) {
+            const auto K = static_cast<std::size_t>(k);
+            BurnRunStep(brStep, be, limits, c.F[K], t0 + k, xr[K], c.S[K], mb[K]);
+        }
+        BurnRunSpan(brSpan, c.F.data(), xr.data(), c.S.data(), mb.data(), t0, n);
+        const auto same = [](double a, double b) {
+            return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+        };
+        EXPECT_EQ(brSpan.Len, brStep.Len);
+        EXPECT_EQ(brSpan.Start, brStep.Start);
+        EXPECT_TRUE(same(brSpan.Sum, brStep.Sum));
+        EXPECT_EQ(brSpan.MaxFPos, brStep.MaxFPos);
+        EXPECT_EQ(brSpan.MaxSPos, brStep.MaxSPos);
+        for (const auto& [a, b] : {std::pair{brSpan.MaxF, brStep.MaxF},
+                                   {brSpan.MaxFX, brStep.MaxFX},
+                                   {brSpan.MaxFS, brStep.MaxFS},
+                                   {brSpan.MaxFBefore, brStep.MaxFBefore},
+                                   {brSpan.MaxS, brStep.MaxS},
+                                   {brSpan.MaxSF, brStep.MaxSF},
+                                   {brSpan.MaxSX, brStep.MaxSX},
+                                   {brSpan.MaxSBefore, brStep.MaxSBefore}}) {
+            EXPECT_TRUE(same(a, b)) << a << " " << b;
+        }
+        // The steps up to and with the first that closes the charge run.
+        std::int64_t closes = n;
+        for (std::int64_t k = 0; k < n && closes == n; ++k) {
+            const auto K = static_cast<std::size_t>(k);
+            ChargeRunStep(crStep, cl, limits, c.F[K], xr[K], t0 + k, mb[K], ma[K]);
+            if (crStep.Len == 0) closes = k;
+        }
+        const std::int64_t took = ChargeRunSpan(crSpan, c.F.data(), xr.data(), t0, mb.data(),
+                                                ma.data(), n, c.Long);
+        EXPECT_EQ(took, closes);
+        if (took < n) {
+            const auto K = static_cast<std::size_t>(took);
+            ChargeRunStep(crSpan, cl, limits, c.F[K], xr[K], t0 + took, mb[K], ma[K]);
+        }
+        EXPECT_EQ(crSpan.Len, crStep.Len);
+        EXPECT_EQ(crSpan.Pos, crStep.Pos);
+        for (const auto& [a, b] : {std::pair{crSpan.MaxF, crStep.MaxF},
+                                   {crSpan.Half, crStep.Half},
+                                   {crSpan.X, crStep.X},
+                                   {crSpan.Before, crStep.Before},
+                                   {crSpan.After, crStep.After}}) {
+            EXPECT_TRUE(same(a, b)) << a << " " << b;
+        }
+    }
+}
+
 // The walk follows a run sample by sample only once it is long enough to count, working
 // its measures out from the derived values of its samples. Fed the same derived values
 // sample by sample, the runs give the same burn ends and charges, field by field: runs that
 // span steps, a step boundary inside the shortest length and long runs included.
 TEST(SecondaryDetect, RunsFollowedLazilyMatchTheSampleBySampleRuns) {
     SecondaryIgnition p = Classic(2);
-    // At 4000 rpm no charge pulse: burn ends and ringing only.
-    for (const double rpm : {800.0, 4000.0}) {
-        SCOPED_TRACE(rpm);
+    // At 4000 rpm no charge pulse: burn ends and ringing only. At 2 MS/s the shortest
+    // lengths are twice as long and the runs reach them elsewhere in the words.
+    for (const auto& [rpm, rate] : {std::pair{800.0, 1e6}, {4000.0, 1e6}, {800.0, 2e6}}) {
+        SCOPED_TRACE(testing::Message() << rpm << " rpm, " << rate << " S/s");
         p.Rpm = rpm;
+        p.Rate = rate;
         const SecondaryRecord r = MakeSecondaryIgnition(p);
         const TSecRecord rec(r, p.Rate);
         TResultList list;

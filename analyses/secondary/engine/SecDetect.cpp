@@ -471,7 +471,8 @@ void TSecEngine::SeekSparks() {
 // for all of them at once and only a hit takes the long way. A burn or charge run matters
 // only once it is longer than its shortest length: until then only its length is counted,
 // and when it gets there its measures are worked out from the ring over its samples, as
-// the sample-by-sample update would have found them; from there it goes sample by sample.
+// the sample-by-sample update would have found them; from there its positive stretches go
+// a word at a time, the sample that closes it alone.
 template <bool Two>
 void TSecEngine::Walk(std::int64_t from, std::int64_t to) {
     TSecWork& w = Prm.Work;
@@ -856,6 +857,88 @@ std::uint32_t RunAfter(std::uint64_t pos, std::int64_t m, std::uint32_t carried)
     return static_cast<std::uint32_t>(std::countl_one(pos << (64 - m)));
 }
 
+// The two runs' steps on the ring's derived values: one sample, or n positive samples one
+// after the other in the ring (Long: the run is past its shortest length) returning how
+// many it took before one that closes the run.
+struct TBurnRunOps {
+    TBurnEndList& List;
+    const TRunLimits& Limits;
+    void Step(TBurnRun& br, const TRingRow& q, std::int64_t t) const {
+        BurnRunStep(br, List, Limits, *q.F, t, *q.Xr, *q.S, *q.Mb);
+    }
+    std::int64_t Span(TBurnRun& br, const TRingRow& q, std::int64_t t, std::int64_t n,
+                      bool) const {
+        BurnRunSpan(br, q.F, q.Xr, q.S, q.Mb, t, n);
+        return n;
+    }
+};
+
+struct TChargeRunOps {
+    TChargeList& List;
+    const TRunLimits& Limits;
+    void Step(TChargeRun& cr, const TRingRow& q, std::int64_t t) const {
+        ChargeRunStep(cr, List, Limits, *q.F, *q.Xr, t, *q.Mb, *q.Ma);
+    }
+    std::int64_t Span(TChargeRun& cr, const TRingRow& q, std::int64_t t, std::int64_t n,
+                      bool isLong) const {
+        return ChargeRunSpan(cr, q.F, q.Xr, t, q.Mb, q.Ma, n, isLong);
+    }
+};
+
+// One run over the m samples from block index j0 (t0: the block's first absolute index),
+// pos their bits of positive f. len is the run's length, carried on; the run's own fields
+// hold only once it is longer than least. While it is no longer only its length is counted;
+// when it gets longer its measures are worked out from its samples back to its start, and
+// from there the positive stretches go a stretch at a time, the samples that close the run
+// one by one. ringAt(p): the ring's place p; the block starts at place at (its index j at
+// place at + j, modulo the ring's size, also before the block).
+template <class Run, class Ops, class RingAt>
+void RunOverWord(Run& run, const Ops& ops, const RingAt& ringAt, std::int64_t ringSize,
+                 std::int64_t at, std::int64_t t0, std::int64_t j0, std::int64_t m,
+                 std::uint64_t pos, std::uint32_t& len, std::uint32_t least) {
+    const auto place = [&](std::int64_t j) { return (at + j) & (ringSize - 1); };
+    const auto rowAt = [&](std::int64_t j) { return ringAt(place(j)); };
+    for (std::int64_t k = 0; k < m;) {
+        const std::uint64_t rest = pos >> k;
+        if (len > least) {
+            const std::int64_t ones = std::min<std::int64_t>(m - k, std::countr_one(rest));
+            run.Len = len;
+            if (ones > 0) k += ops.Span(run, rowAt(j0 + k), t0 + j0 + k, ones, true);
+            // Sample k closes the run: not positive, or a charge at half its top.
+            if (k < m) {
+                ops.Step(run, rowAt(j0 + k), t0 + j0 + k);
+                ++k;
+            }
+            len = run.Len;
+            continue;
+        }
+        if ((rest & 1) == 0) {
+            len = 0;
+            k = rest == 0 ? m : std::min<std::int64_t>(m, k + std::countr_zero(rest));
+            continue;
+        }
+        const std::int64_t ones = std::min<std::int64_t>(m - k, std::countr_one(rest));
+        const std::int64_t need = static_cast<std::int64_t>(least) + 1 - len;
+        if (ones < need) {
+            len += static_cast<std::uint32_t>(ones);
+            k += ones;
+            continue;
+        }
+        k += need;
+        len = least + 1;
+        // The run just got longer than its shortest length: its measures from its start,
+        // from the ring, in the stretches the ring holds in one piece.
+        run = Run{};
+        const std::int64_t end = j0 + k;
+        std::int64_t q = end - len;
+        ops.Step(run, rowAt(q), t0 + q);
+        for (++q; q < end;) {
+            const std::int64_t n = std::min(end - q, ringSize - place(q));
+            q += ops.Span(run, rowAt(q), t0 + q, n, false);
+        }
+    }
+}
+
 }  // namespace
 
 void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
@@ -867,13 +950,28 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
     const bool strong = w.StepStrong != 0;
     const TRunLimits limits = RunLimitsOf(w);
     const std::uint32_t burnMin = limits.BurnMinLen, chargeMin = limits.ChargeMinLen;
-    // The runs' lengths while they are short; a longer run goes sample by sample.
+    // The runs' lengths (a run's own fields hold only once it is longer than its shortest).
     std::uint32_t bl = w.BurnRun.Len, cl = w.ChargeRun.Len;
     // Sample j with an event bit or the step's level after: the long way.
     const auto eventAt = [&](std::int64_t j) {
         const double f = r.F[j], d = r.D[j], s = r.S[j];
         const bool cand = (f < tf) | (strong ? (f < td) & (d < td) : (f < tf4) & (s < td));
         EventSample(i0 + j, t0 + j, f, d, r.Mb[j], cand, d < td);
+    };
+    const auto ringAt = [&](std::int64_t p) { return RingRow(w, p); };
+    // The samples of the m from j0 with an event bit or the step's level after, in their
+    // order.
+    const auto events = [&](std::int64_t j0, std::int64_t m, std::uint64_t event) {
+        for (std::int64_t q = 0;;) {
+            const std::int64_t fillAt = w.StepFillTime - (t0 + j0);
+            const std::int64_t jj =
+                std::min<std::int64_t>(event != 0 ? std::countr_zero(event) : 64,
+                                       fillAt >= q && fillAt < m ? fillAt : 64);
+            if (jj >= m) break;
+            eventAt(j0 + jj);
+            event = jj == 63 ? 0 : event & (~std::uint64_t{0} << (jj + 1));
+            q = jj + 1;
+        }
     };
     for (std::int64_t j0 = 0; j0 < n; j0 += 64) {
         const std::int64_t m = std::min<std::int64_t>(64, n - j0);
@@ -885,64 +983,21 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
             BlockBits<true>(r.F + j0, r.D + j0, r.S + j0, m, tf, tf4, td, event, pos);
         else
             BlockBits<false>(r.F + j0, r.D + j0, r.S + j0, m, tf, tf4, td, event, pos);
+        // The samples with an event or the step's level after take the long way, in their
+        // order, before the runs (the runs and the events share nothing).
+        events(j0, m, event);
         if (bl <= burnMin && cl <= chargeMin && !RunPasses(pos, m, bl, burnMin) &&
             !RunPasses(pos, m, cl, chargeMin)) [[likely]] {
-            // The runs stay short: only the samples with an event or the step's level after
-            // take the long way, in their order (the runs and the events share nothing).
-            for (std::int64_t q = 0;;) {
-                const std::int64_t fillAt = w.StepFillTime - (t0 + j0);
-                const std::int64_t jj =
-                    std::min<std::int64_t>(event != 0 ? std::countr_zero(event) : 64,
-                                           fillAt >= q && fillAt < m ? fillAt : 64);
-                if (jj >= m) break;
-                eventAt(j0 + jj);
-                event = jj == 63 ? 0 : event & (~std::uint64_t{0} << (jj + 1));
-                q = jj + 1;
-            }
+            // The runs stay short: only their lengths.
             bl = RunAfter(pos, m, bl);
             cl = RunAfter(pos, m, cl);
             continue;
         }
-        // A run gets long among these samples: one by one.
-        for (std::int64_t j = j0; j < j0 + m; ++j) {
-            const double f = r.F[j];
-            const std::int64_t t = t0 + j;
-            const bool hit = (event >> (j - j0)) & 1;
-            if (hit | (t == w.StepFillTime)) eventAt(j);
-            const std::uint32_t p = 0u - static_cast<std::uint32_t>(f > 0);
-            if (bl > burnMin) {
-                w.BurnRun.Len = bl;
-                BurnRunStep(w.BurnRun, w.BurnEndList, limits, f, t, r.Xr[j], r.S[j], r.Mb[j]);
-                bl = w.BurnRun.Len;
-            } else {
-                bl = (bl + 1) & p;
-                if (bl > burnMin) {
-                    // The run just got longer than the shortest burn end: its measures from
-                    // its start, from the ring.
-                    TBurnRun& br = w.BurnRun;
-                    br = TBurnRun{};
-                    for (std::int64_t k = j + 1 - bl; k <= j; ++k) {
-                        const TRingRow q = RingRow(w, (at + k) & (w.RingSize - 1));
-                        BurnRunStep(br, w.BurnEndList, limits, *q.F, t0 + k, *q.Xr, *q.S, *q.Mb);
-                    }
-                }
-            }
-            if (cl > chargeMin) {
-                w.ChargeRun.Len = cl;
-                ChargeRunStep(w.ChargeRun, w.ChargeList, limits, f, r.Xr[j], t, r.Mb[j], r.Ma[j]);
-                cl = w.ChargeRun.Len;
-            } else {
-                cl = (cl + 1) & p;
-                if (cl > chargeMin) {
-                    TChargeRun& cr = w.ChargeRun;
-                    cr = TChargeRun{};
-                    for (std::int64_t k = j + 1 - cl; k <= j; ++k) {
-                        const TRingRow q = RingRow(w, (at + k) & (w.RingSize - 1));
-                        ChargeRunStep(cr, w.ChargeList, limits, *q.F, *q.Xr, t0 + k, *q.Mb, *q.Ma);
-                    }
-                }
-            }
-        }
+        // A run gets long among these samples.
+        RunOverWord(w.BurnRun, TBurnRunOps{w.BurnEndList, limits}, ringAt, w.RingSize, at, t0,
+                    j0, m, pos, bl, burnMin);
+        RunOverWord(w.ChargeRun, TChargeRunOps{w.ChargeList, limits}, ringAt, w.RingSize, at,
+                    t0, j0, m, pos, cl, chargeMin);
     }
     w.BurnRun.Len = bl;
     w.ChargeRun.Len = cl;

@@ -7,7 +7,12 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "analyses/secondary/engine/SecCalcPrm.h"
 
@@ -99,6 +104,94 @@ inline void ChargeRunStep(TChargeRun& cr, TChargeList& cl, const TRunLimits& lim
     cr.Pos = Pick(nf, t, cr.Pos);
     cr.Before = Pick(nf, mb, cr.Before);
     cr.After = Pick(nf, ma, cr.After);
+}
+
+// The first of the m values that equals their largest, where that is above `above`; -1
+// where none is above it. A NaN is never the largest, as none is above anything: the index
+// the sample-by-sample update with its strict comparison would stop at.
+inline std::int64_t FirstLargestAbove(const double* v, std::int64_t m, double above) {
+    double top = -std::numeric_limits<double>::infinity();
+    std::int64_t k = 0;
+#if defined(__SSE2__)
+    // The larger of each pair of lanes, a NaN in v leaving the lane as it was.
+    __m128d a = _mm_set1_pd(top), b = a, c = a, d = a;
+    for (; k + 8 <= m; k += 8) {
+        a = _mm_max_pd(_mm_loadu_pd(v + k), a);
+        b = _mm_max_pd(_mm_loadu_pd(v + k + 2), b);
+        c = _mm_max_pd(_mm_loadu_pd(v + k + 4), c);
+        d = _mm_max_pd(_mm_loadu_pd(v + k + 6), d);
+    }
+    a = _mm_max_pd(_mm_max_pd(a, b), _mm_max_pd(c, d));
+    const double lo = _mm_cvtsd_f64(a), hi = _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
+    top = hi > lo ? hi : lo;
+#endif
+    for (; k < m; ++k) top = v[k] > top ? v[k] : top;
+    if (!(top > above)) return -1;
+    for (k = 0; v[k] != top;) ++k;
+    return k;
+}
+
+// The m samples from t of an open burn run that is past its first sample, all of them
+// positive (nothing closes it): what BurnRunStep would leave after each of them in turn,
+// the sum still one sample after the other.
+inline void BurnRunSpan(TBurnRun& br, const double* f, const double* xr, const double* s,
+                        const double* mb, std::int64_t t, std::int64_t m) {
+    double sum = br.Sum;
+    for (std::int64_t k = 0; k < m; ++k) sum += f[k];
+    br.Sum = sum;
+    br.Len += static_cast<std::uint32_t>(m);
+    if (const std::int64_t k = FirstLargestAbove(f, m, br.MaxF); k >= 0) {
+        br.MaxF = f[k];
+        br.MaxFPos = t + k;
+        br.MaxFX = xr[k];
+        br.MaxFS = s[k];
+        br.MaxFBefore = mb[k];
+    }
+    if (const std::int64_t k = FirstLargestAbove(s, m, br.MaxS); k >= 0) {
+        br.MaxS = s[k];
+        br.MaxSF = f[k];
+        br.MaxSPos = t + k;
+        br.MaxSX = xr[k];
+        br.MaxSBefore = mb[k];
+    }
+}
+
+// Up to m samples from t of an open charge run, all of them positive: what ChargeRunStep
+// would leave after each of them in turn up to the first that closes the run (only with
+// halves, where the run is past its shortest length: a sample at or below half its top).
+// Returns how many it took, m where none closes it.
+inline std::int64_t ChargeRunSpan(TChargeRun& cr, const double* f, const double* xr,
+                                  std::int64_t t, const double* mb, const double* ma,
+                                  std::int64_t m, bool halves) {
+    std::int64_t n = m;
+    if (halves && m > 0) {
+        // No sample at or below half the largest top the run may reach here: none closes.
+        double lo = f[0], hi = f[0];
+        for (std::int64_t k = 1; k < m; ++k) {
+            lo = f[k] < lo ? f[k] : lo;
+            hi = f[k] > hi ? f[k] : hi;
+        }
+        const double half = 0.5 * hi > cr.Half ? 0.5 * hi : cr.Half;
+        if (!(lo > half)) {
+            double top = cr.MaxF, h = cr.Half;
+            for (n = 0; n < m && f[n] > h; ++n) {
+                if (f[n] > top) {
+                    top = f[n];
+                    h = 0.5 * f[n];
+                }
+            }
+        }
+    }
+    cr.Len += static_cast<std::uint32_t>(n);
+    if (const std::int64_t k = FirstLargestAbove(f, n, cr.MaxF); k >= 0) {
+        cr.MaxF = f[k];
+        cr.Half = 0.5 * f[k];
+        cr.X = xr[k];
+        cr.Pos = t + k;
+        cr.Before = mb[k];
+        cr.After = ma[k];
+    }
+    return n;
 }
 
 inline void BurnRunSample(TSecWork& w, double f, std::int64_t t, double xr, double s, double mb) {
