@@ -64,20 +64,25 @@ TCyfCalcAction CalcDecision(bool offlineReady, bool ctrl, bool down, bool busy) 
 }
 
 TCyfEngine::TCyfEngine(TResultList& list, TCyfHooks hooks)
-    : TwoThreads(UsableCores() >= 2), list_(list), hooks_(std::move(hooks)) {}
+    : Threads(static_cast<int>(std::min<unsigned>(UsableCores(), kCyfThreads))),
+      list_(list),
+      hooks_(std::move(hooks)) {}
 
 TCyfEngine::~TCyfEngine() = default;
 
-TCyfWorker* TCyfEngine::Worker() {
-    if (!TwoThreads || !busy_) return nullptr;
-    if (!worker_) {
-        try {
-            worker_ = std::make_unique<TCyfWorker>();
-        } catch (...) {
-            return nullptr;  // no thread to be had: the analysis goes on in one
+std::span<TCyfWorker* const> TCyfEngine::Workers() {
+    if (!busy_) return {};
+    const auto want = static_cast<std::size_t>(std::clamp(Threads, 1, kCyfThreads) - 1);
+    try {
+        while (workers_.size() < want) {
+            workerList_.reserve(want);
+            workers_.push_back(std::make_unique<TCyfWorker>());
+            workerList_.push_back(workers_.back().get());
         }
+    } catch (...) {
+        // No more threads to be had: the analysis goes on with those it has.
     }
-    return worker_.get();
+    return std::span<TCyfWorker* const>(workerList_).first(std::min(want, workerList_.size()));
 }
 
 std::int64_t TCyfEngine::Now() const { return hooks_.Clock ? hooks_.Clock() : SteadyMilliseconds(); }
@@ -285,25 +290,61 @@ void TCyfEngine::ReadAhead(std::int64_t end, std::int64_t read) {
     // long one is guessed until a guess proves wrong, then the chunk as it stands (a chunk
     // guessed wrong is read in its turn).
     const std::int64_t next = ChunkEnd(end, Prm.Remaining - read, guessLong_ ? kCyfLongChunk : Prm.Chunk);
-    TCyfWorker* worker = Worker();
-    if (worker == nullptr) return;
-    // A chunk read ahead and not taken is let go first: its job writes where the next goes.
+    const std::span<TCyfWorker* const> workers = Workers();
+    if (workers.empty()) return;
+    // A chunk read ahead and not taken is let go first: its jobs write where the next goes.
     DropAhead();
     // Room for the longest chunk, so that the buffers never grow (and fault anew) mid-run.
     const auto room = static_cast<std::size_t>(std::max(next - end, kCyfLongChunk));
     double* volts = aheadVolts_.Get<double>(room);
     std::uint8_t* sync = aheadSync_.Get<std::uint8_t>(room);
     if (volts == nullptr || sync == nullptr) return;
+    // The parts: contiguous, in order, one per worker, each unpacked into its place; one
+    // part where the source does not split or the chunk is short. The chunk is first
+    // clamped to the record, so that every part holds samples.
+    const std::int64_t stop = std::min<std::int64_t>(next, static_cast<std::int64_t>(source_.Header.Samples));
+    int parts = 1;
+    if (stop > end && UnpackSplits(source_))
+        parts = static_cast<int>(std::clamp<std::int64_t>((stop - end) / kCyfAheadPartMin, 1,
+                                                          static_cast<std::int64_t>(workers.size())));
     ahead_.First = end;
     ahead_.End = next;
-    ahead_.Ok = false;
-    ahead_.Count = 0;
+    ahead_.Parts = 0;
     ahead_.Pending = true;
-    worker->Start([this, u = ChunkRequest(end, next, volts, sync)] {
-        TUnpackResult res;
-        ahead_.Ok = Unpack(source_, u, res);
-        ahead_.Count = res.Count;
-    });
+    for (int k = 0; k < parts; ++k) {
+        TAheadPart& part = ahead_.Part[static_cast<std::size_t>(k)];
+        part.First = parts == 1 ? end : end + (stop - end) * k / parts;
+        part.End = parts == 1 ? next : end + (stop - end) * (k + 1) / parts;
+        part.Ok = false;
+        part.Count = 0;
+        const std::int64_t at = part.First - end;
+        TUnpackPrm u = ChunkRequest(part.First, part.End, volts + at, sync + at);
+        try {
+            workers[static_cast<std::size_t>(k)]->Start([this, k, u] {
+                TAheadPart& p = ahead_.Part[static_cast<std::size_t>(k)];
+                TUnpackResult res;
+                p.Ok = Unpack(source_, u, res);
+                p.Count = res.Count;
+            });
+        } catch (...) {
+            // A part that could not be handed over: the chunk is read in its turn.
+            DropAhead();
+            return;
+        }
+        ahead_.Parts = k + 1;
+    }
+}
+
+std::exception_ptr TCyfEngine::WaitAhead() {
+    std::exception_ptr error;
+    for (int k = 0; k < ahead_.Parts; ++k) {
+        try {
+            workerList_[static_cast<std::size_t>(k)]->Wait();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    return error;
 }
 
 bool TCyfEngine::TakeAhead(std::int64_t first, std::int64_t end) {
@@ -314,19 +355,16 @@ bool TCyfEngine::TakeAhead(std::int64_t first, std::int64_t end) {
         return false;
     }
     ahead_.Pending = false;
-    // What it threw, the same unpacking in its turn would have thrown.
-    worker_->Wait();
+    // What a part threw, the same unpacking in its turn would have thrown.
+    if (const std::exception_ptr error = WaitAhead()) std::rethrow_exception(error);
     return true;
 }
 
 void TCyfEngine::DropAhead() {
     if (!ahead_.Pending) return;
     ahead_.Pending = false;
-    try {
-        worker_->Wait();
-    } catch (...) {
-        // A chunk not taken: what its unpacking threw concerns nobody.
-    }
+    // A chunk not taken: what its unpacking threw concerns nobody.
+    WaitAhead();
 }
 
 void TCyfEngine::CalcPass(std::int64_t first, std::int64_t end, bool final) {
@@ -345,9 +383,17 @@ void TCyfEngine::CalcPass(std::int64_t first, std::int64_t end, bool final) {
                 bool ok = false;
                 std::int64_t count = 0;
                 if (TakeAhead(first, end)) {
-                    // Read on the second thread while the chain sought the chunk before.
-                    ok = ahead_.Ok;
-                    count = std::clamp<std::int64_t>(ahead_.Count, 0, n);
+                    // Read on the other threads while the chain sought the chunk before:
+                    // the parts in their order, as one unpacking of the chunk gives them
+                    // (it fails where a part fails; a part the record ends in is the last).
+                    ok = ahead_.Parts > 0;
+                    for (int k = 0; k < ahead_.Parts && ok; ++k) {
+                        const TAheadPart& part = ahead_.Part[static_cast<std::size_t>(k)];
+                        ok = part.Ok;
+                        count += part.Count;
+                        if (part.Count < part.End - part.First) break;
+                    }
+                    count = ok ? std::clamp<std::int64_t>(count, 0, n) : 0;
                     if (ok && count > 0) {
                         const auto c = static_cast<std::size_t>(count);
                         std::memcpy(room.Volts.data(), aheadVolts_.Data(), c * sizeof(double));
@@ -535,13 +581,13 @@ void TCyfEngine::ScanLine(int ch, int& position, double& gain, double& offset) c
 }
 
 bool TCyfEngine::ReadScans(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
-                           std::int64_t& count) {
-    return ReadScansInto(scanBuffer_, first, end, codes, count);
-}
-
-bool TCyfEngine::ReadScansAside(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
-                                std::int64_t& count) {
-    return ReadScansInto(scanAside_, first, end, codes, count);
+                           std::int64_t& count, int lane) {
+    if (lane < 0 || lane >= kCyfThreads) {
+        codes = nullptr;
+        count = 0;
+        return false;
+    }
+    return ReadScansInto(scanBuffers_[static_cast<std::size_t>(lane)], first, end, codes, count);
 }
 
 bool TCyfEngine::ReadScansInto(TReusedBuffer& buffer, std::int64_t first, std::int64_t end,
@@ -710,7 +756,7 @@ void TCyfEngine::CalcRecord() {
             E.DropAhead();
         }
     } aheadEnd{*this};
-    readAhead_ = TwoThreads;
+    readAhead_ = Threads > 1;
     guessLong_ = true;
     while (Prm.Remaining > 0) {
         const std::int64_t end = ChunkEnd(first, Prm.Remaining, Prm.Chunk);
