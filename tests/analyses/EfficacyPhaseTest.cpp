@@ -565,7 +565,8 @@ CalcOutcome Outcome(const TCyfEngine& e, const TResultList& list, const TCyfPhas
 // The analysis over the generator's engine with two phase channels, the chunks read ahead
 // (in parts from three threads on) and the phase blocks shared out on two, three or four
 // threads, gives what it gives on one: over the whole record, a record whose file ends
-// early (the chunk after the cut cannot be read), a file cut before the phase blocks are
+// early (the chunk after the cut cannot be read), or inside the first chunk (read in its
+// turn, in parts from two threads on), a file cut before the phase blocks are
 // read (their cycles end at the first block that cannot be), a Cancel in the middle and a
 // hook that throws. The threads are joined however the analysis ends.
 TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
@@ -575,7 +576,7 @@ TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
     const TSignalSource whole = rec.Source();
     const std::int64_t bytes = static_cast<std::int64_t>(whole.Header.Packets) * whole.Header.PacketBytes;
 
-    enum class TWay : std::uint8_t { Whole, CutBefore, CutInPass, Cancel, Throw };
+    enum class TWay : std::uint8_t { Whole, CutBefore, CutFirst, CutInPass, Cancel, Throw };
     struct Case {
         const char* Name;
         TWay Way;
@@ -585,6 +586,7 @@ TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
     const Case cases[] = {
         {"whole", TWay::Whole, nullptr},
         {"file ends early", TWay::CutBefore, noAccess.c_str()},
+        {"file ends in the first chunk", TWay::CutFirst, noAccess.c_str()},
         {"file cut before the phase blocks", TWay::CutInPass, noAccess.c_str()},
         {"cancel", TWay::Cancel, nullptr},
         {"a hook throws", TWay::Throw, nullptr},
@@ -595,7 +597,9 @@ TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
         for (int threads = 1; threads <= kCyfThreads; ++threads) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
             TSignalSource src = whole;
-            src.Place.File = CopyRecordFile(whole, c.Way == TWay::CutBefore ? bytes * 8 / 10 : -1);
+            src.Place.File = CopyRecordFile(whole, c.Way == TWay::CutBefore  ? bytes * 8 / 10
+                                                   : c.Way == TWay::CutFirst ? bytes / 10
+                                                                             : -1);
             ASSERT_GE(src.Place.File, 0);
             TResultList list;
             TCyfPhaseData ph;
@@ -633,7 +637,7 @@ TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
             // Whatever the analysis did, the engine lets its thread go at once.
             e.reset();
             ::close(src.Place.File);
-            if (c.Way != TWay::Throw) {
+            if (c.Way != TWay::Throw && c.Way != TWay::CutFirst) {
                 EXPECT_GE(ph.Cycles, 4) << list.Text();
             }
             if (c.Line != nullptr) {

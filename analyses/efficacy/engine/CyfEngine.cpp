@@ -283,6 +283,83 @@ std::int64_t TCyfEngine::ChunkEnd(std::int64_t first, std::int64_t remaining, st
     return first + std::min(remaining, chunk);
 }
 
+int TCyfEngine::SplitChunk(std::int64_t first, std::int64_t end, int lanes, TChunkParts& parts) const {
+    const std::int64_t stop = std::min<std::int64_t>(end, static_cast<std::int64_t>(source_.Header.Samples));
+    int n = 1;
+    if (stop > first && UnpackSplits(source_))
+        n = static_cast<int>(std::clamp<std::int64_t>((stop - first) / kCyfAheadPartMin, 1,
+                                                      std::clamp(lanes, 1, kCyfThreads)));
+    for (int k = 0; k < n; ++k) {
+        TChunkPart& part = parts[static_cast<std::size_t>(k)];
+        part.First = n == 1 ? first : first + (stop - first) * k / n;
+        part.End = n == 1 ? end : first + (stop - first) * (k + 1) / n;
+        part.Ok = false;
+        part.Count = 0;
+    }
+    return n;
+}
+
+void TCyfEngine::UnpackPart(TChunkPart& part, std::int64_t base, double* volts, std::uint8_t* sync) const {
+    const std::int64_t at = part.First - base;
+    TUnpackResult res;
+    part.Ok = Unpack(source_, ChunkRequest(part.First, part.End, volts + at, sync + at), res);
+    part.Count = res.Count;
+}
+
+bool TCyfEngine::JoinChunk(const TChunkParts& parts, int n, std::int64_t& count) {
+    count = 0;
+    for (int k = 0; k < n; ++k) {
+        const TChunkPart& part = parts[static_cast<std::size_t>(k)];
+        if (!part.Ok) {
+            count = 0;
+            return false;
+        }
+        count += part.Count;
+        if (part.Count < part.End - part.First) break;  // the record ends in this part
+    }
+    return n > 0;
+}
+
+bool TCyfEngine::UnpackChunk(std::int64_t first, std::int64_t end, double* volts, std::uint8_t* sync,
+                             std::int64_t& count) {
+    const std::span<TCyfWorker* const> workers = ahead_.Pending ? std::span<TCyfWorker* const>() : Workers();
+    TChunkParts parts;
+    const int n = SplitChunk(first, end, static_cast<int>(workers.size()) + 1, parts);
+    // Parts 1 on go to the workers, part 0 (and any part no worker would take) is read here;
+    // the workers are waited for before anything leaves, as they write into the chunk.
+    std::array<std::exception_ptr, kCyfThreads> errors;
+    std::size_t started = 0;
+    for (int k = 1; k < n; ++k) {
+        TChunkPart* part = &parts[static_cast<std::size_t>(k)];
+        try {
+            workers[started]->Start([this, part, first, volts, sync] { UnpackPart(*part, first, volts, sync); });
+            ++started;
+        } catch (...) {
+            try {
+                UnpackPart(*part, first, volts, sync);
+            } catch (...) {
+                errors[static_cast<std::size_t>(k)] = std::current_exception();
+            }
+        }
+    }
+    try {
+        UnpackPart(parts[0], first, volts, sync);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (std::size_t w = 0; w < started; ++w) {
+        try {
+            workers[w]->Wait();
+        } catch (...) {
+            errors[w + 1] = std::current_exception();
+        }
+    }
+    // What a part threw, the same unpacking at once would have thrown.
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
+    return JoinChunk(parts, n, count);
+}
+
 void TCyfEngine::ReadAhead(std::int64_t end, std::int64_t read) {
     if (!readAhead_ || read <= 0 || Prm.Remaining - read <= 0) return;
     // The chunk the loop asks for next. While the tooth period is unknown the chunk grows
@@ -299,33 +376,17 @@ void TCyfEngine::ReadAhead(std::int64_t end, std::int64_t read) {
     double* volts = aheadVolts_.Get<double>(room);
     std::uint8_t* sync = aheadSync_.Get<std::uint8_t>(room);
     if (volts == nullptr || sync == nullptr) return;
-    // The parts: contiguous, in order, one per worker, each unpacked into its place; one
-    // part where the source does not split or the chunk is short. The chunk is first
-    // clamped to the record, so that every part holds samples.
-    const std::int64_t stop = std::min<std::int64_t>(next, static_cast<std::int64_t>(source_.Header.Samples));
-    int parts = 1;
-    if (stop > end && UnpackSplits(source_))
-        parts = static_cast<int>(std::clamp<std::int64_t>((stop - end) / kCyfAheadPartMin, 1,
-                                                          static_cast<std::int64_t>(workers.size())));
+    // One part per worker, each unpacked into its place of the side buffers.
+    const int parts = SplitChunk(end, next, static_cast<int>(workers.size()), ahead_.Part);
     ahead_.First = end;
     ahead_.End = next;
     ahead_.Parts = 0;
     ahead_.Pending = true;
     for (int k = 0; k < parts; ++k) {
-        TAheadPart& part = ahead_.Part[static_cast<std::size_t>(k)];
-        part.First = parts == 1 ? end : end + (stop - end) * k / parts;
-        part.End = parts == 1 ? next : end + (stop - end) * (k + 1) / parts;
-        part.Ok = false;
-        part.Count = 0;
-        const std::int64_t at = part.First - end;
-        TUnpackPrm u = ChunkRequest(part.First, part.End, volts + at, sync + at);
+        TChunkPart* part = &ahead_.Part[static_cast<std::size_t>(k)];
         try {
-            workers[static_cast<std::size_t>(k)]->Start([this, k, u] {
-                TAheadPart& p = ahead_.Part[static_cast<std::size_t>(k)];
-                TUnpackResult res;
-                p.Ok = Unpack(source_, u, res);
-                p.Count = res.Count;
-            });
+            workers[static_cast<std::size_t>(k)]->Start(
+                [this, part, end, volts, sync] { UnpackPart(*part, end, volts, sync); });
         } catch (...) {
             // A part that could not be handed over: the chunk is read in its turn.
             DropAhead();
@@ -383,27 +444,16 @@ void TCyfEngine::CalcPass(std::int64_t first, std::int64_t end, bool final) {
                 bool ok = false;
                 std::int64_t count = 0;
                 if (TakeAhead(first, end)) {
-                    // Read on the other threads while the chain sought the chunk before:
-                    // the parts in their order, as one unpacking of the chunk gives them
-                    // (it fails where a part fails; a part the record ends in is the last).
-                    ok = ahead_.Parts > 0;
-                    for (int k = 0; k < ahead_.Parts && ok; ++k) {
-                        const TAheadPart& part = ahead_.Part[static_cast<std::size_t>(k)];
-                        ok = part.Ok;
-                        count += part.Count;
-                        if (part.Count < part.End - part.First) break;
-                    }
-                    count = ok ? std::clamp<std::int64_t>(count, 0, n) : 0;
+                    // Read on the other threads while the chain sought the chunk before.
+                    ok = JoinChunk(ahead_.Part, ahead_.Parts, count);
+                    count = std::clamp<std::int64_t>(count, 0, n);
                     if (ok && count > 0) {
                         const auto c = static_cast<std::size_t>(count);
                         std::memcpy(room.Volts.data(), aheadVolts_.Data(), c * sizeof(double));
                         if (sync) std::memcpy(room.Sync.data(), aheadSync_.Data(), c);
                     }
                 } else {
-                    ok = Unpack(source_, ChunkRequest(first, end, room.Volts.data(), room.Sync.data()),
-                                unpacked_);
-                    count = unpacked_.Count;
-                    unpacked_.Clear();
+                    ok = UnpackChunk(first, end, room.Volts.data(), room.Sync.data(), count);
                 }
                 if (!ok) {
                     crank_->Commit(0);

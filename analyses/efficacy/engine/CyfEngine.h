@@ -30,7 +30,7 @@ namespace vx {
 inline constexpr std::int64_t kCyfDialogSamples = 1000000;
 // The chunk once the tooth period is known.
 inline constexpr std::int64_t kCyfLongChunk = 1048576;
-// Samples below which a part of a chunk read ahead is not split further between threads.
+// Samples below which a part of a chunk is not split further between threads.
 inline constexpr std::int64_t kCyfAheadPartMin = 65536;
 
 // What Calc reads of the oscilloscope and the window besides the snapshot.
@@ -213,6 +213,28 @@ private:
                             std::uint8_t* sync) const;
     // The end of the offline loop's chunk after `first` with `remaining` samples left.
     static std::int64_t ChunkEnd(std::int64_t first, std::int64_t remaining, std::int64_t chunk);
+    // A chunk in parts, each unpacked into its place of the chunk's buffers.
+    struct TChunkPart {
+        std::int64_t First = 0, End = 0, Count = 0;
+        bool Ok = false;
+    };
+    using TChunkParts = std::array<TChunkPart, kCyfThreads>;
+    // Splits samples first .. end into at most `lanes` contiguous parts in order, within the
+    // record, of at least kCyfAheadPartMin samples; one part, first .. end as asked, where
+    // the source does not split exactly (UnpackSplits) or the chunk is short. Returns the
+    // number of parts.
+    int SplitChunk(std::int64_t first, std::int64_t end, int lanes, TChunkParts& parts) const;
+    // Unpacks a part of the chunk that begins at sample `base` into its place of volts and
+    // sync.
+    void UnpackPart(TChunkPart& part, std::int64_t base, double* volts, std::uint8_t* sync) const;
+    // What the first n parts give as one unpacking of their range: false where a part
+    // failed, else true with the samples up to the part the record ends in.
+    static bool JoinChunk(const TChunkParts& parts, int n, std::int64_t& count);
+    // The chunk first .. end in its turn, shared out between this thread and the workers
+    // (idle ones: none while a chunk read ahead still loads); false when it could not be
+    // read, as one unpacking of it.
+    bool UnpackChunk(std::int64_t first, std::int64_t end, double* volts, std::uint8_t* sync,
+                     std::int64_t& count);
     // Reading ahead: the chunk after `end` once `read` samples of this one came, on the
     // other threads, each a part; taking the chunk read ahead when it is first .. end (false
     // when it is not: that one goes on loading until the next is started or the loop ends);
@@ -231,24 +253,20 @@ private:
     // Room for ReadScans, one per lane, kept like the stream buffers.
     std::array<TReusedBuffer, kCyfThreads> scanBuffers_;
     // The chunk read ahead: its samples (kept like the stream buffers), its range, its
-    // parts (part k on worker k) and what their unpacking gave; loading while Pending.
+    // parts (part k on worker k; Parts of them handed over) and what their unpacking gave;
+    // loading while Pending.
     TReusedBuffer aheadVolts_, aheadSync_;
-    struct TAheadPart {
-        std::int64_t First = 0, End = 0, Count = 0;
-        bool Ok = false;
-    };
     struct TAhead {
         std::int64_t First = 0, End = 0;
         int Parts = 0;
         bool Pending = false;
-        std::array<TAheadPart, kCyfThreads - 1> Part;
+        TChunkParts Part;
     } ahead_;
     bool readAhead_ = false;  // the offline loop reads ahead
     bool guessLong_ = true;   // the chunk read ahead is the long one
     std::unique_ptr<CrankAnalysis> crank_;
     TSignalSource source_;
     TUnpackPrm unpack_;
-    TUnpackResult unpacked_;
     bool prepFailed_ = false;
     bool busy_ = false;
     std::int64_t read_ = 0;   // samples unpacked by the last pass
