@@ -19,9 +19,10 @@
 // idle, rev-up, high speed, coast-down), the crank on channel 0, with all six channels in
 // six phase windows (their data built in every pass); the reference `phase_none` is the
 // same Calc on the same record without phase windows. Required: at least 100 x real time.
-// Both run as the program runs them: on two threads where the process may use two
-// processors (the next chunk read while the crank chain seeks the current one, the phase
-// blocks shared out), else on one. `phase_six_1t` is `phase_six` held to one thread;
+// Both run as the program runs them: on as many threads as the process may use processors,
+// up to four (the next chunk read in parts on the other threads while the crank chain seeks
+// the current one, the phase blocks shared out between all), on one where it may use one;
+// their counter `threads` tells how many. `phase_six_1t` is `phase_six` held to one thread;
 // `phase_six_again` is `phase_six` repeated in the same window, whose engine keeps its
 // buffers (its first, untimed run made them). The `efficacy` rows run as the program does
 // too.
@@ -278,7 +279,7 @@ struct PhaseWindow {
         hooks.PhaseData = [this](vx::TCyfEngine& e) { vx::BuildPhaseData(Phase, e); };
         Engine = std::make_unique<vx::TCyfEngine>(List, hooks);
         vx::TCyfEngine& e = *Engine;
-        if (oneThread) e.TwoThreads = false;
+        if (oneThread) e.Threads = 1;
         SetUp(e, r);
         for (int w = 0; w < vx::kCyfPhaseWindows; ++w) {
             e.Input.Snapshot.ChannelOn[static_cast<std::size_t>(w)] = true;
@@ -303,6 +304,7 @@ struct PhaseWindow {
 void PhaseCounters(benchmark::State& state, std::size_t cycles, const PhaseWindow& w) {
     state.counters["cycles"] = static_cast<double>(cycles);
     state.counters["phase_cycles"] = static_cast<double>(w.Phase.Cycles);
+    state.counters["threads"] = static_cast<double>(w.Engine->Threads);
     state.counters["x_realtime"] = benchmark::Counter(
         static_cast<double>(kPhaseSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }

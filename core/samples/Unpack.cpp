@@ -735,6 +735,12 @@ bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res)
     return true;
 }
 
+bool UnpackSplits(const TSignalSource& src) {
+    // Each scan's byte is then the one current at its time, wherever the range starts.
+    return !src.Older() &&
+           static_cast<std::int64_t>(src.Header.SyncBytes) * src.Header.ScanCount <= kPacketSamples;
+}
+
 bool UnpackScans(const TSignalSource& src, std::int64_t first, std::int64_t end,
                  std::uint16_t* codes, std::int64_t& count) {
     count = 0;

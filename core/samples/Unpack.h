@@ -21,6 +21,14 @@ std::int64_t Ceil64(double x);
 // requests of different owners may be unpacked side by side.
 bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res);
 
+// Whether a range of src unpacks in sub-ranges exactly as at once: Unpack of a .. b and
+// then b .. c (a < b < c, b inside the clamped range) writes the values, codes and
+// synchronisation bytes, and counts the samples, that one Unpack of a .. c writes and
+// counts, and fails where it fails. So wherever a scan takes at most one synchronisation
+// byte; not where a scan takes more (a damaged header: the bytes given lag behind the
+// scans from where the range starts), nor for a source of the older generation.
+bool UnpackSplits(const TSignalSource& src);
+
 // Scans first .. end (clamped to the source's samples) as their bare 12-bit codes in the
 // stream's own order: the k-th scan given, scan position i, at codes[k * ScanCount + i],
 // for every position the header scans; codes holds ScanCount codes per scan, count is the

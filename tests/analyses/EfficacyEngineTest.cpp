@@ -378,8 +378,9 @@ TEST(EfficacyLoopTest, CancelAndADropOutStillRunTheFinalPass) {
     EXPECT_LT(f.Prm.Res.Rpm.X.back(), 3.1);
 }
 
-// The offline loop with the next chunk read on a second thread gives what it gives on one,
-// line for line and to the bit: over a whole record, one whose sensor is silent at first
+// The offline loop with the next chunk read on one other thread, or in parts on two or
+// three, gives what it gives on one, line for line and to the bit: over a whole record,
+// one whose sensor is silent at first
 // (the chunk stays short for a while, so the long chunk guessed ahead is not the one read),
 // one that falls silent in the middle (the loop ends with a chunk read ahead and not
 // taken), and a Cancel.
@@ -405,10 +406,10 @@ TEST(EfficacyLoopTest, TheChunksReadAheadGiveWhatOneThreadReads) {
         }
         const CrankSignal sig = GenerateCrank(cfg, test::EfficacySeconds(7.5));
         const TCyfRecord rec(sig.Volts, sig.Sync, rate);
-        std::array<std::vector<std::vector<double>>, 2> series;
-        std::array<std::vector<std::string>, 2> lines;
-        std::array<std::int64_t, 2> remaining{}, teeth{};
-        for (const bool two : {false, true}) {
+        std::array<std::vector<std::vector<double>>, kCyfThreads> series;
+        std::array<std::vector<std::string>, kCyfThreads> lines;
+        std::array<std::int64_t, kCyfThreads> remaining{}, teeth{};
+        for (int threads = 1; threads <= kCyfThreads; ++threads) {
             TResultList list;
             TCyfHooks h;
             std::int64_t clock = 0;
@@ -416,11 +417,11 @@ TEST(EfficacyLoopTest, TheChunksReadAheadGiveWhatOneThreadReads) {
             if (c.CancelAfter > 0)
                 h.ProgressUpdate = [&c](std::int64_t done, std::int64_t) { return done > c.CancelAfter; };
             TCyfEngine e(list, h);
-            e.TwoThreads = two;
+            e.Threads = threads;
             rec.SetUp(e);
             ASSERT_TRUE(e.PrepareCalc(true)) << Dump(list);
             e.CalcRecord();
-            const auto i = static_cast<std::size_t>(two);
+            const auto i = static_cast<std::size_t>(threads - 1);
             teeth[i] = e.Crank()->Cps().ToothCount;
             e.FinishAnalysis();
             const TCyfResults& r = e.Prm.Res;
@@ -433,17 +434,20 @@ TEST(EfficacyLoopTest, TheChunksReadAheadGiveWhatOneThreadReads) {
             remaining[i] = e.Prm.Remaining;
             EXPECT_GT(r.Rpm.Count(), 50u) << Dump(list);
         }
-        EXPECT_EQ(lines[1], lines[0]);
-        EXPECT_EQ(remaining[1], remaining[0]);
-        EXPECT_EQ(teeth[1], teeth[0]);
-        ASSERT_EQ(series[1].size(), series[0].size());
-        for (std::size_t k = 0; k < series[0].size(); ++k) {
-            ASSERT_EQ(series[1][k].size(), series[0][k].size()) << k;
-            if (!series[0][k].empty()) {
-                EXPECT_EQ(std::memcmp(series[1][k].data(), series[0][k].data(),
-                                      series[0][k].size() * sizeof(double)),
-                          0)
-                    << k;
+        for (std::size_t t = 1; t < lines.size(); ++t) {
+            SCOPED_TRACE(std::to_string(t + 1) + " threads against one");
+            EXPECT_EQ(lines[t], lines[0]);
+            EXPECT_EQ(remaining[t], remaining[0]);
+            EXPECT_EQ(teeth[t], teeth[0]);
+            ASSERT_EQ(series[t].size(), series[0].size());
+            for (std::size_t k = 0; k < series[0].size(); ++k) {
+                ASSERT_EQ(series[t][k].size(), series[0][k].size()) << k;
+                if (!series[0][k].empty()) {
+                    EXPECT_EQ(std::memcmp(series[t][k].data(), series[0][k].data(),
+                                          series[0][k].size() * sizeof(double)),
+                              0)
+                        << k;
+                }
             }
         }
     }

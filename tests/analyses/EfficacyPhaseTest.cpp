@@ -248,10 +248,10 @@ void ExpectSamePhase(const TCyfPhaseData& a, const TCyfPhaseData& b) {
     }
 }
 
-// The blocks shared out between two threads give what one thread gives, pass by pass: over
-// the whole record, a record that ends early (inside a block), a read that fails in the
-// middle, and a marking that restarts; from values and from codes.
-TEST(PhaseData, TwoThreadsGiveWhatOneGives) {
+// The blocks shared out between two, three or four threads give what one thread gives,
+// pass by pass: over the whole record, a record that ends early (inside a block), a read
+// that fails in the middle, and a marking that restarts; from values and from codes.
+TEST(PhaseData, SeveralThreadsGiveWhatOneGives) {
     struct Case {
         const char* Name;
         std::int64_t Limit;   // samples the record holds
@@ -264,10 +264,14 @@ TEST(PhaseData, TwoThreadsGiveWhatOneGives) {
         {"ends early", 456789, kNone, false},
         {"read fails", kNone, 345678, false},
     };
-    TCyfWorker worker;
+    std::array<TCyfWorker, kCyfThreads - 1> workers;
+    std::array<TCyfWorker*, kCyfThreads - 1> workerList{};
+    for (std::size_t k = 0; k < workers.size(); ++k) workerList[k] = &workers[k];
     for (const Case& c : cases) {
-        for (const bool codes : {false, true}) {
-            SCOPED_TRACE(std::string(c.Name) + (codes ? " codes" : " values"));
+        for (const bool codes : {false, true})
+        for (int threads = 2; threads <= kCyfThreads; ++threads) {
+            SCOPED_TRACE(std::string(c.Name) + (codes ? " codes, " : " values, ") +
+                         std::to_string(threads) + " threads");
             PhaseStub s(10, 200);  // 100 cycles, 7200 samples each
             s.Limit = c.Limit;
             s.In.Block = 20000;    // three cycles a block
@@ -287,13 +291,13 @@ TEST(PhaseData, TwoThreadsGiveWhatOneGives) {
                     return true;
                 };
             };
-            std::vector<std::uint16_t> buf0, buf1;
+            std::array<std::vector<std::uint16_t>, kCyfThreads> bufs;
             TPhaseCodeReader rd;
             rd.Stride = 2;
             rd.Position.fill(1);
             rd.Gain.fill(s.Gain);
             rd.Offset.fill(s.Offset);
-            rd.Read = scans(buf0);
+            rd.Read = scans(bufs[0]);
             const TPhaseReader values = [&s, &c](std::int64_t first, std::int64_t end,
                                                  std::span<const int> ch,
                                                  std::vector<std::vector<double>>& out) {
@@ -307,8 +311,12 @@ TEST(PhaseData, TwoThreadsGiveWhatOneGives) {
                 TPhaseBuildIn in = s.In;
                 TPhaseCodeReader r = rd;
                 if (two) {
-                    in.Worker = &worker;
-                    r.ReadAside = scans(buf1);
+                    in.Workers = std::span<TCyfWorker* const>(workerList).first(
+                        static_cast<std::size_t>(threads - 1));
+                    r.ReadAside = [&scans, &bufs](int lane, std::int64_t first, std::int64_t end,
+                                                  TPhaseScans& out) {
+                        return scans(bufs[static_cast<std::size_t>(lane)])(first, end, out);
+                    };
                 }
                 return codes ? BuildPhaseData(ph, in, s.D, r) : BuildPhaseData(ph, in, s.D, values);
             };
@@ -555,19 +563,20 @@ CalcOutcome Outcome(const TCyfEngine& e, const TResultList& list, const TCyfPhas
 }
 
 // The analysis over the generator's engine with two phase channels, the chunks read ahead
-// and the phase blocks shared out on a second thread, gives what it gives on one: over the
-// whole record, a record whose file ends early (the chunk after the cut cannot be read), a
-// file cut before the phase blocks are read (their cycles end at the first block that
-// cannot be), a Cancel in the middle and a hook that throws. The second thread is joined
-// however the analysis ends.
-TEST(PhaseData, TheAnalysisOnTwoThreadsGivesWhatItGivesOnOne) {
+// (in parts from three threads on) and the phase blocks shared out on two, three or four
+// threads, gives what it gives on one: over the whole record, a record whose file ends
+// early (the chunk after the cut cannot be read), or inside the first chunk (read in its
+// turn, in parts from two threads on), a file cut before the phase blocks are
+// read (their cycles end at the first block that cannot be), a Cancel in the middle and a
+// hook that throws. The threads are joined however the analysis ends.
+TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
     TSimRecord rec;
     std::string error;
     ASSERT_TRUE(PhaseRecord({1, 2}, 1000000, 3, rec, error)) << error;
     const TSignalSource whole = rec.Source();
     const std::int64_t bytes = static_cast<std::int64_t>(whole.Header.Packets) * whole.Header.PacketBytes;
 
-    enum class TWay : std::uint8_t { Whole, CutBefore, CutInPass, Cancel, Throw };
+    enum class TWay : std::uint8_t { Whole, CutBefore, CutFirst, CutInPass, Cancel, Throw };
     struct Case {
         const char* Name;
         TWay Way;
@@ -577,17 +586,20 @@ TEST(PhaseData, TheAnalysisOnTwoThreadsGivesWhatItGivesOnOne) {
     const Case cases[] = {
         {"whole", TWay::Whole, nullptr},
         {"file ends early", TWay::CutBefore, noAccess.c_str()},
+        {"file ends in the first chunk", TWay::CutFirst, noAccess.c_str()},
         {"file cut before the phase blocks", TWay::CutInPass, noAccess.c_str()},
         {"cancel", TWay::Cancel, nullptr},
         {"a hook throws", TWay::Throw, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::array<CalcOutcome, 2> out;
-        for (const bool two : {false, true}) {
-            SCOPED_TRACE(two ? "two threads" : "one thread");
+        std::array<CalcOutcome, kCyfThreads> out;
+        for (int threads = 1; threads <= kCyfThreads; ++threads) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
             TSignalSource src = whole;
-            src.Place.File = CopyRecordFile(whole, c.Way == TWay::CutBefore ? bytes * 8 / 10 : -1);
+            src.Place.File = CopyRecordFile(whole, c.Way == TWay::CutBefore  ? bytes * 8 / 10
+                                                   : c.Way == TWay::CutFirst ? bytes / 10
+                                                                             : -1);
             ASSERT_GE(src.Place.File, 0);
             TResultList list;
             TCyfPhaseData ph;
@@ -608,7 +620,7 @@ TEST(PhaseData, TheAnalysisOnTwoThreadsGivesWhatItGivesOnOne) {
                     return false;
                 };
             auto e = std::make_unique<TCyfEngine>(list, hooks);
-            e->TwoThreads = two;
+            e->Threads = threads;
             e->PhaseBlock = 200000;
             SimInput(e->Input, rec, {0, 1, 2});
             e->Input.Snapshot.Source = src;
@@ -621,11 +633,11 @@ TEST(PhaseData, TheAnalysisOnTwoThreadsGivesWhatItGivesOnOne) {
             } else {
                 e->CalcClick(true, false, false);
             }
-            out[two ? 1 : 0] = Outcome(*e, list, ph);
+            out[static_cast<std::size_t>(threads - 1)] = Outcome(*e, list, ph);
             // Whatever the analysis did, the engine lets its thread go at once.
             e.reset();
             ::close(src.Place.File);
-            if (c.Way != TWay::Throw) {
+            if (c.Way != TWay::Throw && c.Way != TWay::CutFirst) {
                 EXPECT_GE(ph.Cycles, 4) << list.Text();
             }
             if (c.Line != nullptr) {
@@ -633,12 +645,15 @@ TEST(PhaseData, TheAnalysisOnTwoThreadsGivesWhatItGivesOnOne) {
                     << list.Text();
             }
         }
-        EXPECT_EQ(out[1].Lines, out[0].Lines);
-        ASSERT_EQ(out[1].Series.size(), out[0].Series.size());
-        for (std::size_t k = 0; k < out[0].Series.size(); ++k)
-            EXPECT_TRUE(SameBits(out[1].Series[k], out[0].Series[k])) << k;
-        EXPECT_EQ(out[1].Remaining, out[0].Remaining);
-        ExpectSamePhase(out[1].Phase, out[0].Phase);
+        for (std::size_t t = 1; t < out.size(); ++t) {
+            SCOPED_TRACE(std::to_string(t + 1) + " threads against one");
+            EXPECT_EQ(out[t].Lines, out[0].Lines);
+            ASSERT_EQ(out[t].Series.size(), out[0].Series.size());
+            for (std::size_t k = 0; k < out[0].Series.size(); ++k)
+                EXPECT_TRUE(SameBits(out[t].Series[k], out[0].Series[k])) << k;
+            EXPECT_EQ(out[t].Remaining, out[0].Remaining);
+            ExpectSamePhase(out[t].Phase, out[0].Phase);
+        }
     }
 }
 

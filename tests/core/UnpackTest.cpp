@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -670,6 +671,167 @@ TEST(UnpackRecorder, ReachesBeyondFourGiB) {
     ASSERT_TRUE(p.Run());
     ExpectValues(p);
     EXPECT_EQ(p.res.SyncValues[0], SyncAt(p.res.SyncFirst) * rec.h.Gain[8] + rec.h.Offset[8]);
+}
+
+// ---- a range in sub-ranges ----
+
+// What a range unpacked into caller buffers wrote: every channel's values (or codes) and
+// the synchronisation bytes, with sentinels where nothing was written, and the count.
+struct Written {
+    bool Ok = false;
+    std::int64_t Count = 0;
+    std::vector<double> Values;  // per channel index, the range's length each
+    std::vector<std::uint16_t> Codes;
+    std::vector<std::uint8_t> Sync;
+    bool operator==(const Written& o) const {
+        return Ok == o.Ok && Count == o.Count && Sync == o.Sync && Codes == o.Codes &&
+               std::memcmp(Values.data(), o.Values.data(), Values.size() * sizeof(double)) == 0;
+    }
+};
+
+// Samples first .. end of src, in sub-ranges between the given points (none: at once),
+// each into its place of the buffers. The parts go on as long as each gives what it was
+// asked for; the range fails where a part fails.
+Written UnpackInParts(const TSignalSource& src, std::int64_t first, std::int64_t end,
+                      std::vector<std::int64_t> cuts, bool codes) {
+    const auto len = static_cast<std::size_t>(end - first);
+    Written w;
+    w.Values.assign(8 * len, -12345.5);
+    w.Codes.assign(8 * len, 0xEEEE);
+    w.Sync.assign(len, 0xAA);
+    cuts.insert(cuts.begin(), first);
+    cuts.push_back(end);
+    w.Ok = true;
+    for (std::size_t k = 0; k + 1 < cuts.size() && w.Ok; ++k) {
+        const auto at = static_cast<std::size_t>(cuts[k] - first);
+        TUnpackPrm prm;
+        prm.First = cuts[k];
+        prm.End = cuts[k + 1];
+        prm.Wanted = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+        prm.SyncAsBytes = 1;
+        prm.AsCodes = codes ? 1 : 0;
+        for (std::size_t c = 0; c < 8; ++c) {
+            prm.Buffers[c] = &w.Values[c * len + at];
+            prm.CodeBuffers[c] = &w.Codes[c * len + at];
+        }
+        prm.SyncBuffer = &w.Sync[at];
+        TUnpackResult res;
+        w.Ok = Unpack(src, prm, res);
+        if (!w.Ok) break;
+        w.Count += res.Count;
+        if (res.Count < prm.End - prm.First) break;  // the record ends in this part
+    }
+    if (!w.Ok) w.Count = 0;
+    return w;
+}
+
+// Unpack of a range in sub-ranges, each into its place of the caller's buffers, writes
+// what it writes at once: values, codes, synchronisation bytes (several scans a byte, a
+// byte every scan, none) and counts, wherever the parts meet (a packet's boundary, inside
+// a pair, an odd scan, the scan after the first, the one before the last), in two parts or
+// three, also where the record ends inside the last part.
+TEST(UnpackSplits, SubRangesWriteWhatTheWholeRangeWrites) {
+    struct Case {
+        const char* name;
+        Config cfg;
+        std::int64_t fs;
+        std::uint32_t samples;
+        std::int64_t first, end;  // end may lie past the samples
+    };
+    const Case cases[] = {
+        {"one, several scans a byte", k1, 7, 3000, 1, 2900},
+        {"two, a byte every scan", Config{2, 2, {1, 6}, 256}, 300, 3000, 5, 2999},
+        {"one, a byte every scan", Config{1, 1, {3}, 512}, 7, 3000, 3, 3000},
+        {"three", k3, 171, 3000, 2, 2003},
+        {"four", k4, 33, 3000, 0, 3000},
+        {"five of six", k5, 85, 3000, 1, 2500},
+        {"seven plain", k7plain, 11, 3000, 4, 2222},
+        {"eight", k8, 65, 3000, 100, 2999},
+        {"without sync bytes", k3bare, 3, 3000, 1, 1500},
+        {"the record ends inside", k3, 170, 2000, 13, 2600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Frame f = MakeFrame(c.cfg, c.fs, c.samples);
+        const TSignalSource src = MemorySource(f.h, f.data.data(), f.data.size());
+        ASSERT_TRUE(UnpackSplits(src));
+        const std::int64_t stop = std::min<std::int64_t>(c.end, c.samples);
+        // The scans around each packet's boundary, others spread over the range.
+        std::vector<std::int64_t> points = {c.first + 1, stop - 1};
+        const std::int64_t n = c.cfg.n;
+        for (std::int64_t p = (c.fs + c.first) * n / 512 + 1; p * 512 < (c.fs + stop) * n; ++p) {
+            const std::int64_t scan = p * 512 / n - c.fs;
+            for (const std::int64_t b : {scan - 1, scan, scan + 1})
+                if (b > c.first && b < stop) points.push_back(b);
+        }
+        for (std::int64_t b = c.first + 97; b < stop; b += 311) points.push_back(b);
+        for (const bool codes : {false, true}) {
+            SCOPED_TRACE(codes ? "codes" : "values");
+            const Written whole = UnpackInParts(src, c.first, c.end, {}, codes);
+            ASSERT_TRUE(whole.Ok);
+            ASSERT_EQ(whole.Count, stop - c.first);
+            for (const std::int64_t b : points) {
+                ASSERT_EQ(UnpackInParts(src, c.first, c.end, {b}, codes), whole) << b;
+            }
+            const std::int64_t third = (stop - c.first) / 3;
+            EXPECT_EQ(UnpackInParts(src, c.first, c.end, {c.first + third, c.first + 2 * third}, codes),
+                      whole);
+            EXPECT_EQ(UnpackInParts(src, c.first, c.end, {c.first + 1, stop - 1}, codes), whole);
+        }
+    }
+}
+
+// A recorder file shorter than its header: the range fails at once, and in parts the part
+// that reaches the missing packet fails (the parts before it read). A scan that takes
+// several bytes (a damaged header) and an older signal are not to be split.
+TEST(UnpackSplits, AFailingReadFailsItsPartAndSomeSourcesAreNotSplit) {
+    TempFile file;
+    ASSERT_GE(file.fd(), 0);
+    const Record rec = MakeRecord(k5, 1000, 900);
+    ASSERT_TRUE(file.Write(rec.data, 0));
+    TAdcPlace place;
+    place.File = file.fd();
+    TAdcPrm h = rec.h;
+    h.Samples += 200;  // past the file's last packet
+    const TSignalSource src = OwnSource(h, place);
+    ASSERT_TRUE(UnpackSplits(src));
+    const std::int64_t end = h.Samples;
+    const Written whole = UnpackInParts(src, 7, end, {}, false);
+    EXPECT_FALSE(whole.Ok);
+    EXPECT_EQ(whole.Count, 0);
+    for (const std::int64_t b : {std::int64_t{5000}, std::int64_t{70000}, end - 300, end - 1}) {
+        SCOPED_TRACE(b);
+        const Written parts = UnpackInParts(src, 7, end, {b}, false);
+        EXPECT_FALSE(parts.Ok);
+        EXPECT_EQ(parts.Count, 0);
+        TUnpackPrm prm;
+        prm.First = 7;
+        prm.End = b;
+        prm.Wanted[0] = 1;
+        TUnpackResult res;
+        EXPECT_EQ(Unpack(src, prm, res), b <= rec.h.Samples);
+    }
+
+    const Config big{8, 8, {0, 1, 2, 3, 4, 5, 6, 7}, 4000};
+    const Frame f = MakeFrame(big, 70, 500);
+    EXPECT_FALSE(UnpackSplits(MemorySource(f.h, f.data.data(), f.data.size())));
+    {
+        // There the bytes of the second part would run ahead of those of the whole range.
+        const TSignalSource bad = MemorySource(f.h, f.data.data(), f.data.size());
+        const Written whole1 = UnpackInParts(bad, 3, 497, {}, false);
+        const Written parts = UnpackInParts(bad, 3, 497, {250}, false);
+        ASSERT_TRUE(whole1.Ok && parts.Ok);
+        EXPECT_EQ(parts.Values, whole1.Values);
+        EXPECT_NE(parts.Sync, whole1.Sync);
+    }
+    // A byte every scan is the most that splits.
+    const Frame g = MakeFrame(Config{8, 8, {0, 1, 2, 3, 4, 5, 6, 7}, 64}, 70, 500);
+    EXPECT_TRUE(UnpackSplits(MemorySource(g.h, g.data.data(), g.data.size())));
+    const Frame g1 = MakeFrame(Config{8, 8, {0, 1, 2, 3, 4, 5, 6, 7}, 65}, 70, 500);
+    EXPECT_FALSE(UnpackSplits(MemorySource(g1.h, g1.data.data(), g1.data.size())));
+    TSignalSource older = MemorySource(f.h, f.data.data(), f.data.size());
+    older.SignalOrigin = kOriginOlder;
+    EXPECT_FALSE(UnpackSplits(older));
 }
 
 // ---- damaged headers and requests ----

@@ -64,20 +64,25 @@ TCyfCalcAction CalcDecision(bool offlineReady, bool ctrl, bool down, bool busy) 
 }
 
 TCyfEngine::TCyfEngine(TResultList& list, TCyfHooks hooks)
-    : TwoThreads(UsableCores() >= 2), list_(list), hooks_(std::move(hooks)) {}
+    : Threads(static_cast<int>(std::min<unsigned>(UsableCores(), kCyfThreads))),
+      list_(list),
+      hooks_(std::move(hooks)) {}
 
 TCyfEngine::~TCyfEngine() = default;
 
-TCyfWorker* TCyfEngine::Worker() {
-    if (!TwoThreads || !busy_) return nullptr;
-    if (!worker_) {
-        try {
-            worker_ = std::make_unique<TCyfWorker>();
-        } catch (...) {
-            return nullptr;  // no thread to be had: the analysis goes on in one
+std::span<TCyfWorker* const> TCyfEngine::Workers() {
+    if (!busy_) return {};
+    const auto want = static_cast<std::size_t>(std::clamp(Threads, 1, kCyfThreads) - 1);
+    try {
+        while (workers_.size() < want) {
+            workerList_.reserve(want);
+            workers_.push_back(std::make_unique<TCyfWorker>());
+            workerList_.push_back(workers_.back().get());
         }
+    } catch (...) {
+        // No more threads to be had: the analysis goes on with those it has.
     }
-    return worker_.get();
+    return std::span<TCyfWorker* const>(workerList_).first(std::min(want, workerList_.size()));
 }
 
 std::int64_t TCyfEngine::Now() const { return hooks_.Clock ? hooks_.Clock() : SteadyMilliseconds(); }
@@ -278,6 +283,83 @@ std::int64_t TCyfEngine::ChunkEnd(std::int64_t first, std::int64_t remaining, st
     return first + std::min(remaining, chunk);
 }
 
+int TCyfEngine::SplitChunk(std::int64_t first, std::int64_t end, int lanes, TChunkParts& parts) const {
+    const std::int64_t stop = std::min<std::int64_t>(end, static_cast<std::int64_t>(source_.Header.Samples));
+    int n = 1;
+    if (stop > first && UnpackSplits(source_))
+        n = static_cast<int>(std::clamp<std::int64_t>((stop - first) / kCyfAheadPartMin, 1,
+                                                      std::clamp(lanes, 1, kCyfThreads)));
+    for (int k = 0; k < n; ++k) {
+        TChunkPart& part = parts[static_cast<std::size_t>(k)];
+        part.First = n == 1 ? first : first + (stop - first) * k / n;
+        part.End = n == 1 ? end : first + (stop - first) * (k + 1) / n;
+        part.Ok = false;
+        part.Count = 0;
+    }
+    return n;
+}
+
+void TCyfEngine::UnpackPart(TChunkPart& part, std::int64_t base, double* volts, std::uint8_t* sync) const {
+    const std::int64_t at = part.First - base;
+    TUnpackResult res;
+    part.Ok = Unpack(source_, ChunkRequest(part.First, part.End, volts + at, sync + at), res);
+    part.Count = res.Count;
+}
+
+bool TCyfEngine::JoinChunk(const TChunkParts& parts, int n, std::int64_t& count) {
+    count = 0;
+    for (int k = 0; k < n; ++k) {
+        const TChunkPart& part = parts[static_cast<std::size_t>(k)];
+        if (!part.Ok) {
+            count = 0;
+            return false;
+        }
+        count += part.Count;
+        if (part.Count < part.End - part.First) break;  // the record ends in this part
+    }
+    return n > 0;
+}
+
+bool TCyfEngine::UnpackChunk(std::int64_t first, std::int64_t end, double* volts, std::uint8_t* sync,
+                             std::int64_t& count) {
+    const std::span<TCyfWorker* const> workers = ahead_.Pending ? std::span<TCyfWorker* const>() : Workers();
+    TChunkParts parts;
+    const int n = SplitChunk(first, end, static_cast<int>(workers.size()) + 1, parts);
+    // Parts 1 on go to the workers, part 0 (and any part no worker would take) is read here;
+    // the workers are waited for before anything leaves, as they write into the chunk.
+    std::array<std::exception_ptr, kCyfThreads> errors;
+    std::size_t started = 0;
+    for (int k = 1; k < n; ++k) {
+        TChunkPart* part = &parts[static_cast<std::size_t>(k)];
+        try {
+            workers[started]->Start([this, part, first, volts, sync] { UnpackPart(*part, first, volts, sync); });
+            ++started;
+        } catch (...) {
+            try {
+                UnpackPart(*part, first, volts, sync);
+            } catch (...) {
+                errors[static_cast<std::size_t>(k)] = std::current_exception();
+            }
+        }
+    }
+    try {
+        UnpackPart(parts[0], first, volts, sync);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (std::size_t w = 0; w < started; ++w) {
+        try {
+            workers[w]->Wait();
+        } catch (...) {
+            errors[w + 1] = std::current_exception();
+        }
+    }
+    // What a part threw, the same unpacking at once would have thrown.
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
+    return JoinChunk(parts, n, count);
+}
+
 void TCyfEngine::ReadAhead(std::int64_t end, std::int64_t read) {
     if (!readAhead_ || read <= 0 || Prm.Remaining - read <= 0) return;
     // The chunk the loop asks for next. While the tooth period is unknown the chunk grows
@@ -285,25 +367,45 @@ void TCyfEngine::ReadAhead(std::int64_t end, std::int64_t read) {
     // long one is guessed until a guess proves wrong, then the chunk as it stands (a chunk
     // guessed wrong is read in its turn).
     const std::int64_t next = ChunkEnd(end, Prm.Remaining - read, guessLong_ ? kCyfLongChunk : Prm.Chunk);
-    TCyfWorker* worker = Worker();
-    if (worker == nullptr) return;
-    // A chunk read ahead and not taken is let go first: its job writes where the next goes.
+    const std::span<TCyfWorker* const> workers = Workers();
+    if (workers.empty()) return;
+    // A chunk read ahead and not taken is let go first: its jobs write where the next goes.
     DropAhead();
     // Room for the longest chunk, so that the buffers never grow (and fault anew) mid-run.
     const auto room = static_cast<std::size_t>(std::max(next - end, kCyfLongChunk));
     double* volts = aheadVolts_.Get<double>(room);
     std::uint8_t* sync = aheadSync_.Get<std::uint8_t>(room);
     if (volts == nullptr || sync == nullptr) return;
+    // One part per worker, each unpacked into its place of the side buffers.
+    const int parts = SplitChunk(end, next, static_cast<int>(workers.size()), ahead_.Part);
     ahead_.First = end;
     ahead_.End = next;
-    ahead_.Ok = false;
-    ahead_.Count = 0;
+    ahead_.Parts = 0;
     ahead_.Pending = true;
-    worker->Start([this, u = ChunkRequest(end, next, volts, sync)] {
-        TUnpackResult res;
-        ahead_.Ok = Unpack(source_, u, res);
-        ahead_.Count = res.Count;
-    });
+    for (int k = 0; k < parts; ++k) {
+        TChunkPart* part = &ahead_.Part[static_cast<std::size_t>(k)];
+        try {
+            workers[static_cast<std::size_t>(k)]->Start(
+                [this, part, end, volts, sync] { UnpackPart(*part, end, volts, sync); });
+        } catch (...) {
+            // A part that could not be handed over: the chunk is read in its turn.
+            DropAhead();
+            return;
+        }
+        ahead_.Parts = k + 1;
+    }
+}
+
+std::exception_ptr TCyfEngine::WaitAhead() {
+    std::exception_ptr error;
+    for (int k = 0; k < ahead_.Parts; ++k) {
+        try {
+            workerList_[static_cast<std::size_t>(k)]->Wait();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    return error;
 }
 
 bool TCyfEngine::TakeAhead(std::int64_t first, std::int64_t end) {
@@ -314,19 +416,16 @@ bool TCyfEngine::TakeAhead(std::int64_t first, std::int64_t end) {
         return false;
     }
     ahead_.Pending = false;
-    // What it threw, the same unpacking in its turn would have thrown.
-    worker_->Wait();
+    // What a part threw, the same unpacking in its turn would have thrown.
+    if (const std::exception_ptr error = WaitAhead()) std::rethrow_exception(error);
     return true;
 }
 
 void TCyfEngine::DropAhead() {
     if (!ahead_.Pending) return;
     ahead_.Pending = false;
-    try {
-        worker_->Wait();
-    } catch (...) {
-        // A chunk not taken: what its unpacking threw concerns nobody.
-    }
+    // A chunk not taken: what its unpacking threw concerns nobody.
+    WaitAhead();
 }
 
 void TCyfEngine::CalcPass(std::int64_t first, std::int64_t end, bool final) {
@@ -345,19 +444,16 @@ void TCyfEngine::CalcPass(std::int64_t first, std::int64_t end, bool final) {
                 bool ok = false;
                 std::int64_t count = 0;
                 if (TakeAhead(first, end)) {
-                    // Read on the second thread while the chain sought the chunk before.
-                    ok = ahead_.Ok;
-                    count = std::clamp<std::int64_t>(ahead_.Count, 0, n);
+                    // Read on the other threads while the chain sought the chunk before.
+                    ok = JoinChunk(ahead_.Part, ahead_.Parts, count);
+                    count = std::clamp<std::int64_t>(count, 0, n);
                     if (ok && count > 0) {
                         const auto c = static_cast<std::size_t>(count);
                         std::memcpy(room.Volts.data(), aheadVolts_.Data(), c * sizeof(double));
                         if (sync) std::memcpy(room.Sync.data(), aheadSync_.Data(), c);
                     }
                 } else {
-                    ok = Unpack(source_, ChunkRequest(first, end, room.Volts.data(), room.Sync.data()),
-                                unpacked_);
-                    count = unpacked_.Count;
-                    unpacked_.Clear();
+                    ok = UnpackChunk(first, end, room.Volts.data(), room.Sync.data(), count);
                 }
                 if (!ok) {
                     crank_->Commit(0);
@@ -535,13 +631,13 @@ void TCyfEngine::ScanLine(int ch, int& position, double& gain, double& offset) c
 }
 
 bool TCyfEngine::ReadScans(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
-                           std::int64_t& count) {
-    return ReadScansInto(scanBuffer_, first, end, codes, count);
-}
-
-bool TCyfEngine::ReadScansAside(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
-                                std::int64_t& count) {
-    return ReadScansInto(scanAside_, first, end, codes, count);
+                           std::int64_t& count, int lane) {
+    if (lane < 0 || lane >= kCyfThreads) {
+        codes = nullptr;
+        count = 0;
+        return false;
+    }
+    return ReadScansInto(scanBuffers_[static_cast<std::size_t>(lane)], first, end, codes, count);
 }
 
 bool TCyfEngine::ReadScansInto(TReusedBuffer& buffer, std::int64_t first, std::int64_t end,
@@ -710,7 +806,7 @@ void TCyfEngine::CalcRecord() {
             E.DropAhead();
         }
     } aheadEnd{*this};
-    readAhead_ = TwoThreads;
+    readAhead_ = Threads > 1;
     guessLong_ = true;
     while (Prm.Remaining > 0) {
         const std::int64_t end = ChunkEnd(first, Prm.Remaining, Prm.Chunk);

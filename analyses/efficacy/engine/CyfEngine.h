@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -29,6 +30,8 @@ namespace vx {
 inline constexpr std::int64_t kCyfDialogSamples = 1000000;
 // The chunk once the tooth period is known.
 inline constexpr std::int64_t kCyfLongChunk = 1048576;
+// Samples below which a part of a chunk is not split further between threads.
+inline constexpr std::int64_t kCyfAheadPartMin = 65536;
 
 // What Calc reads of the oscilloscope and the window besides the snapshot.
 struct TCyfCalcInput {
@@ -132,11 +135,12 @@ public:
     std::uint32_t StreamCapacity = kSeekCpsCapacity;
     // Samples of a phase block (kPhaseBlockSamples unless a test wants more blocks).
     std::int64_t PhaseBlock = kPhaseBlockSamples;
-    // Whether the offline loop has a second thread read the next chunk while the crank
-    // chain seeks the current one and take half of the phase blocks: set at construction
-    // where the process may use more than one processor, cleared by a test or a benchmark
-    // that wants one thread. The results are the same either way.
-    bool TwoThreads = false;
+    // Threads of the offline loop (1..kCyfThreads): beside its own, the others read the
+    // next chunk (each a part of it) while the crank chain seeks the current one, and take
+    // phase blocks as it does. Set at construction from the processors the process may use,
+    // up to kCyfThreads; a test or a benchmark may set it. The results are the same for
+    // every count.
+    int Threads = 1;
 
     // The Calc button (and F9); down: the button's state after the click; fromButton: the
     // summary follows an offline analysis here. Returns what it did.
@@ -183,18 +187,16 @@ public:
     // gain + offset); a channel the record does not scan reads 0 V, as there.
     void ScanLine(int ch, int& position, double& gain, double& offset) const;
     // Scans first .. end (relative to the analysed range), scan k position i at codes[k *
-    // ScanStride() + i], in memory the engine keeps for the next call; count is the scans
-    // read, 0 where the record ends before first. False when they could not be read.
+    // ScanStride() + i], in memory the engine keeps for the next call of the same lane
+    // (0..kCyfThreads - 1: each thread reads with its own); count is the scans read, 0
+    // where the record ends before first. False when they could not be read.
     bool ReadScans(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
-                   std::int64_t& count);
-    // The same into memory of its own, for the second thread while ReadScans serves the
-    // first.
-    bool ReadScansAside(std::int64_t first, std::int64_t end, const std::uint16_t*& codes,
-                        std::int64_t& count);
-    // The second thread (made at the first call) with TwoThreads while the offline loop
-    // runs, which the window runs off the GUI thread; else null. The online steps run where
-    // the window calls them and so keep to one thread: that thread never waits for another.
-    TCyfWorker* Worker();
+                   std::int64_t& count, int lane = 0);
+    // The threads beside the calling one, Threads - 1 of them (made at the first call; fewer
+    // where the system gives no more), while the offline loop runs, which the window runs
+    // off the GUI thread; else none. The online steps run where the window calls them and
+    // so keep to one thread: that thread never waits for another.
+    std::span<TCyfWorker* const> Workers();
     // Samples of the analysed range the source holds.
     std::int64_t AnalysedSamples() const;
 
@@ -211,42 +213,69 @@ private:
                             std::uint8_t* sync) const;
     // The end of the offline loop's chunk after `first` with `remaining` samples left.
     static std::int64_t ChunkEnd(std::int64_t first, std::int64_t remaining, std::int64_t chunk);
+    // A chunk in parts, each unpacked into its place of the chunk's buffers.
+    struct TChunkPart {
+        std::int64_t First = 0, End = 0, Count = 0;
+        bool Ok = false;
+    };
+    using TChunkParts = std::array<TChunkPart, kCyfThreads>;
+    // Splits samples first .. end into at most `lanes` contiguous parts in order, within the
+    // record, of at least kCyfAheadPartMin samples; one part, first .. end as asked, where
+    // the source does not split exactly (UnpackSplits) or the chunk is short. Returns the
+    // number of parts.
+    int SplitChunk(std::int64_t first, std::int64_t end, int lanes, TChunkParts& parts) const;
+    // Unpacks a part of the chunk that begins at sample `base` into its place of volts and
+    // sync.
+    void UnpackPart(TChunkPart& part, std::int64_t base, double* volts, std::uint8_t* sync) const;
+    // What the first n parts give as one unpacking of their range: false where a part
+    // failed, else true with the samples up to the part the record ends in.
+    static bool JoinChunk(const TChunkParts& parts, int n, std::int64_t& count);
+    // The chunk first .. end in its turn, shared out between this thread and the workers
+    // (idle ones: none while a chunk read ahead still loads); false when it could not be
+    // read, as one unpacking of it.
+    bool UnpackChunk(std::int64_t first, std::int64_t end, double* volts, std::uint8_t* sync,
+                     std::int64_t& count);
     // Reading ahead: the chunk after `end` once `read` samples of this one came, on the
-    // second thread; taking the chunk read ahead when it is first .. end (false when it is
-    // not: that one goes on loading until the next is started or the loop ends); letting
-    // it go (waited for, its outcome dropped).
+    // other threads, each a part; taking the chunk read ahead when it is first .. end (false
+    // when it is not: that one goes on loading until the next is started or the loop ends);
+    // letting it go (waited for, its outcome dropped). WaitAhead waits for every part and
+    // gives the first error of a part in their order, if any.
     void ReadAhead(std::int64_t end, std::int64_t read);
     bool TakeAhead(std::int64_t first, std::int64_t end);
     void DropAhead();
+    std::exception_ptr WaitAhead();
 
     TResultList& list_;
     TCyfHooks hooks_;
     // The crank chain's stream buffers, kept from one analysis to the next (before crank_,
     // which borrows them, so that they outlive it).
     TReusedBuffer cpsBuffer_, lfcBuffer_;
-    // Room for ReadScans and ReadScansAside, kept like the stream buffers.
-    TReusedBuffer scanBuffer_, scanAside_;
-    // The chunk read ahead: its samples (kept like the stream buffers), its range and what
-    // its unpacking gave; loading while Pending.
+    // Room for ReadScans, one per lane, kept like the stream buffers.
+    std::array<TReusedBuffer, kCyfThreads> scanBuffers_;
+    // The chunk read ahead: its samples (kept like the stream buffers), its range, its
+    // parts (part k on worker k; Parts of them handed over) and what their unpacking gave;
+    // loading while Pending.
     TReusedBuffer aheadVolts_, aheadSync_;
     struct TAhead {
-        std::int64_t First = 0, End = 0, Count = 0;
-        bool Ok = false, Pending = false;
+        std::int64_t First = 0, End = 0;
+        int Parts = 0;
+        bool Pending = false;
+        TChunkParts Part;
     } ahead_;
     bool readAhead_ = false;  // the offline loop reads ahead
     bool guessLong_ = true;   // the chunk read ahead is the long one
     std::unique_ptr<CrankAnalysis> crank_;
     TSignalSource source_;
     TUnpackPrm unpack_;
-    TUnpackResult unpacked_;
     bool prepFailed_ = false;
     bool busy_ = false;
     std::int64_t read_ = 0;   // samples unpacked by the last pass
     std::int64_t next_ = 0;   // first sample of the next online pass
     double rate_ = 0;
     TCyfOnce once_;
-    // Last, so that it is joined before anything its jobs touch goes.
-    std::unique_ptr<TCyfWorker> worker_;
+    // Last, so that they are joined before anything their jobs touch goes.
+    std::vector<std::unique_ptr<TCyfWorker>> workers_;
+    std::vector<TCyfWorker*> workerList_;  // the same, for Workers()
 };
 
 }  // namespace vx

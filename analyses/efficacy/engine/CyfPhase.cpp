@@ -210,11 +210,12 @@ bool FillBlockCodes(TCyfPhaseData& ph, const TToothTables<double>& t, TPhaseBloc
     return true;
 }
 
-// Fills the blocks in their order, each thread (the calling one, lane 0, and the worker's,
-// lane 1, when given) taking the next block not yet taken; no block past one that failed is
-// begun. What a filling throws is kept with its block.
+// Fills the blocks in their order, each thread (the calling one, lane 0, and the workers',
+// lanes 1 on, as many as there are blocks to share) taking the next block not yet taken;
+// no block past one that failed is begun. What a filling throws is kept with its block.
 template <typename Fill>
-void FillBlocks(std::vector<TPhaseBlock>& blocks, TCyfWorker* worker, const Fill& fill) {
+void FillBlocks(std::vector<TPhaseBlock>& blocks, std::span<TCyfWorker* const> workers,
+                const Fill& fill) {
     std::atomic<std::size_t> next{0}, failed{blocks.size()};
     const auto lane = [&](int l) {
         for (;;) {
@@ -233,20 +234,37 @@ void FillBlocks(std::vector<TPhaseBlock>& blocks, TCyfWorker* worker, const Fill
             }
         }
     };
-    if (worker != nullptr && blocks.size() > 1) {
-        worker->Start([&lane] { lane(1); });
-        lane(0);
-        worker->Wait();
-    } else {
-        lane(0);
+    const std::size_t others =
+        std::min({workers.size(), blocks.size() - std::min<std::size_t>(blocks.size(), 1),
+                  static_cast<std::size_t>(kCyfThreads - 1)});
+    // Every lane started is waited for before `lane` goes; a lane that cannot be started
+    // leaves the blocks to those that run.
+    std::size_t started = 0;
+    try {
+        for (; started < others; ++started) {
+            const int l = static_cast<int>(started) + 1;
+            workers[started]->Start([&lane, l] { lane(l); });
+        }
+    } catch (...) {
     }
+    lane(0);
+    std::exception_ptr error;
+    for (std::size_t k = 0; k < started; ++k) {
+        try {
+            workers[k]->Wait();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 // The pass's part common to both readers; fill(block, lane) gives the block's cycles their
-// means, false when the block could not be read; lane 1 is the worker's.
+// means, false when the block could not be read; lane 0 is the calling thread, lane k the
+// k-th worker's.
 template <typename Fill>
-bool Build(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d, TCyfWorker* worker,
-           Fill&& fill) {
+bool Build(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d,
+           std::span<TCyfWorker* const> workers, Fill&& fill) {
     ph.Restarted = false;
     if (ph.Count <= 0) return true;
     const TToothTables<double>& t = d.Tables;
@@ -311,7 +329,7 @@ bool Build(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d, TC
         v.resize(static_cast<std::size_t>(P * kPhaseDegrees));
         v.resize(need, kCyfNaN);
     }
-    FillBlocks(blocks, worker, fill);
+    FillBlocks(blocks, workers, fill);
     // 5. The blocks up to the first that failed, in their order.
     std::size_t done = 0;
     for (; done < blocks.size() && blocks[done].Ok; ++done) {
@@ -339,8 +357,8 @@ bool BuildPhaseData(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassDa
                     const TPhaseReader& read) {
     std::vector<int> channels(ph.Channel.begin(), ph.Channel.begin() + std::max(ph.Count, 0));
     // Each thread's samples of its block.
-    std::array<std::vector<std::vector<double>>, 2> samples;
-    return Build(ph, in, d, in.Worker, [&](TPhaseBlock& blk, int lane) {
+    std::array<std::vector<std::vector<double>>, kCyfThreads> samples;
+    return Build(ph, in, d, in.Workers, [&](TPhaseBlock& blk, int lane) {
         std::vector<std::vector<double>>& s = samples[static_cast<std::size_t>(lane)];
         const std::int64_t from = ph.CycleStart[static_cast<std::size_t>(blk.P)];
         const std::int64_t to = ph.CycleStart[static_cast<std::size_t>(blk.J)];
@@ -360,9 +378,15 @@ bool BuildPhaseData(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassDa
         if (pos < 0 || pos >= read.Stride) return false;
     }
     const std::int64_t piece = std::max<std::int64_t>(in.Piece, 1);
-    TCyfWorker* worker = read.ReadAside ? in.Worker : nullptr;
-    return Build(ph, in, d, worker, [&](TPhaseBlock& blk, int lane) {
-        return FillBlockCodes(ph, d.Tables, blk, read, lane == 0 ? read.Read : read.ReadAside, piece);
+    const std::span<TCyfWorker* const> workers =
+        read.ReadAside ? in.Workers : std::span<TCyfWorker* const>();
+    return Build(ph, in, d, workers, [&](TPhaseBlock& blk, int lane) {
+        if (lane == 0) return FillBlockCodes(ph, d.Tables, blk, read, read.Read, piece);
+        return FillBlockCodes(ph, d.Tables, blk, read,
+                              [&read, lane](std::int64_t first, std::int64_t end, TPhaseScans& out) {
+                                  return read.ReadAside(lane, first, end, out);
+                              },
+                              piece);
     });
 }
 
@@ -372,7 +396,7 @@ void BuildPhaseData(TCyfPhaseData& ph, TCyfEngine& e) {
     in.SyncPosition = e.Prm.Panel.TriggerPos;
     in.RefAngle = e.Prm.RefAngle;
     in.Block = e.PhaseBlock;
-    in.Worker = e.Worker();
+    in.Workers = e.Workers();
     const TCyfPassData d = e.PassData(false);
     bool ok = false;
     TPhaseCodeReader codes;
@@ -385,12 +409,12 @@ void BuildPhaseData(TCyfPhaseData& ph, TCyfEngine& e) {
         codes.Read = [&e](std::int64_t first, std::int64_t end, TPhaseScans& out) {
             return e.ReadScans(first, end, out.Codes, out.Count);
         };
-        codes.ReadAside = [&e](std::int64_t first, std::int64_t end, TPhaseScans& out) {
-            return e.ReadScansAside(first, end, out.Codes, out.Count);
+        codes.ReadAside = [&e](int lane, std::int64_t first, std::int64_t end, TPhaseScans& out) {
+            return e.ReadScans(first, end, out.Codes, out.Count, lane);
         };
         ok = BuildPhaseData(ph, in, d, codes);
     } else {
-        // The values are read into arrays of each call's own: safe from both threads.
+        // The values are read into arrays of each call's own: safe from every thread.
         const TPhaseReader read = [&e](std::int64_t first, std::int64_t end,
                                        std::span<const int> channels,
                                        std::vector<std::vector<double>>& out) {

@@ -22,6 +22,9 @@ class TCyfWorker;
 // after its start.
 inline constexpr std::int64_t kPhaseBlockSamples = 1048576;
 inline constexpr int kPhaseDegrees = 720;
+// Threads the efficacy analysis uses at most (the calling one and its workers); a
+// thread's lane is its index, 0 the calling one.
+inline constexpr int kCyfThreads = 4;
 
 struct TCyfPhaseData {
     // Settings of the run: the oscilloscope channel (0..7) of each phase window.
@@ -69,9 +72,9 @@ struct TPhaseCodeReader {
     // Scans first .. end, relative to the analysed range; false when they could not be
     // read. Fewer scans than asked for: the record ends there.
     std::function<bool(std::int64_t first, std::int64_t end, TPhaseScans& out)> Read;
-    // The same into memory of its own, for a second thread while Read serves the first;
-    // without it the blocks are read on one thread.
-    std::function<bool(std::int64_t first, std::int64_t end, TPhaseScans& out)> ReadAside;
+    // The same for lane 1..kCyfThreads - 1, into memory of the lane's own, while Read
+    // serves lane 0 and the other lanes read; without it the blocks are read on one thread.
+    std::function<bool(int lane, std::int64_t first, std::int64_t end, TPhaseScans& out)> ReadAside;
 };
 
 // Scans of a block read at a time from a TPhaseCodeReader (more when one degree is longer).
@@ -84,9 +87,10 @@ struct TPhaseBuildIn {
     double RefAngle = kCyfNaN;  // its TDC on the tooth-angle scale
     std::int64_t Block = kPhaseBlockSamples;
     std::int64_t Piece = kPhasePieceScans;
-    // A second thread that takes blocks while the calling one takes others (the reader of
-    // values must then be safe to call from both); the results are those of one thread.
-    TCyfWorker* Worker = nullptr;
+    // Threads that take blocks while the calling one takes others (the first
+    // kCyfThreads - 1 are used; the reader of values must then be safe to call from all);
+    // the results are those of one thread.
+    std::span<TCyfWorker* const> Workers;
 };
 
 // Appends the cycles the pass's tables newly cover. False when a block could not be read:

@@ -1,9 +1,10 @@
-// The efficacy analysis' second thread: it runs one job at a time beside the analysis' own
-// thread (the next chunk's reading while the crank chain seeks the current one, half of the
-// phase windows' blocks). The engine keeps it for its life, as starting a thread per chunk
-// would cost more than the hand-over. The thread that hands a job over waits for it; an
-// exception the job throws is thrown again there. The destructor waits for the job in hand
-// and joins the thread, so nothing runs on after its owner.
+// One of the efficacy analysis' other threads: it runs one job at a time beside the
+// analysis' own thread (a part of the next chunk's reading while the crank chain seeks the
+// current one, a part of a chunk read in its turn, phase blocks). The engine keeps its
+// workers for its life, as starting a thread per chunk would cost more than the hand-over.
+// The thread that hands a job over waits for it; an exception the job throws is thrown
+// again there. The destructor waits for the job in hand and joins the thread, so nothing
+// runs on after its owner.
 #pragma once
 
 #include <condition_variable>
