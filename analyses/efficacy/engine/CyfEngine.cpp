@@ -325,38 +325,11 @@ bool TCyfEngine::UnpackChunk(std::int64_t first, std::int64_t end, double* volts
     const std::span<TCyfWorker* const> workers = ahead_.Pending ? std::span<TCyfWorker* const>() : Workers();
     TChunkParts parts;
     const int n = SplitChunk(first, end, static_cast<int>(workers.size()) + 1, parts);
-    // Parts 1 on go to the workers, part 0 (and any part no worker would take) is read here;
-    // the workers are waited for before anything leaves, as they write into the chunk.
-    std::array<std::exception_ptr, kCyfThreads> errors;
-    std::size_t started = 0;
-    for (int k = 1; k < n; ++k) {
-        TChunkPart* part = &parts[static_cast<std::size_t>(k)];
-        try {
-            workers[started]->Start([this, part, first, volts, sync] { UnpackPart(*part, first, volts, sync); });
-            ++started;
-        } catch (...) {
-            try {
-                UnpackPart(*part, first, volts, sync);
-            } catch (...) {
-                errors[static_cast<std::size_t>(k)] = std::current_exception();
-            }
-        }
-    }
-    try {
-        UnpackPart(parts[0], first, volts, sync);
-    } catch (...) {
-        errors[0] = std::current_exception();
-    }
-    for (std::size_t w = 0; w < started; ++w) {
-        try {
-            workers[w]->Wait();
-        } catch (...) {
-            errors[w + 1] = std::current_exception();
-        }
-    }
-    // What a part threw, the same unpacking at once would have thrown.
-    for (const std::exception_ptr& e : errors)
-        if (e) std::rethrow_exception(e);
+    // Part 0 (and any part no worker would take) is read here, parts 1 on on the workers,
+    // all waited for before anything leaves, as they write into the chunk; what a part threw,
+    // the same unpacking at once would have thrown.
+    RunOnLanes(workers, static_cast<std::size_t>(n),
+               [&](std::size_t k) { UnpackPart(parts[k], first, volts, sync); });
     return JoinChunk(parts, n, count);
 }
 

@@ -237,26 +237,8 @@ void FillBlocks(std::vector<TPhaseBlock>& blocks, std::span<TCyfWorker* const> w
     const std::size_t others =
         std::min({workers.size(), blocks.size() - std::min<std::size_t>(blocks.size(), 1),
                   static_cast<std::size_t>(kCyfThreads - 1)});
-    // Every lane started is waited for before `lane` goes; a lane that cannot be started
-    // leaves the blocks to those that run.
-    std::size_t started = 0;
-    try {
-        for (; started < others; ++started) {
-            const int l = static_cast<int>(started) + 1;
-            workers[started]->Start([&lane, l] { lane(l); });
-        }
-    } catch (...) {
-    }
-    lane(0);
-    std::exception_ptr error;
-    for (std::size_t k = 0; k < started; ++k) {
-        try {
-            workers[k]->Wait();
-        } catch (...) {
-            if (!error) error = std::current_exception();
-        }
-    }
-    if (error) std::rethrow_exception(error);
+    // A lane that cannot be handed over runs on the calling thread, taking the blocks left.
+    RunOnLanes(workers, others + 1, [&lane](std::size_t l) { lane(static_cast<int>(l)); });
 }
 
 // The pass's part common to both readers; fill(block, lane) gives the block's cycles their

@@ -1,5 +1,7 @@
 #include "analyses/efficacy/engine/CyfWorker.h"
 
+#include <vector>
+
 namespace vx {
 
 TCyfWorker::TCyfWorker() : thread_([this] { Serve(); }) {}
@@ -63,6 +65,43 @@ void TCyfWorker::Serve() {
         has_ = false;
         done_.notify_one();
     }
+}
+
+void RunOnLanes(std::span<TCyfWorker* const> workers, std::size_t n,
+                const std::function<void(std::size_t)>& job) {
+    std::vector<std::exception_ptr> errors(n);
+    std::vector<bool> handed(n, false);
+    const auto here = [&](std::size_t k) {
+        try {
+            job(k);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    };
+    for (std::size_t k = 1; k < n; ++k) {
+        if (k <= workers.size()) {
+            try {
+                workers[k - 1]->Start([&job, k] { job(k); });
+                handed[k] = true;
+                continue;
+            } catch (...) {
+                // Not handed over: it runs here.
+            }
+        }
+        here(k);
+    }
+    if (n > 0) here(0);
+    // Every job handed over is waited for before anything it uses goes.
+    for (std::size_t k = 1; k < n; ++k) {
+        if (!handed[k]) continue;
+        try {
+            workers[k - 1]->Wait();
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
 }
 
 }  // namespace vx

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -43,5 +45,11 @@ private:
     bool pending_ = false;  // the caller's alone
     std::thread thread_;    // last: it starts once the rest is made
 };
+
+// Runs job(0) .. job(n - 1) side by side: job k (k >= 1) on workers[k - 1] where it can be
+// handed over there, else on the calling thread, and job 0 on the calling thread. Returns
+// once every job is done, throwing the first of what they threw, in the jobs' order.
+void RunOnLanes(std::span<TCyfWorker* const> workers, std::size_t n,
+                const std::function<void(std::size_t)>& job);
 
 }  // namespace vx
