@@ -54,7 +54,7 @@ void IirFilter(const FilterDesign& design, const double* X, double* Y, int N, do
     const double a1 = design.A1, a2 = design.A2;
     for (int n = 0; n < N; ++n) {
         const double x = X[n];
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1;
         Y[n] = y;
         x2 = x1;
         x1 = x;

@@ -25,7 +25,11 @@ extern const std::array<FilterDesign, kFilterDesignCount> kFilterDesigns;
 // rate, or for a rate that compares with nothing (NaN), the last.
 const FilterDesign& FindFilterDesign(double rate);
 
-// y[n] = B0 x[n] + B1 x[n-1] + B2 x[n-2] - A1 y[n-1] - A2 y[n-2] for n < N.
+// y[n] = B0 x[n] + B1 x[n-1] + B2 x[n-2] - A1 y[n-1] - A2 y[n-2] for n < N, the
+// terms taken left to right except the last two: A2 y[n-2] is subtracted before
+// A1 y[n-1], so that each output waits on one product and one difference of the
+// output before it, not on two differences (the recursion is what bounds the
+// filter's speed).
 // With both histories ({older, newer} pairs of the stream's last inputs and
 // outputs) the block continues the stream and the histories are updated; with
 // either one null, the values before the block count as 0 and neither is

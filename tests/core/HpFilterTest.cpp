@@ -105,7 +105,7 @@ TEST(HpFilter, WithoutBothHistoriesStartsFromRestAndWritesNone) {
         IirFilter(d, x, y, 3, c.xh, c.yh);
         EXPECT_EQ(y[0], d.B0 * x[0]);
         EXPECT_EQ(y[1], d.B0 * x[1] + d.B1 * x[0] - d.A1 * y[0]);
-        EXPECT_EQ(y[2], d.B0 * x[2] + d.B1 * x[1] + d.B2 * x[0] - d.A1 * y[1] - d.A2 * y[0]);
+        EXPECT_EQ(y[2], d.B0 * x[2] + d.B1 * x[1] + d.B2 * x[0] - d.A2 * y[0] - d.A1 * y[1]);
     }
     EXPECT_EQ(xh[0], 9);
     EXPECT_EQ(xh[1], 9);

@@ -299,6 +299,28 @@ template <bool Two>
     return _mm256_set_pd(s, s2, s1, s0);
 }
 
+// Four running sums side by side, one a lane of s, over four samples: the differences of
+// each sum (db, da, dsb, dsa, four samples each) turned into one vector per sample, added to
+// s one sample after the other (each lane's additions in the order of one sum alone), and
+// the sums after each sample turned back into one vector per sum.
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline void Run4x4(
+    __m256d& s, __m256d db, __m256d da, __m256d dsb, __m256d dsa, __m256d& sb, __m256d& sa,
+    __m256d& ssb, __m256d& ssa) {
+    const __m256d u0 = _mm256_unpacklo_pd(db, da), u1 = _mm256_unpackhi_pd(db, da),
+                  u2 = _mm256_unpacklo_pd(dsb, dsa), u3 = _mm256_unpackhi_pd(dsb, dsa);
+    const __m256d r0 = _mm256_add_pd(s, _mm256_permute2f128_pd(u0, u2, 0x20));
+    const __m256d r1 = _mm256_add_pd(r0, _mm256_permute2f128_pd(u1, u3, 0x20));
+    const __m256d r2 = _mm256_add_pd(r1, _mm256_permute2f128_pd(u0, u2, 0x31));
+    const __m256d r3 = _mm256_add_pd(r2, _mm256_permute2f128_pd(u1, u3, 0x31));
+    s = r3;
+    const __m256d v0 = _mm256_unpacklo_pd(r0, r1), v1 = _mm256_unpackhi_pd(r0, r1),
+                  v2 = _mm256_unpacklo_pd(r2, r3), v3 = _mm256_unpackhi_pd(r2, r3);
+    sb = _mm256_permute2f128_pd(v0, v2, 0x20);
+    sa = _mm256_permute2f128_pd(v1, v3, 0x20);
+    ssb = _mm256_permute2f128_pd(v0, v2, 0x31);
+    ssa = _mm256_permute2f128_pd(v1, v3, 0x31);
+}
+
 template <bool Two, bool Learning, bool Fuse, bool Strong>
 __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS) {
     std::int64_t j = 0;
@@ -318,6 +340,7 @@ __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS)
         const __m256d vtf = _mm256_set1_pd(bits.Tf), vtf4 = _mm256_set1_pd(bits.Tf4),
                       vtd = _mm256_set1_pd(bits.Td), zero = _mm256_setzero_pd();
         std::uint64_t e = 0, p = 0;
+        __m256d sums4 = _mm256_set_pd(a02, b02, a1, b1);
         for (const std::int64_t m = n / 64 * 64; j < m; j += 4) {
             const std::int64_t k = i + j;
             if constexpr (Fuse) {
@@ -327,10 +350,10 @@ __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS)
                 }
             }
             const __m256d xs = VX_X4(k), ys = VX_Y4(k);
-            const __m256d sb = Run4(b1, _mm256_sub_pd(xs, VX_X4(k - W1)));
-            const __m256d sa = Run4(a1, _mm256_sub_pd(VX_X4(k + W1), xs));
-            const __m256d ssb = Run4(b02, _mm256_sub_pd(xs, VX_X4(k - W02)));
-            const __m256d ssa = Run4(a02, _mm256_sub_pd(VX_X4(k + W02), xs));
+            __m256d sb, sa, ssb, ssa;
+            Run4x4(sums4, _mm256_sub_pd(xs, VX_X4(k - W1)), _mm256_sub_pd(VX_X4(k + W1), xs),
+                   _mm256_sub_pd(xs, VX_X4(k - W02)), _mm256_sub_pd(VX_X4(k + W02), xs), sb, sa,
+                   ssb, ssa);
             const __m256d sf = Run4(fs, _mm256_sub_pd(VX_Y4(k + h), VX_Y4(k - h)));
             const __m256d mb = _mm256_mul_pd(sb, v1), ma = _mm256_mul_pd(sa, v1);
             const __m256d dv = _mm256_sub_pd(ma, mb),
@@ -362,6 +385,12 @@ __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS)
         }
 #undef VX_X4
 #undef VX_Y4
+        alignas(32) double last[4];
+        _mm256_store_pd(last, sums4);
+        b1 = last[0];
+        a1 = last[1];
+        b02 = last[2];
+        a02 = last[3];
         sums = {b1, a1, b02, a02, fs};
         negState = neg;
         if constexpr (Two) posState = pos;

@@ -51,7 +51,7 @@ struct TFilterState {
     }
     // The filter's step in its own order of operations (IirFilter's).
     double Step(const TFilterStep& d, double x) {
-        const double y = d.B0 * x + d.B1 * X1 + d.B2 * X2 - d.A1 * Y1 - d.A2 * Y2;
+        const double y = d.B0 * x + d.B1 * X1 + d.B2 * X2 - d.A2 * Y2 - d.A1 * Y1;
         X2 = X1;
         X1 = x;
         Y2 = Y1;
@@ -62,7 +62,7 @@ struct TFilterState {
     // product with 1 is the factor itself, so the result is Step's bit for bit with two
     // multiplications fewer.
     double StepUnitEnds(const TFilterStep& d, double x) {
-        const double y = x + d.B1 * X1 + X2 - d.A1 * Y1 - d.A2 * Y2;
+        const double y = x + d.B1 * X1 + X2 - d.A2 * Y2 - d.A1 * Y1;
         X2 = X1;
         X1 = x;
         Y2 = Y1;
