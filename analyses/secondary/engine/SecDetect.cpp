@@ -335,6 +335,7 @@ __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS)
         double b1 = sums.B1, a1 = sums.A1, b02 = sums.B02, a02 = sums.A02, fs = sums.Fs;
 #define VX_X4(k) Signal4<Two>(rn, rp, k)
 #define VX_Y4(k) Signal4<Two>(fn, fp, k)
+        const __m256d vb1 = _mm256_set1_pd(d.B1);
         const __m256d v1 = _mm256_set1_pd(l.Inv1), v05 = _mm256_set1_pd(l.Inv05),
                       v02 = _mm256_set1_pd(l.Inv02);
         const __m256d vtf = _mm256_set1_pd(bits.Tf), vtf4 = _mm256_set1_pd(bits.Tf4),
@@ -344,9 +345,22 @@ __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS)
         for (const std::int64_t m = n / 64 * 64; j < m; j += 4) {
             const std::int64_t k = i + j;
             if constexpr (Fuse) {
-                for (std::int64_t q = k + W1; q < k + W1 + 4; ++q) {
-                    fn[q] = neg.StepUnitEnds(d, rn[q]);
-                    if constexpr (Two) fp[q] = pos.StepUnitEnds(d, rp[q]);
+                if constexpr (Two) {
+                    for (std::int64_t q = k + W1; q < k + W1 + 4; ++q) {
+                        fn[q] = neg.StepUnitEnds(d, rn[q]);
+                        fp[q] = pos.StepUnitEnds(d, rp[q]);
+                    }
+                } else {
+                    // The inputs' part of four steps side by side: the samples before q are
+                    // the ones the filter took last (it filters this buffer in its order up
+                    // to q), so each lane is what the step would add up itself.
+                    const std::int64_t q = k + W1;
+                    alignas(32) double t[4];
+                    const __m256d x0 = _mm256_loadu_pd(rn + q), x1 = _mm256_loadu_pd(rn + q - 1),
+                                  x2 = _mm256_loadu_pd(rn + q - 2);
+                    _mm256_store_pd(t,
+                                    _mm256_add_pd(_mm256_add_pd(x0, _mm256_mul_pd(vb1, x1)), x2));
+                    for (int u = 0; u < 4; ++u) fn[q + u] = neg.StepFromInputs(d, rn[q + u], t[u]);
                 }
             }
             const __m256d xs = VX_X4(k), ys = VX_Y4(k);
@@ -895,8 +909,7 @@ struct TBurnRunOps {
     void Step(TBurnRun& br, const TRingRow& q, std::int64_t t) const {
         BurnRunStep(br, List, Limits, *q.F, t, *q.Xr, *q.S, *q.Mb);
     }
-    std::int64_t Span(TBurnRun& br, const TRingRow& q, std::int64_t t, std::int64_t n,
-                      bool) const {
+    std::int64_t Span(TBurnRun& br, const TRingRow& q, std::int64_t t, std::int64_t n, bool) const {
         BurnRunSpan(br, q.F, q.Xr, q.S, q.Mb, t, n);
         return n;
     }
@@ -993,9 +1006,8 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
     const auto events = [&](std::int64_t j0, std::int64_t m, std::uint64_t event) {
         for (std::int64_t q = 0;;) {
             const std::int64_t fillAt = w.StepFillTime - (t0 + j0);
-            const std::int64_t jj =
-                std::min<std::int64_t>(event != 0 ? std::countr_zero(event) : 64,
-                                       fillAt >= q && fillAt < m ? fillAt : 64);
+            const std::int64_t jj = std::min<std::int64_t>(
+                event != 0 ? std::countr_zero(event) : 64, fillAt >= q && fillAt < m ? fillAt : 64);
             if (jj >= m) break;
             eventAt(j0 + jj);
             event = jj == 63 ? 0 : event & (~std::uint64_t{0} << (jj + 1));
@@ -1023,10 +1035,10 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
             continue;
         }
         // A run gets long among these samples.
-        RunOverWord(w.BurnRun, TBurnRunOps{w.BurnEndList, limits}, ringAt, w.RingSize, at, t0,
-                    j0, m, pos, bl, burnMin);
-        RunOverWord(w.ChargeRun, TChargeRunOps{w.ChargeList, limits}, ringAt, w.RingSize, at,
-                    t0, j0, m, pos, cl, chargeMin);
+        RunOverWord(w.BurnRun, TBurnRunOps{w.BurnEndList, limits}, ringAt, w.RingSize, at, t0, j0,
+                    m, pos, bl, burnMin);
+        RunOverWord(w.ChargeRun, TChargeRunOps{w.ChargeList, limits}, ringAt, w.RingSize, at, t0,
+                    j0, m, pos, cl, chargeMin);
     }
     w.BurnRun.Len = bl;
     w.ChargeRun.Len = cl;
