@@ -93,6 +93,48 @@ void TSyncPulseScanner::scanSide(TSide& s, std::span<const std::uint8_t> bytes,
     }
 }
 
+// A run of c equal bytes is c samples of scanSide's loop at once: beyond the band each adds
+// the same to the open pulse (the gap restarting once the pulse is longer than the
+// minimum); inside it the gap grows by c, the open pulse closing at the sample where the
+// gap first exceeds the minimum.
+template <bool Negative>
+void TSyncPulseScanner::scanSideRuns(TSide& s, std::span<const TSyncRun> runs, std::int64_t first) {
+    const std::int64_t m = minLength_;
+    TSyncBytePulse& p = s.Open;
+    std::int64_t t = first;
+    for (const TSyncRun& run : runs) {
+        const std::int64_t c = run.Scans;
+        if (c <= 0) continue;
+        const int v = run.Value;
+        const bool beyond = Negative ? v < kSyncLow : v > kSyncHigh;
+        if (beyond) {
+            if (p.Length == 0) p.Start = t;
+            p.Area += static_cast<double>(c) * (Negative ? kSyncRest - v : v - kSyncRest);
+            p.Depth = std::max(p.Depth, Negative ? kSyncLow - v : v - kSyncHigh);
+            p.Length += c;
+            if (p.Length > m) s.Gap = 0;
+        } else {
+            if (p.Length != 0 && s.Gap + c - 1 > m) {
+                // Some sample of the run finds the gap above the minimum.
+                if (p.Length > m) {
+                    s.List.push_back(p);
+                    s.AreaSum += p.Area;
+                    s.DepthSum += p.Depth;
+                }
+                p = TSyncBytePulse{};
+            }
+            s.Gap += c;
+        }
+        t += c;
+    }
+}
+
+void TSyncPulseScanner::ScanRuns(std::span<const TSyncRun> runs, std::int64_t first, bool negative,
+                                 bool positive) {
+    if (negative) scanSideRuns<true>(sides_[0], runs, first);
+    if (positive) scanSideRuns<false>(sides_[1], runs, first);
+}
+
 void TSyncPulseScanner::Scan(std::span<const std::uint8_t> bytes, std::int64_t first, bool negative,
                              bool positive) {
     if (negative) scanSide<true>(sides_[0], bytes, first);

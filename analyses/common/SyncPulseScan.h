@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "core/samples/UnpackPrm.h"
+
 namespace vx {
 
 inline constexpr int kSyncRest = 128;
@@ -43,6 +45,10 @@ public:
     // are neither scanned nor advanced (an analysis that has decided its polarity).
     void Scan(std::span<const std::uint8_t> bytes, std::int64_t first, bool negative = true,
               bool positive = true);
+    // The same over the bytes given as runs of equal bytes (the unpacking's), their first
+    // sample at the absolute index first: what Scan gives over the bytes written out.
+    void ScanRuns(std::span<const TSyncRun> runs, std::int64_t first, bool negative = true,
+                  bool positive = true);
 
     const std::vector<TSyncBytePulse>& Pulses(TSyncSide side) const { return at(side).List; }
     std::size_t Count(TSyncSide side) const { return at(side).List.size(); }
@@ -64,6 +70,8 @@ private:
     const TSide& at(TSyncSide side) const { return sides_[static_cast<int>(side)]; }
     template <bool Negative>
     void scanSide(TSide& s, std::span<const std::uint8_t> bytes, std::int64_t first);
+    template <bool Negative>
+    void scanSideRuns(TSide& s, std::span<const TSyncRun> runs, std::int64_t first);
 
     std::int64_t minLength_ = 0;
     TSide sides_[2];

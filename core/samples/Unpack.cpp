@@ -500,7 +500,11 @@ SyncCursor StartSync(const Plan& pl) {
     return {pl.sa, pl.A * pl.S * pl.n - pl.sa * kPacketSamples, 0};
 }
 
-void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8_t* out) {
+// The scans' bytes in their order: fill(k, v, m) gives m scans from scan k the byte v,
+// copy(k, s, m) each of m scans from scan k the next of the bytes from s.
+template <typename Fill, typename Copy>
+void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& fill,
+               const Copy& copy) {
     const std::int64_t rn = pl.S * pl.n;
     // The cursor in locals: a byte store may alias it, which would reload it every scan.
     std::int64_t x = cursor.x, phi = cursor.phi, k = cursor.k;
@@ -511,7 +515,7 @@ void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8
         while (x <= lim && k < pl.count) {
             if (x >= pl.sb) {  // the last byte serves every scan left
                 const std::int64_t m = pl.count - k;
-                std::memset(out + k, *s, static_cast<std::size_t>(m));
+                fill(k, *s, m);
                 k += m;
                 phi += m * rn;
                 break;
@@ -519,7 +523,7 @@ void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8
             if (rn >= kPacketSamples && phi >= 0) {
                 // A byte or more per scan: every scan takes the next byte.
                 const std::int64_t m = std::min({lim - x + 1, pl.sb - x, pl.count - k});
-                std::memcpy(out + k, s, static_cast<std::size_t>(m));
+                copy(k, s, m);
                 k += m;
                 phi += m * (rn - kPacketSamples);
                 s += m;
@@ -529,8 +533,7 @@ void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8
             // Byte x serves the scans until the fraction reaches a whole byte.
             const std::int64_t m = std::min(
                 phi >= kPacketSamples ? 1 : (kPacketSamples - phi + rn - 1) / rn, pl.count - k);
-            const std::uint8_t v = *s;
-            for (std::int64_t j = 0; j < m; ++j) out[k + j] = v;
+            fill(k, *s, m);
             k += m;
             phi += m * rn;
             if (phi >= kPacketSamples) {
@@ -541,6 +544,35 @@ void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8
         }
     }
     cursor = {x, phi, k};
+}
+
+void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8_t* out) {
+    SyncScans(
+        bt, pl, cursor,
+        [out](std::int64_t k, std::uint8_t v, std::int64_t m) {
+            for (std::int64_t j = 0; j < m; ++j) out[k + j] = v;
+        },
+        [out](std::int64_t k, const std::uint8_t* s, std::int64_t m) {
+            std::memcpy(out + k, s, static_cast<std::size_t>(m));
+        });
+}
+
+// m scans of byte v after the runs: the last run grows where it has the same byte.
+void AddSyncRun(std::vector<TSyncRun>& runs, std::uint8_t v, std::int64_t m) {
+    if (m <= 0) return;
+    if (!runs.empty() && runs.back().Value == v)
+        runs.back().Scans += m;
+    else
+        runs.push_back({v, m});
+}
+
+void SyncAsRuns(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::vector<TSyncRun>& runs) {
+    SyncScans(
+        bt, pl, cursor,
+        [&runs](std::int64_t, std::uint8_t v, std::int64_t m) { AddSyncRun(runs, v, m); },
+        [&runs](std::int64_t, const std::uint8_t* s, std::int64_t m) {
+            for (std::int64_t j = 0; j < m; ++j) AddSyncRun(runs, s[j], 1);
+        });
 }
 
 // ---- sources ----
@@ -667,6 +699,7 @@ bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res)
     std::array<PosOut<double>, kAnalogChannels> outs{};
     std::array<PosOut<std::uint16_t>, kAnalogChannels> codeOuts{};
     std::uint8_t* syncBytes = nullptr;
+    std::vector<TSyncRun>* syncRuns = nullptr;
     double* syncValues = nullptr;
     try {
         const auto n = static_cast<std::size_t>(count);
@@ -686,7 +719,10 @@ bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res)
             outs[i] = {dst, G[c], O[c]};
         }
         if (wantSync) {
-            if (prm.SyncAsBytes) {
+            if (prm.SyncAsBytes && prm.SyncRuns != nullptr) {
+                syncRuns = prm.SyncRuns;
+                if (pl.S == 0) AddSyncRun(*syncRuns, 0, count);
+            } else if (prm.SyncAsBytes) {
                 syncBytes = prm.SyncBuffer;
                 if (syncBytes == nullptr) {
                     res.SyncBytes.resize(n);
@@ -730,6 +766,7 @@ bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res)
             UnpackSamples(bt, pl, outs.data());
         if (syncValues) SyncAsValues(bt, pl, g8, o8, syncValues);
         if (syncBytes && pl.S > 0) SyncAsBytes(bt, pl, cursor, syncBytes);
+        if (syncRuns && pl.S > 0) SyncAsRuns(bt, pl, cursor, *syncRuns);
     });
     if (!read) return Fail(res);
     return true;

@@ -40,6 +40,14 @@ public:
 using TValues = std::vector<double, TNoInitAllocator<double>>;
 using TSyncBytes = std::vector<std::uint8_t, TNoInitAllocator<std::uint8_t>>;
 
+// Scans in a row that have the same synchronisation byte.
+struct TSyncRun {
+    std::uint8_t Value = 0;
+    std::int64_t Scans = 0;
+
+    bool operator==(const TSyncRun&) const = default;
+};
+
 // The request: a range of the frame or record, the channels wanted, each channel's
 // sensor line and inversion, and where the values go.
 struct TUnpackPrm {
@@ -58,7 +66,10 @@ struct TUnpackPrm {
     // Signals of the older generation have no such codes and are refused.
     std::uint8_t AsCodes = 0;
     std::array<std::uint16_t*, 8> CodeBuffers{};
-    std::uint8_t* SyncBuffer = nullptr;     // optional caller buffer for sync bytes
+    std::uint8_t* SyncBuffer = nullptr;  // optional caller buffer for sync bytes
+    // With SyncAsBytes: the scans' bytes appended here as runs of equal bytes instead of
+    // one byte per scan (no sync bytes written), for a caller that reads them in order.
+    std::vector<TSyncRun>* SyncRuns = nullptr;
 };
 
 // The results. Every unpacking empties them first; a failed one leaves them empty.

@@ -59,6 +59,18 @@ struct TRun {
     const TSecWork& W() const { return Engine.Prm.Work; }
 };
 
+// The runs with neighbours of the same byte joined.
+std::vector<TSyncRun> Merged(const std::vector<TSyncRun>& runs) {
+    std::vector<TSyncRun> out;
+    for (const TSyncRun& r : runs) {
+        if (!out.empty() && out.back().Value == r.Value)
+            out.back().Scans += r.Scans;
+        else
+            out.push_back(r);
+    }
+    return out;
+}
+
 // A second of the engine at 1 MS/s and its samples unpacked and filtered in one pass.
 struct TOneSecond {
     TSecRecord Rec{MakeSecondaryIgnition(Classic(1)), 1e6};
@@ -91,9 +103,10 @@ TEST(SecondaryBuffers, ChunksFilterAsOnePass) {
         const auto bytes = static_cast<std::size_t>(total) * sizeof(double);
         EXPECT_EQ(std::memcmp(w.FiltNeg.Data(), whole.W().FiltNeg.Data(), bytes), 0);
         EXPECT_EQ(std::memcmp(w.RawNeg.Data(), whole.W().RawNeg.Data(), bytes), 0);
-        EXPECT_EQ(std::memcmp(w.SyncBytes.Data(), whole.W().SyncBytes.Data(),
-                              static_cast<std::size_t>(total)),
-                  0);
+        // The same synchronisation bytes, as runs that may be cut where chunks meet.
+        EXPECT_EQ(w.SyncRunsFirst, whole.W().SyncRunsFirst);
+        EXPECT_EQ(Merged(w.SyncRuns), Merged(whole.W().SyncRuns));
+        EXPECT_GT(whole.W().SyncRuns.size(), 10u);
     }
 }
 
@@ -168,13 +181,10 @@ TEST(SecondaryBuffers, ReleaseRoundsToPages) {
     EXPECT_EQ(w.KeptBase, 1000 / perPage * perPage);
     if (PageSize() == 4096) {
         EXPECT_EQ(w.KeptBase, 512);
-        EXPECT_EQ(w.SyncReleased, 0);
     }
     w.ReleaseLimit = 50000;
     e.ReleaseConsumed();
     EXPECT_EQ(w.KeptBase, 50000 / perPage * perPage);
-    EXPECT_EQ(w.SyncReleased, 50000 / static_cast<std::int64_t>(PageSize()) *
-                                  static_cast<std::int64_t>(PageSize()));
     // The kept samples are still there.
     EXPECT_EQ(e.X(w.KeptBase), reinterpret_cast<const double*>(w.RawNeg.Data())[w.KeptBase]);
 }
@@ -231,7 +241,12 @@ TEST(SecondaryBuffers, CommittedMemoryStaysNearTheKeptWindow) {
     // Nothing outside the window holds memory.
     EXPECT_LE(Resident(w.RawNeg), window * sizeof(double) / page + 1);
     EXPECT_LE(Resident(w.FiltNeg), window * sizeof(double) / page + 1);
-    EXPECT_LE(Resident(w.SyncBytes), window / page + 1);
+    // The synchronisation runs held are those of the samples not yet scanned: at most
+    // about a chunk's.
+    std::int64_t held = 0;
+    for (const TSyncRun& run : w.SyncRuns) held += run.Scans;
+    EXPECT_EQ(w.SyncRunsFirst + held, w.BaseIndex + w.WritePos);
+    EXPECT_LE(held, 2 * kSecChunk);
     // Six seconds went through; about 0.08 s are kept.
     EXPECT_LT(static_cast<std::size_t>(w.WritePos - w.KeptBase) * sizeof(double),
               std::size_t{1} << 20);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 
+#include "core/samples/Unpack.h"
 #include "sim/Generators.h"
 #include "tests/analyses/SecondaryFixture.h"
 
@@ -544,6 +545,46 @@ TEST(SecondaryFrames, TheProbeNamesTheCylinders) {
             }
             EXPECT_NEAR(x.Rpm, 800, 4);
         }
+    }
+}
+
+// The probe's pulses the analysis finds are those of one scan over the bytes of the
+// samples its frame stages went through, whatever the chunks (the bytes reach the scan as
+// runs of equal bytes, a chunk's runs after the last one's).
+TEST(SecondaryFrames, TheProbesPulsesAreOneScanOfItsBytes) {
+    const SecondaryIgnition p = Idle(800, 3);
+    SecondaryRecord r = MakeSecondaryIgnition(p);
+    r.Sync = ProbeBytes(r, 0, 0.002, 40, p.Rate);
+    // Noise around the resting level, now and then beyond the band, between the pulses.
+    std::mt19937 rng(5);
+    for (std::uint8_t& b : r.Sync)
+        if (b == 128)
+            b = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(114, 142)(rng));
+    for (const std::int64_t chunk : {std::int64_t{0}, std::int64_t{777}, std::int64_t{40000}}) {
+        SCOPED_TRACE(chunk);
+        TChainRun run(r, p.Rate);
+        if (chunk == 0)
+            run.Whole();
+        else
+            run.Chunked([&] { return chunk + std::uniform_int_distribution<int>(0, 500)(rng); });
+        const TSecWork& w = run.Engine->Prm.Work;
+        ASSERT_EQ(w.SyncPolarity, 1);
+        // The bytes each scan has, as the unpacking writes them out one a scan.
+        const std::int64_t from = w.W1, to = w.BaseIndex + w.ScanPos;
+        ASSERT_LT(from, to);
+        TUnpackPrm u;
+        u.First = from;
+        u.End = to;
+        u.Wanted[8] = 1;
+        u.SyncAsBytes = 1;
+        TUnpackResult bytes;
+        ASSERT_TRUE(Unpack(w.Source, u, bytes));
+        TSyncPulseScanner reference(w.SyncMinLen);
+        reference.Scan(std::span(bytes.SyncBytes.data(), bytes.SyncBytes.size()), from);
+        EXPECT_GT(reference.Count(TSyncSide::Negative), 5u);
+        EXPECT_EQ(w.Sync.Pulses(TSyncSide::Negative), reference.Pulses(TSyncSide::Negative));
+        EXPECT_EQ(w.Sync.AreaSum(TSyncSide::Negative), reference.AreaSum(TSyncSide::Negative));
+        EXPECT_EQ(run.Frames().empty(), false);
     }
 }
 

@@ -306,7 +306,6 @@ TEST(SecondaryPrepare, RequestAndBuffers) {
         EXPECT_EQ(w.Unpack.Slope[0], 2);
         EXPECT_TRUE(w.RawNeg.Reserved() && w.FiltNeg.Reserved());
         EXPECT_EQ(w.RawPos.Reserved(), c.Dis);
-        EXPECT_EQ(w.SyncBytes.Reserved(), c.UseSync);
         // Full scale 10 V through the sensor line 2 V + 1: 21, of which 2 %.
         EXPECT_NEAR(tolerance, 21 * 0.02, 1e-12);
     }
@@ -326,7 +325,6 @@ TEST(SecondaryPrepare, FailedReservationLeavesNoBuffer) {
         EXPECT_FALSE(e.PrepareCalc(true));
         EXPECT_FALSE(e.Prm.Work.RawNeg.Reserved());
         EXPECT_FALSE(e.Prm.Work.FiltNeg.Reserved());
-        EXPECT_FALSE(e.Prm.Work.SyncBytes.Reserved());
         EXPECT_EQ(list.Lines(), std::vector<std::string>{Err(sec_text::kNoResources)});
         EXPECT_EQ(shown, 1);
     }

@@ -3,6 +3,7 @@
 // and the polarity deciders the analyses choose from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -180,6 +181,66 @@ TEST(SyncPulseScan, PulsesSplitAcrossCallsEqualOneScan) {
             EXPECT_EQ(parts.AreaSum(side), whole.AreaSum(side));
             EXPECT_EQ(parts.DepthSum(side), whole.DepthSum(side));
         }
+    }
+}
+
+// The bytes from..to as runs of equal bytes (a run may also be cut in two).
+std::vector<TSyncRun> RunsOf(const std::vector<std::uint8_t>& bytes, std::size_t from,
+                             std::size_t to, std::size_t cutEvery = 0) {
+    std::vector<TSyncRun> runs;
+    for (std::size_t i = from; i < to; ++i) {
+        const bool cut = cutEvery != 0 && (i - from) % cutEvery == 0;
+        if (!runs.empty() && runs.back().Value == bytes[i] && !cut)
+            ++runs.back().Scans;
+        else
+            runs.push_back({bytes[i], 1});
+    }
+    return runs;
+}
+
+TEST(SyncPulseScan, RunsOfEqualBytesScanAsTheBytes) {
+    // Seeded records of runs whose lengths lie around the minimum, so that pulses and
+    // returns into the band end just below, at and above it, and the gap closes a pulse
+    // at every place of a run; values on both band edges and beyond them.
+    const std::uint8_t values[] = {128, 128, 128, 116, 115, 100, 0, 140, 141, 200, 255, 130};
+    std::mt19937 rng(11);
+    for (int record = 0; record < 40; ++record) {
+        SCOPED_TRACE(record);
+        std::vector<std::uint8_t> bytes;
+        while (bytes.size() < 6000) {
+            const std::uint8_t v = values[std::uniform_int_distribution<int>(0, 11)(rng)];
+            const auto len = std::uniform_int_distribution<std::size_t>(1, 2 * kM + 3)(rng);
+            bytes.insert(bytes.end(), len, v);
+        }
+        const std::int64_t first = (std::int64_t{1} << 33) + record;
+        TSyncPulseScanner whole(kM);
+        whole.Scan(bytes, first);
+        // In pieces of seeded sizes, each piece as bytes or as runs (some cut short), so
+        // the open pulse and the gap also pass between the two forms.
+        TSyncPulseScanner parts(kM);
+        for (std::size_t from = 0; from < bytes.size();) {
+            const std::size_t to = std::min(
+                bytes.size(), from + std::uniform_int_distribution<std::size_t>(1, 900)(rng));
+            const std::int64_t at = first + static_cast<std::int64_t>(from);
+            switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
+                case 0:
+                    parts.Scan(std::span(bytes).subspan(from, to - from), at);
+                    break;
+                case 1:
+                    parts.ScanRuns(RunsOf(bytes, from, to), at);
+                    break;
+                default:
+                    parts.ScanRuns(RunsOf(bytes, from, to, 37), at);
+                    break;
+            }
+            from = to;
+        }
+        for (TSyncSide side : {TSyncSide::Negative, TSyncSide::Positive}) {
+            EXPECT_EQ(parts.Pulses(side), whole.Pulses(side));
+            EXPECT_EQ(parts.AreaSum(side), whole.AreaSum(side));
+            EXPECT_EQ(parts.DepthSum(side), whole.DepthSum(side));
+        }
+        EXPECT_GT(whole.Count(TSyncSide::Negative) + whole.Count(TSyncSide::Positive), 0u);
     }
 }
 

@@ -502,6 +502,30 @@ TEST_P(UnpackSync, BytesGiveEachScanTheByteCurrentAtItsTime) {
     ASSERT_TRUE(q.Run());
     EXPECT_TRUE(q.res.SyncBytes.empty());
     EXPECT_TRUE(std::equal(buf.begin(), buf.end(), p.res.SyncBytes.begin(), p.res.SyncBytes.end()));
+    // The same as runs of equal bytes, appended after the runs already there, no byte
+    // written: adjacent runs differ, and written out they are the bytes.
+    std::vector<TSyncRun> runs = {{7, 3}};
+    std::vector<std::uint8_t> untouched(p.res.Count, 0xAA);
+    Job u = f.Request(sc.first, sc.end);
+    u.prm.Wanted[8] = 1;
+    u.prm.SyncAsBytes = 1;
+    u.prm.SyncBuffer = untouched.data();
+    u.prm.SyncRuns = &runs;
+    ASSERT_TRUE(u.Run());
+    EXPECT_TRUE(u.res.SyncBytes.empty());
+    EXPECT_EQ(untouched, std::vector<std::uint8_t>(p.res.Count, 0xAA));
+    std::vector<std::uint8_t> written;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_GT(runs[i].Scans, 0);
+        if (i > 0) {
+            ASSERT_NE(runs[i].Value, runs[i - 1].Value) << i;
+        }
+        written.insert(written.end(), static_cast<std::size_t>(runs[i].Scans), runs[i].Value);
+    }
+    ASSERT_EQ(written.size(), p.res.SyncBytes.size() + 3);
+    EXPECT_TRUE(
+        std::all_of(written.begin(), written.begin() + 3, [](std::uint8_t b) { return b == 7; }));
+    EXPECT_TRUE(std::equal(written.begin() + 3, written.end(), p.res.SyncBytes.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -47,9 +47,8 @@ bool TSecEngine::ReserveBuffers() {
     const auto bytes = static_cast<std::size_t>(w.Capacity * kD);
     bool ok = w.RawNeg.Reserve(bytes) & w.FiltNeg.Reserve(bytes);
     if (w.UseTwo) ok = ok & w.RawPos.Reserve(bytes) & w.FiltPos.Reserve(bytes);
-    if (w.UseSync) ok = ok & w.SyncBytes.Reserve(static_cast<std::size_t>(w.Capacity));
     // Advice only: the window faults in 2 MiB steps where the system has huge pages.
-    for (const TVirtualRange* r : {&w.RawNeg, &w.FiltNeg, &w.RawPos, &w.FiltPos, &w.SyncBytes})
+    for (const TVirtualRange* r : {&w.RawNeg, &w.FiltNeg, &w.RawPos, &w.FiltPos})
         if (r->Reserved()) AdviseHugePages(r->Data(), r->Size());
     return ok && w.Capacity > 0;
 }
@@ -61,7 +60,8 @@ void TSecEngine::FreeCalcBuffers() {
     w.FiltNeg.Release();
     w.RawPos.Release();
     w.FiltPos.Release();
-    w.SyncBytes.Release();
+    w.SyncRuns = {};
+    w.SyncRunsFirst = 0;
     w.Committed = 0;
     w.SpikeList = {};
     w.StepList = {};
@@ -86,7 +86,6 @@ void TSecEngine::ReleaseConsumed() {
     const auto page = static_cast<std::int64_t>(PageSize());
     const std::int64_t perPage = page / kD;
     w.KeptBase = w.ReleaseLimit / perPage * perPage;
-    if (w.UseSync) w.SyncReleased = std::max(w.SyncReleased, w.ReleaseLimit / page * page);
 }
 
 void TSecEngine::Slide() {
@@ -98,14 +97,12 @@ void TSecEngine::Slide() {
         SlideRange(w.RawPos, w.KeptBase, w.WritePos, kD);
         SlideRange(w.FiltPos, w.KeptBase, w.WritePos, kD);
     }
-    if (w.UseSync) SlideRange(w.SyncBytes, w.KeptBase, w.WritePos, 1);
     w.BaseIndex += w.KeptBase;
     w.ScanPos -= w.KeptBase;
     w.WritePos -= w.KeptBase;
     w.FiltEnd -= w.KeptBase;
     w.ReleaseLimit -= w.KeptBase;
     w.KeptBase = 0;
-    w.SyncReleased = 0;
 }
 
 std::int64_t TSecEngine::WindowFor(std::int64_t need) const {
@@ -150,11 +147,8 @@ bool TSecEngine::FitWindow(std::int64_t count) {
     if (grow && w.WritePos + count > w.Committed) {
         const auto at = static_cast<std::size_t>(w.Committed * kD);
         const auto bytes = static_cast<std::size_t>((target - w.Committed) * kD);
-        const auto at1 = static_cast<std::size_t>(w.Committed);
-        const auto bytes1 = static_cast<std::size_t>(target - w.Committed);
         bool ok = w.RawNeg.Commit(at, bytes) && w.FiltNeg.Commit(at, bytes);
         if (ok && w.UseTwo) ok = w.RawPos.Commit(at, bytes) && w.FiltPos.Commit(at, bytes);
-        if (ok && w.UseSync) ok = w.SyncBytes.Commit(at1, bytes1);
         if (!ok) return false;
         // The new pages are written soon: one call brings them all, where a fault per page
         // at the first write costs several times as much. Where the system cannot, they
@@ -165,7 +159,6 @@ bool TSecEngine::FitWindow(std::int64_t count) {
             w.RawPos.Prefault(at, bytes);
             w.FiltPos.Prefault(at, bytes);
         }
-        if (w.UseSync) w.SyncBytes.Prefault(at1, bytes1);
         w.Committed = target;
     } else if (shrink) {
         const auto at = static_cast<std::size_t>(target * kD);
@@ -176,9 +169,6 @@ bool TSecEngine::FitWindow(std::int64_t count) {
             w.RawPos.Decommit(at, bytes);
             w.FiltPos.Decommit(at, bytes);
         }
-        if (w.UseSync)
-            w.SyncBytes.Decommit(static_cast<std::size_t>(target),
-                                 static_cast<std::size_t>(w.Committed - target));
         w.Committed = target;
     }
     return true;
@@ -243,7 +233,9 @@ bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, 
     job.Unpack.Buffers = {};
     job.Unpack.Buffers[neg] = job.RawNeg;
     if (w.UseTwo) job.Unpack.Buffers[pos] = job.RawPos;
-    job.Unpack.SyncBuffer = w.UseSync ? w.SyncBytes.Data() + pos0 : nullptr;
+    job.Unpack.SyncBuffer = nullptr;
+    job.SyncRuns.clear();
+    job.Unpack.SyncRuns = w.UseSync ? &job.SyncRuns : nullptr;
     job.Design = w.Design;
     job.NegIn = w.NegInState;
     job.NegOut = w.NegOutState;
@@ -309,6 +301,11 @@ bool TSecEngine::EndLoad(const TSecLoad& job) {
     if (!job.Ok) {
         AccessFailed();
         return false;
+    }
+    if (w.UseSync) {
+        // The chunk's runs follow those of the samples before it.
+        if (w.SyncRuns.empty()) w.SyncRunsFirst = w.BaseIndex + w.WritePos;
+        w.SyncRuns.insert(w.SyncRuns.end(), job.SyncRuns.begin(), job.SyncRuns.end());
     }
     w.WritePos += job.Count;
     if (!job.Filter) return true;

@@ -167,7 +167,12 @@ struct TSecWork {
     TAdcPrm ResultHeader;
 
     // Buffers: element indices from the start of the ranges.
-    TVirtualRange RawNeg, FiltNeg, RawPos, FiltPos, SyncBytes;
+    TVirtualRange RawNeg, FiltNeg, RawPos, FiltPos;
+    // The synchronisation bytes of the samples loaded and not yet scanned for pulses, as
+    // the unpacking gives them: runs of equal bytes, the first from absolute index
+    // SyncRunsFirst (a few runs a chunk where the channel rests, not a byte a sample).
+    std::vector<TSyncRun> SyncRuns;
+    std::int64_t SyncRunsFirst = 0;
     std::array<double, 2> NegInState{}, NegOutState{}, PosInState{}, PosOutState{};
     // The filtered buffers hold the samples before this element (the histories above are
     // those just before it): a chunk loaded in its turn on one thread is filtered by the
@@ -179,7 +184,6 @@ struct TSecWork {
     std::int64_t Committed = 0;  // elements of the window committed at each range's start
     std::int64_t ScanPos = 0;
     std::int64_t KeptBase = 0;
-    std::int64_t SyncReleased = 0;
     std::int64_t WritePos = 0;
     std::int64_t BaseIndex = 0;  // absolute index of element 0
     std::int64_t ReleaseLimit = 0;

@@ -344,6 +344,8 @@ private:
     TResultList& list_;
     TSecHooks hooks_;
     bool stopWalk_ = false;
+    // The synchronisation runs of the samples a frame stage scans (kept for its memory).
+    std::vector<TSyncRun> syncPiece_;
     // The candidate the walk stored but has not measured yet (K -1: none).
     std::int64_t pendingK_ = -1, pendingI_ = 0;
     double pendingD_ = 0;

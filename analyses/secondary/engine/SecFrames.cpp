@@ -45,10 +45,28 @@ void TSecEngine::RunFrameStages() {
 void TSecEngine::SeekSyncPulses() {
     TSecWork& w = Prm.Work;
     const std::int64_t from = w.ScanPos, to = w.WritePos - static_cast<std::int64_t>(w.W1);
-    if (to > from && w.SyncBytes.Reserved()) {
-        const std::span<const std::uint8_t> bytes(w.SyncBytes.Data() + from,
-                                                  static_cast<std::size_t>(to - from));
-        w.Sync.Scan(bytes, w.BaseIndex + from, w.SyncPolarity != 2, w.SyncPolarity != 1);
+    if (to > from && w.UseSync) {
+        // The runs over the samples from..to; those before to are never read again.
+        const std::int64_t a = w.BaseIndex + from, b = w.BaseIndex + to;
+        std::vector<TSyncRun>& runs = w.SyncRuns;
+        std::vector<TSyncRun>& piece = syncPiece_;
+        piece.clear();
+        std::size_t i = 0, keep = 0;
+        std::int64_t t = w.SyncRunsFirst, kept = t;
+        for (; i < runs.size() && t < b; ++i) {
+            const std::int64_t end = t + runs[i].Scans;
+            const std::int64_t lo = std::max(t, a), hi = std::min(end, b);
+            if (hi > lo) piece.push_back({runs[i].Value, hi - lo});
+            if (end <= b) {
+                keep = i + 1;
+                kept = end;
+            }
+            t = end;
+        }
+        const std::int64_t start = std::max(a, w.SyncRunsFirst);
+        w.Sync.ScanRuns(piece, start, w.SyncPolarity != 2, w.SyncPolarity != 1);
+        runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(keep));
+        w.SyncRunsFirst = kept;
     }
     if (w.SyncPolarity == 0) {
         const auto n =

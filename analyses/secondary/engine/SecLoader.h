@@ -122,6 +122,8 @@ struct TSecLoad {
     // reaches them (the histories stay the engine's).
     bool Filter = true;
     TSecSideSums Side;
+    // The chunk's synchronisation bytes as runs (with the sync channel).
+    std::vector<TSyncRun> SyncRuns;
     // The chunk just before it, handed over before it and not yet done when this one was
     // planned: the histories (and the side sums, when Side.FromPrev) are taken from it
     // once it ran; null when they are given above.
