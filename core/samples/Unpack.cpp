@@ -508,6 +508,16 @@ void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& 
     const std::int64_t rn = pl.S * pl.n;
     // The cursor in locals: a byte store may alias it, which would reload it every scan.
     std::int64_t x = cursor.x, phi = cursor.phi, k = cursor.k;
+    // The scans a byte serves from a fraction: the fraction repeats from byte to byte
+    // where the scans divide a packet, so the last quotient is kept.
+    std::int64_t lastPhi = -1, lastScans = 0;
+    const auto scansFrom = [&](std::int64_t f) {
+        if (f != lastPhi) {
+            lastPhi = f;
+            lastScans = (kPacketSamples - f + rn - 1) / rn;
+        }
+        return lastScans;
+    };
     for (std::int64_t q = bt.q0; q < bt.q1 && k < pl.count; ++q) {
         const std::int64_t packet = pl.PA + q;
         const std::int64_t lim = std::min((packet + 1) * pl.S - 1, pl.sb);
@@ -531,8 +541,8 @@ void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& 
                 continue;
             }
             // Byte x serves the scans until the fraction reaches a whole byte.
-            const std::int64_t m = std::min(
-                phi >= kPacketSamples ? 1 : (kPacketSamples - phi + rn - 1) / rn, pl.count - k);
+            const std::int64_t m =
+                std::min(phi >= kPacketSamples ? 1 : scansFrom(phi), pl.count - k);
             fill(k, *s, m);
             k += m;
             phi += m * rn;
@@ -558,7 +568,7 @@ void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8
 }
 
 // m scans of byte v after the runs: the last run grows where it has the same byte.
-void AddSyncRun(std::vector<TSyncRun>& runs, std::uint8_t v, std::int64_t m) {
+inline void AddSyncRun(std::vector<TSyncRun>& runs, std::uint8_t v, std::int64_t m) {
     if (m <= 0) return;
     if (!runs.empty() && runs.back().Value == v)
         runs.back().Scans += m;
