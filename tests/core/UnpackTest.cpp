@@ -25,8 +25,9 @@ std::uint16_t CodeAt(int position, std::int64_t scan) {
                    static_cast<std::uint64_t>(position + 1) * 0xC2B2AE3D27D4EB4Full;
     return static_cast<std::uint16_t>((h >> 40) & 0xFFF);
 }
+// Three bytes in a row alike, as a channel resting for a while gives them.
 std::uint8_t SyncAt(std::int64_t index) {
-    return static_cast<std::uint8_t>(index * 29 + 7);
+    return static_cast<std::uint8_t>(index / 3 * 29 + 7);
 }
 
 struct Config {
