@@ -691,7 +691,16 @@ bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res)
             res.Clear();
             return false;
         }
-        return UnpackOld(src, prm, res);
+        const bool runs = prm.SyncRuns != nullptr && prm.SyncAsBytes && prm.Wanted[kSyncChannel];
+        if (!runs) return UnpackOld(src, prm, res);
+        // The older generation's decoder writes the bytes out; they are turned into runs.
+        TUnpackPrm bytes = prm;
+        bytes.SyncBuffer = nullptr;
+        bytes.SyncRuns = nullptr;
+        if (!UnpackOld(src, bytes, res)) return false;
+        for (const std::uint8_t b : res.SyncBytes) AddSyncRun(*prm.SyncRuns, b, 1);
+        res.SyncBytes = TSyncBytes();
+        return true;
     }
 
     res.Clear();

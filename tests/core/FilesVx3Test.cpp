@@ -423,6 +423,16 @@ TEST_F(OldFiles, RecorderMarkerPhaseIsCountedFromTheStreamStart) {
     p.prm.SyncAsBytes = 1;
     ASSERT_TRUE(p.Run());
     EXPECT_EQ(p.res.SyncBytes, (TSyncBytes(4, 0)));
+
+    // The same bytes as runs of equal bytes, after the runs already there, none written.
+    std::vector<TSyncRun> runs = {{9, 2}};
+    p = rec.Request(0, 12);
+    p.prm.Wanted[8] = 1;
+    p.prm.SyncAsBytes = 1;
+    p.prm.SyncRuns = &runs;
+    ASSERT_TRUE(p.Run());
+    EXPECT_TRUE(p.res.SyncBytes.empty());
+    EXPECT_EQ(runs, (std::vector<TSyncRun>{{9, 2}, {1, 6}, {2, 6}}));
 }
 
 // Without marker pairs bit 4 of each pair's second sample is a marker bit. A scan's

@@ -909,7 +909,8 @@ struct TBurnRunOps {
     void Step(TBurnRun& br, const TRingRow& q, std::int64_t t) const {
         BurnRunStep(br, List, Limits, *q.F, t, *q.Xr, *q.S, *q.Mb);
     }
-    std::int64_t Span(TBurnRun& br, const TRingRow& q, std::int64_t t, std::int64_t n, bool) const {
+    std::int64_t Span(TBurnRun& br, const TRingRow& q, std::int64_t t, std::int64_t n,
+                      bool) const {
         BurnRunSpan(br, q.F, q.Xr, q.S, q.Mb, t, n);
         return n;
     }
@@ -1006,8 +1007,9 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
     const auto events = [&](std::int64_t j0, std::int64_t m, std::uint64_t event) {
         for (std::int64_t q = 0;;) {
             const std::int64_t fillAt = w.StepFillTime - (t0 + j0);
-            const std::int64_t jj = std::min<std::int64_t>(
-                event != 0 ? std::countr_zero(event) : 64, fillAt >= q && fillAt < m ? fillAt : 64);
+            const std::int64_t jj =
+                std::min<std::int64_t>(event != 0 ? std::countr_zero(event) : 64,
+                                       fillAt >= q && fillAt < m ? fillAt : 64);
             if (jj >= m) break;
             eventAt(j0 + jj);
             event = jj == 63 ? 0 : event & (~std::uint64_t{0} << (jj + 1));
@@ -1035,10 +1037,10 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
             continue;
         }
         // A run gets long among these samples.
-        RunOverWord(w.BurnRun, TBurnRunOps{w.BurnEndList, limits}, ringAt, w.RingSize, at, t0, j0,
-                    m, pos, bl, burnMin);
-        RunOverWord(w.ChargeRun, TChargeRunOps{w.ChargeList, limits}, ringAt, w.RingSize, at, t0,
-                    j0, m, pos, cl, chargeMin);
+        RunOverWord(w.BurnRun, TBurnRunOps{w.BurnEndList, limits}, ringAt, w.RingSize, at, t0,
+                    j0, m, pos, bl, burnMin);
+        RunOverWord(w.ChargeRun, TChargeRunOps{w.ChargeList, limits}, ringAt, w.RingSize, at,
+                    t0, j0, m, pos, cl, chargeMin);
     }
     w.BurnRun.Len = bl;
     w.ChargeRun.Len = cl;

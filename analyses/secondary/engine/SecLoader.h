@@ -61,17 +61,17 @@ struct TFilterState {
     // The same step for a design whose B0 and B2 are 1 (every design of the table): a
     // product with 1 is the factor itself, so the result is Step's bit for bit with two
     // multiplications fewer.
-    // StepUnitEnds where the inputs' part x + B1 x[n-1] + x[n-2] is already t.
-    double StepFromInputs(const TFilterStep& d, double x, double t) {
-        const double y = t - d.A2 * Y2 - d.A1 * Y1;
+    double StepUnitEnds(const TFilterStep& d, double x) {
+        const double y = x + d.B1 * X1 + X2 - d.A2 * Y2 - d.A1 * Y1;
         X2 = X1;
         X1 = x;
         Y2 = Y1;
         Y1 = y;
         return y;
     }
-    double StepUnitEnds(const TFilterStep& d, double x) {
-        const double y = x + d.B1 * X1 + X2 - d.A2 * Y2 - d.A1 * Y1;
+    // StepUnitEnds where the inputs' part x + B1 x[n-1] + x[n-2] is already t.
+    double StepFromInputs(const TFilterStep& d, double x, double t) {
+        const double y = t - d.A2 * Y2 - d.A1 * Y1;
         X2 = X1;
         X1 = x;
         Y2 = Y1;
@@ -158,9 +158,7 @@ public:
     // Returns when every job handed over is done.
     void WaitAll();
     // The caller's view: handed over, not waited for.
-    int Pending() const {
-        return static_cast<int>(posted_.load(std::memory_order_relaxed) - waited_);
-    }
+    int Pending() const { return static_cast<int>(posted_.load(std::memory_order_relaxed) - waited_); }
     // Of those, the jobs not yet done.
     int Unfinished() const {
         return static_cast<int>(posted_.load(std::memory_order_relaxed) - finished_.load());
