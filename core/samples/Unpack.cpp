@@ -501,41 +501,17 @@ SyncCursor StartSync(const Plan& pl) {
 }
 
 // The scans' bytes in their order: fill(k, v, m) gives m scans from scan k the byte v,
-// copy(k, s, m) each of m scans from scan k the next of the bytes from s, spread(k, s, c,
-// per) each of c bytes from s to per scans in turn from scan k (a whole packet's bytes
-// where the scans divide a packet).
-template <typename Fill, typename Copy, typename Spread>
+// copy(k, s, m) each of m scans from scan k the next of the bytes from s.
+template <typename Fill, typename Copy>
 void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& fill,
-               const Copy& copy, const Spread& spread) {
+               const Copy& copy) {
     const std::int64_t rn = pl.S * pl.n;
     // The cursor in locals: a byte store may alias it, which would reload it every scan.
     std::int64_t x = cursor.x, phi = cursor.phi, k = cursor.k;
-    // The scans a byte serves from a fraction: the fraction repeats from byte to byte
-    // where the scans divide a packet, so the last quotient is kept.
-    std::int64_t lastPhi = -1, lastScans = 0;
-    const auto scansFrom = [&](std::int64_t f) {
-        if (f != lastPhi) {
-            lastPhi = f;
-            lastScans = (kPacketSamples - f + rn - 1) / rn;
-        }
-        return lastScans;
-    };
     for (std::int64_t q = bt.q0; q < bt.q1 && k < pl.count; ++q) {
         const std::int64_t packet = pl.PA + q;
         const std::int64_t lim = std::min((packet + 1) * pl.S - 1, pl.sb);
         const std::uint8_t* s = SyncByte(bt, pl, packet, x);
-        // A packet whose bytes each serve the same number of scans, none of them the last
-        // byte: all its bytes at once.
-        if (phi == 0 && rn < kPacketSamples && kPacketSamples % rn == 0 &&
-            x == packet * pl.S && lim == x + pl.S - 1 && lim < pl.sb) {
-            const std::int64_t per = kPacketSamples / rn;
-            if (k + pl.S * per <= pl.count) {
-                spread(k, s, pl.S, per);
-                k += pl.S * per;
-                x += pl.S;
-                continue;
-            }
-        }
         while (x <= lim && k < pl.count) {
             if (x >= pl.sb) {  // the last byte serves every scan left
                 const std::int64_t m = pl.count - k;
@@ -555,8 +531,8 @@ void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& 
                 continue;
             }
             // Byte x serves the scans until the fraction reaches a whole byte.
-            const std::int64_t m =
-                std::min(phi >= kPacketSamples ? 1 : scansFrom(phi), pl.count - k);
+            const std::int64_t m = std::min(
+                phi >= kPacketSamples ? 1 : (kPacketSamples - phi + rn - 1) / rn, pl.count - k);
             fill(k, *s, m);
             k += m;
             phi += m * rn;
@@ -574,14 +550,10 @@ void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8
     SyncScans(
         bt, pl, cursor,
         [out](std::int64_t k, std::uint8_t v, std::int64_t m) {
-            for (std::int64_t j = 0; j < m; ++j) out[k + j] = v;
+            std::memset(out + k, v, static_cast<std::size_t>(m));
         },
         [out](std::int64_t k, const std::uint8_t* s, std::int64_t m) {
             std::memcpy(out + k, s, static_cast<std::size_t>(m));
-        },
-        [out](std::int64_t k, const std::uint8_t* s, std::int64_t c, std::int64_t per) {
-            for (std::int64_t i = 0; i < c; ++i)
-                for (std::int64_t j = 0; j < per; ++j) out[k + i * per + j] = s[i];
         });
 }
 
@@ -600,18 +572,6 @@ void SyncAsRuns(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::vector
         [&runs](std::int64_t, std::uint8_t v, std::int64_t m) { AddSyncRun(runs, v, m); },
         [&runs](std::int64_t, const std::uint8_t* s, std::int64_t m) {
             for (std::int64_t j = 0; j < m; ++j) AddSyncRun(runs, s[j], 1);
-        },
-        [&runs](std::int64_t, const std::uint8_t* s, std::int64_t c, std::int64_t per) {
-            // Where the channel rests the whole packet continues the last run.
-            if (!runs.empty()) {
-                const std::uint8_t v = runs.back().Value;
-                std::int64_t i = 0;
-                while (i < c && s[i] == v) ++i;
-                runs.back().Scans += i * per;
-                s += i;
-                c -= i;
-            }
-            for (std::int64_t i = 0; i < c; ++i) AddSyncRun(runs, s[i], per);
         });
 }
 

@@ -51,25 +51,15 @@ struct TFilterState {
     }
     // The filter's step in its own order of operations (IirFilter's).
     double Step(const TFilterStep& d, double x) {
-        const double y = d.B0 * x + d.B1 * X1 + d.B2 * X2 - d.A2 * Y2 - d.A1 * Y1;
-        X2 = X1;
-        X1 = x;
-        Y2 = Y1;
-        Y1 = y;
-        return y;
+        return StepFromInputs(d, x, d.B0 * x + d.B1 * X1 + d.B2 * X2);
     }
     // The same step for a design whose B0 and B2 are 1 (every design of the table): a
     // product with 1 is the factor itself, so the result is Step's bit for bit with two
     // multiplications fewer.
     double StepUnitEnds(const TFilterStep& d, double x) {
-        const double y = x + d.B1 * X1 + X2 - d.A2 * Y2 - d.A1 * Y1;
-        X2 = X1;
-        X1 = x;
-        Y2 = Y1;
-        Y1 = y;
-        return y;
+        return StepFromInputs(d, x, x + d.B1 * X1 + X2);
     }
-    // StepUnitEnds where the inputs' part x + B1 x[n-1] + x[n-2] is already t.
+    // The step where its inputs' part (B0 x + B1 x[n-1] + B2 x[n-2]) is already t.
     double StepFromInputs(const TFilterStep& d, double x, double t) {
         const double y = t - d.A2 * Y2 - d.A1 * Y1;
         X2 = X1;
