@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -125,6 +126,65 @@ TEST(SecondaryChain, SteadyIdleAndTheIdleLine) {
             EXPECT_EQ(run.CyclesAtPanel, 0);
         }
     }
+}
+
+// A steady engine of 4, 6 or 8 cylinders from idle to high speed, a spark at every
+// interval: the estimate keeps the sparks however close they follow, so a chain starts
+// within the first second and every planted spark from there on becomes a cycle, whether
+// the record comes whole or in chunks of random sizes (and whatever the probe's polarity).
+TEST(SecondaryChain, EverySparkFromIdleToHighSpeed) {
+    const std::array<std::uint8_t, 12> orders[] = {
+        {1, 3, 4, 2}, {1, 5, 3, 6, 2, 4}, {1, 5, 4, 2, 6, 3, 7, 8}};
+    std::mt19937 gen(3);
+    for (const int cylinders : {4, 6, 8})
+        for (const double rpm : {700.0, 1500.0, 3000.0, 6000.0}) {
+            SCOPED_TRACE(testing::Message() << cylinders << " cylinders, " << rpm << " rpm");
+            SecondaryIgnition p = Idle(rpm, 1.4);
+            p.Rate = 5e5;
+            p.Cylinders = cylinders;
+            p.Inverted = cylinders == 6;
+            // One coil charges and burns within each spark interval.
+            const double interval = SparkInterval(rpm, cylinders);
+            p.Dwell = std::min(p.Dwell, 0.45 * interval);
+            p.BurnTime = std::min(p.BurnTime, 0.4 * interval);
+            const SecondaryRecord r = MakeSecondaryIgnition(p);
+            const std::vector<std::int64_t>& planted = r.Expected.Sparks;
+            const auto set = [&](TSecCalcInput& in) {
+                in.Settings.CylinderCount = static_cast<std::uint8_t>(cylinders);
+                in.Settings.FiringOrder = orders[(cylinders - 4) / 2];
+            };
+            for (const bool chunked : {false, true}) {
+                SCOPED_TRACE(chunked ? "random chunks" : "whole record");
+                TChainRun run(r, p.Rate, set);
+                if (chunked) {
+                    std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
+                    run.Chunked([&] { return static_cast<std::int64_t>(std::exp(exponent(gen))); });
+                } else {
+                    run.Whole();
+                }
+                const std::vector<TSparkCycle>& cy = run.Cycles();
+                ASSERT_FALSE(cy.empty());
+                EXPECT_EQ(cy.front().Kind, skChain);
+                EXPECT_LT(cy.front().Position, p.Rate * 1.0);
+                // The planted sparks from the chain's first on, but for the last few
+                // intervals the tracking still waits on.
+                const auto first = std::find_if(planted.begin(), planted.end(), [&](std::int64_t k) {
+                    return k >= cy.front().Position - 100;
+                });
+                const auto end = static_cast<std::int64_t>(r.Neg.size()) -
+                                 static_cast<std::int64_t>(4 * interval * p.Rate);
+                std::size_t i = 0;
+                for (auto k = first; k != planted.end() && *k < end; ++k, ++i) {
+                    ASSERT_LT(i, cy.size()) << "spark at " << *k;
+                    EXPECT_LE(std::llabs(cy[i].Position - *k), 100) << "spark at " << *k;
+                    if (i > 0) {
+                        EXPECT_EQ(cy[i].Kind, skStrong) << "spark at " << *k;
+                    }
+                }
+                EXPECT_GT(i, 10u);
+                EXPECT_FALSE(run.Frames().empty());
+            }
+        }
 }
 
 TEST(SecondaryChain, MissingSparksAndTheChainsLoss) {
