@@ -269,9 +269,9 @@ TEST(SecondaryDrivers, NoFrameForWantOfSyncPulsesNamesTheChannels) {
         EXPECT_EQ(run.Res().CycleCount > 0, c.Sparks);
         const std::vector<std::string>& l = run.List.Lines();
         ASSERT_GE(l.size(), c.End.size());
-        EXPECT_EQ(std::vector<std::string>(l.end() - static_cast<std::ptrdiff_t>(c.End.size()),
-                                           l.end()),
-                  c.End);
+        EXPECT_EQ(
+            std::vector<std::string>(l.end() - static_cast<std::ptrdiff_t>(c.End.size()), l.end()),
+            c.End);
         EXPECT_EQ(std::count(l.begin(), l.end(), channels), c.Sparks ? 1 : 0);
         EXPECT_GE(run.Osc.Panel, 1);
     }
@@ -466,9 +466,8 @@ TEST(SecondaryDrivers, ReplayInRandomChunksGivesTheRecordRunsFrames) {
 TEST(SecondaryDrivers, TheMessageTableHoldsEveryLine) {
     const std::vector<TSecMessage>& t = SecMessageTable();
     const auto has = [&](TResultTag tag, std::string_view text) {
-        return std::any_of(t.begin(), t.end(), [&](const TSecMessage& m) {
-            return m.Tag == tag && text == m.Text;
-        });
+        return std::any_of(t.begin(), t.end(),
+                           [&](const TSecMessage& m) { return m.Tag == tag && text == m.Text; });
     };
     EXPECT_TRUE(has(TResultTag::Info, sec_text::kFinish));
     EXPECT_TRUE(has(TResultTag::Error, sec_text::kDisSensors));
