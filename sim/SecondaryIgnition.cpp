@@ -66,7 +66,12 @@ SecondaryRecord MakeSecondaryIgnition(const SecondaryIgnition& p) {
         if (k >= 0 && static_cast<std::size_t>(k) < fires.size())
             fires[static_cast<std::size_t>(k)] = false;
 
+    // Each spark's own breakdown voltage.
+    SecondaryIgnition spark = p;
+    spark.Dropped.clear();
+    NoiseSource spread(p.Seed ^ 0x5eedb4ea4d0f5a9cULL);
     for (std::size_t k = 0; k < times.size(); ++k) {
+        spark.BreakdownKv = p.BreakdownKv * (1 + p.BreakdownSpread * spread.Gaussian());
         const int position = static_cast<int>(k % static_cast<std::size_t>(cylinders));
         if (position == 0) {
             const std::int64_t from = SampleAt(times[k], p.Rate);
@@ -90,8 +95,8 @@ SecondaryRecord MakeSecondaryIgnition(const SecondaryIgnition& p) {
             const double t = static_cast<double>(i) / p.Rate;
             const double since = t - times[k];
             ch[static_cast<std::size_t>(i)] +=
-                sign * (since >= 0 ? SecondaryVoltsAt(since, -1, p, false)
-                                   : SecondaryVoltsAt(-1, times[k] - t, p, charge));
+                sign * (since >= 0 ? SecondaryVoltsAt(since, -1, spark, false)
+                                   : SecondaryVoltsAt(-1, times[k] - t, spark, charge));
         }
     }
     AddNoise(out.Neg, Noise{NoiseKind::Gaussian, p.NoiseKv, p.Seed});

@@ -24,6 +24,9 @@ struct SecondaryIgnition {
     double ChargeWidth = 50e-6;
     double ChargeKv = 0.8;
     double BreakdownKv = -10;
+    // The breakdown voltage varies from spark to spark (gap, mixture and pressure at the
+    // plug): a Gaussian share of BreakdownKv of this deviation per spark, drawn from Seed.
+    double BreakdownSpread = 0;
     double BreakdownWidth = 30e-6;  // the spike back to the burn level
     double BurnKv = -1.5;
     double BurnTime = 1.5e-3;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyses/secondary/engine/SecEngine.h"
@@ -130,6 +132,40 @@ TEST(AnalyseSecondary, PresetAndDataFile) {
     EXPECT_EQ(CycleLines(file), cw);
     EXPECT_EQ(WithoutTimes(file.substr(file.find("frames: "))),
               WithoutTimes(preset.substr(preset.find("frames: "))));
+}
+
+// The simulated unit's own sparks (4 cylinders) from idle to high speed: a chain from
+// the first second on that holds every spark, one interval after the other, up to the
+// record's end, and frames of it.
+TEST(AnalyseSecondary, TheSimulatedUnitsSparksFromIdleToHighSpeed) {
+    constexpr double kRate = 500000;
+    for (const int rpm : {700, 1500, 2000, 3000, 6000}) {
+        SCOPED_TRACE(testing::Message() << rpm << " rpm");
+        const std::string preset = "--signal 0=secondary --rpm " + std::to_string(rpm);
+        const std::string out =
+            RunSecondary({"--sim", preset, "--rate", "500000", "--seconds", "2"});
+        std::vector<std::pair<std::string, long long>> cycles;
+        std::size_t at = 0;
+        while ((at = out.find("\n  ", at)) != std::string::npos) {
+            char kind[16] = {};
+            long long index = 0, pos = 0;
+            if (std::sscanf(out.c_str() + at, "\n  %lld %15s at %lld:", &index, kind, &pos) == 3)
+                cycles.emplace_back(kind, pos);
+            ++at;
+        }
+        ASSERT_GT(cycles.size(), 10u) << out.substr(0, 600);
+        EXPECT_EQ(cycles.front().first, "chain");
+        EXPECT_LT(cycles.front().second, kRate);
+        const double interval = kRate * 120 / rpm / 4;
+        for (std::size_t i = 1; i < cycles.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "cycle " << i);
+            EXPECT_TRUE(cycles[i].first == "strong" || cycles[i].first == "weak");
+            EXPECT_NEAR(static_cast<double>(cycles[i].second - cycles[i - 1].second), interval,
+                        0.01 * interval);
+        }
+        EXPECT_GT(static_cast<double>(cycles.back().second), 2 * kRate - 4 * interval);
+        EXPECT_EQ(out.find("frames: 0\n"), std::string::npos);
+    }
 }
 
 TEST(AnalyseSecondary, RefusedSignalsShowTheCheckLines) {

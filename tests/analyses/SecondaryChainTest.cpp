@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -127,6 +128,81 @@ TEST(SecondaryChain, SteadyIdleAndTheIdleLine) {
     }
 }
 
+// Every planted spark from the chain's first on, but for the last few intervals the
+// tracking still waits on, is one cycle at its place, and the chain started within the
+// first second.
+void CheckEverySpark(const TChainRun& run, const SecondaryRecord& r, double rate, double interval) {
+    const std::vector<TSparkCycle>& cy = run.Cycles();
+    ASSERT_FALSE(cy.empty());
+    EXPECT_EQ(cy.front().Kind, skChain);
+    EXPECT_LT(cy.front().Position, rate * 1.0);
+    const std::vector<std::int64_t>& planted = r.Expected.Sparks;
+    const auto first = std::find_if(planted.begin(), planted.end(),
+                                    [&](std::int64_t k) { return k >= cy.front().Position - 100; });
+    const auto end =
+        static_cast<std::int64_t>(r.Neg.size()) - static_cast<std::int64_t>(4 * interval * rate);
+    std::size_t i = 0;
+    for (auto k = first; k != planted.end() && *k < end; ++k, ++i) {
+        // The first cycle that differs tells the fault; those after it follow from it.
+        ASSERT_LT(i, cy.size()) << "spark at " << *k;
+        ASSERT_LE(std::llabs(cy[i].Position - *k), 100) << "spark at " << *k;
+        if (i > 0) {
+            ASSERT_TRUE(cy[i].Kind == skStrong || cy[i].Kind == skWeak) << "spark at " << *k;
+        }
+    }
+    EXPECT_GT(i, 10u);
+}
+
+// A steady engine from idle to high speed, a spark at every interval: the estimate keeps
+// the sparks however close they follow, so a chain starts within the first second and
+// every planted spark from there on becomes a cycle, whether the record comes whole or in
+// chunks of random sizes. The breakdown voltage varies from spark to spark, as on a real
+// engine, so that neighbouring sparks score unlike. The top speeds of 6 and 8 cylinders
+// keep their sparks more than the detector's 3.5 ms apart (closer ones it takes for one).
+TEST(SecondaryChain, EverySparkFromIdleToHighSpeed) {
+    const std::array<std::uint8_t, 12> orders[] = {
+        {1, 3, 4, 2}, {1, 5, 3, 6, 2, 4}, {1, 5, 4, 2, 6, 3, 7, 8}};
+    const struct {
+        int Cylinders;
+        double Rpm;
+        bool Inverted;  // the probe the other way round
+    } cases[] = {
+        {4, 700, false},  {4, 1500, false}, {4, 3000, false}, {4, 6000, false}, {6, 700, false},
+        {6, 1500, false}, {6, 3000, false}, {6, 5000, false}, {8, 700, false},  {8, 1500, false},
+        {8, 3000, false}, {8, 4000, false}, {4, 1500, true},  {6, 1500, true},
+    };
+    std::mt19937 gen(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Cylinders << " cylinders, " << c.Rpm << " rpm"
+                                        << (c.Inverted ? ", inverted" : ""));
+        SecondaryIgnition p = Idle(c.Rpm, 1.4);
+        p.Rate = 5e5;
+        p.Cylinders = c.Cylinders;
+        p.Inverted = c.Inverted;
+        p.BreakdownSpread = 0.25;
+        // One coil charges and burns within each spark interval.
+        const double interval = SparkInterval(c.Rpm, c.Cylinders);
+        p.Dwell = std::min(p.Dwell, 0.45 * interval);
+        p.BurnTime = std::min(p.BurnTime, 0.4 * interval);
+        const SecondaryRecord r = MakeSecondaryIgnition(p);
+        const auto set = [&](TSecCalcInput& in) {
+            in.Settings.CylinderCount = static_cast<std::uint8_t>(c.Cylinders);
+            in.Settings.FiringOrder = orders[(c.Cylinders - 4) / 2];
+        };
+        for (const bool chunked : {false, true}) {
+            SCOPED_TRACE(chunked ? "random chunks" : "whole record");
+            TChainRun run(r, p.Rate, set);
+            if (chunked) {
+                std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
+                run.Chunked([&] { return static_cast<std::int64_t>(std::exp(exponent(gen))); });
+            } else {
+                run.Whole();
+            }
+            CheckEverySpark(run, r, p.Rate, interval);
+        }
+    }
+}
+
 TEST(SecondaryChain, MissingSparksAndTheChainsLoss) {
     const struct {
         const char* Name;
@@ -139,7 +215,7 @@ TEST(SecondaryChain, MissingSparksAndTheChainsLoss) {
         {"classic, one dropped", kSecModeClassic, 4, 800, 2.5, {50}, 1, 0, 1},
         {"classic, four in a row", kSecModeClassic, 4, 800, 2.5, {50, 51, 52, 53}, 4, 0, 1},
         {"classic, five in a row", kSecModeClassic, 4, 800, 3.5, {50, 51, 52, 53, 54}, 4, 1, 2},
-        // The estimation thins out sparks closer than 99 ms: a single cylinder at idle.
+        // The probed cylinder alone at idle: a spark every 0.15 s.
         {"single, two in a row", kSecModeSingle, 1, 800, 5, {26, 27}, 2, 0, 1},
         {"single, three in a row", kSecModeSingle, 1, 800, 7.5, {26, 27, 28}, 2, 1, 2},
     };

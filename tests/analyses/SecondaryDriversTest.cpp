@@ -229,6 +229,54 @@ TEST(SecondaryDrivers, NoFrameEndsWithTheNoCycleLine) {
     EXPECT_GE(run.Osc.Panel, 1);
 }
 
+// Sparks tracked, but the first-cylinder pulses the frames wait on never come (the
+// synchronisation channel rests): the end names the channels, as the live check does for a
+// synchronisation channel that is off, before the no-cycle line. Without sparks the
+// pulses are not what is missing.
+TEST(SecondaryDrivers, NoFrameForWantOfSyncPulsesNamesTheChannels) {
+    const std::string channels = std::string("(!) ") + sec_text::kChannelOff;
+    const std::string noCycle = std::string("{i} ") + sec_text::kNoCycle;
+    const struct {
+        const char* Name;
+        bool Sparks, Live;
+        std::vector<std::string> End;  // the last lines
+    } cases[] = {
+        {"record", true, false, {channels, noCycle}},
+        {"live", true, true, {channels, noCycle}},
+        {"record without sparks", false, false, {kFinishLine, noCycle}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SecondaryIgnition p = Idle(2);
+        p.Rate = 5e5;
+        p.NoiseOnly = !c.Sparks;
+        SecondaryRecord r = MakeSecondaryIgnition(p);
+        std::fill(r.Sync.begin(), r.Sync.end(), std::uint8_t{128});
+        TDriverRun run(r, p.Rate);
+        ASSERT_TRUE(run.E().Input.Options.CalcWithLfc);
+        if (c.Live) {
+            ASSERT_TRUE(run.StartLive(false));
+            TReplaySource replay(run.Rec->Source());
+            for (std::int64_t n = 250000; n <= 1000000; n += 250000) {
+                run.Osc.Current = replay.Grown(n);
+                run.A->CalcLiveStep();
+            }
+            EXPECT_FALSE(run.E().CalcClick(false, false));
+        } else {
+            run.E().CalcClick(false, false);
+        }
+        EXPECT_EQ(run.Res().FrameCount, 0);
+        EXPECT_EQ(run.Res().CycleCount > 0, c.Sparks);
+        const std::vector<std::string>& l = run.List.Lines();
+        ASSERT_GE(l.size(), c.End.size());
+        EXPECT_EQ(
+            std::vector<std::string>(l.end() - static_cast<std::ptrdiff_t>(c.End.size()), l.end()),
+            c.End);
+        EXPECT_EQ(std::count(l.begin(), l.end(), channels), c.Sparks ? 1 : 0);
+        EXPECT_GE(run.Osc.Panel, 1);
+    }
+}
+
 TEST(SecondaryDrivers, ReleasingCalcStopsOnlyTheRegistrationItStarted) {
     const SecondaryRecord r = MakeSecondaryIgnition(Idle(2));
     const struct {
@@ -418,9 +466,8 @@ TEST(SecondaryDrivers, ReplayInRandomChunksGivesTheRecordRunsFrames) {
 TEST(SecondaryDrivers, TheMessageTableHoldsEveryLine) {
     const std::vector<TSecMessage>& t = SecMessageTable();
     const auto has = [&](TResultTag tag, std::string_view text) {
-        return std::any_of(t.begin(), t.end(), [&](const TSecMessage& m) {
-            return m.Tag == tag && text == m.Text;
-        });
+        return std::any_of(t.begin(), t.end(),
+                           [&](const TSecMessage& m) { return m.Tag == tag && text == m.Text; });
     };
     EXPECT_TRUE(has(TResultTag::Info, sec_text::kFinish));
     EXPECT_TRUE(has(TResultTag::Error, sec_text::kDisSensors));

@@ -133,6 +133,29 @@ TEST(SecondaryIgnition, Knobs) {
     }
 }
 
+// A spread gives each spark its own breakdown, around the set one and as wide as asked;
+// the burn and the spark times stay as they are.
+TEST(SecondaryIgnition, BreakdownSpread) {
+    SecondaryIgnition p;
+    p.Seconds = 2;
+    p.BreakdownSpread = 0.2;
+    const SecondaryRecord r = MakeSecondaryIgnition(p);
+    const std::vector<double>& b = r.Expected.Breakdown;
+    ASSERT_EQ(b.size(), 54u);
+    const double mean = MeanOf(b, 0, static_cast<std::int64_t>(b.size()));
+    double var = 0;
+    for (const double v : b) var += (v - mean) * (v - mean);
+    const double deviation = std::sqrt(var / static_cast<double>(b.size() - 1));
+    EXPECT_NEAR(mean, -10, 0.8);
+    EXPECT_NEAR(deviation, 2, 0.6);
+    for (std::size_t k = 0; k < b.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::int64_t spark = 10000 + 37500 * static_cast<std::int64_t>(k);
+        EXPECT_NEAR(static_cast<double>(r.Expected.Sparks[k]), static_cast<double>(spark) + 10, 2);
+        EXPECT_NEAR(MeanOf(r.Neg, spark + 200, spark + 1400), -1.5, 0.02);
+    }
+}
+
 TEST(SecondaryIgnition, InvertedAndDisPair) {
     SecondaryIgnition p;
     p.Seconds = 0.3;

@@ -166,7 +166,10 @@ bool TSecEngine::TrackSparkPeriod() {
             if (scoreOf(e) > 0.25 * w.ScoreLevel) sel.push_back(e);
 
         // Two entries closer than the shortest interval: the weaker goes when it is weak.
-        std::int64_t minGap = SecSamples(w.ResultHeader.Rate, 0.099L);
+        // 9.9 ms an engine cycle (the interval of 12,121 rpm), above any speed the analysis
+        // reports: a gap of a tenth of an idle cycle would thin real sparks away above
+        // 1,212 rpm, and the estimate would never hold.
+        std::int64_t minGap = SecSamples(w.ResultHeader.Rate, 0.0099L);
         if (Classic(s)) minGap /= n;
         if (!sel.empty()) {
             std::size_t last = 0;

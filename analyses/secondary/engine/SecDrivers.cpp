@@ -142,8 +142,7 @@ void TSecAnalysis::EndRecord() {
     else
         list_.AddInfo(std::string(sec_text::kFinish) + Now());
     if (e.Prm.Results.FrameCount == 0) {
-        list_.AddInfo(sec_text::kNoCycle);
-        ShowResultPanel();
+        NoCycleLines();
         return;
     }
     e.HasResults = 1;
@@ -192,9 +191,16 @@ void TSecAnalysis::ShowCalcResults() {
         if (hooks_.SetFrames) hooks_.SetFrames(e.Prm.Results.FrameCount, last);
         FillStatistics(false);
     } else if (e.Prm.Work.LiveFinished) {
-        list_.AddInfo(sec_text::kNoCycle);
-        ShowResultPanel();
+        NoCycleLines();
     }
+}
+
+void TSecAnalysis::NoCycleLines() {
+    // Without the first-cylinder pulses the frames cannot start: the same line as the check
+    // gives a live run whose synchronisation channel is off.
+    if (engine_->SyncPulsesMissing()) list_.AddError(sec_text::kChannelOff);
+    list_.AddInfo(sec_text::kNoCycle);
+    ShowResultPanel();
 }
 
 void TSecAnalysis::FillStatistics(bool full) {

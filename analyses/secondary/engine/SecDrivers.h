@@ -121,6 +121,8 @@ private:
     // The whole-record driver's loop (with RunRecord on another thread) and its end.
     void RunRecordChunks();
     void EndRecord();
+    // The lines of an end without any frame (with the reason where the engine knows it).
+    void NoCycleLines();
     void ShowResultPanel();
     std::string Now() const;
 

@@ -270,6 +270,9 @@ public:
     void BuildSecFrames();
     bool SkipMissingCycles(std::int64_t c);
     void FillFrameSlot(TSecFrame& frame, int slot, std::int64_t c, std::int64_t burn) const;
+    // Sparks were tracked but the frames waited on first-cylinder pulses that never came:
+    // too few on the synchronisation channel to tell their polarity.
+    bool SyncPulsesMissing() const;
 
     // The signal the detector reads at buffer index i: the negative channel, or with two
     // channels the difference of the negative and the positive one.

@@ -87,6 +87,12 @@ void TSecEngine::SeekSyncPulses() {
     }
 }
 
+bool TSecEngine::SyncPulsesMissing() const {
+    const TSecWork& w = Prm.Work;
+    return Prm.Settings.Mode == kSecModeClassic && w.UseSync && w.SyncPolarity == 0 &&
+           Prm.Results.CycleCount > 0;
+}
+
 void TSecEngine::BindSyncToChain() {
     TSecWork& w = Prm.Work;
     const std::vector<TSparkCycle>& cycles = Prm.Results.Cycles;
