@@ -26,7 +26,8 @@ double PlantedBar(double t) {
 }
 
 // A recorder record: pressure on channel 0 (volts = bar / barPerVolt), optionally a
-// channel 1 and the synchronisation channel.
+// channel 1 and the synchronisation channel; rangeVolts > 0 sets channel 0's input range
+// to +-rangeVolts.
 struct TPressureRecord {
     TSimRecord Record;
     TOscSnapshot Snap;
@@ -37,10 +38,14 @@ struct TPressureRecord {
 
     TPressureRecord(double rate, double seconds, bool crank, double barPerVolt = 10,
                     std::function<double(double)> bar = PlantedBar,
-                    std::function<std::uint8_t(double)> sync = {}) {
+                    std::function<std::uint8_t(double)> sync = {}, double rangeVolts = 0) {
         std::vector<int> channels = {0};
         if (crank) channels.push_back(1);
         TAdcPrm h = MakeAdcPrm(channels, rate);
+        if (rangeVolts > 0) {
+            h.Gain[0] = -rangeVolts / 2048;
+            h.Offset[0] = rangeVolts;
+        }
         const double r = h.Rate;
         const std::int64_t scans = static_cast<std::int64_t>(r * seconds);
         const std::int64_t perPacket = kPacketSamples / std::max<int>(h.ScanCount, 1);
@@ -185,15 +190,85 @@ TEST(PressureCalc, ARunGivesCyclesAtThePlantedSpeed) {
 }
 
 TEST(PressureCalc, AHundredfoldSensorIsRescaled) {
-    // 500 units a volt: the values come as 5 a volt in "К" + unit.
-    TPressureRecord r(100000, 2.0, false, 5);
-    r.Snap.Sensors[0] = {500, 0};
-    ASSERT_TRUE(r.Calc());
-    EXPECT_EQ(r.Res.PressureUnit, "КБар");
-    double peak = 0;
-    for (const auto& p : r.Run.Pulses) peak = std::max(peak, p.Peak);
-    CylinderPressure planted;
-    EXPECT_NEAR(peak, CylinderPressureAt(0, kRpm, planted), 0.3);
+    // 500 units a volt of a sensor naming no unit, or 500 kPa a volt: the values come as 5
+    // a volt in "К" + unit.
+    for (const char* unit : {"ед.", "кПа"}) {
+        SCOPED_TRACE(unit);
+        TPressureRecord r(100000, 2.0, false, 5);
+        r.Snap.Sensors[0] = {500, 0};
+        r.Set.PressureUnitText = unit;
+        ASSERT_TRUE(r.Calc());
+        EXPECT_EQ(r.Res.PressureUnit, std::string("К") + unit);
+        double peak = 0;
+        for (const auto& p : r.Run.Pulses) peak = std::max(peak, p.Peak);
+        CylinderPressure planted;
+        EXPECT_NEAR(peak, CylinderPressureAt(0, kRpm, planted), 0.3);
+    }
+}
+
+// One cycle recorded through sensors in bar of several slopes and ranges, each against
+// the same volts read by a sensor in kilopascals (a hundred times the slope and the top):
+// the unit the sensor names decides, so the pulses, ratio and losses are the same.
+TEST(PressureCalc, BarAndKilopascalSensorsReadOneCycleAlike) {
+    // Part load peaks near 15 bar; full load near 23 bar, above the histogram's 20.
+    CylinderPressure part;
+    part.CompressionRatio = 10;
+    part.Asymmetry = 0.02;
+    part.AsymmetryOnset = 30;
+    CylinderPressure full = part;
+    full.CompressionRatio = 11;
+    full.IntakeBar = 0.1;
+    const struct {
+        const char* Name;
+        const CylinderPressure* Cycle;
+        double BarPerVolt;
+        double TopBar;  // of the sensor's range
+        const char* Unit;
+    } cases[] = {
+        {"10 bar/V, 0-20 bar", &part, 10, 20, "бар"},
+        {"52 bar/V, 0-20 bar", &part, 52, 20, "Бар"},
+        {"100 bar/V, 0-20 bar", &part, 100, 20, "bar"},
+        {"10 bar/V, 0-60 bar", &full, 10, 60, "бар"},
+        {"52 bar/V, 0-60 bar", &full, 52, 60, "БАР"},
+        {"100 bar/V, 0-200 bar", &full, 100, 200, "Bar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CylinderPressure cycle = *c.Cycle;
+        const auto bar = [cycle](double t) {
+            return CylinderPressureAt((t - kFirstTdc) * kRpm * 6, kRpm, cycle);
+        };
+        // The channel's input range holds 30 bar.
+        const double range = 30 / c.BarPerVolt;
+        TPressureRecord inBar(100000, 3.0, false, c.BarPerVolt, bar, {}, range);
+        inBar.Set.PressureUnitText = c.Unit;
+        inBar.Set.SensorTopValue = c.TopBar;
+        TPressureRecord inKpa(100000, 3.0, false, c.BarPerVolt, bar, {}, range);
+        inKpa.Snap.Sensors[0] = {100 * c.BarPerVolt, 0};
+        inKpa.Set.PressureUnitText = "кПа";
+        inKpa.Set.SensorTopValue = 100 * c.TopBar;
+        ASSERT_TRUE(inKpa.Calc()) << inKpa.List.Text();
+        ASSERT_TRUE(inBar.Calc()) << inBar.List.Text();
+        EXPECT_EQ(inBar.Res.PressureUnit, c.Unit);
+        EXPECT_EQ(inKpa.Res.PressureUnit, "КкПа");
+
+        // The planted cycle: no top taken for clipped, the ratio and losses it holds.
+        ASSERT_EQ(inBar.Run.Pulses.size(), inKpa.Run.Pulses.size());
+        ASSERT_GE(inBar.Run.Pulses.size(), 19u);
+        for (std::size_t k = 0; k < inBar.Run.Pulses.size(); ++k) {
+            const TCpxPulse& a = inBar.Run.Pulses[k];
+            const TCpxPulse& b = inKpa.Run.Pulses[k];
+            EXPECT_EQ(a.Position, b.Position) << k;
+            EXPECT_EQ(a.Peak, b.Peak) << k;
+            EXPECT_FALSE(a.FlatTop) << k;
+            EXPECT_FALSE(b.FlatTop) << k;
+        }
+        EXPECT_EQ(inBar.List.Lines(), inKpa.List.Lines());
+        EXPECT_EQ(inBar.Res.Compression, inKpa.Res.Compression);
+        EXPECT_EQ(inBar.Res.Losses, inKpa.Res.Losses);
+        EXPECT_NEAR(inBar.Res.Compression, cycle.CompressionRatio, 0.2);
+        EXPECT_NEAR(inBar.Res.Losses, 200 * 0.02 / 1.02, 1);
+    }
 }
 
 TEST(PressureCalc, TheProgressRisesAndAStopLeavesNothing) {
