@@ -187,7 +187,8 @@ struct TUnitRule {
 // Kilopascals or bar: as the channel's dimension names it, else by the peak (over 50 is
 // taken for kilopascals).
 TUnitRule UnitRule(double h, TPressureUnit named) {
-    const bool kpa = named == TPressureUnit::Kilopascal || (named == TPressureUnit::Unnamed && h > 50);
+    const bool kpa =
+        named == TPressureUnit::Kilopascal || (named == TPressureUnit::Unnamed && h > 50);
     if (kpa) return {true, 300, -1, "%.0f", 0.01};
     return {};
 }

@@ -394,9 +394,10 @@ TEST(CompareCranking, EachStarterRunPairsItsStartWithItsOwnStop) {
         for (std::size_t k = 0; k < run.Events.size(); k += 2) {
             EXPECT_GT(run.Events[k], deeper.StartAt * kRate) << "event " << k / 2;
             EXPECT_LT(run.Events[k], deeper.StopAt * kRate) << "event " << k / 2;
-            const auto near = std::min_element(valleys.begin(), valleys.end(), [&](double a, double b) {
-                return std::fabs(a - run.Events[k]) < std::fabs(b - run.Events[k]);
-            });
+            const auto near =
+                std::min_element(valleys.begin(), valleys.end(), [&](double a, double b) {
+                    return std::fabs(a - run.Events[k]) < std::fabs(b - run.Events[k]);
+                });
             EXPECT_NEAR(*near, run.Events[k], 10) << "event " << k / 2;
         }
         ExpectCycles(run, 2, 0);

@@ -210,28 +210,39 @@ TEST(PressureCalc, AHundredfoldSensorIsRescaled) {
 // the same volts read by a sensor in kilopascals (a hundred times the slope and the top):
 // the unit the sensor names decides, so the pulses, ratio and losses are the same.
 TEST(PressureCalc, BarAndKilopascalSensorsReadOneCycleAlike) {
-    // Part load peaks near 15 bar; full load near 23 bar, above the histogram's 20.
-    CylinderPressure part;
-    part.CompressionRatio = 10;
-    part.Asymmetry = 0.02;
-    part.AsymmetryOnset = 30;
-    CylinderPressure full = part;
-    full.CompressionRatio = 11;
-    full.IntakeBar = 0.1;
+    // Idle, the throttle nearly shut: peaks near 9 bar, losses found where the rising
+    // pressure crosses zero. The throttle open on a ratio of 13: peaks above the
+    // histogram's 20 bar; the zero crossing lies too early for the losses' window.
+    CylinderPressure idle;
+    idle.CompressionRatio = 10;
+    idle.Asymmetry = 0.02;
+    idle.AsymmetryOnset = 30;
+    idle.IntakeBar = -0.5;
+    idle.ExhaustBar = 0.05;
+    idle.ExhaustOpens = 145;
+    idle.IntakeCloses = -150;
+    CylinderPressure open = idle;
+    open.CompressionRatio = 13;
+    open.IntakeBar = -0.1;
+    ASSERT_LT(CylinderPressureAt(0, kRpm, idle), 18);  // under the 0-20 bar sensor's clip
+    ASSERT_GT(CylinderPressureAt(0, kRpm, open), 20);
+    const double lossesOfIdle = 200 * 0.02 / 1.02, none = kCpxNaN;
     const struct {
         const char* Name;
         const CylinderPressure* Cycle;
+        double Losses;  // percent, NaN: not determined
         double BarPerVolt;
         double TopBar;  // of the sensor's range
         const char* Unit;
     } cases[] = {
-        {"10 bar/V, 0-20 bar", &part, 10, 20, "бар"},
-        {"52 bar/V, 0-20 bar", &part, 52, 20, "Бар"},
-        {"100 bar/V, 0-20 bar", &part, 100, 20, "bar"},
-        {"10 bar/V, 0-60 bar", &full, 10, 60, "бар"},
-        {"52 bar/V, 0-60 bar", &full, 52, 60, "БАР"},
-        {"100 bar/V, 0-200 bar", &full, 100, 200, "Bar"},
+        {"idle, 10 bar/V, 0-20 bar", &idle, lossesOfIdle, 10, 20, "бар"},
+        {"idle, 52 bar/V, 0-20 bar", &idle, lossesOfIdle, 52, 20, "Бар"},
+        {"idle, 100 bar/V, 0-200 bar", &idle, lossesOfIdle, 100, 200, "bar"},
+        {"open, 10 bar/V, 0-60 bar", &open, none, 10, 60, "бар"},
+        {"open, 52 bar/V, 0-60 bar", &open, none, 52, 60, "БАР"},
+        {"open, 100 bar/V, 0-200 bar", &open, none, 100, 200, "Bar"},
     };
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const CylinderPressure cycle = *c.Cycle;
@@ -265,9 +276,17 @@ TEST(PressureCalc, BarAndKilopascalSensorsReadOneCycleAlike) {
         }
         EXPECT_EQ(inBar.List.Lines(), inKpa.List.Lines());
         EXPECT_EQ(inBar.Res.Compression, inKpa.Res.Compression);
-        EXPECT_EQ(inBar.Res.Losses, inKpa.Res.Losses);
-        EXPECT_NEAR(inBar.Res.Compression, cycle.CompressionRatio, 0.2);
-        EXPECT_NEAR(inBar.Res.Losses, 200 * 0.02 / 1.02, 1);
+        EXPECT_TRUE(same(inBar.Res.Losses, inKpa.Res.Losses))
+            << inBar.Res.Losses << " " << inKpa.Res.Losses;
+        EXPECT_NEAR(inBar.Res.Compression, cycle.CompressionRatio, 0.02 * cycle.CompressionRatio);
+        if (std::isnan(c.Losses)) {
+            EXPECT_TRUE(std::isnan(inBar.Res.Losses)) << inBar.Res.Losses;
+        } else {
+            EXPECT_NEAR(inBar.Res.Losses, c.Losses, 1);
+        }
+        double peak = 0;
+        for (const TCpxPulse& q : inBar.Run.Pulses) peak = std::max(peak, q.Peak);
+        EXPECT_NEAR(peak, CylinderPressureAt(0, kRpm, cycle), 0.1);
     }
 }
 

@@ -165,8 +165,8 @@ TEST(PressureTest, ADieselInBarOrKilopascalsGivesOneRatioAndLosses) {
         const std::vector<double>* Trace;
     };
     std::vector<TCompression> first;
-    for (const Case c : {Case{"бар", &bar}, Case{"Bar", &bar}, Case{"кПа", &kpa},
-                         Case{"kPa", &kpa}}) {
+    for (const Case c :
+         {Case{"бар", &bar}, Case{"Bar", &bar}, Case{"кПа", &kpa}, Case{"kPa", &kpa}}) {
         SCOPED_TRACE(c.Dimension);
         TPressureOptions o;
         o.Points = true;

@@ -294,9 +294,9 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     // The values are wanted in bar: a sensor naming its unit says whether to rescale; for
     // one that names none, a slope above 50 is taken for kilopascals.
     const TPressureUnit unit = PressureUnitOf(set.PressureUnitText);
-    const bool kilopascals = unit == TPressureUnit::Kilopascal ||
-                             (unit == TPressureUnit::Unnamed &&
-                              req.Slope[static_cast<std::size_t>(p)] > 50);
+    const bool kilopascals =
+        unit == TPressureUnit::Kilopascal ||
+        (unit == TPressureUnit::Unnamed && req.Slope[static_cast<std::size_t>(p)] > 50);
     if (kilopascals) {
         req.Slope[static_cast<std::size_t>(p)] /= 100;
         req.SensorOffset[static_cast<std::size_t>(p)] /= 100;
@@ -370,9 +370,9 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     run.Rate = rate;
     run.Period = 1 / rate;
     res.SamplePeriod = run.Period;
-    run.ClipLevel = CpxClipLevel(snap.Source, p, req.Slope[static_cast<std::size_t>(p)],
-                                 req.SensorOffset[static_cast<std::size_t>(p)], set.SensorTopValue,
-                                 unit);
+    run.ClipLevel =
+        CpxClipLevel(snap.Source, p, req.Slope[static_cast<std::size_t>(p)],
+                     req.SensorOffset[static_cast<std::size_t>(p)], set.SensorTopValue, unit);
 
     const bool hasCrank = CpxHasCrank(run);
     bool teethSought = false, unreadable = false;
