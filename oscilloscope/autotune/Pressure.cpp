@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/general/General.h"
+#include "core/general/PressureUnit.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/autotune/RulerFit.h"
 #include "oscilloscope/autotune/SyncMarks.h"
@@ -183,8 +184,12 @@ struct TUnitRule {
     double BarFactor = 1.0;
 };
 
-TUnitRule UnitRule(double h) {
-    if (h > 50) return {true, 300, -1, "%.0f", 0.01};
+// Kilopascals or bar: as the channel's dimension names it, else by the peak (over 50 is
+// taken for kilopascals).
+TUnitRule UnitRule(double h, TPressureUnit named) {
+    const bool kpa =
+        named == TPressureUnit::Kilopascal || (named == TPressureUnit::Unnamed && h > 50);
+    if (kpa) return {true, 300, -1, "%.0f", 0.01};
     return {};
 }
 
@@ -509,6 +514,7 @@ TPressureResult AutotuneFromPressure(const TAutotuneContext& ctx, const TPressur
     if (ctx.SyncVisible)
         pulses = FindSyncPulses(ctx.Sync, ctx.SyncFirst, ctx.SyncLast, ctx.SyncGain, ctx.SyncOffset,
                                 ctx.SyncRate);
+    const TPressureUnit named = PressureUnitOf(o.Dimension);
     for (std::size_t k = 0; k + 1 < f; ++k) {
         const auto c = static_cast<Index>(out.Peaks[k]);
         const auto d = static_cast<Index>(out.Peaks[k + 1]);
@@ -518,7 +524,7 @@ TPressureResult AutotuneFromPressure(const TAutotuneContext& ctx, const TPressur
         const double h = trace.MeanAround(c, w4);
         const Index u = (d - c) / 4;
         const double dps = 720.0 / static_cast<double>(d - c);
-        const TUnitRule unit = UnitRule(h);
+        const TUnitRule unit = UnitRule(h, named);
         const auto mirror = [&](Index i, double offset) {
             return trace.Sample(2 * (peakAngle(k) + offset) - trace.Angle(i));
         };

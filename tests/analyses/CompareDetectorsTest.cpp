@@ -353,6 +353,57 @@ TEST(CompareCranking, ValleyDepthsFollowTheCompressions) {
     ExpectCycles(run, 2, 0);
 }
 
+TEST(CompareCranking, EachStarterRunPairsItsStartWithItsOwnStop) {
+    // Two starter runs in one record. After a long crank the battery rests lower, so the
+    // deeper run's stop may rise less than the other run's.
+    CmpStarter early, late;
+    early.StartAt = 0.5;
+    early.StopAt = 2.5;
+    late.StartAt = 4.0;
+    late.StopAt = 6.5;
+    const struct {
+        const char* Name;
+        double EarlyCranking, EarlyRest;  // the cranking level and the rest after it
+        double LateCranking, LateRest;
+        bool LateRun;  // the later run is the deeper one
+    } cases[] = {
+        {"the later run deeper, its stop rising less", 10.5, 12.5, 9.5, 11.2, true},
+        {"the earlier run deeper, the later stop rising more", 9.5, 11.2, 10.5, 12.5, false},
+    };
+    const double seconds = 7.5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        early.Cranking = c.EarlyCranking;
+        late.Battery = c.EarlyRest;
+        late.Cranking = c.LateCranking;
+        const CmpStarter& deeper = c.LateRun ? late : early;
+        const CmpSimRecord planted = MakeCmpStarter(CmpEngine{}, deeper, kRate, seconds);
+        CmpSimRecord r = planted;
+        for (std::size_t i = 0; i < r.Signal.size(); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            r.Signal[i] = t < early.StopAt   ? CmpStarterVolts(early, 4, t)
+                          : t < late.StartAt ? c.EarlyRest
+                          : t < late.StopAt  ? CmpStarterVolts(late, 4, t)
+                                             : c.LateRest;
+        }
+        CmpRun run = RunOf(r, kRate, 4);
+        DetectCrankingRipple(run);
+        ASSERT_FALSE(run.Events.empty()) << run.FailureText;
+        // Every event is a compression of the deeper run.
+        const auto valleys = Field(planted.Planted, 2, 0);
+        for (std::size_t k = 0; k < run.Events.size(); k += 2) {
+            EXPECT_GT(run.Events[k], deeper.StartAt * kRate) << "event " << k / 2;
+            EXPECT_LT(run.Events[k], deeper.StopAt * kRate) << "event " << k / 2;
+            const auto near =
+                std::min_element(valleys.begin(), valleys.end(), [&](double a, double b) {
+                    return std::fabs(a - run.Events[k]) < std::fabs(b - run.Events[k]);
+                });
+            EXPECT_NEAR(*near, run.Events[k], 10) << "event " << k / 2;
+        }
+        ExpectCycles(run, 2, 0);
+    }
+}
+
 // ---- rail ----
 
 TEST(CompareRail, PlantedWidthsAndAreasAreRecovered) {

@@ -26,7 +26,8 @@ double PlantedBar(double t) {
 }
 
 // A recorder record: pressure on channel 0 (volts = bar / barPerVolt), optionally a
-// channel 1 and the synchronisation channel.
+// channel 1 and the synchronisation channel; rangeVolts > 0 sets channel 0's input range
+// to +-rangeVolts.
 struct TPressureRecord {
     TSimRecord Record;
     TOscSnapshot Snap;
@@ -37,10 +38,14 @@ struct TPressureRecord {
 
     TPressureRecord(double rate, double seconds, bool crank, double barPerVolt = 10,
                     std::function<double(double)> bar = PlantedBar,
-                    std::function<std::uint8_t(double)> sync = {}) {
+                    std::function<std::uint8_t(double)> sync = {}, double rangeVolts = 0) {
         std::vector<int> channels = {0};
         if (crank) channels.push_back(1);
         TAdcPrm h = MakeAdcPrm(channels, rate);
+        if (rangeVolts > 0) {
+            h.Gain[0] = -rangeVolts / 2048;
+            h.Offset[0] = rangeVolts;
+        }
         const double r = h.Rate;
         const std::int64_t scans = static_cast<std::int64_t>(r * seconds);
         const std::int64_t perPacket = kPacketSamples / std::max<int>(h.ScanCount, 1);
@@ -185,15 +190,104 @@ TEST(PressureCalc, ARunGivesCyclesAtThePlantedSpeed) {
 }
 
 TEST(PressureCalc, AHundredfoldSensorIsRescaled) {
-    // 500 units a volt: the values come as 5 a volt in "К" + unit.
-    TPressureRecord r(100000, 2.0, false, 5);
-    r.Snap.Sensors[0] = {500, 0};
-    ASSERT_TRUE(r.Calc());
-    EXPECT_EQ(r.Res.PressureUnit, "КБар");
-    double peak = 0;
-    for (const auto& p : r.Run.Pulses) peak = std::max(peak, p.Peak);
-    CylinderPressure planted;
-    EXPECT_NEAR(peak, CylinderPressureAt(0, kRpm, planted), 0.3);
+    // 500 units a volt of a sensor naming no unit, or 500 kPa a volt: the values come as 5
+    // a volt in "К" + unit.
+    for (const char* unit : {"ед.", "кПа"}) {
+        SCOPED_TRACE(unit);
+        TPressureRecord r(100000, 2.0, false, 5);
+        r.Snap.Sensors[0] = {500, 0};
+        r.Set.PressureUnitText = unit;
+        ASSERT_TRUE(r.Calc());
+        EXPECT_EQ(r.Res.PressureUnit, std::string("К") + unit);
+        double peak = 0;
+        for (const auto& p : r.Run.Pulses) peak = std::max(peak, p.Peak);
+        CylinderPressure planted;
+        EXPECT_NEAR(peak, CylinderPressureAt(0, kRpm, planted), 0.3);
+    }
+}
+
+// One cycle recorded through sensors in bar of several slopes and ranges, each against
+// the same volts read by a sensor in kilopascals (a hundred times the slope and the top):
+// the unit the sensor names decides, so the pulses, ratio and losses are the same.
+TEST(PressureCalc, BarAndKilopascalSensorsReadOneCycleAlike) {
+    // Idle, the throttle nearly shut: peaks near 9 bar, losses found where the rising
+    // pressure crosses zero. The throttle open on a ratio of 13: peaks above the
+    // histogram's 20 bar; the zero crossing lies too early for the losses' window.
+    CylinderPressure idle;
+    idle.CompressionRatio = 10;
+    idle.Asymmetry = 0.02;
+    idle.AsymmetryOnset = 30;
+    idle.IntakeBar = -0.5;
+    idle.ExhaustBar = 0.05;
+    idle.ExhaustOpens = 145;
+    idle.IntakeCloses = -150;
+    CylinderPressure open = idle;
+    open.CompressionRatio = 13;
+    open.IntakeBar = -0.1;
+    ASSERT_LT(CylinderPressureAt(0, kRpm, idle), 18);  // under the 0-20 bar sensor's clip
+    ASSERT_GT(CylinderPressureAt(0, kRpm, open), 20);
+    const double lossesOfIdle = 200 * 0.02 / 1.02, none = kCpxNaN;
+    const struct {
+        const char* Name;
+        const CylinderPressure* Cycle;
+        double Losses;  // percent, NaN: not determined
+        double BarPerVolt;
+        double TopBar;  // of the sensor's range
+        const char* Unit;
+    } cases[] = {
+        {"idle, 10 bar/V, 0-20 bar", &idle, lossesOfIdle, 10, 20, "бар"},
+        {"idle, 52 bar/V, 0-20 bar", &idle, lossesOfIdle, 52, 20, "Бар"},
+        {"idle, 100 bar/V, 0-200 bar", &idle, lossesOfIdle, 100, 200, "bar"},
+        {"open, 10 bar/V, 0-60 bar", &open, none, 10, 60, "бар"},
+        {"open, 52 bar/V, 0-60 bar", &open, none, 52, 60, "БАР"},
+        {"open, 100 bar/V, 0-200 bar", &open, none, 100, 200, "Bar"},
+    };
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CylinderPressure cycle = *c.Cycle;
+        const auto bar = [cycle](double t) {
+            return CylinderPressureAt((t - kFirstTdc) * kRpm * 6, kRpm, cycle);
+        };
+        // The channel's input range holds 30 bar.
+        const double range = 30 / c.BarPerVolt;
+        TPressureRecord inBar(100000, 3.0, false, c.BarPerVolt, bar, {}, range);
+        inBar.Set.PressureUnitText = c.Unit;
+        inBar.Set.SensorTopValue = c.TopBar;
+        TPressureRecord inKpa(100000, 3.0, false, c.BarPerVolt, bar, {}, range);
+        inKpa.Snap.Sensors[0] = {100 * c.BarPerVolt, 0};
+        inKpa.Set.PressureUnitText = "кПа";
+        inKpa.Set.SensorTopValue = 100 * c.TopBar;
+        ASSERT_TRUE(inKpa.Calc()) << inKpa.List.Text();
+        ASSERT_TRUE(inBar.Calc()) << inBar.List.Text();
+        EXPECT_EQ(inBar.Res.PressureUnit, c.Unit);
+        EXPECT_EQ(inKpa.Res.PressureUnit, "КкПа");
+
+        // The planted cycle: no top taken for clipped, the ratio and losses it holds.
+        ASSERT_EQ(inBar.Run.Pulses.size(), inKpa.Run.Pulses.size());
+        ASSERT_GE(inBar.Run.Pulses.size(), 19u);
+        for (std::size_t k = 0; k < inBar.Run.Pulses.size(); ++k) {
+            const TCpxPulse& a = inBar.Run.Pulses[k];
+            const TCpxPulse& b = inKpa.Run.Pulses[k];
+            EXPECT_EQ(a.Position, b.Position) << k;
+            EXPECT_EQ(a.Peak, b.Peak) << k;
+            EXPECT_FALSE(a.FlatTop) << k;
+            EXPECT_FALSE(b.FlatTop) << k;
+        }
+        EXPECT_EQ(inBar.List.Lines(), inKpa.List.Lines());
+        EXPECT_EQ(inBar.Res.Compression, inKpa.Res.Compression);
+        EXPECT_TRUE(same(inBar.Res.Losses, inKpa.Res.Losses))
+            << inBar.Res.Losses << " " << inKpa.Res.Losses;
+        EXPECT_NEAR(inBar.Res.Compression, cycle.CompressionRatio, 0.02 * cycle.CompressionRatio);
+        if (std::isnan(c.Losses)) {
+            EXPECT_TRUE(std::isnan(inBar.Res.Losses)) << inBar.Res.Losses;
+        } else {
+            EXPECT_NEAR(inBar.Res.Losses, c.Losses, 1);
+        }
+        double peak = 0;
+        for (const TCpxPulse& q : inBar.Run.Pulses) peak = std::max(peak, q.Peak);
+        EXPECT_NEAR(peak, CylinderPressureAt(0, kRpm, cycle), 0.1);
+    }
 }
 
 TEST(PressureCalc, TheProgressRisesAndAStopLeavesNothing) {

@@ -2,6 +2,7 @@
 // ratio and losses on generated traces, the rebuilt clipped tops and the averaged cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -226,7 +227,7 @@ TEST(PressureRatio, AllClippedKeepsTenAndRebuildsTheTops) {
     EXPECT_TRUE(plain.Res.Averages.Enabled);
     AddCpxResultLines(t.Run, t.Res);
     const std::string text = t.List.Text();
-    EXPECT_NE(text.find("\nСтепень сжатия: 10.0 : 1\nСредние потери: не определены\n"),
+    EXPECT_NE(text.find("\nСтепень сжатия: 10,0 : 1\nСредние потери: не определены\n"),
               std::string::npos)
         << text;
 
@@ -243,6 +244,55 @@ TEST(PressureRatio, AllClippedKeepsTenAndRebuildsTheTops) {
             const double got = t.Res.Grid[static_cast<std::size_t>(j)] + 1.01;
             ASSERT_NEAR(got, want, 0.03 * want) << j;
         }
+    }
+}
+
+TEST(PressureRatio, TheFallbackTakesEachCycleOnce) {
+    // Clean cycles apart from one another (the others clipped), so no stable window: the
+    // fallback's band widens over them. Cycles at 1100 .. 1500 rpm are beyond the first
+    // band, those about 800 inside it.
+    const struct {
+        const char* Name;
+        std::vector<SpeedSegment> Speed;
+        std::vector<std::int32_t> Clean;
+    } cases[] = {
+        {"4 cycles, all beyond the first band", {{16 * 0.1, 1100, 1500, 0}}, {2, 5, 8, 11}},
+        {"2 in the first band, 2 beyond",
+         {{7 * 0.15, 800, 800, 0}, {8 * 0.1, 1200, 1300, 0}},
+         {1, 3, 9, 12}},
+        {"1 cycle", {{16 * 0.1, 1300, 1300, 0}}, {6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTraceRun t(c.Speed, Motored(10, 0.02));
+        SeekPressurePulses(t.Run);
+        BuildDegreeGrid(t.Run, t.Res);
+        ASSERT_GT(t.Res.CycleCount, c.Clean.back() + 1);
+        for (std::size_t i = 0; i < t.Res.Cycles.size(); ++i) {
+            const bool clean = std::find(c.Clean.begin(), c.Clean.end(),
+                                         static_cast<std::int32_t>(i)) != c.Clean.end();
+            t.Run.Pulses[static_cast<std::size_t>(t.Res.FirstPulse) + i].FlatTop = !clean;
+        }
+        t.Res.Compression = 10;
+        t.Res.Losses = kCpxNaN;
+        CalcCompressionRatio(t.Run, t.Res);
+        EXPECT_TRUE(Has(t.List, 19));
+        EXPECT_FALSE(Has(t.List, 20));
+        std::vector<std::int32_t> listed = t.Run.StableCycles;
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.Clean);
+        // The mean over the distinct cycles.
+        double ratios = 0, losses = 0;
+        for (const TCpxCycleRatio& r : t.Run.CycleRatios) {
+            ASSERT_TRUE(std::isfinite(r.Ratio));
+            ASSERT_TRUE(std::isfinite(r.Loss));
+            ratios += r.Ratio;
+            losses += r.Loss;
+        }
+        const double n = static_cast<double>(c.Clean.size());
+        EXPECT_DOUBLE_EQ(t.Res.Compression, ratios / n);
+        EXPECT_DOUBLE_EQ(t.Res.Losses, losses / n * 100);
+        EXPECT_NEAR(t.Res.Compression, 10, 0.2);
     }
 }
 
@@ -363,7 +413,7 @@ TEST(PressureRatio, NoRatioFromAFlatTraceAndNoNumberThatIsNot) {
     const std::string text = list.Text();
     EXPECT_EQ(text.find("NAN"), std::string::npos) << text;
     EXPECT_EQ(text.find("INF"), std::string::npos) << text;
-    EXPECT_NE(text.find("Степень сжатия: 10.0 : 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Степень сжатия: 10,0 : 1"), std::string::npos) << text;
     EXPECT_NE(text.find("Средние потери: не определены"), std::string::npos) << text;
 }
 

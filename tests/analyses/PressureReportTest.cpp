@@ -34,11 +34,12 @@ std::string Analyse(const std::vector<std::string_view>& args) {
     return RunAnalyse(a, out, error) == 0 ? out : out + "error: " + error;
 }
 
-// The number after `label` on its line, NaN when the line is missing.
-double NumberAfter(const std::string& out, const std::string& label) {
+// The number after `label` up to one of the characters of `stop`, NaN when the line is
+// missing.
+double NumberAfter(const std::string& out, const std::string& label, const char* stop = " ,%\n") {
     const std::size_t at = out.find(label);
     if (at == std::string::npos) return std::nan("");
-    const std::size_t end = out.find_first_of(" ,%\n", at + label.size());
+    const std::size_t end = out.find_first_of(stop, at + label.size());
     return StrToFloatDef(out.substr(at + label.size(), end - at - label.size()), std::nan(""));
 }
 
@@ -64,8 +65,9 @@ TEST(AnalysePressureReport, TheListReadsThePlantedRatioAndLosses) {
         const std::size_t at = out.find("{i} Результаты анализа:\n");
         ASSERT_NE(at, std::string::npos) << out.substr(0, 3000);
         const std::string list = out.substr(at);
-        EXPECT_EQ(list.find("Степень сжатия: 10.0 : 1\n"), list.find('\n') + 1) << list;
-        EXPECT_NEAR(NumberAfter(list, "Средние потери: "), losses, 1) << list;
+        EXPECT_EQ(list.find("Степень сжатия: 10,0 : 1\n"), list.find('\n') + 1) << list;
+        // The list writes the decimal comma.
+        EXPECT_NEAR(NumberAfter(list, "Средние потери: ", "%\n"), losses, 1) << list;
         EXPECT_NE(list.find("\nОткр. вып: "), std::string::npos) << list;
         EXPECT_NE(list.find("\n\n[G] Состояние двигателя: норма"), std::string::npos) << list;
         EXPECT_NEAR(NumberAfter(out, "\nratio "), 10, 0.1);

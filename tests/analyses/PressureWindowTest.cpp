@@ -190,7 +190,7 @@ TEST_F(CpxWindow, CalcListsTheRatioAndDrawsTheStrokesOfTheCycle) {
     EXPECT_EQ(w->lbRpm->text(), "-   ");
     ASSERT_TRUE(CalcByButton());
     ASSERT_TRUE(w->HasResults()) << ListText();
-    EXPECT_NE(ListText().find("Степень сжатия: 10.0 : 1"), std::string::npos) << ListText();
+    EXPECT_NE(ListText().find("Степень сжатия: 10,0 : 1"), std::string::npos) << ListText();
     EXPECT_NE(ListText().find("Откр. вып: "), std::string::npos);
     EXPECT_NE(ListText().find("[G] Состояние двигателя"), std::string::npos) << ListText();
     EXPECT_TRUE(w->ResultPanelVisible());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Contexts.h"
@@ -108,15 +110,24 @@ TEST(PressureTest, FlatTopKeepsTheWeightedCentrePointedTopTheHighestMean) {
 
 TEST(PressureTest, PeakPressureUnitRule) {
     struct Case {
+        const char* Dimension;
         double Peak;
         const char* Label;
         TPointColour Colour;
     };
-    // Up to 50 the trace is in bar (two decimals, green above 3.0); above, kilopascals
-    // (no decimals, green only above 300).
-    for (const Case c :
-         {Case{50, "0)  50,00бар", TPointColour::Green}, Case{60, "0)  60бар", TPointColour::Red},
-          Case{2, "0)  2,00бар", TPointColour::Red}}) {
+    // A dimension naming no unit: up to 50 the trace is in bar (two decimals, green above
+    // 3.0); above, kilopascals (no decimals, green only above 300). A named unit decides
+    // whatever the peak.
+    for (const Case c : {Case{"ед.", 50, "0)  50,00ед.", TPointColour::Green},
+                         Case{"ед.", 60, "0)  60ед.", TPointColour::Red},
+                         Case{"ед.", 2, "0)  2,00ед.", TPointColour::Red},
+                         Case{"бар", 60, "0)  60,00бар", TPointColour::Green},
+                         Case{" Бар ", 52, "0)  52,00 Бар ", TPointColour::Green},
+                         Case{"BAR", 120, "0)  120,00BAR", TPointColour::Green},
+                         Case{"кПа", 40, "0)  40кПа", TPointColour::Red},
+                         Case{"KPA", 2, "0)  2KPA", TPointColour::Red},
+                         Case{"мбар", 60, "0)  60мбар", TPointColour::Red}}) {
+        SCOPED_TRACE(std::string(c.Dimension) + " " + std::to_string(c.Peak));
         auto v = Trace(10, 0);
         double max = 0;
         for (double x : v) max = std::max(max, x);
@@ -124,13 +135,55 @@ TEST(PressureTest, PeakPressureUnitRule) {
         for (double& x : v) x = std::min(x * c.Peak / max * 1.2, c.Peak);
         TPressureOptions o;
         o.Points = true;
-        o.Dimension = "бар";
+        o.Dimension = c.Dimension;
         const TPressureResult r = AutotuneFromPressure(Context(v), o);
         ASSERT_TRUE(r.Result.Ok) << r.Result.Error;
         const TPressurePoint* p = Find(r, "0)");
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->Remark, c.Label);
         EXPECT_EQ(p->Colour, c.Colour);
+    }
+}
+
+TEST(PressureTest, ADieselInBarOrKilopascalsGivesOneRatioAndLosses) {
+    // A diesel of a high ratio: peaks above the peak rule's 50 bar.
+    std::vector<double> bar(14000, 0.0);
+    CylinderPressure p;
+    p.Rpm = 800;
+    p.CompressionRatio = 23;
+    p.Losses = 0.05;
+    p.IntakeBar = -0.05;
+    p.FirstTdc = 0.05;
+    AddCylinderPressure(bar, kRate, p);
+    double peak = 0;
+    for (const double x : bar) peak = std::max(peak, x);
+    ASSERT_GT(peak, 50);
+    std::vector<double> kpa = bar;
+    for (double& x : kpa) x *= 100;
+    struct Case {
+        const char* Dimension;
+        const std::vector<double>* Trace;
+    };
+    std::vector<TCompression> first;
+    for (const Case c :
+         {Case{"бар", &bar}, Case{"Bar", &bar}, Case{"кПа", &kpa}, Case{"kPa", &kpa}}) {
+        SCOPED_TRACE(c.Dimension);
+        TPressureOptions o;
+        o.Points = true;
+        o.Dimension = c.Dimension;
+        const TPressureResult r = AutotuneFromPressure(Context(*c.Trace), o);
+        ASSERT_TRUE(r.Result.Ok) << r.Result.Error;
+        ASSERT_FALSE(r.Cycles.empty());
+        for (const TCompression& cycle : r.Cycles) {
+            EXPECT_NEAR(cycle.Ratio, 23, 1);
+            EXPECT_NEAR(cycle.Losses, 0.05, 0.02);
+        }
+        if (first.empty()) first = r.Cycles;
+        ASSERT_EQ(r.Cycles.size(), first.size());
+        for (std::size_t k = 0; k < first.size(); ++k) {
+            EXPECT_NEAR(r.Cycles[k].Ratio, first[k].Ratio, 1e-9);
+            EXPECT_NEAR(r.Cycles[k].Losses, first[k].Losses, 1e-9);
+        }
     }
 }
 

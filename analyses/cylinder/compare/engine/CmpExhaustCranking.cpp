@@ -146,16 +146,24 @@ namespace {
 // The starter's start (the largest fall between two adjacent windows of V samples) and
 // stop (the largest rise more than S after the start), over samples [from, to): a function
 // of its own, without calls, so that its sums stay in registers.
+// A starter's start is a fall of the mean above this, its stop a rise above this (V).
+constexpr double kStarterFall = 0.5, kStarterRise = 0.3;
+
 struct StarterSearch {
     double Before = 0, After = 0;  // sums of the windows up to and after the sample
-    double LargestFall = 0, LargestRise = 0;
+    double LargestFall = kStarterFall, LargestRise = kStarterRise;
     std::int64_t Start = -1, Stop = -1;
+    // The start's run has ended and another starter run began: no later rise is its stop.
+    bool Closed = false;
 };
 
+// The deepest starter run's start and its own stop: a larger fall starts the stop's search
+// afresh, and a new starter run (a fall past the threshold after the stop) ends it.
 StarterSearch SearchStarter(const double* x, std::int64_t from, std::int64_t to, std::int64_t V,
                             std::int64_t S, double perV, StarterSearch s) {
     double before = s.Before, after = s.After, fallMax = s.LargestFall, riseMax = s.LargestRise;
     std::int64_t start = s.Start, stop = s.Stop;
+    bool closed = s.Closed;
     for (std::int64_t j = from; j < to; ++j) {
         if (j > V) {
             before += x[j] - x[j - V];
@@ -165,13 +173,18 @@ StarterSearch SearchStarter(const double* x, std::int64_t from, std::int64_t to,
         if (fall > fallMax) {
             fallMax = fall;
             start = j;
+            stop = -1;
+            riseMax = kStarterRise;
+            closed = false;
+        } else if (stop >= 0 && fall > kStarterFall) {
+            closed = true;
         }
-        if (start >= 0 && j - start > S && -fall > riseMax) {
+        if (!closed && start >= 0 && j - start > S && -fall > riseMax) {
             riseMax = -fall;
             stop = j;
         }
     }
-    return {before, after, fallMax, riseMax, start, stop};
+    return {before, after, fallMax, riseMax, start, stop, closed};
 }
 
 // The ripple's extremes on a moving mean of w samples with hysteresis h: a valley or a
@@ -254,7 +267,9 @@ void DetectCrankingRipple(CmpRun& run) {
     for (std::int64_t j = 1; j <= V; ++j) before += x[j];
     for (std::int64_t j = V + 1; j <= 2 * V; ++j) after += x[j];
     const double perV = 1 / fV;
-    StarterSearch found{before, after, 0.5, 0.3, -1, -1};
+    StarterSearch found;
+    found.Before = before;
+    found.After = after;
     for (std::int64_t block = V, last = n - V; block < last; block += kCmpPollStride) {
         if (!run.Poll(block)) return;
         found = SearchStarter(x, block, std::min(last, block + kCmpPollStride), V, S, perV, found);

@@ -10,6 +10,7 @@
 #include "analyses/common/Messages.h"
 #include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
+#include "core/general/PressureUnit.h"
 #include "core/samples/Unpack.h"
 #include "platform/Cp1251.h"
 #include "platform/Format.h"
@@ -290,7 +291,13 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
             snap.Inverted[static_cast<std::size_t>(c)] ? 1 : 0;
 
     res.PressureUnit = set.PressureUnitText;
-    if (req.Slope[static_cast<std::size_t>(p)] > 50) {
+    // The values are wanted in bar: a sensor naming its unit says whether to rescale; for
+    // one that names none, a slope above 50 is taken for kilopascals.
+    const TPressureUnit unit = PressureUnitOf(set.PressureUnitText);
+    const bool kilopascals =
+        unit == TPressureUnit::Kilopascal ||
+        (unit == TPressureUnit::Unnamed && req.Slope[static_cast<std::size_t>(p)] > 50);
+    if (kilopascals) {
         req.Slope[static_cast<std::size_t>(p)] /= 100;
         req.SensorOffset[static_cast<std::size_t>(p)] /= 100;
         res.PressureUnit = "К" + set.PressureUnitText;
@@ -363,8 +370,9 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     run.Rate = rate;
     run.Period = 1 / rate;
     res.SamplePeriod = run.Period;
-    run.ClipLevel = CpxClipLevel(snap.Source, p, req.Slope[static_cast<std::size_t>(p)],
-                                 req.SensorOffset[static_cast<std::size_t>(p)], set.SensorTopValue);
+    run.ClipLevel =
+        CpxClipLevel(snap.Source, p, req.Slope[static_cast<std::size_t>(p)],
+                     req.SensorOffset[static_cast<std::size_t>(p)], set.SensorTopValue, unit);
 
     const bool hasCrank = CpxHasCrank(run);
     bool teethSought = false, unreadable = false;

@@ -13,7 +13,7 @@ std::string AppendValveEventText(const std::string& label, const std::string& se
     if (!std::isfinite(angle))
         out += "не определен";
     else
-        out += FloatToStr(relative, '.') + "° (" + FloatToStr(angle, '.') + "°)";
+        out += FloatToStr(relative) + "° (" + FloatToStr(angle) + "°)";
     return out + separator;
 }
 
@@ -22,13 +22,13 @@ void AddCpxResultLines(TCpxRun& run, TCpxResults& res) {
     TResultList& list = *run.Messages;
     if (!list.Empty()) list.Add(TResultTag::Plain, "");
     list.AddInfo("Результаты анализа:");
-    list.Add(TResultTag::Plain, Format("Степень сжатия: %.1f : 1", {res.Compression}, '.'));
+    list.Add(TResultTag::Plain, Format("Степень сжатия: %.1f : 1", {res.Compression}));
     const double losses = res.Losses;
     std::string text = "Средние потери: ";
     if (std::isnan(losses))
         text += "не определены";
     else
-        text += Format(losses > 15 ? "%.0f%%" : "%.1f%%", {losses}, '.');
+        text += Format(losses > 15 ? "%.0f%%" : "%.1f%%", {losses});
     list.Add(TResultTag::Plain, text);
     const double evo = res.ValveEvents[kCpxExhaustOpens][kCpxEventAngle];
     const double ivc = res.ValveEvents[kCpxIntakeCloses][kCpxEventAngle];
@@ -51,7 +51,7 @@ int AddCamOffsetLine(TResultList& list, const TCpxResults& res, bool& determined
         ". У двигателей с одним распредвалом (SOHC) угол открытия выпускного клапана обычно "
         "симметричен углу закрытия впускного клапана относительно 360°, т.е. численно значения "
         "этих углов примерно равны, например откр. вып: -35° и закр. вп: +30°.";
-    list.AddError(Format(std::string(t < 0 ? early : late) + tail, {std::llabs(t)}, '.'));
+    list.AddError(Format(std::string(t < 0 ? early : late) + tail, {std::llabs(t)}));
     return static_cast<int>(t);
 }
 

@@ -21,7 +21,7 @@ int BinOf(double value) {
 }  // namespace
 
 double CpxClipLevel(const TSignalSource& src, int channel, double slope, double offset,
-                    double sensorTop) {
+                    double sensorTop, TPressureUnit unit) {
     double top = 20.0;
     if (src.SignalOrigin == kOriginOwn)
         top = src.Header.Offset[static_cast<std::size_t>(channel)];
@@ -29,7 +29,8 @@ double CpxClipLevel(const TSignalSource& src, int channel, double slope, double 
         top = src.Header.Offset[std::min<std::size_t>(ChannelPos(src.Header, channel), 8)];
     const double range = std::fabs(top * slope + offset) * 0.95;
     double sensor = sensorTop;
-    if (sensor > 50) sensor /= 100;
+    if (unit == TPressureUnit::Kilopascal || (unit == TPressureUnit::Unnamed && sensor > 50))
+        sensor /= 100;
     sensor *= 0.9;
     return std::isfinite(sensor) ? std::min(range, sensor) : range;
 }

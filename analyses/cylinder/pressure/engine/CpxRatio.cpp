@@ -339,11 +339,15 @@ void CalcCompressionRatio(TCpxRun& run, TCpxResults& res) {
     }
     if (!found) {
         run.AddCpxMessage(CpxMessage(19), false);
+        // The band widens until it holds 10 clean cycles, each taken once; fewer are used
+        // when the widest band has no more.
         lo = 750;
         hi = 1000;
+        std::vector<bool> taken(cy.size(), false);
         while (hi < 3000 && !found) {
             for (std::size_t i = 0; i < cy.size() && !found; ++i) {
-                if (cy[i].Rpm >= lo && cy[i].Rpm <= hi && Clean(run, res, i)) {
+                if (!taken[i] && cy[i].Rpm >= lo && cy[i].Rpm <= hi && Clean(run, res, i)) {
+                    taken[i] = true;
                     run.StableCycles.push_back(static_cast<std::int32_t>(i));
                     found = run.StableCycles.size() >= kFallbackMost;
                 }
@@ -351,6 +355,7 @@ void CalcCompressionRatio(TCpxRun& run, TCpxResults& res) {
             lo = std::max(500.0, lo - 25);
             hi = std::min(3000.0, hi + 50);
         }
+        found = !run.StableCycles.empty();
         if (!found) {
             run.AddCpxMessage(CpxMessage(20), false);
             return;

@@ -6,15 +6,17 @@
 #include <span>
 
 #include "analyses/cylinder/pressure/engine/CpxTypes.h"
+#include "core/general/PressureUnit.h"
 #include "core/samples/SignalSource.h"
 
 namespace vx {
 
 // The level above which a pressure top may be clipped: the smaller of 95 % of the
-// channel's input top in sensor units and 90 % of the sensor's top output (over 50 taken
-// as a hundredfold scale).
+// channel's input top in sensor units and 90 % of the sensor's top output in bar (a
+// kilopascal sensor's / 100; of a sensor naming no unit, a top over 50 is taken for
+// kilopascals).
 double CpxClipLevel(const TSignalSource& src, int channel, double slope, double offset,
-                    double sensorTop);
+                    double sensorTop, TPressureUnit unit);
 
 // Compression pulses: peaks of the 0.5 ms mean above an adaptive threshold (1.0 unit at
 // first, then half or a third of the last peak), at least 1 ms wide, one per cycle.
