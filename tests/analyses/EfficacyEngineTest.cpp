@@ -484,9 +484,9 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
         cases.push_back({"flat", flat, "60-2", noPeriod});
     }
     {
-        // A wheel other than the one given: its period is never learned.
+        // A wheel that is neither the one given nor a usual one: its period is never learned.
         CrankConfig other = test::EfficacyEngine(rate, 3);
-        other.Pattern = "36-1";
+        other.Pattern = "24-1";
         cases.push_back({"other wheel", GenerateCrank(other, 3), "60-2", noPeriod});
     }
     {
