@@ -89,7 +89,12 @@ bool ParseSettings(const TAnalyseArgs& args, TCyfCalcInput& in, std::string& err
 
 void PrintSeries(const char* name, const std::vector<double>& v, std::string& out) {
     AppendF(out, "%s:", name);
-    for (const double x : v) AppendF(out, " %.2f", x);
+    for (const double x : v) {
+        if (std::isfinite(x))
+            AppendF(out, " %.2f", x);
+        else
+            out += " -";  // no value: no cycle counted
+    }
     out += '\n';
 }
 

@@ -58,12 +58,18 @@ std::string PatternWithoutTdc(const TSeekCpsPrm& C) {
     return C.Pattern.substr(0, C.Pattern.find('+'));
 }
 
+// The angles share a turn over the sum of the pitches. That is GearPositions wherever
+// pitches and positions agree (teeth and whole gaps, a 1.5 beside its 2.5); a lone 1.5
+// counts one position but spans its 1.5 pitches, and the turn must still be 360 degrees.
 void BuildTable(TMarkCpsPrm& P, const std::vector<double>& p) {
     const std::size_t B = p.size();
+    double sum = 0;
+    for (const double v : p) sum += v;
+    // Pitches scaled to the tooth count add up to it but for rounding: they keep it.
+    const double turn = std::fabs(sum - P.GearPositions) > 1e-6 ? sum : P.GearPositions;
     P.TableReady = true;
     P.ToothAngle.assign(B + 1, 0.0);
-    for (std::size_t j = 0; j < B; ++j)
-        P.ToothAngle[j + 1] = P.ToothAngle[j] + p[j] * 360 / P.GearPositions;
+    for (std::size_t j = 0; j < B; ++j) P.ToothAngle[j + 1] = P.ToothAngle[j] + p[j] * 360 / turn;
 }
 
 }  // namespace

@@ -288,13 +288,14 @@ TEST(EfficacyBarsTest, IdleBarsAverageTheStableCyclesOfTheLastSecond) {
     EXPECT_EQ(c.Res.IdleCaption, "Ускорение на холостых (1 сек)");
     EXPECT_TRUE(list.Empty());
 
-    // No cycle stable within 5 %: the sums stay zero.
+    // No cycle stable within 5 %: the bars have no value (not a measured zero).
     std::vector<double> uneven;
     for (int i = 0; i < 39; ++i) uneven.push_back(i % 2 ? 0.15 : 0.2);
     TCyfCalcPrm d = Cycles(uneven);
     d.Options.BarIdle = 0;
     AverageBars(d, in, list);
-    EXPECT_EQ(d.Res.IdleBars, std::vector<double>(4, 0.0));
+    ASSERT_EQ(d.Res.IdleBars.size(), 4u);
+    for (const double v : d.Res.IdleBars) EXPECT_TRUE(std::isnan(v)) << v;
 
     // The final pass takes the whole signal and tells the speed range once.
     TCyfCalcPrm f = Cycles(std::vector<double>(39, 0.15));
@@ -342,8 +343,44 @@ TEST(EfficacyBarsTest, SetBarsDividesAndTellsWhetherAnythingChanged) {
     EXPECT_TRUE(SetBars(bars, sums, 2));
     EXPECT_EQ(bars, (std::vector<double>{1, 2}));
     EXPECT_FALSE(SetBars(bars, sums, 2));
-    EXPECT_TRUE(SetBars(bars, sums, 0));  // count 0: undivided
+    // Count 0: no value, and no change the second time.
+    EXPECT_TRUE(SetBars(bars, sums, 0));
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_TRUE(std::isnan(bars[0]) && std::isnan(bars[1]));
+    EXPECT_FALSE(SetBars(bars, sums, 0));
+    EXPECT_TRUE(SetBars(bars, sums, 1));
     EXPECT_EQ(bars, sums);
+}
+
+// The idle band lies between the cranking speed (or 0.66 x idle) and 1.33 x idle, whichever
+// is lower: a cranking record whose computed idle is below the set cranking speed still
+// has a band, read low to high, and its cycles count.
+TEST(EfficacyBarsTest, TheIdleBandReadsLowToHighWhateverTheCrankingSpeed) {
+    const struct {
+        double CpsIdle;
+        std::int32_t CrankRpm;
+        double Rpm;  // of every cycle
+        const char* Line;
+    } cases[] = {
+        {800, 300, 800, "{i} Ускорение на холостых рассчитано в диапазоне: 528 … 1064 об/мин"},
+        {800, 700, 800, "{i} Ускорение на холостых рассчитано в диапазоне: 700 … 1064 об/мин"},
+        {166, 300, 250, "{i} Ускорение на холостых рассчитано в диапазоне: 221 … 300 об/мин"},
+        {160, 250, 230, "{i} Ускорение на холостых рассчитано в диапазоне: 213 … 250 об/мин"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Line);
+        TCyfCalcPrm c = Cycles(std::vector<double>(39, 120 / k.Rpm));
+        c.Panel.CrankRpm = k.CrankRpm;
+        TResultList list;
+        TCyfBarInput in;
+        in.FinalPass = true;
+        in.CpsIdle = k.CpsIdle;
+        AverageBars(c, in, list);
+        ASSERT_GE(list.Count(), 1u);
+        EXPECT_EQ(list.Lines()[0], k.Line);
+        ASSERT_EQ(c.Res.IdleBars.size(), 4u);
+        for (std::size_t p = 0; p < 4; ++p) EXPECT_NEAR(c.Res.IdleBars[p], p + 0.195, 1e-12);
+    }
 }
 
 // ---- Relative compression ----

@@ -462,7 +462,7 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
         const char* Name;
         CrankSignal Signal;
         const char* Pattern;
-        std::string Line;  // the line an online run ends with (offline some say nothing)
+        std::string Line;  // the line that says why, offline and online
     };
     const std::string noPeriod = std::string("/!\\ ") + cyf_text::kNoPeriod + cyf_text::kNoPeriodCam;
     const std::string notCalibrated = std::string("/!\\ ") + cyf_text::kNotCalibrated;
@@ -482,6 +482,20 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
         flat.Volts.assign(n, 0.0);
         flat.Sync.assign(n, 128);
         cases.push_back({"flat", flat, "60-2", noPeriod});
+    }
+    {
+        // A wheel that is neither the one given nor a usual one: its period is never learned.
+        CrankConfig other = test::EfficacyEngine(rate, 3);
+        other.Pattern = "24-1";
+        cases.push_back({"other wheel", GenerateCrank(other, 3), "60-2", noPeriod});
+    }
+    {
+        // Cranking: the speed swings threefold within a turn.
+        CrankConfig cranking = test::EfficacyEngine(rate, 3);
+        cranking.Profile = {{3, 250, 250, 0.5}};
+        cranking.CylinderGain = {};
+        cranking.CoastGain = {};
+        cases.push_back({"cranking", GenerateCrank(cranking, 3), "60-2", noPeriod});
     }
     {
         CrankSignal noMarks = GenerateCrank(test::EfficacyEngine(rate, 3), 3);
@@ -517,9 +531,7 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
             EXPECT_TRUE(e.Prm.Res.IdleBars.empty()) << Dump(list);
             EXPECT_TRUE(e.Prm.Res.Compression.empty());
             EXPECT_FALSE(list.HasError()) << Dump(list);
-            if (!offline) {
-                EXPECT_TRUE(HasLine(list, c.Line)) << Dump(list);
-            }
+            EXPECT_TRUE(HasLine(list, c.Line)) << Dump(list);
         }
     }
 }

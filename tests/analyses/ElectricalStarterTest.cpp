@@ -100,6 +100,50 @@ TEST(PwrBattery, StateOfChargeAndVerdicts) {
     }
 }
 
+// A second of rest exactly on a verdict's limit stays on its side of it, whatever the
+// rounding of the mean over that many samples; one code (a 12-bit code of +-10 V) beyond
+// crosses it. The temperatures and rates are ones whose plain mean lands off the limit.
+TEST(PwrBattery, RestVoltageOnALimitAndOneCodeBeyond) {
+    constexpr double kCode = 20.0 / 4096;
+    const std::string high = "/!\\ Слишком большое начальное напряжение АКБ";
+    const std::string low = "/!\\ Слишком маленькое начальное напряжение АКБ";
+    const std::string tooLow = "(!) Слишком маленькая амплитуда напряжения АКБ";
+    const std::string tooHigh = "(!) Слишком большая амплитуда напряжения АКБ";
+    for (const int te : {-30, -25, -15, 0, 5}) {
+        const double full = FullChargeVoltage(te);
+        const struct {
+            double U0;
+            std::string Line;  // empty: no line
+        } cases[] = {
+            {full, ""},
+            {full + kCode, high},
+            {full - 0.76, ""},
+            {full - 0.76 - kCode, low},
+            {8.0, low},
+            {8.0 - kCode, tooLow},
+            {16.0, high},
+            {16.0 + kCode, tooHigh},
+        };
+        for (const double rate : {5000.0, 10000.0, 20000.0, 50000.0}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message() << "Te " << te << ", rate " << rate << ", U0 " << c.U0);
+                TPwrContext ctx;
+                TResultList list;
+                ctx.List = &list;
+                ctx.Te = te;
+                ctx.Rate = rate;
+                ctx.N = static_cast<std::int64_t>(rate) + 10;
+                ctx.U.assign(static_cast<std::size_t>(ctx.N), c.U0);
+                CalcBatteryRest(ctx);
+                ASSERT_EQ(list.Count(), c.Line.empty() ? 0u : 1u) << list.Text();
+                if (!c.Line.empty()) {
+                    EXPECT_TRUE(list.Lines()[0].starts_with(c.Line)) << list.Lines()[0];
+                }
+            }
+        }
+    }
+}
+
 TEST(PwrBattery, RippleAtRestWarnsAndTakesThePlainMean) {
     TPwrContext ctx;
     TResultList list;

@@ -1,5 +1,5 @@
 // The spectrogram: frame count, bin spacing, the colour map's anchors, the all-equal
-// failure, the auto range of two tones in turn, the auto-range button's axis settings, and
+// failure, the auto range of two tones in turn and of content within a bin or two, the auto-range button's axis settings, and
 // the cells a view shows.
 #include <gtest/gtest.h>
 
@@ -122,11 +122,44 @@ TEST(Spectrogram, TwoTonesInTurnAndTheAutoRange) {
     EXPECT_DOUBLE_EQ(sds.Drift, 0);
     EXPECT_DOUBLE_EQ(sds.Shift, 0.5);
 
-    // A pure tone: low = high, the button leaves the axis.
+    // A pure tone fills one bin; the range around it is a few bins wide, so the button
+    // still zooms to it.
     ASSERT_TRUE(ComputeSpectrogram(test::Tones(fs, 2048, 0, 1, 1250), 10, Seconds(2048, fs),
                                    false, s));
-    EXPECT_EQ(s.AutoLow, s.AutoHigh);
-    EXPECT_FALSE(SgmAutoScaleSDS(true, s.AutoLow, s.AutoHigh, 0, 5, 0.5, sds));
+    EXPECT_DOUBLE_EQ(s.AutoLow, 62 * 10.0 / 512);
+    EXPECT_DOUBLE_EQ(s.AutoHigh, 66 * 10.0 / 512);
+    EXPECT_TRUE(SgmAutoScaleSDS(true, s.AutoLow, s.AutoHigh, 0, 5, 0.5, sds));
+}
+
+// Content in the lowest bins: a 25 Hz firing frequency and its harmonics at 100 kHz, and
+// the top bin at the other end of the range. The range is a few bins wide, within the bins.
+TEST(Spectrogram, TheAutoRangeIsNeverNarrowerThanAFewBins) {
+    const struct {
+        const char* Name;
+        double Fs, F1, A2, F2;
+        double Low;  // in bins, of the linear range
+    } cases[] = {
+        {"firing frequency", 100000, 25, 0, 0, 0},
+        {"firing and second harmonic", 100000, 25, 0.5, 50, 0},
+        {"in the top bin", 10000, 255 * 10000.0 / 512, 0, 0, 251},
+    };
+    for (const auto& c : cases) {
+        for (const bool dB : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (dB ? ", dB" : ", linear"));
+            const int N = 16384;
+            const double scaled = c.Fs / 1000;
+            TSpectrogram s;
+            ASSERT_TRUE(ComputeSpectrogram(test::Tones(c.Fs, N, 0, 1, c.F1, c.A2, c.F2), scaled,
+                                           Seconds(N, c.Fs), dB, s));
+            const double bin = scaled / kSgmFrame;
+            EXPECT_GE(s.AutoHigh - s.AutoLow, kSgmAutoMinBins * bin - 1e-12);
+            if (!dB) EXPECT_DOUBLE_EQ(s.AutoLow, c.Low * bin);
+            EXPECT_GE(s.AutoLow, 0);
+            EXPECT_LE(s.AutoHigh, 255 * bin + 1e-12);
+            TSgmSDS sds;
+            EXPECT_TRUE(SgmAutoScaleSDS(true, s.AutoLow, s.AutoHigh, 0, scaled / 2, 0.5, sds));
+        }
+    }
 }
 
 TEST(Spectrogram, CellEdgesAndVisibleCells) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -178,6 +179,85 @@ TEST(GearMeasurement, TableFollowsTheRoundedPitches) {
     EXPECT_EQ(few.Mark.GearText, "17");
     EXPECT_NEAR(few.Mark.ToothAngle[16] - few.Mark.ToothAngle[15], 1.1 * 360 / 17, 1e-3);
 }
+
+// Wheels drawn from their geometry: tooth edges at known crank angles passing at a constant
+// speed. Whether or not the pitches add up to the counted positions (a pitch of 1.5 alone
+// counts one), the table gives every tooth its true angle within one turn, and the speed
+// read from it (angle step over time step) is the engine's.
+struct GeometryCase {
+    const char* Name;
+    std::vector<double> Angles;  // of the teeth in one turn, degrees, increasing from 0
+    const char* Text;
+};
+
+class WheelGeometry : public testing::TestWithParam<GeometryCase> {};
+
+TEST_P(WheelGeometry, TableHoldsTheTrueAnglesAndTheSpeed) {
+    const GeometryCase& g = GetParam();
+    const int B = static_cast<int>(g.Angles.size());
+    for (const double rpm : {600.0, 800.0, 2500.0}) {
+        SCOPED_TRACE(rpm);
+        const double perDegree = kRate / (6 * rpm);
+        const int ref = 1;  // not tooth 0: the table starts at the reference tooth
+        Rig r;
+        r.Cps.TeethPerRev = B;
+        r.Cps.TeethPerCycle = 2 * B;
+        r.Cps.RefTooth = ref;
+        for (int i = 0; i <= 14 * B; ++i) {
+            const double angle = 360.0 * (i / B) + g.Angles[static_cast<std::size_t>(i % B)];
+            r.Cps.ToothPos.push_back(static_cast<std::int32_t>(std::lround(5000 + angle * perDegree)));
+        }
+        r.Cps.ToothCount = static_cast<std::int32_t>(r.Cps.ToothPos.size());
+        MarkCps(r.Mark);
+        ASSERT_TRUE(r.Mark.TableReady);
+        EXPECT_EQ(r.Mark.GearText, g.Text);
+        const std::vector<double>& a = r.Mark.ToothAngle;
+        ASSERT_EQ(a.size(), static_cast<std::size_t>(B + 1));
+        EXPECT_NEAR(a[static_cast<std::size_t>(B)] - a[0], 360, 1e-9);
+        for (int j = 0; j < B; ++j) {
+            SCOPED_TRACE(j);
+            const auto w = static_cast<std::size_t>((ref + j) % B);
+            double want = g.Angles[w] - g.Angles[static_cast<std::size_t>(ref)];
+            if (want < 0) want += 360;
+            EXPECT_NEAR(a[static_cast<std::size_t>(j)], want, 1e-9);
+            // Within what the edges' rounding to whole samples allows.
+            const double samples = r.Cps.ToothPos[ref + j + 1] - r.Cps.ToothPos[ref + j];
+            const double step = a[static_cast<std::size_t>(j) + 1] - a[static_cast<std::size_t>(j)];
+            EXPECT_NEAR(step / 6 / (samples / kRate), rpm, 1.01 * rpm / samples);
+        }
+    }
+}
+
+// Teeth every `step` degrees from 0 with the given ones left out.
+std::vector<double> Teeth(double step, std::vector<int> missing = {}) {
+    std::vector<double> a;
+    for (int k = 0; k * step < 360 - 1e-9; ++k)
+        if (std::find(missing.begin(), missing.end(), k) == missing.end()) a.push_back(k * step);
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WheelGeometry,
+    testing::Values(
+        // Two unequal teeth a half-turn: pitches of 72 and 108 degrees (1 and 1.5).
+        GeometryCase{"TwoUnequalPerHalfTurn", {0, 72, 180, 252}, "4"},
+        // Three: 48 and 72 degrees in turn.
+        GeometryCase{"ThreeUnequalPerHalfTurn", {0, 48, 120, 168, 240, 288}, "6"},
+        // 35 teeth: 34 equal pitches and one of one and a half.
+        GeometryCase{"OneLongPitch", [] {
+                         std::vector<double> a;
+                         for (int k = 0; k < 35; ++k) a.push_back(k * 360 / 35.5);
+                         return a;
+                     }(), "35"},
+        // Wheels whose pitches add up, as before: teeth and gaps, a 1.5 beside its 2.5.
+        GeometryCase{"SixtyMinusTwo", Teeth(6, {58, 59}), "60-2"},
+        GeometryCase{"ThirtySixMinusOneMinusOne", Teeth(10, {17, 35}), "36-1-1"},
+        GeometryCase{"HalfPitchPair", [] {
+                         std::vector<double> a = Teeth(6, {58, 59});
+                         a.back() += 3;  // the last tooth before the gap half a pitch late
+                         return a;
+                     }(), "60-2"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(GearMeasurement, WaitsForEnoughRevolutionsThatAgree) {
     const std::vector<double> w = Wheel(57, {3});

@@ -36,8 +36,9 @@ bool SetBars(std::vector<double>& bars, std::span<const double> sums, std::int64
     bool changed = bars.size() != sums.size();
     bars.resize(sums.size(), 0);
     for (std::size_t k = 0; k < sums.size(); ++k) {
-        const double v = count > 0 ? sums[k] / static_cast<double>(count) : sums[k];
-        if (!(bars[k] == v)) {
+        // No cycle counted: no value, rather than a zero that reads as a measured one.
+        const double v = count > 0 ? sums[k] / static_cast<double>(count) : kCyfNaN;
+        if (!(bars[k] == v) && !(std::isnan(bars[k]) && std::isnan(v))) {
             bars[k] = v;
             changed = true;
         }
@@ -80,8 +81,12 @@ void AverageBars(TCyfCalcPrm& c, const TCyfBarInput& in, TResultList& list) {
 
     const double idle =
         in.CpsIdle >= 1 && !in.CpsIdleDiffers ? in.CpsIdle : static_cast<double>(c.Panel.IdleRpm);
-    const double low = 120 / (1.33 * idle);
-    const double high = 120 / std::max(0.66 * idle, static_cast<double>(c.Panel.CrankRpm));
+    double low = 120 / (1.33 * idle);
+    double high = 120 / std::max(0.66 * idle, static_cast<double>(c.Panel.CrankRpm));
+    // The band lies between the two speeds also when the cranking speed is above 1.33 x
+    // idle (an idle found on a cranking record): kept the other way round it would be
+    // empty and its text would read backwards.
+    if (low > high) std::swap(low, high);
     const auto X = [&](std::int64_t i) { return x[static_cast<std::size_t>(i)]; };
     if (a - b > 1 && (b != c.IdleFrom || a != c.IdleTo)) {
         c.IdleFrom = b;

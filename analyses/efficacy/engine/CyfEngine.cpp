@@ -464,9 +464,10 @@ void TCyfEngine::Diagnostics(bool final) {
         AddResult(text, kind);
     };
     once(once_.LateStart, C.LateStart, kLateStart);
-    if (!Prm.Offline)
-        once(once_.NoPeriod, C.NoPeriod,
-             std::string(kNoPeriod) + (std::isnan(C.MarkA) ? kNoPeriodCam : kNoPeriodMarkers));
+    // Offline too: a record whose period is never learned has no result at all, and this
+    // line is the only one that says why.
+    once(once_.NoPeriod, C.NoPeriod,
+         std::string(kNoPeriod) + (std::isnan(C.MarkA) ? kNoPeriodCam : kNoPeriodMarkers));
     once(once_.GapIrregular, C.GapIrregular, kGapIrregular);
     once(once_.FewTeeth, C.FewTeeth, kFewTeeth);
     once(once_.CpsIdle, C.RpmMismatch && !once_.LfcIdle, Format(kIdleDiffers, {Prm.Panel.IdleRpm, C.MeasuredRpm}));

@@ -138,26 +138,31 @@ void CalcBatteryRest(TPwrContext& c) {
                       false);
     const double full = FullChargeVoltage(c.Te);
     const double e = std::clamp(c.U0 - full, -0.76, 0.0);
+    // The verdicts' limits hold a rest voltage that lies on them: the mean of a second of
+    // equal samples may land a rounding error beyond, far less than any code's step.
+    constexpr double kOn = 1e-6;  // V
+    const auto below = [](double u, double limit) { return u < limit - kOn; };
+    const auto above = [](double u, double limit) { return u > limit + kOn; };
     c.Discharge = 0.0837803 - 126.077 * e - 24.155 * e * e - 41.3944 * e * e * e;
     c.Soc = 100 - c.Discharge;
-    if (c.U0 < 8)
+    if (below(c.U0, 8))
         AddPwrMessage(c,
                       "Слишком маленькая амплитуда напряжения АКБ в начале записи, возможно, выбран "
                       "слишком маленький входной диапазон аналогового канала, к которому подключен "
                       "щуп, либо плохой контакт щупа измерения напряжения АКБ.",
                       true);
-    else if (c.U0 > 16)
+    else if (above(c.U0, 16))
         AddPwrMessage(c,
                       "Слишком большая амплитуда напряжения АКБ в начале записи, возможно, не "
                       "соблюдена последовательность действий при записи сигнала, либо номинальное "
                       "напряжение АКБ больше 12 В.",
                       true);
-    else if (c.U0 < full - 0.76)
+    else if (below(c.U0, full - 0.76))
         AddPwrMessage(c,
                       "Слишком маленькое начальное напряжение АКБ, возможно, АКБ существенно "
                       "разряжен. Параметры АКБ будут рассчитаны не точно.",
                       false);
-    else if (c.U0 > full)
+    else if (above(c.U0, full))
         AddPwrMessage(c,
                       "Слишком большое начальное напряжение АКБ, возможно, прошло не достаточно "
                       "времени (не менее 1 часа) с момента окончания предыдущей зарядки АКБ. "

@@ -55,6 +55,12 @@ void AutoRange(TSpectrogram& s, bool dB) {
             high = k;
             break;
         }
+    // Content within one or two bins (a pure tone, a low firing frequency in bin 0) still
+    // gets a range to zoom to: at least kSgmAutoMinBins wide, kept within the bins.
+    while (high - low < kSgmAutoMinBins) {
+        if (high < kSgmBins - 1) ++high;
+        if (high - low < kSgmAutoMinBins && low > 0) --low;
+    }
     s.AutoLow = s.BinFreqs[static_cast<std::size_t>(low)];
     s.AutoHigh = s.BinFreqs[static_cast<std::size_t>(high)];
 }

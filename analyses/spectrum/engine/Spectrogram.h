@@ -16,6 +16,8 @@ inline constexpr int kSgmFrame = 512;
 inline constexpr int kSgmHop = 128;
 inline constexpr int kSgmBins = 256;
 inline constexpr double kSgmDbFloor = -50;
+// The automatic frequency range spans at least this many bin steps.
+inline constexpr int kSgmAutoMinBins = 4;
 
 // Colours as 0x00BBGGRR, the way the program stores colours.
 inline constexpr std::uint32_t kSgmColourLow = 0xFF8000;
