@@ -84,7 +84,7 @@ bool DecodeAdcPrm(std::span<const std::uint8_t> bytes, TAdcPrm& p) {
 bool AdcPrmValuesHold(const TAdcPrm& h) {
     for (std::size_t ch = 0; ch < kAllChannels; ++ch)
         if (!std::isfinite(h.Gain[ch]) || !std::isfinite(h.Offset[ch])) return false;
-    const auto unitRate = [](double r) { return r >= kMinUnitRate && r <= kMaxUnitRate; };
+    const auto unitRate = [](double r) { return r >= kMinHeaderRate && r <= kMaxHeaderRate; };
     return unitRate(h.Rate) && (h.SyncRate == 0 || unitRate(h.SyncRate));
 }
 

@@ -17,8 +17,7 @@ constexpr std::uint64_t kFrameHeaderMin = kAdcPrmSize;
 constexpr std::uint64_t kEarlierFrameHeaderMin = kOldFrameHeaderSize;
 
 // A converted earlier header: its channel count and the scan positions it uses in range,
-// its gains, offsets and rates as a unit gives them. Its packet fields are the converter's
-// own.
+// gains, offsets and rates a record can have. Its packet fields are the converter's own.
 bool CheckEarlierHeader(const TAdcPrm& h) {
     if (h.ChannelsOn > kAnalogChannels) return false;
     for (std::size_t i = 0; i < h.ChannelsOn; ++i)

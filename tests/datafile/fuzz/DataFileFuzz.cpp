@@ -1,9 +1,9 @@
 // Fuzz driver for the data-file reader: mutates the golden files (bit flips, byte, length
 // and header values that bite, cuts, spliced and repeated blocks) and reads each result.
-// Every input must give a verdict without a fault; one that reads has a header whose gains,
-// offsets and rates a unit gives, and writes back to a file that reads to the same bytes
-// again. No single allocation may exceed the input's own size by much: the reader never
-// trusts a length it has not checked.
+// Every input must give a verdict without a fault; one that reads has a header with gains,
+// offsets and rates a record can have, and writes back to a file that reads to the same
+// bytes again. No single allocation may exceed the input's own size by much: the reader
+// never trusts a length it has not checked.
 //
 //   datafile_fuzz [iterations] [seed]     (default 1000000, 1)
 #include <cmath>
@@ -114,7 +114,7 @@ Bytes Mutate(const Bytes& seed, std::mt19937_64& rng) {
             }
             case 7: {  // a double that bites where headers keep their rates, gains and offsets
                 static const double values[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e308, -1e308,
-                                                1e-300, 0, -1, 1e12};
+                                                1e-300, 0, -1, 1e13};
                 // Rate and synchronisation rate, a gain and an offset of this generation;
                 // the rate and first gain and offset of the earlier frame and recorder layouts.
                 static const std::size_t fields[] = {41, 49, 71, 135, 143, 207, 19, 187, 59, 18, 193, 65};
@@ -193,8 +193,9 @@ int main(int argc, char** argv) {
                 if (vx::BuildForeignSignal(foreign.Record)) ++foreignBuilt;
             }
         }
-        if (r && !vx::AdcPrmValuesHold(c.Header)) {
-            std::fprintf(stderr, "iteration %llu: a header no unit gives was read\n", it);
+        // Frames carry their headers in the samples (checked as each frame is shown).
+        if (r && c.Kind != vx::TSignalKind::Frames && !vx::AdcPrmValuesHold(c.Header)) {
+            std::fprintf(stderr, "iteration %llu: a header with values no record has was read\n", it);
             return 1;
         }
         if (!r || c.Generation != vx::TGeneration::Current) continue;
