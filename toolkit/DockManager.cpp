@@ -692,6 +692,16 @@ bool TDockManager::LoadLayout(const std::string& text, int& active) {
             valid = false;
         dock->setVisible(ini.ReadBool(name, "Visible", PanelVisible(i)));
     }
+    // What Qt restores is not always what it saved: a floating panel's title is kept within
+    // the screen's reach, and the place a panel floated by its key would dock back to is
+    // measured anew. An arrangement the file did not give whole, and every floating place,
+    // goes through Qt's own save and restore once, so that what loads saves and loads back
+    // the same.
+    if (!valid) window_.restoreState(window_.saveState(kLayoutVersion), kLayoutVersion);
+    for (int i = 0; i < Count(); ++i) {
+        QDockWidget* dock = Panel(i);
+        if (dock->isFloating()) dock->restoreGeometry(dock->saveGeometry());
+    }
     loading_ = false;
     const int stored = ini.ReadInteger(kSection, "Active", -1);
     if (stored >= 0 && stored < Count() && PanelVisible(stored)) {

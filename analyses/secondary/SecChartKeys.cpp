@@ -108,7 +108,9 @@ void TSecMainChart::ApplyKeys(const TKeys& keys) {
     for (int b = 0; b < kSecBoxCount; ++b) {
         if (!Number(keys, SecBoxName(b) + ".Height", d)) continue;
         const int lo = largeBoxes_ ? 50 : 10, hi = largeBoxes_ ? 150 : 40;
-        boxes[static_cast<std::size_t>(b)]->SetHeight(std::clamp(static_cast<int>(d), lo, hi));
+        // Clamped while a double: a huge value has no int to be cast to.
+        const double h = std::clamp(d, static_cast<double>(lo), static_cast<double>(hi));
+        boxes[static_cast<std::size_t>(b)]->SetHeight(static_cast<int>(h));
     }
     UpdateBoxWidth();
 }

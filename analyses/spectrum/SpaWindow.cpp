@@ -461,7 +461,7 @@ void TfmSpa::BuildCharts() {
     const std::pair<TChartScrollControlBar*, TGridBoxToolEx*> tables[3] = {
         {cscbFft, FftMarkerPosBox}, {cscbSrc, SrcMarkerPosBox}, {cscbSgm, SgmMarkerPosBox}};
     for (const auto& [bar, box] : tables)
-        bar->PopupCommands().OnPopupMenu = [this, box](TChartScrollControlBar*) {
+        bar->PopupCommands().OnPopupMenu = [this, box = box](TChartScrollControlBar*) {
             if (TMenuItem* item = cscb::TBasicPopupMenu::Instance().Menu().Items().Items(2))
                 SetupBoxItem(*item, box);
         };

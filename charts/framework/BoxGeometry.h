@@ -14,6 +14,11 @@
 
 namespace vx {
 
+// The longest side of a box and the farthest a place lies from the chart's origin. Sizes
+// and places also come from data files, workspaces and the main configuration: the box
+// holds them within this, so that no place or size sum of the layout leaves the int range.
+inline constexpr int kBoxMaxSide = 32767;
+
 class TBoxGeometry {
 public:
     TBoxGeometry() = default;

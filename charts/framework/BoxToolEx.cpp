@@ -1,6 +1,7 @@
 #include "charts/framework/BoxToolEx.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 #include "charts/framework/BoxResources.h"
@@ -43,12 +44,14 @@ void TCustomBoxToolEx::Changed() {
 }
 
 void TCustomBoxToolEx::SetLeftEx(int value) {
+    value = std::clamp(value, -kBoxMaxSide, kBoxMaxSide);
     if (value == LeftEx) return;
     LeftEx = value;
     Changed();
 }
 
 void TCustomBoxToolEx::SetTopEx(int value) {
+    value = std::clamp(value, -kBoxMaxSide, kBoxMaxSide);
     if (value == TopEx) return;
     TopEx = value;
     Changed();
@@ -56,6 +59,9 @@ void TCustomBoxToolEx::SetTopEx(int value) {
 
 void TCustomBoxToolEx::SetSize(int width, int height) {
     ConstrainSize(width, height);
+    // Every reader of box places comes through here: whatever a descendant's limits allow.
+    width = std::clamp(width, 0, kBoxMaxSide);
+    height = std::clamp(height, 0, kBoxMaxSide);
     if (width == Width && height == Height) return;
     Width = width;
     Height = height;

@@ -83,7 +83,7 @@ private:
     std::string error_;
 };
 
-constexpr TExportStatus kNothing{};
+const TExportStatus kNothing{};
 
 }  // namespace
 

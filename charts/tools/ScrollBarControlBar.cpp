@@ -235,9 +235,9 @@ void TChartScrollControlBar::WireChildren() {
                                                         {bcNext, TFrameButton::Next},
                                                         {bcLast, TFrameButton::Last}};
     for (const auto& [child, step] : steps) {
-        Button(child)->OnClick = [this, step] { FrameButtonClick(step); };
+        Button(child)->OnClick = [this, step = step] { FrameButtonClick(step); };
         if (step == TFrameButton::Prev || step == TFrameButton::Next) {
-            Button(child)->OnMouseDown = [this, step](TMouseButton b, TShiftState, int, int) {
+            Button(child)->OnMouseDown = [this, step = step](TMouseButton b, TShiftState, int, int) {
                 if (b != mbLeft) return;
                 frames_->HoldStart(step);
                 TakeFocus();

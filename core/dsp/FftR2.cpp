@@ -76,14 +76,22 @@ typedef double V __attribute__((vector_size(VL * sizeof(double))));
 #endif
 
 #if defined(VX_FFT_AVX2)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 constexpr int VL = 4;
 typedef double V __attribute__((vector_size(VL * sizeof(double))));
 #include "core/dsp/FftR2Kernel.inc"
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 using RunFn = void (*)(const Twiddles&, int, bool, double*, double*);

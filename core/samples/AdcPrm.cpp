@@ -1,5 +1,8 @@
 #include "core/samples/AdcPrm.h"
 
+#include <cmath>
+
+#include "core/samples/UnitClock.h"
 #include "platform/ByteRecord.h"
 
 namespace vx {
@@ -76,6 +79,13 @@ bool DecodeAdcPrm(std::span<const std::uint8_t> bytes, TAdcPrm& p) {
     r.skip(12);
     r.bytes(p.Reserved.data(), p.Reserved.size());
     return r.ok() && r.pos() == kAdcPrmSize;
+}
+
+bool AdcPrmValuesHold(const TAdcPrm& h) {
+    for (std::size_t ch = 0; ch < kAllChannels; ++ch)
+        if (!std::isfinite(h.Gain[ch]) || !std::isfinite(h.Offset[ch])) return false;
+    const auto unitRate = [](double r) { return r >= kMinHeaderRate && r <= kMaxHeaderRate; };
+    return unitRate(h.Rate) && (h.SyncRate == 0 || unitRate(h.SyncRate));
 }
 
 }  // namespace vx

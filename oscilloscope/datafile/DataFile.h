@@ -109,7 +109,8 @@ TWriteResult WriteDataFileContent(const TDataFileContent& content, const TByteSo
                                   TByteSink& sink, const TCopyProgress& progress = {});
 
 // Acceptable header of this generation: counts and indices in range, the packet size
-// that of the link, a usable rate, and no more samples than its packets hold.
+// that of the link, finite gains and offsets, rates a record can have (AdcPrmValuesHold),
+// and no more samples than its packets hold.
 bool CheckFileHeader(const TAdcPrm& h);
 // The samples a header counts lie in its packets (none counted always do), so nothing is
 // reserved or unpacked on the word of a count its data does not bear out.

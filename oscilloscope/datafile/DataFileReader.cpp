@@ -17,12 +17,12 @@ constexpr std::uint64_t kFrameHeaderMin = kAdcPrmSize;
 constexpr std::uint64_t kEarlierFrameHeaderMin = kOldFrameHeaderSize;
 
 // A converted earlier header: its channel count and the scan positions it uses in range,
-// a usable rate. Its packet fields are the converter's own.
+// gains, offsets and rates a record can have. Its packet fields are the converter's own.
 bool CheckEarlierHeader(const TAdcPrm& h) {
     if (h.ChannelsOn > kAnalogChannels) return false;
     for (std::size_t i = 0; i < h.ChannelsOn; ++i)
         if (h.ScanList[i] >= kAnalogChannels) return false;
-    return std::isfinite(h.Rate) && h.Rate > 0;
+    return AdcPrmValuesHold(h);
 }
 
 class TReader {
@@ -381,7 +381,7 @@ bool CheckFileHeader(const TAdcPrm& h) {
     for (std::size_t i = 0; i < h.ScanCount; ++i)
         if (h.ScanList[i] >= kAnalogChannels) return false;
     if (h.TriggerPos > kSyncChannel) return false;
-    if (!std::isfinite(h.Rate) || h.Rate <= 0) return false;
+    if (!AdcPrmValuesHold(h)) return false;
     if (h.Packets < 0) return false;
     if (h.Packets > 0 && h.PacketBytes != kSampleBytesPerPacket + h.SyncBytes) return false;
     return SamplesFitPackets(h);

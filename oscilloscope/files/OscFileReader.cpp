@@ -25,9 +25,6 @@ namespace vx {
 namespace {
 
 constexpr std::size_t kLoadPiece = 1u << 20;
-// A box from a file is never larger than the chart (or this, before the chart has a
-// size), so that no place or size sum leaves the int range.
-constexpr int kBoxPlaceMaxSide = 8192;
 
 std::string Format1(const char* pattern, const std::string& arg) {
     std::string s = pattern;
@@ -435,8 +432,9 @@ void TOscFileReader::RestoreBoxPlace(TCustomBoxToolEx& box, const TBoxPlace& pla
         if (std::isfinite(place.Top))
             box.SetTopEx(static_cast<int>(std::lround(std::clamp(place.Top, 0.0, 1.0) * h)));
     }
-    box.SetSize(std::clamp(place.Width, 0, w > 0 ? w : kBoxPlaceMaxSide),
-                std::clamp(place.Height, 0, h > 0 ? h : kBoxPlaceMaxSide));
+    // A box from a file is never larger than the chart; the box bounds the rest.
+    box.SetSize(w > 0 ? std::min(place.Width, w) : place.Width,
+                h > 0 ? std::min(place.Height, h) : place.Height);
     if (HasPart(parts, rmAxisAddPrm)) {
         box.EnabledMove = place.EnabledMove != 0;
         box.EnabledSize = place.EnabledSize != 0;

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "analyses/common/ReplaySource.h"
 #include "analyses/secondary/SecChart.h"
@@ -363,6 +364,52 @@ TEST(SecChartAlone, WithoutAResult) {
     EXPECT_EQ(c.lbRPM->text(), QString("-   "));
     EXPECT_DOUBLE_EQ(c.axes[0]->Minimum(), -20);
     EXPECT_DOUBLE_EQ(c.axes[0]->Shift(), 0.875);
+}
+
+// A box height from a workspace or "Vexor4.ini" is limited while it is still the number
+// read: far beyond the int range it is the largest height, far below it the smallest, and
+// what is not a finite number keeps the chart's own.
+TEST(SecChartAlone, BoxHeightsFarOutOfRangeTakeTheNearestLimit) {
+    TSecMainChart fresh;
+    const int own = fresh.boxes[0]->Height;
+    const struct {
+        const char* Value;
+        int Height;
+    } cases[] = {{"1e308", 40}, {"1,7E308", 40}, {"3e9", 40},  {"-1e308", 10},
+                 {"-3e9", 10},  {"NaN", own},    {"inf", own}, {"-inf", own}};
+    for (const auto& c : cases) {
+        IniFile ini;
+        ini.LoadFromText(std::string("[Sec]\r\n") + SecBoxName(0) + ".Height=" + c.Value + "\r\n");
+        TSecWindowSettings s;
+        ReadSecSettings(ini, s);
+        TSecMainChart chart;
+        chart.ApplyState(s.Chart);
+        EXPECT_EQ(chart.boxes[0]->Height, c.Height) << c.Value;
+    }
+}
+
+// A short fuzz run of the boxes' heights as a workspace holds them: values that bite on
+// random boxes, applied one after the other to one chart; every box keeps to its limits.
+TEST(SecChartAlone, ShortFuzzRunOfBoxHeights) {
+    const char* const values[] = {"1e308", "-1e308", "NaN", "inf", "2147483648", "-2147483649",
+                                  "1E-300", "25", "x", "", "40,5", "9,99"};
+    std::mt19937_64 rng(59);
+    TSecMainChart chart;
+    for (int i = 0; i < 200 && !HasFailure(); ++i) {
+        std::string text = "[Sec]\r\n";
+        for (int k = 0; k < 4; ++k)
+            text += SecBoxName(static_cast<int>(rng() % kSecBoxCount)) + ".Height=" +
+                    values[rng() % std::size(values)] + "\r\n";
+        IniFile ini;
+        ini.LoadFromText(text);
+        TSecWindowSettings s;
+        ReadSecSettings(ini, s);
+        chart.ApplyState(s.Chart);
+        for (int b = 0; b < kSecBoxCount; ++b) {
+            const int h = chart.boxes[static_cast<std::size_t>(b)]->Height;
+            EXPECT_TRUE(h >= 10 && h <= 40) << text << " box " << b << ": " << h;
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <string>
 
 #include "charts/framework/BoxToolEx.h"
 #include "charts/framework/GridBoxToolEx.h"
@@ -173,6 +175,52 @@ TEST(BoxTool, RestoreDefaults) {
     EXPECT_EQ(box->BoxRect, (TRect{50, 60, 70, 80}));
     EXPECT_EQ(box->BgColor(), clInfoBk);
     EXPECT_TRUE(box->EnabledMove);
+}
+
+// A box whose size rule allows any size, as the axis parameter boxes and the ruler's
+// satellites have.
+class TUnlimitedBox : public TBoxToolEx {
+protected:
+    void ConstrainSize(int&, int&) override {}
+};
+
+// Sizes and places from data files, workspaces and the main configuration reach a box that
+// is already laid out: whatever they are, the next paint lays it out without a place or size
+// sum leaving the int range.
+TEST(BoxTool, AbsurdSizesAndPlacesFromSettingsStayWithinTheLayoutsRange) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    const struct {
+        const char* name;
+        int left, top, width, height;
+    } cases[] = {
+        {"the largest width and height", 100, 80, kMax, kMax},
+        {"the smallest width and height", 100, 80, kMin, kMin},
+        {"the largest place", kMax, kMax, 40, 30},
+        {"the smallest place with the largest size", kMin, kMin, kMax, kMax},
+    };
+    for (const bool unlimited : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (unlimited ? ", any size allowed" : ""));
+            TChartFixture f;
+            TBoxToolEx* box = unlimited ? new TUnlimitedBox : new TBoxToolEx;
+            box->SetLeftEx(100);
+            box->SetTopEx(80);
+            box->SetParentChart(f.chart.get());
+            ASSERT_TRUE(f.Show());
+            box->SetLeftEx(c.left);
+            box->SetTopEx(c.top);
+            box->SetSize(c.width, c.height);
+            f.chart->repaint();
+            EXPECT_GE(box->Width, 0);
+            EXPECT_LE(box->Width, kBoxMaxSide);
+            EXPECT_GE(box->Height, 0);
+            EXPECT_LE(box->Height, kBoxMaxSide);
+            EXPECT_EQ(box->BoxRect.Right - box->BoxRect.Left, box->Width);
+            EXPECT_EQ(box->BoxRect.Bottom - box->BoxRect.Top, box->Height);
+            EXPECT_LE(std::abs(box->BoxRect.Left), 2 * kBoxMaxSide);
+            EXPECT_LE(std::abs(box->BoxRect.Top), 2 * kBoxMaxSide);
+        }
+    }
 }
 
 TEST(BoxTool, HintsFollowTheDrag) {

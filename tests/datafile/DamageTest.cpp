@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "Blocks.h"
 #include "Codec.h"
@@ -137,6 +138,12 @@ void Swap(RawFile& f, std::int16_t a, std::int16_t b) {
     std::swap(f.Blocks.at(static_cast<std::size_t>(test::FindBlock(f, a))),
               f.Blocks.at(static_cast<std::size_t>(test::FindBlock(f, b))));
 }
+// A double of a block's payload (the host is little-endian as the files are).
+void SetDouble(RawFile& f, std::int16_t tag, std::size_t at, double v) {
+    std::memcpy(PayloadOf(f, tag).data() + at, &v, sizeof v);
+}
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 void Duplicate(RawFile& f, std::int16_t tag) {
     const auto i = static_cast<std::size_t>(test::FindBlock(f, tag));
     f.Blocks.insert(f.Blocks.begin() + static_cast<long>(i) + 1, f.Blocks[i]);
@@ -218,6 +225,23 @@ INSTANTIATE_TEST_SUITE_P(
                  TReadVerdict::Damaged},
         EditCase{"header_fails_check", "record.golden", [](RawFile& f) { PayloadOf(f, 96)[1] = 9; },
                  TReadVerdict::Damaged},
+        // Gains, offsets and rates that no unit gives would reach every sample and time.
+        EditCase{"header_gain_not_a_number", "record.golden",
+                 [](RawFile& f) { SetDouble(f, 96, 71 + 8 * 2, kNaN); }, TReadVerdict::Damaged},
+        EditCase{"header_sync_gain_infinite", "record.golden",
+                 [](RawFile& f) { SetDouble(f, 96, 71 + 8 * 8, -kInf); }, TReadVerdict::Damaged},
+        EditCase{"header_offset_infinite", "record.golden",
+                 [](RawFile& f) { SetDouble(f, 96, 143, kInf); }, TReadVerdict::Damaged},
+        EditCase{"header_rate_near_zero", "record.golden",
+                 [](RawFile& f) { SetDouble(f, 96, 41, 1e-300); }, TReadVerdict::Damaged},
+        EditCase{"header_rate_beyond_any_record", "recorder.golden",
+                 [](RawFile& f) { SetDouble(f, 98, 41, 1e13); }, TReadVerdict::Damaged},
+        EditCase{"header_sync_rate_not_a_number", "record.golden",
+                 [](RawFile& f) { SetDouble(f, 96, 49, kNaN); }, TReadVerdict::Damaged},
+        EditCase{"earlier_header_rate_near_zero", "earlier_recorder.golden",
+                 [](RawFile& f) { SetDouble(f, 98, 18, 1e-300); }, TReadVerdict::Damaged},
+        EditCase{"earlier_header_gain_not_a_number", "earlier_recorder.golden",
+                 [](RawFile& f) { SetDouble(f, 98, 193, kNaN); }, TReadVerdict::Damaged},
         EditCase{"header_scan_list_beyond_8", "record.golden",
                  [](RawFile& f) { PayloadOf(f, 96)[10] = 8; }, TReadVerdict::Damaged},
         EditCase{"header_packet_size_not_the_links", "record.golden",

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "app/Broadcast.h"
@@ -671,6 +672,32 @@ TEST_F(GridBoxPair, ABoxNeverPlacedIsWrittenWithoutAPlaceAndComesBackToTheCorner
     Paint();
     EXPECT_EQ(again->LeftEx, corner_.X);
     EXPECT_EQ(again->TopEx, corner_.Y);
+}
+
+// A short fuzz run of the grid-box keys as workspaces and "Vexor4.ini" hold them, with the
+// values that bite and the chart size read beside them: every box read lays out on the next
+// paint without a place or size sum leaving the int range.
+TEST_F(GridBoxPair, ShortFuzzRunOfBitingKeysLaysOut) {
+    const char* const values[] = {"2147483647", "-2147483648", "1e308", "-1e308", "NaN",
+                                  "99999999999", "-5", "0", "0,5", "1", "-1", "x"};
+    const int sizes[] = {400, 2147483647, 0, -5, 32768};
+    std::mt19937_64 rng(58);
+    for (int i = 0; i < 300 && !HasFailure(); ++i) {
+        std::string text = "[S]\r\nM.Visible=1\r\n";
+        for (const char* key : {"Left", "Top", "Width", "Height"})
+            text += std::string("M.") + key + "=" + values[rng() % std::size(values)] + "\r\n";
+        const IniFile ini = FromText(text);
+        auto* box = new TGridBoxToolEx;
+        box->SetParentChart(chart_.get());
+        TfmOsc::LoadBoxTool(ini, "S", *box, "M", sizes[rng() % std::size(sizes)],
+                            sizes[rng() % std::size(sizes)], rng() % 2 == 0);
+        Paint();
+        EXPECT_LE(box->Width, kBoxMaxSide) << text;
+        EXPECT_LE(box->Height, kBoxMaxSide) << text;
+        EXPECT_EQ(box->BoxRect.Right - box->BoxRect.Left, box->Width) << text;
+        EXPECT_EQ(box->BoxRect.Bottom - box->BoxRect.Top, box->Height) << text;
+        delete box;
+    }
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "tests/platform/Mutate.h"
 #include "toolkit/DockManager.h"
@@ -110,43 +112,90 @@ TEST(ReaderFuzz, RtfShortRun) {
     }
 }
 
-TEST(ReaderFuzz, DesktopLayoutShortRun) {
+// The fuzz runs' window: three panels, the second docked on the right, the third floating.
+struct TLayoutSite {
     QMainWindow window;
-    window.resize(1000, 700);
-    auto* docks = new TDockManager(window);
-    for (const char* name : {"dcA", "dcB", "dcC"}) {
-        QDockWidget* d = docks->AddPanel(name, QString(name).mid(2));
-        d->setWidget(new QLabel(name));
-    }
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    docks->RunCommand(1, 0xF000, 3);
-    docks->Float(2, true);
-    const std::string seed = docks->SaveLayout(1);
+    TDockManager* docks = nullptr;
 
-    std::mt19937_64 rng(56);
-    for (int i = 0; i < 150; ++i) {
-        std::string input = seed;
-        if (i % 2 == 0) {
-            input = test::Mutate(seed, rng);
-        } else {
-            // The window state's own bytes, damaged under a good base64 text.
-            const std::size_t at = seed.find("State=") + 6, end = seed.find('\r', at);
-            const std::string state = test::Mutate(
-                QByteArray::fromBase64(QByteArray::fromStdString(seed.substr(at, end - at)))
-                    .toStdString(),
-                rng);
-            input.replace(at, end - at,
-                          QByteArray::fromStdString(state).toBase64().toStdString());
+    TLayoutSite() {
+        window.resize(1000, 700);
+        docks = new TDockManager(window);
+        for (const char* name : {"dcA", "dcB", "dcC"}) {
+            QDockWidget* d = docks->AddPanel(name, QString(name).mid(2));
+            d->setWidget(new QLabel(name));
         }
+    }
+    bool Show() {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return false;
+        docks->RunCommand(1, 0xF000, 3);
+        docks->Float(2, true);
+        return true;
+    }
+    // Loads text; what it applied, saved, must load and save back the same.
+    void ExpectLoadSavesBackTheSame(const std::string& text, const std::string& what) {
         int active = -1;
-        docks->LoadLayout(input, active);
+        docks->LoadLayout(text, active);
         QApplication::processEvents();
-        // Whatever was applied is a layout that reads back whole.
         const std::string again = docks->SaveLayout(active);
-        EXPECT_TRUE(docks->LoadLayout(again, active)) << "input " << i;
-        EXPECT_EQ(docks->SaveLayout(active), again) << "input " << i;
-        if (HasFailure()) break;
+        EXPECT_TRUE(docks->LoadLayout(again, active)) << what;
+        EXPECT_EQ(docks->SaveLayout(active), again) << what;
+    }
+};
+
+// A panel floated by its own key without a geometry stays where the load put it, whatever
+// else of the layout was damaged.
+TEST(DesktopLayout, APanelFloatedWithoutAGeometrySavesBackTheSame) {
+    const struct {
+        const char* name;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"a whole layout", "", ""},
+        {"the window's place damaged", "Window=", "Window=x"},
+        {"the state damaged", "State=", "State=A"},
+    };
+    for (const auto& c : cases) {
+        TLayoutSite site;
+        ASSERT_TRUE(site.Show());
+        std::string text = site.docks->SaveLayout(1);
+        const std::string docked = "[dcA]\r\nVisible=1\r\nFloating=0";
+        ASSERT_NE(text.find(docked), std::string::npos);
+        text.replace(text.find(docked), docked.size(), "[dcA]\r\nVisible=1\r\nFloating=1");
+        if (*c.from != 0) text.replace(text.find(c.from), std::strlen(c.from), c.to);
+        site.ExpectLoadSavesBackTheSame(text, c.name);
+    }
+}
+
+TEST(ReaderFuzz, DesktopLayoutShortRun) {
+    TLayoutSite site;
+    ASSERT_TRUE(site.Show());
+    const std::string seed = site.docks->SaveLayout(1);
+
+    // Seed 7 reaches a panel floated by a damaged key without its geometry.
+    const struct {
+        unsigned seed;
+        int inputs;
+    } runs[] = {{56, 150}, {7, 300}};
+    for (const auto& run : runs) {
+        std::mt19937_64 rng(run.seed);
+        for (int i = 0; i < run.inputs && !HasFailure(); ++i) {
+            std::string input = seed;
+            if (i % 2 == 0) {
+                input = test::Mutate(seed, rng);
+            } else {
+                // The window state's own bytes, damaged under a good base64 text.
+                const std::size_t at = seed.find("State=") + 6, end = seed.find('\r', at);
+                const std::string state = test::Mutate(
+                    QByteArray::fromBase64(QByteArray::fromStdString(seed.substr(at, end - at)))
+                        .toStdString(),
+                    rng);
+                input.replace(at, end - at,
+                              QByteArray::fromStdString(state).toBase64().toStdString());
+            }
+            site.ExpectLoadSavesBackTheSame(
+                input, "seed " + std::to_string(run.seed) + " input " + std::to_string(i));
+        }
     }
 }
 

@@ -399,6 +399,10 @@ bool DecodeCps(std::string_view bytes, TCyfSeries& out) {
     p += 4;
     for (std::size_t i = 0; i < N; ++i, p += 8) s.X[i] = LoadF64(p);
     for (std::size_t i = 0; i < N; ++i, p += 8) s.Y[i] = LoadF64(p);
+    // The picture chart scales its axes to the points: a value it cannot label is damage.
+    const auto shown = [](double v) { return std::fabs(v) <= kCpsValueLimit; };
+    if (!std::all_of(s.X.begin(), s.X.end(), shown) || !std::all_of(s.Y.begin(), s.Y.end(), shown))
+        return false;
     out = std::move(s);
     return true;
 }

@@ -105,8 +105,12 @@ void BuildGearTables(TCyfGear& g, TCyfEngine& e);
 // The crank-sensor reference file.
 inline constexpr std::string_view kCpsMagic = "VEXOR_CPS";
 std::string EncodeCps(const TCyfSeries& s);
-// False (out unchanged) for a wrong magic, N below 1 or fewer bytes than 13 + 16 N; the
-// size is checked before anything is allocated.
+// The largest magnitude of a point's angle or value: far beyond any picture (angles span
+// a revolution, values the channel's range), still a short label on the chart's axes.
+inline constexpr double kCpsValueLimit = 1e9;
+// False (out unchanged) for a wrong magic, N below 1, fewer bytes than 13 + 16 N, or a
+// value that is not a number or beyond kCpsValueLimit; the size is checked before anything
+// is allocated.
 bool DecodeCps(std::string_view bytes, TCyfSeries& out);
 // Written through a temporary file and a rename: a failed save leaves the old file.
 bool SaveCpsFile(const std::string& path, const TCyfSeries& s);

@@ -1,8 +1,9 @@
-// Fuzz driver for the data-file reader: mutates the golden files (bit flips, byte and
-// length values that bite, cuts, spliced and repeated blocks) and reads each result.
-// Every input must give a verdict without a fault; one that reads must write back to a
-// file that reads to the same bytes again. No single allocation may exceed the input's
-// own size by much: the reader never trusts a length it has not checked.
+// Fuzz driver for the data-file reader: mutates the golden files (bit flips, byte, length
+// and header values that bite, cuts, spliced and repeated blocks) and reads each result.
+// Every input must give a verdict without a fault; one that reads has a header with gains,
+// offsets and rates a record can have, and writes back to a file that reads to the same
+// bytes again. No single allocation may exceed the input's own size by much: the reader
+// never trusts a length it has not checked.
 //
 //   datafile_fuzz [iterations] [seed]     (default 1000000, 1)
 #include <cmath>
@@ -70,7 +71,7 @@ Bytes Mutate(const Bytes& seed, std::mt19937_64& rng) {
     auto pick = [&](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng() % n); };
     const int rounds = 1 + static_cast<int>(rng() % 4);
     for (int r = 0; r < rounds && !m.empty(); ++r) {
-        switch (rng() % 8) {
+        switch (rng() % 9) {
             case 0:  // bit flip
                 m[pick(m.size())] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
                 break;
@@ -109,6 +110,18 @@ Bytes Mutate(const Bytes& seed, std::mt19937_64& rng) {
                 if (heads[i + 1] <= m.size())
                     m.erase(m.begin() + static_cast<long>(heads[i]),
                             m.begin() + static_cast<long>(heads[i + 1]));
+                break;
+            }
+            case 7: {  // a double that bites where headers keep their rates, gains and offsets
+                static const double values[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e308, -1e308,
+                                                1e-300, 0, -1, 1e13};
+                // Rate and synchronisation rate, a gain and an offset of this generation;
+                // the rate and first gain and offset of the earlier frame and recorder layouts.
+                static const std::size_t fields[] = {41, 49, 71, 135, 143, 207, 19, 187, 59, 18, 193, 65};
+                if (heads.empty()) break;
+                const double v = values[rng() % std::size(values)];
+                const std::size_t at = heads[pick(heads.size())] + 8 + fields[rng() % std::size(fields)];
+                if (at + sizeof v <= m.size()) std::memcpy(m.data() + at, &v, sizeof v);
                 break;
             }
             default: {  // a run of random bytes
@@ -179,6 +192,11 @@ int main(int argc, char** argv) {
                 ++foreignRead;
                 if (vx::BuildForeignSignal(foreign.Record)) ++foreignBuilt;
             }
+        }
+        // Frames carry their headers in the samples (checked as each frame is shown).
+        if (r && c.Kind != vx::TSignalKind::Frames && !vx::AdcPrmValuesHold(c.Header)) {
+            std::fprintf(stderr, "iteration %llu: a header with values no record has was read\n", it);
+            return 1;
         }
         if (!r || c.Generation != vx::TGeneration::Current) continue;
         vx::TVectorSink sink;
