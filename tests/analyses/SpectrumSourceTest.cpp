@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 #include "analyses/spectrum/SpaPlayback.h"
 #include "charts/framework/SelectedToolEx.h"
@@ -16,6 +19,7 @@
 #include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "tests/analyses/SpectrumWindowFixture.h"
+#include "toolkit/Keys.h"
 #include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
@@ -43,6 +47,7 @@ protected:
     }
     // Plays and gives what the device was handed.
     std::vector<std::int16_t> Play() {
+        std::filesystem::remove(wav);
         int key = VK_SPACE;
         EXPECT_TRUE(w->KeyDown(key, 0));
         EXPECT_TRUE(w->btPlay->Down());

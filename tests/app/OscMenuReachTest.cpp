@@ -246,7 +246,9 @@ TEST_F(OscMenuReach, AWorkspaceAsksThenDropsTheSignalThenApplies) {
         loads.clear();
         form_->OpenWorkSpace(file, nullptr);
         EXPECT_EQ(asked.size(), c.Asked ? 1u : 0u);
-        if (c.Asked) EXPECT_EQ(asked[0], "Сохранить в файле данные о предыдущем сигнале?");
+        if (c.Asked) {
+            EXPECT_EQ(asked[0], "Сохранить в файле данные о предыдущем сигнале?");
+        }
         EXPECT_EQ(program_.Osc.State.CurSignalMode, c.Dropped ? kSignalNone : kSignalOsc);
         EXPECT_EQ(loads, c.Dropped ? std::vector<int>{kSignalNone} : std::vector<int>{});
     }

@@ -270,7 +270,9 @@ TEST_F(Workspaces, AWorkspaceAsksAboutTheSignalBeforeItDropsItAndApplies) {
         if (pending) std::exchange(pending, nullptr)();
         EXPECT_EQ(calls, c.After);
         EXPECT_EQ(done, c.Answer == TAnswer::Cancel ? 0 : 1);
-        if (c.Answer == TAnswer::Cancel) EXPECT_EQ(units[dpSpa]->PendingWorkspace, &old);
+        if (c.Answer == TAnswer::Cancel) {
+            EXPECT_EQ(units[dpSpa]->PendingWorkspace, &old);
+        }
         units[dpSpa]->PendingWorkspace = nullptr;
         units[dpSpa]->Window = false;
 
