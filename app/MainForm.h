@@ -100,6 +100,8 @@ struct TMainFormHooks {
     std::function<void(IniFile& ini)> SaveOscSettings;
     std::function<void(IniFile& ini, TOscSettingsPart part)> LoadOscSettings;
     std::function<void()> ClearOscData;
+    // The question about an unsaved signal before a workspace drops it (empty: none).
+    std::function<void(std::function<void()> proceed)> AskSaveSignal;
     // The unit of an analysis window (nullptr: none).
     std::function<TWindowUnit*(TDockPanel panel)> PanelUnit;
     // The window of an analysis panel exists (empty: the panel holds a widget).

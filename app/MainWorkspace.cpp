@@ -2,6 +2,7 @@
 // oscilloscope's option box. The rules live in TWorkspaces; this file gives it the widgets.
 #include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
 
 #include "app/DockHost.h"
 #include "app/DockedWindows.h"
@@ -51,6 +52,12 @@ TWorkspaceHooks TfmMain::MakeWorkspaceHooks() {
     TWorkspaceHooks h;
     h.SaveOsc = [this](IniFile& ini) {
         if (hooks_.SaveOscSettings) hooks_.SaveOscSettings(ini);
+    };
+    h.AskSaveSignal = [this](std::function<void()> proceed) {
+        if (hooks_.AskSaveSignal)
+            hooks_.AskSaveSignal(std::move(proceed));
+        else
+            proceed();
     };
     h.ClearOscData = [this] {
         if (hooks_.ClearOscData) hooks_.ClearOscData();
@@ -152,8 +159,10 @@ void TfmMain::SaveWorkSpace() {
 
 void TfmMain::OpenWorkSpace(const std::string& file, const TWorkspaceChoice* choice) {
     const std::string path = ResolveSettingsFile(config_.ProgramFolder, file);
-    workspaces_->Open(path, choice);
-    UpdateWindowMenu();
+    QPointer<TfmMain> self(this);
+    workspaces_->Open(path, choice, [self] {
+        if (self) self->UpdateWindowMenu();
+    });
 }
 
 }  // namespace vx

@@ -46,16 +46,42 @@ void TWorkspaces::Save(IniFile& file, const std::array<bool, kDockPanelCount>& w
     }
 }
 
-bool TWorkspaces::Open(const std::string& file, const TWorkspaceChoice* choice) {
+bool TWorkspaces::Open(const std::string& file, const TWorkspaceChoice* choice,
+                       std::function<void()> done) {
+    if (file.empty() || !FileExists(file)) {
+        ForgetWorkspace();
+        return false;
+    }
+    std::optional<TWorkspaceChoice> chosen;
+    if (choice != nullptr) chosen = *choice;
+    AskThen([this, file, chosen, done = std::move(done)] {
+        Apply(file, chosen);
+        if (done) done();
+    });
+    return true;
+}
+
+void TWorkspaces::ForgetWorkspace() {
     workspaceIni_.reset();
     for (int n = dpSec; n < kDockPanelCount; ++n)
         if (TWindowUnit* unit = hooks_.Unit ? hooks_.Unit(n) : nullptr)
             unit->PendingWorkspace = nullptr;
-    if (file.empty() || !FileExists(file)) return false;
+}
+
+void TWorkspaces::AskThen(std::function<void()> then) {
+    if (!hooks_.AskSaveSignal) return then();
+    // The answer may come after a save dialog: only while this object lives.
+    hooks_.AskSaveSignal([alive = std::weak_ptr<int>(alive_), then = std::move(then)] {
+        if (!alive.expired()) then();
+    });
+}
+
+void TWorkspaces::Apply(const std::string& file, const std::optional<TWorkspaceChoice>& choice) {
+    ForgetWorkspace();
     workspaceIni_ = std::make_unique<IniFile>(file);
     if (hooks_.ClearOscData) hooks_.ClearOscData();
     if (hooks_.LoadOsc) hooks_.LoadOsc(*workspaceIni_, spWorkSpace);
-    if (choice == nullptr) return true;
+    if (!choice) return;
 
     if (hooks_.BeginUpdate) hooks_.BeginUpdate();
     dockShowEnabled_ = false;
@@ -76,13 +102,19 @@ bool TWorkspaces::Open(const std::string& file, const TWorkspaceChoice* choice) 
     }
     dockShowEnabled_ = true;
     if (hooks_.EndUpdate) hooks_.EndUpdate();
-    return true;
 }
 
 void TWorkspaces::LoadPart(const std::string& file, TOscSettingsPart part) {
-    IniFile ini(file);
-    if (part == spWorkSpace && hooks_.ClearOscData) hooks_.ClearOscData();
-    if (hooks_.LoadOsc) hooks_.LoadOsc(ini, part);
+    if (part != spWorkSpace) {
+        IniFile ini(file);
+        if (hooks_.LoadOsc) hooks_.LoadOsc(ini, part);
+        return;
+    }
+    AskThen([this, file] {
+        IniFile ini(file);
+        if (hooks_.ClearOscData) hooks_.ClearOscData();
+        if (hooks_.LoadOsc) hooks_.LoadOsc(ini, spWorkSpace);
+    });
 }
 
 void TWorkspaces::ShowDockedWindows() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ bool CopyWindowSection(const IniFile* mainIni, IniFile& file, std::string_view s
 struct TWorkspaceHooks {
     // The oscilloscope.
     std::function<void(IniFile& ini)> SaveOsc;
+    // The question about an unsaved signal before a workspace drops it: proceed runs
+    // once the answer lets it (after any save it started); never on Cancel.
+    std::function<void(std::function<void()> proceed)> AskSaveSignal;
     std::function<void()> ClearOscData;
     std::function<void(IniFile& ini, TOscSettingsPart part)> LoadOsc;
     // The unit of an analysis window (nullptr when it has none).
@@ -73,10 +77,13 @@ public:
     // oscilloscope, then each analysis window 2..7 marked in windows.
     void Save(IniFile& file, const std::array<bool, kDockPanelCount>& windows,
               const IniFile* mainIni) const;
-    // Applies the file (already resolved): the oscilloscope's part, and with a choice its
-    // panels and windows. False when the file does not exist.
-    bool Open(const std::string& file, const TWorkspaceChoice* choice);
-    // Loads one part of a file into the oscilloscope; a workspace drops the signal first.
+    // Applies the file (already resolved) once the question about an unsaved signal lets
+    // it: the signal dropped, the oscilloscope's part, and with a choice its panels and
+    // windows; then done. False when the file does not exist.
+    bool Open(const std::string& file, const TWorkspaceChoice* choice,
+              std::function<void()> done = {});
+    // Loads one part of a file into the oscilloscope; a workspace asks about an unsaved
+    // signal and drops it first.
     void LoadPart(const std::string& file, TOscSettingsPart part);
     // Shows the window of every visible analysis panel and gives it a pending workspace.
     void ShowDockedWindows();
@@ -86,7 +93,14 @@ public:
     bool DockShowEnabled() const { return dockShowEnabled_; }
 
 private:
+    void Apply(const std::string& file, const std::optional<TWorkspaceChoice>& choice);
+    // WorkspaceIni freed and the pending workspace references cleared.
+    void ForgetWorkspace();
+    // Runs then after the question about an unsaved signal, while this object lives.
+    void AskThen(std::function<void()> then);
+
     TWorkspaceHooks hooks_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::unique_ptr<IniFile> workspaceIni_;
     bool dockShowEnabled_ = true;
 };

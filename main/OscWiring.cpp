@@ -182,6 +182,17 @@ void ConnectOscMenuHooks(TMainFormHooks& hooks, TProgram& program, const QPointe
         TfmOsc* o = window();
         return o != nullptr && o->RecordedSignal();
     };
+    // A workspace drops the signal: after the question about an unsaved one (Cancel keeps
+    // everything), with the untitled caption.
+    hooks.AskSaveSignal = [window](std::function<void()> proceed) {
+        if (TfmOsc* o = window())
+            o->FileMenu().AskBeforeNewSignal(false, std::move(proceed));
+        else
+            proceed();
+    };
+    hooks.ClearOscData = [window] {
+        if (TfmOsc* o = window()) o->Control().ClearData(true);
+    };
     hooks.ShowSelectionBounds = [window, &program] {
         if (TfmOsc* o = window()) o->ShowSelectionBounds(program.Main.Options.ShowHint);
     };

@@ -50,8 +50,9 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side);
 
 // The oscilloscope's commands of the main menu (recorded signal, selection borders, zero
 // correction, the settings dialog with the oscilloscope's chart context and angle menu) over
-// the window osc holds once it exists, and the zero-offset window's slot of the broadcast;
-// the zero correction changes the sensor catalogue through these two.
+// the window osc holds once it exists, the question and the drop of its signal before a
+// workspace, and the zero-offset window's slot of the broadcast; the zero correction
+// changes the sensor catalogue through these two.
 void ConnectOscMenuHooks(TMainFormHooks& hooks, TProgram& program, const QPointer<QWidget>& osc,
                          std::function<const TCategorys*()> catalogue,
                          std::function<void(const TCategorys&)> setCatalogue);

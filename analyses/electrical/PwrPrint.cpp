@@ -117,9 +117,15 @@ void PaintPwrPage(TCanvas& canvas, const TPwrPage& page, double pixelsPerMm) {
     const int boxWidth = device.cx - boxLeft - left;
     const int boxHeight = (device.cy - top) / 4;
     int boxTop = top;
-    for (const auto& draw : page.Charts) {
+    for (const TPwrPage::TChartBox& box : page.Charts) {
         if (boxWidth <= 0 || boxHeight <= 0) break;
-        draw(canvas, {boxLeft, boxTop, boxLeft + boxWidth, boxTop + boxHeight});
+        // The panel's caption above its chart, in bold like the section rows.
+        canvas.Brush.Style = bsClear;
+        canvas.Font.Style = TFontStyles{fsBold};
+        canvas.TextOut(boxLeft, boxTop, box.Caption);
+        const int below = boxTop + canvas.TextHeight(box.Caption) + 2;
+        canvas.Font.Style = 0;
+        box.Draw(canvas, {boxLeft, below, boxLeft + boxWidth, boxTop + boxHeight});
         boxTop += boxHeight;
     }
 }

@@ -1,6 +1,6 @@
 // The printed page of the electrical window, drawn onto any canvas (a printer's, a bitmap
 // in the tests): the title with the date, the results grid in greys, and right of it the
-// charts the window shows, each in a box of a quarter of the page height.
+// charts the window shows, each in a box of a quarter of the page height under its caption.
 #pragma once
 
 #include <functional>
@@ -27,8 +27,13 @@ struct TPwrPage {
     int ScreenW = 8;   // the extent of "W" in the grid's font on screen: width
     int ScreenWH = 13;  // and height
     std::string FontName;
-    // The charts to print in order; each draws itself into the rectangle.
-    std::vector<std::function<void(TCanvas&, const TRect&)>> Charts;
+    // The charts to print in order, each under its panel's caption as the screen shows it;
+    // each draws itself into the rectangle below the caption.
+    struct TChartBox {
+        std::string Caption;
+        std::function<void(TCanvas&, const TRect&)> Draw;
+    };
+    std::vector<TChartBox> Charts;
 };
 
 // Draws the page; pixelsPerMm from the device's resolution.

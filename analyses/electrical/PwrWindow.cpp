@@ -1208,19 +1208,22 @@ TPwrPage TfmPwr::PrintPage() {
     page.ScreenWH = std::max(1, sgResult->fontMetrics().height());
     page.FontName = font().family().toStdString();
     const auto open = [this](int i) { return !settings_.Panels[static_cast<std::size_t>(i)].Closed; };
+    const auto add = [&page](int i, std::function<void(TCanvas&, const TRect&)> draw) {
+        page.Charts.push_back({kPanelCaptions[i], std::move(draw)});
+    };
     const auto chart = [](TChart* c) {
         return [c](TCanvas& canvas, const TRect& r) { c->DrawToCanvas(canvas, r); };
     };
-    if (open(0) && srStrA->Count() > 0) page.Charts.push_back(chart(chStr));
+    if (open(0) && srStrA->Count() > 0) add(0, chart(chStr));
     if (open(1) && state_.Valid) {
-        page.Charts.push_back([this](TCanvas& canvas, const TRect& r) {
+        add(1, [this](TCanvas& canvas, const TRect& r) {
             const int line = std::max(8, r.Height() / 12);
             PaintPwrMapLegend(canvas, {r.Left, r.Top, r.Right, r.Top + line});
             chAcc->DrawToCanvas(canvas, {r.Left, r.Top + line + 2, r.Right, r.Bottom});
         });
     }
     if (open(2) && (srChrIdle->Count() > 0 || srChrWork->Count() > 0 || srChrLoad->Count() > 0)) {
-        page.Charts.push_back([this](TCanvas& canvas, const TRect& r) {
+        add(2, [this](TCanvas& canvas, const TRect& r) {
             // Printed in black and greys, shown again in their colours.
             srChrLoad->SetColor(clBlack);
             srChrWork->SetColor(0x606060);
@@ -1233,7 +1236,7 @@ TPwrPage TfmPwr::PrintPage() {
             srChrIdle->SetColor(clBlue);
         });
     }
-    if (open(3) && srGlw->Count() > 0) page.Charts.push_back(chart(chGlw));
+    if (open(3) && srGlw->Count() > 0) add(3, chart(chGlw));
     return page;
 }
 

@@ -73,6 +73,7 @@ void TSpaUnit::UnitNotify(std::uint8_t code) {
     if (window_ == nullptr) return;
     switch (code) {
         case ncode::SignalChanged:
+        case ncode::FileRead:
         case ncode::ViewRebuild:
         case ncode::AxisToTop:
         case ncode::SelectionChanged:

@@ -14,6 +14,7 @@ namespace vx {
 TSpaRun SpaRunForCode(std::uint8_t code, int channelItem, std::uint8_t source) {
     switch (code) {
         case ncode::SignalChanged:
+        case ncode::FileRead:
         case ncode::ViewRebuild:
             return TSpaRun::Now;
         case ncode::AxisToTop:

@@ -13,8 +13,10 @@ namespace vx {
 
 // ---- The broadcast ----
 enum class TSpaRun : std::uint8_t { None, Now, Debounced };
-// What a code does: 2 and 5 run at once; 20 only with the active channel chosen, 21 only
-// with the selection source, 22 only with the ruler source, after the draw timer.
+// What a code does: 2, 3 and 5 run at once (3: a file's signal has come, which a recorder
+// record announces no other way while the oscilloscope's chart is not painted); 20 only
+// with the active channel chosen, 21 only with the selection source, 22 only with the
+// ruler source, after the draw timer.
 // source: 1 screen, 2 selection, 3 ruler.
 TSpaRun SpaRunForCode(std::uint8_t code, int channelItem, std::uint8_t source);
 // Code 2 outside recorded-data mode deletes the spectrogram's points.

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
@@ -439,6 +440,8 @@ void TfmSpa::BuildCharts() {
     cscbSrc->Marker1 = mrtxSrc1;
     cscbSrc->Marker2 = mrtxSrc2;
     stxSrc = Selection(chSrc, "stxSrc");
+    // The bar's select items and a drag select the stretch that plays.
+    cscbSrc->Binding().SetSelected(stxSrc);
     // The play markers show the sample being heard; hidden until something plays.
     mrtxSrcPlay = Marker(chSrc, "mrtxSrcPlay", ' ', 0, clGreen);
     mrtxSgmPlay = Marker(chSgm, "mrtxSgmPlay", ' ', 0, clGreen);
@@ -1015,6 +1018,8 @@ bool TfmSpa::KeyDown(int& key, TShiftState shift) {
         }
         return false;
     }
+    // Digits belong to a text field that has the focus (the playback rate).
+    if (key >= '0' && key <= '9' && TextFieldFocused()) return false;
     switch (key) {
         case VK_SPACE: return press(btPlay);
         case '1': return press(btFft[0]);
@@ -1082,6 +1087,15 @@ void TfmSpa::ChangeMarker(TMarkerToolEx* marker) {
         }
         t.Box->EndUpdate();
     }
+}
+
+bool TfmSpa::TextFieldFocused() const {
+    for (const QWidget* f = QApplication::focusWidget(); f != nullptr; f = f->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(f) || qobject_cast<const QAbstractSpinBox*>(f))
+            return true;
+        if (f == this) break;
+    }
+    return false;
 }
 
 TGridBoxToolEx* TfmSpa::FocusedTable() const {

@@ -229,6 +229,8 @@ private:
     void FillSeries();
     void FillChannels(const TOscSnapshot& s);
     void MarkFrame(const TOscSnapshot& s);
+    // A text field of the window (the rate box) has the keyboard focus.
+    bool TextFieldFocused() const;
     TGridBoxToolEx* FocusedTable() const;
     void SetupBoxItem(TMenuItem& item, TGridBoxToolEx* box);
     std::string ChooseFile(bool save, const std::string& folder);

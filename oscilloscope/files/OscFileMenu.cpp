@@ -113,6 +113,8 @@ TOscFileMenu::TOscFileMenu(TfmOsc& win, TOscUnit& unit, std::function<void(std::
     v.SaveAutoStop = [this] { SaveAutoStopTick(); };
     cscb::TBarMenuCommands& commands = win_.cscbMain->PopupCommands();
     commands.OnSaveSelect = [this](TChartScrollControlBar*) { SaveSelectFile(); };
+    // The oscilloscope prints nothing: its menu offers no print item (nor Shift+Ctrl+P).
+    commands.VisiblePopupMenu.Exclude(cscb::pmPrintSelect);
     commands.OnExport = [this](TChartScrollControlBar*, cscb::TExportRange range,
                                cscb::TExportType type) {
         cscbMainExport(static_cast<int>(range), static_cast<int>(type));

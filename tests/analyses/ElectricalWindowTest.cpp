@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QPrinter>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -388,6 +389,45 @@ TEST_F(PwrWindow, PrintsThePageAndSaysWhyItCannot) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[1].find("Ошибка печати: Не удалось начать печать"), std::string::npos)
         << errors[1];
+}
+
+// The printed page shows the charts as the screen does: each under its panel's caption,
+// with the axes' names and units while the window shows them (T).
+TEST_F(PwrWindow, PrintedChartsCarryTheirCaptionsAndTheAxisNamesShown) {
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_TRUE(w->State().Valid);
+    // Lines of the page's text (pdftotext's order; rotated names come as their own lines).
+    const auto lines = [this] {
+        std::vector<std::string> out;
+        std::string text = RunCommand("pdftotext '" + pdf + "' -"), line;
+        for (char ch : text) {
+            if (ch != '\n') {
+                line += ch;
+                continue;
+            }
+            out.push_back(line);
+            line.clear();
+        }
+        return out;
+    };
+    const auto has = [](const std::vector<std::string>& ls, const std::string& s) {
+        return std::find(ls.begin(), ls.end(), s) != ls.end();
+    };
+    std::vector<std::string> captions = {"Прокрутка", "Пусковые качества", "Зарядка"};
+    if (w->srGlw->Count() > 0) captions.push_back("Свечи накала");
+    for (const bool names : {false, true}) {
+        SCOPED_TRACE(names);
+        if (w->btAxisLabel->Down() != names) QTest::mouseClick(w->btAxisLabel, Qt::LeftButton);
+        ASSERT_EQ(w->btAxisLabel->Down(), names);
+        std::filesystem::remove(pdf);
+        int key = 'P';
+        ASSERT_TRUE(w->KeyDown(key, 0));
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        const std::vector<std::string> page = lines();
+        for (const std::string& c : captions) EXPECT_TRUE(has(page, c)) << c;
+        for (const char* name : {"t, с", "T, °C"}) EXPECT_EQ(has(page, name), names) << name;
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 }  // namespace

@@ -195,5 +195,24 @@ TEST_F(SpectrumLive, ARecordOfTheTonesShowsBothPeaksAndAReopenedFileRestoresTheB
     ExpectBothTones("reopened");
 }
 
+// With the analyser's tab in front the oscilloscope's chart is not painted, so a recorder
+// record read from a file is never unpacked there: the analyser still takes it at once.
+TEST_F(SpectrumLive, ARecordOpenedBehindTheAnalyserIsAnalysedAtOnce) {
+    MakeSpectrumWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    spa_->cbCh->setCurrentIndex(7);
+    Record();
+    ASSERT_FALSE(HasFatalFailure());
+    ShowWholeRecord();
+    const std::string base = files_ / "behind";
+    ASSERT_TRUE(Save(base));
+    win_->chMain->hide();
+    const int runs = spa_->Runs();
+    ASSERT_TRUE(NewThenOpen(base + ".vx4"));
+    ASSERT_FALSE(win_->FileReader().ReadFailed) << win_->FileReader().ReadErrorText;
+    EXPECT_GT(spa_->Runs(), runs);
+    ExpectBothTones("opened behind the analyser");
+}
+
 }  // namespace
 }  // namespace vx

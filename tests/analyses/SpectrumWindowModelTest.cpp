@@ -33,6 +33,7 @@ TEST(SpaViews, WhichCodeRunsAndHow) {
     const Case cases[] = {
         {ncode::SignalChanged, 3, kSpaSrcRuler, TSpaRun::Now},
         {ncode::ViewRebuild, 3, kSpaSrcSelect, TSpaRun::Now},
+        {ncode::FileRead, 0, kSpaSrcScreen, TSpaRun::Now},  // a recorder record read
         {ncode::AxisToTop, 0, kSpaSrcScreen, TSpaRun::Debounced},
         {ncode::AxisToTop, 2, kSpaSrcScreen, TSpaRun::None},
         {ncode::SelectionChanged, 0, kSpaSrcSelect, TSpaRun::Debounced},

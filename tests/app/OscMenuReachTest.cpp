@@ -27,9 +27,11 @@
 #include "main/OscWiring.h"
 #include "main/Program.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/OscWindowReach.h"
 #include "oscilloscope/panel/SetSelRangeDialog.h"
 #include "oscilloscope/panel/ZeroOffsetForm.h"
+#include "platform/IniFile.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/ColorEdit.h"
 #include "toolkit/QtMainThread.h"
@@ -56,6 +58,10 @@ protected:
         catalogue_.resize(1);
         catalogue_[0].Sensors.push_back(s);
         TMainFormHooks h;
+        // The oscilloscope's part of a workspace: whether a signal was still shown then.
+        h.LoadOscSettings = [this](IniFile&, TOscSettingsPart) {
+            loads.push_back(program_.Osc.State.CurSignalMode);
+        };
         ConnectOscMenuHooks(
             h, program_, oscPtr_, [this] { return &catalogue_; },
             [this](const TCategorys& c) { saved_ = c; });
@@ -89,6 +95,7 @@ protected:
     TCategorys catalogue_;
     std::optional<TCategorys> saved_;
     std::unique_ptr<TfmMain> form_;
+    std::vector<int> loads;  // the signal mode at each load of the oscilloscope's settings
 };
 
 TEST_F(OscMenuReach, SelectionBordersOnlyWithRecordedData) {
@@ -199,6 +206,52 @@ TEST_F(OscMenuReach, SpeedAngleOfTheSettingsTakesTheTypicalAngleMenu) {
     form_->Item("miToolsOptions")->Click();
     EXPECT_TRUE(menuShown) << "the menu of typical angles did not open";
     EXPECT_EQ(program_.Osc.Options.EquivRpmAngle, 240);
+}
+
+// A workspace asks about an unsaved signal (main option AskSaveNew), drops it and only then
+// applies the oscilloscope's settings; Cancel keeps the signal and applies nothing.
+TEST_F(OscMenuReach, AWorkspaceAsksThenDropsTheSignalThenApplies) {
+    const std::string file = dir_ / "ws.ini";
+    {
+        IniFile ini(file);
+        ini.WriteString("Window", "0", "Осциллограф!");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    TOscFileMenuHooks& fh = osc_->FileMenu().Hooks;
+    bool askSaveNew = true;
+    TAnswer answer = TAnswer::Cancel;
+    std::vector<std::string> asked;
+    fh.AskSaveNew = [&] { return askSaveNew; };
+    fh.Ask = [&](const std::string& text) {
+        asked.push_back(text);
+        return answer;
+    };
+    const struct {
+        bool AskSaveNew, Unsaved;
+        TAnswer Answer;
+        bool Asked, Dropped;
+    } cases[] = {
+        {true, true, TAnswer::Cancel, true, false},
+        {true, true, TAnswer::No, true, true},
+        {false, true, TAnswer::Cancel, false, true},
+        {true, false, TAnswer::Cancel, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.AskSaveNew << c.Unsaved << static_cast<int>(c.Answer));
+        LoadSignal();
+        program_.Osc.State.SignalUnsaved = c.Unsaved;
+        askSaveNew = c.AskSaveNew;
+        answer = c.Answer;
+        asked.clear();
+        loads.clear();
+        form_->OpenWorkSpace(file, nullptr);
+        EXPECT_EQ(asked.size(), c.Asked ? 1u : 0u);
+        if (c.Asked) {
+            EXPECT_EQ(asked[0], "Сохранить в файле данные о предыдущем сигнале?");
+        }
+        EXPECT_EQ(program_.Osc.State.CurSignalMode, c.Dropped ? kSignalNone : kSignalOsc);
+        EXPECT_EQ(loads, c.Dropped ? std::vector<int>{kSignalNone} : std::vector<int>{});
+    }
 }
 
 // The zero-offset window receives the broadcast: the settings load marks it loaded and an

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "analyses/spectrum/SgmAxis.h"
@@ -25,6 +27,7 @@
 #include "platform/IniFile.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/SpeedButton.h"
+#include "toolkit/SpinEdit.h"
 #include "toolkit/waveout/FakeWaveOut.h"
 #include "core/general/MainThread.h"
 
@@ -72,6 +75,24 @@ TEST_F(SpectrumReach, DocksFromTheMenuAndTakesItsPanelsKeys) {
     EXPECT_TRUE(Window()->btSelect->Down());
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
     EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmMain-Spectrum.png"));
+}
+
+// The main window hands the keys to the analyser: not the digits typed into the rate box.
+TEST_F(SpectrumReach, EveryDigitTypedIntoTheRateBoxArrives) {
+    form->Item("miAnalyzeSpectrum")->Click();
+    TfmSpa* w = Window();
+    ASSERT_NE(w, nullptr);
+    form->Docks().SetActivePanel(dpSpa);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::mouseClick(w->seFrec, Qt::LeftButton);
+    ASSERT_TRUE(w->seFrec->hasFocus());
+    for (const char* typed : {"12300", "20000", "192000"}) {
+        QTest::keyClick(w->seFrec, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->seFrec, typed);
+        QTest::keyClick(w->seFrec, Qt::Key_Return);
+        EXPECT_EQ(w->seFrec->Value(), std::stoi(typed)) << typed;
+    }
 }
 
 TEST_F(SpectrumReach, SpaceThroughTheMainWindowWithoutASoundDeviceSaysWhy) {

@@ -2,8 +2,10 @@
 // are fakes that record what the workspace code asks of them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "app/WindowUnit.h"
 #include "app/Workspace.h"
@@ -44,6 +46,7 @@ protected:
     std::set<int> cannotCreate;
     bool panelsStayHidden = false;
     std::unique_ptr<TWorkspaces> ws;
+    TWorkspaceHooks hooks;  // those ws was made with
 
     void SetUp() override {
         config.ProgramFolder = dir.path() + "/";
@@ -83,6 +86,7 @@ protected:
         };
         h.EndUpdate = [this] { calls.push_back("end:" + std::to_string(ws->DockShowEnabled())); };
         h.RunPostponedSpectrum = [this] { calls.push_back("spectrum"); };
+        hooks = h;
         ws = std::make_unique<TWorkspaces>(std::move(h));
     }
 
@@ -228,6 +232,66 @@ TEST_F(Workspaces, LoadingViewOptionsKeepsTheSignal) {
     ws->LoadPart(path, spAxisPos);
     ws->LoadPart(path, spWorkSpace);
     EXPECT_EQ(calls, (std::vector<std::string>{"osc1=5", "osc2=5", "clear", "osc0=5"}));
+}
+
+TEST_F(Workspaces, AWorkspaceAsksAboutTheSignalBeforeItDropsItAndApplies) {
+    // The answer: now, never (Cancel), or after a save that ends later.
+    enum class TAnswer { Now, Cancel, Later };
+    TAnswer answer = TAnswer::Now;
+    std::function<void()> pending;
+    hooks.AskSaveSignal = [&](std::function<void()> proceed) {
+        calls.push_back("ask");
+        if (answer == TAnswer::Now) proceed();
+        if (answer == TAnswer::Later) pending = std::move(proceed);
+    };
+    ws = std::make_unique<TWorkspaces>(hooks);
+    const std::string path = Workspace("w.ini");
+    const TWorkspaceChoice choice{0x40, 6};
+    const std::vector<std::string> applied = {"ask",   "clear",   "osc0=5", "begin:1",
+                                              "show6", "activate6", "end:1"};
+    const struct {
+        TAnswer Answer;
+        std::vector<std::string> BeforeTheAnswer, After;
+    } cases[] = {
+        {TAnswer::Now, applied, applied},
+        {TAnswer::Cancel, {"ask"}, {"ask"}},
+        {TAnswer::Later, {"ask"}, applied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Answer));
+        answer = c.Answer;
+        // A workspace applied before: Cancel keeps it.
+        IniFile old(path);
+        units[dpSpa]->PendingWorkspace = &old;
+        calls.clear();
+        int done = 0;
+        EXPECT_TRUE(ws->Open(path, &choice, [&] { ++done; }));
+        EXPECT_EQ(calls, c.BeforeTheAnswer);
+        if (pending) std::exchange(pending, nullptr)();
+        EXPECT_EQ(calls, c.After);
+        EXPECT_EQ(done, c.Answer == TAnswer::Cancel ? 0 : 1);
+        if (c.Answer == TAnswer::Cancel) {
+            EXPECT_EQ(units[dpSpa]->PendingWorkspace, &old);
+        }
+        units[dpSpa]->PendingWorkspace = nullptr;
+        units[dpSpa]->Window = false;
+
+        // The Tools menu's workspace load: the same question; view options drop nothing.
+        calls.clear();
+        ws->LoadPart(path, spViewOpt);
+        ws->LoadPart(path, spWorkSpace);
+        if (pending) std::exchange(pending, nullptr)();
+        EXPECT_EQ(calls, c.Answer == TAnswer::Cancel
+                             ? (std::vector<std::string>{"osc1=5", "ask"})
+                             : (std::vector<std::string>{"osc1=5", "ask", "clear", "osc0=5"}));
+    }
+    // An answer that comes after the workspaces are gone does nothing.
+    answer = TAnswer::Later;
+    ASSERT_TRUE(ws->Open(path, nullptr));
+    ws.reset();
+    calls.clear();
+    std::exchange(pending, nullptr)();
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST(WorkspaceFiles, SettingsFileNamesResolveAgainstTheProgramFolder) {

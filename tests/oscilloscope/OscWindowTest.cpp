@@ -10,12 +10,15 @@
 
 #include "app/Broadcast.h"
 #include "charts/tools/AxisSignalBox.h"
+#include "charts/tools/BarPopupMenu.h"
+#include "charts/tools/ScrollBarControlBar.h"
 #include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/face/OscFace.h"
 #include "sim/SimStream.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
 #include "tests/sim/RegFixture.h"
+#include "toolkit/Menus.h"
 #include "toolkit/QtMainThread.h"
 
 namespace vx {
@@ -63,6 +66,18 @@ TEST_F(OscWindow, SetupCommandsOpenTheSettingsWithTheChart) {
     EXPECT_EQ(options_[1].second.Box, nullptr);
     EXPECT_EQ(options_[2].second.Axis, axis);
     EXPECT_EQ(options_[2].second.Box, axis->SignalBox());
+}
+
+// The chart's menu offers saving the selection; nothing of the oscilloscope prints, so it
+// offers no print item (and its shortcut is not shown).
+TEST_F(OscWindow, TheChartMenuOffersNoPrintItem) {
+    win_->cscbMain->PopupBarMenu(10, 10);
+    cscb::TBasicPopupMenu& popup = cscb::TBasicPopupMenu::Instance();
+    popup.Menu().ClosePopup();
+    TMenuItem& root = popup.Menu().Items();
+    EXPECT_TRUE(root.Items(16)->Visible()) << root.Items(16)->Caption();
+    EXPECT_FALSE(root.Items(17)->Visible()) << root.Items(17)->Caption();
+    EXPECT_FALSE(win_->cscbMain->PopupCommands().VisiblePopupMenu.Has(cscb::pmPrintSelect));
 }
 
 TEST_F(OscWindow, RunSingleShowsOneLiveFrame) {
