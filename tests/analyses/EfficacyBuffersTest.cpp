@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ Outcome Collect(const TCyfEngine& e, const TResultList& list) {
     for (std::size_t k = 0; k < 4; ++k) o.Acc[k] = e.Prm.Res.Cyl[k].Y;
     o.Idle = e.Prm.Res.IdleBars;
     o.Work = e.Prm.Res.WorkBars;
+    // A bar without a value is NaN; two of them are the same outcome.
+    for (auto* bars : {&o.Idle, &o.Work})
+        for (double& v : *bars)
+            if (std::isnan(v)) v = -1e300;
     o.Compression = e.Prm.Res.Compression;
     o.Sa = e.Prm.Res.Sa.Y;
     o.Lines = list.Lines();

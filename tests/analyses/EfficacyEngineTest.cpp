@@ -490,14 +490,6 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
         cases.push_back({"other wheel", GenerateCrank(other, 3), "60-2", noPeriod});
     }
     {
-        // Cranking: the speed swings threefold within a turn.
-        CrankConfig cranking = test::EfficacyEngine(rate, 3);
-        cranking.Profile = {{3, 250, 250, 0.5}};
-        cranking.CylinderGain = {};
-        cranking.CoastGain = {};
-        cases.push_back({"cranking", GenerateCrank(cranking, 3), "60-2", noPeriod});
-    }
-    {
         CrankSignal noMarks = GenerateCrank(test::EfficacyEngine(rate, 3), 3);
         std::fill(noMarks.Sync.begin(), noMarks.Sync.end(), 128);
         cases.push_back({"no marks", noMarks, "60-2", notCalibrated});

@@ -153,7 +153,9 @@ TEST(Spectrogram, TheAutoRangeIsNeverNarrowerThanAFewBins) {
                                            Seconds(N, c.Fs), dB, s));
             const double bin = scaled / kSgmFrame;
             EXPECT_GE(s.AutoHigh - s.AutoLow, kSgmAutoMinBins * bin - 1e-12);
-            if (!dB) EXPECT_DOUBLE_EQ(s.AutoLow, c.Low * bin);
+            if (!dB) {
+                EXPECT_DOUBLE_EQ(s.AutoLow, c.Low * bin);
+            }
             EXPECT_GE(s.AutoLow, 0);
             EXPECT_LE(s.AutoHigh, 255 * bin + 1e-12);
             TSgmSDS sds;
