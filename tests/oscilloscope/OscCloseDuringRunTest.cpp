@@ -72,6 +72,7 @@ TEST_F(OscCloseDuringRun, TheCloseEndsTheRecordingAsksAndLeavesWhatAnOrdinaryClo
 
         // The main window over the window, as the program wires its close.
         TMainUnit mainUnit(config_);
+        mainUnit.Options.AskSaveNew = true;  // "ask to save a new signal"
         TUnitTable units;
         TMainFormHooks hooks;
         hooks.RegRunning = [this] { return reg_->Running() || unit_->State.RegRunning; };
