@@ -153,25 +153,27 @@ void TChannelTabs::BuildPage(int ch) {
     kn->SetSeriesValue(w_.Controls.Ch[U(ch)].Range);
     kn->Loaded();
     knRange[U(ch)] = kn;
-    grid->addWidget(kn, row, 0, 2, 1);
+    // Each control at its cell's top left, not centred in a cell the others size.
+    constexpr Qt::Alignment kCorner = Qt::AlignLeft | Qt::AlignTop;
+    grid->addWidget(kn, row, 0, 2, 1, kCorner);
     {
         auto* on = new TChannelButton(page);
         on->setObjectName("btOnOff" + NameOf(ch));
         on->setText("Вкл");
         on->setCheckable(true);
         btOnOff[U(ch)] = on;
-        grid->addWidget(on, row, 1);
+        grid->addWidget(on, row, 1, kCorner);
     }
     if (ch != kChSync) {
         btInverse[U(ch)] = MakeToolButton(page, "btInverse" + NameOf(ch), "Инв", true);
         btInverse[U(ch)]->setToolTip("Инвертировать график канала");
-        grid->addWidget(btInverse[U(ch)], row + 1, 1);
+        grid->addWidget(btInverse[U(ch)], row + 1, 1, kCorner);
     }
     if (ch == 5 || ch == 7) {
         QToolButton*& dif = ch == 5 ? btDifCh5 : btDifCh7;
         dif = MakeToolButton(page, ch == 5 ? "btDifCh5" : "btDifCh7", "D", true);
         dif->installEventFilter(this);
-        grid->addWidget(dif, row, 2);
+        grid->addWidget(dif, row, 2, kCorner);
     }
     row += 2;
     auto* ed = new QLineEdit(page);
