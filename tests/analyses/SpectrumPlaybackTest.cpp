@@ -273,8 +273,9 @@ TEST_F(SpectrumPlayback, FailuresPutTheButtonUpBeepAndLeaveNothingOpen) {
         CloseProgramLog();
         std::string logged;
         ReadWholeFile(logDir / kLogFileName, logged);
-        if (c.logged != nullptr)
+        if (c.logged != nullptr) {
             EXPECT_NE(logged.find(c.logged), std::string::npos) << c.cause << ": " << logged;
+        }
     }
     registering = false;
 }

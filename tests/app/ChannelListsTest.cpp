@@ -65,10 +65,11 @@ protected:
         for (const auto& [panel, c] : Lists()) {
             SCOPED_TRACE(std::string(when) + ", panel " + std::to_string(panel) + ", " +
                          c->objectName().toStdString());
-            if (c->Channel() == kChosen && c->isEnabled())
+            if (c->Channel() == kChosen && c->isEnabled()) {
                 EXPECT_EQ(c->FrameColor(), on ? clBtnShadow : clRed);
-            else if (c->Channel() < 0)
+            } else if (c->Channel() < 0) {
                 EXPECT_EQ(c->FrameColor(), clBtnShadow);
+            }
         }
     }
     void ClickOnOff(int channel) {

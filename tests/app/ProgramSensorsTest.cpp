@@ -12,8 +12,6 @@
 #include "app/BackgroundWork.h"
 #include "app/MainForm.h"
 #include "catalogue/CatalogueFiles.h"
-#include "catalogue/widgets/SensorItem.h"
-#include "charts/framework/knob/Knob.h"
 #include "core/acquisition/Registration.h"
 #include "core/general/ThreadJoiner.h"
 #include "core/link/DevLink.h"
@@ -21,8 +19,7 @@
 #include "main/DeviceWorker.h"
 #include "main/OscWiring.h"
 #include "main/Program.h"
-#include "oscilloscope/OscWindow.h"
-#include "oscilloscope/panel/ChannelTabs.h"
+#include "tests/app/OscChannelProbe.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
 #include "toolkit/Timers.h"
@@ -75,8 +72,8 @@ public:
         ConnectOscWorkspaceHooks(h);
         form_ = std::make_unique<TfmMain>(program_.Config, program_.Main, program_.Units,
                                           std::move(h), std::vector<std::string>{}, timers_);
-        osc_ = qobject_cast<TfmOsc*>(StartOscWindow(
-            catalogues_, {program_, main_, joiner_, link_, device_, registration_, *form_}));
+        osc_ = StartOscWindow(catalogues_,
+                              {program_, main_, joiner_, link_, device_, registration_, *form_});
         form_->resize(1280, 900);
         form_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
@@ -89,16 +86,12 @@ public:
         WaitForBackgroundWork();
     }
 
-    TfmOsc& Osc() { return *osc_; }
+    QWidget* Osc() { return osc_; }
     TfmMain& Form() { return *form_; }
-    TSensorItem& Item(int channel) {
-        return *osc_->ChannelTabs().siSensor[static_cast<std::size_t>(channel)];
-    }
-    TKnob& Knob(int channel) { return *osc_->ChannelTabs().knRange[static_cast<std::size_t>(channel)]; }
     // The sensor menu's choice on a channel's button.
     void Choose(int channel, const char* id) {
         for (const TSensorData& s : catalogues_.Sensors.Data()[0].Sensors)
-            if (s.ID == id) Item(channel).AssignSensor(s);
+            if (s.ID == id) test::ChooseSensor(osc_, channel, s);
     }
 
 private:
@@ -111,7 +104,7 @@ private:
     TManualTimers timers_;
     TCatalogues catalogues_;
     std::unique_ptr<TfmMain> form_;
-    TfmOsc* osc_ = nullptr;
+    QWidget* osc_ = nullptr;
 };
 
 struct Expected {
@@ -129,10 +122,10 @@ void ExpectSensors(ProgramRun& run, const char* when) {
     };
     for (const Expected& e : table) {
         SCOPED_TRACE(std::string(when) + ", channel " + std::to_string(e.channel + 1));
-        EXPECT_EQ(run.Item(e.channel).ID(), e.id);
-        EXPECT_EQ(run.Item(e.channel).Sensor().Name, e.name);
-        EXPECT_EQ(run.Osc().Controls.Ch[static_cast<std::size_t>(e.channel)].Sensor.ID, e.id);
-        EXPECT_EQ(run.Knob(e.channel).SeriesDimension(), e.unit);
+        EXPECT_EQ(test::ItemSensorId(run.Osc(), e.channel), e.id);
+        EXPECT_EQ(test::ItemSensorName(run.Osc(), e.channel), e.name);
+        EXPECT_EQ(test::ChannelSensorId(run.Osc(), e.channel), e.id);
+        EXPECT_EQ(test::KnobUnit(run.Osc(), e.channel), e.unit);
     }
 }
 
@@ -153,9 +146,9 @@ TEST(ProgramSensors, ChannelSensorsComeBackAtTheNextStartAndWithAWorkspace) {
         // A workspace keeps them too: saved, the sensors taken off, loaded again.
         chosen = dir / "sensors.ini";
         second.Form().SaveWorkSpace();
-        second.Item(0).AssignSensor(DefaultSensor());
-        second.Item(4).AssignSensor(DefaultSensor());
-        EXPECT_EQ(second.Knob(0).SeriesDimension(), "В");
+        test::ChooseSensor(second.Osc(), 0, DefaultSensor());
+        test::ChooseSensor(second.Osc(), 4, DefaultSensor());
+        EXPECT_EQ(test::KnobUnit(second.Osc(), 0), "В");
         second.Form().OpenWorkSpace(chosen, nullptr);
         ExpectSensors(second, "the workspace loaded");
     }
