@@ -303,8 +303,9 @@ TEST_F(ChannelTabs, EveryTabKeepsItsControlsInTheSamePlaces) {
         const Place p = placeOf(ch);
         EXPECT_EQ(p.knob, first.knob) << "tab " << ch;
         // The reference tab's own switch stands in its picture row.
-        if (Tabs().btOnOff[static_cast<std::size_t>(ch)]->isVisible())
+        if (Tabs().btOnOff[static_cast<std::size_t>(ch)]->isVisible()) {
             EXPECT_EQ(p.on, first.on) << "tab " << ch;
+        }
         EXPECT_EQ(p.caption, first.caption) << "tab " << ch;
         if (ch != kChSync) {
             QWidget* si = Tabs().siSensor[static_cast<std::size_t>(ch == kChEtalon ? kAnalogChannels : ch)];
