@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "app/MainForm.h"
+#include "main/OscWiring.h"
 #include "oscilloscope/settings/OscWorkspacePack.h"
 #include "platform/Files.h"
 #include "platform/WinPath.h"
@@ -108,6 +110,18 @@ bool TRightClickFilter::eventFilter(QObject*, QEvent* event) {
 void TCatalogues::Save() {
     if (options_) options_->SaveData();
     Sensors.SaveData();
+}
+
+QWidget* StartOscWindow(TCatalogues& catalogues, const TOscWiring& wiring) {
+    TOscWiring w = wiring;
+    w.Sensors = &catalogues.Sensors;
+    // The catalogues stay at hand beside the chart until the channel tabs come.
+    QWidget* window = CreateProgramOscWindow(w, catalogues.MakePanel());
+    w.Form.SetOscWindow(window);
+    // Every sensor button has registered (the panel's and the channel tabs'): each takes
+    // the sensor it showed when the program last closed.
+    catalogues.LoadSensors();
+    return window;
 }
 
 }  // namespace vx

@@ -18,6 +18,8 @@ class QWidget;
 
 namespace vx {
 
+struct TOscWiring;
+
 // The windows and the active window of a workspace option (bit n of the set = window n).
 TWorkspaceChoice WorkspaceChoiceOf(const TOptionData& option);
 
@@ -66,5 +68,11 @@ private:
     QPointer<TSensorItem> sensor_;
     TRightClickFilter rightClick_;
 };
+
+// The start's order of the oscilloscope window and the catalogues: the catalogue panel beside
+// the chart, the window docked in the form (its channel tabs' sensor buttons join the sensor
+// box), then the catalogue and "Sensors.cfg" read into every button present, so that the
+// window's first settings load finds each channel's sensor. Returns the window.
+QWidget* StartOscWindow(TCatalogues& catalogues, const TOscWiring& wiring);
 
 }  // namespace vx

@@ -135,18 +135,9 @@ int main(int argc, char** argv) {
     {
         TfmMain form(program.Config, program.Main, program.Units, std::move(hooks), args,
                      DefaultTimers());
-        // The catalogues stay at hand beside the chart until the channel tabs come.
-        QWidget* cataloguePanel = catalogues.MakePanel();
-        form.SetOscWindow(CreateProgramOscWindow(
-            {program, mainThread, joiner, link, device, registration, form, &catalogues.Sensors},
-            cataloguePanel));
-        // The same window again, for the menu commands.
-        oscWindow = CreateProgramOscWindow(
-            {program, mainThread, joiner, link, device, registration, form, &catalogues.Sensors},
-            nullptr);
-        // Every sensor button has registered (the panel's and the channel tabs'): each takes
-        // the sensor it showed when the program last closed.
-        catalogues.LoadSensors();
+        // The oscilloscope window with the catalogues beside it; also for the menu commands.
+        oscWindow = StartOscWindow(
+            catalogues, {program, mainThread, joiner, link, device, registration, form});
         // Data files: the reader's and Open's hooks.
         WireOscDataFiles(
             form,

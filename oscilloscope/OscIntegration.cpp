@@ -100,7 +100,7 @@ void TfmOsc::ConnectParts() {
         vx::KeysToRuler(*this, *ruler_, keys, parts);
     };
     sh.CarToRuler = [this](const TCarPrm& car) { vx::CarToRuler(*ruler_, car); };
-    sh.SelectSensor = [this](int slot, const std::string& id, bool setUp) {
+    sh.SelectSensor = [this](int slot, const std::string* id, bool setUp) {
         SelectSlotSensor(*this, *tabs_, slot, id, setUp);
     };
 

@@ -80,6 +80,8 @@ void TfmOsc::FormKeyDown(int key, TShiftState shift) {
                 Controls.Ch[static_cast<std::size_t>(i)].On = i == s.ActiveTab;
             ControlsToWidgets();
             ChangeControlPrm();
+            // As the on/off button's click: the analyses' channel lists follow.
+            tabs_->UpdateChannelOnOff(true);
             break;
         case A::RestoreHistory:
             history->RestoreWorkSpaceHistory();

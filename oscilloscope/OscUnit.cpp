@@ -1,11 +1,18 @@
 #include "oscilloscope/OscUnit.h"
 
+#include <unistd.h>
+
 #include <utility>
 
 #include "app/Broadcast.h"
 #include "platform/Files.h"
 
 namespace vx {
+
+TOscUnit::~TOscUnit() {
+    // Only this copy's own file: an unclaimed plain name may be another copy's.
+    if (tempClaim_.Held() && !State.TempFileName.empty()) ::unlink(State.TempFileName.c_str());
+}
 
 TOscUnit::TOscUnit(const TMainConfig& config) : TOptionsUnit(config, {.KeepsCar = true}, "Osc") {
     SetKeys({

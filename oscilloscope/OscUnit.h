@@ -64,6 +64,9 @@ struct TOscWindowHooks {
 class TOscUnit final : public TOptionsUnit {
 public:
     explicit TOscUnit(const TMainConfig& config);
+    // The claimed temporary file ends with the unit: a saved signal has left it already, an
+    // unsaved one was let go at the close's question, and nothing reads it after the run.
+    ~TOscUnit() override;
 
     // The receiver of the program-wide notification byte.
     void OscNotify(std::uint8_t code) { Notify(code); }

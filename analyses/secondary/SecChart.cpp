@@ -347,7 +347,10 @@ void TSecMainChart::ResultsChanged() {
     voltExponent_ = e.Prm.Work.NegPrefix;
     const auto count = static_cast<int>(e.Prm.Results.FrameCount);
     const int current = cscbMain->FrameCurrent();
-    SetBarFrames(current >= 1 && current <= count ? current : count, count);
+    // A bar on its last frame follows the newest one (a live run's frames keep coming); a
+    // frame the user went back to stays.
+    const bool follow = current < 1 || current > count || current >= cscbMain->FrameCount();
+    SetBarFrames(follow ? count : current, count);
     ApplyView();
     ShowFrame();
 }

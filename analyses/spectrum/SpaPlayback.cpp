@@ -1,6 +1,7 @@
 #include "analyses/spectrum/SpaPlayback.h"
 
 #include "core/general/General.h"
+#include "platform/Log.h"
 
 namespace vx {
 
@@ -22,11 +23,11 @@ void TSpaPlayback::PlayClick(bool down, bool ctrl) {
 bool TSpaPlayback::Play(bool loop) {
     const auto x = hooks_.SourceX();
     if (x.empty() || hooks_.Registering()) {
-        Fail(false, {});
+        Fail(TFailure::Nothing, {});
         return false;
     }
     if (sound_.DeviceCount() < 1) {
-        Fail(true, sound_.NoDeviceReason());
+        Fail(TFailure::NoDevice, sound_.NoDeviceReason());
         return false;
     }
     loop_ = loop;
@@ -34,12 +35,12 @@ bool TSpaPlayback::Play(bool loop) {
     if (!device_) device_ = sound_.CreateDevice();
     std::string error;
     if (!device_ || !device_->Open(WaveRate(hooks_.Rate()), [this] { BufferDone(); }, error)) {
-        Fail(false, error);
+        Fail(TFailure::Open, error);
         return false;
     }
     Prepare(false);
     if (!WriteBuffer(error)) {
-        Fail(false, error);
+        Fail(TFailure::Write, error);
         return false;
     }
     playing_ = true;
@@ -134,23 +135,24 @@ void TSpaPlayback::MarkerMoved(double x) {
     resume_ = std::max(0, NearestIndex(hooks_.SourceX(), x));
 }
 
-void TSpaPlayback::Fail(bool noDevice, const std::string& reason) {
+void TSpaPlayback::Fail(TFailure failure, const std::string& reason) {
     buffer_.clear();
     if (device_) device_->Close();
     playing_ = false;
     resume_ = 0;
     StopTimers();
     hooks_.SetPlayDown(false);
+    if (!reason.empty()) LogWarning("sound", "playback: " + reason);
     std::string beepError;
     const bool beeped = sound_.Beep(beepError);
-    // Where nothing can sound, the beep cannot tell the user either: the box does.
-    if (noDevice) {
-        hooks_.ShowError(std::string(kSpaNoSoundDevice) + "\n" + reason);
+    if (!beepError.empty()) LogWarning("sound", "beep: " + beepError);
+    // Where nothing can sound, the beep cannot tell the user either: the box does, in the
+    // program's words.
+    if (failure == TFailure::NoDevice || (!beeped && failure == TFailure::Nothing)) {
+        hooks_.ShowError(kSpaNoSoundDevice);
     } else if (!beeped) {
-        std::string text = kSpaNoSoundDevice;
-        if (!reason.empty()) text += "\n" + reason;
-        if (!beepError.empty()) text += "\n" + beepError;
-        hooks_.ShowError(text);
+        hooks_.ShowError(std::string(kSpaNoSoundDevice) + "\n" +
+                         (failure == TFailure::Open ? kSpaSoundOpenFailed : kSpaSoundWriteFailed));
     }
 }
 

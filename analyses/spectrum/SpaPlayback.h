@@ -20,6 +20,12 @@
 namespace vx {
 
 inline constexpr const char* kSpaNoSoundDevice = "Нет устройства воспроизведения звука.";
+// The second line of the box: why the device could not sound (the device layer's own words
+// go to the log).
+inline constexpr const char* kSpaSoundOpenFailed =
+    "Устройство воспроизведения звука не удалось открыть для воспроизведения.";
+inline constexpr const char* kSpaSoundWriteFailed =
+    "Устройство воспроизведения звука не приняло звук для воспроизведения.";
 
 struct TSpaPlaybackHooks {
     std::function<std::span<const double>()> SourceX, SourceY;  // the source trace (srSrc)
@@ -70,7 +76,8 @@ private:
     void BufferDone();
     void MarkerTick();
     void StopTick();
-    void Fail(bool noDevice, const std::string& reason);
+    enum class TFailure : std::uint8_t { Nothing, NoDevice, Open, Write };
+    void Fail(TFailure failure, const std::string& reason);
     void StopTimers();
 
     TWaveOutSystem& sound_;

@@ -43,6 +43,11 @@ void ConnectOscCloseQuery(TMainFormHooks& hooks, std::function<TfmOsc*()> osc) {
         TfmOsc* w = osc ? osc() : nullptr;
         return w != nullptr && SaveSignalAndWait(w->FileMenu());
     };
+    // A close during a registration (an analysis' live run among them) ends it first, so
+    // the question about the signal comes as after an ordinary stop.
+    hooks.StopRegistration = [osc] {
+        if (TfmOsc* w = osc ? osc() : nullptr) w->Control().StopRegistration();
+    };
 }
 
 }  // namespace vx

@@ -16,8 +16,8 @@ struct TMainFormHooks;
 // only when the signal went into a data file.
 bool SaveSignalAndWait(TOscFileMenu& menu);
 
-// Sets the close query's SignalUnsaved and SaveSignal; osc gives the window (nullptr while
-// there is none: nothing unsaved, nothing to save).
+// Sets the close query's SignalUnsaved, SaveSignal and StopRegistration; osc gives the
+// window (nullptr while there is none: nothing unsaved, nothing to save, nothing to stop).
 void ConnectOscCloseQuery(TMainFormHooks& hooks, std::function<TfmOsc*()> osc);
 
 }  // namespace vx

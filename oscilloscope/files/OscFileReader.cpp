@@ -17,6 +17,7 @@
 #include "oscilloscope/files/OscImport.h"
 #include "oscilloscope/signal/OscUnpack.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/panel/ZeroOffset.h"
 #include "platform/Log.h"
 
@@ -274,6 +275,8 @@ bool TOscFileReader::ApplyOurs(TParsedDataFile& p, TReadDataFileSet parts) {
     for (const TChannelView& v : c.Channels.Views) RestoreChannelView(v, parts, c.Sensors);
     st.LoadingChannels = false;
     osc_.ControlsToWidgets();
+    // The channels the file switched on and off reach the analyses' channel lists.
+    osc_.ChannelTabs().UpdateChannelOnOff(true);
     // The range knobs set their axes while the widgets follow the controls; the file's own
     // axis views come last.
     for (const TChannelView& v : c.Channels.Views) {

@@ -7,6 +7,7 @@
 
 #include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 
 namespace vx {
 
@@ -115,6 +116,8 @@ bool ImportForeignFile(TOscFileReader& reader, TForeignSignal&& sig, TReadDataFi
             SetupImportedChannel(osc, i, sig.Range[static_cast<std::size_t>(i)]);
     st.LoadingChannels = false;
     osc.ControlsToWidgets();
+    // The channels the file switched on and off reach the analyses' channel lists.
+    osc.ChannelTabs().UpdateChannelOnOff(true);
     // The knobs keep to their series; the axes show the instrument's own ranges.
     for (int i = 0; i < 2; ++i)
         if (sig.Present[static_cast<std::size_t>(i)]) {

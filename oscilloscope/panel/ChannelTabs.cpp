@@ -26,6 +26,11 @@ std::size_t U(int i) {
     return static_cast<std::size_t>(i);
 }
 
+// A channel page's grid: the knob, the on/off and inversion buttons, the differential
+// button, then the column that takes the width left over.
+constexpr int kLastColumn = 3;
+constexpr int kSensorRowHeight = 28;
+
 // The suffix of a channel's component names: "Ch3", "Th0", "Etalon".
 QString NameOf(int channel) {
     if (channel == kChSync) return "Th0";
@@ -117,14 +122,24 @@ void TChannelTabs::BuildPage(int ch) {
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setSpacing(3);
-    int row = 0;
+    // Every tab's controls stand in the same places, whatever the sensor's name or the
+    // caption: the knob's and the buttons' columns keep their widths, the rows that span
+    // them take no width from their texts, and what is left goes to the last column. The
+    // synchronisation tab keeps the sensor's row empty.
+    grid->setColumnStretch(kLastColumn, 1);
+    int row = 1;
     if (ch != kChSync) {
         const int k = ch == kChEtalon ? kAnalogChannels : ch;
         auto* si = new TSensorItem(page);
         si->setObjectName("siSensor" + NameOf(ch));
-        si->setFixedHeight(28);
+        si->setFixedHeight(kSensorRowHeight);
+        si->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         siSensor[U(k)] = si;
-        grid->addWidget(si, row++, 0, 1, 3);
+        grid->addWidget(si, 0, 0, 1, kLastColumn + 1);
+    } else {
+        auto* gap = new QWidget(page);
+        gap->setFixedHeight(kSensorRowHeight);
+        grid->addWidget(gap, 0, 0, 1, kLastColumn + 1);
     }
     auto* kn = new TKnob(page);
     kn->setObjectName("knRange" + NameOf(ch));
@@ -138,32 +153,35 @@ void TChannelTabs::BuildPage(int ch) {
     kn->SetSeriesValue(w_.Controls.Ch[U(ch)].Range);
     kn->Loaded();
     knRange[U(ch)] = kn;
-    grid->addWidget(kn, row, 0, 2, 1);
+    // Each control at its cell's top left, not centred in a cell the others size.
+    constexpr Qt::Alignment kCorner = Qt::AlignLeft | Qt::AlignTop;
+    grid->addWidget(kn, row, 0, 2, 1, kCorner);
     {
         auto* on = new TChannelButton(page);
         on->setObjectName("btOnOff" + NameOf(ch));
         on->setText("Вкл");
         on->setCheckable(true);
         btOnOff[U(ch)] = on;
-        grid->addWidget(on, row, 1);
+        grid->addWidget(on, row, 1, kCorner);
     }
     if (ch != kChSync) {
         btInverse[U(ch)] = MakeToolButton(page, "btInverse" + NameOf(ch), "Инв", true);
         btInverse[U(ch)]->setToolTip("Инвертировать график канала");
-        grid->addWidget(btInverse[U(ch)], row + 1, 1);
+        grid->addWidget(btInverse[U(ch)], row + 1, 1, kCorner);
     }
     if (ch == 5 || ch == 7) {
         QToolButton*& dif = ch == 5 ? btDifCh5 : btDifCh7;
         dif = MakeToolButton(page, ch == 5 ? "btDifCh5" : "btDifCh7", "D", true);
         dif->installEventFilter(this);
-        grid->addWidget(dif, row, 2);
+        grid->addWidget(dif, row, 2, kCorner);
     }
     row += 2;
     auto* ed = new QLineEdit(page);
     ed->setObjectName("edCaption" + NameOf(ch));
     ed->setAutoFillBackground(true);
+    ed->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     edCaption[U(ch)] = ed;
-    grid->addWidget(ed, row++, 0, 1, 3);
+    grid->addWidget(ed, row++, 0, 1, kLastColumn + 1);
     if (ch == kChSync) BuildSyncButtons(page);
     grid->setRowStretch(row + 1, 1);
     pcCh->addTab(page, QString::fromStdString(ChannelTabCaption(ch, false)));
@@ -178,7 +196,7 @@ void TChannelTabs::BuildSyncButtons(QWidget* page) {
     btThAutoLfc->installEventFilter(this);
     auto* row = new QHBoxLayout;
     for (QToolButton* b : {btThCh9, btThPdP, btThPdN, btThAutoLfc}) row->addWidget(b);
-    grid->addLayout(row, grid->rowCount(), 0, 1, 3);
+    grid->addLayout(row, grid->rowCount(), 0, 1, kLastColumn + 1);
 }
 
 void TChannelTabs::Wire() {

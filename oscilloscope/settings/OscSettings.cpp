@@ -367,6 +367,13 @@ void TfmOsc::ApplySettings(const TOscSettings& s, TOscSettingsParts parts) {
     if (parts & (osp::spChannels | osp::spAxisPos | osp::spAxisLook | osp::spAxisColors)) {
         // The sensor set-up leaves inversion, scale and range to the workspace meanwhile.
         st.LoadingChannels = true;
+        // The main configuration names no sensors: the items keep what "Sensors.cfg" gave
+        // them, and on the first load every channel is set up from its item's sensor (the
+        // reference slot's too, whose section is not read), before the controls reach the
+        // items again.
+        const bool firstLoad = !unit_.SettingsLoaded();
+        if (Has(parts, osp::spChannels) && firstLoad && settings_->Hooks.SelectSensor)
+            settings_->Hooks.SelectSensor(kChEtalon, nullptr, true);
         for (int n = 0; n < kOscReadSlots; ++n) {
             const TOscChannelKeys& c = s.Channels[static_cast<std::size_t>(n)];
             TOscChannelControls& ch = Controls.Ch[static_cast<std::size_t>(n)];
@@ -374,8 +381,8 @@ void TfmOsc::ApplySettings(const TOscSettings& s, TOscSettingsParts parts) {
             if (Has(parts, osp::spChannels)) {
                 ch.On = s.Ch[static_cast<std::size_t>(n)];
                 t->SetVisible(ch.On);
-                if (n != kChSync && !all && settings_->Hooks.SelectSensor)
-                    settings_->Hooks.SelectSensor(n, c.ID, !unit_.SettingsLoaded());
+                if (n != kChSync && settings_->Hooks.SelectSensor)
+                    settings_->Hooks.SelectSensor(n, all ? nullptr : &c.ID, firstLoad);
                 if (n == 5) {
                     Controls.DifCh5 = c.Mux;
                     st.PgaCh6 = static_cast<std::uint8_t>(c.Pga);

@@ -39,9 +39,9 @@ struct TOscSettingsHooks {
     std::function<void(const TOscRulerKeys& keys, TOscSettingsParts parts)> KeysToRuler;
     // A chosen car's given values onto the ruler (code 8, a pending car).
     std::function<void(const TCarPrm& car)> CarToRuler;
-    // A slot's sensor item selects the sensor of this identifier; setUp: the channel is
-    // then set up from it.
-    std::function<void(int slot, const std::string& id, bool setUp)> SelectSensor;
+    // A slot's sensor item selects the sensor of this identifier (nullptr: it keeps its
+    // own, as "Sensors.cfg" gave it); setUp: the channel is then set up from it.
+    std::function<void(int slot, const std::string* id, bool setUp)> SelectSensor;
     // The workspace history: drops the signal with the caption "Безымянный" before a
     // restore; the workspace selector's enabled state; the clock (a day count); a name
     // asked for a push (false: cancelled). Empty: nothing dropped, enabled, the local clock,

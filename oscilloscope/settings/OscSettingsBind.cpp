@@ -349,14 +349,14 @@ int SensorItemOfSlot(int slot) {
     return -1;
 }
 
-void SelectSlotSensor(TfmOsc& window, TChannelTabs& tabs, int slot, const std::string& id,
+void SelectSlotSensor(TfmOsc& window, TChannelTabs& tabs, int slot, const std::string* id,
                       bool setUp) {
     const int k = SensorItemOfSlot(slot);
     if (k < 0) return;
     TSensorItem* item = tabs.siSensor[static_cast<std::size_t>(k)];
     if (item == nullptr) return;
     // A loaded-before window hears the item's change and sets the channel up itself.
-    item->SetSensorID(id);
+    if (id != nullptr) item->SetSensorID(*id);
     if (!setUp || item->ID().empty() || item->Sensor().ID.empty()) return;
     window.Controls.Ch[static_cast<std::size_t>(slot)].Sensor = item->Sensor();
     tabs.SetupChannelFromSensor(k);

@@ -74,10 +74,10 @@ void KeysToPresets(TOscAxisAlign& align, const TOscSettings& s, TOscSettingsPart
 // The sensor item of a slot: slots 0..7 items 0..7, the reference slot 9 item 8; -1 for the
 // synchronisation slot and anything else.
 int SensorItemOfSlot(int slot);
-// The slot's sensor item takes the sensor of that ID (an unknown ID: none). setUp (a first
-// load, before the items report changes): the channel takes the sensor and is set up from
-// it when the item holds one.
-void SelectSlotSensor(TfmOsc& window, TChannelTabs& tabs, int slot, const std::string& id,
+// The slot's sensor item takes the sensor of that ID (an unknown ID: none; nullptr: the item
+// keeps its own). setUp (a first load, before the items report changes): the channel takes
+// the sensor and is set up from it when the item holds one.
+void SelectSlotSensor(TfmOsc& window, TChannelTabs& tabs, int slot, const std::string* id,
                       bool setUp);
 
 }  // namespace vx

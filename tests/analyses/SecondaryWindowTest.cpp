@@ -34,6 +34,10 @@
 #include "app/SmallDialogs.h"
 #include "oscilloscope/OscWindow.h"
 #include "platform/IniFile.h"
+#include "analyses/common/ReplaySource.h"
+#include "sim/EngineKinds.h"
+#include "sim/SimRecord.h"
+#include "sim/UnitSim.h"
 #include "tests/analyses/SecondaryFixture.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/QtBridge.h"
@@ -529,6 +533,85 @@ TEST_F(SecWindow, LiveDiagnosisFromAnEmptySignalTakesTheRateKnob) {
     ASSERT_TRUE(Key(VK_F1 + 10));
     EXPECT_EQ(w->Analysis().Engine().LiveCalc, 0);
     EXPECT_FALSE(running);
+}
+
+// The simulator's probe moved by hand from lead to lead over a whole round of the firing
+// order, analysed live as the recording grows: after every step the chart shows the newest
+// frame, which is of the cylinder the probe is on, and the history bars show the last 50
+// frames. A user who went back to an older frame keeps it while the frames come.
+TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverAWholeRound) {
+    constexpr double kLiveRate = 250000;
+    SimUnitConfig sim;
+    sim.Engine.Channels[0] = "lead";
+    TSimRecord record;
+    std::string error;
+    const double seconds = 4 * (kLeadPresence + kLeadAbsence);
+    ASSERT_TRUE(MakeEngineRecord(sim, kLiveRate, seconds, record, error)) << error;
+    const TReplaySource replay(record.Source());
+
+    // Ctrl+F9 from an empty signal: the registration starts at the record's rate.
+    TfmSec::TEnv env = plainEnv;
+    TAdcPrm own = replay.Record().Header;
+    env.OwnHeader = [own] { return own; };
+    Remake(env);
+    snap = {};
+    snap.Header = own;
+    snap.Header.Samples = 0;
+    snap.ChannelOn[0] = true;
+    recorded = false;
+    unit.Notify(ncode::FileRead);
+    ASSERT_TRUE(Key(VK_F1 + 6));  // F7: "Поочередно"
+    ASSERT_TRUE(w->btContiguous->Down());
+    ASSERT_TRUE(Key(VK_F1 + 8, ssCtrl));
+    ASSERT_EQ(w->Analysis().Engine().LiveCalc, 1) << ::testing::PrintToString(w->Lines().Lines());
+    snap.SignalMode = kSnapModeRecorder;
+
+    const TSecEngine& e = w->Analysis().Engine();
+    TSecMainChart& chart = *w->MainChart();
+    TChartScrollControlBar& bar = *chart.cscbMain;
+    std::vector<int> probed;  // the cylinders (firing-order places) shown, in turn
+    int heldFrame = 0;
+    TChunking chunks;
+    chunks.Kind = TChunking::TKind::Fixed;
+    chunks.Size = static_cast<std::int64_t>(kLiveRate / 4);
+    replay.Run(chunks, [&](const TReplayChunk& c) {
+        snap.Source = c.Source;
+        snap.Header = c.Source.Header;
+        unit.Notify(ncode::SignalChanged);
+        const auto count = static_cast<int>(e.Prm.Results.FrameCount);
+        if (count == 0) return true;
+        const double t = static_cast<double>(c.End) / kLiveRate;
+        SCOPED_TRACE(testing::Message() << "at " << t << " s, " << count << " frames");
+        if (heldFrame > 0) {
+            EXPECT_EQ(bar.FrameCurrent(), heldFrame) << "the frame the user chose stays";
+            Key(VK_END, ssCtrl);
+            heldFrame = 0;
+        }
+        EXPECT_EQ(bar.FrameCount(), count);
+        EXPECT_EQ(bar.FrameCurrent(), count) << "the newest frame is shown";
+        const int cylinder = e.Prm.Results.Frames.back().Cylinder;
+        EXPECT_EQ(chart.Layout().SelectedSlot, cylinder);
+        EXPECT_TRUE(chart.FrameDrawn());
+        if (probed.empty() || probed.back() != cylinder) probed.push_back(cylinder);
+        if (count > 50) {
+            const TScrollBarModel& m = w->StatSide()->LineBar(0)->Model();
+            EXPECT_DOUBLE_EQ(m.DataMax, count);
+            EXPECT_DOUBLE_EQ(m.DataMin, count - 49);
+        }
+        // Once, in the second stay: the user steps back a frame.
+        if (t > kLeadPresence + kLeadAbsence + 3 && t < kLeadPresence + kLeadAbsence + 3.3) {
+            Key(VK_HOME);
+            heldFrame = count - 1;
+            EXPECT_EQ(bar.FrameCurrent(), heldFrame);
+        }
+        return !HasFailure();
+    });
+    EXPECT_EQ(probed, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(e.Prm.Work.AllDone, 1);
+    QApplication::processEvents();
+    w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/secondary-live-round.png");
+    ASSERT_TRUE(Key(VK_F1 + 10));
+    EXPECT_EQ(e.LiveCalc, 0);
 }
 
 // A window closed while its run waits on the worker pool: the run ends on its own and its

@@ -4,9 +4,14 @@
 #include "toolkit/waveout/FakeWaveOut.h"
 
 #include "core/general/MainThread.h"
+#include "platform/Files.h"
+#include "tests/platform/ScopedProgramLog.h"
+#include "tests/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <unistd.h>
@@ -213,19 +218,30 @@ TEST_F(SpectrumPlayback, AnEndStopsAndALoopStartsAgainWhileTheDeviceCountsOn) {
     EXPECT_FALSE(player.Playing());
 }
 
+// The box speaks the program's language; what the device layer said goes to the log.
 TEST_F(SpectrumPlayback, FailuresPutTheButtonUpBeepAndLeaveNothingOpen) {
     enum Cause { NoDevice, Registering, EmptyTrace, RefusedFormat, RefusedWrite };
     const struct {
         Cause cause;
         bool beepFails;
         bool box;
+        const char* secondLine;  // the box's cause after its first line; nullptr: none
+        const char* logged;      // the device layer's words in the log; nullptr: none
     } cases[] = {
-        {NoDevice, false, true},     {Registering, false, false}, {EmptyTrace, false, false},
-        {RefusedFormat, false, false}, {RefusedWrite, false, false},
-        {RefusedFormat, true, true}, {RefusedWrite, true, true},
-        {EmptyTrace, true, true},  // nothing to play, and not even the beep can sound
+        {NoDevice, false, true, nullptr, "no output device"},
+        {Registering, false, false, nullptr, nullptr},
+        {EmptyTrace, false, false, nullptr, nullptr},
+        {RefusedFormat, false, false, nullptr, "does not take mono 16-bit"},
+        {RefusedWrite, false, false, nullptr, "refused the buffer"},
+        {RefusedFormat, true, true, kSpaSoundOpenFailed, "does not take mono 16-bit"},
+        {RefusedWrite, true, true, kSpaSoundWriteFailed, "refused the buffer"},
+        // nothing to play, and not even the beep can sound
+        {EmptyTrace, true, true, nullptr, "no output device"},
     };
     for (const auto& c : cases) {
+        test::TempDir logDir;
+        test::ScopedProgramLog log(logDir.path());
+        ASSERT_TRUE(log.Open());
         TFakeWaveOutSystem fresh(main, path);
         TSpaPlayback player(fresh, timers, hooks);
         SetTrace(1000, 1.0);
@@ -245,8 +261,21 @@ TEST_F(SpectrumPlayback, FailuresPutTheButtonUpBeepAndLeaveNothingOpen) {
         ASSERT_EQ(errors.size(), c.box ? 1u : 0u) << c.cause;
         if (c.box) {
             EXPECT_EQ(errors[0].rfind(kSpaNoSoundDevice, 0), 0u) << errors[0];
+            const std::string expected =
+                std::string(kSpaNoSoundDevice) + (c.secondLine ? std::string("\n") + c.secondLine : "");
+            EXPECT_EQ(errors[0], expected) << c.cause;
+            EXPECT_EQ(std::count_if(errors[0].begin(), errors[0].end(),
+                                    [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }),
+                      0)
+                << "no words of the device layer in the box: " << errors[0];
         }
         EXPECT_EQ(timers.RunningCount(), 0) << c.cause;
+        CloseProgramLog();
+        std::string logged;
+        ReadWholeFile(logDir / kLogFileName, logged);
+        if (c.logged != nullptr) {
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << c.cause << ": " << logged;
+        }
     }
     registering = false;
 }

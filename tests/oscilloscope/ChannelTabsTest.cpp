@@ -258,6 +258,69 @@ TEST_F(ChannelTabs, SensorsSetUpKnobAndAxis) {
     EXPECT_EQ(Tabs().knRange[2]->SeriesDimension(), "В");
 }
 
+// Quick clicks from tab to tab find the knob, "Вкл", the caption and the sensor in the
+// same places whatever each tab holds: a long sensor name, none, a long or an empty
+// caption, the differential button with its amplifier mark, the synchronisation tab.
+TEST_F(ChannelTabs, EveryTabKeepsItsControlsInTheSamePlaces) {
+    TSensorData s;
+    s.ID = "00000000000000000000000000000003";
+    s.Name = "Датчик разрежения во впускном коллекторе с очень длинным названием";
+    s.MinIn = -1;
+    s.MaxIn = 0;
+    s.Unit = "бар";
+    Tabs().siSensor[0]->AssignSensor(s);
+    TSensorData clamp = s;
+    clamp.ID = "00000000000000000000000000000004";
+    clamp.Name = "Клещи";
+    clamp.MinIn = -600;
+    clamp.MaxIn = 600;
+    clamp.Unit = "А";
+    Tabs().siSensor[4]->AssignSensor(clamp);
+    win_->Controls.Ch[1].Caption = "Очень длинная подпись второго канала осциллографа";
+    win_->Controls.Ch[2].Caption = "";
+    win_->Controls.DifCh5 = true;
+    win_->ControlsToWidgets();
+    ClickTab(5);
+    for (int i = 0; i < 3; ++i) Click(Tabs().btDifCh5, Qt::ControlModifier);
+    ASSERT_EQ(unit_->State.PgaCh6, 5);
+    struct Place {
+        QRect knob, on, caption;
+    };
+    const auto placeOf = [&](int ch) {
+        const auto at = [&](QWidget* wdg) {
+            return QRect(wdg->mapTo(Tabs().pcCh, QPoint(0, 0)), QSize(wdg->width(), 0));
+        };
+        const QRect on = at(Tabs().btOnOff[static_cast<std::size_t>(ch)]);
+        return Place{at(Tabs().knRange[static_cast<std::size_t>(ch)]), QRect(on.topLeft(), QSize()),
+                     at(Tabs().edCaption[static_cast<std::size_t>(ch)])};
+    };
+    ClickTab(0);
+    QApplication::processEvents();
+    const Place first = placeOf(0);
+    for (int ch = 0; ch < kOscChannels; ++ch) {
+        ClickTab(ch);
+        QApplication::processEvents();
+        const Place p = placeOf(ch);
+        EXPECT_EQ(p.knob, first.knob) << "tab " << ch;
+        // The reference tab's own switch stands in its picture row.
+        if (Tabs().btOnOff[static_cast<std::size_t>(ch)]->isVisible()) {
+            EXPECT_EQ(p.on, first.on) << "tab " << ch;
+        }
+        EXPECT_EQ(p.caption, first.caption) << "tab " << ch;
+        if (ch != kChSync) {
+            QWidget* si = Tabs().siSensor[static_cast<std::size_t>(ch == kChEtalon ? kAnalogChannels : ch)];
+            EXPECT_EQ(si->mapTo(Tabs().pcCh, QPoint(0, 0)), Tabs().siSensor[0]->mapTo(Tabs().pcCh, QPoint(0, 0)))
+                << "tab " << ch;
+            EXPECT_EQ(si->width(), Tabs().siSensor[0]->width()) << "tab " << ch;
+        }
+        if (ch == 0 || ch == 5 || ch == kChSync) {
+            QDir().mkpath(VX_TEST_OUTPUT_DIR);
+            EXPECT_TRUE(Tabs().pcCh->grab().save(QString(VX_TEST_OUTPUT_DIR) +
+                                                 QString("/osc_channel_tab_%1.png").arg(ch)));
+        }
+    }
+}
+
 TEST_F(ChannelTabs, ControlsReachTheWidgetsAndThePicture) {
     win_->Controls.Ch[1].On = true;
     win_->Controls.Ch[4].On = true;

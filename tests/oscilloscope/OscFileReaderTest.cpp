@@ -71,6 +71,36 @@ TEST_F(OscFileReader, RecordShowsItsSignalViewsAndSettings) {
     Shot("osc_opened_record");
 }
 
+// The analyses' channel lists learn of every change of the channels' on/off states (code
+// 16, on which they redraw their frames): a data file's channels and Alt+A's "only the
+// active channel" change them as the on/off buttons do.
+TEST_F(OscFileReader, ChannelsSwitchedByAFileOrAltAReachTheAnalyses) {
+    const std::string path = Put("record.vx4", LoadGolden("record.golden"));
+    const auto count16 = [this] {
+        return std::count(codes_.begin(), codes_.end(), ncode::ChannelOnOff);
+    };
+    // The file switches channel 2 off again and leaves channel 1 on.
+    win_->Controls.Ch[1].On = true;
+    win_->ControlsToWidgets();
+    codes_.clear();
+    ASSERT_TRUE(Read(path)) << Reader().ReadErrorText;
+    EXPECT_FALSE(win_->Controls.Ch[1].On);
+    EXPECT_GE(count16(), 1) << "after a data file's channels";
+    const auto first16 = std::find(codes_.begin(), codes_.end(), ncode::ChannelOnOff);
+    EXPECT_LT(first16 - codes_.begin(),
+              std::find(codes_.begin(), codes_.end(), ncode::FileRead) - codes_.begin())
+        << "the channels before the end of the read";
+    // Alt+A on channel 3's tab: only that one stays on.
+    win_->Controls.Ch[2].On = true;
+    win_->ControlsToWidgets();
+    win_->ChannelTabs().pcCh->setCurrentIndex(2);
+    codes_.clear();
+    win_->FormKeyDown('A', ssAlt);
+    EXPECT_TRUE(win_->Controls.Ch[2].On);
+    EXPECT_FALSE(win_->Controls.Ch[0].On);
+    EXPECT_GE(count16(), 1) << "after Alt+A";
+}
+
 TEST_F(OscFileReader, PartsLeaveOutWhatTheyName) {
     const std::string path = Put("record.vx4", LoadGolden("record.golden"));
     const TReadDataFileSet parts = 1u << rmAxisAddPrm;  // no rmReadPrm, ruler or sensors
