@@ -288,8 +288,16 @@ void TfmMain::RunShowSequence() {
         } catch (...) {
         }
     } else if (const QScreen* s = screen()) {
-        const QRect area = s->geometry();
-        move((area.width() - width()) / 2, (area.height() - height()) / 2);
+        // A first start takes most of the screen, centred on it.
+        const QRect area = s->availableGeometry();
+        const TSize size = FirstStartSize({area.width(), area.height()}, {width(), height()},
+                                          {minimumWidth(), minimumHeight()});
+        resize(size.cx, size.cy);
+        const TPoint at =
+            CentreOver({area.left(), area.top(), area.left() + area.width(),
+                        area.top() + area.height()},
+                       size);
+        move(at.X, at.Y);
     }
     for (int i = 0; i < kDockPanelCount; ++i)
         docks_->Panel(i)->setWindowTitle(Q(kDockPanelCaptions[i]));

@@ -32,6 +32,7 @@ protected:
     bool control = false;       // Ctrl held, as the main window asks
     int selectPanel = -1;       // the panel the window-choice dialog ticks (-1: the dialog is not set)
     int formWidth = 1280;
+    bool keepStartSize = false;  // the size the start gave the window (no layout file)
 
     void SetUp() override {
         table.ConnectUnits(program);
@@ -49,9 +50,10 @@ protected:
         form = std::make_unique<TfmMain>(program.Config, program.Main, program.Units, std::move(h),
                                          std::vector<std::string>{}, timers);
         table.SetForm(form.get());
-        form->resize(formWidth, 900);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        // After the start, which gives a first start most of the screen.
+        if (!keepStartSize) form->resize(formWidth, 900);
     }
     void TearDown() override {
         if (form) form->close();
