@@ -10,14 +10,11 @@ TPoint CentreOver(const TRect& area, TSize size) {
     return {std::max(left, 0), std::max(top, 0)};
 }
 
-TSize FirstStartSize(TSize available, TSize design, TSize minimum) {
+TSize FirstStartSize(TSize available, TSize minimum) {
     // A tenth of the area left for the frame, the desktop's panels and a glimpse of what
     // lies behind.
-    const auto side = [](int free, int designed, int least) {
-        const int most = std::max(free * 9 / 10, std::min(designed, free));
-        return std::max(most, least);
-    };
-    return {side(available.cx, design.cx, minimum.cx), side(available.cy, design.cy, minimum.cy)};
+    return {std::max(available.cx * 9 / 10, minimum.cx),
+            std::max(available.cy * 9 / 10, minimum.cy)};
 }
 
 }  // namespace vx

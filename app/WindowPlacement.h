@@ -9,9 +9,8 @@ namespace vx {
 TPoint CentreOver(const TRect& area, TSize size);
 
 // The main window's size at a first start (no layout file yet): most of the screen's free
-// area, never smaller than its design size where the screen has room for that, and never
-// below its minimum.
-TSize FirstStartSize(TSize available, TSize design, TSize minimum);
+// area, never below its minimum.
+TSize FirstStartSize(TSize available, TSize minimum);
 
 // The progress box's client height: 84 with its Cancel button, 50 without.
 inline int ProgressDialogHeight(bool cancelVisible) {

@@ -419,17 +419,16 @@ TEST(DialogPlacement, CentredAndNeverNegative) {
 }
 
 TEST(DialogPlacement, FirstStartTakesMostOfTheScreen) {
-    const TSize design{800, 619}, minimum{640, 480};
+    const TSize minimum{640, 480};
     const struct {
         TSize Available, Expected;
     } cases[] = {
         {{1600, 1000}, {1440, 900}},  // nine tenths of a large screen
-        {{1024, 600}, {921, 600}},    // a laptop: the design's height where nine tenths is less
-        {{800, 600}, {800, 600}},     // the design as far as the screen holds it
-        {{600, 400}, {640, 480}},     // never below the minimum
+        {{1024, 600}, {921, 540}},    // a laptop
+        {{700, 500}, {640, 480}},     // never below the minimum
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FirstStartSize(c.Available, design, minimum), c.Expected)
+        EXPECT_EQ(FirstStartSize(c.Available, minimum), c.Expected)
             << c.Available.cx << " x " << c.Available.cy;
 }
 
