@@ -14,8 +14,12 @@
 // holds the simulator falling behind real time, which it does for good whenever a loaded
 // machine holds its thread up.
 //
-//   bench_osc_live [--seconds 5] [--case rec-8ch|rec-1ch|frm-8ch|frm-1ch] [--view V]
+//   bench_osc_live [--seconds 5] [--case rec-8ch|rec-3ch|rec-1ch|frm-8ch|frm-1ch] [--view V]
+//                  [--sim "OPTIONS"]
 //
+// --sim gives the simulated unit vextor4-unitsim's engine options in one argument (as
+// scripts/run does), e.g. --sim "--signal 0=pressure --signal 1=vacuum --signal 2=crank":
+// engine signals cost the simulator more per sample than the default sines.
 // Nothing leaves the machine: the adapter list is the loopback alone.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,6 +50,7 @@
 #include "platform/Adapters.h"
 #include "platform/UdpSocket.h"
 #include "sim/UnitSim.h"
+#include "sim/UnitSimOptions.h"
 #include "toolkit/QtMainThread.h"
 
 namespace {
@@ -88,14 +93,14 @@ struct Bench {
     std::unique_ptr<UnitSim> sim;
     std::unique_ptr<DevLink> link;
 
-    bool Start(const std::string& dir) {
+    bool Start(const std::string& dir, const SimUnitConfig& simulated) {
         const std::uint16_t port = FreePort();
         locks = dir + "/vxlocks.XXXXXX";
         if (port == 0 || ::mkdtemp(locks.data()) == nullptr) return false;
         UnitSimConfig config;
         config.BindIp = kIp4Loopback;
         config.Port = port;
-        SimUnitConfig unit;
+        SimUnitConfig unit = simulated;
         unit.Stream.Pacing = SimPacing::RealTime;
         config.Units = {unit};
         sim = std::make_unique<UnitSim>(config);
@@ -140,10 +145,11 @@ void RunLoopFor(int ms, const std::function<bool()>& done) {
 }
 
 // The window: Run pressed with the mouse's own handler, the chart painted as on a screen.
-Result RunWindow(const Spec& s, double view, double seconds, const std::string& dir) {
+Result RunWindow(const Spec& s, double view, double seconds, const std::string& dir,
+                 const SimUnitConfig& simulated) {
     Result out;
     Bench b;
-    if (!b.Start(dir)) return out;
+    if (!b.Start(dir, simulated)) return out;
     QtMainThread main;
     ThreadJoiner joiner;
     TRegistration reg(*b.link, main, joiner);
@@ -237,10 +243,11 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
 }
 
 // The reference: the same registration, its events taken by copying the running header.
-Result RunReference(const Spec& s, double seconds, const std::string& dir) {
+Result RunReference(const Spec& s, double seconds, const std::string& dir,
+                    const SimUnitConfig& simulated) {
     Result out;
     Bench b;
-    if (!b.Start(dir)) return out;
+    if (!b.Start(dir, simulated)) return out;
     LoopMainThread main;
     ThreadJoiner joiner;
     TRegistration reg(*b.link, main, joiner);
@@ -296,7 +303,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     double seconds = 5;
     double onlyView = 0;
-    std::string only;
+    std::string only, simText;
     const std::string dir = std::filesystem::temp_directory_path().string();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -306,16 +313,40 @@ int main(int argc, char** argv) {
             only = argv[++i];
         else if (a == "--view" && i + 1 < argc)
             onlyView = std::atof(argv[++i]);
+        else if (a == "--sim" && i + 1 < argc)
+            simText = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--case NAME] [--view V]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds S] [--case NAME] [--view V] [--sim OPTIONS]\n",
+                         argv[0]);
             return 2;
         }
     }
     if (!(seconds > 0)) seconds = 5;
     ::setenv(kAdaptersEnvVar, "lo", 1);
 
+    // The simulator's own options, split at blanks and read by its own parser.
+    SimUnitConfig simulated;
+    {
+        std::vector<std::string> words;
+        for (std::size_t at = 0; at < simText.size();) {
+            const std::size_t start = simText.find_first_not_of(' ', at);
+            if (start == std::string::npos) break;
+            const std::size_t end = std::min(simText.find(' ', start), simText.size());
+            words.push_back(simText.substr(start, end - start));
+            at = end;
+        }
+        const std::vector<std::string_view> views(words.begin(), words.end());
+        UnitSimArgs parsed;
+        std::string error;
+        if (!ParseUnitSimArgs(views, parsed, error) || parsed.Config.Units.size() != 1) {
+            std::fprintf(stderr, "--sim: %s\n", error.empty() ? "one unit's options" : error.c_str());
+            return 2;
+        }
+        simulated = parsed.Config.Units.front();
+    }
     const Spec specs[] = {
         {"rec-8ch", kModeRecorder, 8, 5e5},
+        {"rec-3ch", kModeRecorder, 3, 1e6},
         {"rec-1ch", kModeRecorder, 1, 6e6},
         {"frm-8ch", kModeFrames, 8, 5e5},
         {"frm-1ch", kModeFrames, 1, 6e6},
@@ -326,10 +357,10 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Spec& s : specs) {
         if (!only.empty() && only != s.name) continue;
-        const Result ref = RunReference(s, seconds, dir);
+        const Result ref = RunReference(s, seconds, dir, simulated);
         for (double view : {0.01, 0.1, 1.0}) {
             if (onlyView > 0 && view != onlyView) continue;
-            const Result r = RunWindow(s, view, seconds, dir);
+            const Result r = RunWindow(s, view, seconds, dir, simulated);
             const bool rec = s.mode == kModeRecorder;
             std::printf("%-8s %6.2f %9.2f %10.4f %10.4f %7.1f %9.1f %9.1f %9.2f %9.1f %9.1f %7d%s\n",
                         s.name, view, r.signalSeconds, r.cpuPerSecond, ref.cpuPerSecond,
