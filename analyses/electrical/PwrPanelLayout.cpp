@@ -76,6 +76,15 @@ int TPwrPanelLayout::OpenCount() const {
         std::count_if(panels_.begin(), panels_.end(), [](const TPwrPanelRecord& p) { return !p.Closed; }));
 }
 
+int TPwrPanelLayout::LeastHeight(const TPwrLayoutMetrics& m,
+                                 const std::array<int, kPwrPanels>& openLeast) const {
+    int least = 3 * m.SplitterHeight;
+    for (int i = 0; i < kPwrPanels; ++i)
+        least += panels_[static_cast<std::size_t>(i)].Closed ? m.ClosedHeight()
+                                                             : openLeast[static_cast<std::size_t>(i)];
+    return least;
+}
+
 void TPwrPanelLayout::EndMaximizing() {
     if (maximized_ < 0) return;
     for (TPwrPanelRecord& p : panels_) {

@@ -219,6 +219,18 @@ TEST(PwrPanelLayout, TheLastOpenPanelStaysAndMaximizingRestores) {
     EXPECT_FALSE(f.panels[0].Closed);
 }
 
+TEST(PwrPanelLayout, LeastHeightKeepsEachOpenChartReadable) {
+    PanelFixture f;
+    const std::array<int, kPwrPanels> open{156, 138, 156, 156};  // caption, chart, bar
+    // Three splitters, and per panel its open least height or, closed, its caption.
+    EXPECT_EQ(f.layout.LeastHeight(f.m, open), 9 + 156 + 138 + 156 + 156);
+    ASSERT_TRUE(f.layout.ToggleClosed(1));
+    ASSERT_TRUE(f.layout.ToggleClosed(3));
+    EXPECT_EQ(f.layout.LeastHeight(f.m, open), 9 + 156 + 19 + 156 + 19);
+    f.layout.ToggleMaximized(0);
+    EXPECT_EQ(f.layout.LeastHeight(f.m, open), 9 + 156 + 3 * 19) << "the others closed meanwhile";
+}
+
 TEST(PwrPanelLayout, DragsMoveTheBorderCloseTooSmallNeighboursAndAlignResets) {
     PanelFixture f;
     f.Sum();
