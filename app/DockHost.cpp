@@ -4,11 +4,11 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
-#include <QEvent>
 #include <QTimer>
 
 #include "app/DockedWindows.h"

@@ -290,12 +290,12 @@ void TfmMain::RunShowSequence() {
     } else if (const QScreen* s = screen()) {
         // A first start takes most of the screen, centred on it.
         const QRect area = s->availableGeometry();
-        const TSize size = FirstStartSize({area.width(), area.height()}, {minimumWidth(), minimumHeight()});
+        const TSize size =
+            FirstStartSize({area.width(), area.height()}, {minimumWidth(), minimumHeight()});
         resize(size.cx, size.cy);
-        const TPoint at =
-            CentreOver({area.left(), area.top(), area.left() + area.width(),
-                        area.top() + area.height()},
-                       size);
+        const TPoint at = CentreOver(
+            {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
+            size);
         move(at.X, at.Y);
     }
     for (int i = 0; i < kDockPanelCount; ++i)

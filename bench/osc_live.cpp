@@ -45,8 +45,8 @@
 #include "core/acquisition/Registration.h"
 #include "core/general/ThreadJoiner.h"
 #include "core/link/DevLink.h"
-#include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "platform/Adapters.h"
 #include "platform/UdpSocket.h"
 #include "sim/UnitSim.h"
@@ -316,7 +316,8 @@ int main(int argc, char** argv) {
         else if (a == "--sim" && i + 1 < argc)
             simText = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--case NAME] [--view V] [--sim OPTIONS]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--seconds S] [--case NAME] [--view V] [--sim OPTIONS]\n",
                          argv[0]);
             return 2;
         }
@@ -339,16 +340,15 @@ int main(int argc, char** argv) {
         UnitSimArgs parsed;
         std::string error;
         if (!ParseUnitSimArgs(views, parsed, error) || parsed.Config.Units.size() != 1) {
-            std::fprintf(stderr, "--sim: %s\n", error.empty() ? "one unit's options" : error.c_str());
+            std::fprintf(stderr, "--sim: %s\n",
+                         error.empty() ? "one unit's options" : error.c_str());
             return 2;
         }
         simulated = parsed.Config.Units.front();
     }
     const Spec specs[] = {
-        {"rec-8ch", kModeRecorder, 8, 5e5},
-        {"rec-3ch", kModeRecorder, 3, 1e6},
-        {"rec-1ch", kModeRecorder, 1, 6e6},
-        {"frm-8ch", kModeFrames, 8, 5e5},
+        {"rec-8ch", kModeRecorder, 8, 5e5}, {"rec-3ch", kModeRecorder, 3, 1e6},
+        {"rec-1ch", kModeRecorder, 1, 6e6}, {"frm-8ch", kModeFrames, 8, 5e5},
         {"frm-1ch", kModeFrames, 1, 6e6},
     };
     std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %9s %9s %9s %7s\n", "case", "view s",

@@ -6,7 +6,8 @@ namespace vx {
 
 SimPace::Clock::time_point SimPace::Next() const {
     const Clock::time_point due = Due();
-    return sent_ ? std::max(due, last_ + std::chrono::duration_cast<Clock::duration>(period_ / 2)) : due;
+    return sent_ ? std::max(due, last_ + std::chrono::duration_cast<Clock::duration>(period_ / 2))
+                 : due;
 }
 
 void SimPace::Check(Clock::time_point now) {

@@ -80,8 +80,9 @@ int TPwrPanelLayout::LeastHeight(const TPwrLayoutMetrics& m,
                                  const std::array<int, kPwrPanels>& openLeast) const {
     int least = 3 * m.SplitterHeight;
     for (int i = 0; i < kPwrPanels; ++i)
-        least += panels_[static_cast<std::size_t>(i)].Closed ? m.ClosedHeight()
-                                                             : openLeast[static_cast<std::size_t>(i)];
+        least += panels_[static_cast<std::size_t>(i)].Closed
+                     ? m.ClosedHeight()
+                     : openLeast[static_cast<std::size_t>(i)];
     return least;
 }
 

@@ -34,9 +34,9 @@
 #include "app/BackgroundWork.h"
 #include "app/IniRoutines.h"
 #include "app/MainImages.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
-#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
@@ -911,7 +911,8 @@ TPwrLayoutMetrics TfmPwr::Metrics() const {
 int TfmPwr::SeriesLeastHeight() const {
     std::array<int, kPwrPanels> openLeast{};
     for (std::size_t i = 0; i < openLeast.size(); ++i)
-        openLeast[i] = kCaptionHeight + kReadableChartHeight + (bars_[i] != nullptr ? kBarHeight : 0);
+        openLeast[i] =
+            kCaptionHeight + kReadableChartHeight + (bars_[i] != nullptr ? kBarHeight : 0);
     return layout_.LeastHeight(Metrics(), openLeast);
 }
 

@@ -23,8 +23,8 @@ double VoltsAt(double code) {
     return code * DefaultClbrGain(range, 0) + DefaultClbrOffset(range, 0);
 }
 
-TSensorData Linear(const char* name, const char* hint, const char* id, const char* unit,
-                   int prefix, double minIn, double maxIn, double minOut, double maxOut) {
+TSensorData Linear(const char* name, const char* hint, const char* id, const char* unit, int prefix,
+                   double minIn, double maxIn, double minOut, double maxOut) {
     TSensorData s;
     s.Name = name;
     s.Hint = hint;

@@ -7,10 +7,11 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("usage: vextor4-simsensors FOLDER\n"
-                   "  writes FOLDER/Sensors.sns with the sensors of vextor4-unitsim's signal\n"
-                   "  kinds, unless the folder has a sensor catalogue already\n",
-                   stderr);
+        std::fputs(
+            "usage: vextor4-simsensors FOLDER\n"
+            "  writes FOLDER/Sensors.sns with the sensors of vextor4-unitsim's signal\n"
+            "  kinds, unless the folder has a sensor catalogue already\n",
+            stderr);
         return 2;
     }
     const std::string folder = argv[1];

@@ -58,8 +58,8 @@ TEST(SimSensors, SeededCatalogueReadsEachKindInItsUnits) {
         {1, "А", 0, 0.006, 3},                             // the clamp at rest
         {2, "В", 0, 0.25, 12.5},                           // 1 V per 10 V above 10 V
         {2, "В", 0, -0.08, 9.2},
-        {3, "В", 3, UnitVolts(2048 + 100 * 10), -10},      // breakdown, 100 codes a kV
-        {3, "В", 3, UnitVolts(2048 + 100 * 1.5), -1.5},    // burn
+        {3, "В", 3, UnitVolts(2048 + 100 * 10), -10},    // breakdown, 100 codes a kV
+        {3, "В", 3, UnitVolts(2048 + 100 * 1.5), -1.5},  // burn
     };
     for (const auto& c : cases) {
         const TSensorData& s = sensors[c.Sensor];

@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QLabel>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -85,7 +85,8 @@ TEST(OptionsForm, NothingIsCutAndTheDialogResizes) {
     f.Open(tsGeneral);
     const auto expectWhole = [&f](const QWidget* w, const std::string& where) {
         const QString text = w->property("text").toString();
-        SCOPED_TRACE(where + ": " + w->objectName().toStdString() + " \"" + text.toStdString() + "\"");
+        SCOPED_TRACE(where + ": " + w->objectName().toStdString() + " \"" + text.toStdString() +
+                     "\"");
         EXPECT_GE(w->width(), w->minimumSizeHint().width());
         EXPECT_GE(w->height(), w->minimumSizeHint().height());
         const QRect inDialog(w->mapTo(&f.form, QPoint(0, 0)), w->size());
@@ -96,11 +97,11 @@ TEST(OptionsForm, NothingIsCutAndTheDialogResizes) {
         for (int page = 0; page < 5; ++page) {
             f.form.Pages()->setCurrentIndex(page);
             QTest::qWait(1);
-            const std::string where = (extended ? "extended page " : "compact page ") +
-                                      std::to_string(page);
+            const std::string where =
+                (extended ? "extended page " : "compact page ") + std::to_string(page);
             for (const QWidget* w : f.form.Pages()->currentWidget()->findChildren<QWidget*>())
-                if (w->isVisible() && (qobject_cast<const QLabel*>(w) ||
-                                       qobject_cast<const QAbstractButton*>(w)))
+                if (w->isVisible() &&
+                    (qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w)))
                     expectWhole(w, where);
             for (const QWidget* b : {f.form.OkButton(), f.form.CancelButton(),
                                      f.form.DefaultButton(), f.form.ViewModeButton()})

@@ -99,12 +99,12 @@ TEST_F(MainFormFirstStart, TakesMostOfTheScreenCentredAndTheToolBarItsWidth) {
         for (const QWidget* g : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (g->isVisible()) lines.insert(g->y());
         EXPECT_GE(lines.size(), 1u);
-        if (area.width() >= 1600) EXPECT_EQ(lines.size(), 1u) << "a wide screen holds a row on one line";
+        if (area.width() >= 1600)
+            EXPECT_EQ(lines.size(), 1u) << "a wide screen holds a row on one line";
     }
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
     EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/FirstStart-" +
-                                  QString("%1x%2").arg(area.width()).arg(area.height()) +
-                                  ".png"));
+                                  QString("%1x%2").arg(area.width()).arg(area.height()) + ".png"));
 }
 
 }  // namespace
