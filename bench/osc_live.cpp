@@ -11,8 +11,9 @@
 // is handled by the window (a watcher thread notes every millisecond how far the
 // registration is). It must not grow (required: last quarter at most 1.2 x the first).
 // The lag against the wall clock since Run (wall0, wall1) is shown beside it: it also
-// holds the simulator falling behind real time, which it does for good whenever a loaded
-// machine holds its thread up.
+// holds the simulator's own lateness: a loaded machine holds its thread up now and then,
+// and it catches up with its schedule afterwards (simlate: the most it was behind, given:
+// the hold-ups over a second it gave up instead), so the wall lag must not grow either.
 //
 //   bench_osc_live [--seconds 5] [--case rec-8ch|rec-3ch|rec-1ch|frm-8ch|frm-1ch] [--view V]
 //                  [--sim "OPTIONS"]
@@ -83,6 +84,8 @@ struct Result {
     double cpuPerSecond = 0;
     double lagFirst = 0, lagLast = 0;    // behind the registration
     double wallFirst = 0, wallLast = 0;  // behind the wall clock since Run
+    double simLate = 0;                  // the most the simulator was behind its schedule
+    std::uint32_t simGivenUp = 0;        // hold-ups it gave up catching up with
     int events = 0;
     std::uint8_t error = 0;
 };
@@ -229,6 +232,9 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
                                                     : static_cast<double>(wall.elapsed()) / 1000.0;
         out.cpuPerSecond = cpu / std::max(out.signalSeconds, 1e-9);
         out.ok = !unit.State.RegRunning && out.error == 0;
+        const SimStreamStats st = b.sim->StreamStats(0);
+        out.simLate = st.LongestLate;
+        out.simGivenUp = st.ScheduleGivenUp;
     }
     // Means over the first and the last quarter of the events.
     const auto quarters = [](const std::vector<double>& v, double& first, double& last) {
@@ -351,9 +357,9 @@ int main(int argc, char** argv) {
         {"rec-1ch", kModeRecorder, 1, 6e6}, {"frm-8ch", kModeFrames, 8, 5e5},
         {"frm-1ch", kModeFrames, 1, 6e6},
     };
-    std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %9s %9s %9s %7s\n", "case", "view s",
-                "signal s", "gui s/s", "ref s/s", "ratio", "lag0 ms", "lag1 ms", "lag1/lag0",
-                "wall0 ms", "wall1 ms", "events");
+    std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %9s %9s %9s %7s %9s %5s\n", "case",
+                "view s", "signal s", "gui s/s", "ref s/s", "ratio", "lag0 ms", "lag1 ms",
+                "lag1/lag0", "wall0 ms", "wall1 ms", "events", "simlate", "given");
     bool ok = true;
     for (const Spec& s : specs) {
         if (!only.empty() && only != s.name) continue;
@@ -362,11 +368,13 @@ int main(int argc, char** argv) {
             if (onlyView > 0 && view != onlyView) continue;
             const Result r = RunWindow(s, view, seconds, dir, simulated);
             const bool rec = s.mode == kModeRecorder;
-            std::printf("%-8s %6.2f %9.2f %10.4f %10.4f %7.1f %9.1f %9.1f %9.2f %9.1f %9.1f %7d%s\n",
-                        s.name, view, r.signalSeconds, r.cpuPerSecond, ref.cpuPerSecond,
-                        r.cpuPerSecond / std::max(ref.cpuPerSecond, 1e-9), r.lagFirst * 1e3,
-                        r.lagLast * 1e3, rec ? r.lagLast / r.lagFirst : NAN, r.wallFirst * 1e3,
-                        r.wallLast * 1e3, r.events, r.ok ? "" : "  (failed)");
+            std::printf(
+                "%-8s %6.2f %9.2f %10.4f %10.4f %7.1f %9.1f %9.1f %9.2f %9.1f %9.1f %7d %9.1f "
+                "%5u%s\n",
+                s.name, view, r.signalSeconds, r.cpuPerSecond, ref.cpuPerSecond,
+                r.cpuPerSecond / std::max(ref.cpuPerSecond, 1e-9), r.lagFirst * 1e3,
+                r.lagLast * 1e3, rec ? r.lagLast / r.lagFirst : NAN, r.wallFirst * 1e3,
+                r.wallLast * 1e3, r.events, r.simLate * 1e3, r.simGivenUp, r.ok ? "" : "  (failed)");
             std::fflush(stdout);
             if (!r.ok) ok = false;
             if (view == 0.1 && r.cpuPerSecond > 0.3) ok = false;

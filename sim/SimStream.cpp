@@ -132,6 +132,8 @@ void SimStream::Start(const std::uint8_t* block, std::size_t len, int fd, const 
         stats_.Rate = request.Rate;
         stats_.Scanned = request.Scanned;
         stats_.EndSent = false;
+        stats_.LongestLate = 0;
+        stats_.ScheduleGivenUp = 0;
         stats_.Streaming = true;
     }
     thread_ = std::thread([this] { Run(); });
@@ -273,6 +275,8 @@ void SimStream::Run() {
         SendRaw(answer_.data(), answer_.size());
 
     SimPace pace(Clock::now(), SimPace::Seconds(request_.PacketPeriod));
+    double longestLate = 0;
+    std::uint32_t givenUp = 0;
     std::uint32_t k = 0;
     bool ended = false;
     while (!stopped()) {
@@ -300,6 +304,14 @@ void SimStream::Run() {
         const auto now = Clock::now();
         pace.Check(now);
         if (now >= pace.Next()) {
+            const double late = std::chrono::duration<double>(now - pace.Due()).count();
+            if (late > longestLate || pace.GivenUp() != givenUp) {
+                longestLate = std::max(late, longestLate);
+                givenUp = pace.GivenUp();
+                std::lock_guard lock(mutex_);
+                stats_.LongestLate = longestLate;
+                stats_.ScheduleGivenUp = givenUp;
+            }
             SendNew(k++);
             pace.Sent(now);
             continue;
