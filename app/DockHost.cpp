@@ -86,6 +86,8 @@ void TDockHost::Dock(int index, QWidget* window) {
             scroll->setObjectName(QString::fromUtf8(kDockPanelNames[index]) + "Scroll");
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setWidgetResizable(true);
+            // The page's own controls take the focus and the keys, never the frame.
+            scroll->setFocusPolicy(Qt::NoFocus);
             dock->setWidget(scroll);
         }
         if (scroll->widget() != window) scroll->setWidget(window);
