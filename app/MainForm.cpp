@@ -27,6 +27,7 @@
 #include "app/IniRoutines.h"
 #include "app/MainConfig.h"
 #include "app/MainImages.h"
+#include "app/WindowPlacement.h"
 #include "app/MainUnit.h"
 #include "charts/framework/GeneralChart.h"
 #include "charts/framework/MainMenuEx.h"
