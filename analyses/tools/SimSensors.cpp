@@ -45,7 +45,7 @@ TCategorys SimulatorSensors() {
     TCategoryData c;
     c.Name = "Имитатор";
     c.Hint = "Датчики сигналов имитатора блока (диапазон 1 В)";
-    c.ID = 1;
+    c.ID = 0;  // the first free ID, as the editor gives it
     // The pressure kind: 100 codes a bar above code 2048.
     const double bar20 = kMidCode + 20 * kPressureCodesPerBar;
     c.Sensors.push_back(Linear("Давление 0-20 бар", "Датчик давления в цилиндре имитатора",
@@ -62,6 +62,7 @@ TCategorys SimulatorSensors() {
     c.Sensors.push_back(Linear("Вторичное напряжение", "Датчик вторичного напряжения имитатора",
                                "5A1B0C2D3E4F50617283940000000004", "В", 3, 0, 10,
                                VoltsAt(SecondaryCode(0)), VoltsAt(SecondaryCode(10))));
+    for (TSensorData& s : c.Sensors) s.Category = c.ID;
     return {c};
 }
 
