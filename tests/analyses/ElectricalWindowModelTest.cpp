@@ -222,13 +222,31 @@ TEST(PwrPanelLayout, TheLastOpenPanelStaysAndMaximizingRestores) {
 TEST(PwrPanelLayout, LeastHeightKeepsEachOpenChartReadable) {
     PanelFixture f;
     const std::array<int, kPwrPanels> open{156, 138, 156, 156};  // caption, chart, bar
-    // Three splitters, and per panel its open least height or, closed, its caption.
-    EXPECT_EQ(f.layout.LeastHeight(f.m, open), 9 + 156 + 138 + 156 + 156);
+    const auto readable = [&](int area) {
+        f.m.AreaHeight = area;
+        const auto heights = f.layout.Layout(f.m);
+        for (int i = 0; i < kPwrPanels; ++i)
+            if (!f.panels[static_cast<std::size_t>(i)].Closed &&
+                heights[static_cast<std::size_t>(i)] < open[static_cast<std::size_t>(i)])
+                return false;
+        return true;
+    };
+    // Equal fractions: each open panel a quarter of the whole, which the tallest sets.
+    const int all = f.layout.LeastHeight(f.m, open);
+    EXPECT_EQ(all, 9 + 4 * 156);
+    EXPECT_TRUE(readable(all));
+    EXPECT_FALSE(readable(all - 4));
+    // Two closed: their captions, and the open ones still a quarter each of the whole.
     ASSERT_TRUE(f.layout.ToggleClosed(1));
     ASSERT_TRUE(f.layout.ToggleClosed(3));
-    EXPECT_EQ(f.layout.LeastHeight(f.m, open), 9 + 156 + 19 + 156 + 19);
+    const int two = f.layout.LeastHeight(f.m, open);
+    EXPECT_EQ(two, 9 + 2 * 19 + 2 * 156);
+    EXPECT_TRUE(readable(two));
+    // Maximized: the others closed meanwhile, the one open gets all that is left.
     f.layout.ToggleMaximized(0);
-    EXPECT_EQ(f.layout.LeastHeight(f.m, open), 9 + 156 + 3 * 19) << "the others closed meanwhile";
+    const int max = f.layout.LeastHeight(f.m, open);
+    EXPECT_EQ(max, 9 + 3 * 19 + 156);
+    EXPECT_TRUE(readable(max));
 }
 
 TEST(PwrPanelLayout, DragsMoveTheBorderCloseTooSmallNeighboursAndAlignResets) {
