@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,7 +66,11 @@ TEST_F(ElectricalReach, DocksFromTheMenuAndTakesItsPanelsKeys) {
 }
 
 TEST_F(ElectricalReach, AtTheFirstStartSizeTheMainWindowWidensToShowTheWholePage) {
-    form->resize(800, 619);  // the main window's size at a first start
+    // The window widens only as far as the screen has room; on a smaller screen the page
+    // scrolls instead (WindowLayout, under Xvfb at 1024 x 600).
+    if (form->screen()->availableGeometry().width() < 1400)
+        GTEST_SKIP() << "a screen with room to widen into (the x11 run)";
+    form->resize(800, 619);  // the design's size
     QApplication::processEvents();
     form->Item("miAnalyzeElectrical")->Click();
     ASSERT_NE(Window(), nullptr);
