@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -467,7 +469,14 @@ void TfmOptions::ApplyViewMode() {
 QSize TfmOptions::NeededClientSize() const {
     const int clientH = extended_ ? 656 : 436;
     const int pageH = extended_ ? 618 : 398;
-    const QSize pages = pages_->minimumSizeHint();
+    QSize pages = pages_->minimumSizeHint();
+    // A page that scrolls does so up and down only: its content's width must fit.
+    for (int i = 0; i < pages_->count(); ++i)
+        if (const auto* scroll = qobject_cast<const QScrollArea*>(pages_->widget(i));
+            scroll != nullptr && scroll->widget() != nullptr)
+            pages.setWidth(std::max(pages.width(),
+                                    scroll->widget()->minimumSizeHint().width() +
+                                        scroll->verticalScrollBar()->sizeHint().width() + 8));
     int buttons = 6 + ButtonWidth(btViewMode_) + 6;
     for (const QPushButton* b : {btDefault_, btOk_, btCancel_}) buttons += ButtonWidth(b) + 6;
     return {std::max({800, pages.width() + 8, buttons}),

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 
@@ -90,7 +91,16 @@ TEST(OptionsForm, NothingIsCutAndTheDialogResizes) {
         EXPECT_GE(w->width(), w->minimumSizeHint().width());
         EXPECT_GE(w->height(), w->minimumSizeHint().height());
         const QRect inDialog(w->mapTo(&f.form, QPoint(0, 0)), w->size());
-        EXPECT_TRUE(f.form.rect().contains(inDialog));
+        // A page that scrolls up and down may hold it below the dialog's edge, never beside.
+        bool scrolls = false;
+        for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget())
+            scrolls = scrolls || qobject_cast<const QScrollArea*>(p) != nullptr;
+        if (scrolls) {
+            EXPECT_GE(inDialog.left(), 0);
+            EXPECT_LE(inDialog.right(), f.form.rect().right());
+        } else {
+            EXPECT_TRUE(f.form.rect().contains(inDialog));
+        }
     };
     for (bool extended : {false, true}) {
         f.form.SetExtendedView(extended);

@@ -5,6 +5,7 @@
 // goes to the build's test-output folder.
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
@@ -99,8 +100,9 @@ TEST_F(MainFormFirstStart, TakesMostOfTheScreenCentredAndTheToolBarItsWidth) {
         for (const QWidget* g : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (g->isVisible()) lines.insert(g->y());
         EXPECT_GE(lines.size(), 1u);
-        if (area.width() >= 1600)
+        if (area.width() >= 1600) {
             EXPECT_EQ(lines.size(), 1u) << "a wide screen holds a row on one line";
+        }
     }
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
     EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/FirstStart-" +
