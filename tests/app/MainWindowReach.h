@@ -53,7 +53,10 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         // After the start, which gives a first start most of the screen.
-        if (!keepStartSize) form->resize(formWidth, 900);
+        if (!keepStartSize) {
+            form->move(0, 0);
+            form->resize(formWidth, 900);
+        }
     }
     void TearDown() override {
         if (form) form->close();

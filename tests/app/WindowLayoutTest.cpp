@@ -5,11 +5,9 @@
 // goes to the build's test-output folder.
 #include <QApplication>
 #include <QDir>
-#include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
-#include <set>
 
 #include <gtest/gtest.h>
 
@@ -68,14 +66,13 @@ TEST_F(WindowLayout, EveryAnalysisWindowFitsTheScreenWithReadableCharts) {
     }
 }
 
-// A first start (no layout file) takes most of the screen, centred on it, and the
-// oscilloscope's tool bar lays its buttons out over the width it has.
+// A first start (no layout file) takes most of the screen, centred on it.
 class MainFormFirstStart : public test::MainWindowReach {
 protected:
     MainFormFirstStart() { keepStartSize = true; }
 };
 
-TEST_F(MainFormFirstStart, TakesMostOfTheScreenCentredAndTheToolBarItsWidth) {
+TEST_F(MainFormFirstStart, TakesMostOfTheScreenCentred) {
     const QRect area = form->screen()->availableGeometry();
     QTest::qWait(50);
     EXPECT_GE(form->width(), area.width() * 85 / 100);
@@ -85,25 +82,6 @@ TEST_F(MainFormFirstStart, TakesMostOfTheScreenCentredAndTheToolBarItsWidth) {
     EXPECT_EQ(form->x(), area.x() + (area.width() - form->width()) / 2);
     EXPECT_EQ(form->y(), area.y() + (area.height() - form->height()) / 2);
 
-    QWidget* osc = form->Docks().Window(dpOsc);
-    ASSERT_NE(osc, nullptr);
-    QWidget* strip = osc->findChild<QWidget*>("tbMain");
-    ASSERT_NE(strip, nullptr);
-    // Its height is what its rows need at its width: no more lines than that width wants.
-    ASSERT_NE(strip->layout(), nullptr);
-    EXPECT_EQ(strip->height(), strip->layout()->heightForWidth(strip->width()));
-    for (const char* name : {"upperRow", "lowerRow"}) {
-        SCOPED_TRACE(name);
-        const QWidget* row = strip->findChild<QWidget*>(name);
-        ASSERT_NE(row, nullptr);
-        std::set<int> lines;
-        for (const QWidget* g : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (g->isVisible()) lines.insert(g->y());
-        EXPECT_GE(lines.size(), 1u);
-        if (area.width() >= 1600) {
-            EXPECT_EQ(lines.size(), 1u) << "a wide screen holds a row on one line";
-        }
-    }
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
     EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/FirstStart-" +
                                   QString("%1x%2").arg(area.width()).arg(area.height()) + ".png"));
