@@ -3,6 +3,7 @@
 // window through the main window's menu, keys, workspaces and data files.
 #pragma once
 
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -54,8 +55,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         // After the start, which gives a first start most of the screen.
         if (!keepStartSize) {
-            form->move(0, 0);
+            // Centred on the screen at this size, as the tests were written for.
+            const QRect screen = form->screen()->geometry();
             form->resize(formWidth, 900);
+            form->move((screen.width() - formWidth) / 2, (screen.height() - 900) / 2);
         }
     }
     void TearDown() override {
