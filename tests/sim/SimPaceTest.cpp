@@ -27,7 +27,8 @@ TEST(SimPace, AHoldUpIsCaughtUpAtMostAtTwiceThePace) {
         {"a few packets", 1ms, 0ms, 0},
         {"a scheduler's slice", 30ms, 0ms, 0},
         {"a long stall", 600ms, 0ms, 0},
-        {"a suspended machine", 3s, 3s, 1},
+        // Moved on from now: late by the hold-up less the period it was due in anyway.
+        {"a suspended machine", 3s, 3s - 100us, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
