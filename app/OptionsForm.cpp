@@ -474,9 +474,9 @@ QSize TfmOptions::NeededClientSize() const {
     for (int i = 0; i < pages_->count(); ++i)
         if (const auto* scroll = qobject_cast<const QScrollArea*>(pages_->widget(i));
             scroll != nullptr && scroll->widget() != nullptr)
-            pages.setWidth(std::max(pages.width(),
-                                    scroll->widget()->minimumSizeHint().width() +
-                                        scroll->verticalScrollBar()->sizeHint().width() + 8));
+            pages.setWidth(
+                std::max(pages.width(), scroll->widget()->minimumSizeHint().width() +
+                                            scroll->verticalScrollBar()->sizeHint().width() + 8));
     int buttons = 6 + ButtonWidth(btViewMode_) + 6;
     for (const QPushButton* b : {btDefault_, btOk_, btCancel_}) buttons += ButtonWidth(b) + 6;
     return {std::max({800, pages.width() + 8, buttons}),

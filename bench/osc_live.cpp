@@ -357,9 +357,9 @@ int main(int argc, char** argv) {
         {"rec-1ch", kModeRecorder, 1, 6e6}, {"frm-8ch", kModeFrames, 8, 5e5},
         {"frm-1ch", kModeFrames, 1, 6e6},
     };
-    std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %9s %9s %9s %7s %9s %5s\n", "case",
-                "view s", "signal s", "gui s/s", "ref s/s", "ratio", "lag0 ms", "lag1 ms",
-                "lag1/lag0", "wall0 ms", "wall1 ms", "events", "simlate", "given");
+    std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %9s %9s %9s %7s %9s %5s\n", "case", "view s",
+                "signal s", "gui s/s", "ref s/s", "ratio", "lag0 ms", "lag1 ms", "lag1/lag0",
+                "wall0 ms", "wall1 ms", "events", "simlate", "given");
     bool ok = true;
     for (const Spec& s : specs) {
         if (!only.empty() && only != s.name) continue;
@@ -374,7 +374,8 @@ int main(int argc, char** argv) {
                 s.name, view, r.signalSeconds, r.cpuPerSecond, ref.cpuPerSecond,
                 r.cpuPerSecond / std::max(ref.cpuPerSecond, 1e-9), r.lagFirst * 1e3,
                 r.lagLast * 1e3, rec ? r.lagLast / r.lagFirst : NAN, r.wallFirst * 1e3,
-                r.wallLast * 1e3, r.events, r.simLate * 1e3, r.simGivenUp, r.ok ? "" : "  (failed)");
+                r.wallLast * 1e3, r.events, r.simLate * 1e3, r.simGivenUp,
+                r.ok ? "" : "  (failed)");
             std::fflush(stdout);
             if (!r.ok) ok = false;
             if (view == 0.1 && r.cpuPerSecond > 0.3) ok = false;
