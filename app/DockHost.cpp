@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QEvent>
 #include <QLayout>
 #include <QMainWindow>
-#include <QEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 
 #include "app/DockedWindows.h"
@@ -49,15 +51,49 @@ TDockHost::TDockHost(QMainWindow& window)
             [this](QWidget*, QWidget* now) { FocusChanged(now); });
 }
 
+namespace {
+
+// The scroll area an analysis page sits in (nullptr for the oscilloscope's panels).
+QScrollArea* PageScroll(const QDockWidget* dock) {
+    return qobject_cast<QScrollArea*>(dock->widget());
+}
+
+bool ScrollsItsPage(int index) {
+    return index != dpOsc && index != dpGen;
+}
+
+}  // namespace
+
 QWidget* TDockHost::Window(int index) const {
-    return index >= 0 && index < kDockPanelCount ? Panel(index)->widget() : nullptr;
+    if (index < 0 || index >= kDockPanelCount) return nullptr;
+    const QDockWidget* dock = Panel(index);
+    if (const QScrollArea* scroll = PageScroll(dock)) return scroll->widget();
+    return dock->widget();
 }
 
 void TDockHost::Dock(int index, QWidget* window) {
     if (index < 0 || index >= kDockPanelCount) return;
     QDockWidget* dock = Panel(index);
-    if (QWidget* old = dock->widget(); old != nullptr && old != window) old->deleteLater();
-    dock->setWidget(window);
+    if (QWidget* old = Window(index); old != nullptr && old != window) {
+        if (QScrollArea* scroll = PageScroll(dock)) scroll->takeWidget();
+        old->deleteLater();
+    }
+    if (ScrollsItsPage(index) && window != nullptr) {
+        // An analysis page on a screen too small for it scrolls instead of being cut.
+        QScrollArea* scroll = PageScroll(dock);
+        if (scroll == nullptr) {
+            scroll = new QScrollArea(dock);
+            scroll->setObjectName(QString::fromUtf8(kDockPanelNames[index]) + "Scroll");
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            // The page's own controls take the focus and the keys, never the frame.
+            scroll->setFocusPolicy(Qt::NoFocus);
+            dock->setWidget(scroll);
+        }
+        if (scroll->widget() != window) scroll->setWidget(window);
+    } else {
+        dock->setWidget(window);
+    }
     // A page whose controls change (an analysis fills its grid) asks for more room later.
     if (window != nullptr) window->installEventFilter(this);
     FitPanelToPage(index);
@@ -65,10 +101,13 @@ void TDockHost::Dock(int index, QWidget* window) {
 
 void TDockHost::FitPanelToPage(int index) {
     // A page is never squeezed below what it needs to show all of its controls: the dock,
-    // and with it the main window, keeps at least the page's own minimum width.
+    // and with it the main window, keeps at least the page's own minimum width, as far as
+    // the screen has room; beyond that the page scrolls.
     QDockWidget* dock = Panel(index);
-    const QWidget* page = dock->widget();
-    const int need = page != nullptr ? page->minimumSizeHint().width() : 0;
+    const QWidget* page = Window(index);
+    int need = page != nullptr ? page->minimumSizeHint().width() : 0;
+    if (const QScreen* screen = window_.screen(); screen != nullptr && PageScroll(dock))
+        need = std::min(need, screen->availableGeometry().width() - kScreenMargin);
     const int width = std::max(TDockManager::kMinWidth, need);
     if (dock->minimumWidth() != width) dock->setMinimumWidth(width);
     FitWindowToPanels();
@@ -77,7 +116,7 @@ void TDockHost::FitPanelToPage(int index) {
 bool TDockHost::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         for (int i = 0; i < kDockPanelCount; ++i) {
-            if (Panel(i)->widget() != watched) continue;
+            if (Window(i) != watched) continue;
             // After the page's own layout has settled.
             QTimer::singleShot(0, this, [this, i] { FitPanelToPage(i); });
             break;

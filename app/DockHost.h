@@ -28,7 +28,8 @@ public:
 
     QDockWidget* Panel(int index) const { return panels_[static_cast<std::size_t>(index)]; }
     TDockManager& Manager() const { return *manager_; }
-    // The widget a panel shows (nullptr when empty); Dock replaces it.
+    // The widget a panel shows (nullptr when empty); Dock replaces it. An analysis page
+    // sits in a scroll area of its panel.
     QWidget* Window(int index) const;
     void Dock(int index, QWidget* window);
 
@@ -58,6 +59,9 @@ private:
     void FitPanelToPage(int index);
     // The main window is kept at least as wide as its shown panels need.
     void FitWindowToPanels();
+
+    // What the window's frame and the docking site's borders take of the screen's width.
+    static constexpr int kScreenMargin = 32;
 
     QMainWindow& window_;
     TDockManager* manager_ = nullptr;

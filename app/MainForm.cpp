@@ -28,6 +28,7 @@
 #include "app/MainConfig.h"
 #include "app/MainImages.h"
 #include "app/MainUnit.h"
+#include "app/WindowPlacement.h"
 #include "charts/framework/GeneralChart.h"
 #include "charts/framework/MainMenuEx.h"
 #include "charts/framework/MenuEx.h"
@@ -288,8 +289,15 @@ void TfmMain::RunShowSequence() {
         } catch (...) {
         }
     } else if (const QScreen* s = screen()) {
-        const QRect area = s->geometry();
-        move((area.width() - width()) / 2, (area.height() - height()) / 2);
+        // A first start takes most of the screen, centred on it.
+        const QRect area = s->availableGeometry();
+        const TSize size =
+            FirstStartSize({area.width(), area.height()}, {minimumWidth(), minimumHeight()});
+        resize(size.cx, size.cy);
+        const TPoint at = CentreOver(
+            {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
+            size);
+        move(at.X, at.Y);
     }
     for (int i = 0; i < kDockPanelCount; ++i)
         docks_->Panel(i)->setWindowTitle(Q(kDockPanelCaptions[i]));

@@ -8,8 +8,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -448,22 +451,62 @@ void TfmOptions::SetExtendedView(bool on) {
 }
 
 void TfmOptions::ApplyViewMode() {
-    const int clientH = extended_ ? 656 : 436;
-    const int pageH = extended_ ? 618 : 398;
-    const int clientW = 800;
     btViewMode_->setText(Q(extended_ ? "Меньше" : "Больше"));
     btViewMode_->setProperty("imageIndex", extended_ ? 1 : 0);
     if (boxArea_) boxArea_->setVisible(extended_);
-    setFixedSize(clientW, clientH);
+    // The design's size is only a floor: this system's fonts may need more room, and a cut
+    // label or button is worse than a larger dialog. The user may enlarge it further.
+    const QSize need = NeededClientSize();
+    setMinimumSize(need);
+    const int mode = extended_ ? 1 : 0;
+    if (appliedViewMode_ != mode) {
+        appliedViewMode_ = mode;
+        resize(need);
+    }
+    PlaceClient();
+}
+
+QSize TfmOptions::NeededClientSize() const {
+    const int clientH = extended_ ? 656 : 436;
+    const int pageH = extended_ ? 618 : 398;
+    QSize pages = pages_->minimumSizeHint();
+    // A page that scrolls does so up and down only: its content's width must fit.
+    for (int i = 0; i < pages_->count(); ++i)
+        if (const auto* scroll = qobject_cast<const QScrollArea*>(pages_->widget(i));
+            scroll != nullptr && scroll->widget() != nullptr)
+            pages.setWidth(
+                std::max(pages.width(), scroll->widget()->minimumSizeHint().width() +
+                                            scroll->verticalScrollBar()->sizeHint().width() + 8));
+    int buttons = 6 + ButtonWidth(btViewMode_) + 6;
+    for (const QPushButton* b : {btDefault_, btOk_, btCancel_}) buttons += ButtonWidth(b) + 6;
+    return {std::max({800, pages.width() + 8, buttons}),
+            clientH + std::max(0, pages.height() - pageH)};
+}
+
+int TfmOptions::ButtonWidth(const QPushButton* button) {
+    return std::max(90, button->sizeHint().width());
+}
+
+void TfmOptions::PlaceClient() {
+    const int clientW = width(), clientH = height();
+    const int pageH = clientH - 38;
     pages_->setGeometry(4, 4, clientW - 8, pageH);
-    const int bw = 90, bh = 25;
+    const int bh = 25;
     int y = clientH - bh - 6;
     // Kept inside: below the page control when the bottom edge would cut them off.
     if (y + bh > clientH) y = 4 + pageH + 10;
-    btDefault_->setGeometry(clientW - 3 * (bw + 6), y, bw, bh);
-    btOk_->setGeometry(clientW - 2 * (bw + 6), y, bw, bh);
-    btCancel_->setGeometry(clientW - (bw + 6), y, bw, bh);
-    btViewMode_->setGeometry(6, y, bw, bh);
+    // Anchored to the bottom right, each as wide as its caption needs.
+    int x = clientW;
+    for (QPushButton* b : {btCancel_, btOk_, btDefault_}) {
+        x -= ButtonWidth(b) + 6;
+        b->setGeometry(x, y, ButtonWidth(b), bh);
+    }
+    btViewMode_->setGeometry(6, y, ButtonWidth(btViewMode_), bh);
+}
+
+void TfmOptions::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    PlaceClient();
 }
 
 void TfmOptions::EnablePanelTree(QWidget* control, bool enabled, bool recursive) {

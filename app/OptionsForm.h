@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -81,6 +82,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
 private:
@@ -112,6 +114,11 @@ private:
     void FillBoxListWidget();
     void SyncListSelections();
     int OrderTextWidth(const std::string& text) const;
+    // The smallest client size that cuts nothing in the current view mode.
+    QSize NeededClientSize() const;
+    static int ButtonWidth(const QPushButton* button);
+    // The page control and the buttons over the current client area.
+    void PlaceClient();
 
     TOptionsGroups groups_;
     TOptionsTargets* targets_;
@@ -131,6 +138,7 @@ private:
     QPushButton* btDefault_ = nullptr;
     QPushButton* btViewMode_ = nullptr;
     bool extended_ = false;
+    int appliedViewMode_ = -1;  // the mode the size was last set for
     bool syncing_ = false;
     std::string appliedLanguage_;
     bool languageApplied_ = false;

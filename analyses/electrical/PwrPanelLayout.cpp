@@ -76,6 +76,30 @@ int TPwrPanelLayout::OpenCount() const {
         std::count_if(panels_.begin(), panels_.end(), [](const TPwrPanelRecord& p) { return !p.Closed; }));
 }
 
+int TPwrPanelLayout::LeastHeight(const TPwrLayoutMetrics& m,
+                                 const std::array<int, kPwrPanels>& openLeast) const {
+    // Layout gives an open panel its fraction of the whole (the area less the closed
+    // panels, over the open panels' share) and a maximized one all of it: the whole must
+    // be large enough for the panel that needs the most for its fraction.
+    int closed = 0, openSum = 0;
+    double F = 0, whole = 0;
+    for (int i = 0; i < kPwrPanels; ++i) {
+        const TPwrPanelRecord& p = panels_[static_cast<std::size_t>(i)];
+        const int least = openLeast[static_cast<std::size_t>(i)];
+        if (p.Closed) {
+            closed += m.ClosedHeight();
+            F += p.Height;
+            continue;
+        }
+        openSum += least;
+        whole = std::max(whole, p.Maximized ? least : least / std::max(p.Height, 1e-6));
+    }
+    const double share = maximized_ >= 0 || F >= 1 ? 1.0 : 1 - F;
+    // A panel the user made very small does not stretch the area without end.
+    const int available = std::min(static_cast<int>(std::ceil(whole * share)), 2 * openSum);
+    return 3 * m.SplitterHeight + closed + available;
+}
+
 void TPwrPanelLayout::EndMaximizing() {
     if (maximized_ < 0) return;
     for (TPwrPanelRecord& p : panels_) {

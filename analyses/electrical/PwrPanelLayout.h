@@ -30,6 +30,9 @@ public:
     std::array<int, kPwrPanels> Tops(const TPwrLayoutMetrics& m) const;
 
     int OpenCount() const;
+    // The least area height at which each open panel keeps openLeast[i] pixels (caption,
+    // a readable chart and its bar) and each closed one its caption.
+    int LeastHeight(const TPwrLayoutMetrics& m, const std::array<int, kPwrPanels>& openLeast) const;
     // The close button: ends a maximizing, then toggles Closed unless the panel is the last
     // open one. False when nothing changed.
     bool ToggleClosed(int panel);

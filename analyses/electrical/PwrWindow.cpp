@@ -26,6 +26,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ChartSizes.h"
 #include "analyses/common/widgets/MarkerPair.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/electrical/PwrGrid.h"
@@ -33,9 +34,9 @@
 #include "app/BackgroundWork.h"
 #include "app/IniRoutines.h"
 #include "app/MainImages.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
-#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
@@ -86,6 +87,8 @@ void CommonChartLook(TChart& c) {
 class TPwrSeriesArea final : public QWidget {
 public:
     explicit TPwrSeriesArea(TfmPwr& window, QWidget* parent) : QWidget(parent), window_(window) {}
+    // Tall enough for every open panel's chart to stay readable.
+    QSize minimumSizeHint() const override { return {0, window_.SeriesLeastHeight()}; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -905,8 +908,21 @@ TPwrLayoutMetrics TfmPwr::Metrics() const {
             .CaptionHeight = kCaptionHeight};
 }
 
+int TfmPwr::SeriesLeastHeight() const {
+    std::array<int, kPwrPanels> openLeast{};
+    for (std::size_t i = 0; i < openLeast.size(); ++i)
+        openLeast[i] =
+            kCaptionHeight + kReadableChartHeight + (bars_[i] != nullptr ? kBarHeight : 0);
+    return layout_.LeastHeight(Metrics(), openLeast);
+}
+
 void TfmPwr::Relayout() {
     if (seriesArea_ == nullptr || panels_[0] == nullptr) return;
+    // A panel closed or opened changes the height the charts need.
+    if (const int least = SeriesLeastHeight(); least != seriesLeast_) {
+        seriesLeast_ = least;
+        seriesArea_->updateGeometry();
+    }
     if (!layoutGuard_.Enter()) {
         resizeTimer_->start();
         return;

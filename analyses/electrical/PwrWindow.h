@@ -116,6 +116,8 @@ public:
 
     // ---- Chart panels ----
     void Relayout();
+    // The least height of the chart area: each open panel's chart readable.
+    int SeriesLeastHeight() const;
     TPwrPanelLayout& PanelLayout() { return layout_; }
     TPwrLayoutMetrics Metrics() const;
     QWidget* Panel(int i) const { return panels_[static_cast<std::size_t>(i)]; }
@@ -198,6 +200,7 @@ private:
     TReentryGuard layoutGuard_;
     QTimer* resizeTimer_ = nullptr;
     TPwrSeriesArea* seriesArea_ = nullptr;
+    int seriesLeast_ = -1;  // the area's least height as last announced
     std::array<QWidget*, kPwrPanels> panels_{};
     std::array<TChart*, kPwrPanels> charts_{};
     std::array<TChartScrollControlBar*, kPwrPanels> bars_{};

@@ -1,5 +1,7 @@
 #include "analyses/spectrum/SpaWindow.h"
 
+#include "analyses/common/widgets/ChartSizes.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -421,6 +423,8 @@ void TfmSpa::BuildCharts() {
     srcColumn->setSpacing(0);
     chSrc = new TChart(pnSrc);
     chSrc->setObjectName("chSrc");
+    // Readable on a small screen too: the panel scrolls rather than squeeze it.
+    chSrc->setMinimumHeight(kReadableChartHeight);
     ChartLook(*chSrc);
     srcColumn->addWidget(chSrc, 1);
     cscbSrc = Bar(pnSrc, chSrc, "cscbSrc");

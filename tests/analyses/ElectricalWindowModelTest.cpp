@@ -219,6 +219,36 @@ TEST(PwrPanelLayout, TheLastOpenPanelStaysAndMaximizingRestores) {
     EXPECT_FALSE(f.panels[0].Closed);
 }
 
+TEST(PwrPanelLayout, LeastHeightKeepsEachOpenChartReadable) {
+    PanelFixture f;
+    const std::array<int, kPwrPanels> open{156, 138, 156, 156};  // caption, chart, bar
+    const auto readable = [&](int area) {
+        f.m.AreaHeight = area;
+        const auto heights = f.layout.Layout(f.m);
+        for (int i = 0; i < kPwrPanels; ++i)
+            if (!f.panels[static_cast<std::size_t>(i)].Closed &&
+                heights[static_cast<std::size_t>(i)] < open[static_cast<std::size_t>(i)])
+                return false;
+        return true;
+    };
+    // Equal fractions: each open panel a quarter of the whole, which the tallest sets.
+    const int all = f.layout.LeastHeight(f.m, open);
+    EXPECT_EQ(all, 9 + 4 * 156);
+    EXPECT_TRUE(readable(all));
+    EXPECT_FALSE(readable(all - 4));
+    // Two closed: their captions, and the open ones still a quarter each of the whole.
+    ASSERT_TRUE(f.layout.ToggleClosed(1));
+    ASSERT_TRUE(f.layout.ToggleClosed(3));
+    const int two = f.layout.LeastHeight(f.m, open);
+    EXPECT_EQ(two, 9 + 2 * 19 + 2 * 156);
+    EXPECT_TRUE(readable(two));
+    // Maximized: the others closed meanwhile, the one open gets all that is left.
+    f.layout.ToggleMaximized(0);
+    const int max = f.layout.LeastHeight(f.m, open);
+    EXPECT_EQ(max, 9 + 3 * 19 + 156);
+    EXPECT_TRUE(readable(max));
+}
+
 TEST(PwrPanelLayout, DragsMoveTheBorderCloseTooSmallNeighboursAndAlignResets) {
     PanelFixture f;
     f.Sum();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,7 +66,11 @@ TEST_F(ElectricalReach, DocksFromTheMenuAndTakesItsPanelsKeys) {
 }
 
 TEST_F(ElectricalReach, AtTheFirstStartSizeTheMainWindowWidensToShowTheWholePage) {
-    form->resize(800, 619);  // the main window's size at a first start
+    // The window widens only as far as the screen has room; on a smaller screen the page
+    // scrolls instead (WindowLayout, under Xvfb at 1024 x 600).
+    if (form->screen()->availableGeometry().width() < 1400)
+        GTEST_SKIP() << "a screen with room to widen into (the x11 run)";
+    form->resize(800, 619);  // the design's size
     QApplication::processEvents();
     form->Item("miAnalyzeElectrical")->Click();
     ASSERT_NE(Window(), nullptr);
@@ -74,7 +79,9 @@ TEST_F(ElectricalReach, AtTheFirstStartSizeTheMainWindowWidensToShowTheWholePage
         << Window()->width() << " of " << Window()->minimumSizeHint().width();
     // The control bar's last button and the grid's right edge lie inside the main window.
     const QRect inForm(Window()->btCalc->mapTo(form.get(), QPoint(0, 0)), Window()->btCalc->size());
-    EXPECT_TRUE(form->rect().contains(inForm)) << inForm.x() << "+" << inForm.width() << " in " << form->width();
+    // Across: a window this short scrolls the page up and down to keep its charts readable.
+    EXPECT_TRUE(inForm.left() >= 0 && inForm.right() < form->width())
+        << inForm.x() << "+" << inForm.width() << " in " << form->width();
     const QPoint gridEnd = Window()->sgResult->mapTo(form.get(), QPoint(Window()->sgResult->width(), 0));
     EXPECT_LE(gridEnd.x(), form->width());
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
@@ -86,7 +93,8 @@ TEST_F(ElectricalReach, AtTheFirstStartSizeTheMainWindowWidensToShowTheWholePage
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->width() >= before + 150; }, 5000))
         << form->width() << " from " << before;
     const QRect calcAfter(Window()->btCalc->mapTo(form.get(), QPoint(0, 0)), Window()->btCalc->size());
-    EXPECT_TRUE(form->rect().contains(calcAfter)) << calcAfter.x() << "+" << calcAfter.width() << " in " << form->width();
+    EXPECT_TRUE(calcAfter.left() >= 0 && calcAfter.right() < form->width())
+        << calcAfter.x() << "+" << calcAfter.width() << " in " << form->width();
     EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmMain-Electrical-first-start.png"));
     // Closed again, the panel no longer holds the window wide.
     form->Item("miAnalyzeElectrical")->Click();

@@ -418,5 +418,19 @@ TEST(DialogPlacement, CentredAndNeverNegative) {
     EXPECT_EQ(ProgressDialogHeight(false), 50);
 }
 
+TEST(DialogPlacement, FirstStartTakesMostOfTheScreen) {
+    const TSize minimum{640, 480};
+    const struct {
+        TSize Available, Expected;
+    } cases[] = {
+        {{1600, 1000}, {1440, 900}},  // nine tenths of a large screen
+        {{1024, 600}, {921, 540}},    // a laptop
+        {{700, 500}, {640, 480}},     // never below the minimum
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstStartSize(c.Available, minimum), c.Expected)
+            << c.Available.cx << " x " << c.Available.cy;
+}
+
 }  // namespace
 }  // namespace vx

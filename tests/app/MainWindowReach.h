@@ -3,6 +3,7 @@
 // window through the main window's menu, keys, workspaces and data files.
 #pragma once
 
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ protected:
     bool control = false;       // Ctrl held, as the main window asks
     int selectPanel = -1;       // the panel the window-choice dialog ticks (-1: the dialog is not set)
     int formWidth = 1280;
+    bool keepStartSize = false;  // the size the start gave the window (no layout file)
 
     void SetUp() override {
         table.ConnectUnits(program);
@@ -49,9 +51,15 @@ protected:
         form = std::make_unique<TfmMain>(program.Config, program.Main, program.Units, std::move(h),
                                          std::vector<std::string>{}, timers);
         table.SetForm(form.get());
-        form->resize(formWidth, 900);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        // After the start, which gives a first start most of the screen.
+        if (!keepStartSize) {
+            // Centred on the screen at this size, as the tests were written for.
+            const QRect screen = form->screen()->geometry();
+            form->resize(formWidth, 900);
+            form->move((screen.width() - formWidth) / 2, (screen.height() - 900) / 2);
+        }
     }
     void TearDown() override {
         if (form) form->close();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 
@@ -57,8 +60,9 @@ TEST(OptionsForm, ScreenshotsOfEveryPageCompactAndExtended) {
     f.Open(tsGeneral);
     for (bool extended : {false, true}) {
         f.form.SetExtendedView(extended);
-        EXPECT_EQ(f.form.height(), extended ? 656 : 436);
-        EXPECT_EQ(f.form.Pages()->height(), extended ? 618 : 398);
+        EXPECT_GE(f.form.height(), extended ? 656 : 436);
+        EXPECT_GE(f.form.width(), 800);
+        EXPECT_EQ(f.form.Pages()->height(), f.form.height() - 38);
         EXPECT_EQ(f.form.ViewModeButton()->text(), QString(extended ? "Меньше" : "Больше"));
         EXPECT_LE(f.form.OkButton()->geometry().bottom(), f.form.height());
         EXPECT_GE(f.form.OkButton()->y(), f.form.Pages()->geometry().bottom());
@@ -73,6 +77,58 @@ TEST(OptionsForm, ScreenshotsOfEveryPageCompactAndExtended) {
     // The mode button toggles.
     QTest::mouseClick(f.form.ViewModeButton(), Qt::LeftButton);
     EXPECT_FALSE(f.form.ExtendedView());
+}
+
+// Every caption of every page shows whole in both view modes, and the dialog can be
+// enlarged, its pages and buttons following the new size.
+TEST(OptionsForm, NothingIsCutAndTheDialogResizes) {
+    TFormFixture f;
+    f.Open(tsGeneral);
+    const auto expectWhole = [&f](const QWidget* w, const std::string& where) {
+        const QString text = w->property("text").toString();
+        SCOPED_TRACE(where + ": " + w->objectName().toStdString() + " \"" + text.toStdString() +
+                     "\"");
+        EXPECT_GE(w->width(), w->minimumSizeHint().width());
+        EXPECT_GE(w->height(), w->minimumSizeHint().height());
+        const QRect inDialog(w->mapTo(&f.form, QPoint(0, 0)), w->size());
+        // A page that scrolls up and down may hold it below the dialog's edge, never beside.
+        bool scrolls = false;
+        for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget())
+            scrolls = scrolls || qobject_cast<const QScrollArea*>(p) != nullptr;
+        if (scrolls) {
+            EXPECT_GE(inDialog.left(), 0);
+            EXPECT_LE(inDialog.right(), f.form.rect().right());
+        } else {
+            EXPECT_TRUE(f.form.rect().contains(inDialog));
+        }
+    };
+    for (bool extended : {false, true}) {
+        f.form.SetExtendedView(extended);
+        for (int page = 0; page < 5; ++page) {
+            f.form.Pages()->setCurrentIndex(page);
+            QTest::qWait(1);
+            const std::string where =
+                (extended ? "extended page " : "compact page ") + std::to_string(page);
+            for (const QWidget* w : f.form.Pages()->currentWidget()->findChildren<QWidget*>())
+                if (w->isVisible() &&
+                    (qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w)))
+                    expectWhole(w, where);
+            for (const QWidget* b : {f.form.OkButton(), f.form.CancelButton(),
+                                     f.form.DefaultButton(), f.form.ViewModeButton()})
+                expectWhole(b, where);
+        }
+    }
+    EXPECT_LT(f.form.minimumWidth(), f.form.maximumWidth());
+    EXPECT_LT(f.form.minimumHeight(), f.form.maximumHeight());
+    const QSize before = f.form.size();
+    f.form.resize(before + QSize(200, 120));
+    QTest::qWait(1);
+    EXPECT_EQ(f.form.size(), before + QSize(200, 120));
+    EXPECT_EQ(f.form.Pages()->width(), f.form.width() - 8);
+    EXPECT_EQ(f.form.Pages()->height(), f.form.height() - 38);
+    EXPECT_EQ(f.form.CancelButton()->geometry().right(), f.form.width() - 7);
+    EXPECT_EQ(f.form.OkButton()->geometry().bottom(), f.form.height() - 7);
+    f.Save("TfmOptions_enlarged.png");
 }
 
 TEST(OptionsForm, PageChoiceAndRulerPage) {

@@ -1,0 +1,12 @@
+// The least size at which an analysis chart stays readable: its axis labels, a few grid
+// lines and a trace one can follow. A window keeps its charts at least this large and
+// lets the main window's panel scroll instead when the screen is smaller (a laptop's
+// 1024 x 600).
+#pragma once
+
+namespace vx {
+
+inline constexpr int kReadableChartWidth = 300;
+inline constexpr int kReadableChartHeight = 120;
+
+}  // namespace vx

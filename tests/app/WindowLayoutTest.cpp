@@ -1,0 +1,95 @@
+// The six analysis windows docked in the main window on a real X server, at a laptop's
+// 1024 x 600 and at 1600 x 1000 (two runs of this test under xvfb-run): the main window
+// fits the screen, each window shows its charts at a readable size, and nothing is cut:
+// a page the screen cannot hold whole scrolls. A screenshot of each window at each size
+// goes to the build's test-output folder.
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/DockHost.h"
+#include "app/MainForm.h"
+#include "charts/pack/Chart.h"
+#include "tests/app/MainWindowReach.h"
+
+namespace vx {
+namespace {
+
+// Big enough for a chart's axis labels, a few grid lines and a readable trace.
+constexpr int kReadableWidth = 300, kReadableHeight = 120;
+
+class WindowLayout : public test::MainWindowReach {};
+
+TEST_F(WindowLayout, EveryAnalysisWindowFitsTheScreenWithReadableCharts) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+    const QRect area = form->screen()->availableGeometry();
+    form->setGeometry(area);
+    const struct {
+        TDockPanel Panel;
+        const char* Item;
+        const char* Name;
+    } windows[] = {
+        {dpSec, "miAnalyzeSecondary", "Secondary"}, {dpCyf, "miAnalyzeEfficacy", "Efficacy"},
+        {dpCmp, "miAnalyzeCompare", "Compare"},     {dpCpx, "miAnalyzePressure", "Pressure"},
+        {dpSpa, "miAnalyzeSpectrum", "Spectrum"},   {dpPwr, "miAnalyzeElectrical", "Electrical"},
+    };
+    for (const auto& w : windows) form->Item(w.Item)->Click();
+    const QString size = QString("%1x%2").arg(area.width()).arg(area.height());
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Name);
+        form->Docks().SetActivePanel(w.Panel);
+        QWidget* page = form->Docks().Window(w.Panel);
+        ASSERT_NE(page, nullptr);
+        QTest::qWait(50);  // the layouts and the deferred fits
+        // The main window is never forced past the screen.
+        EXPECT_LE(form->minimumWidth(), area.width());
+        EXPECT_LE(form->minimumHeight(), area.height());
+        EXPECT_LE(form->frameGeometry().width(), area.width());
+        // The page has all the room its controls need, scrolled where the screen is short.
+        EXPECT_GE(page->width(), page->minimumSizeHint().width());
+        EXPECT_GE(page->height(), page->minimumSizeHint().height());
+        int charts = 0;
+        for (const TChart* chart : page->findChildren<TChart*>()) {
+            if (!chart->isVisible()) continue;
+            // The statistics side panels' small bar charts have layouts of their own.
+            if (chart->objectName().endsWith("Bar") || chart->objectName() == "chIdle" ||
+                chart->objectName() == "chWork" || chart->objectName() == "chCmps")
+                continue;
+            ++charts;
+            EXPECT_GE(chart->width(), kReadableWidth) << chart->objectName().toStdString();
+            EXPECT_GE(chart->height(), kReadableHeight) << chart->objectName().toStdString();
+        }
+        EXPECT_GT(charts, 0);
+        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+        EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/Layout-" + w.Name + "-" +
+                                      size + ".png"));
+    }
+}
+
+// A first start (no layout file) takes most of the screen, centred on it.
+class MainFormFirstStart : public test::MainWindowReach {
+protected:
+    MainFormFirstStart() { keepStartSize = true; }
+};
+
+TEST_F(MainFormFirstStart, TakesMostOfTheScreenCentred) {
+    const QRect area = form->screen()->availableGeometry();
+    QTest::qWait(50);
+    EXPECT_GE(form->width(), area.width() * 85 / 100);
+    EXPECT_GE(form->height(), area.height() * 85 / 100);
+    EXPECT_LE(form->width(), area.width());
+    EXPECT_LE(form->height(), area.height());
+    EXPECT_EQ(form->x(), area.x() + (area.width() - form->width()) / 2);
+    EXPECT_EQ(form->y(), area.y() + (area.height() - form->height()) / 2);
+
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/FirstStart-" +
+                                  QString("%1x%2").arg(area.width()).arg(area.height()) + ".png"));
+}
+
+}  // namespace
+}  // namespace vx
