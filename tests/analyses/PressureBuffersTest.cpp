@@ -329,9 +329,13 @@ TEST(PressureBuffers, CodesAndTheirValuesAreTheUnpackedValues) {
         SCOPED_TRACE(c.Name);
         TEngineRecord r(200000, 6, EngineProfile::Cycle);
         r.Snap.Inverted[2] = c.Inverted;
-        // A sensor line over 50 is read as a hundredfold scale (the trace then need not
-        // hold pulses: the values alone are compared).
-        if (c.Hundredfold) r.Snap.Sensors[0] = {64.25, -3.5};
+        // A sensor line over 50 of a unit naming neither bar nor kilopascals is read as a
+        // hundredfold scale (the trace then need not hold pulses: the values alone are
+        // compared).
+        if (c.Hundredfold) {
+            r.Snap.Sensors[0] = {64.25, -3.5};
+            r.Set.PressureUnitText = "ед.";
+        }
         if (c.Selection) {
             r.Snap.SelectionActive = true;
             r.Snap.SelectionStart = 0.4321;

@@ -168,11 +168,25 @@ TEST(PressurePulses, ClipLevelIsTheLowerOfRangeAndSensor) {
     TSignalSource src;
     src.Header.Offset[2] = 10;  // the channel's input top, volts
     // 10 V x 2 bar/V = 20 bar; 95 % = 19.
-    EXPECT_DOUBLE_EQ(CpxClipLevel(src, 2, 2, 0, kCpxNaN), 19);
-    EXPECT_DOUBLE_EQ(CpxClipLevel(src, 2, 2, 0, 15), 13.5);
-    EXPECT_DOUBLE_EQ(CpxClipLevel(src, 2, 2, 0, 1500), 13.5);  // a hundredfold scale
-    src.SignalOrigin = kOriginForeign;                         // 20 V
-    EXPECT_DOUBLE_EQ(CpxClipLevel(src, 2, 2, 0, kCpxNaN), 38);
+    const TPressureUnit none = TPressureUnit::Unnamed;
+    EXPECT_DOUBLE_EQ(CpxClipLevel(src, 2, 2, 0, kCpxNaN, none), 19);
+    EXPECT_DOUBLE_EQ(CpxClipLevel(src, 2, 2, 0, 15, none), 13.5);
+    EXPECT_DOUBLE_EQ(CpxClipLevel(src, 2, 2, 0, 1500, none), 13.5);  // a hundredfold scale
+    // A sensor naming its unit: its top is in bar, or kilopascals whatever their number.
+    src.Header.Offset[2] = 100;
+    const struct {
+        double Top;
+        TPressureUnit Unit;
+        double Level;
+    } named[] = {{60, TPressureUnit::Bar, 54},
+                 {200, TPressureUnit::Bar, 180},
+                 {15, TPressureUnit::Bar, 13.5},
+                 {6000, TPressureUnit::Kilopascal, 54},
+                 {40, TPressureUnit::Kilopascal, 0.36}};
+    for (const auto& c : named) EXPECT_DOUBLE_EQ(CpxClipLevel(src, 2, 2, 0, c.Top, c.Unit), c.Level) << c.Top;
+    src.Header.Offset[2] = 10;
+    src.SignalOrigin = kOriginForeign;  // 20 V
+    EXPECT_DOUBLE_EQ(CpxClipLevel(src, 2, 2, 0, kCpxNaN, none), 38);
 }
 
 // A crank trace from the generator with its tooth edges.
