@@ -40,6 +40,7 @@ class TChartScrollControlBar;
 class TFastLineSeries;
 class TMarkerToolEx;
 class TFramedComboBox;
+class TResultGroup;
 class TResultListView;
 class TSpeedButton;
 class TSpinEdit;
@@ -143,7 +144,7 @@ public:
                   *cbChGm = nullptr, *cbChGp = nullptr;
     TStringGrid* sgResult = nullptr;
     TResultListView* lbResult = nullptr;
-    QWidget* gbResult = nullptr;
+    TResultGroup* gbResult = nullptr;
     QWidget* pnSize = nullptr;
     QWidget* pnControl = nullptr;
     QSplitter* spMain = nullptr;
@@ -170,7 +171,7 @@ private:
     QWidget* BuildPanel(int index, const char* caption, TChart*& chart,
                         TChartScrollControlBar** bar);
     void BuildControlBar(QWidget* bar);
-    void BuildResultGroup(QWidget* group);
+    void BuildResultGroup();
     void ResetCharts();
     void FillCharts(const TCalcJob& job);
     void FinishCalc(TCalcJob& job);

@@ -598,6 +598,7 @@ bool TfmSec::ForwardKey(int key, TShiftState shift) {
 }
 
 bool TfmSec::KeyDown(int& key, TShiftState shift) {
+    if (IsResultListCopy(lbResult, key, shift)) return false;
     const bool ctrl = (shift & ssCtrl) != 0;
     const bool plain = (shift & (ssCtrl | ssAlt | ssShift)) == 0;
     bool took = true;
@@ -637,6 +638,11 @@ bool TfmSec::KeyDown(int& key, TShiftState shift) {
 void TfmSec::ShowResultPanel() {
     gbResult->show();
     settings_.Stat.ResultPanel = true;
+}
+
+void TfmSec::ClearLines() {
+    shared_->Lines.Clear();
+    lbResult->Clear();
 }
 
 void TfmSec::SetControlPanelOpen(bool open) {

@@ -20,6 +20,8 @@
 namespace vx {
 
 inline constexpr const char* kSpaNoSoundDevice = "Нет устройства воспроизведения звука.";
+inline constexpr const char* kSpaPlayMarkerHint =
+    "Для выбора позиции начала воспроизведения перемещайте маркер влево-вправо";
 
 struct TSpaPlaybackHooks {
     std::function<std::span<const double>()> SourceX, SourceY;  // the source trace (srSrc)
