@@ -26,6 +26,7 @@
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/efficacy/CyfChart.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/efficacy/CyfGearTab.h"
 #include "analyses/efficacy/CyfPhase.h"
@@ -1266,6 +1267,13 @@ void TfmCyf::ShowLines() {
     lbResult->SetLines(lines_);
     if (views_ != nullptr) views_->ShowResults();
     UpdatePhaseWindows();
+}
+
+void TfmCyf::ClearLines() {
+    // An offline run writes the engine's lines on the worker pool; its end shows them anew.
+    if (calculating_) return;
+    engine_->Lines.Clear();
+    lines_.Clear();
 }
 
 void TfmCyf::ClearCharts() {

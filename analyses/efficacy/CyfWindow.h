@@ -243,6 +243,8 @@ private:
     struct TCalcJob;
     void BuildToolbar(QWidget* bar);
     void BuildResultGroup();
+    // The Clear button of the result list.
+    void ClearLines();
     void BuildPages();
     void BuildStatistics();
     // The bar manager's panel resize: the first bar chart under its title bar.

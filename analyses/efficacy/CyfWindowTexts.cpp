@@ -32,21 +32,10 @@ constexpr const char* kPanelHint =
 }  // namespace
 
 void TfmCyf::BuildResultGroup() {
-    TResultGroup::TEnv env;
-    env.DataFile = [this] {
-        TOscSnapshot s;
-        return Snapshot(s) ? s.DataFileName : std::string();
-    };
-    env.SaveDialog = env_.SaveDialog;
-    env.Folder = &settings_.SaveResultDir;
-    env.DefaultFolder = unit_.ProgramFolder() + "Report/";
-    gbResult = new TResultGroup(std::move(env), this);
-    // An offline run writes the engine's lines on the worker pool; its end shows them anew.
-    gbResult->OnClear = [this] {
-        if (calculating_) return;
-        engine_->Lines.Clear();
-        lines_.Clear();
-    };
+    gbResult = new TResultGroup(ResultGroupEnv(env_.Snapshot, env_.SaveDialog,
+                                               &settings_.SaveResultDir, unit_.ProgramFolder()),
+                                this);
+    gbResult->OnClear = [this] { ClearLines(); };
     gbResult->OnClose = [this] {
         btResultPanel->SetDown(false);
         settings_.Buttons.ResultPanel = false;

@@ -385,14 +385,8 @@ void TfmPwr::BuildSeriesArea() {
 }
 
 void TfmPwr::BuildResultGroup() {
-    TResultGroup::TEnv env;
-    env.SaveDialog = env_.SaveDialog;
-    env.DataFile = [this] {
-        TOscSnapshot s;
-        return Snapshot(s) ? s.DataFileName : std::string();
-    };
-    env.Folder = &settings_.SaveResult;
-    env.DefaultFolder = env_.ProgramFolder + "Report/";
+    TResultGroup::TEnv env =
+        ResultGroupEnv(env_.Snapshot, env_.SaveDialog, &settings_.SaveResult, env_.ProgramFolder);
     env.Error = [this](const std::string& text) { ShowError("Электрооборудование", text); };
     gbResult = new TResultGroup(std::move(env), pnSize);
     gbResult->OnClear = [this] { lines_.Clear(); };

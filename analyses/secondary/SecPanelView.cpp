@@ -239,15 +239,9 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
     row->addWidget(gbControl);
 
     // The result list.
-    TResultGroup::TEnv resultEnv;
-    resultEnv.SaveDialog = env_.SaveDialog;
-    resultEnv.DataFile = [this] {
-        TOscSnapshot s;
-        return Snapshot(s) ? s.DataFileName : std::string();
-    };
-    resultEnv.Folder = &settings_.SaveResult;
-    resultEnv.DefaultFolder = env_.ProgramFolder + "Report/";
-    gbResult = new TResultGroup(std::move(resultEnv), panel);
+    gbResult = new TResultGroup(ResultGroupEnv(env_.Snapshot, env_.SaveDialog,
+                                               &settings_.SaveResult, env_.ProgramFolder),
+                                panel);
     // A record's run writes the lines on the worker pool; its end shows them anew.
     gbResult->OnClear = [this] {
         if (!calculating_) ClearLines();

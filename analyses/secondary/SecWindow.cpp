@@ -21,6 +21,7 @@
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecStatSide.h"

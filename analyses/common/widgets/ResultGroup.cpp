@@ -32,6 +32,20 @@ QString QtFileFilter(const std::string& filter) {
     return out.join(";;");
 }
 
+TResultGroup::TEnv ResultGroupEnv(std::function<bool(TOscSnapshot& s)> snapshot,
+                                  decltype(TResultGroup::TEnv::SaveDialog) dialog,
+                                  std::string* folder, const std::string& programFolder) {
+    TResultGroup::TEnv env;
+    env.SaveDialog = std::move(dialog);
+    env.DataFile = [snapshot = std::move(snapshot)] {
+        TOscSnapshot s;
+        return snapshot && snapshot(s) ? s.DataFileName : std::string();
+    };
+    env.Folder = folder;
+    env.DefaultFolder = programFolder + "Report/";
+    return env;
+}
+
 TResultGroup::TResultGroup(TEnv env, QWidget* parent) : QWidget(parent), env_(std::move(env)) {
     setObjectName("gbResult");
     auto* column = new QVBoxLayout(this);

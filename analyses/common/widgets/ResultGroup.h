@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "analyses/common/OscSnapshot.h"
+
 class QLabel;
 
 namespace vx {
@@ -54,6 +56,12 @@ private:
     TResultListView* lbResult = nullptr;
     std::string chosenName_;
 };
+
+// A window's panel: its dialog hook, the snapshot's data file, its folder option (empty:
+// "Report/" in the program folder, which ends with '/').
+TResultGroup::TEnv ResultGroupEnv(std::function<bool(TOscSnapshot& s)> snapshot,
+                                  decltype(TResultGroup::TEnv::SaveDialog) dialog,
+                                  std::string* folder, const std::string& programFolder);
 
 // "Text (*.a)|*.a|All|*.*" as Qt's ";;" list.
 QString QtFileFilter(const std::string& filter);

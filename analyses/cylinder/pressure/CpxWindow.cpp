@@ -202,15 +202,9 @@ void TfmCpx::BuildToolbar(QWidget* bar) {
 }
 
 void TfmCpx::BuildResultGroup() {
-    TResultGroup::TEnv env;
-    env.SaveDialog = env_.SaveDialog;
-    env.DataFile = [this] {
-        TOscSnapshot s;
-        return Snapshot(s) ? s.DataFileName : std::string();
-    };
-    env.Folder = &options_.SaveResult;
-    env.DefaultFolder = env_.ProgramFolder + "Report/";
-    gbResult = new TResultGroup(std::move(env), this);
+    gbResult = new TResultGroup(ResultGroupEnv(env_.Snapshot, env_.SaveDialog,
+                                               &options_.SaveResult, env_.ProgramFolder),
+                                this);
     gbResult->OnClear = [this] { lines_.Clear(); };
     gbResult->OnClose = [this] {
         btResultPanel->SetDown(false);
