@@ -19,6 +19,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/efficacy/CyfPanel.h"
 #include "analyses/efficacy/CyfSettings.h"
 #include "analyses/efficacy/CyfUnit.h"
@@ -50,7 +51,6 @@ class TCyfGearTab;
 class TfmCyfPhase;
 class TFramedComboBox;
 class TProgressDialog;
-class TResultGroup;
 class TResultListView;
 class TSpeedButton;
 class TSpinEdit;

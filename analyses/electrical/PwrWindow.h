@@ -15,6 +15,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/electrical/PowerUnit.h"
 #include "analyses/electrical/PwrCharts.h"
 #include "analyses/electrical/PwrPanelLayout.h"
@@ -40,7 +41,6 @@ class TChartScrollControlBar;
 class TFastLineSeries;
 class TMarkerToolEx;
 class TFramedComboBox;
-class TResultGroup;
 class TResultListView;
 class TSpeedButton;
 class TSpinEdit;

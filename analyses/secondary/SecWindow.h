@@ -16,6 +16,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/secondary/SecPanel.h"
 #include "analyses/secondary/SecondaryUnit.h"
 #include "analyses/secondary/engine/SecDrivers.h"
@@ -40,7 +41,6 @@ class TSecMainChart;
 class TSecStatSide;
 class TFramedComboBox;
 class TProgressDialog;
-class TResultGroup;
 class TResultListView;
 class TSpeedButton;
 class TSpinEdit;

@@ -74,13 +74,17 @@ void ExpectFields(const TCyfBlockFields& f, const TCyfBlockState& s) {
     EXPECT_EQ(f.ChCps, s.Controls.ChCps);
     EXPECT_EQ(f.ChTrigger, s.Controls.ChTrigger);
     EXPECT_EQ(f.CylinderTrigger, s.Controls.CylinderTrigger);
-    EXPECT_EQ(f.SelectionStart, s.SelectionStart);
-    EXPECT_EQ(f.SelectionEnd, s.SelectionEnd);
-    EXPECT_EQ(f.Marker1, s.Marker1);
-    if (std::isnan(s.Marker2))
-        EXPECT_TRUE(std::isnan(f.Marker2));
-    else
-        EXPECT_EQ(f.Marker2, s.Marker2);
+    // NaN (none) comes back as NaN.
+    const std::pair<double, double> values[] = {{f.SelectionStart, s.SelectionStart},
+                                                {f.SelectionEnd, s.SelectionEnd},
+                                                {f.Marker1, s.Marker1},
+                                                {f.Marker2, s.Marker2}};
+    for (const auto& [got, want] : values) {
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got));
+        else
+            EXPECT_EQ(got, want);
+    }
 }
 
 TEST(CyfBlockInFile, TheGoldenFilesBlockIsTheOneTheWindowWritesAndReads) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -260,10 +261,15 @@ TEST_P(ResultPanel, SaveThroughTheFileDialogWritesTheListAsText) {
             poll->deleteLater();
             filters = d->nameFilters();
             auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
-            if (edit != nullptr) proposed = edit->text();
             SaveShot(*d, Which() + "-result-save-dialog.png");
-            d->selectFile(QString::fromStdString(path));
-            d->accept();
+            if (edit == nullptr) {
+                static_cast<QDialog*>(d)->reject();
+                return;
+            }
+            proposed = edit->text();
+            edit->clear();
+            QTest::keyClicks(edit, QString::fromStdString(path));
+            QTest::keyClick(edit, Qt::Key_Return);
         });
         poll->start(20);
     });

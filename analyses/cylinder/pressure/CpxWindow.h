@@ -14,6 +14,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/cylinder/pressure/CpxUnit.h"
 #include "analyses/cylinder/pressure/CpxView.h"
 #include "analyses/cylinder/pressure/engine/CpxTypes.h"
@@ -42,7 +43,6 @@ class TMarkerToolEx;
 class TPointSeries;
 class TPolarSeries;
 class TProgressDialog;
-class TResultGroup;
 class TResultListView;
 class TSpeedButton;
 class TSpinEdit;
