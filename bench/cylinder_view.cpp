@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "RatioReporter.h"
-#include "analyses/cylinder/CylinderUnits.h"
+#include "analyses/cylinder/pressure/CpxUnit.h"
 #include "analyses/cylinder/pressure/CpxWindow.h"
 #include "charts/pack/Chart.h"
 #include "charts/tools/ScrollBarControlBar.h"

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "analyses/cylinder/CylinderUnits.h"
+#include "analyses/cylinder/compare/CmpUnit.h"
+#include "analyses/cylinder/pressure/CpxUnit.h"
 #include "analyses/efficacy/CyfUnit.h"
 #include "analyses/electrical/PowerUnit.h"
 #include "analyses/secondary/SecondaryUnit.h"

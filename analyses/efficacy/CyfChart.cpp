@@ -297,8 +297,8 @@ void TCyfViews::BuildMenus() {
         it.Painter = menuPainter_.get();
         if (shortCut != 0) it.SetShortCut(shortCut);
     };
-    item(0, "УОЗ", "miSa", 0);
-    item(1, "Обороты", "miRpm", 0);
+    item(0, "&УОЗ", "miSaSA", 'I');
+    item(1, "&Обороты", "miSaRpm", 'F');
     TMenuItem& line = pmSa->Items().Add("-");
     line.Painter = menuPainter_.get();
     for (int k = 0; k < 8; ++k) {

@@ -26,6 +26,7 @@
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/efficacy/CyfChart.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/efficacy/CyfGearTab.h"
 #include "analyses/efficacy/CyfPhase.h"
@@ -132,13 +133,7 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
     BuildGearTab();
     root->addWidget(pcMain, 1);
 
-    gbResult = new QWidget(this);
-    gbResult->setObjectName("gbResult");
-    auto* rl = new QVBoxLayout(gbResult);
-    rl->setContentsMargins(2, 2, 2, 2);
-    lbResult = new TResultListView(gbResult);
-    lbResult->setObjectName("lbResult");
-    rl->addWidget(lbResult);
+    BuildResultGroup();
     gbResult->setFixedHeight(settings_.ResultHeight);
     gbResult->hide();
     root->addWidget(gbResult);
@@ -908,31 +903,6 @@ void TfmCyf::ApplyCarBar() {
 
 void TfmCyf::SetEnabled(bool enabled) { setEnabled(enabled); }
 
-void TfmCyf::UpdateLanguageTexts() {
-    const std::string hint = env_.OscMarkerHint ? env_.OscMarkerHint() : std::string();
-    lbM1Time->setToolTip(Q("Значение времени под маркером 1"));
-    lbM2Time->setToolTip(Q("Значение времени под маркером 2"));
-    lbM21Time->setToolTip(Q("Интервал времени между маркерами"));
-    for (int k = 0; k < kCyfPhaseWindows; ++k) {
-        const QString h = Q("Выберете канал, сигнал с которого будет показан на графике фаз ") +
-                          QString::number(k + 1);
-        cbChPhase[static_cast<std::size_t>(k)]->setToolTip(h);
-        pcMain->setTabToolTip(pcMain->indexOf(tsPh[static_cast<std::size_t>(k)]),
-                              Q("Синхронизировать все видимые окна фаз по текущему окну - двойной "
-                                "щелчок, добавить контрольные точки + Ctrl / обновить контрольные "
-                                "точки + Shift"));
-    }
-    if (env_.OscAxisUnit && views_ != nullptr) {
-        const auto [name, dimension] = env_.OscAxisUnit();
-        views_->cscbMain->Model().SetAxisName(name);
-        views_->cscbMain->Model().SetAxisDimension(dimension);
-        views_->ChangeMarkerPos();
-    }
-    UpdateCalcButton();
-    statPanel_->UpdateHints();
-    phasePanel_->UpdateHints();
-}
-
 void TfmCyf::ChannelCaptionChanged() {
     TOscSnapshot s;
     Snapshot(s);
@@ -995,6 +965,7 @@ bool TfmCyf::FocusInEdit() const {
 }
 
 bool TfmCyf::KeyDown(int& key, TShiftState shift) {
+    if (IsResultListCopy(lbResult, key, shift)) return false;
     const TCyfKeyAction a = CyfKeyAction(key, shift, FocusInEdit(), runPrm_);
     const auto take = [&] {
         key = 0;
@@ -1296,6 +1267,13 @@ void TfmCyf::ShowLines() {
     lbResult->SetLines(lines_);
     if (views_ != nullptr) views_->ShowResults();
     UpdatePhaseWindows();
+}
+
+void TfmCyf::ClearLines() {
+    // An offline run writes the engine's lines on the worker pool; its end shows them anew.
+    if (calculating_) return;
+    engine_->Lines.Clear();
+    lines_.Clear();
 }
 
 void TfmCyf::ClearCharts() {

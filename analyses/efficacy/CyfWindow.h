@@ -19,6 +19,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/efficacy/CyfPanel.h"
 #include "analyses/efficacy/CyfSettings.h"
 #include "analyses/efficacy/CyfUnit.h"
@@ -97,6 +98,9 @@ public:
         std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
         TLoadBoxToolHook LoadBoxTool;
         TSaveBoxToolHook SaveBoxTool;
+        // The result list's save dialog: the chosen path, empty when cancelled (none: the
+        // file dialog).
+        std::function<std::string(const std::string& folder, const std::string& name)> SaveDialog;
     };
 
     TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent = nullptr);
@@ -213,7 +217,7 @@ public:
     QWidget* pnStatistics = nullptr;
     std::array<QWidget*, 3> pnBarBodies{};   // the bar charts' places in pnIdle, pnWork, pnCmps
     std::array<QWidget*, 3> pnBarTitles{};
-    QWidget* gbResult = nullptr;
+    TResultGroup* gbResult = nullptr;
     TResultListView* lbResult = nullptr;
     TCyfGearTab* gearTab = nullptr;  // on tsGear
     std::array<TfmCyfPhase*, kCyfPhaseWindows> fmPhase{};  // in the phase panels or on tsPh1..6
@@ -238,6 +242,9 @@ private:
     struct TEngineBox;
     struct TCalcJob;
     void BuildToolbar(QWidget* bar);
+    void BuildResultGroup();
+    // The Clear button of the result list.
+    void ClearLines();
     void BuildPages();
     void BuildStatistics();
     // The bar manager's panel resize: the first bar chart under its title bar.

@@ -2,10 +2,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
 #include <QEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +25,7 @@
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ChartSizes.h"
 #include "analyses/common/widgets/MarkerPair.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/electrical/PwrGrid.h"
 #include "analyses/electrical/engine/PwrCalc.h"
@@ -206,8 +204,7 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent)
     auto* size = new QVBoxLayout(pnSize);
     size->setContentsMargins(0, 0, 0, 0);
     size->setSpacing(0);
-    gbResult = new QWidget(pnSize);
-    BuildResultGroup(gbResult);
+    BuildResultGroup();
     size->addWidget(gbResult, 1);
     pnControl = new QWidget(pnSize);
     BuildControlBar(pnControl);
@@ -390,42 +387,17 @@ void TfmPwr::BuildSeriesArea() {
     };
 }
 
-void TfmPwr::BuildResultGroup(QWidget* group) {
-    auto* column = new QVBoxLayout(group);
-    column->setContentsMargins(2, 2, 2, 2);
-    column->setSpacing(2);
-    auto* buttons = new QHBoxLayout();
-    auto* title = new QLabel(Q("Результаты анализа"), group);
-    buttons->addWidget(title, 1);
-    auto* clear = new TSpeedButton(group);
-    clear->SetCaption("Очистить");
-    clear->setFixedSize(70, 20);
-    clear->OnClick = [this] {
-        lines_.Clear();
-        lbResult->Clear();
-    };
-    auto* copy = new TSpeedButton(group);
-    copy->SetCaption("Копировать");
-    copy->setFixedSize(80, 20);
-    copy->OnClick = [this] { lbResult->CopyToClipboard(); };
-    auto* save = new TSpeedButton(group);
-    save->SetCaption("Сохранить");
-    save->setFixedSize(80, 20);
-    save->OnClick = [this] { SaveResultList(); };
-    buttons->addWidget(save);
-    auto* close = new TSpeedButton(group);
-    close->SetCaption("×");
-    close->setFixedSize(20, 20);
-    close->OnClick = [this] {
+void TfmPwr::BuildResultGroup() {
+    TResultGroup::TEnv env =
+        ResultGroupEnv(env_.Snapshot, env_.SaveDialog, &settings_.SaveResult, env_.ProgramFolder);
+    env.Error = [this](const std::string& text) { ShowError("Электрооборудование", text); };
+    gbResult = new TResultGroup(std::move(env), pnSize);
+    gbResult->OnClear = [this] { lines_.Clear(); };
+    gbResult->OnClose = [this] {
         btResultPanel->SetDown(false);
         SetResultPanelVisible(false);
     };
-    buttons->addWidget(clear);
-    buttons->addWidget(copy);
-    buttons->addWidget(close);
-    column->addLayout(buttons);
-    lbResult = new TResultListView(group);
-    column->addWidget(lbResult, 1);
+    lbResult = gbResult->List();
 }
 
 void TfmPwr::BuildControlBar(QWidget* bar) {
@@ -1151,28 +1123,7 @@ void TfmPwr::ShowError(const std::string& caption, const std::string& text) {
         QMessageBox::critical(this, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
-void TfmPwr::SaveResultList() {
-    std::string folder = settings_.SaveResult;
-    if (folder.empty()) folder = env_.ProgramFolder + "Report/";
-    QDir().mkpath(QString::fromStdString(folder));
-    TOscSnapshot s;
-    const std::string offered =
-        DefaultResultFileName(Snapshot(s) ? s.DataFileName : std::string(), folder, "txt");
-    const std::string name = offered.substr(offered.find_last_of('/') + 1);
-    std::string path;
-    if (env_.SaveDialog) {
-        path = env_.SaveDialog(folder, name);
-    } else {
-        path = QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(offered),
-                                            Q("Текст (*.txt)"))
-                   .toStdString();
-    }
-    if (path.empty()) return;
-    settings_.SaveResult = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
-    if (!lbResult->SaveToFile(path))
-        ShowError(Q("Электрооборудование").toStdString(),
-                  "Не удалось записать файл \"" + path + "\".");
-}
+void TfmPwr::SaveResultList() { gbResult->Save(); }
 
 void TfmPwr::PrintClick() {
     const auto error = [this](const std::string& text) { ShowError(kPwrPrintError, text); };

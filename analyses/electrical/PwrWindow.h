@@ -15,6 +15,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/electrical/PowerUnit.h"
 #include "analyses/electrical/PwrCharts.h"
 #include "analyses/electrical/PwrPanelLayout.h"
@@ -145,7 +146,7 @@ public:
                   *cbChGm = nullptr, *cbChGp = nullptr;
     TStringGrid* sgResult = nullptr;
     TResultListView* lbResult = nullptr;
-    QWidget* gbResult = nullptr;
+    TResultGroup* gbResult = nullptr;
     QWidget* pnSize = nullptr;
     QWidget* pnControl = nullptr;
     QSplitter* spMain = nullptr;
@@ -172,7 +173,7 @@ private:
     QWidget* BuildPanel(int index, const char* caption, TChart*& chart,
                         TChartScrollControlBar** bar);
     void BuildControlBar(QWidget* bar);
-    void BuildResultGroup(QWidget* group);
+    void BuildResultGroup();
     void ResetCharts();
     void FillCharts(const TCalcJob& job);
     void FinishCalc(TCalcJob& job);

@@ -1,5 +1,6 @@
 // The control panel of the secondary-ignition window: its widgets, their state both ways
 // and the panel's rules (SecPanel.h) written back into them.
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecWindow.h"
@@ -237,13 +239,15 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
     row->addWidget(gbControl);
 
     // The result list.
-    gbResult = new QWidget(panel);
-    gbResult->setObjectName("gbResult");
-    auto* rl = new QVBoxLayout(gbResult);
-    rl->setContentsMargins(0, 0, 0, 0);
-    lbResult = new TResultListView(gbResult);
-    lbResult->setObjectName("lbResult");
-    rl->addWidget(lbResult);
+    gbResult = new TResultGroup(ResultGroupEnv(env_.Snapshot, env_.SaveDialog,
+                                               &settings_.SaveResult, env_.ProgramFolder),
+                                panel);
+    // A record's run writes the lines on the worker pool; its end shows them anew.
+    gbResult->OnClear = [this] {
+        if (!calculating_) ClearLines();
+    };
+    gbResult->OnClose = [this] { settings_.Stat.ResultPanel = false; };
+    lbResult = gbResult->List();
     gbResult->setMinimumWidth(200);
     row->addWidget(gbResult, 1);
     gbResult->hide();
@@ -464,6 +468,8 @@ void TfmSec::UpdateLanguageTexts() {
         const auto hint = [](QLabel* l) { return l->toolTip().toStdString(); };
         chart_->SetMarkerCellHints({hint(lbM1Angle), hint(lbM2Angle), hint(lbM21Angle), hint(lbM1Time),
                                     hint(lbM2Time), hint(lbM21Time)});
+        for (QCheckBox* c : chart_->cbCylinders)
+            c->setToolTip(Q("Показать / скрыть импульсы вторичного напряжения соответствующего цилиндра"));
     }
     UpdateCalcButton();
 }

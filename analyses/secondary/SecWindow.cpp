@@ -21,6 +21,7 @@
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecStatSide.h"
@@ -598,6 +599,7 @@ bool TfmSec::ForwardKey(int key, TShiftState shift) {
 }
 
 bool TfmSec::KeyDown(int& key, TShiftState shift) {
+    if (IsResultListCopy(lbResult, key, shift)) return false;
     const bool ctrl = (shift & ssCtrl) != 0;
     const bool plain = (shift & (ssCtrl | ssAlt | ssShift)) == 0;
     bool took = true;
@@ -637,6 +639,11 @@ bool TfmSec::KeyDown(int& key, TShiftState shift) {
 void TfmSec::ShowResultPanel() {
     gbResult->show();
     settings_.Stat.ResultPanel = true;
+}
+
+void TfmSec::ClearLines() {
+    shared_->Lines.Clear();
+    lbResult->Clear();
 }
 
 void TfmSec::SetControlPanelOpen(bool open) {

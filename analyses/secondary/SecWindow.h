@@ -16,6 +16,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/secondary/SecPanel.h"
 #include "analyses/secondary/SecondaryUnit.h"
 #include "analyses/secondary/engine/SecDrivers.h"
@@ -56,6 +57,9 @@ public:
         std::function<bool()> CtrlBtBgDark;    // the mode buttons' pressed colour
         std::function<bool()> MarkerBoxOption;  // the main window's option "MarkerPosBox"
         std::string ProgramFolder;              // ends with '/'
+        // The result list's save dialog: the chosen path, empty when cancelled (none: the
+        // file dialog).
+        std::function<std::string(const std::string& folder, const std::string& name)> SaveDialog;
         // The oscilloscope: markers to a span and the span shown; a new recording (its
         // "new" button); the registration's start, stop and state; the broadcast.
         std::function<void(std::uint8_t first, std::uint8_t second, double t1, double t2)>
@@ -164,7 +168,7 @@ public:
     QLabel *lbM1Angle = nullptr, *lbM2Angle = nullptr, *lbM21Angle = nullptr, *lbM1Time = nullptr,
            *lbM2Time = nullptr, *lbM21Time = nullptr;
     QGroupBox *gbMarker = nullptr, *gbControl = nullptr;
-    QWidget* gbResult = nullptr;
+    TResultGroup* gbResult = nullptr;
     TResultListView* lbResult = nullptr;
     QWidget* spControl = nullptr;
     QSplitter* spMain = nullptr;
@@ -181,6 +185,8 @@ private:
     void SetPolarityLabel(int position, bool plus);
     void ShowResultPanel();
     void ClearResults();
+    // The Clear button of the result list.
+    void ClearLines();
     // The marker read-out box from the settings' keys and back.
     void ApplyMarkerBox();
     void CollectMarkerBox();

@@ -26,6 +26,8 @@ inline constexpr const char* kSpaSoundOpenFailed =
     "Устройство воспроизведения звука не удалось открыть для воспроизведения.";
 inline constexpr const char* kSpaSoundWriteFailed =
     "Устройство воспроизведения звука не приняло звук для воспроизведения.";
+inline constexpr const char* kSpaPlayMarkerHint =
+    "Для выбора позиции начала воспроизведения перемещайте маркер влево-вправо";
 
 struct TSpaPlaybackHooks {
     std::function<std::span<const double>()> SourceX, SourceY;  // the source trace (srSrc)

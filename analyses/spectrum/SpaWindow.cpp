@@ -450,6 +450,7 @@ void TfmSpa::BuildCharts() {
     mrtxSrcPlay = Marker(chSrc, "mrtxSrcPlay", ' ', 0, clGreen);
     mrtxSgmPlay = Marker(chSgm, "mrtxSgmPlay", ' ', 0, clGreen);
     for (TMarkerToolEx* m : {mrtxSrcPlay, mrtxSgmPlay}) {
+        m->Hint = kSpaPlayMarkerHint;
         m->SetVisible(false);
         m->Enabled = false;
         m->OnChange = [this](TMarkerToolEx* sender) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analyses/cylinder/CylinderUnits.h"
+#include "analyses/cylinder/pressure/CpxUnit.h"
 #include "analyses/cylinder/pressure/CpxSettings.h"
 #include "analyses/cylinder/pressure/CpxView.h"
 #include "app/Broadcast.h"

@@ -805,6 +805,15 @@ TEST_F(SpaForm, SpaceCtrlSpaceAndZPlayTheSourceTraceWhileThePlayMarkerRuns) {
     EXPECT_EQ(w->Player()->ResumeIndex(), 2000);
     EXPECT_TRUE(w->mrtxSrcPlay->Visible());
     EXPECT_TRUE(w->mrtxSrcPlay->Enabled);
+    // The mouse over the play marker, then over a measuring marker: each its own hint.
+    const auto hintAt = [&](const TMarkerToolEx* m) {
+        QTest::mouseMove(w->chSrc, QPoint(axis.CalcXPosValue(m->Value()), w->chSrc->height() / 2));
+        return w->chSrc->toolTip().toStdString();
+    };
+    EXPECT_EQ(hintAt(w->mrtxSrcPlay), "Для выбора позиции начала воспроизведения перемещайте маркер влево-вправо");
+    EXPECT_EQ(w->mrtxSgmPlay->Hint, w->mrtxSrcPlay->Hint);
+    EXPECT_EQ(hintAt(w->mrtxSrc2), "Для детального просмотра параметров сигнала перемещайте маркер влево-вправо. "
+                                   "Установить первоначальные позиции маркеров (Shift+Ctrl+M)");
     key = 'Z';
     ASSERT_TRUE(w->KeyDown(key, 0));
     EXPECT_EQ(w->Player()->ResumeIndex(), 0);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
@@ -130,6 +131,20 @@ void TResultListView::resizeEvent(QResizeEvent* event) {
     QListWidget::resizeEvent(event);
     // Every line is measured again for the new width.
     if (event->size().width() != event->oldSize().width() && count() > 0) doItemsLayout();
+}
+
+void TResultListView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopyToClipboard();
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+bool IsResultListCopy(const TResultListView* list, int key, TShiftState shift) {
+    return list != nullptr && list->hasFocus() && key == 'C' &&
+           (shift & (ssCtrl | ssAlt | ssShift)) == ssCtrl;
 }
 
 }  // namespace vx

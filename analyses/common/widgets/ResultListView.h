@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analyses/common/ResultList.h"
+#include "toolkit/Keys.h"
 
 namespace vx {
 
@@ -43,9 +44,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Ctrl+C copies every line, as the Copy button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TResultList model_;
 };
+
+// Ctrl+C (virtual-key code and shift state) while the list has the focus: the window's
+// keys leave it to the list.
+bool IsResultListCopy(const TResultListView* list, int key, TShiftState shift);
 
 }  // namespace vx

@@ -1,9 +1,6 @@
 #include "analyses/cylinder/pressure/CpxWindow.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,6 +17,7 @@
 #include <atomic>
 
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/cylinder/pressure/engine/CpxCalc.h"
 #include "app/BackgroundWork.h"
@@ -93,9 +91,7 @@ TfmCpx::TfmCpx(TCylinderPxUnit& unit, TEnv env, QWidget* parent)
     root->addWidget(toolbar);
     BuildTabs();
     root->addWidget(pcMain, 1);
-    gbResult = new QWidget(this);
-    gbResult->setObjectName("gbResult");
-    BuildResultGroup(gbResult);
+    BuildResultGroup();
     gbResult->setFixedHeight(kResultPanelHeight);
     root->addWidget(gbResult);
     pnControl = new QWidget(this);
@@ -205,32 +201,16 @@ void TfmCpx::BuildToolbar(QWidget* bar) {
     row->addStretch(1);
 }
 
-void TfmCpx::BuildResultGroup(QWidget* group) {
-    auto* column = new QVBoxLayout(group);
-    column->setContentsMargins(2, 2, 2, 2);
-    column->setSpacing(2);
-    auto* buttons = new QHBoxLayout();
-    buttons->addWidget(new QLabel(Q("Результаты анализа"), group), 1);
-    const auto button = [&](const char* caption, int width, std::function<void()> click) {
-        auto* b = new TSpeedButton(group);
-        b->SetCaption(caption);
-        b->setFixedSize(width, 20);
-        b->OnClick = std::move(click);
-        buttons->addWidget(b);
-    };
-    button("Очистить", 70, [this] {
-        lines_.Clear();
-        lbResult->Clear();
-    });
-    button("Копировать", 80, [this] { lbResult->CopyToClipboard(); });
-    button("Сохранить", 80, [this] { SaveResultList(); });
-    button("×", 20, [this] {
+void TfmCpx::BuildResultGroup() {
+    gbResult = new TResultGroup(ResultGroupEnv(env_.Snapshot, env_.SaveDialog,
+                                               &options_.SaveResult, env_.ProgramFolder),
+                                this);
+    gbResult->OnClear = [this] { lines_.Clear(); };
+    gbResult->OnClose = [this] {
         btResultPanel->SetDown(false);
         SetResultPanelVisible(false);
-    });
-    column->addLayout(buttons);
-    lbResult = new TResultListView(group);
-    column->addWidget(lbResult, 1);
+    };
+    lbResult = gbResult->List();
 }
 
 void TfmCpx::BuildControlPanel(QWidget* panel) {
@@ -657,23 +637,6 @@ void TfmCpx::SetResultPanelVisible(bool visible) {
 
 bool TfmCpx::ResultPanelVisible() const { return gbResult->isVisibleTo(this); }
 
-void TfmCpx::SaveResultList() {
-    std::string folder = options_.SaveResult;
-    if (folder.empty()) folder = env_.ProgramFolder + "Report/";
-    QDir().mkpath(Q(folder));
-    TOscSnapshot s;
-    const std::string offered =
-        DefaultResultFileName(Snapshot(s) ? s.DataFileName : std::string(), folder, "txt");
-    const std::string name = offered.substr(offered.find_last_of('/') + 1);
-    std::string path;
-    if (env_.SaveDialog)
-        path = env_.SaveDialog(folder, name);
-    else
-        path = QFileDialog::getSaveFileName(this, QString(), Q(offered), Q("Текст (*.txt)"))
-                   .toStdString();
-    if (path.empty()) return;
-    options_.SaveResult = QFileInfo(Q(path)).absolutePath().toStdString() + "/";
-    lbResult->SaveToFile(path);
-}
+void TfmCpx::SaveResultList() { gbResult->Save(); }
 
 }  // namespace vx

@@ -14,7 +14,8 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
-#include "analyses/cylinder/CylinderUnits.h"
+#include "analyses/common/widgets/ResultGroup.h"
+#include "analyses/cylinder/pressure/CpxUnit.h"
 #include "analyses/cylinder/pressure/CpxView.h"
 #include "analyses/cylinder/pressure/engine/CpxTypes.h"
 #include "toolkit/Bitmap.h"
@@ -178,7 +179,8 @@ public:
     TChannelCombo *cbChPs = nullptr, *cbChCp = nullptr, *cbChTr = nullptr;
     QLabel *lbCpType = nullptr, *lbRpm = nullptr, *lbA1 = nullptr, *lbA2 = nullptr, *lbA = nullptr;
     TResultListView* lbResult = nullptr;
-    QWidget *gbResult = nullptr, *pnControl = nullptr;
+    TResultGroup* gbResult = nullptr;
+    QWidget* pnControl = nullptr;
     std::array<TChart*, kCpxTabs> charts{};
     std::array<TChartScrollControlBar*, 3> bars{};
     std::array<QWidget*, 3> strokePanels{};            // the row of each cycle tab
@@ -203,7 +205,7 @@ private:
     QWidget* BuildCycleTab(int tab);
     QWidget* BuildMapTab(int tab);
     void BuildControlPanel(QWidget* panel);
-    void BuildResultGroup(QWidget* group);
+    void BuildResultGroup();
     void BuildCharts();
     void FinishCalc(TCalcJob& job);
     void ShowProgress();

@@ -1,4 +1,4 @@
-#include "analyses/cylinder/CylinderUnits.h"
+#include "analyses/cylinder/pressure/CpxUnit.h"
 
 #include "app/Broadcast.h"
 

@@ -1,11 +1,9 @@
-// The window units of the cylinder-comparison window (compare/CmpUnit.h, with its options,
-// settings and data-file block) and of the cylinder-pressure window: the pressure unit keeps
-// RestoreOpt in section "Cpx" (read at code 6 and written at code 9 while the window does
-// not exist; nothing else uses it) and the window's options model, which it writes itself
-// while no window exists. Its pending car is set and never read.
+// The cylinder-pressure window's unit: it keeps RestoreOpt in section "Cpx" (read at code 6
+// and written at code 9 while the window does not exist; nothing else uses it) and the
+// window's options model, which it writes itself while no window exists. Its pending car is
+// set and never read.
 #pragma once
 
-#include "analyses/cylinder/compare/CmpUnit.h"
 #include "analyses/cylinder/pressure/CpxSettings.h"
 #include "app/OptionsUnit.h"
 
