@@ -83,9 +83,7 @@ TEST_F(SpaSource, AStretchSelectedOnTheSourceChartIsWhatPlays) {
     EXPECT_EQ(Play(), WaveSamples(e.SrcY, {a, b}, scale));
 
     // A held press and a drag in the plot select instead of zooming.
-    w->cscbSrc->PopupBarMenu(10, 10);
-    cscb::TBasicPopupMenu::Instance().Menu().ClosePopup();
-    root.Items(6)->Click();  // "Снять выделение"
+    w->stxSrc->SetSelected(false);
     ASSERT_FALSE(w->stxSrc->Selected());
     const int hold = ChartHoldTimeSel;
     ChartHoldTimeSel = 0;
