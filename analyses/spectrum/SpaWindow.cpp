@@ -1,7 +1,5 @@
 #include "analyses/spectrum/SpaWindow.h"
 
-#include "analyses/common/widgets/ChartSizes.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -423,8 +421,6 @@ void TfmSpa::BuildCharts() {
     srcColumn->setSpacing(0);
     chSrc = new TChart(pnSrc);
     chSrc->setObjectName("chSrc");
-    // Readable on a small screen too: the panel scrolls rather than squeeze it.
-    chSrc->setMinimumHeight(kReadableChartHeight);
     ChartLook(*chSrc);
     srcColumn->addWidget(chSrc, 1);
     cscbSrc = Bar(pnSrc, chSrc, "cscbSrc");

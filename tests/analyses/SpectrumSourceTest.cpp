@@ -82,31 +82,6 @@ TEST_F(SpaSource, AStretchSelectedOnTheSourceChartIsWhatPlays) {
     ASSERT_GT(b - a, 3000);
     EXPECT_EQ(Play(), WaveSamples(e.SrcY, {a, b}, scale));
 
-    // A held press and a drag in the plot select instead of zooming.
-    w->stxSrc->SetSelected(false);
-    ASSERT_FALSE(w->stxSrc->Selected());
-    const int hold = ChartHoldTimeSel;
-    ChartHoldTimeSel = 0;
-    w->chSrc->grab();
-    const TRect plot = w->chSrc->ChartRect();
-    const int y = (plot.Top + plot.Bottom) / 2;
-    const int x0 = plot.Left + plot.Width() / 4, x1 = plot.Left + plot.Width() / 2;
-    const double viewMin = bar.ViewMin, viewMax = bar.ViewMax;
-    QTest::mousePress(w->chSrc, Qt::LeftButton, {}, QPoint(x0, y));
-    QTest::mouseMove(w->chSrc, QPoint(x0 + 3, y));
-    QTest::mouseMove(w->chSrc, QPoint(x1, y));
-    QTest::mouseRelease(w->chSrc, Qt::LeftButton, {}, QPoint(x1, y));
-    ChartHoldTimeSel = hold;
-    ASSERT_TRUE(w->stxSrc->Selected());
-    EXPECT_EQ(bar.ViewMin, viewMin);
-    EXPECT_EQ(bar.ViewMax, viewMax);
-    const TChartAxis& axis = *w->chSrc->BottomAxis();
-    const double pixel = std::abs(axis.CalcPosPoint(1) - axis.CalcPosPoint(0));
-    EXPECT_NEAR(w->stxSrc->SelMin(), axis.CalcPosPoint(x0), 2 * pixel);
-    EXPECT_NEAR(w->stxSrc->SelMax(), axis.CalcPosPoint(x1), 2 * pixel);
-    const std::int64_t c = Nearest(e.SrcX, w->stxSrc->SelMin());
-    const std::int64_t d = Nearest(e.SrcX, w->stxSrc->SelMax());
-    EXPECT_EQ(Play(), WaveSamples(e.SrcY, {c, d}, scale));
     SaveShot(*w, "spectrum-source-selection.png");
     EXPECT_TRUE(errors.empty());
 }

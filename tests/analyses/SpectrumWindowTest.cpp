@@ -808,6 +808,7 @@ TEST_F(SpaForm, SpaceCtrlSpaceAndZPlayTheSourceTraceWhileThePlayMarkerRuns) {
     // The mouse over the play marker, then over a measuring marker: each its own hint.
     const auto hintAt = [&](const TMarkerToolEx* m) {
         QTest::mouseMove(w->chSrc, QPoint(axis.CalcXPosValue(m->Value()), w->chSrc->height() / 2));
+        QTest::qWait(20);  // on a real X server the move arrives through the event queue
         return w->chSrc->toolTip().toStdString();
     };
     EXPECT_EQ(hintAt(w->mrtxSrcPlay), "Для выбора позиции начала воспроизведения перемещайте маркер влево-вправо");
