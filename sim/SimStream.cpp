@@ -17,7 +17,6 @@
 
 #include "core/link/DevCmd.h"
 #include "sim/Generators.h"
-#include "sim/SimPace.h"
 
 namespace vx {
 
@@ -26,6 +25,8 @@ namespace {
 constexpr std::uint32_t kMinHistory = 256;
 // A full send buffer is waited out this often, 5 ms each, before a packet is given up.
 constexpr int kSendRetries = 100;
+// Packets a late stream may send at once to catch up with its pace.
+constexpr int kCatchUpPackets = 8;
 
 struct SineTables {
     std::array<std::vector<std::uint16_t>, kAnalogChannels> codes;
@@ -132,8 +133,6 @@ void SimStream::Start(const std::uint8_t* block, std::size_t len, int fd, const 
         stats_.Rate = request.Rate;
         stats_.Scanned = request.Scanned;
         stats_.EndSent = false;
-        stats_.LongestLate = 0;
-        stats_.ScheduleGivenUp = 0;
         stats_.Streaming = true;
     }
     thread_ = std::thread([this] { Run(); });
@@ -274,9 +273,13 @@ void SimStream::Run() {
     if (!stopped() && f.StartAnswer != SimStartAnswer::Omit)
         SendRaw(answer_.data(), answer_.size());
 
-    SimPace pace(Clock::now(), SimPace::Seconds(request_.PacketPeriod));
-    double longestLate = 0;
-    std::uint32_t givenUp = 0;
+    auto t0 = Clock::now();
+    const std::chrono::duration<double> period(request_.PacketPeriod);
+    // A unit never sends the packets of a pause of its own in one burst; this simulator,
+    // when its thread was held up longer than this, goes on at its pace from now.
+    const auto slack =
+        std::max(std::chrono::duration_cast<Clock::duration>(period * kCatchUpPackets),
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(1)));
     std::uint32_t k = 0;
     bool ended = false;
     while (!stopped()) {
@@ -301,23 +304,15 @@ void SimStream::Run() {
             SendNew(k++);
             continue;
         }
+        const auto due = t0 + std::chrono::duration_cast<Clock::duration>(period * k);
         const auto now = Clock::now();
-        pace.Check(now);
-        if (now >= pace.Next()) {
-            const double late = std::chrono::duration<double>(now - pace.Due()).count();
-            if (late > longestLate || pace.GivenUp() != givenUp) {
-                longestLate = std::max(late, longestLate);
-                givenUp = pace.GivenUp();
-                std::lock_guard lock(mutex_);
-                stats_.LongestLate = longestLate;
-                stats_.ScheduleGivenUp = givenUp;
-            }
+        if (now >= due) {
+            if (now - due > slack) t0 += now - due;
             SendNew(k++);
-            pace.Sent(now);
             continue;
         }
         std::unique_lock lock(mutex_);
-        wake_.wait_until(lock, pace.Next(), [&] { return stopped() || !resends_.empty(); });
+        wake_.wait_until(lock, due, [&] { return stopped() || !resends_.empty(); });
     }
     std::lock_guard lock(mutex_);
     stats_.Streaming = false;

@@ -78,10 +78,6 @@ struct SimStreamStats {
     std::uint64_t Reordered = 0;
     bool Streaming = false;
     bool EndSent = false;
-    // The real-time schedule: the most a packet went out late (s; a held-up thread), and
-    // how often a hold-up was too long to catch up with.
-    double LongestLate = 0;
-    std::uint32_t ScheduleGivenUp = 0;
     double Rate = 0;  // scans per second of the last start block
     int Scanned = 0;
 };
