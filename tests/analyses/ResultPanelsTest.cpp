@@ -251,28 +251,35 @@ TEST_P(ResultPanel, SaveThroughTheFileDialogWritesTheListAsText) {
     const std::string path = dir / "saved.txt";
     QStringList filters;
     QString proposed;
-    // The dialog as the user sees it: its filters and name, then the name typed and Enter.
-    QTimer::singleShot(0, [&] {
-        QTimer* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (d == nullptr) return;
-            poll->stop();
-            poll->deleteLater();
-            filters = d->nameFilters();
-            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
-            SaveShot(*d, Which() + "-result-save-dialog.png");
-            if (edit == nullptr) {
-                static_cast<QDialog*>(d)->reject();
-                return;
-            }
-            proposed = edit->text();
-            edit->clear();
-            QTest::keyClicks(edit, QString::fromStdString(path));
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
-        poll->start(20);
+    // The dialog as the user sees it: its filters and name, then the name put in and Enter.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) return;
+        poll.stop();
+        filters = d->nameFilters();
+        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        SaveShot(*d, Which() + "-result-save-dialog.png");
+        if (edit == nullptr) {
+            static_cast<QDialog*>(d)->reject();
+            return;
+        }
+        proposed = edit->text();
+        // The name put in whole: typed key by key, the completer's popup may take the Enter.
+        edit->setText(QString::fromStdString(path));
+        QTest::keyClick(edit, Qt::Key_Return);
     });
+    poll.start(20);
+    // A dialog that does not close fails the test instead of hanging it.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] {
+        while (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "the save dialog is still open";
+            m->reject();
+        }
+    });
+    deadline.start(20000);
     EXPECT_TRUE(p->Group().Save());
     EXPECT_EQ(filters, (QStringList{QString::fromUtf8("Текстовые файлы (*.txt)"),
                                     QString::fromUtf8("Все файлы (*)")}));
