@@ -167,7 +167,12 @@ protected:
     bool CalcByButton() {
         const int before = done;
         QTest::mouseClick(w->btCalc, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return done > before; }, 120000);
+        if (!QTest::qWaitFor([&] { return done > before; }, 120000)) return false;
+        // On a slow machine the progress dialog showed and took the activation; a window
+        // manager hands it back to the window when the dialog closes.
+        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; })) return false;
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w.get());
     }
     TChart* Chart(int tab) { return w->charts[static_cast<std::size_t>(tab)]; }
     QImage Shot(int tab) {
