@@ -1,0 +1,170 @@
+// The numbers the cylinder comparison's statistics turn on, each with a case just inside
+// and one just outside: the spacing check of the events (0.66 .. 1.33 of the mean), the
+// exhaust amplitude clusters (20 % of their mean) and the choice of the reference among
+// them (1.4 times the members), the misfire threshold's breaks, the intake scores against
+// 2 and 1.3 sample standard deviations of the averaged signal, the rail dips from a third
+// of the deepest and the primary burn above battery + 5 V.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analyses/cylinder/compare/engine/CmpCycles.h"
+#include "analyses/cylinder/compare/engine/CmpDetectors.h"
+#include "analyses/cylinder/compare/engine/CmpEventRepair.h"
+#include "sim/CompareSignals.h"
+
+namespace vx {
+namespace {
+
+std::vector<double> Repeat(std::vector<double> v, double value, int times) {
+    v.insert(v.end(), static_cast<std::size_t>(times), value);
+    return v;
+}
+
+TEST(CompareRules, AnIntervalFitsFrom066To133TimesTheMean) {
+    const struct {
+        double Interval;
+        bool Fits;
+    } cases[] = {{133, true}, {134, false}, {66, true}, {65, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Interval);
+        EXPECT_EQ(CmpFits(c.Interval, 100), c.Fits);
+    }
+}
+
+TEST(CompareRules, TheReferenceAmplitudeOfTheExhaustPulses) {
+    const struct {
+        const char* Name;
+        std::vector<double> Amplitudes;
+        double Reference;
+    } cases[] = {
+        // A pulse joins a cluster within 20 % of the cluster's mean.
+        {"1.19 joins 1", {1, 1.19}, 1.095},
+        {"1.21 does not", {1, 1.21}, 1},
+        {"0.81 joins 1 (19 % of the mean, 23 % of itself)", {1, 0.81}, 0.905},
+        // Apart, the smaller of two clusters as large is the reference.
+        {"0.79 does not", {1, 0.79}, 0.79},
+        // The smaller mean wins while the larger cluster has fewer than 1.4 times its members.
+        {"6 against 5 members", Repeat(Repeat({}, 2, 6), 1, 5), 1},
+        {"7 against 5 members", Repeat(Repeat({}, 2, 7), 1, 5), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_NEAR(CmpReferenceAmplitude(c.Amplitudes), c.Reference, 1e-12);
+    }
+}
+
+TEST(CompareRules, TheMisfireThresholdBreaksAtThreeAndOneAndAQuarter) {
+    const struct {
+        double Largest, Threshold;
+    } cases[] = {{3.01, 3}, {3, 2.25}, {1.26, 0.945}, {1.25, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Largest);
+        EXPECT_NEAR(CmpMisfireThreshold(c.Largest), c.Threshold, 1e-12);
+    }
+}
+
+TEST(CompareRules, IntakeScoresAgainstTwoAndOnePointThreeSampleSigmas) {
+    // The averaged signal 0, 1, 2 has a sample standard deviation of exactly 1 (0.816 over
+    // n). Two cylinders, one cycle: cylinder 0 peaks at 5 and falls to -1, cylinder 1 peaks
+    // at 4 and falls to -1 + e.
+    const struct {
+        double E;
+        double Valley1;  // (1.3 - e) / 1.3 x 100
+    } cases[] = {{0.65, 50}, {1.3, 0}, {0.26, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.E);
+        CmpRun run;
+        run.Rate = 10000;
+        run.N = 2;
+        run.Signal = Repeat({-5, 5}, -1, 8);
+        const std::vector<double> second = Repeat({-5, 4}, -1 + c.E, 8);
+        run.Signal.insert(run.Signal.end(), second.begin(), second.end());
+        CmpResult res;
+        TCmpCycle cycle;
+        cycle.SlotStart[0] = 0;
+        cycle.SlotEnd[0] = 10;
+        cycle.SlotStart[1] = 10;
+        cycle.SlotEnd[1] = 20;
+        res.Cycles.push_back(cycle);
+        res.Avr = {{0, 0}, {0.1, 1}, {0.2, 2}};
+        TCmpBuildPrm prm;
+        prm.Type = 1;
+        CmpIntakeCompression(run, prm, res);
+        const auto value = [&](int panel, int cylinder) {
+            const auto& line = res.Panels[static_cast<std::size_t>(panel)]
+                                   .Lines[static_cast<std::size_t>(cylinder)];
+            return line.size() == 1 ? line[0].Y : NAN;
+        };
+        EXPECT_NEAR(value(0, 0), 50, 1e-9);  // (2 - 1) / 2
+        EXPECT_NEAR(value(0, 1), 100, 1e-9);
+        EXPECT_NEAR(value(1, 0), 100, 1e-9);
+        EXPECT_NEAR(value(1, 1), c.Valley1, 1e-9);
+    }
+}
+
+TEST(CompareRules, ARailDipCountsFromAThirdOfTheDeepest) {
+    // The simulated rail without event 9's dip, and in its place a dip of the same width
+    // at a share of the others' depth: it is an event (with that share of their area) when
+    // both its depth and its area are above a third of the largest, else the gap is filled
+    // with an empty event.
+    const double rate = 20000;
+    const struct {
+        double Share;
+        bool Found;
+    } cases[] = {{0.34, true}, {0.32, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Share);
+        const CmpEngine e;
+        CmpRail p;
+        p.Missing = 9;
+        const CmpSimRecord r = MakeCmpRail(e, p, rate, 1.2);
+        CmpRun run;
+        run.Signal = r.Signal;
+        run.Rate = rate;
+        run.N = 4;
+        const auto from = static_cast<std::size_t>(std::llround(e.EventTime(9) * rate));
+        const auto width = static_cast<std::size_t>(std::llround(p.Width * rate));
+        for (std::size_t i = from; i < from + width; ++i) run.Signal[i] -= c.Share * p.Depth;
+        DetectRailPulses(run);
+        ASSERT_GE(run.Events.size(), 3u * 12);
+        if (c.Found) {
+            EXPECT_NEAR(run.Events[3 * 9], static_cast<double>(from) + (width - 1) / 2.0, 1);
+            EXPECT_NEAR(run.Events[3 * 9 + 1], c.Share * run.Events[3 * 8 + 1], 1e-9);
+        } else {
+            EXPECT_EQ(run.Events[3 * 9 + 1], 0);
+            EXPECT_EQ(run.Events[3 * 9 + 2], 0);
+        }
+        EXPECT_GT(run.Events[3 * 10 + 1], 0);
+    }
+}
+
+TEST(CompareRules, ThePrimaryBurnCountsAboveBatteryPlusFiveVolts) {
+    // Coils burning at 5.1 V above the battery (14 V) for 1.5 ms: 15 samples at 10 kHz
+    // above the burn level, at a mean of 19.1 V; at 4.9 V nothing is above it.
+    const struct {
+        double BurnVolts;
+        double BurnSamples, BurnMean;
+    } cases[] = {{5.1, 15, 19.1}, {4.9, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.BurnVolts);
+        CmpPrimary p;
+        p.BurnVolts = c.BurnVolts;
+        const CmpSimRecord r = MakeCmpPrimary(CmpEngine{}, p, 10000, 1.2);
+        CmpRun run;
+        run.Signal = r.Signal;
+        run.Rate = 10000;
+        run.N = 4;
+        DetectPrimaryPulses(run);
+        ASSERT_GE(run.Events.size(), 4u * 8);
+        for (std::size_t k = 0; k < run.Events.size() / 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(run.Events[4 * k + 2] - run.Events[4 * k + 1], c.BurnSamples);
+            EXPECT_NEAR(run.Events[4 * k + 3], c.BurnMean, 1e-9);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vx

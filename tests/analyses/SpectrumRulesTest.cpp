@@ -1,0 +1,142 @@
+// The numbers the spectrum analyser's results turn on, each with a case just inside and one
+// just outside: the doubling of the window below 95 % of the range, the dB floor of the
+// spectrum, the spectrogram's Hann window (dB mode only) and its automatic range (20 dB
+// below the strongest bin's average, or a tenth of its sum in linear mode).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "analyses/spectrum/engine/SpaCalc.h"
+#include "analyses/spectrum/engine/Spectrogram.h"
+
+namespace vx {
+namespace {
+
+struct TTone {
+    double Amplitude;
+    double Frequency;
+};
+
+// Tones at rate fs, n samples.
+std::vector<double> Tones(double fs, int n, const std::vector<TTone>& tones) {
+    std::vector<double> v(static_cast<std::size_t>(n), 0.0);
+    for (int i = 0; i < n; ++i)
+        for (const TTone& t : tones)
+            v[static_cast<std::size_t>(i)] +=
+                t.Amplitude * std::sin(2 * std::numbers::pi * t.Frequency * i / fs);
+    return v;
+}
+
+std::vector<double> Seconds(int n, double fs) {
+    std::vector<double> x;
+    SpaSourceX(0, fs, n, nullptr, x);
+    return x;
+}
+
+TEST(SpaRules, TheWindowDoublesBelowNinetyFivePercentOfTheRange) {
+    const struct {
+        const char* Name;
+        std::int64_t Start, End, Count;
+        TSpaWindow Window;
+    } cases[] = {
+        // 1024 / 1076 = 95.17 %: kept, 26 samples left out on each side.
+        {"1076: 1024 covers 95.17 %", 1000, 2076, 100000, {1026, 2050, 1024}},
+        // 1024 / 1078 = 94.99 %: doubled, 485 beyond each side.
+        {"1078: 1024 covers 94.99 %", 1000, 2078, 100000, {515, 2563, 2048}},
+        // The doubled window needs 2N samples in the record: exactly 1024 is enough.
+        {"1000 in a record of 1024", 12, 1012, 1024, {0, 1024, 1024}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSpaWindow w;
+        ASSERT_EQ(ChooseSpaWindow(c.Start, c.End, c.Count, w), TSpaWindowCheck::Ok);
+        EXPECT_EQ(w, c.Window);
+    }
+}
+
+TEST(SpaRules, DecibelsStopAtMinusOneHundred) {
+    // 1 at bin 16 and a weaker tone at bin 32 of a 256-point window at 256 Hz.
+    const struct {
+        double Weak;
+        double Db;
+    } cases[] = {{std::pow(10, -99.0 / 20), -99}, {std::pow(10, -101.0 / 20), -100}, {1e-7, -100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Db);
+        std::vector<double> re = Tones(256, 256, {{1, 16}, {c.Weak, 32}}), im(256, 0.0);
+        TSpaSpectrum s;
+        ASSERT_TRUE(SpaSpectrum(re, im, 256, true, s));
+        EXPECT_NEAR(s.Y[16], 0, 1e-9);
+        EXPECT_NEAR(s.Y[32], c.Db, 1e-6);
+    }
+}
+
+// Tones on exact bins of a 512-sample frame (fs 512 Hz: bin k is k Hz). Without a window a
+// tone fills its bin alone; the Hann window 0.5 - 0.5 cos(2 pi j / 512) halves it and puts a
+// quarter into each neighbour (-6.02 dB), nothing farther out.
+TEST(SgmRules, TheHannWindowOnlyInDecibels) {
+    const double fs = 512;
+    const std::vector<double> v = Tones(fs, 512, {{2, 32}});
+    const double quarter = 20 * std::log10(0.5);  // a neighbour against the peak
+    const struct {
+        bool Db;
+        double Bin31, Bin32, Bin30;
+    } cases[] = {
+        {false, 0, 2, 0},
+        {true, quarter, 0, kSgmDbFloor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Db);
+        TSpectrogram s;
+        ASSERT_TRUE(ComputeSpectrogram(v, fs, Seconds(512, fs), c.Db, s));
+        ASSERT_EQ(s.Frames(), 1);
+        EXPECT_NEAR(s.Levels[31], c.Bin31, 1e-9);
+        EXPECT_NEAR(s.Levels[33], c.Bin31, 1e-9);
+        EXPECT_NEAR(s.Levels[32], c.Bin32, 1e-9);
+        EXPECT_NEAR(s.Levels[30], c.Bin30, 1e-9);
+    }
+}
+
+// Two strong tones at bins 28 and 32 and a weak one at bin 96, in 5 frames. The range
+// reaches the weak tone only when its bin's sum is above the threshold.
+TEST(SgmRules, TheAutoRangeThreshold) {
+    const double fs = 512;
+    const struct {
+        const char* Name;
+        bool Db;
+        double Weak;
+        int Low, High;
+    } cases[] = {
+        // dB: the strong bins read 0 dB in every frame, the threshold is an average of -20 dB;
+        // the Hann window puts the strong tones' neighbours at -6 dB.
+        {"dB, weak at -19.9 dB", true, std::pow(10, -19.9 / 20), 27, 96},
+        {"dB, weak at -20.1 dB", true, std::pow(10, -20.1 / 20), 27, 33},
+        // Linear: a tenth of the strongest bin's sum.
+        {"linear, weak at 0.101", false, 0.101, 28, 96},
+        {"linear, weak at 0.099", false, 0.099, 28, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<double> v = Tones(fs, 1024, {{1, 28}, {1, 32}, {c.Weak, 96}});
+        TSpectrogram s;
+        ASSERT_TRUE(ComputeSpectrogram(v, fs, Seconds(1024, fs), c.Db, s));
+        ASSERT_EQ(s.Frames(), 5);
+        EXPECT_DOUBLE_EQ(s.AutoLow, c.Low);
+        EXPECT_DOUBLE_EQ(s.AutoHigh, c.High);
+    }
+}
+
+TEST(SpaRules, TheFrequencyUnitChangesAboveAThousandAndAMillion) {
+    const struct {
+        double Fs;
+        int Exponent;
+    } cases[] = {{1000, 0}, {1000.5, 3}, {1e6, 3}, {1e6 + 1, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fs);
+        EXPECT_EQ(SpaFreqUnit(c.Fs).Exponent, c.Exponent);
+    }
+}
+
+}  // namespace
+}  // namespace vx
