@@ -46,8 +46,8 @@ TEST(CompareRules, TheReferenceAmplitudeOfTheExhaustPulses) {
         // Apart, the smaller of two clusters as large is the reference.
         {"0.79 does not", {1, 0.79}, 0.79},
         // The smaller mean wins while the larger cluster has fewer than 1.4 times its members.
-        {"6 against 5 members", Repeat(Repeat({}, 2, 6), 1, 5), 1},
-        {"7 against 5 members", Repeat(Repeat({}, 2, 7), 1, 5), 2},
+        {"27 against 20 members", Repeat(Repeat({}, 2, 27), 1, 20), 1},
+        {"28 against 20 members", Repeat(Repeat({}, 2, 28), 1, 20), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,11 +1,16 @@
 // The numbers the cylinder-pressure verdict turns on, each with a case just inside and one
 // just outside: the flat-top share of the top bin, the spurious peak within 0.66 of a period
 // from 600 rpm, the threshold of a third above 3000 rpm, the wheel's run-down window of
-// 1500..3500 rpm with a uniform deceleration within 5 %, the exhaust opening at a quarter
-// of the largest increment and the camshaft offset of one tooth per 15 degrees.
+// 1500..3500 rpm with a uniform deceleration within 5 %, the load class in tenths of a
+// unit, the smoothing above a noise of 0.25, the last cycles dropped below 600 rpm, the
+// spark advance's window and fold, the exhaust opening at a quarter of the largest
+// increment, the intake closing's dip rules and the camshaft offset of one tooth per 15
+// degrees.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "analyses/common/ResultList.h"
@@ -123,6 +128,115 @@ TEST(PressureRules, TheNextThresholdIsAThirdOfThePeakAbove3000Rpm) {
     }
 }
 
+TEST(PressureRules, TheLoadClassIsTheIntakePressureInTenthsFromMinusNineTenths) {
+    // A flat trace of pressure p: class = round((p + 0.9) x 10), clamped to 0..10.
+    const struct {
+        double Intake;
+        std::uint8_t Class;
+    } cases[] = {{-0.26, 6}, {-0.24, 7}, {-0.86, 0}, {0.14, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Intake);
+        TCpxRun run = RunAt(kRate);
+        const std::vector<double> x(60000, c.Intake);
+        run.Pressure = x.data();
+        run.N = static_cast<std::int64_t>(x.size());
+        for (std::int64_t at : {10000, 25000, 40000}) {
+            TCpxPulse p;
+            p.Position = at;
+            p.Peak = 20;
+            run.Pulses.push_back(p);
+        }
+        TCpxResults res;
+        BuildDegreeGrid(run, res);
+        ASSERT_EQ(res.CycleCount, 3);
+        for (const TCpxCycle& cy : res.Cycles) EXPECT_EQ(cy.LoadClass, c.Class);
+    }
+}
+
+TEST(PressureRules, TheGridIsSmoothedAboveANoiseOfAQuarter) {
+    // Alternating +-a: each value lies 0.8 a off its 5-point mean; 200 values a cycle over
+    // a peak of 1000 give a noise of 0.16 a.
+    const struct {
+        double Noise;
+        bool Smoothed;
+    } cases[] = {{0.26, true}, {0.24, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Noise);
+        TCpxRun run = RunAt(kRate);
+        for (int k = 0; k < 3; ++k) {
+            TCpxPulse p;
+            p.Position = k;
+            p.Peak = 1000;
+            run.Pulses.push_back(p);
+        }
+        TCpxResults res;
+        res.CycleCount = 3;
+        const double a = c.Noise / 0.16;
+        for (int i = 0; i < 2 * 720 + 900; ++i) res.Grid.push_back(i % 2 ? a : -a);
+        SmoothNoisyGrid(run, res);
+        EXPECT_NEAR(res.Grid[3], c.Smoothed ? a / 5 : a, 1e-12);
+    }
+}
+
+TEST(PressureRules, TheGridDropsACycleEndingBelow600Rpm) {
+    // Pulses 15000 samples apart (800 rpm), the last interval at 600.3 or 599.4 rpm.
+    const struct {
+        std::int64_t Last;  // samples
+        std::int32_t Cycles;
+    } cases[] = {{19990, 4}, {20020, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Last);
+        TCpxRun run = RunAt(kRate);
+        const std::vector<double> x(80000, 0.0);
+        run.Pressure = x.data();
+        run.N = static_cast<std::int64_t>(x.size());
+        for (std::int64_t at : {10000L, 25000L, 40000L, 40000L + c.Last}) {
+            TCpxPulse p;
+            p.Position = at;
+            run.Pulses.push_back(p);
+        }
+        TCpxResults res;
+        BuildDegreeGrid(run, res);
+        EXPECT_EQ(res.CycleCount, c.Cycles);
+    }
+}
+
+TEST(PressureRules, TheSparkAdvanceWindow) {
+    // Four cylinders (180 degrees apart), cycles at 0, 720 and 1440 degrees. A mark takes
+    // the nearest cycle up to 20 degrees before it, within 630 degrees (720 - 180 / 2);
+    // advances above 140 (180 - 40) are folded back by 180.
+    const struct {
+        const char* Name;
+        double Mark;
+        bool Point;
+        double Advance;
+    } cases[] = {
+        {"19.9 after a TDC", 739.9, true, -19.9},
+        {"20.1 after a TDC", 740.1, false, 0},
+        {"140 before", 580, true, 140},
+        {"140.5 before", 579.5, true, -39.5},
+        {"629 before", 811, true, 89},
+        {"631 before", 809, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCpxRun run;
+        run.CylinderCount = 4;
+        run.MarkAngles = {c.Mark};
+        TCpxResults res;
+        for (int i = 0; i < 3; ++i) {
+            TCpxCycle cy;
+            cy.Angle = 720.0 * i;
+            cy.Rpm = 800;
+            res.Cycles.push_back(cy);
+        }
+        res.CycleCount = 3;
+        BuildSparkAdvanceMap(run, res);
+        ASSERT_EQ(res.Maps.SparkAdvance.size(), c.Point ? 1u : 0u);
+        if (c.Point) EXPECT_NEAR(res.Maps.SparkAdvance[0].Y, c.Advance, 1e-9);
+    }
+}
+
 // An even wheel of 36 teeth turning once per entry of rpm (each turn at its own steady
 // speed), pulses every two turns.
 TCpxRun Wheel(const std::vector<double>& rpm) {
@@ -188,6 +302,44 @@ TEST(PressureRules, TheExhaustOpensAtAQuarterOfTheLargestIncrement) {
         for (int k = 50; k <= 310; ++k)
             s.push_back(k == 200 ? c.Top : std::max(0.0, k < 200 ? k - 100.0 : 300.0 - k));
         EXPECT_EQ(FindExhaustOpening(s, 50), c.Evo);
+    }
+}
+
+TEST(PressureRules, TheIntakeClosesAtTheFirstDipDeepEnough) {
+    // The 10-degree mean over -215..-65 is 0 but for the dips listed, the deepest of -1 at
+    // -190. Scanning down from -80, a dip is judged once the curve has risen by more than
+    // 0.33 of the deepest after it, and taken when below 0.66 of the deepest; within 10
+    // degrees of the mirror of EVO it counts (2 - 0.1 D) times.
+    const struct {
+        const char* Name;
+        std::vector<std::pair<int, double>> Dips;  // angle, value
+        double Evo;
+        double Ivc;
+    } cases[] = {
+        {"0.67 of the deepest", {{-120, -0.67}}, kCpxNaN, 600},
+        {"0.65 of the deepest", {{-120, -0.65}}, kCpxNaN, 530},
+        {"0.7, then a rise by 0.34", {{-120, -0.7}, {-121, -0.36}}, kCpxNaN, 600},
+        {"0.7, then a rise by 0.32", {{-120, -0.7}, {-121, -0.38}}, kCpxNaN, 530},
+        {"0.62, 9 degrees off the mirror", {{-140, -0.62}}, 131, 580},
+        {"0.62, 10 degrees off the mirror", {{-140, -0.62}}, 130, 530},
+        {"0.7, 11 degrees off the mirror", {{-140, -0.7}}, 129, 580},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> s(151, 0.0);  // angles -215..-65
+        const auto at = [&](int angle) -> double& {
+            return s[static_cast<std::size_t>(angle + 215)];
+        };
+        // A value listed at angle a - 1 holds down to the deepest dip.
+        for (std::size_t i = 0; i < c.Dips.size(); ++i) {
+            const auto [angle, value] = c.Dips[i];
+            if (i == 0)
+                at(angle) = value;
+            else
+                for (int a = angle; a > -190; --a) at(a) = value;
+        }
+        at(-190) = -1;
+        EXPECT_EQ(FindIntakeClosing(s, -215, c.Evo), c.Ivc);
     }
 }
 

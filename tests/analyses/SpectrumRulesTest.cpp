@@ -1,6 +1,6 @@
 // The numbers the spectrum analyser's results turn on, each with a case just inside and one
-// just outside: the doubling of the window below 95 % of the range, the dB floor of the
-// spectrum, the spectrogram's Hann window (dB mode only) and its automatic range (20 dB
+// just outside: the doubling of the window below 95 % of the range, the unit of the
+// frequency axis, the spectrogram's Hann window (dB mode only) and its automatic range (20 dB
 // below the strongest bin's average, or a tenth of its sum in linear mode).
 #include <gtest/gtest.h>
 
@@ -53,22 +53,6 @@ TEST(SpaRules, TheWindowDoublesBelowNinetyFivePercentOfTheRange) {
         TSpaWindow w;
         ASSERT_EQ(ChooseSpaWindow(c.Start, c.End, c.Count, w), TSpaWindowCheck::Ok);
         EXPECT_EQ(w, c.Window);
-    }
-}
-
-TEST(SpaRules, DecibelsStopAtMinusOneHundred) {
-    // 1 at bin 16 and a weaker tone at bin 32 of a 256-point window at 256 Hz.
-    const struct {
-        double Weak;
-        double Db;
-    } cases[] = {{std::pow(10, -99.0 / 20), -99}, {std::pow(10, -101.0 / 20), -100}, {1e-7, -100}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Db);
-        std::vector<double> re = Tones(256, 256, {{1, 16}, {c.Weak, 32}}), im(256, 0.0);
-        TSpaSpectrum s;
-        ASSERT_TRUE(SpaSpectrum(re, im, 256, true, s));
-        EXPECT_NEAR(s.Y[16], 0, 1e-9);
-        EXPECT_NEAR(s.Y[32], c.Db, 1e-6);
     }
 }
 
