@@ -319,7 +319,7 @@ TEST(PressureRules, TheIntakeClosesAtTheFirstDipDeepEnough) {
         {"0.67 of the deepest", {{-120, -0.67}}, kCpxNaN, 600},
         {"0.65 of the deepest", {{-120, -0.65}}, kCpxNaN, 530},
         {"0.7, then a rise by 0.34", {{-120, -0.7}, {-121, -0.36}}, kCpxNaN, 600},
-        {"0.7, then a rise by 0.32", {{-120, -0.7}, {-121, -0.38}}, kCpxNaN, 530},
+        {"0.7, then a rise by 0.325", {{-120, -0.7}, {-121, -0.375}}, kCpxNaN, 530},
         {"0.62, 9 degrees off the mirror", {{-140, -0.62}}, 131, 580},
         {"0.62, 10 degrees off the mirror", {{-140, -0.62}}, 130, 530},
         {"0.7, 11 degrees off the mirror", {{-140, -0.7}}, 129, 580},
