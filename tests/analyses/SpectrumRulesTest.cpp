@@ -56,19 +56,21 @@ TEST(SpaRules, TheWindowDoublesBelowNinetyFivePercentOfTheRange) {
     }
 }
 
-// Tones on exact bins of a 512-sample frame (fs 512 Hz: bin k is k Hz). Without a window a
-// tone fills its bin alone; the Hann window 0.5 - 0.5 cos(2 pi j / 512) halves it and puts a
-// quarter into each neighbour (-6.02 dB), nothing farther out.
+// A tone on an exact bin of a 512-sample frame (fs 512 Hz: bin k is k Hz) over an offset.
+// Without a window the tone fills its bin alone; the Hann window 0.5 - 0.5 cos(2 pi j / 512)
+// halves it and puts a quarter into each neighbour (-6.02 dB against it), nothing farther
+// out. Bin 0, halved, shows the mean (through the window, half of it).
 TEST(SgmRules, TheHannWindowOnlyInDecibels) {
     const double fs = 512;
-    const std::vector<double> v = Tones(fs, 512, {{2, 32}});
+    std::vector<double> v = Tones(fs, 512, {{2, 32}});
+    for (double& x : v) x += 0.25;
     const double quarter = 20 * std::log10(0.5);  // a neighbour against the peak
     const struct {
         bool Db;
-        double Bin31, Bin32, Bin30;
+        double Bin31, Bin32, Bin30, Bin0;
     } cases[] = {
-        {false, 0, 2, 0},
-        {true, quarter, 0, kSgmDbFloor},
+        {false, 0, 2, 0, 0.25},
+        {true, quarter, 0, kSgmDbFloor, 20 * std::log10(0.125)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Db);
@@ -79,6 +81,7 @@ TEST(SgmRules, TheHannWindowOnlyInDecibels) {
         EXPECT_NEAR(s.Levels[33], c.Bin31, 1e-9);
         EXPECT_NEAR(s.Levels[32], c.Bin32, 1e-9);
         EXPECT_NEAR(s.Levels[30], c.Bin30, 1e-9);
+        EXPECT_NEAR(s.Levels[0], c.Bin0, 1e-9);
     }
 }
 
