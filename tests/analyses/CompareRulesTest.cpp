@@ -1,9 +1,9 @@
 // The numbers the cylinder comparison's statistics turn on, each with a case just inside
 // and one just outside: the spacing check of the events (0.66 .. 1.33 of the mean), the
 // exhaust amplitude clusters (20 % of their mean) and the choice of the reference among
-// them (1.4 times the members), the misfire threshold's breaks, the intake scores against
-// 2 and 1.3 sample standard deviations of the averaged signal, the rail dips from a third
-// of the deepest and the primary burn above battery + 5 V.
+// them (1.4 times the members), the misfire threshold's breaks and a pulse's misfire score,
+// the intake scores against 2 and 1.3 sample standard deviations of the averaged signal,
+// the rail dips from a third of the deepest and the primary burn above battery + 5 V.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,6 +62,53 @@ TEST(CompareRules, TheMisfireThresholdBreaksAtThreeAndOneAndAQuarter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Largest);
         EXPECT_NEAR(CmpMisfireThreshold(c.Largest), c.Threshold, 1e-12);
+    }
+}
+
+TEST(CompareRules, TheMisfireScoreOfAnExhaustPulse) {
+    // Four cylinders, 40 pulses: peaks of 1 every 375 samples from 100, valleys of -1 half
+    // way (the reference amplitude is 2). Pulse 12's valley interval is doubled (a score of
+    // 20), so the threshold is 3. Pulse 21 (cylinder 1 of cycle 6) gets its valley interval
+    // stretched to a share of the mean, its valley lowered, the raw signal under its valley
+    // dipped: score = (a / r - 1 above r) + (20 (d / m - 1) beyond 1.05 m), plus -lowest / r
+    // - 1 when that is above 1.75.
+    const struct {
+        const char* Name;
+        double Interval;  // d / m
+        double Valley;    // pulse 21's valley value
+        double Raw;       // the raw signal at that valley
+        bool Misfire;
+    } cases[] = {
+        {"1.0507 of the mean, amplitude 3.9 r", 394.0 / 375, -6.8, 0, true},
+        {"1.048 of the mean, amplitude 3.9 r", 393.0 / 375, -6.8, 0, false},
+        {"1.155 of the mean", 1.155, -1, 0, true},
+        {"1.145 of the mean", 1.145, -1, 0, false},
+        {"1.088 of the mean, the signal at -2.5 r", 1.088, -1, -5, true},
+        {"1.0865 of the mean, the signal at -2.5 r", 1.0865, -1, -5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CmpRun run;
+        run.Rate = 10000;
+        run.N = 4;
+        for (int j = 0; j < 40; ++j) {
+            const double peak = 100 + 375.0 * j;
+            double valley = peak + 187;
+            if (j == 13) valley += 375;
+            if (j == 22) valley += (c.Interval - 1) * 375;
+            run.Events.insert(run.Events.end(), {peak, 1, valley, j == 21 ? c.Valley : -1});
+        }
+        run.Signal.assign(16000, 0.0);
+        run.Signal[100 + 21 * 375 + 187] = c.Raw;
+        TCmpBuildPrm prm;
+        prm.Type = 3;
+        CmpResult res;
+        BuildCmpCycles(run, prm, res);
+        ASSERT_EQ(res.Cycles.size(), 9u);
+        EXPECT_EQ(res.Panels[1].Lines[0], (std::vector<TCmpPoint>{{4, 1}}));
+        const std::vector<TCmpPoint> want =
+            c.Misfire ? std::vector<TCmpPoint>{{6, 1}} : std::vector<TCmpPoint>{};
+        EXPECT_EQ(res.Panels[1].Lines[1], want);
     }
 }
 
