@@ -15,6 +15,7 @@
 
 #include "analyses/common/ResultList.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
+#include "tests/analyses/PressureBump.h"
 
 namespace vx {
 namespace {
@@ -26,6 +27,13 @@ TCpxRun RunAt(double rate) {
     run.Rate = rate;
     run.Period = 1 / rate;
     return run;
+}
+
+void AddPulse(TCpxRun& run, std::int64_t at, double peak) {
+    TCpxPulse p;
+    p.Position = at;
+    p.Peak = peak;
+    run.Pulses.push_back(p);
 }
 
 std::vector<TCpxPulse> Pulses(const std::vector<double>& x, double clipLevel = 1e300) {
@@ -67,20 +75,11 @@ TEST(PressureRules, AFlatTopHoldsOverFortyPercentOfTheTenBinsBelow) {
     }
 }
 
-// Adds a raised-cosine bump of the given height and half width (samples) at centre.
-void Bump(std::vector<double>& x, double centre, double halfWidth, double height) {
-    for (auto i = static_cast<std::int64_t>(centre - halfWidth);
-         i <= static_cast<std::int64_t>(centre + halfWidth); ++i) {
-        if (i < 0 || i >= static_cast<std::int64_t>(x.size())) continue;
-        const double u = (static_cast<double>(i) - centre) / halfWidth;
-        x[static_cast<std::size_t>(i)] += height * 0.5 * (1 + std::cos(M_PI * u));
-    }
-}
-
 // Bumps (8 ms wide at the base) at the given centres and heights on a -0.3 baseline.
 std::vector<double> Bumps(const std::vector<double>& centres, const std::vector<double>& heights) {
     std::vector<double> x(static_cast<std::size_t>(centres.back() + 5000), -0.3);
-    for (std::size_t i = 0; i < centres.size(); ++i) Bump(x, centres[i], 400, heights[i] + 0.3);
+    for (std::size_t i = 0; i < centres.size(); ++i)
+        test::Bump(x, centres[i], 400, heights[i] + 0.3);
     return x;
 }
 
@@ -141,10 +140,7 @@ TEST(PressureRules, TheLoadClassIsTheIntakePressureInTenthsFromMinusNineTenths) 
         run.Pressure = x.data();
         run.N = static_cast<std::int64_t>(x.size());
         for (std::int64_t at : {10000, 25000, 40000}) {
-            TCpxPulse p;
-            p.Position = at;
-            p.Peak = 20;
-            run.Pulses.push_back(p);
+            AddPulse(run, at, 20);
         }
         TCpxResults res;
         BuildDegreeGrid(run, res);
@@ -163,12 +159,7 @@ TEST(PressureRules, TheGridIsSmoothedAboveANoiseOfAQuarter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Noise);
         TCpxRun run = RunAt(kRate);
-        for (int k = 0; k < 3; ++k) {
-            TCpxPulse p;
-            p.Position = k;
-            p.Peak = 1000;
-            run.Pulses.push_back(p);
-        }
+        for (int k = 0; k < 3; ++k) AddPulse(run, k, 1000);
         TCpxResults res;
         res.CycleCount = 3;
         const double a = c.Noise / 0.16;
@@ -191,9 +182,7 @@ TEST(PressureRules, TheGridDropsACycleEndingBelow600Rpm) {
         run.Pressure = x.data();
         run.N = static_cast<std::int64_t>(x.size());
         for (std::int64_t at : {10000L, 25000L, 40000L, 40000L + c.Last}) {
-            TCpxPulse p;
-            p.Position = at;
-            run.Pulses.push_back(p);
+            AddPulse(run, at, 20);
         }
         TCpxResults res;
         BuildDegreeGrid(run, res);
@@ -250,9 +239,7 @@ TCpxRun Wheel(const std::vector<double>& rpm) {
     }
     run.Teeth.push_back(t);
     for (std::size_t i = 0; i + 1 < run.Teeth.size(); i += 2 * kTeeth) {
-        TCpxPulse p;
-        p.Position = static_cast<std::int64_t>(run.Teeth[i]) + 1;
-        run.Pulses.push_back(p);
+        AddPulse(run, static_cast<std::int64_t>(run.Teeth[i]) + 1, 20);
     }
     return run;
 }
