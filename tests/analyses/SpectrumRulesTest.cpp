@@ -1,14 +1,17 @@
 // The numbers the spectrum analyser's results turn on, each with a case just inside and one
 // just outside: the doubling of the window below 95 % of the range, the unit of the
-// frequency axis, the spectrogram's Hann window (dB mode only) and its automatic range (20 dB
-// below the strongest bin's average, or a tenth of its sum in linear mode).
+// frequency axis, the filter curve's reach to the range and its line's hit distance, the
+// spectrogram's Hann window (dB mode only) and bin 0, and its automatic range (20 dB below
+// the strongest bin's average, or a tenth of its sum in linear mode).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "analyses/spectrum/engine/FltEdit.h"
 #include "analyses/spectrum/engine/SpaCalc.h"
+#include "analyses/spectrum/engine/SpaFilter.h"
 #include "analyses/spectrum/engine/Spectrogram.h"
 
 namespace vx {
@@ -53,6 +56,48 @@ TEST(SpaRules, TheWindowDoublesBelowNinetyFivePercentOfTheRange) {
         TSpaWindow w;
         ASSERT_EQ(ChooseSpaWindow(c.Start, c.End, c.Count, w), TSpaWindowCheck::Ok);
         EXPECT_EQ(w, c.Window);
+    }
+}
+
+TEST(SpaRules, TheFilterCurveReachesTheRangeWithinATenthOfAPercent) {
+    // A range of 0 .. 10000 Hz: the tolerance is 10 Hz. A curve ending more than that short
+    // of the top gets a point there at its last gain; one ending beyond it gets a point at
+    // the top on its line; within it the curve stays.
+    const struct {
+        double Last;
+        TSpaCurve Want;
+    } cases[] = {
+        {9989, {{0, 9989, 10000}, {1, 0.5, 0.5}}},
+        {9991, {{0, 9991}, {1, 0.5}}},
+        {10009, {{0, 10009}, {1, 0.5}}},
+        {10011, {{0, 10000, 10011}, {1, 0.5 + 0.5 * 11 / 10011, 0.5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Last);
+        TSpaCurve curve{{0, c.Last}, {1, 0.5}};
+        ExtendSpaCurve(curve, 0, 10000);
+        ASSERT_EQ(curve.X, c.Want.X);
+        ASSERT_EQ(curve.Y.size(), c.Want.Y.size());
+        for (std::size_t i = 0; i < curve.Y.size(); ++i)
+            EXPECT_NEAR(curve.Y[i], c.Want.Y[i], 1e-12);
+    }
+}
+
+TEST(SpaRules, TheFilterLineIsHitWithinThreePixels) {
+    // One pixel a hertz and a pixel a gain unit; the line from (100, 50) to (300, 50).
+    TFltAxes axes;
+    axes.FreqToPix = [](double f) { return static_cast<int>(std::lround(f)); };
+    axes.GainToPix = [](double g) { return static_cast<int>(std::lround(g)); };
+    const TSpaCurve curve{{100, 300}, {50, 50}};
+    const struct {
+        int X, Y;
+        int Segment;
+    } cases[] = {{200, 53, 0},  {200, 54, -1}, {200, 47, 0},
+                 {200, 46, -1}, {303, 50, 0},  {304, 50, -1}};
+    TFltEditModel model;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
+        EXPECT_EQ(model.HitSegment(curve, axes, c.X, c.Y), c.Segment);
     }
 }
 
