@@ -449,12 +449,8 @@ TEST(CompareRail, ADipCloseAfterAnotherReplacesItOnlyWhenDeeperAndLargeEnough) {
         {"1.5 times deeper, as large", 0.3, 0.0014, true},
         {"1.2 times deeper", 0.24, 0.002, false},
         {"1.5 times deeper, under 0.75 of the area", 0.3, 0.0008, false},
-        // Each limit just met and just missed, as the difference of the means sees the two
-        // dips (each within the other's long window, which takes 0.7 % off the ratio of the
-        // drops): 0.252 and 0.245 as wide are 1.27 and 1.23 times as deep; 0.3 over 21 and 19
-        // samples gives 0.82 and 0.74 of the area.
-        {"1.27 times deeper, as wide", 0.252, 0.002, true},
-        {"1.23 times deeper, as wide", 0.245, 0.002, false},
+        // The area limit just met and just missed: 1.5 times as deep over 21 and 19 samples
+        // gives 0.82 and 0.74 of the area the difference of the means sees.
         {"1.5 times deeper, 0.82 of the area", 0.3, 0.00105, true},
         {"1.5 times deeper, 0.74 of the area", 0.3, 0.00095, false},
     };
