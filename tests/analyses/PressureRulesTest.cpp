@@ -222,7 +222,9 @@ TEST(PressureRules, TheSparkAdvanceWindow) {
         res.CycleCount = 3;
         BuildSparkAdvanceMap(run, res);
         ASSERT_EQ(res.Maps.SparkAdvance.size(), c.Point ? 1u : 0u);
-        if (c.Point) EXPECT_NEAR(res.Maps.SparkAdvance[0].Y, c.Advance, 1e-9);
+        if (c.Point) {
+            EXPECT_NEAR(res.Maps.SparkAdvance[0].Y, c.Advance, 1e-9);
+        }
     }
 }
 
