@@ -3,7 +3,8 @@
 // exhaust amplitude clusters (20 % of their mean) and the choice of the reference among
 // them (1.4 times the members), the misfire threshold's breaks and a pulse's misfire score,
 // the intake scores against 2 and 1.3 sample standard deviations of the averaged signal,
-// the rail dips from a third of the deepest and the primary burn above battery + 5 V.
+// the probes' battery level within 5 or 20 %, the rail dips from a third of the deepest and
+// the primary burn above battery + 5 V.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,6 +31,40 @@ TEST(CompareRules, AnIntervalFitsFrom066To133TimesTheMean) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Interval);
         EXPECT_EQ(CmpFits(c.Interval, 100), c.Fits);
+    }
+}
+
+TEST(CompareRules, TheBatteryLevelHoldsItsSamplesWithinFiveOrTwentyPercent) {
+    // The probes' battery level is the mean U of the first 50 samples (5 ms at 10 kHz)
+    // between 12 and 17 V that all lie within U (1 +- 5 %) for injectors, U (1 +- 20 %) for
+    // coils. Sample 10 of a 14 V start is raised to x: the stretch holds it while
+    // x <= (49 x 14 + x) / 50 x (1 + t), else the level comes from the stretch after it,
+    // 14 V. The detector keeps the level in its conversion: offset (1 - N) U.
+    const struct {
+        const char* Name;
+        int Type;
+        double Raised;
+        bool Held;
+    } cases[] = {
+        {"injectors, 14.70 V", 2, 14.70, true},   // within 14.7147
+        {"injectors, 14.73 V", 2, 14.73, false},  // beyond 14.7153
+        {"coils, 16.85 V", 6, 16.85, true},       // within 16.868
+        {"coils, 16.89 V", 6, 16.89, false},      // beyond 16.869
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CmpEngine e;
+        const CmpSimRecord r = c.Type == 2 ? MakeCmpInjectors(e, CmpInjectors{}, 10000, 1.2)
+                                           : MakeCmpPrimary(e, CmpPrimary{}, 10000, 1.2);
+        CmpRun run;
+        run.Signal = r.Signal;
+        run.Rate = 10000;
+        run.N = 4;
+        run.Signal[10] = c.Raised;
+        DetectCmpEvents(run, c.Type);
+        ASSERT_TRUE(run.Converted);
+        const double level = c.Held ? (49 * 14 + c.Raised) / 50 : 14;
+        EXPECT_NEAR(run.ConvertOffset, -3 * level, 1e-9);
     }
 }
 
