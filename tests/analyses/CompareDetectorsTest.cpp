@@ -449,6 +449,10 @@ TEST(CompareRail, ADipCloseAfterAnotherReplacesItOnlyWhenDeeperAndLargeEnough) {
         {"1.5 times deeper, as large", 0.3, 0.0014, true},
         {"1.2 times deeper", 0.24, 0.002, false},
         {"1.5 times deeper, under 0.75 of the area", 0.3, 0.0008, false},
+        // The area limit just met and just missed: 1.5 times as deep over 21 and 19 samples
+        // gives 0.82 and 0.74 of the area the difference of the means sees.
+        {"1.5 times deeper, 0.82 of the area", 0.3, 0.00105, true},
+        {"1.5 times deeper, 0.74 of the area", 0.3, 0.00095, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -207,6 +207,32 @@ TEST(PressureRatio, TheSpeedDecidesWindowAndMethod) {
     }
 }
 
+TEST(PressureRatio, TheBandAndTheLossSpeedsAtTheirLimits) {
+    // Steady speeds: the stable window comes from the first band that holds them, [650,
+    // 1100] widened by 50 down and 100 up at a time; one from a band above 1200 rpm is
+    // reported. Losses come only from cycles at 500..2500 rpm.
+    const struct {
+        double Rpm;
+        bool OutsideIdle;
+        bool Losses;
+    } cases[] = {
+        {1150, false, true},  // band [600, 1200]
+        {1250, true, true},   // band [550, 1300]
+        {2450, true, true},
+        {2550, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rpm);
+        TTraceRun t({{8 * 120 / c.Rpm + 0.1, c.Rpm, c.Rpm, 0}}, Motored(10, 0.02));
+        t.Steps();
+        ASSERT_GT(t.Run.StableCycles.size(), 4u);
+        EXPECT_EQ(Has(t.List, 18), c.OutsideIdle);
+        ASSERT_FALSE(t.Run.CycleRatios.empty());
+        for (const TCpxCycleRatio& r : t.Run.CycleRatios) EXPECT_EQ(std::isnan(r.Loss), !c.Losses);
+        EXPECT_EQ(std::isnan(t.Res.Losses), !c.Losses);
+    }
+}
+
 TEST(PressureRatio, AllClippedKeepsTenAndRebuildsTheTops) {
     CylinderPressure clipped = Motored(10, 0.02);
     clipped.Clip = 6;  // the peak is 8.2 bar

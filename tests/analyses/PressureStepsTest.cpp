@@ -10,6 +10,7 @@
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "sim/CrankGenerator.h"
 #include "sim/EngineSignals.h"
+#include "tests/analyses/PressureBump.h"
 
 namespace vx {
 namespace {
@@ -50,16 +51,6 @@ std::vector<double> MotoredTrace(double rate, double seconds, double rpm, double
     p.FirstTdc = firstTdc;
     AddCylinderPressure(x, rate, p);
     return x;
-}
-
-// Adds a raised-cosine bump of the given height and half width (samples) at centre.
-void Bump(std::vector<double>& x, double centre, double halfWidth, double height) {
-    for (std::int64_t i = static_cast<std::int64_t>(centre - halfWidth);
-         i <= static_cast<std::int64_t>(centre + halfWidth); ++i) {
-        if (i < 0 || i >= static_cast<std::int64_t>(x.size())) continue;
-        const double u = (static_cast<double>(i) - centre) / halfWidth;
-        x[static_cast<std::size_t>(i)] += height * 0.5 * (1 + std::cos(M_PI * u));
-    }
 }
 
 TEST(PressurePulses, OnePulsePerCycleAtItsTdc) {
@@ -124,7 +115,7 @@ TEST(PressurePulses, WidthRateAndThresholdRules) {
         TRunFixture f(100000);
         f.Pressure.assign(90000, -0.3);
         for (std::size_t i = 0; i < c.Centres.size(); ++i)
-            Bump(f.Pressure, c.Centres[i], c.HalfWidth, c.Heights[i] + 0.3);
+            test::Bump(f.Pressure, c.Centres[i], c.HalfWidth, c.Heights[i] + 0.3);
         f.Attach();
         SeekPressurePulses(f.Run);
         EXPECT_EQ(f.Run.Pulses.size(), c.Expected);
@@ -183,7 +174,8 @@ TEST(PressurePulses, ClipLevelIsTheLowerOfRangeAndSensor) {
                  {15, TPressureUnit::Bar, 13.5},
                  {6000, TPressureUnit::Kilopascal, 54},
                  {40, TPressureUnit::Kilopascal, 0.36}};
-    for (const auto& c : named) EXPECT_DOUBLE_EQ(CpxClipLevel(src, 2, 2, 0, c.Top, c.Unit), c.Level) << c.Top;
+    for (const auto& c : named)
+        EXPECT_DOUBLE_EQ(CpxClipLevel(src, 2, 2, 0, c.Top, c.Unit), c.Level) << c.Top;
     src.Header.Offset[2] = 10;
     src.SignalOrigin = kOriginForeign;  // 20 V
     EXPECT_DOUBLE_EQ(CpxClipLevel(src, 2, 2, 0, kCpxNaN, none), 38);

@@ -1,0 +1,252 @@
+// The numbers the cylinder comparison's statistics turn on, each with a case just inside
+// and one just outside: the spacing check of the events (0.66 .. 1.33 of the mean), the
+// exhaust amplitude clusters (20 % of their mean) and the choice of the reference among
+// them (1.4 times the members), the misfire threshold's breaks and a pulse's misfire score,
+// the intake scores against 2 and 1.3 sample standard deviations of the averaged signal,
+// the probes' battery level within 5 or 20 %, the rail dips from a third of the deepest and
+// the primary burn above battery + 5 V.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analyses/cylinder/compare/engine/CmpCycles.h"
+#include "analyses/cylinder/compare/engine/CmpDetectors.h"
+#include "analyses/cylinder/compare/engine/CmpEventRepair.h"
+#include "sim/CompareSignals.h"
+
+namespace vx {
+namespace {
+
+std::vector<double> Repeat(std::vector<double> v, double value, int times) {
+    v.insert(v.end(), static_cast<std::size_t>(times), value);
+    return v;
+}
+
+TEST(CompareRules, AnIntervalFitsFrom066To133TimesTheMean) {
+    const struct {
+        double Interval;
+        bool Fits;
+    } cases[] = {{133, true}, {134, false}, {66, true}, {65, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Interval);
+        EXPECT_EQ(CmpFits(c.Interval, 100), c.Fits);
+    }
+}
+
+TEST(CompareRules, TheBatteryLevelHoldsItsSamplesWithinFiveOrTwentyPercent) {
+    // The probes' battery level is the mean U of the first 50 samples (5 ms at 10 kHz)
+    // between 12 and 17 V that all lie within U (1 +- 5 %) for injectors, U (1 +- 20 %) for
+    // coils. Sample 10 of a 14 V start is raised to x: the stretch holds it while
+    // x <= (49 x 14 + x) / 50 x (1 + t), else the level comes from the stretch after it,
+    // 14 V. The detector keeps the level in its conversion: offset (1 - N) U.
+    const struct {
+        const char* Name;
+        int Type;
+        double Raised;
+        bool Held;
+    } cases[] = {
+        {"injectors, 14.70 V", 2, 14.70, true},   // within 14.7147
+        {"injectors, 14.73 V", 2, 14.73, false},  // beyond 14.7153
+        {"coils, 16.85 V", 6, 16.85, true},       // within 16.868
+        {"coils, 16.89 V", 6, 16.89, false},      // beyond 16.869
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CmpEngine e;
+        const CmpSimRecord r = c.Type == 2 ? MakeCmpInjectors(e, CmpInjectors{}, 10000, 1.2)
+                                           : MakeCmpPrimary(e, CmpPrimary{}, 10000, 1.2);
+        CmpRun run;
+        run.Signal = r.Signal;
+        run.Rate = 10000;
+        run.N = 4;
+        run.Signal[10] = c.Raised;
+        DetectCmpEvents(run, c.Type);
+        ASSERT_TRUE(run.Converted);
+        const double level = c.Held ? (49 * 14 + c.Raised) / 50 : 14;
+        EXPECT_NEAR(run.ConvertOffset, -3 * level, 1e-9);
+    }
+}
+
+TEST(CompareRules, TheReferenceAmplitudeOfTheExhaustPulses) {
+    const struct {
+        const char* Name;
+        std::vector<double> Amplitudes;
+        double Reference;
+    } cases[] = {
+        // A pulse joins a cluster within 20 % of the cluster's mean.
+        {"1.19 joins 1", {1, 1.19}, 1.095},
+        {"1.21 does not", {1, 1.21}, 1},
+        {"0.81 joins 1 (19 % of the mean, 23 % of itself)", {1, 0.81}, 0.905},
+        // Apart, the smaller of two clusters as large is the reference.
+        {"0.79 does not", {1, 0.79}, 0.79},
+        // The smaller mean wins while the larger cluster has fewer than 1.4 times its members.
+        {"27 against 20 members", Repeat(Repeat({}, 2, 27), 1, 20), 1},
+        {"28 against 20 members", Repeat(Repeat({}, 2, 28), 1, 20), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_NEAR(CmpReferenceAmplitude(c.Amplitudes), c.Reference, 1e-12);
+    }
+}
+
+TEST(CompareRules, TheMisfireThresholdBreaksAtThreeAndOneAndAQuarter) {
+    const struct {
+        double Largest, Threshold;
+    } cases[] = {{3.01, 3}, {3, 2.25}, {1.26, 0.945}, {1.25, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Largest);
+        EXPECT_NEAR(CmpMisfireThreshold(c.Largest), c.Threshold, 1e-12);
+    }
+}
+
+TEST(CompareRules, TheMisfireScoreOfAnExhaustPulse) {
+    // Four cylinders, 40 pulses: peaks of 1 every 375 samples from 100, valleys of -1 half
+    // way (the reference amplitude is 2). Pulse 12's valley interval is doubled (a score of
+    // 20), so the threshold is 3. Pulse 21 (cylinder 1 of cycle 6) gets its valley interval
+    // stretched to a share of the mean, its valley lowered, the raw signal under its valley
+    // dipped: score = (a / r - 1 above r) + (20 (d / m - 1) beyond 1.05 m), plus -lowest / r
+    // - 1 when that is above 1.75.
+    const struct {
+        const char* Name;
+        double Interval;  // d / m
+        double Valley;    // pulse 21's valley value
+        double Raw;       // the raw signal at that valley
+        bool Misfire;
+    } cases[] = {
+        {"1.0507 of the mean, amplitude 3.9 r", 394.0 / 375, -6.8, 0, true},
+        {"1.048 of the mean, amplitude 3.9 r", 393.0 / 375, -6.8, 0, false},
+        {"1.155 of the mean", 1.155, -1, 0, true},
+        {"1.145 of the mean", 1.145, -1, 0, false},
+        {"1.088 of the mean, the signal at -2.5 r", 1.088, -1, -5, true},
+        {"1.0865 of the mean, the signal at -2.5 r", 1.0865, -1, -5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CmpRun run;
+        run.Rate = 10000;
+        run.N = 4;
+        for (int j = 0; j < 40; ++j) {
+            const double peak = 100 + 375.0 * j;
+            double valley = peak + 187;
+            if (j == 13) valley += 375;
+            if (j == 22) valley += (c.Interval - 1) * 375;
+            run.Events.insert(run.Events.end(), {peak, 1, valley, j == 21 ? c.Valley : -1});
+        }
+        run.Signal.assign(16000, 0.0);
+        run.Signal[100 + 21 * 375 + 187] = c.Raw;
+        TCmpBuildPrm prm;
+        prm.Type = 3;
+        CmpResult res;
+        BuildCmpCycles(run, prm, res);
+        ASSERT_EQ(res.Cycles.size(), 9u);
+        EXPECT_EQ(res.Panels[1].Lines[0], (std::vector<TCmpPoint>{{4, 1}}));
+        const std::vector<TCmpPoint> want =
+            c.Misfire ? std::vector<TCmpPoint>{{6, 1}} : std::vector<TCmpPoint>{};
+        EXPECT_EQ(res.Panels[1].Lines[1], want);
+    }
+}
+
+TEST(CompareRules, IntakeScoresAgainstTwoAndOnePointThreeSampleSigmas) {
+    // The averaged signal 0, 1, 2 has a sample standard deviation of exactly 1 (0.816 over
+    // n). Two cylinders, one cycle: cylinder 0 peaks at 5 and falls to -1, cylinder 1 peaks
+    // at 4 and falls to -1 + e.
+    const struct {
+        double E;
+        double Valley1;  // (1.3 - e) / 1.3 x 100
+    } cases[] = {{0.65, 50}, {1.3, 0}, {0.26, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.E);
+        CmpRun run;
+        run.Rate = 10000;
+        run.N = 2;
+        run.Signal = Repeat({-5, 5}, -1, 8);
+        const std::vector<double> second = Repeat({-5, 4}, -1 + c.E, 8);
+        run.Signal.insert(run.Signal.end(), second.begin(), second.end());
+        CmpResult res;
+        TCmpCycle cycle;
+        cycle.SlotStart[0] = 0;
+        cycle.SlotEnd[0] = 10;
+        cycle.SlotStart[1] = 10;
+        cycle.SlotEnd[1] = 20;
+        res.Cycles.push_back(cycle);
+        res.Avr = {{0, 0}, {0.1, 1}, {0.2, 2}};
+        TCmpBuildPrm prm;
+        prm.Type = 1;
+        CmpIntakeCompression(run, prm, res);
+        const auto value = [&](int panel, int cylinder) {
+            const auto& line = res.Panels[static_cast<std::size_t>(panel)]
+                                   .Lines[static_cast<std::size_t>(cylinder)];
+            return line.size() == 1 ? line[0].Y : NAN;
+        };
+        EXPECT_NEAR(value(0, 0), 50, 1e-9);  // (2 - 1) / 2
+        EXPECT_NEAR(value(0, 1), 100, 1e-9);
+        EXPECT_NEAR(value(1, 0), 100, 1e-9);
+        EXPECT_NEAR(value(1, 1), c.Valley1, 1e-9);
+    }
+}
+
+TEST(CompareRules, ARailDipCountsFromAThirdOfTheDeepest) {
+    // The simulated rail without event 9's dip, and in its place a dip of the same width
+    // at a share of the others' depth: it is an event (with that share of their area) when
+    // both its depth and its area are above a third of the largest, else the gap is filled
+    // with an empty event.
+    const double rate = 20000;
+    const struct {
+        double Share;
+        bool Found;
+    } cases[] = {{0.34, true}, {0.32, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Share);
+        const CmpEngine e;
+        CmpRail p;
+        p.Missing = 9;
+        const CmpSimRecord r = MakeCmpRail(e, p, rate, 1.2);
+        CmpRun run;
+        run.Signal = r.Signal;
+        run.Rate = rate;
+        run.N = 4;
+        const auto from = static_cast<std::size_t>(std::llround(e.EventTime(9) * rate));
+        const auto width = static_cast<std::size_t>(std::llround(p.Width * rate));
+        for (std::size_t i = from; i < from + width; ++i) run.Signal[i] -= c.Share * p.Depth;
+        DetectRailPulses(run);
+        ASSERT_GE(run.Events.size(), 3u * 12);
+        if (c.Found) {
+            EXPECT_NEAR(run.Events[3 * 9], static_cast<double>(from) + (width - 1) / 2.0, 1);
+            EXPECT_NEAR(run.Events[3 * 9 + 1], c.Share * run.Events[3 * 8 + 1], 1e-9);
+        } else {
+            EXPECT_EQ(run.Events[3 * 9 + 1], 0);
+            EXPECT_EQ(run.Events[3 * 9 + 2], 0);
+        }
+        EXPECT_GT(run.Events[3 * 10 + 1], 0);
+    }
+}
+
+TEST(CompareRules, ThePrimaryBurnCountsAboveBatteryPlusFiveVolts) {
+    // Coils burning at 5.1 V above the battery (14 V) for 1.5 ms: 15 samples at 10 kHz
+    // above the burn level, at a mean of 19.1 V; at 4.9 V nothing is above it.
+    const struct {
+        double BurnVolts;
+        double BurnSamples, BurnMean;
+    } cases[] = {{5.1, 15, 19.1}, {4.9, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.BurnVolts);
+        CmpPrimary p;
+        p.BurnVolts = c.BurnVolts;
+        const CmpSimRecord r = MakeCmpPrimary(CmpEngine{}, p, 10000, 1.2);
+        CmpRun run;
+        run.Signal = r.Signal;
+        run.Rate = 10000;
+        run.N = 4;
+        DetectPrimaryPulses(run);
+        ASSERT_GE(run.Events.size(), 4u * 8);
+        for (std::size_t k = 0; k < run.Events.size() / 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(run.Events[4 * k + 2] - run.Events[4 * k + 1], c.BurnSamples);
+            EXPECT_NEAR(run.Events[4 * k + 3], c.BurnMean, 1e-9);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vx
