@@ -2,6 +2,7 @@
 // selected through its bar (menu and a held drag) is what plays, and the digits are left to
 // the playback rate while it has the focus instead of holding spectra.
 #include <QApplication>
+#include <QCursor>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "analyses/spectrum/SpaPlayback.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
@@ -83,6 +85,81 @@ TEST_F(SpaSource, AStretchSelectedOnTheSourceChartIsWhatPlays) {
     EXPECT_EQ(Play(), WaveSamples(e.SrcY, {a, b}, scale));
 
     SaveShot(*w, "spectrum-source-selection.png");
+    EXPECT_TRUE(errors.empty());
+}
+
+// On the source chart as on every bar's chart: a press held still first and then dragged
+// selects the dragged stretch, which then plays; a drag at once zooms to it, or selects
+// with the free zoom switched off.
+TEST_F(SpaSource, AHeldPressAndDragSelectsWhatPlaysADragAtOnceZooms) {
+    MakePlaying();
+    ASSERT_FALSE(HasFatalFailure());
+    // The hold time counts on the test's clock.
+    w->chSrc->SetTimers(&timers);
+    const TSpaEngine& e = w->Engine();
+    ASSERT_GT(e.SrcX.size(), 10000u);
+    const double scale = WaveScale(e.SrcY);
+    TScrollBarModel& bar = w->cscbSrc->Model();
+    const TChartAxis& axis = *w->chSrc->BottomAxis();
+    const auto at = [&](int x, int y) {
+        QCursor::setPos(w->chSrc->mapToGlobal(QPoint(x, y)));  // where the hold ticks look
+        return QPoint(x, y);
+    };
+    const struct {
+        const char* Name;
+        bool FreeZoom;
+        int HoldMs;
+        bool Selects;  // else it zooms
+    } cases[] = {
+        {"held still, then dragged", true, ChartHoldTimeSel, true},
+        {"dragged at once", true, 100, false},
+        {"free zoom off, dragged at once", false, 0, true},
+    };
+    struct Restore {
+        bool FreeZoom = ChartFreeZoomX;
+        ~Restore() { ChartFreeZoomX = FreeZoom; }
+    } restore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ChartFreeZoomX = c.FreeZoom;
+        w->stxSrc->SetSelected(false);
+        bar.SetView(e.SrcX[2000], e.SrcX[8000]);
+        w->chSrc->repaint();
+        const double viewMin = bar.ViewMin, viewMax = bar.ViewMax;
+        const TRect plot = w->chSrc->ChartRect();
+        const int y = (plot.Top + plot.Bottom) / 2;
+        const int x0 = plot.Left + plot.Width() * 2 / 5, x1 = plot.Left + plot.Width() * 3 / 5;
+        // Off the measuring markers, which would take the press themselves.
+        for (const TMarkerToolEx* m : {w->mrtxSrc1, w->mrtxSrc2})
+            ASSERT_GT(std::abs(axis.CalcXPosValue(m->Value()) - x0), 10);
+        const double v0 = axis.CalcPosPoint(x0), v1 = axis.CalcPosPoint(x1);
+        const double pixel = std::abs(axis.CalcPosPoint(1) - axis.CalcPosPoint(0));
+
+        QTest::mousePress(w->chSrc, Qt::LeftButton, {}, at(x0, y));
+        timers.Advance(c.HoldMs);
+        for (int x = x0 + 4; x < x1; x += 4) QTest::mouseMove(w->chSrc, at(x, y));
+        QTest::mouseMove(w->chSrc, at(x1, y));
+        QTest::mouseRelease(w->chSrc, Qt::LeftButton, {}, at(x1, y));
+
+        const auto whole = static_cast<std::int64_t>(e.SrcY.size()) - 1;
+        if (!c.Selects) {
+            EXPECT_FALSE(w->stxSrc->Selected());
+            EXPECT_NEAR(bar.ViewMin, v0, 2 * pixel);
+            EXPECT_NEAR(bar.ViewMax, v1, 2 * pixel);
+            EXPECT_EQ(Play(), WaveSamples(e.SrcY, {0, whole}, scale));
+            continue;
+        }
+        ASSERT_TRUE(w->stxSrc->Selected());
+        EXPECT_EQ(bar.ViewMin, viewMin) << "no zoom";
+        EXPECT_EQ(bar.ViewMax, viewMax);
+        EXPECT_NEAR(w->stxSrc->SelMin(), v0, 2 * pixel);
+        EXPECT_NEAR(w->stxSrc->SelMax(), v1, 2 * pixel);
+        const std::int64_t a = Nearest(e.SrcX, w->stxSrc->SelMin());
+        const std::int64_t b = Nearest(e.SrcX, w->stxSrc->SelMax());
+        ASSERT_GT(b - a, 1000);
+        EXPECT_EQ(Play(), WaveSamples(e.SrcY, {a, b}, scale));
+    }
+    SaveShot(*w, "spectrum-source-drag-selection.png");
     EXPECT_TRUE(errors.empty());
 }
 
