@@ -174,6 +174,20 @@ void TSecEngine::LearnEvaluate() {
         w.StepFillIndex -= drop;
         w.StepCursor = std::max<std::int64_t>(0, w.StepCursor - drop);
     };
+    // The learning takes the deepest negative spikes for sparks, so on a probe the other
+    // way round it fails, at speed attempt after attempt (the burn's end it then finds is
+    // shallow against the mean level), and a check after it would never come. A failed
+    // attempt whose positive spikes stand out as sparks must, and which the rule reads as
+    // inverted, turns the signal at once.
+    const double meanAbs =
+        w.AbsSum / static_cast<double>(std::max<std::int64_t>(1, w.AbsCount));
+    const auto invertedAtFailure = [&] {
+        if (!Input.Options.AutoPolarity || w.PolarityChecked || !(w.PosAvg > 20 * meanAbs) ||
+            !SignalInverted(-w.NegAvg, -w.NegAvgStep, w.PosAvg, w.PosAvgStep))
+            return false;
+        Invert();
+        return true;
+    };
     double fmin = 0, dmin = 0;
     for (std::int64_t k = w.SpikeCursor; k < spikes; ++k) {
         const TStepMatch m = LearnMatch(w, k, w.StepCursor);
@@ -184,10 +198,8 @@ void TSecEngine::LearnEvaluate() {
             w.StepCursor = m.Index;
         }
     }
-    if (std::fabs(fmin) <
-            20 * w.AbsSum / static_cast<double>(std::max<std::int64_t>(1, w.AbsCount)) ||
-        dmin == 0) {
-        restart();
+    if (std::fabs(fmin) < 20 * meanAbs || dmin == 0) {
+        if (!invertedAtFailure()) restart();
         return;
     }
     const double tf = 0.25 * fmin, td = 0.25 * dmin;
@@ -203,6 +215,7 @@ void TSecEngine::LearnEvaluate() {
         }
     }
     if (counted < 5) {
+        if (invertedAtFailure()) return;
         restart();
         w.LearnSpan += 10;
         return;
