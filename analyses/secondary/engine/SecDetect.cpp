@@ -918,7 +918,7 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
 void TSecEngine::EventSample(std::int64_t i, std::int64_t t, double f, double d, double mb,
                              bool cand, bool step) {
     TSecWork& w = Prm.Work;
-    const std::int64_t spikeGap = w.SpikeGap, mergeGap = w.MergeGap;
+    const std::int64_t spikeGap = w.SpikeGap, mergeGap = w.MergeGap, eventGap = w.EventGap;
     if (cand) {
         TSpikeList& sl = w.SpikeList;
         const auto n = static_cast<std::int64_t>(sl.Size());
@@ -929,7 +929,7 @@ void TSecEngine::EventSample(std::int64_t i, std::int64_t t, double f, double d,
             const double last = w.StepWeight * sl.Step.back() / w.Td + sl.F.back() / w.Tf;
             const std::int64_t gap = t - sl.Pos.back();
             if (gap >= mergeGap || q <= last) {
-                if (gap > spikeGap || last < q) CandidateInWalk(n, i, f, d);
+                if (gap > eventGap || last < q) CandidateInWalk(n, i, f, d);
             } else {
                 CandidateInWalk(n - 1, i, f, d);
             }
@@ -940,7 +940,7 @@ void TSecEngine::EventSample(std::int64_t i, std::int64_t t, double f, double d,
         const bool empty = st.Pos.empty();
         const std::int64_t gap = empty ? 0 : t - st.Pos.back();
         if (empty || gap >= mergeGap || st.D.back() <= d) {
-            if (empty || gap > spikeGap || d < st.D.back()) {
+            if (empty || gap > eventGap || d < st.D.back()) {
                 st.D.push_back(d);
                 st.Pos.push_back(t);
                 st.Before.push_back(mb);
