@@ -53,6 +53,30 @@ TStepMatch LearnMatch(const TSecWork& w, std::int64_t k, std::int64_t from) {
     return m;
 }
 
+// One side of the polarity statistics (sign -1 the negative spikes, 1 the positive): the
+// extreme of the stretch; once a gap passed without a more extreme one, the closed extreme
+// joins the side's average when it reaches half of it, and a tenth of that average goes to
+// the other side's.
+void PolaritySide(double sign, double f, double ma, double mb, std::int64_t t, std::int64_t gap,
+                  double& extreme, double& extremeAfter, std::int64_t& extremeTime, double& avg,
+                  double& avgStep, double& otherAvg) {
+    if (sign * f > sign * extreme) {
+        extreme = f;
+        extremeAfter = ma;
+        extremeTime = t;
+    } else if (t - extremeTime > gap) {
+        const double ext = extreme, after = extremeAfter;
+        extreme = f;
+        extremeAfter = ma;
+        extremeTime = t;
+        if (sign * ext * 2 > sign * avg) {
+            avg = (avg + ext) / 2;
+            avgStep = (avgStep + after - mb) / 2;
+            otherAvg += 0.1 * avg;
+        }
+    }
+}
+
 }  // namespace
 
 bool SignalInverted(double n, double ns, double p, double ps) {
@@ -82,36 +106,10 @@ std::int64_t TSecEngine::LearnBlock(std::int64_t i0, std::int64_t n, std::int64_
         w.AbsSum += std::fabs(yi);
         ++w.AbsCount;
         if (autoPolarity && !w.PolarityChecked) {
-            if (f < w.NegExtreme) {
-                w.NegExtreme = f;
-                w.NegExtremeAfter = ma;
-                w.NegExtremeTime = t;
-            } else if (t - w.NegExtremeTime > spikeGap) {
-                const double ext = w.NegExtreme, after = w.NegExtremeAfter;
-                w.NegExtreme = f;
-                w.NegExtremeAfter = ma;
-                w.NegExtremeTime = t;
-                if (ext * 2 < w.NegAvg) {
-                    w.NegAvg = (w.NegAvg + ext) / 2;
-                    w.NegAvgStep = (w.NegAvgStep + after - mb) / 2;
-                    w.PosAvg += 0.1 * w.NegAvg;
-                }
-            }
-            if (f > w.PosExtreme) {
-                w.PosExtreme = f;
-                w.PosExtremeAfter = ma;
-                w.PosExtremeTime = t;
-            } else if (t - w.PosExtremeTime > spikeGap) {
-                const double ext = w.PosExtreme, after = w.PosExtremeAfter;
-                w.PosExtreme = f;
-                w.PosExtremeAfter = ma;
-                w.PosExtremeTime = t;
-                if (ext * 2 > w.PosAvg) {
-                    w.PosAvg = (w.PosAvg + ext) / 2;
-                    w.PosAvgStep = (w.PosAvgStep + after - mb) / 2;
-                    w.NegAvg += 0.1 * w.PosAvg;
-                }
-            }
+            PolaritySide(-1, f, ma, mb, t, spikeGap, w.NegExtreme, w.NegExtremeAfter,
+                         w.NegExtremeTime, w.NegAvg, w.NegAvgStep, w.PosAvg);
+            PolaritySide(1, f, ma, mb, t, spikeGap, w.PosExtreme, w.PosExtremeAfter,
+                         w.PosExtremeTime, w.PosAvg, w.PosAvgStep, w.NegAvg);
         }
         TSpikeList& sl = w.SpikeList;
         if (sl.Pos.empty() || t - sl.Pos.back() > spikeGap) {
