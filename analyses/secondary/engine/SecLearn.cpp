@@ -177,8 +177,7 @@ void TSecEngine::LearnEvaluate() {
     // shallow against the mean level), and a check after it would never come. A failed
     // attempt whose positive spikes stand out as sparks must, and which the rule reads as
     // inverted, turns the signal at once.
-    const double meanAbs =
-        w.AbsSum / static_cast<double>(std::max<std::int64_t>(1, w.AbsCount));
+    const double meanAbs = w.AbsSum / static_cast<double>(std::max<std::int64_t>(1, w.AbsCount));
     const auto invertedAtFailure = [&] {
         if (!Input.Options.AutoPolarity || w.PolarityChecked || !(w.PosAvg > 20 * meanAbs) ||
             !SignalInverted(-w.NegAvg, -w.NegAvgStep, w.PosAvg, w.PosAvgStep))
