@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "core/samples/Unpack.h"
 #include "sim/Generators.h"
@@ -157,20 +158,20 @@ void CheckEverySpark(const TChainRun& run, const SecondaryRecord& r, double rate
 // the sparks however close they follow, so a chain starts within the first second and
 // every planted spark from there on becomes a cycle, whether the record comes whole or in
 // chunks of random sizes. The breakdown voltage varies from spark to spark, as on a real
-// engine, so that neighbouring sparks score unlike. The top speeds of 6 and 8 cylinders
-// keep their sparks more than the detector's 3.5 ms apart (closer ones it takes for one).
+// engine, so that neighbouring sparks score unlike; at 6,000 rpm 8 cylinders spark every
+// 2.5 ms. A probe the other way round is turned upright at every speed.
 TEST(SecondaryChain, EverySparkFromIdleToHighSpeed) {
     const std::array<std::uint8_t, 12> orders[] = {
         {1, 3, 4, 2}, {1, 5, 3, 6, 2, 4}, {1, 5, 4, 2, 6, 3, 7, 8}};
-    const struct {
+    struct TCase {
         int Cylinders;
         double Rpm;
         bool Inverted;  // the probe the other way round
-    } cases[] = {
-        {4, 700, false},  {4, 1500, false}, {4, 3000, false}, {4, 6000, false}, {6, 700, false},
-        {6, 1500, false}, {6, 3000, false}, {6, 5000, false}, {8, 700, false},  {8, 1500, false},
-        {8, 3000, false}, {8, 4000, false}, {4, 1500, true},  {6, 1500, true},
     };
+    std::vector<TCase> cases = {{6, 5000, false}, {8, 4000, false}};
+    for (const int n : {4, 6, 8})
+        for (const double rpm : {700, 1500, 3000, 6000})
+            for (const bool inverted : {false, true}) cases.push_back({n, rpm, inverted});
     std::mt19937 gen(3);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Cylinders << " cylinders, " << c.Rpm << " rpm"
@@ -310,13 +311,17 @@ TEST(SecondaryChain, ChunkSizesDoNotChangeTheChain) {
     const SecondaryRecord r = MakeSecondaryIgnition(p);
     TChainRun whole(r, p.Rate);
     whole.Whole();
-    for (const std::uint32_t seed : {1u, 2u}) {
+    // Seed 0: the record in one chunk, so that the chain starts in the last pass there is.
+    for (const std::uint32_t seed : {0u, 1u, 2u}) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937 gen(seed);
         // Sizes from 1 to 300000, spread over the orders of magnitude.
         std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
         TChainRun live(r, p.Rate);
-        live.Chunked([&] { return static_cast<std::int64_t>(std::exp(exponent(gen))); });
+        live.Chunked([&] {
+            return seed == 0 ? std::int64_t{1} << 40
+                             : static_cast<std::int64_t>(std::exp(exponent(gen)));
+        });
         const std::vector<TSparkCycle>&a = whole.Cycles(), &b = live.Cycles();
         ASSERT_GT(a.size(), 20u);
         ASSERT_GT(b.size(), 20u);

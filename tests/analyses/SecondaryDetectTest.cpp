@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -130,6 +131,35 @@ TEST(SecondaryDetect, NoiseNeverLearns) {
     EXPECT_EQ(spans[0], 10);
     EXPECT_EQ(spans[1], 20);
     EXPECT_EQ(spans[2], 30);
+}
+
+// The learning looks for negative spikes, so on a probe the other way round it may fail
+// attempt after attempt (here too few sparks; at speed the burn's end it then finds is too
+// shallow against the mean level): a failed attempt turns a signal whose positive spikes
+// stand out, once. Noise and an upright probe stay as they are.
+TEST(SecondaryDetect, AFailedLearningTurnsAnInvertedProbe) {
+    const struct {
+        const char* Name;
+        bool NoiseOnly, Inverted;
+    } cases[] = {
+        {"noise", true, false},
+        {"a spark every 12 intervals, upright", false, false},
+        {"a spark every 12 intervals, inverted", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SecondaryIgnition p = Classic(4);
+        p.NoiseOnly = c.NoiseOnly;
+        p.Inverted = c.Inverted;
+        for (int k = 0; k < 200; ++k)
+            if (k % 12 != 0) p.Dropped.push_back(k);
+        TAnalysed a(p);
+        EXPECT_EQ(a.W().Learned, 0);
+        EXPECT_EQ(a.W().Unpack.Inverse[0], c.Inverted ? 1 : 0);
+        EXPECT_EQ(a.List.Lines(),
+                  c.Inverted ? std::vector<std::string>{std::string("/!\\ ") + sec_text::kInverted}
+                             : std::vector<std::string>{});
+    }
 }
 
 // Learned thresholds set by hand over a flat signal with narrow dips: the candidate rules.

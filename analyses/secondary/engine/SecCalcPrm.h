@@ -226,6 +226,10 @@ struct TSecWork {
     std::uint8_t StepStrong = 0;
     double StepWeight = 0;
     std::uint32_t MergeGap = 0, SpikeGap = 0;
+    // Within it a weaker candidate or shallower step after the last one is dropped:
+    // SpikeGap, in classic mode at most 14 ms of an engine cycle (3.5 ms with 4 cylinders),
+    // so that the next cylinder's spark stays its own candidate up to 8,571 rpm.
+    std::uint32_t EventGap = 0;
 
     // The derived values of the latest samples (f, d, s, xr, the mean levels before and
     // after, the filtered value), one row each, at the absolute index modulo RingSize.

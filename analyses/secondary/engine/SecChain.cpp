@@ -45,23 +45,20 @@ void CompactIndexList(std::vector<std::int64_t>& list) {
 void TSecEngine::RunChainStages() {
     TSecWork& w = Prm.Work;
     if (!w.Learned) return;
+    // A chain started (or restarted) in this pass is followed over the samples this pass
+    // already holds: the last pass of a record has no next one.
     if (!w.ChainStarted) {
-        if (TrackSparkPeriod()) {
-            w.Period =
-                static_cast<std::uint32_t>(std::max<std::int64_t>(1, Round(w.PeriodEstimate)));
-            RefineThresholds();
-            // With no entry to start from the next pass estimates again.
-            if (StartSparkChain()) w.ChainStarted = 1;
-        }
-        return;
-    }
-    if (w.Resync) {
-        if (TrackSparkPeriod()) {
-            w.Period =
-                static_cast<std::uint32_t>(std::max<std::int64_t>(1, Round(w.PeriodEstimate)));
-            if (StartSparkChain()) w.Resync = 0;
-        }
-        return;
+        if (!TrackSparkPeriod()) return;
+        w.Period = static_cast<std::uint32_t>(std::max<std::int64_t>(1, Round(w.PeriodEstimate)));
+        RefineThresholds();
+        // With no entry to start from the next pass estimates again.
+        if (!StartSparkChain()) return;
+        w.ChainStarted = 1;
+    } else if (w.Resync) {
+        if (!TrackSparkPeriod()) return;
+        w.Period = static_cast<std::uint32_t>(std::max<std::int64_t>(1, Round(w.PeriodEstimate)));
+        if (!StartSparkChain()) return;
+        w.Resync = 0;
     }
     TrackSparkChain(w.BaseIndex + w.WritePos - static_cast<std::int64_t>(w.W1) - 1);
     if (!w.Resync) TrimConsumedEvents();

@@ -27,46 +27,6 @@ const double* Doubles(const TVirtualRange& r) {
     return reinterpret_cast<const double*>(r.Data());
 }
 
-// The first step that may lie within the match distance of a spike at u: every earlier
-// one is older than u - match and has its level after it long filled.
-std::int64_t FirstStepNear(const TStepList& st, std::int64_t from, std::int64_t u,
-                           std::int64_t match) {
-    const auto begin =
-        st.Pos.begin() + std::min<std::int64_t>(from, static_cast<std::int64_t>(st.Size()));
-    return std::lower_bound(begin, st.Pos.end(), u - match + 1) - st.Pos.begin();
-}
-
-struct TStepMatch {
-    double D = std::numeric_limits<double>::infinity();
-    std::int64_t Index = -1;
-};
-
-// The deepest level step (corrected by the level after it) within the match distance of
-// spike k, as the learning reads it.
-TStepMatch LearnMatch(const TSecWork& w, std::int64_t k, std::int64_t from) {
-    const TStepList& st = w.StepList;
-    const std::int64_t u = w.SpikeList.Pos[static_cast<std::size_t>(k)];
-    const double f = w.SpikeList.F[static_cast<std::size_t>(k)];
-    const std::int64_t match = w.StepMatch;
-    TStepMatch m;
-    for (std::int64_t j = FirstStepNear(st, from, u, match);
-         j < static_cast<std::int64_t>(st.Size()); ++j) {
-        const auto J = static_cast<std::size_t>(j);
-        if (st.Pos[J] - u > match) break;
-        if (std::isnan(st.After[J])) break;
-        if (std::llabs(st.Pos[J] - u) >= match) continue;
-        double d = st.D[J];
-        if (10 * d < f && st.After[J] < st.Before[J] &&
-            d - st.After[J] > 2 * (st.After[J] - st.Before[J]))
-            d -= st.After[J];
-        if (d < m.D) {
-            m.D = d;
-            m.Index = j;
-        }
-    }
-    return m;
-}
-
 // Whether a sample may be a spike candidate or a level step: the tests of EventSample, all
 // at once (noise takes no branch).
 template <bool Strong>
@@ -441,22 +401,6 @@ void WalkSums(VX_WALK_SUMS_ARGS, const bool wide) {
 
 }  // namespace
 
-bool SignalInverted(double n, double ns, double p, double ps) {
-    if (n > 3 * p) return false;
-    if (p > 3 * n) return true;
-    if (ns > 3 * ps) return false;
-    if (ps > 3 * ns) return true;
-    if (ns / ps + n / p > 3) return false;
-    if (ps / ns + p / n > 3) return true;
-    return false;
-}
-
-double StepWeightOf(double tf, double td) {
-    if (tf > 5 * td) return 1.0;
-    if (tf > 15 * td) return 1.333333 - 0.066667 * tf / td;
-    return 0;
-}
-
 double TSecEngine::X(std::int64_t i) const {
     const TSecWork& w = Prm.Work;
     const auto I = static_cast<std::size_t>(i);
@@ -710,83 +654,6 @@ TRingRow TSecEngine::RingRow(TSecWork& w, std::int64_t at) {
     double* p = w.Ring.data() + at;
     const std::int64_t R = w.RingSize;
     return {p, p + R, p + 2 * R, p + 3 * R, p + 4 * R, p + 5 * R, p + 6 * R};
-}
-
-std::int64_t TSecEngine::LearnBlock(std::int64_t i0, std::int64_t n, std::int64_t at) {
-    TSecWork& w = Prm.Work;
-    const TRingRow r = RingRow(w, at);
-    const std::int64_t spikeGap = w.SpikeGap, stepMatch = w.StepMatch;
-    const bool autoPolarity = Input.Options.AutoPolarity;
-    for (std::int64_t j = 0; j < n; ++j) {
-        const double f = r.F[j], d = r.D[j], mb = r.Mb[j], ma = r.Ma[j], yi = r.Y[j];
-        const std::int64_t t = w.BaseIndex + i0 + j;
-        w.AbsSum += std::fabs(yi);
-        ++w.AbsCount;
-        if (autoPolarity && !w.PolarityChecked) {
-            if (f < w.NegExtreme) {
-                w.NegExtreme = f;
-                w.NegExtremeAfter = ma;
-                w.NegExtremeTime = t;
-            } else if (t - w.NegExtremeTime > spikeGap) {
-                const double ext = w.NegExtreme, after = w.NegExtremeAfter;
-                w.NegExtreme = f;
-                w.NegExtremeAfter = ma;
-                w.NegExtremeTime = t;
-                if (ext * 2 < w.NegAvg) {
-                    w.NegAvg = (w.NegAvg + ext) / 2;
-                    w.NegAvgStep = (w.NegAvgStep + after - mb) / 2;
-                    w.PosAvg += 0.1 * w.NegAvg;
-                }
-            }
-            if (f > w.PosExtreme) {
-                w.PosExtreme = f;
-                w.PosExtremeAfter = ma;
-                w.PosExtremeTime = t;
-            } else if (t - w.PosExtremeTime > spikeGap) {
-                const double ext = w.PosExtreme, after = w.PosExtremeAfter;
-                w.PosExtreme = f;
-                w.PosExtremeAfter = ma;
-                w.PosExtremeTime = t;
-                if (ext * 2 > w.PosAvg) {
-                    w.PosAvg = (w.PosAvg + ext) / 2;
-                    w.PosAvgStep = (w.PosAvgStep + after - mb) / 2;
-                    w.NegAvg += 0.1 * w.PosAvg;
-                }
-            }
-        }
-        TSpikeList& sl = w.SpikeList;
-        if (sl.Pos.empty() || t - sl.Pos.back() > spikeGap) {
-            sl.F.push_back(f);
-            sl.Pos.push_back(t);
-            sl.Step.push_back(0);
-            sl.Peak.push_back(0);
-            sl.Width.push_back(0);
-        } else if (f < sl.F.back()) {
-            sl.F.back() = f;
-            sl.Pos.back() = t;
-        }
-        TStepList& st = w.StepList;
-        if (st.Pos.empty() || t - st.Pos.back() > stepMatch) {
-            st.D.push_back(d);
-            st.Pos.push_back(t);
-            st.Before.push_back(mb);
-            st.After.push_back(kNaN);
-            if (w.StepFillTime == 0) w.StepFillTime = t + spikeGap;
-        } else if (d < st.D.back()) {
-            if (w.StepFillTime == st.Pos.back() + spikeGap) w.StepFillTime = t + spikeGap;
-            st.D.back() = d;
-            st.Pos.back() = t;
-            st.Before.back() = mb;
-        }
-        if (t == w.StepFillTime) FillStepAfter(mb);
-        if (static_cast<std::int64_t>(sl.Size()) > w.SpikeCursor &&
-            sl.Pos.back() - sl.Pos[static_cast<std::size_t>(w.SpikeCursor)] >
-                static_cast<std::int64_t>(w.LearnSpan) * w.Period) {
-            LearnEvaluate();
-            if (stopWalk_ || w.Learned) return j + 1;
-        }
-    }
-    return n;
 }
 
 // Each step gets the mean level 3.5 ms after it.
@@ -1051,7 +918,7 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
 void TSecEngine::EventSample(std::int64_t i, std::int64_t t, double f, double d, double mb,
                              bool cand, bool step) {
     TSecWork& w = Prm.Work;
-    const std::int64_t spikeGap = w.SpikeGap, mergeGap = w.MergeGap;
+    const std::int64_t spikeGap = w.SpikeGap, mergeGap = w.MergeGap, eventGap = w.EventGap;
     if (cand) {
         TSpikeList& sl = w.SpikeList;
         const auto n = static_cast<std::int64_t>(sl.Size());
@@ -1062,7 +929,7 @@ void TSecEngine::EventSample(std::int64_t i, std::int64_t t, double f, double d,
             const double last = w.StepWeight * sl.Step.back() / w.Td + sl.F.back() / w.Tf;
             const std::int64_t gap = t - sl.Pos.back();
             if (gap >= mergeGap || q <= last) {
-                if (gap > spikeGap || last < q) CandidateInWalk(n, i, f, d);
+                if (gap > eventGap || last < q) CandidateInWalk(n, i, f, d);
             } else {
                 CandidateInWalk(n - 1, i, f, d);
             }
@@ -1073,7 +940,7 @@ void TSecEngine::EventSample(std::int64_t i, std::int64_t t, double f, double d,
         const bool empty = st.Pos.empty();
         const std::int64_t gap = empty ? 0 : t - st.Pos.back();
         if (empty || gap >= mergeGap || st.D.back() <= d) {
-            if (empty || gap > spikeGap || d < st.D.back()) {
+            if (empty || gap > eventGap || d < st.D.back()) {
                 st.D.push_back(d);
                 st.Pos.push_back(t);
                 st.Before.push_back(mb);
@@ -1088,109 +955,6 @@ void TSecEngine::EventSample(std::int64_t i, std::int64_t t, double f, double d,
         }
     }
     if (t == w.StepFillTime) FillStepAfter(mb);
-}
-
-void TSecEngine::LearnEvaluate() {
-    TSecWork& w = Prm.Work;
-    const auto spikes = static_cast<std::int64_t>(w.SpikeList.Size());
-    const auto restart = [&] {
-        w.AbsSum = 0;
-        w.AbsCount = 0;
-        // What lies behind the cursors is never read again, so it goes: the lists stay
-        // short however long the learning lasts. The newest spike stays, as the stretch
-        // that the next samples may still deepen, behind the cursor.
-        TSpikeList& sl = w.SpikeList;
-        const auto keep = static_cast<std::ptrdiff_t>(std::max<std::int64_t>(0, spikes - 1));
-        sl.F.erase(sl.F.begin(), sl.F.begin() + keep);
-        sl.Pos.erase(sl.Pos.begin(), sl.Pos.begin() + keep);
-        sl.Step.erase(sl.Step.begin(), sl.Step.begin() + keep);
-        sl.Peak.erase(sl.Peak.begin(), sl.Peak.begin() + keep);
-        sl.Width.erase(sl.Width.begin(), sl.Width.begin() + keep);
-        w.SpikeCursor = static_cast<std::int64_t>(sl.Size());
-        TStepList& st = w.StepList;
-        const std::int64_t drop = std::min(w.StepFillIndex, static_cast<std::int64_t>(st.Size()));
-        st.D.erase(st.D.begin(), st.D.begin() + drop);
-        st.Pos.erase(st.Pos.begin(), st.Pos.begin() + drop);
-        st.Before.erase(st.Before.begin(), st.Before.begin() + drop);
-        st.After.erase(st.After.begin(), st.After.begin() + drop);
-        w.StepFillIndex -= drop;
-        w.StepCursor = std::max<std::int64_t>(0, w.StepCursor - drop);
-    };
-    double fmin = 0, dmin = 0;
-    for (std::int64_t k = w.SpikeCursor; k < spikes; ++k) {
-        const TStepMatch m = LearnMatch(w, k, w.StepCursor);
-        const double f = w.SpikeList.F[static_cast<std::size_t>(k)];
-        if (m.D < 0 && f < m.D) {
-            fmin = std::min(fmin, f);
-            dmin = std::min(dmin, m.D);
-            w.StepCursor = m.Index;
-        }
-    }
-    if (std::fabs(fmin) <
-            20 * w.AbsSum / static_cast<double>(std::max<std::int64_t>(1, w.AbsCount)) ||
-        dmin == 0) {
-        restart();
-        return;
-    }
-    const double tf = 0.25 * fmin, td = 0.25 * dmin;
-    int counted = 0;
-    double sumF = 0, sumD = 0;
-    for (std::int64_t k = w.SpikeCursor; k < spikes; ++k) {
-        const TStepMatch m = LearnMatch(w, k, 0);
-        const double f = w.SpikeList.F[static_cast<std::size_t>(k)];
-        if (m.D < 0 && f < m.D && m.D / td + f / tf > 2) {
-            ++counted;
-            sumF += f;
-            sumD += m.D;
-        }
-    }
-    if (counted < 5) {
-        restart();
-        w.LearnSpan += 10;
-        return;
-    }
-    w.Tf = 0.25 * sumF / counted;
-    w.Tf4 = 0.25 * w.Tf;
-    w.Td = 0.25 * sumD / counted;
-    w.Tc = -0.1 * w.Tf;
-    w.TD = -0.025 * w.Tf;
-    w.StepStrong = w.Td * 15 < w.Tf;
-    w.StepWeight = StepWeightOf(w.Tf, w.Td);
-    w.Learned = 1;
-    w.SpikeList = {};
-    w.StepList = {};
-    w.SpikeCursor = w.StepCursor = 0;
-    w.StepFillTime = 0;
-    w.StepFillIndex = 0;
-    if (Input.Options.AutoPolarity && !w.PolarityChecked) {
-        const bool inverted = SignalInverted(-w.NegAvg, -w.NegAvgStep, w.PosAvg, w.PosAvgStep);
-        w.PolarityChecked = 1;
-        if (inverted) Invert();
-    }
-}
-
-bool TSecEngine::Invert() {
-    stopWalk_ = true;
-    list_.AddWarning(sec_text::kInverted);
-    const bool live = LiveCalc != 0;
-    FreeCalcBuffers();
-    ResetCalc();
-    if (!PrepareCalc(true)) {
-        // The preparation wrote its line; the step ends without a buffer.
-        Prm.Work.CalcError = 1;
-        return false;
-    }
-    TSecWork& w = Prm.Work;
-    w.Unpack.Inverse[Prm.Settings.NegChannel % 8] = 1;
-    if (w.UseTwo) w.Unpack.Inverse[Prm.Settings.PosChannel % 8] = 1;
-    if (live) {
-        const std::int64_t n = hooks_.CurrentSamples
-                                   ? hooks_.CurrentSamples()
-                                   : static_cast<std::int64_t>(w.Source.Header.Samples);
-        w.Unpack.First = w.Unpack.End = w.BaseIndex = n;
-    }
-    w.PolarityChecked = 1;
-    return true;
 }
 
 }  // namespace vx

@@ -220,6 +220,7 @@ bool TSecEngine::PrepareCalc(bool fromCurrentHeader) {
     w.PeakHalf = SecSamples(rate, 0.00015L);
     w.BurnLead = SecSamples(rate, 0.00003L);
     w.SpikeGap = SecSamples(rate, 0.0035L);
+    w.EventGap = div > 4 ? SecSamples(rate, 0.014L / div) : w.SpikeGap;
     w.BurnMinLen = SecSamples(rate, 0.00004L);
     w.BurnMaxLen = SecSamples(rate, 0.0005L);
     w.ChargeMinLen = SecSamples(rate, 0.00002L);
