@@ -1,0 +1,170 @@
+// The electrical analysis' numbered rules on fixtures small enough that each rule decides
+// the result: the ripple track's frequency bin and its lower edge, the idle and medium-speed
+// levels of the phases, and the first and last compression pulses of the cranking speed.
+// Expected values come from the rules themselves, one case on each side of the threshold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "analyses/electrical/engine/PwrContext.h"
+#include "tests/analyses/ElectricalFixture.h"
+
+namespace vx {
+namespace {
+
+using test::kRate;
+using test::TPwrFixture;
+
+// ---- The ripple frequency: the 6-bin peak less 3 bins, searched from 800 Hz up ----
+
+// A charging battery at 14 V with one ripple tone, as the step after cranking sees it.
+// At 5 kHz the transform takes 256 points (200 rounds down to 128, and 5000 / 128 > 30
+// doubles it): df = 19.53125 Hz.
+constexpr double kRippleRate = 5000;
+constexpr double kRippleDf = kRippleRate / 256;
+
+TPwrTrack RippleTrackOf(double toneBins) {
+    TPwrContext c;
+    TResultList list;
+    c.List = &list;
+    c.Rate = kRippleRate;
+    c.Dt = 1 / c.Rate;
+    c.N = static_cast<std::int64_t>(6 * kRippleRate);
+    c.U0 = 12.6;
+    c.CrankStart = 0;
+    c.CrankLength = 0;
+    c.I.assign(static_cast<std::size_t>(c.N), -20.0);
+    c.U.resize(static_cast<std::size_t>(c.N));
+    const double f = toneBins * kRippleDf;
+    for (std::int64_t k = 0; k < c.N; ++k)
+        c.U[static_cast<std::size_t>(k)] =
+            14 + 0.05 * std::sin(2 * std::numbers::pi * f * static_cast<double>(k) / c.Rate);
+    InitChargingFields(c);
+    CalcCharging(c);
+    return c.Track;
+}
+
+TEST(PwrRules, RippleFrequencyIsTheSixBinPeakLessThreeBins) {
+    // A tone half-way between bins b and b + 1 has its 6-bin sum over b - 2 .. b + 3 largest
+    // (symmetric about the tone): the peak at j = b + 3 reads b x df. Below the search's
+    // start Lo = round(800 / df) + 3 = 44 the sums only fall: the peak closes at Lo itself
+    // and reads (44 - 3) x df.
+    const struct {
+        double ToneBins;
+        double ExpectedBins;
+    } cases[] = {
+        {100.5, 100},  // 1963 Hz
+        {42.5, 42},    // 830 Hz: peak at j = 45, inside the search
+        {38.5, 41},    // 752 Hz: peak at j = 41, below it
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.ToneBins);
+        const TPwrTrack t = RippleTrackOf(k.ToneBins);
+        // Charging from 0.35 s; segments every 0.2 s from 3.35 s while below 4 s.
+        ASSERT_EQ(t.size(), 4u);
+        for (const auto& [hz, at] : t) EXPECT_DOUBLE_EQ(hz, k.ExpectedBins * kRippleDf) << at;
+    }
+}
+
+// ---- The phases: idle up to 1.25 x the idle frequency, medium speed from 2 x (petrol)
+// or 1.5 x (diesel) ----
+
+// Ten points at 1000 Hz (the idle frequency), ten at `middle`, ten at `fast`.
+TPwrTrack Phases(double middle, double fast) {
+    TPwrTrack t;
+    for (int i = 0; i < 30; ++i) t.push_back({i < 10 ? 1000.0 : i < 20 ? middle : fast, i * 1000});
+    return t;
+}
+
+TEST(PwrRules, IdleRunHoldsThePointsUpToAQuarterAboveTheIdleFrequency) {
+    // The first idle point starts a run whose end is still 0; the next one starts it anew
+    // at index 1. The middle points join it up to 1250 Hz.
+    const struct {
+        double Middle;
+        std::int64_t End;
+    } cases[] = {{1250, 20}, {1260, 10}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Middle);
+        const TPwrPhases p = FindPwrPhases(Phases(k.Middle, 3000), 0);
+        EXPECT_DOUBLE_EQ(p.FIdle, 1000);
+        EXPECT_EQ(p.Idle.First, 1);
+        EXPECT_EQ(p.Idle.End, k.End);
+    }
+}
+
+TEST(PwrRules, MediumSpeedFromTwiceTheIdleFrequencyOrOneAndAHalfForADiesel) {
+    const struct {
+        std::uint8_t Fuel;
+        double Fast;
+        std::int64_t First, End;  // the work run; empty: none
+    } cases[] = {
+        {0, 2000, 20, 30}, {0, 1990, 0, 0},  // petrol
+        {1, 1500, 20, 30}, {1, 1490, 0, 0},  // diesel
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << int{k.Fuel} << " " << k.Fast);
+        const TPwrPhases p = FindPwrPhases(Phases(1000, k.Fast), k.Fuel);
+        EXPECT_EQ(p.Work.First, k.First);
+        EXPECT_EQ(p.Work.End, k.End);
+        EXPECT_DOUBLE_EQ(p.FWork, k.End > 0 ? k.Fast : 0);
+    }
+}
+
+// ---- The cranking speed: a weak first pulse is skipped, a weak last one dropped ----
+
+// The standard start without relay and without the generator's own compression ripple,
+// cranking for 1.3 s; compression pulses of the current (raised cosines 60 ms wide) are
+// laid on the clamp's reading at the given times after the cranking start with the given
+// heights. Pulses are at least 130 ms apart, so the 200-ms mean around each peak holds no
+// other pulse and each pulse's detector peak is its height times the same factor.
+double CrankRpmOf(const std::vector<std::pair<double, double>>& pulses) {
+    ElectricalScenario s;
+    s.RelayTime = 0;
+    s.PulseAmp = 0;
+    s.Cranking = 1.3;
+    const ElectricalTimes w = ElectricalTimeline(s);
+    TPwrFixture f(s, kRate, w.Run + 3);
+    TValues& i = f.C().I;
+    for (const auto& [at, height] : pulses) {
+        const double centre = w.Crank + at;
+        for (std::int64_t k = f.At(centre - 0.03); k <= f.At(centre + 0.03); ++k) {
+            const double x = static_cast<double>(k) / kRate - centre;
+            i[static_cast<std::size_t>(k)] += height * 0.5 * (1 + std::cos(2 * std::numbers::pi * x / 0.06));
+        }
+    }
+    f.Starter();
+    EXPECT_FALSE(f.C().Failed) << f.List().Text();
+    EXPECT_EQ(f.C().Breaks, 0);
+    EXPECT_EQ(f.C().Closures, 0);
+    return f.C().CrankRpm;
+}
+
+TEST(PwrRules, WeakFirstAndLastCompressionPulsesLeaveTheSpeed) {
+    // Six pulses: the first 160 ms before the second, then 140 ms apart, the last 130 ms
+    // after the fifth. The mean of the middle four peaks is that of 100 A; the first
+    // counts above a quarter of it, the last above max(0.25, min(0.33, 0.5 x the fifth's
+    // share)) = 0.33 of it. Speed = 120 / (mean period x 4 cylinders).
+    const auto train = [](double first, double last) {
+        return std::vector<std::pair<double, double>>{
+            {0.35, first}, {0.51, 100}, {0.65, 100}, {0.79, 100}, {0.93, 100}, {1.06, last}};
+    };
+    const struct {
+        const char* Name;
+        double First, Last;
+        double Period;  // mean counted period, s
+    } cases[] = {
+        {"first at 24 % skipped", 24, 100, (0.42 + 0.13) / 4},
+        {"first at 26 % counted", 26, 100, (0.16 + 0.42 + 0.13) / 5},
+        {"last at 32 % dropped", 100, 32, (0.16 + 0.42) / 4},
+        {"last at 34 % kept", 100, 34, (0.16 + 0.42 + 0.13) / 5},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        EXPECT_NEAR(CrankRpmOf(train(k.First, k.Last)), 120 / (k.Period * 4), 0.002 * 120 / (k.Period * 4));
+    }
+}
+
+}  // namespace
+}  // namespace vx
