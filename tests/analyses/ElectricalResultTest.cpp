@@ -39,7 +39,9 @@ TEST(PwrGlow, SwitchOnNeedsARiseByCylinderCount) {
         bool Found;
     } cases[] = {
         {1, 10, true}, {1, 6, false},   // above 8 A
+        {1, 8.5, true}, {1, 7.5, false},
         {6, 45, true}, {6, 35, false},  // above 40 A
+        {6, 40.5, true}, {6, 39.5, false},
         {4, 60, true},
     };
     for (const auto& k : cases) {

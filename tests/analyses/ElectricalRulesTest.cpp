@@ -1,9 +1,12 @@
 // The electrical analysis' numbered rules on fixtures small enough that each rule decides
 // the result: the ripple track's frequency bin and its lower edge, the idle and medium-speed
-// levels of the phases, and the first and last compression pulses of the cranking speed.
+// levels of the phases, the first and last compression pulses of the cranking speed and
+// the rest voltage's band and the share of the first second it must keep, and the glow
+// plugs' switch-off.
 // Expected values come from the rules themselves, one case on each side of the threshold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -16,6 +19,84 @@ namespace {
 
 using test::kRate;
 using test::TPwrFixture;
+
+// ---- The rest voltage: a quarter of the first second kept, else the ripple warning and
+// the plain mean ----
+
+TEST(PwrRules, RestVoltageNeedsAQuarterOfTheFirstSecondInsideTheBand) {
+    // The first second (20000 samples) starts with `far` samples at the far voltage, the
+    // rest at 12.6 V. A far sample more than 0.2 V off the mean of those not dropped goes,
+    // and so do the later ones as the mean sinks to 12.6 V; one inside the band keeps the
+    // mean where it is and all stay.
+    const struct {
+        int Far;
+        double At;
+        bool Warn;
+        double U0;
+    } cases[] = {
+        {14990, 14, false, 12.6},                                // 25.05 % kept
+        {15010, 14, true, (15010 * 14.0 + 4990 * 12.6) / 20000},  // 24.95 %: the plain mean
+        {2000, 12.82, false, (2000 * 12.82 + 18000 * 12.6) / 20000},  // 0.198 V off the mean
+        {2000, 12.83, false, 12.6},                                   // 0.207 V off
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.Far << " at " << k.At);
+        TPwrContext c;
+        TResultList list;
+        c.List = &list;
+        c.Rate = kRate;
+        c.Dt = 1 / c.Rate;
+        c.N = 30000;
+        c.Te = 20;
+        c.U.assign(static_cast<std::size_t>(c.N), 12.6);
+        std::fill_n(c.U.begin(), k.Far, k.At);
+        c.I.assign(static_cast<std::size_t>(c.N), 0.0);
+        CalcBatteryRest(c);
+        EXPECT_NEAR(c.U0, k.U0, 1e-9);
+        EXPECT_EQ(test::HasLine(list, "/!\\ Слишком большие пульсации напряжения АКБ в начале записи"), k.Warn)
+            << list.Text();
+    }
+}
+
+// ---- The glow plugs: switched off by a fall of more than a quarter of the rise ----
+
+TEST(PwrRules, GlowPlugsOffByAFallOfMoreThanAQuarterOfTheRise) {
+    // At 1 kHz: 40 A from sample 2000, less `fall` from sample 5000 until the cranking at
+    // 8000 (relay phase 100 samples). The switch-on is the last sample before the rise
+    // (1999), the switch-off the last before the fall (4999). A fall of 10 A or less counts
+    // as plugs still on: they end 50 samples (a fifth of 250 ms) before the relay phase
+    // and their final current is the mean of the 250 ms before that end.
+    const struct {
+        double Fall;
+        std::int64_t Length;
+        double Final;
+    } cases[] = {
+        {10.5, 4999 - 1999, 10.5},
+        {9.5, 8000 - 100 - 50 - 1999, 30.5},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Fall);
+        TPwrContext c;
+        TResultList list;
+        c.List = &list;
+        c.Rate = 1000;
+        c.Dt = 1 / c.Rate;
+        c.N = 10000;
+        c.Fuel = 1;
+        c.Cylinders = 4;  // a rise above 24 A
+        c.CrankStart = 8000;
+        c.RelayLength = 100;
+        c.I.assign(static_cast<std::size_t>(c.N), 200.0);
+        for (std::size_t i = 0; i < 8000; ++i) c.I[i] = i < 2000 ? 0 : i < 5000 ? 40 : 40 - k.Fall;
+        c.U.assign(static_cast<std::size_t>(c.N), 12.6);
+        InitGlowFields(c);
+        CalcGlowPlugs(c);
+        EXPECT_EQ(c.GlowStart, 1999);
+        EXPECT_DOUBLE_EQ(c.GlowRise, 40);
+        EXPECT_EQ(c.GlowLength, k.Length);
+        EXPECT_NEAR(c.GlowFinal, k.Final, 1e-9);
+    }
+}
 
 // ---- The ripple frequency: the 6-bin peak less 3 bins, searched from 800 Hz up ----
 
