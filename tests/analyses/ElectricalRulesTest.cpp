@@ -1,8 +1,8 @@
 // The electrical analysis' numbered rules on fixtures small enough that each rule decides
 // the result: the ripple track's frequency bin and its lower edge, the idle and medium-speed
 // levels of the phases, the first and last compression pulses of the cranking speed and
-// the rest voltage's band and the share of the first second it must keep, and the glow
-// plugs' switch-off.
+// the rest voltage's band and the share of the first second it must keep, the glow
+// plugs' switch-off, and the inrush's limits.
 // Expected values come from the rules themselves, one case on each side of the threshold.
 #include <gtest/gtest.h>
 
@@ -190,6 +190,97 @@ TEST(PwrRules, MediumSpeedFromTwiceTheIdleFrequencyOrOneAndAHalfForADiesel) {
         EXPECT_EQ(p.Work.First, k.First);
         EXPECT_EQ(p.Work.End, k.End);
         EXPECT_DOUBLE_EQ(p.FWork, k.End > 0 ? k.Fast : 0);
+    }
+}
+
+// ---- The inrush: its limits in A, the flat top, its height against the largest
+// 100-ms mean, the clamp's zero ----
+
+// A start drawn by hand at 20 kHz: the clamp reads `zero` at rest for 1.5 s, then an inrush
+// of 40 samples (2 ms) from sample 30000 whose first `flat` samples are at `peak` and the
+// others 1.2 A below, then `crank` A for a second, then 20 A of charging. The battery:
+// 12.6 V less 10 mOhm x the current.
+struct THandStart {
+    double Peak = 400;
+    int Flat = 40;
+    double Crank = 100;
+    double Zero = 0;
+};
+constexpr std::int64_t kInrushAt = 30000;
+
+TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h) {
+    c.List = &list;
+    c.Rate = kRate;
+    c.Dt = 1 / c.Rate;
+    c.N = 4 * static_cast<std::int64_t>(kRate);
+    c.I.resize(static_cast<std::size_t>(c.N));
+    c.U.resize(static_cast<std::size_t>(c.N));
+    for (std::int64_t k = 0; k < c.N; ++k) {
+        double i = 0;
+        if (k >= kInrushAt + 40 + 20000)
+            i = -20;
+        else if (k >= kInrushAt + 40)
+            i = h.Crank;
+        else if (k >= kInrushAt)
+            i = k < kInrushAt + h.Flat ? h.Peak : h.Peak - 1.2;
+        c.I[static_cast<std::size_t>(k)] = i + h.Zero;
+        c.U[static_cast<std::size_t>(k)] = 12.6 - 0.01 * i;
+    }
+    CalcBatteryRest(c);
+    InitStarterFields(c);
+    CalcStarter(c);
+    return c;
+}
+
+TEST(PwrRules, InrushLimitsDecideTheirLines) {
+    // The largest 100-ms mean holds the inrush and 98 ms of cranking:
+    // (40 x peak + 1960 x crank) / 2000 (+ zero), 0.02 x peak + 98 at 100 A.
+    const struct {
+        const char* Name;
+        THandStart Start;
+        const char* Line;
+        bool Present;
+    } cases[] = {
+        {"69 A is too small", {69, 40, 30, 0}, "(!) Слишком маленькая амплитуда пускового тока.", true},
+        {"71 A is only small", {71, 40, 30, 0}, "(!) Слишком маленькая амплитуда пускового тока.", false},
+        {"71 A warns", {71, 40, 30, 0}, "/!\\ Маленькая амплитуда пускового тока.", true},
+        {"149 A warns", {149, 40, 30, 0}, "/!\\ Маленькая амплитуда пускового тока.", true},
+        {"151 A does not", {151, 40, 30, 0}, "/!\\ Маленькая амплитуда пускового тока.", false},
+        // 33 of the 40 inrush samples within 1 A of the peak is over 80 %, 32 is not; the
+        // others, 1.2 A below, are not flat.
+        {"33 of 40 flat", {400, 33, 100, 0}, "/!\\ Импульсы тока стартера ограничены сверху", true},
+        {"32 of 40 flat", {400, 32, 100, 0}, "/!\\ Импульсы тока стартера ограничены сверху", false},
+        // 5 x (0.02 x 540 + 98) = 544 is above 540; 5 x 109 = 545 below 550.
+        {"540 A of 108.8", {540, 40, 100, 0}, "/!\\ Импульсы тока стартера значительно искажены", false},
+        {"550 A of 109", {550, 40, 100, 0}, "/!\\ Импульсы тока стартера значительно искажены", true},
+        // The clamp's zero, the mean of the quiet first second.
+        {"zero at 19.9 A", {400, 40, 100, 19.9}, "/!\\ Слишком большое смещение нуля токовых клещей", false},
+        {"zero at 20.1 A", {400, 40, 100, 20.1}, "/!\\ Слишком большое смещение нуля токовых клещей 20 A.", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TPwrContext c;
+        TResultList list;
+        RunHandStart(c, list, k.Start);
+        EXPECT_EQ(test::HasLine(list, k.Line), k.Present) << list.Text();
+    }
+}
+
+TEST(PwrRules, InrushOverThreeTimesTheLargestMeanStartsTheCrankingAtItsMiddle) {
+    // The step before the inrush is at sample 29999; a 1-ms window first holds only the
+    // peak at 30019, whose middle is 30009. 3 x (0.02 x 310 + 98) = 312.6 is above 310;
+    // 3 x 104.32 = 312.96 below 316.
+    const struct {
+        double Peak;
+        std::int64_t CrankStart;
+    } cases[] = {{310, kInrushAt - 1}, {316, kInrushAt + 9}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Peak);
+        TPwrContext c;
+        TResultList list;
+        RunHandStart(c, list, {k.Peak, 40, 100, 0});
+        ASSERT_FALSE(c.Failed) << list.Text();
+        EXPECT_EQ(c.CrankStart, k.CrankStart);
     }
 }
 
