@@ -20,6 +20,16 @@ namespace {
 using test::kRate;
 using test::TPwrFixture;
 
+// A context of n samples at a rate, its lines going to list; I and U zero until filled.
+void Bare(TPwrContext& c, TResultList& list, double rate, std::int64_t n) {
+    c.List = &list;
+    c.Rate = rate;
+    c.Dt = 1 / rate;
+    c.N = n;
+    c.I.assign(static_cast<std::size_t>(n), 0.0);
+    c.U.assign(static_cast<std::size_t>(n), 0.0);
+}
+
 // ---- The rest voltage: a quarter of the first second kept, else the ripple warning and
 // the plain mean ----
 
@@ -43,14 +53,10 @@ TEST(PwrRules, RestVoltageNeedsAQuarterOfTheFirstSecondInsideTheBand) {
         SCOPED_TRACE(testing::Message() << k.Far << " at " << k.At);
         TPwrContext c;
         TResultList list;
-        c.List = &list;
-        c.Rate = kRate;
-        c.Dt = 1 / c.Rate;
-        c.N = 30000;
+        Bare(c, list, kRate, 30000);
         c.Te = 20;
-        c.U.assign(static_cast<std::size_t>(c.N), 12.6);
+        std::fill(c.U.begin(), c.U.end(), 12.6);
         std::fill_n(c.U.begin(), k.Far, k.At);
-        c.I.assign(static_cast<std::size_t>(c.N), 0.0);
         CalcBatteryRest(c);
         EXPECT_NEAR(c.U0, k.U0, 1e-9);
         EXPECT_EQ(test::HasLine(list, "/!\\ Слишком большие пульсации напряжения АКБ в начале записи"), k.Warn)
@@ -78,17 +84,14 @@ TEST(PwrRules, GlowPlugsOffByAFallOfMoreThanAQuarterOfTheRise) {
         SCOPED_TRACE(k.Fall);
         TPwrContext c;
         TResultList list;
-        c.List = &list;
-        c.Rate = 1000;
-        c.Dt = 1 / c.Rate;
-        c.N = 10000;
+        Bare(c, list, 1000, 10000);
         c.Fuel = 1;
         c.Cylinders = 4;  // a rise above 24 A
         c.CrankStart = 8000;
         c.RelayLength = 100;
-        c.I.assign(static_cast<std::size_t>(c.N), 200.0);
-        for (std::size_t i = 0; i < 8000; ++i) c.I[i] = i < 2000 ? 0 : i < 5000 ? 40 : 40 - k.Fall;
-        c.U.assign(static_cast<std::size_t>(c.N), 12.6);
+        for (std::size_t i = 0; i < c.I.size(); ++i)
+            c.I[i] = i < 2000 ? 0 : i < 5000 ? 40 : i < 8000 ? 40 - k.Fall : 200;
+        std::fill(c.U.begin(), c.U.end(), 12.6);
         InitGlowFields(c);
         CalcGlowPlugs(c);
         EXPECT_EQ(c.GlowStart, 1999);
@@ -109,15 +112,11 @@ constexpr double kRippleDf = kRippleRate / 256;
 TPwrTrack RippleTrackOf(double toneBins) {
     TPwrContext c;
     TResultList list;
-    c.List = &list;
-    c.Rate = kRippleRate;
-    c.Dt = 1 / c.Rate;
-    c.N = static_cast<std::int64_t>(6 * kRippleRate);
+    Bare(c, list, kRippleRate, static_cast<std::int64_t>(6 * kRippleRate));
     c.U0 = 12.6;
     c.CrankStart = 0;
     c.CrankLength = 0;
-    c.I.assign(static_cast<std::size_t>(c.N), -20.0);
-    c.U.resize(static_cast<std::size_t>(c.N));
+    std::fill(c.I.begin(), c.I.end(), -20.0);
     const double f = toneBins * kRippleDf;
     for (std::int64_t k = 0; k < c.N; ++k)
         c.U[static_cast<std::size_t>(k)] =
@@ -209,12 +208,7 @@ struct THandStart {
 constexpr std::int64_t kInrushAt = 30000;
 
 TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h) {
-    c.List = &list;
-    c.Rate = kRate;
-    c.Dt = 1 / c.Rate;
-    c.N = 4 * static_cast<std::int64_t>(kRate);
-    c.I.resize(static_cast<std::size_t>(c.N));
-    c.U.resize(static_cast<std::size_t>(c.N));
+    Bare(c, list, kRate, 4 * static_cast<std::int64_t>(kRate));
     for (std::int64_t k = 0; k < c.N; ++k) {
         double i = 0;
         if (k >= kInrushAt + 40 + 20000)
