@@ -197,13 +197,17 @@ TEST(PwrRules, MediumSpeedFromTwiceTheIdleFrequencyOrOneAndAHalfForADiesel) {
 
 // A start drawn by hand at 20 kHz: the clamp reads `zero` at rest for 1.5 s, then an inrush
 // of 40 samples (2 ms) from sample 30000 whose first `flat` samples are at `peak` and the
-// others 1.2 A below, then `crank` A for a second, then 20 A of charging. The battery:
-// 12.6 V less 10 mOhm x the current.
+// others 1.2 A below, then `crank` A for a second (with a dip to `dipLevel` for `dipLength`
+// samples from `dipAt` samples after the inrush), then `after` A (20 A of charging). The
+// battery: 12.6 V less 10 mOhm x the current.
 struct THandStart {
     double Peak = 400;
     int Flat = 40;
     double Crank = 100;
     double Zero = 0;
+    double After = -20;
+    std::int64_t DipAt = 0, DipLength = 0;
+    double DipLevel = 0;
 };
 constexpr std::int64_t kInrushAt = 30000;
 
@@ -211,8 +215,11 @@ TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h
     Bare(c, list, kRate, 4 * static_cast<std::int64_t>(kRate));
     for (std::int64_t k = 0; k < c.N; ++k) {
         double i = 0;
+        const std::int64_t dip = k - kInrushAt - h.DipAt;
         if (k >= kInrushAt + 40 + 20000)
-            i = -20;
+            i = h.After;
+        else if (dip >= 0 && dip < h.DipLength)
+            i = h.DipLevel;
         else if (k >= kInrushAt + 40)
             i = h.Crank;
         else if (k >= kInrushAt)
@@ -275,6 +282,66 @@ TEST(PwrRules, InrushOverThreeTimesTheLargestMeanStartsTheCrankingAtItsMiddle) {
         RunHandStart(c, list, {k.Peak, 40, 100, 0});
         ASSERT_FALSE(c.Failed) << list.Text();
         EXPECT_EQ(c.CrankStart, k.CrankStart);
+    }
+}
+
+TEST(PwrRules, CrankingEndsBelowThreeTenthsOfTheLargestMean) {
+    // Cranking at 200 A: the largest 100-ms mean is (40 x 400 + 1960 x 200) / 2000 = 204 A,
+    // the pulse ends when the 100-ms mean falls below 0.3 x 204 = 61.2 A. After the
+    // cranking the current stays at 60 or 62 A to the record's end.
+    const struct {
+        double After;
+        bool End;
+    } cases[] = {{60, true}, {62, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.After);
+        TPwrContext c;
+        TResultList list;
+        THandStart h;
+        h.Crank = 200;
+        h.After = k.After;
+        RunHandStart(c, list, h);
+        ASSERT_FALSE(c.Failed) << list.Text();
+        EXPECT_EQ(c.CrankLength > 0, k.End);
+        EXPECT_EQ(test::HasLine(list, "/!\\ Не удалось найти окончание стартерной прокрутки."), !k.End);
+    }
+}
+
+TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
+    // Cranking at 200 A after a 400 A inrush, no relay: a break needs the current below
+    // 0.1 x 400 = 40 A after a fall from above 0.3 x 400 = 120 A. The break state opens
+    // 18 samples before the dip and closes 15 before its end, counting the dip's samples
+    // below 40 A on the way: dip length - 15. Over 5 ms of them (100 samples) is a long
+    // break; else a break within max(5 ms, 5 % of the cranking) of the cranking start is
+    // one at the start, a later one a short break.
+    const struct {
+        const char* Name;
+        double Level;
+        std::int64_t At, Length;
+        std::int32_t Breaks;
+        std::uint8_t Kind;
+    } cases[] = {
+        {"to 39 A, 110 low samples", 39, 10000, 125, 1, 0},
+        {"to 41 A", 41, 10000, 125, 0, 0},
+        {"95 low samples", 39, 10000, 110, 1, 1},
+        // The cranking starts at the step before the inrush (29999) and lasts about 20040
+        // samples: the start's stretch ends near sample 31001.
+        {"95 low samples 950 after the inrush", 39, 950, 110, 1, 2},
+        {"95 low samples 1050 after the inrush", 39, 1050, 110, 1, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TPwrContext c;
+        TResultList list;
+        THandStart h;
+        h.Crank = 200;
+        h.DipAt = k.At;
+        h.DipLength = k.Length;
+        h.DipLevel = k.Level;
+        RunHandStart(c, list, h);
+        ASSERT_FALSE(c.Failed) << list.Text();
+        EXPECT_EQ(c.Breaks, k.Breaks);
+        EXPECT_EQ(c.BreakKind, k.Kind);
     }
 }
 
