@@ -109,20 +109,27 @@ TEST(PwrRules, GlowPlugsOffByAFallOfMoreThanAQuarterOfTheRise) {
 constexpr double kRippleRate = 5000;
 constexpr double kRippleDf = kRippleRate / 256;
 
+// The charging step alone after a cranking at sample 0 that left the battery at rest
+// voltage u0, over 6 s of the given voltage and current.
+template <typename Volts>
+void RunCharging(TPwrContext& c, TResultList& list, double u0, double current, Volts u) {
+    Bare(c, list, kRippleRate, static_cast<std::int64_t>(6 * kRippleRate));
+    c.U0 = u0;
+    c.CrankStart = 0;
+    c.CrankLength = 0;
+    std::fill(c.I.begin(), c.I.end(), current);
+    for (std::int64_t k = 0; k < c.N; ++k) c.U[static_cast<std::size_t>(k)] = u(k);
+    InitChargingFields(c);
+    CalcCharging(c);
+}
+
 TPwrTrack RippleTrackOf(double toneBins) {
     TPwrContext c;
     TResultList list;
-    Bare(c, list, kRippleRate, static_cast<std::int64_t>(6 * kRippleRate));
-    c.U0 = 12.6;
-    c.CrankStart = 0;
-    c.CrankLength = 0;
-    std::fill(c.I.begin(), c.I.end(), -20.0);
     const double f = toneBins * kRippleDf;
-    for (std::int64_t k = 0; k < c.N; ++k)
-        c.U[static_cast<std::size_t>(k)] =
-            14 + 0.05 * std::sin(2 * std::numbers::pi * f * static_cast<double>(k) / c.Rate);
-    InitChargingFields(c);
-    CalcCharging(c);
+    RunCharging(c, list, 12.6, -20, [&](std::int64_t k) {
+        return 14 + 0.05 * std::sin(2 * std::numbers::pi * f * static_cast<double>(k) / kRippleRate);
+    });
     return c.Track;
 }
 
@@ -145,6 +152,29 @@ TEST(PwrRules, RippleFrequencyIsTheSixBinPeakLessThreeBins) {
         // Charging from 0.35 s; segments every 0.2 s from 3.35 s while below 4 s.
         ASSERT_EQ(t.size(), 4u);
         for (const auto& [hz, at] : t) EXPECT_DOUBLE_EQ(hz, k.ExpectedBins * kRippleDf) << at;
+    }
+}
+
+// ---- The start of charging: the 0.5-s mean voltage above min(U0 + 0.2, 13) V, else the
+// 0.5-s mean current reversed by more than 5 A ----
+
+TEST(PwrRules, ChargingStartsAboveThirteenVoltsAtMostOrOnAFiveAmpereReversal) {
+    // The search starts 0.1 s after the cranking start with the 0.5-s sums; the first one
+    // that passes puts the start 0.25 s before its end: sample 500 + 2500 - 1250.
+    const struct {
+        double U0, U, I;
+        std::int64_t Start;
+    } cases[] = {
+        {12.9, 13.02, 0, 1750}, {12.9, 12.98, 0, 0},  // the level's cap of 13 V
+        {12.5, 12.71, 0, 1750}, {12.5, 12.69, 0, 0},  // 0.2 V above the rest voltage
+        {12.5, 12.6, -5.1, 1750}, {12.5, 12.6, -4.9, 0},  // the current, clamp zero 0
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.U0 << " " << k.U << " " << k.I);
+        TPwrContext c;
+        TResultList list;
+        RunCharging(c, list, k.U0, k.I, [&](std::int64_t) { return k.U; });
+        EXPECT_EQ(c.ChargeStart, k.Start);
     }
 }
 
