@@ -178,6 +178,23 @@ TEST(PwrRules, ChargingStartsAboveThirteenVoltsAtMostOrOnAFiveAmpereReversal) {
     }
 }
 
+TEST(PwrRules, ChargingEndsWhereTheTwoSecondMeanFallsByMoreThanAQuarterVolt) {
+    // 14 V from the start (charging from sample 1750), falling by `drop` for good at sample
+    // 15000: the 2-s mean after sample 14999 is `drop` below the one before it.
+    const struct {
+        double Drop;
+        std::int64_t Length;
+    } cases[] = {{0.26, 14999 - 1750}, {0.24, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Drop);
+        TPwrContext c;
+        TResultList list;
+        RunCharging(c, list, 12.6, -20, [&](std::int64_t i) { return i < 15000 ? 14 : 14 - k.Drop; });
+        ASSERT_EQ(c.ChargeStart, 1750);
+        EXPECT_EQ(c.ChargeLength, k.Length);
+    }
+}
+
 // ---- The phases: idle up to 1.25 x the idle frequency, medium speed from 2 x (petrol)
 // or 1.5 x (diesel) ----
 
