@@ -173,5 +173,37 @@ TEST(CyfRules, CompressionNeedsARunDownOfSixCyclesAndOver450RpmAPerSecond) {
     }
 }
 
+TEST(CyfRules, RunDownSearchStopsMoreThan400RpmBelowItsFastestCycle) {
+    // Two run-downs at 1000 rpm/s: from 2500 to `valley`, a run-up back to 2000, and from
+    // 2000 to 500 rpm. Read backwards from the end, the speeds climb to 2000 and fall to the
+    // valley: 400 rpm or less below 2000 the search goes on to the 2500 rpm peak, which then
+    // starts the window; more than 400 below it stops and the 2000 rpm peak starts it. The
+    // window starts at the cycle after the peak cycle (its period is the peak's speed).
+    for (const double valley : {1610.0, 1590.0}) {
+        SCOPED_TRACE(valley);
+        std::vector<double> x;
+        double t = 0;
+        const auto add = [&](double rpm) {
+            x.push_back(t);
+            t += 120 / rpm;
+        };
+        for (int i = 0; i < 10; ++i) add(800);
+        for (double rpm = 800; rpm < 2500; rpm += 150) add(rpm);
+        const std::size_t first = x.size() + 1;
+        double rpm = 2500;
+        for (; rpm > valley; rpm -= 1000 * 120 / rpm) add(rpm);
+        add(valley);
+        for (rpm = valley + 100; rpm < 2000; rpm += 100) add(rpm);
+        const std::size_t second = x.size() + 1;
+        for (rpm = 2000; rpm > 500; rpm -= 1000 * 120 / rpm) add(rpm);
+        add(500);
+        const std::vector<std::vector<double>> acc(4, std::vector<double>(x.size(), 10.0));
+        const TCyfCompression out = CalcRelativeCompression(x, acc);
+        ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done);
+        ASSERT_FALSE(out.Average.X.empty());
+        EXPECT_DOUBLE_EQ(out.Average.X.front(), x[valley > 1600 ? first : second]);
+    }
+}
+
 }  // namespace
 }  // namespace vx
