@@ -1,9 +1,10 @@
 // The efficacy analysis' numbered rules on made-up cycle series, one case on each side of
 // each threshold: the steady-idle tolerance, the load band and its run lengths and gaps,
-// and the run-down that the relative compression needs. Expected values come from the
-// rules themselves: bar k of cycle i is k + i / 100, so an average names its cycles.
+// the run-down that the relative compression needs and its chaos test. Expected values come
+// from the rules themselves: bar k of cycle i is k + i / 100, so an average names its cycles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -202,6 +203,37 @@ TEST(CyfRules, RunDownSearchStopsMoreThan400RpmBelowItsFastestCycle) {
         ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done);
         ASSERT_FALSE(out.Average.X.empty());
         EXPECT_DOUBLE_EQ(out.Average.X.front(), x[valley > 1600 ? first : second]);
+    }
+}
+
+TEST(CyfRules, RunDownWindowStartsAtItsFastestCycleUpTo3000Rpm) {
+    // From 3100 rpm at 1000 rpm/s the periods read 3100, 3061.3, 3022.1 and 2982.4 rpm: the
+    // window starts at the fourth cycle after the peak cycle; from 2990 rpm at the first.
+    const struct {
+        double Top;
+        std::size_t After;
+    } cases[] = {{3100, 4}, {2990, 1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Top);
+        const RunDown r = MakeRunDown(1000, 2, 5, k.Top);
+        const TCyfCompression out = CalcRelativeCompression(r.X, r.Acc);
+        ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done);
+        EXPECT_DOUBLE_EQ(out.Average.X.front(), r.X[r.Peak + k.After]);
+    }
+}
+
+TEST(CyfRules, DeviationsGoChaoticAbove1Point5AtTheWindowsMiddle) {
+    // No noise before the chaos test's first cycle s0 = max(f + 1, e div 2): the threshold
+    // is 1.5 for every position. A kick of +-`kick` on alternate positions in that cycle
+    // is its deviation for each; above 1.5 everywhere the window ends there, too short.
+    for (const double kick : {1.6, 1.4}) {
+        SCOPED_TRACE(kick);
+        RunDown r = MakeRunDown(1000, 2, 0);
+        const std::size_t a = r.Peak + 1, e = r.X.size() - a;
+        const std::size_t f = std::max<std::size_t>(3, e / 5), s0 = std::max(f + 1, e / 2);
+        for (std::size_t k = 0; k < 4; ++k) r.Acc[k][a + s0] += k % 2 ? kick : -kick;
+        EXPECT_EQ(CalcRelativeCompression(r.X, r.Acc).Outcome,
+                  kick > 1.5 ? TCyfCompression::TOutcome::Chaotic : TCyfCompression::TOutcome::Done);
     }
 }
 
