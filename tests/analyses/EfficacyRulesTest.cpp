@@ -1,15 +1,18 @@
 // The efficacy analysis' numbered rules on made-up cycle series, one case on each side of
 // each threshold: the steady-idle tolerance, the load band and its run lengths and gaps,
-// the run-down that the relative compression needs and its chaos test. Expected values come
-// from the rules themselves: bar k of cycle i is k + i / 100, so an average names its cycles.
+// the run-down that the relative compression needs and its chaos test, the ring gear's
+// outlier band. Expected values come from the rules themselves: bar k of cycle i is
+// k + i / 100, so an average names its cycles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "analyses/efficacy/engine/CyfCalc.h"
+#include "analyses/efficacy/engine/CyfGear.h"
 #include "tests/analyses/EfficacyCyclesFixture.h"
 
 namespace vx {
@@ -135,6 +138,28 @@ TEST(CyfRules, LoadRunShownOverHalfASecondAndPartedByAGapOverOneSecond) {
         }
         EXPECT_EQ(c.LoadFirst, 10);
         ExpectBars(c.Res.WorkBars, k.Offset);
+    }
+}
+
+// ---- The ring gear: a tooth at the gap leaves the amplitude mean outside 0.8 .. 1.2 x it ----
+
+TEST(CyfRules, GapToothLeavesTheMeanOutsideEightTenthsToSixFifthsOfIt) {
+    // Four teeth of amplitude 1 and a gap tooth: 0.77 against 0.8 x 0.954 = 0.7632 stays,
+    // 0.75 against 0.8 x 0.95 = 0.76 goes; 1.26 against 1.2 x 1.052 = 1.2624 stays, 1.27
+    // against 1.2 x 1.054 = 1.2648 goes.
+    const std::vector<std::uint8_t> gap{0, 0, 0, 0, 1};
+    const struct {
+        double Tooth;
+        double Mean, LargestKept;
+    } cases[] = {
+        {0.77, 4.77 / 5, 1}, {0.75, 1, 1}, {1.26, 5.26 / 5, 1.26}, {1.27, 1, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Tooth);
+        const std::vector<double> amps{1, 1, 1, 1, k.Tooth};
+        const TCyfAmpScale s = CyfAmpScale(amps, gap, -10, 10);
+        EXPECT_NEAR(s.Mean, k.Mean, 1e-12);
+        EXPECT_DOUBLE_EQ(s.LargestKept, k.LargestKept);
     }
 }
 
