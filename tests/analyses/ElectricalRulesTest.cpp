@@ -344,10 +344,7 @@ TEST(PwrRules, CrankingEndsBelowThreeTenthsOfTheLargestMean) {
         SCOPED_TRACE(k.After);
         TPwrContext c;
         TResultList list;
-        THandStart h;
-        h.Crank = 200;
-        h.After = k.After;
-        RunHandStart(c, list, h);
+        RunHandStart(c, list, {.Crank = 200, .After = k.After});
         ASSERT_FALSE(c.Failed) << list.Text();
         EXPECT_EQ(c.CrankLength > 0, k.End);
         EXPECT_EQ(test::HasLine(list, "/!\\ Не удалось найти окончание стартерной прокрутки."), !k.End);
@@ -380,12 +377,7 @@ TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
         SCOPED_TRACE(k.Name);
         TPwrContext c;
         TResultList list;
-        THandStart h;
-        h.Crank = 200;
-        h.DipAt = k.At;
-        h.DipLength = k.Length;
-        h.DipLevel = k.Level;
-        RunHandStart(c, list, h);
+        RunHandStart(c, list, {.Crank = 200, .DipAt = k.At, .DipLength = k.Length, .DipLevel = k.Level});
         ASSERT_FALSE(c.Failed) << list.Text();
         EXPECT_EQ(c.Breaks, k.Breaks);
         EXPECT_EQ(c.BreakKind, k.Kind);
