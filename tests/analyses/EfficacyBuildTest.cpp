@@ -11,9 +11,14 @@
 #include <vector>
 
 #include "analyses/efficacy/engine/CyfCalc.h"
+#include "tests/analyses/EfficacyCyclesFixture.h"
 
 namespace vx {
 namespace {
+
+using test::Cycles;
+using test::MakeRunDown;
+using test::RunDown;
 
 constexpr double kRate = 100000;
 constexpr double kRef = 3;  // TDC of the synchronisation cylinder; TDC + 9 on tooth 2
@@ -259,20 +264,6 @@ TEST(EfficacyBuildTest, ARestartedMarkingRebuildsEverySeriesFromItsFirstPoint) {
 
 // ---- Bars ----
 
-// C cycles of `period` seconds each, position k's bar k + i / 100 in cycle i.
-TCyfCalcPrm Cycles(const std::vector<double>& periods) {
-    TCyfCalcPrm c;
-    c.Panel.Cylinders = 4;
-    double x = 0;
-    for (std::size_t i = 0; i <= periods.size(); ++i) {
-        c.Res.Cyl[0].X.push_back(x);
-        c.Res.Cyl[0].Y.push_back(0);
-        for (std::size_t k = 0; k < 4; ++k) c.Res.Bars[k].push_back(static_cast<double>(k) + i / 100.0);
-        if (i < periods.size()) x += periods[i];
-    }
-    return c;
-}
-
 TEST(EfficacyBarsTest, IdleBarsAverageTheStableCyclesOfTheLastSecond) {
     TCyfCalcPrm c = Cycles(std::vector<double>(39, 0.15));  // 40 cycles, 800 rpm
     c.Options.BarIdle = 0;
@@ -385,34 +376,14 @@ TEST(EfficacyBarsTest, TheIdleBandReadsLowToHighWhateverTheCrankingSpeed) {
 
 // ---- Relative compression ----
 
-// Idle, a run-up, then a run-down from 2900 to 500 rpm at `decel` rpm/s; position `weak`
-// accelerates `delta` less than the others.
-struct RunDown {
-    std::vector<double> X;
-    std::vector<std::vector<double>> Acc;
-    std::size_t Peak = 0;  // the first cycle of the run-down
-};
-RunDown MakeRunDown(double decel, int weak, double delta, double top = 2900) {
-    RunDown r;
-    double t = 0, rpm = 800;
-    const auto add = [&](double speed) {
-        r.X.push_back(t);
-        t += 120 / speed;
-    };
-    for (int i = 0; i < 10; ++i) add(rpm);
-    for (; rpm < top; rpm += 150) add(rpm);
-    r.Peak = r.X.size();
-    for (rpm = top; rpm > 500; rpm -= decel * 120 / rpm) add(rpm);
-    r.Acc.assign(4, std::vector<double>(r.X.size(), 10.0));
-    for (std::size_t i = 0; i < r.X.size(); ++i) r.Acc[static_cast<std::size_t>(weak)][i] -= delta;
-    return r;
-}
-
 TEST(EfficacyCompressionTest, ThePlantedDeficitSetsTheWeakCylindersCompression) {
     struct Case {
         double Delta, Weak;
     };
-    for (const Case c : {Case{5, 50}, Case{1.2, 94}, Case{0.8, 98}, Case{10, 25}}) {
+    // No noise: the weight is 10, halved while the spread of the means stays below 1.5;
+    // a gap of g below the best costs g when g >= 1, else g / 2; never below 25.
+    for (const Case c : {Case{5, 50}, Case{1.2, 94}, Case{1.4, 93}, Case{1.6, 84}, Case{0.8, 98},
+                         Case{10, 25}}) {
         const RunDown r = MakeRunDown(1000, 2, c.Delta);
         const TCyfCompression out = CalcRelativeCompression(r.X, r.Acc);
         ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done) << c.Delta;

@@ -62,6 +62,12 @@ TEST(EfficacySetupTest, RefusedSetUpsLeaveThePreviousResults) {
              in.Snapshot.SelectionStart = 0.3;
              in.Snapshot.SelectionEnd = 0.4;
          }, true, cyf_text::kTooShort},
+        {"0.145 s", [](TCyfCalcInput& in) {
+             in.Options.CalcSelect = true;
+             in.Snapshot.SelectionActive = true;
+             in.Snapshot.SelectionStart = 0.3;
+             in.Snapshot.SelectionEnd = 0.445;
+         }, true, cyf_text::kTooShort},
         {"0.15 s", [](TCyfCalcInput& in) {
              in.Options.CalcSelect = true;
              in.Snapshot.SelectionActive = true;

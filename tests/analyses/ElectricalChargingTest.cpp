@@ -191,6 +191,16 @@ TEST(PwrCharging, TrackCleaning) {
         {"600 Hz below the mean and the start", 2000, 12, 1400, 2000},
         {"9000 Hz above 8000", 4000, 12, 9000, 4000},
         {"400 Hz below stays", 2000, 12, 1600, 1600},
+        // Below the start's mean and 500 Hz below the window's (3425 and 3431.25 Hz),
+        // inside its 0.8 .. 1.2 band: the first rule alone decides.
+        {"525 Hz below the window's mean", 4000, 12, 3400, 4000},
+        {"481 Hz below the window's mean stays", 4000, 12, 3450, 3450},
+        // The band's top: 1.2 x the window's mean 4112.5 is 4935, of 4125 it is 4950.
+        {"inside 1.2 x the window's mean", 4000, 12, 4900, 4900},
+        {"above 1.2 x the window's mean", 4000, 12, 5000, 4000},
+        // 1.2 x the mean is above 8000: the band ends at 8000.
+        {"7900 Hz stays", 7000, 12, 7900, 7900},
+        {"8100 Hz above 8000", 7000, 12, 8100, 7000},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);

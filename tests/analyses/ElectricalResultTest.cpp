@@ -39,7 +39,9 @@ TEST(PwrGlow, SwitchOnNeedsARiseByCylinderCount) {
         bool Found;
     } cases[] = {
         {1, 10, true}, {1, 6, false},   // above 8 A
+        {1, 8.5, true}, {1, 7.5, false},
         {6, 45, true}, {6, 35, false},  // above 40 A
+        {6, 40.5, true}, {6, 39.5, false},
         {4, 60, true},
     };
     for (const auto& k : cases) {
@@ -140,6 +142,16 @@ TEST(PwrResult, RecordFieldsAndTolerances) {
     EXPECT_NEAR(r.BatteryRmCap, (c.U0 / 7.5 - 1) * c.StarterR * 1000, 1e-9);
     EXPECT_NEAR(r.UDrop, 3.6, 1e-12);
     EXPECT_NEAR(r.CrankTime, 1.0, 1e-12);
+    // The fixed factors of the tolerances: a full battery at 20 degrees reads 12.64187 V,
+    // 0.41 V below it is the low end; 0.7 and 0.5 of the rated 500 A; the relay-free
+    // inrush of 300 A gives 0.45 and 0.6 V of circuit drop; (12.6 / 7 - 1) x 30 mOhm.
+    EXPECT_NEAR(r.U0CapHigh, 12.641872766, 1e-9);
+    EXPECT_NEAR(r.U0CapLow, 12.231872766, 1e-9);
+    EXPECT_DOUBLE_EQ(r.IccCap, 350);
+    EXPECT_DOUBLE_EQ(r.IccOuter, 250);
+    EXPECT_NEAR(r.DropCap, 0.45, 1e-12);
+    EXPECT_NEAR(r.DropOuter, 0.6, 1e-12);
+    EXPECT_NEAR(r.BatteryRmOuter, 24, 1e-9);
     // Petrol, 4 cylinders (idx 3: 70 rpm), 20 degrees: RpmMin and Iest.
     EXPECT_NEAR(r.RpmCap, (1 + 0.025 * 40) * 70, 1e-9);
     const double iest = 1600 * 70 * 8 / 1000.0 * 0.45;  // 403.2 A

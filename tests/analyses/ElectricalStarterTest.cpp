@@ -224,6 +224,9 @@ TEST(PwrStarter, CrankingSpeedFromCompressionPulses) {
         {200, 4, 200},
         {240, 6, 240},
         {750, 4, 0},  // pulses 40 ms apart: shorter than any cranking period
+        // The shortest period round(0.3 x rate) / 4 is 75 ms: 400 rpm.
+        {390, 4, 390},
+        {410, 4, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Rpm);

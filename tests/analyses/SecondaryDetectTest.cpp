@@ -457,6 +457,12 @@ TEST(SecondaryDetect, InversionRule) {
         {1, 1, 2, 2.5, true},    // PS/NS + P/N = 4.5
         {1, 1, 1, 1, false},     // undecided: upright
         {10, 1, 3, 100, false},  // the spikes decide before the steps
+        // Each rule's factor of three just either side, the next rule deciding otherwise.
+        {3.1, 1, 1, 3.5, false}, {2.9, 1, 1, 3.5, true},     // N against 3P
+        {1, 3.5, 3.1, 1, true}, {1, 3.5, 2.9, 1, false},     // P against 3N
+        {2.8, 1, 1, 3.1, true}, {2.8, 1, 1, 2.9, false},     // PS against 3NS
+        {2.7, 0.34, 1, 1, false}, {2.55, 0.34, 1, 1, true},  // NS/PS + N/P = 3.04, 2.89
+        {0.5, 0.95, 1, 1, true}, {0.5, 1.05, 1, 1, false},   // PS/NS + P/N = 3.05, 2.95
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.N << " " << c.NS << " " << c.P << " " << c.PS);
@@ -468,7 +474,8 @@ TEST(SecondaryDetect, StepWeight) {
     const struct {
         double Ratio, Weight;
     } cases[] = {
-        {4, 1.0}, {5, 1.333333 - 0.066667 * 5}, {10, 1.333333 - 0.066667 * 10}, {15, 0}, {20, 0}};
+        {4, 1.0}, {4.9, 1.0}, {5, 1.333333 - 0.066667 * 5}, {10, 1.333333 - 0.066667 * 10},
+        {14.9, 1.333333 - 0.066667 * 14.9}, {15, 0}, {20, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Ratio);
         EXPECT_DOUBLE_EQ(StepWeightOf(-c.Ratio, -1), c.Weight);

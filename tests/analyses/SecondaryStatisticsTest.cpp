@@ -127,6 +127,13 @@ TEST(SecondaryMisfire, ClassesAndTheOptionsThatCountThem) {
         {"falling above 1400 rpm with the down option", {2000, 1980, 1960, 1940}, true, false, {3, 0, 0}},
         {"falling, defaults", {2000, 1980, 1960, 1940}, false, false, {0, 0, 0}},
         {"falling below 1400 is steady", {1300, 1280, 1260, 1240}, true, true, {0, 3, 0}},
+        // Just either side of each limit: a rise of 2.52 % and of 2.48 % of the frame's
+        // speed, a fall of 0.77 % and of 0.73 %, a fall from 1410 and then from 1395 rpm.
+        {"rising 2.52 % a frame", {1000, 1025.85, 1052.37, 1079.58}, false, false, {0, 0, 3}},
+        {"rising 2.48 % a frame", {1000, 1025.43, 1051.51, 1078.25}, false, true, {0, 3, 0}},
+        {"falling 0.77 % a frame", {2000, 1984.72, 1969.56, 1954.51}, true, true, {3, 0, 0}},
+        {"falling 0.73 % a frame", {2000, 1985.51, 1971.12, 1956.83}, true, true, {0, 3, 0}},
+        {"falling from 1410, then from 1395", {1410, 1395, 1380, 1365}, true, true, {1, 2, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

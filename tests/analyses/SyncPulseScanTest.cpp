@@ -299,6 +299,19 @@ TEST(SyncPulseScan, PolarityRulesOnTheSamePulseLists) {
          P::None,
          P::None},
         {"many weak positives", {5, 500, 50}, {21, 21, 21}, P::Negative, P::Positive, P::Positive},
+        // The factors of four, exactly on them and one past: a side a quarter of the other
+        // in count and area (or in depth) still leaves it undecided.
+        {"positives a quarter", {8, 800, 80}, {2, 200, 20}, P::None, P::None, P::None},
+        {"positive count under a quarter", {9, 800, 80}, {2, 200, 20}, P::Negative, P::Negative, P::Negative},
+        {"positive area under a quarter", {8, 800, 80}, {2, 199, 20}, P::Negative, P::None, P::None},
+        {"negatives a quarter", {2, 200, 20}, {8, 800, 80}, P::None, P::None, P::None},
+        {"negative count under a quarter", {2, 200, 20}, {9, 800, 80}, P::Positive, P::Positive, P::Positive},
+        {"positive area over four times", {2, 200, 20}, {8, 801, 80}, P::Positive, P::None, P::None},
+        {"negative depth four times", {5, 500, 80}, {5, 500, 20}, P::None, P::None, P::None},
+        {"negative depth over four times", {5, 500, 81}, {5, 500, 20}, P::None, P::Negative, P::None},
+        {"positive depth over four times", {5, 500, 20}, {5, 500, 81}, P::None, P::Positive, P::None},
+        // More than the cylinder count on one side: 6 of 6 is not yet.
+        {"counts 6 : 1", {6, 600, 60}, {1, 100, 10}, P::Negative, P::Negative, P::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
