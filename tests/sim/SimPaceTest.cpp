@@ -62,15 +62,13 @@ TEST(SimPace, HoldUpsArePaidOffWithoutBursts) {
         const Clock::duration lagAtEnd = sent.back() - (start + period * (kPackets - 1));
         EXPECT_NEAR(Ms(lagAtEnd), Ms(c.LagAtEnd), Ms(c.Oversleep) + 1e-3);
         EXPECT_LE(longestLag, std::max<Clock::duration>(c.HoldUp, 0ms) + c.Oversleep + 1us);
-        // No run of packets comes faster than the catch-up rate allows, but for the
-        // jitter's packets.
-        const Clock::duration step =
-            std::chrono::duration_cast<Clock::duration>(period / (1 + SimPace::kCatchUp));
+        // No run of packets comes more than 1/8 faster than the pace, but for a wake-up's
+        // jitter of four packets.
         constexpr std::uint32_t kRun = 32;
         Clock::duration shortestRun = 1h;
         for (std::uint32_t i = 0; i + kRun < kPackets; ++i)
             shortestRun = std::min(shortestRun, sent[i + kRun] - sent[i]);
-        EXPECT_GE(Ms(shortestRun), Ms(kRun * step - period * SimPace::kJitterPackets) - 1e-3);
+        EXPECT_GE(Ms(shortestRun), Ms(kRun * period) * 8 / 9 - Ms(4 * period) - 1e-3);
         EXPECT_EQ(pace.GivenUp(), c.GivenUp);
         EXPECT_EQ(pace.Packet(), kPackets);
     }
