@@ -341,15 +341,7 @@ int main(int argc, char** argv) {
     // The simulator's own options, split at blanks and read by its own parser.
     SimUnitConfig simulated;
     {
-        std::vector<std::string> words;
-        for (std::size_t at = 0; at < simText.size();) {
-            const std::size_t start = simText.find_first_not_of(' ', at);
-            if (start == std::string::npos) break;
-            const std::size_t end = std::min(simText.find(' ', start), simText.size());
-            words.push_back(simText.substr(start, end - start));
-            at = end;
-        }
-        const std::vector<std::string_view> views(words.begin(), words.end());
+        const std::vector<std::string_view> views = SplitUnitSimText(simText);
         UnitSimArgs parsed;
         std::string error;
         if (!ParseUnitSimArgs(views, parsed, error) || parsed.Config.Units.size() != 1) {
