@@ -11,11 +11,19 @@
 // is handled by the window (a watcher thread notes every millisecond how far the
 // registration is). It must not grow (required: last quarter at most 1.2 x the first).
 // The lag against the wall clock since Run (wall0, wall1) is shown beside it: it also
-// holds the simulator falling behind real time, which it does for good whenever a loaded
-// machine holds its thread up.
+// holds the simulator's own lateness: a loaded machine holds its thread up now and then,
+// and it pays off the packets it owes afterwards (simlate: the most it was behind, given:
+// the hold-ups over half a second it gave up instead), so the wall lag must not grow
+// either.
 //
-//   bench_osc_live [--seconds 5] [--case rec-8ch|rec-1ch|frm-8ch|frm-1ch] [--view V]
+//   bench_osc_live [--seconds 5] [--case rec-8ch|rec-3ch|rec-1ch|frm-8ch|frm-1ch] [--view V]
+//                  [--sim "OPTIONS"] [--no-reference]
 //
+// --sim gives the simulated unit vextor4-unitsim's engine options in one argument (as
+// scripts/run does), e.g. --sim "--signal 0=pressure --signal 1=vacuum --signal 2=crank":
+// engine signals cost the simulator more per sample than the default sines.
+// --no-reference leaves the reference run out (its column reads 0), for long runs of the
+// lag alone.
 // Nothing leaves the machine: the adapter list is the loopback alone.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,11 +49,12 @@
 #include "core/acquisition/Registration.h"
 #include "core/general/ThreadJoiner.h"
 #include "core/link/DevLink.h"
-#include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "platform/Adapters.h"
 #include "platform/UdpSocket.h"
 #include "sim/UnitSim.h"
+#include "sim/UnitSimOptions.h"
 #include "toolkit/QtMainThread.h"
 
 namespace {
@@ -78,6 +87,8 @@ struct Result {
     double cpuPerSecond = 0;
     double lagFirst = 0, lagLast = 0;    // behind the registration
     double wallFirst = 0, wallLast = 0;  // behind the wall clock since Run
+    double simLate = 0;                  // the most the simulator was behind its schedule
+    std::uint32_t simGivenUp = 0;        // hold-ups it gave up catching up with
     int events = 0;
     std::uint8_t error = 0;
 };
@@ -88,14 +99,14 @@ struct Bench {
     std::unique_ptr<UnitSim> sim;
     std::unique_ptr<DevLink> link;
 
-    bool Start(const std::string& dir) {
+    bool Start(const std::string& dir, const SimUnitConfig& simulated) {
         const std::uint16_t port = FreePort();
         locks = dir + "/vxlocks.XXXXXX";
         if (port == 0 || ::mkdtemp(locks.data()) == nullptr) return false;
         UnitSimConfig config;
         config.BindIp = kIp4Loopback;
         config.Port = port;
-        SimUnitConfig unit;
+        SimUnitConfig unit = simulated;
         unit.Stream.Pacing = SimPacing::RealTime;
         config.Units = {unit};
         sim = std::make_unique<UnitSim>(config);
@@ -140,10 +151,11 @@ void RunLoopFor(int ms, const std::function<bool()>& done) {
 }
 
 // The window: Run pressed with the mouse's own handler, the chart painted as on a screen.
-Result RunWindow(const Spec& s, double view, double seconds, const std::string& dir) {
+Result RunWindow(const Spec& s, double view, double seconds, const std::string& dir,
+                 const SimUnitConfig& simulated) {
     Result out;
     Bench b;
-    if (!b.Start(dir)) return out;
+    if (!b.Start(dir, simulated)) return out;
     QtMainThread main;
     ThreadJoiner joiner;
     TRegistration reg(*b.link, main, joiner);
@@ -223,6 +235,9 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
                                                     : static_cast<double>(wall.elapsed()) / 1000.0;
         out.cpuPerSecond = cpu / std::max(out.signalSeconds, 1e-9);
         out.ok = !unit.State.RegRunning && out.error == 0;
+        const SimStreamStats st = b.sim->StreamStats(0);
+        out.simLate = st.LongestLate;
+        out.simGivenUp = st.ScheduleGivenUp;
     }
     // Means over the first and the last quarter of the events.
     const auto quarters = [](const std::vector<double>& v, double& first, double& last) {
@@ -237,10 +252,11 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
 }
 
 // The reference: the same registration, its events taken by copying the running header.
-Result RunReference(const Spec& s, double seconds, const std::string& dir) {
+Result RunReference(const Spec& s, double seconds, const std::string& dir,
+                    const SimUnitConfig& simulated) {
     Result out;
     Bench b;
-    if (!b.Start(dir)) return out;
+    if (!b.Start(dir, simulated)) return out;
     LoopMainThread main;
     ThreadJoiner joiner;
     TRegistration reg(*b.link, main, joiner);
@@ -296,7 +312,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     double seconds = 5;
     double onlyView = 0;
-    std::string only;
+    std::string only, simText;
+    bool reference = true;
     const std::string dir = std::filesystem::temp_directory_path().string();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -306,36 +323,58 @@ int main(int argc, char** argv) {
             only = argv[++i];
         else if (a == "--view" && i + 1 < argc)
             onlyView = std::atof(argv[++i]);
+        else if (a == "--sim" && i + 1 < argc)
+            simText = argv[++i];
+        else if (a == "--no-reference")
+            reference = false;
         else {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--case NAME] [--view V]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--seconds S] [--case NAME] [--view V] [--sim OPTIONS] "
+                         "[--no-reference]\n",
+                         argv[0]);
             return 2;
         }
     }
     if (!(seconds > 0)) seconds = 5;
     ::setenv(kAdaptersEnvVar, "lo", 1);
 
+    // The simulator's own options, split at blanks and read by its own parser.
+    SimUnitConfig simulated;
+    {
+        const std::vector<std::string_view> views = SplitUnitSimText(simText);
+        UnitSimArgs parsed;
+        std::string error;
+        if (!ParseUnitSimArgs(views, parsed, error) || parsed.Config.Units.size() != 1) {
+            std::fprintf(stderr, "--sim: %s\n",
+                         error.empty() ? "one unit's options" : error.c_str());
+            return 2;
+        }
+        simulated = parsed.Config.Units.front();
+    }
     const Spec specs[] = {
-        {"rec-8ch", kModeRecorder, 8, 5e5},
-        {"rec-1ch", kModeRecorder, 1, 6e6},
-        {"frm-8ch", kModeFrames, 8, 5e5},
+        {"rec-8ch", kModeRecorder, 8, 5e5}, {"rec-3ch", kModeRecorder, 3, 1e6},
+        {"rec-1ch", kModeRecorder, 1, 6e6}, {"frm-8ch", kModeFrames, 8, 5e5},
         {"frm-1ch", kModeFrames, 1, 6e6},
     };
-    std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %9s %9s %9s %7s\n", "case", "view s",
+    std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %9s %9s %9s %7s %9s %5s\n", "case", "view s",
                 "signal s", "gui s/s", "ref s/s", "ratio", "lag0 ms", "lag1 ms", "lag1/lag0",
-                "wall0 ms", "wall1 ms", "events");
+                "wall0 ms", "wall1 ms", "events", "simlate", "given");
     bool ok = true;
     for (const Spec& s : specs) {
         if (!only.empty() && only != s.name) continue;
-        const Result ref = RunReference(s, seconds, dir);
+        const Result ref = reference ? RunReference(s, seconds, dir, simulated) : Result{};
         for (double view : {0.01, 0.1, 1.0}) {
             if (onlyView > 0 && view != onlyView) continue;
-            const Result r = RunWindow(s, view, seconds, dir);
+            const Result r = RunWindow(s, view, seconds, dir, simulated);
             const bool rec = s.mode == kModeRecorder;
-            std::printf("%-8s %6.2f %9.2f %10.4f %10.4f %7.1f %9.1f %9.1f %9.2f %9.1f %9.1f %7d%s\n",
-                        s.name, view, r.signalSeconds, r.cpuPerSecond, ref.cpuPerSecond,
-                        r.cpuPerSecond / std::max(ref.cpuPerSecond, 1e-9), r.lagFirst * 1e3,
-                        r.lagLast * 1e3, rec ? r.lagLast / r.lagFirst : NAN, r.wallFirst * 1e3,
-                        r.wallLast * 1e3, r.events, r.ok ? "" : "  (failed)");
+            std::printf(
+                "%-8s %6.2f %9.2f %10.4f %10.4f %7.1f %9.1f %9.1f %9.2f %9.1f %9.1f %7d %9.1f "
+                "%5u%s\n",
+                s.name, view, r.signalSeconds, r.cpuPerSecond, ref.cpuPerSecond,
+                r.cpuPerSecond / std::max(ref.cpuPerSecond, 1e-9), r.lagFirst * 1e3,
+                r.lagLast * 1e3, rec ? r.lagLast / r.lagFirst : NAN, r.wallFirst * 1e3,
+                r.wallLast * 1e3, r.events, r.simLate * 1e3, r.simGivenUp,
+                r.ok ? "" : "  (failed)");
             std::fflush(stdout);
             if (!r.ok) ok = false;
             if (view == 0.1 && r.cpuPerSecond > 0.3) ok = false;

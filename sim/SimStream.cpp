@@ -5,8 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <pthread.h>
-#include <sched.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -17,16 +15,18 @@
 
 #include "core/link/DevCmd.h"
 #include "sim/Generators.h"
+#include "sim/SimPace.h"
 
 namespace vx {
 
 namespace {
 
 constexpr std::uint32_t kMinHistory = 256;
+// The history is made ready for packets with up to this many synchronisation bytes when
+// the stream is made, so a start block finds it in place.
+constexpr std::size_t kHistorySyncBytes = 64;
 // A full send buffer is waited out this often, 5 ms each, before a packet is given up.
 constexpr int kSendRetries = 100;
-// Packets a late stream may send at once to catch up with its pace.
-constexpr int kCatchUpPackets = 8;
 
 struct SineTables {
     std::array<std::vector<std::uint16_t>, kAnalogChannels> codes;
@@ -69,6 +69,8 @@ TPackSource DefaultStreamSource() {
 SimStream::SimStream(SimStreamConfig config) : config_(std::move(config)) {
     source_ = config_.Source.Code ? config_.Source : DefaultStreamSource();
     startsToIgnore_ = config_.Faults.IgnoreStarts;
+    history_.resize(std::size_t{std::max(config_.History, kMinHistory)} *
+                    (kSequenceNumberBytes + kSampleBytesPerPacket + kHistorySyncBytes));
 }
 
 SimStream::~SimStream() {
@@ -121,8 +123,9 @@ void SimStream::Start(const std::uint8_t* block, std::size_t len, int fd, const 
     else
         answer_ = {0x78, 0x56};
     if (config_.Faults.StartAnswer == SimStartAnswer::Wrong) std::swap(answer_[0], answer_[1]);
+    // Only its slots' sequence numbers tell what the history holds.
     const std::uint32_t slots = std::max(config_.History, kMinHistory);
-    history_.assign(std::size_t{slots} * packetSize_, 0);
+    history_.resize(std::max(history_.size(), std::size_t{slots} * packetSize_));
     historySeq_.assign(slots, 0);
     historyValid_.assign(slots, 0);
     held_.clear();
@@ -133,8 +136,15 @@ void SimStream::Start(const std::uint8_t* block, std::size_t len, int fd, const 
         stats_.Rate = request.Rate;
         stats_.Scanned = request.Scanned;
         stats_.EndSent = false;
+        stats_.LongestLate = 0;
+        stats_.ScheduleGivenUp = 0;
         stats_.Streaming = true;
     }
+    // A unit answers at once; the stream's thread may take a while to start on a loaded
+    // machine, longer than the program waits for the answer.
+    if (config_.Faults.StartAnswer == SimStartAnswer::Normal ||
+        config_.Faults.StartAnswer == SimStartAnswer::Wrong)
+        SendRaw(answer_.data(), answer_.size());
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -258,28 +268,18 @@ void SimStream::SendResends() {
 void SimStream::Run() {
     using Clock = std::chrono::steady_clock;
     const SimStreamFaults& f = config_.Faults;
-    if (config_.Pacing == SimPacing::RealTime) {
-        // A unit keeps its pace: the lowest real-time priority where the process may have
-        // it (it sleeps between packets, so it takes little).
-        sched_param sp{};
-        sp.sched_priority = 1;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
-    }
+    if (config_.Pacing == SimPacing::RealTime) TakeUnitPriority();
     auto stopped = [this] { return stop_.load(std::memory_order_acquire); };
     if (f.StartAnswer == SimStartAnswer::Late && f.StartAnswerDelayMs > 0) {
         std::unique_lock lock(mutex_);
         wake_.wait_for(lock, std::chrono::milliseconds(f.StartAnswerDelayMs), stopped);
     }
-    if (!stopped() && f.StartAnswer != SimStartAnswer::Omit)
+    if (!stopped() && f.StartAnswer == SimStartAnswer::Late)
         SendRaw(answer_.data(), answer_.size());
 
-    auto t0 = Clock::now();
-    const std::chrono::duration<double> period(request_.PacketPeriod);
-    // A unit never sends the packets of a pause of its own in one burst; this simulator,
-    // when its thread was held up longer than this, goes on at its pace from now.
-    const auto slack =
-        std::max(std::chrono::duration_cast<Clock::duration>(period * kCatchUpPackets),
-                 std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(1)));
+    SimPace pace(Clock::now(), SimPace::Seconds(request_.PacketPeriod));
+    double longestLate = 0;
+    std::uint32_t givenUp = 0;
     std::uint32_t k = 0;
     bool ended = false;
     while (!stopped()) {
@@ -304,15 +304,23 @@ void SimStream::Run() {
             SendNew(k++);
             continue;
         }
-        const auto due = t0 + std::chrono::duration_cast<Clock::duration>(period * k);
         const auto now = Clock::now();
-        if (now >= due) {
-            if (now - due > slack) t0 += now - due;
+        pace.Check(now);
+        if (now >= pace.Next()) {
+            const double late = std::chrono::duration<double>(now - pace.Due()).count();
+            if (late > longestLate || pace.GivenUp() != givenUp) {
+                longestLate = std::max(late, longestLate);
+                givenUp = pace.GivenUp();
+                std::lock_guard lock(mutex_);
+                stats_.LongestLate = longestLate;
+                stats_.ScheduleGivenUp = givenUp;
+            }
             SendNew(k++);
+            pace.Sent(now);
             continue;
         }
         std::unique_lock lock(mutex_);
-        wake_.wait_until(lock, due, [&] { return stopped() || !resends_.empty(); });
+        wake_.wait_until(lock, pace.Next(), [&] { return stopped() || !resends_.empty(); });
     }
     std::lock_guard lock(mutex_);
     stats_.Streaming = false;

@@ -30,7 +30,7 @@
 namespace vx {
 
 enum class SimPacing : std::uint8_t {
-    RealTime,  // packet k goes out k packet periods after the start
+    RealTime,  // packet k goes out k packet periods after the start (SimPace.h)
     // No pause between packets: for short streams, whose packets the receiver's socket
     // buffer holds even when its reader takes none for a while.
     Fast,
@@ -78,6 +78,10 @@ struct SimStreamStats {
     std::uint64_t Reordered = 0;
     bool Streaming = false;
     bool EndSent = false;
+    // The real-time schedule: the most a packet went out late (s; a held-up thread), and
+    // how often a hold-up was too long to pay off.
+    double LongestLate = 0;
+    std::uint32_t ScheduleGivenUp = 0;
     double Rate = 0;  // scans per second of the last start block
     int Scanned = 0;
 };

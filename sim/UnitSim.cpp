@@ -14,6 +14,7 @@
 
 #include "core/samples/Clbr.h"
 #include "platform/Adapters.h"
+#include "sim/SimPace.h"
 
 namespace vx {
 
@@ -136,6 +137,7 @@ bool UnitSim::Start(std::string& error) {
     if (!port_.IsOpen() && !Open(error)) return false;
     stop_.store(false);
     thread_ = std::thread([this] {
+        TakeUnitPriority();
         while (!stop_.load(std::memory_order_acquire)) Serve(500);
     });
     return true;

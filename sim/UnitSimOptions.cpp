@@ -215,6 +215,18 @@ std::string KindsUsage() {
 
 }  // namespace
 
+std::vector<std::string_view> SplitUnitSimText(std::string_view text) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = text.find_first_not_of(" \t\n", at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(text.find_first_of(" \t\n", start), text.size());
+        words.push_back(text.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
 std::string UnitSimUsage() {
     return R"(Usage: vextor4-unitsim [options]
 

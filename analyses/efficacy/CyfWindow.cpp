@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "analyses/common/widgets/ChartSizes.h"
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/common/widgets/ResultGroup.h"
@@ -376,9 +377,10 @@ void TfmCyf::StatResizePanel() {
 }
 
 void TfmCyf::SetStatisticsMargins() {
-    // The splitter keeps 200 pixels for the chart and 100 for the bars while open.
+    // The splitter keeps 200 pixels for the chart and 100 for the bars while open; the
+    // bars keep a readable height, the page scrolls on a short screen.
     chMainHost->setMinimumWidth(200);
-    pnStatistics->setMinimumWidth(100);
+    pnStatistics->setMinimumSize(100, 3 * (20 + kReadableBarChartHeight + 3));
     spMain->setCollapsible(0, false);  // only the bars close
 }
 

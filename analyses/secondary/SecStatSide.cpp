@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/common/widgets/ChartSizes.h"
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/secondary/engine/SecDrivers.h"
 #include "app/MainImages.h"
@@ -108,7 +109,10 @@ TSecStatSide::TSecStatSide(QWidget* parent, TTimerService& timers)
     root->setSpacing(0);
     area_ = new QWidget(this);
     area_->setObjectName("pnStatistics");
-    area_->setMinimumSize(120, 120);
+    // Each panel's chart keeps a readable height inside the frame's lines (and a pixel for
+    // the fractions' rounding); the page scrolls on a short screen.
+    area_->setMinimumSize(120, kSecStatPanels * (kCaptionHeight + kReadableBarChartHeight + 3 +
+                                                 kSplitterHeight));
     // The panels are laid out at this size until the real one arrives: a first layout at
     // a widget's initial few pixels would close them all.
     area_->resize(300, 800);

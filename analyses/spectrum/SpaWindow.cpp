@@ -1,5 +1,7 @@
 #include "analyses/spectrum/SpaWindow.h"
 
+#include "analyses/common/widgets/ChartSizes.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -70,6 +72,7 @@ TSpeedButton* ToolButton(QWidget* parent, const char* name, const char* caption,
 }
 
 void ChartLook(TChart& c) {
+    c.setMinimumHeight(kReadableChartHeight);
     c.SetColor(clWhite);
     c.LeftAxis()->Grid.Style = psDot;
     c.BottomAxis()->Grid.Style = psDot;

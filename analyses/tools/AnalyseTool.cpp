@@ -272,14 +272,7 @@ bool ParsePositive(std::string_view text, double& value) {
 
 // The simulator's own options, split at blanks, read by its own parser.
 bool ParsePreset(std::string_view text, TAnalysePreset& p, std::string& error) {
-    std::vector<std::string_view> words;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t start = text.find_first_not_of(" \t\n", at);
-        if (start == std::string_view::npos) break;
-        const std::size_t end = std::min(text.find_first_of(" \t\n", start), text.size());
-        words.push_back(text.substr(start, end - start));
-        at = end;
-    }
+    const std::vector<std::string_view> words = SplitUnitSimText(text);
     UnitSimArgs sim;
     if (!ParseUnitSimArgs(words, sim, error)) {
         error = "--sim: " + error;

@@ -952,18 +952,20 @@ TEST_F(SpaForm, WithoutASpectrogramAPointHasNoZ) {
     Make();
     ShowSgmPage(*w);
     const TRect plot = w->chSgm->ChartRect();
+    const QImage without = Grab(w->chSgm);
     QTest::mouseDClick(w->chSgm, Qt::LeftButton, {}, Centre(plot));
     ASSERT_EQ(w->SgmPointList.size(), 1u);
     TSgmPoint& p = *w->SgmPointList[0];
     EXPECT_TRUE(std::isnan(p.F.Z));
     EXPECT_EQ(p.LabelText().find("Z="), std::string::npos) << p.LabelText();
     EXPECT_NE(p.LabelText().find("Y="), std::string::npos);
-    // The background from the spectrogram leaves the circle unfilled: the chart shows through.
+    // The background from the spectrogram leaves the circle unfilled: the chart shows through
+    // (its background, or a grid line where one crosses the circle).
     p.F.BgFromZ = true;
     w->chSgm->Invalidate();
     const QImage img = Grab(w->chSgm);
     EXPECT_EQ(img.pixelColor(p.BoxRect.Left + 4, p.BoxRect.Top + 4),
-              ToQColor(w->chSgm->Color()));
+              without.pixelColor(p.BoxRect.Left + 4, p.BoxRect.Top + 4));
 }
 
 // The ruler over the record: 0..2880° (four cycles) between 0.2 s and 1.8 s, order 1-3-4-2.

@@ -21,6 +21,7 @@ namespace {
 
 // Big enough for a chart's axis labels, a few grid lines and a readable trace.
 constexpr int kReadableWidth = 300, kReadableHeight = 120;
+constexpr int kReadableBarHeight = 80;
 
 class WindowLayout : public test::MainWindowReach {};
 
@@ -55,13 +56,13 @@ TEST_F(WindowLayout, EveryAnalysisWindowFitsTheScreenWithReadableCharts) {
         int charts = 0;
         for (const TChart* chart : page->findChildren<TChart*>()) {
             if (!chart->isVisible()) continue;
-            // The statistics side panels' small bar charts have layouts of their own.
-            if (chart->objectName().endsWith("Bar") || chart->objectName() == "chIdle" ||
-                chart->objectName() == "chWork" || chart->objectName() == "chCmps")
+            // The statistics side panels' small bar charts: their bars, numbers and
+            // cylinders under a title bar.
+            const QString name = chart->objectName();
+            if (name.endsWith("Bar") || name == "chIdle" || name == "chWork" || name == "chCmps") {
+                EXPECT_GE(chart->height(), kReadableBarHeight) << name.toStdString();
                 continue;
-            // Not yet readable on a 600-px screen: the spectrum's source chart shares its
-            // column with the spectrum and the spectrogram.
-            if (chart->objectName() == "chSrc" && area.height() < 700) continue;
+            }
             ++charts;
             EXPECT_GE(chart->width(), kReadableWidth) << chart->objectName().toStdString();
             EXPECT_GE(chart->height(), kReadableHeight) << chart->objectName().toStdString();

@@ -8,5 +8,8 @@ namespace vx {
 
 inline constexpr int kReadableChartWidth = 300;
 inline constexpr int kReadableChartHeight = 120;
+// A statistics panel's small bar chart under its title bar: its bars, their numbers and
+// the cylinders under them.
+inline constexpr int kReadableBarChartHeight = 80;
 
 }  // namespace vx
