@@ -2,9 +2,9 @@
 // records at 1 MS/s, on one core, three figures with their requirements:
 //
 // 1. speed: every signal type over 60 s and 600 s of record, CPU time, best and median of
-//    the runs, as a multiple of real time (required: >= 100); beside it the reference
-//    `read`, the same range read from the record once, window by window, and summed (what
-//    bringing the samples in costs at the least), and the ratio calc/read;
+//    the runs (the lengths in turn), as a multiple of real time (required: >= 100); beside
+//    it the reference `read`, the same range read from the record once, window by window,
+//    and summed (what bringing the samples in costs at the least), and calc/read;
 // 2. linearity: the time per second of record, 600 s against 60 s (best of each; required:
 //    within 10 %);
 // 3. memory: the peak resident memory of a run above what the process held before it,
@@ -257,7 +257,7 @@ std::vector<double> Numbers(const char* text) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is done
-    int runs = 3;
+    int runs = 5;
     double shortSeconds = 60, longSeconds = 600;
     std::vector<double> memorySeconds = {30, 120};
     std::vector<double> types = {1, 2, 3, 4, 5, 6, 0};
@@ -286,7 +286,8 @@ int main(int argc, char** argv) {
                 "peak MiB");
     struct TLine {
         int Type;
-        double PerSecondShort, PerSecondLong;
+        double PerSecondShort, PerSecondLong;  // best
+        double MedianShort, MedianLong;
     };
     std::vector<TLine> lines;
     for (const double t : types) {
@@ -294,27 +295,32 @@ int main(int argc, char** argv) {
         if (type < 0 || type > 6) continue;
         const TPattern pattern = MakePattern(type);
         const auto record = PackLong(pattern, type, 1, longSeconds);
-        TLine line{type, 0, 0};
-        for (const double seconds : {shortSeconds, longSeconds}) {
-            std::vector<double> calc, read;
-            double peak = 0;
-            std::size_t cycles = 0;
-            std::string message;
-            for (int k = 0; k < runs; ++k) {
-                const TRun r = Calc(*record, type, seconds == longSeconds ? 0 : seconds);
-                calc.push_back(r.Seconds);
-                peak = std::max(peak, r.PeakMiB);
-                cycles = r.Cycles;
-                if (!r.Message.empty()) message = r.Message;
-                read.push_back(Read(*record, seconds));
+        TLine line{type, 0, 0, 0, 0};
+        // The lengths' runs in turn, so that a change of the machine's load falls on both.
+        const double lengths[2] = {shortSeconds, longSeconds};
+        std::vector<double> calc[2], read[2];
+        double peak[2] = {0, 0};
+        std::size_t cycles[2] = {0, 0};
+        std::string message[2];
+        for (int k = 0; k < runs; ++k)
+            for (int j = 0; j < 2; ++j) {
+                const TRun r = Calc(*record, type, j == 1 ? 0 : lengths[j]);
+                calc[j].push_back(r.Seconds);
+                peak[j] = std::max(peak[j], r.PeakMiB);
+                cycles[j] = r.Cycles;
+                if (!r.Message.empty()) message[j] = r.Message;
+                read[j].push_back(Read(*record, lengths[j]));
             }
-            const TStats c = Stats(calc), rd = Stats(read);
+        for (int j = 0; j < 2; ++j) {
+            const double seconds = lengths[j];
+            const TStats c = Stats(calc[j]), rd = Stats(read[j]);
             std::printf("%-10s %6.0f %9.3f %9.3f %9.3f %9.3f %8.2f %9.1f %9.1f %7zu %8.1f %s\n",
                         kNames[type], seconds, c.Best, c.Median, rd.Best, rd.Median,
-                        c.Best / rd.Best, seconds / c.Best, seconds / c.Median, cycles, peak,
-                        verdict(cycles > 0 && seconds / c.Best >= kRealTimeRequired));
-            if (cycles == 0) std::printf("  no result: %s\n", message.c_str());
-            (seconds == longSeconds ? line.PerSecondLong : line.PerSecondShort) = c.Best / seconds;
+                        c.Best / rd.Best, seconds / c.Best, seconds / c.Median, cycles[j],
+                        peak[j], verdict(cycles[j] > 0 && seconds / c.Best >= kRealTimeRequired));
+            if (cycles[j] == 0) std::printf("  no result: %s\n", message[j].c_str());
+            (j == 1 ? line.PerSecondLong : line.PerSecondShort) = c.Best / seconds;
+            (j == 1 ? line.MedianLong : line.MedianShort) = c.Median / seconds;
         }
         lines.push_back(line);
     }
@@ -322,11 +328,14 @@ int main(int argc, char** argv) {
                 kRealTimeRequired);
 
     std::printf("linearity: CPU ms per second of record, best of the runs\n");
-    std::printf("%-10s %10s %10s %10s\n", "type", "60 s", "600 s", "change");
+    std::printf("%-10s %10s %10s %10s %10s %10s %10s\n", "type", "short", "long", "change",
+                "median sh", "median lg", "change");
     for (const TLine& l : lines) {
         const double change = l.PerSecondLong / l.PerSecondShort - 1;
-        std::printf("%-10s %10.3f %10.3f %+9.1f%% %s\n", kNames[l.Type], 1e3 * l.PerSecondShort,
-                    1e3 * l.PerSecondLong, 100 * change,
+        const double medianChange = l.MedianLong / l.MedianShort - 1;
+        std::printf("%-10s %10.3f %10.3f %+9.1f%% %10.3f %10.3f %+9.1f%% %s\n", kNames[l.Type],
+                    1e3 * l.PerSecondShort, 1e3 * l.PerSecondLong, 100 * change,
+                    1e3 * l.MedianShort, 1e3 * l.MedianLong, 100 * medianChange,
                     verdict(std::abs(change) <= kLinearityAllowed));
     }
     std::printf("(%.0f s against %.0f s; required: within %.0f %%)\n\n", longSeconds, shortSeconds,
