@@ -55,8 +55,10 @@ public:
             auto& mine = (isRef ? aggRef_ : aggSubject_)[what];
             mine[n] = t;
             Ratio(r, isRef, aggRef_[what], n, t);
-            // Without per-run rows the best time is the min aggregate, else the median.
-            if (!perRun && (what == "min" || (what == "median" && !HasMin(r)))) {
+            // Without per-run rows the best time is the min aggregate, else the median (the
+            // aggregates of repetitions may come in a batch of their own after the runs).
+            const bool hadRuns = (isRef ? referenceRuns_ : subjectRuns_).count(n) != 0;
+            if (!perRun && !hadRuns && (what == "min" || (what == "median" && !HasMin(r)))) {
                 (isRef ? reference : subject)[n] = t;
                 fromAggregates_ = true;
             }

@@ -143,7 +143,7 @@ void BM_Calc(benchmark::State& state) {
     hooks.Show = [&message](vx::TCmpIcon, const std::string& text) { message = text; };
     hooks.Ask = [](vx::TCmpIcon, const std::string&) { return true; };
     std::size_t cycles = 0;
-    if (kept && memory.Signal.size() != static_cast<std::size_t>(p.Snap.Header.Samples)) {
+    if (kept && memory.Signal.empty()) {
         vx::CmpResult res;
         vx::CmpCalc(p.Snap, set, hooks, res, &memory);
     }

@@ -17,8 +17,9 @@
 
 namespace vx {
 
-// Samples a window holds at least (8 MiB of values).
-inline constexpr std::int64_t kCmpWindowSamples = std::int64_t{1} << 20;
+// Samples a window holds at least (512 KiB of values: the scans read what was just unpacked
+// from the processor's cache).
+inline constexpr std::int64_t kCmpWindowSamples = std::int64_t{1} << 16;
 
 // A window that could not be read from the record (a file cut short or unreadable).
 class CmpReadError : public std::exception {

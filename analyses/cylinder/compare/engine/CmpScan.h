@@ -24,7 +24,7 @@ struct CmpLanes {
     std::int64_t Count() const { return (C[0] + C[1]) + (C[2] + C[3]); }
 };
 
-inline constexpr std::int64_t kCmpSumStep = std::int64_t{1} << 16;  // a multiple of 4
+inline constexpr std::int64_t kCmpSumStep = std::int64_t{1} << 14;  // a multiple of 4
 
 // Calls add(lanes, x, count) over the run's samples: count a multiple of 4 but in the last
 // call, x the first of them.
