@@ -15,8 +15,10 @@
 //    more than this machine holds; shorter records show whether the figure grows.
 //
 // Each record is packed from one stretch of the type's simulated signal, a whole number of
-// cycles long, repeated (the bench never holds the record as values). The 60 s run is the
-// selection of the first 60 s of the 600 s record. Exits 1 when a requirement is missed.
+// cycles long, repeated (the bench never holds the record as values); the 60 s run is the
+// selection of the first 60 s of the 600 s record. The cranking type analyses one starter
+// run, so its records are one run each from 1 s to a second before the end, the battery
+// computed sample by sample as it is packed. Exits 1 when a requirement is missed.
 //
 //   bench_compare_long [--runs N] [--short S] [--long L] [--memory S1,S2] [--types 1,2,..]
 
@@ -120,8 +122,8 @@ struct TLongRecord {
     vx::TOscSnapshot Snap;
 };
 
-// `channels` channels at 1 MS/s for `seconds`, each the pattern repeated, packed scan by
-// scan as they are asked for.
+// `channels` channels at 1 MS/s for `seconds`, each the pattern repeated (cranking: one
+// starter run over the record), packed scan by scan as they are asked for.
 std::unique_ptr<TLongRecord> PackLong(const TPattern& p, int type, int channels, double seconds) {
     std::vector<int> list;
     for (int c = 0; c < channels; ++c) list.push_back(c);
@@ -142,8 +144,14 @@ std::unique_ptr<TLongRecord> PackLong(const TPattern& p, int type, int channels,
     const auto S = static_cast<std::int64_t>(p.Sync.size());
     const double perSync = h.SyncRate > 0 ? h.Rate / h.SyncRate : 1;
     vx::TPackSource src;
-    src.Code = [&p, P, codesPer](int, int, std::int64_t i) {
-        const double v = p.Signal[static_cast<std::size_t>(i % P)];
+    vx::CmpStarter starter;
+    starter.StartAt = 1;
+    starter.StopAt = seconds - 1;
+    const double rate = h.Rate;
+    src.Code = [&p, P, codesPer, type, starter, rate](int, int, std::int64_t i) {
+        const double v = type == 4 ? vx::CmpStarterVolts(starter, vx::CmpEngine{}.Cylinders,
+                                                         static_cast<double>(i) / rate)
+                                   : p.Signal[static_cast<std::size_t>(i % P)];
         return static_cast<std::uint16_t>(
             std::clamp<long long>(std::llround(2048 + v * codesPer), 0, 4095));
     };
@@ -295,6 +303,8 @@ int main(int argc, char** argv) {
         if (type < 0 || type > 6) continue;
         const TPattern pattern = MakePattern(type);
         const auto record = PackLong(pattern, type, 1, longSeconds);
+        // Cranking: a record of its own for the short run.
+        const auto shortRecord = type == 4 ? PackLong(pattern, type, 1, shortSeconds) : nullptr;
         TLine line{type, 0, 0, 0, 0};
         // The lengths' runs in turn, so that a change of the machine's load falls on both.
         const double lengths[2] = {shortSeconds, longSeconds};
@@ -304,12 +314,13 @@ int main(int argc, char** argv) {
         std::string message[2];
         for (int k = 0; k < runs; ++k)
             for (int j = 0; j < 2; ++j) {
-                const TRun r = Calc(*record, type, j == 1 ? 0 : lengths[j]);
+                const TRun r = shortRecord && j == 0 ? Calc(*shortRecord, type, 0)
+                                                     : Calc(*record, type, j == 1 ? 0 : lengths[j]);
                 calc[j].push_back(r.Seconds);
                 peak[j] = std::max(peak[j], r.PeakMiB);
                 cycles[j] = r.Cycles;
                 if (!r.Message.empty()) message[j] = r.Message;
-                read[j].push_back(Read(*record, lengths[j]));
+                read[j].push_back(Read(shortRecord && j == 0 ? *shortRecord : *record, lengths[j]));
             }
         for (int j = 0; j < 2; ++j) {
             const double seconds = lengths[j];
