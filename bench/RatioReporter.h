@@ -1,7 +1,8 @@
 // Console reporter for benchmarks that time a subject against a reference in the same
 // run: runs named "family/N" are paired by N, the best time of each is kept (wall-clock
 // time where the benchmark uses real or manual time, else CPU time), the subject's
-// rows get the ratio subject/reference as a counter, and PrintTable sums them up.
+// rows get the ratio subject/reference as a counter, and PrintTable sums them up with the
+// best and the median of the runs; PrintVerdict sets a figure against its requirement.
 //
 // Per-run rows are preferred: the best of them is the time. When only the aggregates of
 // repetitions come (--benchmark_report_aggregates_only=true), the "min" aggregate stands
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +44,7 @@ public:
             const double t = TimeOf(r);
             if (r.run_type == Run::RT_Iteration) {
                 Keep(isRef ? reference : subject, n, t);
+                (isRef ? referenceRuns_ : subjectRuns_)[n].push_back(t);
                 Ratio(r, isRef, reference, n, t);
                 continue;
             }
@@ -52,8 +55,10 @@ public:
             auto& mine = (isRef ? aggRef_ : aggSubject_)[what];
             mine[n] = t;
             Ratio(r, isRef, aggRef_[what], n, t);
-            // Without per-run rows the best time is the min aggregate, else the median.
-            if (!perRun && (what == "min" || (what == "median" && !HasMin(r)))) {
+            // Without per-run rows the best time is the min aggregate, else the median (the
+            // aggregates of repetitions may come in a batch of their own after the runs).
+            const bool hadRuns = (isRef ? referenceRuns_ : subjectRuns_).count(n) != 0;
+            if (!perRun && !hadRuns && (what == "min" || (what == "median" && !HasMin(r)))) {
                 (isRef ? reference : subject)[n] = t;
                 fromAggregates_ = true;
             }
@@ -61,14 +66,17 @@ public:
         ConsoleReporter::ReportRuns(out);
     }
 
-    // One row per subject size: N, subject time, reference time (NaN when not run), ratio.
+    // One row per subject size: N, subject and reference times, best and median of the
+    // runs (NaN when not run), the ratio of the best.
     void PrintTable(const char* nLabel, int decimals, const char* footer) const {
-        std::printf("\n%14s %14s %14s %14s\n", nLabel, subject_.c_str(), reference_.c_str(),
-                    (subject_ + "/" + reference_).c_str());
+        std::printf("\n%14s %14s %14s %14s %14s %14s\n", nLabel, subject_.c_str(), "median",
+                    reference_.c_str(), "median", (subject_ + "/" + reference_).c_str());
         for (const auto& [n, t] : subject) {
             const auto it = reference.find(n);
             const double ref = it == reference.end() ? NAN : it->second;
-            std::printf("%14ld %14.*f %14.*f %14.2f\n", n, decimals, t, decimals, ref, t / ref);
+            std::printf("%14ld %14.*f %14.*f %14.*f %14.*f %14.2f\n", n, decimals, t, decimals,
+                        Median(subjectRuns_, n), decimals, ref, decimals, Median(referenceRuns_, n),
+                        t / ref);
         }
         std::printf(
             "(%s%s)\n", footer,
@@ -77,7 +85,20 @@ public:
 
     std::map<long, double> reference, subject;  // best time per size
 
+    // The median of the subject's or the reference's runs of a size; NaN when none.
+    double SubjectMedian(long n) const { return Median(subjectRuns_, n); }
+    double ReferenceMedian(long n) const { return Median(referenceRuns_, n); }
+
 private:
+    static double Median(const std::map<long, std::vector<double>>& runs, long n) {
+        const auto it = runs.find(n);
+        if (it == runs.end() || it->second.empty()) return NAN;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const std::size_t m = v.size() / 2;
+        return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
+    }
+
     // "family/N..." with N a number; "family/iterations:3" and the like carry no size.
     static bool Parse(const Run& r, std::string& who, long& n) {
         who = r.run_name.function_name;
@@ -115,8 +136,18 @@ private:
     }
 
     std::string reference_, subject_, counter_;
+    std::map<long, std::vector<double>> referenceRuns_, subjectRuns_;
     std::map<std::string, std::map<long, double>> aggRef_, aggSubject_;
     bool fromAggregates_ = false;
 };
+
+// Prints "what: value unit (required <= limit): met" (>= when !atMost); false when missed.
+inline bool PrintVerdict(const char* what, double value, const char* unit, double limit,
+                         bool atMost = true) {
+    const bool met = atMost ? value <= limit : value >= limit;
+    std::printf("%s: %.2f %s (required %s %.2f): %s\n", what, value, unit,
+                atMost ? "<=" : ">=", limit, met ? "met" : "MISSED");
+    return met;
+}
 
 }  // namespace vx::bench

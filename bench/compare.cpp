@@ -7,12 +7,14 @@
 // primary detectors get a fresh copy each time, as they rewrite it: the copy is not timed);
 // `marks` seeks the marks in the 10^8 sync bytes without detector events (the chain runs
 // to the end), against `plain_marks`, a plain pass over the bytes. The summary prints each
-// one's best CPU time, its ratio to its plain pass and its multiple of real time (required:
-// at least 100). `calc_T` is the whole run on fresh memory, `again_T` on the memory kept
-// from the run before.
+// one's best and median CPU time of three runs, the best's ratio to its plain pass and its
+// multiple of real time (required: at least 100, met or MISSED). `calc_T` is the whole run
+// on fresh memory, `again_T` on the memory kept from the run before. Exits 1 when a
+// requirement is missed. (bench_compare_long runs the whole run over 60 and 600 s.)
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -141,7 +143,7 @@ void BM_Calc(benchmark::State& state) {
     hooks.Show = [&message](vx::TCmpIcon, const std::string& text) { message = text; };
     hooks.Ask = [](vx::TCmpIcon, const std::string&) { return true; };
     std::size_t cycles = 0;
-    if (kept && memory.Signal.size() != static_cast<std::size_t>(p.Snap.Header.Samples)) {
+    if (kept && memory.Signal.empty()) {
         vx::CmpResult res;
         vx::CmpCalc(p.Snap, set, hooks, res, &memory);
     }
@@ -181,8 +183,8 @@ void BM_Detect(benchmark::State& state) {
     state.counters["found"] = static_cast<double>(found);
 }
 
-// Keeps the best CPU time of every run by name (a loaded machine moves it less than the
-// wall clock).
+// Keeps the best and the median CPU time of the runs by name (a loaded machine moves it
+// less than the wall clock).
 class BestReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -191,11 +193,27 @@ public:
             const double t = r.GetAdjustedCPUTime();
             auto [it, made] = best.emplace(r.run_name.function_name, t);
             if (!made && t < it->second) it->second = t;
+            times[r.run_name.function_name].push_back(t);
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    double Median(const std::string& name) const {
+        const auto it = times.find(name);
+        if (it == times.end() || it->second.empty()) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const std::size_t m = v.size() / 2;
+        return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
+    }
     std::map<std::string, double> best;  // milliseconds
+    std::map<std::string, std::vector<double>> times;
 };
+
+const char* Verdict(double realTime, bool& missed) {
+    const bool met = realTime >= 100;
+    missed = missed || !met;
+    return met ? "met" : "MISSED";
+}
 
 }  // namespace
 
@@ -207,15 +225,18 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("plain_" + name).c_str(), BM_Plain)
             ->Arg(type)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(1)
+            ->Repetitions(3);
         benchmark::RegisterBenchmark(("detect_" + name).c_str(), BM_Detect)
             ->Arg(type)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(1)
+            ->Repetitions(3);
         if (type == 0)
             benchmark::RegisterBenchmark("plain_any", BM_PlainSignal)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(3);
+                ->Iterations(1)
+                ->Repetitions(3);
         const std::string calcName = type == 0 ? std::string("any") : name;
         benchmark::RegisterBenchmark(("calc_" + calcName).c_str(), BM_Calc)
             ->Args({type, 0})
@@ -232,21 +253,24 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     BestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-10s %12s %12s %10s %12s\n", "CPU time", "plain ms", "detector ms", "ratio",
-                "x realtime");
+    bool missed = false;
+    std::printf("\n%-10s %12s %12s %12s %10s %12s\n", "CPU time", "plain ms", "detector ms",
+                "median ms", "ratio", "x realtime");
     for (int type : {1, 2, 3, 4, 5, 6, 0}) {
         const std::string name = names[type];
         const auto plain = reporter.best.find("plain_" + name);
         const auto detect = reporter.best.find("detect_" + name);
         if (plain == reporter.best.end() || detect == reporter.best.end()) continue;
-        std::printf("%-10s %12.1f %12.1f %10.2f %12.1f\n", name.c_str(), plain->second,
-                    detect->second, detect->second / plain->second,
-                    kSeconds * 1e3 / detect->second);
+        const double realTime = kSeconds * 1e3 / detect->second;
+        std::printf("%-10s %12.1f %12.1f %12.1f %10.2f %12.1f %s\n", name.c_str(), plain->second,
+                    detect->second, reporter.Median("detect_" + name),
+                    detect->second / plain->second, realTime, Verdict(realTime, missed));
     }
     std::printf(
         "(10^8 samples at 1 MS/s; required: each detector and the marks >= 100 x real time)\n");
-    std::printf("\n%-10s %12s %12s %10s %12s %12s %12s\n", "whole run", "plain ms", "calc ms",
-                "ratio", "x realtime", "again ms", "x realtime");
+    std::printf("\n%-10s %12s %12s %12s %10s %12s %12s %12s %12s\n", "whole run", "plain ms",
+                "calc ms", "median ms", "ratio", "x realtime", "again ms", "median ms",
+                "x realtime");
     for (int type : {1, 2, 3, 4, 5, 6, 0}) {
         const std::string name = names[type];
         const std::string calcName = type == 0 ? std::string("any") : name;
@@ -254,15 +278,22 @@ int main(int argc, char** argv) {
         const auto calc = reporter.best.find("calc_" + calcName);
         const auto again = reporter.best.find("again_" + calcName);
         if (plain == reporter.best.end() || calc == reporter.best.end()) continue;
-        std::printf("%-10s %12.1f %12.1f %10.2f %12.1f", calcName.c_str(), plain->second,
-                    calc->second, calc->second / plain->second, kSeconds * 1e3 / calc->second);
-        if (again != reporter.best.end())
-            std::printf(" %12.1f %12.1f", again->second, kSeconds * 1e3 / again->second);
-        std::printf("\n");
+        const double realTime = kSeconds * 1e3 / calc->second;
+        std::printf("%-10s %12.1f %12.1f %12.1f %10.2f %12.1f", calcName.c_str(), plain->second,
+                    calc->second, reporter.Median("calc_" + calcName), calc->second / plain->second,
+                    realTime);
+        const char* verdict = Verdict(realTime, missed);
+        if (again != reporter.best.end()) {
+            const double againRealTime = kSeconds * 1e3 / again->second;
+            std::printf(" %12.1f %12.1f %12.1f", again->second,
+                        reporter.Median("again_" + calcName), againRealTime);
+            if (std::string(Verdict(againRealTime, missed)) != "met") verdict = "MISSED";
+        }
+        std::printf(" %s\n", verdict);
     }
     std::printf(
         "(the whole run of each type, fresh memory and memory kept from the run before: "
         "required >= 100 x real time)\n");
     benchmark::Shutdown();
-    return 0;
+    return missed ? 1 : 0;
 }

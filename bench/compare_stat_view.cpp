@@ -111,18 +111,25 @@ void BM_Fill(benchmark::State& state) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::RegisterBenchmark("repaint", BM_Repaint)->Arg(kCycles)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("fill", BM_Fill)->Arg(kCycles)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("repaint", BM_Repaint)
+        ->Arg(kCycles)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3);
+    benchmark::RegisterBenchmark("fill", BM_Fill)
+        ->Arg(kCycles)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter fills("repaint", "fill", "vs_repaint");
     benchmark::RunSpecifiedBenchmarks(&fills, "^(repaint|fill)/");
     fills.PrintTable("cycles", 1, "milliseconds per fill of both panels, best of repetitions");
     const auto fill = fills.subject.find(kCycles);
-    if (fill != fills.subject.end())
-        std::printf("both panels filled and drawn (10^4 cycles x 12 cylinders): %.2f ms (required <= 30)\n",
-                    fill->second);
+    const bool met =
+        fill != fills.subject.end() &&
+        vx::bench::PrintVerdict("both panels filled and drawn (10^4 cycles x 12 cylinders), best",
+                                fill->second, "ms", 30);
     theView.reset();
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

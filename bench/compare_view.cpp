@@ -79,9 +79,13 @@ struct TWindow {
     ~TWindow() { WaitForBackgroundWork(); }
 };
 
+// Made at first use and dropped before the application object goes (a window that
+// outlived it would crash the exit and lose the tables still in the output's buffer).
+std::unique_ptr<TWindow> theWindow;
+
 TWindow& Window() {
-    static TWindow w;
-    return w;
+    if (!theWindow) theWindow = std::make_unique<TWindow>();
+    return *theWindow;
 }
 
 void BM_Unpack(benchmark::State& state) {
@@ -181,10 +185,26 @@ void BM_Autotune(benchmark::State& state) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::RegisterBenchmark("unpack", BM_Unpack)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("frame", BM_Frame)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("pass", BM_Pass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("autotune", BM_Autotune)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("unpack", BM_Unpack)
+        ->Arg(12)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(3);
+    benchmark::RegisterBenchmark("frame", BM_Frame)
+        ->Arg(12)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(3);
+    benchmark::RegisterBenchmark("pass", BM_Pass)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3);
+    benchmark::RegisterBenchmark("autotune", BM_Autotune)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter frames("unpack", "frame", "vs_unpack");
@@ -194,6 +214,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&tunes, "^(pass|autotune)/");
     frames.PrintTable("cylinders", 1, "milliseconds per frame change (required <= 20)");
     tunes.PrintTable("points", 1, "milliseconds per autotune over 10^6 points (arg 1: with points)");
+    const auto frame = frames.subject.find(12);
+    const bool met = frame != frames.subject.end() &&
+                     vx::bench::PrintVerdict("frame change of a 12-cylinder cycle at 1 MS/s, best",
+                                             frame->second, "ms", 20);
+    theWindow.reset();
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -2,8 +2,10 @@
 // vacuum at 1 MS/s): the window, offscreen, runs the analysis on the worker pool with its
 // progress dialog while the GUI thread goes on; a 1 ms timer on the GUI thread measures
 // the longest gap between two of its events (required: at most 100 ms). The reference
-// `engine` is the same analysis called directly on this thread (what the window's run must
-// at least cost); `window` is the click on Calc until the result is shown.
+// `engine` is the same analysis called directly on this thread as the window's worker
+// calls it (no memory kept from the run before, a progress sink polled on the steady clock,
+// the view steps collected): what the window's run must at least cost. `window` is the
+// click on Calc until the result is shown. Both wall clock; exits 1 when the gap is missed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CompareRecordBench.h"
 #include "GuiGapMeter.h"
@@ -53,10 +56,22 @@ TCmpSettings Designed() {
 
 void BM_Engine(benchmark::State& state) {
     const TRecord& r = Record();
-    TCmpMemory memory;
     for (auto _ : state) {
+        std::vector<TCmpViewStep> steps;
+        std::unique_ptr<TProgressSink> sink;
+        TCmpHooks h;
+        h.Show = [](TCmpIcon, const std::string&) {};
+        h.Ask = [](TCmpIcon, const std::string&) { return true; };
+        h.View = [&steps](TCmpViewStep step) { steps.push_back(step); };
+        h.StartProgress = [&sink](std::int64_t) {
+            sink = std::make_unique<TProgressSink>([](std::int64_t, std::int64_t) { return false; },
+                                                   SteadyMilliseconds);
+            sink->Start();
+            return sink.get();
+        };
+        h.EndProgress = [] {};
         CmpResult res;
-        const bool ok = CmpCalc(r.Snap, Designed(), {}, res, &memory);
+        const bool ok = CmpCalc(r.Snap, Designed(), h, res);
         if (!ok) state.SkipWithError("the analysis found no result");
         benchmark::DoNotOptimize(res.Valid);
     }
@@ -119,8 +134,9 @@ int main(int argc, char** argv) {
     vx::bench::RatioReporter reporter("engine", "window", "vs_engine");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable("samples", 1, "milliseconds per Calc, best of repetitions");
-    std::printf("longest gap between GUI events during Calc: %.1f ms (required <= 100)\n",
-                gWorstGapMs);
+    const bool met = gWorstGapMs <= 100;
+    std::printf("longest gap between GUI events during Calc: %.1f ms (required <= 100): %s\n",
+                gWorstGapMs, met ? "met" : "MISSED");
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "analyses/common/ReusedBuffer.h"
 #include "analyses/cylinder/compare/engine/CmpCycles.h"
 #include "analyses/cylinder/compare/engine/CmpDetectors.h"
 #include "core/samples/Unpack.h"
@@ -71,17 +70,6 @@ TCmpText NoEventsText(int type) {
 }
 
 enum class TEnd { Done, Failed };
-
-// Sizes an array the unpacking writes into: reserved first (untouched), advised to take
-// huge pages, then zeroed, so that hundreds of megabytes fault in 2 MB steps, not 4 KB ones.
-template <typename T>
-void SizeForUnpack(std::vector<T>& v, std::size_t n) {
-    v.clear();
-    v.shrink_to_fit();
-    v.reserve(n);
-    AdviseHugePages(v.data(), n * sizeof(T));
-    v.resize(n);
-}
 
 }  // namespace
 
@@ -227,63 +215,26 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
     if (!(std::isfinite(rate) && rate > 0)) return fail(TCmpText::Access);
     const double tStart = useSelection ? snap.SelectionStart : snap.DataMin;
 
-    // 6: unpacking straight into the run's arrays.
+    // 6: the signal and sync bytes, read from the record a window at a time.
     CmpRun run;
-    // The arrays go back to the kept memory however the run ends; without one their pages
-    // go back to the system in steps before they are freed.
-    struct TGiveBack {
-        CmpRun& Run;
-        TCmpMemory* Memory;
-        ~TGiveBack() {
-            if (Memory == nullptr) {
-                ReturnPagesInSteps(Run.Signal.data(), Run.Signal.capacity() * sizeof(*Run.Signal.data()));
-                ReturnPagesInSteps(Run.Sync.data(), Run.Sync.capacity());
-                return;
-            }
-            Memory->Signal = std::move(Run.Signal);
-            Memory->Sync = std::move(Run.Sync);
-        }
-    } giveBack{run, memory};
     run.N = set.N;
     run.Rate = rate;
     TUnpackPrm req;
-    req.First = first;
-    req.End = end;
-    req.Wanted[static_cast<std::size_t>(ch)] = 1;
-    req.Wanted[kSyncChannel] = 1;
-    req.SyncAsBytes = 1;
     req.Inverse[static_cast<std::size_t>(ch)] = snap.Inverted[static_cast<std::size_t>(ch)] ? 1 : 0;
     std::array<double, 8> slopes{}, offsets{};
     const bool volts = type == 2 || type == 6;
     if (!volts) SensorCoefs(snap, slopes, offsets);
     req.Slope = slopes;
     req.SensorOffset = offsets;
-    TUnpackResult data;
+    CmpRecordSamples record(snap.Source, req, ch, first, end, memory);
     try {
-        const auto count = static_cast<std::size_t>(end - first);
-        if (memory != nullptr && memory->Signal.capacity() >= count &&
-            memory->Sync.capacity() >= count) {
-            // Kept memory: shrinking writes nothing; only growth past the last run's
-            // length is zeroed before the unpacking overwrites it.
-            run.Signal = std::move(memory->Signal);
-            run.Sync = std::move(memory->Sync);
-            run.Signal.resize(count);
-            run.Sync.resize(count);
-        } else {
-            if (memory != nullptr) *memory = {};  // too small: given back before the new
-            SizeForUnpack(run.Signal, count);
-            SizeForUnpack(run.Sync, count);
-        }
-        req.Buffers[static_cast<std::size_t>(ch)] = run.Signal.data();
-        req.SyncBuffer = run.Sync.data();
-        if (!Unpack(snap.Source, req, data) || data.Count <= 0 ||
-            static_cast<std::size_t>(data.Count) > count)
-            return fail(TCmpText::Access);
-        run.Signal.resize(static_cast<std::size_t>(data.Count));
-        run.Sync.resize(static_cast<std::size_t>(data.Count));
+        if (!record.Open()) return fail(TCmpText::Access);
     } catch (const std::bad_alloc&) {
         return fail(TCmpText::Access);
+    } catch (const CmpReadError&) {
+        return fail(TCmpText::Access);
     }
+    run.Source = &record;
 
     // 7: progress above the threshold.
     const std::int64_t n = run.Count();
@@ -372,6 +323,9 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
             }
             return TEnd::Done;
         } catch (const std::bad_alloc&) {
+            Say(hooks, TCmpIcon::Error, CmpText(TCmpText::Access));
+            return TEnd::Failed;
+        } catch (const CmpReadError&) {
             Say(hooks, TCmpIcon::Error, CmpText(TCmpText::Access));
             return TEnd::Failed;
         }

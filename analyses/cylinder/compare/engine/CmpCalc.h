@@ -1,9 +1,9 @@
 // The cylinder comparison as one call over the oscilloscope's snapshot: the checks of the
-// record and of the control panel, one unpacking of the signal and synchronisation
-// channels, the detector of the signal type, the first-cylinder marks (or the two markers),
-// the cycle builder and the statistics. Message boxes, the progress dialog and the view
-// steps go through hooks the window (or a test) provides. A failure or a cancel leaves the
-// result empty, never half-filled.
+// record and of the control panel, the signal and synchronisation channels read a window
+// at a time, the detector of the signal type, the first-cylinder marks (or the two
+// markers), the cycle builder and the statistics. Message boxes, the progress dialog and
+// the view steps go through hooks the window (or a test) provides. A failure or a cancel
+// leaves the result empty, never half-filled.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/Progress.h"
+#include "analyses/cylinder/compare/engine/CmpRecordSamples.h"
 #include "analyses/cylinder/compare/engine/CmpResult.h"
 
 namespace vx {
@@ -103,18 +104,9 @@ enum class TCmpText {
 // The stored text (Cranking: empty, the detector gives it).
 std::string CmpText(TCmpText id);
 
-// The unpacked signal's and sync bytes' memory, kept by the owner of the comparison (the
-// window) from one run to the next: a run no longer than the one before writes memory it
-// already holds instead of taking, faulting in and zeroing 9 bytes a sample afresh. One
-// per owner; a run uses it alone.
-struct TCmpMemory {
-    std::vector<double> Signal;
-    std::vector<std::uint8_t> Sync;
-};
-
 // The whole run. res is emptied first and filled only on success. True when it is valid.
-// memory, when given, is used and kept for the caller's next run (the results are the
-// same either way).
+// memory, when given, holds the run's windows of samples and is kept for the caller's next
+// run (the results are the same either way).
 bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks& hooks,
              CmpResult& res, TCmpMemory* memory = nullptr);
 

@@ -375,8 +375,8 @@ void ExhaustMisfires(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult& res)
             const std::int64_t from = std::clamp<std::int64_t>(c - half, 0, n);
             const std::int64_t to = std::clamp<std::int64_t>(c + half + 1, 0, n);
             double lowest = 0;
-            for (std::int64_t i = from; i < to; ++i)
-                lowest = std::min(lowest, run.Signal[static_cast<std::size_t>(i)]);
+            const CmpSamples x = run.Samples(from, to);
+            for (std::int64_t i = from; i < to; ++i) lowest = std::min(lowest, x[i]);
             if (r > 0 && lowest < -r) K += -lowest / r - 1;
         }
         AddPoint(res, 0, s.K, prm, N, s.Cycle, s.A > 0 ? std::min(1.0, r / s.A) * 100 : 100);
@@ -487,7 +487,7 @@ void CmpAverageAllFrames(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult& 
     std::vector<std::int32_t> counts(kAvrPoints, 0);
     const int P = kAvrPoints / N;
     const std::int64_t n = run.Count();
-    const double* x = run.Signal.data();
+    CmpSamples x;
     const auto fn = static_cast<double>(n);
     for (const TCmpCycle& cy : res.Cycles) {
         for (int k = 0; k < N; ++k) {
@@ -505,6 +505,8 @@ void CmpAverageAllFrames(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult& 
                 const double position = static_cast<double>(i) * m + x0;
                 const auto j = static_cast<std::int64_t>(position);
                 if (j > 0 && j < n - 1) {
+                    // The samples a window at a time: j rises with i.
+                    if (!x.Holds(j, j + 2)) x = run.Samples(j, j + 2);
                     sums[static_cast<std::size_t>(i)] +=
                         x[j] + (position - static_cast<double>(j)) * (x[j + 1] - x[j]);
                     ++counts[static_cast<std::size_t>(i)];
@@ -538,8 +540,8 @@ void CmpFillSlotMaxMin(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult& re
             const auto c = static_cast<std::size_t>((prm.SyncIndex + k) % N);
             const auto [from, to] = SlotSamples(res.Cycles[p], c, prm, n);
             if (from >= to) continue;
-            const auto [lo, hi] =
-                std::minmax_element(run.Signal.begin() + from, run.Signal.begin() + to);
+            const CmpSamples x = run.Samples(from, to);
+            const auto [lo, hi] = std::minmax_element(x.At(from), x.At(to));
             AddPoint(res, 0, k, prm, N, p, *hi);
             AddPoint(res, 1, k, prm, N, p, *lo);
         }
@@ -561,7 +563,6 @@ void CmpIntakeCompression(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult&
     const int N = run.N;
     const std::int64_t n = run.Count();
     const double sigma = CmpAvrSigma(res);
-    const double* x = run.Signal.data();
     // A flat averaged signal leaves nothing to compare against: every slot scores 100 %.
     const auto percent = [](double scale, double excess) {
         return scale > 0 ? (scale - excess) / scale * 100 : 100.0;
@@ -575,6 +576,7 @@ void CmpIntakeCompression(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult&
             const auto c = static_cast<std::size_t>((prm.SyncIndex + k) % N);
             const auto [from, to] = SlotSamples(res.Cycles[p], c, prm, n);
             if (from >= to) continue;
+            const CmpSamples x = run.Samples(from, to);
             std::int64_t at = from;
             for (std::int64_t i = from + 1; i < to; ++i)
                 if (x[i] > x[at]) at = i;

@@ -25,7 +25,7 @@ const char* const kCmpNoRippleText =
 namespace {
 
 double MeanAbs(const CmpRun& run) {
-    return CmpSumAbs(run.Signal.data(), run.Count()) / static_cast<double>(run.Signal.size());
+    return CmpSumAbs(run) / static_cast<double>(run.Count());
 }
 
 }  // namespace
@@ -37,12 +37,15 @@ void DetectExhaustPulses(CmpRun& run) {
     const std::int64_t T = CmpRound(0.15 * run.Rate);
     const std::int64_t P = T / run.N;
     if (T <= 0 || P <= 0) return;
-    const double* x = run.Signal.data();
     const double m = MeanAbs(run);
     const auto quietValue = [lo = -0.2 * m, hi = 0.2 * m](double v) { return v > lo && v < hi; };
 
     std::int64_t q = 0;
-    for (std::int64_t i = 0; i < std::min(n, T); ++i) q += quietValue(x[i]) ? 1 : 0;
+    for (std::int64_t from = 0; from < std::min(n, T); from += kCmpPollStride) {
+        const std::int64_t to = std::min({n, T, from + kCmpPollStride});
+        const CmpSamples x = run.Samples(from, to);
+        for (std::int64_t i = from; i < to; ++i) q += quietValue(x[i]) ? 1 : 0;
+    }
     const std::int64_t on = CmpRound(0.5 * static_cast<double>(T));
     const std::int64_t off = CmpRound(0.75 * static_cast<double>(T));
     const std::int64_t M = std::max<std::int64_t>(CmpRound(0.015 * run.Rate), 1);
@@ -53,7 +56,10 @@ void DetectExhaustPulses(CmpRun& run) {
     const double fM = static_cast<double>(M);
     const std::int64_t half = M / 2;
     double sum = 0;  // of x over the M samples up to i
-    for (std::int64_t j = 1; j <= M; ++j) sum += x[j];
+    {
+        const CmpSamples x = run.Samples(1, M + 1);
+        for (std::int64_t j = 1; j <= M; ++j) sum += x[j];
+    }
     const double perM = 1 / fM;
     double previous = sum * perM;
     bool active = false;
@@ -67,8 +73,9 @@ void DetectExhaustPulses(CmpRun& run) {
             end = CmpScanEnd::Cancelled;
             break;
         }
-        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
-             i < blockEnd; ++i) {
+        const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
+        const CmpSamples x = run.Samples(block - M, blockEnd);
+        for (std::int64_t i = block; i < blockEnd; ++i) {
             if (i > M) sum += x[i] - x[i - M];
             const double a = sum * perM;
             if (i > T) q = quietValue(a) ? std::min(q + 1, T) : std::max<std::int64_t>(q - 1, 0);
@@ -159,7 +166,7 @@ struct StarterSearch {
 
 // The deepest starter run's start and its own stop: a larger fall starts the stop's search
 // afresh, and a new starter run (a fall past the threshold after the stop) ends it.
-StarterSearch SearchStarter(const double* x, std::int64_t from, std::int64_t to, std::int64_t V,
+StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t to, std::int64_t V,
                             std::int64_t S, double perV, StarterSearch s) {
     double before = s.Before, after = s.After, fallMax = s.LargestFall, riseMax = s.LargestRise;
     std::int64_t start = s.Start, stop = s.Stop;
@@ -202,10 +209,10 @@ struct RippleScan {
 // Samples [i0, i1) of the scan that starts at from; out has room for (i1 - i0) / (r + 1) + 1
 // extremes. Returns the end of those written.
 // Not inlined: inside the caller, whose poll is a call, the state would live on the stack.
-__attribute__((noinline)) Extreme* ScanRipple(const double* x, std::int64_t from,
+__attribute__((noinline)) Extreme* ScanRipple(const CmpSamples x, std::int64_t from,
                                               std::int64_t i0, std::int64_t i1, std::int64_t w,
-                                              std::int64_t r, double h, double perW,
-                                              RippleScan& st, Extreme* out) {
+                                              std::int64_t r, double h, double perW, RippleScan& st,
+                                              Extreme* out) {
     double sum = st.Sum, reference = st.Reference, minValue = st.MinValue,
            maxValue = st.MaxValue;
     int direction = st.Direction;
@@ -261,18 +268,22 @@ void DetectCrankingRipple(CmpRun& run) {
     }
 
     // Starter start and stop from two adjacent windows of V samples around each j.
-    const double* x = run.Signal.data();
     const double fV = static_cast<double>(V);
     double before = 0, after = 0;
-    for (std::int64_t j = 1; j <= V; ++j) before += x[j];
-    for (std::int64_t j = V + 1; j <= 2 * V; ++j) after += x[j];
+    for (std::int64_t from = 1; from <= 2 * V; from += kCmpPollStride) {
+        const std::int64_t to = std::min(2 * V + 1, from + kCmpPollStride);
+        const CmpSamples x = run.Samples(from, to);
+        for (std::int64_t j = from; j < to; ++j) (j <= V ? before : after) += x[j];
+    }
     const double perV = 1 / fV;
     StarterSearch found;
     found.Before = before;
     found.After = after;
     for (std::int64_t block = V, last = n - V; block < last; block += kCmpPollStride) {
         if (!run.Poll(block)) return;
-        found = SearchStarter(x, block, std::min(last, block + kCmpPollStride), V, S, perV, found);
+        const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
+        found =
+            SearchStarter(run.Samples(block - V, blockEnd + V), block, blockEnd, V, S, perV, found);
     }
     const double largestFall = found.LargestFall, largestRise = found.LargestRise;
     const std::int64_t start = found.Start, stop = found.Stop;
@@ -296,7 +307,10 @@ void DetectCrankingRipple(CmpRun& run) {
     const double h = std::max((largestFall + largestRise) / 100, 0.025);
     const double perW = 1 / static_cast<double>(w);
     RippleScan scan;
-    for (std::int64_t j = from - w + 1; j <= from; ++j) scan.Sum += x[j];
+    {
+        const CmpSamples x = run.Samples(from - w + 1, from + 1);
+        for (std::int64_t j = from - w + 1; j <= from; ++j) scan.Sum += x[j];
+    }
     std::vector<Extreme> extremes;
     CmpScanEnd end = CmpScanEnd::Done;
     for (std::int64_t block = from, last = to; block < last && end == CmpScanEnd::Done;
@@ -309,8 +323,8 @@ void DetectCrankingRipple(CmpRun& run) {
         // An extreme needs more than r samples of its own after the one before it.
         const std::size_t had = extremes.size();
         extremes.resize(had + static_cast<std::size_t>((blockEnd - block) / (r + 1) + 1));
-        Extreme* const e = ScanRipple(x, from, block, blockEnd, w, r, h, perW, scan,
-                                      extremes.data() + had);
+        Extreme* const e = ScanRipple(run.Samples(block - w, blockEnd), from, block, blockEnd, w, r,
+                                      h, perW, scan, extremes.data() + had);
         extremes.resize(static_cast<std::size_t>(e - extremes.data()));
     }
     if (end == CmpScanEnd::Cancelled) return;

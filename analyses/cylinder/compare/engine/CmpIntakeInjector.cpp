@@ -12,13 +12,12 @@ namespace vx {
 void DetectIntakePulses(CmpRun& run) {
     CmpBeginDetector(run);
     if (!CmpUsable(run)) return;
-    const double* x = run.Signal.data();
     const std::int64_t n = run.Count();
 
-    const double m = CmpSumAbs(x, n) / static_cast<double>(n);
+    const double m = CmpSumAbs(run) / static_cast<double>(n);
     double sumHigh = 0;
     std::int64_t countHigh = 0;
-    CmpSumAbove(x, n, 0.1 * m, sumHigh, countHigh);
+    CmpSumAbove(run, 0.1 * m, sumHigh, countHigh);
     if (countHigh == 0) return;
     const double h = sumHigh / static_cast<double>(countHigh);
     const std::int64_t L = CmpRound(0.003 * run.Rate);
@@ -34,8 +33,9 @@ void DetectIntakePulses(CmpRun& run) {
             end = CmpScanEnd::Cancelled;
             break;
         }
-        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
-             i < blockEnd; ++i) {
+        const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
+        const CmpSamples x = run.Samples(block, blockEnd);
+        for (std::int64_t i = block; i < blockEnd; ++i) {
             const double v = x[i];
             if (v > 0) {
                 if (runLength == 0) {
@@ -71,11 +71,14 @@ void DetectIntakePulses(CmpRun& run) {
 
 bool FindCmpBatteryLevel(const CmpRun& run, std::int64_t window, double tolerance, double& level) {
     if (window <= 0) return false;
-    const double* x = run.Signal.data();
     const std::int64_t n = run.Count();
     std::int64_t count = 0;
     double sum = 0;
+    // The samples read reach a window back at most (a stretch, or the step back into it).
+    CmpSamples x;
     for (std::int64_t i = 0; i < n; ++i) {
+        if (i >= x.To || std::max<std::int64_t>(i - window, 0) < x.From)
+            x = run.Samples(i - window, i + std::max(window, kCmpPollStride));
         if (!(x[i] > 12 && x[i] < 17)) {
             count = 0;
             sum = 0;
@@ -109,7 +112,7 @@ void InsertZeroPulse(std::vector<double>& out, double at) {
 // The switched side's own voltage from the summing probe: y = N x + (1 - N) U.
 void Reconstruct(CmpRun& run, double battery) {
     const double k = run.N, c = (1.0 - run.N) * battery;
-    for (double& v : run.Signal) v = k * v + c;
+    run.Convert(k, c);
     run.Converted = true;
     run.ConvertSlope = k;
     run.ConvertOffset = c;
@@ -127,11 +130,13 @@ void DetectInjectorPulses(CmpRun& run) {
     const std::int64_t R = 2 * CmpRound(0.15 * run.Rate / run.N);
     if (R <= 0 || n <= w) return;
 
-    const double* x = run.Signal.data();
     const double k = run.N, c = (1.0 - run.N) * U;
     const double kw = k / static_cast<double>(w);
     double sum = 0;  // of x over the w samples up to i
-    for (std::int64_t j = 1; j <= w; ++j) sum += x[j];
+    {
+        const CmpSamples x = run.Samples(1, w + 1);
+        for (std::int64_t j = 1; j <= w; ++j) sum += x[j];
+    }
     std::vector<double>& ev = run.Events;
     std::int64_t high = 0, low = 0, lowStart = 0, highStart = 0;
     double meanAtLowStart = 0;
@@ -143,8 +148,9 @@ void DetectInjectorPulses(CmpRun& run) {
             end = CmpScanEnd::Cancelled;
             break;
         }
-        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
-             i < blockEnd; ++i) {
+        const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
+        const CmpSamples x = run.Samples(block - w, blockEnd);
+        for (std::int64_t i = block; i < blockEnd; ++i) {
             if (i > w) sum += x[i] - x[i - w];
             const double a = kw * sum + c;
             if (a < -3) {
@@ -223,12 +229,14 @@ void DetectPrimaryPulses(CmpRun& run) {
     if (R <= 0 || n < 2 * w + 1) return;
     const double burnLevel = U + 5;
 
-    const double* x = run.Signal.data();
     const double k = run.N, c = (1.0 - run.N) * U;
     const double kw = k / static_cast<double>(w);
     double before = 0, after = 0;  // sums of x over the w samples up to i and after i
-    for (std::int64_t j = 1; j <= w; ++j) before += x[j];
-    for (std::int64_t j = w + 1; j <= 2 * w; ++j) after += x[j];
+    {
+        const CmpSamples x = run.Samples(1, 2 * w + 1);
+        for (std::int64_t j = 1; j <= w; ++j) before += x[j];
+        for (std::int64_t j = w + 1; j <= 2 * w; ++j) after += x[j];
+    }
     constexpr double kNone = -std::numeric_limits<double>::infinity();
     double dwellBest = kNone, sparkBest = kNone;
     std::int64_t dwellAt = 0, sparkAt = 0;
@@ -243,8 +251,9 @@ void DetectPrimaryPulses(CmpRun& run) {
             end = CmpScanEnd::Cancelled;
             break;
         }
-        for (std::int64_t i = block, blockEnd = std::min(last, block + kCmpPollStride);
-             i < blockEnd; ++i) {
+        const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
+        const CmpSamples x = run.Samples(block - w, blockEnd + w);
+        for (std::int64_t i = block; i < blockEnd; ++i) {
             if (i > w) {
                 before += x[i] - x[i - w];
                 after += x[i + w] - x[i];

@@ -18,29 +18,29 @@ std::int64_t EvenWindow(double samples) {
 }
 
 // The difference (short mean - long mean) at each index i >= A - 1: the long window holds
-// the A samples up to i, the short one the B samples about its middle.
+// the A samples up to i, the short one the B samples about its middle (B <= A).
 class RailDifference {
 public:
-    RailDifference(const double* x, std::int64_t a, std::int64_t b) : x_(x), a_(a), b_(b) {}
+    RailDifference(std::int64_t a, std::int64_t b) : a_(a), b_(b) {}
     std::int64_t ShortFirst(std::int64_t i) const { return i - a_ / 2 - b_ / 2 + 1; }
-    // Fills d[from..to) incrementally.
-    void Fill(std::int64_t from, std::int64_t to, std::vector<double>& d) const {
+    // Fills d[from..to) incrementally from the run's samples [from - A, to).
+    void Fill(const CmpRun& run, std::int64_t from, std::int64_t to, std::vector<double>& d) const {
         d.clear();
         if (to <= from) return;
         d.reserve(static_cast<std::size_t>(to - from));
-        double longSum = CmpSum(x_ + from - a_ + 1, a_);
-        double shortSum = CmpSum(x_ + ShortFirst(from), b_);
+        const CmpSamples x = run.Samples(from - a_, to);
+        double longSum = CmpSum(x.At(from - a_ + 1), a_);
+        double shortSum = CmpSum(x.At(ShortFirst(from)), b_);
         for (std::int64_t i = from; i < to; ++i) {
             if (i > from) {
-                longSum += x_[i] - x_[i - a_];
-                shortSum += x_[ShortFirst(i) + b_ - 1] - x_[ShortFirst(i) - 1];
+                longSum += x[i] - x[i - a_];
+                shortSum += x[ShortFirst(i) + b_ - 1] - x[ShortFirst(i) - 1];
             }
             d.push_back(shortSum / static_cast<double>(b_) - longSum / static_cast<double>(a_));
         }
     }
 
 private:
-    const double* x_;
     std::int64_t a_, b_;
 };
 
@@ -56,9 +56,9 @@ struct RailScan {
 // takes more than shortest samples and the one that ends it). A function of its own,
 // without calls, so that the state stays in registers. Returns the end of those written.
 // Not inlined: inside the caller, whose poll is a call, the state would live on the stack.
-__attribute__((noinline)) CmpRailDip* ScanRail(const double* x, std::int64_t i0,
-                                               std::int64_t i1, std::int64_t A, std::int64_t B,
-                                               double perA, double perB, std::int64_t shortest,
+__attribute__((noinline)) CmpRailDip* ScanRail(const CmpSamples x, std::int64_t i0, std::int64_t i1,
+                                               std::int64_t A, std::int64_t B, double perA,
+                                               double perB, std::int64_t shortest,
                                                std::int64_t longest, RailScan& st,
                                                CmpRailDip* out) {
     double longSum = st.LongSum, shortSum = st.ShortSum;
@@ -110,7 +110,7 @@ bool RefineRailPulse(const CmpRun& run, const CmpRailDip& dip, std::int64_t long
     const std::int64_t from = std::max(A - 1, lo - L - 4);
     const std::int64_t to = std::min(n, hi + L + 5);
     std::vector<double> d;
-    RailDifference(run.Signal.data(), A, shortWindow).Fill(from, to, d);
+    RailDifference(A, shortWindow).Fill(run, from, to, d);
     auto D = [&](std::int64_t i) { return d[static_cast<std::size_t>(i - from)]; };
 
     // The span: the stretches below 0.2 depth whose own minimum reaches 0.5 depth.
@@ -189,13 +189,15 @@ void DetectRailPulses(CmpRun& run) {
     const std::int64_t longest = std::max<std::int64_t>(CmpRound(0.01 * rate), 1);
 
     // One pass: every dip, the largest depth and area among those of a likely length.
-    const double* x = run.Signal.data();
-    const RailDifference diff(x, A, B);
+    const RailDifference diff(A, B);
     const double perA = 1 / static_cast<double>(A), perB = 1 / static_cast<double>(B);
     RailScan scan;
-    for (std::int64_t k = 0; k < A; ++k) scan.LongSum += x[k];
-    for (std::int64_t k = diff.ShortFirst(A - 1); k < diff.ShortFirst(A - 1) + B; ++k)
-        scan.ShortSum += x[k];
+    {
+        const CmpSamples x = run.Samples(0, A);
+        for (std::int64_t k = 0; k < A; ++k) scan.LongSum += x[k];
+        for (std::int64_t k = diff.ShortFirst(A - 1); k < diff.ShortFirst(A - 1) + B; ++k)
+            scan.ShortSum += x[k];
+    }
     std::vector<CmpRailDip> dips;
     CmpScanEnd end = CmpScanEnd::Done;
     for (std::int64_t block = A - 1, last = n; block < last && end == CmpScanEnd::Done;
@@ -207,8 +209,8 @@ void DetectRailPulses(CmpRun& run) {
         const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
         const std::size_t had = dips.size();
         dips.resize(had + static_cast<std::size_t>((blockEnd - block) / (shortest + 2) + 1));
-        CmpRailDip* const e = ScanRail(x, block, blockEnd, A, B, perA, perB, shortest, longest,
-                                       scan, dips.data() + had);
+        CmpRailDip* const e = ScanRail(run.Samples(block - A, blockEnd), block, blockEnd, A, B,
+                                       perA, perB, shortest, longest, scan, dips.data() + had);
         dips.resize(static_cast<std::size_t>(e - dips.data()));
     }
     if (end == CmpScanEnd::Cancelled) return;

@@ -12,6 +12,24 @@ bool CmpRun::Poll(std::int64_t done) {
     return !Cancelled;
 }
 
+CmpSamples CmpRun::Samples(std::int64_t from, std::int64_t to) const {
+    const std::int64_t n = Count();
+    from = std::clamp<std::int64_t>(from, 0, n);
+    to = std::clamp<std::int64_t>(to, from, n);
+    if (Source != nullptr) return Source->Signal(from, to);
+    return {Signal.data(), 0, n};
+}
+
+const std::uint8_t* CmpRun::SyncBytes(std::int64_t from, std::int64_t to) const {
+    if (Source != nullptr) return Source->Sync(from, to);
+    return Sync.data() + from;
+}
+
+void CmpRun::Convert(double k, double c) {
+    if (Source != nullptr) return Source->Convert(k, c);
+    for (double& v : Signal) v = k * v + c;
+}
+
 void CmpRun::ResetResults() {
     Events.clear();
     CycleStart.clear();

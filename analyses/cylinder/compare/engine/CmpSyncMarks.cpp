@@ -51,7 +51,7 @@ void DetectCmpEvents(CmpRun& run, int type) {
 void SeekCmpSyncMarks(CmpRun& run) {
     run.Marks.clear();
     run.Cancelled = false;
-    const std::int64_t n = static_cast<std::int64_t>(run.Sync.size());
+    const std::int64_t n = run.SyncCount();
     if (!(run.Rate > 0 && run.Rate < 1e12) || run.N < 1 || run.N > kCmpMaxCylinders || n == 0)
         return;
     const double L = static_cast<double>(CmpRound(0.15 * run.Rate));
@@ -62,8 +62,9 @@ void SeekCmpSyncMarks(CmpRun& run) {
     for (std::int64_t i = 0; i < n; i += kCmpPollStride) {
         if (!run.Poll(run.Count() + i)) return;
         const std::int64_t size = std::min(kCmpPollStride, n - i);
-        scanner.Scan(
-            std::span<const std::uint8_t>(run.Sync.data() + i, static_cast<std::size_t>(size)), i);
+        scanner.Scan(std::span<const std::uint8_t>(run.SyncBytes(i, i + size),
+                                                   static_cast<std::size_t>(size)),
+                     i);
     }
     const TSyncPolarity polarity = SyncPolarityByDepths(SyncSummary(scanner, TSyncSide::Negative),
                                                         SyncSummary(scanner, TSyncSide::Positive),
