@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ResultListView.h"
@@ -33,6 +34,7 @@
 #include "toolkit/SpinEdit.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/StringGrid.h"
+#include "tests/platform/TempDir.h"
 
 namespace vx {
 namespace {
@@ -55,7 +57,9 @@ protected:
         double T1, T2;
     };
     std::vector<TOscMarkers> oscMarkers;
-    std::string pdf = std::string(VX_TEST_OUTPUT_DIR) + "/electrical-print.pdf";
+    // Test programs run side by side: each prints into a file of its own.
+    std::string pdf = std::string(VX_TEST_OUTPUT_DIR) + "/electrical-print-" +
+                      std::to_string(::getpid()) + ".pdf";
 
     void SetUp() override {
         const ElectricalScenario scenario;
@@ -318,8 +322,8 @@ std::string RunCommand(const std::string& command) {
 }
 
 TEST_F(PwrWindow, SavesTheResultListUnderTheFileName) {
-    const std::string folder = std::string(VX_TEST_OUTPUT_DIR) + "/pwr-report/";
-    std::filesystem::remove_all(folder);
+    test::TempDir scratch;
+    const std::string folder = scratch.path() + "/";
     sim->Snap.DataFileName = "/data/старт.vx4";
     std::string offered;
     TfmPwr::TEnv env;

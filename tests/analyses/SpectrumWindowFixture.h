@@ -22,6 +22,7 @@
 #include "analyses/spectrum/SpaWindow.h"
 #include "core/general/MainThread.h"
 #include "tests/analyses/SpectrumFixture.h"
+#include "tests/platform/TempDir.h"
 #include "toolkit/Timers.h"
 #include "toolkit/waveout/FakeWaveOut.h"
 
@@ -34,6 +35,8 @@ inline void SaveShot(QWidget& w, const char* name) {
 
 class SpaForm : public ::testing::Test {
 protected:
+    // The program folder of each test: a fresh one, as test programs run side by side.
+    test::TempDir scratch;
     std::string folder;
     TMainConfig config;
     std::unique_ptr<TSpaUnit> unit;
@@ -62,9 +65,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(tones.Ok()) << tones.Error();
-        folder = std::string(VX_TEST_OUTPUT_DIR) + "/spa-window/";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = scratch.path() + "/";
         config.ProgramFolder = folder;
         config.OpenMainIni();
         unit = std::make_unique<TSpaUnit>(config);
