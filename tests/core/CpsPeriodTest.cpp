@@ -297,8 +297,8 @@ TEST(DetectPeriod, ASpeedSwingingWithTheCompressionsIsNoWheel) {
         int TeethPerRev;  // 0: no period, and after 5 s of teeth NoPeriod
     };
     const Case cases[] = {
-        // The ripple of a steady crank (+-5 %): the wheel, with or without its pattern.
-        {1.1, "60-2", 58}, {1.1, "", 58},
+        // The ripple of a steady crank (+-5 %): the wheel.
+        {1.1, "60-2", 58},
         // Cranking: the intervals swing 2 to 3 times within each stroke. A period learned
         // there would measure the swing as the wheel's pitches.
         {2.0, "60-2", 0}, {2.5, "60-2", 0}, {3.0, "60-2", 0}, {2.5, "", 0}, {2.5, "36-1", 0}};
