@@ -50,6 +50,21 @@ bool Constant(const std::vector<std::int32_t>& code, std::size_t from, std::size
     return true;
 }
 
+// At a steady speed a wheel codes its teeth 2 and each gap as one longer interval; a half
+// pitch stands beside its 2.5, a distorted edge beside a gap. Four longer intervals in a
+// row (the period read round) are no wheel but a speed that swings within the turn, as the
+// starter's cranking does (2-3x between compressions): a period learned there would take
+// the swing for the wheel's pitches and measure a wheel that is not there.
+bool Steady(const std::vector<std::int32_t>& code, std::size_t from, std::size_t len) {
+    constexpr std::size_t kRun = 4;
+    std::size_t run = 0;
+    for (std::size_t k = 0; k < len + kRun - 1; ++k) {
+        run = code[from + k % len] > 2 ? run + 1 : 0;
+        if (run >= kRun) return false;
+    }
+    return true;
+}
+
 // Fills the per-tooth tables for period B with its first revolution at PeriodStart and
 // raises the diagnostics that need the period. a is the normal interval.
 void AcceptPeriod(TSeekCpsPrm& P, std::int32_t B, std::int64_t a) {
@@ -204,7 +219,7 @@ void DetectPeriod(TSeekCpsPrm& P) {
         for (std::int32_t m = 0; m <= n - 2 * p; ++m) {
             if (!std::equal(code.begin() + m, code.begin() + m + p, code.begin() + m + p)) continue;
             const bool exempt = ci == 0 && patternGapless;
-            if (exempt || !Constant(code, m, p)) {
+            if ((exempt || !Constant(code, m, p)) && Steady(code, m, p)) {
                 P.PeriodStart += m;
                 B = p;
                 break;
@@ -239,6 +254,7 @@ void DetectPeriod(TSeekCpsPrm& P) {
                     // revolution (a wheel whose gaps repeat) or another wheel: its speed
                     // would be wrong by the same factor. Look on for the pattern's.
                     if (want > 0 && F != want) continue;
+                    if (!Steady(code, 0, F)) continue;
                     B = F;
                     break;
                 }

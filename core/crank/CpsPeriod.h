@@ -6,8 +6,9 @@
 // pattern's length or of a common wheel (58, 35, 34 teeth), and otherwise guesses the
 // period from the working speed or asks the first-cylinder marks. With a pattern given,
 // a guessed period of another tooth count is never taken: on a wheel whose gaps repeat
-// it would be half or a third of a revolution. Once found it fills Pitch, HoldRatio and
-// NextRatio.
+// it would be half or a third of a revolution. Nor is a period taken from codes that
+// swing with the speed within the turn (four longer intervals in a row: cranking), which
+// no wheel gives at a steady speed. Once found it fills Pitch, HoldRatio and NextRatio.
 #pragma once
 
 #include <cmath>

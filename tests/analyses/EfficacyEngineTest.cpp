@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analyses/common/Messages.h"
@@ -469,6 +470,7 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
         CrankSignal Signal;
         const char* Pattern;
         std::string Line;  // the line that says why, offline and online
+        double Rate = 0;  // 0: the table's
     };
     const std::string noPeriod = std::string("/!\\ ") + cyf_text::kNoPeriod + cyf_text::kNoPeriodCam;
     const std::string notCalibrated = std::string("/!\\ ") + cyf_text::kNotCalibrated;
@@ -495,6 +497,17 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
         other.Pattern = "24-1";
         cases.push_back({"other wheel", GenerateCrank(other, 3), "60-2", noPeriod});
     }
+    // Cranking: the starter turns the crank at about 250 rpm and each compression swings
+    // the speed (+-r: (1 + r) / (1 - r) times between lowest and highest within a stroke).
+    // Such teeth teach no wheel: the period is not learned, and no wrong wheel is reported.
+    for (const auto& [swing, cRate] : {std::pair{2.5, 1e6}, {2.0, rate}}) {
+        CrankConfig cranking = test::EfficacyEngine(cRate, 3);
+        cranking.Profile = {{3, 250, 250, (swing - 1) / (swing + 1)}};
+        cranking.CylinderGain = {};
+        cranking.CoastGain = {};
+        cases.push_back({swing > 2 ? "cranking 2.5x" : "cranking 2x", GenerateCrank(cranking, 3), "60-2",
+                         noPeriod, cRate});
+    }
     {
         CrankSignal noMarks = GenerateCrank(test::EfficacyEngine(rate, 3), 3);
         std::fill(noMarks.Sync.begin(), noMarks.Sync.end(), 128);
@@ -502,7 +515,7 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TCyfRecord rec(c.Signal.Volts, c.Signal.Sync, rate);
+        const TCyfRecord rec(c.Signal.Volts, c.Signal.Sync, c.Rate > 0 ? c.Rate : rate);
         for (const bool offline : {true, false}) {
             SCOPED_TRACE(offline ? "offline" : "online");
             TResultList list;
@@ -528,8 +541,17 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
             EXPECT_TRUE(e.FinalPassDone);
             EXPECT_TRUE(e.Prm.Res.IdleBars.empty()) << Dump(list);
             EXPECT_TRUE(e.Prm.Res.Compression.empty());
+            for (const TCyfSeries& cyl : e.Prm.Res.Cyl) EXPECT_EQ(cyl.Count(), 0u);
             EXPECT_FALSE(list.HasError()) << Dump(list);
             EXPECT_TRUE(HasLine(list, c.Line)) << Dump(list);
+            // The reason is the one given: a record whose period was not learned reports
+            // no wheel of its own, neither as the wheel measured nor as one that differs.
+            if (c.Line == noPeriod) {
+                const std::string_view differs(cyf_text::kGearDiffers);
+                for (const std::string_view gear : {differs.substr(0, differs.find('(')),
+                                                    std::string_view(cyf_text::kGearText)})
+                    EXPECT_EQ(list.Text().find(gear), std::string::npos) << Dump(list);
+            }
         }
     }
 }

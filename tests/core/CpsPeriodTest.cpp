@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,96 @@ TEST(DetectPeriod, ReferenceToothFollowsTheLastIrregularity) {
         EXPECT_LE(p, 1.1);
     }
     EXPECT_EQ(P.MinInterval, kNormal);
+}
+
+// ---- Cranking ----
+
+// Tooth intervals (samples at 100 kHz) of a 60-2 wheel turned by the starter of a
+// four-cylinder engine: each compression brakes the crank up to its TDC and the expansion
+// drives it on, so the speed swings twice a turn between its lowest at TDC and `swing`
+// times that half a stroke later, omega = omega0 x (1 - r cos 2(theta - TDC)). The teeth
+// stand at their true angles (every 6 degrees, the gap's two missing before tooth 0);
+// a tooth comes when the integral of dtheta / omega from the start reaches it.
+std::vector<int> Cranking(double rpm, double swing, double seconds) {
+    const double rate = 100000;
+    const double r = (swing - 1) / (swing + 1);
+    const double tdc = 120;  // degrees after tooth 0
+    const double pi = std::acos(-1.0);
+    const auto dt = [&](double deg) {  // seconds per degree at crank angle deg
+        return 1 / (rpm * 6 * (1 - r * std::cos(2 * (deg - tdc) * pi / 180)));
+    };
+    std::vector<int> iv;
+    double t = 0, angle = 0;
+    long last = 0;
+    while (t < seconds) {
+        // The next edge: 6 degrees on, 18 across the gap after tooth 57.
+        const double step = std::fmod(angle, 360.0) > 341 ? 18 : 6;
+        constexpr int kSteps = 64;  // Simpson's rule over the step
+        const double h = step / kSteps;
+        double sum = dt(angle) + dt(angle + step);
+        for (int k = 1; k < kSteps; ++k) sum += (k % 2 ? 4 : 2) * dt(angle + k * h);
+        t += sum * h / 3;
+        angle += step;
+        const long pos = std::lround(t * rate);
+        iv.push_back(static_cast<int>(pos - last));
+        last = pos;
+    }
+    return iv;
+}
+
+TEST(DetectPeriod, ASpeedSwingingWithTheCompressionsIsNoWheel) {
+    // The idle given is 800 rpm; the starter turns the crank at about 250 rpm.
+    struct Case {
+        double Swing;  // highest over lowest speed within a stroke
+        const char* Pattern;
+        int TeethPerRev;  // 0: no period, and after 5 s of teeth NoPeriod
+    };
+    const Case cases[] = {
+        // The ripple of a steady crank (+-5 %): the wheel.
+        {1.1, "60-2", 58},
+        // Cranking: the intervals swing 2 to 3 times within each stroke. A period learned
+        // there would measure the swing as the wheel's pitches.
+        {2.0, "60-2", 0}, {2.5, "60-2", 0}, {3.0, "60-2", 0}, {2.5, "", 0}, {2.5, "36-1", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "swing " << c.Swing << " pattern '" << c.Pattern << "'");
+        TSeekCpsPrm P;
+        Learning(P, 60);
+        P.Rpm = 800;
+        P.Pattern = c.Pattern;
+        P.Cylinders = 4;
+        Feed(P, Cranking(250, c.Swing, 6), 1);
+        EXPECT_EQ(P.TeethPerRev, c.TeethPerRev);
+        EXPECT_EQ(P.NoPeriod, c.TeethPerRev == 0);
+        if (c.TeethPerRev != 0) {
+            // Learned at a speed four times below the idle given: the speed says so.
+            EXPECT_TRUE(P.RpmMismatch);
+            EXPECT_NEAR(P.MeasuredRpm, 250, 250 * 0.1);
+        }
+    }
+}
+
+TEST(DetectPeriod, LongerIntervalsBesideTheGapOfASteadyWheelAreStillAWheel) {
+    // A steady 60-2 wheel whose teeth beside the gap stand off their places: longer
+    // intervals on either side of it (codes 3, 6, 3) or half pitches (3, 5, 3), one of
+    // them across the turn's end.
+    struct Case {
+        const char* Name;
+        int Before, Gap, After;  // the intervals ending the turn and the first of the next
+    };
+    const Case cases[] = {{"edges off beside the gap", 130, 300, 130},
+                          {"half pitches round a 2.5", 150, 250, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<int> rev = Revolution(60, {2});
+        rev[0] = c.After;
+        rev[rev.size() - 2] = c.Before;
+        rev.back() = c.Gap;
+        TSeekCpsPrm P;
+        Learning(P, 60);
+        P.Pattern = "60-2";
+        Feed(P, rev, 8);
+        EXPECT_EQ(P.TeethPerRev, 58);
+    }
 }
 
 // ---- First-cylinder marks along the teeth ----
