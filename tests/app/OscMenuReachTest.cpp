@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <optional>
 
 #include "app/MainForm.h"
@@ -29,9 +30,11 @@
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/OscWindowReach.h"
+#include "oscilloscope/files/OscFileOpen.h"
 #include "oscilloscope/panel/SetSelRangeDialog.h"
 #include "oscilloscope/panel/ZeroOffsetForm.h"
 #include "platform/IniFile.h"
+#include "tests/datafile/Golden.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/ColorEdit.h"
 #include "toolkit/QtMainThread.h"
@@ -45,6 +48,7 @@ protected:
     void SetUp() override {
         TOscWindowEnv env;
         env.ErrorBox = [](const std::string&, const std::string&) {};
+        env.SetCaptionUntitled = [this] { caption_ = "untitled"; };
         osc_ = new TfmOsc(program_.Osc, main_, joiner_, env);
         oscPtr_ = osc_;
         TSensorData s;
@@ -62,6 +66,7 @@ protected:
         h.LoadOscSettings = [this](IniFile&, TOscSettingsPart) {
             loads.push_back(program_.Osc.State.CurSignalMode);
         };
+        h.ChooseSettingsFile = [this](TSettingsDialog, const std::string&) { return chosen_; };
         ConnectOscMenuHooks(
             h, program_, oscPtr_, [this] { return &catalogue_; },
             [this](const TCategorys& c) { saved_ = c; });
@@ -95,6 +100,8 @@ protected:
     TCategorys catalogue_;
     std::optional<TCategorys> saved_;
     std::unique_ptr<TfmMain> form_;
+    std::string chosen_;     // the file the Tools menu's settings dialogs choose
+    std::string caption_;    // what the main caption became
     std::vector<int> loads;  // the signal mode at each load of the oscilloscope's settings
 };
 
@@ -251,6 +258,52 @@ TEST_F(OscMenuReach, AWorkspaceAsksThenDropsTheSignalThenApplies) {
         }
         EXPECT_EQ(program_.Osc.State.CurSignalMode, c.Dropped ? kSignalNone : kSignalOsc);
         EXPECT_EQ(loads, c.Dropped ? std::vector<int>{kSignalNone} : std::vector<int>{});
+    }
+}
+
+// Tools → "Загрузить рабочее окружение…" drops a signal opened from a file (the caption
+// goes untitled) before the oscilloscope's settings load, and keeps it when Cancel answers
+// the question about an unsaved one.
+TEST_F(OscMenuReach, TheToolsWorkspaceItemDropsASignalOpenedFromAFile) {
+    chosen_ = dir_ / "ws1.ini";
+    {
+        IniFile ini(chosen_);
+        ini.WriteString("Window", "0", "Осциллограф!");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const std::string data = dir_ / "tones.vx4";
+    {
+        const std::vector<std::uint8_t> bytes = test::LoadGolden("record.golden");
+        std::ofstream(data, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    TOscFileMenuHooks& fh = osc_->FileMenu().Hooks;
+    fh.AskSaveNew = [] { return true; };
+    fh.Ask = [](const std::string&) { return TAnswer::Cancel; };
+    int opened = 0;
+    osc_->FileOpen().OnOpened = [&](bool shown) { opened += shown ? 1 : 0; };
+    const struct { bool Unsaved, Dropped; } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Unsaved ? "unsaved, Cancel" : "saved");
+        opened = 0;
+        osc_->OpenDataFile(data, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 20000));
+        const std::uint8_t mode = program_.Osc.State.CurSignalMode;
+        ASSERT_NE(mode, kSignalNone);
+        program_.Osc.State.SignalUnsaved = c.Unsaved;
+        caption_.clear();
+        loads.clear();
+        form_->Item("miToolsLoadWorkspace")->Click();
+        QApplication::processEvents();
+        EXPECT_EQ(program_.Osc.State.CurSignalMode, c.Dropped ? kSignalNone : mode);
+        EXPECT_EQ(caption_, c.Dropped ? "untitled" : "");
+        EXPECT_EQ(loads, c.Dropped ? std::vector<int>{kSignalNone} : std::vector<int>{});
+        if (c.Dropped) {
+            osc_->chMain->repaint();
+            const QString shot = QString(VX_TEST_OUTPUT_DIR) + "/OscWorkspaceDropped.png";
+            EXPECT_TRUE(osc_->grab().save(shot));
+        }
     }
 }
 
