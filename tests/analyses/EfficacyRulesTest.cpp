@@ -338,6 +338,22 @@ TEST(CyfRules, WindowEndedByChaosWeighsTheGapByFive) {
 
 // ---- The tooth walk: back from the TDC tooth to the picture's start ----
 
+// The tooth tables of a wheel of 60 teeth 6 degrees apart with the TDC on tooth 10, from
+// the idle picture already in g.
+void BuildEvenGear(TCyfGear& g, bool analogue) {
+    std::vector<double> angles(61);
+    for (std::size_t i = 0; i < angles.size(); ++i) angles[i] = 6.0 * static_cast<double>(i);
+    const std::vector<double> pos = {0, 1};
+    TCyfGearInput in;
+    in.Tables.A = angles;
+    in.Tables.P = pos;
+    in.Tables.Count = 2;
+    in.Teeth = in.Positions = 60;
+    in.Tdc1 = 60;
+    in.Analogue = analogue;
+    BuildGearTables(g, in);
+}
+
 TEST(CyfRules, ToothWalkStopsAThirdOfAPitchShortOfThePicturesStart) {
     // 60 teeth 6 degrees apart, the TDC on tooth 10 (angle 0). The walk steps a tooth back
     // while the tooth before it, less 0.33 x 6 = 1.98 degrees, lies after the picture's
@@ -347,21 +363,33 @@ TEST(CyfRules, ToothWalkStopsAThirdOfAPitchShortOfThePicturesStart) {
     } cases[] = {{-19.99, -18}, {-19.97, -12}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Front);
-        std::vector<double> angles(61);
-        for (std::size_t i = 0; i < angles.size(); ++i) angles[i] = 6.0 * static_cast<double>(i);
-        const std::vector<double> pos = {0, 1};
-        TCyfGearInput in;
-        in.Tables.A = angles;
-        in.Tables.P = pos;
-        in.Tables.Count = 2;
-        in.Teeth = in.Positions = 60;
-        in.Tdc1 = 60;
         TCyfGear g;
         g.Idle.X = {k.Front, 180};
         g.Idle.Y = {0, 0};
-        BuildGearTables(g, in);
+        BuildEvenGear(g, false);
         ASSERT_FALSE(g.Teeth.empty());
         EXPECT_NEAR(g.Teeth.front().Centre, k.FirstCentre, 1e-9);
+    }
+}
+
+TEST(CyfRules, AnalogueToothWindowOpensHalfAPitchAfterTheToothBefore) {
+    // The same wheel, the picture from -5 degrees: the TDC tooth (angle 0) is the first,
+    // its window from -6 + 0.5 x 6 = -3 to +3. Its top is the highest point from there to
+    // the tooth, its bottom (-5 at 1) the lowest after it: a point of 10 just inside the
+    // window is the top, just outside it the 5 at -2 is.
+    const struct {
+        double At, Start, Amp;
+    } cases[] = {{-2.99, -2.99, 15}, {-3.01, -2, 10}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.At);
+        TCyfGear g;
+        g.Idle.X = {-5, k.At, -2, 0, 1, 2.5, 4};
+        g.Idle.Y = {0, 10, 5, 0, -5, -3, 0};
+        BuildEvenGear(g, true);
+        ASSERT_EQ(g.Teeth.size(), 1u);
+        EXPECT_DOUBLE_EQ(g.Teeth[0].Start, k.Start);
+        EXPECT_DOUBLE_EQ(g.Teeth[0].End, 1);
+        EXPECT_DOUBLE_EQ(g.Teeth[0].Amp, k.Amp);
     }
 }
 
