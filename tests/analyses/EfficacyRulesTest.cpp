@@ -247,18 +247,149 @@ TEST(CyfRules, RunDownWindowStartsAtItsFastestCycleUpTo3000Rpm) {
     }
 }
 
-TEST(CyfRules, DeviationsGoChaoticAbove1Point5AtTheWindowsMiddle) {
+TEST(CyfRules, RunDownWindowEndMovesBackOverHalfASecondSlowerThan200RpmAPerSecond) {
+    // A run-down at 1000 rpm/s from 2900 rpm to just above 1000 rpm, then one cycle at
+    // `before` and three at `tail` rpm. Read backwards from the last cycle, the first one
+    // more than 0.5 s before it is the one at `before`: the window's end moves back to it
+    // when the speed fell from it by less than 200 rpm/s; further back the fall is steep.
+    const struct {
+        const char* Name;
+        double Tail, Span, Slope;  // the three tail cycles last Span s
+        bool Moves;
+    } cases[] = {
+        {"199 rpm/s over 0.6 s", 600, 0.6, 199, true},
+        {"201 rpm/s over 0.6 s", 600, 0.6, 201, false},
+        {"100 rpm/s over 0.51 s", 360 / 0.51, 0.51, 100, true},
+        {"100 rpm/s over 0.49 s", 360 / 0.49, 0.49, 100, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        std::vector<double> x;
+        double t = 0;
+        const auto add = [&](double rpm) {
+            x.push_back(t);
+            t += 120 / rpm;
+        };
+        for (int i = 0; i < 10; ++i) add(800);
+        for (double rpm = 800; rpm < 2900; rpm += 150) add(rpm);
+        for (double rpm = 2900; rpm > 1000; rpm -= 1000 * 120 / rpm) add(rpm);
+        const std::size_t before = x.size() + 1;  // the cycle ending there runs at `before`
+        add(k.Tail + k.Span * k.Slope);
+        for (int i = 0; i < 3; ++i) add(k.Tail);
+        add(k.Tail);
+        ASSERT_NEAR(x.back() - x[before], k.Span, 1e-9);
+        const std::vector<std::vector<double>> acc(4, std::vector<double>(x.size(), 10.0));
+        const TCyfCompression out = CalcRelativeCompression(x, acc);
+        ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done);
+        ASSERT_FALSE(out.Average.X.empty());
+        EXPECT_DOUBLE_EQ(out.Average.X.back(), k.Moves ? x[before] : x.back());
+    }
+}
+
+// The run-down with a kick on the positions in cycle `at` of its window: +-kick on
+// alternate positions, or +kick and -kick on the first two only.
+RunDown KickedRunDown(double weakBy, std::size_t at, double kick, bool all) {
+    RunDown r = MakeRunDown(1000, 2, weakBy);
+    for (std::size_t k = 0; k < (all ? 4u : 2u); ++k) r.Acc[k][r.Peak + 1 + at] += k % 2 ? kick : -kick;
+    return r;
+}
+
+TEST(CyfRules, DeviationsGoChaoticAbove1Point5EverywhereOrTwiceTheThresholdsInSum) {
     // No noise before the chaos test's first cycle s0 = max(f + 1, e div 2): the threshold
-    // is 1.5 for every position. A kick of +-`kick` on alternate positions in that cycle
-    // is its deviation for each; above 1.5 everywhere the window ends there, too short.
-    for (const double kick : {1.6, 1.4}) {
-        SCOPED_TRACE(kick);
-        RunDown r = MakeRunDown(1000, 2, 0);
-        const std::size_t a = r.Peak + 1, e = r.X.size() - a;
+    // is 1.5 for every position, 6 in sum. A kick in that cycle is each position's
+    // deviation; above 1.5 everywhere, or over 12 in sum, the window ends there, too short.
+    const struct {
+        double Kick;
+        bool All, Chaotic;
+    } cases[] = {
+        {1.6, true, true}, {1.4, true, false},   // every position
+        {6.1, false, true}, {5.9, false, false},  // two of four: 12.2 and 11.8 in sum
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.Kick << (k.All ? " on all" : " on two"));
+        const RunDown plain = MakeRunDown(1000, 2, 0);
+        const std::size_t e = plain.X.size() - plain.Peak - 1;
         const std::size_t f = std::max<std::size_t>(3, e / 5), s0 = std::max(f + 1, e / 2);
-        for (std::size_t k = 0; k < 4; ++k) r.Acc[k][a + s0] += k % 2 ? kick : -kick;
+        const RunDown r = KickedRunDown(0, s0, k.Kick, k.All);
         EXPECT_EQ(CalcRelativeCompression(r.X, r.Acc).Outcome,
-                  kick > 1.5 ? TCyfCompression::TOutcome::Chaotic : TCyfCompression::TOutcome::Done);
+                  k.Chaotic ? TCyfCompression::TOutcome::Chaotic : TCyfCompression::TOutcome::Done);
+    }
+}
+
+TEST(CyfRules, WindowEndedByChaosWeighsTheGapByFive) {
+    // Position 2 is 2 below the others (a gap of 2, the spread 2): with no noise the weight
+    // is 10 / max(2 x 0, 1) = 10 and the weak position reads 100 - 20. A chaotic kick two
+    // cycles after s0 ends the window there, still long enough, and the weight is 5.
+    const RunDown plain = MakeRunDown(1000, 2, 0);
+    const std::size_t e = plain.X.size() - plain.Peak - 1;
+    const std::size_t f = std::max<std::size_t>(3, e / 5), s0 = std::max(f + 1, e / 2);
+    const struct {
+        double Kick, Weak;
+    } cases[] = {{1.6, 90}, {1.4, 80}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Kick);
+        const RunDown r = KickedRunDown(2, s0 + 2, k.Kick, true);
+        const TCyfCompression out = CalcRelativeCompression(r.X, r.Acc);
+        ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done);
+        ASSERT_EQ(out.Values.size(), 4u);
+        for (std::size_t p = 0; p < 4; ++p) EXPECT_NEAR(out.Values[p], p == 2 ? k.Weak : 100, 1e-9) << p;
+    }
+}
+
+// ---- The tooth walk: back from the TDC tooth to the picture's start ----
+
+// The tooth tables of a wheel of 60 teeth 6 degrees apart with the TDC on tooth 10, from
+// the idle picture already in g.
+void BuildEvenGear(TCyfGear& g, bool analogue) {
+    std::vector<double> angles(61);
+    for (std::size_t i = 0; i < angles.size(); ++i) angles[i] = 6.0 * static_cast<double>(i);
+    const std::vector<double> pos = {0, 1};
+    TCyfGearInput in;
+    in.Tables.A = angles;
+    in.Tables.P = pos;
+    in.Tables.Count = 2;
+    in.Teeth = in.Positions = 60;
+    in.Tdc1 = 60;
+    in.Analogue = analogue;
+    BuildGearTables(g, in);
+}
+
+TEST(CyfRules, ToothWalkStopsAThirdOfAPitchShortOfThePicturesStart) {
+    // 60 teeth 6 degrees apart, the TDC on tooth 10 (angle 0). The walk steps a tooth back
+    // while the tooth before it, less 0.33 x 6 = 1.98 degrees, lies after the picture's
+    // first point: from -12 to -18 when -19.98 is after it.
+    const struct {
+        double Front, FirstCentre;
+    } cases[] = {{-19.99, -18}, {-19.97, -12}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Front);
+        TCyfGear g;
+        g.Idle.X = {k.Front, 180};
+        g.Idle.Y = {0, 0};
+        BuildEvenGear(g, false);
+        ASSERT_FALSE(g.Teeth.empty());
+        EXPECT_NEAR(g.Teeth.front().Centre, k.FirstCentre, 1e-9);
+    }
+}
+
+TEST(CyfRules, AnalogueToothWindowOpensHalfAPitchAfterTheToothBefore) {
+    // The same wheel, the picture from -5 degrees: the TDC tooth (angle 0) is the first,
+    // its window from -6 + 0.5 x 6 = -3 to +3. Its top is the highest point from there to
+    // the tooth, its bottom (-5 at 1) the lowest after it: a point of 10 just inside the
+    // window is the top, just outside it the 5 at -2 is.
+    const struct {
+        double At, Start, Amp;
+    } cases[] = {{-2.99, -2.99, 15}, {-3.01, -2, 10}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.At);
+        TCyfGear g;
+        g.Idle.X = {-5, k.At, -2, 0, 1, 2.5, 4};
+        g.Idle.Y = {0, 10, 5, 0, -5, -3, 0};
+        BuildEvenGear(g, true);
+        ASSERT_EQ(g.Teeth.size(), 1u);
+        EXPECT_DOUBLE_EQ(g.Teeth[0].Start, k.Start);
+        EXPECT_DOUBLE_EQ(g.Teeth[0].End, 1);
+        EXPECT_DOUBLE_EQ(g.Teeth[0].Amp, k.Amp);
     }
 }
 

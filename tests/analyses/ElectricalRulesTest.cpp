@@ -110,10 +110,10 @@ constexpr double kRippleRate = 5000;
 constexpr double kRippleDf = kRippleRate / 256;
 
 // The charging step alone after a cranking at sample 0 that left the battery at rest
-// voltage u0, over 6 s of the given voltage and current.
+// voltage u0, over 6 s (or the seconds given) of the given voltage and current.
 template <typename Volts>
-void RunCharging(TPwrContext& c, TResultList& list, double u0, double current, Volts u) {
-    Bare(c, list, kRippleRate, static_cast<std::int64_t>(6 * kRippleRate));
+void RunCharging(TPwrContext& c, TResultList& list, double u0, double current, Volts u, double seconds = 6) {
+    Bare(c, list, kRippleRate, static_cast<std::int64_t>(seconds * kRippleRate));
     c.U0 = u0;
     c.CrankStart = 0;
     c.CrankLength = 0;
@@ -195,6 +195,26 @@ TEST(PwrRules, ChargingEndsWhereTheTwoSecondMeanFallsByMoreThanAQuarterVolt) {
     }
 }
 
+TEST(PwrRules, ChargingEndAfterADroppedOneNeedsAFallOfMoreThanThreeTenthsOfAVolt) {
+    // 10 s at 14 V: a dip of 2.6 V over samples 12000..12999 lowers the 2-s mean by 0.26 V,
+    // a fall taken as the end and dropped as the mean rises back by all of it. The fall
+    // for good by `drop` at sample 30000 must then pass 0.3 V, not 0.25 V.
+    const struct {
+        double Drop;
+        std::int64_t Length;
+    } cases[] = {{0.32, 29999 - 1750}, {0.28, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Drop);
+        TPwrContext c;
+        TResultList list;
+        RunCharging(
+            c, list, 12.6, -20,
+            [&](std::int64_t i) { return i >= 12000 && i < 13000 ? 14 - 2.6 : i < 30000 ? 14 : 14 - k.Drop; }, 10);
+        ASSERT_EQ(c.ChargeStart, 1750);
+        EXPECT_EQ(c.ChargeLength, k.Length);
+    }
+}
+
 // ---- The phases: idle up to 1.25 x the idle frequency, medium speed from 2 x (petrol)
 // or 1.5 x (diesel) ----
 
@@ -239,14 +259,81 @@ TEST(PwrRules, MediumSpeedFromTwiceTheIdleFrequencyOrOneAndAHalfForADiesel) {
     }
 }
 
+// The charging ripple at 50.5 bins for `idle` track segments, then at 120.5 bins (over
+// twice the idle frequency) for `work` segments, one every 0.2 s from 3.35 s; the record
+// ends 2 s after the last one's start plus 0.1 s. `extra` volts by sample are added.
+template <typename Extra>
+void RunPhases(TPwrContext& c, TResultList& list, int idle, int work, Extra extra) {
+    const auto change = static_cast<std::int64_t>((3.35 + 0.2 * idle - 0.1) * kRippleRate);
+    RunCharging(
+        c, list, 12.6, -20,
+        [&](std::int64_t i) {
+            const double t = static_cast<double>(i) / kRippleRate;
+            const double f = (i < change ? 50.5 : 120.5) * kRippleDf;
+            return 14 + 0.05 * std::sin(2 * std::numbers::pi * f * t) + extra(i);
+        },
+        5.25 + 0.2 * (idle + work));
+}
+
+TEST(PwrRules, IdleAndMediumSpeedCountOverTwentyFivePointsOfTheTrack) {
+    // The idle run starts at the second point, and the last three before the change read
+    // between the two tones: 30 idle segments make a run of 26 points.
+    const struct {
+        int Idle, Work;
+        std::int64_t IdleLength, WorkLength;
+    } cases[] = {{30, 25, 26, 25}, {29, 26, 25, 26}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.Idle << " " << k.Work);
+        TPwrContext c;
+        TResultList list;
+        RunPhases(c, list, k.Idle, k.Work, [](std::int64_t) { return 0.0; });
+        const TPwrPhases p = FindPwrPhases(c.Track, 0);
+        ASSERT_EQ(p.Idle.Length(), k.IdleLength);
+        ASSERT_EQ(p.Work.Length(), k.WorkLength);
+        EXPECT_EQ(test::HasLine(list, "/!\\ Слишком малая длительность работы двигателя на холостом ходу."),
+                  k.IdleLength <= 25)
+            << list.Text();
+        EXPECT_EQ(test::HasLine(list, "/!\\ Не обнаружено плавного разгона двигателя"), k.WorkLength <= 25)
+            << list.Text();
+    }
+}
+
+TEST(PwrRules, LoadSwitchOnFallsByMoreThanThreeTimesTheRiseBeforeIt) {
+    // At medium speed, 4 s after its first segment: the voltage rises by 0.1 V, falls by
+    // `fall` 60 ms later and recovers by 0.2 V 50 ms after that. The 50-ms means' step down
+    // counts as a load switched on when it passes 3 x the 0.1-V rise within 0.1 s before.
+    constexpr int kIdle = 27, kWork = 30;
+    const auto at = static_cast<std::int64_t>((3.35 + 0.2 * kIdle + 4) * kRippleRate);
+    const std::int64_t W50 = 250;
+    const struct {
+        double Fall;
+        std::size_t Loads;
+    } cases[] = {{0.305, 1}, {0.295, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Fall);
+        TPwrContext c;
+        TResultList list;
+        RunPhases(c, list, kIdle, kWork, [&](std::int64_t i) {
+            return (i >= at - 300 ? 0.1 : 0.0) - (i >= at ? k.Fall : 0.0) + (i >= at + W50 ? 0.2 : 0.0);
+        });
+        ASSERT_EQ(c.ChargeLength, 0);
+        ASSERT_EQ(c.Loads.size(), k.Loads) << list.Text();
+        if (k.Loads > 0) {
+            EXPECT_LE(std::abs(c.Loads[0].second - at), 2);
+            EXPECT_NEAR(c.Loads[0].first, -k.Fall, 1e-3);
+        }
+    }
+}
+
 // ---- The inrush: its limits in A, the flat top, its height against the largest
 // 100-ms mean, the clamp's zero ----
 
-// A start drawn by hand at 20 kHz: the clamp reads `zero` at rest for 1.5 s, then an inrush
-// of 40 samples (2 ms) from sample 30000 whose first `flat` samples are at `peak` and the
-// others 1.2 A below, then `crank` A for a second (with a dip to `dipLevel` for `dipLength`
-// samples from `dipAt` samples after the inrush), then `after` A (20 A of charging). The
-// battery: 12.6 V less 10 mOhm x the current.
+// A start drawn by hand at 20 kHz: the clamp reads `zero` at rest for 1.5 s (its first
+// `leadLength` samples `lead` A higher), then an inrush of 40 samples (2 ms) from sample
+// 30000 whose first `flat` samples are at `peak` and the others `below` A lower, then
+// `crank` A for a second (with a step to `dipLevel` for `dipLength` samples from `dipAt`
+// samples after the inrush), then `after` A (20 A of charging). The battery: 12.6 V less
+// 10 mOhm x the current.
 struct THandStart {
     double Peak = 400;
     int Flat = 40;
@@ -255,6 +342,9 @@ struct THandStart {
     double After = -20;
     std::int64_t DipAt = 0, DipLength = 0;
     double DipLevel = 0;
+    double Below = 1.2;
+    std::int64_t LeadLength = 0;
+    double Lead = 0;
 };
 constexpr std::int64_t kInrushAt = 30000;
 
@@ -270,8 +360,8 @@ TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h
         else if (k >= kInrushAt + 40)
             i = h.Crank;
         else if (k >= kInrushAt)
-            i = k < kInrushAt + h.Flat ? h.Peak : h.Peak - 1.2;
-        c.I[static_cast<std::size_t>(k)] = i + h.Zero;
+            i = k < kInrushAt + h.Flat ? h.Peak : h.Peak - h.Below;
+        c.I[static_cast<std::size_t>(k)] = i + h.Zero + (k < h.LeadLength ? h.Lead : 0);
         c.U[static_cast<std::size_t>(k)] = 12.6 - 0.01 * i;
     }
     CalcBatteryRest(c);
@@ -311,6 +401,62 @@ TEST(PwrRules, InrushLimitsDecideTheirLines) {
         TResultList list;
         RunHandStart(c, list, k.Start);
         EXPECT_EQ(test::HasLine(list, k.Line), k.Present) << list.Text();
+    }
+}
+
+TEST(PwrRules, ClampZeroDropsReadingsOffByMoreThanTheLargerOfFiveAmperesAndTwoPercentOfThePeak) {
+    // The first 2000 of the first second's 20000 samples read `lead` A, the rest 0: the
+    // mean of all is 0.1 x lead, the lead samples 0.9 x lead off it. Within the band of
+    // max(5, 0.02 x peak) they stay and the zero is that mean; beyond it they go one by
+    // one as the mean sinks to 0.
+    const struct {
+        double Peak, Lead, Zero;
+    } cases[] = {
+        {400, 8.8, 0.88}, {400, 9.0, 0},  // band 8 A: 7.92 A off, 8.1 A off
+        {200, 5.5, 0.55}, {200, 5.6, 0},  // band 5 A, not 4: 4.95 A off, 5.04 A off
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.Peak << " " << k.Lead);
+        TPwrContext c;
+        TResultList list;
+        RunHandStart(c, list, {.Peak = k.Peak, .LeadLength = 2000, .Lead = k.Lead});
+        EXPECT_NEAR(c.ClampZero, k.Zero, 1e-9);
+    }
+}
+
+TEST(PwrRules, InrushIsTheMeanOfTheSamplesAboveNineteenTwentiethsOfItsPeak) {
+    // The first 20 inrush samples at 400 A make the largest 1-ms mean 400 A; the other 20
+    // count only above 0.95 x 400 = 380 A.
+    const struct {
+        double Below, Iinr;
+    } cases[] = {{19, (400 + 381) / 2.0}, {21, 400}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Below);
+        TPwrContext c;
+        TResultList list;
+        RunHandStart(c, list, {.Flat = 20, .Below = k.Below});
+        ASSERT_FALSE(c.Failed) << list.Text();
+        EXPECT_NEAR(c.Iinr, k.Iinr, 1e-9);
+    }
+}
+
+TEST(PwrRules, ClosureIsARiseOfMoreThanATenthOfTheInrush) {
+    // A 10-ms step of the 100 A cranking 0.25 s after a 400 A inrush: the 5-ms sums either
+    // side of its edge differ by its height x 100 samples, which must pass 0.1 x 400 A; the
+    // voltage falls with it by 10 mOhm, twice the half of the battery's resistance.
+    const struct {
+        double Height;
+        std::int32_t Closures;
+    } cases[] = {{41, 1}, {39, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Height);
+        TPwrContext c;
+        TResultList list;
+        RunHandStart(c, list, {.DipAt = 5000, .DipLength = 200, .DipLevel = 100 + k.Height});
+        ASSERT_FALSE(c.Failed) << list.Text();
+        ASSERT_NEAR(c.Iinr, 400, 1e-9);
+        EXPECT_EQ(c.Breaks, 0);
+        EXPECT_EQ(c.Closures, k.Closures);
     }
 }
 
@@ -391,11 +537,14 @@ TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
 // laid on the clamp's reading at the given times after the cranking start with the given
 // heights. Pulses are at least 130 ms apart, so the 200-ms mean around each peak holds no
 // other pulse and each pulse's detector peak is its height times the same factor.
-double CrankRpmOf(const std::vector<std::pair<double, double>>& pulses) {
+struct TCrankRun {
+    double Rpm, Mean100;
+};
+TCrankRun CrankRunOf(const std::vector<std::pair<double, double>>& pulses, double cranking = 1.3) {
     ElectricalScenario s;
     s.RelayTime = 0;
     s.PulseAmp = 0;
-    s.Cranking = 1.3;
+    s.Cranking = cranking;
     const ElectricalTimes w = ElectricalTimeline(s);
     TPwrFixture f(s, kRate, w.Run + 3);
     TValues& i = f.C().I;
@@ -410,7 +559,10 @@ double CrankRpmOf(const std::vector<std::pair<double, double>>& pulses) {
     EXPECT_FALSE(f.C().Failed) << f.List().Text();
     EXPECT_EQ(f.C().Breaks, 0);
     EXPECT_EQ(f.C().Closures, 0);
-    return f.C().CrankRpm;
+    return {f.C().CrankRpm, f.C().Mean100};
+}
+double CrankRpmOf(const std::vector<std::pair<double, double>>& pulses, double cranking = 1.3) {
+    return CrankRunOf(pulses, cranking).Rpm;
 }
 
 TEST(PwrRules, WeakFirstAndLastCompressionPulsesLeaveTheSpeed) {
@@ -435,6 +587,51 @@ TEST(PwrRules, WeakFirstAndLastCompressionPulsesLeaveTheSpeed) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
         EXPECT_NEAR(CrankRpmOf(train(k.First, k.Last)), 120 / (k.Period * 4), 0.002 * 120 / (k.Period * 4));
+    }
+}
+
+TEST(PwrRules, LongestCountedPeriodIsTwelveEleventhsOfASecondPerCylinderWithItsEdgeFactors) {
+    // Seven equal pulses from 0.35 s after the cranking start, 0.15 s apart but for period
+    // `at`, which lasts `period`. The longest counted period at 4 cylinders is
+    // 21818 / 4 = 5454 samples (0.2727 s), times 1.25 and 1.1 for the first two, 0.9 and 0.8
+    // for the last two: 0.3409, 0.29995, 0.24545 and 0.21815 s. A longer one is left out.
+    const struct {
+        std::size_t At;
+        double Period;
+        bool Counted;
+    } cases[] = {
+        {0, 0.339, true}, {0, 0.343, false}, {1, 0.298, true}, {1, 0.302, false},
+        {2, 0.270, true}, {2, 0.275, false}, {4, 0.243, true}, {4, 0.248, false},
+        {5, 0.216, true}, {5, 0.220, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.At << " " << k.Period);
+        std::vector<std::pair<double, double>> pulses;
+        double t = 0.35;
+        for (std::size_t i = 0; i < 7; ++i) {
+            pulses.push_back({t, 100});
+            t += i == k.At ? k.Period : 0.15;
+        }
+        const double mean = k.Counted ? (5 * 0.15 + k.Period) / 6 : 0.15;
+        EXPECT_NEAR(CrankRpmOf(pulses, 1.7), 120 / (mean * 4), 0.002 * 120 / (mean * 4));
+    }
+}
+
+TEST(PwrRules, CompressionPulseOpensAboveOneAndSixTenthsPercentOfTheLargestMean) {
+    // Seven pulses 130 ms apart, the fourth of `share` x the height whose detector peak,
+    // the 50-ms mean less the 200-ms mean (the sums over twice their half-widths, halved),
+    // reaches 0.016 x the largest 100-ms mean: 0.5 x (1 + 3 / (5 pi)) - 0.15 = 0.445493 x
+    // the height of a raised cosine 60 ms wide. Missed, it leaves a 260-ms period.
+    const double mean100 = CrankRunOf({}).Mean100;
+    const double level = 0.016 * mean100 / (0.5 * (1 + 3 / (5 * std::numbers::pi)) - 0.15);
+    const struct {
+        double Share, Period;
+    } cases[] = {{1.02, 0.13}, {0.98, 0.78 / 5}, {0.9, 0}, {0.8, 0}, {0.7, 0}, {0.6, 0}, {0.5, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Share);
+        std::vector<std::pair<double, double>> pulses;
+        for (int i = 0; i < 7; ++i) pulses.push_back({0.35 + 0.13 * i, i == 3 ? k.Share * level : 100});
+        EXPECT_NEAR(CrankRpmOf(pulses, 1.6), 120 / (k.Period * 4), 0.002 * 120 / (k.Period * 4));
     }
 }
 
