@@ -34,6 +34,44 @@ TEST(CompareRules, AnIntervalFitsFrom066To133TimesTheMean) {
     }
 }
 
+TEST(CompareRules, AnIntakePulseNeedsAPeakAboveTheHighMeanAndRunsLongerThan3ms) {
+    // Two cylinders at 2 kHz (runs must be longer than 6 samples), ten periods of q
+    // samples at -1, then p - 1 samples at s and one at 1. The high mean h is the mean of
+    // the samples above 0.1 m: with s counted it is below the peak of 1, else it is 1 and
+    // no peak exceeds it. For q = 12, p = 8: m = (13 + 7 s) / 20, s counts above 0.06736.
+    // The quiet samples count since the last run that qualified.
+    const struct {
+        const char* Name;
+        int Quiet, Pulse;
+        double S;
+        int Every;  // an event at every run, every second run, or none (0)
+    } cases[] = {
+        {"s = 0.068, above 0.1 m", 12, 8, 0.068, 1},
+        {"s = 0.067, not above 0.1 m", 12, 8, 0.067, 0},
+        {"a positive run of 7 samples", 12, 7, 0.5, 1},
+        {"a positive run of 6 samples", 12, 6, 0.5, 0},
+        {"7 quiet samples between runs", 7, 8, 0.5, 1},
+        {"6 quiet samples between runs", 6, 8, 0.5, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CmpRun run;
+        run.Rate = 2000;
+        run.N = 2;
+        for (int k = 0; k < 10; ++k) {
+            run.Signal = Repeat(std::move(run.Signal), -1, c.Quiet);
+            run.Signal = Repeat(std::move(run.Signal), c.S, c.Pulse - 1);
+            run.Signal.push_back(1);
+        }
+        DetectIntakePulses(run);
+        // The last run never ends: nine runs can qualify.
+        std::vector<double> want;
+        for (int k = c.Every - 1; c.Every > 0 && k < 9; k += c.Every)
+            want.push_back(c.Quiet + k * (c.Quiet + c.Pulse));
+        EXPECT_EQ(run.Events, want);
+    }
+}
+
 TEST(CompareRules, TheBatteryLevelHoldsItsSamplesWithinFiveOrTwentyPercent) {
     // The probes' battery level is the mean U of the first 50 samples (5 ms at 10 kHz)
     // between 12 and 17 V that all lie within U (1 +- 5 %) for injectors, U (1 +- 20 %) for
@@ -106,13 +144,15 @@ TEST(CompareRules, TheMisfireScoreOfAnExhaustPulse) {
     // 20), so the threshold is 3. Pulse 21 (cylinder 1 of cycle 6) gets its valley interval
     // stretched to a share of the mean, its valley lowered, the raw signal under its valley
     // dipped: score = (a / r - 1 above r) + (20 (d / m - 1) beyond 1.05 m), plus -lowest / r
-    // - 1 when that is above 1.75.
+    // - 1 when that is above 1.75, a above 1.25 r or the valley below -0.75 r. The raw dip
+    // to -4 r adds 3: a pulse that looks at the raw signal is a misfire.
     const struct {
         const char* Name;
         double Interval;  // d / m
         double Valley;    // pulse 21's valley value
         double Raw;       // the raw signal at that valley
         bool Misfire;
+        double NextPeak = 1;  // pulse 22's peak: a = next peak - valley
     } cases[] = {
         {"1.0507 of the mean, amplitude 3.9 r", 394.0 / 375, -6.8, 0, true},
         {"1.048 of the mean, amplitude 3.9 r", 393.0 / 375, -6.8, 0, false},
@@ -120,6 +160,13 @@ TEST(CompareRules, TheMisfireScoreOfAnExhaustPulse) {
         {"1.145 of the mean", 1.145, -1, 0, false},
         {"1.088 of the mean, the signal at -2.5 r", 1.088, -1, -5, true},
         {"1.0865 of the mean, the signal at -2.5 r", 1.0865, -1, -5, false},
+        // Amplitudes 2.51 and 2.49 and the valley at -1.4 (above -0.75 r): only a > 1.25 r
+        // looks at the raw signal (K = 0.255 + 3).
+        {"amplitude 1.255 r, the signal at -4 r", 1, -1.4, -8, true, 1.11},
+        {"amplitude 1.245 r, the signal at -4 r", 1, -1.4, -8, false, 1.09},
+        // Amplitude 2.41 (a cluster of its own, so r stays 2): only the valley decides.
+        {"valley at -0.755 r, the signal at -4 r", 1, -1.51, -8, true, 0.9},
+        {"valley at -0.745 r, the signal at -4 r", 1, -1.49, -8, false, 0.92},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -131,7 +178,8 @@ TEST(CompareRules, TheMisfireScoreOfAnExhaustPulse) {
             double valley = peak + 187;
             if (j == 13) valley += 375;
             if (j == 22) valley += (c.Interval - 1) * 375;
-            run.Events.insert(run.Events.end(), {peak, 1, valley, j == 21 ? c.Valley : -1});
+            run.Events.insert(run.Events.end(), {peak, j == 22 ? c.NextPeak : 1, valley,
+                                                 j == 21 ? c.Valley : -1});
         }
         run.Signal.assign(16000, 0.0);
         run.Signal[100 + 21 * 375 + 187] = c.Raw;
