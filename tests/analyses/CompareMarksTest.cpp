@@ -96,6 +96,34 @@ TEST(CompareMarks, TheFirstMarkStandsOutByItsArea) {
         EXPECT_EQ(run.Marks[k], 100 + 375 * (2 + 4 * k)) << k;
 }
 
+TEST(CompareMarks, TheFirstMarkCountsEachNeighbourRatioUpToTwo) {
+    // Two cylinders, four pulses of areas a0..a3, none a cycle after pulse 1 or 2, so the
+    // scores are 0.5 min(2, a1 / a0) + 0.5 min(2, a1 / a2) and 0.5 min(2, a2 / a1) +
+    // 0.5 min(2, a2 / a3); the first of equal best scores is the mark.
+    const struct {
+        const char* Name;
+        int Depth[4];  // area 20 depth
+        double Mark;
+    } cases[] = {
+        // 1 + 0.4545 against 0.55 + 1 (a1 / a0 = 7.7 counts as 2).
+        {"pulse 1 7.7 times its predecessor", {13, 100, 110, 55}, 5600},
+        // 0.909 + 0.5556 against 0.45 + 1 (a2 / a3 = 6.9 counts as 2).
+        {"pulse 2 6.9 times its successor", {55, 100, 90, 13}, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CmpRun run;
+        run.Rate = kRate;
+        run.N = 2;
+        run.Sync = Pulses(8000, {{200, 128 - c.Depth[0]},
+                                 {1000, 128 - c.Depth[1]},
+                                 {5600, 128 - c.Depth[2]},
+                                 {6500, 128 - c.Depth[3]}});
+        SeekCmpSyncMarks(run);
+        EXPECT_EQ(run.Marks, std::vector<double>{c.Mark});
+    }
+}
+
 TEST(CompareMarks, TheChainTakesALookAlikeOrANearPulse) {
     // One cylinder at 10 kHz (a cycle of 1500 samples). The first mark is pulse 1 (area
     // 2000); one pulse lies at an offset o from where the next mark is expected and is
