@@ -3,10 +3,13 @@
 // exhaust amplitude clusters (20 % of their mean) and the choice of the reference among
 // them (1.4 times the members), the misfire threshold's breaks and a pulse's misfire score,
 // the intake scores against 2 and 1.3 sample standard deviations of the averaged signal,
-// the probes' battery level within 5 or 20 %, the rail dips from a third of the deepest and
-// the primary burn above battery + 5 V.
+// the probes' battery level within 5 or 20 %, the rail dips from a third of the deepest,
+// the primary burn above battery + 5 V, the intake pulse's high mean (0.1 m) and 3 ms runs,
+// the exhaust scan's end at 75 % of the quiet window and the misfire's raw check from
+// 1.25 r and -0.75 r.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -69,6 +72,36 @@ TEST(CompareRules, AnIntakePulseNeedsAPeakAboveTheHighMeanAndRunsLongerThan3ms) 
         for (int k = c.Every - 1; c.Every > 0 && k < 9; k += c.Every)
             want.push_back(c.Quiet + k * (c.Quiet + c.Pulse));
         EXPECT_EQ(run.Events, want);
+    }
+}
+
+TEST(CompareRules, TheExhaustScanEndsWhenMoreThan75PercentOfTheQuietWindowIsQuiet) {
+    // One cylinder at 1 kHz: T = 150, the scan ends once the quiet count exceeds
+    // rnd(112.5) = 112. A square wave of +-1 (period 150) stops 40 samples into a high
+    // half at S = 1015 and resumes G samples later; m is about 0.5, so the moving mean over
+    // 15 samples is quiet from S + 13 (1 / 15) until S + G (-1 / 15): the count reaches
+    // G - 12 there. Then 1.5 s of silence.
+    const struct {
+        int Gap;
+        bool Resumes;  // events after the restart
+    } cases[] = {{124, true}, {125, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Gap);
+        const auto wave = [](int i) { return i % 150 < 75 ? -1.0 : 1.0; };
+        const int stop = 1015;
+        CmpRun run;
+        run.Rate = 1000;
+        run.N = 1;
+        for (int i = 0; i < stop; ++i) run.Signal.push_back(wave(i));
+        run.Signal = Repeat(std::move(run.Signal), 0, c.Gap);
+        for (int i = 0; i < 600; ++i) run.Signal.push_back(wave(i));
+        run.Signal = Repeat(std::move(run.Signal), 0, 1500);
+        DetectExhaustPulses(run);
+        ASSERT_FALSE(run.Events.empty());
+        double latest = 0;
+        for (std::size_t i = 0; i < run.Events.size(); i += 2)
+            latest = std::max(latest, run.Events[i]);
+        EXPECT_EQ(latest > stop + c.Gap, c.Resumes) << latest;
     }
 }
 
