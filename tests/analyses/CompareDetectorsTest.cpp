@@ -453,6 +453,11 @@ TEST(CompareRail, ADipCloseAfterAnotherReplacesItOnlyWhenDeeperAndLargeEnough) {
         // gives 0.82 and 0.74 of the area the difference of the means sees.
         {"1.5 times deeper, 0.82 of the area", 0.3, 0.00105, true},
         {"1.5 times deeper, 0.74 of the area", 0.3, 0.00095, false},
+        // The depth limit just met and just missed: both dips lie in the other's long
+        // window, so each is seen (40 x 0.2 + 28 x D) / 562 shallower; D = 0.246 and 0.241
+        // are seen 1.265 and 1.236 times as deep.
+        {"seen 1.265 times as deep", 0.246, 0.0014, true},
+        {"seen 1.236 times as deep", 0.241, 0.0014, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -96,6 +96,76 @@ TEST(CompareMarks, TheFirstMarkStandsOutByItsArea) {
         EXPECT_EQ(run.Marks[k], 100 + 375 * (2 + 4 * k)) << k;
 }
 
+TEST(CompareMarks, TheFirstMarkCountsEachNeighbourRatioUpToTwo) {
+    // Two cylinders, four pulses of areas a0..a3, none a cycle after pulse 1 or 2, so the
+    // scores are 0.5 min(2, a1 / a0) + 0.5 min(2, a1 / a2) and 0.5 min(2, a2 / a1) +
+    // 0.5 min(2, a2 / a3); the first of equal best scores is the mark.
+    const struct {
+        const char* Name;
+        int Depth[4];  // area 20 depth
+        double Mark;
+    } cases[] = {
+        // 1 + 0.4545 against 0.55 + 1 (a1 / a0 = 7.7 counts as 2).
+        {"pulse 1 7.7 times its predecessor", {13, 100, 110, 55}, 5600},
+        // 0.909 + 0.5556 against 0.45 + 1 (a2 / a3 = 6.9 counts as 2).
+        {"pulse 2 6.9 times its successor", {55, 100, 90, 13}, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CmpRun run;
+        run.Rate = kRate;
+        run.N = 2;
+        run.Sync = Pulses(8000, {{200, 128 - c.Depth[0]},
+                                 {1000, 128 - c.Depth[1]},
+                                 {5600, 128 - c.Depth[2]},
+                                 {6500, 128 - c.Depth[3]}});
+        SeekCmpSyncMarks(run);
+        EXPECT_EQ(run.Marks, std::vector<double>{c.Mark});
+    }
+}
+
+TEST(CompareMarks, TheChainTakesALookAlikeOrANearPulse) {
+    // One cylinder at 10 kHz (a cycle of 1500 samples). The first mark is pulse 1 (area
+    // 2000); one pulse lies at an offset o from where the next mark is expected and is
+    // weighted rnd((1 - |o| / s) area), s being 2 cycles without detector cycles and one
+    // with them. It is the next mark when 2000 / weight <= 2 (3 with detector cycles) or
+    // when 1 - o / 1500 >= 0.75; without detector cycles only pulses up to 0.75 cycles
+    // past the expected position are looked at.
+    const struct {
+        const char* Name;
+        bool Cycles;
+        int Offset, Depth;  // area 20 depth
+        bool Taken;
+    } cases[] = {
+        {"weight 1005: 1.99 times smaller", false, 750, 67, true},
+        {"weight 990: 2.02 times smaller", false, 750, 66, false},
+        {"with cycles, weight 670: 2.99 times smaller", true, 750, 67, true},
+        {"with cycles, weight 660: 3.03 times smaller", true, 750, 66, false},
+        {"small, 0.24 cycles late", false, 360, 13, true},
+        {"small, 0.26 cycles late", false, 390, 13, false},
+        {"with cycles, small, 0.24 cycles late", true, 360, 13, true},
+        {"with cycles, small, 0.26 cycles late", true, 390, 13, false},
+        {"large, 1120 samples late", false, 1120, 128, true},
+        {"large, 1130 samples late", false, 1130, 128, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CmpRun run;
+        run.Rate = kRate;
+        run.N = 1;
+        if (c.Cycles) {
+            run.CycleStart = {0, 100000};
+            run.CycleLength = {1500, 1500};
+        }
+        const std::size_t candidate = 2500 + 1500 + static_cast<std::size_t>(c.Offset);
+        run.Sync = Pulses(12000, {{200, 28}, {2500, 28}, {candidate, 128 - c.Depth}, {10000, 28}});
+        SeekCmpSyncMarks(run);
+        const std::vector<double> want = c.Taken ? std::vector<double>{2500, double(candidate)}
+                                                 : std::vector<double>{2500};
+        EXPECT_EQ(run.Marks, want);
+    }
+}
+
 TEST(CompareMarks, CycleLengthAtGivesTheNextCyclesLength) {
     CmpRun run;
     run.CycleStart = {100, 1100, 2150, 3200};

@@ -3,10 +3,13 @@
 // exhaust amplitude clusters (20 % of their mean) and the choice of the reference among
 // them (1.4 times the members), the misfire threshold's breaks and a pulse's misfire score,
 // the intake scores against 2 and 1.3 sample standard deviations of the averaged signal,
-// the probes' battery level within 5 or 20 %, the rail dips from a third of the deepest and
-// the primary burn above battery + 5 V.
+// the probes' battery level within 5 or 20 %, the rail dips from a third of the deepest,
+// the primary burn above battery + 5 V, the intake pulse's high mean (0.1 m) and 3 ms runs,
+// the exhaust scan's end at 75 % of the quiet window and the misfire's raw check from
+// 1.25 r and -0.75 r.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -31,6 +34,74 @@ TEST(CompareRules, AnIntervalFitsFrom066To133TimesTheMean) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Interval);
         EXPECT_EQ(CmpFits(c.Interval, 100), c.Fits);
+    }
+}
+
+TEST(CompareRules, AnIntakePulseNeedsAPeakAboveTheHighMeanAndRunsLongerThan3ms) {
+    // Two cylinders at 2 kHz (runs must be longer than 6 samples), ten periods of q
+    // samples at -1, then p - 1 samples at s and one at 1. The high mean h is the mean of
+    // the samples above 0.1 m: with s counted it is below the peak of 1, else it is 1 and
+    // no peak exceeds it. For q = 12, p = 8: m = (13 + 7 s) / 20, s counts above 0.06736.
+    // The quiet samples count since the last run that qualified.
+    const struct {
+        const char* Name;
+        int Quiet, Pulse;
+        double S;
+        int Every;  // an event at every run, every second run, or none (0)
+    } cases[] = {
+        {"s = 0.068, above 0.1 m", 12, 8, 0.068, 1},
+        {"s = 0.067, not above 0.1 m", 12, 8, 0.067, 0},
+        {"a positive run of 7 samples", 12, 7, 0.5, 1},
+        {"a positive run of 6 samples", 12, 6, 0.5, 0},
+        {"7 quiet samples between runs", 7, 8, 0.5, 1},
+        {"6 quiet samples between runs", 6, 8, 0.5, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CmpRun run;
+        run.Rate = 2000;
+        run.N = 2;
+        for (int k = 0; k < 10; ++k) {
+            run.Signal = Repeat(std::move(run.Signal), -1, c.Quiet);
+            run.Signal = Repeat(std::move(run.Signal), c.S, c.Pulse - 1);
+            run.Signal.push_back(1);
+        }
+        DetectIntakePulses(run);
+        // The last run never ends: nine runs can qualify.
+        std::vector<double> want;
+        for (int k = c.Every - 1; c.Every > 0 && k < 9; k += c.Every)
+            want.push_back(c.Quiet + k * (c.Quiet + c.Pulse));
+        EXPECT_EQ(run.Events, want);
+    }
+}
+
+TEST(CompareRules, TheExhaustScanEndsWhenMoreThan75PercentOfTheQuietWindowIsQuiet) {
+    // One cylinder at 1 kHz: T = 150, the scan ends once the quiet count exceeds
+    // rnd(112.5) = 112. A square wave of +-1 (period 150) stops 40 samples into a high
+    // half at S = 1015 and resumes G samples later; m is about 0.5, so the moving mean over
+    // 15 samples is quiet from S + 13 (1 / 15) until S + G (-1 / 15): the count reaches
+    // G - 12 there. Then 1.5 s of silence.
+    const struct {
+        int Gap;
+        bool Resumes;  // events after the restart
+    } cases[] = {{124, true}, {125, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Gap);
+        const auto wave = [](int i) { return i % 150 < 75 ? -1.0 : 1.0; };
+        const int stop = 1015;
+        CmpRun run;
+        run.Rate = 1000;
+        run.N = 1;
+        for (int i = 0; i < stop; ++i) run.Signal.push_back(wave(i));
+        run.Signal = Repeat(std::move(run.Signal), 0, c.Gap);
+        for (int i = 0; i < 600; ++i) run.Signal.push_back(wave(i));
+        run.Signal = Repeat(std::move(run.Signal), 0, 1500);
+        DetectExhaustPulses(run);
+        ASSERT_FALSE(run.Events.empty());
+        double latest = 0;
+        for (std::size_t i = 0; i < run.Events.size(); i += 2)
+            latest = std::max(latest, run.Events[i]);
+        EXPECT_EQ(latest > stop + c.Gap, c.Resumes) << latest;
     }
 }
 
@@ -106,13 +177,15 @@ TEST(CompareRules, TheMisfireScoreOfAnExhaustPulse) {
     // 20), so the threshold is 3. Pulse 21 (cylinder 1 of cycle 6) gets its valley interval
     // stretched to a share of the mean, its valley lowered, the raw signal under its valley
     // dipped: score = (a / r - 1 above r) + (20 (d / m - 1) beyond 1.05 m), plus -lowest / r
-    // - 1 when that is above 1.75.
+    // - 1 when that is above 1.75, a above 1.25 r or the valley below -0.75 r. The raw dip
+    // to -4 r adds 3: a pulse that looks at the raw signal is a misfire.
     const struct {
         const char* Name;
         double Interval;  // d / m
         double Valley;    // pulse 21's valley value
         double Raw;       // the raw signal at that valley
         bool Misfire;
+        double NextPeak = 1;  // pulse 22's peak: a = next peak - valley
     } cases[] = {
         {"1.0507 of the mean, amplitude 3.9 r", 394.0 / 375, -6.8, 0, true},
         {"1.048 of the mean, amplitude 3.9 r", 393.0 / 375, -6.8, 0, false},
@@ -120,6 +193,13 @@ TEST(CompareRules, TheMisfireScoreOfAnExhaustPulse) {
         {"1.145 of the mean", 1.145, -1, 0, false},
         {"1.088 of the mean, the signal at -2.5 r", 1.088, -1, -5, true},
         {"1.0865 of the mean, the signal at -2.5 r", 1.0865, -1, -5, false},
+        // Amplitudes 2.51 and 2.49 and the valley at -1.4 (above -0.75 r): only a > 1.25 r
+        // looks at the raw signal (K = 0.255 + 3).
+        {"amplitude 1.255 r, the signal at -4 r", 1, -1.4, -8, true, 1.11},
+        {"amplitude 1.245 r, the signal at -4 r", 1, -1.4, -8, false, 1.09},
+        // Amplitude 2.41 (a cluster of its own, so r stays 2): only the valley decides.
+        {"valley at -0.755 r, the signal at -4 r", 1, -1.51, -8, true, 0.9},
+        {"valley at -0.745 r, the signal at -4 r", 1, -1.49, -8, false, 0.92},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -131,7 +211,8 @@ TEST(CompareRules, TheMisfireScoreOfAnExhaustPulse) {
             double valley = peak + 187;
             if (j == 13) valley += 375;
             if (j == 22) valley += (c.Interval - 1) * 375;
-            run.Events.insert(run.Events.end(), {peak, 1, valley, j == 21 ? c.Valley : -1});
+            run.Events.insert(run.Events.end(), {peak, j == 22 ? c.NextPeak : 1, valley,
+                                                 j == 21 ? c.Valley : -1});
         }
         run.Signal.assign(16000, 0.0);
         run.Signal[100 + 21 * 375 + 187] = c.Raw;
