@@ -18,6 +18,21 @@
 namespace vx {
 namespace {
 
+// The cycle start times of a speed given cycle by cycle: ten cycles of idle at 800 rpm and
+// a run-up in steps of 150 rpm to below `top`, then whatever a test adds.
+struct TCycleStarts {
+    std::vector<double> X;
+    double T = 0;
+    void Add(double rpm) {
+        X.push_back(T);
+        T += 120 / rpm;
+    }
+    explicit TCycleStarts(double top) {
+        for (int i = 0; i < 10; ++i) Add(800);
+        for (double rpm = 800; rpm < top; rpm += 150) Add(rpm);
+    }
+};
+
 using test::Cycles;
 using test::MakeRunDown;
 using test::RunDown;
@@ -207,14 +222,9 @@ TEST(CyfRules, RunDownSearchStopsMoreThan400RpmBelowItsFastestCycle) {
     // window starts at the cycle after the peak cycle (its period is the peak's speed).
     for (const double valley : {1610.0, 1590.0}) {
         SCOPED_TRACE(valley);
-        std::vector<double> x;
-        double t = 0;
-        const auto add = [&](double rpm) {
-            x.push_back(t);
-            t += 120 / rpm;
-        };
-        for (int i = 0; i < 10; ++i) add(800);
-        for (double rpm = 800; rpm < 2500; rpm += 150) add(rpm);
+        TCycleStarts c(2500);
+        std::vector<double>& x = c.X;
+        const auto add = [&c](double rpm) { c.Add(rpm); };
         const std::size_t first = x.size() + 1;
         double rpm = 2500;
         for (; rpm > valley; rpm -= 1000 * 120 / rpm) add(rpm);
@@ -264,14 +274,9 @@ TEST(CyfRules, RunDownWindowEndMovesBackOverHalfASecondSlowerThan200RpmAPerSecon
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
-        std::vector<double> x;
-        double t = 0;
-        const auto add = [&](double rpm) {
-            x.push_back(t);
-            t += 120 / rpm;
-        };
-        for (int i = 0; i < 10; ++i) add(800);
-        for (double rpm = 800; rpm < 2900; rpm += 150) add(rpm);
+        TCycleStarts c(2900);
+        std::vector<double>& x = c.X;
+        const auto add = [&c](double rpm) { c.Add(rpm); };
         for (double rpm = 2900; rpm > 1000; rpm -= 1000 * 120 / rpm) add(rpm);
         const std::size_t before = x.size() + 1;  // the cycle ending there runs at `before`
         add(k.Tail + k.Span * k.Slope);
