@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ResultListView.h"
@@ -57,9 +56,10 @@ protected:
         double T1, T2;
     };
     std::vector<TOscMarkers> oscMarkers;
-    // Test programs run side by side: each prints into a file of its own.
-    std::string pdf = std::string(VX_TEST_OUTPUT_DIR) + "/electrical-print-" +
-                      std::to_string(::getpid()) + ".pdf";
+    // Test programs run side by side: each prints into a folder of its own (the page's
+    // picture goes to the test output).
+    test::TempDir printFolder;
+    std::string pdf = printFolder / "electrical-print.pdf";
 
     void SetUp() override {
         const ElectricalScenario scenario;
