@@ -6,11 +6,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "analyses/cylinder/compare/engine/CmpCalc.h"
 #include "analyses/cylinder/compare/engine/CmpDetectors.h"
+#include "analyses/cylinder/compare/engine/CmpRecordSamples.h"
 #include "analyses/tools/AnalyseTool.h"
-#include "core/samples/Unpack.h"
+#include "core/samples/UnpackPrm.h"
 #include "platform/Format.h"
 #include "sim/CompareRecord.h"
 #include "sim/CompareSignals.h"
@@ -86,38 +89,47 @@ bool MakeGenerated(const TCompareOptions& o, CmpRun& run, std::string& name) {
     return true;
 }
 
-// The signal channel (volts, or the kind's units by its codes) and the sync bytes.
-bool Unpacked(const TAnalyseArgs& args, CmpRun& run, std::string& name, std::string& error) {
-    TAnalyseInput in;
-    if (!LoadInput(args, in, error)) return false;
-    name = in.Name;
+// The record's header with the channel read as (code - 2048) / codes when --codes is given
+// (the kind's scale), else as it stands.
+TAdcPrm ScaledHeader(const TCompareOptions& o, const TAdcPrm& header) {
+    TAdcPrm h = header;
+    if (o.CodesPer > 0) {
+        const auto ch = static_cast<std::size_t>(o.Channel - 1);
+        h.Gain[ch] = 1 / o.CodesPer;
+        h.Offset[ch] = -2048 / o.CodesPer;
+    }
+    return h;
+}
+
+// The signal channel (volts, or the kind's units by its codes) and the sync bytes of the
+// loaded record, read a window at a time as the comparison's run reads them.
+bool Windowed(const TAnalyseArgs& args, const TAnalyseInput& in, CmpRun& run,
+              std::unique_ptr<CmpRecordSamples>& record, std::string& error) {
     if (in.Content.Kind == TSignalKind::Frames) {
         error = "frames are not analysed: the comparison wants a recorder record";
         return false;
     }
     const TAdcPrm& h = in.Record.Header;
-    const auto ch = static_cast<std::size_t>(args.Compare.Channel - 1);
-    if (h.ChannelOn[ch] == 0) {
+    const int ch = args.Compare.Channel - 1;
+    if (h.ChannelOn[static_cast<std::size_t>(ch)] == 0) {
         error = "channel " + std::to_string(args.Compare.Channel) + " is off";
         return false;
     }
-    TUnpackPrm prm;
-    prm.First = 0;
-    prm.End = h.Samples;
-    prm.Wanted[ch] = 1;
-    prm.Wanted[kSyncChannel] = h.SyncBytes > 0 ? 1 : 0;
-    prm.SyncAsBytes = 1;
-    TUnpackResult res;
-    if (!Unpack(in.Record, prm, res)) {
+    TSignalSource src = in.Record;
+    src.Header = ScaledHeader(args.Compare, h);
+    record = std::make_unique<CmpRecordSamples>(src, TUnpackPrm{}, ch, 0, h.Samples, nullptr);
+    bool open = false;
+    try {
+        open = record->Open();
+    } catch (const std::bad_alloc&) {
+    } catch (const CmpReadError&) {
+    }
+    if (!open) {
         error = "the record could not be unpacked";
         return false;
     }
-    run.Signal.assign(res.Values[ch].begin(), res.Values[ch].end());
-    run.Sync.assign(res.SyncBytes.begin(), res.SyncBytes.end());
+    run.Source = record.get();
     run.Rate = h.Rate;
-    if (args.Compare.CodesPer > 0 && h.Gain[ch] != 0)
-        for (double& v : run.Signal)
-            v = ((v - h.Offset[ch]) / h.Gain[ch] - 2048) / args.Compare.CodesPer;
     return true;
 }
 
@@ -182,8 +194,9 @@ void RunCompareCalc(const TCompareOptions& o, const TOscSnapshot& snap, std::str
                 Value(cy.Speed).c_str(), Value(cy.WindowAngle).c_str(),
                 Value(cy.WindowAngleEnd).c_str());
         for (std::size_t c = 0; c < N; ++c)
-            AppendF(out, "  slot %zu (cylinder %d): samples %d..%d, %s..%s deg, %s..%s s\n", c + 1,
-                    res.Order[c], cy.SlotStart[c], cy.SlotEnd[c], Value(cy.AngleStart[c]).c_str(),
+            AppendF(out, "  slot %zu (cylinder %d): samples %lld..%lld, %s..%s deg, %s..%s s\n",
+                    c + 1, res.Order[c], static_cast<long long>(cy.SlotStart[c]),
+                    static_cast<long long>(cy.SlotEnd[c]), Value(cy.AngleStart[c]).c_str(),
                     Value(cy.AngleEnd[c]).c_str(), Format("%.6f", {cy.TimeStart[c]}, '.').c_str(),
                     Format("%.6f", {cy.TimeEnd[c]}, '.').c_str());
     }
@@ -263,7 +276,15 @@ int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
     run.N = o.Cylinders;
     std::string name;
     const bool generated = args.File.empty() && !args.Preset;
-    if (generated ? !MakeGenerated(o, run, name) : !Unpacked(args, run, name, error)) return 1;
+    TAnalyseInput in;
+    std::unique_ptr<CmpRecordSamples> record;
+    if (generated) {
+        if (!MakeGenerated(o, run, name)) return 1;
+    } else {
+        if (!LoadInput(args, in, error)) return 1;
+        name = in.Name;
+        if (!Windowed(args, in, run, record, error)) return 1;
+    }
     // The generator's samples as they were made, for the record the whole run unpacks.
     std::vector<double> generatedSignal;
     std::vector<std::uint8_t> generatedSync;
@@ -275,10 +296,18 @@ int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
     AppendF(out, "%s\n", name.c_str());
     AppendF(out, "type: %d (%s), channel %d, cylinders %d\n", o.Type, TypeName(o.Type), o.Channel,
           o.Cylinders);
-    AppendF(out, "rate: %.6g Hz, samples: %lld, sync bytes: %zu\n", run.Rate,
-          static_cast<long long>(run.Count()), run.Sync.size());
+    // A record without sync bytes gives none (its windows read zeros in their place).
+    const std::int64_t syncBytes =
+        generated ? run.SyncCount() : (in.Record.Header.SyncBytes > 0 ? run.SyncCount() : 0);
+    AppendF(out, "rate: %.6g Hz, samples: %lld, sync bytes: %lld\n", run.Rate,
+          static_cast<long long>(run.Count()), static_cast<long long>(syncBytes));
 
-    DetectCmpEvents(run, o.Type);
+    try {
+        DetectCmpEvents(run, o.Type);
+    } catch (const CmpReadError&) {
+        error = "the record could not be unpacked";
+        return 1;
+    }
     const int width = CmpEventWidth(o.Type);
     if (width > 0) {
         const std::size_t events = run.Events.size() / static_cast<std::size_t>(width);
@@ -302,32 +331,31 @@ int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
             AppendF(out, "conversion: slope %.10g offset %.10g\n", run.ConvertSlope,
                   run.ConvertOffset);
     }
-    SeekCmpSyncMarks(run);
+    try {
+        SeekCmpSyncMarks(run);
+    } catch (const CmpReadError&) {
+        error = "the record could not be unpacked";
+        return 1;
+    }
     AppendF(out, "marks: %zu\n", run.Marks.size());
     for (std::size_t k = 0; k < run.Marks.size(); ++k)
         AppendF(out, "mark %zu: %.10g\n", k + 1, run.Marks[k]);
     if (generated) {
-        TCompareInput in;
-        if (!PackCmpRecord(generatedSignal, generatedSync, 0, GeneratorCodes(o.Type), in.Header,
-                           in.Simulated, error))
+        TCompareInput packed;
+        if (!PackCmpRecord(generatedSignal, generatedSync, 0, GeneratorCodes(o.Type),
+                           packed.Header, packed.Simulated, error))
             return 1;
-        in.Snap.Source = in.Simulated.Source();
-        FillSnapshot(in.Header, in.Snap);
-        RunCompareCalc(o, in.Snap, out);
+        packed.Snap.Source = packed.Simulated.Source();
+        FillSnapshot(packed.Header, packed.Snap);
+        RunCompareCalc(o, packed.Snap, out);
         return 0;
     }
-    TAnalyseInput in;
-    if (!LoadInput(args, in, error)) return 1;
+    // The whole run over the record already loaded, read as the listing read it.
+    record.reset();
     TOscSnapshot snap;
     snap.Source = in.Record;
-    TAdcPrm h = in.Record.Header;
-    if (o.CodesPer > 0) {
-        // The kind's scale: the channel reads (code - 2048) / codes.
-        const auto ch = static_cast<std::size_t>(o.Channel - 1);
-        h.Gain[ch] = 1 / o.CodesPer;
-        h.Offset[ch] = -2048 / o.CodesPer;
-        snap.Source.Header = h;
-    }
+    const TAdcPrm h = ScaledHeader(o, in.Record.Header);
+    snap.Source.Header = h;
     FillSnapshot(h, snap);
     RunCompareCalc(o, snap, out);
     return 0;

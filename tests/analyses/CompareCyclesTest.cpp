@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -73,6 +74,76 @@ TEST(CompareCycles, TypeZeroTwoMarksOneCycleBarsKeptHistoriesEmptied) {
     }
     EXPECT_EQ(res.Panels[0].Caption, "Максимум, мВ");
     EXPECT_EQ(res.Panels[1].Caption, "Минимум, мВ");
+}
+
+// A signal made on request, never held: a window's samples are computed when asked for, so
+// a record of billions of samples costs nothing but the windows the builders read.
+class TMadeSamples final : public CmpSampleSource {
+public:
+    explicit TMadeSamples(std::int64_t count) : count_(count) {}
+    std::int64_t Count() const override { return count_; }
+    CmpSamples Signal(std::int64_t from, std::int64_t to) override {
+        values_.resize(static_cast<std::size_t>(to - from));
+        for (std::int64_t i = from; i < to; ++i)
+            values_[static_cast<std::size_t>(i - from)] =
+                std::sin(2 * std::numbers::pi * static_cast<double>(i % 500) / 500);
+        return {values_.data(), from, to};
+    }
+    const std::uint8_t* Sync(std::int64_t from, std::int64_t to) override {
+        sync_.assign(static_cast<std::size_t>(to - from), 128);
+        return sync_.data();
+    }
+    void Convert(double, double) override {}
+
+private:
+    std::int64_t count_;
+    std::vector<double> values_;
+    std::vector<std::uint8_t> sync_;
+};
+
+TEST(CompareCycles, SlotsPastTwoToThe31SamplesAreBuiltWhereTheyLie) {
+    // Intake events every 500 samples, 3 cylinders (as the odd-cylinder test above), in a
+    // range starting at `first` of a record longer than 2^31 samples (35.8 min at 1 MS/s).
+    constexpr std::int64_t k31 = std::int64_t{1} << 31;
+    const struct {
+        std::int64_t First;  // the range's first sample in the record
+        double At0;          // the first event, in the range
+    } cases[] = {
+        {0, static_cast<double>(k31) - 4000},  // the cycles straddle 2^31
+        {0, static_cast<double>(k31) + 100},   // beyond it
+        {k31 - 2000, 100},                     // a range starting just below it
+        {std::int64_t{3} << 31, 100},          // far beyond it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.First);
+        TMadeSamples samples(static_cast<std::int64_t>(c.At0) + 20000);
+        CmpRun run;
+        run.Rate = kRate;
+        run.N = 3;
+        run.Source = &samples;
+        for (int j = 0; j < 30; ++j) run.Events.push_back(c.At0 + 500.0 * j);
+        TCmpBuildPrm prm;
+        prm.Type = 1;
+        prm.First = c.First;
+        CmpResult res;
+        BuildCmpCycles(run, prm, res);
+        ASSERT_EQ(res.Cycles.size(), 30u / 3 - 1);
+        const double s = 500.0 / 240;
+        for (std::size_t k = 0; k < res.Cycles.size(); ++k) {
+            SCOPED_TRACE(k);
+            // Cylinder 0's TDC one revolution after its own event, in record samples.
+            const double tdc =
+                static_cast<double>(c.First) + c.At0 + 1500.0 * static_cast<double>(k) + 360 * s;
+            const TCmpCycle& cy = res.Cycles[k];
+            if (k == 0) {
+                EXPECT_EQ(cy.SlotStart[0], CmpRound(tdc - 30 * s));
+            }
+            EXPECT_EQ(cy.SlotEnd[0], CmpRound(tdc + 210 * s));
+            EXPECT_EQ(cy.WindowStart[0], CmpRound(tdc - 60 * s));
+            EXPECT_EQ(cy.WindowEnd[0], CmpRound(tdc + 160 * s));
+            EXPECT_DOUBLE_EQ(cy.TimeEnd[0], static_cast<double>(CmpRound(tdc + 210 * s)) / kRate);
+        }
+    }
 }
 
 TEST(CompareCycles, UnitSuffixPrefixesAndNothingWhenBothEmpty) {

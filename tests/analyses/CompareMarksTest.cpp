@@ -189,13 +189,6 @@ TEST(CompareMarks, CycleLengthAtGivesTheNextCyclesLength) {
     EXPECT_EQ(CycleLengthAt(run, 100), std::nullopt);
 }
 
-TEST(CompareMarks, SlotIndicesAreCheckedBeforeTheyAreKeptIn32Bits) {
-    EXPECT_EQ(CmpSlotIndex(2147483647), 2147483647);
-    EXPECT_EQ(CmpSlotIndex(-2147483648LL), -2147483648LL);
-    EXPECT_EQ(CmpSlotIndex(2147483648LL), std::nullopt);
-    EXPECT_EQ(CmpSlotIndex(std::int64_t{1} << 40), std::nullopt);
-}
-
 TEST(CompareCancel, ACancelAtThePollReturnsAtOnce) {
     const CmpEngine e;
     const CmpSimRecord r = MakeCmpInjectors(e, CmpInjectors{}, kRate, 30);

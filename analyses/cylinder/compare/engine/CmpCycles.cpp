@@ -18,30 +18,26 @@ public:
     TSlotWriter(const TCmpBuildPrm& prm, double rate, int n) : prm_(prm), rate_(rate), n_(n) {}
 
     // Slot k of the walk from the synchronisation cylinder; start is used for the run's
-    // very first slot only. False when an index does not fit the record's 32 bits.
-    bool Slot(TCmpCycle& cy, int k, std::int64_t start, std::int64_t end, double angle,
+    // very first slot only.
+    void Slot(TCmpCycle& cy, int k, std::int64_t start, std::int64_t end, double angle,
               std::int64_t windowStart, std::int64_t windowEnd) {
         if (started_) start = previousEnd_;
-        const auto s = CmpSlotIndex(start), e = CmpSlotIndex(end);
-        const auto ws = CmpSlotIndex(windowStart), we = CmpSlotIndex(windowEnd);
-        if (!s || !e || !ws || !we) return false;
         const auto c = static_cast<std::size_t>((prm_.SyncIndex + k) % n_);
         const double D = 720.0 / n_;
-        cy.SlotStart[c] = *s;
-        cy.SlotEnd[c] = *e;
+        cy.SlotStart[c] = start;
+        cy.SlotEnd[c] = end;
         cy.AngleStart[c] = angle;
         cy.AngleEnd[c] = angle + D;
         cy.TimeStart[c] = Time(start);
         cy.TimeEnd[c] = Time(end);
-        cy.WindowStart[c] = *ws;
-        cy.WindowEnd[c] = *we;
+        cy.WindowStart[c] = windowStart;
+        cy.WindowEnd[c] = windowEnd;
         if (k == 0) {
             cy.WindowTimeStart = Time(windowStart);
             cy.WindowTimeEnd = Time(windowEnd);
         }
         started_ = true;
         previousEnd_ = end;
-        return true;
     }
     double Time(std::int64_t sample) const { return static_cast<double>(sample) / rate_ + prm_.T0; }
 
@@ -133,13 +129,11 @@ void AnySignalCycles(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult& res)
         const std::int64_t B = Rnd(prm.SparkAngle * s + run.Marks[p]) + prm.First;
         const auto b = static_cast<double>(B);
         TCmpCycle cy;
-        bool ok = true;
-        for (int k = 0; k < N && ok; ++k) {
+        for (int k = 0; k < N; ++k) {
             const double q = prm.SigShift + k * D;
-            ok = w.Slot(cy, k, Rnd(q * s + b), Rnd((q + D) * s + b), q, Rnd(q * s + b),
-                        Rnd((q + window) * s + b));
+            w.Slot(cy, k, Rnd(q * s + b), Rnd((q + D) * s + b), q, Rnd(q * s + b),
+                   Rnd((q + window) * s + b));
         }
-        if (!ok) break;
         cy.WindowAngle = prm.SigShift;
         cy.WindowAngleEnd = prm.SigShift + window;
         cy.Speed = 120 * run.Rate / length;
@@ -198,8 +192,7 @@ void EventCycles(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult& res) {
         const std::size_t j0 = i0 + p * uN;
         if (j0 + uN >= at.size() || j0 + uN - 1 + beyond >= at.size()) break;
         TCmpCycle cy;
-        bool ok = true;
-        for (int k = 0; k < N && ok; ++k) {
+        for (int k = 0; k < N; ++k) {
             const std::size_t j = j0 + static_cast<std::size_t>(k);
             std::int64_t start = 0, end = 0, ws = 0, we = 0;
             double q = 0;
@@ -231,9 +224,8 @@ void EventCycles(const CmpRun& run, const TCmpBuildPrm& prm, CmpResult& res) {
                 ws = start;
                 we = end;
             }
-            ok = w.Slot(cy, k, start, end, q, ws, we);
+            w.Slot(cy, k, start, end, q, ws, we);
         }
-        if (!ok) break;
         switch (type) {
             case 1:
                 cy.WindowAngle = -60;

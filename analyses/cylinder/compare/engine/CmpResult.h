@@ -19,14 +19,14 @@ namespace vx {
 
 // One engine cycle; index c is the cylinder's position in the analysis firing order.
 struct TCmpCycle {
-    std::array<std::int32_t, kCmpMaxCylinders> SlotStart{};  // absolute sample in the record
-    std::array<std::int32_t, kCmpMaxCylinders> SlotEnd{};
+    std::array<std::int64_t, kCmpMaxCylinders> SlotStart{};  // absolute sample in the record
+    std::array<std::int64_t, kCmpMaxCylinders> SlotEnd{};
     std::array<double, kCmpMaxCylinders> AngleStart{};  // degrees from the sync slot's TDC
     std::array<double, kCmpMaxCylinders> AngleEnd{};
     std::array<double, kCmpMaxCylinders> TimeStart{};  // s
     std::array<double, kCmpMaxCylinders> TimeEnd{};
-    std::array<std::int32_t, kCmpMaxCylinders> WindowStart{};
-    std::array<std::int32_t, kCmpMaxCylinders> WindowEnd{};
+    std::array<std::int64_t, kCmpMaxCylinders> WindowStart{};
+    std::array<std::int64_t, kCmpMaxCylinders> WindowEnd{};
     double WindowAngle = 0;  // relative to each cylinder's own TDC
     double WindowAngleEnd = 0;
     double WindowTimeStart = 0;  // of the synchronisation cylinder's slot

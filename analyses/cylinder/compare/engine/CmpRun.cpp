@@ -1,7 +1,6 @@
 #include "analyses/cylinder/compare/engine/CmpRun.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace vx {
 
@@ -67,13 +66,6 @@ std::optional<std::int64_t> CycleLengthAt(const CmpRun& run, double position) {
         if (run.CycleStart[i] <= position && position <= run.CycleStart[i + 1])
             return CmpRound(run.CycleLength[i + 1]);
     return std::nullopt;
-}
-
-std::optional<std::int32_t> CmpSlotIndex(std::int64_t index) {
-    if (index < std::numeric_limits<std::int32_t>::min() ||
-        index > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(index);
 }
 
 }  // namespace vx

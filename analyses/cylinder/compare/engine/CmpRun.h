@@ -110,7 +110,4 @@ void MakeCmpCycles(CmpRun& run, int width, int offset);
 // pair, always so in the last cycle: the caller then keeps its own value.
 std::optional<std::int64_t> CycleLengthAt(const CmpRun& run, double position);
 
-// A sample index as the cycle records keep it (32 bits); nothing when it does not fit.
-std::optional<std::int32_t> CmpSlotIndex(std::int64_t index);
-
 }  // namespace vx
