@@ -1,7 +1,7 @@
 // The cylinder-pressure analysis over a 60 s recorder record of three channels (pressure,
 // intake pulsation, crank sensor) with the first-cylinder mark, the engine idling, revving
-// up and running down, at 500 kS/s (the highest rate the analysis takes without its
-// warning) and at 1 MS/s.
+// up and running down, at 1 MS/s (the top rate the unit gives four scanned channels; the
+// window takes any recorder rate, warning above 500 kS/s) and at 500 kS/s.
 //
 // The record is packed once per rate into a file in memory, as a registration leaves it.
 // Each iteration of `pressure` runs the whole analysis as the window's first Calc on a
@@ -9,20 +9,22 @@
 // codes unpacked with the synchronisation channel scanned, the teeth, the pressure
 // channel's codes over the crank's, then every other step. `pressure_again` is a further
 // Calc on a context kept from an earlier one (its memory already touched). The reference
-// `unpack` is the unpacking of the pressure and crank channels as values and the
-// synchronisation bytes into memory kept between iterations followed by one pass reading
-// every value, so `vs_unpack` is the cost of the analysis over merely bringing the samples
-// in; `unpack_fresh` unpacks into fresh arrays instead, as the analysis did before it kept
-// its memory. `x_realtime` is the record's 60 s over the analysis' best time; the
-// requirement is at least 100 at 500 kS/s. The first Calc of a process (the first
-// iteration of `pressure`, which runs first) is printed beside it: on a host where fresh
-// memory is dear it pays for the context's pages on top.
+// `unpack` brings the samples in as the analysis does: the crank channel's codes with the
+// synchronisation bytes a piece at a time, then the pressure channel's codes into the same
+// kept array, each read once; so `vs_unpack` is the cost of the analysis over merely
+// bringing its samples in. `unpack_fresh` does the same into fresh memory each time.
+// `x_realtime` is the record's 60 s over a Calc's CPU time (wall time beside it). The 1 MS/s
+// rows run first, so the first iteration of `pressure` at 1 MS/s is the first Calc of the
+// process, its one-time costs (the context's fresh pages) included. Required at 1 MS/s:
+// at least 100 x real time, for the first Calc of the process and for the best Calc; the
+// bench exits 1 when either is missed.
 // `after_grid` times the steps that follow the degree grid alone, on the cycles of one
 // analysis at 500 kS/s.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -122,11 +124,20 @@ struct Stopwatch {
     }
 };
 
-// Per row and rate: the best iteration (by CPU time) and the first one of the process.
+// Per row and rate: the best iteration (by CPU time), the first one of the process and the
+// CPU times of all of them.
 struct RowTimes {
     Times Best{1e300, 1e300};
     Times First;
     bool HasFirst = false;
+    std::vector<double> Cpu;
+    double MedianCpu() const {
+        if (Cpu.empty()) return NAN;
+        std::vector<double> v = Cpu;
+        std::sort(v.begin(), v.end());
+        const std::size_t m = v.size() / 2;
+        return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
+    }
 };
 
 std::map<std::string, std::map<long, RowTimes>>& Rows() {
@@ -142,6 +153,7 @@ void Keep(const char* row, const benchmark::State& state, const Stopwatch& watch
         r.HasFirst = true;
     }
     if (t.Cpu < r.Best.Cpu) r.Best = t;
+    r.Cpu.push_back(t.Cpu);
 }
 
 void SetCounters(benchmark::State& state) {
@@ -160,54 +172,85 @@ vx::TUnpackPrm Request(const Record& r) {
     return prm;
 }
 
-double ReadAll(const double* p, const double* c, const std::uint8_t* s, std::int64_t n) {
-    double sum = 0;
-    for (std::int64_t i = 0; i < n; ++i) sum += p[i];
+std::uint64_t ReadCodes(const std::uint16_t* c, std::int64_t n) {
+    std::uint64_t sum = 0;
     for (std::int64_t i = 0; i < n; ++i) sum += c[i];
-    for (std::int64_t i = 0; i < n; ++i) sum += s[i];
     return sum;
 }
 
-// The unpacking into memory written once before the timing, then the reading pass.
+// The analysis' pieces of synchronisation bytes.
+constexpr std::int64_t kPiece = std::int64_t{1} << 20;
+
+// The crank channel's codes with the synchronisation bytes a piece at a time (each piece's
+// bytes read while fresh), then the pressure channel's codes over them, each array read
+// once: what the analysis does to bring its samples in. False when a piece fails.
+bool UnpackAsTheAnalysis(const Record& r, std::uint16_t* codes, std::uint8_t* sync,
+                         std::uint64_t& sum) {
+    const std::int64_t n = r.Snap.Header.Samples;
+    vx::TUnpackPrm prm = Request(r);
+    prm.AsCodes = 1;
+    prm.Wanted[0] = 0;
+    prm.SyncBuffer = sync;
+    for (std::int64_t a = 0; a < n; a += kPiece) {
+        prm.First = a;
+        prm.End = std::min(n, a + kPiece);
+        prm.CodeBuffers[2] = codes + a;
+        vx::TUnpackResult res;
+        if (!vx::Unpack(r.Snap.Source, prm, res)) return false;
+        for (std::int64_t i = 0; i < res.Count; ++i) sum += sync[i];
+    }
+    sum += ReadCodes(codes, n);
+    prm.Wanted = {};
+    prm.Wanted[0] = 1;
+    prm.SyncBuffer = nullptr;
+    prm.CodeBuffers = {};
+    prm.CodeBuffers[0] = codes;
+    prm.First = 0;
+    prm.End = n;
+    vx::TUnpackResult res;
+    if (!vx::Unpack(r.Snap.Source, prm, res)) return false;
+    sum += ReadCodes(codes, n);
+    return true;
+}
+
+// Into memory written once before the timing.
 void BM_Unpack(benchmark::State& state) {
     const Record* record = RecordOf(state);
     if (record == nullptr) return;
     const Record& r = *record;
-    vx::TUnpackPrm prm = Request(r);
-    const auto n = static_cast<std::size_t>(r.Snap.Header.Samples);
-    std::vector<double> pressure(n), crank(n);
-    std::vector<std::uint8_t> sync(n);
-    prm.Buffers[0] = pressure.data();
-    prm.Buffers[2] = crank.data();
-    prm.SyncBuffer = sync.data();
+    std::vector<std::uint16_t> codes(static_cast<std::size_t>(r.Snap.Header.Samples));
+    std::vector<std::uint8_t> sync(static_cast<std::size_t>(kPiece));
     for (auto _ : state) {
         const Stopwatch t0;
-        vx::TUnpackResult res;
-        if (!vx::Unpack(r.Snap.Source, prm, res)) {
+        std::uint64_t sum = 0;
+        if (!UnpackAsTheAnalysis(r, codes.data(), sync.data(), sum)) {
             state.SkipWithError("unpack failed");
             return;
         }
-        benchmark::DoNotOptimize(ReadAll(pressure.data(), crank.data(), sync.data(), res.Count));
+        benchmark::DoNotOptimize(sum);
         Keep("unpack", state, t0);
     }
     SetCounters(state);
 }
 
-// The same into fresh arrays of the unpacking's own.
+// The same into fresh memory each time.
 void BM_UnpackFresh(benchmark::State& state) {
     const Record* record = RecordOf(state);
     if (record == nullptr) return;
     const Record& r = *record;
-    const vx::TUnpackPrm prm = Request(r);
     for (auto _ : state) {
         const Stopwatch t0;
-        vx::TUnpackResult res;
-        if (!vx::Unpack(r.Snap.Source, prm, res)) {
-            state.SkipWithError("unpack failed");
-            return;
+        std::uint64_t sum = 0;
+        {
+            const auto codes = std::make_unique_for_overwrite<std::uint16_t[]>(
+                static_cast<std::size_t>(r.Snap.Header.Samples));
+            const auto sync = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
+            if (!UnpackAsTheAnalysis(r, codes.get(), sync.get(), sum)) {
+                state.SkipWithError("unpack failed");
+                return;
+            }
         }
-        benchmark::DoNotOptimize(
-            ReadAll(res.Values[0].data(), res.Values[2].data(), res.SyncBytes.data(), res.Count));
+        benchmark::DoNotOptimize(sum);
         Keep("unpack_fresh", state, t0);
     }
     SetCounters(state);
@@ -350,17 +393,22 @@ void BM_AfterGrid(benchmark::State& state) {
         benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// x real time of a Calc taking ms of CPU time.
+double RealTime(double ms) {
+    return kSeconds / (ms / 1e3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The analysis first: its first iteration is the first Calc of the process.
+    // The analysis at 1 MS/s first: its first iteration is the first Calc of the process.
     const std::pair<const char*, void (*)(benchmark::State&)> rows[] = {
         {"pressure", BM_Pressure},
         {"pressure_again", BM_PressureAgain},
         {"unpack", BM_Unpack},
         {"unpack_fresh", BM_UnpackFresh},
         {"steps", BM_Steps}};
-    for (const std::int64_t rate : {500000, 1000000})
+    for (const std::int64_t rate : {1000000, 500000})
         for (const auto& [name, fn] : rows)
             benchmark::RegisterBenchmark(name, fn)
                 ->Arg(rate)
@@ -376,23 +424,34 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("unpack", "pressure", "vs_unpack");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("rate", 1, "milliseconds per analysis of 60 s, mean of the iterations");
-    // Best iterations by CPU time, each against the best reference pass of its rate, and
-    // the first iteration of each row in this process.
-    std::printf("\n%14s %8s %10s %10s %11s %10s %11s %10s\n", "row", "rate", "best cpu",
-                "best wall", "x_realtime", "vs_unpack", "first cpu", "first wall");
+    reporter.PrintTable("rate", 1, "milliseconds per analysis of 60 s, wall, mean of the iterations");
+    // Iterations by CPU time, the best against the best reference pass of its rate, and the
+    // first iteration of each row in this process.
+    std::printf("\n%14s %8s %10s %10s %10s %11s %10s %11s %10s\n", "row", "rate", "best cpu",
+                "median cpu", "best wall", "x_realtime", "vs_unpack", "first cpu", "first wall");
     for (const auto& [row, byRate] : Rows())
         for (const auto& [rate, t] : byRate) {
             const auto& ref = Rows()["unpack"];
             const auto it = ref.find(rate);
             const double ratio = it != ref.end() ? t.Best.Cpu / it->second.Best.Cpu : NAN;
-            std::printf("%14s %8ld %10.1f %10.1f %11.1f %10.2f %11.1f %10.1f\n", row.c_str(), rate,
-                        t.Best.Cpu, t.Best.Wall, kSeconds / (t.Best.Cpu / 1e3), ratio, t.First.Cpu,
-                        t.First.Wall);
+            std::printf("%14s %8ld %10.1f %10.1f %10.1f %11.1f %10.2f %11.1f %10.1f\n", row.c_str(),
+                        rate, t.Best.Cpu, t.MedianCpu(), t.Best.Wall, RealTime(t.Best.Cpu), ratio,
+                        t.First.Cpu, t.First.Wall);
         }
-    std::printf(
-        "(milliseconds; x_realtime: 60 s over the best CPU time; required >= 100 at "
-        "500 kS/s)\n");
+    std::printf("(milliseconds; x_realtime: 60 s over the best CPU time)\n\n");
+    bool met = true;
+    const auto& top = Rows()["pressure"];
+    const auto at = top.find(1000000);
+    if (at != top.end()) {
+        const RowTimes& t = at->second;
+        std::printf("at 1 MS/s: first Calc %.1f ms CPU (%.1f ms wall), best %.1f, median %.1f\n",
+                    t.First.Cpu, t.First.Wall, t.Best.Cpu, t.MedianCpu());
+        met = vx::bench::PrintVerdict("first Calc of the process at 1 MS/s, x real time",
+                                      RealTime(t.First.Cpu), "x", 100, false) && met;
+        met = vx::bench::PrintVerdict("best Calc at 1 MS/s, x real time", RealTime(t.Best.Cpu),
+                                      "x", 100, false) && met;
+        std::printf("median Calc at 1 MS/s: %.1f x real time\n", RealTime(t.MedianCpu()));
+    }
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }
