@@ -144,5 +144,46 @@ TEST(AnalyseCompare, ADataFileOfAStreamGivesWhatTheStreamGives) {
     EXPECT_TRUE(off.starts_with("error: channel 2 is off")) << off;
 }
 
+// The process' resident memory, kB, from /proc/self/status ("VmRSS", "VmHWM"); -1 unknown.
+long StatusKib(const std::string& key) {
+    const int fd = ::open("/proc/self/status", O_RDONLY);
+    if (fd < 0) return -1;
+    std::string text(8192, '\0');
+    const ssize_t got = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    if (got <= 0) return -1;
+    text.resize(static_cast<std::size_t>(got));
+    const std::size_t at = text.find(key + ":");
+    return at == std::string::npos ? -1 : std::stol(text.substr(at + key.size() + 1));
+}
+
+// Sets the peak of the resident memory back to what is resident now; false where the
+// system does not allow it.
+bool ResetPeakMemory() {
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, "5", 1) == 1;
+    ::close(fd);
+    return ok;
+}
+
+TEST(AnalyseCompare, ADataFileIsListedAWindowAtATime) {
+    // 2 * 10^6 samples: held whole as values and bytes they take 18 MB, twice that while
+    // copied from the unpacking's result; a window's reading takes well under 1 MB.
+    test::TempDir dir;
+    const std::string path = dir / "injector.vx4";
+    ASSERT_EQ(test::SavePresetRecord({"dump", "--sim", "--signal 0=injector", "--rate", "200000",
+                                      "--seconds", "10"},
+                                     path),
+              "");
+    if (!ResetPeakMemory() || StatusKib("VmHWM") < 0) GTEST_SKIP() << "no peak memory to read";
+    const long before = StatusKib("VmRSS");
+    const std::string out = Compare({path, "--type", "2"});
+    const long grown = StatusKib("VmHWM") - before;
+    EXPECT_GT(Count(out, "events"), 8) << out;
+    EXPECT_GT(Count(out, "comparison cycles"), 1) << out;
+    EXPECT_LT(grown, 8 * 1024) << "kB above the memory before the listing";
+}
+
 }  // namespace
 }  // namespace vx
