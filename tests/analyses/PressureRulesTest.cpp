@@ -5,7 +5,7 @@
 // unit, the smoothing above a noise of 0.25, the last cycles dropped below 600 rpm, the
 // spark advance's window and fold, the exhaust opening at a quarter of the largest
 // increment, the intake closing's dip rules and the camshaft offset of one tooth per 15
-// degrees, and the ratio plateau's run lengths and ends.
+// degrees, the ratio plateau's run lengths and ends, and the tooth levels' cap at 2.5 times.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -435,6 +435,38 @@ TEST(PressureRules, BelowZeroThePlateauRunMustBeLongerThan25DegreesAtMinusATenth
         EXPECT_TRUE(out.Plateau);
         EXPECT_EQ(out.Distortions, k.Distortions);
         EXPECT_NEAR(out.Ratio, k.Ratio, 1e-6);
+    }
+}
+
+TEST(PressureRules, AToothBeyond2Point5TimesTheLevelCountsAsTwiceIt) {
+    // -Lead for 100 samples, 20 teeth of +-1 and 10 of +High / -Low (10 samples a side; one
+    // side 0.46, the other 1), +Tail for 100 samples: the sums above and below balance, so
+    // the mean d is 0 and both amplitudes u = l = 520 / 400 = 1.3 or 544 / 400 = 1.36, and
+    // H30 = 0.3 u (L30 = -0.3 u). A tooth side passing 2.5 times its level counts as twice
+    // the level, which stays put; else the level moves halfway to half the side's mean.
+    // u = 1.3: 1 > 2.5 x 0.39, the level stays 0.39 and the small side (0.46) still counts.
+    // u = 1.36: 1 < 2.5 x 0.408, the level climbs towards 0.5 and the small side is missed.
+    // The last tooth of each kind is judged at the next kind's first sample.
+    const struct {
+        double High, Low, Lead, Tail;
+        std::size_t Teeth;
+    } cases[] = {
+        {0.46, 1, 2.2, 2.74, 30}, {0.46, 1, 2.44, 2.98, 20},  // the upper level
+        {1, 0.46, 2.74, 2.2, 30}, {1, 0.46, 2.98, 2.44, 20},  // the lower level
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.High << " / " << k.Low << ", " << k.Lead);
+        std::vector<double> x(100, -k.Lead);
+        for (int t = 0; t < 30; ++t) {
+            x.insert(x.end(), 10, t < 20 ? 1 : k.High);
+            x.insert(x.end(), 10, t < 20 ? -1 : -k.Low);
+        }
+        x.insert(x.end(), 100, k.Tail);
+        TCpxRun run = RunAt(kRate);
+        run.Crank = x.data();
+        run.N = static_cast<std::int64_t>(x.size());
+        SeekCrankTeeth(run);
+        EXPECT_EQ(run.Teeth.size(), k.Teeth);
     }
 }
 
