@@ -1,13 +1,15 @@
 // The six analysis windows docked in the main window on a real X server, at a laptop's
 // 1024 x 600 and at 1600 x 1000 (two runs of this test under xvfb-run): the main window
 // fits the screen, each window shows its charts at a readable size, and nothing is cut:
-// a page the screen cannot hold whole scrolls. A screenshot of each window at each size
-// goes to the build's test-output folder.
+// a page the screen cannot hold whole scrolls, a side panel's title shows whole. A
+// screenshot of each window at each size goes to the build's test-output folder.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,54 @@ TEST_F(WindowLayout, EveryAnalysisWindowFitsTheScreenWithReadableCharts) {
         EXPECT_GT(charts, 0);
         QDir().mkpath(VX_TEST_OUTPUT_DIR);
         EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/Layout-" + w.Name + "-" +
+                                      size + ".png"));
+    }
+}
+
+// The statistics side panels of the secondary, efficacy and comparison windows: every title
+// shows whole, neither cut by its own width nor hidden under the title bar's buttons.
+TEST_F(WindowLayout, EveryStatisticsPanelTitleShowsWhole) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+    const QRect area = form->screen()->availableGeometry();
+    form->setGeometry(area);
+    const struct {
+        TDockPanel Panel;
+        const char* Item;
+        const char* Name;
+    } windows[] = {
+        {dpSec, "miAnalyzeSecondary", "Secondary"},
+        {dpCyf, "miAnalyzeEfficacy", "Efficacy"},
+        {dpCmp, "miAnalyzeCompare", "Compare"},
+    };
+    for (const auto& w : windows) form->Item(w.Item)->Click();
+    const QString size = QString("%1x%2").arg(area.width()).arg(area.height());
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Name);
+        form->Docks().SetActivePanel(w.Panel);
+        QWidget* page = form->Docks().Window(w.Panel);
+        ASSERT_NE(page, nullptr);
+        QTest::qWait(50);  // the layouts and the deferred fits
+        int titles = 0;
+        for (const QLabel* label : page->findChildren<QLabel*>()) {
+            // A title: the label on a title bar that carries the panel's buttons.
+            const QWidget* bar = label->parentWidget();
+            const QList<QToolButton*> buttons =
+                bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+            if (!bar->objectName().contains("Caption", Qt::CaseInsensitive) || buttons.isEmpty() ||
+                label->text().isEmpty() || !label->isVisible())
+                continue;
+            ++titles;
+            const std::string text = label->text().toStdString();
+            EXPECT_LE(label->sizeHint().width(), label->width()) << text;
+            for (const QToolButton* b : buttons) {
+                if (b->isVisible()) {
+                    EXPECT_LE(label->geometry().right(), b->x() - 1) << text;
+                }
+            }
+        }
+        EXPECT_GE(titles, 2);
+        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+        EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/Titles-" + w.Name + "-" +
                                       size + ".png"));
     }
 }

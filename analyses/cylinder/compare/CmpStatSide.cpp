@@ -91,6 +91,7 @@ TCmpStatSide::TCmpStatSide(QWidget* parent, TTimerService& timers) : QWidget(par
     }
     layout_->SetPanels(0, groups);
     layout_->Setup();
+    layout_->FitTitles(0);
     layout_->UpdateHints();
     area_->installEventFilter(this);
     ResetStatisticsPanels();
@@ -235,6 +236,7 @@ void TCmpStatSide::ShowStatisticsKinds() {
         p.CaptionLabel->setText(QString::fromStdString(p.CaptionText));
         ShowIcon(p);
     }
+    layout_->FitTitles(0);
 }
 
 void TCmpStatSide::SetStatisticsRanges() {
