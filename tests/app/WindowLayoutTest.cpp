@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
@@ -76,8 +77,38 @@ TEST_F(WindowLayout, EveryAnalysisWindowFitsTheScreenWithReadableCharts) {
     }
 }
 
+// The titles of a page's statistics side panels show whole: neither cut by their own width
+// nor under their title bar's buttons nor by a side narrower than its panels.
+int ExpectTitlesWhole(const QWidget* page) {
+    int titles = 0;
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        // A title: the label on a title bar that carries the panel's buttons.
+        const QWidget* bar = label->parentWidget();
+        const QList<QToolButton*> buttons =
+            bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        if (!bar->objectName().contains("Caption", Qt::CaseInsensitive) || buttons.isEmpty() ||
+            label->text().isEmpty() || !label->isVisible())
+            continue;
+        ++titles;
+        const std::string text = label->text().toStdString();
+        EXPECT_LE(label->sizeHint().width(), label->width()) << text;
+        // What the panels' hosts leave of it inside the page (the page itself may scroll).
+        QRect shown = label->rect();
+        for (const QWidget* w = label; w != page && w->parentWidget() != nullptr;
+             w = w->parentWidget())
+            shown = shown.translated(w->pos()) & w->parentWidget()->rect();
+        EXPECT_GE(shown.width(), label->sizeHint().width()) << text;
+        for (const QToolButton* b : buttons) {
+            if (b->isVisible()) {
+                EXPECT_LE(label->geometry().right(), b->x() - 1) << text;
+            }
+        }
+    }
+    return titles;
+}
+
 // The statistics side panels of the secondary, efficacy and comparison windows: every title
-// shows whole, neither cut by its own width nor hidden under the title bar's buttons.
+// shows whole as the window opens and with the side pushed as narrow as it goes.
 TEST_F(WindowLayout, EveryStatisticsPanelTitleShowsWhole) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
     const QRect area = form->screen()->availableGeometry();
@@ -93,34 +124,27 @@ TEST_F(WindowLayout, EveryStatisticsPanelTitleShowsWhole) {
     };
     for (const auto& w : windows) form->Item(w.Item)->Click();
     const QString size = QString("%1x%2").arg(area.width()).arg(area.height());
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
     for (const auto& w : windows) {
         SCOPED_TRACE(w.Name);
         form->Docks().SetActivePanel(w.Panel);
         QWidget* page = form->Docks().Window(w.Panel);
         ASSERT_NE(page, nullptr);
         QTest::qWait(50);  // the layouts and the deferred fits
-        int titles = 0;
-        for (const QLabel* label : page->findChildren<QLabel*>()) {
-            // A title: the label on a title bar that carries the panel's buttons.
-            const QWidget* bar = label->parentWidget();
-            const QList<QToolButton*> buttons =
-                bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
-            if (!bar->objectName().contains("Caption", Qt::CaseInsensitive) || buttons.isEmpty() ||
-                label->text().isEmpty() || !label->isVisible())
-                continue;
-            ++titles;
-            const std::string text = label->text().toStdString();
-            EXPECT_LE(label->sizeHint().width(), label->width()) << text;
-            for (const QToolButton* b : buttons) {
-                if (b->isVisible()) {
-                    EXPECT_LE(label->geometry().right(), b->x() - 1) << text;
-                }
-            }
-        }
-        EXPECT_GE(titles, 2);
-        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+        EXPECT_GE(ExpectTitlesWhole(page), 2);
         EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/Titles-" + w.Name + "-" +
                                       size + ".png"));
+        // The side splitter moved as far right as it goes.
+        auto* split = page->findChild<QSplitter*>("spMain");
+        ASSERT_NE(split, nullptr);
+        const QList<int> sizes = split->sizes();
+        ASSERT_EQ(sizes.size(), 2);
+        split->setSizes({sizes[0] + sizes[1] - 1, 1});
+        QTest::qWait(50);
+        SCOPED_TRACE("narrowest side");
+        EXPECT_GE(ExpectTitlesWhole(page), 2);
+        EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/Titles-" + w.Name +
+                                      "-narrow-" + size + ".png"));
     }
 }
 
