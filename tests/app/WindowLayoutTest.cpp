@@ -26,29 +26,53 @@ namespace {
 constexpr int kReadableWidth = 300, kReadableHeight = 120;
 constexpr int kReadableBarHeight = 80;
 
-class WindowLayout : public test::MainWindowReach {};
+// The six analysis windows; the first three have statistics side panels.
+struct TAnalysisWindow {
+    TDockPanel Panel;
+    const char* Item;
+    const char* Name;
+    bool StatSide;
+};
+constexpr TAnalysisWindow kWindows[] = {
+    {dpSec, "miAnalyzeSecondary", "Secondary", true},
+    {dpCyf, "miAnalyzeEfficacy", "Efficacy", true},
+    {dpCmp, "miAnalyzeCompare", "Compare", true},
+    {dpCpx, "miAnalyzePressure", "Pressure", false},
+    {dpSpa, "miAnalyzeSpectrum", "Spectrum", false},
+    {dpPwr, "miAnalyzeElectrical", "Electrical", false},
+};
+
+class WindowLayout : public test::MainWindowReach {
+protected:
+    // The main window over the screen's free area with all six windows docked.
+    void OpenAll() {
+        area = form->screen()->availableGeometry();
+        form->setGeometry(area);
+        for (const auto& w : kWindows) form->Item(w.Item)->Click();
+        size = QString("%1x%2").arg(area.width()).arg(area.height());
+        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    }
+    // One window brought forward, its page after the layouts and the deferred fits.
+    QWidget* Show(const TAnalysisWindow& w) {
+        form->Docks().SetActivePanel(w.Panel);
+        QTest::qWait(50);
+        return form->Docks().Window(w.Panel);
+    }
+    bool Shot(const QString& name) {
+        return form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name + "-" + size + ".png");
+    }
+
+    QRect area;
+    QString size;  // of the screen, for the screenshots' names
+};
 
 TEST_F(WindowLayout, EveryAnalysisWindowFitsTheScreenWithReadableCharts) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
-    const QRect area = form->screen()->availableGeometry();
-    form->setGeometry(area);
-    const struct {
-        TDockPanel Panel;
-        const char* Item;
-        const char* Name;
-    } windows[] = {
-        {dpSec, "miAnalyzeSecondary", "Secondary"}, {dpCyf, "miAnalyzeEfficacy", "Efficacy"},
-        {dpCmp, "miAnalyzeCompare", "Compare"},     {dpCpx, "miAnalyzePressure", "Pressure"},
-        {dpSpa, "miAnalyzeSpectrum", "Spectrum"},   {dpPwr, "miAnalyzeElectrical", "Electrical"},
-    };
-    for (const auto& w : windows) form->Item(w.Item)->Click();
-    const QString size = QString("%1x%2").arg(area.width()).arg(area.height());
-    for (const auto& w : windows) {
+    OpenAll();
+    for (const auto& w : kWindows) {
         SCOPED_TRACE(w.Name);
-        form->Docks().SetActivePanel(w.Panel);
-        QWidget* page = form->Docks().Window(w.Panel);
+        QWidget* page = Show(w);
         ASSERT_NE(page, nullptr);
-        QTest::qWait(50);  // the layouts and the deferred fits
         // The main window is never forced past the screen.
         EXPECT_LE(form->minimumWidth(), area.width());
         EXPECT_LE(form->minimumHeight(), area.height());
@@ -71,9 +95,7 @@ TEST_F(WindowLayout, EveryAnalysisWindowFitsTheScreenWithReadableCharts) {
             EXPECT_GE(chart->height(), kReadableHeight) << chart->objectName().toStdString();
         }
         EXPECT_GT(charts, 0);
-        QDir().mkpath(VX_TEST_OUTPUT_DIR);
-        EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/Layout-" + w.Name + "-" +
-                                      size + ".png"));
+        EXPECT_TRUE(Shot(QString("Layout-") + w.Name));
     }
 }
 
@@ -111,29 +133,14 @@ int ExpectTitlesWhole(const QWidget* page) {
 // shows whole as the window opens and with the side pushed as narrow as it goes.
 TEST_F(WindowLayout, EveryStatisticsPanelTitleShowsWhole) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
-    const QRect area = form->screen()->availableGeometry();
-    form->setGeometry(area);
-    const struct {
-        TDockPanel Panel;
-        const char* Item;
-        const char* Name;
-    } windows[] = {
-        {dpSec, "miAnalyzeSecondary", "Secondary"},
-        {dpCyf, "miAnalyzeEfficacy", "Efficacy"},
-        {dpCmp, "miAnalyzeCompare", "Compare"},
-    };
-    for (const auto& w : windows) form->Item(w.Item)->Click();
-    const QString size = QString("%1x%2").arg(area.width()).arg(area.height());
-    QDir().mkpath(VX_TEST_OUTPUT_DIR);
-    for (const auto& w : windows) {
+    OpenAll();
+    for (const auto& w : kWindows) {
+        if (!w.StatSide) continue;
         SCOPED_TRACE(w.Name);
-        form->Docks().SetActivePanel(w.Panel);
-        QWidget* page = form->Docks().Window(w.Panel);
+        QWidget* page = Show(w);
         ASSERT_NE(page, nullptr);
-        QTest::qWait(50);  // the layouts and the deferred fits
         EXPECT_GE(ExpectTitlesWhole(page), 2);
-        EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/Titles-" + w.Name + "-" +
-                                      size + ".png"));
+        EXPECT_TRUE(Shot(QString("Titles-") + w.Name));
         // The side splitter moved as far right as it goes.
         auto* split = page->findChild<QSplitter*>("spMain");
         ASSERT_NE(split, nullptr);
@@ -143,8 +150,7 @@ TEST_F(WindowLayout, EveryStatisticsPanelTitleShowsWhole) {
         QTest::qWait(50);
         SCOPED_TRACE("narrowest side");
         EXPECT_GE(ExpectTitlesWhole(page), 2);
-        EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/Titles-" + w.Name +
-                                      "-narrow-" + size + ".png"));
+        EXPECT_TRUE(Shot(QString("Titles-") + w.Name + "-narrow"));
     }
 }
 
