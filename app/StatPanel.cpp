@@ -53,7 +53,6 @@ void TStatPanel::SetPanels(int extraCount, std::span<QObject* const> controls) {
     const std::size_t count = controls.size() / group;
     controls_.assign(count, {});
     objects_.assign(count, {});
-    closeGap_.assign(count, 0);
     std::vector<TStatPanelItem> items(count);
     for (std::size_t i = 0; i < count; ++i) {
         const auto at = [&](int k) { return controls[i * group + static_cast<std::size_t>(k)]; };
@@ -75,7 +74,7 @@ void TStatPanel::SetPanels(int extraCount, std::span<QObject* const> controls) {
         item.CaptionLabelLeft = c.CaptionLabel != nullptr ? c.CaptionLabel->x() : 0;
         item.MaximizeButtonGap =
             c.MaximizeButton != nullptr ? captionWidth - c.MaximizeButton->x() : 0;
-        closeGap_[i] = c.CloseButton != nullptr ? captionWidth - c.CloseButton->x() : 0;
+        item.CloseButtonGap = c.CloseButton != nullptr ? captionWidth - c.CloseButton->x() : 0;
         item.HasSplitter = c.Splitter != nullptr;
         item.Splitter = BoxOf(c.Splitter);
     }
@@ -162,6 +161,19 @@ void TStatPanel::UpdateHints() {
         if (w != nullptr) w->setToolTip(QString::fromUtf8(kColumnHint));
 }
 
+void TStatPanel::FitTitles(int least) {
+    if (owner_ == nullptr) return;
+    int widest = least;
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const QLabel* label = controls_[i].CaptionLabel;
+        if (label == nullptr) continue;
+        const TStatPanelItem& item = layout_.Panels[i];
+        widest = std::max(widest, item.CaptionLabelLeft + label->sizeHint().width() +
+                                      std::max(item.MaximizeButtonGap, item.CloseButtonGap));
+    }
+    owner_->setMinimumWidth(widest);
+}
+
 void TStatPanel::LoadFromIni(const IniFile& ini, std::string_view section,
                              std::string_view prefix) {
     layout_.LoadFromIni(ini, section, prefix);
@@ -224,7 +236,7 @@ void TStatPanel::ApplyBounds() {
         if (c.CaptionPanel != nullptr) c.CaptionPanel->setGeometry(0, 0, width, item.CaptionHeight);
         if (c.MaximizeButton != nullptr)
             c.MaximizeButton->move(width - item.MaximizeButtonGap, c.MaximizeButton->y());
-        if (c.CloseButton != nullptr) c.CloseButton->move(width - closeGap_[i], c.CloseButton->y());
+        if (c.CloseButton != nullptr) c.CloseButton->move(width - item.CloseButtonGap, c.CloseButton->y());
         if (c.CaptionLabel != nullptr)
             c.CaptionLabel->resize(item.CaptionLabelWidth, c.CaptionLabel->height());
         if (c.Splitter != nullptr) {

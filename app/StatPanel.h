@@ -52,6 +52,10 @@ public:
     // From the container's resize.
     void CheckSize() { layout_.CheckSize(); }
     void SetLayout(int columns, int visible) { layout_.SetLayout(columns, visible); }
+    // Keeps the owner, a single column of panels, at least `least` wide and wide enough for
+    // every title to show whole between its icon and its buttons; after Setup (the titles'
+    // font) and again whenever a title changes.
+    void FitTitles(int least);
 
     const std::vector<TControls>& Panels() const { return controls_; }
     const std::vector<std::vector<QObject*>>& Objects() const { return objects_; }
@@ -81,7 +85,6 @@ private:
     std::vector<TControls> controls_;
     std::vector<std::vector<QObject*>> objects_;
     std::vector<QWidget*> columnSplitters_;
-    std::vector<int> closeGap_;  // the close button's left edge from the title bar's right
     std::unordered_map<QObject*, std::pair<TRole, int>> roles_;
 };
 

@@ -87,8 +87,10 @@ int TStatPanelLayout::OpenCount(int column) const {
 }
 
 void TStatPanelLayout::ApplyCaption(TStatPanelItem& item) const {
-    const int maximizeLeft = item.Panel.Width - item.MaximizeButtonGap;
-    item.CaptionLabelWidth = std::max(0, maximizeLeft - item.CaptionLabelLeft);
+    // The title never runs under a button, whichever of the two stands first.
+    const int buttonsLeft =
+        item.Panel.Width - std::max(item.MaximizeButtonGap, item.CloseButtonGap);
+    item.CaptionLabelWidth = std::max(0, buttonsLeft - item.CaptionLabelLeft);
 }
 
 void TStatPanelLayout::Layout() {

@@ -27,8 +27,9 @@ struct TStatPanelItem {
     TStatBox Panel;
     int CaptionHeight = 0;      // the title bar stands at the top of the panel
     int CaptionLabelLeft = 0;   // inside the title bar
-    int CaptionLabelWidth = 0;  // up to the maximize button
+    int CaptionLabelWidth = 0;  // up to the button furthest left
     int MaximizeButtonGap = 0;  // the maximize button's left edge from the panel's right edge
+    int CloseButtonGap = 0;     // the close button's, likewise
     bool HasSplitter = false;   // the height splitter under the panel
     TStatBox Splitter;
     double Height = 1.0;  // share of the column's open height

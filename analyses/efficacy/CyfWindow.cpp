@@ -381,6 +381,7 @@ void TfmCyf::SetStatisticsMargins() {
     // bars keep a readable height, the page scrolls on a short screen.
     chMainHost->setMinimumWidth(200);
     pnStatistics->setMinimumSize(100, 3 * (20 + kReadableBarChartHeight + 3));
+    statPanel_->FitTitles(100);
     spMain->setCollapsible(0, false);  // only the bars close
 }
 

@@ -42,6 +42,7 @@ constexpr const char* kLineHint =
 constexpr int kCaptionHeight = 20;
 constexpr int kSplitterHeight = 4;
 constexpr int kScrollHeight = 20;
+constexpr int kLeastWidth = 120;  // wider where a title needs it
 constexpr int kHistoryLength = 50;
 constexpr const char* kSection = "Sec";
 constexpr TColor kPanelBorder = 0x606060;
@@ -111,7 +112,7 @@ TSecStatSide::TSecStatSide(QWidget* parent, TTimerService& timers)
     area_->setObjectName("pnStatistics");
     // Each panel's chart keeps a readable height inside the frame's lines (and a pixel for
     // the fractions' rounding); the page scrolls on a short screen.
-    area_->setMinimumSize(120, kSecStatPanels * (kCaptionHeight + kReadableBarChartHeight + 3 +
+    area_->setMinimumSize(kLeastWidth, kSecStatPanels * (kCaptionHeight + kReadableBarChartHeight + 3 +
                                                  kSplitterHeight));
     // The panels are laid out at this size until the real one arrives: a first layout at
     // a widget's initial few pixels would close them all.
@@ -231,6 +232,7 @@ void TSecStatSide::BuildPanels() {
     }
     panels_->SetPanels(0, controls);
     panels_->Setup();
+    panels_->FitTitles(kLeastWidth);
     panels_->UpdateHints();
 }
 

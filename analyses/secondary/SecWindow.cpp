@@ -101,8 +101,9 @@ TfmSec::TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent)
         QPalette p = host->palette();
         p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
         host->setPalette(p);
-        host->setMinimumWidth(100);
     }
+    // The statistics side is as narrow as its panels' titles let it be.
+    chartHost_->setMinimumWidth(100);
     spMain->addWidget(chartHost_);
     spMain->addWidget(statHost_);
     spMain->setStretchFactor(0, 68);

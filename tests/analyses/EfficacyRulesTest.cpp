@@ -341,6 +341,36 @@ TEST(CyfRules, WindowEndedByChaosWeighsTheGapByFive) {
     }
 }
 
+TEST(CyfRules, NoiseWeighsTheGapByTenOverTwiceItKeptBetweenOneAndThree) {
+    // Position 2 is 3 below the others (a gap of 3, so the weight is never halved); every
+    // position swings +-a from cycle to cycle, positions 0 and 2 against 1 and 3, so each
+    // cycle's mean is untouched. Over an even averaging width the swings cancel: the means
+    // keep the gap and each position's noise is exactly a, so v = a and the weak position
+    // reads 100 - 3 x 10 / clamp(2a, 1, 3).
+    const struct {
+        double Swing, Weak;
+    } cases[] = {
+        {0.4, 70},                   // 2v = 0.8, raised to 1
+        {0.6, 100 - 30 / 1.2},       // 75
+        {1.4, 100 - 30 / 2.8},       // just under 3
+        {1.6, 90},                   // 2v = 3.2, cut to 3
+        {2.5, 90},                   // 2v = 5, cut to 3
+    };
+    const RunDown plain = MakeRunDown(1000, 2, 3);
+    const std::size_t e = plain.X.size() - plain.Peak - 1;
+    ASSERT_EQ(std::max<std::size_t>(3, e / 5) % 2, 0u) << "the swings cancel over an even width only";
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Swing);
+        RunDown r = plain;
+        for (std::size_t i = 0; i < r.X.size(); ++i)
+            for (std::size_t p = 0; p < 4; ++p) r.Acc[p][i] += (i + p) % 2 ? k.Swing : -k.Swing;
+        const TCyfCompression out = CalcRelativeCompression(r.X, r.Acc);
+        ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done);
+        ASSERT_EQ(out.Values.size(), 4u);
+        for (std::size_t p = 0; p < 4; ++p) EXPECT_NEAR(out.Values[p], p == 2 ? k.Weak : 100, 1e-9) << p;
+    }
+}
+
 // ---- The tooth walk: back from the TDC tooth to the picture's start ----
 
 // The tooth tables of a wheel of 60 teeth 6 degrees apart with the TDC on tooth 10, from

@@ -5,11 +5,13 @@
 // unit, the smoothing above a noise of 0.25, the last cycles dropped below 600 rpm, the
 // spark advance's window and fold, the exhaust opening at a quarter of the largest
 // increment, the intake closing's dip rules and the camshaft offset of one tooth per 15
-// degrees.
+// degrees, the ratio plateau's run lengths and ends, and the tooth levels' cap at 2.5 times.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -329,6 +331,142 @@ TEST(PressureRules, TheIntakeClosesAtTheFirstDipDeepEnough) {
         }
         at(-190) = -1;
         EXPECT_EQ(FindIntakeClosing(s, -215, c.Evo), c.Ivc);
+    }
+}
+
+// One cycle at angle 0 and 1,000 rpm whose 1-degree window means (the grid's values weighed
+// 1 : 4 : 1) are, at U degrees before and after TDC, m(U) + d(U) / 2 and m(U) - d(U) / 2:
+// m(U) is the polytropic pressure of the ratio R(U) (n = 1.41 - 100 / 1000), so angle U's
+// ratio is R(U) whatever the difference d between compression and expansion.
+struct TRatioCycle {
+    TCpxRun Run;
+    TCpxResults Res;
+    explicit TRatioCycle(const std::function<double(int)>& d,
+                         const std::function<double(int)>& ratio = [](int) { return 10.0; }) {
+        constexpr double kPeak = 20, kAtm = 1.01, kN = 1.41 - 100.0 / 1000;
+        constexpr int kFrom = 450 - 200, kTo = 450 + 200;  // grid indices solved for
+        const auto mean = [&](int u) {  // the wanted window mean at grid index 450 + u
+            if (u == 0) return kPeak;
+            const int U = std::abs(u);
+            const double m =
+                (kPeak + kAtm) / std::pow(1 + (ratio(U) - 1) * VolumeFraction(U), kN) - kAtm;
+            return u < 0 ? m + d(U) / 2 : m - d(U) / 2;
+        };
+        // (g[i - 1] + 4 g[i] + g[i + 1]) / 6 = mean(i - 450) inside, ends held at their
+        // means: a diagonally dominant tridiagonal system, solved forwards and back.
+        std::vector<double> g(1000, 0.0), c(1000, 0.0), r(1000, 0.0);
+        g[kFrom] = mean(kFrom - 450);
+        g[kTo] = mean(kTo - 450);
+        for (int i = kFrom + 1; i < kTo; ++i) {
+            double rhs = 6 * mean(i - 450);
+            if (i == kFrom + 1) rhs -= g[kFrom];
+            if (i == kTo - 1) rhs -= g[kTo];
+            const double diag = 4 - (i == kFrom + 1 ? 0 : c[i - 1]);
+            c[i] = 1 / diag;
+            r[i] = (rhs - (i == kFrom + 1 ? 0 : r[i - 1])) / diag;
+        }
+        for (int i = kTo - 1; i > kFrom; --i) g[i] = r[i] - (i == kTo - 1 ? 0 : c[i] * g[i + 1]);
+        Res.Grid = g;
+        TCpxCycle cycle;
+        cycle.Angle = 0;
+        cycle.Rpm = 1000;
+        Res.Cycles.push_back(cycle);
+        TCpxPulse p;
+        p.Peak = kPeak;
+        p.Angle = 0;
+        p.ZeroAngle = -30;
+        Run.Pulses.push_back(p);
+    }
+};
+
+TEST(PressureRules, TheRatioPlateauRunIsLongerThan20DegreesEndsPast40AndStartsBefore150) {
+    // Compression stays above expansion over U = X .. X + W - 1 and well below it (by more
+    // than the last threshold, 0.2) elsewhere, so each threshold finds the same run. A run
+    // that is not accepted at 0 counts one distortion; the ratio stays 10 either way.
+    const struct {
+        int X, W;
+        int Distortions;
+    } cases[] = {
+        {60, 21, 0}, {60, 20, 1},    // W > 20
+        {149, 25, 0}, {150, 25, 1},  // X < 150
+        {20, 22, 0}, {19, 22, 1},    // X + W - 1 > 40
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.X << " + " << k.W);
+        const TRatioCycle t([&](int u) { return u >= k.X && u < k.X + k.W ? 0.5 : -0.5; });
+        ASSERT_NEAR(GridWindowMean(t.Res.Grid, 0.5, -90) - GridWindowMean(t.Res.Grid, 0.5, 90),
+                    k.X <= 90 && 90 < k.X + k.W ? 0.5 : -0.5, 1e-9);
+        const TCpxCycleRatio out = CpxCycleRatio(t.Run, t.Res, 0);
+        EXPECT_FALSE(out.Dropped);
+        EXPECT_TRUE(out.Plateau);
+        EXPECT_NEAR(out.Ratio, 10, 1e-6);
+        EXPECT_EQ(out.Distortions, k.Distortions);
+    }
+}
+
+TEST(PressureRules, BelowZeroThePlateauRunMustBeLongerThan25DegreesAtMinusATenth) {
+    // The ratio climbs 0.011 a degree (8 + 0.011 U; sm = 0.011 > 0.0075, so the angle is
+    // the run's last, 120). Compression passes expansion only on 110..120, stays above
+    // it less than 0.1 below down to S1 and less than 0.2 below down to 81: at -0.1 the
+    // run S1..120 is taken when longer than 20 + 5 = 25 degrees, else the run 81..120 at
+    // -0.2. Either way the threshold ended below 0 (one distortion). The band about
+    // cm(120) = 9.3255 counts 120 down to the run's start or 0.1 k / 0.011 below, and
+    // 120..129 above (within 0.1): 10 + 10 at k = 1, 19 + 10 at k = 2, 28 + 10 at k = 3;
+    // the run of 26 needs round(0.8 x 26) = 21 (k = 2), the run of 40 needs 32 (k = 3: a
+    // band wider than 0.6, a second distortion). The ratio is the mean cm of the angles
+    // counted, 8 + 0.011 (mid + 0.5).
+    const struct {
+        int S1;
+        int Distortions;
+        double Ratio;
+    } cases[] = {
+        {95, 1, 8 + 0.011 * 116},    // 102..129 counted
+        {96, 2, 8 + 0.011 * 111.5},  // 93..129
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.S1);
+        const TRatioCycle t(
+            [&](int u) {
+                if (u < 81 || u > 120) return -0.5;
+                return u >= 110 ? 0.5 : u >= k.S1 ? -0.05 : -0.15;
+            },
+            [](int u) { return 8 + 0.011 * u; });
+        const TCpxCycleRatio out = CpxCycleRatio(t.Run, t.Res, 0);
+        EXPECT_TRUE(out.Plateau);
+        EXPECT_EQ(out.Distortions, k.Distortions);
+        EXPECT_NEAR(out.Ratio, k.Ratio, 1e-6);
+    }
+}
+
+TEST(PressureRules, AToothBeyond2Point5TimesTheLevelCountsAsTwiceIt) {
+    // -Lead for 100 samples, 20 teeth of +-1 and 10 of +High / -Low (10 samples a side; one
+    // side 0.46, the other 1), +Tail for 100 samples: the sums above and below balance, so
+    // the mean d is 0 and both amplitudes u = l = 520 / 400 = 1.3 or 544 / 400 = 1.36, and
+    // H30 = 0.3 u (L30 = -0.3 u). A tooth side passing 2.5 times its level counts as twice
+    // the level, which stays put; else the level moves halfway to half the side's mean.
+    // u = 1.3: 1 > 2.5 x 0.39, the level stays 0.39 and the small side (0.46) still counts.
+    // u = 1.36: 1 < 2.5 x 0.408, the level climbs towards 0.5 and the small side is missed.
+    // The last tooth of each kind is judged at the next kind's first sample.
+    const struct {
+        double High, Low, Lead, Tail;
+        std::size_t Teeth;
+    } cases[] = {
+        {0.46, 1, 2.2, 2.74, 30}, {0.46, 1, 2.44, 2.98, 20},  // the upper level
+        {1, 0.46, 2.74, 2.2, 30}, {1, 0.46, 2.98, 2.44, 20},  // the lower level
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.High << " / " << k.Low << ", " << k.Lead);
+        std::vector<double> x(100, -k.Lead);
+        for (int t = 0; t < 30; ++t) {
+            x.insert(x.end(), 10, t < 20 ? 1 : k.High);
+            x.insert(x.end(), 10, t < 20 ? -1 : -k.Low);
+        }
+        x.insert(x.end(), 100, k.Tail);
+        TCpxRun run = RunAt(kRate);
+        run.Crank = x.data();
+        run.N = static_cast<std::int64_t>(x.size());
+        SeekCrankTeeth(run);
+        EXPECT_EQ(run.Teeth.size(), k.Teeth);
     }
 }
 

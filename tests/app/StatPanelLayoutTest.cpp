@@ -113,6 +113,28 @@ TEST_F(StatPanelFixture, SharesStartEvenAndPanelsStackWithTheirSplitters) {
     EXPECT_EQ(view.resized, (std::vector<int>{0}));
 }
 
+TEST_F(StatPanelFixture, TheTitleEndsAtWhicheverButtonStandsFurthestLeft) {
+    // 200 wide, the title from 20: it must stop short of both buttons.
+    const struct {
+        int MaximizeGap, CloseGap, Width;
+    } cases[] = {
+        {40, 20, 200 - 40 - 20},  // maximize, then close
+        {20, 38, 200 - 38 - 20},  // close, then maximize
+        {20, 0, 200 - 20 - 20},   // no close button
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.MaximizeGap << " " << k.CloseGap);
+        Make(2);
+        for (TStatPanelItem& item : layout.Panels) {
+            item.MaximizeButtonGap = k.MaximizeGap;
+            item.CloseButtonGap = k.CloseGap;
+        }
+        view.width = 200;
+        layout.SetLayout(1, 2);
+        for (const TStatPanelItem& item : layout.Panels) EXPECT_EQ(item.CaptionLabelWidth, k.Width);
+    }
+}
+
 TEST_F(StatPanelFixture, RoundingRemainderGoesToTheLastOpenPanelNeverBelowClosedHeight) {
     struct Case {
         const char* name;

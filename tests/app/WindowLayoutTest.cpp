@@ -1,13 +1,16 @@
 // The six analysis windows docked in the main window on a real X server, at a laptop's
 // 1024 x 600 and at 1600 x 1000 (two runs of this test under xvfb-run): the main window
 // fits the screen, each window shows its charts at a readable size, and nothing is cut:
-// a page the screen cannot hold whole scrolls. A screenshot of each window at each size
-// goes to the build's test-output folder.
+// a page the screen cannot hold whole scrolls, a side panel's title shows whole. A
+// screenshot of each window at each size goes to the build's test-output folder.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -23,29 +26,53 @@ namespace {
 constexpr int kReadableWidth = 300, kReadableHeight = 120;
 constexpr int kReadableBarHeight = 80;
 
-class WindowLayout : public test::MainWindowReach {};
+// The six analysis windows; the first three have statistics side panels.
+struct TAnalysisWindow {
+    TDockPanel Panel;
+    const char* Item;
+    const char* Name;
+    bool StatSide;
+};
+constexpr TAnalysisWindow kWindows[] = {
+    {dpSec, "miAnalyzeSecondary", "Secondary", true},
+    {dpCyf, "miAnalyzeEfficacy", "Efficacy", true},
+    {dpCmp, "miAnalyzeCompare", "Compare", true},
+    {dpCpx, "miAnalyzePressure", "Pressure", false},
+    {dpSpa, "miAnalyzeSpectrum", "Spectrum", false},
+    {dpPwr, "miAnalyzeElectrical", "Electrical", false},
+};
+
+class WindowLayout : public test::MainWindowReach {
+protected:
+    // The main window over the screen's free area with all six windows docked.
+    void OpenAll() {
+        area = form->screen()->availableGeometry();
+        form->setGeometry(area);
+        for (const auto& w : kWindows) form->Item(w.Item)->Click();
+        size = QString("%1x%2").arg(area.width()).arg(area.height());
+        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    }
+    // One window brought forward, its page after the layouts and the deferred fits.
+    QWidget* Show(const TAnalysisWindow& w) {
+        form->Docks().SetActivePanel(w.Panel);
+        QTest::qWait(50);
+        return form->Docks().Window(w.Panel);
+    }
+    bool Shot(const QString& name) {
+        return form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name + "-" + size + ".png");
+    }
+
+    QRect area;
+    QString size;  // of the screen, for the screenshots' names
+};
 
 TEST_F(WindowLayout, EveryAnalysisWindowFitsTheScreenWithReadableCharts) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
-    const QRect area = form->screen()->availableGeometry();
-    form->setGeometry(area);
-    const struct {
-        TDockPanel Panel;
-        const char* Item;
-        const char* Name;
-    } windows[] = {
-        {dpSec, "miAnalyzeSecondary", "Secondary"}, {dpCyf, "miAnalyzeEfficacy", "Efficacy"},
-        {dpCmp, "miAnalyzeCompare", "Compare"},     {dpCpx, "miAnalyzePressure", "Pressure"},
-        {dpSpa, "miAnalyzeSpectrum", "Spectrum"},   {dpPwr, "miAnalyzeElectrical", "Electrical"},
-    };
-    for (const auto& w : windows) form->Item(w.Item)->Click();
-    const QString size = QString("%1x%2").arg(area.width()).arg(area.height());
-    for (const auto& w : windows) {
+    OpenAll();
+    for (const auto& w : kWindows) {
         SCOPED_TRACE(w.Name);
-        form->Docks().SetActivePanel(w.Panel);
-        QWidget* page = form->Docks().Window(w.Panel);
+        QWidget* page = Show(w);
         ASSERT_NE(page, nullptr);
-        QTest::qWait(50);  // the layouts and the deferred fits
         // The main window is never forced past the screen.
         EXPECT_LE(form->minimumWidth(), area.width());
         EXPECT_LE(form->minimumHeight(), area.height());
@@ -68,9 +95,62 @@ TEST_F(WindowLayout, EveryAnalysisWindowFitsTheScreenWithReadableCharts) {
             EXPECT_GE(chart->height(), kReadableHeight) << chart->objectName().toStdString();
         }
         EXPECT_GT(charts, 0);
-        QDir().mkpath(VX_TEST_OUTPUT_DIR);
-        EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/Layout-" + w.Name + "-" +
-                                      size + ".png"));
+        EXPECT_TRUE(Shot(QString("Layout-") + w.Name));
+    }
+}
+
+// The titles of a page's statistics side panels show whole: neither cut by their own width
+// nor under their title bar's buttons nor by a side narrower than its panels.
+int ExpectTitlesWhole(const QWidget* page) {
+    int titles = 0;
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        // A title: the label on a title bar that carries the panel's buttons.
+        const QWidget* bar = label->parentWidget();
+        const QList<QToolButton*> buttons =
+            bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        if (!bar->objectName().contains("Caption", Qt::CaseInsensitive) || buttons.isEmpty() ||
+            label->text().isEmpty() || !label->isVisible())
+            continue;
+        ++titles;
+        const std::string text = label->text().toStdString();
+        EXPECT_LE(label->sizeHint().width(), label->width()) << text;
+        // What the panels' hosts leave of it inside the page (the page itself may scroll).
+        QRect shown = label->rect();
+        for (const QWidget* w = label; w != page && w->parentWidget() != nullptr;
+             w = w->parentWidget())
+            shown = shown.translated(w->pos()) & w->parentWidget()->rect();
+        EXPECT_GE(shown.width(), label->sizeHint().width()) << text;
+        for (const QToolButton* b : buttons) {
+            if (b->isVisible()) {
+                EXPECT_LE(label->geometry().right(), b->x() - 1) << text;
+            }
+        }
+    }
+    return titles;
+}
+
+// The statistics side panels of the secondary, efficacy and comparison windows: every title
+// shows whole as the window opens and with the side pushed as narrow as it goes.
+TEST_F(WindowLayout, EveryStatisticsPanelTitleShowsWhole) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+    OpenAll();
+    for (const auto& w : kWindows) {
+        if (!w.StatSide) continue;
+        SCOPED_TRACE(w.Name);
+        QWidget* page = Show(w);
+        ASSERT_NE(page, nullptr);
+        EXPECT_GE(ExpectTitlesWhole(page), 2);
+        EXPECT_TRUE(Shot(QString("Titles-") + w.Name));
+        // The side splitter moved as far right as it goes.
+        auto* split = page->findChild<QSplitter*>("spMain");
+        ASSERT_NE(split, nullptr);
+        const QList<int> sizes = split->sizes();
+        ASSERT_EQ(sizes.size(), 2);
+        split->setSizes({sizes[0] + sizes[1] - 1, 1});
+        QTest::qWait(50);
+        SCOPED_TRACE("narrowest side");
+        EXPECT_GE(ExpectTitlesWhole(page), 2);
+        EXPECT_TRUE(Shot(QString("Titles-") + w.Name + "-narrow"));
     }
 }
 

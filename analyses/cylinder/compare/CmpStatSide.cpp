@@ -29,6 +29,7 @@ constexpr int kCaptionHeight = 20;
 constexpr int kSplitterHeight = 4;
 constexpr int kScrollHeight = 18;
 constexpr int kPanelWidth = 240;  // at creation; the layout sizes them after
+constexpr int kLeastWidth = 100;  // wider where a title needs it
 const char* const kCaptions[kCmpStatPanels] = {"Максимум", "Минимум"};
 constexpr int kIcons[kCmpStatPanels] = {139, 140};
 constexpr const char* kLineHint =
@@ -91,6 +92,7 @@ TCmpStatSide::TCmpStatSide(QWidget* parent, TTimerService& timers) : QWidget(par
     }
     layout_->SetPanels(0, groups);
     layout_->Setup();
+    layout_->FitTitles(kLeastWidth);
     layout_->UpdateHints();
     area_->installEventFilter(this);
     ResetStatisticsPanels();
@@ -235,6 +237,7 @@ void TCmpStatSide::ShowStatisticsKinds() {
         p.CaptionLabel->setText(QString::fromStdString(p.CaptionText));
         ShowIcon(p);
     }
+    layout_->FitTitles(kLeastWidth);
 }
 
 void TCmpStatSide::SetStatisticsRanges() {

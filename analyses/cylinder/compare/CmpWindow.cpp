@@ -146,8 +146,8 @@ TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent)
         StatControls[u] = {p.Caption, p.Icon, p.Close, p.Maximize, p.Splitter};
     }
     QWidget* stats = StatSide;
+    // The statistics side is as narrow as its panels' titles let it be.
     area->setMinimumWidth(200);
-    stats->setMinimumWidth(100);
     spMain->addWidget(area);
     spMain->addWidget(stats);
     spMain->setStretchFactor(0, 7);
