@@ -40,7 +40,12 @@ struct TOscRecorderView::TStretch {
     bool SyncShown = false;
     bool SyncZeros = false;
     int SyncCount = 0;
-    std::vector<double> SyncValues;  // without SyncZeros
+    std::vector<double> SyncValues;  // without SyncZeros or SyncRecord
+    // Or the record summary's synchronisation bytes from SyncAt on, as values of SyncLine.
+    std::shared_ptr<const TRecordSummary> SyncRecord;
+    std::int64_t SyncAt = 0;
+    TCodeLine SyncLine;
+    int SyncDirection = 0;
     // The record as its summary knows it, and each channel's codes as values: the
     // direction of the line, 0 where it cannot stand for the unpacking.
     bool Keyed = false;
@@ -94,9 +99,12 @@ public:
     int Count() const override { return s_->SyncCount; }
     bool Read(int first, int end, double* ys) const override {
         if (first < 0 || end > s_->SyncCount || end < first || !s_->Valid) return false;
-        if (s_->SyncZeros)
+        if (s_->SyncZeros) {
             std::fill(ys, ys + (end - first), 0.0);
-        else
+        } else if (s_->SyncRecord) {
+            const std::uint8_t* b = s_->SyncRecord->SyncBytes() + s_->SyncAt;
+            for (int i = first; i < end; ++i) ys[i - first] = s_->SyncLine(b[i]);
+        } else
             std::copy(s_->SyncValues.begin() + first, s_->SyncValues.begin() + end, ys);
         return true;
     }
@@ -324,6 +332,7 @@ bool TOscRecorderView::SetStretch(const TSignalSource& src, std::int64_t first, 
     if (s->SyncZeros) {
         s->SyncCount = s->Count;
         s->SyncShown = s->Count > 0;
+    } else if (SyncFromRecord(src, *s)) {
     } else {
         TUnpackPrm q;
         q.First = a;
@@ -342,6 +351,44 @@ bool TOscRecorderView::SetStretch(const TSignalSource& src, std::int64_t first, 
         }
     }
     stretch_ = std::move(s);
+    return true;
+}
+
+bool TOscRecorderView::SyncFromRecord(const TSignalSource& src, TStretch& s) const {
+    if (!record_ || !s.Keyed || s.Key != recordKey_ || !record_->Holds(kSyncChannel)) return false;
+    // The stretch's first and last synchronisation bytes depend only on its first and last
+    // scans: read from a few scans at either end.
+    constexpr std::int64_t kEnds = 1024;
+    const std::int64_t a = s.First, b = s.First + s.Count;
+    TUnpackPrm q;
+    q.Wanted[kSyncChannel] = 1;
+    q.First = a;
+    q.End = std::min(b, a + kEnds);
+    TUnpackResult r;
+    if (!Unpack(src, q, r)) return false;
+    const std::int64_t first = r.SyncFirst;
+    q.First = std::max(a, b - kEnds);
+    q.End = b;
+    if (!Unpack(src, q, r)) return false;
+    const std::int64_t end = r.SyncEnd;
+    const std::int64_t at = first - record_->SyncFirst();
+    if (end <= first || at < 0 || end - record_->SyncFirst() > record_->Count(kSyncChannel) ||
+        end - first > INT_MAX)
+        return false;
+    const TCodeLine line = CodeLine(src.Header, kSyncChannel, 0, 0);
+    const int direction = CodeLineDirection(line);
+    // The line must give what the unpacking gave for the last bytes.
+    const std::uint8_t* bytes = record_->SyncBytes();
+    for (std::int64_t x = r.SyncFirst; x < r.SyncEnd && direction != 0; ++x)
+        if (line(bytes[x - record_->SyncFirst()]) != r.SyncValues[static_cast<std::size_t>(x - r.SyncFirst)])
+            return false;
+    if (direction == 0) return false;
+    s.SyncRecord = record_;
+    s.SyncAt = at;
+    s.SyncLine = line;
+    s.SyncDirection = direction;
+    s.SyncCount = static_cast<int>(end - first);
+    s.SyncShown = true;
     return true;
 }
 
@@ -485,10 +532,20 @@ bool TOscRecorderView::Show(const std::array<TFastLineSeries*, kAnalogChannels>&
             c.Begin(s.Rules[kSyncChannel], s.SyncCount, v.From, v.To, map,
                     s.Levels[kSyncChannel]);
             if (s.SyncZeros) {
-                if (zeros_.size() < TPieceBuffers::kPiece) zeros_.assign(TPieceBuffers::kPiece, 0.0);
-                for (int at = v.From; at <= v.To; at += static_cast<int>(TPieceBuffers::kPiece))
-                    c.Feed(at, zeros_.data(),
-                           std::min(static_cast<int>(TPieceBuffers::kPiece), v.To + 1 - at));
+                // Every column holds zeros only.
+                for (int k = 0; k < c.Columns(); ++k) {
+                    const int a = c.ColumnFirst(k), e = c.ColumnEnd(k) - 1;
+                    c.SetColumn(k, {0, 0, 0, e - a + 1, a, a, a, e});
+                }
+            } else if (s.SyncRecord) {
+                // The bytes are in memory: a reader of its own, which reads no file.
+                TSummaryReader bytes(*s.SyncRecord);
+                for (int k = 0; k < c.Columns(); ++k) {
+                    const int a = c.ColumnFirst(k), e = c.ColumnEnd(k) - 1;
+                    TCodeStats st;
+                    if (!bytes.Stats(kSyncChannel, s.SyncAt + a, s.SyncAt + e, st)) return false;
+                    c.SetColumn(k, ColumnOf(st, s.SyncLine, s.SyncDirection, s.SyncAt, a, e));
+                }
             } else {
                 c.Feed(v.From, s.SyncValues.data() + v.From, v.To + 1 - v.From);
             }

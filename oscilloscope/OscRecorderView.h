@@ -81,6 +81,8 @@ private:
     // Starts the summary of the record of src unless it is made or being made.
     void AskRecordSummary(const TSignalSource& src, const TRecordKey& key);
     void DropRecordSummary();
+    // The stretch's synchronisation values from the record's summary, when it holds them.
+    bool SyncFromRecord(const TSignalSource& src, TStretch& s) const;
     // The columns of every channel shown from the record's summary.
     bool ColumnsFromRecord(const TSignalSource& src, const TStretch& s);
 

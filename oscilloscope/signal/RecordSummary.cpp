@@ -84,7 +84,10 @@ void TCodeStats::Add(const TCodeStats& next) {
     Count += next.Count;
 }
 
-TCodeStats ScanCodes(const std::uint16_t* c, int n, std::int64_t at) {
+namespace {
+
+template <class T>
+TCodeStats Scan(const T* c, int n, std::int64_t at) {
     TCodeStats s;
     if (n <= 0) return s;
     unsigned mn = 0xFFFF, mx = 0;
@@ -97,11 +100,17 @@ TCodeStats ScanCodes(const std::uint16_t* c, int n, std::int64_t at) {
     }
     s.Min = static_cast<std::uint16_t>(mn);
     s.Max = static_cast<std::uint16_t>(mx);
-    s.MinAt = at + (std::find(c, c + n, s.Min) - c);
-    s.MaxAt = at + (std::find(c, c + n, s.Max) - c);
+    s.MinAt = at + (std::find(c, c + n, static_cast<T>(mn)) - c);
+    s.MaxAt = at + (std::find(c, c + n, static_cast<T>(mx)) - c);
     s.Sum = static_cast<std::int64_t>(sum);
     s.Count = n;
     return s;
+}
+
+}  // namespace
+
+TCodeStats ScanCodes(const std::uint16_t* c, int n, std::int64_t at) {
+    return Scan(c, n, at);
 }
 
 bool RecordKeyOf(const TSignalSource& src, TRecordKey& key) {
@@ -132,39 +141,68 @@ bool TRecordSummary::Build(const TSignalSource& src, const std::atomic<bool>* st
     channels_ = {};
     held_ = {};
     samples_ = 0;
+    sync_ = {};
+    syncFirst_ = 0;
     const std::int64_t n = src.Header.Samples;
     if (n <= 0 || src.Older()) return false;
-    const std::array<bool, kAnalogChannels> on = ScannedChannels(src.Header);
-    std::array<TChannel, kAnalogChannels> made;
+    std::array<bool, kAllChannels> on{};
+    const std::array<bool, kAnalogChannels> analog = ScannedChannels(src.Header);
+    std::copy(analog.begin(), analog.end(), on.begin());
+    on[kSyncChannel] = src.Header.SyncBytes > 0;
+    std::array<TChannel, kAllChannels> made;
     std::array<std::vector<std::uint16_t>, kAnalogChannels> buf;
-    std::array<std::uint16_t*, kAnalogChannels> to{};
-    const std::int64_t blocks = (n + kBlock - 1) / kBlock;
+    std::vector<std::uint8_t> sync;
+    std::int64_t syncFirst = 0;
+    // The synchronisation bytes as values of gain 1 and offset 0: the bytes themselves.
+    TSignalSource bytes = src;
+    bytes.Header.Gain[kSyncChannel] = 1;
+    bytes.Header.Offset[kSyncChannel] = 0;
+    TUnpackPrm p;
+    p.AsCodes = 1;
+    p.Wanted[kSyncChannel] = on[kSyncChannel] ? 1 : 0;
+    TUnpackResult r;
+    const auto addBlocks = [](TChannel& ch, const auto* c, std::int64_t first, std::int64_t end) {
+        for (std::int64_t a = first; a < end; a += kBlock) {
+            const auto m = static_cast<int>(std::min(kBlock, end - a));
+            const TCodeStats s = Scan(c + (a - first), m, 0);
+            ch.Base.push_back({static_cast<std::uint32_t>(s.Sum), s.Min, s.Max,
+                               static_cast<std::uint8_t>(s.MinAt), static_cast<std::uint8_t>(s.MaxAt)});
+        }
+    };
     try {
         for (std::size_t c = 0; c < kAnalogChannels; ++c) {
             if (!on[c]) continue;
             buf[c].resize(static_cast<std::size_t>(std::min(n, kPiece)));
-            to[c] = buf[c].data();
-            made[c].Base.reserve(static_cast<std::size_t>(blocks));
+            p.Wanted[c] = 1;
+            p.CodeBuffers[c] = buf[c].data();
+            made[c].Samples = n;
+            made[c].Base.reserve(static_cast<std::size_t>((n + kBlock - 1) / kBlock));
         }
         for (std::int64_t first = 0; first < n; first += kPiece) {
             if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
             const std::int64_t end = std::min(n, first + kPiece);
-            if (!UnpackCodes(src, first, end, on, to)) return false;
-            for (std::size_t c = 0; c < kAnalogChannels; ++c) {
-                if (!on[c]) continue;
-                for (std::int64_t a = first; a < end; a += kBlock) {
-                    const auto m = static_cast<int>(std::min(kBlock, end - a));
-                    const TCodeStats s = ScanCodes(to[c] + (a - first), m, 0);
-                    made[c].Base.push_back({static_cast<std::uint32_t>(s.Sum), s.Min, s.Max,
-                                            static_cast<std::uint8_t>(s.MinAt),
-                                            static_cast<std::uint8_t>(s.MaxAt)});
-                }
-            }
+            p.First = first;
+            p.End = end;
+            if (!Unpack(bytes, p, r) || r.Count != end - first) return false;
+            for (std::size_t c = 0; c < kAnalogChannels; ++c)
+                if (on[c]) addBlocks(made[c], buf[c].data(), first, end);
+            if (!on[kSyncChannel]) continue;
+            // Pieces may share a byte at their meeting point; a gap would be a fault.
+            if (first == 0) syncFirst = r.SyncFirst;
+            const std::int64_t next = syncFirst + static_cast<std::int64_t>(sync.size());
+            if (r.SyncFirst > next || static_cast<std::int64_t>(r.SyncValues.size()) != r.SyncCount)
+                return false;
+            for (std::int64_t x = next; x < r.SyncEnd; ++x)
+                sync.push_back(static_cast<std::uint8_t>(r.SyncValues[static_cast<std::size_t>(x - r.SyncFirst)]));
         }
-        samples_ = n;  // the entries' counts
+        if (on[kSyncChannel]) {
+            TChannel& ch = made[kSyncChannel];
+            ch.Samples = static_cast<std::int64_t>(sync.size());
+            addBlocks(ch, sync.data(), 0, ch.Samples);
+        }
         // The levels above hold whole groups only: a query never reaches past them.
         constexpr std::int64_t group = std::int64_t{1} << kShift;
-        for (std::size_t c = 0; c < kAnalogChannels; ++c) {
+        for (std::size_t c = 0; c < kAllChannels; ++c) {
             if (!on[c]) continue;
             TChannel& ch = made[c];
             for (int l = 1; l < kLevels; ++l) {
@@ -186,21 +224,26 @@ bool TRecordSummary::Build(const TSignalSource& src, const std::atomic<bool>* st
             }
         }
     } catch (const std::bad_alloc&) {
-        samples_ = 0;
         return false;
     }
     channels_ = std::move(made);
     held_ = on;
     samples_ = n;
+    sync_ = std::move(sync);
+    syncFirst_ = syncFirst;
     return true;
 }
 
 bool TRecordSummary::Holds(int channel) const {
-    return channel >= 0 && channel < kAnalogChannels && held_[static_cast<std::size_t>(channel)];
+    return channel >= 0 && channel < kAllChannels && held_[static_cast<std::size_t>(channel)];
+}
+
+std::int64_t TRecordSummary::Count(int channel) const {
+    return Holds(channel) ? channels_[static_cast<std::size_t>(channel)].Samples : 0;
 }
 
 std::size_t TRecordSummary::Bytes() const {
-    std::size_t b = 0;
+    std::size_t b = sync_.capacity();
     for (const TChannel& c : channels_) {
         b += c.Base.capacity() * sizeof(TBase);
         for (const auto& u : c.Upper) b += u.capacity() * sizeof(TUpper);
@@ -214,7 +257,7 @@ TCodeStats TRecordSummary::Entry(const TChannel& c, int level, std::int64_t k) c
     const std::int64_t start = k << shift;
     if (level == 0) {
         const TBase& e = c.Base[static_cast<std::size_t>(k)];
-        s = {e.Min, e.Max, start + e.MinAt, start + e.MaxAt, e.Sum, std::min(kBlock, samples_ - start)};
+        s = {e.Min, e.Max, start + e.MinAt, start + e.MaxAt, e.Sum, std::min(kBlock, c.Samples - start)};
     } else {
         const TUpper& e = c.Upper[static_cast<std::size_t>(level - 1)][static_cast<std::size_t>(k)];
         s = {e.Min, e.Max, start + e.MinAt, start + e.MaxAt, static_cast<std::int64_t>(e.Sum),
@@ -283,6 +326,10 @@ const std::uint16_t* TSummaryReader::Block(int channel, std::int64_t block) {
 
 bool TSummaryReader::Raw(int channel, std::int64_t first, std::int64_t end, TCodeStats& out) {
     constexpr std::int64_t b = TRecordSummary::kBlock;
+    if (channel == kSyncChannel) {
+        if (end > first) out.Add(Scan(summary_.SyncBytes() + first, static_cast<int>(end - first), first));
+        return true;
+    }
     while (first < end) {
         const std::int64_t block = first / b;
         const std::uint16_t* c = Block(channel, block);
@@ -297,10 +344,10 @@ bool TSummaryReader::Raw(int channel, std::int64_t first, std::int64_t end, TCod
 bool TSummaryReader::Stats(int channel, std::int64_t first, std::int64_t last, TCodeStats& out) {
     out = {};
     constexpr std::int64_t b = TRecordSummary::kBlock;
-    const std::int64_t n = summary_.Samples();
+    const std::int64_t n = summary_.Count(channel);
     const std::int64_t end = last + 1;
     if (first < 0 || end > n || end <= first || !summary_.Holds(channel) ||
-        !on_[static_cast<std::size_t>(channel)])
+        (channel != kSyncChannel && !on_[static_cast<std::size_t>(channel)]))
         return false;
     // Whole blocks inside (the record's last block is whole to its end).
     const std::int64_t bi = (first + b - 1) / b;

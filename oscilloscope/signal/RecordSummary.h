@@ -4,7 +4,9 @@
 // scans, where each first occurs and the codes' sum, with levels of 16, 256, ... blocks
 // above. A channel's sensor line is applied per column afterwards, so changing a line
 // needs no new summary; a line maps codes to values one to one and in order, so the first
-// least code is where the first least value lies. About 0.05 bytes a sample.
+// least code is where the first least value lies. About 0.05 bytes a sample. The
+// synchronisation channel is kept too (index kSyncChannel): its bytes in the order of the
+// stream's synchronisation bytes, and their blocks.
 #pragma once
 
 #include <array>
@@ -65,11 +67,17 @@ public:
     // The record is read this many scans at a time, so a build can stop between pieces.
     static constexpr std::int64_t kPiece = std::int64_t{1} << 16;
 
-    // Summarises every channel the record scans. False (nothing held) when a read fails or
-    // stop was set before the end.
+    // Summarises every channel the record scans and its synchronisation bytes. False
+    // (nothing held) when a read fails or stop was set before the end.
     bool Build(const TSignalSource& src, const std::atomic<bool>* stop = nullptr);
     std::int64_t Samples() const { return samples_; }
     bool Holds(int channel) const;
+    // The samples of a held channel: the record's, or its synchronisation bytes.
+    std::int64_t Count(int channel) const;
+    // The synchronisation bytes (Count(kSyncChannel) of them), the first being the stream's
+    // byte SyncFirst() (an index as unpacking gives it).
+    std::int64_t SyncFirst() const { return syncFirst_; }
+    const std::uint8_t* SyncBytes() const { return sync_.data(); }
     // The codes of blocks [first, end) of a held channel.
     TCodeStats Blocks(int channel, std::int64_t first, std::int64_t end) const;
     // Bytes held.
@@ -87,14 +95,17 @@ private:
         std::uint16_t Min, Max;
     };
     struct TChannel {
+        std::int64_t Samples = 0;
         std::vector<TBase> Base;
         std::array<std::vector<TUpper>, kLevels - 1> Upper;
     };
     TCodeStats Entry(const TChannel& c, int level, std::int64_t k) const;
 
-    std::array<TChannel, kAnalogChannels> channels_;
-    std::array<bool, kAnalogChannels> held_{};
+    std::array<TChannel, kAllChannels> channels_;
+    std::array<bool, kAllChannels> held_{};
     std::int64_t samples_ = 0;
+    std::vector<std::uint8_t> sync_;
+    std::int64_t syncFirst_ = 0;
 };
 
 // Statistics of the codes of any run of samples from a summary and, at the run's ends, the
@@ -106,7 +117,8 @@ public:
     // Reads the record of the summary from src (a copy of the current source) from now on;
     // the blocks kept are forgotten, their memory kept.
     void Begin(const TSignalSource& src);
-    // Samples [first, last] of a held channel. False when the record cannot be read.
+    // Samples [first, last] of a held channel (of the synchronisation channel: its bytes, counted
+    // from the summary's first). False when the record cannot be read.
     bool Stats(int channel, std::int64_t first, std::int64_t last, TCodeStats& out);
 
 private:

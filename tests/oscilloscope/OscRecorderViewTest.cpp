@@ -35,7 +35,7 @@ namespace {
 class OscRecorderView : public test::OscFileFixture {
 protected:
     // Eight channels of 2^17 scans, each a sawtooth of its own slope and phase (or the
-    // codes given).
+    // codes given, with synchronisation bytes).
     std::string WriteRecorder(std::function<std::uint16_t(int, int, std::int64_t)> code = {}) {
         const std::array<int, 8> channels = {0, 1, 2, 3, 4, 5, 6, 7};
         TAdcPrm h = MakeAdcPrm(channels, 20000);
@@ -46,7 +46,13 @@ protected:
         src.Code = [](int channel, int, std::int64_t scan) {
             return static_cast<std::uint16_t>((scan * (channel + 3) + channel * 500) & 0xFFF);
         };
-        if (code) src.Code = std::move(code);
+        if (code) {
+            src.Code = std::move(code);
+            // With codes of its own, synchronisation bytes too: marks over a little noise.
+            src.Sync = [](std::int64_t i) {
+                return static_cast<std::uint8_t>((i / 3) % 11 == 0 ? 180 + i % 5 : (i * 29) % 13);
+            };
+        }
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(h.PacketBytes) *
                                         static_cast<std::size_t>(packets));
         for (std::int64_t p = 0; p < packets; ++p)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/samples/Unpack.h"
@@ -42,6 +43,10 @@ protected:
             const auto wave = static_cast<int>((scan / (300 + 40 * channel)) % 40);
             return static_cast<std::uint16_t>(2000 + (channel == 0 ? -wave : wave) * 3 + noise);
         };
+        // Synchronisation bytes: runs of marks over a little noise.
+        src.Sync = [](std::int64_t i) {
+            return static_cast<std::uint8_t>((i / 5) % 9 == 0 ? 200 + i % 3 : (i * 37) % 11);
+        };
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(h_.PacketBytes) *
                                         static_cast<std::size_t>(packets));
         for (std::int64_t p = 0; p < packets; ++p)
@@ -62,6 +67,19 @@ protected:
             TUnpackResult r;
             ASSERT_TRUE(Unpack(source_, p, r));
         }
+        // The synchronisation bytes: values of gain 1 and offset 0.
+        TSignalSource asBytes = source_;
+        asBytes.Header.Gain[kSyncChannel] = 1;
+        asBytes.Header.Offset[kSyncChannel] = 0;
+        TUnpackPrm p;
+        p.First = 0;
+        p.End = kScans;
+        p.Wanted[kSyncChannel] = 1;
+        TUnpackResult r;
+        ASSERT_TRUE(Unpack(asBytes, p, r));
+        ASSERT_GT(r.SyncCount, 0);
+        syncFirst_ = r.SyncFirst;
+        sync_.assign(r.SyncValues.begin(), r.SyncValues.end());
     }
     void TearDown() override {
         if (fd_ >= 0) ::close(fd_);
@@ -72,16 +90,33 @@ protected:
     int fd_ = -1;
     TSignalSource source_;
     std::array<std::vector<std::uint16_t>, kAnalogChannels> codes_;
+    std::vector<std::uint16_t> sync_;
+    std::int64_t syncFirst_ = 0;
+
+    // The reader's statistics of runs of a channel against a plain pass over its codes.
+    static void ExpectRuns(TSummaryReader& reader, int channel, const std::vector<std::uint16_t>& codes,
+                           const std::vector<std::pair<std::int64_t, std::int64_t>>& runs) {
+        for (const auto& [first, last] : runs) {
+            TCodeStats got;
+            ASSERT_TRUE(reader.Stats(channel, first, last, got)) << first << ".." << last;
+            const TCodeStats want = ScanCodes(codes.data() + first, static_cast<int>(last - first + 1), first);
+            ASSERT_EQ(std::tie(got.Min, got.MinAt, got.Max, got.MaxAt, got.Sum, got.Count),
+                      std::tie(want.Min, want.MinAt, want.Max, want.MaxAt, want.Sum, want.Count))
+                << first << ".." << last << " ch " << channel;
+        }
+    }
 };
 
 TEST_F(RecordSummaryTest, AnyRunGivesWhatItsCodesGive) {
     TRecordSummary summary;
     ASSERT_TRUE(summary.Build(source_));
     EXPECT_EQ(summary.Samples(), kScans);
-    EXPECT_TRUE(summary.Holds(0) && summary.Holds(2) && summary.Holds(5));
+    EXPECT_TRUE(summary.Holds(0) && summary.Holds(2) && summary.Holds(5) && summary.Holds(kSyncChannel));
     EXPECT_FALSE(summary.Holds(1));
-    // Far below the record's 1.5 bytes a sample.
-    EXPECT_LT(summary.Bytes(), static_cast<std::size_t>(kScans * 3 / 10));
+    EXPECT_EQ(summary.SyncFirst(), syncFirst_);
+    EXPECT_EQ(summary.Count(kSyncChannel), static_cast<std::int64_t>(sync_.size()));
+    // Besides the synchronisation bytes, far below the record's 1.5 bytes a sample.
+    EXPECT_LT(summary.Bytes() - sync_.size(), static_cast<std::size_t>(kScans * 3 / 10));
 
     constexpr std::int64_t b = TRecordSummary::kBlock, n = kScans;
     struct Run {
@@ -102,36 +137,30 @@ TEST_F(RecordSummaryTest, AnyRunGivesWhatItsCodesGive) {
         {"over a second top block's start", (std::int64_t{1} << 20) - 5000, (std::int64_t{1} << 20) + 9000},
     };
     TSummaryReader reader(summary);
+    reader.Begin(source_);
     for (const int c : {5, 0, 2}) {
-        reader.Begin(source_);
-        for (const Run& r : runs) {
-            TCodeStats got;
-            ASSERT_TRUE(reader.Stats(c, r.first, r.last, got)) << r.what;
-            const auto& codes = codes_[static_cast<std::size_t>(c)];
-            const TCodeStats want = ScanCodes(codes.data() + r.first, static_cast<int>(r.last - r.first + 1), r.first);
-            EXPECT_EQ(got.Min, want.Min) << r.what << " ch " << c;
-            EXPECT_EQ(got.MinAt, want.MinAt) << r.what << " ch " << c;
-            EXPECT_EQ(got.Max, want.Max) << r.what << " ch " << c;
-            EXPECT_EQ(got.MaxAt, want.MaxAt) << r.what << " ch " << c;
-            EXPECT_EQ(got.Sum, want.Sum) << r.what << " ch " << c;
-            EXPECT_EQ(got.Count, want.Count) << r.what << " ch " << c;
-        }
+        std::vector<std::pair<std::int64_t, std::int64_t>> list;
+        for (const Run& r : runs) list.emplace_back(r.first, r.last);
+        ExpectRuns(reader, c, codes_[static_cast<std::size_t>(c)], list);
     }
+    // The synchronisation bytes alike, counted from the first.
+    const auto m = static_cast<std::int64_t>(sync_.size());
+    ExpectRuns(reader, kSyncChannel, sync_,
+               {{0, m - 1}, {1000, 1000}, {3 * b + 5, 4 * b - 2}, {5 * b - 1, 40 * b}, {17, m / 2}, {m / 3 + 1, m - 1}});
+
     // Columns side by side read in order, as a view reads them.
     std::mt19937_64 rng(5);
     reader.Begin(source_);
-    for (std::int64_t a = 300; a < n;) {
-        const std::int64_t e = std::min(n - 1, a + static_cast<std::int64_t>(rng() % 3000));
-        for (const int c : {5, 0, 2}) {
-            TCodeStats got;
-            ASSERT_TRUE(reader.Stats(c, a, e, got));
-            const TCodeStats want =
-                ScanCodes(codes_[static_cast<std::size_t>(c)].data() + a, static_cast<int>(e - a + 1), a);
-            ASSERT_EQ(std::tie(got.Min, got.MinAt, got.Max, got.MaxAt, got.Sum),
-                      std::tie(want.Min, want.MinAt, want.Max, want.MaxAt, want.Sum))
-                << a << ".." << e << " ch " << c;
+    for (const int c : {5, 0, 2, kSyncChannel}) {
+        const auto& codes = c == kSyncChannel ? sync_ : codes_[static_cast<std::size_t>(c)];
+        const auto count = static_cast<std::int64_t>(codes.size());
+        std::vector<std::pair<std::int64_t, std::int64_t>> columns;
+        for (std::int64_t a = 300; a < count;) {
+            const std::int64_t e = std::min(count - 1, a + static_cast<std::int64_t>(rng() % 3000));
+            columns.emplace_back(a, e);
+            a = e + 1;
         }
-        a = e + 1;
+        ExpectRuns(reader, c, codes, columns);
     }
 }
 
