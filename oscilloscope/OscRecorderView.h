@@ -101,7 +101,6 @@ private:
     // Kept from view to view: a redraw takes no fresh memory.
     TPieceBuffers pieces_;
     std::array<TColumnSummary, kAllChannels> columns_;
-    std::vector<double> zeros_;
 
     // The record's summary: made (record_ with its key), being made (job_), or failed.
     struct TSummaryJob;
