@@ -10,10 +10,18 @@
 //   redraw  each drawing after that, in milliseconds (redraw/0 is the frame without points),
 //   peak    the peak resident memory while the chart of that size lives, and per point.
 //
-// Reference in the same run: one plain min/max pass over every sample of the 8 signals (the
-// least any drawing that looks at each sample can cost), and the same pass through the
-// vector min/max. The ratio redraw/scan is added to each redraw row as `vs_scan`; the table
-// at the end gives the first drawing against both scans.
+// Reference in the same run (`scan`): the work of the first drawing's column pass without
+// the chart: every point of the 8 signals read once, each signal cut into the plot's pixel
+// columns and each column's least and greatest value found with the vector min/max, the
+// signals spread over the same helper threads the drawing uses. The ratio redraw/scan is
+// added to each redraw row as `vs_scan`. The first drawing is set against the same work:
+// that scan plus the first drawing of the same chart without points (`frame`: layout,
+// label widths, grids and axes of a fresh chart).
+//
+// Requirements, each printed with met or missed (the program exits 1 when one is missed):
+// the first drawing at most 2 x (frame + scan), peak memory at most 2.5 bytes a point from 10^7
+// points a series on, the tinted redraw at most 30 ms and 1.15 x the plain one, log/linear
+// at most 1.2.
 //
 // redraw_tinted: the 10^6 scene with two of its signals drawn 30 % transparent in per-point
 // colours that change every 10^5 points, against the plain redraw of the same size.
@@ -41,6 +49,7 @@
 
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/pack/MinMaxSummary.h"
 #include "core/general/MinMax.h"
 #include "toolkit/Bitmap.h"
 
@@ -111,15 +120,19 @@ struct Scene {
     double againMs = 0;
     double builtMs = 0;
 
-    explicit Scene(long points) : n(points) {
+    // The same chart without points, drawn the first time: the frame's part of a first
+    // drawing (layout, label widths, grids, axes).
+    double frameMs = 0;
+
+    // The chart with its axes and empty series.
+    static std::vector<vx::TFastLineSeries*> Setup(vx::TChart& chart, long n) {
         chart.SetColor(vx::RGB(28, 30, 38));
         chart.BackColor = vx::clBlack;
         chart.LeftAxis()->SetVisible(false);
         chart.BottomAxis()->Grid.SmallDots = true;
         chart.BottomAxis()->MinorGrid.Visible = true;
         chart.BottomAxis()->Title.Caption = "t, s";
-        std::vector<std::vector<double>> ys;
-        for (int k = 0; k < kSeries; ++k) ys.push_back(MakeSignal(n, k));
+        std::vector<vx::TFastLineSeries*> series;
         for (int k = 0; k < kSeries; ++k) {
             vx::TChartAxis* a = chart.AddCustomAxis();
             a->InflateChartRect = true;
@@ -132,6 +145,21 @@ struct Scene {
             series.push_back(s);
         }
         chart.BottomAxis()->SetMinMax(0, n > 1 ? (n - 1) * kPeriod : 1);
+        return series;
+    }
+
+    explicit Scene(long points) : n(points) {
+        {
+            vx::TChart blank;
+            Setup(blank, n);
+            const auto t0 = std::chrono::steady_clock::now();
+            blank.Draw(image.Canvas(), image.BoundsRect());
+            image.Canvas().Backend().Flush();
+            frameMs = Ms(std::chrono::steady_clock::now() - t0);
+        }
+        series = Setup(chart, n);
+        std::vector<std::vector<double>> ys;
+        for (int k = 0; k < kSeries; ++k) ys.push_back(MakeSignal(n, k));
         const auto t0 = std::chrono::steady_clock::now();
         for (int k = 0; k < kSeries; ++k) {
             series[static_cast<std::size_t>(k)]->SetValues(
@@ -170,7 +198,7 @@ Scene& SceneOf(long n) {
 
 struct Figures {
     double loadMs = NAN, firstMs = NAN, againMs = NAN, builtMs = NAN, peakBytes = NAN;
-    double vectorMs = INFINITY;  // the fastest vector scan
+    double frameMs = NAN;
 };
 std::map<long, Figures> figures;
 
@@ -187,6 +215,7 @@ void BM_Redraw(benchmark::State& state) {
     f.firstMs = scene.firstMs;
     f.againMs = scene.againMs;
     f.builtMs = scene.builtMs;
+    f.frameMs = scene.frameMs;
     f.peakBytes = PeakResident();
     state.counters["points"] = benchmark::Counter(points);
     state.counters["first_ms"] = benchmark::Counter(scene.firstMs);
@@ -291,38 +320,29 @@ void BM_RedrawLogAxis(benchmark::State& state) {
     state.counters["median_ratio"] = benchmark::Counter(f.medianRatio);
 }
 
+// Each signal's points cut into the plot's columns, each column's extremes from the vector
+// min/max; one signal a part on the helper threads.
 void BM_Scan(benchmark::State& state) {
-    const Scene& scene = SceneOf(state.range(0));
+    Scene& scene = SceneOf(state.range(0));
+    const int columns = scene.chart.ChartRect().Right - scene.chart.ChartRect().Left;
+    const int w = std::max(columns, 1);
+    std::vector<double> ends(static_cast<std::size_t>(kSeries) * 2 * static_cast<std::size_t>(w));
     for (auto _ : state) {
-        double mn = INFINITY, mx = -INFINITY;
-        for (const vx::TFastLineSeries* s : scene.series) {
-            for (double v : s->YValues.Span()) {
-                mn = v < mn ? v : mn;
-                mx = v > mx ? v : mx;
+        vx::TMinMaxSummary::ForEachPart(kSeries, [&](std::size_t k) {
+            const vx::TFastLineSeries& s = *scene.series[k];
+            const double* y = s.YValues.Data();
+            const long n = s.YValues.Count();
+            double* out = ends.data() + k * 2 * static_cast<std::size_t>(w);
+            for (int c = 0; c < w; ++c) {
+                const long a = n * c / w, b = n * (c + 1) / w;
+                double mn = 0, mx = 0;
+                if (b > a) vx::MinMaxOf(y + a, static_cast<int>(b - a), mn, mx);
+                out[2 * c] = mn;
+                out[2 * c + 1] = mx;
             }
-        }
-        benchmark::DoNotOptimize(mn);
-        benchmark::DoNotOptimize(mx);
-    }
-}
-
-// The same pass through the vector reduction the summaries are built with: the speed of
-// reading the data, which the first drawing is also compared with.
-void BM_ScanVector(benchmark::State& state) {
-    const Scene& scene = SceneOf(state.range(0));
-    double& best = figures[state.range(0)].vectorMs;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        double mn = INFINITY, mx = -INFINITY;
-        for (const vx::TFastLineSeries* s : scene.series) {
-            double a, b;
-            vx::MinMaxOf(s->YValues.Data(), s->YValues.Count(), a, b);
-            mn = a < mn ? a : mn;
-            mx = b > mx ? b : mx;
-        }
-        benchmark::DoNotOptimize(mn);
-        benchmark::DoNotOptimize(mx);
-        best = std::min(best, Ms(std::chrono::steady_clock::now() - t0));
+        });
+        benchmark::DoNotOptimize(ends.data());
+        benchmark::ClobberMemory();
     }
 }
 
@@ -358,9 +378,6 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("redraw", BM_Redraw)->Arg(0)->Unit(benchmark::kMillisecond);
     for (long n : {100000L, 1000000L, 10000000L, 100000000L}) {
         benchmark::RegisterBenchmark("scan", BM_Scan)->Arg(n)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("scan_vector", BM_ScanVector)
-            ->Arg(n)
-            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("redraw", BM_Redraw)->Arg(n)->Unit(benchmark::kMillisecond);
         if (n == 1000000L) {
             benchmark::RegisterBenchmark("redraw_tinted", BM_RedrawTinted)
@@ -377,39 +394,55 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable("points/series", 2,
                         "1600 x 900, 8 fast-line series, milliseconds per redraw");
-    std::printf("\n%14s %8s %8s %8s %8s %8s %8s %10s %9s %8s %8s %8s\n", "points/series", "load",
-                "first", "again", "built", "scan", "vector", "first/scan", "first/vec", "redraw",
-                "peak MB", "B/point");
+    bool met = true;
+    std::printf("\n%14s %8s %8s %8s %8s %8s %8s %10s %8s %8s %8s\n", "points/series", "load", "first",
+                "again", "built", "frame", "scan", "first/ref", "redraw", "peak MB", "B/point");
     for (const auto& [n, f] : figures) {
         const auto scan = reporter.reference.find(n);
         const auto redraw = reporter.subject.find(n);
         const double s = scan == reporter.reference.end() ? NAN : scan->second;
         const double r = redraw == reporter.subject.end() ? NAN : redraw->second;
         const double points = static_cast<double>(kSeries) * static_cast<double>(n);
-        const double v = std::isfinite(f.vectorMs) ? f.vectorMs : NAN;
-        std::printf("%14ld %8.3f %8.1f %8.1f %8.1f %8.1f %8.1f %10.2f %9.2f %8.2f %8.0f %8.2f\n", n,
-                    f.loadMs, f.firstMs, f.againMs, f.builtMs, s, v, f.firstMs / s, f.firstMs / v,
-                    r, f.peakBytes / 1e6, n > 0 ? f.peakBytes / points : NAN);
+        std::printf("%14ld %8.3f %8.1f %8.1f %8.1f %8.1f %8.1f %10.2f %8.2f %8.0f %8.2f\n", n, f.loadMs,
+                    f.firstMs, f.againMs, f.builtMs, f.frameMs, s, f.firstMs / (f.frameMs + s), r,
+                    f.peakBytes / 1e6, n > 0 ? f.peakBytes / points : NAN);
     }
     std::printf(
-        "(milliseconds; again: a drawing right after the first, the summaries being built; "
-        "built: from the first drawing's end until the summaries are built; "
-        "scan: the plain loop, vector: the vector min/max of the same data; "
-        "peak: resident memory while the size's chart lives)\n");
+        "(milliseconds, best of the runs; again: a drawing right after the first, the summaries "
+        "being built; built: from the first drawing's end until the summaries are built; frame: "
+        "the first drawing of the chart without points; scan: each column's extremes of every "
+        "point; first/ref: first / (frame + scan); peak: resident memory while the size's chart "
+        "lives. The first drawing is timed once a process: run the program three times or more "
+        "for its best and median)\n");
+    for (const auto& [n, f] : figures) {
+        if (n == 0) continue;
+        const auto scan = reporter.reference.find(n);
+        if (scan == reporter.reference.end()) continue;
+        char what[96];
+        std::snprintf(what, sizeof what, "first drawing / (frame + scan) at %ld points a series", n);
+        met = vx::bench::PrintVerdict(what, f.firstMs / (f.frameMs + scan->second), "x", 2) && met;
+        if (n >= 10000000L) {
+            std::snprintf(what, sizeof what, "peak memory at %ld points a series", n);
+            met = vx::bench::PrintVerdict(what, f.peakBytes / (kSeries * static_cast<double>(n)),
+                                          "bytes a point", 2.5) && met;
+        }
+    }
     for (const auto& [n, t] : tintedMs) {
         const auto plain = reporter.subject.find(n);
         const double r = plain == reporter.subject.end() ? NAN : plain->second;
-        std::printf(
-            "\n%ld points/series, 2 of 8 transparent with per-point colours: %.2f ms, "
-            "plain redraw %.2f ms, tinted/plain %.3f (required: <= 30 ms, <= 1.15)\n",
-            n, t, r, t / r);
+        std::printf("\n%ld points/series, 2 of 8 transparent with per-point colours: %.2f ms, "
+                    "plain redraw %.2f ms (best of each)\n", n, t, r);
+        met = vx::bench::PrintVerdict("tinted redraw", t, "ms", 30) && met;
+        met = vx::bench::PrintVerdict("tinted / plain redraw", t / r, "x", 1.15) && met;
     }
     for (const auto& [n, f] : logAxisFigures) {
         std::printf(
             "\n%ld points, spectrum view on a logarithmic x axis: %.3f ms, linear %.3f ms, "
-            "log/linear %.3f (best of each), %.3f (median per iteration) (required: <= 1.2)\n",
+            "log/linear %.3f (best of each), %.3f (median per iteration)\n",
             n, f.logMs, f.linMs, f.logMs / f.linMs, f.medianRatio);
+        met = vx::bench::PrintVerdict("log / linear, median per iteration", f.medianRatio, "x", 1.2) && met;
     }
     benchmark::Shutdown();
-    return 0;
+    std::printf("%s\n", met ? "all requirements met" : "a requirement MISSED");
+    return met ? 0 : 1;
 }

@@ -1,22 +1,27 @@
 // Opening an hour-long eight-channel recorder file (10^9 samples, about 1.5 GB, written
 // once by the packer into a fresh folder in the temporary folder, removed at the end) into the
-// oscilloscope window (offscreen): the time from the open to the first picture, and the
-// redraw after scrolling and zooming to views of 10^4, 10^5 and 10^6 samples per channel.
-// Each figure is set against a reference taken in the same run: the open against one
-// plain read pass over the file's bytes, a redraw against a plain read of the bytes its
-// view covers.
+// oscilloscope window (offscreen): the time from the open to the first picture, the making
+// of the record's summary on a worker, the redraw after scrolling and zooming to views of
+// 10^4 samples per channel up to the longest the window allows (10^6), and lengthening a view
+// of 10^4 samples by a tenth at a time up to that. Each redraw is set against a reference
+// taken in the same run: a plain read of the bytes its view covers, and the same view drawn
+// again (the chart's own drawing, nothing read); the open against one plain read pass over
+// the file's bytes.
 //
-// A plain program: required are at most 1 s to the first picture and at most 100 ms per
-// redraw at 10^6 samples per channel.
+// A plain program: required are at most 1 s to the first picture, a redraw of any view in
+// at most 16 ms (the median of its rounds), and every lengthening in at most 50 ms. Prints
+// best, median and worst, met or missed, and exits 1 when a requirement is missed.
 //
-//   bench_datafile [--samples N] [--whole]
+//   bench_datafile [--samples N] [--whole] [--no-record-summary]
 //     N: total samples, default 1e9; --whole: every view unpacked whole, as a live record's
-//     view is (the way before views were drawn from per-column summaries), for comparison.
+//     view is; --no-record-summary: long views summarised from their own samples at each
+//     redraw, without the record's summary (the way before it), for comparison.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +29,10 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "bench/RatioReporter.h"
 
 #include "core/general/ThreadJoiner.h"
 #include "oscilloscope/files/OscFileReader.h"
@@ -141,14 +149,21 @@ double PlainRead(const std::string& path, std::uint64_t off, std::uint64_t n) {
     return t;
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     double total = 1e9;
-    bool whole = false;
+    bool whole = false, noRecordSummary = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--samples" && i + 1 < argc) total = std::atof(argv[i + 1]);
         if (std::string(argv[i]) == "--whole") whole = true;
+        if (std::string(argv[i]) == "--no-record-summary") noRecordSummary = true;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -172,7 +187,7 @@ int main(int argc, char** argv) {
     std::printf("file: %.3g samples, %.2f GB, %.0f Hz x 8 channels, written in %.1f s\n", total,
                 static_cast<double>(fileBytes) / 1e9, h.Rate, Since(t0));
 
-    int status = 0;
+    bool met = true;
     {
         QtMainThread main;
         ThreadJoiner joiner;
@@ -181,8 +196,12 @@ int main(int argc, char** argv) {
         TOscUnit unit(config);
         unit.State.TempFileName = (dir / "TempData.tmp").string();
         TfmOsc win(unit, main, joiner, TOscWindowEnv{});
-        win.RecorderView().Enabled = !whole;
-        std::printf("views %s\n", whole ? "unpacked whole" : "drawn from per-column summaries");
+        TOscRecorderView& view = win.RecorderView();
+        view.Enabled = !whole;
+        if (noRecordSummary) view.SetRecordSummaryFrom(std::int64_t{1} << 62);
+        std::printf("views %s\n", whole             ? "unpacked whole"
+                                  : noRecordSummary ? "summarised from their own samples"
+                                                    : "drawn from the record's summary");
         win.resize(1200, 600);
         win.show();
         QApplication::processEvents();
@@ -200,43 +219,98 @@ int main(int argc, char** argv) {
                     apply * 1e3, (open - parse - apply) * 1e3);
         if (!ok || win.srCh[0]->Count() == 0) {
             std::fprintf(stderr, "open failed: %s\n", win.FileReader().ReadErrorText.c_str());
-            status = 1;
+            met = false;
         }
         std::printf("open to first picture: %8.1f ms   plain read of the file: %8.1f ms   "
-                    "ratio %.4f   (required <= 1000 ms)\n",
+                    "ratio %.4f\n",
                     open * 1e3, plain * 1e3, open / plain);
-        if (open > 1.0) status = 1;
+        met = vx::bench::PrintVerdict("open to first picture", open * 1e3, "ms", 1000) && met;
+
+        // The record's summary is made on a worker while the window goes on.
+        if (!whole && !noRecordSummary) {
+            const auto until = Clock::now() + std::chrono::minutes(10);
+            while (!view.RecordSummarised() && Clock::now() < until) {
+                QApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::printf("record summary: %s after %.2f s, %.1f MB (%.3f bytes a sample)\n",
+                        view.RecordSummarised() ? "made" : "NOT made", Since(t0),
+                        static_cast<double>(view.RecordSummaryBytes()) / 1e6,
+                        static_cast<double>(view.RecordSummaryBytes()) / total);
+            if (!view.RecordSummarised()) met = false;
+        }
 
         TScrollBarModel& bar = win.cscbMain->Model();
         const double period = 1 / h.Rate;
         std::mt19937_64 rng(7);
         const std::uint64_t bytesPerScan = std::uint64_t{h.PacketBytes} * 8 / kPacketSamples;
-        for (double n : {1e4, 1e5, 1e6}) {
+        const std::uint64_t dataStart = fileBytes - static_cast<std::uint64_t>(h.Packets) * h.PacketBytes;
+        const double samples = static_cast<double>(h.Samples);
+            std::printf("\n%-22s %9s %9s %9s %12s %8s %10s\n", "redraw, samples/ch", "best ms", "median",
+                    "worst", "plain read", "ratio", "same view");
+        // Up to the longest view the window allows (RecordRecMax samples).
+        const double longestView = std::min(samples, bar.MaxLen / period);
+        for (double n : {1e4, 1e5, 3e5, longestView}) {
+            n = std::min(n, longestView);
             const double len = n * period;
-            std::uniform_real_distribution<double> at(bar.DataMin, bar.DataMax - len);
-            double worst = 0, sum = 0, ref = 0;
+            std::uniform_real_distribution<double> at(bar.DataMin, std::max(bar.DataMin, bar.DataMax - len));
+            std::vector<double> times, same;
+            double ref = 0;
             const int rounds = 10;
             for (int r = 0; r < rounds; ++r) {
                 const double a = at(rng);
-                const auto first = static_cast<std::uint64_t>(a / period);
-                ref += PlainRead(path, fileBytes - static_cast<std::uint64_t>(h.Packets) *
-                                                      h.PacketBytes +
-                                           first * bytesPerScan,
+                const auto first = static_cast<std::uint64_t>((a - bar.DataMin) / period);
+                ref += PlainRead(path, dataStart + first * bytesPerScan,
                                  static_cast<std::uint64_t>(n) * bytesPerScan);
                 t0 = Clock::now();
                 bar.SetView(a, a + len);
                 win.chMain->repaint();
-                const double t = Since(t0);
-                worst = std::max(worst, t);
-                sum += t;
+                times.push_back(Since(t0) * 1e3);
+                // The same view drawn again: the chart's own drawing, nothing read.
+                t0 = Clock::now();
+                win.chMain->Invalidate();
+                win.chMain->repaint();
+                same.push_back(Since(t0) * 1e3);
             }
-            std::printf("redraw at %.0e samples/channel: mean %7.2f ms, worst %7.2f ms   plain "
-                        "read of the view: %7.2f ms   ratio %.2f%s\n",
-                        n, sum / rounds * 1e3, worst * 1e3, ref / rounds * 1e3, sum / ref,
-                        n == 1e6 ? "   (required <= 100 ms)" : "");
-            if (n == 1e6 && worst > 0.1) status = 1;
+            const double shown = (bar.ViewMax - bar.ViewMin) / period;
+            const double best = *std::min_element(times.begin(), times.end());
+            const double worst = *std::max_element(times.begin(), times.end());
+            const double median = Median(times);
+            std::printf("%-22.3g %9.2f %9.2f %9.2f %12.2f %8.3f %10.2f\n", shown, best, median, worst,
+                        ref / rounds * 1e3, median / (ref / rounds * 1e3), Median(same));
+            char what[96];
+            std::snprintf(what, sizeof what, "redraw of a view of %.3g samples/channel, median", n);
+            met = vx::bench::PrintVerdict(what, median, "ms", 16) && met;
         }
+
+        // Lengthening: a view of 10^4 samples grows by a tenth at a time to the longest the
+        // window allows.
+        std::vector<double> times;
+        double longest = 0;
+        const double most = std::min(bar.MaxLen, bar.DataMax - bar.DataMin);
+        for (int r = 0; r < 3; ++r) {
+            double len = 1e4 * period;
+            const double a = bar.DataMin + (r + 1) * (bar.DataMax - bar.DataMin) / 5;
+            bar.SetView(a - len / 2, a + len / 2);
+            win.chMain->repaint();
+            while (len < most) {
+                len = std::min(len * 1.1, most);
+                const double lo = std::clamp(a - len / 2, bar.DataMin, bar.DataMax - len);
+                t0 = Clock::now();
+                bar.SetView(lo, lo + len);
+                win.chMain->repaint();
+                times.push_back(Since(t0) * 1e3);
+                longest = std::max(longest, (bar.ViewMax - bar.ViewMin) / period);
+            }
+        }
+        std::printf("\nlengthening from 10^4 samples/channel to the longest view by a tenth, %zu "
+                    "steps (longest view %.3g samples/channel): best %.2f ms, median %.2f ms, worst %.2f ms\n",
+                    times.size(), longest, *std::min_element(times.begin(), times.end()), Median(times),
+                    *std::max_element(times.begin(), times.end()));
+        met = vx::bench::PrintVerdict("lengthening a view, worst", *std::max_element(times.begin(), times.end()),
+                                      "ms", 50) && met;
     }
     std::filesystem::remove_all(dir);
-    return status;
+    std::printf("%s\n", met ? "all requirements met" : "a requirement MISSED");
+    return met ? 0 : 1;
 }

@@ -1,11 +1,16 @@
 #include "oscilloscope/OscRecorderView.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
+#include "app/BackgroundWork.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "core/samples/Unpack.h"
@@ -35,7 +40,18 @@ struct TOscRecorderView::TStretch {
     bool SyncShown = false;
     bool SyncZeros = false;
     int SyncCount = 0;
-    std::vector<double> SyncValues;  // without SyncZeros
+    std::vector<double> SyncValues;  // without SyncZeros or SyncRecord
+    // Or the record summary's synchronisation bytes from SyncAt on, as values of SyncLine.
+    std::shared_ptr<const TRecordSummary> SyncRecord;
+    std::int64_t SyncAt = 0;
+    TCodeLine SyncLine;
+    int SyncDirection = 0;
+    // The record as its summary knows it, and each channel's codes as values: the
+    // direction of the line, 0 where it cannot stand for the unpacking.
+    bool Keyed = false;
+    TRecordKey Key;
+    std::array<TCodeLine, kAnalogChannels> Lines{};
+    std::array<int, kAnalogChannels> Directions{};
 
     bool Source(TSignalSource& src) const {
         if (!Valid) return false;
@@ -83,9 +99,12 @@ public:
     int Count() const override { return s_->SyncCount; }
     bool Read(int first, int end, double* ys) const override {
         if (first < 0 || end > s_->SyncCount || end < first || !s_->Valid) return false;
-        if (s_->SyncZeros)
+        if (s_->SyncZeros) {
             std::fill(ys, ys + (end - first), 0.0);
-        else
+        } else if (s_->SyncRecord) {
+            const std::uint8_t* b = s_->SyncRecord->SyncBytes() + s_->SyncAt;
+            for (int i = first; i < end; ++i) ys[i - first] = s_->SyncLine(b[i]);
+        } else
             std::copy(s_->SyncValues.begin() + first, s_->SyncValues.begin() + end, ys);
         return true;
     }
@@ -108,12 +127,148 @@ TViewPoints ViewPoints(const TUniformX& rule, int count, double lo, double hi) {
     return v;
 }
 
+// The lines of the channels on, each checked against the unpacking of the stretch's first
+// samples: a line that gives another value for a code there is not used.
+void CheckLines(const TSignalSource& src, TOscRecorderView::TStretch& s) {
+    const std::int64_t n = std::min<std::int64_t>(s.Count, 256);
+    TUnpackPrm p;
+    p.First = s.First;
+    p.End = s.First + n;
+    TUnpackPrm q = p;
+    q.AsCodes = 1;
+    std::array<std::vector<std::uint16_t>, kAnalogChannels> codes;
+    for (std::size_t ch = 0; ch < kAnalogChannels; ++ch) {
+        if (!s.On[ch]) continue;
+        s.Lines[ch] = CodeLine(src.Header, static_cast<int>(ch), s.Coefs.Slope[ch], s.Coefs.Offset[ch]);
+        s.Directions[ch] = CodeLineDirection(s.Lines[ch]);
+        p.Wanted[ch] = q.Wanted[ch] = 1;
+        p.Slope[ch] = s.Coefs.Slope[ch];
+        p.SensorOffset[ch] = s.Coefs.Offset[ch];
+        codes[ch].resize(static_cast<std::size_t>(n));
+        q.CodeBuffers[ch] = codes[ch].data();
+    }
+    TUnpackResult values, r;
+    if (!Unpack(src, p, values) || !Unpack(src, q, r)) {
+        s.Directions = {};
+        return;
+    }
+    for (std::size_t ch = 0; ch < kAnalogChannels; ++ch)
+        for (std::int64_t i = 0; i < n && s.On[ch] && s.Directions[ch] != 0; ++i) {
+            const double v = values.Values[ch][static_cast<std::size_t>(i)];
+            if (s.Lines[ch](codes[ch][static_cast<std::size_t>(i)]) != v) s.Directions[ch] = 0;
+        }
+}
+
+// A column of samples first..last of the stretch from the codes' statistics.
+TColumnSummary::TStats ColumnOf(const TCodeStats& c, const TCodeLine& line, int direction,
+                                std::int64_t stretchFirst, int first, int last) {
+    TColumnSummary::TStats st;
+    const auto at = [&](std::int64_t i) { return static_cast<int>(i - stretchFirst); };
+    if (direction > 0) {
+        st.Min = line(c.Min);
+        st.MinAt = at(c.MinAt);
+        st.Max = line(c.Max);
+        st.MaxAt = at(c.MaxAt);
+    } else {
+        // A falling line: the greatest code is the least value.
+        st.Min = line(c.Max);
+        st.MinAt = at(c.MaxAt);
+        st.Max = line(c.Min);
+        st.MaxAt = at(c.MinAt);
+    }
+    st.Sum = static_cast<double>(c.Sum) * line.G + static_cast<double>(c.Count) * line.O;
+    st.Count = static_cast<int>(c.Count);
+    st.FirstAt = first;
+    st.LastAt = last;
+    return st;
+}
+
 }  // namespace
+
+// The summary of a record being made on a worker. Owner, Ok and Result are read in the
+// window's thread once the worker has posted its end; the worker reads Source and Stop.
+struct TOscRecorderView::TSummaryJob {
+    TOscRecorderView* Owner = nullptr;  // null once the view has gone or asked for another
+    TSignalSource Source;               // with a descriptor of its own
+    TRecordKey Key;
+    std::atomic<bool> Stop{false};
+    std::shared_ptr<TRecordSummary> Result;
+    bool Ok = false;
+    ~TSummaryJob() {
+        if (Source.Place.File >= 0) ::close(Source.Place.File);
+    }
+};
 
 TOscRecorderView::TOscRecorderView(const TOscState& state) : state_(state) {}
 
 TOscRecorderView::~TOscRecorderView() {
     Reset();
+    DropRecordSummary();
+}
+
+void TOscRecorderView::DropRecordSummary() {
+    if (job_) {
+        job_->Stop = true;
+        job_->Owner = nullptr;
+        job_.reset();
+    }
+    reader_.reset();
+    record_.reset();
+}
+
+void TOscRecorderView::AskRecordSummary(const TSignalSource& src, const TRecordKey& key) {
+    if (record_ && recordKey_ == key) return;
+    if (job_ && job_->Key == key) return;
+    DropRecordSummary();
+    if (src.Header.Samples < recordFrom_ || (failed_ && failedKey_ == key)) return;
+    const int fd = ::fcntl(src.Place.File, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return;
+    auto job = std::make_shared<TSummaryJob>();
+    job->Owner = this;
+    job->Source = src;
+    job->Source.Place.File = fd;
+    job->Key = key;
+    job_ = job;
+    RunInBackground(
+        [job] {
+            auto made = std::make_shared<TRecordSummary>();
+            job->Ok = made->Build(job->Source, &job->Stop);
+            if (job->Ok) job->Result = std::move(made);
+        },
+        [job] {
+            TOscRecorderView* v = job->Owner;
+            if (v == nullptr || v->job_ != job) return;
+            v->job_.reset();
+            if (!job->Ok) {
+                // Not asked for again: the views read their samples.
+                v->failed_ = !job->Stop;
+                v->failedKey_ = job->Key;
+                return;
+            }
+            v->record_ = job->Result;
+            v->recordKey_ = job->Key;
+            v->reader_ = std::make_unique<TSummaryReader>(*v->record_);
+        });
+}
+
+bool TOscRecorderView::ColumnsFromRecord(const TSignalSource& src, const TStretch& s) {
+    reader_->Begin(src);
+    std::array<int, kAnalogChannels> cols{};
+    int most = 0;
+    for (std::size_t ch = 0; ch < kAnalogChannels; ++ch)
+        if (s.On[ch]) most = std::max(most, cols[ch] = columns_[ch].Columns());
+    // Column by column across the channels: their columns lie side by side in the record,
+    // so the samples read at a column's ends serve every channel.
+    for (int k = 0; k < most; ++k)
+        for (std::size_t ch = 0; ch < kAnalogChannels; ++ch) {
+            if (k >= cols[ch]) continue;
+            TColumnSummary& c = columns_[ch];
+            const int a = c.ColumnFirst(k), e = c.ColumnEnd(k) - 1;
+            TCodeStats st;
+            if (!reader_->Stats(static_cast<int>(ch), s.First + a, s.First + e, st)) return false;
+            c.SetColumn(k, ColumnOf(st, s.Lines[ch], s.Directions[ch], s.First, a, e));
+        }
+    return true;
 }
 
 std::int64_t TOscRecorderView::First() const {
@@ -168,10 +323,16 @@ bool TOscRecorderView::SetStretch(const TSignalSource& src, std::int64_t first, 
         s->Rules[ch] = {x0, t.StepX};
     }
     s->Rules[kSyncChannel] = {t.SyncFirstX, t.SyncStepX};
+    s->Keyed = RecordKeyOf(src, s->Key);
+    if (s->Keyed) {
+        AskRecordSummary(src, s->Key);
+        if (record_ || job_) CheckLines(src, *s);
+    }
     s->SyncZeros = h.SyncBytes == 0;
     if (s->SyncZeros) {
         s->SyncCount = s->Count;
         s->SyncShown = s->Count > 0;
+    } else if (SyncFromRecord(src, *s)) {
     } else {
         TUnpackPrm q;
         q.First = a;
@@ -193,6 +354,44 @@ bool TOscRecorderView::SetStretch(const TSignalSource& src, std::int64_t first, 
     return true;
 }
 
+bool TOscRecorderView::SyncFromRecord(const TSignalSource& src, TStretch& s) const {
+    if (!record_ || !s.Keyed || s.Key != recordKey_ || !record_->Holds(kSyncChannel)) return false;
+    // The stretch's first and last synchronisation bytes depend only on its first and last
+    // scans: read from a few scans at either end.
+    constexpr std::int64_t kEnds = 1024;
+    const std::int64_t a = s.First, b = s.First + s.Count;
+    TUnpackPrm q;
+    q.Wanted[kSyncChannel] = 1;
+    q.First = a;
+    q.End = std::min(b, a + kEnds);
+    TUnpackResult r;
+    if (!Unpack(src, q, r)) return false;
+    const std::int64_t first = r.SyncFirst;
+    q.First = std::max(a, b - kEnds);
+    q.End = b;
+    if (!Unpack(src, q, r)) return false;
+    const std::int64_t end = r.SyncEnd;
+    const std::int64_t at = first - record_->SyncFirst();
+    if (end <= first || at < 0 || end - record_->SyncFirst() > record_->Count(kSyncChannel) ||
+        end - first > INT_MAX)
+        return false;
+    const TCodeLine line = CodeLine(src.Header, kSyncChannel, 0, 0);
+    const int direction = CodeLineDirection(line);
+    // The line must give what the unpacking gave for the last bytes.
+    const std::uint8_t* bytes = record_->SyncBytes();
+    for (std::int64_t x = r.SyncFirst; x < r.SyncEnd && direction != 0; ++x)
+        if (line(bytes[x - record_->SyncFirst()]) != r.SyncValues[static_cast<std::size_t>(x - r.SyncFirst)])
+            return false;
+    if (direction == 0) return false;
+    s.SyncRecord = record_;
+    s.SyncAt = at;
+    s.SyncLine = line;
+    s.SyncDirection = direction;
+    s.SyncCount = static_cast<int>(end - first);
+    s.SyncShown = true;
+    return true;
+}
+
 bool TOscRecorderView::ShowWhole(const std::array<TFastLineSeries*, kAnalogChannels>& channels,
                                  TFastLineSeries& sync) {
     const TStretch& s = *stretch_;
@@ -210,6 +409,7 @@ bool TOscRecorderView::ShowWhole(const std::array<TFastLineSeries*, kAnalogChann
         if (!p.Y.empty()) series->SetValues(p.FirstX, p.StepX, std::move(p.Y));
     }
     summarised_ = false;
+    fromRecord_ = false;
     return true;
 }
 
@@ -258,6 +458,7 @@ bool TOscRecorderView::Show(const std::array<TFastLineSeries*, kAnalogChannels>&
         to = std::max(to, v.To);
     }
     if (!any) summary = false;
+    fromRecord_ = false;
     shown_ = now;
     filled_ = true;
     if (!summary) {
@@ -273,13 +474,25 @@ bool TOscRecorderView::Show(const std::array<TFastLineSeries*, kAnalogChannels>&
     for (std::size_t ch = 0; ch < kAnalogChannels; ++ch)
         if (s.On[ch])
             columns_[ch].Begin(s.Rules[ch], s.Count, view[ch].From, view[ch].To, map, s.Levels[ch]);
-    ok = ok && UnpackPieces(src, s.First + from, s.First + to + 1, s.Coefs, s.On, pieces_,
-                            [&](std::int64_t at, const auto& values, int n) {
-                                for (std::size_t ch = 0; ch < kAnalogChannels; ++ch)
-                                    if (s.On[ch])
-                                        columns_[ch].Feed(static_cast<int>(at - s.First),
-                                                          values[ch], n);
-                            });
+    fromRecord_ = ok && reader_ && s.Keyed && s.Key == recordKey_;
+    for (std::size_t ch = 0; ch < kAnalogChannels; ++ch)
+        if (s.On[ch])
+            fromRecord_ = fromRecord_ && s.Directions[ch] != 0 && record_->Holds(static_cast<int>(ch));
+    if (fromRecord_) {
+        try {
+            ok = ColumnsFromRecord(src, s);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    } else {
+        ok = ok && UnpackPieces(src, s.First + from, s.First + to + 1, s.Coefs, s.On, pieces_,
+                                [&](std::int64_t at, const auto& values, int n) {
+                                    for (std::size_t ch = 0; ch < kAnalogChannels; ++ch)
+                                        if (s.On[ch])
+                                            columns_[ch].Feed(static_cast<int>(at - s.First),
+                                                              values[ch], n);
+                                });
+    }
     if (!ok) {
         Reset();
         for (TFastLineSeries* c : channels) c->Clear();
@@ -319,10 +532,20 @@ bool TOscRecorderView::Show(const std::array<TFastLineSeries*, kAnalogChannels>&
             c.Begin(s.Rules[kSyncChannel], s.SyncCount, v.From, v.To, map,
                     s.Levels[kSyncChannel]);
             if (s.SyncZeros) {
-                if (zeros_.size() < TPieceBuffers::kPiece) zeros_.assign(TPieceBuffers::kPiece, 0.0);
-                for (int at = v.From; at <= v.To; at += static_cast<int>(TPieceBuffers::kPiece))
-                    c.Feed(at, zeros_.data(),
-                           std::min(static_cast<int>(TPieceBuffers::kPiece), v.To + 1 - at));
+                // Every column holds zeros only.
+                for (int k = 0; k < c.Columns(); ++k) {
+                    const int a = c.ColumnFirst(k), e = c.ColumnEnd(k) - 1;
+                    c.SetColumn(k, {0, 0, 0, e - a + 1, a, a, a, e});
+                }
+            } else if (s.SyncRecord) {
+                // The bytes are in memory: a reader of its own, which reads no file.
+                TSummaryReader bytes(*s.SyncRecord);
+                for (int k = 0; k < c.Columns(); ++k) {
+                    const int a = c.ColumnFirst(k), e = c.ColumnEnd(k) - 1;
+                    TCodeStats st;
+                    if (!bytes.Stats(kSyncChannel, s.SyncAt + a, s.SyncAt + e, st)) return false;
+                    c.SetColumn(k, ColumnOf(st, s.SyncLine, s.SyncDirection, s.SyncAt, a, e));
+                }
             } else {
                 c.Feed(v.From, s.SyncValues.data() + v.From, v.To + 1 - v.From);
             }

@@ -5,6 +5,10 @@
 // stretch's samples on demand for whoever reads values (markers, measurements, exports,
 // autotunes). A view short enough to show single samples is unpacked whole, as before.
 // Drawing a long view so touches memory of the plot's width, never of the view's length.
+// A long record gets a summary of its whole length besides (RecordSummary.h), made on a
+// worker when the record is first shown: from then on a column's extremes come from a few
+// dozen of its entries and the samples at the column's ends, so a redraw costs the pixels,
+// not the view's length. The picture is the same either way.
 #pragma once
 
 #include <array>
@@ -14,6 +18,7 @@
 
 #include "charts/pack/ColumnSummary.h"
 #include "oscilloscope/signal/OscUnpack.h"
+#include "oscilloscope/signal/RecordSummary.h"
 
 namespace vx {
 
@@ -29,6 +34,8 @@ public:
     // Samples a channel from which a stretch waits for the plot's first layout instead of
     // being unpacked whole.
     static constexpr int kWholeUnlaid = 1 << 16;
+    // Records of at least this many samples a channel are summarised whole.
+    static constexpr std::int64_t kRecordSummaryFrom = std::int64_t{1} << 20;
 
     // False: stopped records too are shown through the whole unpacking of a live record
     // (for tests that watch that path).
@@ -58,12 +65,26 @@ public:
               const TChartAxis& bottom, bool force);
     // Whether the series hold per-column summaries (else the stretch's samples).
     bool Summarised() const { return summarised_; }
+    // Records from this length on are summarised whole (tests: shorter ones too).
+    void SetRecordSummaryFrom(std::int64_t samples) { recordFrom_ = samples; }
+    // The shown record's whole summary is made; the last summarised view was read from it.
+    bool RecordSummarised() const { return record_ != nullptr; }
+    bool ReadFromRecordSummary() const { return fromRecord_; }
+    // The whole summary's memory, bytes.
+    std::size_t RecordSummaryBytes() const { return record_ ? record_->Bytes() : 0; }
 
     struct TStretch;
 
 private:
     bool ShowWhole(const std::array<TFastLineSeries*, kAnalogChannels>& channels,
                    TFastLineSeries& sync);
+    // Starts the summary of the record of src unless it is made or being made.
+    void AskRecordSummary(const TSignalSource& src, const TRecordKey& key);
+    void DropRecordSummary();
+    // The stretch's synchronisation values from the record's summary, when it holds them.
+    bool SyncFromRecord(const TSignalSource& src, TStretch& s) const;
+    // The columns of every channel shown from the record's summary.
+    bool ColumnsFromRecord(const TSignalSource& src, const TStretch& s);
 
     const TOscState& state_;
     std::shared_ptr<TStretch> stretch_;
@@ -80,7 +101,16 @@ private:
     // Kept from view to view: a redraw takes no fresh memory.
     TPieceBuffers pieces_;
     std::array<TColumnSummary, kAllChannels> columns_;
-    std::vector<double> zeros_;
+
+    // The record's summary: made (record_ with its key), being made (job_), or failed.
+    struct TSummaryJob;
+    std::shared_ptr<TSummaryJob> job_;
+    std::shared_ptr<const TRecordSummary> record_;
+    std::unique_ptr<TSummaryReader> reader_;
+    TRecordKey recordKey_, failedKey_;
+    bool failed_ = false;
+    std::int64_t recordFrom_ = kRecordSummaryFrom;
+    bool fromRecord_ = false;
 };
 
 }  // namespace vx

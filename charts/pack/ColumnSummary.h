@@ -28,13 +28,25 @@ public:
     void Finish(std::vector<double>& xs, std::vector<double>& ys) const;
     // Pixel columns of the points given to Begin.
     int Columns() const { return static_cast<int>(cols_.size()); }
+    // Column k holds points [ColumnFirst(k), ColumnEnd(k)).
+    int ColumnFirst(int k) const { return k == 0 ? first_ : cols_[static_cast<std::size_t>(k) - 1].End; }
+    int ColumnEnd(int k) const { return cols_[static_cast<std::size_t>(k)].End; }
 
-private:
-    struct TColumn {
-        int End = 0;  // one past its last point
+    // What a column holds: its least and greatest number and where each first occurs, the
+    // sum and count of its numbers, its first and last number.
+    struct TStats {
         double Min = 0, Max = 0, Sum = 0;
         int Count = 0;
         int MinAt = 0, MaxAt = 0, FirstAt = 0, LastAt = 0;
+    };
+    // Column k as worked out elsewhere (from a summary of the signal) instead of fed.
+    void SetColumn(int k, const TStats& s) {
+        static_cast<TStats&>(cols_[static_cast<std::size_t>(k)]) = s;
+    }
+
+private:
+    struct TColumn : TStats {
+        int End = 0;  // one past its last point
     };
     void Take(TColumn& c, const double* y, int a, int e) const;
 

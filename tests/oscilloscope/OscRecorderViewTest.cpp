@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "app/EtalonCreateModel.h"
@@ -33,8 +34,9 @@ namespace {
 
 class OscRecorderView : public test::OscFileFixture {
 protected:
-    // Eight channels of 2^17 scans, each a sawtooth of its own slope and phase.
-    std::string WriteRecorder() {
+    // Eight channels of 2^17 scans, each a sawtooth of its own slope and phase (or the
+    // codes given, with synchronisation bytes).
+    std::string WriteRecorder(std::function<std::uint16_t(int, int, std::int64_t)> code = {}) {
         const std::array<int, 8> channels = {0, 1, 2, 3, 4, 5, 6, 7};
         TAdcPrm h = MakeAdcPrm(channels, 20000);
         h.Recorder = 1;
@@ -44,6 +46,13 @@ protected:
         src.Code = [](int channel, int, std::int64_t scan) {
             return static_cast<std::uint16_t>((scan * (channel + 3) + channel * 500) & 0xFFF);
         };
+        if (code) {
+            src.Code = std::move(code);
+            // With codes of its own, synchronisation bytes too: marks over a little noise.
+            src.Sync = [](std::int64_t i) {
+                return static_cast<std::uint8_t>((i / 3) % 11 == 0 ? 180 + i % 5 : (i * 29) % 13);
+            };
+        }
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(h.PacketBytes) *
                                         static_cast<std::size_t>(packets));
         for (std::int64_t p = 0; p < packets; ++p)
@@ -308,6 +317,76 @@ TEST_F(OscRecorderView, ShortViewAfterALongOneIsUnpackedWhole) {
     EXPECT_EQ(win_->srCh[0]->Detail(), nullptr);
     EXPECT_LT(st.UnpackedEnd - st.UnpackedFirst, 1100u);
     ExpectSeriesOfTheirStretch("short after long");
+}
+
+// With the record summarised whole, a view's columns come from the summary and the samples
+// at their ends: the picture is the one drawn from every sample, at any zoom, at both ends
+// of the record, with time shifts, the insignificance rule, a falling sensor line and
+// noise whose least and greatest codes recur in a column.
+TEST_F(OscRecorderView, ViewsFromTheRecordSummaryDrawWhatEverySampleDraws) {
+    win_->RecorderView().SetRecordSummaryFrom(0);
+    ASSERT_TRUE(Read(WriteRecorder([](int channel, int, std::int64_t scan) {
+        const std::uint64_t x = static_cast<std::uint64_t>(scan) * 2654435761u + channel * 131u;
+        const auto wave = static_cast<int>((scan / (200 + 50 * channel)) % 64);
+        return static_cast<std::uint16_t>(1000 + 20 * (channel % 2 ? wave : 63 - wave) + (x >> 11) % 9 * 4);
+    }))) << Reader().ReadErrorText;
+    TOscState& st = unit_->State;
+    win_->Controls.Ch[2].Sensor.XShift = 0.5;
+    win_->Controls.Ch[5].Sensor.XShift = -0.25;
+    TSensorData& falling = win_->Controls.Ch[3].Sensor;
+    falling.Conversion = 1;
+    falling.MinIn = 10;
+    falling.MaxIn = -10;
+    falling.MinOut = -10;
+    falling.MaxOut = 10;
+    ASSERT_GT(unit_->Options.Insignificant, 0);
+    win_->chMain->repaint();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!win_->RecorderView().RecordSummarised() && std::chrono::steady_clock::now() < until) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(win_->RecorderView().RecordSummarised());
+
+    TScrollBarModel& model = win_->cscbMain->Model();
+    const double period = 1 / st.AdcPrmFrame.Header.Rate;
+    const double samples = static_cast<double>(st.AdcPrmFrame.Header.Samples);
+    const int pixels = std::abs(win_->chMain->BottomAxis()->IAxisSize());
+    struct View {
+        const char* what;
+        double first, length;  // samples from the start; a negative first counts from the end
+        bool summarised;
+    };
+    const View views[] = {
+        {"the whole record", 0, samples, true},
+        {"the start", 0, 100000.5, true},
+        {"the end", -60000, 60000, true},
+        {"a few hundred samples a column", 33333.3, 250.0 * pixels, true},
+        {"about five samples a column", 70000.7, 5.5 * pixels, true},
+        {"shorter than the plot is wide", 90000.2, 0.5 * pixels, false},
+    };
+    for (const View& v : views) {
+        const double first = v.first < 0 ? samples + v.first : v.first;
+        const double lo = model.DataMin + first * period;
+        const double hi = std::min(model.DataMax, lo + v.length * period);
+        win_->RecorderView().Enabled = true;
+        st.UnpackedEnd = 0;
+        model.SetView(lo, hi);
+        win_->chMain->repaint();
+        ASSERT_EQ(win_->RecorderView().Summarised(), v.summarised) << v.what;
+        if (v.summarised) {
+            EXPECT_TRUE(win_->RecorderView().ReadFromRecordSummary()) << v.what;
+        }
+        const TBitmap fromSummary = win_->chMain->ChartImage();
+        if (v.first < 0) Shot("osc-recorder-record-summary-end");
+
+        win_->RecorderView().Enabled = false;
+        st.UnpackedEnd = 0;
+        win_->chMain->Invalidate();
+        win_->chMain->repaint();
+        ASSERT_FALSE(win_->RecorderView().Active()) << v.what;
+        EXPECT_TRUE(fromSummary.SameImage(win_->chMain->ChartImage())) << v.what;
+    }
 }
 
 }  // namespace
