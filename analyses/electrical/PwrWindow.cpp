@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "analyses/common/OscSnapshot.h"
+#include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ChartSizes.h"
 #include "analyses/common/widgets/MarkerPair.h"
@@ -29,7 +30,6 @@
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/electrical/PwrGrid.h"
 #include "analyses/electrical/engine/PwrCalc.h"
-#include "app/BackgroundWork.h"
 #include "app/IniRoutines.h"
 #include "app/MainImages.h"
 #include "charts/framework/MarkerToolEx.h"
@@ -145,6 +145,9 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent)
       layout_(unit.Settings.Panels, unit.Settings.SerPanelMax) {
     setObjectName("fmPwr");
     setWindowTitle(Q("Электрооборудование"));
+    runner_ = new TAnalysisRunner(this);
+    // The run has no count to show and no Stop to hear.
+    runner_->ProgressDelayMs = -1;
     resizeTimer_ = new QTimer(this);
     resizeTimer_->setInterval(25);
     connect(resizeTimer_, &QTimer::timeout, this, [this] {
@@ -689,7 +692,7 @@ void TfmPwr::ClearAnalysis() {
 }
 
 void TfmPwr::Calc() {
-    if (calculating_) return;
+    if (Calculating()) return;
     ClearAnalysis();
     lines_.Clear();
     auto job = std::make_shared<TCalcJob>();
@@ -702,11 +705,9 @@ void TfmPwr::Calc() {
     job->Inputs.Clock = QTime::currentTime().toString("hh:mm:ss").toStdString();
     job->State = state_;
     analysedHeader_ = job->Snapshot.Header;
-    calculating_ = true;
-    UpdateCalcButton();
     QPointer<TfmPwr> self(this);
-    RunInBackground(
-        [job, memory = memory_] {
+    runner_->Start(
+        [job, memory = memory_](TAnalysisRunner::TRun&) {
             PwrCalc(job->Inputs, job->Snapshot, job->Snapshot.Source, job->List, job->State,
                     [&job = *job](const TPwrContext& c, bool full) {
                         job.Charts = true;
@@ -718,13 +719,15 @@ void TfmPwr::Calc() {
                     },
                     memory.get());
         },
-        [self, job] {
+        [self, job](bool) {
             if (self) self->FinishCalc(*job);
         });
+    UpdateCalcButton();
 }
 
+bool TfmPwr::Calculating() const { return runner_->Running(); }
+
 void TfmPwr::FinishCalc(TCalcJob& job) {
-    calculating_ = false;
     state_ = std::move(job.State);
     if (!state_.Results.empty() && state_.Valid) {
         TPwrResult& r = state_.Results[0];
@@ -743,8 +746,8 @@ void TfmPwr::FinishCalc(TCalcJob& job) {
 }
 
 void TfmPwr::UpdateCalcButton() {
-    btCalc->setEnabled(!calculating_);
-    btCalc->setText(calculating_ ? Q("Идет анализ…") : Q("Анализ"));
+    btCalc->setEnabled(!Calculating());
+    btCalc->setText(Calculating() ? Q("Идет анализ…") : Q("Анализ"));
 }
 
 std::optional<TAdcPrm> TfmPwr::AnalysedHeader() const { return analysedHeader_; }
@@ -826,7 +829,7 @@ void TfmPwr::DrawGridCell(TCanvas& canvas, int col, int row, const TRect& rect) 
 }
 
 void TfmPwr::GridMouseUp(int x, int y, TShiftState shift) {
-    if (calculating_) return;
+    if (Calculating()) return;
     int col = -1, row = -1;
     if (!sgResult->Model().MouseToCell(x, y, col, row) || row != 0) return;
     if (PwrGridHeaderClick(state_, col, (shift & ssCtrl) != 0)) BuildResultTable();
