@@ -25,6 +25,7 @@
 #include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ChartSizes.h"
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
@@ -36,6 +37,7 @@
 #include "charts/pack/Chart.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "toolkit/Menus.h"
+#include "app/BoxPlace.h"
 #include "app/CarBar.h"
 #include "app/StatPanel.h"
 #include "core/general/General.h"
@@ -48,8 +50,6 @@ namespace vx {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kControlTall = 108, kControlShort = 60;  // spControl with and without the extras
 
@@ -744,20 +744,20 @@ void TfmCyf::ShowSettings() {
 
 void TfmCyf::ApplyMarkerBox() {
     // A box never placed keeps the place and size it was built with.
-    if (!env_.LoadBoxTool || views_ == nullptr || !settings_.MarkerPosBox.Placed()) return;
+    if (views_ == nullptr || !settings_.MarkerPosBox.Placed()) return;
     IniFile ini;
     WriteCyfBoxKeys(ini, kCyfMarkerBoxPrefix, settings_.MarkerPosBox);
     // The panels and splitters just set change the chart's size: the place applies to the
     // size the chart has at its next paint.
     const QWidget& chart = *views_->chMain;
-    env_.LoadBoxTool(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix, chart.width(),
-                     chart.height(), false);
+    LoadBoxPlace(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix, chart.width(),
+                 chart.height(), false);
 }
 
 void TfmCyf::CollectMarkerBox() {
-    if (!env_.SaveBoxTool || views_ == nullptr) return;
+    if (views_ == nullptr) return;
     IniFile ini;
-    env_.SaveBoxTool(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix);
+    SaveBoxPlace(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix);
     ReadCyfBoxKeys(ini, kCyfMarkerBoxPrefix, settings_.MarkerPosBox);
 }
 

@@ -28,6 +28,7 @@
 #include "analyses/common/widgets/MarkerPair.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/electrical/PwrGrid.h"
 #include "analyses/electrical/engine/PwrCalc.h"
 #include "app/IniRoutines.h"
@@ -55,19 +56,9 @@ constexpr TColor kFixedColour = clBtnFace;
 const char* const kPanelCaptions[kPwrPanels] = {"Прокрутка", "Пусковые качества", "Зарядка",
                                                 "Свечи накала"};
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
-TSpeedButton* ToolButton(QWidget* parent, const char* caption, const char* hint, int group) {
-    auto* b = new TSpeedButton(parent);
-    b->SetCaption(caption);
-    b->setToolTip(Q(hint));
-    b->setFixedSize(std::max(24, 8 + 7 * static_cast<int>(QString::fromUtf8(caption).size())), 22);
-    if (group > 0) {
-        b->SetGroupIndex(group);
-        b->SetAllowAllUp(true);
-    }
-    return b;
-}
+// The toolbar's buttons at the widths its layout was made for.
+const TToolButtons ToolButton{24, 8};
 
 void CommonChartLook(TChart& c) {
     c.SetColor(clWhite);

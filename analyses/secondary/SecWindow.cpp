@@ -22,8 +22,10 @@
 #include "analyses/common/widgets/FiringOrderCombo.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecStatSide.h"
+#include "app/BoxPlace.h"
 #include "app/IniRoutines.h"
 #include "app/SmallDialogs.h"
 #include "charts/framework/GridBoxToolEx.h"
@@ -38,8 +40,6 @@ namespace vx {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The Qt key of a virtual key the main window passes on (letters and function keys).
 int QtKeyOf(int key) {
@@ -505,18 +505,18 @@ void TfmSec::CollectSettings() {
 }
 
 void TfmSec::ApplyMarkerBox() {
-    if (!env_.LoadBoxTool || chart_ == nullptr || settings_.MarkerBox.empty()) return;
+    if (chart_ == nullptr || settings_.MarkerBox.empty()) return;
     IniFile ini;
     for (const auto& [key, value] : settings_.MarkerBox) ini.WriteString(kSecSection, key, value);
     const TChart& chart = *chart_->chMain;
-    env_.LoadBoxTool(ini, kSecSection, *chart_->MarkerPosBox, kSecMarkerBoxPrefix, chart.width(),
-                     chart.height(), unit_.SettingsLoaded());
+    LoadBoxPlace(ini, kSecSection, *chart_->MarkerPosBox, kSecMarkerBoxPrefix, chart.width(),
+                 chart.height(), unit_.SettingsLoaded());
 }
 
 void TfmSec::CollectMarkerBox() {
-    if (!env_.SaveBoxTool || chart_ == nullptr) return;
+    if (chart_ == nullptr) return;
     IniFile ini;
-    env_.SaveBoxTool(ini, kSecSection, *chart_->MarkerPosBox, kSecMarkerBoxPrefix);
+    SaveBoxPlace(ini, kSecSection, *chart_->MarkerPosBox, kSecMarkerBoxPrefix);
     settings_.MarkerBox.clear();
     for (const std::string& key : ini.ReadSection(kSecSection))
         settings_.MarkerBox.emplace_back(key, ini.ReadString(kSecSection, key, ""));

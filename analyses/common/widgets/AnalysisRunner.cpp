@@ -41,8 +41,8 @@ TAnalysisRunner::TAnalysisRunner(QWidget* owner) : QObject(owner), owner_(owner)
     connect(poll_, &QTimer::timeout, this, [this] {
         if (!job_ || dialog_ == nullptr) return;
         const std::int64_t total = std::max<std::int64_t>(1, job_->Total.load());
-        dialog_->pbProgress->setValue(
-            static_cast<int>(std::clamp<std::int64_t>(job_->Done.load() * kBarRange / total, 0, kBarRange)));
+        const std::int64_t done = job_->Done.load() * kBarRange / total;
+        dialog_->pbProgress->setValue(static_cast<int>(std::clamp<std::int64_t>(done, 0, kBarRange)));
     });
 }
 
@@ -68,7 +68,8 @@ bool TAnalysisRunner::Start(TWork work, TDone done) {
             self.data(),
             [self, weak] {
                 if (self == nullptr) return;
-                if (auto running = weak.lock(); running && running == self->job_) self->ShowDialog(running);
+                if (auto running = weak.lock(); running && running == self->job_)
+                    self->ShowDialog(running);
             },
             Qt::QueuedConnection);
     };

@@ -21,6 +21,7 @@
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/cylinder/compare/CmpRuler.h"
 #include "analyses/cylinder/compare/CmpStatSide.h"
 #include "analyses/cylinder/compare/CmpViews.h"
@@ -46,8 +47,6 @@ namespace vx {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The control panel's rows and the places its layout model leaves to the window.
 constexpr int kControlRow = 22;
@@ -62,18 +61,8 @@ const char* const kSignalTypes[] = {"Произвольный сигнал",    
                                     "Напряжение АКБ (стартер)",   "ДР/ДВ в топливной рампе",
                                     "Первичное напряжение"};
 
-TSpeedButton* ToolButton(QWidget* parent, const char* caption, const char* hint, int group,
-                         bool allowAllUp = true) {
-    auto* b = new TSpeedButton(parent);
-    b->SetCaption(caption);
-    b->setToolTip(Q(hint));
-    b->setFixedSize(std::max(22, 8 + 7 * static_cast<int>(QString::fromUtf8(caption).size())), 22);
-    if (group > 0) {
-        b->SetGroupIndex(group);
-        b->SetAllowAllUp(allowAllUp);
-    }
-    return b;
-}
+// The toolbar's buttons at the widths its layout was made for.
+const TToolButtons ToolButton{22, 8};
 
 // A spin edit's text as the block and the section keep it.
 std::string SpinText(const TSpinEdit& e) { return e.text().toStdString(); }

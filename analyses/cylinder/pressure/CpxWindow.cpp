@@ -17,6 +17,7 @@
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/cylinder/pressure/engine/CpxCalc.h"
 #include "app/CarBarModel.h"
 #include "app/CarPrm.h"
@@ -36,21 +37,9 @@ namespace vx {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-TSpeedButton* ToolButton(QWidget* parent, const char* caption, const char* hint, int group,
-                         bool allowAllUp) {
-    auto* b = new TSpeedButton(parent);
-    b->SetCaption(caption);
-    b->setToolTip(Q(hint));
-    b->setFixedSize(std::max(24, 10 + 7 * static_cast<int>(Q(caption).size())), 22);
-    if (group > 0) {
-        b->SetGroupIndex(group);
-        b->SetAllowAllUp(allowAllUp);
-    }
-    return b;
-}
+// The toolbar's buttons at the widths its layout was made for.
+const TToolButtons ToolButton{24, 10};
 
 }  // namespace
 
