@@ -1,10 +1,12 @@
-// Typed reads and writes of one section of an ini file, for the settings codecs: a missing
-// key leaves the target as it is, and values that cannot be right keep the present one.
+// Typed reads and writes of one section of an ini file, for the settings codecs of the
+// oscilloscope, the ruler and the analysis windows: a missing key leaves the target as it
+// is, and values that cannot be right keep the present one (or fall back to a designed one).
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,11 +43,31 @@ public:
         if (std::isfinite(r)) v = r;
     }
     void Str(const std::string& key, std::string& v) const { v = ini_.ReadString(section_, key, v); }
-    template <std::size_t N>
-    void Set(const std::string& key, const std::string_view (&names)[N], std::uint8_t& v) const {
+    // An index outside lo..hi falls back to the designed value.
+    void Index(const std::string& key, int& v, int lo, int hi, int designed) const {
+        const int r = ini_.ReadInteger(section_, key, v);
+        v = r >= lo && r <= hi ? r : designed;
+    }
+    // A set of names, bit k = names[k] (std::uint8_t or std::uint64_t).
+    template <class T>
+    void Set(const std::string& key, std::span<const std::string_view> names, T& v) const {
         std::uint64_t set = v;
         ReadSetFromIni(ini_, section_, key, names, set);
-        v = static_cast<std::uint8_t>(set);
+        v = static_cast<T>(set);
+    }
+    // A box's place: the two fractions are taken together, when each is -1 (no place) or
+    // within 0..1.
+    void Place(const std::string& leftKey, const std::string& topKey, double& left,
+               double& top) const {
+        const auto fraction = [](double f) {
+            return f == -1.0 || (std::isfinite(f) && f >= 0 && f <= 1);
+        };
+        const double l = ini_.ReadFloat(section_, leftKey, left);
+        const double t = ini_.ReadFloat(section_, topKey, top);
+        if (fraction(l) && fraction(t)) {
+            left = l;
+            top = t;
+        }
     }
 
 private:
@@ -61,9 +83,9 @@ public:
     void Color(const std::string& key, TColor v) { Int(key, static_cast<int>(v)); }
     void Float(const std::string& key, double v) { ini_.WriteFloat(section_, key, v); }
     void Str(const std::string& key, const std::string& v) { ini_.WriteString(section_, key, v); }
-    template <std::size_t N>
-    void Set(const std::string& key, const std::string_view (&names)[N], std::uint8_t v) {
-        WriteSetToIni(ini_, section_, key, names, v);
+    template <class T>
+    void Set(const std::string& key, std::span<const std::string_view> names, T v) {
+        WriteSetToIni(ini_, section_, key, names, static_cast<std::uint64_t>(v));
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/IniNames.h"
 #include "app/IniRoutines.h"
 #include "app/IniSectionKeys.h"
 #include "platform/IniFile.h"
@@ -12,7 +13,6 @@ namespace vx {
 
 namespace {
 
-constexpr std::string_view kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
 constexpr std::string_view kEdgeNames[] = {"esLeft", "esTop", "esRight", "esBottom"};
 constexpr std::string_view kAutotuneButtonNames[] = {"abPrev", "abScale", "abLock", "abNext"};
 constexpr std::uint8_t kAutotuneKept = 2 | 4;  // abScale, abLock
@@ -288,6 +288,50 @@ void WriteRulerKeys(IniFile& ini, std::string_view section, TRulerKeySet set,
     w.Str("Ruler.AutotuneCaption", r.AutotuneCaption);
     w.Set("Ruler.AutotuneBtVisible", kAutotuneButtonNames, r.AutotuneBtVisible);
     w.Set("Ruler.AutotuneBtDown", kAutotuneButtonNames, r.AutotuneBtDown);
+}
+
+void ReadGridBoxKeys(const IniFile& ini, std::string_view section, const std::string& prefix,
+                     int chartWidth, int chartHeight, bool loaded, TGridBoxKeys& b) {
+    const TKeys k(ini, section);
+    k.Bool(prefix + ".Visible", b.Visible);
+    if (b.Visible) b.Relayout = true;
+    double left = -1.0, top = -1.0;
+    ReadFraction(ini, section, prefix + ".Left", left);
+    ReadFraction(ini, section, prefix + ".Top", top);
+    if (left != -1.0 && top != -1.0) {
+        b.LeftEx = RoundHalfEven(chartWidth * left);
+        b.TopEx = RoundHalfEven(chartHeight * top);
+        b.Positioned = true;
+        if (!loaded) {
+            b.PendingLeft = left;
+            b.PendingTop = top;
+            b.Relayout = true;
+        }
+    }
+    k.Int(prefix + ".Height", b.Height);
+    k.Int(prefix + ".Width", b.Width);
+    k.Bool(prefix + ".EnabledMove", b.EnabledMove);
+    k.Bool(prefix + ".EnabledSize", b.EnabledSize);
+    k.Bool(prefix + ".AutoAnchors", b.AutoAnchors);
+    k.Set(prefix + ".Anchors", kAnchorNames, b.Anchors);
+    k.Bool(prefix + ".SnapToChartRect", b.SnapToChartRect);
+    k.Bool(prefix + ".SnapToBounds", b.SnapToBounds);
+}
+
+void WriteGridBoxKeys(IniFile& ini, std::string_view section, const std::string& prefix,
+                      const TGridBoxKeys& b, int chartWidth, int chartHeight) {
+    TWriter w(ini, section);
+    w.Bool(prefix + ".Visible", b.Visible);
+    w.Float(prefix + ".Left", b.AtCorner ? -1.0 : Fraction(b.LeftEx, chartWidth));
+    w.Float(prefix + ".Top", b.AtCorner ? -1.0 : Fraction(b.TopEx, chartHeight));
+    w.Int(prefix + ".Width", b.Width);
+    w.Int(prefix + ".Height", b.Height);
+    w.Bool(prefix + ".EnabledMove", b.EnabledMove);
+    w.Bool(prefix + ".EnabledSize", b.EnabledSize);
+    w.Bool(prefix + ".AutoAnchors", b.AutoAnchors);
+    w.Set(prefix + ".Anchors", kAnchorNames, b.Anchors);
+    w.Bool(prefix + ".SnapToChartRect", b.SnapToChartRect);
+    w.Bool(prefix + ".SnapToBounds", b.SnapToBounds);
 }
 
 }  // namespace vx

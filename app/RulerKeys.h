@@ -53,6 +53,31 @@ void ReadBoxKeys(const IniFile& ini, std::string_view section, const std::string
 void WriteBoxKeys(IniFile& ini, std::string_view section, const std::string& prefix,
                   const TBoxKeys& b, int chartWidth, int chartHeight);
 
+// The shorter key set of a grid box (the marker-position box and the analyses' boxes).
+struct TGridBoxKeys {
+    bool Visible = false;
+    int LeftEx = 0, TopEx = 0, Width = 72, Height = 15;
+    bool EnabledMove = true, EnabledSize = true, AutoAnchors = true;
+    std::uint8_t Anchors = 4 | 8;
+    bool SnapToChartRect = true, SnapToBounds = true;
+    // A box never placed (it waits for its corner of the plot): its place is written as
+    // none (-1), so that it is read back as waiting, not put at the chart's corner.
+    bool AtCorner = false;
+
+    // Set by the reader.
+    bool Relayout = false;
+    bool Positioned = false;  // both fractions were stored: the default corner is dropped
+    double PendingLeft = std::numeric_limits<double>::quiet_NaN();
+    double PendingTop = std::numeric_limits<double>::quiet_NaN();
+};
+
+// The grid box's keys (loaded: the window has been laid out, so the stored place applies to
+// the chart's size now). A box at its corner is written at -1, -1.
+void ReadGridBoxKeys(const IniFile& ini, std::string_view section, const std::string& prefix,
+                     int chartWidth, int chartHeight, bool loaded, TGridBoxKeys& b);
+void WriteGridBoxKeys(IniFile& ini, std::string_view section, const std::string& prefix,
+                      const TGridBoxKeys& b, int chartWidth, int chartHeight);
+
 struct TRulerKeys {
     bool Visible = false;
     double StartPosition = 0, EndPosition = 100;

@@ -14,6 +14,7 @@
 
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/common/widgets/MarkerPair.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/efficacy/CyfLegendPanel.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "app/BackgroundWork.h"
@@ -41,7 +42,6 @@ namespace vx {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 const char* const kEntryNames[kCyfEntries] = {
     "srC1", "srC2", "srC3", "srC4", "srC5", "srC6", "srC7", "srC8", "srC9", "srC10", "srC11",

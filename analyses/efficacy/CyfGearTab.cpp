@@ -7,6 +7,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "analyses/common/widgets/ShellParts.h"
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/BoxToolEx.h"
 #include "charts/framework/EventToolEx.h"
@@ -23,7 +24,6 @@ namespace vx {
 
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 constexpr std::array<const char*, kGearCheckCount> kBoxNames = {
     "cbGearTooth", "cbGearImage", "cbGearAmp", "cbGearDev", "cbCpsTooth", "cbCpsRpmIdle", "cbCpsRpmMax", "cbCpsEtalon"};

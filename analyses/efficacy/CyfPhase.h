@@ -119,9 +119,7 @@ public:
     std::function<void(TfmCyfPhase& sender, int marker, TShiftState shift)> OnMarkerDblClick;
     std::function<void(double start, double end)> OnSelectionDblClick;
     std::function<void(const TPhaseRpmReadOut& texts)> ShowRpmReadOut;
-    // The grid box's keys and menu item, as the oscilloscope keeps its own.
-    TLoadBoxToolHook LoadBoxTool;
-    TSaveBoxToolHook SaveBoxTool;
+    // The grid box's menu item, as the oscilloscope binds its own.
     std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
 
     // ---- State for tests ----

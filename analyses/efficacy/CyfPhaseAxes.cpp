@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "analyses/efficacy/CyfPhase.h"
+#include "app/IniNames.h"
 #include "app/IniSectionKeys.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
@@ -20,7 +21,6 @@ namespace vx {
 
 namespace {
 
-constexpr std::string_view kMarkerOptionNames[] = {"moMarker1", "moMarker2", "moMarker12"};
 // The rpm scale before the first data.
 constexpr double kRpmDesignMin = 0, kRpmDesignMax = 4000;
 

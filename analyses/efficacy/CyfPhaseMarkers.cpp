@@ -10,6 +10,7 @@
 #include "analyses/efficacy/CyfPhase.h"
 #include "analyses/efficacy/CyfPhasePoint.h"
 #include "analyses/efficacy/engine/CyfPhaseMap.h"
+#include "app/BoxPlace.h"
 #include "charts/framework/GeneralChart.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
@@ -296,13 +297,12 @@ void TfmCyfPhase::CopyPointsFrom(const TfmCyfPhase& source) {
 // The grid box's keys
 
 void TfmCyfPhase::LoadMarkerBox(const IniFile& ini, bool loaded) {
-    if (!LoadBoxTool) return;
-    LoadBoxTool(ini, kPhaseSection + std::to_string(number_), *MarkerPosBox, kMarkerBoxPrefix, chMain->width(),
-                chMain->height(), loaded);
+    LoadBoxPlace(ini, kPhaseSection + std::to_string(number_), *MarkerPosBox, kMarkerBoxPrefix,
+                 chMain->width(), chMain->height(), loaded);
 }
 
 void TfmCyfPhase::SaveMarkerBox(IniFile& ini) const {
-    if (SaveBoxTool) SaveBoxTool(ini, kPhaseSection + std::to_string(number_), *MarkerPosBox, kMarkerBoxPrefix);
+    SaveBoxPlace(ini, kPhaseSection + std::to_string(number_), *MarkerPosBox, kMarkerBoxPrefix);
 }
 
 }  // namespace vx

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/IniNames.h"
+#include "app/IniSectionKeys.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 
@@ -49,51 +51,9 @@ std::array<TColor, kCyfEntries> CyfDesignedColors() {
 
 namespace {
 
-constexpr std::string_view kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
-constexpr std::string_view kSignalOptionNames[] = {"soMaximum", "soMinimum", "soDC",  "soAC",
-                                                   "soFreq",    "soDuty",    "soTimp"};
-constexpr std::string_view kMarkerOptionNames[] = {"moMarker1", "moMarker2", "moMarker12"};
-
-// Reads keep the current value as the default.
-class TReader {
-public:
-    explicit TReader(const IniFile& ini) : ini_(ini) {}
-    void Bool(const std::string& key, bool& v) const { v = ini_.ReadBool(kCyfSection, key, v); }
-    void Float(const std::string& key, double& v) const {
-        const double r = ini_.ReadFloat(kCyfSection, key, v);
-        if (std::isfinite(r)) v = r;
-    }
-    void Int(const std::string& key, int& v) const { v = ini_.ReadInteger(kCyfSection, key, v); }
-    void Color(const std::string& key, TColor& v) const {
-        v = static_cast<TColor>(ini_.ReadInteger(kCyfSection, key, static_cast<int>(v)));
-    }
-    void Str(const std::string& key, std::string& v) const {
-        v = ini_.ReadString(kCyfSection, key, v);
-    }
-    void Set(const std::string& key, std::span<const std::string_view> names,
-             std::uint64_t& v) const {
-        ReadSetFromIni(ini_, kCyfSection, key, names, v);
-    }
-
-private:
-    const IniFile& ini_;
-};
-
-class TWriter {
-public:
-    explicit TWriter(IniFile& ini) : ini_(ini) {}
-    void Bool(const std::string& key, bool v) { ini_.WriteBool(kCyfSection, key, v); }
-    void Float(const std::string& key, double v) { ini_.WriteFloat(kCyfSection, key, v); }
-    void Int(const std::string& key, int v) { ini_.WriteInteger(kCyfSection, key, v); }
-    void Color(const std::string& key, TColor v) { Int(key, static_cast<int>(v)); }
-    void Str(const std::string& key, const std::string& v) { ini_.WriteString(kCyfSection, key, v); }
-    void Set(const std::string& key, std::span<const std::string_view> names, std::uint64_t v) {
-        WriteSetToIni(ini_, kCyfSection, key, names, v);
-    }
-
-private:
-    IniFile& ini_;
-};
+// The section's reads keep the current value as the default.
+using TReader = TIniSectionReader;
+using TWriter = TIniSectionWriter;
 
 // Both directions through one list of keys, so reading and writing keep the same order.
 struct TIo {
@@ -109,16 +69,10 @@ struct TIo {
     }
 };
 
-void BoxIo(const TIo& io, const IniFile* ini, const std::string& p, TCyfBoxKeys& b) {
+void BoxIo(const TIo& io, const std::string& p, TCyfBoxKeys& b) {
     if (io.R != nullptr) {
         // A place is -1 (not placed) or a fraction within the chart.
-        const auto fraction = [](double v) { return v == -1.0 || (std::isfinite(v) && v >= 0 && v <= 1); };
-        const double left = ini->ReadFloat(kCyfSection, p + ".Left", b.Left);
-        const double top = ini->ReadFloat(kCyfSection, p + ".Top", b.Top);
-        if (fraction(left) && fraction(top)) {
-            b.Left = left;
-            b.Top = top;
-        }
+        io.R->Place(p + ".Left", p + ".Top", b.Left, b.Top);
     } else {
         io.W->Float(p + ".Left", b.Left);
         io.W->Float(p + ".Top", b.Top);
@@ -164,7 +118,7 @@ void FoldersIo(const TIo& io, TCyfWindowSettings& s) {
     io.Str("CpsEtalonSave", s.CpsEtalonSaveDir);
 }
 
-void HeadIo(const TIo& io, const IniFile* ini, TCyfWindowSettings& s, bool writing) {
+void HeadIo(const TIo& io, TCyfWindowSettings& s, bool writing) {
     TCyfButtons& b = s.Buttons;
     io.Bool("btSeriesPoint", b.SeriesPoint);
     io.Bool("btSeriesZeroLine", b.SeriesZeroLine);
@@ -201,7 +155,7 @@ void HeadIo(const TIo& io, const IniFile* ini, TCyfWindowSettings& s, bool writi
     io.Bool("cscbMain.MGridIncAuto", g.MGridIncAuto);
     io.Bool("cscbMain.MGridIncVisible", g.MGridIncVisible);
     io.Bool("MarkerPosBox", s.MarkerPosBoxVisible);
-    BoxIo(io, ini, kCyfMarkerBoxPrefix, s.MarkerPosBox);
+    BoxIo(io, kCyfMarkerBoxPrefix, s.MarkerPosBox);
     for (int i = 0; i < kCyfEntries; ++i) {
         TCyfAxisKeys& a = s.Axes[static_cast<std::size_t>(i)];
         const std::string p = CyfAxisName(i);
@@ -219,15 +173,15 @@ void HeadIo(const TIo& io, const IniFile* ini, TCyfWindowSettings& s, bool writi
         if (i >= kCyfChannelEntry) {
             io.Set(p + ".SignalBox.Options", kSignalOptionNames, a.SignalOptions);
             io.Int(p + ".SignalBox", a.SignalLevel);
-            BoxIo(io, ini, p + ".SignalBox", a.SignalBox);
+            BoxIo(io, p + ".SignalBox", a.SignalBox);
         }
         io.Set(p + ".MarkerBox.Options", kMarkerOptionNames, a.MarkerOptions);
-        BoxIo(io, ini, p + ".MarkerBox", a.MarkerBox);
+        BoxIo(io, p + ".MarkerBox", a.MarkerBox);
     }
 }
 
 // From the splitter to "Control" (the bar and phase layouts are the window's).
-void TailIo(const TIo& io, const IniFile* ini, TCyfWindowSettings& s) {
+void TailIo(const TIo& io, TCyfWindowSettings& s) {
     io.Int("spMain.Percent", s.SpMainPercent);
     io.Bool("spMain.Closed", s.SpMainClosed);
     io.Int("PnResultHeight", s.ResultHeight);
@@ -245,7 +199,7 @@ void TailIo(const TIo& io, const IniFile* ini, TCyfWindowSettings& s) {
         io.Int(p + ".SeriesWidth", a.SeriesWidth);
         io.Color(p + ".Color", a.Color);
         io.Set(p + ".MarkerBox.Options", kMarkerOptionNames, a.MarkerOptions);
-        BoxIo(io, ini, p + ".MarkerBox", a.MarkerBox);
+        BoxIo(io, p + ".MarkerBox", a.MarkerBox);
     }
     for (int i = 0; i < kCyfGearChecks; ++i)
         io.Bool("cbGrCps" + std::to_string(i), s.GrCps[static_cast<std::size_t>(i)]);
@@ -272,22 +226,22 @@ void ControlsIo(const TIo& io, TCyfWindowSettings& s, bool carKeys) {
 }  // namespace
 
 void ReadCyfOptions(const IniFile& ini, TCyfUnitOptions& o) {
-    const TReader r(ini);
+    const TReader r(ini, kCyfSection);
     OptionsIo(TIo{&r, nullptr}, o);
 }
 
 void WriteCyfOptions(IniFile& ini, const TCyfUnitOptions& o) {
-    TWriter w(ini);
+    TWriter w(ini, kCyfSection);
     TCyfUnitOptions copy = o;
     OptionsIo(TIo{nullptr, &w}, copy);
 }
 
 void ReadCyfSettings(const IniFile& ini, TCyfWindowSettings& s, bool laterLoad) {
-    const TReader r(ini);
+    const TReader r(ini, kCyfSection);
     const TIo io{&r, nullptr};
     FoldersIo(io, s);
     if (laterLoad) OptionsIo(io, s.Options);
-    HeadIo(io, &ini, s, false);
+    HeadIo(io, s, false);
     int version = 0;
     r.Int("CsVer", version);
     if (version != 0) {
@@ -307,7 +261,7 @@ void ReadCyfSettings(const IniFile& ini, TCyfWindowSettings& s, bool laterLoad) 
             s.Checked[u] = s.PanelShown[u];
         }
     }
-    TailIo(io, &ini, s);
+    TailIo(io, s);
     ControlsIo(io, s, laterLoad);
     if (laterLoad) s.Controls.Order = s.Controls.Order.substr(0, kCyfOrderTextMax);
 }
@@ -315,18 +269,18 @@ void ReadCyfSettings(const IniFile& ini, TCyfWindowSettings& s, bool laterLoad) 
 void WriteCyfSettings(IniFile& ini, const TCyfWindowSettings& src) {
     TCyfWindowSettings s = src;
     ini.WriteString("Window", kCyfWindowKey, kCyfWindowCaption);
-    TWriter w(ini);
+    TWriter w(ini, kCyfSection);
     const TIo io{nullptr, &w};
     FoldersIo(io, s);
     OptionsIo(io, s.Options);
-    HeadIo(io, nullptr, s, true);
+    HeadIo(io, s, true);
     w.Int("CsVer", 1);
     for (int i = 0; i < kCyfEntries; ++i) w.Bool("cbClSr" + std::to_string(i), s.Checked[static_cast<std::size_t>(i)]);
     for (int i = kCyfSaEntry; i < kCyfEntries; ++i)
         w.Bool("pnClSr" + std::to_string(i), s.PanelShown[static_cast<std::size_t>(i)]);
     for (int i = kCyfSaEntry; i < kCyfEntries; ++i)
         w.Color("SaColor" + std::to_string(i), s.Colors[static_cast<std::size_t>(i)]);
-    TailIo(io, nullptr, s);
+    TailIo(io, s);
     ControlsIo(io, s, true);
 }
 
@@ -404,14 +358,14 @@ bool CyfPairWithin(double a, double b, double low, double high) {
 }
 
 void ReadCyfBoxKeys(const IniFile& ini, const std::string& prefix, TCyfBoxKeys& b) {
-    const TReader r(ini);
-    BoxIo(TIo{&r, nullptr}, &ini, prefix, b);
+    const TReader r(ini, kCyfSection);
+    BoxIo(TIo{&r, nullptr}, prefix, b);
 }
 
 void WriteCyfBoxKeys(IniFile& ini, const std::string& prefix, const TCyfBoxKeys& b) {
-    TWriter w(ini);
+    TWriter w(ini, kCyfSection);
     TCyfBoxKeys copy = b;
-    BoxIo(TIo{nullptr, &w}, nullptr, prefix, copy);
+    BoxIo(TIo{nullptr, &w}, prefix, copy);
 }
 
 }  // namespace vx

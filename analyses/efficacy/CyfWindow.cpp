@@ -12,34 +12,33 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QThread>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 
+#include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ChartSizes.h"
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/efficacy/CyfGearTab.h"
 #include "analyses/efficacy/CyfPhase.h"
 #include "analyses/efficacy/engine/CyfPhase.h"
-#include "app/BackgroundWork.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MenuEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "toolkit/Menus.h"
+#include "app/BoxPlace.h"
 #include "app/CarBar.h"
-#include "app/SmallDialogs.h"
 #include "app/StatPanel.h"
 #include "core/general/General.h"
 #include "platform/IniFile.h"
@@ -51,8 +50,6 @@ namespace vx {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kControlTall = 108, kControlShort = 60;  // spControl with and without the extras
 
@@ -108,16 +105,6 @@ struct TfmCyf::TEngineBox {
     TCyfEngine Engine;
 };
 
-// One offline analysis on the worker pool: its progress, Cancel, and whether the window
-// went away meanwhile.
-struct TfmCyf::TCalcJob {
-    std::shared_ptr<TEngineBox> Box;
-    std::atomic<std::int64_t> Done{0};
-    std::atomic<std::int64_t> Total{0};
-    std::atomic<bool> Cancel{false};
-    std::atomic<bool> Abandoned{false};
-};
-
 TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
     : QWidget(parent), unit_(unit), env_(std::move(env)), settings_(unit.Settings) {
     setObjectName("fmCyf");
@@ -149,14 +136,9 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
     BuildControlPanel(pnControl);
     root->addWidget(spControl);
 
-    progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(static_cast<int>(kProgressPollMs));
-    connect(progressTimer_, &QTimer::timeout, this, [this] {
-        if (!job_ || progress_ == nullptr) return;
-        const std::int64_t total = std::max<std::int64_t>(1, job_->Total.load());
-        progress_->pbProgress->setValue(
-            static_cast<int>(std::clamp<std::int64_t>(job_->Done.load() * 1000 / total, 0, 1000)));
-    });
+    runner_ = new TAnalysisRunner(this);
+    // The dialog shows when the engine finds the record long enough to ask for it.
+    runner_->ProgressDelayMs = -1;
 
     FillChannelCombos();
     CopyCarBar(true, true, true, true);
@@ -190,7 +172,6 @@ TfmCyf::~TfmCyf() {
     pnStatistics->removeEventFilter(this);
     tsPhase->removeEventFilter(this);
     cbCylinderOrder->lineEdit()->removeEventFilter(this);
-    if (job_) job_->Abandoned = true;
     if (engine_->Engine.LiveRunning && env_.SetDrawLock) env_.SetDrawLock(false);
     unit_.AttachWindow(nullptr);
 }
@@ -764,20 +745,20 @@ void TfmCyf::ShowSettings() {
 
 void TfmCyf::ApplyMarkerBox() {
     // A box never placed keeps the place and size it was built with.
-    if (!env_.LoadBoxTool || views_ == nullptr || !settings_.MarkerPosBox.Placed()) return;
+    if (views_ == nullptr || !settings_.MarkerPosBox.Placed()) return;
     IniFile ini;
     WriteCyfBoxKeys(ini, kCyfMarkerBoxPrefix, settings_.MarkerPosBox);
     // The panels and splitters just set change the chart's size: the place applies to the
     // size the chart has at its next paint.
     const QWidget& chart = *views_->chMain;
-    env_.LoadBoxTool(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix, chart.width(),
-                     chart.height(), false);
+    LoadBoxPlace(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix, chart.width(),
+                 chart.height(), false);
 }
 
 void TfmCyf::CollectMarkerBox() {
-    if (!env_.SaveBoxTool || views_ == nullptr) return;
+    if (views_ == nullptr) return;
     IniFile ini;
-    env_.SaveBoxTool(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix);
+    SaveBoxPlace(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix);
     ReadCyfBoxKeys(ini, kCyfMarkerBoxPrefix, settings_.MarkerPosBox);
 }
 
@@ -1104,30 +1085,14 @@ TCyfHooks TfmCyf::Hooks() {
             w.UpdateCalcButton();
         });
     };
-    // Progress and Cancel of an offline run, on the worker, through its job.
-    const std::shared_ptr<std::shared_ptr<TCalcJob>> slot = runJob_;
+    // Progress and Stop of an offline run, on the worker, through the runner's run.
+    const std::shared_ptr<std::atomic<TAnalysisRunner::TRun*>> slot = run_;
     h.ProgressUpdate = [slot](std::int64_t done, std::int64_t total) {
-        const std::shared_ptr<TCalcJob> j = *slot;
-        if (!j) return false;
-        j->Done = done;
-        j->Total = total;
-        return j->Cancel.load() || j->Abandoned.load();
+        TAnalysisRunner::TRun* run = slot->load();
+        return run != nullptr && run->Report(done, total);
     };
-    h.ProgressShow = [slot, gui](std::int64_t total) {
-        if (const std::shared_ptr<TCalcJob> j = *slot) j->Total = total;
-        gui([](TfmCyf& w) {
-            if (w.progress_ != nullptr || !w.job_) return;
-            w.progress_ = new TProgressDialog(&w);
-            w.progress_->lbCaption->setText(Q("Идет анализ…"));
-            w.progress_->btCancel->setText(Q("Остановить"));
-            w.progress_->pbProgress->setRange(0, 1000);
-            const std::weak_ptr<TCalcJob> j = w.job_;
-            connect(w.progress_->btCancel, &QPushButton::clicked, w.progress_, [j] {
-                if (auto job = j.lock()) job->Cancel = true;
-            });
-            w.progress_->show();
-            w.progressTimer_->start();
-        });
+    h.ProgressShow = [slot](std::int64_t) {
+        if (TAnalysisRunner::TRun* run = slot->load()) run->ShowProgress();
     };
     h.ProgressHide = [] {};
     h.Broadcast = [gui](std::uint8_t code) {
@@ -1229,35 +1194,30 @@ void TfmCyf::RunOffline(bool) {
         return;
     }
     analysedHeader_ = e.Input.Snapshot.Header;
-    auto job = std::make_shared<TCalcJob>();
-    job->Box = engine_;
-    job_ = job;
     SetBusy(true);
     ShowLines();
-    // The engine's progress hooks find the job here while it runs.
-    *runJob_ = job;
     QPointer<TfmCyf> self(this);
-    RunInBackground([job] { job->Box->Engine.CalcRecord(); },
-        [self, job] {
-            if (self) self->FinishCalc(*job);
+    runner_->Start(
+        [box = engine_, slot = run_](TAnalysisRunner::TRun& run) {
+            // The engine's progress hooks find the run here while it goes.
+            *slot = &run;
+            box->Engine.CalcRecord();
+            *slot = nullptr;
+        },
+        [self](bool) {
+            if (self) self->FinishCalc();
         });
 }
 
-void TfmCyf::FinishCalc(TCalcJob& job) {
-    job_.reset();
-    runJob_->reset();
-    progressTimer_->stop();
-    if (progress_ != nullptr) {
-        progress_->deleteLater();
-        progress_ = nullptr;
-    }
+void TfmCyf::FinishCalc() {
     SetBusy(false);
-    if (job.Abandoned) return;
     engine_->Engine.FinishAnalysis();
     ShowLines();
     ShowGearTab();
     if (OnCalcDone) OnCalcDone();
 }
+
+TProgressDialog* TfmCyf::Progress() const { return runner_->Progress(); }
 
 void TfmCyf::SetBusy(bool busy) {
     calculating_ = busy;

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/efficacy/CyfPanel.h"
 #include "analyses/efficacy/CyfSettings.h"
@@ -35,7 +37,6 @@ class QLabel;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
-class QTimer;
 
 namespace vx {
 
@@ -147,6 +148,7 @@ public:
     // ---- Analysis ----
     void CalcClick(bool ctrl);
     bool Calculating() const { return calculating_; }
+    TProgressDialog* Progress() const;
     std::function<void()> OnCalcDone;  // an offline analysis ended or was refused (tests wait)
     void ClearResults();
     // The engine is the worker's while an offline analysis runs.
@@ -240,7 +242,6 @@ protected:
 
 private:
     struct TEngineBox;
-    struct TCalcJob;
     void BuildToolbar(QWidget* bar);
     void BuildResultGroup();
     // The Clear button of the result list.
@@ -266,7 +267,7 @@ private:
     TCyfHooks Hooks();
     TCyfCalcInput CalcInput();
     void RunOffline(bool ctrl);
-    void FinishCalc(TCalcJob& job);
+    void FinishCalc();
     void ShowLines();
     void SelectBarAcc(int idle, int work);
     void DebugClick();
@@ -291,12 +292,10 @@ private:
     bool panelUpdating_ = false;
     bool calculating_ = false;
     std::optional<TAdcPrm> analysedHeader_;
-    std::shared_ptr<TCalcJob> job_;
-    // The running offline analysis' job for the engine's progress hooks (set in the GUI
-    // thread before the run and cleared after it).
-    std::shared_ptr<std::shared_ptr<TCalcJob>> runJob_ = std::make_shared<std::shared_ptr<TCalcJob>>();
-    TProgressDialog* progress_ = nullptr;
-    QTimer* progressTimer_ = nullptr;
+    TAnalysisRunner* runner_ = nullptr;
+    // The offline run going on, for the engine's progress hooks on the worker.
+    std::shared_ptr<std::atomic<TAnalysisRunner::TRun*>> run_ =
+        std::make_shared<std::atomic<TAnalysisRunner::TRun*>>(nullptr);
     std::map<std::string, TSpeedButton*> buttons_;
     std::unique_ptr<TStatPanel> statPanel_, phasePanel_;
     std::unique_ptr<TPopupMenu> barAccMenu_;

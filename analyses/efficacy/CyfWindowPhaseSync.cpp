@@ -67,8 +67,6 @@ void TfmCyf::BuildPhaseSync() {
         w->OnSelectionDblClick = [this](double start, double end) {
             if (views_ != nullptr) views_->SetSelectionEverywhere(start, end);
         };
-        w->LoadBoxTool = env_.LoadBoxTool;
-        w->SaveBoxTool = env_.SaveBoxTool;
         w->SetupBoxMenuItem = env_.SetupBoxMenuItem;
     }
     auto* filter = new TPhaseDblClicks(*this);

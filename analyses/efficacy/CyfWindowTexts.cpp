@@ -8,6 +8,7 @@
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "app/StatPanel.h"
@@ -22,8 +23,6 @@ namespace vx {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* kPanelHint =
     "Щелкните по панели для выбора графика в качестве активного%s. Выделить график утолщением "

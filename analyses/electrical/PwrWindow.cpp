@@ -22,14 +22,15 @@
 #include <memory>
 
 #include "analyses/common/OscSnapshot.h"
+#include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ChartSizes.h"
 #include "analyses/common/widgets/MarkerPair.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/electrical/PwrGrid.h"
 #include "analyses/electrical/engine/PwrCalc.h"
-#include "app/BackgroundWork.h"
 #include "app/IniRoutines.h"
 #include "app/MainImages.h"
 #include "charts/framework/MarkerToolEx.h"
@@ -55,19 +56,9 @@ constexpr TColor kFixedColour = clBtnFace;
 const char* const kPanelCaptions[kPwrPanels] = {"Прокрутка", "Пусковые качества", "Зарядка",
                                                 "Свечи накала"};
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
-TSpeedButton* ToolButton(QWidget* parent, const char* caption, const char* hint, int group) {
-    auto* b = new TSpeedButton(parent);
-    b->SetCaption(caption);
-    b->setToolTip(Q(hint));
-    b->setFixedSize(std::max(24, 8 + 7 * static_cast<int>(QString::fromUtf8(caption).size())), 22);
-    if (group > 0) {
-        b->SetGroupIndex(group);
-        b->SetAllowAllUp(true);
-    }
-    return b;
-}
+// The toolbar's buttons at the widths its layout was made for.
+const TToolButtons ToolButton{24, 8};
 
 void CommonChartLook(TChart& c) {
     c.SetColor(clWhite);
@@ -145,6 +136,9 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent)
       layout_(unit.Settings.Panels, unit.Settings.SerPanelMax) {
     setObjectName("fmPwr");
     setWindowTitle(Q("Электрооборудование"));
+    runner_ = new TAnalysisRunner(this);
+    // The run has no count to show and no Stop to hear.
+    runner_->ProgressDelayMs = -1;
     resizeTimer_ = new QTimer(this);
     resizeTimer_->setInterval(25);
     connect(resizeTimer_, &QTimer::timeout, this, [this] {
@@ -689,7 +683,7 @@ void TfmPwr::ClearAnalysis() {
 }
 
 void TfmPwr::Calc() {
-    if (calculating_) return;
+    if (Calculating()) return;
     ClearAnalysis();
     lines_.Clear();
     auto job = std::make_shared<TCalcJob>();
@@ -702,11 +696,9 @@ void TfmPwr::Calc() {
     job->Inputs.Clock = QTime::currentTime().toString("hh:mm:ss").toStdString();
     job->State = state_;
     analysedHeader_ = job->Snapshot.Header;
-    calculating_ = true;
-    UpdateCalcButton();
     QPointer<TfmPwr> self(this);
-    RunInBackground(
-        [job, memory = memory_] {
+    runner_->Start(
+        [job, memory = memory_](TAnalysisRunner::TRun&) {
             PwrCalc(job->Inputs, job->Snapshot, job->Snapshot.Source, job->List, job->State,
                     [&job = *job](const TPwrContext& c, bool full) {
                         job.Charts = true;
@@ -718,13 +710,15 @@ void TfmPwr::Calc() {
                     },
                     memory.get());
         },
-        [self, job] {
+        [self, job](bool) {
             if (self) self->FinishCalc(*job);
         });
+    UpdateCalcButton();
 }
 
+bool TfmPwr::Calculating() const { return runner_->Running(); }
+
 void TfmPwr::FinishCalc(TCalcJob& job) {
-    calculating_ = false;
     state_ = std::move(job.State);
     if (!state_.Results.empty() && state_.Valid) {
         TPwrResult& r = state_.Results[0];
@@ -743,8 +737,8 @@ void TfmPwr::FinishCalc(TCalcJob& job) {
 }
 
 void TfmPwr::UpdateCalcButton() {
-    btCalc->setEnabled(!calculating_);
-    btCalc->setText(calculating_ ? Q("Идет анализ…") : Q("Анализ"));
+    btCalc->setEnabled(!Calculating());
+    btCalc->setText(Calculating() ? Q("Идет анализ…") : Q("Анализ"));
 }
 
 std::optional<TAdcPrm> TfmPwr::AnalysedHeader() const { return analysedHeader_; }
@@ -826,7 +820,7 @@ void TfmPwr::DrawGridCell(TCanvas& canvas, int col, int row, const TRect& rect) 
 }
 
 void TfmPwr::GridMouseUp(int x, int y, TShiftState shift) {
-    if (calculating_) return;
+    if (Calculating()) return;
     int col = -1, row = -1;
     if (!sgResult->Model().MouseToCell(x, y, col, row) || row != 0) return;
     if (PwrGridHeaderClick(state_, col, (shift & ssCtrl) != 0)) BuildResultTable();

@@ -35,6 +35,7 @@ class QTimer;
 
 namespace vx {
 
+class TAnalysisRunner;
 class TChannelCombo;
 class TChart;
 class TChartScrollControlBar;
@@ -92,7 +93,7 @@ public:
     // ---- Analysis ----
     // The Calc button: resets the shown analysis and starts a new one on the worker pool.
     void Calc();
-    bool Calculating() const { return calculating_; }
+    bool Calculating() const;
     // Runs when an analysis has ended (tests wait for it).
     std::function<void()> OnCalcDone;
     void ClearAnalysis();
@@ -214,7 +215,7 @@ private:
     // The samples' memory, kept for the next Calc; shared with the running one, which
     // outlives the window when it is closed meanwhile.
     std::shared_ptr<TPwrMemory> memory_ = std::make_shared<TPwrMemory>();
-    bool calculating_ = false;
+    TAnalysisRunner* runner_ = nullptr;
     bool applyingSettings_ = false;
     bool printing_ = false;
     int screenReadoutHeight_ = 0;

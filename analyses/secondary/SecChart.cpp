@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/secondary/engine/SecDrivers.h"
 #include "charts/framework/BoxToolEx.h"
 #include "charts/framework/ChartToolsEx.h"
@@ -27,10 +28,6 @@
 namespace vx {
 
 namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QColor QC(TColor c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));

@@ -17,6 +17,7 @@
 #include "analyses/common/widgets/FiringOrderCombo.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecWindow.h"
 #include "core/general/General.h"
@@ -29,8 +30,6 @@ namespace vx {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr TColor kPlusColour = clRed;
 constexpr TColor kMinusColour = clBlue;

@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,19 +12,20 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QPointer>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
 
+#include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecStatSide.h"
-#include "app/BackgroundWork.h"
+#include "app/BoxPlace.h"
 #include "app/IniRoutines.h"
 #include "app/SmallDialogs.h"
 #include "charts/framework/GridBoxToolEx.h"
@@ -40,8 +40,6 @@ namespace vx {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The Qt key of a virtual key the main window passes on (letters and function keys).
 int QtKeyOf(int key) {
@@ -69,9 +67,9 @@ struct TfmSec::TShared {
     TResultList Lines;
     std::unique_ptr<TSecAnalysis> Analysis;
     std::thread::id Gui = std::this_thread::get_id();
-    std::atomic<std::int64_t> Done{0};
     std::int64_t Total = 1;
-    std::atomic<bool> Stop{false};
+    // The record's run while it goes, for the progress hook on the worker.
+    std::atomic<TAnalysisRunner::TRun*> Run{nullptr};
     std::atomic<bool> ResultPanel{false}, Sequential{false}, SequentialLayout{false};
 
     bool OffGui() const { return std::this_thread::get_id() != Gui; }
@@ -138,8 +136,6 @@ TfmSec::TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent)
 }
 
 TfmSec::~TfmSec() {
-    // A run still going ends at its next chunk and is dropped.
-    shared_->Stop = true;
     unit_.AttachWindow(nullptr);
 }
 
@@ -151,42 +147,20 @@ const TResultList& TfmSec::Lines() const { return shared_->Lines; }
 void TfmSec::BuildAnalysis() {
     shared_ = std::make_shared<TShared>();
     TShared* sh = shared_.get();
-    progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(static_cast<int>(kProgressPollMs));
-    connect(progressTimer_, &QTimer::timeout, this, [this, sh] {
-        if (progress_ == nullptr) return;
-        const std::int64_t total = std::max<std::int64_t>(1, sh->Total);
-        progress_->pbProgress->setValue(
-            static_cast<int>(std::clamp<std::int64_t>(1000 * sh->Done.load() / total, 0, 1000)));
-    });
+    runner_ = new TAnalysisRunner(this);
+    // The dialog shows when the driver finds the record long enough to ask for it.
+    runner_->ProgressDelayMs = -1;
     TSecDriverHooks h;
-    h.ShowProgress = [this, sh](const std::string& caption, const std::string& button, std::int64_t total) {
-        sh->Done = 0;
+    h.ShowProgress = [this, sh](const std::string&, const std::string&, std::int64_t total) {
         sh->Total = std::max<std::int64_t>(1, total);
-        if (progress_ != nullptr) return;
-        progress_ = new TProgressDialog(this);
-        progress_->lbCaption->setText(Q(caption));
-        progress_->btCancel->setText(Q(button));
-        progress_->pbProgress->setRange(0, 1000);
-        connect(progress_->btCancel, &QPushButton::clicked, progress_, [sh, d = progress_] {
-            sh->Stop = true;
-            d->Cancelled = true;
-        });
-        progress_->show();
-        progressTimer_->start();
+        dialogAsked_ = true;
     };
-    // Called by the run on the worker pool: the dialog polls the count.
+    // Called by the run on the worker pool: the runner's dialog polls the count.
     h.Progress = [sh](std::int64_t done) {
-        sh->Done = done;
-        return sh->Stop.load();
+        TAnalysisRunner::TRun* run = sh->Run.load();
+        return run != nullptr && run->Report(done, sh->Total);
     };
-    h.CloseProgress = [this] {
-        progressTimer_->stop();
-        if (progress_ == nullptr) return;
-        progress_->hide();
-        progress_->deleteLater();
-        progress_ = nullptr;
-    };
+    h.CloseProgress = [] {};
     h.Clock = env_.Clock;
     h.RunRecord = [this](std::function<void()> work, std::function<void()> done) {
         RunRecord(std::move(work), std::move(done));
@@ -276,16 +250,24 @@ void TfmSec::BuildAnalysis() {
 // The record's chunks run on the worker pool; the views let go of the analysis meanwhile
 // and take it back, with the results, when the run has ended.
 void TfmSec::RunRecord(std::function<void()> work, std::function<void()> done) {
-    shared_->Stop = false;
     shared_->ResultPanel = shared_->Sequential = shared_->SequentialLayout = false;
     chart_->SetAnalysis(nullptr);
     stat_->SetAnalysis(nullptr);
     QPointer<TfmSec> self(this);
-    RunInBackground([keep = shared_, work = std::move(work)] { work(); },
-                    [self, keep = shared_, done = std::move(done)] {
-                        if (self) self->RecordEnded(done);
-                    });
+    runner_->Start(
+        [keep = shared_, work = std::move(work)](TAnalysisRunner::TRun& run) {
+            keep->Run = &run;
+            work();
+            keep->Run = nullptr;
+        },
+        [self, keep = shared_, done = std::move(done)](bool) {
+            if (self) self->RecordEnded(done);
+        });
+    if (dialogAsked_) runner_->ShowProgress();
+    dialogAsked_ = false;
 }
+
+TProgressDialog* TfmSec::Progress() const { return runner_->Progress(); }
 
 void TfmSec::RecordEnded(const std::function<void()>& done) {
     TShared& sh = *shared_;
@@ -524,18 +506,18 @@ void TfmSec::CollectSettings() {
 }
 
 void TfmSec::ApplyMarkerBox() {
-    if (!env_.LoadBoxTool || chart_ == nullptr || settings_.MarkerBox.empty()) return;
+    if (chart_ == nullptr || settings_.MarkerBox.empty()) return;
     IniFile ini;
     for (const auto& [key, value] : settings_.MarkerBox) ini.WriteString(kSecSection, key, value);
     const TChart& chart = *chart_->chMain;
-    env_.LoadBoxTool(ini, kSecSection, *chart_->MarkerPosBox, kSecMarkerBoxPrefix, chart.width(),
-                     chart.height(), unit_.SettingsLoaded());
+    LoadBoxPlace(ini, kSecSection, *chart_->MarkerPosBox, kSecMarkerBoxPrefix, chart.width(),
+                 chart.height(), unit_.SettingsLoaded());
 }
 
 void TfmSec::CollectMarkerBox() {
-    if (!env_.SaveBoxTool || chart_ == nullptr) return;
+    if (chart_ == nullptr) return;
     IniFile ini;
-    env_.SaveBoxTool(ini, kSecSection, *chart_->MarkerPosBox, kSecMarkerBoxPrefix);
+    SaveBoxPlace(ini, kSecSection, *chart_->MarkerPosBox, kSecMarkerBoxPrefix);
     settings_.MarkerBox.clear();
     for (const std::string& key : ini.ReadSection(kSecSection))
         settings_.MarkerBox.emplace_back(key, ini.ReadString(kSecSection, key, ""));
@@ -579,7 +561,7 @@ void TfmSec::ApplyCarPrm() {
 void TfmSec::SetEnabled(bool enabled) {
     setEnabled(enabled);
     // Code 11 of this window's own run leaves its dialog's Stop usable.
-    if (!enabled && progress_ != nullptr) progress_->setEnabled(true);
+    if (!enabled && Progress() != nullptr) Progress()->setEnabled(true);
 }
 
 void TfmSec::showEvent(QShowEvent* event) {

@@ -30,7 +30,6 @@ class QKeyEvent;
 class QLabel;
 class QScrollArea;
 class QSplitter;
-class QTimer;
 
 namespace vx {
 
@@ -40,6 +39,7 @@ class TCustomBoxToolEx;
 class TSecMainChart;
 class TSecStatSide;
 class TFramedComboBox;
+class TAnalysisRunner;
 class TProgressDialog;
 class TResultListView;
 class TSpeedButton;
@@ -131,7 +131,7 @@ public:
     // A record is being analysed on the worker pool.
     bool Calculating() const { return calculating_; }
     // The progress dialog of that run (null when none shows).
-    TProgressDialog* Progress() const { return progress_; }
+    TProgressDialog* Progress() const;
     // The header of the analysed signal, for the data file's block.
     std::optional<TAdcPrm> AnalysedHeader() const;
     // The data file's block (177 bytes) from the controls.
@@ -215,8 +215,8 @@ private:
     TSecMainChart* chart_ = nullptr;
     TSecStatSide* stat_ = nullptr;
     void AttachViews();
-    TProgressDialog* progress_ = nullptr;
-    QTimer* progressTimer_ = nullptr;
+    TAnalysisRunner* runner_ = nullptr;
+    bool dialogAsked_ = false;  // the driver asked for the dialog of the run it starts
     QScrollArea* scControl_ = nullptr;
     bool panelUpdating_ = false;
     bool calculating_ = false;

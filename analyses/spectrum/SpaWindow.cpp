@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/spectrum/FltEditTool.h"
 #include "analyses/spectrum/SgmAxis.h"
 #include "analyses/spectrum/SgmPoint.h"
@@ -27,6 +28,7 @@
 #include "analyses/spectrum/SgmPainter.h"
 #include "analyses/spectrum/SpaPointFile.h"
 #include "analyses/spectrum/SpaViews.h"
+#include "app/BoxPlace.h"
 #include "app/Broadcast.h"
 #include "app/IniRoutines.h"
 #include "app/NumberedComboBox.h"
@@ -55,21 +57,9 @@ namespace {
 constexpr int kBarHeight = 18;
 constexpr TColor kHoldColours[3] = {0x008000, 0x800080, 0x008080};
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-TSpeedButton* ToolButton(QWidget* parent, const char* name, const char* caption, const char* hint,
-                         int group, bool allowAllUp = true) {
-    auto* b = new TSpeedButton(parent);
-    b->setObjectName(name);
-    b->SetCaption(caption);
-    b->setToolTip(QString::fromUtf8(hint));
-    b->setFixedSize(std::max(24, 8 + 7 * static_cast<int>(QString::fromUtf8(caption).size())), 22);
-    if (group > 0) {
-        b->SetGroupIndex(group);
-        b->SetAllowAllUp(allowAllUp);
-    }
-    return b;
-}
+// The toolbar's buttons at the widths its layout was made for.
+const TToolButtons ToolButton{24, 8};
 
 void ChartLook(TChart& c) {
     c.setMinimumHeight(kReadableChartHeight);
@@ -221,27 +211,27 @@ void TfmSpa::BuildToolbar(QWidget* bar) {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
-    btScreen = ToolButton(bar, "btScreen", "Экран",
+    btScreen = ToolButton.Named(bar, "btScreen", "Экран",
                           "Спектральный анализ видимого на экране сигнала (F1)", 1, false);
-    btSelect = ToolButton(bar, "btSelect", "Выдел.",
+    btSelect = ToolButton.Named(bar, "btSelect", "Выдел.",
                           "Спектральный анализ выделенного участка сигнала (F2)", 1, false);
-    btRuler = ToolButton(bar, "btRuler", "Линейка",
+    btRuler = ToolButton.Named(bar, "btRuler", "Линейка",
                          "Спектральный анализ участка сигнала в границах линейки (F3)", 1, false);
     btScreen->SetDown(true);
     for (TSpeedButton* b : {btScreen, btSelect, btRuler}) b->OnClick = [this] { ChangeSrc(); };
-    btXLg = ToolButton(bar, "btXLg", "Lg", "Логарифмическая шкала частоты (X)", 2);
+    btXLg = ToolButton.Named(bar, "btXLg", "Lg", "Логарифмическая шкала частоты (X)", 2);
     btXLg->OnClick = [this] { btXLgClick(); };
-    btYdB = ToolButton(bar, "btYdB", "дБ", "Шкала амплитуды в децибелах (Y)", 3);
+    btYdB = ToolButton.Named(bar, "btYdB", "дБ", "Шкала амплитуды в децибелах (Y)", 3);
     btYdB->OnClick = [this] { btYdBClick(); };
-    btFlt = ToolButton(bar, "btFlt", "Фильтр",
+    btFlt = ToolButton.Named(bar, "btFlt", "Фильтр",
                        "Включить / выключить фильтр (F). Сбросить фильтр (R)", 4);
     btFlt->OnClick = [this] { btFltClick(false); };
     btFlt->OnMouseUp = [this](TMouseButton button, TShiftState, int, int) {
         if (button == mbRight) btFltClick(true);
     };
-    btOpenFlt = ToolButton(bar, "btOpenFlt", "Откр.", "Открыть фильтр (O)", 0);
+    btOpenFlt = ToolButton.Named(bar, "btOpenFlt", "Откр.", "Открыть фильтр (O)", 0);
     btOpenFlt->OnClick = [this] { btOpenFltClick(); };
-    btSaveFlt = ToolButton(bar, "btSaveFlt", "Сохр.", "Сохранить фильтр (S)", 0);
+    btSaveFlt = ToolButton.Named(bar, "btSaveFlt", "Сохр.", "Сохранить фильтр (S)", 0);
     btSaveFlt->OnClick = [this] { btSaveFltClick(); };
     static const char* const kHold[3] = {"1 (1)", "2 (2)", "3 (3)"};
     for (int i = 0; i < 3; ++i) {
@@ -249,21 +239,21 @@ void TfmSpa::BuildToolbar(QWidget* bar) {
         const std::string hint =
             std::string("Зафиксировать / сбросить текущий спектр сигнала в снимке ") + kHold[i];
         TSpeedButton* b =
-            ToolButton(bar, name.c_str(), std::to_string(i + 1).c_str(), hint.c_str(), 5 + i);
+            ToolButton.Named(bar, name.c_str(), std::to_string(i + 1).c_str(), hint.c_str(), 5 + i);
         b->OnClick = [this, i] { HoldFft(i); };
         btFft[static_cast<std::size_t>(i)] = b;
     }
-    btAutoScale = ToolButton(bar, "btAutoScale", "Авто",
+    btAutoScale = ToolButton.Named(bar, "btAutoScale", "Авто",
                              "Автоматический диапазон частот спектрограммы (A)", 8);
     btAutoScale->OnClick = [this] { btAutoScaleClick(); };
-    btDelPoint = ToolButton(bar, "btDelPoint", "Удал.", "Удалить точки спектрограммы (D)", 0);
+    btDelPoint = ToolButton.Named(bar, "btDelPoint", "Удал.", "Удалить точки спектрограммы (D)", 0);
     btDelPoint->OnClick = [this] { btDelPointClick(); };
-    btOpenSgm = ToolButton(bar, "btOpenSgm", "Откр.", "Открыть точки спектрограммы (O)", 0);
-    btSaveSgm = ToolButton(bar, "btSaveSgm", "Сохр.", "Сохранить точки спектрограммы (S)", 0);
+    btOpenSgm = ToolButton.Named(bar, "btOpenSgm", "Откр.", "Открыть точки спектрограммы (O)", 0);
+    btSaveSgm = ToolButton.Named(bar, "btSaveSgm", "Сохр.", "Сохранить точки спектрограммы (S)", 0);
     btOpenSgm->OnClick = [this] { btOpenSgmClick(); };
     btSaveSgm->OnClick = [this] { btSaveSgmClick(); };
-    btPlay = ToolButton(bar, "btPlay", "▶", "Воспроизвести сигнал (Пробел)", 11);
-    btStop = ToolButton(bar, "btStop", "■", "Остановить воспроизведение (Z)", 0);
+    btPlay = ToolButton.Named(bar, "btPlay", "▶", "Воспроизвести сигнал (Пробел)", 11);
+    btStop = ToolButton.Named(bar, "btStop", "■", "Остановить воспроизведение (Z)", 0);
     btPlay->OnClick = [this] {
         // Ctrl held when Play goes down: the trace plays in a loop.
         const bool loop = playLoop_ || (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
@@ -275,9 +265,9 @@ void TfmSpa::BuildToolbar(QWidget* bar) {
     btStop->OnClick = [this] {
         if (player_) player_->StopClick();
     };
-    btSyncMarker = ToolButton(bar, "btSyncMarker", "M", "Синхронизировать маркеры (M)", 9);
+    btSyncMarker = ToolButton.Named(bar, "btSyncMarker", "M", "Синхронизировать маркеры (M)", 9);
     btSyncMarker->OnClick = [this] { btSyncMarkerClick(); };
-    btSyncScroll = ToolButton(bar, "btSyncScroll", "G", "Синхронизировать прокрутку (G)", 10);
+    btSyncScroll = ToolButton.Named(bar, "btSyncScroll", "G", "Синхронизировать прокрутку (G)", 10);
     for (TSpeedButton* b : {btScreen, btSelect, btRuler, btXLg, btYdB, btFlt, btOpenFlt, btSaveFlt})
         row->addWidget(b);
     row->addSpacing(6);
@@ -1126,19 +1116,17 @@ void TfmSpa::SetupBoxItem(TMenuItem& item, TGridBoxToolEx* box) {
 }
 
 void TfmSpa::ReadBox(const IniFile& ini, const std::string& prefix) {
-    if (!env_.LoadBoxTool) return;
     for (TGridBoxToolEx* box : {FftMarkerPosBox, SrcMarkerPosBox, SgmMarkerPosBox}) {
         if (box->objectName().toStdString() != prefix) continue;
         const TChart* chart = box->ParentChart();
-        env_.LoadBoxTool(ini, kSpaSection, *box, prefix, chart->width(), chart->height(),
-                         unit_.SettingsLoaded());
+        LoadBoxPlace(ini, kSpaSection, *box, prefix, chart->width(), chart->height(),
+                     unit_.SettingsLoaded());
     }
 }
 
 void TfmSpa::WriteBox(IniFile& ini, const std::string& prefix) {
-    if (!env_.SaveBoxTool) return;
     for (TGridBoxToolEx* box : {FftMarkerPosBox, SrcMarkerPosBox, SgmMarkerPosBox})
-        if (box->objectName().toStdString() == prefix) env_.SaveBoxTool(ini, kSpaSection, *box, prefix);
+        if (box->objectName().toStdString() == prefix) SaveBoxPlace(ini, kSpaSection, *box, prefix);
 }
 
 // ---------------------------------------------------------------------------------------

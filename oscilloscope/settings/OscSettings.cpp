@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "app/BoxPlace.h"
 #include "app/Broadcast.h"
 #include "app/CarPrm.h"
 #include "app/IniRoutines.h"
@@ -83,13 +84,6 @@ void ApplyBox(TCustomAxisPrmBox* box, const TOscBoxKeys& k, TOscSettingsParts pa
         if (!k.BgColorAsChart) box->SetBgColor(k.BgColor);
         box->SetBgTransparency(static_cast<TTransparency>(k.BgTransparency));
     }
-}
-
-TOscGridBoxKeys GridBoxKeysOf(const TCustomBoxToolEx& box) {
-    TOscGridBoxKeys k;
-    CaptureBoxPlace(box, k);
-    if (auto* grid = dynamic_cast<const TCustomGridBoxToolEx*>(&box)) k.AtCorner = grid->PlaceAtCorner;
-    return k;
 }
 
 }  // namespace
@@ -496,32 +490,12 @@ void TfmOsc::SaveSettings(IniFile* ini) {
 
 void TfmOsc::LoadBoxTool(const IniFile& ini, const std::string& section, TCustomBoxToolEx& box,
                          const std::string& prefix, int chartWidth, int chartHeight, bool loaded) {
-    TOscGridBoxKeys k = GridBoxKeysOf(box);
-    ReadGridBoxKeys(ini, section, prefix, chartWidth, chartHeight, loaded, k);
-    box.SetVisible(k.Visible);
-    if (k.Positioned) {
-        box.SetLeftEx(k.LeftEx);
-        box.SetTopEx(k.TopEx);
-        if (auto* grid = dynamic_cast<TCustomGridBoxToolEx*>(&box)) grid->PlaceAtCorner = false;
-        if (!std::isnan(k.PendingLeft) && !std::isnan(k.PendingTop)) {
-            box.PendingRelLeft = k.PendingLeft;
-            box.PendingRelTop = k.PendingTop;
-        }
-    }
-    if (k.Relayout) box.PositionRestored = true;
-    box.SetSize(k.Width, k.Height);
-    box.EnabledMove = k.EnabledMove;
-    box.EnabledSize = k.EnabledSize;
-    box.AutoAnchors = k.AutoAnchors;
-    box.Anchors = k.Anchors;
-    box.SnapToChartRect = k.SnapToChartRect;
-    box.SnapToBounds = k.SnapToBounds;
+    LoadBoxPlace(ini, section, box, prefix, chartWidth, chartHeight, loaded);
 }
 
 void TfmOsc::SaveBoxTool(IniFile& ini, const std::string& section, const TCustomBoxToolEx& box,
                          const std::string& prefix) {
-    const TRect chart = box.ChartBoundsRect();
-    WriteGridBoxKeys(ini, section, prefix, GridBoxKeysOf(box), chart.Width(), chart.Height());
+    SaveBoxPlace(ini, section, box, prefix);
 }
 
 void TfmOsc::ApplyCarToRuler() {

@@ -66,12 +66,7 @@ void ApplyPlainBox(TCustomBoxToolEx& box, const TOscBoxKeys& k, TOscSettingsPart
         box.SetSize(k.Width, k.Height);
     }
     if (Has(parts, osp::spAxisLook)) {
-        box.EnabledMove = k.EnabledMove;
-        box.EnabledSize = k.EnabledSize;
-        box.AutoAnchors = k.AutoAnchors;
-        box.Anchors = k.Anchors;
-        box.SnapToChartRect = k.SnapToChartRect;
-        box.SnapToBounds = k.SnapToBounds;
+        ApplyBoxSwitches(box, k);
         box.SnapToPoint = k.SnapToPoint;
         box.SnapToRect = k.SnapToRect;
     }

@@ -4,6 +4,7 @@
 // read (a missing key then keeps that value); Apply puts the record back by parts.
 #pragma once
 
+#include "app/BoxPlace.h"
 #include "oscilloscope/settings/OscSettingsKeys.h"
 
 namespace vx {
@@ -15,24 +16,6 @@ class TOscAxisAlign;
 class TChannelTabs;
 class TCustomBoxToolEx;
 struct TCarPrm;
-
-// ---- Boxes ----
-
-// The place, size and snapping a box's keys share, for the full and the grid box key sets.
-template <class Box, class Keys>
-void CaptureBoxPlace(const Box& box, Keys& k) {
-    k.Visible = box.Visible();
-    k.LeftEx = box.LeftEx;
-    k.TopEx = box.TopEx;
-    k.Width = box.Width;
-    k.Height = box.Height;
-    k.EnabledMove = box.EnabledMove;
-    k.EnabledSize = box.EnabledSize;
-    k.AutoAnchors = box.AutoAnchors;
-    k.Anchors = box.Anchors;
-    k.SnapToChartRect = box.SnapToChartRect;
-    k.SnapToBounds = box.SnapToBounds;
-}
 
 // ---- Ruler ----
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/IniNames.h"
 #include "app/IniRoutines.h"
 #include "app/IniSectionKeys.h"
 #include "platform/Files.h"
@@ -12,10 +13,6 @@ namespace vx {
 
 namespace {
 
-constexpr std::string_view kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
-constexpr std::string_view kSignalOptionNames[] = {"soMaximum", "soMinimum", "soDC",  "soAC",
-                                                   "soFreq",    "soDuty",    "soTimp"};
-constexpr std::string_view kMarkerOptionNames[] = {"moMarker1", "moMarker2", "moMarker12"};
 constexpr double kOlderStepBase = 1.44e8;
 
 int RoundHalfEven(double v) { return IniRoundHalfEven(v); }
@@ -24,17 +21,6 @@ using TWriter = TIniSectionWriter;
 
 bool Has(TOscSettingsParts parts, TOscSettingsParts bit) {
     return (parts & bit) != 0;
-}
-
-// A stored box fraction: -1 (no place) or a finite value within the chart; anything else
-// keeps the present one.
-void ReadFraction(const IniFile& ini, std::string_view section, const std::string& key, double& v) {
-    const double r = ini.ReadFloat(section, key, v);
-    if (r == -1.0 || (std::isfinite(r) && r >= 0 && r <= 1)) v = r;
-}
-
-double Fraction(int pos, int size) {
-    return size != 0 ? static_cast<double>(pos) / size : 0;
 }
 
 void ReadRecent(const IniFile& ini, std::string_view section, std::vector<std::string>& list) {
@@ -246,50 +232,6 @@ void ReadBoxKeys(const IniFile& ini, std::string_view section, const std::string
     ReadBoxKeys(ini, section, prefix, BoxParts(parts), refWidth, refHeight, loadedBefore, b);
 }
 
-
-void ReadGridBoxKeys(const IniFile& ini, std::string_view section, const std::string& prefix,
-                     int chartWidth, int chartHeight, bool loaded, TOscGridBoxKeys& b) {
-    const TKeys k(ini, section);
-    k.Bool(prefix + ".Visible", b.Visible);
-    if (b.Visible) b.Relayout = true;
-    double left = -1.0, top = -1.0;
-    ReadFraction(ini, section, prefix + ".Left", left);
-    ReadFraction(ini, section, prefix + ".Top", top);
-    if (left != -1.0 && top != -1.0) {
-        b.LeftEx = RoundHalfEven(chartWidth * left);
-        b.TopEx = RoundHalfEven(chartHeight * top);
-        b.Positioned = true;
-        if (!loaded) {
-            b.PendingLeft = left;
-            b.PendingTop = top;
-            b.Relayout = true;
-        }
-    }
-    k.Int(prefix + ".Height", b.Height);
-    k.Int(prefix + ".Width", b.Width);
-    k.Bool(prefix + ".EnabledMove", b.EnabledMove);
-    k.Bool(prefix + ".EnabledSize", b.EnabledSize);
-    k.Bool(prefix + ".AutoAnchors", b.AutoAnchors);
-    k.Set(prefix + ".Anchors", kAnchorNames, b.Anchors);
-    k.Bool(prefix + ".SnapToChartRect", b.SnapToChartRect);
-    k.Bool(prefix + ".SnapToBounds", b.SnapToBounds);
-}
-
-void WriteGridBoxKeys(IniFile& ini, std::string_view section, const std::string& prefix,
-                      const TOscGridBoxKeys& b, int chartWidth, int chartHeight) {
-    TWriter w(ini, section);
-    w.Bool(prefix + ".Visible", b.Visible);
-    w.Float(prefix + ".Left", b.AtCorner ? -1.0 : Fraction(b.LeftEx, chartWidth));
-    w.Float(prefix + ".Top", b.AtCorner ? -1.0 : Fraction(b.TopEx, chartHeight));
-    w.Int(prefix + ".Width", b.Width);
-    w.Int(prefix + ".Height", b.Height);
-    w.Bool(prefix + ".EnabledMove", b.EnabledMove);
-    w.Bool(prefix + ".EnabledSize", b.EnabledSize);
-    w.Bool(prefix + ".AutoAnchors", b.AutoAnchors);
-    w.Set(prefix + ".Anchors", kAnchorNames, b.Anchors);
-    w.Bool(prefix + ".SnapToChartRect", b.SnapToChartRect);
-    w.Bool(prefix + ".SnapToBounds", b.SnapToBounds);
-}
 
 void ReadOscSettings(const IniFile& ini, TOscSettingsParts parts, const TOscReadContext& ctx,
                      TOscSettings& s) {

@@ -49,23 +49,8 @@ std::string OscChannelSection(int slot);
 using TOscBoxKeys = TBoxKeys;
 using TOscRulerKeys = TRulerKeys;
 
-// The shorter key set of a grid box (the marker-position box and the analyses' boxes).
-struct TOscGridBoxKeys {
-    bool Visible = false;
-    int LeftEx = 0, TopEx = 0, Width = 72, Height = 15;
-    bool EnabledMove = true, EnabledSize = true, AutoAnchors = true;
-    std::uint8_t Anchors = 4 | 8;
-    bool SnapToChartRect = true, SnapToBounds = true;
-    // A box never placed (it waits for its corner of the plot): its place is written as
-    // none (-1), so that it is read back as waiting, not put at the chart's corner.
-    bool AtCorner = false;
-
-    // Set by the reader.
-    bool Relayout = false;
-    bool Positioned = false;  // both fractions were stored: the default corner is dropped
-    double PendingLeft = std::numeric_limits<double>::quiet_NaN();
-    double PendingTop = std::numeric_limits<double>::quiet_NaN();
-};
+// The grid boxes' keys are shared with the analysis windows.
+using TOscGridBoxKeys = TGridBoxKeys;
 
 struct TOscChannelKeys {
     std::string Caption;
@@ -165,12 +150,6 @@ void WriteOscSettings(IniFile& ini, const TOscSettings& s,
 void ReadBoxKeys(const IniFile& ini, std::string_view section, const std::string& prefix,
                  TOscSettingsParts parts, int refWidth, int refHeight, bool loadedBefore,
                  TOscBoxKeys& b);
-
-// The grid-box pair as the analyses call it.
-void ReadGridBoxKeys(const IniFile& ini, std::string_view section, const std::string& prefix,
-                     int chartWidth, int chartHeight, bool loaded, TOscGridBoxKeys& b);
-void WriteGridBoxKeys(IniFile& ini, std::string_view section, const std::string& prefix,
-                      const TOscGridBoxKeys& b, int chartWidth, int chartHeight);
 
 // "RecordLen" and "PreTrgLen" of an older workspace: the view length and pre-trigger they
 // stand for, with dt = Trunc(1.44e8 / frec) / 1.44e8. False (nothing changed) when frec gives

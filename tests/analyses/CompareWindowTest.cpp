@@ -25,6 +25,7 @@
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/cylinder/compare/CmpStatSide.h"
 #include "analyses/cylinder/compare/CmpWindow.h"
+#include "tests/analyses/CompareWindowFixture.h"
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
 #include "app/IniSectionKeys.h"
@@ -54,123 +55,7 @@
 namespace vx {
 namespace {
 
-constexpr double kRate = 10000;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-void SaveShot(QWidget& w, const char* name) {
-    QDir().mkpath(VX_TEST_OUTPUT_DIR);
-    w.grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name);
-}
-
-// A recorder record of channel 0 with the sync bytes, as the oscilloscope shows it whole.
-struct TRecord {
-    TSimRecord Record;
-    TOscSnapshot Snap;
-};
-
-std::unique_ptr<TRecord> Pack(const CmpSimRecord& r, double codesPer) {
-    auto p = std::make_unique<TRecord>();
-    TAdcPrm h = CmpRecordHeader(0, kRate);
-    std::string error;
-    if (!PackCmpRecord(r.Signal, r.Sync, 0, codesPer, h, p->Record, error)) {
-        ADD_FAILURE() << error;
-        return p;
-    }
-    TOscSnapshot& s = p->Snap;
-    s.Header = h;
-    s.Source = p->Record.Source();
-    s.SignalMode = kSnapModeRecorder;
-    s.DataMin = 0;
-    s.DataMax = h.Samples / h.Rate;
-    s.ViewMin = 0;
-    s.ViewMax = s.DataMax;
-    s.ChannelOn[0] = true;
-    s.SyncOn = true;
-    s.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5",
-                  "Канал 6", "Канал 7", "Канал 8", "Синхр."};
-    return p;
-}
-
-std::unique_ptr<TRecord> Intake() {
-    return Pack(MakeCmpIntake(CmpEngine{}, IntakeVacuum{}, kRate, 3), 1000);
-}
-
-class CmpWindow : public ::testing::Test {
-protected:
-    TMainConfig config;
-    std::unique_ptr<TCylinderCompareUnit> unit;
-    std::unique_ptr<TRecord> record;
-    std::unique_ptr<TfmCmp> w;
-    int done = 0;
-    bool answer = true;
-    std::vector<std::string> shown, asked;
-    std::vector<std::pair<double, double>> selections, markers;
-    struct TOscMarkers {
-        int First, Second;
-        double T1, T2;
-    };
-    std::vector<TOscMarkers> oscMarkers;  // placed by a marker's double click
-    std::vector<TCustomGridBoxToolEx*> boxItems;  // the boxes the bar's menu item 2 was bound to
-    TCarPrm car = EmptyCar();
-
-    void SetUp() override {
-        config.ProgramFolder = "/nonexistent-vx-folder/";
-        config.OpenMainIni();
-        unit = std::make_unique<TCylinderCompareUnit>(config);
-        record = Intake();
-    }
-    void Make() {
-        TfmCmp::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
-            s = record->Snap;
-            return true;
-        };
-        env.Car = [this] { return car; };
-        env.Show = [this](TCmpIcon, const std::string& text) { shown.push_back(text); };
-        env.Ask = [this](TCmpIcon, const std::string& text) {
-            asked.push_back(text);
-            return answer;
-        };
-        env.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
-        env.SetOscMarkers = [this](double a, double b) { markers.push_back({a, b}); };
-        env.MarkersAndShow = [this](int first, int second, double t1, double t2) {
-            oscMarkers.push_back({first, second, t1, t2});
-        };
-        // As the oscilloscope binds a box's item: checked while the box shows, a click toggles it.
-        env.SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
-            boxItems.push_back(box);
-            item.SetVisible(true);
-            item.SetChecked(box->Visible());
-            item.OnClick = [box](TMenuItem&) { box->SetVisible(!box->Visible()); };
-        };
-        w = std::make_unique<TfmCmp>(*unit, env);
-        w->OnCalcDone = [this] { ++done; };
-        w->resize(1200, 700);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    }
-    void TearDown() override {
-        w.reset();
-        WaitForBackgroundWork();
-        QApplication::processEvents();
-    }
-    bool CalcByButton() {
-        const int before = done;
-        QTest::mouseClick(w->btCalc, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return done > before; }, 60000);
-    }
-    bool Key(int key, TShiftState shift = 0) {
-        int k = key;
-        return w->KeyDown(k, shift) && k == 0;
-    }
-    static QColor Pixel(QWidget* widget, QPoint p) { return widget->grab().toImage().pixelColor(p); }
-    // Pending block bytes as the data file's reader hands them over.
-    void HandOver(std::vector<std::uint8_t> bytes) {
-        bytes.resize(kCmpBlockHandOver);
-        unit->PendingBlock = [bytes] { return bytes; };
-        unit->FileOptionsPending = true;
-    }
-};
+using namespace cmptest;
 
 TEST_F(CmpWindow, CalcFromTheButtonShowsTheResult) {
     Make();

@@ -170,8 +170,6 @@ protected:
             item.SetChecked(box->Visible());
             item.OnClick = [box](TMenuItem&) { box->SetVisible(!box->Visible()); };
         };
-        env.LoadBoxTool = &TfmOsc::LoadBoxTool;
-        env.SaveBoxTool = &TfmOsc::SaveBoxTool;
         if (moreEnv) moreEnv(env);
         w = std::make_unique<TfmCyf>(*unit, env);
         w->OnCalcDone = [this] { ++done; };
@@ -1010,11 +1008,8 @@ TEST_F(CyfWindow, WorkspaceKeepsThePhaseWindowsSettingsAndThePointDefaults) {
     EXPECT_EQ(w->fmPhase[4]->cscbMain->Viewfinder(), finder);
 }
 
+// Without an oscilloscope window too.
 TEST_F(CyfWindow, WorkspaceKeepsEachPhaseWindowsGridBox) {
-    moreEnv = [](TfmCyf::TEnv& env) {
-        env.LoadBoxTool = &TfmOsc::LoadBoxTool;
-        env.SaveBoxTool = &TfmOsc::SaveBoxTool;
-    };
     Make();
     TfmCyfPhase& p = *w->fmPhase[2];
     p.SetMarkerBoxVisible(true);
@@ -1040,10 +1035,6 @@ TEST_F(CyfWindow, WorkspaceKeepsEachPhaseWindowsGridBox) {
 // are read back, it stands in the plot's bottom-right corner, not over the bands at the
 // chart's top-left.
 TEST_F(CyfWindow, APhaseGridBoxNeverShownComesBackAtThePlotsCorner) {
-    moreEnv = [](TfmCyf::TEnv& env) {
-        env.LoadBoxTool = &TfmOsc::LoadBoxTool;
-        env.SaveBoxTool = &TfmOsc::SaveBoxTool;
-    };
     snap.ChannelOn[1] = true;
     Make();
     ChooseTwoPhaseChannels(*w);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 
+#include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/cylinder/pressure/CpxWindow.h"
@@ -240,7 +241,7 @@ TEST_F(CpxWindow, CancelLeavesTheWindowAsBeforeCalc) {
     const int cycles = w->Results().CycleCount, points = w->srPs->Count();
 
     // The dialog at once; Cancel before the run's end arrives.
-    w->ProgressDelayMs = 0;
+    w->Runner().ProgressDelayMs = 0;
     const int before = done;
     QTest::mouseClick(w->btCalc, Qt::LeftButton);
     TProgressDialog* dialog = w->Progress();

@@ -632,11 +632,10 @@ TEST_F(SecWindow, AWindowClosedDuringARunLeavesTheRunToEndAlone) {
 }
 
 // The marker read-out box keeps its visibility, place and size in the workspace as the
-// oscilloscope keeps its own box, its keys after the main bar's.
+// oscilloscope keeps its own box, its keys after the main bar's; no oscilloscope window
+// is needed for it.
 TEST_F(SecWindow, TheMarkerBoxKeepsItsPlaceInTheWorkspace) {
     TfmSec::TEnv env = plainEnv;
-    env.LoadBoxTool = &TfmOsc::LoadBoxTool;
-    env.SaveBoxTool = &TfmOsc::SaveBoxTool;
     Remake(env);
     // The split as a loaded workspace sets it, so that both windows' charts are as wide.
     IniFile designed;

@@ -451,10 +451,14 @@ TEST_F(SpaForm, SettingsThroughAWorkspaceAndTheBlockOfTheControls) {
     QTest::mouseClick(w->btYdB, Qt::LeftButton);
     w->cbCh->setCurrentIndex(7);
     w->pcFft->setCurrentWidget(w->tsSgm);
+    // A marker box's place and size, kept without an oscilloscope window.
+    w->FftMarkerPosBox->SetVisible(true);
+    w->FftMarkerPosBox->SetSize(250, 40);
     IniFile ws;
     unit->SaveSettings(&ws);
     EXPECT_EQ(ws.ReadInteger("Spa", "pcFftPage", -1), 1);
     EXPECT_TRUE(ws.ReadBool("Spa", "btRuler", false));
+    EXPECT_EQ(ws.ReadString("Spa", "FftMarkerPosBox.Visible", ""), "1");
 
     w.reset();
     unit = std::make_unique<TSpaUnit>(config);
@@ -467,6 +471,9 @@ TEST_F(SpaForm, SettingsThroughAWorkspaceAndTheBlockOfTheControls) {
     EXPECT_TRUE(w->btYdB->Down());
     EXPECT_EQ(w->cbCh->currentIndex(), 7);
     EXPECT_EQ(w->pcFft->currentWidget(), w->tsFft);  // the page is not taken back
+    EXPECT_TRUE(w->FftMarkerPosBox->Visible());
+    EXPECT_EQ(w->FftMarkerPosBox->Width, 250);
+    EXPECT_EQ(w->FftMarkerPosBox->Height, 40);
 
     const TSpaBlock b = w->BlockRecord();
     ASSERT_EQ(b.Record.size(), 96u);

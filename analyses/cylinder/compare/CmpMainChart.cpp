@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "analyses/common/widgets/CylinderColours.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/cylinder/compare/CmpViews.h"
 #include "analyses/cylinder/compare/CmpWindow.h"
 #include "charts/framework/ChartToolsEx.h"
@@ -33,7 +34,6 @@ namespace vx {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kAvrSeries = kCmpCylinders + 1;  // chMain's series: srCx, srC1..srC12, srAvr
 constexpr double kDesignedMin = -100, kDesignedMax = 100;

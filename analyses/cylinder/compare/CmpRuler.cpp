@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/BoxPlace.h"
 #include "app/CarPrm.h"
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/tools/RulerImageBox.h"
@@ -22,17 +23,7 @@ double StoredPosition(const TRulerModel& r, double p) {
 
 void CaptureBox(const TCustomBoxToolEx& box, TBoxKeys& k) {
     k.IsAxisBox = false;
-    k.Visible = box.Visible();
-    k.LeftEx = box.LeftEx;
-    k.TopEx = box.TopEx;
-    k.Width = box.Width;
-    k.Height = box.Height;
-    k.EnabledMove = box.EnabledMove;
-    k.EnabledSize = box.EnabledSize;
-    k.AutoAnchors = box.AutoAnchors;
-    k.Anchors = box.Anchors;
-    k.SnapToChartRect = box.SnapToChartRect;
-    k.SnapToBounds = box.SnapToBounds;
+    CaptureBoxPlace(box, k);
     k.SnapToPoint = box.SnapToPoint;
     k.SnapToRect = box.SnapToRect;
     k.BgColor = box.BgColor();
@@ -49,12 +40,7 @@ void ApplyBox(TCustomBoxToolEx& box, const TBoxKeys& k) {
         satellite->AdjustSize();
         box.SetSize(satellite->Width, satellite->Height);
     }
-    box.EnabledMove = k.EnabledMove;
-    box.EnabledSize = k.EnabledSize;
-    box.AutoAnchors = k.AutoAnchors;
-    box.Anchors = k.Anchors;
-    box.SnapToChartRect = k.SnapToChartRect;
-    box.SnapToBounds = k.SnapToBounds;
+    ApplyBoxSwitches(box, k);
     box.SnapToPoint = k.SnapToPoint;
     box.SnapToRect = k.SnapToRect;
     box.SetBgColor(k.BgColor);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/IniNames.h"
+#include "app/IniSectionKeys.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 
@@ -17,58 +19,15 @@ const std::array<const char*, 19> kCmpFiringOrders = {
 
 namespace {
 
-constexpr std::string_view kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
-constexpr std::string_view kSignalOptionNames[] = {"soMaximum", "soMinimum", "soDC",  "soAC",
-                                                   "soFreq",    "soDuty",    "soTimp"};
-constexpr std::string_view kMarkerOptionNames[] = {"moMarker1", "moMarker2", "moMarker12"};
 
 std::string AxisName(int i) {
     return i == kCmpCommonAxis ? std::string("actxCx") : "actxC" + std::to_string(i + 1);
 }
 
-// Reads keep the current value as the default; a value out of range falls back to the
-// designed one.
-class TReader {
-public:
-    TReader(const IniFile& ini) : ini_(ini) {}
-    void Bool(const std::string& key, bool& v) const { v = ini_.ReadBool(kCmpSection, key, v); }
-    void Float(const std::string& key, double& v) const {
-        const double r = ini_.ReadFloat(kCmpSection, key, v);
-        if (std::isfinite(r)) v = r;
-    }
-    void Int(const std::string& key, int& v) const { v = ini_.ReadInteger(kCmpSection, key, v); }
-    void Index(const std::string& key, int& v, int low, int high, int designed) const {
-        const int r = ini_.ReadInteger(kCmpSection, key, v);
-        v = r >= low && r <= high ? r : designed;
-    }
-    void Str(const std::string& key, std::string& v) const {
-        v = ini_.ReadString(kCmpSection, key, v);
-    }
-    void Set(const std::string& key, std::span<const std::string_view> names,
-             std::uint64_t& v) const {
-        ReadSetFromIni(ini_, kCmpSection, key, names, v);
-    }
-
-private:
-    const IniFile& ini_;
-};
-
-class TWriter {
-public:
-    TWriter(IniFile& ini) : ini_(ini) {}
-    void Bool(const std::string& key, bool v) { ini_.WriteBool(kCmpSection, key, v); }
-    void Float(const std::string& key, double v) { ini_.WriteFloat(kCmpSection, key, v); }
-    void Int(const std::string& key, int v) { ini_.WriteInteger(kCmpSection, key, v); }
-    void Str(const std::string& key, const std::string& v) {
-        ini_.WriteString(kCmpSection, key, v);
-    }
-    void Set(const std::string& key, std::span<const std::string_view> names, std::uint64_t v) {
-        WriteSetToIni(ini_, kCmpSection, key, names, v);
-    }
-
-private:
-    IniFile& ini_;
-};
+// The section's reads keep the current value as the default; a value out of range falls
+// back to the designed one.
+using TReader = TIniSectionReader;
+using TWriter = TIniSectionWriter;
 
 // The toolbar buttons with their keys, in the section's order.
 struct TButtonKey {
@@ -92,15 +51,9 @@ const TButtonKey kButtonKeys[] = {
     {"btMarkerCycle", &TCmpButtons::MarkerCycle},
 };
 
-void ReadBox(const TReader& k, const IniFile& ini, const std::string& p, TCmpBoxKeys& b) {
+void ReadBox(const TReader& k, const std::string& p, TCmpBoxKeys& b) {
     // A fraction is -1 (hidden) or within the chart; a hidden box stays hidden.
-    const auto fraction = [](double v) { return v == -1.0 || (std::isfinite(v) && v >= 0 && v <= 1); };
-    const double left = ini.ReadFloat(kCmpSection, p + ".Left", b.Left);
-    const double top = ini.ReadFloat(kCmpSection, p + ".Top", b.Top);
-    if (fraction(left) && fraction(top)) {
-        b.Left = left;
-        b.Top = top;
-    }
+    k.Place(p + ".Left", p + ".Top", b.Left, b.Top);
     k.Int(p + ".Width", b.Width);
     k.Int(p + ".Height", b.Height);
     k.Bool(p + ".EnabledMove", b.EnabledMove);
@@ -112,11 +65,7 @@ void ReadBox(const TReader& k, const IniFile& ini, const std::string& p, TCmpBox
     k.Bool(p + ".SnapToPoint", b.SnapToPoint);
     k.Bool(p + ".SnapToRect", b.SnapToRect);
     if (b.IsAxisBox) k.Bool(p + ".BgColorAsChart", b.BgColorAsChart);
-    if (!b.IsAxisBox || !b.BgColorAsChart) {
-        int colour = static_cast<int>(b.BgColor);
-        k.Int(p + ".BgColor", colour);
-        b.BgColor = static_cast<TColor>(colour);
-    }
+    if (!b.IsAxisBox || !b.BgColorAsChart) k.Color(p + ".BgColor", b.BgColor);
     k.Index(p + ".BgTransparency", b.BgTransparency, 0, 100, 0);
 }
 
@@ -138,7 +87,7 @@ void WriteBox(TWriter& w, const std::string& p, const TCmpBoxKeys& b) {
     w.Int(p + ".BgTransparency", b.BgTransparency);
 }
 
-void ReadAxis(const TReader& k, const IniFile& ini, const std::string& a, TCmpAxisKeys& x) {
+void ReadAxis(const TReader& k, const std::string& a, TCmpAxisKeys& x) {
     k.Float(a + ".StartPosition", x.StartPosition);
     k.Float(a + ".EndPosition", x.EndPosition);
     if (!(x.StartPosition >= 0 && x.EndPosition <= 100 && x.StartPosition < x.EndPosition)) {
@@ -156,9 +105,9 @@ void ReadAxis(const TReader& k, const IniFile& ini, const std::string& a, TCmpAx
     k.Index(a + ".SeriesWidth", x.SeriesWidth, 1, 10, 1);
     k.Set(a + ".SignalBox.Options", kSignalOptionNames, x.SignalOptions);
     k.Int(a + ".SignalBox", x.SignalImpLevel);
-    ReadBox(k, ini, a + ".SignalBox", x.SignalBox);
+    ReadBox(k, a + ".SignalBox", x.SignalBox);
     k.Set(a + ".MarkerBox.Options", kMarkerOptionNames, x.MarkerOptions);
-    ReadBox(k, ini, a + ".MarkerBox", x.MarkerBox);
+    ReadBox(k, a + ".MarkerBox", x.MarkerBox);
 }
 
 void WriteAxis(TWriter& w, const std::string& a, const TCmpAxisKeys& x) {
@@ -266,7 +215,7 @@ void WriteCmpUnitOptions(IniFile& ini, const TCmpWindowSettings& s) {
 }
 
 void ReadCmpSettings(const IniFile& ini, TCmpWindowSettings& s, bool ruler) {
-    const TReader k(ini);
+    const TReader k(ini, kCmpSection);
     k.Index("ViewMode", s.ViewMode, 0, 2, 0);
     k.Index("MarkerDelta", s.MarkerDelta, 0, 1, 0);
     for (const TButtonKey& b : kButtonKeys) k.Bool(b.Key, s.Buttons.*b.Field);
@@ -280,8 +229,8 @@ void ReadCmpSettings(const IniFile& ini, TCmpWindowSettings& s, bool ruler) {
     k.Bool("cscbMain.MGridIncAuto", c.MGridIncAuto);
     k.Bool("cscbMain.MGridIncVisible", c.MGridIncVisible);
     k.Index("cscbMain.FrameDelay", c.FrameDelay, 0, 10000, 80);
-    ReadBox(k, ini, "MarkerPosBox", s.MarkerPosBox);
-    for (int i = 0; i < kCmpAxes; ++i) ReadAxis(k, ini, AxisName(i), s.Axes[static_cast<std::size_t>(i)]);
+    ReadBox(k, "MarkerPosBox", s.MarkerPosBox);
+    for (int i = 0; i < kCmpAxes; ++i) ReadAxis(k, AxisName(i), s.Axes[static_cast<std::size_t>(i)]);
     for (int n = 0; n < kCmpCylinders; ++n)
         k.Bool("CylinderVisible" + std::to_string(n), s.CylinderVisible[static_cast<std::size_t>(n)]);
     for (int n = 0; n < kCmpStatPanels; ++n) {
@@ -339,7 +288,7 @@ void ReadCmpRulerKeys(const IniFile& ini, TCmpWindowSettings& s) {
 void WriteCmpSettings(IniFile& ini, const TCmpWindowSettings& s) {
     WriteCmpUnitOptions(ini, s);
     ini.WriteString("Window", kCmpWindowKey, kCmpWindowCaption);
-    TWriter w(ini);
+    TWriter w(ini, kCmpSection);
     w.Int("ViewMode", s.ViewMode);
     w.Int("MarkerDelta", s.MarkerDelta);
     for (const TButtonKey& b : kButtonKeys) w.Bool(b.Key, s.Buttons.*b.Field);

@@ -7,31 +7,26 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTimer>
 #include <QToolButton>
 #include <QFrame>
 #include <QEvent>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <future>
 #include <memory>
 
+#include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/cylinder/compare/CmpRuler.h"
 #include "analyses/cylinder/compare/CmpStatSide.h"
 #include "analyses/cylinder/compare/CmpViews.h"
-#include "app/BackgroundWork.h"
 #include "app/IniRoutines.h"
 #include "app/MainImages.h"
-#include "app/SmallDialogs.h"
 #include "app/StatPanel.h"
 #include "charts/pack/BarSeries.h"
 #include "charts/framework/GridBoxToolEx.h"
@@ -52,8 +47,6 @@ namespace vx {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The control panel's rows and the places its layout model leaves to the window.
 constexpr int kControlRow = 22;
@@ -68,18 +61,8 @@ const char* const kSignalTypes[] = {"Произвольный сигнал",    
                                     "Напряжение АКБ (стартер)",   "ДР/ДВ в топливной рампе",
                                     "Первичное напряжение"};
 
-TSpeedButton* ToolButton(QWidget* parent, const char* caption, const char* hint, int group,
-                         bool allowAllUp = true) {
-    auto* b = new TSpeedButton(parent);
-    b->SetCaption(caption);
-    b->setToolTip(Q(hint));
-    b->setFixedSize(std::max(22, 8 + 7 * static_cast<int>(QString::fromUtf8(caption).size())), 22);
-    if (group > 0) {
-        b->SetGroupIndex(group);
-        b->SetAllowAllUp(allowAllUp);
-    }
-    return b;
-}
+// The toolbar's buttons at the widths its layout was made for.
+const TToolButtons ToolButton{22, 8};
 
 // A spin edit's text as the block and the section keep it.
 std::string SpinText(const TSpinEdit& e) { return e.text().toStdString(); }
@@ -98,20 +81,17 @@ void SetSpinText(TSpinEdit& e, const std::string& text) {
 
 }  // namespace
 
-// One analysis on the worker pool: the inputs, the result it builds apart, and the
-// progress the dialog polls. The run asks its questions through the GUI's event loop and
-// waits for the answer on the worker, never the other way round.
+// One analysis on the worker pool: the inputs and the result it builds apart. A question
+// the run meets ends it as if answered No; the window asks it afterwards and, on Yes, runs
+// again with the answer in the settings.
 struct TfmCmp::TCalcJob {
     TOscSnapshot Snap;
     TCmpSettings Set;
+    CmpResult Prior;  // what the run starts from (the time read-out carries over)
     CmpResult Result;
     bool Ok = false;
     std::vector<TCmpViewStep> Steps;
-    std::atomic<std::int64_t> Done{0};
-    std::atomic<std::int64_t> Total{0};
-    std::atomic<bool> Cancel{false};
-    std::atomic<bool> Abandoned{false};
-    std::unique_ptr<TProgressSink> Sink;
+    std::optional<std::pair<TCmpIcon, std::string>> Question;
 };
 
 TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent)
@@ -164,14 +144,9 @@ TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent)
     BuildControlPanel(pnControl);
     root->addWidget(spControl);
 
-    progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(static_cast<int>(kProgressPollMs));
-    connect(progressTimer_, &QTimer::timeout, this, [this] {
-        if (!job_ || progress_ == nullptr) return;
-        const std::int64_t total = std::max<std::int64_t>(1, job_->Total.load());
-        progress_->pbProgress->setValue(
-            static_cast<int>(std::clamp<std::int64_t>(job_->Done.load() * 1000 / total, 0, 1000)));
-    });
+    runner_ = new TAnalysisRunner(this);
+    // The dialog shows when the run finds its record long enough to ask for it.
+    runner_->ProgressDelayMs = -1;
 
     unit_.AttachWindow(this);
     // Settings never read hold the key record's boxes (the chart's corner, 20 x 20, stuck to
@@ -184,7 +159,6 @@ TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent)
 }
 
 TfmCmp::~TfmCmp() {
-    if (job_) job_->Abandoned = true;
     unit_.AttachWindow(nullptr);
 }
 
@@ -906,7 +880,7 @@ TCmpSettings TfmCmp::RunSettings() {
 }
 
 void TfmCmp::CalcClick() {
-    if (calculating_) return;
+    if (Calculating()) return;
     ++calcRuns_;
     ResetCalc();
     // Only the intake signal tunes the ruler.
@@ -917,13 +891,16 @@ void TfmCmp::CalcClick() {
     auto job = std::make_shared<TCalcJob>();
     if (!Snapshot(job->Snap)) return;
     job->Set = RunSettings();
-    job->Result = result_;  // the time read-out carries over
-    calculating_ = true;
-    job_ = job;
-    UpdateCalcButton();
+    job->Prior = result_;
+    StartRun(job);
+}
+
+void TfmCmp::StartRun(const std::shared_ptr<TCalcJob>& job) {
+    job->Result = job->Prior;
+    job->Steps.clear();
+    job->Question.reset();
     QPointer<TfmCmp> self(this);
-    // The run's hooks: boxes and broadcasts go to the GUI's event loop; a question waits on
-    // the worker for the GUI's answer (No when the window has gone).
+    // Boxes and broadcasts go to the GUI's event loop; nothing on the worker waits for it.
     const auto post = [self](std::function<void(TfmCmp&)> f) {
         QMetaObject::invokeMethod(
             qApp, [self, f = std::move(f)] {
@@ -931,20 +908,15 @@ void TfmCmp::CalcClick() {
             },
             Qt::QueuedConnection);
     };
-    RunInBackground(
-        [job, post] {
+    runner_->Start(
+        [job, post](TAnalysisRunner::TRun& run) {
             TCmpHooks h;
             h.Show = [post](TCmpIcon icon, const std::string& text) {
                 post([icon, text](TfmCmp& w) { w.ShowMessage(icon, text); });
             };
-            h.Ask = [post, job](TCmpIcon icon, const std::string& text) {
-                auto answer = std::make_shared<std::promise<bool>>();
-                std::future<bool> f = answer->get_future();
-                post([icon, text, answer](TfmCmp& w) { answer->set_value(w.AskQuestion(icon, text)); });
-                while (f.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-                    if (job->Abandoned || QCoreApplication::closingDown()) return false;
-                }
-                return f.get();
+            h.Ask = [job](TCmpIcon icon, const std::string& text) {
+                job->Question.emplace(icon, text);
+                return false;
             };
             h.View = [job](TCmpViewStep step) { job->Steps.push_back(step); };
             h.NotifyAll = [post](int code) {
@@ -952,48 +924,36 @@ void TfmCmp::CalcClick() {
                     if (w.env_.NotifyAll) w.env_.NotifyAll(code);
                 });
             };
-            h.StartProgress = [post, job](std::int64_t total) {
-                job->Total = total;
-                job->Sink = std::make_unique<TProgressSink>(
-                    [job](std::int64_t done, std::int64_t) {
-                        job->Done = done;
-                        return job->Cancel.load() || job->Abandoned.load();
-                    },
-                    SteadyMilliseconds);
-                job->Sink->Start();
-                post([](TfmCmp& w) {
-                    if (w.progress_ != nullptr) return;
-                    w.progress_ = new TProgressDialog(&w);
-                    w.progress_->lbCaption->setText(Q("Идет анализ…"));
-                    w.progress_->btCancel->setText(Q("Остановить"));
-                    w.progress_->pbProgress->setRange(0, 1000);
-                    const std::weak_ptr<TCalcJob> j = w.job_;
-                    connect(w.progress_->btCancel, &QPushButton::clicked, w.progress_, [j] {
-                        if (auto job = j.lock()) job->Cancel = true;
-                    });
-                    w.progress_->show();
-                    w.progressTimer_->start();
-                });
-                return job->Sink.get();
+            h.StartProgress = [&run](std::int64_t) {
+                run.ShowProgress();
+                return &run.Sink();
             };
             h.EndProgress = [] {};
             job->Ok = CmpCalc(job->Snap, job->Set, h, job->Result);
         },
-        [self, job] {
-            if (self) self->FinishCalc(*job);
+        [self, job](bool) {
+            if (self) self->FinishCalc(job);
         });
+    UpdateCalcButton();
 }
 
-void TfmCmp::FinishCalc(TCalcJob& job) {
-    calculating_ = false;
-    job_.reset();
-    progressTimer_->stop();
-    if (progress_ != nullptr) {
-        progress_->deleteLater();
-        progress_ = nullptr;
+void TfmCmp::FinishCalc(const std::shared_ptr<TCalcJob>& job) {
+    // The question the run met, asked now that nothing runs; Yes runs again on the same
+    // snapshot, No keeps the run's end as it is.
+    if (job->Question) {
+        const auto [icon, text] = *job->Question;
+        UpdateCalcButton();
+        if (AskQuestion(icon, text)) {
+            if (text == CmpText(TCmpText::NoSelection))
+                job->Set.WholeRecord = true;
+            else
+                job->Set.GoOnUnidentified = true;
+            StartRun(job);
+            return;
+        }
     }
-    result_ = std::move(job.Result);
-    for (TCmpViewStep step : job.Steps) ViewStep(step);
+    result_ = std::move(job->Result);
+    for (TCmpViewStep step : job->Steps) ViewStep(step);
     if (!result_.Valid) ViewStep(TCmpViewStep::ResetStatisticsCharts);
     // A run of the injector, rail or primary types reads the markers out as times.
     // The panel widens for the times and the read-out shows one at once.
@@ -1015,6 +975,10 @@ void TfmCmp::FinishCalc(TCalcJob& job) {
     if (OnCalcDone) OnCalcDone();
 }
 
+bool TfmCmp::Calculating() const { return runner_->Running(); }
+
+TProgressDialog* TfmCmp::Progress() const { return runner_->Progress(); }
+
 void TfmCmp::ShowResult() {
     if (chMain == nullptr || srAvr == nullptr) return;
     // The frame bar steps through the cycles, the first shown whole.
@@ -1032,8 +996,8 @@ void TfmCmp::ShowResult() {
 }
 
 void TfmCmp::UpdateCalcButton() {
-    btCalc->setEnabled(!calculating_);
-    btCalc->setText(calculating_ ? Q("Идет анализ…") : Q("Анализ"));
+    btCalc->setEnabled(!Calculating());
+    btCalc->setText(Calculating() ? Q("Идет анализ…") : Q("Анализ"));
 }
 
 void TfmCmp::ShowMessage(TCmpIcon icon, const std::string& text) {

@@ -27,7 +27,6 @@ class QWidget;
 class QLabel;
 class QPushButton;
 class QSplitter;
-class QTimer;
 class QToolButton;
 
 namespace vx {
@@ -45,6 +44,7 @@ class TRulerPoint;
 class TChartScrollControlBar;
 class TFastLineSeries;
 class TFramedComboBox;
+class TAnalysisRunner;
 class TProgressDialog;
 class TRulerVtToolEx;
 class TStatPanel;
@@ -108,7 +108,9 @@ public:
     // The Calc button (and F9): resets the shown analysis and starts a new one on the
     // worker pool.
     void CalcClick();
-    bool Calculating() const { return calculating_; }
+    bool Calculating() const;
+    TAnalysisRunner& Runner() const { return *runner_; }
+    TProgressDialog* Progress() const;
     // How often the Calc path ran (the button, F9).
     int CalcRuns() const { return calcRuns_; }
     // Runs when an analysis has ended (tests wait for it).
@@ -239,7 +241,8 @@ private:
     TCmpSettings RunSettings();
     TCmpHooks GuiHooks();
     void ViewStep(TCmpViewStep step);
-    void FinishCalc(TCalcJob& job);
+    void StartRun(const std::shared_ptr<TCalcJob>& job);
+    void FinishCalc(const std::shared_ptr<TCalcJob>& job);
     void ShowResult();
     void UpdateCalcButton();
     void ShowMessage(TCmpIcon icon, const std::string& text);
@@ -252,14 +255,11 @@ private:
     TCmpWindowSettings& settings_;
     CmpResult result_;
     int topAxis_ = kCmpCommonAxis;
-    bool calculating_ = false;
     int calcRuns_ = 0;
     bool applying_ = false;
     bool orderRed_ = false;
     bool rulerPlaced_ = false;  // the ruler has stood somewhere in this window
-    std::shared_ptr<TCalcJob> job_;
-    TProgressDialog* progress_ = nullptr;
-    QTimer* progressTimer_ = nullptr;
+    TAnalysisRunner* runner_ = nullptr;
     TFastLineSeries* srAvr = nullptr;
     bool viewReset_ = true;
     bool markerPending_ = false;

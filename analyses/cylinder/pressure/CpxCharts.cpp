@@ -13,6 +13,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/cylinder/pressure/CpxPictures.h"
 #include "analyses/cylinder/pressure/CpxWindow.h"
 #include "app/CarBarModel.h"
@@ -44,7 +45,6 @@ constexpr std::array<TColor, 2> kMarkerColours = {clRed, clBlue};
 constexpr TCpxMapKind kMapKinds[3] = {TCpxMapKind::Intake, TCpxMapKind::Exhaust,
                                       TCpxMapKind::SparkAdvance};
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QColor QColour(TColor c) {
     const TBGR b = ColorToBGR(c);

@@ -9,18 +9,16 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QProgressBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <atomic>
 
+#include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/common/widgets/ShellParts.h"
 #include "analyses/cylinder/pressure/engine/CpxCalc.h"
-#include "app/BackgroundWork.h"
 #include "app/CarBarModel.h"
 #include "app/CarPrm.h"
 #include "app/IniRoutines.h"
@@ -39,36 +37,20 @@ namespace vx {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-TSpeedButton* ToolButton(QWidget* parent, const char* caption, const char* hint, int group,
-                         bool allowAllUp) {
-    auto* b = new TSpeedButton(parent);
-    b->SetCaption(caption);
-    b->setToolTip(Q(hint));
-    b->setFixedSize(std::max(24, 10 + 7 * static_cast<int>(Q(caption).size())), 22);
-    if (group > 0) {
-        b->SetGroupIndex(group);
-        b->SetAllowAllUp(allowAllUp);
-    }
-    return b;
-}
+// The toolbar's buttons at the widths its layout was made for.
+const TToolButtons ToolButton{24, 10};
 
 }  // namespace
 
-// One analysis on the worker pool: its inputs, the results it builds apart from the
-// window's, and the progress the dialog polls. The worker reads Cancel and Abandoned only.
+// One analysis on the worker pool: its inputs and the results it builds apart from the
+// window's.
 struct TfmCpx::TCalcJob {
     TOscSnapshot Snapshot;
     TCpxSettings Settings;
     TCpxResults Results;
     TCpxRun Run;
     TResultList List;
-    std::atomic<std::int64_t> Done{0};
-    std::atomic<bool> Cancel{false};
-    std::atomic<bool> Abandoned{false};
-    std::unique_ptr<TProgressSink> Sink;
 };
 
 namespace {
@@ -100,13 +82,7 @@ TfmCpx::TfmCpx(TCylinderPxUnit& unit, TEnv env, QWidget* parent)
     root->addWidget(pnControl);
     BuildCharts();
 
-    progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(static_cast<int>(kProgressPollMs));
-    connect(progressTimer_, &QTimer::timeout, this, [this] {
-        if (job_ && progress_ != nullptr)
-            progress_->pbProgress->setValue(static_cast<int>(
-                std::clamp<std::int64_t>(job_->Done.load(), 0, kCpxProgressTotal)));
-    });
+    runner_ = new TAnalysisRunner(this);
 
     unit_.AttachWindow(this);
     // The rpm label starts blank, the charts empty.
@@ -119,8 +95,6 @@ TfmCpx::TfmCpx(TCylinderPxUnit& unit, TEnv env, QWidget* parent)
 }
 
 TfmCpx::~TfmCpx() {
-    // A run still going stops at its next poll; its end finds no window.
-    if (job_) job_->Abandoned = true;
     unit_.AttachWindow(nullptr);
     // Nothing that goes with the children calls back into this window any more.
     for (TChart* c : charts) {
@@ -504,7 +478,7 @@ void TfmCpx::ClearResults() {
 }
 
 void TfmCpx::Calc() {
-    if (calculating_) return;
+    if (Calculating()) return;
     auto job = std::make_shared<TCalcJob>();
     if (!Snapshot(job->Snapshot)) {
         ClearResults();
@@ -524,64 +498,25 @@ void TfmCpx::Calc() {
     if (env_.PressureSensor) env_.PressureSensor(set.PressureChannel, set.PressureUnitText, set.SensorTopValue);
     // The working state's buffers are reused from one run to the next.
     job->Run.Buffers = std::move(run_.Buffers);
-    TCalcJob* j = job.get();
-    job->Sink = std::make_unique<TProgressSink>(
-        [j](std::int64_t done, std::int64_t) {
-            j->Done = done;
-            return j->Cancel.load() || j->Abandoned.load();
-        },
-        SteadyMilliseconds);
-    job_ = job;
-    calculating_ = true;
-    UpdateCalcButton();
-    // A short run ends before the dialog would show.
-    if (ProgressDelayMs <= 0)
-        ShowProgress();
-    else
-        QTimer::singleShot(ProgressDelayMs, this, [this, weak = std::weak_ptr<TCalcJob>(job)] {
-            if (auto running = weak.lock(); running && running == job_) ShowProgress();
-        });
     QPointer<TfmCpx> self(this);
-    RunInBackground(
-        [job] {
-            job->Sink->Start();
-            CpxCalc(job->Snapshot, job->Settings, job->Results, job->List, job->Run, job->Sink.get());
+    runner_->Start(
+        [job](TAnalysisRunner::TRun& run) {
+            CpxCalc(job->Snapshot, job->Settings, job->Results, job->List, job->Run, &run.Sink());
         },
-        [self, job] {
-            if (self) self->FinishCalc(*job);
+        [self, job](bool cancelled) {
+            if (self) self->FinishCalc(*job, cancelled);
         });
+    UpdateCalcButton();
 }
 
-void TfmCpx::ShowProgress() {
-    if (progress_ != nullptr || !job_) return;
-    progress_ = new TProgressDialog(this);
-    progress_->lbCaption->setText(Q("Идет анализ…"));
-    progress_->btCancel->setText(Q("Остановить"));
-    progress_->pbProgress->setRange(0, static_cast<int>(kCpxProgressTotal));
-    connect(progress_->btCancel, &QPushButton::clicked, progress_,
-            [this, weak = std::weak_ptr<TCalcJob>(job_)] {
-                if (auto job = weak.lock()) job->Cancel = true;
-                if (progress_ != nullptr) progress_->btCancel->setEnabled(false);
-            });
-    progress_->show();
-    progressTimer_->start();
-}
+TProgressDialog* TfmCpx::Progress() const { return runner_->Progress(); }
 
-void TfmCpx::CloseProgress() {
-    progressTimer_->stop();
-    if (progress_ == nullptr) return;
-    progress_->hide();
-    progress_->deleteLater();
-    progress_ = nullptr;
-}
+bool TfmCpx::Calculating() const { return runner_->Running(); }
 
-void TfmCpx::FinishCalc(TCalcJob& job) {
-    calculating_ = false;
-    job_.reset();
-    CloseProgress();
+void TfmCpx::FinishCalc(TCalcJob& job, bool cancelled) {
     run_.Buffers = std::move(job.Run.Buffers);
     // A cancel that came after the last poll counts too: the user asked for the old state.
-    if (job.Cancel.load() || job.Run.Cancelled) {
+    if (cancelled || job.Run.Cancelled) {
         UpdateCalcButton();
         auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), Q(kCancelledText),
                                     QMessageBox::Ok, this);
@@ -623,8 +558,8 @@ void TfmCpx::ShowResults(TCpxResults results) {
 }
 
 void TfmCpx::UpdateCalcButton() {
-    btCalc->setEnabled(!calculating_);
-    btCalc->setText(calculating_ ? Q("Идет анализ…") : Q("Анализ"));
+    btCalc->setEnabled(!Calculating());
+    btCalc->setText(Calculating() ? Q("Идет анализ…") : Q("Анализ"));
 }
 
 // ---------------------------------------------------------------------------------------

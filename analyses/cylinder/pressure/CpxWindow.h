@@ -26,7 +26,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 
 namespace vx {
 
@@ -42,6 +41,7 @@ class TFramedComboBox;
 class TMarkerToolEx;
 class TPointSeries;
 class TPolarSeries;
+class TAnalysisRunner;
 class TProgressDialog;
 class TResultListView;
 class TSpeedButton;
@@ -85,12 +85,12 @@ public:
     // ---- Analysis ----
     void ClearResults();
     // The Calc button: starts the analysis on the worker pool; its end clears the results
-    // and shows the new ones. A run that takes longer than ProgressDelayMs shows the
+    // and shows the new ones. A run that takes longer than the runner's delay shows the
     // progress dialog, whose Cancel stops it and leaves the window as it was before Calc.
     void Calc();
-    bool Calculating() const { return calculating_; }
-    int ProgressDelayMs = 300;
-    TProgressDialog* Progress() const { return progress_; }
+    bool Calculating() const;
+    TAnalysisRunner& Runner() const { return *runner_; }
+    TProgressDialog* Progress() const;
     std::function<void()> OnCalcDone;
     const TCpxResults& Results() const { return res_; }
     // Shows a results model on the charts (the end of an analysis), from the first cycle.
@@ -207,9 +207,7 @@ private:
     void BuildControlPanel(QWidget* panel);
     void BuildResultGroup();
     void BuildCharts();
-    void FinishCalc(TCalcJob& job);
-    void ShowProgress();
-    void CloseProgress();
+    void FinishCalc(TCalcJob& job, bool cancelled);
     void UpdateCalcButton();
     void ClearCharts(bool all);
     // The averaged curves and the load maps of a new result.
@@ -237,9 +235,7 @@ private:
     TCpxOptions& options_;
     TCpxResults res_;
     TCpxRun run_;
-    std::shared_ptr<TCalcJob> job_;
-    TProgressDialog* progress_ = nullptr;
-    QTimer* progressTimer_ = nullptr;
+    TAnalysisRunner* runner_ = nullptr;
     TResultList lines_;
     TCpxCycleView view_;
     std::array<TCpxPair, 3> pairs_{TCpxPair{true, false}, TCpxPair{false, true},
@@ -261,7 +257,6 @@ private:
     bool changingFrame_ = false;
     bool fittingPhase_ = false;
     bool applyingOptions_ = false;
-    bool calculating_ = false;
 };
 
 }  // namespace vx

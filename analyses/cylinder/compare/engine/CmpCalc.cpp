@@ -30,7 +30,9 @@ void Say(const TCmpHooks& h, TCmpIcon icon, const std::string& text) {
     if (h.Show) h.Show(icon, text);
 }
 
-bool Yes(const TCmpHooks& h, TCmpIcon icon, const std::string& text) {
+bool Yes(const TCmpHooks& h, const std::optional<bool>& answer, TCmpIcon icon,
+         const std::string& text) {
+    if (answer) return *answer;
     return h.Ask && h.Ask(icon, text);
 }
 
@@ -192,7 +194,8 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
     // 4-5: the range.
     bool useSelection = set.CalcSelect;
     if (useSelection && !snap.SelectionActive) {
-        if (!Yes(hooks, TCmpIcon::Warning, CmpText(TCmpText::NoSelection))) return false;
+        if (!Yes(hooks, set.WholeRecord, TCmpIcon::Warning, CmpText(TCmpText::NoSelection)))
+            return false;
         useSelection = false;
     }
     const TAdcPrm& h = snap.Header;
@@ -303,7 +306,8 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
                             Say(hooks, TCmpIcon::Error, CmpText(TCmpText::NoMarks));
                             return TEnd::Failed;
                         }
-                        if (!Yes(hooks, TCmpIcon::Error, CmpText(TCmpText::NoMarksGoOn)))
+                        if (!Yes(hooks, set.GoOnUnidentified, TCmpIcon::Error,
+                                 CmpText(TCmpText::NoMarksGoOn)))
                             return TEnd::Failed;
                     }
                     out.CylindersIdentified = false;

@@ -40,6 +40,11 @@ struct TCmpSettings {
     // The oscilloscope axis of the signal channel (its marker box's unit and SI exponent).
     std::string AxisUnit;
     int AxisExponent = 0;
+    // The answers to the run's two questions when they were asked before it: the whole
+    // record though nothing is selected, and a run on without the first-cylinder marks.
+    // Unanswered, the run asks its hook.
+    std::optional<bool> WholeRecord;
+    std::optional<bool> GoOnUnidentified;
 };
 
 enum class TCmpIcon { Error, Warning };
@@ -66,7 +71,8 @@ enum class TCmpViewStep {
 struct TCmpHooks {
     // A message box with the caption kCmpCaption.
     std::function<void(TCmpIcon, const std::string&)> Show;
-    // A Yes / No question with that caption; true for Yes. Without it: No.
+    // A Yes / No question with that caption (one the settings do not answer); true for
+    // Yes. Without it: No.
     std::function<bool(TCmpIcon, const std::string&)> Ask;
     std::function<void(TCmpViewStep)> View;
     // The broadcast to every window (11 disables them, 10 enables them again).
