@@ -379,6 +379,33 @@ TEST(PhaseData, MeansOverWholeScansOfCodesAreTheMeansOverTheirValuesInEveryPiece
 }
 
 
+// Every scan length the unit gives (one to eight positions), the channel first or last in
+// its scan: the sums over a degree's scans take its own position's codes only, also where
+// a degree is a few scans long and where it is longer than the sums take at once.
+TEST(PhaseData, MeansOverCodesTakeTheirOwnPositionAtEveryScanLength) {
+    struct Case {
+        const char* Name;
+        double PerDegree;
+    };
+    const Case cases[] = {{"one scan a degree", 1}, {"three scans a degree", 3}, {"forty scans a degree", 40}};
+    for (const Case& c : cases)
+        for (int stride = 1; stride <= 8; ++stride)
+            for (const int position : {0, stride - 1}) {
+                SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(stride) + " positions, at " +
+                             std::to_string(position));
+                PhaseStub s(c.PerDegree, 5);
+                s.UseCodes();
+                s.Stride = stride;
+                s.Position = position;
+                TCyfPhaseData values = OneWindow();
+                ASSERT_TRUE(s.Build(values));
+                ASSERT_GE(values.Cycles, 2);
+                TCyfPhaseData codes = OneWindow();
+                ASSERT_TRUE(s.BuildFromCodes(codes, kPhasePieceScans));
+                ExpectSameMeans(codes, values);
+            }
+}
+
 // A Calc's input on a record of the simulator with the given channels on: four cylinders
 // 1-3-4-2, idle at 800 rpm, a 60-2 wheel.
 void SimInput(TCyfCalcInput& in, const TSimRecord& rec, std::initializer_list<int> on) {

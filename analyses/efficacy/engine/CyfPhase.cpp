@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 
@@ -115,6 +116,44 @@ void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, TPhaseBlock& bl
 // scan's codes and are not used; the last scans, whose eight codes would pass the range,
 // go one position at a time). Lanes hold 2^32 / 4096 scans; a longer range is summed in
 // 64 bits.
+#if defined(__x86_64__)
+// The same sums with sixteen lanes in two 256-bit vectors: 16 / n scans a step (lane j
+// position j mod n; the lanes past them take the next scan's codes and are not used),
+// folded into the positions at the end; the last scans, whose sixteen codes would pass
+// the range, go one position at a time. Lanes hold 2^32 / 4096 steps. Integer sums, so
+// the same as one lane a position.
+typedef std::uint16_t TCodes8 __attribute__((vector_size(16)));
+typedef std::uint32_t TLanes8 __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] void SumScansAvx2(int n, const std::uint16_t* c, std::int64_t scans,
+                                          std::array<std::uint64_t, 8>& sums) {
+    const int k = 16 / n;  // scans a step
+    TLanes8 a{}, b{};
+    std::int64_t s = 0;
+    for (; (scans - s) * n >= 16; s += k, c += k * n) {
+        TCodes8 lo, hi;
+        std::memcpy(&lo, c, sizeof lo);
+        std::memcpy(&hi, c + 8, sizeof hi);
+        a += __builtin_convertvector(lo, TLanes8);
+        b += __builtin_convertvector(hi, TLanes8);
+    }
+    std::uint32_t lane[16];
+    std::memcpy(lane, &a, sizeof a);
+    std::memcpy(lane + 8, &b, sizeof b);
+    for (int j = 0; j < k * n; ++j) sums[static_cast<std::size_t>(j % n)] += lane[j];
+    for (; s < scans; ++s, c += n)
+        for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] += c[i];
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
 void SumScans(int n, const std::uint16_t* c, std::int64_t scans, std::array<std::uint64_t, 8>& sums) {
     sums.fill(0);
     if (scans > (std::int64_t{1} << 20)) {
@@ -122,6 +161,9 @@ void SumScans(int n, const std::uint16_t* c, std::int64_t scans, std::array<std:
             for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] += c[i];
         return;
     }
+#if defined(__x86_64__)
+    if (HasAvx2()) return SumScansAvx2(n, c, scans, sums);
+#endif
     std::uint32_t lane[8] = {};
     const std::int64_t wide = scans * n >= 8 ? (scans * n - 8) / n + 1 : 0;
     std::int64_t s = 0;
