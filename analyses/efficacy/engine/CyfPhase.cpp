@@ -140,7 +140,8 @@ typedef std::uint32_t TLanes8 __attribute__((vector_size(32)));
     std::uint32_t lane[16];
     std::memcpy(lane, &a, sizeof a);
     std::memcpy(lane + 8, &b, sizeof b);
-    for (int j = 0; j < k * n; ++j) sums[static_cast<std::size_t>(j % n)] += lane[j];
+    for (int at = 0; at < k * n; at += n)
+        for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] += lane[at + i];
     for (; s < scans; ++s, c += n)
         for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] += c[i];
 }
