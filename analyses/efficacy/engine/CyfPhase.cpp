@@ -146,13 +146,6 @@ typedef std::uint32_t TLanes8 __attribute__((vector_size(32)));
         for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] += c[i];
 }
 
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 #endif
 
 void SumScans(int n, const std::uint16_t* c, std::int64_t scans, std::array<std::uint64_t, 8>& sums) {
@@ -163,7 +156,8 @@ void SumScans(int n, const std::uint16_t* c, std::int64_t scans, std::array<std:
         return;
     }
 #if defined(__x86_64__)
-    if (HasAvx2()) return SumScansAvx2(n, c, scans, sums);
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    if (avx2) return SumScansAvx2(n, c, scans, sums);
 #endif
     std::uint32_t lane[8] = {};
     const std::int64_t wide = scans * n >= 8 ? (scans * n - 8) / n + 1 : 0;
