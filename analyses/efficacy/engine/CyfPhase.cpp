@@ -111,13 +111,8 @@ void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, TPhaseBlock& bl
     }
 }
 
-// Sums of every scan position's codes over `scans` scans of n positions (1..8). Eight
-// 32-bit lanes take one scan a step, lane i position i (the lanes past n take the next
-// scan's codes and are not used; the last scans, whose eight codes would pass the range,
-// go one position at a time). Lanes hold 2^32 / 4096 scans; a longer range is summed in
-// 64 bits.
 #if defined(__x86_64__)
-// The same sums with sixteen lanes in two 256-bit vectors: 16 / n scans a step (lane j
+// SumScans (below) with sixteen lanes in two 256-bit vectors: 16 / n scans a step (lane j
 // position j mod n; the lanes past them take the next scan's codes and are not used),
 // folded into the positions at the end; the last scans, whose sixteen codes would pass
 // the range, go one position at a time. Lanes hold 2^32 / 4096 steps. Integer sums, so
@@ -145,9 +140,13 @@ typedef std::uint32_t TLanes8 __attribute__((vector_size(32)));
     for (; s < scans; ++s, c += n)
         for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] += c[i];
 }
-
 #endif
 
+// Sums of every scan position's codes over `scans` scans of n positions (1..8). Eight
+// 32-bit lanes take one scan a step, lane i position i (the lanes past n take the next
+// scan's codes and are not used; the last scans, whose eight codes would pass the range,
+// go one position at a time). Lanes hold 2^32 / 4096 scans; a longer range is summed in
+// 64 bits; with AVX2 SumScansAvx2 takes them.
 void SumScans(int n, const std::uint16_t* c, std::int64_t scans, std::array<std::uint64_t, 8>& sums) {
     sums.fill(0);
     if (scans > (std::int64_t{1} << 20)) {
