@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "analyses/common/Messages.h"
 #include "analyses/efficacy/engine/CyfEngine.h"
@@ -117,27 +120,21 @@ void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, TPhaseBlock& bl
 // folded into the positions at the end; the last scans, whose sixteen codes would pass
 // the range, go one position at a time. Lanes hold 2^32 / 4096 steps. Integer sums, so
 // the same as one lane a position.
-typedef std::uint16_t TCodes8 __attribute__((vector_size(16)));
-typedef std::uint32_t TLanes8 __attribute__((vector_size(32)));
-
 [[gnu::target("avx2")]] void SumScansAvx2(int n, const std::uint16_t* c, std::int64_t scans,
                                           std::array<std::uint64_t, 8>& sums) {
     const int k = 16 / n;  // scans a step
-    TLanes8 a{}, b{};
-    std::int64_t s = 0;
-    for (; (scans - s) * n >= 16; s += k, c += k * n) {
-        TCodes8 lo, hi;
-        std::memcpy(&lo, c, sizeof lo);
-        std::memcpy(&hi, c + 8, sizeof hi);
-        a += __builtin_convertvector(lo, TLanes8);
-        b += __builtin_convertvector(hi, TLanes8);
+    const std::int64_t steps = scans * n >= 16 ? (scans * n - 16) / (k * n) + 1 : 0;
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+    for (std::int64_t q = 0; q < steps; ++q, c += k * n) {
+        a = _mm256_add_epi32(a, _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c))));
+        b = _mm256_add_epi32(b, _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8))));
     }
     std::uint32_t lane[16];
-    std::memcpy(lane, &a, sizeof a);
-    std::memcpy(lane + 8, &b, sizeof b);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane + 8), b);
     for (int at = 0; at < k * n; at += n)
         for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] += lane[at + i];
-    for (; s < scans; ++s, c += n)
+    for (std::int64_t s = steps * k; s < scans; ++s, c += n)
         for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] += c[i];
 }
 #endif
