@@ -185,6 +185,16 @@ void ExpectSameMeans(const TCyfPhaseData& codes, const TCyfPhaseData& values) {
     }
 }
 
+// The stub's channel built from values and from whole scans of codes (into `codes`), with
+// at least `cycles` cycles: the same means.
+void BuildBothWays(PhaseStub& s, std::int64_t cycles, TCyfPhaseData& codes) {
+    TCyfPhaseData values = OneWindow();
+    ASSERT_TRUE(s.Build(values));
+    ASSERT_GE(values.Cycles, cycles);
+    ASSERT_TRUE(s.BuildFromCodes(codes, kPhasePieceScans));
+    ExpectSameMeans(codes, values);
+}
+
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() &&
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
@@ -363,12 +373,8 @@ TEST(PhaseData, MeansOverWholeScansOfCodesAreTheMeansOverTheirValuesInEveryPiece
         PhaseStub s(c.PerDegree, c.Revs);
         s.UseCodes();
         s.Limit = c.Limit;
-        TCyfPhaseData values = OneWindow();
-        ASSERT_TRUE(s.Build(values));
-        ASSERT_GE(values.Cycles, 4);
         TCyfPhaseData whole = OneWindow();
-        ASSERT_TRUE(s.BuildFromCodes(whole, kPhasePieceScans));
-        ExpectSameMeans(whole, values);
+        ASSERT_NO_FATAL_FAILURE(BuildBothWays(s, 4, whole));
         for (const std::int64_t piece : {1, 7, 1000}) {
             TCyfPhaseData ph = OneWindow();
             ASSERT_TRUE(s.BuildFromCodes(ph, piece)) << piece;
@@ -377,7 +383,6 @@ TEST(PhaseData, MeansOverWholeScansOfCodesAreTheMeansOverTheirValuesInEveryPiece
         }
     }
 }
-
 
 // Every scan length the unit gives (one to eight positions), the channel first or last in
 // its scan: the sums over a degree's scans take its own position's codes only, also where
@@ -397,12 +402,8 @@ TEST(PhaseData, MeansOverCodesTakeTheirOwnPositionAtEveryScanLength) {
                 s.UseCodes();
                 s.Stride = stride;
                 s.Position = position;
-                TCyfPhaseData values = OneWindow();
-                ASSERT_TRUE(s.Build(values));
-                ASSERT_GE(values.Cycles, 2);
                 TCyfPhaseData codes = OneWindow();
-                ASSERT_TRUE(s.BuildFromCodes(codes, kPhasePieceScans));
-                ExpectSameMeans(codes, values);
+                ASSERT_NO_FATAL_FAILURE(BuildBothWays(s, 2, codes));
             }
 }
 
