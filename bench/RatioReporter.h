@@ -8,6 +8,8 @@
 // repetitions come (--benchmark_report_aggregates_only=true), the "min" aggregate stands
 // in for it where a benchmark computes one, else the median; the mean and median rows get
 // their own ratios. Deviation rows are shown as they come and never taken for a time.
+// Every row's per-run times are also kept by its name (BestOf, MedianOf), for benches whose
+// other rows carry requirements of their own.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -36,6 +38,7 @@ public:
             perRun = perRun || (r.run_type == Run::RT_Iteration && !r.error_occurred);
         for (Run& r : out) {
             if (r.error_occurred) continue;
+            if (r.run_type == Run::RT_Iteration) byName_[r.run_name.function_name].push_back(TimeOf(r));
             long n = 0;
             std::string who;
             if (!Parse(r, who, n)) continue;
@@ -89,11 +92,26 @@ public:
     double SubjectMedian(long n) const { return Median(subjectRuns_, n); }
     double ReferenceMedian(long n) const { return Median(referenceRuns_, n); }
 
+    // The best and the median of the per-run times of any row by its name (the part before
+    // the first '/'); NaN when it did not run.
+    double BestOf(const std::string& name) const {
+        const auto it = byName_.find(name);
+        if (it == byName_.end() || it->second.empty()) return NAN;
+        return *std::min_element(it->second.begin(), it->second.end());
+    }
+    double MedianOf(const std::string& name) const {
+        const auto it = byName_.find(name);
+        return it == byName_.end() ? NAN : MedianOfRuns(it->second);
+    }
+
 private:
     static double Median(const std::map<long, std::vector<double>>& runs, long n) {
         const auto it = runs.find(n);
-        if (it == runs.end() || it->second.empty()) return NAN;
-        std::vector<double> v = it->second;
+        return it == runs.end() ? NAN : MedianOfRuns(it->second);
+    }
+
+    static double MedianOfRuns(std::vector<double> v) {
+        if (v.empty()) return NAN;
         std::sort(v.begin(), v.end());
         const std::size_t m = v.size() / 2;
         return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
@@ -137,6 +155,7 @@ private:
 
     std::string reference_, subject_, counter_;
     std::map<long, std::vector<double>> referenceRuns_, subjectRuns_;
+    std::map<std::string, std::vector<double>> byName_;  // per-run times of every row
     std::map<std::string, std::map<long, double>> aggRef_, aggSubject_;
     bool fromAggregates_ = false;
 };

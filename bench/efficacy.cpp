@@ -7,9 +7,10 @@
 // seek, mark, then build the rpm, acceleration and spark-advance series, the bars and the
 // compression. The reference `crank` is the crank chain alone on the same samples in the
 // same chunks: unpack into the stream buffers and seek, nothing built. `vs_crank` is the
-// cost of the analysis relative to the chain (required: about 1.15); `x_realtime` is the
-// multiple of real time at 1 MS/s (required: at least 100). The summary takes the best
-// per-run time.
+// cost of the analysis relative to the chain (allowed: 1.15); `x_realtime` is the multiple
+// of real time at 1 MS/s (required: at least 100). Each row runs three times, one Calc a
+// run; the summary gives each row's best and median and sets the best against its
+// requirement (met or MISSED); the program exits 1 when one is missed.
 //
 // `efficacy` is the first Calc of a window: a new engine each time, whose stream buffers
 // are fresh memory. `efficacy_again` is a Calc repeated in the same window: one engine,
@@ -25,12 +26,12 @@
 // their counter `threads` tells how many. `phase_six_1t` is `phase_six` held to one thread;
 // `phase_six_again` is `phase_six` repeated in the same window, whose engine keeps its
 // buffers (its first, untimed run made them). The `efficacy` rows run as the program does
-// too.
+// too. The figure on one core is taken with the program on one processor (`taskset -c N`),
+// where every row runs on one thread; `phase_six_1t` is that work on any machine.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -51,6 +52,12 @@ namespace {
 constexpr double kRate = 1e6;
 constexpr double kFullScale = 10;
 constexpr std::size_t kSamples = 60'000'000;
+// Runs of each row; their best and median are reported.
+constexpr int kRuns = 3;
+// Required: every Calc at least this many times real time; the analysis at most this many
+// times the crank chain alone.
+constexpr double kRequiredRealTime = 100;
+constexpr double kAllowedVsCrank = 1.15;
 
 struct Record {
     vx::TSimRecord Packed;
@@ -226,6 +233,13 @@ void BM_Crank(benchmark::State& state) {
     state.counters["teeth_made"] = static_cast<double>(r.Teeth);
 }
 
+void EfficacyCounters(benchmark::State& state, const Result& res) {
+    state.counters["teeth_found"] = res.Teeth;
+    state.counters["cycles"] = static_cast<double>(res.Cycles);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(kSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_Efficacy(benchmark::State& state) {
     const Record& r = TheRecord();
     Result res;
@@ -233,39 +247,20 @@ void BM_Efficacy(benchmark::State& state) {
         res = RunEfficacy(r);
         benchmark::DoNotOptimize(res.Cycles);
     }
-    state.counters["teeth_found"] = res.Teeth;
-    state.counters["cycles"] = static_cast<double>(res.Cycles);
-    state.counters["x_realtime"] = benchmark::Counter(
-        static_cast<double>(kSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+    EfficacyCounters(state, res);
 }
-
-// Best time of a repeated Calc, ms.
-double gAgainBest = 0;
 
 void BM_EfficacyAgain(benchmark::State& state) {
     const Record& r = TheRecord();
     vx::TResultList list;
     vx::TCyfEngine e(list);
     Result res = RunEfficacy(e, r);  // the window's first Calc, not timed
-    double best = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
         res = RunEfficacy(e, r);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        best = best == 0 ? ms : std::min(best, ms);
         benchmark::DoNotOptimize(res.Cycles);
     }
-    gAgainBest = best;
-    state.counters["teeth_found"] = res.Teeth;
-    state.counters["cycles"] = static_cast<double>(res.Cycles);
-    state.counters["x_realtime"] = benchmark::Counter(
-        static_cast<double>(kSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+    EfficacyCounters(state, res);
 }
-
-// The phase rows: the whole analysis on the six-channel record, with its six channels in
-// six phase windows or with none. Best wall-clock times, ms.
-double gPhaseNoneBest = 0, gPhaseSixBest = 0, gPhaseSixOneBest = 0, gPhaseSixAgainBest = 0;
 
 // One window's engine with its phase data, set up for the six-channel record.
 struct PhaseWindow {
@@ -309,29 +304,23 @@ void PhaseCounters(benchmark::State& state, std::size_t cycles, const PhaseWindo
         static_cast<double>(kPhaseSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-double MsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// A window's first Calc (a new engine each time). Arguments: the phase windows, and 1 to
-// hold the Calc to one thread.
+// A window's first Calc (a new engine each time, its making timed too). Arguments: the
+// phase windows, and 1 to hold the Calc to one thread. The window of the iteration before
+// goes outside the timing.
 void BM_Phase(benchmark::State& state) {
     const Record& r = ThePhaseRecord();
     const int windows = static_cast<int>(state.range(0));
     const bool oneThread = state.range(1) != 0;
     std::size_t cycles = 0;
     std::unique_ptr<PhaseWindow> last;
-    double best = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         last.reset();
-        const auto t0 = std::chrono::steady_clock::now();
+        state.ResumeTiming();
         last = std::make_unique<PhaseWindow>(r, windows, oneThread);
         cycles = last->Calc();
-        const double ms = MsSince(t0);
-        best = best == 0 ? ms : std::min(best, ms);
         benchmark::DoNotOptimize(cycles);
     }
-    (windows == 0 ? gPhaseNoneBest : oneThread ? gPhaseSixOneBest : gPhaseSixBest) = best;
     if (last) PhaseCounters(state, cycles, *last);
 }
 
@@ -340,71 +329,75 @@ void BM_Phase(benchmark::State& state) {
 void BM_PhaseAgain(benchmark::State& state) {
     PhaseWindow w(ThePhaseRecord(), vx::kCyfPhaseWindows, false);
     std::size_t cycles = w.Calc();  // the window's first Calc, not timed
-    double best = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
         cycles = w.Calc();
-        const double ms = MsSince(t0);
-        best = best == 0 ? ms : std::min(best, ms);
         benchmark::DoNotOptimize(cycles);
     }
-    gPhaseSixAgainBest = best;
     PhaseCounters(state, cycles, w);
+}
+
+// One row's line: best and median of the runs in ms and as multiples of real time over
+// `seconds` of record, its verdict against at least 100 x. False when missed; true for a
+// row that did not run (filtered out).
+bool RealTimeRow(const vx::bench::RatioReporter& rep, const char* name, const char* what,
+                 double seconds) {
+    const double best = rep.BestOf(name), median = rep.MedianOf(name);
+    if (std::isnan(best)) return true;
+    std::printf("%-16s best %8.1f ms (%6.1f x), median %8.1f ms (%6.1f x real time)\n", name, best,
+                seconds * 1e3 / best, median, seconds * 1e3 / median);
+    return vx::bench::PrintVerdict(what, seconds * 1e3 / best, "x real time", kRequiredRealTime,
+                                   false);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     constexpr auto n = static_cast<std::int64_t>(kSamples);
-    benchmark::RegisterBenchmark("crank", BM_Crank)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-    benchmark::RegisterBenchmark("efficacy", BM_Efficacy)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-    benchmark::RegisterBenchmark("efficacy_again", BM_EfficacyAgain)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-    benchmark::RegisterBenchmark("phase_none", BM_Phase)->Args({0, 0})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-    benchmark::RegisterBenchmark("phase_six", BM_Phase)->Args({vx::kCyfPhaseWindows, 0})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-    benchmark::RegisterBenchmark("phase_six_again", BM_PhaseAgain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-    benchmark::RegisterBenchmark("phase_six_1t", BM_Phase)->Args({vx::kCyfPhaseWindows, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    const auto add = [](const char* name, auto fn) {
+        return benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(kRuns)
+            ->UseRealTime();
+    };
+    add("crank", BM_Crank)->Arg(n);
+    add("efficacy", BM_Efficacy)->Arg(n);
+    add("efficacy_again", BM_EfficacyAgain)->Arg(n);
+    add("phase_none", BM_Phase)->Args({0, 0});
+    add("phase_six", BM_Phase)->Args({vx::kCyfPhaseWindows, 0});
+    add("phase_six_again", BM_PhaseAgain);
+    add("phase_six_1t", BM_Phase)->Args({vx::kCyfPhaseWindows, 1});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("crank", "efficacy", "vs_crank");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("samples", 1, "milliseconds per analysis, best of repetitions");
+    reporter.PrintTable("samples", 1, "milliseconds per analysis, best and median of the runs");
+
+    const double seconds = static_cast<double>(kSamples) / kRate;
+    const double phaseSeconds = static_cast<double>(kPhaseSamples) / kRate;
+    bool met = RealTimeRow(reporter, "efficacy", "efficacy, first Calc, best", seconds);
+    met = RealTimeRow(reporter, "efficacy_again", "efficacy, Calc repeated, best", seconds) && met;
     const auto subject = reporter.subject.find(n);
     const auto reference = reporter.reference.find(n);
-    if (subject != reporter.subject.end() && subject->second > 0) {
-        const double perSecond = static_cast<double>(kSamples) / (subject->second / 1e3);
-        std::printf("efficacy: %.3g samples/s = %.1f x real time at 1 MS/s (required >= 100)",
-                    perSecond, perSecond / kRate);
-        if (reference != reporter.reference.end())
-            std::printf("; vs_crank %.3f (about 1.15 allowed)", subject->second / reference->second);
-        std::printf("\n");
-    }
-    if (gAgainBest > 0) {
-        const double perSecond = static_cast<double>(kSamples) / (gAgainBest / 1e3);
-        std::printf("efficacy_again (buffers kept): %.1f ms = %.1f x real time", gAgainBest,
-                    perSecond / kRate);
-        if (reference != reporter.reference.end())
-            std::printf("; vs_crank %.3f", gAgainBest / reference->second);
-        std::printf("\n");
-    }
-    if (gPhaseNoneBest > 0 && gPhaseSixBest > 0) {
-        const double seconds = static_cast<double>(kPhaseSamples) / kRate;
-        std::printf("six channels, 10 s: with six phase windows %.1f ms = %.1f x real time (required >= 100); "
-                    "without phase windows %.1f ms = %.1f x; ratio %.3f\n",
-                    gPhaseSixBest, seconds / (gPhaseSixBest / 1e3), gPhaseNoneBest,
-                    seconds / (gPhaseNoneBest / 1e3), gPhaseSixBest / gPhaseNoneBest);
-    }
-    if (gPhaseSixAgainBest > 0) {
-        const double seconds = static_cast<double>(kPhaseSamples) / kRate;
-        std::printf("six phase windows, Calc repeated in the same window (buffers kept): %.1f ms = %.1f x real time\n",
-                    gPhaseSixAgainBest, seconds / (gPhaseSixAgainBest / 1e3));
-    }
-    if (gPhaseSixBest > 0 && gPhaseSixOneBest > 0) {
-        const double seconds = static_cast<double>(kPhaseSamples) / kRate;
-        std::printf("six phase windows held to one thread: %.1f ms = %.1f x real time; as run / one thread %.3f "
-                    "(%u processors usable)\n",
-                    gPhaseSixOneBest, seconds / (gPhaseSixOneBest / 1e3), gPhaseSixBest / gPhaseSixOneBest,
+    if (subject != reporter.subject.end() && reference != reporter.reference.end())
+        met = vx::bench::PrintVerdict("efficacy against the crank chain, best", subject->second / reference->second,
+                                      "x", kAllowedVsCrank) &&
+              met;
+    const double none = reporter.BestOf("phase_none");
+    if (!std::isnan(none))
+        std::printf("%-16s best %8.1f ms, median %8.1f ms (the phase rows' reference: no phase windows)\n",
+                    "phase_none", none, reporter.MedianOf("phase_none"));
+    const double six = reporter.BestOf("phase_six");
+    if (!std::isnan(six) && !std::isnan(none))
+        std::printf("six phase windows / none, best: %.3f (%u processors usable)\n", six / none,
                     vx::UsableCores());
-    }
+    met = RealTimeRow(reporter, "phase_six", "six phase windows as run, first Calc, best", phaseSeconds) && met;
+    met = RealTimeRow(reporter, "phase_six_again", "six phase windows as run, Calc repeated, best",
+                      phaseSeconds) &&
+          met;
+    met = RealTimeRow(reporter, "phase_six_1t", "six phase windows on one thread, first Calc, best",
+                      phaseSeconds) &&
+          met;
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

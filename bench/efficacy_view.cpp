@@ -1,15 +1,19 @@
 // The efficacy chart's raw channel overlay: a redraw of the chart with two raw channels of
 // a 10-minute record at 1 MS/s (6 x 10^8 scans of two channels, packed once as the unit's
 // recorder stream in a file in memory), over an 800-pixel plot:
-//   chart/0  the whole record: min/max pairs (step = samples per pixel div 20, in whole
+//   Chart/0  the whole record: min/max pairs (step = samples per pixel div 20, in whole
 //            blocks of the record's summary), read from the summary;
-//   chart/1  zoomed to 10 000 samples: the samples as they are, unpacked.
+//   Chart/1  zoomed to 10 000 samples: the samples as they are, unpacked.
 // Each chart row takes the view again (the overlay's cache dropped first, as a new view
 // outside it does), puts both channels into their series and draws the chart into an
-// image. The reference ref/N is the unpack of the same view alone (UnpackMinMax for the
-// whole record, Unpack for the zoomed view). Wanted: each chart row <= 30 ms. The
-// summary row is the making of the record's summary (once per record, off the GUI
-// thread). Times are wall-clock, best per run; the ratios chart/ref are printed at the end.
+// image. The reference Ref/N does the same work the plain way: the same range (half a view
+// either side, whole summary blocks) read the same way (the summary's Read for the whole
+// record, Unpack for the zoomed view), the points' times, and both channels drawn onto an
+// image of the same size as one stroke per pixel column, lowest to highest point. Required: each chart row <= 30 ms. The summary
+// row is the making of the record's summary (once per record, off the GUI thread). Times
+// are wall-clock; each row runs three times, the summary gives the best and the median of
+// the runs and the ratio Chart/Ref of the best, sets each chart row's best against its
+// requirement (met or MISSED), and the program exits 1 when one is missed.
 
 #include <QApplication>
 #include <QImage>
@@ -19,6 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <vector>
 #include <memory>
 
 #include "analyses/efficacy/CyfChartModel.h"
@@ -87,19 +93,76 @@ TCyfOverlayPlan Plan(bool zoomed) {
     return CyfOverlayPlan(v);
 }
 
+// The plain way to the same picture: the view's range as the overlay widens it, read from
+// the summary or unpacked, the points' times, a stroke per pixel column and channel.
 void Ref(benchmark::State& state) {
     const TRecord& r = Record();
-    const TCyfOverlayPlan plan = Plan(state.range(0) == 1);
+    const bool zoomed = state.range(0) == 1;
+    const TCyfOverlayPlan plan = Plan(zoomed);
+    const double v0 = zoomed ? 300.0 : 0.0, v1 = zoomed ? 300.01 : r.Seconds;
     TUnpackPrm prm;
-    prm.First = plan.First;
-    prm.End = plan.End;
+    const std::int64_t span = plan.End - plan.First;
+    prm.First = std::max<std::int64_t>(0, plan.First - span / 2);
+    prm.End = std::min<std::int64_t>(kScans, plan.End + span / 2);
     prm.Wanted[0] = prm.Wanted[1] = 1;
-    TUnpackResult res;
+    std::int64_t step = plan.Step;
+    const bool summarised = CyfSummarised(plan, kScans, TCyfRecordSummary::kMinSamples);
+    if (summarised) {
+        constexpr std::int64_t b = TCyfRecordSummary::kBlock;
+        prm.First = prm.First / b * b;
+        prm.End = std::min(kScans, (prm.End + b - 1) / b * b);
+        step = step / b * b;
+    }
+    QImage image(kPlot + 60, 500, QImage::Format_RGB32);
+    std::vector<double> x;
+    std::vector<QPointF> line;
     for (auto _ : state) {
-        const bool ok = plan.MinMax ? UnpackMinMax(r.Source, prm, static_cast<std::uint32_t>(plan.Step), res)
-                                    : Unpack(r.Source, prm, res);
-        if (!ok) state.SkipWithError("unpack failed");
-        benchmark::DoNotOptimize(res.Count);
+        TUnpackResult res;
+        const bool ok = summarised  ? r.Summary.Read(prm.First, prm.End, step, kWanted, res)
+                        : plan.MinMax ? UnpackMinMax(r.Source, prm, static_cast<std::uint32_t>(step), res)
+                                      : Unpack(r.Source, prm, res);
+        if (!ok || res.Count <= 0) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        const auto count = static_cast<std::size_t>(res.Count);
+        x.resize(count);
+        const double dt = r.Seconds / static_cast<double>(kScans);
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::int64_t sample = plan.MinMax ? res.FirstDone + static_cast<std::int64_t>(j / 2) * step
+                                                    : res.FirstDone + static_cast<std::int64_t>(j);
+            x[j] = static_cast<double>(sample) * dt;
+        }
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        for (int k = 0; k < 2; ++k) {
+            // One stroke per pixel column from its lowest to its highest point, the columns
+            // joined, as a line over more points than pixels draws.
+            const auto& y = res.Values[static_cast<std::size_t>(k)];
+            line.clear();
+            int column = std::numeric_limits<int>::min();
+            double lo = 0, hi = 0;
+            const auto flush = [&] {
+                if (column == std::numeric_limits<int>::min()) return;
+                line.emplace_back(column, 250 - lo / 12 * 250);
+                line.emplace_back(column, 250 - hi / 12 * 250);
+            };
+            for (std::size_t j = 0; j < std::min(count, y.size()); ++j) {
+                const int px = static_cast<int>(30 + (x[j] - v0) / (v1 - v0) * kPlot);
+                if (px < 0 || px > kPlot + 60) continue;
+                if (px != column) {
+                    flush();
+                    column = px;
+                    lo = hi = y[j];
+                }
+                lo = std::min(lo, y[j]);
+                hi = std::max(hi, y[j]);
+            }
+            flush();
+            painter.setPen(k == 0 ? Qt::red : Qt::blue);
+            painter.drawPolyline(line.data(), static_cast<int>(line.size()));
+        }
+        benchmark::DoNotOptimize(image.constBits());
     }
 }
 
@@ -144,8 +207,8 @@ void Summary(benchmark::State& state) {
     }
 }
 
-BENCHMARK(Ref)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(Chart)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Ref)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
+BENCHMARK(Chart)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
 BENCHMARK(Summary)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
@@ -156,9 +219,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Record();  // packed and summarised before the timing
-    vx::bench::RatioReporter reporter("Ref", "Chart", "vs_unpack");
+    vx::bench::RatioReporter reporter("Ref", "Chart", "vs_plain");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("view", 1, "view 0: the whole record (min/max), 1: 10 000 samples; best wall-clock time");
+    reporter.PrintTable("view", 2,
+                        "view 0: the whole record (min/max), 1: 10 000 samples; wall-clock ms, best and median of the runs");
+    bool met = true;
+    const char* what[] = {"chart redrawn over the whole record, best", "chart redrawn over 10 000 samples, best"};
+    for (const auto& [view, best] : reporter.subject)
+        if (view == 0 || view == 1) met = vx::bench::PrintVerdict(what[view], best, "ms", 30) && met;
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -5,7 +5,9 @@
 // into the bitmap's 32-bit rows); `paint` is what every later repaint costs: the cached
 // bitmap drawn onto the chart's image through the canvas. The reference `copy` is one plain
 // copy of the plot image (1600 x 900 x 4 bytes). Required: a rebuild within 30 ms and a
-// cached paint within 2 ms; `vs_copy` is the rebuild's cost relative to the copy.
+// cached paint within 2 ms; `vs_copy` is the rebuild's cost relative to the copy. Each row
+// runs three times; the summary gives the best and the median of the runs, sets the best
+// against its requirement (met or MISSED), and the program exits 1 when one is missed.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "analyses/efficacy/engine/CyfPhaseMap.h"
@@ -100,17 +103,32 @@ void BM_Paint(benchmark::State& state) {
     }
 }
 
+// A row's best and median, and its best against the limit; true for a row not run.
+bool Row(const vx::bench::RatioReporter& rep, const char* name, const char* what, double limit) {
+    const double best = rep.BestOf(name);
+    if (std::isnan(best)) return true;
+    std::printf("%-8s best %.3f ms, median %.3f ms\n", name, best, rep.MedianOf(name));
+    return vx::bench::PrintVerdict(what, best, "ms", limit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("copy", BM_Copy)->Arg(kCycles)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("rebuild", BM_Rebuild)->Arg(kCycles)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("paint", BM_Paint)->Arg(kCycles)->Unit(benchmark::kMillisecond)->UseRealTime();
+    using Fn = void (*)(benchmark::State&);
+    const std::pair<const char*, Fn> rows[] = {{"copy", BM_Copy}, {"rebuild", BM_Rebuild}, {"paint", BM_Paint}};
+    for (const auto& [name, fn] : rows)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Arg(kCycles)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("copy", "rebuild", "vs_copy");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("cycles", 0, "milliseconds per picture, best of runs (rebuild <= 30 ms, paint <= 2 ms)");
+    reporter.PrintTable("cycles", 3, "milliseconds per picture, best and median of the runs");
+    bool met = Row(reporter, "rebuild", "phase picture rebuilt (4000 cycles, 1600 x 900), best", 30);
+    met = Row(reporter, "paint", "cached phase picture painted, best", 2) && met;
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

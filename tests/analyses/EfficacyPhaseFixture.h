@@ -45,10 +45,12 @@ struct PhaseStub {
             return (cycle >= 30 && cycle < 31 ? 1.0 : 0.0) + 1e-9 * static_cast<double>(pos);
         };
     }
-    // The channel as 12-bit codes on a line, for the reader of whole scans: two positions
-    // a scan, the window's second; the record holds `Limit` samples.
+    // The channel as 12-bit codes on a line, for the reader of whole scans: Stride positions
+    // a scan, the window's at Position, the others codes of their own; the record holds
+    // `Limit` samples.
     double Gain = -0.0048771, Offset = 9.98731;
     std::int64_t Limit = std::numeric_limits<std::int64_t>::max();
+    int Stride = 2, Position = 1;
     static std::uint16_t Code(std::int64_t pos) {
         return static_cast<std::uint16_t>((static_cast<std::uint64_t>(pos) * 2654435761u >> 7) & 0xFFF);
     }
@@ -58,20 +60,19 @@ struct PhaseStub {
     bool BuildFromCodes(TCyfPhaseData& ph, std::int64_t piece) {
         std::vector<std::uint16_t> codes;
         TPhaseCodeReader rd;
-        rd.Stride = 2;
-        rd.Position.fill(1);
+        rd.Stride = Stride;
+        rd.Position.fill(Position);
         rd.Gain.fill(Gain);
         rd.Offset.fill(Offset);
         rd.Read = [this, &codes](std::int64_t first, std::int64_t end, TPhaseScans& out) {
             if (static_cast<int>(Reads.size()) == FailAtRead) return false;
             Reads.emplace_back(first, end);
             codes.clear();
-            for (std::int64_t i = first; i < std::min(end, Limit); ++i) {
-                codes.push_back(0xABC);
-                codes.push_back(Code(i));
-            }
+            for (std::int64_t i = first; i < std::min(end, Limit); ++i)
+                for (int k = 0; k < Stride; ++k)
+                    codes.push_back(k == Position ? Code(i) : static_cast<std::uint16_t>(0xABC + 0x111 * k));
             out.Codes = codes.data();
-            out.Count = static_cast<std::int64_t>(codes.size() / 2);
+            out.Count = static_cast<std::int64_t>(codes.size()) / Stride;
             return true;
         };
         TPhaseBuildIn in = In;

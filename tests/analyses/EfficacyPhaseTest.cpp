@@ -185,6 +185,16 @@ void ExpectSameMeans(const TCyfPhaseData& codes, const TCyfPhaseData& values) {
     }
 }
 
+// The stub's channel built from values and from whole scans of codes (into `codes`), with
+// at least `cycles` cycles: the same means.
+void BuildBothWays(PhaseStub& s, std::int64_t cycles, TCyfPhaseData& codes) {
+    TCyfPhaseData values = OneWindow();
+    ASSERT_TRUE(s.Build(values));
+    ASSERT_GE(values.Cycles, cycles);
+    ASSERT_TRUE(s.BuildFromCodes(codes, kPhasePieceScans));
+    ExpectSameMeans(codes, values);
+}
+
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() &&
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
@@ -363,12 +373,8 @@ TEST(PhaseData, MeansOverWholeScansOfCodesAreTheMeansOverTheirValuesInEveryPiece
         PhaseStub s(c.PerDegree, c.Revs);
         s.UseCodes();
         s.Limit = c.Limit;
-        TCyfPhaseData values = OneWindow();
-        ASSERT_TRUE(s.Build(values));
-        ASSERT_GE(values.Cycles, 4);
         TCyfPhaseData whole = OneWindow();
-        ASSERT_TRUE(s.BuildFromCodes(whole, kPhasePieceScans));
-        ExpectSameMeans(whole, values);
+        ASSERT_NO_FATAL_FAILURE(BuildBothWays(s, 4, whole));
         for (const std::int64_t piece : {1, 7, 1000}) {
             TCyfPhaseData ph = OneWindow();
             ASSERT_TRUE(s.BuildFromCodes(ph, piece)) << piece;
@@ -378,6 +384,28 @@ TEST(PhaseData, MeansOverWholeScansOfCodesAreTheMeansOverTheirValuesInEveryPiece
     }
 }
 
+// Every scan length the unit gives (one to eight positions), the channel first or last in
+// its scan: the sums over a degree's scans take its own position's codes only, also where
+// a degree is a few scans long and where it is longer than the sums take at once.
+TEST(PhaseData, MeansOverCodesTakeTheirOwnPositionAtEveryScanLength) {
+    struct Case {
+        const char* Name;
+        double PerDegree;
+    };
+    const Case cases[] = {{"one scan a degree", 1}, {"three scans a degree", 3}, {"forty scans a degree", 40}};
+    for (const Case& c : cases)
+        for (int stride = 1; stride <= 8; ++stride)
+            for (const int position : {0, stride - 1}) {
+                SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(stride) + " positions, at " +
+                             std::to_string(position));
+                PhaseStub s(c.PerDegree, 5);
+                s.UseCodes();
+                s.Stride = stride;
+                s.Position = position;
+                TCyfPhaseData codes = OneWindow();
+                ASSERT_NO_FATAL_FAILURE(BuildBothWays(s, 2, codes));
+            }
+}
 
 // A Calc's input on a record of the simulator with the given channels on: four cylinders
 // 1-3-4-2, idle at 800 rpm, a 60-2 wheel.

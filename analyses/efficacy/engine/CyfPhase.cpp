@@ -6,6 +6,10 @@
 #include <exception>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "analyses/common/Messages.h"
 #include "analyses/efficacy/engine/CyfEngine.h"
 #include "analyses/efficacy/engine/CyfWorker.h"
@@ -110,11 +114,36 @@ void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, TPhaseBlock& bl
     }
 }
 
+#if defined(__x86_64__)
+// SumScans (below) with sixteen lanes in two 256-bit vectors: 16 / n scans a step (lane j
+// position j mod n; the lanes past them take the next scan's codes and are not used),
+// folded into the positions at the end; the last scans, whose sixteen codes would pass
+// the range, go one position at a time. Lanes hold 2^32 / 4096 steps. Integer sums, so
+// the same as one lane a position.
+[[gnu::target("avx2")]] void SumScansAvx2(int n, const std::uint16_t* c, std::int64_t scans,
+                                          std::array<std::uint64_t, 8>& sums) {
+    const int k = 16 / n;  // scans a step
+    const std::int64_t steps = scans * n >= 16 ? (scans * n - 16) / (k * n) + 1 : 0;
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+    for (std::int64_t q = 0; q < steps; ++q, c += k * n) {
+        a = _mm256_add_epi32(a, _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c))));
+        b = _mm256_add_epi32(b, _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8))));
+    }
+    std::uint32_t lane[16];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane + 8), b);
+    for (int at = 0; at < k * n; at += n)
+        for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] += lane[at + i];
+    for (std::int64_t s = steps * k; s < scans; ++s, c += n)
+        for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] += c[i];
+}
+#endif
+
 // Sums of every scan position's codes over `scans` scans of n positions (1..8). Eight
 // 32-bit lanes take one scan a step, lane i position i (the lanes past n take the next
 // scan's codes and are not used; the last scans, whose eight codes would pass the range,
 // go one position at a time). Lanes hold 2^32 / 4096 scans; a longer range is summed in
-// 64 bits.
+// 64 bits; with AVX2 SumScansAvx2 takes them.
 void SumScans(int n, const std::uint16_t* c, std::int64_t scans, std::array<std::uint64_t, 8>& sums) {
     sums.fill(0);
     if (scans > (std::int64_t{1} << 20)) {
@@ -122,6 +151,10 @@ void SumScans(int n, const std::uint16_t* c, std::int64_t scans, std::array<std:
             for (int i = 0; i < n; ++i) sums[static_cast<std::size_t>(i)] += c[i];
         return;
     }
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    if (avx2) return SumScansAvx2(n, c, scans, sums);
+#endif
     std::uint32_t lane[8] = {};
     const std::int64_t wide = scans * n >= 8 ? (scans * n - 8) / n + 1 : 0;
     std::int64_t s = 0;
