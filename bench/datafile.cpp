@@ -17,6 +17,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "core/general/ThreadJoiner.h"
 #include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/OscRecorderView.h"
@@ -203,9 +205,9 @@ int main(int argc, char** argv) {
             status = 1;
         }
         std::printf("open to first picture: %8.1f ms   plain read of the file: %8.1f ms   "
-                    "ratio %.4f   (required <= 1000 ms)\n",
+                    "ratio %.4f\n",
                     open * 1e3, plain * 1e3, open / plain);
-        if (open > 1.0) status = 1;
+        if (!vx::bench::PrintVerdict("open to first picture", open * 1e3, "ms", 1000)) status = 1;
 
         TScrollBarModel& bar = win.cscbMain->Model();
         const double period = 1 / h.Rate;
@@ -214,7 +216,8 @@ int main(int argc, char** argv) {
         for (double n : {1e4, 1e5, 1e6}) {
             const double len = n * period;
             std::uniform_real_distribution<double> at(bar.DataMin, bar.DataMax - len);
-            double worst = 0, sum = 0, ref = 0;
+            double sum = 0, ref = 0;
+            std::vector<double> times;
             const int rounds = 10;
             for (int r = 0; r < rounds; ++r) {
                 const double a = at(rng);
@@ -227,14 +230,19 @@ int main(int argc, char** argv) {
                 bar.SetView(a, a + len);
                 win.chMain->repaint();
                 const double t = Since(t0);
-                worst = std::max(worst, t);
+                times.push_back(t * 1e3);
                 sum += t;
             }
-            std::printf("redraw at %.0e samples/channel: mean %7.2f ms, worst %7.2f ms   plain "
-                        "read of the view: %7.2f ms   ratio %.2f%s\n",
-                        n, sum / rounds * 1e3, worst * 1e3, ref / rounds * 1e3, sum / ref,
-                        n == 1e6 ? "   (required <= 100 ms)" : "");
-            if (n == 1e6 && worst > 0.1) status = 1;
+            const double worst = *std::max_element(times.begin(), times.end());
+            std::printf("redraw at %.0e samples/channel: best %7.2f ms, median %7.2f ms, mean "
+                        "%7.2f ms, worst %7.2f ms   plain read of the view: %7.2f ms   ratio "
+                        "%.2f\n",
+                        n, *std::min_element(times.begin(), times.end()),
+                        vx::bench::MedianOf(times), sum / rounds * 1e3, worst, ref / rounds * 1e3,
+                        sum / ref);
+            if (n == 1e6 && !vx::bench::PrintVerdict("redraw at 10^6 samples/channel, worst of 10",
+                                                    worst, "ms", 100))
+                status = 1;
         }
     }
     std::filesystem::remove_all(dir);
