@@ -199,8 +199,14 @@ int main(int argc, char** argv) {
         {"fill_1600x900", BM_Fill},
         {"paint", BM_Paint},
     };
+    // A warm-up first: on a busy core one iteration may fill the time, and it should not
+    // be the one that first writes the case's fresh memory.
     for (const auto& [name, fn] : cases)
-        benchmark::RegisterBenchmark(name, fn)->Unit(ms)->UseRealTime()->Repetitions(3);
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(ms)
+            ->UseRealTime()
+            ->MinWarmUpTime(0.2)
+            ->Repetitions(3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::NamedReporter reporter;
