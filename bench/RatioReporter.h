@@ -24,6 +24,14 @@
 
 namespace vx::bench {
 
+// The median of values; NaN when there are none.
+inline double MedianOf(std::vector<double> v) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter(std::string reference, std::string subject, std::string counter)
@@ -111,10 +119,7 @@ private:
     }
 
     static double MedianOfRuns(std::vector<double> v) {
-        if (v.empty()) return NAN;
-        std::sort(v.begin(), v.end());
-        const std::size_t m = v.size() / 2;
-        return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
+        return vx::bench::MedianOf(std::move(v));
     }
 
     // "family/N..." with N a number; "family/iterations:3" and the like carry no size.
@@ -158,6 +163,59 @@ private:
     std::map<std::string, std::vector<double>> byName_;  // per-run times of every row
     std::map<std::string, std::map<long, double>> aggRef_, aggSubject_;
     bool fromAggregates_ = false;
+};
+
+// Best and median per benchmark ("name", or "name/args" where it has arguments) over the
+// per-run rows, besides the pairs of a RatioReporter (none when built without names): wall-
+// clock time where the benchmark uses real or manual time, else CPU time, in the
+// benchmark's time unit, and the largest value of each counter. Without per-run rows
+// (aggregates only) the median aggregate stands for both.
+class NamedReporter : public RatioReporter {
+public:
+    NamedReporter() : RatioReporter("", "", "") {}
+    NamedReporter(std::string reference, std::string subject, std::string counter)
+        : RatioReporter(std::move(reference), std::move(subject), std::move(counter)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        bool perRun = false;
+        for (const Run& r : runs) perRun = perRun || r.run_type == Run::RT_Iteration;
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            if (r.run_type != Run::RT_Iteration && (perRun || r.aggregate_name != "median"))
+                continue;
+            const std::string& args = r.run_name.args;
+            const std::string key =
+                args.empty() ? r.run_name.function_name : r.run_name.function_name + "/" + args;
+            times_[key].push_back(r.run_name.time_type.empty() ? r.GetAdjustedCPUTime()
+                                                                : r.GetAdjustedRealTime());
+            for (const auto& [name, c] : r.counters) {
+                auto [it, fresh] = counters_[key].emplace(name, c.value);
+                if (!fresh) it->second = std::max(it->second, c.value);
+            }
+        }
+        RatioReporter::ReportRuns(runs);
+    }
+    // NaN when the benchmark did not run.
+    double Best(const std::string& name) const {
+        const auto it = times_.find(name);
+        if (it == times_.end() || it->second.empty()) return NAN;
+        return *std::min_element(it->second.begin(), it->second.end());
+    }
+    double Median(const std::string& name) const {
+        const auto it = times_.find(name);
+        return it == times_.end() ? NAN : vx::bench::MedianOf(it->second);
+    }
+    // The largest value of a counter over the runs; NaN when none.
+    double CounterMax(const std::string& name, const std::string& counter) const {
+        const auto it = counters_.find(name);
+        if (it == counters_.end()) return NAN;
+        const auto c = it->second.find(counter);
+        return c == it->second.end() ? NAN : c->second;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 // Prints "what: value unit (required <= limit): met" (>= when !atMost); false when missed.

@@ -5,17 +5,22 @@
 // is at most 50 ms at 10^6 samples.
 //
 // Reference in the same run: one plain pass summing the same values, the least any
-// autotune must do. Each row carries `vs_sum`, its time over that pass's (best of 5).
+// autotune must do. Each row carries `vs_sum`, its time over that pass's (best of 5); the
+// table at the end gives the best and the median of three repetitions.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "oscilloscope/autotune/CrankTeeth.h"
 #include "oscilloscope/autotune/Maxima.h"
 #include "oscilloscope/autotune/Pressure.h"
@@ -111,6 +116,8 @@ vx::TAutotuneContext ContextOf(const Signal& s, std::size_t n) {
     return c;
 }
 
+std::map<std::size_t, double> gSum;  // the plain pass's best ms per view
+
 double SumPass(const std::vector<double>& v) {
     double best = 1e30;
     for (int k = 0; k < 5; ++k) {
@@ -139,6 +146,7 @@ void Measure(benchmark::State& state, Kind kind, Run run) {
     }
     state.counters["best_ms"] = best * 1e3;
     state.counters["vs_sum"] = best / reference;
+    gSum[n] = std::min(gSum.count(n) != 0 ? gSum[n] : 1e30, reference * 1e3);
 }
 
 void Pressure(benchmark::State& state) {
@@ -180,18 +188,39 @@ void Marks(benchmark::State& state) {
             [](const vx::TAutotuneContext& c) { return vx::AutotuneFromSyncMarks(c).Ok; });
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
-    for (long n : {100000L, 1000000L, 10000000L}) b->Arg(n);
-    b->Unit(benchmark::kMillisecond);
-}
+constexpr long kSizes[] = {100000L, 1000000L, 10000000L};
 
 }  // namespace
 
-BENCHMARK(Pressure)->Apply(Sizes);
-BENCHMARK(Vacuum)->Apply(Sizes);
-BENCHMARK(Crank)->Apply(Sizes);
-BENCHMARK(MaxMean)->Apply(Sizes);
-BENCHMARK(MaxPeak)->Apply(Sizes);
-BENCHMARK(Marks)->Apply(Sizes);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+        {"Pressure", Pressure}, {"Vacuum", Vacuum},   {"Crank", Crank},
+        {"MaxMean", MaxMean},   {"MaxPeak", MaxPeak}, {"Marks", Marks}};
+    for (const auto& [name, fn] : cases)
+        for (long n : kSizes)
+            benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    vx::bench::NamedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-10s %10s %10s %10s %10s %8s\n", "autotune", "samples", "ms", "median",
+                "plain ms", "vs_sum");
+    bool met = true;
+    for (const auto& [name, fn] : cases)
+        for (long n : kSizes) {
+            const std::string key = std::string(name) + "/" + std::to_string(n);
+            const double best = reporter.Best(key);
+            if (std::isnan(best)) continue;
+            const double sum = gSum[static_cast<std::size_t>(n)];
+            std::printf("%-10s %10ld %10.3f %10.3f %10.3f %8.1f\n", name, n, best,
+                        reporter.Median(key), sum, best / sum);
+        }
+    std::printf("(CPU time, best and median of the repetitions; the plain pass's best)\n");
+    for (const auto& [name, fn] : cases) {
+        const std::string key = std::string(name) + "/1000000";
+        if (!std::isnan(reporter.Best(key)))
+            met = vx::bench::PrintVerdict((key + ", best").c_str(), reporter.Best(key), "ms", 50) && met;
+    }
+    benchmark::Shutdown();
+    return met ? 0 : 1;
+}

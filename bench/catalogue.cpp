@@ -27,6 +27,7 @@
 #include <map>
 #include <string>
 
+#include "bench/RatioReporter.h"
 #include "catalogue/CatalogueFiles.h"
 #include "catalogue/Pack.h"
 #include "catalogue/Zlib.h"
@@ -278,44 +279,18 @@ void BM_OpenEditor(benchmark::State& st) {
     }
 }
 
-BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DeflateAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExportPack)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_InflateAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ImportPack)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FirstSensorMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DeepCopyCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps the best time of every case (repetitions included) for the summary; when only
-// the aggregates of repetitions come (--benchmark_report_aggregates_only=true), the median.
-class BestReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        bool perRun = false;
-        for (const Run& r : runs) perRun = perRun || r.run_type == Run::RT_Iteration;
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            if (r.run_type != Run::RT_Iteration && (perRun || r.aggregate_name != "median"))
-                continue;
-            const double ms = r.GetAdjustedRealTime();  // in the case's unit, ms here
-            std::string name = r.benchmark_name();
-            name = name.substr(0, name.find('/'));  // "BM_Load/real_time" -> "BM_Load"
-            auto [it, fresh] = best.emplace(name, ms);
-            if (!fresh && ms < it->second) it->second = ms;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Best(const std::string& name) const {
-        const auto it = best.find(name);
-        return it == best.end() ? NAN : it->second;
-    }
-    std::map<std::string, double> best;
-};
+BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_DeflateAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_ExportPack)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_InflateAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_ImportPack)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_CopyCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_FirstSensorMenu)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_DeepCopyCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 }  // namespace
 
@@ -324,7 +299,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     W();
-    BestReporter reporter;
+    vx::bench::NamedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     struct Row {
         const char* what;
@@ -343,7 +318,8 @@ int main(int argc, char** argv) {
     };
     std::printf("\nsensor file %zu bytes, pack %zu bytes (stream %zu)\n", W().sensorBytes.size(),
                 W().packBytes.size(), W().packStream.size());
-    std::printf("%-8s %12s %12s %8s  %s\n", "case", "ms", "reference", "ratio", "requirement");
+    std::printf("%-8s %12s %12s %12s %8s  %s\n", "case", "ms", "median", "reference", "ratio",
+                "requirement");
     bool ok = true;
     for (const Row& r : rows) {
         const double s = reporter.Best(r.subject), ref = reporter.Best(r.reference);
@@ -356,8 +332,8 @@ int main(int argc, char** argv) {
             std::snprintf(req, sizeof req, "<= %.0f ms", r.limitMs);
         else
             std::snprintf(req, sizeof req, "<= %.1f x reference", r.limitRatio);
-        std::printf("%-8s %12.2f %12.2f %8.2f  %s %s\n", r.what, s, ref, s / ref, req,
-                    pass ? "met" : "MISSED");
+        std::printf("%-8s %12.2f %12.2f %12.2f %8.2f  %s %s\n", r.what, s,
+                    reporter.Median(r.subject), ref, s / ref, req, pass ? "met" : "MISSED");
     }
     benchmark::Shutdown();
     return ok ? 0 : 1;

@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -335,13 +337,54 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ruler_cycle", BM_RulerCycleDrag)
         ->Arg(10000000)
         ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    vx::bench::RatioReporter reporter("copy", "repaint", "vs_copy");
+    // Three repetitions unless the command line asks otherwise: best and median.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=3";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string(a).rfind("--benchmark_repetitions", 0) == 0;
+        }))
+        args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    vx::bench::NamedReporter reporter("copy", "repaint", "vs_copy");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable("points/series", 3,
                         "1600 x 900, 8 fast-line series, 20 translucent tools, ms per "
-                        "tool-layer repaint");
+                        "tool-layer repaint, best and median of repetitions");
+    // Each row's limit (ms, best run) and whether the chart must stay undrawn.
+    const struct {
+        const char* Name;
+        double LimitMs;
+        bool NoDraws;
+    } rows[] = {{"repaint/100000", NAN, true},          {"repaint/10000000", NAN, true},
+                {"picture/100000", 8, false},           {"axis_hover/10000000", 3, true},
+                {"axis_drift/10000000", 30, false},     {"axis_scale/10000000", 30, false},
+                {"signal_box/4", 15, false},            {"signal_box/7", 40, false},
+                {"bar_axis_drag/10000000", 30, false},  {"bar_zoom_rect/10000000", 3, true},
+                {"bar_viewfinder/10000000", 3, true},   {"ruler/10000000", 3, true},
+                {"ruler_points/10000000", 3, true},     {"ruler_cycle/10000000", 5, true}};
+    std::printf("\n%-26s %10s %10s %12s\n", "case", "ms", "median", "chart_draws");
+    for (const auto& r : rows)
+        if (!std::isnan(reporter.Best(r.Name)))
+            std::printf("%-26s %10.3f %10.3f %12.0f\n", r.Name, reporter.Best(r.Name),
+                        reporter.Median(r.Name), reporter.CounterMax(r.Name, "chart_draws"));
+    std::printf("(CPU time a step, best and median of repetitions; chart_draws the most of a run)\n");
+    bool met = true;
+    for (const auto& r : rows) {
+        if (std::isnan(reporter.Best(r.Name))) continue;
+        const std::string what = std::string(r.Name) + ", best";
+        if (!std::isnan(r.LimitMs))
+            met = vx::bench::PrintVerdict(what.c_str(), reporter.Best(r.Name), "ms", r.LimitMs) && met;
+        if (r.NoDraws)
+            met = vx::bench::PrintVerdict((std::string(r.Name) + ", chart drawings").c_str(),
+                                          reporter.CounterMax(r.Name, "chart_draws"), "", 0) &&
+                  met;
+    }
+    if (reporter.CounterMax("picture/100000", "rebuilds") > 0) {
+        std::printf("picture/100000: the scaled picture was rebuilt: MISSED\n");
+        met = false;
+    }
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -149,12 +149,6 @@ double PlainRead(const std::string& path, std::uint64_t off, std::uint64_t n) {
     return t;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -275,9 +269,9 @@ int main(int argc, char** argv) {
             const double shown = (bar.ViewMax - bar.ViewMin) / period;
             const double best = *std::min_element(times.begin(), times.end());
             const double worst = *std::max_element(times.begin(), times.end());
-            const double median = Median(times);
+            const double median = vx::bench::MedianOf(times);
             std::printf("%-22.3g %9.2f %9.2f %9.2f %12.2f %8.3f %10.2f\n", shown, best, median, worst,
-                        ref / rounds * 1e3, median / (ref / rounds * 1e3), Median(same));
+                        ref / rounds * 1e3, median / (ref / rounds * 1e3), vx::bench::MedianOf(same));
             char what[96];
             std::snprintf(what, sizeof what, "redraw of a view of %.3g samples/channel, median", n);
             met = vx::bench::PrintVerdict(what, median, "ms", 16) && met;
@@ -305,7 +299,7 @@ int main(int argc, char** argv) {
         }
         std::printf("\nlengthening from 10^4 samples/channel to the longest view by a tenth, %zu "
                     "steps (longest view %.3g samples/channel): best %.2f ms, median %.2f ms, worst %.2f ms\n",
-                    times.size(), longest, *std::min_element(times.begin(), times.end()), Median(times),
+                    times.size(), longest, *std::min_element(times.begin(), times.end()), vx::bench::MedianOf(times),
                     *std::max_element(times.begin(), times.end()));
         met = vx::bench::PrintVerdict("lengthening a view, worst", *std::max_element(times.begin(), times.end()),
                                       "ms", 50) && met;

@@ -131,8 +131,20 @@ void BM_write(benchmark::State& state) {
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_write)->Name("write")->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_save)->Name("save")->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_write)
+    ->Name("write")
+    ->Arg(64)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3);
+BENCHMARK(BM_save)
+    ->Name("save")
+    ->Arg(64)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3);
 
 }  // namespace
 
@@ -140,8 +152,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     vx::bench::RatioReporter reporter("write", "save", "vs_write");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("MiB", 1, "ms per whole save and per plain write; save/write <= 1.25");
+    reporter.PrintTable("MiB", 1, "ms per whole save and per plain write, best and median of repetitions");
+    bool met = true;
+    for (const auto& [mib, save] : reporter.subject) {
+        const auto write = reporter.reference.find(mib);
+        if (write == reporter.reference.end()) continue;
+        const std::string what = "save / write at " + std::to_string(mib) + " MiB, best";
+        met = vx::bench::PrintVerdict(what.c_str(), save / write->second, "x", 1.25) && met;
+        std::printf("save / write at %ld MiB, median: %.2f x\n", mib,
+                    reporter.SubjectMedian(mib) / reporter.ReferenceMedian(mib));
+    }
     std::filesystem::remove_all(Folder());
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -4,9 +4,9 @@
 //
 // Each iteration is one whole Calc: the checks, one unpack of both channels with their
 // sensor lines, every step and the record and map. The reference is a plain pass over the
-// same record: the same unpack and one running 100-ms sum over the current, so `vs_plain`
-// is the cost of the analysis relative to merely bringing both channels in and looking at
-// them once. `x_realtime` is the multiple of real time at 1 MS/s; required: at least 100.
+// same record: the same unpack as a first Calc's (codes with a value per code, fresh
+// memory) and one running 100-ms sum over the current, so `vs_plain` is the cost of the
+// analysis relative to merely bringing both channels in and looking at them once. `x_realtime` is the multiple of real time at 1 MS/s; required: at least 100.
 // The `steps` row runs the steps alone on the unpacked samples (what the analysis adds to
 // the unpack), kept as the Calc keeps them: codes with a value per code; the `unpack` row
 // is that unpack alone, into memory kept between iterations. `electrical_again` is the
@@ -62,18 +62,21 @@ const Record& TheRecord() {
     return *r;
 }
 
-// Both channels unpacked as the analysis does, and one running sum over the current.
+// Both channels unpacked as a first Calc unpacks them (codes with a value per code, into
+// fresh memory), and one running sum over the current through its codes' values.
 double RunPlain(const Record& r) {
-    vx::TValues I, U;
-    if (!vx::UnpackPwrMain(r.Snap, r.Snap.Source, 0, 1, I, U)) return -1;
+    vx::TPwrCoded I, U;
+    if (!vx::UnpackPwrCoded(r.Snap, r.Snap.Source, 0, 1, I, U)) return -1;
     const std::size_t w = static_cast<std::size_t>(kRate / 10);
+    const std::uint16_t* codes = I.Codes.data();
+    const double* value = I.Value.data();
     double s = 0, best = 0;
-    for (std::size_t k = 0; k < w; ++k) s += I[k];
-    for (std::size_t k = w; k < I.size(); ++k) {
-        s += I[k] - I[k - w];
+    for (std::size_t k = 0; k < w; ++k) s += value[codes[k]];
+    for (std::size_t k = w; k < I.Codes.size(); ++k) {
+        s += value[codes[k]] - value[codes[k - w]];
         best = std::max(best, s);
     }
-    return best + U.back();
+    return best + U.Value[U.Codes[U.Codes.size() - 1]];
 }
 
 void BM_Plain(benchmark::State& state) {
@@ -189,43 +192,35 @@ void BM_Calc(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     // Named "family/N" so that the shared reporter pairs the two runs.
-    benchmark::RegisterBenchmark("plain", BM_Plain)
-        ->Arg(kSamples)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("electrical", BM_Calc)
-        ->Args({kSamples, 0})
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("electrical_again", BM_Calc)
-        ->Args({kSamples, 1})
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("unpack", BM_Unpack)
-        ->Arg(kSamples)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("steps", BM_Steps)
-        ->Arg(kSamples)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+    const auto add = [](const char* name, void (*fn)(benchmark::State&), long kept) {
+        auto* b = benchmark::RegisterBenchmark(name, fn);
+        if (kept < 0)
+            b->Arg(kSamples);
+        else
+            b->Args({kSamples, kept});
+        b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    };
+    add("plain", BM_Plain, -1);
+    add("electrical", BM_Calc, 0);
+    add("electrical_again", BM_Calc, 1);
+    add("unpack", BM_Unpack, -1);
+    add("steps", BM_Steps, -1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("plain", "electrical", "vs_plain");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("samples", 1, "milliseconds per analysis, best of repetitions");
+    reporter.PrintTable("samples", 1, "milliseconds per analysis, best and median of repetitions");
+    bool met = true;
     const auto calc = reporter.subject.find(kSamples);
-    const auto plain = reporter.reference.find(kSamples);
     if (calc != reporter.subject.end() && calc->second > 0) {
-        std::printf("electrical: %.1f x real time at 1 MS/s (required >= 100)",
-                    kSeconds / (calc->second / 1e3));
-        if (plain != reporter.reference.end())
-            std::printf("; vs_plain %.2f", calc->second / plain->second);
-        std::printf("\n");
+        met = vx::bench::PrintVerdict("electrical, best", kSeconds / (calc->second / 1e3),
+                                      "x real time at 1 MS/s", 100, false);
+        std::printf("electrical, median: %.1f x real time\n",
+                    kSeconds / (reporter.SubjectMedian(kSamples) / 1e3));
     }
     if (gBestAgain > 0)
         std::printf("electrical_again: %.1f x real time at 1 MS/s on kept memory (%.1f ms)\n",
                     kSeconds / (gBestAgain / 1e3), gBestAgain);
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/RatioReporter.h"
@@ -106,18 +107,39 @@ int main(int argc, char** argv) {
     for (long which : {1L, 2L}) {
         benchmark::RegisterBenchmark("write", BM_Write)
             ->Arg(which)
-            ->Iterations(3)
+            ->Iterations(1)
+            ->Repetitions(3)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("export", BM_Export)
             ->Arg(which)
-            ->Iterations(3)
+            ->Iterations(1)
+            ->Repetitions(3)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("write", "export", "vs_write");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("1 text, 2 wav", 1, "ms per export and per plain write of its bytes");
+    reporter.PrintTable("1 text, 2 wav", 1,
+                        "ms per export and per plain write of its bytes, best and median of "
+                        "repetitions");
+    bool met = true;
+    const struct {
+        long Which;
+        const char* What;
+        double Items, Required;
+    } rows[] = {{1, "text table, cells/s", double(kSeries + 1) * kTextPoints, 5e6},
+                {2, "WAV, samples/s", double(kSeries) * kWavPoints, 1e8}};
+    for (const auto& r : rows) {
+        const auto best = reporter.subject.find(r.Which);
+        if (best == reporter.subject.end()) continue;
+        met = vx::bench::PrintVerdict((std::string(r.What) + ", best, millions").c_str(),
+                                      r.Items / (best->second / 1e3) / 1e6, "", r.Required / 1e6,
+                                      false) &&
+              met;
+        std::printf("%s, median: %.2f millions\n", r.What,
+                    r.Items / (reporter.SubjectMedian(r.Which) / 1e3) / 1e6);
+    }
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -1,5 +1,6 @@
-// Our FFT against FFTW (complex double, in place on interleaved data,
-// FFTW_ESTIMATE, planned outside the timed loop) for N = 2^10 .. 2^20.
+// Our FFT against FFTW (complex double, in place on interleaved data, FFTW_MEASURE:
+// the plan FFTW picks by timing its candidates, planned outside the timed loop) for
+// N = 2^10 .. 2^20. Required: ours at most 1.5 x FFTW at 2^10, 2^16 and 2^20.
 //
 // Each benchmark alternates forward and inverse transforms so the data keep
 // their size (FFTW's unscaled round trip grows by N, so its data are scaled
@@ -40,8 +41,9 @@ std::vector<double> RandomValues(std::size_t n, unsigned seed) {
 void BM_Fftw(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     fftw_complex* data = fftw_alloc_complex(n);
-    fftw_plan fwd = fftw_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
-    fftw_plan bwd = fftw_plan_dft_1d(n, data, data, FFTW_BACKWARD, FFTW_ESTIMATE);
+    // Measuring overwrites the array, so the values come after the plans.
+    fftw_plan fwd = fftw_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_MEASURE);
+    fftw_plan bwd = fftw_plan_dft_1d(n, data, data, FFTW_BACKWARD, FFTW_MEASURE);
     const std::vector<double> init = RandomValues(2 * static_cast<std::size_t>(n), 1);
     std::copy(init.begin(), init.end(), &data[0][0]);
     // Each round trip multiplies by n; undo kPauseEvery/2 of them exactly.
@@ -81,16 +83,33 @@ void BM_Ours(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     for (int L = kMinLog; L <= kMaxLog; ++L) {
-        benchmark::RegisterBenchmark("fftw", BM_Fftw)->Arg(1 << L)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("ours", BM_Ours)->Arg(1 << L)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("fftw", BM_Fftw)
+            ->Arg(1 << L)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(3);
+        benchmark::RegisterBenchmark("ours", BM_Ours)
+            ->Arg(1 << L)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(3);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("fftw", "ours", "vs_fftw");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable("N", 3,
-                        "times per transform in the benchmarks' time unit, best of repetitions");
+                        "times per transform in the benchmarks' time unit, best and median of "
+                        "repetitions");
+    bool met = true;
+    for (const int L : {10, 16, 20}) {
+        const auto ours = reporter.subject.find(1L << L);
+        const auto fftw = reporter.reference.find(1L << L);
+        if (ours == reporter.subject.end() || fftw == reporter.reference.end()) continue;
+        const std::string what = "ours / FFTW at 2^" + std::to_string(L) + ", best";
+        met = vx::bench::PrintVerdict(what.c_str(), ours->second / fftw->second, "x", 1.5) && met;
+        std::printf("ours / FFTW at 2^%d, median: %.2f x\n", L,
+                    reporter.SubjectMedian(1L << L) / reporter.ReferenceMedian(1L << L));
+    }
     benchmark::Shutdown();
     fftw_cleanup();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "analyses/secondary/engine/SecDrivers.h"
@@ -146,8 +148,9 @@ TFullResult RunFull(const Record& r, bool timeStatistics) {
     return out;
 }
 
-// The best per-run time of the full analysis at each rate (ms) and its statistics figure.
-std::map<std::int64_t, double> gFullBest, gStatNs;
+// The full analysis's times at each rate (ms) and its statistics figure.
+std::map<std::int64_t, std::vector<double>> gFullRuns;
+std::map<std::int64_t, double> gStatNs;
 
 void BM_Full(benchmark::State& state) {
     const Record& r = TheRecord(state.range(0));
@@ -158,8 +161,7 @@ void BM_Full(benchmark::State& state) {
         const double ms = std::chrono::duration<double, std::milli>(
                               std::chrono::steady_clock::now() - t0)
                               .count();
-        auto& best = gFullBest[state.range(0)];
-        best = best > 0 ? std::min(best, ms) : ms;
+        gFullRuns[state.range(0)].push_back(ms);
         benchmark::DoNotOptimize(res.Frames);
     }
     res = RunFull(r, true);
@@ -172,8 +174,8 @@ void BM_Full(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The best per-run time of the analysis with the loading on a second thread, per rate (ms).
-std::map<std::int64_t, double> gTwoBest;
+// The times of the analysis with the loading on a second thread, per rate (ms).
+std::map<std::int64_t, std::vector<double>> gTwoRuns;
 
 void BM_SecondaryTwo(benchmark::State& state) {
     const Record& r = TheRecord(state.range(0));
@@ -184,8 +186,7 @@ void BM_SecondaryTwo(benchmark::State& state) {
         const double ms = std::chrono::duration<double, std::milli>(
                               std::chrono::steady_clock::now() - t0)
                               .count();
-        auto& best = gTwoBest[state.range(0)];
-        best = best > 0 ? std::min(best, ms) : ms;
+        gTwoRuns[state.range(0)].push_back(ms);
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
@@ -216,67 +217,62 @@ void BM_Secondary(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// One line of the summary: the best and the median of the runs against 100 x real time;
+// false when missed.
+bool PrintRealTime(const std::string& what, std::int64_t rate, double bestMs, double medianMs,
+                   double plainMs) {
+    const double seconds = static_cast<double>(kSamples) / static_cast<double>(rate);
+    const double medianX = seconds / (medianMs / 1e3);
+    std::printf("%s at %g MS/s: best %.1f ms, median %.1f ms (%.1f x); vs_plain %.2f\n",
+                what.c_str(), static_cast<double>(rate) / 1e6, bestMs, medianMs, medianX,
+                bestMs / plainMs);
+    const std::string name = what + " at " + std::to_string(rate / 1000000) + " MS/s, best";
+    return vx::bench::PrintVerdict(name.c_str(), seconds / (bestMs / 1e3), "x real time", 100,
+                                   false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     for (const std::int64_t rate : {1000000, 2000000}) {
-        benchmark::RegisterBenchmark("plain", BM_Plain)
-            ->Arg(rate)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("secondary", BM_Secondary)
-            ->Arg(rate)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
-            ->UseRealTime();
-        if (UsableCores() > 1)
-            benchmark::RegisterBenchmark("secondary_2t", BM_SecondaryTwo)
+        const auto add = [rate](const char* name, void (*fn)(benchmark::State&)) {
+            benchmark::RegisterBenchmark(name, fn)
                 ->Arg(rate)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(3)
+                ->Iterations(1)
+                ->Repetitions(3)
                 ->UseRealTime();
-        benchmark::RegisterBenchmark("full", BM_Full)
-            ->Arg(rate)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
-            ->UseRealTime();
+        };
+        add("plain", BM_Plain);
+        add("secondary", BM_Secondary);
+        if (UsableCores() > 1) add("secondary_2t", BM_SecondaryTwo);
+        add("full", BM_Full);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("plain", "secondary", "vs_plain");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("rate", 1, "milliseconds per 10^8 samples, best of repetitions");
+    reporter.PrintTable("rate", 1, "milliseconds per 10^8 samples, best and median of repetitions");
+    bool met = true;
     for (const std::int64_t rate : {1000000, 2000000}) {
         const auto sec = reporter.subject.find(rate);
         const auto plain = reporter.reference.find(rate);
-        if (sec == reporter.subject.end() || !(sec->second > 0)) continue;
-        const double perSecond = static_cast<double>(kSamples) / (sec->second / 1e3);
-        std::printf("secondary at %g MS/s: %.3g samples/s = %.1f x real time (required >= 100)",
-                    rate / 1e6, perSecond, perSecond / static_cast<double>(rate));
-        if (plain != reporter.reference.end())
-            std::printf("; vs_plain %.2f", sec->second / plain->second);
-        std::printf("\n");
-    }
-    for (const auto& [rate, ms] : gTwoBest) {
-        const double perSecond = static_cast<double>(kSamples) / (ms / 1e3);
-        std::printf("secondary, loading on a second thread, at %g MS/s: %.1f ms = %.1f x real "
-                    "time (required >= 100)",
-                    static_cast<double>(rate) / 1e6, ms, perSecond / static_cast<double>(rate));
-        const auto plain = reporter.reference.find(rate);
-        if (plain != reporter.reference.end() && plain->second > 0)
-            std::printf("; vs_plain %.2f", ms / plain->second);
-        std::printf("\n");
-    }
-    for (const auto& [rate, ms] : gFullBest) {
-        const double perSecond = static_cast<double>(kSamples) / (ms / 1e3);
-        std::printf("full at %g MS/s: %.1f ms = %.1f x real time (required >= 100)",
-                    static_cast<double>(rate) / 1e6, ms, perSecond / static_cast<double>(rate));
-        const auto plain = reporter.reference.find(rate);
-        if (plain != reporter.reference.end() && plain->second > 0)
-            std::printf("; vs_plain %.2f", ms / plain->second);
-        std::printf("; statistics %.0f ns per frame\n", gStatNs[rate]);
+        if (sec == reporter.subject.end() || plain == reporter.reference.end()) continue;
+        met = PrintRealTime("secondary", rate, sec->second, reporter.SubjectMedian(rate),
+                            plain->second) &&
+              met;
+        using TRuns = std::pair<const char*, const std::map<std::int64_t, std::vector<double>>*>;
+        for (const auto& [what, runs] : {TRuns{"secondary_2t", &gTwoRuns}, TRuns{"full", &gFullRuns}}) {
+            const auto it = runs->find(rate);
+            if (it == runs->end() || it->second.empty()) continue;
+            met = PrintRealTime(what, rate, *std::min_element(it->second.begin(), it->second.end()),
+                                vx::bench::MedianOf(it->second), plain->second) &&
+                  met;
+        }
+        if (gStatNs.count(rate) != 0)
+            std::printf("full at %g MS/s: statistics %.0f ns per frame\n",
+                        static_cast<double>(rate) / 1e6, gStatNs[rate]);
     }
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

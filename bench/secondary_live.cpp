@@ -199,21 +199,28 @@ int main(int argc, char** argv) {
         ->Arg(seconds)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
+        ->Repetitions(3)
         ->UseRealTime();
     benchmark::RegisterBenchmark("live", BM_Live)
         ->Arg(seconds)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
+        ->Repetitions(3)
         ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("plain", "live", "vs_plain");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("seconds", 0, "milliseconds per run of the record");
+    reporter.PrintTable("seconds", 0, "milliseconds per run of the record, best and median of repetitions");
+    bool met = true;
     const auto live = reporter.subject.find(seconds);
-    if (live != reporter.subject.end() && live->second > 0)
-        std::printf("live at 1 MS/s: %.1f x real time (required >= 100: an hour in <= 36 s)\n",
-                    static_cast<double>(seconds) / (live->second / 1e3));
+    if (live != reporter.subject.end() && live->second > 0) {
+        met = vx::bench::PrintVerdict("live at 1 MS/s, best",
+                                      static_cast<double>(seconds) / (live->second / 1e3),
+                                      "x real time", 100, false);
+        std::printf("live at 1 MS/s, median: %.1f x real time\n",
+                    static_cast<double>(seconds) / (reporter.SubjectMedian(seconds) / 1e3));
+    }
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RatioReporter.h"
@@ -92,9 +93,11 @@ struct TRun {
     }
 };
 
+std::unique_ptr<TRun> gRun;  // dropped before the application
+
 TRun& Run() {
-    static TRun r;
-    return r;
+    if (!gRun) gRun = std::make_unique<TRun>();
+    return *gRun;
 }
 
 std::int64_t FramePoints() {
@@ -213,9 +216,12 @@ struct TView {
     }
 };
 
+// Its widgets must go before the application: main drops it.
+std::unique_ptr<TView> gView;
+
 TView& View() {
-    static TView v;
-    return v;
+    if (!gView) gView = std::make_unique<TView>();
+    return *gView;
 }
 
 void BM_Repaint(benchmark::State& state) {
@@ -241,29 +247,36 @@ void BM_Step(benchmark::State& state) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::RegisterBenchmark("chart", frame_change::BM_Chart)->Arg(8)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("frame", frame_change::BM_Frame)->Arg(8)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("repaint", stat_step::BM_Repaint)
-        ->Arg(stat_step::kFrames)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("step", stat_step::BM_Step)->Arg(stat_step::kFrames)->Unit(benchmark::kMillisecond);
+    const auto add = [](const char* name, void (*fn)(benchmark::State&), long n) {
+        benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    };
+    add("chart", frame_change::BM_Chart, 8);
+    add("frame", frame_change::BM_Frame, 8);
+    add("repaint", stat_step::BM_Repaint, stat_step::kFrames);
+    add("step", stat_step::BM_Step, stat_step::kFrames);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bool met = true;
 
     vx::bench::RatioReporter frames("chart", "frame", "vs_chart");
     benchmark::RunSpecifiedBenchmarks(&frames, "^(chart|frame)/");
-    frames.PrintTable("cylinders", 1, "milliseconds per frame change, best of repetitions");
+    frames.PrintTable("cylinders", 1, "milliseconds per frame change, best and median of repetitions");
     const auto frame = frames.subject.find(8);
-    if (frame != frames.subject.end())
-        std::printf("frame change (8 cylinders, 2 MS/s, %lld points): %.2f ms (required <= 30)\n",
-                    static_cast<long long>(frame_change::FramePoints()), frame->second);
+    if (frame != frames.subject.end()) {
+        const std::string what = "frame change (8 cylinders, 2 MS/s, " +
+                                 std::to_string(frame_change::FramePoints()) + " points), best";
+        met = vx::bench::PrintVerdict(what.c_str(), frame->second, "ms", 30) && met;
+    }
 
     vx::bench::RatioReporter steps("repaint", "step", "vs_repaint");
     benchmark::RunSpecifiedBenchmarks(&steps, "^(repaint|step)/");
-    steps.PrintTable("frames", 1, "milliseconds per live step, best of repetitions");
+    steps.PrintTable("frames", 1, "milliseconds per live step, best and median of repetitions");
     const auto step = steps.subject.find(stat_step::kFrames);
     if (step != steps.subject.end())
-        std::printf("live step (five panels, page, pie): %.2f ms (required <= 20)\n", step->second);
+        met = vx::bench::PrintVerdict("live step (five panels, page, pie), best", step->second, "ms", 20) &&
+              met;
+    stat_step::gView.reset();
+    frame_change::gRun.reset();
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

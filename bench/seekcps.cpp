@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "bench/RatioReporter.h"
@@ -130,31 +131,28 @@ void BM_SeekCps(benchmark::State& state) {
 int main(int argc, char** argv) {
     // Named "family/N" so that the shared reporter pairs the two runs.
     constexpr auto n = static_cast<std::int64_t>(kSamples);
-    benchmark::RegisterBenchmark("convert", BM_Convert)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("seekcps", BM_SeekCps)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3)
-        ->UseRealTime();
+    using TCase = std::pair<const char*, void (*)(benchmark::State&)>;
+    for (const TCase& c : {TCase{"convert", BM_Convert}, TCase{"seekcps", BM_SeekCps}})
+        benchmark::RegisterBenchmark(c.first, c.second)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("convert", "seekcps", "vs_convert");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("samples", 1, "milliseconds per analysis, best of repetitions");
+    reporter.PrintTable("samples", 1, "milliseconds per analysis, best and median of repetitions");
+    bool met = true;
     const auto seek = reporter.subject.find(n);
-    const auto convert = reporter.reference.find(n);
     if (seek != reporter.subject.end() && seek->second > 0) {
-        const double perSecond = static_cast<double>(kSamples) / (seek->second / 1e3);
-        std::printf("seekcps: %.3g samples/s = %.1f x real time at 1 MS/s (required >= 100)",
-                    perSecond, perSecond / kRate);
-        if (convert != reporter.reference.end())
-            std::printf("; vs_convert %.1f", seek->second / convert->second);
-        std::printf("\n");
+        const double seconds = static_cast<double>(kSamples) / kRate;
+        met = vx::bench::PrintVerdict("seekcps at 1 MS/s, best", seconds / (seek->second / 1e3),
+                                      "x real time", 100, false);
+        std::printf("seekcps at 1 MS/s, median: %.1f x real time\n",
+                    seconds / (reporter.SubjectMedian(n) / 1e3));
     }
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

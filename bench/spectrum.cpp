@@ -10,7 +10,9 @@
 //   spectrogram        the 8189 frames with levels, colours and auto range against 8189
 //                      bare 512-point FFTs;
 //   paint              every cell into a 1600 x 900 plot against one fill of that image.
-// Times are wall-clock (best of the iterations); the ratios are printed at the end.
+// Required: recompute <= 1.3 x and recompute_filter <= 2.5 x the bare FFT, spectrogram
+// <= 60 ms, paint <= 15 ms. Times are wall-clock, best and median of three repetitions;
+// the ratios and verdicts are printed at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -19,10 +21,12 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyses/spectrum/SgmPainter.h"
 #include "analyses/spectrum/engine/SpaEngine.h"
+#include "bench/RatioReporter.h"
 #include "core/dsp/FftR2.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
@@ -179,61 +183,70 @@ void BM_Paint(benchmark::State& state) {
     }
 }
 
-// Best wall-clock time per benchmark, then each subject over its reference.
-class TPairs : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.run_name.function_name;
-            const double ms = r.GetAdjustedRealTime() *
-                              (r.time_unit == benchmark::kMillisecond ? 1 : 1e-3);
-            auto it = best_.find(name);
-            if (it == best_.end() || ms < it->second) best_[name] = ms;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintTable() const {
-        const char* pairs[][2] = {{"recompute", "fft_2^20"},
-                                  {"recompute_filter", "fft_2^20"},
-                                  {"recompute_db", "fft_2^20"},
-                                  {"first_run", "fft_2^20"},
-                                  {"first_run_filter", "fft_2^20"},
-                                  {"spectrogram", "fft512_x8189"},
-                                  {"paint", "fill_1600x900"}};
-        std::printf("\n%18s %10s %16s %10s %8s\n", "subject", "ms", "reference", "ms", "ratio");
-        for (const auto& p : pairs) {
-            const auto a = best_.find(p[0]), b = best_.find(p[1]);
-            if (a == best_.end() || b == best_.end()) continue;
-            std::printf("%18s %10.3f %16s %10.3f %8.2f\n", p[0], a->second, p[1], b->second,
-                        a->second / b->second);
-        }
-        std::printf("(best wall-clock time of the iterations)\n");
-    }
-
-private:
-    std::map<std::string, double> best_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto ms = benchmark::kMillisecond;
-    benchmark::RegisterBenchmark("fft_2^20", BM_Fft)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("recompute", BM_Recompute)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("recompute_filter", BM_RecomputeFilter)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("recompute_db", BM_RecomputeDb)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("first_run", BM_FirstRun)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("first_run_filter", BM_FirstRunFilter)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("fft512_x8189", BM_Fft512s)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("spectrogram", BM_Spectrogram)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("fill_1600x900", BM_Fill)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("paint", BM_Paint)->Unit(ms)->UseRealTime();
+    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+        {"fft_2^20", BM_Fft},
+        {"recompute", BM_Recompute},
+        {"recompute_filter", BM_RecomputeFilter},
+        {"recompute_db", BM_RecomputeDb},
+        {"first_run", BM_FirstRun},
+        {"first_run_filter", BM_FirstRunFilter},
+        {"fft512_x8189", BM_Fft512s},
+        {"spectrogram", BM_Spectrogram},
+        {"fill_1600x900", BM_Fill},
+        {"paint", BM_Paint},
+    };
+    // A warm-up first: on a busy core one iteration may fill the time, and it should not
+    // be the one that first writes the case's fresh memory.
+    for (const auto& [name, fn] : cases)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(ms)
+            ->UseRealTime()
+            ->MinWarmUpTime(0.2)
+            ->Repetitions(3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TPairs reporter;
+    vx::bench::NamedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable();
+
+    // Subject, reference, and the limit of the ratio (NaN: for information) or of the time.
+    struct TRow {
+        const char* Subject;
+        const char* Reference;
+        double RatioLimit, MsLimit;
+    };
+    const TRow rows[] = {{"recompute", "fft_2^20", 1.3, NAN},
+                         {"recompute_filter", "fft_2^20", 2.5, NAN},
+                         {"recompute_db", "fft_2^20", NAN, NAN},
+                         {"first_run", "fft_2^20", NAN, NAN},
+                         {"first_run_filter", "fft_2^20", NAN, NAN},
+                         {"spectrogram", "fft512_x8189", NAN, 60},
+                         {"paint", "fill_1600x900", NAN, 15}};
+    std::printf("\n%18s %10s %10s %16s %10s %10s %8s\n", "subject", "ms", "median", "reference",
+                "ms", "median", "ratio");
+    for (const TRow& r : rows) {
+        const double a = reporter.Best(r.Subject), b = reporter.Best(r.Reference);
+        if (std::isnan(a) || std::isnan(b)) continue;
+        std::printf("%18s %10.3f %10.3f %16s %10.3f %10.3f %8.2f\n", r.Subject, a,
+                    reporter.Median(r.Subject), r.Reference, b, reporter.Median(r.Reference),
+                    a / b);
+    }
+    std::printf("(wall-clock, best and median of the repetitions; the ratio of the best)\n");
+    bool met = true;
+    for (const TRow& r : rows) {
+        const double a = reporter.Best(r.Subject), b = reporter.Best(r.Reference);
+        if (std::isnan(a) || std::isnan(b)) continue;
+        const std::string what = std::string(r.Subject) + ", best";
+        if (!std::isnan(r.RatioLimit))
+            met = vx::bench::PrintVerdict((what + " / " + r.Reference).c_str(), a / b, "x",
+                                          r.RatioLimit) &&
+                  met;
+        if (!std::isnan(r.MsLimit))
+            met = vx::bench::PrintVerdict(what.c_str(), a, "ms", r.MsLimit) && met;
+    }
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

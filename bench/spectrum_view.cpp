@@ -6,22 +6,26 @@
 //   redraw_fft          the spectrum chart (2^19 points) painted again; wanted <= 20 ms;
 //   redraw_src          the source chart (2^20 points) painted again; wanted <= 20 ms.
 // The window is the program's (offscreen), the charts paint as they would on a screen.
-// Times are wall-clock (best of the iterations); the ratios are printed at the end.
+// Times are wall-clock, best and median of three repetitions; the ratios and verdicts are
+// printed at the end.
 
 #include <QApplication>
 #include <QTabWidget>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "analyses/spectrum/SpaViews.h"
 #include "analyses/spectrum/SpaWindow.h"
 #include "app/Broadcast.h"
 #include "app/MainConfig.h"
+#include "bench/RatioReporter.h"
 #include "platform/IniFile.h"
 #include "charts/pack/Chart.h"
 #include "sim/SimRecord.h"
@@ -160,38 +164,6 @@ void BM_RedrawFft(benchmark::State& state) { Redraw(state, true); }
 void BM_RedrawSrc(benchmark::State& state) { Redraw(state, false); }
 
 // Best wall-clock time per benchmark, then each subject over the recompute.
-class TPairs : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.run_name.function_name;
-            const double ms = r.GetAdjustedRealTime() *
-                              (r.time_unit == benchmark::kMillisecond ? 1 : 1e-3);
-            auto it = best_.find(name);
-            if (it == best_.end() || ms < it->second) best_[name] = ms;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintTable() const {
-        const auto ref = best_.find("recompute");
-        if (ref == best_.end()) return;
-        std::printf("\n%20s %10s %10s %8s %8s\n", "subject", "ms", "recompute", "ratio", "wanted");
-        const char* subjects[][2] = {
-            {"selection_to_paint", "100"}, {"redraw_fft", "20"}, {"redraw_src", "20"}};
-        for (const auto& s : subjects) {
-            const auto a = best_.find(s[0]);
-            if (a == best_.end()) continue;
-            std::printf("%20s %10.3f %10.3f %8.2f %6s ms\n", s[0], a->second, ref->second,
-                        a->second / ref->second, s[1]);
-        }
-        std::printf("(best wall-clock time of the iterations)\n");
-    }
-
-private:
-    std::map<std::string, double> best_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,15 +171,32 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (!Record().ok) return 1;
     const auto ms = benchmark::kMillisecond;
-    benchmark::RegisterBenchmark("recompute", BM_Recompute)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("selection_to_paint", BM_SelectionToPaint)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("redraw_fft", BM_RedrawFft)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("redraw_src", BM_RedrawSrc)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("recompute", BM_Recompute)->Unit(ms)->UseRealTime()->Repetitions(3);
+    benchmark::RegisterBenchmark("selection_to_paint", BM_SelectionToPaint)
+        ->Unit(ms)
+        ->UseRealTime()
+        ->Repetitions(3);
+    benchmark::RegisterBenchmark("redraw_fft", BM_RedrawFft)->Unit(ms)->UseRealTime()->Repetitions(3);
+    benchmark::RegisterBenchmark("redraw_src", BM_RedrawSrc)->Unit(ms)->UseRealTime()->Repetitions(3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TPairs reporter;
+    vx::bench::NamedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable();
+    const double ref = reporter.Best("recompute");
+    const std::pair<const char*, double> subjects[] = {
+        {"selection_to_paint", 100}, {"redraw_fft", 20}, {"redraw_src", 20}};
+    std::printf("\n%20s %10s %10s %10s %8s\n", "subject", "ms", "median", "recompute", "ratio");
+    for (const auto& [name, limit] : subjects)
+        if (!std::isnan(reporter.Best(name)))
+            std::printf("%20s %10.3f %10.3f %10.3f %8.2f\n", name, reporter.Best(name),
+                        reporter.Median(name), ref, reporter.Best(name) / ref);
+    std::printf("(wall-clock, best and median of the repetitions; the ratio of the best)\n");
+    bool met = true;
+    for (const auto& [name, limit] : subjects)
+        if (!std::isnan(reporter.Best(name)))
+            met = vx::bench::PrintVerdict((std::string(name) + ", best").c_str(),
+                                          reporter.Best(name), "ms", limit) &&
+                  met;
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -17,6 +17,10 @@
 //
 //   bench_stream [--seconds 60] [--case 1ch|1ch-faults|8ch|8ch-faults] [--dir /tmp]
 //                [--rate R]   (every case at R scans per second instead of its own rate)
+//                [--runs N]   (each case N times, 3 unless given)
+//
+// The verdicts at the end: no sample lost in any run, and at the clean rates the reader's
+// CPU time at most 50 ms per second of signal in the best run (the median beside it).
 //
 // Nothing leaves the machine: the adapter list is the loopback alone.
 #include <fcntl.h>
@@ -26,6 +30,7 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "core/acquisition/Registration.h"
 #include "core/acquisition/StartBlock.h"
 #include "core/general/MainThread.h"
@@ -251,6 +257,7 @@ bool RunCase(const Spec& spec, double seconds, const std::string& dir, Result& o
 int main(int argc, char** argv) {
     double seconds = 60;
     double rate = 0;
+    int runs = 3;
     std::string only;
     std::string dir = std::filesystem::temp_directory_path().string();
     for (int i = 1; i < argc; ++i) {
@@ -263,8 +270,10 @@ int main(int argc, char** argv) {
             dir = argv[++i];
         else if (a == "--rate" && i + 1 < argc)
             rate = std::atof(argv[++i]);
+        else if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--case NAME] [--dir FOLDER]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds S] [--case NAME] [--dir FOLDER] [--rate R] [--runs N]\n", argv[0]);
             return 2;
         }
     }
@@ -284,29 +293,56 @@ int main(int argc, char** argv) {
                 "sim dup", "sim reord", "reader ms/s", "wakes/s", "wall s", "plain ms/s",
                 "x plain");
     bool ok = true;
+    std::vector<std::string> verdicts;
     for (const Spec& s : specs) {
         if (!only.empty() && only != s.name) continue;
-        Result r;
         std::printf("%-11s at %.0f scans/s\n", s.name, s.rate);
-        r.plainMsPerSecond = PlainReceiveMsPerSecond(s, seconds);
-        if (!RunCase(s, seconds, dir, r)) {
-            std::printf("%-11s failed to run\n", s.name);
-            ok = false;
-            continue;
+        std::vector<double> cpu, plain;
+        std::int64_t lost = 0;
+        for (int run = 0; run < runs; ++run) {
+            Result r;
+            r.plainMsPerSecond = PlainReceiveMsPerSecond(s, seconds);
+            if (!RunCase(s, seconds, dir, r)) {
+                std::printf("%-11s failed to run\n", s.name);
+                ok = false;
+                continue;
+            }
+            std::printf(
+                "%-11s %9.2f %9lld %7u %11lld %8llu %8llu %8llu %8llu %8llu %11.3f %8.0f %6.1f "
+                "%10.3f %7.2f\n",
+                s.name, r.signalSeconds, static_cast<long long>(r.packets), unsigned{r.error},
+                static_cast<long long>(r.lostSamples), static_cast<unsigned long long>(r.resends),
+                static_cast<unsigned long long>(r.dropped),
+                static_cast<unsigned long long>(r.sim.Dropped),
+                static_cast<unsigned long long>(r.sim.Duplicated),
+                static_cast<unsigned long long>(r.sim.Reordered), r.readerCpuMsPerSecond,
+                r.wakesPerSecond, r.wallSeconds, r.plainMsPerSecond,
+                r.readerCpuMsPerSecond / r.plainMsPerSecond);
+            std::fflush(stdout);
+            if (r.error != 0) ok = false;
+            lost += r.lostSamples;
+            cpu.push_back(r.readerCpuMsPerSecond);
+            plain.push_back(r.plainMsPerSecond);
         }
-        std::printf(
-            "%-11s %9.2f %9lld %7u %11lld %8llu %8llu %8llu %8llu %8llu %11.3f %8.0f %6.1f %10.3f "
-            "%7.2f\n",
-            s.name, r.signalSeconds, static_cast<long long>(r.packets), unsigned{r.error},
-            static_cast<long long>(r.lostSamples), static_cast<unsigned long long>(r.resends),
-            static_cast<unsigned long long>(r.dropped),
-            static_cast<unsigned long long>(r.sim.Dropped),
-            static_cast<unsigned long long>(r.sim.Duplicated),
-            static_cast<unsigned long long>(r.sim.Reordered), r.readerCpuMsPerSecond,
-            r.wakesPerSecond, r.wallSeconds, r.plainMsPerSecond,
-            r.readerCpuMsPerSecond / r.plainMsPerSecond);
-        std::fflush(stdout);
-        if (r.lostSamples != 0 || r.error != 0) ok = false;
+        if (cpu.empty()) continue;
+        char line[240];
+        std::snprintf(line, sizeof line, "%-11s samples lost over %zu runs: %lld (required 0): %s",
+                      s.name, cpu.size(), static_cast<long long>(lost), lost == 0 ? "met" : "MISSED");
+        verdicts.emplace_back(line);
+        ok = ok && lost == 0;
+        const double best = *std::min_element(cpu.begin(), cpu.end());
+        const double bestPlain = *std::min_element(plain.begin(), plain.end());
+        const bool clean = !s.faults;
+        const bool met = !clean || best <= 50;
+        std::snprintf(line, sizeof line,
+                      "%-11s reader CPU best %.3f, median %.3f ms per s of signal; x plain %.2f "
+                      "(best over best)%s%s",
+                      s.name, best, vx::bench::MedianOf(cpu), best / bestPlain,
+                      clean ? " (required <= 50): " : "", clean ? (met ? "met" : "MISSED") : "");
+        verdicts.emplace_back(line);
+        ok = ok && met;
     }
+    std::printf("\n");
+    for (const std::string& v : verdicts) std::printf("%s\n", v.c_str());
     return ok ? 0 : 1;
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "core/samples/Unpack.h"
 #include "sim/Packer.h"
 
@@ -172,23 +173,31 @@ struct Result {
     double samplesPerSecond = 0;
     double ratio = 0;       // to the reference beside it (0: not compared)
     double ratioFresh = 0;  // to the reference into a fresh array (0: not compared)
+    double ratioMedian = 0, ratioFreshMedian = 0;  // the same of the median passes
 };
 // Times are the best pass of a case and of the reference beside it: on a shared machine
-// the best pass is the one the other processes disturbed least.
+// the best pass is the one the other processes disturbed least; the medians are shown
+// beside them.
 std::map<std::string, Result> g_results;
 
-// refBest, freshBest: the best passes of the references run beside the case (0: none).
-void Report(benchmark::State& state, const std::string& key, double best, double refBest,
-            double freshBest = 0) {
+double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// The passes of the case, and of the references run beside it (empty: none).
+void Report(benchmark::State& state, const std::string& key, const std::vector<double>& passes,
+            const std::vector<double>& refPasses, const std::vector<double>& freshPasses = {}) {
+    if (passes.empty()) return;
     Result r;
+    const double best = Best(passes), median = vx::bench::MedianOf(passes);
     r.samplesPerSecond = static_cast<double>(kTotalSamples) / best;
     state.counters["samples_per_s"] = r.samplesPerSecond;
-    if (refBest > 0) {
-        r.ratio = refBest / best;
+    if (!refPasses.empty()) {
+        r.ratio = Best(refPasses) / best;
+        r.ratioMedian = vx::bench::MedianOf(refPasses) / median;
         state.counters["ratio"] = r.ratio;
     }
-    if (freshBest > 0) {
-        r.ratioFresh = freshBest / best;
+    if (!freshPasses.empty()) {
+        r.ratioFresh = Best(freshPasses) / best;
+        r.ratioFreshMedian = vx::bench::MedianOf(freshPasses) / median;
         state.counters["ratio_fresh"] = r.ratioFresh;
     }
     g_results[key] = r;
@@ -227,24 +236,24 @@ void BM_Unpack(benchmark::State& state) {
     if (!ownArrays)
         for (int i = 0; i < c.header.ChannelsOn; ++i)
             p.Buffers[c.header.ScanList[i]] = out + i * c.scans;
-    double best = 1e30, refBest = 1e30, freshBest = 1e30;
+    std::vector<double> passes, refPasses, freshPasses;
     for (auto _ : state) {
         // Each pass beside a pass of its reference: the plain loop into the same memory,
         // or for own arrays the plain loop into a fresh array (fresh memory for both).
         if (ownArrays) {
-            freshBest = std::min(freshBest, ReferenceFresh(c));
+            freshPasses.push_back(ReferenceFresh(c));
         } else {
             const auto r0 = Clock::now();
             Reference(c, out);
             benchmark::ClobberMemory();
-            refBest = std::min(refBest, Seconds(r0));
+            refPasses.push_back(Seconds(r0));
         }
         TUnpackResult r;
         const auto t0 = Clock::now();
         const bool ok = Unpack(src, p, r);
         benchmark::ClobberMemory();
         const double t = Seconds(t0);
-        best = std::min(best, t);
+        passes.push_back(t);
         state.SetIterationTime(t);
         if (!ok) {
             state.SkipWithError("Unpack failed");
@@ -256,7 +265,7 @@ void BM_Unpack(benchmark::State& state) {
     name += fromFile ? "file " : "memory ";
     name += ownArrays ? "own arrays " : "caller buffers ";
     name += c.name;
-    Report(state, name, best, ownArrays ? 0 : refBest, ownArrays ? freshBest : 0);
+    Report(state, name, passes, refPasses, freshPasses);
 }
 
 // range(0): channels; range(1): step; range(2): 0 one request, 1 requests of kSmallRequest.
@@ -269,11 +278,11 @@ void BM_UnpackMinMax(benchmark::State& state) {
     const std::int64_t piece = small ? kSmallRequest : c.scans;
     std::vector<double> refOut;
     refOut.reserve(static_cast<std::size_t>(2 * c.header.ScanCount * (c.scans / step + 1)));
-    double best = 1e30, refBest = 1e30;
+    std::vector<double> passes, refPasses;
     for (auto _ : state) {
         const auto r0 = Clock::now();
         MinMaxReference(c, step, refOut);
-        refBest = std::min(refBest, Seconds(r0));
+        refPasses.push_back(Seconds(r0));
         TUnpackResult r;
         bool ok = true;
         const auto t0 = Clock::now();
@@ -284,7 +293,7 @@ void BM_UnpackMinMax(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
         const double t = Seconds(t0);
-        best = std::min(best, t);
+        passes.push_back(t);
         state.SetIterationTime(t);
         if (!ok) {
             state.SkipWithError("UnpackMinMax failed");
@@ -297,7 +306,7 @@ void BM_UnpackMinMax(benchmark::State& state) {
     name += std::to_string(step);
     name += ' ';
     name += c.name;
-    Report(state, name, best, refBest);
+    Report(state, name, passes, refPasses);
 }
 
 BENCHMARK(BM_Unpack)
@@ -322,25 +331,26 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\n%-44s %12s %8s %12s\n", "case (10^8 samples)", "samples/s", "ratio",
-                "ratio_fresh");
+    std::printf("\n%-44s %12s %8s %8s %12s %8s\n", "case (10^8 samples)", "samples/s", "ratio",
+                "median", "ratio_fresh", "median");
     bool met = true;
     const auto require = [&](const std::string& key, const char* what, double ratio,
                              double required) {
-        const bool ok = ratio >= required;
-        met = met && ok;
-        std::printf("%s (%s) %s the required ratio %.2f\n", what, key.c_str(),
-                    ok ? "reaches" : "FALLS BELOW", required);
+        met = vx::bench::PrintVerdict((std::string(what) + " (" + key + "), best").c_str(), ratio,
+                                      "x the plain loop's speed", required, false) &&
+              met;
     };
     for (const auto& [key, r] : g_results) {
         std::printf("%-44s %12.4g", key.c_str(), r.samplesPerSecond);
         if (r.ratio > 0)
-            std::printf(" %8.3f", r.ratio);
+            std::printf(" %8.3f %8.3f", r.ratio, r.ratioMedian);
         else
-            std::printf(" %8s", "-");
-        if (r.ratioFresh > 0) std::printf(" %12.3f", r.ratioFresh);
+            std::printf(" %8s %8s", "-", "-");
+        if (r.ratioFresh > 0) std::printf(" %12.3f %8.3f", r.ratioFresh, r.ratioFreshMedian);
         std::printf("\n");
     }
+    std::printf("(ratios: the plain loop's time over the case's, of the best passes and of the "
+                "median passes)\n");
     for (const auto& [key, r] : g_results) {
         if (key.rfind("unpack memory caller buffers", 0) == 0)
             require(key, "Unpack from memory", r.ratio, kRequiredRatio);

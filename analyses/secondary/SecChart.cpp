@@ -335,6 +335,9 @@ TSecChartState TSecMainChart::State() const {
 }
 
 void TSecMainChart::ResultsChanged() {
+    // The view's layout and the frame each ask for the tools to be drawn again: one
+    // drawing at the end.
+    const TToolRepaintHold hold(TChartToolsEx::Find(*chMain));
     if (analysis_) settings_ = analysis_->Engine().Prm.Settings;
     if (!HasResults()) {
         ResultsCleared();
@@ -369,6 +372,8 @@ void TSecMainChart::ResultsCleared() {
 
 void TSecMainChart::ApplyView() {
     applying_ = true;
+    // Aligning the axes asks for a drawing of the whole chart: one drawing at the end.
+    const TToolRepaintHold hold(TChartToolsEx::Find(*chMain));
     chMain->SetAutoRepaint(false);
     const TSecViewInput in = Input();
     layout_ = SecApplyView(in);
@@ -697,6 +702,7 @@ void TSecMainChart::ShowFrame() {
     // A frame outside the result leaves the chart as it is.
     if (!plan.Valid) return;
     // One repaint for the whole frame change, asked for at its end.
+    const TToolRepaintHold hold(TChartToolsEx::Find(*chMain));
     chMain->SetAutoRepaint(false);
     frameDrawn_ = false;
     scales_ = {};

@@ -179,7 +179,7 @@ void TfmSec::BuildAnalysis() {
     };
     // The record's end shows the views once, after the statistics.
     h.SetFrames = [this](std::int64_t, bool) {
-        if (!calculating_ && ResultsChanged) ResultsChanged();
+        if (!calculating_ && !liveStep_ && ResultsChanged) ResultsChanged();
     };
 
     // The sequential mode's panel under the main chart (after the run when it is one).
@@ -439,7 +439,10 @@ void TfmSec::SignalChanged() {
     TOscSnapshot s;
     if (!btCalc->Down() || !Snapshot(s) || s.SignalMode != kSnapModeRecorder) return;
     if (calculating_ || !analysis_->Engine().LiveCalc) return;
+    // The step's new frames reach the views once, after their statistics.
+    liveStep_ = true;
     analysis_->CalcLiveStep();
+    liveStep_ = false;
     lbResult->SetLines(Lines());
     if (ResultsChanged) ResultsChanged();
 }

@@ -220,6 +220,7 @@ private:
     QScrollArea* scControl_ = nullptr;
     bool panelUpdating_ = false;
     bool calculating_ = false;
+    bool liveStep_ = false;  // a live step, which shows its frames itself at its end
 };
 
 }  // namespace vx

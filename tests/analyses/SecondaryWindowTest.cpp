@@ -535,6 +535,52 @@ TEST_F(SecWindow, LiveDiagnosisFromAnEmptySignalTakesTheRateKnob) {
     EXPECT_FALSE(running);
 }
 
+// A live step that brings new frames draws the main chart once before they are painted:
+// the layout's axis alignment, the frame change and the view's refresh for the frames and
+// again for their statistics each drew it before.
+TEST_F(SecWindow, ALiveStepDrawsTheMainChartOnce) {
+    TfmSec::TEnv env = plainEnv;
+    const TReplaySource replay(rec->Source());
+    const TAdcPrm own = replay.Record().Header;
+    env.OwnHeader = [own] { return own; };
+    Remake(env);
+    snap.Source = {};
+    snap.Header = own;
+    snap.Header.Samples = 0;
+    recorded = false;
+    unit.Notify(ncode::FileRead);
+    ASSERT_TRUE(Key(VK_F1 + 8, ssCtrl));
+    ASSERT_EQ(w->Analysis().Engine().LiveCalc, 1) << ::testing::PrintToString(w->Lines().Lines());
+    snap.SignalMode = kSnapModeRecorder;
+    TChart& chart = *w->MainChart()->chMain;
+    int draws = 0;
+    chart.OnAfterDraw = [&draws, drawn = chart.OnAfterDraw](TChart& c, TCanvas& canvas) {
+        ++draws;
+        if (drawn) drawn(c, canvas);
+    };
+    const TSecEngine& e = w->Analysis().Engine();
+    int stepsWithFrames = 0;
+    TChunking chunks;
+    chunks.Kind = TChunking::TKind::Fixed;
+    chunks.Size = 100000;
+    replay.Run(chunks, [&](const TReplayChunk& c) {
+        const std::int64_t frames = e.Prm.Results.FrameCount;
+        QApplication::processEvents();
+        draws = 0;
+        snap.Source = c.Source;
+        snap.Header = c.Source.Header;
+        unit.Notify(ncode::SignalChanged);
+        QApplication::processEvents();
+        if (e.Prm.Results.FrameCount == frames) return true;
+        ++stepsWithFrames;
+        EXPECT_EQ(draws, 1) << "at sample " << c.End << ", " << e.Prm.Results.FrameCount << " frames";
+        EXPECT_EQ(w->MainChart()->cscbMain->FrameCurrent(), e.Prm.Results.FrameCount);
+        return !HasFailure();
+    });
+    EXPECT_GT(stepsWithFrames, 5);
+    ASSERT_TRUE(Key(VK_F1 + 10));
+}
+
 // The simulator's probe moved by hand from lead to lead over a whole round of the firing
 // order, analysed live as the recording grows: after every step the chart shows the newest
 // frame, which is of the cylinder the probe is on, and the history bars show the last 50
