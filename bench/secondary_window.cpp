@@ -23,6 +23,7 @@
 #include "analyses/secondary/SecondaryUnit.h"
 #include "app/Broadcast.h"
 #include "app/MainConfig.h"
+#include "tests/analyses/FakeHost.h"
 
 namespace {
 
@@ -72,12 +73,12 @@ void BM_Window(benchmark::State& state) {
     TSecondaryUnit unit(config);
     unit.RecordedData = [] { return true; };
     unit.Notify(ncode::FileRead);
-    TfmSec::TEnv env;
-    env.Snapshot = [&snap](TOscSnapshot& s) {
+    test::TFakeHost host;
+    host.Hooks.Snapshot = [&snap](TOscSnapshot& s) {
         s = snap;
         return true;
     };
-    TfmSec w(unit, env);
+    TfmSec w(unit, host);
     w.resize(1300, 750);
     w.show();
     QApplication::processEvents();

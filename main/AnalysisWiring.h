@@ -55,23 +55,11 @@ public:
     TAnalysisWindows(const TAnalysisWindows&) = delete;
     TAnalysisWindows& operator=(const TAnalysisWindows&) = delete;
 
-    // The program's six units with their file slots; no window is built yet.
+    // The program's six windows over the program's host, with their units and file slots;
+    // no window is built yet.
     static std::vector<TAnalysisEntry> ProgramEntries(TProgram& program);
-    // The electrical window's entry: made, keyed and filed through its window.
-    static TAnalysisEntry PowerEntry(TProgram& program);
-    // The spectrum analyser's entry: made, keyed, filed and run postponed through its window.
-    // form: the main window, whose error box shows what cannot be played (none: a box of its own).
-    static TAnalysisEntry SpectrumEntry(TProgram& program, std::function<TfmMain*()> form = {});
-    // The cylinder-comparison window's entry.
-    static TAnalysisEntry CompareEntry(TProgram& program);
-    // The cylinder-efficacy window's entry; form: the main window, whose car-parameter bar
-    // it reads (none: the window keeps its own values).
-    static TAnalysisEntry CyfEntry(TProgram& program, std::function<TfmMain*()> form = {});
-    // The cylinder-pressure window's entry: made through its window, no data-file block.
-    static TAnalysisEntry PressureEntry(TProgram& program);
-    // The secondary-ignition window's entry: made, keyed and filed through its window.
-    static TAnalysisEntry SecondaryEntry(TProgram& program);
-    // The units' hooks into this table: the pending file blocks and the create functions.
+    // The units' hooks into this table (the pending file blocks, the create functions) and
+    // the host's main window.
     void ConnectUnits(TProgram& program);
 
     // Puts an entry in place of the one of its panel.

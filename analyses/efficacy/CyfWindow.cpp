@@ -118,8 +118,8 @@ struct TfmCyf::TCalcJob {
     std::atomic<bool> Abandoned{false};
 };
 
-TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
-    : QWidget(parent), unit_(unit), env_(std::move(env)), settings_(unit.Settings) {
+TfmCyf::TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent)
+    : QWidget(parent), unit_(unit), host_(host), settings_(unit.Settings) {
     setObjectName("fmCyf");
     setWindowTitle(Q(kCyfWindowCaption));
     engine_ = std::make_shared<TEngineBox>(Hooks());
@@ -163,20 +163,22 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
     views_ = new TCyfViews(*this);
     views_->ShowMainTab = [this] { pcMain->setCurrentWidget(tsMain); };
     views_->ShowStatus = [this](const std::string& text) {
-        if (env_.ShowStatus) env_.ShowStatus(text);
+        host_.ShowStatus(text);
     };
     views_->ShowInOscilloscope = [this](double t1, double t2) {
-        if (env_.SetOscMarkers) env_.SetOscMarkers(t1, t2);
+        host_.SetOscMarkers(1, 2, t1, t2, 0);
     };
     views_->SetOscSelection = [this](double start, double end) {
-        if (env_.SetOscSelection) env_.SetOscSelection(start, end);
+        host_.SetOscSelection(start, end);
     };
     views_->SetPhaseSelections = [this](double start, double end) { SetPhaseSelections(start, end); };
     views_->MarkerBoxVisibleChanged = [this](bool visible) {
         btMarkerPosBox->SetDown(visible);
         settings_.MarkerPosBoxVisible = visible;
     };
-    views_->SetupBoxMenuItem = env_.SetupBoxMenuItem;
+    views_->SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
+        host_.SetupBoxMenuItem(item, box);
+    };
     unit_.AttachWindow(this);
     ShowSettings();
     UpdateCalcButton();
@@ -191,7 +193,7 @@ TfmCyf::~TfmCyf() {
     tsPhase->removeEventFilter(this);
     cbCylinderOrder->lineEdit()->removeEventFilter(this);
     if (job_) job_->Abandoned = true;
-    if (engine_->Engine.LiveRunning && env_.SetDrawLock) env_.SetDrawLock(false);
+    if (engine_->Engine.LiveRunning) host_.SetDrawLock(kCyfDrawLockBit, false);
     unit_.AttachWindow(nullptr);
 }
 
@@ -559,7 +561,7 @@ void TfmCyf::FillChannelCombos() {
 }
 
 void TfmCyf::CopyCarBar(bool fuel, bool order, bool spark, bool trigger) {
-    TCarBar* bar = env_.CarBar ? env_.CarBar() : nullptr;
+    TCarBar* bar = host_.CarBar();
     if (bar == nullptr) return;
     const TCarBarValues v = bar->Values();
     const bool was = panelUpdating_;
@@ -589,7 +591,7 @@ TCyfPanelControls TfmCyf::PanelControls() const {
     c.SparkAngle = seSparkAngle->IsBlank() ? 0 : seSparkAngle->Value();
     c.OrderText = cbCylinderOrder->currentText().toStdString();
     c.CylinderTrigger = seCylinderTrigger->IsBlank() ? 1 : seCylinderTrigger->Value();
-    if (TCarBar* bar = env_.CarBar ? env_.CarBar() : nullptr) {
+    if (TCarBar* bar = host_.CarBar()) {
         const auto speed = [](const TSpinEdit* e) {
             TCyfSpeedEdit s;
             if (e == nullptr) return s;
@@ -652,7 +654,7 @@ void TfmCyf::SetControlPanelOpen(bool open) {
     settings_.ControlClosed = !open;
     if (!open && hadFocus) setFocus();
     // Closed, the marker read-outs stay on the chart when the main window asks for it.
-    if (wasOpen && !open && env_.MarkerBoxOption && env_.MarkerBoxOption() && !btMarkerPosBox->Down())
+    if (wasOpen && !open && host_.MarkerBoxOption() && !btMarkerPosBox->Down())
         btMarkerPosBox->Click();
 }
 
@@ -693,11 +695,11 @@ void TfmCyf::DebugClick() {
     settings_.Buttons.Debug = btDebug->Down();
     const TCyfEngine& e = engine_->Engine;
     if (calculating_ || !e.ResultReady || !e.RawReady) return;
-    if (env_.SetDbgPointsVisible) env_.SetDbgPointsVisible(btDebug->Down());
+    host_.SetDbgPointsVisible(kCyfDbgPointsKey, btDebug->Down());
     const TCyfResults& r = e.Prm.Res;
     if (btDebug->Down() && std::isfinite(r.DebugMin) && std::isfinite(r.DebugMax) &&
-        r.DebugMin != r.DebugMax && env_.SetOscView)
-        env_.SetOscView(r.DebugMin, r.DebugMax);
+        r.DebugMin != r.DebugMax)
+        host_.SetOscView(r.DebugMin, r.DebugMax);
 }
 
 TSpeedButton* TfmCyf::ButtonNamed(const std::string& name) const {
@@ -763,20 +765,20 @@ void TfmCyf::ShowSettings() {
 
 void TfmCyf::ApplyMarkerBox() {
     // A box never placed keeps the place and size it was built with.
-    if (!env_.LoadBoxTool || views_ == nullptr || !settings_.MarkerPosBox.Placed()) return;
+    if (views_ == nullptr || !settings_.MarkerPosBox.Placed()) return;
     IniFile ini;
     WriteCyfBoxKeys(ini, kCyfMarkerBoxPrefix, settings_.MarkerPosBox);
     // The panels and splitters just set change the chart's size: the place applies to the
     // size the chart has at its next paint.
     const QWidget& chart = *views_->chMain;
-    env_.LoadBoxTool(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix, chart.width(),
-                     chart.height(), false);
+    host_.LoadBoxTool(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix, chart.width(),
+                      chart.height(), false);
 }
 
 void TfmCyf::CollectMarkerBox() {
-    if (!env_.SaveBoxTool || views_ == nullptr) return;
+    if (views_ == nullptr) return;
     IniFile ini;
-    env_.SaveBoxTool(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix);
+    host_.SaveBoxTool(ini, kCyfSection, *views_->MarkerPosBox, kCyfMarkerBoxPrefix);
     ReadCyfBoxKeys(ini, kCyfMarkerBoxPrefix, settings_.MarkerPosBox);
 }
 
@@ -840,7 +842,7 @@ void TfmCyf::WriteLayouts(IniFile& ini) const {
 }
 
 void TfmCyf::ApplySettings() {
-    const bool hints = !env_.ShowHints || env_.ShowHints();
+    const bool hints = host_.ShowHints();
     setToolTipDuration(hints ? -1 : 1);
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
@@ -861,12 +863,11 @@ void TfmCyf::ApplySettings() {
     // The selection and the markers only when they lie within the present recording.
     TOscSnapshot s;
     if (Snapshot(s)) {
-        if (f->Buttons.CalcSelect && env_.SetOscSelection &&
+        if (f->Buttons.CalcSelect &&
             CyfPairWithin(f->SelectionStart, f->SelectionEnd, s.DataMin, s.DataMax))
-            env_.SetOscSelection(f->SelectionStart, f->SelectionEnd);
-        if (f->Buttons.MarkerCycle && env_.SetOscMarkers &&
-            CyfPairWithin(f->Marker1, f->Marker2, s.ViewMin, s.ViewMax))
-            env_.SetOscMarkers(f->Marker1, f->Marker2);
+            host_.SetOscSelection(f->SelectionStart, f->SelectionEnd);
+        if (f->Buttons.MarkerCycle && CyfPairWithin(f->Marker1, f->Marker2, s.ViewMin, s.ViewMax))
+            host_.SetOscMarkers(1, 2, f->Marker1, f->Marker2, 0);
     }
     for (std::size_t i = 0; i < kCyfCylinderEntries; ++i) settings_.Checked[i] = f->Checked[i];
     panelUpdating_ = true;
@@ -884,7 +885,7 @@ void TfmCyf::ApplySettings() {
 }
 
 void TfmCyf::ApplyCarPrm() {
-    const TCarPrm car = env_.Car ? env_.Car() : TCarPrm{};
+    const TCarPrm car = host_.Car();
     panelUpdating_ = true;
     if (!std::isnan(car.SparkAngle)) seSparkAngle->SetValue(car.SparkAngle);
     if (!car.CylinderOrder.empty()) cbCylinderOrder->setEditText(Q(car.CylinderOrder));
@@ -893,9 +894,9 @@ void TfmCyf::ApplyCarPrm() {
 }
 
 void TfmCyf::ApplyCarBar() {
-    TCarBar* bar = env_.CarBar ? env_.CarBar() : nullptr;
+    TCarBar* bar = host_.CarBar();
     if (bar == nullptr) return;
-    QObject* changed = env_.CarBarChanged ? env_.CarBarChanged() : nullptr;
+    QObject* changed = host_.CarBarChanged();
     const bool all = changed == nullptr || changed == bar;
     CopyCarBar(all || changed == bar->btEngineGas || changed == bar->btEngineDiesel,
                all || changed == bar->cbCylinderOrder, all || changed == bar->seSparkAngle,
@@ -1131,45 +1132,39 @@ TCyfHooks TfmCyf::Hooks() {
     h.ProgressHide = [] {};
     h.Broadcast = [gui](std::uint8_t code) {
         gui([code](TfmCyf& w) {
-            if (w.env_.NotifyAll) w.env_.NotifyAll(code);
+            w.host_.Broadcast(code);
         });
     };
     h.Now = [] { return QTime::currentTime().toString("HH:mm:ss").toStdString(); };
-    h.RegistrationBusy = [self] { return self && self->env_.RegistrationBusy && self->env_.RegistrationBusy(); };
+    h.RegistrationBusy = [self] { return self && self->host_.RegRunning(); };
     h.StartRegistration = [self] {
-        if (self && self->env_.StartRegistration) self->env_.StartRegistration();
+        if (self) self->host_.StartRegistration();
     };
-    h.RegistrationRunning = [self] {
-        return self && self->env_.RegistrationRunning && self->env_.RegistrationRunning();
-    };
+    h.RegistrationRunning = [self] { return self && self->host_.RegRunning(); };
     h.StopRegistration = [self] {
-        if (self && self->env_.StopRegistration) self->env_.StopRegistration();
+        if (self) self->host_.StopRegistration();
     };
     h.NewSignal = [self] {
-        if (self && self->env_.NewSignal) self->env_.NewSignal();
+        if (self) self->host_.NewRecording();
     };
     h.SetDrawLock = [gui](bool on) {
-        gui([on](TfmCyf& w) {
-            if (w.env_.SetDrawLock) w.env_.SetDrawLock(on);
-        });
+        gui([on](TfmCyf& w) { w.host_.SetDrawLock(kCyfDrawLockBit, on); });
     };
     h.RebuildOwnHeader = [self] {
-        return self && self->env_.RebuildOwnHeader ? self->env_.RebuildOwnHeader() : TAdcPrm{};
+        return self ? self->host_.OwnHeader().value_or(TAdcPrm{}) : TAdcPrm{};
     };
     h.AddDbgPoints = [gui](const std::vector<TCyfDbgPoint>& points) {
         gui([points](TfmCyf& w) {
-            if (w.env_.AddDbgPoints) w.env_.AddDbgPoints(points);
+            for (const TCyfDbgPoint& d : points)
+                w.host_.AddDbgPoint(static_cast<std::uint8_t>(d.Channel), d.Text, d.Visible, d.Key,
+                                    static_cast<std::uint8_t>(d.Corner), d.Colour, d.Value, d.Time);
         });
     };
     h.ClearDbgPoints = [gui] {
-        gui([](TfmCyf& w) {
-            if (w.env_.ClearDbgPoints) w.env_.ClearDbgPoints();
-        });
+        gui([](TfmCyf& w) { w.host_.ClearDbgPoints(kCyfDbgPointsKey); });
     };
     h.SetOscView = [gui](double a, double b) {
-        gui([a, b](TfmCyf& w) {
-            if (w.env_.SetOscView) w.env_.SetOscView(a, b);
-        });
+        gui([a, b](TfmCyf& w) { w.host_.SetOscView(a, b); });
     };
     return h;
 }
@@ -1194,7 +1189,7 @@ TCyfCalcInput TfmCyf::CalcInput() {
     in.OrderValid = orderValid_;
     for (int k = 0; k < kCyfPhaseWindows; ++k)
         in.PhaseBoxes[static_cast<std::size_t>(k)] = cbChPhase[static_cast<std::size_t>(k)]->currentIndex();
-    if (env_.RebuildOwnHeader) in.OwnHeader = env_.RebuildOwnHeader();
+    if (const std::optional<TAdcPrm> own = host_.OwnHeader()) in.OwnHeader = *own;
     return in;
 }
 

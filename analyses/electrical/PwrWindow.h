@@ -14,6 +14,7 @@
 #include <string>
 
 #include "analyses/common/OscSnapshot.h"
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/ResultList.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/electrical/PowerUnit.h"
@@ -50,29 +51,7 @@ class TPwrSeriesArea;
 class TfmPwr final : public QWidget, public TPwrWindowPort {
     Q_OBJECT
 public:
-    struct TEnv {
-        // The oscilloscope's state at this moment; false while there is no oscilloscope.
-        std::function<bool(TOscSnapshot& s)> Snapshot;
-        std::function<std::string()> CarOrder;  // the current car's firing order
-        std::function<bool()> ShowHints;
-        std::function<bool()> ShowFocus;  // the focus rectangle on buttons and knobs
-        // An error box (caption, text); none: a message box.
-        std::function<void(const std::string& caption, const std::string& text)> ShowError;
-        // The printer set-up dialog; false when cancelled. None: the system's dialog.
-        std::function<bool(QPrinter& printer)> PrinterSetup;
-        // The save dialog of the result list: the chosen path, empty when cancelled. None:
-        // the system's dialog (it asks before overwriting).
-        std::function<std::string(const std::string& folder, const std::string& name)> SaveDialog;
-        std::string ProgramFolder;  // ends with '/'
-        // The oscilloscope's markers to a span, the clicked marker first, and the span shown.
-        std::function<void(std::uint8_t first, std::uint8_t second, double t1, double t2)>
-            SetOscMarkers;
-        // The oscilloscope's marker hint and its time axis' dimension.
-        std::function<std::string()> OscMarkerHint;
-        std::function<std::string()> OscAxisDimension;
-    };
-
-    TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent = nullptr);
+    TfmPwr(TPowerUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmPwr() override;
 
     // ---- The unit's port ----
@@ -189,10 +168,12 @@ private:
     void DrawGridCell(TCanvas& canvas, int col, int row, const TRect& rect);
     TPwrControls ControlsNow() const;
     void SetControls(const TPwrControls& c);
-    bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
+    bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
+    // The oscilloscope's time axis' dimension ("с" without one).
+    std::string OscAxisDimension() const;
 
     TPowerUnit& unit_;
-    TEnv env_;
+    TAnalysisHost& host_;
     TPwrSettings& settings_;
     TPwrState state_;
     TResultList lines_;

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QHBoxLayout>
@@ -143,11 +142,11 @@ QLabel* ErrorPanel(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TfmSpa::TfmSpa(TSpaUnit& unit, TEnv env, QWidget* parent)
+TfmSpa::TfmSpa(TSpaUnit& unit, TAnalysisHost& host, QWidget* parent)
     : QWidget(parent),
       unit_(unit),
-      env_(std::move(env)),
-      timers_(env_.Timers != nullptr ? *env_.Timers : DefaultTimers()) {
+      host_(host),
+      timers_(host.Timers() != nullptr ? *host.Timers() : DefaultTimers()) {
     setObjectName("fmSpa");
     setWindowTitle(QString::fromUtf8("Анализатор спектра"));
     auto* root = new QVBoxLayout(this);
@@ -162,10 +161,34 @@ TfmSpa::TfmSpa(TSpaUnit& unit, TEnv env, QWidget* parent)
     root->addWidget(spMain, 1);
     BuildCharts();
     MakePointHost();
-    if (env_.Sound != nullptr) MakePlayer(*env_.Sound);
+    if (TWaveOutSystem* sound = host_.Sound()) MakePlayer(*sound);
     unit_.AttachWindow(this);
     SetControls(unit_.Settings.Controls);
     UpdateAxes(false, true);
+}
+
+TSpaRuler TfmSpa::Ruler() const {
+    TSpaRuler r;
+    const std::optional<TOscRulerState> s = host_.OscRuler();
+    if (!s) return r;
+    r.Visible = s->Visible;
+    r.StartTime = s->StartTime;
+    r.EndTime = s->EndTime;
+    r.StartPosition = s->StartPosition;
+    r.EndPosition = s->EndPosition;
+    r.Minimum = s->Minimum;
+    r.Maximum = s->Maximum;
+    r.Scale = s->PiecewiseScale;
+    r.Positions = s->AutotunePositions;
+    r.Degrees = s->AutotuneValues;
+    r.Order = s->CylinderOrder;
+    return r;
+}
+
+TSpaOscView TfmSpa::OscView() const {
+    const std::optional<TOscView> o = host_.OscView();
+    if (!o) return {};
+    return {o->Recorded, o->DataMin, o->DataMax, o->MinLen, o->AxisMin, o->AxisMax};
 }
 
 void TfmSpa::MakePlayer(TWaveOutSystem& sound) {
@@ -176,7 +199,7 @@ void TfmSpa::MakePlayer(TWaveOutSystem& sound) {
         if (!stxSrc->Selected()) return std::nullopt;
         return std::pair{stxSrc->SelMin(), stxSrc->SelMax()};
     };
-    h.Registering = [this] { return env_.RegRunning && env_.RegRunning(); };
+    h.Registering = [this] { return host_.RegRunning(); };
     h.Rate = [this] { return seFrec->Value(); };
     h.SyncScroll = [this] { return btSyncScroll->Down(); };
     h.SetPlayDown = [this](bool down) { btPlay->SetDown(down); };
@@ -578,7 +601,7 @@ void TfmSpa::CollectSettings() {
     axis(actxSrc, s.Src, actxSrc->SeriesWidth());
     s.SgmVisibleLabel = actxSgm->VisibleLabel();
     s.SgmVisibleViewfinder = actxSgm->VisibleZoomViewfinder;
-    s.DockText = env_.DockText ? env_.DockText() : std::string();
+    s.DockText = host_.DockText();
 }
 
 void TfmSpa::ShowSettings() {
@@ -607,7 +630,7 @@ void TfmSpa::ShowSettings() {
 }
 
 void TfmSpa::ApplySettings() {
-    ApplyShowHint(*this, env_.ShowHints ? env_.ShowHints() : true);
+    ApplyShowHint(*this, host_.ShowHints());
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
     const TSpaPendingRef pending = unit_.PendingBlock ? unit_.PendingBlock() : TSpaPendingRef{};
@@ -616,12 +639,12 @@ void TfmSpa::ApplySettings() {
     TSpaFileHead head;
     if (DecodeSpaHead(*pending.Record, head)) {
         ApplyControls(head.Controls, false);
-        if (head.Controls.Source == kSpaSrcSelect && env_.OscView && env_.SetOscSelection &&
-            !std::isnan(head.SelStart) && !std::isnan(head.SelEnd)) {
-            const TSpaOscView v = env_.OscView();
-            const auto inside = [&v](double t) { return t >= v.DataMin && t <= v.DataMax; };
+        const std::optional<TOscView> v = host_.OscView();
+        if (head.Controls.Source == kSpaSrcSelect && v && !std::isnan(head.SelStart) &&
+            !std::isnan(head.SelEnd)) {
+            const auto inside = [&v](double t) { return t >= v->DataMin && t <= v->DataMax; };
             if (inside(head.SelStart) && inside(head.SelEnd))
-                env_.SetOscSelection(head.SelStart, head.SelEnd);
+                host_.SetOscSelection(head.SelStart, head.SelEnd);
         }
         engine_.ClearRequest();
         Calculate();
@@ -739,7 +762,7 @@ void TfmSpa::Calculate() {
     TOscSnapshot s;
     if (!Snapshot(s)) return;
     MarkFrame(s);
-    const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+    const TSpaRuler ruler = Ruler();
     ++runs_;
     // The trace being played is about to be replaced.
     if (player_) player_->CalculationStarts();
@@ -842,7 +865,7 @@ void TfmSpa::UpdateAxes(bool fftOnly, bool showAll) {
 
     const bool ruler = Source() == kSpaSrcRuler;
     TScrollBarModel& sb = cscbSrc->Model();
-    const TSpaOscView osc = env_.OscView ? env_.OscView() : TSpaOscView{};
+    const TSpaOscView osc = OscView();
     const bool oscZoomed =
         osc.Recorded && (osc.ViewMin != osc.DataMin || osc.ViewMax != osc.DataMax);
     if (!engine_.SrcX.empty()) {
@@ -1112,10 +1135,7 @@ TGridBoxToolEx* TfmSpa::FocusedTable() const {
 }
 
 void TfmSpa::SetupBoxItem(TMenuItem& item, TGridBoxToolEx* box) {
-    if (env_.SetupBoxMenuItem) {
-        env_.SetupBoxMenuItem(item, box);
-        return;
-    }
+    if (host_.SetupBoxMenuItem(item, box)) return;
     item.SetVisible(true);
     item.SetChecked(box->Visible());
     item.SetCaption("Положение маркеров");
@@ -1126,19 +1146,17 @@ void TfmSpa::SetupBoxItem(TMenuItem& item, TGridBoxToolEx* box) {
 }
 
 void TfmSpa::ReadBox(const IniFile& ini, const std::string& prefix) {
-    if (!env_.LoadBoxTool) return;
     for (TGridBoxToolEx* box : {FftMarkerPosBox, SrcMarkerPosBox, SgmMarkerPosBox}) {
         if (box->objectName().toStdString() != prefix) continue;
         const TChart* chart = box->ParentChart();
-        env_.LoadBoxTool(ini, kSpaSection, *box, prefix, chart->width(), chart->height(),
+        host_.LoadBoxTool(ini, kSpaSection, *box, prefix, chart->width(), chart->height(),
                          unit_.SettingsLoaded());
     }
 }
 
 void TfmSpa::WriteBox(IniFile& ini, const std::string& prefix) {
-    if (!env_.SaveBoxTool) return;
     for (TGridBoxToolEx* box : {FftMarkerPosBox, SrcMarkerPosBox, SgmMarkerPosBox})
-        if (box->objectName().toStdString() == prefix) env_.SaveBoxTool(ini, kSpaSection, *box, prefix);
+        if (box->objectName().toStdString() == prefix) host_.SaveBoxTool(ini, kSpaSection, *box, prefix);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1177,8 +1195,7 @@ bool TfmSpa::eventFilter(QObject* watched, QEvent* event) {
 // Filter files
 
 std::string TfmSpa::ChooseFile(bool save, const std::string& folder) {
-    const auto& hook = save ? env_.ChooseSaveFile : env_.ChooseOpenFile;
-    if (hook) return hook(folder);
+    if (std::optional<std::string> chosen = host_.ChooseFile(save, folder)) return *chosen;
     const QString filter = QString::fromUtf8("Настройки (*.ini)");
     if (!save) return QFileDialog::getOpenFileName(this, {}, Q(folder), filter).toStdString();
     QFileDialog dialog(this, {}, Q(folder), filter);
@@ -1189,10 +1206,7 @@ std::string TfmSpa::ChooseFile(bool save, const std::string& folder) {
 }
 
 void TfmSpa::ShowError(const std::string& text) {
-    if (env_.ShowError)
-        env_.ShowError(text);
-    else
-        QMessageBox::critical(this, windowTitle(), Q(text));
+    host_.ShowError(windowTitle().toStdString(), text);
 }
 
 void TfmSpa::btOpenFltClick() {
@@ -1246,7 +1260,7 @@ void TfmSpa::btOpenSgmClick() {
     }
     std::function<double(double)> degrees;
     if (engine_.SrcDegrees) {
-        const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+        const TSpaRuler ruler = Ruler();
         degrees = [ruler](double t) { return ruler.SigToValue(t); };
     }
     std::vector<TSpaPointRecord> records =
@@ -1281,7 +1295,7 @@ void TfmSpa::MakePointHost() {
     h.FormatX = [this](double x) { return cscbSgm->Model().FormatAxisValue(true, false, x); };
     h.Degrees = [this] { return cscbSgm->Model().AxisFormat() == afDegree; };
     h.ValueToSig = [this](double x) {
-        return env_.Ruler ? env_.Ruler().ValueToSig(x) : x;
+        return Ruler().ValueToSig(x);
     };
     h.DB = [this] { return btYdB->Down(); };
     h.Setup = [this](TSgmPoint& point) { SetupPoint(point); };
@@ -1325,7 +1339,7 @@ TSgmPoint* TfmSpa::AddSgmPoint(int px, int py, double y, double x) {
     const bool degrees = cscbSgm->Model().AxisFormat() == afDegree;
     p->F.Format = degrees ? kSpaFormatDegrees : 0;
     p->F.Z = SgmValueAt(engine_.Sgm, p->F.Y, p->F.X);
-    p->F.Time = degrees && env_.Ruler ? env_.Ruler().ValueToSig(p->F.X) : p->F.X;
+    p->F.Time = degrees ? Ruler().ValueToSig(p->F.X) : p->F.X;
     p->Place();
     SgmPointList.push_back(p);
     chSgm->Invalidate();
@@ -1359,7 +1373,7 @@ void TfmSpa::PointsFollowFormat() {
     if (SgmPointList.empty() || engine_.Sgm.Empty()) return;
     const bool degrees = cscbSgm->Model().AxisFormat() == afDegree;
     const std::uint8_t format = degrees ? kSpaFormatDegrees : 0;
-    const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+    const TSpaRuler ruler = Ruler();
     for (TSgmPoint* p : SgmPointList) {
         if (p->F.Format == format) continue;
         p->F.Format = format;
@@ -1378,28 +1392,22 @@ void TfmSpa::SetupPoint(TSgmPoint& point) {
     };
     c.Repaint = [this] { chSgm->Invalidate(); };
     c.Degrees = cscbSgm->Model().AxisFormat() == afDegree;
-    const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+    const TSpaRuler ruler = Ruler();
     c.Cylinders = static_cast<int>(SgmFiringOrder(ruler.Order).size());
     c.Exponent = cscbSgm->Model().AxisExp;
-    c.ShowHint = env_.ShowHints ? env_.ShowHints() : true;
+    c.ShowHint = host_.ShowHints();
     c.Beep = [this] {
-        if (env_.Beep)
-            env_.Beep();
-        else
-            QApplication::beep();
+        if (!host_.Beep()) QApplication::beep();
     };
     // Copies take the point defaults; only a numbered remark changes the point itself.
     c.Copy = [this, &point](double step, bool numbered) { CopyPoint(point, step, numbered); };
     TSgmPointSetupDialog dialog(c, this);
-    if (env_.ExecDialog)
-        env_.ExecDialog(dialog);
-    else
-        dialog.exec();
+    if (!host_.ExecDialog(dialog)) dialog.exec();
     chSgm->Invalidate();
 }
 
 void TfmSpa::CopyPoint(TSgmPoint& point, double step, bool numbered) {
-    const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+    const TSpaRuler ruler = Ruler();
     const bool degrees = cscbSgm->Model().AxisFormat() == afDegree;
     const TScrollBarModel& bar = cscbSgm->Model();
     const TSgmCopyPlan plan = SgmCopyPoints(point.F.X, step, bar.DataMin, bar.DataMax,

@@ -59,6 +59,7 @@
 #include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
+#include "tests/analyses/FakeHost.h"
 
 namespace vx {
 namespace {
@@ -112,6 +113,7 @@ protected:
     TMainConfig config;
     std::unique_ptr<TCyfUnit> unit;
     std::unique_ptr<TCarBar> bar;
+    test::TFakeHost host;
     std::unique_ptr<TfmCyf> w;
     TOscSnapshot snap;
     bool offline = true;
@@ -120,10 +122,9 @@ protected:
     int newSignals = 0;
     TCarPrm car = EmptyCar();
     std::vector<std::pair<double, double>> selections, markers;
-    // More of the environment for a test (before the window is made).
-    std::function<void(TfmCyf::TEnv&)> moreEnv;
+    // More of the host for a test (before the window is made).
+    std::function<void(test::TFakeHost&)> moreHost;
     std::array<std::string, 8> units;  // what each channel's signal box shows
-    bool boxOption = false;  // the main window's option "MarkerPosBox"
     std::vector<TCustomGridBoxToolEx*> boxItems;
     // Run on the made window before it is first shown (settings read at the program's start).
     std::function<void()> beforeShow;
@@ -139,41 +140,46 @@ protected:
         snap = RecordSnapshot();
     }
     void Make() {
-        TfmCyf::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
+        host.Hooks.Snapshot = [this](TOscSnapshot& s) {
             s = snap;
             s.Running = registering;
             return true;
         };
-        env.ChannelUnit = [this](int ch) { return units[static_cast<std::size_t>(ch)]; };
-        env.Car = [this] { return car; };
-        env.CarBar = [this] { return bar.get(); };
-        env.RegistrationBusy = [this] { return registering; };
-        env.RegistrationRunning = [this] { return registering; };
-        env.StartRegistration = [this] { registering = true; };
-        env.StopRegistration = [this] { registering = false; };
-        env.RebuildOwnHeader = [] { return Record().Header(); };
-        env.NewSignal = [this] {
+        host.Hooks.ChannelSensor = [this](int ch, std::string& unit, double&) {
+            unit = units[static_cast<std::size_t>(ch)];
+        };
+        host.Hooks.Car = [this] { return car; };
+        host.Hooks.CarBar = [this] { return bar.get(); };
+        host.Hooks.RegRunning = [this] { return registering; };
+        host.Hooks.StartRegistration = [this] { registering = true; };
+        host.Hooks.StopRegistration = [this] { registering = false; };
+        host.Hooks.OwnHeader = [] { return std::optional<TAdcPrm>(Record().Header()); };
+        host.Hooks.NewRecording = [this] {
             // A new empty signal: nothing recorded is shown any more.
             ++newSignals;
             offline = false;
             unit->Notify(ncode::SignalChanged);
         };
-        env.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
-        env.SetOscMarkers = [this](double a, double b) { markers.push_back({a, b}); };
-        env.OscAxisUnit = [] { return std::pair<std::string, std::string>{"Время", "с"}; };
-        env.MarkerBoxOption = [this] { return boxOption; };
+        host.Hooks.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
+        host.Hooks.SetOscMarkers = [this](std::uint8_t, std::uint8_t, double a, double b,
+                                          std::uint8_t) { markers.push_back({a, b}); };
+        host.Hooks.OscView = [] {
+            TOscView v;
+            v.AxisName = "Время";
+            v.AxisDimension = "с";
+            return std::optional<TOscView>(v);
+        };
         // As the oscilloscope binds a box's item: checked while the box shows, a click toggles it.
-        env.SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
+        host.Hooks.SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
             boxItems.push_back(box);
             item.SetVisible(true);
             item.SetChecked(box->Visible());
             item.OnClick = [box](TMenuItem&) { box->SetVisible(!box->Visible()); };
         };
-        env.LoadBoxTool = &TfmOsc::LoadBoxTool;
-        env.SaveBoxTool = &TfmOsc::SaveBoxTool;
-        if (moreEnv) moreEnv(env);
-        w = std::make_unique<TfmCyf>(*unit, env);
+        host.Hooks.LoadBoxTool = &TfmOsc::LoadBoxTool;
+        host.Hooks.SaveBoxTool = &TfmOsc::SaveBoxTool;
+        if (moreHost) moreHost(host);
+        w = std::make_unique<TfmCyf>(*unit, host);
         w->OnCalcDone = [this] { ++done; };
         unit->Notify(ncode::FileRead);  // the mode as the oscilloscope shows it
         if (beforeShow) beforeShow();
@@ -1011,9 +1017,9 @@ TEST_F(CyfWindow, WorkspaceKeepsThePhaseWindowsSettingsAndThePointDefaults) {
 }
 
 TEST_F(CyfWindow, WorkspaceKeepsEachPhaseWindowsGridBox) {
-    moreEnv = [](TfmCyf::TEnv& env) {
-        env.LoadBoxTool = &TfmOsc::LoadBoxTool;
-        env.SaveBoxTool = &TfmOsc::SaveBoxTool;
+    moreHost = [](test::TFakeHost& h) {
+        h.Hooks.LoadBoxTool = &TfmOsc::LoadBoxTool;
+        h.Hooks.SaveBoxTool = &TfmOsc::SaveBoxTool;
     };
     Make();
     TfmCyfPhase& p = *w->fmPhase[2];
@@ -1040,9 +1046,9 @@ TEST_F(CyfWindow, WorkspaceKeepsEachPhaseWindowsGridBox) {
 // are read back, it stands in the plot's bottom-right corner, not over the bands at the
 // chart's top-left.
 TEST_F(CyfWindow, APhaseGridBoxNeverShownComesBackAtThePlotsCorner) {
-    moreEnv = [](TfmCyf::TEnv& env) {
-        env.LoadBoxTool = &TfmOsc::LoadBoxTool;
-        env.SaveBoxTool = &TfmOsc::SaveBoxTool;
+    moreHost = [](test::TFakeHost& h) {
+        h.Hooks.LoadBoxTool = &TfmOsc::LoadBoxTool;
+        h.Hooks.SaveBoxTool = &TfmOsc::SaveBoxTool;
     };
     snap.ChannelOn[1] = true;
     Make();
@@ -1369,7 +1375,7 @@ TEST_F(CyfWindow, TheMarkerBoxFollowsTheOptionThePopupAndKeepsItsPlace) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     for (const bool option : {false, true}) {
-        boxOption = option;
+        host.MarkerBox = option;  // the main window's option "MarkerPosBox"
         ASSERT_TRUE(w->ControlPanelOpen());
         ASSERT_FALSE(v.MarkerPosBox->Visible());
         // Closed from a control of the panel: the keys stay with the window.

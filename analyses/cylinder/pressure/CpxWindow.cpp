@@ -78,8 +78,8 @@ constexpr const char* kCancelledText =
 
 }  // namespace
 
-TfmCpx::TfmCpx(TCylinderPxUnit& unit, TEnv env, QWidget* parent)
-    : QWidget(parent), unit_(unit), env_(std::move(env)), options_(unit.Options) {
+TfmCpx::TfmCpx(TCylinderPxUnit& unit, TAnalysisHost& host, QWidget* parent)
+    : QWidget(parent), unit_(unit), host_(host), options_(unit.Options) {
     setObjectName("fmCpx");
     setWindowTitle(Q("Давление в цилиндре"));
     for (auto& t : ticked_) t.fill(true);
@@ -111,7 +111,7 @@ TfmCpx::TfmCpx(TCylinderPxUnit& unit, TEnv env, QWidget* parent)
     unit_.AttachWindow(this);
     // The rpm label starts blank, the charts empty.
     ClearCharts(true);
-    if (env_.ShowFocus) SetFormFocusRect(*this, env_.ShowFocus());
+    SetFormFocusRect(*this, host_.ShowFocus());
     gbResult->raise();
     SetResultPanelVisible(false);
     ShowOptions();
@@ -202,9 +202,7 @@ void TfmCpx::BuildToolbar(QWidget* bar) {
 }
 
 void TfmCpx::BuildResultGroup() {
-    gbResult = new TResultGroup(ResultGroupEnv(env_.Snapshot, env_.SaveDialog,
-                                               &options_.SaveResult, env_.ProgramFolder),
-                                this);
+    gbResult = new TResultGroup(host_, &options_.SaveResult, this);
     gbResult->OnClear = [this] { lines_.Clear(); };
     gbResult->OnClose = [this] {
         btResultPanel->SetDown(false);
@@ -399,7 +397,7 @@ void TfmCpx::CollectOptions() {
     ClampCpxOptions(o);
 }
 
-void TfmCpx::ApplyHint() { ApplyShowHint(*this, env_.ShowHints ? env_.ShowHints() : true); }
+void TfmCpx::ApplyHint() { ApplyShowHint(*this, host_.ShowHints()); }
 
 void TfmCpx::SetEnabled(bool enabled) { setEnabled(enabled); }
 
@@ -521,7 +519,7 @@ void TfmCpx::Calc() {
     set.Displacement = options_.Ve;
     // No valid order: no cylinder count (no extender correction).
     set.CylinderCount = OrderCylinders();
-    if (env_.PressureSensor) env_.PressureSensor(set.PressureChannel, set.PressureUnitText, set.SensorTopValue);
+    host_.ChannelSensor(set.PressureChannel, set.PressureUnitText, set.SensorTopValue);
     // The working state's buffers are reused from one run to the next.
     job->Run.Buffers = std::move(run_.Buffers);
     TCalcJob* j = job.get();
