@@ -16,6 +16,7 @@
 #include "analyses/cylinder/pressure/CpxWindow.h"
 #include "charts/pack/Chart.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "tests/analyses/FakeHost.h"
 
 namespace {
 
@@ -84,7 +85,8 @@ void BM_Curves(benchmark::State& state) {
 void BM_Frame(benchmark::State& state) {
     TMainConfig config;
     TCylinderPxUnit unit(config);
-    TfmCpx w(unit, {});
+    test::TFakeHost host;
+    TfmCpx w(unit, host);
     w.resize(1200, 800);
     w.show();
     QApplication::processEvents();

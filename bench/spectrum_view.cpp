@@ -82,15 +82,7 @@ struct TView {
             return true;
         };
         host.Hooks.OscView = [] {
-            const TOscSnapshot& s = Record().snap;
-            TOscView v;
-            v.Recorded = true;
-            v.DataMin = s.DataMin;
-            v.DataMax = s.DataMax;
-            v.MinLen = 0.001;
-            v.AxisMin = s.ViewMin;
-            v.AxisMax = s.ViewMax;
-            return std::optional<TOscView>(v);
+            return std::optional<TOscView>(test::OscViewOf(Record().snap, true, 0.001));
         };
         host.TimerService = &timers;
         w = std::make_unique<TfmSpa>(unit, host);

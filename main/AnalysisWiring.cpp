@@ -30,18 +30,26 @@ TWindow& As(QWidget& w) {
 template <class TWindow, class TUnit>
 TAnalysisEntry WindowEntry(TProgram& p, TDockPanel panel, TUnit& unit,
                            std::optional<TWindowSlot> slot = std::nullopt,
-                           const bool* restoreOpt = nullptr,
-                           void (TWindow::*applyFile)() = nullptr) {
+                           const bool* restoreOpt = nullptr) {
     TAnalysisEntry e;
     e.Panel = panel;
     e.Unit = [&unit]() -> TWindowUnit* { return &unit; };
     e.Create = [&p, &unit]() -> QWidget* { return new TWindow(unit, p.Host()); };
     e.FileSlot = slot;
     if (restoreOpt != nullptr) e.RestoreOpt = [restoreOpt] { return *restoreOpt; };
-    if (applyFile != nullptr) e.ApplyFile = [applyFile](QWidget& w) { (As<TWindow>(w).*applyFile)(); };
     if constexpr (requires(TWindow& w, int& key) { w.KeyDown(key, TShiftState{}); })
         e.KeyDown = [](QWidget& w, int& key, TShiftState shift) { return As<TWindow>(w).KeyDown(key, shift); };
     if (!slot) return e;
+    // The block read from a data file goes to the unit; the window applies it from there.
+    e.HandBlock = [&unit](const TWindowPending& pending) {
+        unit.FileBlock = pending.Record;
+        if constexpr (requires { unit.FilePoints; }) {
+            unit.FilePoints.resize(pending.Points.size());
+            for (std::size_t k = 0; k < pending.Points.size(); ++k)
+                std::copy(pending.Points[k].begin(), pending.Points[k].end(), unit.FilePoints[k].begin());
+        }
+    };
+    e.ApplyFile = [](QWidget& w) { As<TWindow>(w).ApplyFileBlock(); };
     if constexpr (requires(TWindow& w) { w.AnalysedHeader(); }) {
         e.HasResults = [](QWidget& w) { return As<TWindow>(w).HasResults(); };
         e.AnalysedHeader = [](QWidget& w) { return As<TWindow>(w).AnalysedHeader(); };
@@ -83,15 +91,12 @@ TAnalysisWindows::TAnalysisWindows(std::vector<TAnalysisEntry> entries) {
 std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
     using enum TWindowSlot;
     return {
-        WindowEntry<TfmSec>(p, dpSec, p.Secondary, Secondary, &p.Secondary.Options.RestoreOpt,
-                            &TfmSec::ApplyFileSettings),
-        WindowEntry<TfmCyf>(p, dpCyf, p.Cyf, Efficacy, &p.Cyf.RestoreOpt, &TfmCyf::ApplySettings),
-        WindowEntry<TfmCmp>(p, dpCmp, p.CylinderCompare, Comparison, &p.CylinderCompare.RestoreOpt,
-                            &TfmCmp::ApplyOptions),
+        WindowEntry<TfmSec>(p, dpSec, p.Secondary, Secondary, &p.Secondary.Options.RestoreOpt),
+        WindowEntry<TfmCyf>(p, dpCyf, p.Cyf, Efficacy, &p.Cyf.RestoreOpt),
+        WindowEntry<TfmCmp>(p, dpCmp, p.CylinderCompare, Comparison, &p.CylinderCompare.RestoreOpt),
         WindowEntry<TfmCpx>(p, dpCpx, p.CylinderPx),  // keeps no block
-        WindowEntry<TfmSpa>(p, dpSpa, p.Spa, Spectrum, &p.Spa.RestoreOpt, &TfmSpa::ApplySettings),
-        WindowEntry<TfmPwr>(p, dpPwr, p.Power, Electrical, &p.Power.RestoreOpt,
-                            &TfmPwr::ApplyFileSettings),
+        WindowEntry<TfmSpa>(p, dpSpa, p.Spa, Spectrum, &p.Spa.RestoreOpt),
+        WindowEntry<TfmPwr>(p, dpPwr, p.Power, Electrical, &p.Power.RestoreOpt),
     };
 }
 
@@ -99,14 +104,6 @@ void TAnalysisWindows::ConnectUnits(TProgram& p) {
     // The efficacy window reads the main window's car-parameter bar; the spectrum
     // analyser's errors of sound output go to the main window's box.
     p.Host().SetForm([this] { return form_; });
-    p.Power.PendingBlock = [this] { return Pending(TWindowSlot::Electrical).Record; };
-    p.Spa.PendingBlock = [this] {
-        TWindowPending& pending = Pending(TWindowSlot::Spectrum);
-        return TSpaPendingRef{&pending.Flag, &pending.Record, &pending.Points};
-    };
-    p.CylinderCompare.PendingBlock = [this] { return Pending(TWindowSlot::Comparison).Record; };
-    p.Secondary.PendingBlock = [this] { return Pending(TWindowSlot::Secondary).Record; };
-    p.Cyf.PendingBlock = [this] { return Pending(TWindowSlot::Efficacy).Record; };
     const std::pair<TNotifyUnit, TDockPanel> creators[] = {
         {TNotifyUnit::Power, dpPwr}, {TNotifyUnit::Spa, dpSpa},
         {TNotifyUnit::CylinderCompare, dpCmp}, {TNotifyUnit::CylinderPx, dpCpx},
@@ -259,6 +256,7 @@ void TAnalysisWindows::BuildFileTables() {
         r.Apply = [this, slot, window] {
             const TAnalysisEntry* e = EntryOfSlot(slot);
             if (e == nullptr) return;
+            if (e->HandBlock) e->HandBlock(pending_[slot]);
             if (TWindowUnit* unit = e->Unit ? e->Unit() : nullptr)
                 unit->FileOptionsPending = true;
             if (QWidget* win = window(); win != nullptr && e->ApplyFile) e->ApplyFile(*win);

@@ -37,7 +37,9 @@ struct TAnalysisEntry {
     std::function<bool(QWidget& window)> HasResults;
     std::function<std::optional<TAdcPrm>(QWidget& window)> AnalysedHeader;
     std::function<TWindowBlock(QWidget& window)> Record;
-    // The window applies the pending block (it checks the unit's flag itself).
+    // The block read from a data file handed to the unit, and the window's apply of it (it
+    // checks the unit's flag itself).
+    std::function<void(const TWindowPending& pending)> HandBlock;
     std::function<void(QWidget& window)> ApplyFile;
 
     // The Edit menu's items that copy the window's chart selection (bitmap, metafile, text)
@@ -58,8 +60,8 @@ public:
     // The program's six windows over the program's host, with their units and file slots;
     // no window is built yet.
     static std::vector<TAnalysisEntry> ProgramEntries(TProgram& program);
-    // The units' hooks into this table (the pending file blocks, the create functions) and
-    // the host's main window.
+    // The units' create functions, what the efficacy and secondary units ask of the
+    // oscilloscope, and the host's main window.
     void ConnectUnits(TProgram& program);
 
     // Puts an entry in place of the one of its panel.

@@ -841,12 +841,12 @@ void TfmCyf::WriteLayouts(IniFile& ini) const {
         if (w != nullptr) w->SaveSettings(ini);
 }
 
-void TfmCyf::ApplySettings() {
+void TfmCyf::ApplyFileBlock() {
     const bool hints = host_.ShowHints();
     setToolTipDuration(hints ? -1 : 1);
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
-    const std::vector<std::uint8_t> bytes = unit_.PendingBlock ? unit_.PendingBlock() : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t>& bytes = unit_.FileBlock;
     const std::optional<TCyfBlockFields> f = DecodeCyfBlock(bytes);
     if (!f) return;
     ClearResults();
@@ -884,7 +884,7 @@ void TfmCyf::ApplySettings() {
     ReadCalcPrm();
 }
 
-void TfmCyf::ApplyCarPrm() {
+void TfmCyf::ApplyCar() {
     const TCarPrm car = host_.Car();
     panelUpdating_ = true;
     if (!std::isnan(car.SparkAngle)) seSparkAngle->SetValue(car.SparkAngle);
@@ -915,7 +915,18 @@ void TfmCyf::ChannelCaptionChanged() {
     views_->UpdateChannelTexts();
 }
 
-void TfmCyf::ChannelSwitched() {
+void TfmCyf::ChannelsChanged(std::uint8_t code) {
+    switch (code) {
+        case ncode::ChannelCaption: ChannelCaptionChanged(); break;
+        case ncode::ChannelOnOff: ChannelOnOffChanged(); break;
+        case ncode::ChannelColor: ChannelColorChanged(); break;
+        case ncode::ChannelSensor: SensorChanged(); break;
+        case ncode::ChannelInversion: InversionChanged(); break;
+        default: break;
+    }
+}
+
+void TfmCyf::ChannelOnOffChanged() {
     ChannelCaptionChanged();
     views_->UpdateExtraColors();  // the items' colours show which channels are on
     if (!panelUpdating_) ReadCalcPrm();

@@ -70,8 +70,8 @@ public:
     // ---- The unit's port ----
     void ShowSettings() override;
     void CollectSettings() override;
-    void ApplySettings() override;
-    void ApplyCarPrm() override;
+    void ApplyFileBlock() override;
+    void ApplyCar() override;
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
     void UpdateCalcButton() override;
@@ -80,13 +80,14 @@ public:
     void SignalGrown() override;
     void ClearCharts() override;
     void ApplyCarBar() override;
-    void ChannelCaptionChanged() override;
-    void ChannelSwitched() override;
-    void ChannelColorChanged() override;
+    void ChannelsChanged(std::uint8_t code) override;
+    void ChannelCaptionChanged();
+    void ChannelOnOffChanged();
+    void ChannelColorChanged();
     void ReadLayouts(const IniFile& ini) override;
     void WriteLayouts(IniFile& ini) const override;
-    void SensorChanged() override;
-    void InversionChanged() override;
+    void SensorChanged();
+    void InversionChanged();
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift);

@@ -457,7 +457,7 @@ void TfmPwr::BuildControlBar(QWidget* bar) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(5);
         connect(combo, &QComboBox::currentIndexChanged, this, [this] {
-            if (!applyingSettings_) MarkChannels();
+            if (!applyingSettings_) MarkChannelFrames();
         });
         add(label, combo, hint, 1);
     };
@@ -543,7 +543,7 @@ void TfmPwr::ShowSettings() {
     Relayout();
     UpdateResultHeight();
     // A pending file block refreshes the frames when it is applied.
-    if (!unit_.FileOptionsPending) MarkChannels();
+    if (!unit_.FileOptionsPending) MarkChannelFrames();
 }
 
 void TfmPwr::CollectSettings() {
@@ -563,19 +563,18 @@ void TfmPwr::ApplyHint() {
     ApplyShowHint(*this, host_.ShowHints());
 }
 
-void TfmPwr::ApplyCarPrm() {
+void TfmPwr::ApplyCar() {
     std::array<std::uint8_t, 12> numbers{};
     int count = 0;
     if (ParseFiringOrder(host_.Car().CylinderOrder, &numbers, &count) && count >= 1 && count <= 12)
         seCylinderCount->SetValue(count);
 }
 
-void TfmPwr::ApplyFileSettings() {
+void TfmPwr::ApplyFileBlock() {
     ApplyHint();
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
-    const std::vector<std::uint8_t> block =
-        unit_.PendingBlock ? unit_.PendingBlock() : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t>& block = unit_.FileBlock;
     ClearAnalysis();
     TPwrSettings applied = settings_;
     applied.Inputs = ControlsNow();
@@ -585,7 +584,7 @@ void TfmPwr::ApplyFileSettings() {
     settings_.AxisLabel = applied.AxisLabel;
     ApplyAxisLabels();
     SetControls(applied.Inputs);
-    MarkChannels();
+    MarkChannelFrames();
 }
 
 void TfmPwr::SetEnabled(bool enabled) { setEnabled(enabled); }
@@ -618,7 +617,13 @@ void TfmPwr::RefreshChannelNames() {
     applyingSettings_ = false;
 }
 
-void TfmPwr::MarkChannels() {
+void TfmPwr::ChannelsChanged(std::uint8_t code) {
+    // The items' colours show which channels are on, the frame whether the chosen one is.
+    if (code == ncode::ChannelCaption || code == ncode::ChannelOnOff) RefreshChannelNames();
+    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+}
+
+void TfmPwr::MarkChannelFrames() {
     TOscSnapshot s;
     if (!Snapshot(s)) return;
     for (TChannelCombo* c : {cbChA, cbChV, cbChSm, cbChSp, cbChGm, cbChGp}) c->MarkFrame(s);

@@ -48,7 +48,7 @@ class TSpinEdit;
 class TStringGrid;
 class TPwrSeriesArea;
 
-class TfmPwr final : public QWidget, public TPwrWindowPort {
+class TfmPwr final : public QWidget, public TAnalysisWindowPort {
     Q_OBJECT
 public:
     TfmPwr(TPowerUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
@@ -58,12 +58,13 @@ public:
     void ShowSettings() override;
     void CollectSettings() override;
     void ApplyHint() override;
-    void ApplyCarPrm() override;
-    void ApplyFileSettings() override;
+    void ApplyCar() override;
+    void ApplyFileBlock() override;
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
-    void RefreshChannelNames() override;
-    void MarkChannels() override;
+    void ChannelsChanged(std::uint8_t code) override;
+    void RefreshChannelNames();
+    void MarkChannelFrames();
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift);

@@ -358,7 +358,7 @@ void TfmSec::ApplyControlPanel(TSecPanelChange change) {
     cbChPositive->setEnabled(s.PositiveEnabled);
     lbChTrigger->setEnabled(s.TriggerEnabled);
     cbChTrigger->setEnabled(s.TriggerEnabled);
-    MarkChannels();
+    MarkChannelFrames();
     seCylinderTrigger->SetRange(1, s.TriggerMax);
     if (std::lround(seCylinderTrigger->Value()) != s.Controls.CylinderTrigger)
         seCylinderTrigger->SetValue(s.Controls.CylinderTrigger);
@@ -395,7 +395,12 @@ void TfmSec::RefreshChannelNames() {
     panelUpdating_ = was;
 }
 
-void TfmSec::MarkChannels() {
+void TfmSec::ChannelsChanged(std::uint8_t code) {
+    if (code == ncode::ChannelCaption || code == ncode::ChannelOnOff) RefreshChannelNames();
+    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+}
+
+void TfmSec::MarkChannelFrames() {
     TOscSnapshot s;
     if (!Snapshot(s)) return;
     for (TChannelCombo* c : {cbChNegative, cbChPositive, cbChTrigger}) c->MarkFrame(s);

@@ -541,12 +541,11 @@ void TfmSec::CollectMarkerBox() {
         settings_.MarkerBox.emplace_back(key, ini.ReadString(kSecSection, key, ""));
 }
 
-void TfmSec::ApplyFileSettings() {
+void TfmSec::ApplyFileBlock() {
     setToolTipDuration(host_.ShowHints() ? -1 : 0);
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
-    const std::vector<std::uint8_t> block =
-        unit_.PendingBlock ? unit_.PendingBlock() : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t>& block = unit_.FileBlock;
     ClearResults();
     CollectSettings();
     TSecWindowSettings applied = settings_;
@@ -559,7 +558,7 @@ void TfmSec::ApplyFileSettings() {
     ApplyControlPanel();
 }
 
-void TfmSec::ApplyCarPrm() {
+void TfmSec::ApplyCar() {
     const TCarPrm car = host_.Car();
     panelUpdating_ = true;
     if (car.IgnitionType >= 1 && car.IgnitionType <= 3) cbIgnitionType->setCurrentIndex(car.IgnitionType - 1);

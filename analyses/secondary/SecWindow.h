@@ -69,15 +69,16 @@ public:
     // ---- The unit's port ----
     void ShowSettings() override;
     void CollectSettings() override;
-    void ApplyFileSettings() override;
-    void ApplyCarPrm() override;
+    void ApplyFileBlock() override;
+    void ApplyCar() override;
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
     void UpdateCalcButton() override;
     void RegistrationStopped() override;
     void SignalChanged() override;
-    void RefreshChannelNames() override;
-    void MarkChannels() override;
+    void ChannelsChanged(std::uint8_t code) override;
+    void RefreshChannelNames();
+    void MarkChannelFrames();
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift);

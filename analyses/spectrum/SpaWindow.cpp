@@ -629,15 +629,12 @@ void TfmSpa::ShowSettings() {
     for (TChart* c : {chFft, chSgm, chSrc}) c->Invalidate();
 }
 
-void TfmSpa::ApplySettings() {
+void TfmSpa::ApplyFileBlock() {
     ApplyShowHint(*this, host_.ShowHints());
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
-    const TSpaPendingRef pending = unit_.PendingBlock ? unit_.PendingBlock() : TSpaPendingRef{};
-    if (pending.Record == nullptr || pending.Points == nullptr) return;
-    if (pending.Flag != nullptr) *pending.Flag = false;
     TSpaFileHead head;
-    if (DecodeSpaHead(*pending.Record, head)) {
+    if (DecodeSpaHead(unit_.FileBlock, head)) {
         ApplyControls(head.Controls, false);
         const std::optional<TOscView> v = host_.OscView();
         if (head.Controls.Source == kSpaSrcSelect && v && !std::isnan(head.SelStart) &&
@@ -650,10 +647,10 @@ void TfmSpa::ApplySettings() {
         Calculate();
     }
     std::vector<TSpaPointRecord> records;
-    for (const TSpaPointHandOver& p : *pending.Points) records.push_back(DecodeSpaPoint(p));
+    for (const TSpaPointHandOver& p : unit_.FilePoints) records.push_back(DecodeSpaPoint(p));
     SetPointRecords(records);
-    pending.Record->clear();
-    pending.Points->clear();
+    unit_.FileBlock.clear();
+    unit_.FilePoints.clear();
     chSgm->Invalidate();
 }
 
@@ -679,7 +676,12 @@ void TfmSpa::RefreshChannelNames() {
     if (Snapshot(s)) FillChannels(s);
 }
 
-void TfmSpa::MarkChannels() {
+void TfmSpa::ChannelsChanged(std::uint8_t code) {
+    if (code == ncode::ChannelCaption) RefreshChannelNames();
+    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+}
+
+void TfmSpa::MarkChannelFrames() {
     // A channel switched on or off recolours its item as well as the frame.
     TOscSnapshot s;
     if (Snapshot(s)) FillChannels(s);

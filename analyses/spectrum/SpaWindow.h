@@ -68,12 +68,13 @@ public:
     // ---- The unit's port ----
     void ShowSettings() override;
     void CollectSettings() override;
-    void ApplySettings() override;
+    void ApplyFileBlock() override;
     void SourceChanged(std::uint8_t code) override;
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
-    void RefreshChannelNames() override;
-    void MarkChannels() override;
+    void ChannelsChanged(std::uint8_t code) override;
+    void RefreshChannelNames();
+    void MarkChannelFrames();
     void ReadBox(const IniFile& ini, const std::string& prefix) override;
     void WriteBox(IniFile& ini, const std::string& prefix) override;
 

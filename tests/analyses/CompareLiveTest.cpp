@@ -99,15 +99,15 @@ protected:
         r.Pending = &pending_;
         r.Exists = [] { return true; };
         r.Apply = [this] {
+            cmpUnit_->FileBlock = pending_.Record;
             cmpUnit_->FileOptionsPending = true;
-            if (cmp_) cmp_->ApplyOptions();
+            if (cmp_) cmp_->ApplyFileBlock();
         };
         win_->FileReader().Hooks.Windows = &reader_;
     }
 
     void MakeCompareWindow() {
         cmpUnit_ = std::make_unique<TCylinderCompareUnit>(config_);
-        cmpUnit_->PendingBlock = [this] { return pending_.Record; };
         host_.Hooks.Snapshot = [this](TOscSnapshot& s) {
             TOscFace* face = unit_->Face();
             if (face == nullptr) return false;

@@ -176,7 +176,7 @@ protected:
     // Pending block bytes as the data file's reader hands them over.
     void HandOver(std::vector<std::uint8_t> bytes) {
         bytes.resize(kCmpBlockHandOver);
-        unit->PendingBlock = [bytes] { return bytes; };
+        unit->FileBlock = bytes;
         unit->FileOptionsPending = true;
     }
 };

@@ -214,7 +214,7 @@ protected:
     }
     void HandOver(std::vector<std::uint8_t> bytes) {
         bytes.resize(kCyfBlockHandOver);
-        unit->PendingBlock = [bytes] { return bytes; };
+        unit->FileBlock = bytes;
         unit->FileOptionsPending = true;
     }
 };
@@ -707,7 +707,7 @@ TEST_F(CyfWindow, PendingBlockWaitsForTheFirstShowAndBadFieldsAreLeftAlone) {
     std::vector<std::uint8_t> bad = Block("1-3-4-2", kNaN, 9, 13, end - 1, end + 5);
     bad[20] = 200;
     HandOver(bad);
-    w->ApplySettings();
+    w->ApplyFileBlock();
     EXPECT_EQ(w->cbCylinderOrder->currentText().size(), 7) << "the text of the 26-byte field";
     EXPECT_EQ(w->seSparkAngle->Value(), 15);
     EXPECT_EQ(w->cbChCps->currentIndex(), 2);
@@ -717,7 +717,7 @@ TEST_F(CyfWindow, PendingBlockWaitsForTheFirstShowAndBadFieldsAreLeftAlone) {
     // Code 2 before the window applies it drops it.
     HandOver(Block("1-2", 0, 0, 1, 1, 2));
     unit->Notify(ncode::SignalChanged);
-    w->ApplySettings();
+    w->ApplyFileBlock();
     EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-3-4-2");
 }
 
@@ -761,11 +761,11 @@ TEST_F(CyfWindow, BlockRecordOnlyAfterAnAnalysisAndCarOfCodeEightAtTheFirstLoad)
     rh.RestoreOpt = [&restore] { return restore; };
     rh.Exists = [] { return true; };
     rh.Pending = &pending;
-    rh.Apply = [this] {
+    rh.Apply = [this, &pending] {
+        unit->FileBlock = pending.Record;
         unit->FileOptionsPending = true;
-        w->ApplySettings();
+        w->ApplyFileBlock();
     };
-    unit->PendingBlock = [&pending] { return pending.Record; };
     w->cbCylinderOrder->setEditText("1-2");
     HandOverWindowBlocks(blocks, reader);
     EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-2") << "RestoreOpt off skips the block";

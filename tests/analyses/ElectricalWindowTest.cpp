@@ -288,9 +288,9 @@ TEST_F(PwrWindow, SettingsRoundTripAndTheFileBlock) {
     blockSettings.Inputs.ChA = 5;
     std::vector<std::uint8_t> block = EncodePwrBlock(blockSettings);
     block.resize(kPwrBlockHandOver);
-    unit.PendingBlock = [block] { return block; };
+    unit.FileBlock = block;
     unit.FileOptionsPending = true;
-    w->ApplyFileSettings();
+    w->ApplyFileBlock();
     EXPECT_FALSE(unit.FileOptionsPending);
     EXPECT_EQ(w->cbChA->currentIndex(), 5);
     EXPECT_EQ(w->cbChA->FrameColor(), clRed);

@@ -14,6 +14,18 @@
 
 namespace vx::test {
 
+// The oscilloscope's bar and bottom axis over a snapshot's data and view.
+inline TOscView OscViewOf(const TOscSnapshot& s, bool recorded, double minLen) {
+    TOscView v;
+    v.Recorded = recorded;
+    v.DataMin = s.DataMin;
+    v.DataMax = s.DataMax;
+    v.MinLen = minLen;
+    v.AxisMin = s.ViewMin;
+    v.AxisMax = s.ViewMax;
+    return v;
+}
+
 class TFakeHost final : public TAnalysisHost {
 public:
     struct THooks {

@@ -690,7 +690,8 @@ TEST_F(CpxWindow, OptionsGoThroughTheUnitAndBack) {
     w.reset();
     TCylinderPxUnit other(config);
     other.LoadSettings(&ini);
-    TfmCpx again(other, {});
+    test::TFakeHost bare;
+    TfmCpx again(other, bare);
     EXPECT_TRUE(again.View2());
     EXPECT_TRUE(again.Pair(ctMA).Cur);
     EXPECT_FALSE(again.Pair(ctMA).Avr);

@@ -404,7 +404,7 @@ TEST_F(SecWindow, SettingsAndTheFileBlockReachTheControls) {
     s.Panel.ChNegative = 3;
     s.Panel.ModeMet = 2;
     const std::vector<std::uint8_t> block = EncodeSecBlock(s);
-    unit.PendingBlock = [&] { return std::vector<std::uint8_t>(block.begin(), block.begin() + kSecBlockHandOver); };
+    unit.FileBlock.assign(block.begin(), block.begin() + kSecBlockHandOver);
     unit.FileOptionsPending = true;
     unit.Notify(ncode::OptionsApplied);
     EXPECT_FALSE(unit.FileOptionsPending);
@@ -698,7 +698,7 @@ TEST(SecWindowFirstShow, APendingBlockAndCarWaitForTheFirstShowUnlessCodeTwoCame
         s.Panel.CylinderOrder = "1-2-3";
         s.Panel.SparkAngle = 30;
         const std::vector<std::uint8_t> block = EncodeSecBlock(s);
-        unit.PendingBlock = [&] { return block; };
+        unit.FileBlock = block;
         unit.FileOptionsPending = true;
         TCarPrm car;
         car.SparkAngle = 15;

@@ -92,17 +92,16 @@ protected:
         r.Pending = &pending_;
         r.Exists = [] { return true; };
         r.Apply = [this] {
+            spaUnit_->FileBlock = pending_.Record;
+            spaUnit_->FilePoints = pending_.Points;
             spaUnit_->FileOptionsPending = true;
-            if (spa_) spa_->ApplySettings();
+            if (spa_) spa_->ApplyFileBlock();
         };
         win_->FileReader().Hooks.Windows = &reader_;
     }
 
     void MakeSpectrumWindow() {
         spaUnit_ = std::make_unique<TSpaUnit>(config_);
-        spaUnit_->PendingBlock = [this] {
-            return TSpaPendingRef{&pending_.Flag, &pending_.Record, &pending_.Points};
-        };
         host_.Hooks.Snapshot = [this](TOscSnapshot& s) {
             TOscFace* face = unit_->Face();
             if (face == nullptr) return false;

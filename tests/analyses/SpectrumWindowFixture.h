@@ -47,9 +47,6 @@ protected:
     std::uint8_t signalMode = kSnapModeRecorder;  // the shown signal's mode
     TManualTimers timers;
     std::vector<std::pair<double, double>> selections;
-    bool pendingFlag = false;
-    std::vector<std::uint8_t> pendingRecord;
-    std::vector<TSpaPointHandOver> pendingPoints;
     // What the file dialogs answer and the error boxes shown.
     std::string chosenFile;
     std::vector<std::string> folders, errors;
@@ -71,9 +68,6 @@ protected:
         config.ProgramFolder = folder;
         config.OpenMainIni();
         unit = std::make_unique<TSpaUnit>(config);
-        unit->PendingBlock = [this] {
-            return TSpaPendingRef{&pendingFlag, &pendingRecord, &pendingPoints};
-        };
     }
     void TearDown() override { w.reset(); }
 
@@ -85,15 +79,7 @@ protected:
             return true;
         };
         host.Hooks.OscView = [this] {
-            const TOscSnapshot& s = tones.Snapshot();
-            TOscView v;
-            v.Recorded = recorded;
-            v.DataMin = s.DataMin;
-            v.DataMax = s.DataMax;
-            v.MinLen = 0.001;
-            v.AxisMin = s.ViewMin;
-            v.AxisMax = s.ViewMax;
-            return std::optional<TOscView>(v);
+            return std::optional<TOscView>(test::OscViewOf(tones.Snapshot(), recorded, 0.001));
         };
         host.Hooks.SetOscSelection = [this](double a, double b) {
             selections.emplace_back(a, b);

@@ -553,7 +553,7 @@ void TfmCmp::ApplyControlPrm() {
     btInjectorTrigger->setVisible(t.InjectorTrigger);
     // The read-out mode decides the panel's width.
     if ((settings_.MarkerDelta == 1) != layoutTime_) spControlResize();
-    UpdateChannelFrame();
+    MarkChannelFrames();
     // Without a result the panel's order drives the cylinders, the colours and the ruler.
     if (!result_.Valid && !applying_) {
         std::array<std::uint8_t, 12> order{};
@@ -571,11 +571,11 @@ void TfmCmp::ApplyControlPrm() {
     }
 }
 
-void TfmCmp::ApplyOptions() {
+void TfmCmp::ApplyFileBlock() {
     ApplyShowHint(*this, host_.ShowHints());
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
-    const std::vector<std::uint8_t> bytes = unit_.PendingBlock ? unit_.PendingBlock() : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t>& bytes = unit_.FileBlock;
     if (result_.Valid) ResetCalc();
     const std::optional<TCmpBlockFields> f = DecodeCmpBlock(bytes);
     if (!f) return;
@@ -635,7 +635,7 @@ void TfmCmp::ApplyOptions() {
     chMain->Invalidate();
 }
 
-void TfmCmp::ApplyCarPrm() {
+void TfmCmp::ApplyCar() {
     const TCarPrm car = host_.Car();
     applying_ = true;
     if (!std::isnan(car.SparkAngle)) seSparkAngle->SetValue(car.SparkAngle);
@@ -680,7 +680,7 @@ void TfmCmp::ResetStatistics() {
     StatSide->ResetStatisticsCharts(order, count, result_.Resetting);
 }
 
-void TfmCmp::ApplyTexts() {
+void TfmCmp::UpdateLanguageTexts() {
     lbRPMValue->setToolTip(Q("Частота вращения коленчатого вала, об/мин"));
     lbRPMUnit->setToolTip(lbRPMValue->toolTip());
     lbM1Angle->setToolTip(Q(Format("Значение угла поворота коленчатого вала под маркером %d", {1})));
@@ -717,7 +717,13 @@ void TfmCmp::RefreshChannelNames() {
     applying_ = false;
 }
 
-void TfmCmp::UpdateChannelFrame() {
+void TfmCmp::ChannelsChanged(std::uint8_t code) {
+    // The lists draw a channel switched on in its colour, one switched off grey.
+    if (code == ncode::ChannelCaption || code == ncode::ChannelOnOff) RefreshChannelNames();
+    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+}
+
+void TfmCmp::MarkChannelFrames() {
     TOscSnapshot s;
     if (!Snapshot(s)) return;
     cbChSig->MarkFrame(s);
@@ -995,7 +1001,7 @@ void TfmCmp::FinishCalc(TCalcJob& job) {
     // The panel widens for the times and the read-out shows one at once.
     if (result_.Valid && result_.TimeReadout && settings_.MarkerDelta != 1) {
         settings_.MarkerDelta = 1;
-        ApplyTexts();
+        UpdateLanguageTexts();
         ApplyControlPrm();
         ChangeMarkerPos();
     }

@@ -64,12 +64,13 @@ public:
     void CollectSettings() override;
     void BeforeRead() override;
     void ReadRulerSettings(const IniFile& ini) override;
-    void ApplyOptions() override;
-    void ApplyCarPrm() override;
+    void ApplyFileBlock() override;
+    void ApplyCar() override;
     void SetEnabled(bool enabled) override;
-    void ApplyTexts() override;
-    void RefreshChannelNames() override;
-    void UpdateChannelFrame() override;
+    void UpdateLanguageTexts() override;
+    void ChannelsChanged(std::uint8_t code) override;
+    void RefreshChannelNames();
+    void MarkChannelFrames();
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift);

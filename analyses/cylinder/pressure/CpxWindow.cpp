@@ -114,7 +114,7 @@ TfmCpx::TfmCpx(TCylinderPxUnit& unit, TAnalysisHost& host, QWidget* parent)
     SetFormFocusRect(*this, host_.ShowFocus());
     gbResult->raise();
     SetResultPanelVisible(false);
-    ShowOptions();
+    ShowSettings();
     UpdateCalcButton();
 }
 
@@ -344,7 +344,7 @@ void TfmCpx::BuildTabs() {
 // ---------------------------------------------------------------------------------------
 // Options
 
-void TfmCpx::ShowOptions() {
+void TfmCpx::ShowSettings() {
     TCpxOptions o = options_;
     ClampCpxOptions(o);
     applyingOptions_ = true;
@@ -373,7 +373,7 @@ void TfmCpx::ShowOptions() {
     ValidateControls();
 }
 
-void TfmCpx::CollectOptions() {
+void TfmCpx::CollectSettings() {
     TCpxOptions& o = options_;
     o.View1 = btView1->Down();
     o.View2 = btView2->Down();
@@ -422,7 +422,12 @@ void TfmCpx::RefreshChannelNames() {
     applyingOptions_ = false;
 }
 
-void TfmCpx::MarkChannels() {
+void TfmCpx::ChannelsChanged(std::uint8_t code) {
+    if (code == ncode::ChannelCaption) RefreshChannelNames();
+    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+}
+
+void TfmCpx::MarkChannelFrames() {
     TOscSnapshot s;
     if (!Snapshot(s)) return;
     for (TChannelCombo* c : {cbChPs, cbChCp, cbChTr}) c->MarkFrame(s);
@@ -434,7 +439,7 @@ void TfmCpx::showEvent(QShowEvent* event) {
     // The first show loads the options (unless a broadcast did), and re-checks the frames.
     const bool first = !unit_.SettingsLoaded();
     unit_.Shown();
-    if (first) MarkChannels();
+    if (first) MarkChannelFrames();
     LayoutStrokePanels();
     LayoutLoadPanels();
 }
@@ -455,7 +460,7 @@ void TfmCpx::ValidateControls() {
     cbCylinderOrder->SetFrameColor(count > 0 ? clBtnShadow : clRed);
     // An order that is not valid leaves the last valid count.
     if (count > 0) cylinderCount_ = count;
-    MarkChannels();
+    MarkChannelFrames();
     for (TSpinEdit* s : {seCylinderAdd, seCylinderTrigger}) s->SetRange(1, cylinderCount_);
     if (!HasResults()) SetEmptyChartRanges();
     validating_ = false;
@@ -510,7 +515,7 @@ void TfmCpx::Calc() {
         lbResult->SetLines(lines_);
         return;
     }
-    CollectOptions();
+    CollectSettings();
     TCpxSettings& set = job->Settings;
     set.PressureChannel = options_.ChPs;
     set.CrankItem = options_.ChCp;

@@ -53,20 +53,23 @@ enum TActxProperty : std::uint8_t;
 // The tabs in order.
 enum TCpxTab { ctPs, ctMA, ctPh, ctIn, ctEx, ctSA, kCpxTabs };
 
-class TfmCpx final : public QWidget, public TCpxWindowPort {
+class TfmCpx final : public QWidget, public TAnalysisWindowPort {
     Q_OBJECT
 public:
     TfmCpx(TCylinderPxUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmCpx() override;
 
     // ---- The unit's port ----
-    void ShowOptions() override;
-    void CollectOptions() override;
+    void ShowSettings() override;
+    void CollectSettings() override;
     void ApplyHint() override;
+    // The window keeps no block: the hint option only.
+    void ApplyFileBlock() override { ApplyHint(); }
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
-    void RefreshChannelNames() override;
-    void MarkChannels() override;
+    void ChannelsChanged(std::uint8_t code) override;
+    void RefreshChannelNames();
+    void MarkChannelFrames();
 
     // ---- Analysis ----
     void ClearResults();
