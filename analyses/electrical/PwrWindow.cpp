@@ -1122,10 +1122,6 @@ void TfmPwr::DrawChargeReadout(TCanvas& canvas) {
     }
 }
 
-void TfmPwr::ShowError(const std::string& caption, const std::string& text) {
-    host_.ShowError(caption, text);
-}
-
 void TfmPwr::SaveResultList() { gbResult->Save(); }
 
 void TfmPwr::PrintClick() {

@@ -165,7 +165,9 @@ private:
     void PaintMap(TCanvas& canvas);
     void DrawChargeReadout(TCanvas& canvas);
     void GridMouseUp(int x, int y, TShiftState shift);
-    void ShowError(const std::string& caption, const std::string& text);
+    void ShowError(const std::string& caption, const std::string& text) {
+        host_.ShowError(caption, text);
+    }
     void DrawGridCell(TCanvas& canvas, int col, int row, const TRect& rect);
     TPwrControls ControlsNow() const;
     void SetControls(const TPwrControls& c);

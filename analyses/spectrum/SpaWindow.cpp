@@ -167,30 +167,6 @@ TfmSpa::TfmSpa(TSpaUnit& unit, TAnalysisHost& host, QWidget* parent)
     UpdateAxes(false, true);
 }
 
-TSpaRuler TfmSpa::Ruler() const {
-    TSpaRuler r;
-    const std::optional<TOscRulerState> s = host_.OscRuler();
-    if (!s) return r;
-    r.Visible = s->Visible;
-    r.StartTime = s->StartTime;
-    r.EndTime = s->EndTime;
-    r.StartPosition = s->StartPosition;
-    r.EndPosition = s->EndPosition;
-    r.Minimum = s->Minimum;
-    r.Maximum = s->Maximum;
-    r.Scale = s->PiecewiseScale;
-    r.Positions = s->AutotunePositions;
-    r.Degrees = s->AutotuneValues;
-    r.Order = s->CylinderOrder;
-    return r;
-}
-
-TSpaOscView TfmSpa::OscView() const {
-    const std::optional<TOscView> o = host_.OscView();
-    if (!o) return {};
-    return {o->Recorded, o->DataMin, o->DataMax, o->MinLen, o->AxisMin, o->AxisMax};
-}
-
 void TfmSpa::MakePlayer(TWaveOutSystem& sound) {
     TSpaPlaybackHooks h;
     h.SourceX = [this] { return std::span<const double>(engine_.SrcX); };
@@ -674,11 +650,6 @@ void TfmSpa::UpdateLanguageTexts() {
 void TfmSpa::RefreshChannelNames() {
     TOscSnapshot s;
     if (Snapshot(s)) FillChannels(s);
-}
-
-void TfmSpa::ChannelsChanged(std::uint8_t code) {
-    if (code == ncode::ChannelCaption) RefreshChannelNames();
-    if (code == ncode::ChannelOnOff) MarkChannelFrames();
 }
 
 void TfmSpa::MarkChannelFrames() {
