@@ -26,6 +26,7 @@
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/samples/Unpack.h"
 #include "sim/CompareRecord.h"
+#include "tests/analyses/FakeHost.h"
 #include "toolkit/FramedComboBox.h"
 
 namespace {
@@ -53,19 +54,22 @@ const TRecord& Record() {
 struct TWindow {
     TMainConfig Config;
     std::unique_ptr<TCylinderCompareUnit> Unit;
+    test::TFakeHost Host;
     std::unique_ptr<TfmCmp> W;
     TWindow() {
         Config.ProgramFolder = "/nonexistent-vx-folder/";
         Config.OpenMainIni();
         Unit = std::make_unique<TCylinderCompareUnit>(Config);
-        TfmCmp::TEnv env;
-        env.Snapshot = [](TOscSnapshot& s) {
+        Host.Hooks.Snapshot = [](TOscSnapshot& s) {
             s = Record().Snap;
             return true;
         };
-        env.Show = [](TCmpIcon, const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
-        env.Ask = [](TCmpIcon, const std::string&) { return true; };
-        W = std::make_unique<TfmCmp>(*Unit, env);
+        Host.Hooks.ShowMessage = [](bool, const std::string& text) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+            return true;
+        };
+        Host.Hooks.AskQuestion = [](bool, const std::string&) { return std::optional<bool>(true); };
+        W = std::make_unique<TfmCmp>(*Unit, Host);
         W->resize(1200, 700);
         W->show();
         W->cbCylinderOrder->setEditText(kOrder);

@@ -26,6 +26,7 @@
 #include "app/BackgroundWork.h"
 #include "app/MainConfig.h"
 #include "sim/CompareRecord.h"
+#include "tests/analyses/FakeHost.h"
 
 namespace {
 
@@ -83,14 +84,14 @@ void BM_Window(benchmark::State& state) {
     config.ProgramFolder = "/nonexistent-vx-folder/";
     config.OpenMainIni();
     TCylinderCompareUnit unit(config);
-    TfmCmp::TEnv env;
-    env.Snapshot = [&r](TOscSnapshot& s) {
+    test::TFakeHost host;
+    host.Hooks.Snapshot = [&r](TOscSnapshot& s) {
         s = r.Snap;
         return true;
     };
-    env.Show = [](TCmpIcon, const std::string&) {};
-    env.Ask = [](TCmpIcon, const std::string&) { return true; };
-    TfmCmp w(unit, env);
+    host.Hooks.ShowMessage = [](bool, const std::string&) { return true; };
+    host.Hooks.AskQuestion = [](bool, const std::string&) { return std::optional<bool>(true); };
+    TfmCmp w(unit, host);
     w.resize(1200, 700);
     w.show();
     QApplication::processEvents();

@@ -23,6 +23,7 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "tests/analyses/FakeHost.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ const TCpxResults& Result() {
 struct TWindow {
     TMainConfig Config;
     TCylinderPxUnit Unit{Config};
-    TfmCpx Form{Unit, {}};
+    test::TFakeHost Host;
+    TfmCpx Form{Unit, Host};
     TWindow() {
         Form.resize(1200, 800);
         Form.show();

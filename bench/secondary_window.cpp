@@ -36,6 +36,7 @@
 #include "app/MainConfig.h"
 #include "charts/pack/Chart.h"
 #include "toolkit/Keys.h"
+#include "tests/analyses/FakeHost.h"
 
 namespace {
 
@@ -85,12 +86,12 @@ void BM_Window(benchmark::State& state) {
     TSecondaryUnit unit(config);
     unit.RecordedData = [] { return true; };
     unit.Notify(ncode::FileRead);
-    TfmSec::TEnv env;
-    env.Snapshot = [&snap](TOscSnapshot& s) {
+    test::TFakeHost host;
+    host.Hooks.Snapshot = [&snap](TOscSnapshot& s) {
         s = snap;
         return true;
     };
-    TfmSec w(unit, env);
+    TfmSec w(unit, host);
     w.resize(1300, 750);
     w.show();
     QApplication::processEvents();
@@ -145,6 +146,7 @@ public:
 struct TLiveWindow {
     TMainConfig Config;
     std::unique_ptr<TSecondaryUnit> Unit;
+    test::TFakeHost Host;
     std::unique_ptr<TfmSec> W;
     TReplaySource Replay{bench::SecBenchRecord(kRate).Source};
     TOscSnapshot Snap;
@@ -163,16 +165,15 @@ struct TLiveWindow {
         Snap.Source = {};
         Snap.Header = own;
         Snap.Header.Samples = 0;
-        TfmSec::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
+        Host.Hooks.Snapshot = [this](TOscSnapshot& s) {
             s = Snap;
             return true;
         };
-        env.OwnHeader = [own] { return own; };
-        env.StartRegistration = [this] { Running = true; };
-        env.StopRegistration = [this] { Running = false; };
-        env.RegRunning = [this] { return Running; };
-        W = std::make_unique<TfmSec>(*Unit, env);
+        Host.Hooks.OwnHeader = [own] { return std::optional<TAdcPrm>(own); };
+        Host.Hooks.StartRegistration = [this] { Running = true; };
+        Host.Hooks.StopRegistration = [this] { Running = false; };
+        Host.Hooks.RegRunning = [this] { return Running; };
+        W = std::make_unique<TfmSec>(*Unit, Host);
         W->resize(1300, 750);
         W->show();
         QApplication::processEvents();

@@ -30,6 +30,7 @@
 #include "charts/pack/Chart.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
+#include "tests/analyses/FakeHost.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/Timers.h"
 
@@ -77,19 +78,18 @@ struct TView {
     TMainConfig config;
     TSpaUnit unit{config};
     TManualTimers timers;
+    test::TFakeHost host;
     std::unique_ptr<TfmSpa> w;
     TView() {
-        TfmSpa::TEnv env;
-        env.Snapshot = [](TOscSnapshot& s) {
+        host.Hooks.Snapshot = [](TOscSnapshot& s) {
             s = Record().snap;
             return true;
         };
-        env.OscView = [] {
-            const TOscSnapshot& s = Record().snap;
-            return TSpaOscView{true, s.DataMin, s.DataMax, 0.001, s.ViewMin, s.ViewMax};
+        host.Hooks.OscView = [] {
+            return std::optional<TOscView>(test::OscViewOf(Record().snap, true, 0.001));
         };
-        env.Timers = &timers;
-        w = std::make_unique<TfmSpa>(unit, env);
+        host.TimerService = &timers;
+        w = std::make_unique<TfmSpa>(unit, host);
         w->resize(1600, 1000);
         w->show();
         QApplication::processEvents();

@@ -37,7 +37,9 @@ struct TAnalysisEntry {
     std::function<bool(QWidget& window)> HasResults;
     std::function<std::optional<TAdcPrm>(QWidget& window)> AnalysedHeader;
     std::function<TWindowBlock(QWidget& window)> Record;
-    // The window applies the pending block (it checks the unit's flag itself).
+    // The block read from a data file handed to the unit, and the window's apply of it (it
+    // checks the unit's flag itself).
+    std::function<void(const TWindowPending& pending)> HandBlock;
     std::function<void(QWidget& window)> ApplyFile;
 
     // The Edit menu's items that copy the window's chart selection (bitmap, metafile, text)
@@ -55,23 +57,11 @@ public:
     TAnalysisWindows(const TAnalysisWindows&) = delete;
     TAnalysisWindows& operator=(const TAnalysisWindows&) = delete;
 
-    // The program's six units with their file slots; no window is built yet.
+    // The program's six windows over the program's host, with their units and file slots;
+    // no window is built yet.
     static std::vector<TAnalysisEntry> ProgramEntries(TProgram& program);
-    // The electrical window's entry: made, keyed and filed through its window.
-    static TAnalysisEntry PowerEntry(TProgram& program);
-    // The spectrum analyser's entry: made, keyed, filed and run postponed through its window.
-    // form: the main window, whose error box shows what cannot be played (none: a box of its own).
-    static TAnalysisEntry SpectrumEntry(TProgram& program, std::function<TfmMain*()> form = {});
-    // The cylinder-comparison window's entry.
-    static TAnalysisEntry CompareEntry(TProgram& program);
-    // The cylinder-efficacy window's entry; form: the main window, whose car-parameter bar
-    // it reads (none: the window keeps its own values).
-    static TAnalysisEntry CyfEntry(TProgram& program, std::function<TfmMain*()> form = {});
-    // The cylinder-pressure window's entry: made through its window, no data-file block.
-    static TAnalysisEntry PressureEntry(TProgram& program);
-    // The secondary-ignition window's entry: made, keyed and filed through its window.
-    static TAnalysisEntry SecondaryEntry(TProgram& program);
-    // The units' hooks into this table: the pending file blocks and the create functions.
+    // The units' create functions, what the efficacy and secondary units ask of the
+    // oscilloscope, and the host's main window.
     void ConnectUnits(TProgram& program);
 
     // Puts an entry in place of the one of its panel.

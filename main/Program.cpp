@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "main/ProgramHost.h"
+
 namespace vx {
 namespace {
 
@@ -25,7 +27,8 @@ TProgram::TProgram(std::string programFolder)
       Spa(Config),
       Power(Config),
       SelectCar(Config, Main.Options, Units),
-      Debug(Config) {
+      Debug(Config),
+      host_(std::make_unique<TProgramHost>(*this)) {
     const auto receiver = [](auto& unit) {
         return [&unit](std::uint8_t code) { unit.Notify(code); };
     };
@@ -86,5 +89,7 @@ bool TProgram::Stop() {
     Units.NotifyAll(ncode::SaveSettings);
     return Config.CloseMainIni();
 }
+
+TProgram::~TProgram() = default;
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 // only. Start and Stop are the configuration steps of the main window's show and close.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "analyses/cylinder/compare/CmpUnit.h"
@@ -22,12 +23,14 @@
 
 namespace vx {
 
+class TProgramHost;
 class TWaveOutSystem;
 
 class TProgram {
 public:
     // programFolder ends with '/'.
     explicit TProgram(std::string programFolder);
+    ~TProgram();
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
@@ -55,8 +58,11 @@ public:
     // The sound output the spectrum analyser plays through (the program sets ALSA's; none
     // in tests that do not play).
     TWaveOutSystem* Sound = nullptr;
+    // What every analysis window asks of the program.
+    TProgramHost& Host() { return *host_; }
 
 private:
+    std::unique_ptr<TProgramHost> host_;
     // The settings dialog edits the other units' settings in place.
     void ConnectOptionsTargets();
 };

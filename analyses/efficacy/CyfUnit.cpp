@@ -6,7 +6,7 @@
 namespace vx {
 
 TCyfUnit::TCyfUnit(const TMainConfig& config)
-    : TOptionsUnit(config, {.KeepsCar = true, .KeepsFileOptions = true}, kCyfSection) {
+    : TAnalysisUnit(config, {.KeepsCar = true, .KeepsFileOptions = true}, kCyfSection) {
     TCyfUnitOptions& o = Settings.Options;
     SetKeys({{"LockDraw", &o.LockDraw},
              {"RestoreOpt", &o.RestoreOpt},
@@ -39,26 +39,6 @@ void TCyfUnit::WriteSettings(IniFile& ini) {
     if (window_ != nullptr) window_->WriteLayouts(ini);
 }
 
-void TCyfUnit::ApplyHint() {
-    if (window_ != nullptr) window_->ApplySettings();
-}
-
-void TCyfUnit::ApplyCar() {
-    if (window_ != nullptr) window_->ApplyCarPrm();
-}
-
-void TCyfUnit::ApplyFileOptions() {
-    if (window_ != nullptr) window_->ApplySettings();
-}
-
-void TCyfUnit::SetWindowEnabled(bool enabled) {
-    if (window_ != nullptr) window_->SetEnabled(enabled);
-}
-
-void TCyfUnit::ApplyTexts() {
-    if (window_ != nullptr) window_->UpdateLanguageTexts();
-}
-
 void TCyfUnit::UnitNotify(std::uint8_t code) {
     if (code <= ncode::FileRead) {
         const bool ready = OfflineReadyNow && OfflineReadyNow();
@@ -66,6 +46,7 @@ void TCyfUnit::UnitNotify(std::uint8_t code) {
         offlineReady_ = ready;
         if (changed && window_ != nullptr) window_->UpdateCalcButton();
     }
+    TAnalysisUnit::UnitNotify(code);
     if (window_ == nullptr) return;
     switch (code) {
         case ncode::RegStopped:
@@ -74,11 +55,6 @@ void TCyfUnit::UnitNotify(std::uint8_t code) {
         case ncode::SignalChanged: window_->SignalGrown(); break;
         case ncode::DataCleared: window_->ClearCharts(); break;
         case ncode::CarBarChanged: window_->ApplyCarBar(); break;
-        case ncode::ChannelCaption: window_->ChannelCaptionChanged(); break;
-        case ncode::ChannelOnOff: window_->ChannelSwitched(); break;
-        case ncode::ChannelColor: window_->ChannelColorChanged(); break;
-        case ncode::ChannelSensor: window_->SensorChanged(); break;
-        case ncode::ChannelInversion: window_->InversionChanged(); break;
         default: break;
     }
 }

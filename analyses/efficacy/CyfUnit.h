@@ -9,39 +9,26 @@
 #include <vector>
 
 #include "analyses/efficacy/CyfSettings.h"
-#include "app/OptionsUnit.h"
+#include "analyses/common/widgets/AnalysisUnit.h"
 
 namespace vx {
 
-// What the unit asks of its window.
-class TCyfWindowPort {
+// What the unit asks of its window besides the common port: the layouts only the window
+// has, and the online analysis.
+class TCyfWindowPort : public TAnalysisWindowPort {
 public:
-    virtual ~TCyfWindowPort() = default;
-    // The model into the controls (after a settings load) and back (before a save).
-    virtual void ShowSettings() = 0;
-    virtual void CollectSettings() = 0;
-    // The bar and phase panels' layouts, which only the window has.
+    // The bar and phase panels' layouts.
     virtual void ReadLayouts(const IniFile&) {}
     virtual void WriteLayouts(IniFile&) const {}
-    // The hint option and a pending data-file block.
-    virtual void ApplySettings() = 0;
-    virtual void ApplyCarPrm() = 0;
-    virtual void SetEnabled(bool enabled) = 0;
-    virtual void UpdateLanguageTexts() = 0;
     virtual void UpdateCalcButton() = 0;
     virtual void StopLive() = 0;          // code 1 while the online analysis runs
     virtual bool LiveRunning() const = 0;
     virtual void SignalGrown() = 0;       // code 2: one online step when Calc is down in mode 3
     virtual void ClearCharts() = 0;       // code 4
     virtual void ApplyCarBar() = 0;       // code 14
-    virtual void ChannelCaptionChanged() = 0;  // 15
-    virtual void ChannelSwitched() = 0;        // 16
-    virtual void ChannelColorChanged() = 0;    // 17
-    virtual void SensorChanged() = 0;          // 18
-    virtual void InversionChanged() = 0;       // 19
 };
 
-class TCyfUnit final : public TOptionsUnit {
+class TCyfUnit final : public TAnalysisUnit<TCyfWindowPort> {
 public:
     explicit TCyfUnit(const TMainConfig& config);
 
@@ -55,29 +42,15 @@ public:
     // registration runs. Recomputed at codes 0..3 through the hook (false without one).
     bool OfflineReady() const { return offlineReady_; }
     std::function<bool()> OfflineReadyNow;
-    // The handed-over bytes of the block read from a data file, waiting for the window
-    // while FileOptionsPending is set (the program's file table keeps them).
-    std::function<std::vector<std::uint8_t>()> PendingBlock;
-
     // The program folder (ends with '/'), for the window's default folders.
     const std::string& ProgramFolder() const { return Config().ProgramFolder; }
 
-    void AttachWindow(TCyfWindowPort* window) { window_ = window; }
-    TCyfWindowPort* Window() const { return window_; }
-
 protected:
-    bool HasWindow() const override { return window_ != nullptr; }
     void ReadSettings(const IniFile& ini) override;
     void WriteSettings(IniFile& ini) override;
-    void ApplyHint() override;
-    void ApplyCar() override;
-    void ApplyFileOptions() override;
-    void SetWindowEnabled(bool enabled) override;
-    void ApplyTexts() override;
     void UnitNotify(std::uint8_t code) override;
 
 private:
-    TCyfWindowPort* window_ = nullptr;
     bool offlineReady_ = false;
 };
 

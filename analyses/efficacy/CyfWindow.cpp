@@ -105,8 +105,8 @@ struct TfmCyf::TEngineBox {
     TCyfEngine Engine;
 };
 
-TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
-    : QWidget(parent), unit_(unit), env_(std::move(env)), settings_(unit.Settings) {
+TfmCyf::TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent)
+    : QWidget(parent), unit_(unit), host_(host), settings_(unit.Settings) {
     setObjectName("fmCyf");
     setWindowTitle(Q(kCyfWindowCaption));
     engine_ = std::make_shared<TEngineBox>(Hooks());
@@ -145,20 +145,22 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent)
     views_ = new TCyfViews(*this);
     views_->ShowMainTab = [this] { pcMain->setCurrentWidget(tsMain); };
     views_->ShowStatus = [this](const std::string& text) {
-        if (env_.ShowStatus) env_.ShowStatus(text);
+        host_.ShowStatus(text);
     };
     views_->ShowInOscilloscope = [this](double t1, double t2) {
-        if (env_.SetOscMarkers) env_.SetOscMarkers(t1, t2);
+        host_.SetOscMarkers(1, 2, t1, t2, 0);
     };
     views_->SetOscSelection = [this](double start, double end) {
-        if (env_.SetOscSelection) env_.SetOscSelection(start, end);
+        host_.SetOscSelection(start, end);
     };
     views_->SetPhaseSelections = [this](double start, double end) { SetPhaseSelections(start, end); };
     views_->MarkerBoxVisibleChanged = [this](bool visible) {
         btMarkerPosBox->SetDown(visible);
         settings_.MarkerPosBoxVisible = visible;
     };
-    views_->SetupBoxMenuItem = env_.SetupBoxMenuItem;
+    views_->SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
+        host_.SetupBoxMenuItem(item, box);
+    };
     unit_.AttachWindow(this);
     ShowSettings();
     UpdateCalcButton();
@@ -172,7 +174,7 @@ TfmCyf::~TfmCyf() {
     pnStatistics->removeEventFilter(this);
     tsPhase->removeEventFilter(this);
     cbCylinderOrder->lineEdit()->removeEventFilter(this);
-    if (engine_->Engine.LiveRunning && env_.SetDrawLock) env_.SetDrawLock(false);
+    if (engine_->Engine.LiveRunning) host_.SetDrawLock(kCyfDrawLockBit, false);
     unit_.AttachWindow(nullptr);
 }
 
@@ -541,7 +543,7 @@ void TfmCyf::FillChannelCombos() {
 }
 
 void TfmCyf::CopyCarBar(bool fuel, bool order, bool spark, bool trigger) {
-    TCarBar* bar = env_.CarBar ? env_.CarBar() : nullptr;
+    TCarBar* bar = host_.CarBar();
     if (bar == nullptr) return;
     const TCarBarValues v = bar->Values();
     const bool was = panelUpdating_;
@@ -571,7 +573,7 @@ TCyfPanelControls TfmCyf::PanelControls() const {
     c.SparkAngle = seSparkAngle->IsBlank() ? 0 : seSparkAngle->Value();
     c.OrderText = cbCylinderOrder->currentText().toStdString();
     c.CylinderTrigger = seCylinderTrigger->IsBlank() ? 1 : seCylinderTrigger->Value();
-    if (TCarBar* bar = env_.CarBar ? env_.CarBar() : nullptr) {
+    if (TCarBar* bar = host_.CarBar()) {
         const auto speed = [](const TSpinEdit* e) {
             TCyfSpeedEdit s;
             if (e == nullptr) return s;
@@ -634,7 +636,7 @@ void TfmCyf::SetControlPanelOpen(bool open) {
     settings_.ControlClosed = !open;
     if (!open && hadFocus) setFocus();
     // Closed, the marker read-outs stay on the chart when the main window asks for it.
-    if (wasOpen && !open && env_.MarkerBoxOption && env_.MarkerBoxOption() && !btMarkerPosBox->Down())
+    if (wasOpen && !open && host_.MarkerBoxOption() && !btMarkerPosBox->Down())
         btMarkerPosBox->Click();
 }
 
@@ -675,11 +677,11 @@ void TfmCyf::DebugClick() {
     settings_.Buttons.Debug = btDebug->Down();
     const TCyfEngine& e = engine_->Engine;
     if (calculating_ || !e.ResultReady || !e.RawReady) return;
-    if (env_.SetDbgPointsVisible) env_.SetDbgPointsVisible(btDebug->Down());
+    host_.SetDbgPointsVisible(kCyfDbgPointsKey, btDebug->Down());
     const TCyfResults& r = e.Prm.Res;
     if (btDebug->Down() && std::isfinite(r.DebugMin) && std::isfinite(r.DebugMax) &&
-        r.DebugMin != r.DebugMax && env_.SetOscView)
-        env_.SetOscView(r.DebugMin, r.DebugMax);
+        r.DebugMin != r.DebugMax)
+        host_.SetOscView(r.DebugMin, r.DebugMax);
 }
 
 TSpeedButton* TfmCyf::ButtonNamed(const std::string& name) const {
@@ -821,12 +823,12 @@ void TfmCyf::WriteLayouts(IniFile& ini) const {
         if (w != nullptr) w->SaveSettings(ini);
 }
 
-void TfmCyf::ApplySettings() {
-    const bool hints = !env_.ShowHints || env_.ShowHints();
+void TfmCyf::ApplyFileBlock() {
+    const bool hints = host_.ShowHints();
     setToolTipDuration(hints ? -1 : 1);
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
-    const std::vector<std::uint8_t> bytes = unit_.PendingBlock ? unit_.PendingBlock() : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t>& bytes = unit_.FileBlock;
     const std::optional<TCyfBlockFields> f = DecodeCyfBlock(bytes);
     if (!f) return;
     ClearResults();
@@ -843,12 +845,11 @@ void TfmCyf::ApplySettings() {
     // The selection and the markers only when they lie within the present recording.
     TOscSnapshot s;
     if (Snapshot(s)) {
-        if (f->Buttons.CalcSelect && env_.SetOscSelection &&
+        if (f->Buttons.CalcSelect &&
             CyfPairWithin(f->SelectionStart, f->SelectionEnd, s.DataMin, s.DataMax))
-            env_.SetOscSelection(f->SelectionStart, f->SelectionEnd);
-        if (f->Buttons.MarkerCycle && env_.SetOscMarkers &&
-            CyfPairWithin(f->Marker1, f->Marker2, s.ViewMin, s.ViewMax))
-            env_.SetOscMarkers(f->Marker1, f->Marker2);
+            host_.SetOscSelection(f->SelectionStart, f->SelectionEnd);
+        if (f->Buttons.MarkerCycle && CyfPairWithin(f->Marker1, f->Marker2, s.ViewMin, s.ViewMax))
+            host_.SetOscMarkers(1, 2, f->Marker1, f->Marker2, 0);
     }
     for (std::size_t i = 0; i < kCyfCylinderEntries; ++i) settings_.Checked[i] = f->Checked[i];
     panelUpdating_ = true;
@@ -865,8 +866,8 @@ void TfmCyf::ApplySettings() {
     ReadCalcPrm();
 }
 
-void TfmCyf::ApplyCarPrm() {
-    const TCarPrm car = env_.Car ? env_.Car() : TCarPrm{};
+void TfmCyf::ApplyCar() {
+    const TCarPrm car = host_.Car();
     panelUpdating_ = true;
     if (!std::isnan(car.SparkAngle)) seSparkAngle->SetValue(car.SparkAngle);
     if (!car.CylinderOrder.empty()) cbCylinderOrder->setEditText(Q(car.CylinderOrder));
@@ -875,9 +876,9 @@ void TfmCyf::ApplyCarPrm() {
 }
 
 void TfmCyf::ApplyCarBar() {
-    TCarBar* bar = env_.CarBar ? env_.CarBar() : nullptr;
+    TCarBar* bar = host_.CarBar();
     if (bar == nullptr) return;
-    QObject* changed = env_.CarBarChanged ? env_.CarBarChanged() : nullptr;
+    QObject* changed = host_.CarBarChanged();
     const bool all = changed == nullptr || changed == bar;
     CopyCarBar(all || changed == bar->btEngineGas || changed == bar->btEngineDiesel,
                all || changed == bar->cbCylinderOrder, all || changed == bar->seSparkAngle,
@@ -886,30 +887,6 @@ void TfmCyf::ApplyCarBar() {
 }
 
 void TfmCyf::SetEnabled(bool enabled) { setEnabled(enabled); }
-
-void TfmCyf::ChannelCaptionChanged() {
-    TOscSnapshot s;
-    Snapshot(s);
-    cbChCps->Refresh(s);
-    cbChTrigger->Refresh(s);
-    for (TChannelCombo* c : cbChPhase) c->Refresh(s);
-    views_->UpdateChannelTexts();
-}
-
-void TfmCyf::ChannelSwitched() {
-    ChannelCaptionChanged();
-    views_->UpdateExtraColors();  // the items' colours show which channels are on
-    if (!panelUpdating_) ReadCalcPrm();
-}
-
-void TfmCyf::ChannelColorChanged() {
-    ChannelCaptionChanged();
-    views_->UpdateExtraColors();
-}
-
-void TfmCyf::SensorChanged() { views_->SensorChanged(); }
-
-void TfmCyf::InversionChanged() { views_->InversionChanged(); }
 
 int TfmCyf::TopEntry() const { return views_->TopEntry(); }
 
@@ -1097,45 +1074,39 @@ TCyfHooks TfmCyf::Hooks() {
     h.ProgressHide = [] {};
     h.Broadcast = [gui](std::uint8_t code) {
         gui([code](TfmCyf& w) {
-            if (w.env_.NotifyAll) w.env_.NotifyAll(code);
+            w.host_.Broadcast(code);
         });
     };
     h.Now = [] { return QTime::currentTime().toString("HH:mm:ss").toStdString(); };
-    h.RegistrationBusy = [self] { return self && self->env_.RegistrationBusy && self->env_.RegistrationBusy(); };
+    h.RegistrationBusy = [self] { return self && self->host_.RegRunning(); };
     h.StartRegistration = [self] {
-        if (self && self->env_.StartRegistration) self->env_.StartRegistration();
+        if (self) self->host_.StartRegistration();
     };
-    h.RegistrationRunning = [self] {
-        return self && self->env_.RegistrationRunning && self->env_.RegistrationRunning();
-    };
+    h.RegistrationRunning = [self] { return self && self->host_.RegRunning(); };
     h.StopRegistration = [self] {
-        if (self && self->env_.StopRegistration) self->env_.StopRegistration();
+        if (self) self->host_.StopRegistration();
     };
     h.NewSignal = [self] {
-        if (self && self->env_.NewSignal) self->env_.NewSignal();
+        if (self) self->host_.NewRecording();
     };
     h.SetDrawLock = [gui](bool on) {
-        gui([on](TfmCyf& w) {
-            if (w.env_.SetDrawLock) w.env_.SetDrawLock(on);
-        });
+        gui([on](TfmCyf& w) { w.host_.SetDrawLock(kCyfDrawLockBit, on); });
     };
     h.RebuildOwnHeader = [self] {
-        return self && self->env_.RebuildOwnHeader ? self->env_.RebuildOwnHeader() : TAdcPrm{};
+        return self ? self->host_.OwnHeader().value_or(TAdcPrm{}) : TAdcPrm{};
     };
     h.AddDbgPoints = [gui](const std::vector<TCyfDbgPoint>& points) {
         gui([points](TfmCyf& w) {
-            if (w.env_.AddDbgPoints) w.env_.AddDbgPoints(points);
+            for (const TCyfDbgPoint& d : points)
+                w.host_.AddDbgPoint(static_cast<std::uint8_t>(d.Channel), d.Text, d.Visible, d.Key,
+                                    static_cast<std::uint8_t>(d.Corner), d.Colour, d.Value, d.Time);
         });
     };
     h.ClearDbgPoints = [gui] {
-        gui([](TfmCyf& w) {
-            if (w.env_.ClearDbgPoints) w.env_.ClearDbgPoints();
-        });
+        gui([](TfmCyf& w) { w.host_.ClearDbgPoints(kCyfDbgPointsKey); });
     };
     h.SetOscView = [gui](double a, double b) {
-        gui([a, b](TfmCyf& w) {
-            if (w.env_.SetOscView) w.env_.SetOscView(a, b);
-        });
+        gui([a, b](TfmCyf& w) { w.host_.SetOscView(a, b); });
     };
     return h;
 }
@@ -1160,7 +1131,7 @@ TCyfCalcInput TfmCyf::CalcInput() {
     in.OrderValid = orderValid_;
     for (int k = 0; k < kCyfPhaseWindows; ++k)
         in.PhaseBoxes[static_cast<std::size_t>(k)] = cbChPhase[static_cast<std::size_t>(k)]->currentIndex();
-    if (env_.RebuildOwnHeader) in.OwnHeader = env_.RebuildOwnHeader();
+    if (const std::optional<TAdcPrm> own = host_.OwnHeader()) in.OwnHeader = *own;
     return in;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analyses/common/OscSnapshot.h"
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/ResultList.h"
 #include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ResultGroup.h"
@@ -57,61 +58,21 @@ class TSpeedButton;
 class TSpinEdit;
 class TStatPanel;
 
+// This window's bit of the oscilloscope's draw lock, and the key of its debug points there.
+inline constexpr std::uint32_t kCyfDrawLockBit = 2;
+inline constexpr std::int32_t kCyfDbgPointsKey = 3;
+
 class TfmCyf final : public QWidget, public TCyfWindowPort {
     Q_OBJECT
 public:
-    struct TEnv {
-        // The oscilloscope's state at this moment; false while there is no oscilloscope.
-        std::function<bool(TOscSnapshot& s)> Snapshot;
-        // The unit a channel's signal box shows (its sensor's, volts without one).
-        std::function<std::string(int channel)> ChannelUnit;
-        std::function<TCarPrm()> Car;           // the current car
-        std::function<TCarBar*()> CarBar;       // the main window's car-parameter bar
-        std::function<QObject*()> CarBarChanged;  // the control of the bar that changed
-        std::function<bool()> ShowHints;
-        std::function<std::string()> LanguageName;
-        // The broadcast to every window (11 disables, 10 enables).
-        std::function<void(int code)> NotifyAll;
-        // The oscilloscope's commands and marks.
-        std::function<bool()> RegistrationBusy;
-        std::function<void()> StartRegistration;
-        std::function<bool()> RegistrationRunning;
-        std::function<void()> StopRegistration;
-        std::function<void()> NewSignal;
-        std::function<void(bool on)> SetDrawLock;
-        std::function<TAdcPrm()> RebuildOwnHeader;
-        std::function<void(const std::vector<TCyfDbgPoint>&)> AddDbgPoints;
-        std::function<void()> ClearDbgPoints;
-        std::function<void(bool visible)> SetDbgPointsVisible;
-        std::function<void(double start, double end)> SetOscView;
-        std::function<void(double start, double end)> SetOscSelection;
-        // Markers 1 and 2 to the two times (the clicked one first) and the span shown.
-        std::function<void(double t1, double t2)> SetOscMarkers;
-        std::function<std::string()> OscMarkerHint;
-        // The oscilloscope scroll bar's axis name and dimension (the time unit).
-        std::function<std::pair<std::string, std::string>()> OscAxisUnit;
-        // The main window's status pane (the second part of a chart's hint).
-        std::function<void(const std::string&)> ShowStatus;
-        // The main window's option "MarkerPosBox": the marker position box shows when the
-        // control panel closes.
-        std::function<bool()> MarkerBoxOption;
-        // The oscilloscope binds the chart popup's box item and keeps the box's place.
-        std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
-        TLoadBoxToolHook LoadBoxTool;
-        TSaveBoxToolHook SaveBoxTool;
-        // The result list's save dialog: the chosen path, empty when cancelled (none: the
-        // file dialog).
-        std::function<std::string(const std::string& folder, const std::string& name)> SaveDialog;
-    };
-
-    TfmCyf(TCyfUnit& unit, TEnv env, QWidget* parent = nullptr);
+    TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmCyf() override;
 
     // ---- The unit's port ----
     void ShowSettings() override;
     void CollectSettings() override;
-    void ApplySettings() override;
-    void ApplyCarPrm() override;
+    void ApplyFileBlock() override;
+    void ApplyCar() override;
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
     void UpdateCalcButton() override;
@@ -120,13 +81,14 @@ public:
     void SignalGrown() override;
     void ClearCharts() override;
     void ApplyCarBar() override;
-    void ChannelCaptionChanged() override;
-    void ChannelSwitched() override;
-    void ChannelColorChanged() override;
+    void ChannelsChanged(std::uint8_t code) override;
+    void ChannelCaptionChanged();
+    void ChannelOnOffChanged();
+    void ChannelColorChanged();
     void ReadLayouts(const IniFile& ini) override;
     void WriteLayouts(IniFile& ini) const override;
-    void SensorChanged() override;
-    void InversionChanged() override;
+    void SensorChanged();
+    void InversionChanged();
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift);
@@ -276,10 +238,10 @@ private:
     // The marker position box's keys to the box and back, through the oscilloscope.
     void ApplyMarkerBox();
     void CollectMarkerBox();
-    bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
+    bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
 
     TCyfUnit& unit_;
-    TEnv env_;
+    TAnalysisHost& host_;
     TCyfWindowSettings& settings_;
     // Before engine_: the engine's gear hook fills it.
     std::shared_ptr<TCyfGear> gear_ = std::make_shared<TCyfGear>();

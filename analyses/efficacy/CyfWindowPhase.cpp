@@ -22,7 +22,7 @@ void TfmCyf::BuildPhaseWindows(const std::array<QWidget*, kCyfPhaseWindows>& pan
         QWidget* panel = panels[static_cast<std::size_t>(k)];
         auto* w = new TfmCyfPhase(k, panel);
         w->SetPointDefaults(defaults);
-        w->ShowHints = [this] { return !env_.ShowHints || env_.ShowHints(); };
+        w->ShowHints = [this] { return host_.ShowHints(); };
         // The window fills its panel under the title bar.
         auto* fill = new QVBoxLayout(panel);
         fill->setContentsMargins(1, 19, 1, 1);
@@ -144,7 +144,9 @@ void TfmCyf::SetPhaseConversions() {
         const auto ch = static_cast<std::size_t>(std::clamp<int>(runPrm_.PhaseChannels[static_cast<std::size_t>(k)], 0, 7));
         // The unit the channel's signal box shows; without a sensor line the values are volts.
         const bool linear = osc && s.SensorLinear[ch];
-        std::string unit = env_.ChannelUnit ? env_.ChannelUnit(static_cast<int>(ch)) : std::string();
+        std::string unit;
+        double top = 0;
+        host_.ChannelSensor(static_cast<int>(ch), unit, top);
         if (unit.empty() && !linear) unit = "В";
         if (linear) w->SetConversion(s.Sensors[ch].Slope, s.Sensors[ch].Offset, unit);
         else w->SetConversion(0, 0, unit);

@@ -67,7 +67,9 @@ void TfmCyf::BuildPhaseSync() {
         w->OnSelectionDblClick = [this](double start, double end) {
             if (views_ != nullptr) views_->SetSelectionEverywhere(start, end);
         };
-        w->SetupBoxMenuItem = env_.SetupBoxMenuItem;
+        w->SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
+            host_.SetupBoxMenuItem(item, box);
+        };
     }
     auto* filter = new TPhaseDblClicks(*this);
     const std::vector<TStatPanel::TControls>& panels = phasePanel_->Panels();
@@ -146,10 +148,10 @@ void TfmCyf::PhaseMarkerDblClick(TfmCyfPhase& source, int marker, TShiftState sh
     views_->chMain->Invalidate();
     if (ctrl) {
         PhaseMarkerViewSynchronize(source);
-    } else if (!shifted && settings_.Options.MrDblClickOsc && env_.SetOscMarkers) {
+    } else if (!shifted && settings_.Options.MrDblClickOsc) {
         // The oscilloscope shows the clicked one.
-        if (marker == 2 || marker == 4) env_.SetOscMarkers(j.T2, j.T1);
-        else env_.SetOscMarkers(j.T1, j.T2);
+        if (marker == 2 || marker == 4) host_.SetOscMarkers(1, 2, j.T2, j.T1, 0);
+        else host_.SetOscMarkers(1, 2, j.T1, j.T2, 0);
     }
     if (!ctrl) pcMain->setCurrentWidget(tsMain);
 }

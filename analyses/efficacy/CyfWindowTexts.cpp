@@ -31,9 +31,7 @@ constexpr const char* kPanelHint =
 }  // namespace
 
 void TfmCyf::BuildResultGroup() {
-    gbResult = new TResultGroup(ResultGroupEnv(env_.Snapshot, env_.SaveDialog,
-                                               &settings_.SaveResultDir, unit_.ProgramFolder()),
-                                this);
+    gbResult = new TResultGroup(host_, &settings_.SaveResultDir, this);
     gbResult->OnClear = [this] { ClearLines(); };
     gbResult->OnClose = [this] {
         btResultPanel->SetDown(false);
@@ -57,10 +55,9 @@ void TfmCyf::UpdateLanguageTexts() {
     }
     if (views_ != nullptr) {
         TCyfViews& v = *views_;
-        if (env_.OscAxisUnit) {
-            const auto [name, dimension] = env_.OscAxisUnit();
-            v.cscbMain->Model().SetAxisName(name);
-            v.cscbMain->Model().SetAxisDimension(dimension);
+        if (const std::optional<TOscView> osc = host_.OscView()) {
+            v.cscbMain->Model().SetAxisName(osc->AxisName);
+            v.cscbMain->Model().SetAxisDimension(osc->AxisDimension);
             v.ChangeMarkerPos();
         }
         for (int s = 0; s < kCyfCylinderEntries; ++s)

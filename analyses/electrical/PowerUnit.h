@@ -5,56 +5,23 @@
 
 #include "analyses/electrical/PwrSettings.h"
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-#include "app/OptionsUnit.h"
+#include "analyses/common/widgets/AnalysisUnit.h"
 
 namespace vx {
 
-// What the unit asks of its window.
-class TPwrWindowPort {
-public:
-    virtual ~TPwrWindowPort() = default;
-    // The model into the controls (after a settings load) and back (before a save).
-    virtual void ShowSettings() = 0;
-    virtual void CollectSettings() = 0;
-    virtual void ApplyHint() = 0;
-    virtual void ApplyCarPrm() = 0;
-    virtual void ApplyFileSettings() = 0;
-    virtual void SetEnabled(bool enabled) = 0;
-    virtual void UpdateLanguageTexts() = 0;
-    virtual void RefreshChannelNames() = 0;  // code 15
-    virtual void MarkChannels() = 0;         // code 16
-};
-
-class TPowerUnit final : public TOptionsUnit {
+class TPowerUnit final : public TAnalysisUnit<TAnalysisWindowPort> {
 public:
     explicit TPowerUnit(const TMainConfig& config);
     bool RestoreOpt = true;
 
     // The window's settings; what a workspace or the main ini gets while no window exists.
     TPwrSettings Settings;
-    // The handed-over bytes of the block read from a data file, waiting for the window
-    // while FileOptionsPending is set (the program's file table keeps them).
-    std::function<std::vector<std::uint8_t>()> PendingBlock;
-
-    void AttachWindow(TPwrWindowPort* window) { window_ = window; }
-    TPwrWindowPort* Window() const { return window_; }
 
 protected:
-    bool HasWindow() const override { return window_ != nullptr; }
     void ReadSettings(const IniFile& ini) override;
     void WriteSettings(IniFile& ini) override;
-    void ApplyHint() override;
-    void ApplyCar() override;
-    void ApplyFileOptions() override;
-    void SetWindowEnabled(bool enabled) override;
-    void ApplyTexts() override;
-    void UnitNotify(std::uint8_t code) override;
-
-private:
-    TPwrWindowPort* window_ = nullptr;
 };
 
 }  // namespace vx

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QMessageBox>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPointer>
@@ -128,10 +127,10 @@ struct TfmPwr::TCalcJob {
     TPwrGlowChart Glow;
 };
 
-TfmPwr::TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent)
+TfmPwr::TfmPwr(TPowerUnit& unit, TAnalysisHost& host, QWidget* parent)
     : QWidget(parent),
       unit_(unit),
-      env_(std::move(env)),
+      host_(host),
       settings_(unit.Settings),
       layout_(unit.Settings.Panels, unit.Settings.SerPanelMax) {
     setObjectName("fmPwr");
@@ -213,7 +212,7 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent)
     SetResultPanelVisible(false);
     BuildResultTable();
     UpdateCalcButton();
-    SetFormFocusRect(*this, env_.ShowFocus ? env_.ShowFocus() : true);
+    SetFormFocusRect(*this, host_.ShowFocus());
 }
 
 TfmPwr::~TfmPwr() { unit_.AttachWindow(nullptr); }
@@ -382,10 +381,8 @@ void TfmPwr::BuildSeriesArea() {
 }
 
 void TfmPwr::BuildResultGroup() {
-    TResultGroup::TEnv env =
-        ResultGroupEnv(env_.Snapshot, env_.SaveDialog, &settings_.SaveResult, env_.ProgramFolder);
-    env.Error = [this](const std::string& text) { ShowError("Электрооборудование", text); };
-    gbResult = new TResultGroup(std::move(env), pnSize);
+    gbResult = new TResultGroup(host_, &settings_.SaveResult, pnSize);
+    gbResult->OnError = [this](const std::string& text) { ShowError("Электрооборудование", text); };
     gbResult->OnClear = [this] { lines_.Clear(); };
     gbResult->OnClose = [this] {
         btResultPanel->SetDown(false);
@@ -454,7 +451,7 @@ void TfmPwr::BuildControlBar(QWidget* bar) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(5);
         connect(combo, &QComboBox::currentIndexChanged, this, [this] {
-            if (!applyingSettings_) MarkChannels();
+            if (!applyingSettings_) MarkChannelFrames();
         });
         add(label, combo, hint, 1);
     };
@@ -540,7 +537,7 @@ void TfmPwr::ShowSettings() {
     Relayout();
     UpdateResultHeight();
     // A pending file block refreshes the frames when it is applied.
-    if (!unit_.FileOptionsPending) MarkChannels();
+    if (!unit_.FileOptionsPending) MarkChannelFrames();
 }
 
 void TfmPwr::CollectSettings() {
@@ -557,23 +554,21 @@ void TfmPwr::CollectSettings() {
 }
 
 void TfmPwr::ApplyHint() {
-    ApplyShowHint(*this, env_.ShowHints ? env_.ShowHints() : true);
+    ApplyShowHint(*this, host_.ShowHints());
 }
 
-void TfmPwr::ApplyCarPrm() {
-    if (!env_.CarOrder) return;
+void TfmPwr::ApplyCar() {
     std::array<std::uint8_t, 12> numbers{};
     int count = 0;
-    if (ParseFiringOrder(env_.CarOrder(), &numbers, &count) && count >= 1 && count <= 12)
+    if (ParseFiringOrder(host_.Car().CylinderOrder, &numbers, &count) && count >= 1 && count <= 12)
         seCylinderCount->SetValue(count);
 }
 
-void TfmPwr::ApplyFileSettings() {
+void TfmPwr::ApplyFileBlock() {
     ApplyHint();
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
-    const std::vector<std::uint8_t> block =
-        unit_.PendingBlock ? unit_.PendingBlock() : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t>& block = unit_.FileBlock;
     ClearAnalysis();
     TPwrSettings applied = settings_;
     applied.Inputs = ControlsNow();
@@ -583,17 +578,17 @@ void TfmPwr::ApplyFileSettings() {
     settings_.AxisLabel = applied.AxisLabel;
     ApplyAxisLabels();
     SetControls(applied.Inputs);
-    MarkChannels();
+    MarkChannelFrames();
 }
 
 void TfmPwr::SetEnabled(bool enabled) { setEnabled(enabled); }
 
 void TfmPwr::UpdateLanguageTexts() {
-    const std::string markerHint = env_.OscMarkerHint ? env_.OscMarkerHint() : std::string("Маркер");
+    const std::string markerHint = host_.OscMarkerHint();
     for (TMarkerToolEx* m : {mrtxM1, mrtxM2})
         m->Hint = markerHint + ". Перейти к соответствующему участку исходного сигнала - двойной щелчок";
     // The time axes take the oscilloscope's dimension.
-    const std::string dimension = env_.OscAxisDimension ? env_.OscAxisDimension() : "с";
+    const std::string dimension = OscAxisDimension();
     for (TChartScrollControlBar* bar : {cscbStr, cscbChr, cscbGlw})
         bar->Model().SetAxisDimension(dimension.empty() ? "с" : dimension);
     lbT1->setToolTip(Q("Значение времени под маркером 1"));
@@ -616,7 +611,13 @@ void TfmPwr::RefreshChannelNames() {
     applyingSettings_ = false;
 }
 
-void TfmPwr::MarkChannels() {
+void TfmPwr::ChannelsChanged(std::uint8_t code) {
+    // The items' colours show which channels are on, the frame whether the chosen one is.
+    if (code == ncode::ChannelCaption || code == ncode::ChannelOnOff) RefreshChannelNames();
+    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+}
+
+void TfmPwr::MarkChannelFrames() {
     TOscSnapshot s;
     if (!Snapshot(s)) return;
     for (TChannelCombo* c : {cbChA, cbChV, cbChSm, cbChSp, cbChGm, cbChGp}) c->MarkFrame(s);
@@ -1004,24 +1005,29 @@ void TfmPwr::FillCharts(const TCalcJob& job) {
     for (TChart* c : charts_) c->Invalidate();
 }
 
+std::string TfmPwr::OscAxisDimension() const {
+    const std::optional<TOscView> view = host_.OscView();
+    return view ? view->AxisDimension : std::string("с");
+}
+
 void TfmPwr::ChangeMarkerPos() {
     TScrollBarModel& bar = cscbStr->Model();
     const double t1 = mrtxM1->Value(), t2 = mrtxM2->Value();
     lbT1->setText(QString::fromStdString("T1=" + bar.FormatAxisValue(true, false, t1)));
     lbT2->setText(QString::fromStdString("T2=" + bar.FormatAxisValue(true, false, t2)));
-    const std::string dimension = env_.OscAxisDimension ? env_.OscAxisDimension() : "с";
+    const std::string dimension = OscAxisDimension();
     lbInterval->setText(QString::fromStdString("T=" + FormatSI(0, nullptr, -3, t2 - t1, true, " ", 1e-15, false) +
                                                dimension));
 }
 
 void TfmPwr::DblClickMarker(TMarkerToolEx* marker) {
-    if (!state_.Valid || !(analysisStartTime_ > 0) || !env_.SetOscMarkers) return;
+    if (!state_.Valid || !(analysisStartTime_ > 0)) return;
     const double t1 = analysisStartTime_ + mrtxM1->Value();
     const double t2 = analysisStartTime_ + mrtxM2->Value();
     if (marker == mrtxM2)
-        env_.SetOscMarkers(2, 1, t2, t1);
+        host_.SetOscMarkers(2, 1, t2, t1, 1);
     else
-        env_.SetOscMarkers(1, 2, t1, t2);
+        host_.SetOscMarkers(1, 2, t1, t2, 1);
 }
 
 bool TfmPwr::ZoomCranking(int which) {
@@ -1110,13 +1116,6 @@ void TfmPwr::DrawChargeReadout(TCanvas& canvas) {
     }
 }
 
-void TfmPwr::ShowError(const std::string& caption, const std::string& text) {
-    if (env_.ShowError)
-        env_.ShowError(caption, text);
-    else
-        QMessageBox::critical(this, QString::fromStdString(caption), QString::fromStdString(text));
-}
-
 void TfmPwr::SaveResultList() { gbResult->Save(); }
 
 void TfmPwr::PrintClick() {
@@ -1127,8 +1126,8 @@ void TfmPwr::PrintClick() {
     }
     // The charts draw in screen pixels and points: the page takes the screen's resolution.
     QPrinter printer(QPrinter::ScreenResolution);
-    if (env_.PrinterSetup) {
-        if (!env_.PrinterSetup(printer)) return;
+    if (const std::optional<bool> chosen = host_.PrinterSetup(printer)) {
+        if (!*chosen) return;
     } else {
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted) return;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "analyses/common/OscSnapshot.h"
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/ResultList.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/electrical/PowerUnit.h"
@@ -48,44 +49,23 @@ class TSpinEdit;
 class TStringGrid;
 class TPwrSeriesArea;
 
-class TfmPwr final : public QWidget, public TPwrWindowPort {
+class TfmPwr final : public QWidget, public TAnalysisWindowPort {
     Q_OBJECT
 public:
-    struct TEnv {
-        // The oscilloscope's state at this moment; false while there is no oscilloscope.
-        std::function<bool(TOscSnapshot& s)> Snapshot;
-        std::function<std::string()> CarOrder;  // the current car's firing order
-        std::function<bool()> ShowHints;
-        std::function<bool()> ShowFocus;  // the focus rectangle on buttons and knobs
-        // An error box (caption, text); none: a message box.
-        std::function<void(const std::string& caption, const std::string& text)> ShowError;
-        // The printer set-up dialog; false when cancelled. None: the system's dialog.
-        std::function<bool(QPrinter& printer)> PrinterSetup;
-        // The save dialog of the result list: the chosen path, empty when cancelled. None:
-        // the system's dialog (it asks before overwriting).
-        std::function<std::string(const std::string& folder, const std::string& name)> SaveDialog;
-        std::string ProgramFolder;  // ends with '/'
-        // The oscilloscope's markers to a span, the clicked marker first, and the span shown.
-        std::function<void(std::uint8_t first, std::uint8_t second, double t1, double t2)>
-            SetOscMarkers;
-        // The oscilloscope's marker hint and its time axis' dimension.
-        std::function<std::string()> OscMarkerHint;
-        std::function<std::string()> OscAxisDimension;
-    };
-
-    TfmPwr(TPowerUnit& unit, TEnv env, QWidget* parent = nullptr);
+    TfmPwr(TPowerUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmPwr() override;
 
     // ---- The unit's port ----
     void ShowSettings() override;
     void CollectSettings() override;
     void ApplyHint() override;
-    void ApplyCarPrm() override;
-    void ApplyFileSettings() override;
+    void ApplyCar() override;
+    void ApplyFileBlock() override;
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
-    void RefreshChannelNames() override;
-    void MarkChannels() override;
+    void ChannelsChanged(std::uint8_t code) override;
+    void RefreshChannelNames();
+    void MarkChannelFrames();
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift);
@@ -186,14 +166,18 @@ private:
     void PaintMap(TCanvas& canvas);
     void DrawChargeReadout(TCanvas& canvas);
     void GridMouseUp(int x, int y, TShiftState shift);
-    void ShowError(const std::string& caption, const std::string& text);
+    void ShowError(const std::string& caption, const std::string& text) {
+        host_.ShowError(caption, text);
+    }
     void DrawGridCell(TCanvas& canvas, int col, int row, const TRect& rect);
     TPwrControls ControlsNow() const;
     void SetControls(const TPwrControls& c);
-    bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
+    bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
+    // The oscilloscope's time axis' dimension ("с" without one).
+    std::string OscAxisDimension() const;
 
     TPowerUnit& unit_;
-    TEnv env_;
+    TAnalysisHost& host_;
     TPwrSettings& settings_;
     TPwrState state_;
     TResultList lines_;

@@ -217,7 +217,7 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
     btSingleCylinder->setToolTip(Q("Диагностика одного цилиндра (F6)"));
     btContiguous = ModeButton(gbControl, "btContiguous", "Поочередно");
     btContiguous->setToolTip(Q("Последовательная диагностика цилиндров (F7)"));
-    const bool dark = env_.CtrlBtBgDark && env_.CtrlBtBgDark();
+    const bool dark = host_.CtrlBtBgDark();
     for (TSpeedButton* b : {btGeneral, btSingleCylinder, btContiguous}) {
         b->SetGroupIndex(1);
         if (dark) b->setProperty("downColour", static_cast<int>(kSecModeDownColour));
@@ -238,9 +238,7 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
     row->addWidget(gbControl);
 
     // The result list.
-    gbResult = new TResultGroup(ResultGroupEnv(env_.Snapshot, env_.SaveDialog,
-                                               &settings_.SaveResult, env_.ProgramFolder),
-                                panel);
+    gbResult = new TResultGroup(host_, &settings_.SaveResult, panel);
     // A record's run writes the lines on the worker pool; its end shows them anew.
     gbResult->OnClear = [this] {
         if (!calculating_) ClearLines();
@@ -359,7 +357,7 @@ void TfmSec::ApplyControlPanel(TSecPanelChange change) {
     cbChPositive->setEnabled(s.PositiveEnabled);
     lbChTrigger->setEnabled(s.TriggerEnabled);
     cbChTrigger->setEnabled(s.TriggerEnabled);
-    MarkChannels();
+    MarkChannelFrames();
     seCylinderTrigger->SetRange(1, s.TriggerMax);
     if (std::lround(seCylinderTrigger->Value()) != s.Controls.CylinderTrigger)
         seCylinderTrigger->SetValue(s.Controls.CylinderTrigger);
@@ -396,7 +394,12 @@ void TfmSec::RefreshChannelNames() {
     panelUpdating_ = was;
 }
 
-void TfmSec::MarkChannels() {
+void TfmSec::ChannelsChanged(std::uint8_t code) {
+    if (code == ncode::ChannelCaption || code == ncode::ChannelOnOff) RefreshChannelNames();
+    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+}
+
+void TfmSec::MarkChannelFrames() {
     TOscSnapshot s;
     if (!Snapshot(s)) return;
     for (TChannelCombo* c : {cbChNegative, cbChPositive, cbChTrigger}) c->MarkFrame(s);
@@ -410,7 +413,7 @@ void TfmSec::ChangeMarkerPos(double x1, double x2) {
     };
     const auto time = [this](double t) -> std::string {
         if (!std::isfinite(t)) return "-";
-        return FormatSI(0, nullptr, -3, t, true, " ", 1e-15, false) + env_.TimeUnit;
+        return FormatSI(0, nullptr, -3, t, true, " ", 1e-15, false) + "с";
     };
     const double t1 = MarkerTime(x1), t2 = MarkerTime(x2);
     const std::array<std::string, 6> values = {angle(x1, false), angle(x2, false), angle(x2 - x1, true),
@@ -434,7 +437,7 @@ double TfmSec::MarkerTime(double x) const {
 }
 
 void TfmSec::DblClickMarker(int marker, double x1, double x2) {
-    if (!HasResults() || !env_.SetOscMarkers) return;
+    if (!HasResults()) return;
     const TSecEngine& e = analysis_->Engine();
     TOscSnapshot s;
     const bool live = e.LiveCalc != 0;
@@ -443,8 +446,8 @@ void TfmSec::DblClickMarker(int marker, double x1, double x2) {
     const double own = marker == 2 ? t2 : t1, other = marker == 2 ? t1 : t2;
     if (std::isnan(own)) return;
     const auto otherNumber = static_cast<std::uint8_t>(std::isnan(other) ? 0 : (marker == 2 ? 1 : 2));
-    env_.SetOscMarkers(static_cast<std::uint8_t>(marker == 2 ? 2 : 1), otherNumber, own,
-                       std::isnan(other) ? own : other);
+    host_.SetOscMarkers(static_cast<std::uint8_t>(marker == 2 ? 2 : 1), otherNumber, own,
+                        std::isnan(other) ? own : other, 1);
 }
 
 void TfmSec::UpdateLanguageTexts() {

@@ -75,8 +75,8 @@ struct TfmSec::TShared {
     bool OffGui() const { return std::this_thread::get_id() != Gui; }
 };
 
-TfmSec::TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent)
-    : QWidget(parent), unit_(unit), env_(std::move(env)), settings_(unit.Settings) {
+TfmSec::TfmSec(TSecondaryUnit& unit, TAnalysisHost& host, QWidget* parent)
+    : QWidget(parent), unit_(unit), host_(host), settings_(unit.Settings) {
     setObjectName("fmSec");
     setFocusPolicy(Qt::ClickFocus);
     setWindowTitle(Q(kSecWindowCaption));
@@ -132,7 +132,7 @@ TfmSec::TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent)
     ApplyControlPanel();
     UpdateCalcButton();
     UpdateTriggerCaption();
-    SetFormFocusRect(*this, env_.ShowFocus ? env_.ShowFocus() : true);
+    SetFormFocusRect(*this, host_.ShowFocus());
 }
 
 TfmSec::~TfmSec() {
@@ -161,21 +161,19 @@ void TfmSec::BuildAnalysis() {
         return run != nullptr && run->Report(done, sh->Total);
     };
     h.CloseProgress = [] {};
-    h.Clock = env_.Clock;
+    h.Clock = host_.WorkerClock();
     h.RunRecord = [this](std::function<void()> work, std::function<void()> done) {
         RunRecord(std::move(work), std::move(done));
     };
-    h.Broadcast = [this](int code) {
-        if (env_.Broadcast) env_.Broadcast(code);
-    };
+    h.Broadcast = [this](int code) { host_.Broadcast(static_cast<std::uint8_t>(code)); };
     h.CurrentSignal = [this] {
         TOscSnapshot s;
         return Snapshot(s) ? s.Source : analysis_->Engine().Prm.Work.Source;
     };
     // A record is analysed only while no registration runs.
-    h.RegistrationRunning = [this, sh] { return !sh->OffGui() && env_.RegRunning && env_.RegRunning(); };
+    h.RegistrationRunning = [this, sh] { return !sh->OffGui() && host_.RegRunning(); };
     h.StopRegistration = [this] {
-        if (env_.StopRegistration) env_.StopRegistration();
+        host_.StopRegistration();
     };
     // The record's end shows the views once, after the statistics.
     h.SetFrames = [this](std::int64_t, bool) {
@@ -226,20 +224,20 @@ void TfmSec::BuildAnalysis() {
             ShowResultPanel();
     };
     e.UpdateCalcButton = [this] { UpdateCalcButton(); };
-    e.RegistrationBusy = [this] { return env_.RegRunning && env_.RegRunning(); };
+    e.RegistrationBusy = [this] { return host_.RegRunning(); };
     e.StartRegistration = [this] {
-        if (env_.StartRegistration) env_.StartRegistration();
-        return env_.RegRunning && env_.RegRunning();
+        host_.StartRegistration();
+        return host_.RegRunning();
     };
     e.CurrentSamples = [this]() -> std::int64_t {
         TOscSnapshot s;
         return Snapshot(s) ? static_cast<std::int64_t>(s.Header.Samples) : 0;
     };
     e.NewSignal = [this] {
-        if (env_.NewRecording) env_.NewRecording();
+        host_.NewRecording();
     };
     e.Now = [] { return QTime::currentTime().toString("hh:mm:ss").toStdString(); };
-    if (env_.OwnHeader) e.RebuildOwnHeader = env_.OwnHeader;
+    e.RebuildOwnHeader = [this] { return OwnHeader(); };
     h.StorageUnit = [this] {
         return static_cast<TStorageUnit>(stat_ != nullptr ? stat_->State().StorageUnit : 0);
     };
@@ -300,7 +298,7 @@ void TfmSec::AttachViews() {
     chart_->StorageUnit = stat_->State().StorageUnit;
     stat_->ShowFrame = [this](int frame) { chart_->ShowFrameNumber(frame); };
     stat_->ShowInOscilloscope = [this](double first, double second) {
-        if (env_.SetOscMarkers) env_.SetOscMarkers(1, 2, first, second);
+        host_.SetOscMarkers(1, 2, first, second, 1);
     };
     stat_->StorageUnitChanged = [this] {
         chart_->StorageUnit = stat_->State().StorageUnit;
@@ -348,10 +346,9 @@ void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {
     in.CalcAvail = unit_.CalcAvail() ? 1 : 0;
     // A live diagnosis records at the rate knob's rate, whatever the signal shown (none
     // after a new recording).
-    in.OwnHeader = env_.OwnHeader ? env_.OwnHeader() : s.Header;
+    in.OwnHeader = host_.OwnHeader().value_or(s.Header);
     in.RateKnob = in.OwnHeader.Rate;
-    const auto axis = env_.ChannelAxis ? env_.ChannelAxis(panelSettings_.NegChannel)
-                                       : std::pair<double, double>(-20, 20);
+    const auto axis = host_.ChannelAxis(panelSettings_.NegChannel);
     in.NegAxisMin = axis.first;
     in.NegAxisMax = axis.second;
     std::array<std::uint8_t, 12> order{};
@@ -361,11 +358,9 @@ void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {
     const TSecondaryOptions& o = unit_.Options;
     in.Options = {o.TimeAbsence, o.TimePresence, o.TimeContShow, o.LockDraw, o.AutoPolarity,
                   o.CalcWithLfc};
-    if (env_.Car) {
-        const TCarPrm car = env_.Car();
-        in.CarRpmIdle = car.RpmIdle;
-        in.CarRpmIdleD = car.RpmIdleD;
-    }
+    const TCarPrm car = host_.Car();
+    in.CarRpmIdle = car.RpmIdle;
+    in.CarRpmIdleD = car.RpmIdleD;
 }
 
 void TfmSec::CalcClick(bool ctrl) {
@@ -508,6 +503,12 @@ void TfmSec::CollectSettings() {
     settings_.Panel.ControlClosed = !ControlPanelOpen();
 }
 
+TAdcPrm TfmSec::OwnHeader() const {
+    if (std::optional<TAdcPrm> own = host_.OwnHeader()) return *own;
+    TOscSnapshot s;
+    return Snapshot(s) ? s.Header : TAdcPrm{};
+}
+
 void TfmSec::ApplyMarkerBox() {
     if (chart_ == nullptr || settings_.MarkerBox.empty()) return;
     IniFile ini;
@@ -526,12 +527,11 @@ void TfmSec::CollectMarkerBox() {
         settings_.MarkerBox.emplace_back(key, ini.ReadString(kSecSection, key, ""));
 }
 
-void TfmSec::ApplyFileSettings() {
-    setToolTipDuration(env_.ShowHints && !env_.ShowHints() ? 0 : -1);
+void TfmSec::ApplyFileBlock() {
+    setToolTipDuration(host_.ShowHints() ? -1 : 0);
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
-    const std::vector<std::uint8_t> block =
-        unit_.PendingBlock ? unit_.PendingBlock() : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t>& block = unit_.FileBlock;
     ClearResults();
     CollectSettings();
     TSecWindowSettings applied = settings_;
@@ -544,12 +544,8 @@ void TfmSec::ApplyFileSettings() {
     ApplyControlPanel();
 }
 
-void TfmSec::ApplyCarPrm() {
-    if (!env_.Car) {
-        ApplyControlPanel();
-        return;
-    }
-    const TCarPrm car = env_.Car();
+void TfmSec::ApplyCar() {
+    const TCarPrm car = host_.Car();
     panelUpdating_ = true;
     if (car.IgnitionType >= 1 && car.IgnitionType <= 3) cbIgnitionType->setCurrentIndex(car.IgnitionType - 1);
     if (!std::isnan(car.SparkAngle)) seSparkAngle->SetValue(std::clamp(car.SparkAngle, 0.0, 90.0));
@@ -639,7 +635,7 @@ void TfmSec::SetControlPanelOpen(bool open) {
     scControl_->setVisible(open);
     if (!open && hadFocus) setFocus();
     // Closed, the read-outs stay on the chart when the main window asks for it.
-    if (wasOpen && !open && env_.MarkerBoxOption && env_.MarkerBoxOption() && !btMarkerPosBox->Down())
+    if (wasOpen && !open && host_.MarkerBoxOption() && !btMarkerPosBox->Down())
         btMarkerPosBox->Click();
 }
 

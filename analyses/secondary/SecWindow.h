@@ -15,6 +15,7 @@
 #include <string>
 
 #include "analyses/common/OscSnapshot.h"
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/ResultList.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/secondary/SecPanel.h"
@@ -48,43 +49,7 @@ class TSpinEdit;
 class TfmSec final : public QWidget, public TSecWindowPort {
     Q_OBJECT
 public:
-    struct TEnv {
-        // The oscilloscope's state at this moment; false while there is none.
-        std::function<bool(TOscSnapshot& s)> Snapshot;
-        std::function<TCarPrm()> Car;  // the chosen car
-        std::function<bool()> ShowHints;
-        std::function<bool()> ShowFocus;
-        std::function<bool()> CtrlBtBgDark;    // the mode buttons' pressed colour
-        std::function<bool()> MarkerBoxOption;  // the main window's option "MarkerPosBox"
-        std::string ProgramFolder;              // ends with '/'
-        // The result list's save dialog: the chosen path, empty when cancelled (none: the
-        // file dialog).
-        std::function<std::string(const std::string& folder, const std::string& name)> SaveDialog;
-        // The oscilloscope: markers to a span and the span shown; a new recording (its
-        // "new" button); the registration's start, stop and state; the broadcast.
-        std::function<void(std::uint8_t first, std::uint8_t second, double t1, double t2)>
-            SetOscMarkers;
-        std::function<void()> NewRecording;
-        std::function<void()> StartRegistration;
-        std::function<void()> StopRegistration;
-        std::function<bool()> RegRunning;
-        std::function<void(int code)> Broadcast;
-        // The oscilloscope's own header as its controls give it now (the rate knob, the
-        // channels): what a live diagnosis records; none: the shown signal's header.
-        std::function<TAdcPrm()> OwnHeader;
-        // The negative channel's axis span on the oscilloscope (the detector's scale).
-        std::function<std::pair<double, double>(int channel)> ChannelAxis;
-        std::string TimeUnit = "с";
-        // A monotonic millisecond tick for the progress of a record's run (the steady
-        // clock when none); it is read on the worker pool.
-        std::function<std::int64_t()> Clock;
-        // The marker read-out box's keys, as the oscilloscope keeps a box tool's; none:
-        // the box is not kept.
-        TLoadBoxToolHook LoadBoxTool;
-        TSaveBoxToolHook SaveBoxTool;
-    };
-
-    TfmSec(TSecondaryUnit& unit, TEnv env, QWidget* parent = nullptr);
+    TfmSec(TSecondaryUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmSec() override;
 
     // ---- The hosts of the main chart and of the statistics side, and their hooks ----
@@ -104,15 +69,16 @@ public:
     // ---- The unit's port ----
     void ShowSettings() override;
     void CollectSettings() override;
-    void ApplyFileSettings() override;
-    void ApplyCarPrm() override;
+    void ApplyFileBlock() override;
+    void ApplyCar() override;
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
     void UpdateCalcButton() override;
     void RegistrationStopped() override;
     void SignalChanged() override;
-    void RefreshChannelNames() override;
-    void MarkChannels() override;
+    void ChannelsChanged(std::uint8_t code) override;
+    void RefreshChannelNames();
+    void MarkChannelFrames();
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift);
@@ -191,7 +157,10 @@ private:
     void ApplyMarkerBox();
     void CollectMarkerBox();
     void FillInput(TSecCalcInput& in, const TOscSnapshot& s) const;
-    bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
+    bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
+    // The oscilloscope's own header as its controls build it now (what a live diagnosis
+    // records); without an oscilloscope the shown signal's, none without a signal.
+    TAdcPrm OwnHeader() const;
     void ModeClick(TSpeedButton* button);
     // What follows a Calc: the button, the lines, the panel and the views.
     void AfterCalc(bool down);
@@ -202,7 +171,7 @@ private:
     double MarkerTime(double x) const;
 
     TSecondaryUnit& unit_;
-    TEnv env_;
+    TAnalysisHost& host_;
     TSecWindowSettings& settings_;
     // The analysis with its lines; a run on the worker pool keeps it alive should the
     // window go first.

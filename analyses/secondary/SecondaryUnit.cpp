@@ -6,7 +6,7 @@
 namespace vx {
 
 TSecondaryUnit::TSecondaryUnit(const TMainConfig& config)
-    : TOptionsUnit(config, {.KeepsCar = true, .KeepsFileOptions = true}, kSecSection) {
+    : TAnalysisUnit(config, {.KeepsCar = true, .KeepsFileOptions = true}, kSecSection) {
     // The ranges of the options window; the threshold is a share of a stroke.
     SetKeys({
         {"TimePresence", &Options.TimePresence, 2, 10},
@@ -30,7 +30,7 @@ void TSecondaryUnit::Notify(std::uint8_t code) {
             if (window_ != nullptr) window_->UpdateCalcButton();
         }
     }
-    TOptionsUnit::Notify(code);
+    TAnalysisUnit::Notify(code);
 }
 
 void TSecondaryUnit::ReadSettings(const IniFile& ini) {
@@ -47,28 +47,8 @@ void TSecondaryUnit::WriteSettings(IniFile& ini) {
     WriteSecSettings(ini, Settings, [this](IniFile& target) { WriteOptions(target); });
 }
 
-void TSecondaryUnit::ApplyHint() {
-    // Code 7 and a later show: the hints and a block that came with a data file.
-    if (window_ != nullptr) window_->ApplyFileSettings();
-}
-
-void TSecondaryUnit::ApplyCar() {
-    if (window_ != nullptr) window_->ApplyCarPrm();
-}
-
-void TSecondaryUnit::ApplyFileOptions() {
-    if (window_ != nullptr) window_->ApplyFileSettings();
-}
-
-void TSecondaryUnit::SetWindowEnabled(bool enabled) {
-    if (window_ != nullptr) window_->SetEnabled(enabled);
-}
-
-void TSecondaryUnit::ApplyTexts() {
-    if (window_ != nullptr) window_->UpdateLanguageTexts();
-}
-
 void TSecondaryUnit::UnitNotify(std::uint8_t code) {
+    TAnalysisUnit::UnitNotify(code);
     if (window_ == nullptr) return;
     switch (code) {
         case ncode::RegStopped:
@@ -76,13 +56,6 @@ void TSecondaryUnit::UnitNotify(std::uint8_t code) {
             break;
         case ncode::SignalChanged:
             window_->SignalChanged();
-            break;
-        case ncode::ChannelCaption:
-            window_->RefreshChannelNames();
-            break;
-        case ncode::ChannelOnOff:
-            window_->RefreshChannelNames();
-            window_->MarkChannels();
             break;
         default:
             break;

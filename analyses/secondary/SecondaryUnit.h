@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analyses/secondary/SecSettings.h"
-#include "app/OptionsUnit.h"
+#include "analyses/common/widgets/AnalysisUnit.h"
 
 namespace vx {
 
@@ -26,55 +26,33 @@ struct TSecondaryOptions {
     bool FailRpmIdle = false;
 };
 
-// What the unit asks of its window.
-class TSecWindowPort {
+// What the unit asks of its window besides the common port: the live diagnosis.
+class TSecWindowPort : public TAnalysisWindowPort {
 public:
-    virtual ~TSecWindowPort() = default;
-    virtual void ShowSettings() = 0;     // the model into the controls (after a load)
-    virtual void CollectSettings() = 0;  // the controls into the model (before a save)
-    virtual void ApplyFileSettings() = 0;
-    virtual void ApplyCarPrm() = 0;
-    virtual void SetEnabled(bool enabled) = 0;
-    virtual void UpdateLanguageTexts() = 0;
     virtual void UpdateCalcButton() = 0;
     virtual void RegistrationStopped() = 0;  // code 1
     virtual void SignalChanged() = 0;        // code 2
-    virtual void RefreshChannelNames() = 0;  // code 15
-    virtual void MarkChannels() = 0;         // code 16
 };
 
-class TSecondaryUnit final : public TOptionsUnit {
+class TSecondaryUnit final : public TAnalysisUnit<TSecWindowPort> {
 public:
     explicit TSecondaryUnit(const TMainConfig& config);
     TSecondaryOptions Options;
 
     // The window's settings; what a workspace or the main ini gets while no window exists.
     TSecWindowSettings Settings;
-    // The handed-over bytes of the block read from a data file, waiting for the window
-    // while FileOptionsPending is set (the program's file table keeps them).
-    std::function<std::vector<std::uint8_t>()> PendingBlock;
     // Recorded data are shown by the oscilloscope and no registration runs; none: never.
     std::function<bool()> RecordedData;
     bool CalcAvail() const { return calcAvail_; }
 
-    void AttachWindow(TSecWindowPort* window) { window_ = window; }
-    TSecWindowPort* Window() const { return window_; }
-
     void Notify(std::uint8_t code) override;
 
 protected:
-    bool HasWindow() const override { return window_ != nullptr; }
     void ReadSettings(const IniFile& ini) override;
     void WriteSettings(IniFile& ini) override;
-    void ApplyHint() override;
-    void ApplyCar() override;
-    void ApplyFileOptions() override;
-    void SetWindowEnabled(bool enabled) override;
-    void ApplyTexts() override;
     void UnitNotify(std::uint8_t code) override;
 
 private:
-    TSecWindowPort* window_ = nullptr;
     bool calcAvail_ = false;
 };
 

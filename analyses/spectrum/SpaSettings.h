@@ -34,13 +34,6 @@ struct TSpaBlock {
     std::vector<TSpaPointBytes> Points;
 };
 
-// Where a block read from a file waits for the window (kept by the program's file table).
-struct TSpaPendingRef {
-    bool* Flag = nullptr;
-    std::vector<std::uint8_t>* Record = nullptr;  // the head's handed-over bytes
-    std::vector<TSpaPointHandOver>* Points = nullptr;
-};
-
 // A value axis tool's switches the section keeps.
 struct TSpaAxisKeys {
     bool VisibleGrid = true;

@@ -7,7 +7,7 @@
 namespace vx {
 
 TSpaUnit::TSpaUnit(const TMainConfig& config)
-    : TOptionsUnit(config, {.KeepsFileOptions = true}, "Spa") {
+    : TAnalysisUnit(config, {.KeepsFileOptions = true}, "Spa") {
     SetKeys({{"RestoreOpt", &RestoreOpt}});
 }
 
@@ -46,30 +46,13 @@ std::string TSpaUnit::DefaultFolder(const char* sub) const {
     return Config().ProgramFolder + "Options/" + sub + "/";
 }
 
-void TSpaUnit::ApplyHint() {
-    if (window_ != nullptr) window_->ApplySettings();
-}
-
-void TSpaUnit::ApplyFileOptions() {
-    if (window_ != nullptr) window_->ApplySettings();
-}
-
-void TSpaUnit::SetWindowEnabled(bool enabled) {
-    if (window_ != nullptr) window_->SetEnabled(enabled);
-}
-
-void TSpaUnit::ApplyTexts() {
-    if (window_ != nullptr) window_->UpdateLanguageTexts();
-}
-
 void TSpaUnit::UnitNotify(std::uint8_t code) {
     // A new signal drops the block and its points, window or not.
-    if (code == ncode::SignalChanged && PendingBlock) {
-        const TSpaPendingRef p = PendingBlock();
-        if (p.Flag != nullptr) *p.Flag = false;
-        if (p.Record != nullptr) p.Record->clear();
-        if (p.Points != nullptr) p.Points->clear();
+    if (code == ncode::SignalChanged) {
+        FileBlock.clear();
+        FilePoints.clear();
     }
+    TAnalysisUnit::UnitNotify(code);
     if (window_ == nullptr) return;
     switch (code) {
         case ncode::SignalChanged:
@@ -79,12 +62,6 @@ void TSpaUnit::UnitNotify(std::uint8_t code) {
         case ncode::SelectionChanged:
         case ncode::RulerChanged:
             window_->SourceChanged(code);
-            break;
-        case ncode::ChannelCaption:
-            window_->RefreshChannelNames();
-            break;
-        case ncode::ChannelOnOff:
-            window_->MarkChannels();
             break;
         default:
             break;

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QHBoxLayout>
@@ -133,11 +132,11 @@ QLabel* ErrorPanel(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TfmSpa::TfmSpa(TSpaUnit& unit, TEnv env, QWidget* parent)
+TfmSpa::TfmSpa(TSpaUnit& unit, TAnalysisHost& host, QWidget* parent)
     : QWidget(parent),
       unit_(unit),
-      env_(std::move(env)),
-      timers_(env_.Timers != nullptr ? *env_.Timers : DefaultTimers()) {
+      host_(host),
+      timers_(host.Timers() != nullptr ? *host.Timers() : DefaultTimers()) {
     setObjectName("fmSpa");
     setWindowTitle(QString::fromUtf8("Анализатор спектра"));
     auto* root = new QVBoxLayout(this);
@@ -152,7 +151,7 @@ TfmSpa::TfmSpa(TSpaUnit& unit, TEnv env, QWidget* parent)
     root->addWidget(spMain, 1);
     BuildCharts();
     MakePointHost();
-    if (env_.Sound != nullptr) MakePlayer(*env_.Sound);
+    if (TWaveOutSystem* sound = host_.Sound()) MakePlayer(*sound);
     unit_.AttachWindow(this);
     SetControls(unit_.Settings.Controls);
     UpdateAxes(false, true);
@@ -166,7 +165,7 @@ void TfmSpa::MakePlayer(TWaveOutSystem& sound) {
         if (!stxSrc->Selected()) return std::nullopt;
         return std::pair{stxSrc->SelMin(), stxSrc->SelMax()};
     };
-    h.Registering = [this] { return env_.RegRunning && env_.RegRunning(); };
+    h.Registering = [this] { return host_.RegRunning(); };
     h.Rate = [this] { return seFrec->Value(); };
     h.SyncScroll = [this] { return btSyncScroll->Down(); };
     h.SetPlayDown = [this](bool down) { btPlay->SetDown(down); };
@@ -568,7 +567,7 @@ void TfmSpa::CollectSettings() {
     axis(actxSrc, s.Src, actxSrc->SeriesWidth());
     s.SgmVisibleLabel = actxSgm->VisibleLabel();
     s.SgmVisibleViewfinder = actxSgm->VisibleZoomViewfinder;
-    s.DockText = env_.DockText ? env_.DockText() : std::string();
+    s.DockText = host_.DockText();
 }
 
 void TfmSpa::ShowSettings() {
@@ -596,31 +595,28 @@ void TfmSpa::ShowSettings() {
     for (TChart* c : {chFft, chSgm, chSrc}) c->Invalidate();
 }
 
-void TfmSpa::ApplySettings() {
-    ApplyShowHint(*this, env_.ShowHints ? env_.ShowHints() : true);
+void TfmSpa::ApplyFileBlock() {
+    ApplyShowHint(*this, host_.ShowHints());
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
-    const TSpaPendingRef pending = unit_.PendingBlock ? unit_.PendingBlock() : TSpaPendingRef{};
-    if (pending.Record == nullptr || pending.Points == nullptr) return;
-    if (pending.Flag != nullptr) *pending.Flag = false;
     TSpaFileHead head;
-    if (DecodeSpaHead(*pending.Record, head)) {
+    if (DecodeSpaHead(unit_.FileBlock, head)) {
         ApplyControls(head.Controls, false);
-        if (head.Controls.Source == kSpaSrcSelect && env_.OscView && env_.SetOscSelection &&
-            !std::isnan(head.SelStart) && !std::isnan(head.SelEnd)) {
-            const TSpaOscView v = env_.OscView();
-            const auto inside = [&v](double t) { return t >= v.DataMin && t <= v.DataMax; };
+        const std::optional<TOscView> v = host_.OscView();
+        if (head.Controls.Source == kSpaSrcSelect && v && !std::isnan(head.SelStart) &&
+            !std::isnan(head.SelEnd)) {
+            const auto inside = [&v](double t) { return t >= v->DataMin && t <= v->DataMax; };
             if (inside(head.SelStart) && inside(head.SelEnd))
-                env_.SetOscSelection(head.SelStart, head.SelEnd);
+                host_.SetOscSelection(head.SelStart, head.SelEnd);
         }
         engine_.ClearRequest();
         Calculate();
     }
     std::vector<TSpaPointRecord> records;
-    for (const TSpaPointHandOver& p : *pending.Points) records.push_back(DecodeSpaPoint(p));
+    for (const TSpaPointHandOver& p : unit_.FilePoints) records.push_back(DecodeSpaPoint(p));
     SetPointRecords(records);
-    pending.Record->clear();
-    pending.Points->clear();
+    unit_.FileBlock.clear();
+    unit_.FilePoints.clear();
     chSgm->Invalidate();
 }
 
@@ -646,7 +642,7 @@ void TfmSpa::RefreshChannelNames() {
     if (Snapshot(s)) FillChannels(s);
 }
 
-void TfmSpa::MarkChannels() {
+void TfmSpa::MarkChannelFrames() {
     // A channel switched on or off recolours its item as well as the frame.
     TOscSnapshot s;
     if (Snapshot(s)) FillChannels(s);
@@ -729,7 +725,7 @@ void TfmSpa::Calculate() {
     TOscSnapshot s;
     if (!Snapshot(s)) return;
     MarkFrame(s);
-    const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+    const TSpaRuler ruler = Ruler();
     ++runs_;
     // The trace being played is about to be replaced.
     if (player_) player_->CalculationStarts();
@@ -832,7 +828,7 @@ void TfmSpa::UpdateAxes(bool fftOnly, bool showAll) {
 
     const bool ruler = Source() == kSpaSrcRuler;
     TScrollBarModel& sb = cscbSrc->Model();
-    const TSpaOscView osc = env_.OscView ? env_.OscView() : TSpaOscView{};
+    const TSpaOscView osc = OscView();
     const bool oscZoomed =
         osc.Recorded && (osc.ViewMin != osc.DataMin || osc.ViewMax != osc.DataMax);
     if (!engine_.SrcX.empty()) {
@@ -1102,10 +1098,7 @@ TGridBoxToolEx* TfmSpa::FocusedTable() const {
 }
 
 void TfmSpa::SetupBoxItem(TMenuItem& item, TGridBoxToolEx* box) {
-    if (env_.SetupBoxMenuItem) {
-        env_.SetupBoxMenuItem(item, box);
-        return;
-    }
+    if (host_.SetupBoxMenuItem(item, box)) return;
     item.SetVisible(true);
     item.SetChecked(box->Visible());
     item.SetCaption("Положение маркеров");
@@ -1165,8 +1158,7 @@ bool TfmSpa::eventFilter(QObject* watched, QEvent* event) {
 // Filter files
 
 std::string TfmSpa::ChooseFile(bool save, const std::string& folder) {
-    const auto& hook = save ? env_.ChooseSaveFile : env_.ChooseOpenFile;
-    if (hook) return hook(folder);
+    if (std::optional<std::string> chosen = host_.ChooseFile(save, folder)) return *chosen;
     const QString filter = QString::fromUtf8("Настройки (*.ini)");
     if (!save) return QFileDialog::getOpenFileName(this, {}, Q(folder), filter).toStdString();
     QFileDialog dialog(this, {}, Q(folder), filter);
@@ -1177,10 +1169,7 @@ std::string TfmSpa::ChooseFile(bool save, const std::string& folder) {
 }
 
 void TfmSpa::ShowError(const std::string& text) {
-    if (env_.ShowError)
-        env_.ShowError(text);
-    else
-        QMessageBox::critical(this, windowTitle(), Q(text));
+    host_.ShowError(windowTitle().toStdString(), text);
 }
 
 void TfmSpa::btOpenFltClick() {
@@ -1234,7 +1223,7 @@ void TfmSpa::btOpenSgmClick() {
     }
     std::function<double(double)> degrees;
     if (engine_.SrcDegrees) {
-        const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+        const TSpaRuler ruler = Ruler();
         degrees = [ruler](double t) { return ruler.SigToValue(t); };
     }
     std::vector<TSpaPointRecord> records =
@@ -1269,7 +1258,7 @@ void TfmSpa::MakePointHost() {
     h.FormatX = [this](double x) { return cscbSgm->Model().FormatAxisValue(true, false, x); };
     h.Degrees = [this] { return cscbSgm->Model().AxisFormat() == afDegree; };
     h.ValueToSig = [this](double x) {
-        return env_.Ruler ? env_.Ruler().ValueToSig(x) : x;
+        return Ruler().ValueToSig(x);
     };
     h.DB = [this] { return btYdB->Down(); };
     h.Setup = [this](TSgmPoint& point) { SetupPoint(point); };
@@ -1313,7 +1302,7 @@ TSgmPoint* TfmSpa::AddSgmPoint(int px, int py, double y, double x) {
     const bool degrees = cscbSgm->Model().AxisFormat() == afDegree;
     p->F.Format = degrees ? kSpaFormatDegrees : 0;
     p->F.Z = SgmValueAt(engine_.Sgm, p->F.Y, p->F.X);
-    p->F.Time = degrees && env_.Ruler ? env_.Ruler().ValueToSig(p->F.X) : p->F.X;
+    p->F.Time = degrees ? Ruler().ValueToSig(p->F.X) : p->F.X;
     p->Place();
     SgmPointList.push_back(p);
     chSgm->Invalidate();
@@ -1347,7 +1336,7 @@ void TfmSpa::PointsFollowFormat() {
     if (SgmPointList.empty() || engine_.Sgm.Empty()) return;
     const bool degrees = cscbSgm->Model().AxisFormat() == afDegree;
     const std::uint8_t format = degrees ? kSpaFormatDegrees : 0;
-    const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+    const TSpaRuler ruler = Ruler();
     for (TSgmPoint* p : SgmPointList) {
         if (p->F.Format == format) continue;
         p->F.Format = format;
@@ -1366,28 +1355,22 @@ void TfmSpa::SetupPoint(TSgmPoint& point) {
     };
     c.Repaint = [this] { chSgm->Invalidate(); };
     c.Degrees = cscbSgm->Model().AxisFormat() == afDegree;
-    const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+    const TSpaRuler ruler = Ruler();
     c.Cylinders = static_cast<int>(SgmFiringOrder(ruler.Order).size());
     c.Exponent = cscbSgm->Model().AxisExp;
-    c.ShowHint = env_.ShowHints ? env_.ShowHints() : true;
+    c.ShowHint = host_.ShowHints();
     c.Beep = [this] {
-        if (env_.Beep)
-            env_.Beep();
-        else
-            QApplication::beep();
+        if (!host_.Beep()) QApplication::beep();
     };
     // Copies take the point defaults; only a numbered remark changes the point itself.
     c.Copy = [this, &point](double step, bool numbered) { CopyPoint(point, step, numbered); };
     TSgmPointSetupDialog dialog(c, this);
-    if (env_.ExecDialog)
-        env_.ExecDialog(dialog);
-    else
-        dialog.exec();
+    if (!host_.ExecDialog(dialog)) dialog.exec();
     chSgm->Invalidate();
 }
 
 void TfmSpa::CopyPoint(TSgmPoint& point, double step, bool numbered) {
-    const TSpaRuler ruler = env_.Ruler ? env_.Ruler() : TSpaRuler{};
+    const TSpaRuler ruler = Ruler();
     const bool degrees = cscbSgm->Model().AxisFormat() == afDegree;
     const TScrollBarModel& bar = cscbSgm->Model();
     const TSgmCopyPlan plan = SgmCopyPoints(point.F.X, step, bar.DataMin, bar.DataMax,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analyses/common/OscSnapshot.h"
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/spectrum/SpaPlayback.h"
 #include "analyses/spectrum/SpaSettings.h"
 #include "analyses/spectrum/SpaUnit.h"
@@ -61,51 +62,19 @@ struct TSpaOscView {
 class TfmSpa final : public QWidget, public TSpaWindowPort {
     Q_OBJECT
 public:
-    struct TEnv {
-        // The oscilloscope's state at this moment; false while there is no oscilloscope.
-        std::function<bool(TOscSnapshot& s)> Snapshot;
-        // The crank-angle ruler as a run reads it.
-        std::function<TSpaRuler()> Ruler;
-        std::function<TSpaOscView()> OscView;
-        // Sets the oscilloscope's selection (made active).
-        std::function<void(double start, double end)> SetOscSelection;
-        std::function<bool()> ShowHints;
-        // What the docking control gives for the window; empty: nothing written.
-        std::function<std::string()> DockText;
-        // The timers of tmDraw and tmError; none: Qt's.
-        TTimerService* Timers = nullptr;
-        // The box tools' keys and the bars' menu item of a marker table, as the oscilloscope
-        // keeps its own; none: no keys, a plain show/hide item.
-        TLoadBoxToolHook LoadBoxTool;
-        TSaveBoxToolHook SaveBoxTool;
-        std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
-        // The file dialogs from a folder: the chosen file, empty when cancelled; none: the
-        // system's dialogs.
-        std::function<std::string(const std::string& folder)> ChooseOpenFile, ChooseSaveFile;
-        // An error box; none: the system's.
-        std::function<void(const std::string& text)> ShowError;
-        // The sound output the source trace plays through; none: Play only springs back.
-        TWaveOutSystem* Sound = nullptr;
-        // A registration runs (nothing plays then).
-        std::function<bool()> RegRunning;
-        // Runs a modal dialog (the point dialog); none: its exec.
-        std::function<int(QDialog& dialog)> ExecDialog;
-        // The system beep; none: the application's.
-        std::function<void()> Beep;
-    };
-
-    TfmSpa(TSpaUnit& unit, TEnv env, QWidget* parent = nullptr);
+    TfmSpa(TSpaUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmSpa() override;
 
     // ---- The unit's port ----
     void ShowSettings() override;
     void CollectSettings() override;
-    void ApplySettings() override;
+    void ApplyFileBlock() override;
     void SourceChanged(std::uint8_t code) override;
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
-    void RefreshChannelNames() override;
-    void MarkChannels() override;
+    void ChannelsChanged(std::uint8_t code) override;
+    void RefreshChannelNames();
+    void MarkChannelFrames();
     void ReadBox(const IniFile& ini, const std::string& prefix) override;
     void WriteBox(IniFile& ini, const std::string& prefix) override;
 
@@ -243,10 +212,14 @@ private:
     void MakePlayer(TWaveOutSystem& sound);
     TSpaControls ControlsNow() const;
     TSpaSettings RunSettings() const;
-    bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
+    bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
+    // The crank-angle ruler as a run reads it, and the oscilloscope's bar (nothing without
+    // an oscilloscope).
+    TSpaRuler Ruler() const;
+    TSpaOscView OscView() const;
 
     TSpaUnit& unit_;
-    TEnv env_;
+    TAnalysisHost& host_;
     TTimerService& timers_;
     TSpaEngine engine_;
     TSpaCurve curve_;

@@ -31,7 +31,7 @@
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/WindowBlocks.h"
 #include "oscilloscope/face/OscFace.h"
-#include "oscilloscope/face/OscSnapshotFill.h"
+#include "main/OscSnapshotFill.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileOpen.h"
 #include "oscilloscope/files/OscFileReader.h"
@@ -39,6 +39,7 @@
 #include "oscilloscope/registration/OscRegControl.h"
 #include "sim/EngineKinds.h"
 #include "sim/EngineSource.h"
+#include "tests/analyses/FakeHost.h"
 #include "tests/oscilloscope/OscLoopbackFiles.h"
 #include "tests/sim/EngineUnit.h"
 #include "tests/sim/RegFixture.h"
@@ -98,25 +99,27 @@ protected:
         r.Pending = &pending_;
         r.Exists = [] { return true; };
         r.Apply = [this] {
+            cmpUnit_->FileBlock = pending_.Record;
             cmpUnit_->FileOptionsPending = true;
-            if (cmp_) cmp_->ApplyOptions();
+            if (cmp_) cmp_->ApplyFileBlock();
         };
         win_->FileReader().Hooks.Windows = &reader_;
     }
 
     void MakeCompareWindow() {
         cmpUnit_ = std::make_unique<TCylinderCompareUnit>(config_);
-        cmpUnit_->PendingBlock = [this] { return pending_.Record; };
-        TfmCmp::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
+        host_.Hooks.Snapshot = [this](TOscSnapshot& s) {
             TOscFace* face = unit_->Face();
             if (face == nullptr) return false;
             FillOscSnapshot(*face, s);
             return true;
         };
-        env.Show = [this](TCmpIcon, const std::string& text) { shown_.push_back(text); };
-        env.Ask = [](TCmpIcon, const std::string&) { return true; };
-        cmp_ = std::make_unique<TfmCmp>(*cmpUnit_, env);
+        host_.Hooks.ShowMessage = [this](bool, const std::string& text) {
+            shown_.push_back(text);
+            return true;
+        };
+        host_.Hooks.AskQuestion = [](bool, const std::string&) { return std::optional<bool>(true); };
+        cmp_ = std::make_unique<TfmCmp>(*cmpUnit_, host_);
         cmp_->OnCalcDone = [this] { ++calcs_; };
         cmp_->resize(1200, 700);
         cmp_->show();
@@ -163,6 +166,7 @@ protected:
     }
 
     std::unique_ptr<TCylinderCompareUnit> cmpUnit_;
+    test::TFakeHost host_;
     std::unique_ptr<TfmCmp> cmp_;
     TWindowPending pending_;
     TWindowFileTable writer_{}, reader_{};

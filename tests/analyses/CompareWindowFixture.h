@@ -24,6 +24,7 @@
 #include "charts/framework/GridBoxToolEx.h"
 #include "platform/IniFile.h"
 #include "sim/CompareRecord.h"
+#include "tests/analyses/FakeHost.h"
 #include "toolkit/Menus.h"
 
 namespace vx::cmptest {
@@ -74,6 +75,7 @@ protected:
     TMainConfig config;
     std::unique_ptr<TCylinderCompareUnit> unit;
     std::unique_ptr<TRecord> record;
+    test::TFakeHost host;
     std::unique_ptr<TfmCmp> w;
     int done = 0;
     bool answer = true;
@@ -95,31 +97,38 @@ protected:
         record = Intake();
     }
     void Make() {
-        TfmCmp::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
+        host.Hooks.Snapshot = [this](TOscSnapshot& s) {
             s = record->Snap;
             return true;
         };
-        env.Car = [this] { return car; };
-        env.Show = [this](TCmpIcon, const std::string& text) { shown.push_back(text); };
-        env.Ask = [this](TCmpIcon, const std::string& text) {
+        host.Hooks.Car = [this] { return car; };
+        host.Hooks.ShowMessage = [this](bool, const std::string& text) {
+            shown.push_back(text);
+            return true;
+        };
+        host.Hooks.AskQuestion = [this](bool, const std::string& text) {
             asked.push_back(text);
             askedDuringRun.push_back(w && w->Calculating());
-            return answer;
+            return std::optional<bool>(answer);
         };
-        env.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
-        env.SetOscMarkers = [this](double a, double b) { markers.push_back({a, b}); };
-        env.MarkersAndShow = [this](int first, int second, double t1, double t2) {
-            oscMarkers.push_back({first, second, t1, t2});
+        host.Hooks.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
+        // Restored from a block: markers 1 and 2 as they were; a double click: the clicked one
+        // first, scrolled into view.
+        host.Hooks.SetOscMarkers = [this](std::uint8_t first, std::uint8_t second, double t1,
+                                          double t2, std::uint8_t flags) {
+            if (flags == 0)
+                markers.push_back({t1, t2});
+            else
+                oscMarkers.push_back({first, second, t1, t2});
         };
         // As the oscilloscope binds a box's item: checked while the box shows, a click toggles it.
-        env.SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
+        host.Hooks.SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
             boxItems.push_back(box);
             item.SetVisible(true);
             item.SetChecked(box->Visible());
             item.OnClick = [box](TMenuItem&) { box->SetVisible(!box->Visible()); };
         };
-        w = std::make_unique<TfmCmp>(*unit, env);
+        w = std::make_unique<TfmCmp>(*unit, host);
         w->OnCalcDone = [this] { ++done; };
         w->resize(1200, 700);
         w->show();
@@ -143,7 +152,7 @@ protected:
     // Pending block bytes as the data file's reader hands them over.
     void HandOver(std::vector<std::uint8_t> bytes) {
         bytes.resize(kCmpBlockHandOver);
-        unit->PendingBlock = [bytes] { return bytes; };
+        unit->FileBlock = bytes;
         unit->FileOptionsPending = true;
     }
 };

@@ -51,6 +51,7 @@
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
+#include "tests/analyses/FakeHost.h"
 
 namespace vx {
 namespace {

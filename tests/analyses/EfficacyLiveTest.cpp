@@ -23,10 +23,11 @@
 #include "charts/tools/AxisControlToolEx.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/face/OscFace.h"
-#include "oscilloscope/face/OscSnapshotFill.h"
+#include "main/OscSnapshotFill.h"
 #include "oscilloscope/registration/OscRegControl.h"
 #include "sim/EngineSource.h"
 #include "sim/SpeedProfile.h"
+#include "tests/analyses/FakeHost.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
 #include "tests/sim/EngineUnit.h"
 #include "tests/sim/RegFixture.h"
@@ -84,27 +85,25 @@ protected:
         bar_->cbCps->setEditText("60-2");
         TOscFace* face = unit_->Face();  // the oscilloscope window stands for the whole test
         ASSERT_NE(face, nullptr);
-        TfmCyf::TEnv env;
-        env.Snapshot = [face](TOscSnapshot& s) {
+        host_.Hooks.Snapshot = [face](TOscSnapshot& s) {
             FillOscSnapshot(*face, s);
             return true;
         };
-        env.CarBar = [this] { return bar_.get(); };
-        env.RegistrationBusy = [face] { return face->RegRunning(); };
-        env.RegistrationRunning = env.RegistrationBusy;
+        host_.Hooks.CarBar = [this] { return bar_.get(); };
+        host_.Hooks.RegRunning = [face] { return face->RegRunning(); };
         // The registration as the program hands it to the window: recorder mode, stop, a new
         // signal, the header the next run will have.
-        env.StartRegistration = [face] {
+        host_.Hooks.StartRegistration = [face] {
             face->ChangeMetMode(TOscMetMode::Recorder);
             face->StartRegistration();
         };
-        env.StopRegistration = [face] { face->StopRegistration(); };
-        env.NewSignal = [face] { face->NewSignal(); };
-        env.RebuildOwnHeader = [face] {
+        host_.Hooks.StopRegistration = [face] { face->StopRegistration(); };
+        host_.Hooks.NewRecording = [face] { face->NewSignal(); };
+        host_.Hooks.OwnHeader = [face] {
             face->UpdateControlPrm();
-            return face->BuiltAdcPrm();
+            return std::optional<TAdcPrm>(face->BuiltAdcPrm());
         };
-        cyf_ = std::make_unique<TfmCyf>(*cyfUnit_, env);
+        cyf_ = std::make_unique<TfmCyf>(*cyfUnit_, host_);
         cyf_->OnCalcDone = [this] { ++done_; };
         cyfUnit_->Notify(ncode::FileRead);
         cyf_->resize(1200, 760);
@@ -131,6 +130,7 @@ protected:
 
     std::unique_ptr<TCyfUnit> cyfUnit_;
     std::unique_ptr<TCarBar> bar_;
+    test::TFakeHost host_;
     std::unique_ptr<TfmCyf> cyf_;
     int done_ = 0;
 };

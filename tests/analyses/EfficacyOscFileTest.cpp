@@ -16,7 +16,8 @@
 #include "charts/tools/AxisControlToolEx.h"
 #include "app/BackgroundWork.h"
 #include "app/CarBar.h"
-#include "oscilloscope/face/OscSnapshotFill.h"
+#include "main/OscSnapshotFill.h"
+#include "tests/analyses/FakeHost.h"
 #include "tests/analyses/SavedPresetRecord.h"
 #include "tests/oscilloscope/OscFileFixture.h"
 #include "toolkit/FramedComboBox.h"
@@ -43,13 +44,13 @@ TEST_F(EfficacyOscFile, AnOpenedRecordGivesTheSummaryOnF9) {
     };
     TCarBar bar(nullptr, "/nonexistent-vx-folder/");
     bar.cbCps->setEditText("60-2");
-    TfmCyf::TEnv env;
-    env.Snapshot = [face](TOscSnapshot& s) {
+    test::TFakeHost host;
+    host.Hooks.Snapshot = [face](TOscSnapshot& s) {
         FillOscSnapshot(*face, s);
         return true;
     };
-    env.CarBar = [&bar] { return &bar; };
-    TfmCyf w(unit, env);
+    host.Hooks.CarBar = [&bar] { return &bar; };
+    TfmCyf w(unit, host);
     int done = 0;
     w.OnCalcDone = [&] { ++done; };
     unit.Notify(3);

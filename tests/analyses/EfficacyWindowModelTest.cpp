@@ -438,8 +438,8 @@ struct FakeWindow final : TCyfWindowPort {
     bool Live = false;
     void ShowSettings() override { Calls.push_back("show"); }
     void CollectSettings() override { Calls.push_back("collect"); }
-    void ApplySettings() override { Calls.push_back("apply"); }
-    void ApplyCarPrm() override { Calls.push_back("car"); }
+    void ApplyFileBlock() override { Calls.push_back("apply"); }
+    void ApplyCar() override { Calls.push_back("car"); }
     void SetEnabled(bool e) override { Calls.push_back(e ? "enable" : "disable"); }
     void UpdateLanguageTexts() override { Calls.push_back("texts"); }
     void UpdateCalcButton() override { Calls.push_back("calc"); }
@@ -448,11 +448,10 @@ struct FakeWindow final : TCyfWindowPort {
     void SignalGrown() override { Calls.push_back("grown"); }
     void ClearCharts() override { Calls.push_back("clear"); }
     void ApplyCarBar() override { Calls.push_back("carbar"); }
-    void ChannelCaptionChanged() override { Calls.push_back("caption"); }
-    void ChannelSwitched() override { Calls.push_back("switched"); }
-    void ChannelColorChanged() override { Calls.push_back("colour"); }
-    void SensorChanged() override { Calls.push_back("sensor"); }
-    void InversionChanged() override { Calls.push_back("inversion"); }
+    void ChannelsChanged(std::uint8_t code) override {
+        static const char* const kNames[] = {"caption", "switched", "colour", "sensor", "inversion"};
+        Calls.push_back(code >= 15 && code <= 19 ? kNames[code - 15] : "channels?");
+    }
 };
 
 TEST(CyfUnit, CalcButtonChangesOnlyWhenTheModeChanges) {

@@ -59,6 +59,7 @@
 #include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
+#include "tests/analyses/FakeHost.h"
 
 namespace vx {
 namespace {
@@ -112,6 +113,7 @@ protected:
     TMainConfig config;
     std::unique_ptr<TCyfUnit> unit;
     std::unique_ptr<TCarBar> bar;
+    test::TFakeHost host;
     std::unique_ptr<TfmCyf> w;
     TOscSnapshot snap;
     bool offline = true;
@@ -120,10 +122,9 @@ protected:
     int newSignals = 0;
     TCarPrm car = EmptyCar();
     std::vector<std::pair<double, double>> selections, markers;
-    // More of the environment for a test (before the window is made).
-    std::function<void(TfmCyf::TEnv&)> moreEnv;
+    // More of the host for a test (before the window is made).
+    std::function<void(test::TFakeHost&)> moreHost;
     std::array<std::string, 8> units;  // what each channel's signal box shows
-    bool boxOption = false;  // the main window's option "MarkerPosBox"
     std::vector<TCustomGridBoxToolEx*> boxItems;
     // Run on the made window before it is first shown (settings read at the program's start).
     std::function<void()> beforeShow;
@@ -139,39 +140,44 @@ protected:
         snap = RecordSnapshot();
     }
     void Make() {
-        TfmCyf::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
+        host.Hooks.Snapshot = [this](TOscSnapshot& s) {
             s = snap;
             s.Running = registering;
             return true;
         };
-        env.ChannelUnit = [this](int ch) { return units[static_cast<std::size_t>(ch)]; };
-        env.Car = [this] { return car; };
-        env.CarBar = [this] { return bar.get(); };
-        env.RegistrationBusy = [this] { return registering; };
-        env.RegistrationRunning = [this] { return registering; };
-        env.StartRegistration = [this] { registering = true; };
-        env.StopRegistration = [this] { registering = false; };
-        env.RebuildOwnHeader = [] { return Record().Header(); };
-        env.NewSignal = [this] {
+        host.Hooks.ChannelSensor = [this](int ch, std::string& unit, double&) {
+            unit = units[static_cast<std::size_t>(ch)];
+        };
+        host.Hooks.Car = [this] { return car; };
+        host.Hooks.CarBar = [this] { return bar.get(); };
+        host.Hooks.RegRunning = [this] { return registering; };
+        host.Hooks.StartRegistration = [this] { registering = true; };
+        host.Hooks.StopRegistration = [this] { registering = false; };
+        host.Hooks.OwnHeader = [] { return std::optional<TAdcPrm>(Record().Header()); };
+        host.Hooks.NewRecording = [this] {
             // A new empty signal: nothing recorded is shown any more.
             ++newSignals;
             offline = false;
             unit->Notify(ncode::SignalChanged);
         };
-        env.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
-        env.SetOscMarkers = [this](double a, double b) { markers.push_back({a, b}); };
-        env.OscAxisUnit = [] { return std::pair<std::string, std::string>{"Время", "с"}; };
-        env.MarkerBoxOption = [this] { return boxOption; };
+        host.Hooks.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
+        host.Hooks.SetOscMarkers = [this](std::uint8_t, std::uint8_t, double a, double b,
+                                          std::uint8_t) { markers.push_back({a, b}); };
+        host.Hooks.OscView = [] {
+            TOscView v;
+            v.AxisName = "Время";
+            v.AxisDimension = "с";
+            return std::optional<TOscView>(v);
+        };
         // As the oscilloscope binds a box's item: checked while the box shows, a click toggles it.
-        env.SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
+        host.Hooks.SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
             boxItems.push_back(box);
             item.SetVisible(true);
             item.SetChecked(box->Visible());
             item.OnClick = [box](TMenuItem&) { box->SetVisible(!box->Visible()); };
         };
-        if (moreEnv) moreEnv(env);
-        w = std::make_unique<TfmCyf>(*unit, env);
+        if (moreHost) moreHost(host);
+        w = std::make_unique<TfmCyf>(*unit, host);
         w->OnCalcDone = [this] { ++done; };
         unit->Notify(ncode::FileRead);  // the mode as the oscilloscope shows it
         if (beforeShow) beforeShow();
@@ -206,7 +212,7 @@ protected:
     }
     void HandOver(std::vector<std::uint8_t> bytes) {
         bytes.resize(kCyfBlockHandOver);
-        unit->PendingBlock = [bytes] { return bytes; };
+        unit->FileBlock = bytes;
         unit->FileOptionsPending = true;
     }
 };
@@ -699,7 +705,7 @@ TEST_F(CyfWindow, PendingBlockWaitsForTheFirstShowAndBadFieldsAreLeftAlone) {
     std::vector<std::uint8_t> bad = Block("1-3-4-2", kNaN, 9, 13, end - 1, end + 5);
     bad[20] = 200;
     HandOver(bad);
-    w->ApplySettings();
+    w->ApplyFileBlock();
     EXPECT_EQ(w->cbCylinderOrder->currentText().size(), 7) << "the text of the 26-byte field";
     EXPECT_EQ(w->seSparkAngle->Value(), 15);
     EXPECT_EQ(w->cbChCps->currentIndex(), 2);
@@ -709,7 +715,7 @@ TEST_F(CyfWindow, PendingBlockWaitsForTheFirstShowAndBadFieldsAreLeftAlone) {
     // Code 2 before the window applies it drops it.
     HandOver(Block("1-2", 0, 0, 1, 1, 2));
     unit->Notify(ncode::SignalChanged);
-    w->ApplySettings();
+    w->ApplyFileBlock();
     EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-3-4-2");
 }
 
@@ -753,11 +759,11 @@ TEST_F(CyfWindow, BlockRecordOnlyAfterAnAnalysisAndCarOfCodeEightAtTheFirstLoad)
     rh.RestoreOpt = [&restore] { return restore; };
     rh.Exists = [] { return true; };
     rh.Pending = &pending;
-    rh.Apply = [this] {
+    rh.Apply = [this, &pending] {
+        unit->FileBlock = pending.Record;
         unit->FileOptionsPending = true;
-        w->ApplySettings();
+        w->ApplyFileBlock();
     };
-    unit->PendingBlock = [&pending] { return pending.Record; };
     w->cbCylinderOrder->setEditText("1-2");
     HandOverWindowBlocks(blocks, reader);
     EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-2") << "RestoreOpt off skips the block";
@@ -1360,7 +1366,7 @@ TEST_F(CyfWindow, TheMarkerBoxFollowsTheOptionThePopupAndKeepsItsPlace) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     for (const bool option : {false, true}) {
-        boxOption = option;
+        host.MarkerBox = option;  // the main window's option "MarkerPosBox"
         ASSERT_TRUE(w->ControlPanelOpen());
         ASSERT_FALSE(v.MarkerPosBox->Visible());
         // Closed from a control of the panel: the keys stay with the window.

@@ -7,8 +7,9 @@
 
 #include "analyses/electrical/PwrWindow.h"
 #include "app/BackgroundWork.h"
-#include "oscilloscope/face/OscSnapshotFill.h"
+#include "main/OscSnapshotFill.h"
 #include "sim/ElectricalGenerator.h"
+#include "tests/analyses/FakeHost.h"
 #include "tests/analyses/SavedPresetRecord.h"
 #include "tests/oscilloscope/OscFileFixture.h"
 #include "toolkit/StringGrid.h"
@@ -49,12 +50,12 @@ TEST_F(ElectricalOscFile, AnOpenedRecordGivesAFilledGridOnF9) {
     TPowerUnit unit(config);
     unit.Settings.Inputs.ChA = 4;
     unit.Settings.Inputs.ChV = 5;
-    TfmPwr::TEnv env;
-    env.Snapshot = [face](TOscSnapshot& s) {
+    test::TFakeHost host;
+    host.Hooks.Snapshot = [face](TOscSnapshot& s) {
         FillOscSnapshot(*face, s);
         return true;
     };
-    TfmPwr w(unit, env);
+    TfmPwr w(unit, host);
     int done = 0;
     w.OnCalcDone = [&] { ++done; };
     w.resize(1200, 800);

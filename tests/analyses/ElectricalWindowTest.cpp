@@ -28,6 +28,7 @@
 #include "charts/pack/FastLineSeries.h"
 #include "platform/IniFile.h"
 #include "tests/analyses/ElectricalFixture.h"
+#include "tests/analyses/FakeHost.h"
 #include "app/Broadcast.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
@@ -48,6 +49,7 @@ protected:
     TMainConfig config;
     TPowerUnit unit{config};
     std::unique_ptr<test::TSimPwr> sim;
+    test::TFakeHost host;
     std::unique_ptr<TfmPwr> w;
     int done = 0;
     std::vector<std::string> errors;
@@ -65,24 +67,28 @@ protected:
         const ElectricalScenario scenario;
         sim = std::make_unique<test::TSimPwr>(ElectricalTimeline(scenario).Period);
         ASSERT_TRUE(sim->Ok);
-        TfmPwr::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
+        host.Hooks.Snapshot = [this](TOscSnapshot& s) {
             s = sim->Snap;
             return true;
         };
-        env.CarOrder = [] { return std::string("1-5-3-6-2-4"); };
-        env.ShowError = [this](const std::string& caption, const std::string& text) {
+        host.Hooks.Car = [] {
+            TCarPrm car;
+            car.CylinderOrder = "1-5-3-6-2-4";
+            return car;
+        };
+        host.Hooks.ShowError = [this](const std::string& caption, const std::string& text) {
             errors.push_back(caption + ": " + text);
         };
-        env.SetOscMarkers = [this](std::uint8_t first, std::uint8_t second, double t1, double t2) {
+        host.Hooks.SetOscMarkers = [this](std::uint8_t first, std::uint8_t second, double t1,
+                                          double t2, std::uint8_t) {
             oscMarkers.push_back({first, second, t1, t2});
         };
-        env.PrinterSetup = [this](QPrinter& printer) {
+        host.Hooks.PrinterSetup = [this](QPrinter& printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QString::fromStdString(pdf));
             return true;
         };
-        w = std::make_unique<TfmPwr>(unit, env);
+        w = std::make_unique<TfmPwr>(unit, host);
         w->OnCalcDone = [this] { ++done; };
         w->resize(1200, 800);
         w->show();
@@ -282,9 +288,9 @@ TEST_F(PwrWindow, SettingsRoundTripAndTheFileBlock) {
     blockSettings.Inputs.ChA = 5;
     std::vector<std::uint8_t> block = EncodePwrBlock(blockSettings);
     block.resize(kPwrBlockHandOver);
-    unit.PendingBlock = [block] { return block; };
+    unit.FileBlock = block;
     unit.FileOptionsPending = true;
-    w->ApplyFileSettings();
+    w->ApplyFileBlock();
     EXPECT_FALSE(unit.FileOptionsPending);
     EXPECT_EQ(w->cbChA->currentIndex(), 5);
     EXPECT_EQ(w->cbChA->FrameColor(), clRed);
@@ -326,20 +332,19 @@ TEST_F(PwrWindow, SavesTheResultListUnderTheFileName) {
     const std::string folder = scratch.path() + "/";
     sim->Snap.DataFileName = "/data/старт.vx4";
     std::string offered;
-    TfmPwr::TEnv env;
     w.reset();
-    env.Snapshot = [this](TOscSnapshot& s) {
+    host.Hooks = {};
+    host.Hooks.Snapshot = [this](TOscSnapshot& s) {
         s = sim->Snap;
         return true;
     };
-    env.ProgramFolder = std::string(VX_TEST_OUTPUT_DIR) + "/";
-    env.SaveDialog = [&](const std::string& f, const std::string& name) {
+    host.Hooks.SaveDialog = [&](const std::string& f, const std::string& name) {
         offered = f + name;
-        return folder + name;
+        return std::optional<std::string>(folder + name);
     };
-    env.ShowError = [this](const std::string& c, const std::string& t) { errors.push_back(c + t); };
+    host.Hooks.ShowError = [this](const std::string& c, const std::string& t) { errors.push_back(c + t); };
     unit.Settings.SaveResult = folder;
-    w = std::make_unique<TfmPwr>(unit, env);
+    w = std::make_unique<TfmPwr>(unit, host);
     w->OnCalcDone = [this] { ++done; };
     w->show();
     unit.Settings.Inputs.ChA = 3;  // a channel that is off: lines to save

@@ -14,7 +14,7 @@
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/tools/AxisControlToolEx.h"
-#include "oscilloscope/face/OscSnapshotFill.h"
+#include "main/OscSnapshotFill.h"
 #include "tests/oscilloscope/OscRoundTripFixture.h"
 
 namespace vx {

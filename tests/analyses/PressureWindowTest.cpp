@@ -46,6 +46,7 @@
 #include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
+#include "tests/analyses/FakeHost.h"
 
 namespace vx {
 namespace {
@@ -128,6 +129,7 @@ protected:
     TMainConfig config;
     TCylinderPxUnit unit{config};
     std::unique_ptr<TEngineRecord> rec;
+    test::TFakeHost host;
     std::unique_ptr<TfmCpx> w;
     int done = 0;
     struct TOscMarkers {
@@ -142,16 +144,14 @@ protected:
         unit.Options.ChPs = 0;
         unit.Options.ChCp = 3;
         unit.Options.ChTr = 1;
-        TfmCpx::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
+        host.Hooks.Snapshot = [this](TOscSnapshot& s) {
             s = rec->Snap;
             return true;
         };
-        env.PressureSensor = [](int, std::string& u, double&) { u = "бар"; };
-        env.SetOscMarkers = [this](std::uint8_t a, std::uint8_t b, double t1, double t2) {
-            osc.push_back({a, b, t1, t2});
-        };
-        w = std::make_unique<TfmCpx>(unit, env);
+        host.Hooks.ChannelSensor = [](int, std::string& u, double&) { u = "бар"; };
+        host.Hooks.SetOscMarkers = [this](std::uint8_t a, std::uint8_t b, double t1, double t2,
+                                          std::uint8_t) { osc.push_back({a, b, t1, t2}); };
+        w = std::make_unique<TfmCpx>(unit, host);
         w->OnCalcDone = [this] { ++done; };
         w->resize(1100, 760);
         w->show();
@@ -691,7 +691,8 @@ TEST_F(CpxWindow, OptionsGoThroughTheUnitAndBack) {
     w.reset();
     TCylinderPxUnit other(config);
     other.LoadSettings(&ini);
-    TfmCpx again(other, {});
+    test::TFakeHost bare;
+    TfmCpx again(other, bare);
     EXPECT_TRUE(again.View2());
     EXPECT_TRUE(again.Pair(ctMA).Cur);
     EXPECT_FALSE(again.Pair(ctMA).Avr);

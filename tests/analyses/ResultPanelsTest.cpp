@@ -27,6 +27,7 @@
 #include "app/Broadcast.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "sim/SecondaryIgnition.h"
+#include "tests/analyses/FakeHost.h"
 #include "tests/analyses/SecondaryFixture.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/Keys.h"
@@ -59,6 +60,24 @@ public:
     TOscSnapshot Snap;
     // Set before the window is made; none: the file dialog.
     std::function<std::string(const std::string&, const std::string&)> SaveDialog;
+
+protected:
+    // The host of the window made: the snapshot Snap, the save dialog, the test output as
+    // the program folder.
+    test::TFakeHost& Host() {
+        host_.Folder = std::string(VX_TEST_OUTPUT_DIR) + "/";
+        host_.Hooks.Snapshot = [this](TOscSnapshot& s) {
+            s = Snap;
+            return true;
+        };
+        host_.Hooks.SaveDialog = [this](const std::string& folder, const std::string& name) {
+            return SaveDialog ? std::optional<std::string>(SaveDialog(folder, name)) : std::nullopt;
+        };
+        return host_;
+    }
+
+private:
+    test::TFakeHost host_;
 };
 
 TOscSnapshot RefusedSnapshot() {
@@ -81,14 +100,7 @@ public:
     void Make() {
         unit_.RecordedData = [] { return true; };
         unit_.Notify(ncode::FileRead);
-        TfmSec::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
-            s = Snap;
-            return true;
-        };
-        env.ProgramFolder = std::string(VX_TEST_OUTPUT_DIR) + "/";
-        env.SaveDialog = SaveDialog;
-        w_ = std::make_unique<TfmSec>(unit_, env);
+        w_ = std::make_unique<TfmSec>(unit_, Host());
     }
     QWidget& Window() override { return *w_; }
     TResultGroup& Group() override { return *w_->gbResult; }
@@ -125,13 +137,7 @@ public:
         config_.ProgramFolder = std::string(VX_TEST_OUTPUT_DIR) + "/";
         unit_ = std::make_unique<TCyfUnit>(config_);
         unit_->OfflineReadyNow = [] { return true; };
-        TfmCyf::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
-            s = Snap;
-            return true;
-        };
-        env.SaveDialog = SaveDialog;
-        w_ = std::make_unique<TfmCyf>(*unit_, env);
+        w_ = std::make_unique<TfmCyf>(*unit_, Host());
         w_->OnCalcDone = [this] { ++done_; };
         unit_->Notify(ncode::FileRead);
     }

@@ -26,10 +26,11 @@
 #include "charts/tools/ScrollBarControlBar.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/face/OscFace.h"
-#include "oscilloscope/face/OscSnapshotFill.h"
+#include "main/OscSnapshotFill.h"
 #include "oscilloscope/registration/OscRegControl.h"
 #include "sim/EngineKinds.h"
 #include "sim/EngineSource.h"
+#include "tests/analyses/FakeHost.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
 #include "tests/sim/EngineUnit.h"
 #include "tests/sim/RegFixture.h"
@@ -82,23 +83,22 @@ protected:
             return face->View().Recorded && face->SignalMode() != TOscSignalMode::None &&
                    !face->RegRunning();
         };
-        TfmSec::TEnv env;
-        env.Snapshot = [face](TOscSnapshot& s) {
+        host_.Hooks.Snapshot = [face](TOscSnapshot& s) {
             FillOscSnapshot(*face, s);
             return true;
         };
-        env.NewRecording = [face] { face->NewSignal(); };
-        env.StartRegistration = [face] {
+        host_.Hooks.NewRecording = [face] { face->NewSignal(); };
+        host_.Hooks.StartRegistration = [face] {
             face->ChangeMetMode(TOscMetMode::Recorder);
             face->StartRegistration();
         };
-        env.StopRegistration = [face] { face->StopRegistration(); };
-        env.RegRunning = [face] { return face->RegRunning(); };
-        env.OwnHeader = [face] {
+        host_.Hooks.StopRegistration = [face] { face->StopRegistration(); };
+        host_.Hooks.RegRunning = [face] { return face->RegRunning(); };
+        host_.Hooks.OwnHeader = [face] {
             face->UpdateControlPrm();
-            return face->BuiltAdcPrm();
+            return std::optional<TAdcPrm>(face->BuiltAdcPrm());
         };
-        sec_ = std::make_unique<TfmSec>(*secUnit_, env);
+        sec_ = std::make_unique<TfmSec>(*secUnit_, host_);
         secUnit_->Notify(ncode::FileRead);
         sec_->resize(1300, 760);
         sec_->show();
@@ -121,6 +121,7 @@ protected:
     TOscState& St() { return unit_->State; }
 
     std::unique_ptr<TSecondaryUnit> secUnit_;
+    test::TFakeHost host_;
     std::unique_ptr<TfmSec> sec_;
 };
 

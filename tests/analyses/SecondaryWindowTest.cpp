@@ -38,6 +38,7 @@
 #include "sim/EngineKinds.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
+#include "tests/analyses/FakeHost.h"
 #include "tests/analyses/SecondaryFixture.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/QtBridge.h"
@@ -70,6 +71,7 @@ protected:
     TMainConfig config;
     TSecondaryUnit unit{config};
     std::unique_ptr<test::TSecRecord> rec;
+    test::TFakeHost host;
     std::unique_ptr<TfmSec> w;
     TOscSnapshot snap;
     bool recorded = true;
@@ -82,7 +84,6 @@ protected:
         double T1, T2;
     };
     std::vector<TOscMarkers> oscMarkers;
-    TfmSec::TEnv plainEnv;
 
     void SetUp() override {
         SecondaryIgnition p;
@@ -98,24 +99,23 @@ protected:
         snap.SyncOn = rec->Header().SyncBytes > 0;
         unit.RecordedData = [this] { return recorded && !running; };
         unit.Notify(ncode::FileRead);
-        TfmSec::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
+        host.Hooks.Snapshot = [this](TOscSnapshot& s) {
             s = snap;
             return true;
         };
-        env.Car = [this] { return car; };
-        env.NewRecording = [this] { ++newRecordings; };
-        env.StartRegistration = [this] {
+        host.Hooks.Car = [this] { return car; };
+        host.Hooks.NewRecording = [this] { ++newRecordings; };
+        host.Hooks.StartRegistration = [this] {
             ++starts;
             running = true;
         };
-        env.StopRegistration = [this] { running = false; };
-        env.RegRunning = [this] { return running; };
-        env.SetOscMarkers = [this](std::uint8_t first, std::uint8_t second, double t1, double t2) {
+        host.Hooks.StopRegistration = [this] { running = false; };
+        host.Hooks.RegRunning = [this] { return running; };
+        host.Hooks.SetOscMarkers = [this](std::uint8_t first, std::uint8_t second, double t1,
+                                          double t2, std::uint8_t) {
             oscMarkers.push_back({first, second, t1, t2});
         };
-        plainEnv = env;
-        w = std::make_unique<TfmSec>(unit, env);
+        w = std::make_unique<TfmSec>(unit, host);
         w->ResultsChanged = [this] { ++changed; };
         w->ResultsCleared = [this] { ++cleared; };
         w->ChartKeys = [this](QKeyEvent* e) {
@@ -143,10 +143,10 @@ protected:
         Click(w->btCalc);
         WaitForRun();
     }
-    // A window of its own over env, shown as the fixture's.
-    void Remake(const TfmSec::TEnv& env) {
+    // A window of its own over the host as it stands, shown as the fixture's.
+    void Remake() {
         w.reset();
-        w = std::make_unique<TfmSec>(unit, env);
+        w = std::make_unique<TfmSec>(unit, host);
         w->resize(1300, 700);
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -404,7 +404,7 @@ TEST_F(SecWindow, SettingsAndTheFileBlockReachTheControls) {
     s.Panel.ChNegative = 3;
     s.Panel.ModeMet = 2;
     const std::vector<std::uint8_t> block = EncodeSecBlock(s);
-    unit.PendingBlock = [&] { return std::vector<std::uint8_t>(block.begin(), block.begin() + kSecBlockHandOver); };
+    unit.FileBlock.assign(block.begin(), block.begin() + kSecBlockHandOver);
     unit.FileOptionsPending = true;
     unit.Notify(ncode::OptionsApplied);
     EXPECT_FALSE(unit.FileOptionsPending);
@@ -432,7 +432,7 @@ TEST_F(SecWindow, SettingsAndTheFileBlockReachTheControls) {
 TEST_F(SecWindow, CalcFillsTheMainChartAndTheStatisticsSideAndTheirKeysArrive) {
     // The window as the program makes it: its own chart and statistics side in the hosts.
     w.reset();
-    w = std::make_unique<TfmSec>(unit, plainEnv);
+    w = std::make_unique<TfmSec>(unit, host);
     w->resize(1300, 700);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -473,11 +473,10 @@ TEST_F(SecWindow, CalcFillsTheMainChartAndTheStatisticsSideAndTheirKeysArrive) {
 // found so far shown like a normal end, and Calc runs the whole record again afterwards.
 TEST_F(SecWindow, StopInTheProgressDialogShowsTheFramesSoFarAndCalcRunsAgain) {
     TRunGate gate;
-    TfmSec::TEnv env = plainEnv;
-    env.Clock = gate.Clock();
+    host.Clock = gate.Clock();
     // Codes 11 and 10 reach this window too, as the program broadcasts them to every unit.
-    env.Broadcast = [this](int code) { unit.Notify(static_cast<std::uint8_t>(code)); };
-    Remake(env);
+    host.Hooks.Broadcast = [this](std::uint8_t code) { unit.Notify(code); };
+    Remake();
     gate.HoldAt = 12;
     Click(w->btCalc);
     ASSERT_TRUE(w->Calculating());
@@ -516,10 +515,9 @@ TEST_F(SecWindow, StopInTheProgressDialogShowsTheFramesSoFarAndCalcRunsAgain) {
 // Live diagnosis from an empty signal (as after Ctrl+F9's new recording) records at the
 // oscilloscope's rate knob: the shown signal has no rate to check.
 TEST_F(SecWindow, LiveDiagnosisFromAnEmptySignalTakesTheRateKnob) {
-    TfmSec::TEnv env = plainEnv;
     const TAdcPrm own = snap.Header;  // the controls: the record's channels at 1 MHz
-    env.OwnHeader = [own] { return own; };
-    Remake(env);
+    host.Hooks.OwnHeader = [own] { return std::optional<TAdcPrm>(own); };
+    Remake();
     snap.Header.Rate = 0;
     snap.Header.Samples = 0;
     snap.SignalMode = kSnapModeNone;
@@ -539,11 +537,10 @@ TEST_F(SecWindow, LiveDiagnosisFromAnEmptySignalTakesTheRateKnob) {
 // the layout's axis alignment, the frame change and the view's refresh for the frames and
 // again for their statistics each drew it before.
 TEST_F(SecWindow, ALiveStepDrawsTheMainChartOnce) {
-    TfmSec::TEnv env = plainEnv;
     const TReplaySource replay(rec->Source());
     const TAdcPrm own = replay.Record().Header;
-    env.OwnHeader = [own] { return own; };
-    Remake(env);
+    host.Hooks.OwnHeader = [own] { return std::optional<TAdcPrm>(own); };
+    Remake();
     snap.Source = {};
     snap.Header = own;
     snap.Header.Samples = 0;
@@ -596,10 +593,9 @@ TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverAWholeRound) {
     const TReplaySource replay(record.Source());
 
     // Ctrl+F9 from an empty signal: the registration starts at the record's rate.
-    TfmSec::TEnv env = plainEnv;
     TAdcPrm own = replay.Record().Header;
-    env.OwnHeader = [own] { return own; };
-    Remake(env);
+    host.Hooks.OwnHeader = [own] { return std::optional<TAdcPrm>(own); };
+    Remake();
     snap = {};
     snap.Header = own;
     snap.Header.Samples = 0;
@@ -664,9 +660,8 @@ TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverAWholeRound) {
 // end finds no window.
 TEST_F(SecWindow, AWindowClosedDuringARunLeavesTheRunToEndAlone) {
     TRunGate gate;
-    TfmSec::TEnv env = plainEnv;
-    env.Clock = gate.Clock();
-    Remake(env);
+    host.Clock = gate.Clock();
+    Remake();
     gate.HoldAt = 3;
     Click(w->btCalc);
     ASSERT_TRUE(gate.Reached.tryAcquire(1, 60000));
@@ -681,8 +676,7 @@ TEST_F(SecWindow, AWindowClosedDuringARunLeavesTheRunToEndAlone) {
 // oscilloscope keeps its own box, its keys after the main bar's; no oscilloscope window
 // is needed for it.
 TEST_F(SecWindow, TheMarkerBoxKeepsItsPlaceInTheWorkspace) {
-    TfmSec::TEnv env = plainEnv;
-    Remake(env);
+    Remake();
     // The split as a loaded workspace sets it, so that both windows' charts are as wide.
     IniFile designed;
     unit.LoadSettings(&designed);
@@ -710,7 +704,7 @@ TEST_F(SecWindow, TheMarkerBoxKeepsItsPlaceInTheWorkspace) {
 
     // A fresh window over the workspace: the box where it was, its button down; without
     // the keys it would stay hidden in the chart's corner.
-    Remake(env);
+    Remake();
     unit.LoadSettings(&out);
     box = w->MainChart()->MarkerPosBox;
     w->MainChart()->chMain->repaint();
@@ -748,15 +742,15 @@ TEST(SecWindowFirstShow, APendingBlockAndCarWaitForTheFirstShowUnlessCodeTwoCame
         s.Panel.CylinderOrder = "1-2-3";
         s.Panel.SparkAngle = 30;
         const std::vector<std::uint8_t> block = EncodeSecBlock(s);
-        unit.PendingBlock = [&] { return block; };
+        unit.FileBlock = block;
         unit.FileOptionsPending = true;
         TCarPrm car;
         car.SparkAngle = 15;
         unit.Notify(ncode::CarChosen);
         if (codeTwo) unit.Notify(ncode::SignalChanged);
-        TfmSec::TEnv env;
-        env.Car = [&] { return car; };
-        TfmSec w(unit, env);
+        test::TFakeHost host;
+        host.Hooks.Car = [&] { return car; };
+        TfmSec w(unit, host);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         EXPECT_EQ(w.cbCylinderOrder->currentText(), codeTwo ? "1-3-4-2" : "1-2-3");

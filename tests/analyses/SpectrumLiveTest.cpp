@@ -19,7 +19,7 @@
 #include "app/NumberedComboBox.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/face/OscFace.h"
-#include "oscilloscope/face/OscSnapshotFill.h"
+#include "main/OscSnapshotFill.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileOpen.h"
 #include "oscilloscope/files/OscFileReader.h"
@@ -27,6 +27,7 @@
 #include "oscilloscope/registration/OscRegControl.h"
 #include "platform/IniFile.h"
 #include "sim/EngineSource.h"
+#include "tests/analyses/FakeHost.h"
 #include "tests/oscilloscope/OscLoopbackFiles.h"
 #include "tests/sim/EngineUnit.h"
 #include "tests/sim/RegFixture.h"
@@ -91,34 +92,28 @@ protected:
         r.Pending = &pending_;
         r.Exists = [] { return true; };
         r.Apply = [this] {
+            spaUnit_->FileBlock = pending_.Record;
+            spaUnit_->FilePoints = pending_.Points;
             spaUnit_->FileOptionsPending = true;
-            if (spa_) spa_->ApplySettings();
+            if (spa_) spa_->ApplyFileBlock();
         };
         win_->FileReader().Hooks.Windows = &reader_;
     }
 
     void MakeSpectrumWindow() {
         spaUnit_ = std::make_unique<TSpaUnit>(config_);
-        spaUnit_->PendingBlock = [this] {
-            return TSpaPendingRef{&pending_.Flag, &pending_.Record, &pending_.Points};
-        };
-        TfmSpa::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
+        host_.Hooks.Snapshot = [this](TOscSnapshot& s) {
             TOscFace* face = unit_->Face();
             if (face == nullptr) return false;
             FillOscSnapshot(*face, s);
             return true;
         };
-        env.OscView = [this] {
-            TSpaOscView v;
-            if (const TOscFace* face = unit_->Face()) {
-                const TOscView o = face->View();
-                v = {o.Recorded, o.DataMin, o.DataMax, o.MinLen, o.AxisMin, o.AxisMax};
-            }
-            return v;
+        host_.Hooks.OscView = [this] {
+            const TOscFace* face = unit_->Face();
+            return face != nullptr ? std::optional<TOscView>(face->View()) : std::nullopt;
         };
-        env.Timers = &timers_;
-        spa_ = std::make_unique<TfmSpa>(*spaUnit_, env);
+        host_.TimerService = &timers_;
+        spa_ = std::make_unique<TfmSpa>(*spaUnit_, host_);
         spa_->resize(1000, 700);
         spa_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(spa_.get()));
@@ -149,6 +144,7 @@ protected:
 
     TManualTimers timers_;
     std::unique_ptr<TSpaUnit> spaUnit_;
+    test::TFakeHost host_;
     std::unique_ptr<TfmSpa> spa_;
     TWindowPending pending_;
     TWindowFileTable writer_{}, reader_{};

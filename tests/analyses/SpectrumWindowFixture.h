@@ -21,6 +21,7 @@
 #include "analyses/spectrum/SpaUnit.h"
 #include "analyses/spectrum/SpaWindow.h"
 #include "core/general/MainThread.h"
+#include "tests/analyses/FakeHost.h"
 #include "tests/analyses/SpectrumFixture.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/Timers.h"
@@ -46,9 +47,6 @@ protected:
     std::uint8_t signalMode = kSnapModeRecorder;  // the shown signal's mode
     TManualTimers timers;
     std::vector<std::pair<double, double>> selections;
-    bool pendingFlag = false;
-    std::vector<std::uint8_t> pendingRecord;
-    std::vector<TSpaPointHandOver> pendingPoints;
     // What the file dialogs answer and the error boxes shown.
     std::string chosenFile;
     std::vector<std::string> folders, errors;
@@ -61,6 +59,7 @@ protected:
     TSpaRuler ruler;
     int beeps = 0;
     std::function<void(TSgmPointSetupDialog&)> onPointDialog;
+    test::TFakeHost host;
     std::unique_ptr<TfmSpa> w;
 
     void SetUp() override {
@@ -69,47 +68,62 @@ protected:
         config.ProgramFolder = folder;
         config.OpenMainIni();
         unit = std::make_unique<TSpaUnit>(config);
-        unit->PendingBlock = [this] {
-            return TSpaPendingRef{&pendingFlag, &pendingRecord, &pendingPoints};
-        };
     }
     void TearDown() override { w.reset(); }
 
     void Make(bool show = true) {
-        TfmSpa::TEnv env;
-        env.Snapshot = [this](TOscSnapshot& s) {
+        host.Hooks.Snapshot = [this](TOscSnapshot& s) {
             if (!haveOsc) return false;
             s = tones.Snapshot();
             s.SignalMode = signalMode;
             return true;
         };
-        env.OscView = [this] {
-            const TOscSnapshot& s = tones.Snapshot();
-            return TSpaOscView{recorded, s.DataMin, s.DataMax, 0.001, s.ViewMin, s.ViewMax};
+        host.Hooks.OscView = [this] {
+            return std::optional<TOscView>(test::OscViewOf(tones.Snapshot(), recorded, 0.001));
         };
-        env.SetOscSelection = [this](double a, double b) {
+        host.Hooks.SetOscSelection = [this](double a, double b) {
             selections.emplace_back(a, b);
             tones.Snapshot().SelectionActive = true;
             tones.Snapshot().SelectionStart = a;
             tones.Snapshot().SelectionEnd = b;
         };
-        env.Timers = &timers;
-        env.ChooseOpenFile = env.ChooseSaveFile = [this](const std::string& folder) {
+        host.TimerService = &timers;
+        host.Hooks.ChooseFile = [this](bool, const std::string& folder) {
             folders.push_back(folder);
-            return chosenFile;
+            return std::optional<std::string>(chosenFile);
         };
-        env.ShowError = [this](const std::string& text) { errors.push_back(text); };
-        env.Sound = playSound;
-        env.Ruler = [this] { return ruler; };
-        env.Beep = [this] { ++beeps; };
-        env.ExecDialog = [this](QDialog& d) {
+        host.Hooks.ShowError = [this](const std::string&, const std::string& text) {
+            errors.push_back(text);
+        };
+        host.SoundOut = playSound;
+        // The ruler as the oscilloscope's face gives it.
+        host.Hooks.OscRuler = [this] {
+            TOscRulerState s;
+            s.Visible = ruler.Visible;
+            s.StartTime = ruler.StartTime;
+            s.EndTime = ruler.EndTime;
+            s.StartPosition = ruler.StartPosition;
+            s.EndPosition = ruler.EndPosition;
+            s.Minimum = ruler.Minimum;
+            s.Maximum = ruler.Maximum;
+            s.PiecewiseScale = ruler.Scale;
+            s.AutotunePositions = ruler.Positions;
+            s.AutotuneValues = ruler.Degrees;
+            s.CylinderOrder = ruler.Order;
+            return std::optional<TOscRulerState>(s);
+        };
+        host.Hooks.Beep = [this] {
+            ++beeps;
+            return true;
+        };
+        host.Hooks.ExecDialog = [this](QDialog& d) {
             d.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
             if (onPointDialog) onPointDialog(static_cast<TSgmPointSetupDialog&>(d));
             d.hide();
-            return d.result();
+            return std::optional<int>(d.result());
         };
-        w = std::make_unique<TfmSpa>(*unit, env);
+        w = std::make_unique<TfmSpa>(*unit, host);
         w->resize(1000, 700);
         if (show) {
             w->show();

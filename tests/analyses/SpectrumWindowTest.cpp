@@ -405,18 +405,17 @@ TEST_F(SpaForm, ABlockReadBeforeTheWindowIsAppliedAtItsFirstShow) {
     head.SelEnd = 1.8;
     const TSpaBlock block = EncodeSpaBlock(head, std::vector<TSpaPointRecord>{point});
     const auto pend = [&] {
-        pendingFlag = true;
-        pendingRecord.assign(block.Record.begin(), block.Record.begin() + kSpaBlockHandOver);
-        pendingPoints.resize(1);
-        std::copy_n(block.Points[0].begin(), kSpaPointHandOver, pendingPoints[0].begin());
+        unit->FileBlock.assign(block.Record.begin(), block.Record.begin() + kSpaBlockHandOver);
+        unit->FilePoints.resize(1);
+        std::copy_n(block.Points[0].begin(), kSpaPointHandOver, unit->FilePoints[0].begin());
         unit->FileOptionsPending = true;
     };
     // A new signal before the show drops the block.
     pend();
     unit->Notify(ncode::SignalChanged);
     EXPECT_FALSE(unit->FileOptionsPending);
-    EXPECT_TRUE(pendingRecord.empty());
-    EXPECT_TRUE(pendingPoints.empty());
+    EXPECT_TRUE(unit->FileBlock.empty());
+    EXPECT_TRUE(unit->FilePoints.empty());
     Make(false);
     pend();
     w->show();
@@ -435,10 +434,10 @@ TEST_F(SpaForm, ABlockReadBeforeTheWindowIsAppliedAtItsFirstShow) {
     // A selection past the new signal's end is not restored.
     head.SelEnd = 2.5;
     const TSpaBlock outside = EncodeSpaBlock(head, {});
-    pendingRecord.assign(outside.Record.begin(), outside.Record.begin() + kSpaBlockHandOver);
-    pendingPoints.clear();
+    unit->FileBlock.assign(outside.Record.begin(), outside.Record.begin() + kSpaBlockHandOver);
+    unit->FilePoints.clear();
     unit->FileOptionsPending = true;
-    w->ApplySettings();
+    w->ApplyFileBlock();
     EXPECT_EQ(selections.size(), 1u);
     EXPECT_TRUE(w->PointRecords().empty());
     EXPECT_TRUE(w->SgmPointList.empty());

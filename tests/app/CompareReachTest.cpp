@@ -121,6 +121,8 @@ TEST(CompareReachNoWindow, CodeTwoBeforeTheWindowDropsThePendingBlock) {
     blocks[static_cast<std::size_t>(TWindowSlot::Comparison)] = TWindowBlock{EncodeCmpBlock(s), {}};
     HandOverWindowBlocks(blocks, table.ReaderTable());
     EXPECT_TRUE(program.CylinderCompare.FileOptionsPending);
+    // The block is the unit's: the window made later applies it from there.
+    EXPECT_EQ(program.CylinderCompare.FileBlock.size(), kCmpBlockHandOver);
     program.Units.NotifyAll(ncode::SignalChanged);
     EXPECT_FALSE(program.CylinderCompare.FileOptionsPending);
 }

@@ -32,21 +32,8 @@ QString QtFileFilter(const std::string& filter) {
     return out.join(";;");
 }
 
-TResultGroup::TEnv ResultGroupEnv(std::function<bool(TOscSnapshot& s)> snapshot,
-                                  decltype(TResultGroup::TEnv::SaveDialog) dialog,
-                                  std::string* folder, const std::string& programFolder) {
-    TResultGroup::TEnv env;
-    env.SaveDialog = std::move(dialog);
-    env.DataFile = [snapshot = std::move(snapshot)] {
-        TOscSnapshot s;
-        return snapshot && snapshot(s) ? s.DataFileName : std::string();
-    };
-    env.Folder = folder;
-    env.DefaultFolder = programFolder + "Report/";
-    return env;
-}
-
-TResultGroup::TResultGroup(TEnv env, QWidget* parent) : QWidget(parent), env_(std::move(env)) {
+TResultGroup::TResultGroup(TAnalysisHost& host, std::string* folder, QWidget* parent)
+    : QWidget(parent), host_(host), folder_(folder) {
     setObjectName("gbResult");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(2, 2, 2, 2);
@@ -80,16 +67,16 @@ TResultGroup::TResultGroup(TEnv env, QWidget* parent) : QWidget(parent), env_(st
 }
 
 bool TResultGroup::Save() {
-    std::string folder = env_.Folder != nullptr ? *env_.Folder : std::string();
-    if (folder.empty()) folder = env_.DefaultFolder;
+    std::string folder = folder_ != nullptr ? *folder_ : std::string();
+    if (folder.empty()) folder = host_.ProgramFolder() + "Report/";
     if (!folder.empty()) QDir().mkpath(QString::fromStdString(folder));
     std::string chosen;
     TResultSaveHooks hooks;
     hooks.Dialog = [&](const std::string& offered) {
         // The dialog keeps the name of the last save.
         const std::string name = chosenName_.empty() ? NameOf(offered) : chosenName_;
-        if (env_.SaveDialog) {
-            chosen = env_.SaveDialog(folder, name);
+        if (std::optional<std::string> own = host_.SaveDialog(folder, name)) {
+            chosen = *own;
         } else {
             QFileDialog dialog(this);
             dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -103,16 +90,17 @@ bool TResultGroup::Save() {
         return chosen;
     };
     hooks.Error = [this](const std::string& text) {
-        if (env_.Error)
-            env_.Error(text);
+        if (OnError)
+            OnError(text);
         else
             QMessageBox::critical(this, window()->windowTitle(), QString::fromStdString(text));
     };
-    const std::string dataFile = env_.DataFile ? env_.DataFile() : std::string();
+    TOscSnapshot s;
+    const std::string dataFile = host_.Snapshot(s) ? s.DataFileName : std::string();
     const bool written = SaveResultListAs(lbResult->Model(), dataFile, folder, hooks);
     if (!chosen.empty()) {
         chosenName_ = NameOf(chosen);
-        if (env_.Folder != nullptr) *env_.Folder = folder;
+        if (folder_ != nullptr) *folder_ = folder;
     }
     return written;
 }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "analyses/common/OscSnapshot.h"
+#include "analyses/common/widgets/AnalysisHost.h"
 
 class QLabel;
 
@@ -24,20 +24,13 @@ inline constexpr const char* kResultSaveFilter = "Текстовые файлы 
 class TResultGroup final : public QWidget {
     Q_OBJECT
 public:
-    struct TEnv {
-        // The save dialog, given the folder and the offered name: the chosen path, empty
-        // when cancelled. None: the file dialog with kResultSaveFilter.
-        std::function<std::string(const std::string& folder, const std::string& name)> SaveDialog;
-        // The open data file's path, empty when none.
-        std::function<std::string()> DataFile;
-        // The remembered folder (the window's option; empty: DefaultFolder), updated by a save.
-        std::string* Folder = nullptr;
-        std::string DefaultFolder;
-        // A failed write's message. None: an error box captioned with the window's title.
-        std::function<void(const std::string& text)> Error;
-    };
+    // host: its save dialog (none: the file dialog with kResultSaveFilter), the open data
+    // file and the program folder. folder: the remembered folder (the window's option;
+    // empty: "Report/" in the program folder), updated by a save.
+    TResultGroup(TAnalysisHost& host, std::string* folder, QWidget* parent = nullptr);
 
-    explicit TResultGroup(TEnv env, QWidget* parent = nullptr);
+    // A failed write's message. None: an error box captioned with the window's title.
+    std::function<void(const std::string& text)> OnError;
 
     TResultListView* List() const { return lbResult; }
     // The window's part of Clear (empty its lines) and of Close (release its button).
@@ -52,16 +45,11 @@ public:
     QLabel* lbCaption = nullptr;
 
 private:
-    TEnv env_;
+    TAnalysisHost& host_;
+    std::string* folder_ = nullptr;
     TResultListView* lbResult = nullptr;
     std::string chosenName_;
 };
-
-// A window's panel: its dialog hook, the snapshot's data file, its folder option (empty:
-// "Report/" in the program folder, which ends with '/').
-TResultGroup::TEnv ResultGroupEnv(std::function<bool(TOscSnapshot& s)> snapshot,
-                                  decltype(TResultGroup::TEnv::SaveDialog) dialog,
-                                  std::string* folder, const std::string& programFolder);
 
 // "Text (*.a)|*.a|All|*.*" as Qt's ";;" list.
 QString QtFileFilter(const std::string& filter);

@@ -206,9 +206,8 @@ void TfmCmp::BuildMainChart(QWidget* area) {
     cscbMain->OnChangeFrame = [this] { ShowCycleFrame(); };
     // Item 2 of the bar's popup menu shows or hides the marker table.
     cscbMain->PopupCommands().OnPopupMenu = [this](TChartScrollControlBar*) {
-        if (!env_.SetupBoxMenuItem) return;
         if (TMenuItem* item = cscb::TBasicPopupMenu::Instance().Menu().Items().Items(2))
-            env_.SetupBoxMenuItem(*item, CmpMarkerPosBox);
+            host_.SetupBoxMenuItem(*item, CmpMarkerPosBox);
     };
     cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*, std::string& text) {
         text = CursorText(x, y);
@@ -613,12 +612,13 @@ void TfmCmp::ChangeMarkerPos() {
 
 void TfmCmp::DblClickMarker(int marker) {
     TOscSnapshot s;
-    if (marker < 0 || marker > 1 || !result_.Valid || !ShownRecord(s) || !env_.MarkersAndShow) return;
+    if (marker < 0 || marker > 1 || !result_.Valid || !ShownRecord(s)) return;
     const double t = TimeAtAngle(mrtx[static_cast<std::size_t>(marker)]->Value());
     if (std::isnan(t)) return;
     const double other = TimeAtAngle(mrtx[static_cast<std::size_t>(1 - marker)]->Value());
     // The other marker moves only when it has a time in the cycle.
-    env_.MarkersAndShow(marker + 1, std::isnan(other) ? 0 : 2 - marker, t, other);
+    host_.SetOscMarkers(static_cast<std::uint8_t>(marker + 1),
+                        static_cast<std::uint8_t>(std::isnan(other) ? 0 : 2 - marker), t, other, 1);
 }
 
 std::string TfmCmp::CursorText(int x, int y) const {

@@ -120,14 +120,12 @@ void TfmCmp::RulerAutotuneDR(int source) {
     in.N = result_.N;
     in.Order = result_.Order;
     in.SyncIndex = result_.SyncIndex;
-    in.Points = env_.RulerPointDR && env_.RulerPointDR();
-    in.ValveCount = env_.RulerValveCount ? env_.RulerValveCount() : 2;
+    in.Points = host_.RulerPointDR();
+    in.ValveCount = host_.RulerValveCount();
     const TCmpAutotuneResult r = vx::RulerAutotuneDR(in);
     if (!r.Ok) {
         // The scale and the ends stay as they were.
-        if (env_.Show) {
-            env_.Show(TCmpIcon::Error, r.Error);
-        } else {
+        if (!host_.ShowMessage(true, r.Error)) {
             QMessageBox box(QMessageBox::Critical, QString::fromUtf8("Автоподстройка"),
                             QString::fromStdString(r.Error), QMessageBox::Ok, this);
             box.exec();
@@ -185,7 +183,7 @@ void TfmCmp::RulerPopupMenu() {
     };
     // Entry 11: the cars.
     TMenuItem& cars = menu.Item(rmList);
-    const TCarListUnit* list = env_.CarList ? env_.CarList() : nullptr;
+    const TCarListUnit* list = host_.CarList();
     cars.SetVisible(menu.Box() == rvtxMain && list != nullptr && !list->CarList.empty());
     if (cars.Visible()) {
         cars.SetCaption("Сп&исок автомобилей");

@@ -94,8 +94,8 @@ struct TfmCmp::TCalcJob {
     std::optional<std::pair<TCmpIcon, std::string>> Question;
 };
 
-TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent)
-    : QWidget(parent), unit_(unit), env_(std::move(env)), settings_(unit.Settings) {
+TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TAnalysisHost& host, QWidget* parent)
+    : QWidget(parent), unit_(unit), host_(host), settings_(unit.Settings) {
     setObjectName("fmCmp");
     setWindowTitle(Q(kCmpWindowCaption));
     auto* root = new QVBoxLayout(this);
@@ -527,7 +527,7 @@ void TfmCmp::ApplyControlPrm() {
     btInjectorTrigger->setVisible(t.InjectorTrigger);
     // The read-out mode decides the panel's width.
     if ((settings_.MarkerDelta == 1) != layoutTime_) spControlResize();
-    UpdateChannelFrame();
+    MarkChannelFrames();
     // Without a result the panel's order drives the cylinders, the colours and the ruler.
     if (!result_.Valid && !applying_) {
         std::array<std::uint8_t, 12> order{};
@@ -545,11 +545,11 @@ void TfmCmp::ApplyControlPrm() {
     }
 }
 
-void TfmCmp::ApplyOptions() {
-    ApplyShowHint(*this, env_.ShowHints ? env_.ShowHints() : true);
+void TfmCmp::ApplyFileBlock() {
+    ApplyShowHint(*this, host_.ShowHints());
     if (!unit_.FileOptionsPending) return;
     unit_.FileOptionsPending = false;
-    const std::vector<std::uint8_t> bytes = unit_.PendingBlock ? unit_.PendingBlock() : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t>& bytes = unit_.FileBlock;
     if (result_.Valid) ResetCalc();
     const std::optional<TCmpBlockFields> f = DecodeCmpBlock(bytes);
     if (!f) return;
@@ -578,11 +578,11 @@ void TfmCmp::ApplyOptions() {
     const bool osc = Snapshot(s);
     // The selection and the markers only inside the current record and view.
     if (osc && f->CalcSelect.value_or(false) &&
-        CmpPairWithin(f->SelectionStart, f->SelectionEnd, s.DataMin, s.DataMax) && env_.SetOscSelection)
-        env_.SetOscSelection(f->SelectionStart, f->SelectionEnd);
+        CmpPairWithin(f->SelectionStart, f->SelectionEnd, s.DataMin, s.DataMax))
+        host_.SetOscSelection(f->SelectionStart, f->SelectionEnd);
     if (osc && f->MarkerCycle.value_or(false) &&
-        CmpPairWithin(f->Marker1, f->Marker2, s.ViewMin, s.ViewMax) && env_.SetOscMarkers)
-        env_.SetOscMarkers(f->Marker1, f->Marker2);
+        CmpPairWithin(f->Marker1, f->Marker2, s.ViewMin, s.ViewMax))
+        host_.SetOscMarkers(1, 2, f->Marker1, f->Marker2, 0);
     button(btMarkerCycle, f->MarkerCycle, true);
     applying_ = true;
     for (int i = 0; i < kCmpCylinders; ++i) {
@@ -609,9 +609,8 @@ void TfmCmp::ApplyOptions() {
     chMain->Invalidate();
 }
 
-void TfmCmp::ApplyCarPrm() {
-    if (!env_.Car) return;
-    const TCarPrm car = env_.Car();
+void TfmCmp::ApplyCar() {
+    const TCarPrm car = host_.Car();
     applying_ = true;
     if (!std::isnan(car.SparkAngle)) seSparkAngle->SetValue(car.SparkAngle);
     if (!car.CylinderOrder.empty()) SetFiringOrderText(*cbCylinderOrder, Q(car.CylinderOrder));
@@ -655,7 +654,7 @@ void TfmCmp::ResetStatistics() {
     StatSide->ResetStatisticsCharts(order, count, result_.Resetting);
 }
 
-void TfmCmp::ApplyTexts() {
+void TfmCmp::UpdateLanguageTexts() {
     lbRPMValue->setToolTip(Q("Частота вращения коленчатого вала, об/мин"));
     lbRPMUnit->setToolTip(lbRPMValue->toolTip());
     lbM1Angle->setToolTip(Q(Format("Значение угла поворота коленчатого вала под маркером %d", {1})));
@@ -667,10 +666,9 @@ void TfmCmp::ApplyTexts() {
     CmpMarkerPosBox->SetCellHint(0, 1, lbM2Angle->toolTip().toStdString());
     CmpMarkerPosBox->SetCellHint(0, 2, lbM21->toolTip().toStdString());
     // The oscilloscope's marker hint, and where a double click leads.
-    const std::string markerHint =
-        env_.OscMarkerHint && !env_.OscMarkerHint().empty()
-            ? env_.OscMarkerHint()
-            : std::string("Для детального просмотра параметров сигнала перемещайте маркер влево-вправо. "
+    std::string markerHint = host_.OscMarkerHint();
+    if (markerHint.empty())
+        markerHint = std::string("Для детального просмотра параметров сигнала перемещайте маркер влево-вправо. "
                           "Установить первоначальные позиции маркеров (Shift+Ctrl+M)");
     for (TMarkerToolEx* m : mrtx) m->Hint = markerHint + ". Перейти к соответствующему участку исходного сигнала - двойной щелчок";
     for (QCheckBox* check : cbCylinder)
@@ -693,7 +691,13 @@ void TfmCmp::RefreshChannelNames() {
     applying_ = false;
 }
 
-void TfmCmp::UpdateChannelFrame() {
+void TfmCmp::ChannelsChanged(std::uint8_t code) {
+    // The lists draw a channel switched on in its colour, one switched off grey.
+    if (code == ncode::ChannelCaption || code == ncode::ChannelOnOff) RefreshChannelNames();
+    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+}
+
+void TfmCmp::MarkChannelFrames() {
     TOscSnapshot s;
     if (!Snapshot(s)) return;
     cbChSig->MarkFrame(s);
@@ -777,7 +781,7 @@ bool TfmCmp::KeyDown(int& key, TShiftState shift) {
                 spControl->setVisible(!spControl->isVisibleTo(this));
                 settings_.ControlClosed = !spControl->isVisibleTo(this);
                 // The read-outs go with the panel: the table takes them over.
-                if (settings_.ControlClosed && env_.MarkerBoxOption && env_.MarkerBoxOption())
+                if (settings_.ControlClosed && host_.MarkerBoxOption())
                     CmpMarkerPosBox->SetVisible(true);
             }
             return take();
@@ -817,7 +821,7 @@ void TfmCmp::ViewStep(TCmpViewStep step) {
             lbRPMValue->setText(Q(kCmpNoSpeedText));
             break;
         case TCmpViewStep::FocusPanel:
-            if (env_.FocusPanel) env_.FocusPanel();
+            host_.FocusPanel();
             break;
         case TCmpViewStep::ResetStatisticsPanels:
             StatSide->ResetStatisticsPanels();
@@ -841,9 +845,7 @@ TCmpHooks TfmCmp::GuiHooks() {
     h.Show = [this](TCmpIcon icon, const std::string& text) { ShowMessage(icon, text); };
     h.Ask = [this](TCmpIcon icon, const std::string& text) { return AskQuestion(icon, text); };
     h.View = [this](TCmpViewStep step) { ViewStep(step); };
-    h.NotifyAll = [this](int code) {
-        if (env_.NotifyAll) env_.NotifyAll(code);
-    };
+    h.NotifyAll = [this](int code) { host_.Broadcast(static_cast<std::uint8_t>(code)); };
     return h;
 }
 
@@ -921,7 +923,7 @@ void TfmCmp::StartRun(const std::shared_ptr<TCalcJob>& job) {
             h.View = [job](TCmpViewStep step) { job->Steps.push_back(step); };
             h.NotifyAll = [post](int code) {
                 post([code](TfmCmp& w) {
-                    if (w.env_.NotifyAll) w.env_.NotifyAll(code);
+                    w.host_.Broadcast(static_cast<std::uint8_t>(code));
                 });
             };
             h.StartProgress = [&run](std::int64_t) {
@@ -959,7 +961,7 @@ void TfmCmp::FinishCalc(const std::shared_ptr<TCalcJob>& job) {
     // The panel widens for the times and the read-out shows one at once.
     if (result_.Valid && result_.TimeReadout && settings_.MarkerDelta != 1) {
         settings_.MarkerDelta = 1;
-        ApplyTexts();
+        UpdateLanguageTexts();
         ApplyControlPrm();
         ChangeMarkerPos();
     }
@@ -1001,17 +1003,14 @@ void TfmCmp::UpdateCalcButton() {
 }
 
 void TfmCmp::ShowMessage(TCmpIcon icon, const std::string& text) {
-    if (env_.Show) {
-        env_.Show(icon, text);
-        return;
-    }
+    if (host_.ShowMessage(icon == TCmpIcon::Error, text)) return;
     QMessageBox box(icon == TCmpIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
                     Q(kCmpCaption), Q(text), QMessageBox::Ok, this);
     box.exec();
 }
 
 bool TfmCmp::AskQuestion(TCmpIcon icon, const std::string& text) {
-    if (env_.Ask) return env_.Ask(icon, text);
+    if (const std::optional<bool> yes = host_.AskQuestion(icon == TCmpIcon::Error, text)) return *yes;
     QMessageBox box(icon == TCmpIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
                     Q(kCmpCaption), Q(text), QMessageBox::Yes | QMessageBox::No, this);
     return box.exec() == QMessageBox::Yes;

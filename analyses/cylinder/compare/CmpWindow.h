@@ -14,6 +14,7 @@
 #include <string>
 
 #include "analyses/common/OscSnapshot.h"
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/cylinder/compare/CmpSettings.h"
 #include "analyses/cylinder/compare/CmpUnit.h"
 #include "analyses/cylinder/compare/engine/CmpCalc.h"
@@ -55,38 +56,7 @@ class TSpinEdit;
 class TfmCmp final : public QWidget, public TCmpWindowPort {
     Q_OBJECT
 public:
-    struct TEnv {
-        // The oscilloscope's state at this moment; false while there is no oscilloscope.
-        std::function<bool(TOscSnapshot& s)> Snapshot;
-        std::function<TCarPrm()> Car;  // the current car
-        std::function<bool()> ShowHints;
-        // A message box (icon, text) with the window's caption; none: the system's box.
-        std::function<void(TCmpIcon, const std::string& text)> Show;
-        // A Yes / No question; true for Yes. None: the system's box.
-        std::function<bool(TCmpIcon, const std::string& text)> Ask;
-        // The broadcast to every window (11 disables, 10 enables).
-        std::function<void(int code)> NotifyAll;
-        // The oscilloscope's selection and markers (restored from a data file's block).
-        std::function<void(double start, double end)> SetOscSelection;
-        std::function<void(double t1, double t2)> SetOscMarkers;
-        std::function<std::string()> OscMarkerHint;
-        std::function<void()> FocusPanel;  // the focus to the window's docking panel
-        // The oscilloscope's markers `first` and `second` at t1 and t2 (NaN: that one stays),
-        // scrolled into view.
-        std::function<void(int first, int second, double t1, double t2)> MarkersAndShow;
-        // The oscilloscope's ruler options: reference points of the vacuum autotune, and
-        // the valves per cylinder.
-        std::function<bool()> RulerPointDR;
-        std::function<int()> RulerValveCount;
-        // The program's car list for the ruler's menu (nullptr: none).
-        std::function<const TCarListUnit*()> CarList;
-        // The program's option MarkerPosBox: the marker table shows when the panel folds.
-        std::function<bool()> MarkerBoxOption;
-        // The oscilloscope's binding of a popup-menu item to a marker table.
-        std::function<void(TMenuItem& item, TCustomGridBoxToolEx* box)> SetupBoxMenuItem;
-    };
-
-    TfmCmp(TCylinderCompareUnit& unit, TEnv env, QWidget* parent = nullptr);
+    TfmCmp(TCylinderCompareUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmCmp() override;
 
     // ---- The unit's port ----
@@ -94,12 +64,13 @@ public:
     void CollectSettings() override;
     void BeforeRead() override;
     void ReadRulerSettings(const IniFile& ini) override;
-    void ApplyOptions() override;
-    void ApplyCarPrm() override;
+    void ApplyFileBlock() override;
+    void ApplyCar() override;
     void SetEnabled(bool enabled) override;
-    void ApplyTexts() override;
-    void RefreshChannelNames() override;
-    void UpdateChannelFrame() override;
+    void UpdateLanguageTexts() override;
+    void ChannelsChanged(std::uint8_t code) override;
+    void RefreshChannelNames();
+    void MarkChannelFrames();
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift);
@@ -248,10 +219,10 @@ private:
     void ShowMessage(TCmpIcon icon, const std::string& text);
     bool AskQuestion(TCmpIcon icon, const std::string& text);
     void SetSplitClosed(bool closed);
-    bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
+    bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
 
     TCylinderCompareUnit& unit_;
-    TEnv env_;
+    TAnalysisHost& host_;
     TCmpWindowSettings& settings_;
     CmpResult result_;
     int topAxis_ = kCmpCommonAxis;

@@ -650,7 +650,7 @@ void TfmCpx::SetPhaseAngle(int i, double radians) {
 }
 
 void TfmCpx::DblClickMarker(int tab, int marker, bool ctrl) {
-    if (!HasResults() || view_.Cycle < 0 || tab < 0 || tab > 2 || !env_.SetOscMarkers) return;
+    if (!HasResults() || view_.Cycle < 0 || tab < 0 || tab > 2) return;
     std::array<double, 2> t{};
     for (int i = 0; i < 2; ++i) {
         const double a = tab == ctPh ? PhaseClickAngle(phase_[static_cast<std::size_t>(i)], ctrl)
@@ -659,8 +659,8 @@ void TfmCpx::DblClickMarker(int tab, int marker, bool ctrl) {
     }
     const int other = 1 - marker;
     if (!std::isfinite(t[0]) || !std::isfinite(t[1])) return;
-    env_.SetOscMarkers(static_cast<std::uint8_t>(marker + 1), static_cast<std::uint8_t>(other + 1),
-                       t[static_cast<std::size_t>(marker)], t[static_cast<std::size_t>(other)]);
+    host_.SetOscMarkers(static_cast<std::uint8_t>(marker + 1), static_cast<std::uint8_t>(other + 1),
+                        t[static_cast<std::size_t>(marker)], t[static_cast<std::size_t>(other)], 1);
 }
 
 void TfmCpx::btSynchroMarkerClick() {

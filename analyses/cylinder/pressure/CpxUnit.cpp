@@ -1,41 +1,21 @@
 #include "analyses/cylinder/pressure/CpxUnit.h"
 
-#include "app/Broadcast.h"
-
 namespace vx {
 
 TCylinderPxUnit::TCylinderPxUnit(const TMainConfig& config)
-    : TOptionsUnit(config, {.KeepsCar = true}, kCpxSection) {
+    : TAnalysisUnit(config, {.KeepsCar = true}, kCpxSection) {
     SetKeys({{"RestoreOpt", &RestoreOpt}});
 }
 
 void TCylinderPxUnit::ReadSettings(const IniFile& ini) {
     // The extender list comes only with the first load.
     ReadCpxOptions(ini, Options, !SettingsLoaded());
-    if (window_ != nullptr) window_->ShowOptions();
+    if (window_ != nullptr) window_->ShowSettings();
 }
 
 void TCylinderPxUnit::WriteSettings(IniFile& ini) {
-    if (window_ != nullptr) window_->CollectOptions();
+    if (window_ != nullptr) window_->CollectSettings();
     WriteCpxOptions(ini, Options);
-}
-
-void TCylinderPxUnit::ApplyHint() {
-    if (window_ != nullptr) window_->ApplyHint();
-}
-
-void TCylinderPxUnit::SetWindowEnabled(bool enabled) {
-    if (window_ != nullptr) window_->SetEnabled(enabled);
-}
-
-void TCylinderPxUnit::ApplyTexts() {
-    if (window_ != nullptr) window_->UpdateLanguageTexts();
-}
-
-void TCylinderPxUnit::UnitNotify(std::uint8_t code) {
-    if (window_ == nullptr) return;
-    if (code == ncode::ChannelCaption) window_->RefreshChannelNames();
-    if (code == ncode::ChannelOnOff) window_->MarkChannels();
 }
 
 }  // namespace vx

@@ -60,8 +60,8 @@ constexpr const char* kCancelledText =
 
 }  // namespace
 
-TfmCpx::TfmCpx(TCylinderPxUnit& unit, TEnv env, QWidget* parent)
-    : QWidget(parent), unit_(unit), env_(std::move(env)), options_(unit.Options) {
+TfmCpx::TfmCpx(TCylinderPxUnit& unit, TAnalysisHost& host, QWidget* parent)
+    : QWidget(parent), unit_(unit), host_(host), options_(unit.Options) {
     setObjectName("fmCpx");
     setWindowTitle(Q("Давление в цилиндре"));
     for (auto& t : ticked_) t.fill(true);
@@ -87,10 +87,10 @@ TfmCpx::TfmCpx(TCylinderPxUnit& unit, TEnv env, QWidget* parent)
     unit_.AttachWindow(this);
     // The rpm label starts blank, the charts empty.
     ClearCharts(true);
-    if (env_.ShowFocus) SetFormFocusRect(*this, env_.ShowFocus());
+    SetFormFocusRect(*this, host_.ShowFocus());
     gbResult->raise();
     SetResultPanelVisible(false);
-    ShowOptions();
+    ShowSettings();
     UpdateCalcButton();
 }
 
@@ -176,9 +176,7 @@ void TfmCpx::BuildToolbar(QWidget* bar) {
 }
 
 void TfmCpx::BuildResultGroup() {
-    gbResult = new TResultGroup(ResultGroupEnv(env_.Snapshot, env_.SaveDialog,
-                                               &options_.SaveResult, env_.ProgramFolder),
-                                this);
+    gbResult = new TResultGroup(host_, &options_.SaveResult, this);
     gbResult->OnClear = [this] { lines_.Clear(); };
     gbResult->OnClose = [this] {
         btResultPanel->SetDown(false);
@@ -320,7 +318,7 @@ void TfmCpx::BuildTabs() {
 // ---------------------------------------------------------------------------------------
 // Options
 
-void TfmCpx::ShowOptions() {
+void TfmCpx::ShowSettings() {
     TCpxOptions o = options_;
     ClampCpxOptions(o);
     applyingOptions_ = true;
@@ -349,7 +347,7 @@ void TfmCpx::ShowOptions() {
     ValidateControls();
 }
 
-void TfmCpx::CollectOptions() {
+void TfmCpx::CollectSettings() {
     TCpxOptions& o = options_;
     o.View1 = btView1->Down();
     o.View2 = btView2->Down();
@@ -373,7 +371,7 @@ void TfmCpx::CollectOptions() {
     ClampCpxOptions(o);
 }
 
-void TfmCpx::ApplyHint() { ApplyShowHint(*this, env_.ShowHints ? env_.ShowHints() : true); }
+void TfmCpx::ApplyHint() { ApplyShowHint(*this, host_.ShowHints()); }
 
 void TfmCpx::SetEnabled(bool enabled) { setEnabled(enabled); }
 
@@ -398,7 +396,12 @@ void TfmCpx::RefreshChannelNames() {
     applyingOptions_ = false;
 }
 
-void TfmCpx::MarkChannels() {
+void TfmCpx::ChannelsChanged(std::uint8_t code) {
+    if (code == ncode::ChannelCaption) RefreshChannelNames();
+    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+}
+
+void TfmCpx::MarkChannelFrames() {
     TOscSnapshot s;
     if (!Snapshot(s)) return;
     for (TChannelCombo* c : {cbChPs, cbChCp, cbChTr}) c->MarkFrame(s);
@@ -410,7 +413,7 @@ void TfmCpx::showEvent(QShowEvent* event) {
     // The first show loads the options (unless a broadcast did), and re-checks the frames.
     const bool first = !unit_.SettingsLoaded();
     unit_.Shown();
-    if (first) MarkChannels();
+    if (first) MarkChannelFrames();
     LayoutStrokePanels();
     LayoutLoadPanels();
 }
@@ -431,7 +434,7 @@ void TfmCpx::ValidateControls() {
     cbCylinderOrder->SetFrameColor(count > 0 ? clBtnShadow : clRed);
     // An order that is not valid leaves the last valid count.
     if (count > 0) cylinderCount_ = count;
-    MarkChannels();
+    MarkChannelFrames();
     for (TSpinEdit* s : {seCylinderAdd, seCylinderTrigger}) s->SetRange(1, cylinderCount_);
     if (!HasResults()) SetEmptyChartRanges();
     validating_ = false;
@@ -486,7 +489,7 @@ void TfmCpx::Calc() {
         lbResult->SetLines(lines_);
         return;
     }
-    CollectOptions();
+    CollectSettings();
     TCpxSettings& set = job->Settings;
     set.PressureChannel = options_.ChPs;
     set.CrankItem = options_.ChCp;
@@ -495,7 +498,7 @@ void TfmCpx::Calc() {
     set.Displacement = options_.Ve;
     // No valid order: no cylinder count (no extender correction).
     set.CylinderCount = OrderCylinders();
-    if (env_.PressureSensor) env_.PressureSensor(set.PressureChannel, set.PressureUnitText, set.SensorTopValue);
+    host_.ChannelSensor(set.PressureChannel, set.PressureUnitText, set.SensorTopValue);
     // The working state's buffers are reused from one run to the next.
     job->Run.Buffers = std::move(run_.Buffers);
     QPointer<TfmCpx> self(this);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "analyses/common/OscSnapshot.h"
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/ResultList.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/cylinder/pressure/CpxUnit.h"
@@ -52,35 +53,23 @@ enum TActxProperty : std::uint8_t;
 // The tabs in order.
 enum TCpxTab { ctPs, ctMA, ctPh, ctIn, ctEx, ctSA, kCpxTabs };
 
-class TfmCpx final : public QWidget, public TCpxWindowPort {
+class TfmCpx final : public QWidget, public TAnalysisWindowPort {
     Q_OBJECT
 public:
-    struct TEnv {
-        // The oscilloscope's state at this moment; false while there is no oscilloscope.
-        std::function<bool(TOscSnapshot& s)> Snapshot;
-        std::function<bool()> ShowHints;
-        std::function<bool()> ShowFocus;
-        // The pressure channel's sensor: its unit text and its output at the top input.
-        std::function<void(int channel, std::string& unit, double& top)> PressureSensor;
-        // The save dialog of the result list: the chosen path, empty when cancelled.
-        std::function<std::string(const std::string& folder, const std::string& name)> SaveDialog;
-        std::string ProgramFolder;  // ends with '/'
-        // The oscilloscope's markers to two times, the clicked marker first, and shown.
-        std::function<void(std::uint8_t first, std::uint8_t second, double t1, double t2)>
-            SetOscMarkers;
-    };
-
-    TfmCpx(TCylinderPxUnit& unit, TEnv env, QWidget* parent = nullptr);
+    TfmCpx(TCylinderPxUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmCpx() override;
 
     // ---- The unit's port ----
-    void ShowOptions() override;
-    void CollectOptions() override;
+    void ShowSettings() override;
+    void CollectSettings() override;
     void ApplyHint() override;
+    // The window keeps no block: the hint option only.
+    void ApplyFileBlock() override { ApplyHint(); }
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
-    void RefreshChannelNames() override;
-    void MarkChannels() override;
+    void ChannelsChanged(std::uint8_t code) override;
+    void RefreshChannelNames();
+    void MarkChannelFrames();
 
     // ---- Analysis ----
     void ClearResults();
@@ -226,12 +215,12 @@ private:
     void PhaseMouse(int kind, TShiftState shift, int x, int y, bool& handled);
     double MarkerAngle(int tab, int i) const;
     std::string Hint(const char* text) const;
-    bool Snapshot(TOscSnapshot& s) const { return env_.Snapshot && env_.Snapshot(s); }
+    bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
     const TCpxAverageStats* CurStats(int tab) const;
     const TCpxAverageStats* AvrStats(int tab) const;
 
     TCylinderPxUnit& unit_;
-    TEnv env_;
+    TAnalysisHost& host_;
     TCpxOptions& options_;
     TCpxResults res_;
     TCpxRun run_;

@@ -1,4 +1,4 @@
-#include "oscilloscope/face/OscSnapshotFill.h"
+#include "main/OscSnapshotFill.h"
 
 #include <cmath>
 

@@ -1,0 +1,43 @@
+// The efficacy window's answers to the oscilloscope's channel codes 15 to 19.
+#include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/efficacy/CyfChart.h"
+#include "analyses/efficacy/CyfWindow.h"
+
+namespace vx {
+
+void TfmCyf::ChannelCaptionChanged() {
+    TOscSnapshot s;
+    Snapshot(s);
+    cbChCps->Refresh(s);
+    cbChTrigger->Refresh(s);
+    for (TChannelCombo* c : cbChPhase) c->Refresh(s);
+    views_->UpdateChannelTexts();
+}
+
+void TfmCyf::ChannelsChanged(std::uint8_t code) {
+    switch (code) {
+        case ncode::ChannelCaption: ChannelCaptionChanged(); break;
+        case ncode::ChannelOnOff: ChannelOnOffChanged(); break;
+        case ncode::ChannelColor: ChannelColorChanged(); break;
+        case ncode::ChannelSensor: SensorChanged(); break;
+        case ncode::ChannelInversion: InversionChanged(); break;
+        default: break;
+    }
+}
+
+void TfmCyf::ChannelOnOffChanged() {
+    ChannelCaptionChanged();
+    views_->UpdateExtraColors();  // the items' colours show which channels are on
+    if (!panelUpdating_) ReadCalcPrm();
+}
+
+void TfmCyf::ChannelColorChanged() {
+    ChannelCaptionChanged();
+    views_->UpdateExtraColors();
+}
+
+void TfmCyf::SensorChanged() { views_->SensorChanged(); }
+
+void TfmCyf::InversionChanged() { views_->InversionChanged(); }
+
+}  // namespace vx
