@@ -13,7 +13,7 @@
 #include "oscilloscope/panel/OscMarkerBox.h"
 #include "oscilloscope/files/OscNotesFile.h"
 #include "oscilloscope/ruler/OscRuler.h"
-#include "oscilloscope/files/OscCloseQuery.h"
+#include "oscilloscope/OscCloseQuery.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileOpen.h"
 #include "oscilloscope/files/OscFileReader.h"
@@ -165,7 +165,7 @@ QWidget* CreateProgramOscWindow(const TOscWiring& w, QWidget* side) {
             return program.Remark.Form() != nullptr && program.Remark.Form()->PressSave();
         };
         // Data files: the notes window's text goes into a save and comes back with an open.
-        ConnectOscNotes(*osc, program.Remark);
+        ConnectOscNotes(osc->FileMenu().Writer().Hooks, osc->FileReader().Hooks, program.Remark);
         fileOsc = osc;
         return osc;
     });

@@ -19,7 +19,7 @@
 #include "oscilloscope/files/OscRulerFile.h"
 #include "oscilloscope/files/OscRulerFileParts.h"
 #include "oscilloscope/settings/OscSettings.h"
-#include "oscilloscope/settings/OscSettingsBind.h"
+#include "oscilloscope/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
 #include "toolkit/FlowLayout.h"
 #include "toolkit/Keys.h"

@@ -47,10 +47,6 @@ TOscUnit::TOscUnit(const TMainConfig& config) : TOptionsUnit(config, {.KeepsCar 
     State.TempFileName = IncludePath(config.ProgramFolder, kTempFileName);
 }
 
-int RulerTimerInterval(const TOscOptions& options) {
-    return EnsureRange(options.RulerDelay, 50, 1000);
-}
-
 void TOscUnit::AttachWindow(TOscWindowHooks hooks) {
     hooks_ = std::move(hooks);
     attached_ = true;

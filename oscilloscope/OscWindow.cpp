@@ -26,9 +26,11 @@
 #include "oscilloscope/panel/OscAxisAlign.h"
 #include "oscilloscope/panel/OscEtalon.h"
 #include "oscilloscope/ruler/OscRuler.h"
+#include "oscilloscope/ruler/OscRulerHost.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileOpen.h"
 #include "oscilloscope/files/OscFileReader.h"
+#include "oscilloscope/files/OscFilesWindow.h"
 #include "oscilloscope/signal/OscUnpack.h"
 #include "oscilloscope/signal/RecorderMemory.h"
 #include "oscilloscope/OscRecorderView.h"
@@ -75,7 +77,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     : QWidget(parent), unit_(unit), env_(std::move(env)) {
     setObjectName("fmOsc");
     BuildWidgets();
-    control_ = std::make_unique<TOscRegControl>(unit_, cscbMain->Model(), main, joiner);
+    control_ = std::make_unique<TOscRegControl>(unit_.State, unit_.Options, cscbMain->Model(),
+                                                main, joiner);
     recorderMemory_ = std::make_unique<TRecorderMemory>(joiner);
     recView_ = std::make_unique<TOscRecorderView>(unit_.State);
     control_->CoalesceRecorder = true;
@@ -101,7 +104,10 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     // The synchronisation autotune before fresh starts.
     WireLfcAutotune();
     // The file commands.
-    fileMenu_ = std::make_unique<TOscFileMenu>(*this, unit_, env_.Broadcast, fileButtons_);
+    filesWindow_ = MakeFilesWindow();
+    fileMenu_ = std::make_unique<TOscFileMenu>(*filesWindow_, env_.Broadcast, fileButtons_);
+    control_->View.SaveAutoStopDown = [this] { return fileMenu_->btSaveAutoStop->isChecked(); };
+    control_->View.SaveAutoStop = [this] { fileMenu_->SaveAutoStopTick(); };
     Controls.Frec = knFrec->SeriesValue();
     Controls.Ch[0].On = true;  // a signal to see at the first Run
     SetButtonDown(tabs_->btOnOff[0], true);
@@ -114,11 +120,13 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     ChangeControlPrm(true);
     lbRunTime->setText(QString::fromStdString(RunTimeText(0)));
     // Workspace settings: codes 6 to 9 reach the window from now on.
-    settings_ = std::make_unique<TOscSettingsHost>(*this, unit_);
-    unit_.AttachWindow(settings_->UnitHooks());
-    settings_->ConnectHistory(*history_);
+    settingsWindow_ = MakeSettingsWindow();
+    settings_ = std::make_unique<TOscSettingsHost>(*settingsWindow_);
+    unit_.AttachWindow(UnitHooks());
+    history_->SetHooks(settings_->HistoryHooks());
+    settings_->History = history_->History();
     // Data files: the reader and Open.
-    fileReader_ = std::make_unique<TOscFileReader>(*this);
+    fileReader_ = std::make_unique<TOscFileReader>(*filesWindow_);
     fileOpen_ = new TOscFileOpen(*fileReader_, this);
     ConnectParts();
     // Panel texts (code 12 and the show), code 13 and the collapsible control panel.
@@ -286,7 +294,8 @@ void TfmOsc::BuildWidgets() {
     panelColumn_->setSpacing(2);
     body_->addWidget(panel_);
     // Crank-angle ruler and its toolbar button.
-    ruler_ = new TOscRuler(*this);
+    rulerHost_ = MakeRulerHost();
+    ruler_ = new TOscRuler(*rulerHost_);
     lower->addWidget(ruler_->btRulerVt);
 }
 
@@ -345,6 +354,9 @@ void TfmOsc::WireControl() {
     v.ShowRunTime = [this](const std::string& t) { lbRunTime->setText(QString::fromStdString(t)); };
     v.Broadcast = [this](std::uint8_t code) {
         if (env_.Broadcast) env_.Broadcast(code);
+    };
+    v.ShownSignalChanged = [this] {
+        if (unit_.ShownSignalChanged) unit_.ShownSignalChanged();
     };
     v.TriggerPressedColor = [this](TColor c) {
         QPalette p = btTrigger->palette();

@@ -94,6 +94,8 @@ struct TOscWindowEnv {
 };
 
 class TOscRuler;
+class TOscRulerHost;
+class TOscFilesWindow;
 class TRecorderMemory;
 class TOscRecorderView;
 
@@ -245,6 +247,12 @@ private:
     // Workspace settings: the window's values into the record and back by parts.
     void CaptureSettings(TOscSettings& s) const;
     void ApplySettings(const TOscSettings& s, TOscSettingsParts parts);
+    // What the settings host reaches of the window (OscWindowHosts.cpp), and the unit's
+    // handlers of codes 6 to 9 bound to the window.
+    class TSettingsWindow;
+    std::unique_ptr<TOscSettingsWindow> MakeSettingsWindow();
+    std::unique_ptr<TOscSettingsWindow> settingsWindow_;
+    TOscWindowHooks UnitHooks();
     std::unique_ptr<TOscSettingsHost> settings_;
     std::unique_ptr<TOscHistoryButton> history_;
     std::unique_ptr<TOscCarButton> car_;
@@ -297,8 +305,17 @@ private:
     // The reference picture and the axis alignment (their widgets belong to the window).
     std::unique_ptr<TOscEtalon> etalon_;
     std::unique_ptr<TOscAxisAlign> axisAlign_;
-    // Crank-angle ruler (a child object of the window).
+    // Crank-angle ruler (a child object of the window) and what it reaches of the window
+    // (OscWindowHosts.cpp).
+    class TRulerHost;
+    std::unique_ptr<TOscRulerHost> MakeRulerHost();
+    std::unique_ptr<TOscRulerHost> rulerHost_;
     TOscRuler* ruler_ = nullptr;
+    // What the file commands, the reader and the import reach of the window
+    // (OscWindowHosts.cpp).
+    class TFilesWindow;
+    std::unique_ptr<TOscFilesWindow> MakeFilesWindow();
+    std::unique_ptr<TOscFilesWindow> filesWindow_;
     // The file commands and where their buttons go.
     QHBoxLayout* fileButtons_ = nullptr;
     std::unique_ptr<TOscFileMenu> fileMenu_;

@@ -96,4 +96,11 @@ bool MergeFileSensor(std::string& id, const std::vector<TSensorData>& fileSensor
     return true;
 }
 
+TSensorData* FindCatalogueSensor(TCategorys& catalogue, const std::string& id) {
+    for (TCategoryData& c : catalogue)
+        for (TSensorData& s : c.Sensors)
+            if (s.ID == id) return &s;
+    return nullptr;
+}
+
 }  // namespace vx

@@ -19,4 +19,7 @@ bool SameSensorConversion(const TSensorData& a, const TSensorData& b);
 bool MergeFileSensor(std::string& id, const std::vector<TSensorData>& fileSensors,
                      TCategorys& catalogue, bool renameIdOpt);
 
+// The first sensor of that ID in the catalogue, in category order.
+TSensorData* FindCatalogueSensor(TCategorys& catalogue, const std::string& id);
+
 }  // namespace vx

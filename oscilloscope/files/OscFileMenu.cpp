@@ -11,11 +11,17 @@
 #include <filesystem>
 #include <tuple>
 
+#include "charts/pack/Chart.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarControlBar.h"
+#include "oscilloscope/files/OscFilesWindow.h"
+#include "oscilloscope/registration/OscRegControl.h"
+#include "oscilloscope/signal/OscControls.h"
+#include "oscilloscope/signal/OscOptions.h"
+#include "oscilloscope/signal/OscState.h"
 #include "app/MainConfig.h"
 #include "charts/framework/GeneralChart.h"
 #include "oscilloscope/files/OscSaveQuestions.h"
-#include "oscilloscope/OscUnit.h"
-#include "oscilloscope/OscWindow.h"
 #include "platform/Log.h"
 #include "toolkit/Metafile.h"
 
@@ -86,9 +92,9 @@ std::string QuickSaveFileName(const std::string& programFolder, const std::strin
     return programFolder + "Data/" + title + stamp + ".vx4";
 }
 
-TOscFileMenu::TOscFileMenu(TfmOsc& win, TOscUnit& unit, std::function<void(std::uint8_t)> broadcast,
+TOscFileMenu::TOscFileMenu(TOscFilesWindow& win, std::function<void(std::uint8_t)> broadcast,
                            QHBoxLayout* buttons)
-    : win_(win), unit_(unit), writer_(std::make_unique<TOscFileWriter>(win, std::move(broadcast))) {
+    : win_(win), writer_(std::make_unique<TOscFileWriter>(win, std::move(broadcast))) {
     btNew = FileButton(buttons, "btNew", "Новый", "Новый сигнал (F2)");
     btOpen = FileButton(buttons, "btOpen", "Открыть", "Открыть файл с данными о сигнале (F3)");
     btSave = FileButton(buttons, "btSave", "Сохранить", "Сохранить в файле данные о сигнале (F4)");
@@ -99,7 +105,7 @@ TOscFileMenu::TOscFileMenu(TfmOsc& win, TOscUnit& unit, std::function<void(std::
     // The buttons belong to the tool bar that holds their row, else to the window.
     QWidget* owner = buttons != nullptr && buttons->parentWidget() != nullptr
                          ? buttons->parentWidget()
-                         : static_cast<QWidget*>(&win);
+                         : &win.Owner();
     for (QToolButton* b : {btNew, btOpen, btSave, btSaveSelect, btSaveAutoStop})
         if (b->parentWidget() != owner) b->setParent(owner);
     connect(btNew, &QToolButton::clicked, this, [this] { btNewClick(); });
@@ -108,10 +114,7 @@ TOscFileMenu::TOscFileMenu(TfmOsc& win, TOscUnit& unit, std::function<void(std::
     });
     connect(btSave, &QToolButton::clicked, this, [this] { btSaveClick(); });
     connect(btSaveSelect, &QToolButton::clicked, this, [this] { SaveSelectFile(); });
-    TOscRegView& v = win_.Control().View;
-    v.SaveAutoStopDown = [this] { return btSaveAutoStop->isChecked(); };
-    v.SaveAutoStop = [this] { SaveAutoStopTick(); };
-    cscb::TBarMenuCommands& commands = win_.cscbMain->PopupCommands();
+    cscb::TBarMenuCommands& commands = win_.Bar().PopupCommands();
     commands.OnSaveSelect = [this](TChartScrollControlBar*) { SaveSelectFile(); };
     // The oscilloscope prints nothing: its menu offers no print item (nor Shift+Ctrl+P).
     commands.VisiblePopupMenu.Exclude(cscb::pmPrintSelect);
@@ -136,7 +139,7 @@ std::string TOscFileMenu::ProgramFolder() const {
 }
 
 bool TOscFileMenu::RecordedSignal() const {
-    return win_.cscbMain->Model().DataMode && win_.State().CurSignalMode != kSignalNone;
+    return win_.Bar().Model().DataMode && win_.State().CurSignalMode != kSignalNone;
 }
 
 bool TOscFileMenu::SaveEnabled() const {
@@ -174,7 +177,7 @@ void TOscFileMenu::SaveDataFile(const std::string& path, std::uint8_t part,
             "Не возможно произвести запись участка сигнала в текущий открытый файл "
             "данных:\r\n%s\r\nПожалуйста, сохраните файл под другим именем или в другой папке.",
             path));
-    QPointer<TfmOsc> alive(&win_);
+    QPointer<QWidget> alive(&win_.Owner());
     writer_->WriteDataFile(path, part, [this, alive, path, part, done](bool ok) {
         if (!alive) return;
         TOscState& s = win_.State();
@@ -187,7 +190,7 @@ void TOscFileMenu::SaveDataFile(const std::string& path, std::uint8_t part,
         } else if (writer_->WriteFailed) {
             ErrorBox(writer_->WriteErrorText);
             if (part == kSaveWhole && Hooks.DeleteRecentFile) Hooks.DeleteRecentFile(path);
-            if (s.CurSignalMode == kSignalNone) win_.Control().ClearData(true);
+            if (s.CurSignalMode == kSignalNone) win_.ClearData(true);
         }
         UpdateButtons();
         if (done) done(ok);
@@ -197,8 +200,8 @@ void TOscFileMenu::SaveDataFile(const std::string& path, std::uint8_t part,
 
 void TOscFileMenu::ExportChart(const std::string& path, std::uint8_t part, int filterIndex) {
     if (Hooks.StopRulerPlay) Hooks.StopRulerPlay();
-    TScrollBarModel& bar = win_.cscbMain->Model();
-    TChart& chart = *win_.chMain;
+    TScrollBarModel& bar = win_.Bar().Model();
+    TChart& chart = win_.Chart();
     double x0 = bar.DataMin, x1 = bar.DataMax;
     if (part == kSaveSelection) {
         const auto& sel = writer_->Hooks.Selection;
@@ -279,7 +282,7 @@ void TOscFileMenu::SaveAs(std::uint8_t part, std::function<void(bool)> done) {
         return end(false);
     }
     TSaveDialogState d = sdSave;
-    const bool chosen = Hooks.RunSaveDialog ? Hooks.RunSaveDialog(d) : DesktopSaveDialog(&win_, d);
+    const bool chosen = Hooks.RunSaveDialog ? Hooks.RunSaveDialog(d) : DesktopSaveDialog(&win_.Owner(), d);
     if (!chosen || d.FileName.empty()) return end(false);
     d.FileName = WithFilterExtension(d.FileName, d.FilterIndex);
     d.InitialDir = std::filesystem::path(d.FileName).parent_path().string();
@@ -314,7 +317,7 @@ TAnswer TOscFileMenu::Ask(const std::string& text) {
     if (Hooks.Ask) return Hooks.Ask(text);
     const std::string title = Hooks.ProgramTitle ? Hooks.ProgramTitle() : std::string(kAppTitle);
     const auto answer = QMessageBox::warning(
-        &win_, QString::fromStdString(title), QString::fromStdString(text),
+        &win_.Owner(), QString::fromStdString(title), QString::fromStdString(text),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
     return answer == QMessageBox::Yes  ? TAnswer::Yes
            : answer == QMessageBox::No ? TAnswer::No
@@ -367,8 +370,8 @@ void TOscFileMenu::cscbMainExport(int range, int kind) {
 
 void TOscFileMenu::btNewClick() {
     if (!btNew->isEnabled() || !SaveEnabled()) return;
-    if (unit_.Options.DefWorkSpaceNew && Hooks.LoadDefaultWorkSpace) Hooks.LoadDefaultWorkSpace();
-    win_.Control().ClearData(true);
+    if (win_.Options().DefWorkSpaceNew && Hooks.LoadDefaultWorkSpace) Hooks.LoadDefaultWorkSpace();
+    win_.ClearData(true);
     if (Hooks.SelectDefaultCar) Hooks.SelectDefaultCar();
     if (Hooks.ResetRuler) Hooks.ResetRuler();
 }
@@ -391,7 +394,7 @@ void TOscFileMenu::AutoSaveDataFile() {
 bool TOscFileMenu::SaveAutoStopTick() {
     const TOscState& st = win_.State();
     const bool ended = !st.RegRunning && (!Hooks.ThreadsEnded || Hooks.ThreadsEnded());
-    if (win_.Controls.Run || win_.Controls.RunSingle) return true;  // a new run: no save
+    if (win_.Controls().Run || win_.Controls().RunSingle) return true;  // a new run: no save
     if (!ended) {
         // The threads are still ending: look again shortly.
         QTimer::singleShot(kSaveAutoStopMs, this, [this] { SaveAutoStopTick(); });

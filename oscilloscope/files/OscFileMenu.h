@@ -20,8 +20,7 @@ class QToolButton;
 
 namespace vx {
 
-class TfmOsc;
-class TOscUnit;
+class TOscFilesWindow;
 
 inline constexpr const char* kUntitled = "Безымянный";
 inline constexpr const char* kWriteErrorCaption = "Ошибка записи";
@@ -91,7 +90,7 @@ class TOscFileMenu final : public QObject {
     Q_OBJECT
 public:
     // buttons: where the window puts the file buttons (nullptr: none).
-    TOscFileMenu(TfmOsc& win, TOscUnit& unit, std::function<void(std::uint8_t)> broadcast,
+    TOscFileMenu(TOscFilesWindow& win, std::function<void(std::uint8_t)> broadcast,
                  QHBoxLayout* buttons);
     ~TOscFileMenu() override;
 
@@ -133,8 +132,7 @@ private:
     void ErrorBox(const std::string& text);
     std::string ProgramFolder() const;
 
-    TfmOsc& win_;
-    TOscUnit& unit_;
+    TOscFilesWindow& win_;
     std::unique_ptr<TOscFileWriter> writer_;
 };
 

@@ -7,6 +7,13 @@
 #include <cerrno>
 #include <cmath>
 
+#include "charts/pack/Chart.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarControlBar.h"
+#include "oscilloscope/files/OscFilesWindow.h"
+#include "oscilloscope/signal/OscControls.h"
+#include "oscilloscope/signal/OscOptions.h"
+#include "oscilloscope/signal/OscState.h"
 #include "app/Broadcast.h"
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/tools/AxisCaptionBox.h"
@@ -16,9 +23,6 @@
 #include "oscilloscope/files/FileSensorMerge.h"
 #include "oscilloscope/files/OscImport.h"
 #include "oscilloscope/signal/OscUnpack.h"
-#include "oscilloscope/OscWindow.h"
-#include "oscilloscope/panel/ChannelTabs.h"
-#include "oscilloscope/panel/ZeroOffset.h"
 #include "platform/Log.h"
 
 namespace vx {
@@ -209,7 +213,7 @@ bool TOscFileReader::Apply(TParsedDataFile&& p, TReadDataFileSet parts) {
     }
     catalogueChanged_ = false;
     // Every setter would draw the chart image again: one repaint at the end, on every way out.
-    const TToolRepaintHold hold(&TChartToolsEx::Of(*osc_.chMain));
+    const TToolRepaintHold hold(&TChartToolsEx::Of(osc_.Chart()));
     const TCategorys* known = Hooks.Catalogue ? Hooks.Catalogue() : nullptr;
     catalogue_ = known != nullptr ? *known : TCategorys{};
     bool ok = false;
@@ -225,12 +229,12 @@ bool TOscFileReader::Apply(TParsedDataFile&& p, TReadDataFileSet parts) {
         ok = ApplyOurs(p, parts);
     }
     if (catalogueChanged_ && Hooks.SetCatalogue) Hooks.SetCatalogue(catalogue_);
-    osc_.chMain->Invalidate();
+    osc_.Chart().Invalidate();
     return ok;
 }
 
 void TOscFileReader::DropSignal() {
-    osc_.Control().ClearData(false);
+    osc_.ClearData(false);
     if (Hooks.NotesClear) Hooks.NotesClear();
     if (Hooks.RulerReset) Hooks.RulerReset();
 }
@@ -245,24 +249,23 @@ bool TOscFileReader::ApplyOurs(TParsedDataFile& p, TReadDataFileSet parts) {
     // Channels on and off, the active tab.
     for (int i = 0; i < kAllChannels; ++i) {
         const bool on = c.Channels.OnOff[static_cast<std::size_t>(i)] != 0;
-        osc_.Controls.Ch[static_cast<std::size_t>(i)].On = on;
-        osc_.actxCh[static_cast<std::size_t>(i)]->SetVisible(on);
+        osc_.Controls().Ch[static_cast<std::size_t>(i)].On = on;
+        osc_.ChannelAxis(i)->SetVisible(on);
     }
     if (Hooks.SetActiveTab) Hooks.SetActiveTab(c.Channels.ActiveTab);
 
     if (HasPart(parts, rmReadPrm)) {
         st.UpdatingControls = true;
-        osc_.knFrec->SetSeriesEnableMax(0);
-        osc_.knFrec->SetSeriesValue(c.View.Rate);
-        osc_.Controls.Frec = c.View.Rate;
-        osc_.Controls.Trigger = c.View.TriggerOn != 0;
-        osc_.Controls.TriggerEdgeFalling = c.View.TriggerFalling != 0;
+        osc_.ShowFileRate(c.View.Rate);
+        osc_.Controls().Frec = c.View.Rate;
+        osc_.Controls().Trigger = c.View.TriggerOn != 0;
+        osc_.Controls().TriggerEdgeFalling = c.View.TriggerFalling != 0;
         st.TriggerCh = c.View.TriggerCh;
-        osc_.Controls.TriggerMarker = c.View.TriggerLevel;
+        osc_.Controls().TriggerMarker = c.View.TriggerLevel;
         osc_.ChangeMetMode(kind);
         st.UpdatingControls = false;
         osc_.ChangeControlPrm();
-        osc_.cscbMain->Model().SetPreTrigger(c.View.PreTriggerTime);
+        osc_.Bar().Model().SetPreTrigger(c.View.PreTriggerTime);
     }
 
     if (const TFileRuler ruler = SelectRulerBlocks(c, parts); ruler.Ruler && Hooks.RulerApply)
@@ -276,12 +279,12 @@ bool TOscFileReader::ApplyOurs(TParsedDataFile& p, TReadDataFileSet parts) {
     st.LoadingChannels = false;
     osc_.ControlsToWidgets();
     // The channels the file switched on and off reach the analyses' channel lists.
-    osc_.ChannelTabs().UpdateChannelOnOff(true);
+    osc_.UpdateChannelOnOff(true);
     // The range knobs set their axes while the widgets follow the controls; the file's own
     // axis views come last.
     for (const TChannelView& v : c.Channels.Views) {
         if (v.Index >= kAllChannels) continue;
-        TAxisControlToolEx& axis = *osc_.actxCh[static_cast<std::size_t>(v.Index)];
+        TAxisControlToolEx& axis = *osc_.ChannelAxis(v.Index);
         axis.SetMinMax(v.Minimum, v.Maximum);
         axis.SetSDS(v.Shift, v.Drift, v.Scale);
     }
@@ -300,7 +303,7 @@ bool TOscFileReader::ApplyOurs(TParsedDataFile& p, TReadDataFileSet parts) {
         frame.Place.FileOffset = static_cast<std::int64_t>(c.Samples.Offset);
         st.FrameEnds.assign(c.Frames.Ends.begin(), c.Frames.Ends.end());
         if (kind == kModeFrames)
-            osc_.cscbMain->SetFrames(c.Frames.Current, static_cast<int>(c.Frames.Ends.size()));
+            osc_.Bar().SetFrames(c.Frames.Current, static_cast<int>(c.Frames.Ends.size()));
     }
     Finish(kind, c.View, parts, p.FileName);
     return true;
@@ -309,7 +312,7 @@ bool TOscFileReader::ApplyOurs(TParsedDataFile& p, TReadDataFileSet parts) {
 void TOscFileReader::Finish(std::uint8_t kind, const TViewBlock& view, TReadDataFileSet parts,
                             const std::string& path) {
     TOscState& st = osc_.State();
-    TScrollBarModel& bar = osc_.cscbMain->Model();
+    TScrollBarModel& bar = osc_.Bar().Model();
     if (kind != kModeOsc) st.DataFileName = path;
     st.CurSignalMode = static_cast<std::uint8_t>(kind + 1);
     if (!HasPart(parts, rmReadPrm)) {
@@ -326,14 +329,14 @@ void TOscFileReader::Finish(std::uint8_t kind, const TViewBlock& view, TReadData
     }
     const double v0 = d0 + (d1 - d0) * view.ViewStartFrac;
     const double v1 = d0 + (d1 - d0) * (view.ViewStartFrac + view.ViewLengthFrac);
-    const TOscOptions& o = osc_.Unit().Options;
+    const TOscOptions& o = osc_.Options();
     st.UnpackedFirst = st.UnpackedEnd = 0;
     switch (st.CurSignalMode) {
         case kSignalOsc:
             osc_.UnpackToSeries(true);
             break;
         case kSignalFrames:
-            osc_.cscbMainChangeFrame();
+            osc_.ChangeFrame();
             break;
         default: {
             const double minLen = GetMinRecordTime(h.Rate);
@@ -346,9 +349,9 @@ void TOscFileReader::Finish(std::uint8_t kind, const TViewBlock& view, TReadData
     if (v1 > v0) bar.SetView(v0, v1);
     if (kind != kModeOsc) {
         st.RunTime = view.RunTime;
-        osc_.Control().ShowRunTime();
+        osc_.ShowRunTime();
     }
-    if (osc_.Control().View.UpdateChannelHints) osc_.Control().View.UpdateChannelHints();
+    osc_.UpdateChannelHints();
     osc_.Broadcast(ncode::FileRead);
 }
 
@@ -363,8 +366,8 @@ void TOscFileReader::RestoreChannelView(TChannelView v, TReadDataFileSet parts,
                                         const std::vector<TSensorData>& fileSensors) {
     const int c = v.Index;
     if (c < 0 || c >= kAllChannels) return;
-    TOscChannelControls& ch = osc_.Controls.Ch[static_cast<std::size_t>(c)];
-    TAxisControlToolEx& axis = *osc_.actxCh[static_cast<std::size_t>(c)];
+    TOscChannelControls& ch = osc_.Controls().Ch[static_cast<std::size_t>(c)];
+    TAxisControlToolEx& axis = *osc_.ChannelAxis(c);
     TOscState& st = osc_.State();
     if (c < kAnalogChannels) {
         if (HasPart(parts, rmChOptions)) MergeSensor(v.SensorID, fileSensors);
@@ -373,17 +376,17 @@ void TOscFileReader::RestoreChannelView(TChannelView v, TReadDataFileSet parts,
         ch.Sensor = known != nullptr ? *known : DefaultSensor();
         if (TChartAxis* a = axis.Axis()) a->SetInverted(v.Inverse != 0);
         if (c == 5) {
-            osc_.Controls.DifCh5 = (v.InputFlags & 0x80) != 0;
+            osc_.Controls().DifCh5 = (v.InputFlags & 0x80) != 0;
             st.PgaCh6 = v.InputFlags & 0x7F;
         } else if (c == 7) {
-            osc_.Controls.DifCh7 = (v.InputFlags & 0x80) != 0;
+            osc_.Controls().DifCh7 = (v.InputFlags & 0x80) != 0;
             st.PgaCh8 = v.InputFlags & 0x7F;
         }
     } else {
-        osc_.Controls.ThCh9 = (v.InputFlags & 1) != 0;
-        osc_.Controls.ThPdP = (v.InputFlags & 2) != 0;
-        osc_.Controls.ThPdN = (v.InputFlags & 4) != 0;
-        osc_.Controls.ThAutoLfc = (v.InputFlags & 8) != 0;
+        osc_.Controls().ThCh9 = (v.InputFlags & 1) != 0;
+        osc_.Controls().ThPdP = (v.InputFlags & 2) != 0;
+        osc_.Controls().ThPdN = (v.InputFlags & 4) != 0;
+        osc_.Controls().ThAutoLfc = (v.InputFlags & 8) != 0;
     }
     ch.Caption = v.Caption;
     ch.Range = v.Range;
@@ -428,7 +431,7 @@ void TOscFileReader::RestoreBoxPlace(TCustomBoxToolEx& box, const TBoxPlace& pla
     if (box.Visible() && prm != nullptr) prm->Placed = true;
     // Places come from the file: within the chart, and a fraction that is not a number
     // keeps the present place.
-    const int w = osc_.chMain->width(), h = osc_.chMain->height();
+    const int w = osc_.Chart().width(), h = osc_.Chart().height();
     if (place.Left != -1.0 && place.Top != -1.0) {
         if (std::isfinite(place.Left))
             box.SetLeftEx(static_cast<int>(std::lround(std::clamp(place.Left, 0.0, 1.0) * w)));

@@ -21,7 +21,7 @@
 
 namespace vx {
 
-class TfmOsc;
+class TOscFilesWindow;
 class TCustomBoxToolEx;
 struct TOscState;
 
@@ -90,7 +90,7 @@ struct TFileReaderHooks {
 
 class TOscFileReader {
 public:
-    explicit TOscFileReader(TfmOsc& osc) : osc_(osc) {}
+    explicit TOscFileReader(TOscFilesWindow& window) : osc_(window) {}
 
     TFileReaderHooks Hooks;
     bool ReadFailed = false;
@@ -111,7 +111,7 @@ public:
     void Finish(std::uint8_t kind, const TViewBlock& view, TReadDataFileSet parts,
                 const std::string& path);
 
-    TfmOsc& Osc() { return osc_; }
+    TOscFilesWindow& Window() { return osc_; }
     // The current signal, for callers that need no more of the window.
     TOscState& State();
 
@@ -119,7 +119,7 @@ private:
     bool ApplyOurs(TParsedDataFile& p, TReadDataFileSet parts);
     bool MergeSensor(std::string& id, const std::vector<TSensorData>& fileSensors);
 
-    TfmOsc& osc_;
+    TOscFilesWindow& osc_;
     TCategorys catalogue_;  // the working copy of one read
     bool catalogueChanged_ = false;
 };

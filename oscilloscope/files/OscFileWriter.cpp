@@ -15,10 +15,16 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "charts/pack/Chart.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarControlBar.h"
+#include "oscilloscope/files/OscFilesWindow.h"
+#include "oscilloscope/signal/OscControls.h"
+#include "oscilloscope/signal/OscOptions.h"
+#include "oscilloscope/signal/OscState.h"
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
 #include "app/SmallDialogs.h"
-#include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/SampleStretch.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -177,17 +183,17 @@ std::pair<std::uint64_t, std::uint64_t> FileIdentity(int fd) {
     return {static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino)};
 }
 
-TSaveSnapshot GatherSaveSnapshot(TfmOsc& win, const TOscSaveHooks& hooks) {
+TSaveSnapshot GatherSaveSnapshot(TOscFilesWindow& win, const TOscSaveHooks& hooks) {
     TSaveSnapshot s;
     const TOscState& st = win.State();
-    const TOscControls& c = win.Controls;
+    const TOscControls& c = win.Controls();
     s.SignalMode = st.CurSignalMode;
     s.Header = st.AdcPrmFrame.Header;
     s.Place = st.AdcPrmFrame.Place;
     s.FrameEnds = st.FrameEnds;
-    s.FrameCurrent = win.cscbMain->FrameCurrent();
+    s.FrameCurrent = win.Bar().FrameCurrent();
     s.RunTime = st.RunTime;
-    const TScrollBarModel& bar = win.cscbMain->Model();
+    const TScrollBarModel& bar = win.Bar().Model();
     s.DataMin = bar.DataMin;
     s.DataMax = bar.DataMax;
     s.ViewLen = bar.ViewLen;
@@ -208,7 +214,7 @@ TSaveSnapshot GatherSaveSnapshot(TfmOsc& win, const TOscSaveHooks& hooks) {
     TChannelViews& cv = s.Channels;
     for (int i = 0; i < kAnalogChannels; ++i)
         cv.OnOff[static_cast<std::size_t>(i)] = Flag(c.Ch[static_cast<std::size_t>(i)].On);
-    cv.OnOff[kSyncChannel] = Flag(win.actxCh[kSyncChannel]->Visible());
+    cv.OnOff[kSyncChannel] = Flag(win.ChannelAxis(kSyncChannel)->Visible());
     const std::string none = DefaultSensor().ID;
     for (int i = 0; i <= kSyncChannel; ++i) {
         if (i < kAnalogChannels && s.Header.ChannelOn[static_cast<std::size_t>(i)] == 0) continue;
@@ -496,7 +502,7 @@ bool MoveSampleSource(TOscState& st, const std::string& path, std::uint64_t samp
     return true;
 }
 
-TOscFileWriter::TOscFileWriter(TfmOsc& win, std::function<void(std::uint8_t)> broadcast)
+TOscFileWriter::TOscFileWriter(TOscFilesWindow& win, std::function<void(std::uint8_t)> broadcast)
     : win_(win), broadcast_(std::move(broadcast)) {}
 
 TOscFileWriter::~TOscFileWriter() {
@@ -528,7 +534,7 @@ void TOscFileWriter::WriteDataFile(const std::string& fileName, std::uint8_t par
     job->Total = plan->Content.Samples.Length;
     if (plan->Kind != kSignalOsc && job->Total > kProgressAbove) {
         focus_ = QApplication::focusWidget();
-        dialog_ = new TProgressDialog(&win_);
+        dialog_ = new TProgressDialog(&win_.Owner());
         dialog_->lbCaption->setText("Идет сохранение данных…");
         dialog_->btCancel->setText("Отмена");
         dialog_->pbProgress->setRange(0, 1000);

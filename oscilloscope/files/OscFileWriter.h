@@ -29,7 +29,7 @@ class QTimer;
 
 namespace vx {
 
-class TfmOsc;
+class TOscFilesWindow;
 
 // Parts of a save.
 inline constexpr std::uint8_t kSaveWhole = 0;
@@ -106,7 +106,7 @@ struct TSaveSnapshot {
     TWindowBlocks Windows;
 };
 
-TSaveSnapshot GatherSaveSnapshot(TfmOsc& win, const TOscSaveHooks& hooks);
+TSaveSnapshot GatherSaveSnapshot(TOscFilesWindow& win, const TOscSaveHooks& hooks);
 
 // What a save writes and where its samples come from.
 struct TSavePlan {
@@ -152,7 +152,7 @@ bool MoveSampleSource(TOscState& st, const std::string& path, std::uint64_t samp
 class TOscFileWriter final : public QObject {
     Q_OBJECT
 public:
-    TOscFileWriter(TfmOsc& win, std::function<void(std::uint8_t)> broadcast);
+    TOscFileWriter(TOscFilesWindow& win, std::function<void(std::uint8_t)> broadcast);
     ~TOscFileWriter() override;
 
     TOscSaveHooks Hooks;
@@ -175,7 +175,7 @@ private:
                   const std::string& fileName, const std::function<void(bool)>& done);
     void EndProgress();
 
-    TfmOsc& win_;
+    TOscFilesWindow& win_;
     std::function<void(std::uint8_t)> broadcast_;
     bool busy_ = false;
     std::pair<std::uint64_t, std::uint64_t> source_{};

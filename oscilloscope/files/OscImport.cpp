@@ -5,9 +5,14 @@
 
 #include <cstring>
 
+#include "charts/pack/Chart.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarControlBar.h"
+#include "oscilloscope/files/OscFilesWindow.h"
+#include "oscilloscope/signal/OscControls.h"
+#include "oscilloscope/signal/OscOptions.h"
+#include "oscilloscope/signal/OscState.h"
 #include "oscilloscope/files/OscFileReader.h"
-#include "oscilloscope/OscWindow.h"
-#include "oscilloscope/panel/ChannelTabs.h"
 
 namespace vx {
 
@@ -31,10 +36,10 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-void SetupImportedChannel(TfmOsc& osc, int channel, double range) {
+void SetupImportedChannel(TOscFilesWindow& osc, int channel, double range) {
     if (channel < 0 || channel > 1) return;
-    TOscChannelControls& ch = osc.Controls.Ch[static_cast<std::size_t>(channel)];
-    TAxisControlToolEx& axis = *osc.actxCh[static_cast<std::size_t>(channel)];
+    TOscChannelControls& ch = osc.Controls().Ch[static_cast<std::size_t>(channel)];
+    TAxisControlToolEx& axis = *osc.ChannelAxis(channel);
     ch.Sensor = DefaultSensor();
     if (TChartAxis* a = axis.Axis()) a->SetInverted(false);
     ch.Range = range;
@@ -46,7 +51,7 @@ void SetupImportedChannel(TfmOsc& osc, int channel, double range) {
 
 bool ImportForeignFile(TOscFileReader& reader, TForeignSignal&& sig, TReadDataFileSet parts,
                        const std::string& path, std::string& error) {
-    TfmOsc& osc = reader.Osc();
+    TOscFilesWindow& osc = reader.Window();
     TOscState& st = osc.State();
     reader.DropSignal();
     if (reader.Hooks.RulerHide) reader.Hooks.RulerHide();
@@ -92,8 +97,8 @@ bool ImportForeignFile(TOscFileReader& reader, TForeignSignal&& sig, TReadDataFi
     // Channels: the present ones among the first two.
     for (int i = 0; i < kAllChannels; ++i) {
         const bool on = i < 2 && sig.Present[static_cast<std::size_t>(i)];
-        if (i < kAnalogChannels) osc.Controls.Ch[static_cast<std::size_t>(i)].On = on;
-        osc.actxCh[static_cast<std::size_t>(i)]->SetVisible(on);
+        if (i < kAnalogChannels) osc.Controls().Ch[static_cast<std::size_t>(i)].On = on;
+        osc.ChannelAxis(i)->SetVisible(on);
     }
     if (reader.Hooks.SetActiveTab)
         reader.Hooks.SetActiveTab(!sig.Present[0] && sig.Present[1] ? 1 : 0);
@@ -101,10 +106,9 @@ bool ImportForeignFile(TOscFileReader& reader, TForeignSignal&& sig, TReadDataFi
     const double rate = sig.Header.Rate;
     if (HasPart(parts, rmReadPrm)) {
         st.UpdatingControls = true;
-        osc.knFrec->SetSeriesEnableMax(0);
-        osc.knFrec->SetSeriesValue(rate);
-        osc.Controls.Frec = rate;
-        osc.Controls.Trigger = false;
+        osc.ShowFileRate(rate);
+        osc.Controls().Frec = rate;
+        osc.Controls().Trigger = false;
         st.TriggerCh = kTriggerOff;
         osc.ChangeMetMode(sig.KindIndex);
         st.UpdatingControls = false;
@@ -117,12 +121,12 @@ bool ImportForeignFile(TOscFileReader& reader, TForeignSignal&& sig, TReadDataFi
     st.LoadingChannels = false;
     osc.ControlsToWidgets();
     // The channels the file switched on and off reach the analyses' channel lists.
-    osc.ChannelTabs().UpdateChannelOnOff(true);
+    osc.UpdateChannelOnOff(true);
     // The knobs keep to their series; the axes show the instrument's own ranges.
     for (int i = 0; i < 2; ++i)
         if (sig.Present[static_cast<std::size_t>(i)]) {
             const double r = sig.Range[static_cast<std::size_t>(i)];
-            osc.actxCh[static_cast<std::size_t>(i)]->SetMinMax(-r, r);
+            osc.ChannelAxis(i)->SetMinMax(-r, r);
         }
 
     TViewBlock view;

@@ -11,7 +11,7 @@
 
 namespace vx {
 
-class TfmOsc;
+class TOscFilesWindow;
 class TOscFileReader;
 
 // False (error holds the text) when the temporary file of a recorder record cannot be
@@ -21,6 +21,6 @@ bool ImportForeignFile(TOscFileReader& reader, TForeignSignal&& signal, TReadDat
 
 // Channel 0 or 1: no sensor, no inversion, the range on the knob and the axis from
 // -range to +range, channel 1 on the left and channel 2 on the right.
-void SetupImportedChannel(TfmOsc& osc, int channel, double range);
+void SetupImportedChannel(TOscFilesWindow& osc, int channel, double range);
 
 }  // namespace vx

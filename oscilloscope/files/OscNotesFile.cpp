@@ -8,7 +8,6 @@
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/files/OscFileWriter.h"
-#include "oscilloscope/OscWindow.h"
 #include "toolkit/RichEdit.h"
 
 namespace vx {
@@ -77,15 +76,13 @@ void ClearFileNotes(TRemarkUnit& unit) {
     form->SetModified(false);
 }
 
-void ConnectOscNotes(TfmOsc& osc, TRemarkUnit& unit) {
-    TOscSaveHooks& w = osc.FileMenu().Writer().Hooks;
+void ConnectOscNotes(TOscSaveHooks& w, TFileReaderHooks& r, TRemarkUnit& unit) {
     w.Notes = [&unit]() -> std::optional<TNotes> {
         return unit.Form() != nullptr ? NotesForSave(*unit.Form()) : std::nullopt;
     };
     w.NotesSaved = [&unit] {
         if (unit.Form() != nullptr) unit.Form()->SetModified(false);
     };
-    TFileReaderHooks& r = osc.FileReader().Hooks;
     r.NotesClear = [&unit] { ClearFileNotes(unit); };
     r.NotesApply = [&unit](const TNotes& n) { ApplyFileNotes(unit, n); };
 }

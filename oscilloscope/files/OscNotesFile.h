@@ -8,7 +8,8 @@
 
 namespace vx {
 
-class TfmOsc;
+struct TFileReaderHooks;
+struct TOscSaveHooks;
 class TfmRemark;
 class TRemarkUnit;
 
@@ -21,6 +22,6 @@ void ApplyFileNotes(TRemarkUnit& unit, const TNotes& notes);
 void ClearFileNotes(TRemarkUnit& unit);
 
 // The oscilloscope's writer and reader reach the program's notes window.
-void ConnectOscNotes(TfmOsc& osc, TRemarkUnit& unit);
+void ConnectOscNotes(TOscSaveHooks& save, TFileReaderHooks& read, TRemarkUnit& unit);
 
 }  // namespace vx

@@ -9,7 +9,6 @@
 #include "charts/framework/knob/KnobSelection.h"
 #include "charts/framework/knob/KnobSeries.h"
 #include "core/link/DevCmd.h"
-#include "oscilloscope/OscWindow.h"
 
 namespace vx {
 
@@ -127,28 +126,6 @@ void TDbgTool::Apply(const std::string& text) {
             if (hooks_.ErrorBox) hooks_.ErrorBox(kErrorCaption, c.Error);
             break;
     }
-}
-
-// ---- The window's side ----
-
-void TfmOsc::WireDbgTool(QLineEdit* edit) {
-    TDbgToolHooks hooks;
-    hooks.MainWindow = [this] { return window(); };
-    hooks.SetRanges = [this](double x) {
-        for (int i = 0; i < kOscChannels; ++i) {
-            TOscChannelControls& ch = Controls.Ch[static_cast<std::size_t>(i)];
-            const double v = NearestRangeEntry(RangeKnobEntries(ch, i), x);
-            if (!std::isnan(v)) ch.Range = v;
-        }
-        ControlsToWidgets();
-        ChangeControlPrm();
-    };
-    hooks.ErrorBox = [this](const std::string& caption, const std::string& text) {
-        ShowErrorBox(caption, text);
-    };
-    new TDbgTool(edit, std::move(hooks));
-    edDbgTool = edit;
-    edDbgTool->setVisible(env_.DebugMode);
 }
 
 }  // namespace vx

@@ -1,6 +1,5 @@
 #include "oscilloscope/panel/OscHistoryButton.h"
 
-#include <QDateTime>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QWidget>
@@ -14,12 +13,6 @@ constexpr const char* kHistoryButtonHint =
     "Восстановить предыдущее РО (Ctrl+Z). Открыть список доступных для восстановления РО "
     "(Ctrl+F12). Добавить текущее РО в список (Shift+F12)";
 }  // namespace
-
-double HistoryClockNow() {
-    const QDateTime now = QDateTime::currentDateTime();
-    return static_cast<double>(QDate(1899, 12, 30).daysTo(now.date())) +
-           now.time().msecsSinceStartOfDay() / 86400000.0;
-}
 
 TOscHistoryButton::TOscHistoryButton(QWidget* parent) : menu_(parent) {
     button_ = new QToolButton(parent);

@@ -46,7 +46,4 @@ private:
     std::unique_ptr<TWorkspaceHistory> history_;
 };
 
-// The present local time as a day count (day 0 = 30 December 1899).
-double HistoryClockNow();
-
 }  // namespace vx

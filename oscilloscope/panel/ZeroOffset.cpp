@@ -47,11 +47,4 @@ bool ApplyZeroOffset(TSensorData& s, double mean) {
     return true;
 }
 
-TSensorData* FindCatalogueSensor(TCategorys& catalogue, const std::string& id) {
-    for (TCategoryData& c : catalogue)
-        for (TSensorData& s : c.Sensors)
-            if (s.ID == id) return &s;
-    return nullptr;
-}
-
 }  // namespace vx

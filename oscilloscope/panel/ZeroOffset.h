@@ -34,7 +34,4 @@ std::string ZeroOffsetText(double mean, const TSensorData& sensor);
 // the sensor's line has no finite slope or the mean is not finite.
 bool ApplyZeroOffset(TSensorData& sensor, double mean);
 
-// The first sensor of that ID in the catalogue, in category order.
-TSensorData* FindCatalogueSensor(TCategorys& catalogue, const std::string& id);
-
 }  // namespace vx

@@ -8,6 +8,7 @@
 #include <QStandardItemModel>
 
 #include "app/IniRoutines.h"
+#include "oscilloscope/files/FileSensorMerge.h"
 
 namespace vx {
 

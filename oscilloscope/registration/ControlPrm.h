@@ -13,8 +13,8 @@
 #include "core/samples/Clbr.h"
 #include "core/samples/Unpack.h"
 #include "oscilloscope/signal/OscControls.h"
+#include "oscilloscope/signal/OscOptions.h"
 #include "oscilloscope/signal/OscState.h"
-#include "oscilloscope/OscUnit.h"
 #include "toolkit/Color.h"
 
 namespace vx {

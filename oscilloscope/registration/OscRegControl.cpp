@@ -28,9 +28,9 @@ std::string RunTimeText(double days) {
     return buf;
 }
 
-TOscRegControl::TOscRegControl(TOscUnit& unit, TScrollBarModel& bar, MainThread& main,
-                               ThreadJoiner& joiner)
-    : unit_(unit), st_(unit.State), bar_(bar), main_(main), appender_(main, joiner) {}
+TOscRegControl::TOscRegControl(TOscState& state, const TOscOptions& options, TScrollBarModel& bar,
+                               MainThread& main, ThreadJoiner& joiner)
+    : st_(state), options_(options), bar_(bar), main_(main), appender_(main, joiner) {}
 
 TOscRegControl::~TOscRegControl() {
     *alive_ = false;
@@ -144,7 +144,7 @@ void TOscRegControl::Launch(TRunButton button, bool restart, bool keepFrames, in
     const double rate = st_.AdcPrmBuilt.Rate > 0 ? st_.AdcPrmBuilt.Rate : 1;
     maxDataLen_ = GetMaxRecordTimeFor(rate);
     std::string fileName;
-    if (unit_.State.ModeMet != kModeOsc && !keepFrames) fileName = st_.TempFileName;
+    if (st_.ModeMet != kModeOsc && !keepFrames) fileName = st_.TempFileName;
 
     if (reg_ == nullptr) {
         StartFailed(kErrNoRing, keepFrames);
@@ -197,7 +197,7 @@ void TOscRegControl::Launch(TRunButton button, bool restart, bool keepFrames, in
 
 double TOscRegControl::GetMaxRecordTimeFor(double rate) const {
     const int samples =
-        st_.ModeMet == kModeRecorder ? unit_.Options.RecordRecMax : unit_.Options.RecordOscMax;
+        st_.ModeMet == kModeRecorder ? options_.RecordRecMax : options_.RecordOscMax;
     return SamplePeriod(rate) * samples;
 }
 
@@ -365,7 +365,7 @@ void TOscRegControl::ApplyRecorderData() {
     st_.RunTime = static_cast<double>(h.Samples) / rate / 86400;
     ShowRunTime();
     if (wasLive && bar_.DataMode) MarkSignalUnsaved();
-    if (unit_.ShownSignalChanged) unit_.ShownSignalChanged();
+    if (View.ShownSignalChanged) View.ShownSignalChanged();
     Broadcast(ncode::SignalChanged);
 }
 
@@ -420,7 +420,7 @@ void TOscRegControl::OnFrame() {
         st_.RulerSavedView = {bar_.ViewMin, bar_.ViewMax};
     }
     if (wasLive && bar_.DataMode) MarkSignalUnsaved();
-    if (unit_.ShownSignalChanged) unit_.ShownSignalChanged();
+    if (View.ShownSignalChanged) View.ShownSignalChanged();
     Broadcast(ncode::SignalChanged);
     if (!RunDown())
         reg_->StopAdc();
@@ -553,7 +553,7 @@ void TOscRegControl::ClearData(bool setCaption) {
     // The ruler's play and its saved autotune span belong to the old signal.
     if (View.RulerSignalCleared) View.RulerSignalCleared();
     st_.LiveAutotuneDone = false;
-    if (unit_.ShownSignalChanged) unit_.ShownSignalChanged();
+    if (View.ShownSignalChanged) View.ShownSignalChanged();
     Broadcast(ncode::SignalChanged);
     Broadcast(ncode::DataCleared);
 }

@@ -19,7 +19,7 @@
 #include "core/general/MainThread.h"
 #include "oscilloscope/signal/FrameAppender.h"
 #include "oscilloscope/signal/OscState.h"
-#include "oscilloscope/OscUnit.h"
+#include "oscilloscope/signal/OscOptions.h"
 
 namespace vx {
 
@@ -43,6 +43,8 @@ struct TOscRegView {
     std::function<void(const std::string& caption, const std::string& text)> ErrorBox;
     std::function<void(const std::string& text)> ShowRunTime;
     std::function<void(std::uint8_t code)> Broadcast;
+    // The shown signal changed (cleared, a new frame, a new stretch of a record).
+    std::function<void()> ShownSignalChanged;
     std::function<void(TColor color)> TriggerPressedColor;
     std::function<void(bool redraw)> UnpackToSeries;
     // The recorder's view follows new data: the window unpacks at its next refresh (empty:
@@ -89,7 +91,8 @@ struct TOscRegView {
 
 class TOscRegControl {
 public:
-    TOscRegControl(TOscUnit& unit, TScrollBarModel& bar, MainThread& main, ThreadJoiner& joiner);
+    TOscRegControl(TOscState& state, const TOscOptions& options, TScrollBarModel& bar,
+                   MainThread& main, ThreadJoiner& joiner);
     ~TOscRegControl();
     TOscRegControl(const TOscRegControl&) = delete;
     TOscRegControl& operator=(const TOscRegControl&) = delete;
@@ -129,7 +132,7 @@ public:
     // until they have gone below it (the run time stands still meanwhile).
     bool ReArmHeld() const { return reArmHeld_; }
     void SetFrameQueueLimit(std::uint64_t bytes) { appender_.SetQueueLimit(bytes); }
-    TOscState& State() { return unit_.State; }
+    TOscState& State() { return st_; }
 
 private:
     struct Timer {
@@ -172,8 +175,8 @@ private:
     // Lets go of AdcPrmRun's file unless the frame header keeps it.
     void CloseRunFile();
 
-    TOscUnit& unit_;
     TOscState& st_;
+    const TOscOptions& options_;
     TScrollBarModel& bar_;
     MainThread& main_;
     TRegistration* reg_ = nullptr;

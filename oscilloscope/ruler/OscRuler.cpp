@@ -7,8 +7,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/pack/Chart.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarModel.h"
+#include "oscilloscope/ruler/OscRulerHost.h"
+#include "oscilloscope/signal/OscControls.h"
+#include "oscilloscope/signal/OscOptions.h"
+#include "oscilloscope/signal/OscState.h"
 #include "app/Broadcast.h"
-#include "oscilloscope/OscWindow.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/autotune/RulerFit.h"
 #include "toolkit/Keys.h"
@@ -34,16 +41,16 @@ TColor Blend(TColor a, TColor b) {
 
 }  // namespace
 
-TOscRuler::TOscRuler(TfmOsc& window) : QObject(&window), w_(window) {
-    btRulerVt = new QToolButton(&window);
+TOscRuler::TOscRuler(TOscRulerHost& host) : QObject(&host.Owner()), host_(host) {
+    btRulerVt = new QToolButton(&host.Owner());
     btRulerVt->setObjectName("btRulerVt");
     btRulerVt->setText("Линейка");
     btRulerVt->setCheckable(true);
     btRulerVt->setToolTip(QString::fromUtf8(kRulerVtHint));
     connect(btRulerVt, &QToolButton::clicked, this, [this] { btRulerVtClick(); });
 
-    rvtxMain = new TRulerVtToolEx(w_.chMain);
-    rvtxMain->SetParentChart(w_.chMain);
+    rvtxMain = new TRulerVtToolEx(&host_.Chart());
+    rvtxMain->SetParentChart(&host_.Chart());
     rvtxMain->SetVisible(false);
     rvtxMain->SetDeadPointPen({clGreen, 1, psDashDot, pmCopy});
     rvtxMain->SetValveTimePenOut({clRed, 1, psSolid, pmCopy});
@@ -68,20 +75,20 @@ TOscRuler::TOscRuler(TfmOsc& window) : QObject(&window), w_(window) {
 
     tmRulerPlay = new QTimer(this);
     tmRulerPlay->setSingleShot(true);
-    tmRulerPlay->setInterval(RulerTimerInterval(w_.Unit().Options));
+    tmRulerPlay->setInterval(RulerTimerInterval(host_.Options()));
     connect(tmRulerPlay, &QTimer::timeout, this, [this] { tmRulerPlayTimer(); });
-    InputCps = [this](int& n, int& skip, int& tdp) { return DefaultInputCps(&w_, n, skip, tdp); };
+    InputCps = [this](int& n, int& skip, int& tdp) { return DefaultInputCps(&host_.Owner(), n, skip, tdp); };
     UpdateRulerAutotuneHints();
 }
 
 TOscRuler::~TOscRuler() = default;
 
 bool TOscRuler::Registering() const {
-    return w_.State().RegRunning;
+    return host_.State().RegRunning;
 }
 
 bool TOscRuler::RecorderMode() const {
-    return w_.State().CurSignalMode == kSignalRecorder;
+    return host_.State().CurSignalMode == kSignalRecorder;
 }
 
 bool TOscRuler::Ctrl() const {
@@ -90,11 +97,11 @@ bool TOscRuler::Ctrl() const {
 }
 
 void TOscRuler::Broadcast(std::uint8_t code) {
-    if (w_.Control().View.Broadcast) w_.Control().View.Broadcast(code);
+    host_.Broadcast(code);
 }
 
 void TOscRuler::ShowError(const std::string& text) {
-    if (w_.Control().View.ErrorBox) w_.Control().View.ErrorBox(autotune_text::kCaption, text);
+    host_.ShowErrorBox(autotune_text::kCaption, text);
 }
 
 void TOscRuler::SetButtons(TAutotuneButtons shown, TAutotuneButtons down) {
@@ -112,7 +119,7 @@ void TOscRuler::btRulerVtClick() {
         rvtxMain->AutotuneCaption.clear();
         AutotuneSignalSpan = {};
         UpdateRulerSignalRange();
-        const TScrollBarModel& bar = w_.cscbMain->Model();
+        const TScrollBarModel& bar = host_.Bar();
         const double start = bar.DataMode ? bar.NormStart : 0;
         const double len = bar.DataMode ? bar.NormLen : 1;
         const TRulerSpan r =
@@ -123,7 +130,7 @@ void TOscRuler::btRulerVtClick() {
 }
 
 void TOscRuler::UpdateRulerSignalRange() {
-    const TScrollBarModel& bar = w_.cscbMain->Model();
+    const TScrollBarModel& bar = host_.Bar();
     if (!bar.DataMode) {
         rvtxMain->ResetSignalRange(bar.ViewMin, bar.ViewMax);
     } else if (!Registering()) {
@@ -144,11 +151,11 @@ bool TOscRuler::IsRulerLocked() const {
 }
 
 void TOscRuler::BeforeDrawChart() {
-    TOscState& st = w_.State();
-    TScrollBarModel& bar = w_.cscbMain->Model();
+    TOscState& st = host_.State();
+    TScrollBarModel& bar = host_.Bar();
     const auto restoreView = [&] {
         bar.SetView(st.RulerSavedView[0], st.RulerSavedView[1]);
-        if (RecorderMode()) w_.UnpackToSeries(false);
+        if (RecorderMode()) host_.UnpackToSeries(false);
     };
     if (!rvtxMain->Visible()) {
         if (st.RulerFollowPending) restoreView();
@@ -176,7 +183,7 @@ void TOscRuler::BeforeDrawChart() {
         rvtxMain->SetPositions(1 - 0.9 * z, 1 - 0.1 * z, false);
         st.LiveAutotuneDone = false;
     } else {
-        if (!w_.Unit().Options.RulerAutoScaleX) ZoomToRuler();
+        if (!host_.Options().RulerAutoScaleX) ZoomToRuler();
         st.LiveAutotuneDone = true;
     }
 }
@@ -225,7 +232,7 @@ void TOscRuler::rvtxMainBeforeDraw() {
 
 void TOscRuler::rvtxMainAfterDrawRect(TCanvas& canvas) {
     Broadcast(ncode::RulerChanged);
-    const TColor pen = Blend(rvtxMain->GuideColor(), w_.chMain->Color());
+    const TColor pen = Blend(rvtxMain->GuideColor(), host_.Chart().Color());
     for (const auto& p : rvtxMain->Points) {
         if (!p || p->Tag != 1) continue;
         canvas.Pen = TPen{pen, 1, psSolid, pmCopy};
@@ -298,7 +305,7 @@ void TOscRuler::rvtxMainAutotuneBtClick(TAutotuneButton button) {
 void TOscRuler::ScaleButtonClicked() {
     TAutotuneButtons down = rvtxMain->AutotuneButtonsDown;
     const bool pressed = (down & Bit(abScale)) == 0;
-    TAxisControlToolEx* axis = w_.ChannelAxis(RulerAutotuneChannel);
+    TAxisControlToolEx* axis = host_.ChannelAxis(RulerAutotuneChannel);
     if (!pressed) {
         down &= static_cast<TAutotuneButtons>(~Bit(abScale));
     } else {
@@ -306,7 +313,7 @@ void TOscRuler::ScaleButtonClicked() {
         down |= Bit(abScale);
     }
     rvtxMain->SetAutotuneButtonsDown(down);
-    TFastLineSeries* series = w_.ChannelSeries(RulerAutotuneChannel);
+    TFastLineSeries* series = host_.ChannelSeries(RulerAutotuneChannel);
     if (axis == nullptr || !axis->Visible() || series == nullptr || series->Count() == 0) return;
     const auto& span = AutotuneSignalSpan;
     if (span[0] == 0 && span[1] == 0) return;
@@ -323,7 +330,7 @@ void TOscRuler::ScaleButtonClicked() {
     if (inPlace) {
         if (pressed)
             axis->SetViewRange(GasExchangeView[0], GasExchangeView[1], GasExchangeView[2], true);
-        else if (w_.Unit().Options.RulerAutoScaleY)
+        else if (host_.Options().RulerAutoScaleY)
             axis->SetViewRange(FullCycleView[0], FullCycleView[1], FullCycleView[2], true);
         else
             restore();
@@ -343,15 +350,15 @@ void TOscRuler::tmRulerPlayTimer() {
 
 void TOscRuler::ZoomToRuler() {
     const TViewSpan v = vx::ZoomToRuler({rvtxMain->StartPosition(), rvtxMain->EndPosition()});
-    w_.cscbMain->Model().SetViewPos(true, v.Start, v.Length);
-    if (RecorderMode()) w_.UnpackToSeries(false);
-    w_.chMain->Invalidate();
+    host_.Bar().SetViewPos(true, v.Start, v.Length);
+    if (RecorderMode()) host_.UnpackToSeries(false);
+    host_.Chart().Invalidate();
 }
 
 void TOscRuler::StepAutotune(bool forward) {
     tmRulerPlay->stop();
     AutotuneFailed = true;
-    TScrollBarModel& bar = w_.cscbMain->Model();
+    TScrollBarModel& bar = host_.Bar();
     const double l0 = bar.DataMode ? bar.NormLen : 1;
     const double viewStart = bar.DataMode ? bar.NormStart : 0;
     const auto cycle = [&](double& s0, double& s1) {
@@ -374,24 +381,24 @@ void TOscRuler::StepAutotune(bool forward) {
             ShowError(plan.Error);
         return;
     }
-    const bool autoRepaint = w_.chMain->AutoRepaint();
-    w_.chMain->SetAutoRepaint(false);
+    const bool autoRepaint = host_.Chart().AutoRepaint();
+    host_.Chart().SetAutoRepaint(false);
     bar.SetViewPos(true, plan.ViewStart, plan.ViewLength);
-    if (RecorderMode()) w_.UnpackToSeries(false);
+    if (RecorderMode()) host_.UnpackToSeries(false);
     RunAutotune(rvtxMain->StartPosition() + plan.Shift, rvtxMain->EndPosition() + plan.Shift);
-    if (AutotuneFailed || !w_.Unit().Options.RulerAutoScaleX) {
+    if (AutotuneFailed || !host_.Options().RulerAutoScaleX) {
         cycle(s0, s1);
         const TViewSpan v = KeepCycleInView(s0, s1, plan, l0);
         bar.SetViewPos(true, v.Start, v.Length);
-        if (RecorderMode()) w_.UnpackToSeries(false);
+        if (RecorderMode()) host_.UnpackToSeries(false);
     }
-    w_.chMain->SetAutoRepaint(autoRepaint);
-    w_.chMain->Invalidate();
+    host_.Chart().SetAutoRepaint(autoRepaint);
+    host_.Chart().Invalidate();
     if (RulerPlay) {
         if (AutotuneFailed)
             StopRulerPlay();
         else
-            tmRulerPlay->start(RulerTimerInterval(w_.Unit().Options));
+            tmRulerPlay->start(RulerTimerInterval(host_.Options()));
     }
 }
 

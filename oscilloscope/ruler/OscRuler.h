@@ -24,7 +24,7 @@ class QWidget;
 
 namespace vx {
 
-class TfmOsc;
+class TOscRulerHost;
 class TFastLineSeries;
 class TCarListUnit;
 class TMenuItem;
@@ -54,7 +54,7 @@ bool DefaultInputCps(QWidget* owner, int& count, int& skip, int& tdp);
 
 class TOscRuler final : public QObject {
 public:
-    explicit TOscRuler(TfmOsc& window);
+    explicit TOscRuler(TOscRulerHost& host);
     ~TOscRuler() override;
 
     TRulerVtToolEx* rvtxMain = nullptr;
@@ -170,7 +170,7 @@ private:
     // The rule of a channel's samples: its detail's when the series shows a summary.
     static TUniformX SampleRule(const TFastLineSeries& series);
 
-    TfmOsc& w_;
+    TOscRulerHost& host_;
     // A context's values read from a summary's detail; reused from one autotune to the next.
     mutable std::vector<double> signal_, syncSignal_;
 };

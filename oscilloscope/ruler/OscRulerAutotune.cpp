@@ -3,10 +3,17 @@
 // are applied to the ruler and the channel's axis.
 #include <cmath>
 
+#include "charts/pack/Chart.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarModel.h"
+#include "oscilloscope/ruler/OscRulerHost.h"
+#include "oscilloscope/signal/OscControls.h"
+#include "oscilloscope/signal/OscOptions.h"
+#include "oscilloscope/signal/OscState.h"
 #include "charts/pack/SeriesSignal.h"
 #include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/ruler/OscRulerRecord.h"
-#include "oscilloscope/OscWindow.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/autotune/Maxima.h"
 #include "oscilloscope/autotune/Pressure.h"
@@ -42,9 +49,9 @@ TUniformX TOscRuler::SampleRule(const TFastLineSeries& series) {
 }
 
 bool TOscRuler::FillContext(int channel, TAutotuneContext& ctx) const {
-    const TFastLineSeries* series = w_.ChannelSeries(channel);
-    const TFastLineSeries* sync = w_.srTh0;
-    const TChartAxis* bottom = w_.chMain->BottomAxis();
+    const TFastLineSeries* series = host_.ChannelSeries(channel);
+    const TFastLineSeries* sync = host_.ChannelSeries(kSyncChannel);
+    const TChartAxis* bottom = host_.Chart().BottomAxis();
     const bool recorder = RecorderMode();
     ctx.Ruler = {rvtxMain->Minimum(),     rvtxMain->Maximum(), rvtxMain->StartPosition(),
                  rvtxMain->EndPosition(), rvtxMain->SigMin(),  rvtxMain->SigMax()};
@@ -52,9 +59,9 @@ bool TOscRuler::FillContext(int channel, TAutotuneContext& ctx) const {
     ctx.AxisLengthPx = bottom->IAxisSize();
     ctx.SparkAngle = rvtxMain->SparkAngle;
     ctx.Cylinders = rvtxMain->CylinderCount;
-    const TAxisControlToolEx* syncAxis = w_.ChannelAxis(kSyncChannel);
+    const TAxisControlToolEx* syncAxis = host_.ChannelAxis(kSyncChannel);
     ctx.SyncVisible = syncAxis != nullptr && syncAxis->Visible();
-    const TAdcPrm& h = w_.State().FrameSource().Header;
+    const TAdcPrm& h = host_.State().FrameSource().Header;
     ctx.SyncRatio = h.SyncBytes == 0 || h.ScanCount == 0
                         ? 1.0
                         : static_cast<double>(h.SyncBytes) / (512.0 / h.ScanCount);
@@ -82,7 +89,7 @@ bool TOscRuler::FillContext(int channel, TAutotuneContext& ctx) const {
     const TUniformX rule = SampleRule(*series);
     ctx.X0 = rule.First;
     ctx.Dt = rule.Step;
-    const TAxisControlToolEx* axis = w_.ChannelAxis(channel);
+    const TAxisControlToolEx* axis = host_.ChannelAxis(channel);
     ctx.Sign = axis != nullptr && axis->Inverted() ? -1 : 1;
     const auto r = AutotuneRange(ctx.Values.size(), recorder, rule.First, rule.Step,
                                  bottom->Minimum(), bottom->Maximum());
@@ -103,7 +110,7 @@ bool TOscRuler::BeginAutotune(int sender, int& channel, const std::string& hint,
     }
     channel = sender;
     RulerAutotuneChannel = static_cast<std::uint8_t>(sender);
-    const TFastLineSeries* series = w_.ChannelSeries(channel);
+    const TFastLineSeries* series = host_.ChannelSeries(channel);
     if (series != nullptr && series->Count() > 0) return false;
     // No samples yet: the strip is armed and the lock re-runs the autotune on data.
     RulerAutotuneType = type;
@@ -116,7 +123,7 @@ bool TOscRuler::BeginAutotune(int sender, int& channel, const std::string& hint,
 }
 
 bool TOscRuler::CheckRulerOnScreen() {
-    if (RulerOnScreen(rvtxMain->GetLeftEx(), rvtxMain->GetWidth(), w_.chMain->width(),
+    if (RulerOnScreen(rvtxMain->GetLeftEx(), rvtxMain->GetWidth(), host_.Chart().width(),
                       RecorderMode()))
         return false;
     AutotuneError(autotune_text::RulerOffScreen());
@@ -142,7 +149,7 @@ void TOscRuler::AutotuneDone(std::uint8_t type, const std::string& caption,
 }
 
 void TOscRuler::EndAutotune() {
-    if (!AutotuneFailed && w_.Unit().Options.RulerAutoScaleX)
+    if (!AutotuneFailed && host_.Options().RulerAutoScaleX)
         ZoomToRuler();
     else if (!AutotuneRunning)
         rvtxMain->Repaint();
@@ -188,14 +195,14 @@ void TOscRuler::ApplyFit(const TRulerFit& fit) {
 }
 
 void TOscRuler::ApplyAxisView(int channel, const TAxisViewRange& v) {
-    if (TAxisControlToolEx* axis = w_.ChannelAxis(channel))
+    if (TAxisControlToolEx* axis = host_.ChannelAxis(channel))
         axis->SetViewRange(v.Low, v.High, v.Zero, false);
 }
 
 TRulerPoint* TOscRuler::AddRulerPoint(int channel, double index, double value,
                                       const std::string& remark, TColor color, int corner) {
     auto* p = new TRulerPoint(rvtxMain);
-    const TFastLineSeries* series = w_.ChannelSeries(channel);
+    const TFastLineSeries* series = host_.ChannelSeries(channel);
     const TUniformX rule = SampleRule(*series);
     p->RulerValue = rvtxMain->SigToValue(rule.First + index * rule.Step);
     p->AxisValue = value;
@@ -203,7 +210,7 @@ TRulerPoint* TOscRuler::AddRulerPoint(int channel, double index, double value,
     p->ShowRelAngle = false;
     p->ShowAxisValue = false;
     p->ShowRemark = true;
-    p->Axis = w_.ChannelAxis(channel);
+    p->Axis = host_.ChannelAxis(channel);
     p->AxisChannel = channel;
     p->SetRemark(remark);
     p->TextCorner = static_cast<std::uint8_t>(corner);
@@ -224,7 +231,7 @@ void TOscRuler::RunMaxima(int sender, bool peak) {
     if (BeginAutotune(sender, channel, "", caption, type) || CheckRulerOnScreen()) return;
     TAutotuneContext ctx;
     if (!FillContext(channel, ctx)) return AutotuneError(autotune_text::NotEnoughData());
-    const bool view = w_.Unit().Options.RulerAutoScaleY;
+    const bool view = host_.Options().RulerAutoScaleY;
     const TAutotuneResult r =
         AutotuneByMaxima(ctx, peak ? TMaximaKind::Peak : TMaximaKind::Mean, view);
     if (!r.Ok) return AutotuneError(r.Error);
@@ -272,7 +279,7 @@ void TOscRuler::RulerAutotunePS(int sender) {
     if (!FillContext(channel, ctx)) return AutotuneError(autotune_text::NotEnoughData());
     if (!AutotuneRunning) FlexibleExtension = Ctrl();
     if (ctx.Last - ctx.First < 100) return AutotuneError(autotune_text::NotEnoughData());
-    const TOscOptions& o = w_.Unit().Options;
+    const TOscOptions& o = host_.Options();
     TPressureOptions opt;
     opt.FullCycleView = o.RulerAutoScaleY;
     opt.GasExchange = (rvtxMain->AutotuneButtonsDown & Bit(abScale)) != 0;
@@ -281,7 +288,7 @@ void TOscRuler::RulerAutotunePS(int sender) {
     opt.FlexibleExtension = FlexibleExtension;
     opt.RangeVvt = rvtxMain->RangeVvt();
     if (channel >= 0 && channel < kAnalogChannels) {
-        const TSensorData& s = w_.Controls.Ch[static_cast<std::size_t>(channel)].Sensor;
+        const TSensorData& s = host_.Controls().Ch[static_cast<std::size_t>(channel)].Sensor;
         opt.UnitExponent = s.Prefix;
         opt.Dimension = s.Unit;
     }
@@ -290,8 +297,8 @@ void TOscRuler::RulerAutotunePS(int sender) {
     if (RecorderMode() && channel >= 0 && channel < kAnalogChannels)
         opt.EarlierValues = [this, channel](std::size_t count) {
             TChannelSensors sensors{};
-            for (std::size_t i = 0; i < kAnalogChannels; ++i) sensors[i] = w_.Controls.Ch[i].Sensor;
-            const TOscState& st = w_.State();
+            for (std::size_t i = 0; i < kAnalogChannels; ++i) sensors[i] = host_.Controls().Ch[i].Sensor;
+            const TOscState& st = host_.State();
             return RecordValuesBefore(st.FrameSource(), channel, st.UnpackedFirst, count,
                                       GetSensorCoefs(sensors));
         };
@@ -299,7 +306,7 @@ void TOscRuler::RulerAutotunePS(int sender) {
     if (!r.Result.Ok) return AutotuneError(r.Result.Error);
     ApplyFit(r.Result.Fit);
     AutotuneDone(atPressure, "ДД", kRulerScaleHint);
-    if (const TAxisControlToolEx* axis = w_.ChannelAxis(channel))
+    if (const TAxisControlToolEx* axis = host_.ChannelAxis(channel))
         AutotuneSignalSpan = {rvtxMain->PosToSig(rvtxMain->StartPosition()),
                               rvtxMain->PosToSig(rvtxMain->EndPosition()), axis->Minimum(),
                               axis->Maximum()};
@@ -337,8 +344,8 @@ void TOscRuler::RulerAutotuneDR(int sender) {
     if (!FillContext(channel, ctx) || ctx.Last - ctx.First < 100)
         return AutotuneError(autotune_text::NotEnoughData());
     TVacuumOptions opt;
-    opt.FullCycleView = w_.Unit().Options.RulerAutoScaleY;
-    opt.Points = w_.Unit().Options.RulerPointDR;
+    opt.FullCycleView = host_.Options().RulerAutoScaleY;
+    opt.Points = host_.Options().RulerPointDR;
     opt.ValveCount = RulerValveCount;
     const TAutotuneResult r = AutotuneFromVacuum(ctx, opt);
     if (!r.Ok) return AutotuneError(r.Error);
@@ -382,8 +389,8 @@ void TOscRuler::RulerAutotuneCPS(int sender) {
     if (!FillContext(channel, ctx) || ctx.Last - ctx.First < 100)
         return AutotuneError(autotune_text::NotEnoughData());
     TCrankOptions opt;
-    opt.FullCycleView = w_.Unit().Options.RulerAutoScaleY;
-    opt.Points = w_.Unit().Options.RulerPointCPS;
+    opt.FullCycleView = host_.Options().RulerAutoScaleY;
+    opt.Points = host_.Options().RulerPointCPS;
     const TCrankResult r = AutotuneFromCrank(ctx, wheel, opt);
     if (!r.Result.Ok) {
         if (r.ScaleReset) rvtxMain->ResetScale();

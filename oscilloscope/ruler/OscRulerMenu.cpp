@@ -5,13 +5,20 @@
 #include <cmath>
 #include <limits>
 
+#include "charts/pack/Chart.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/ScrollBarModel.h"
+#include "oscilloscope/ruler/OscRulerHost.h"
+#include "oscilloscope/signal/OscControls.h"
+#include "oscilloscope/signal/OscOptions.h"
+#include "oscilloscope/signal/OscState.h"
 #include "app/CarList.h"
 #include "app/RulerPointBinding.h"
 #include "app/SmallDialogs.h"
 #include "charts/framework/MenuEx.h"
 #include "charts/tools/RulerPopupMenu.h"
 #include "oscilloscope/ruler/OscRuler.h"
-#include "oscilloscope/OscWindow.h"
 #include "oscilloscope/autotune/CrankTeeth.h"
 #include "toolkit/GuiHelpers.h"
 #include "toolkit/SpinEdit.h"
@@ -74,7 +81,7 @@ void TOscRuler::rvtxMainPopupMenu() {
     StopRulerPlay();
     TRulerPopupMenu& menu = TRulerPopupMenu::Instance();
     Painter().ChannelColor = [this](int ch) {
-        const TAxisControlToolEx* a = w_.ChannelAxis(ch);
+        const TAxisControlToolEx* a = host_.ChannelAxis(ch);
         return a != nullptr ? a->Color() : clBlack;
     };
     const bool own = menu.Box() == rvtxMain;
@@ -115,7 +122,7 @@ void TOscRuler::rvtxMainPopupMenu() {
         }).SetChecked(current == -1);
         axes.Add("-");
         for (int ch = 0; ch < kAnalogChannels; ++ch) {
-            const TAxisControlToolEx* a = w_.ChannelAxis(ch);
+            const TAxisControlToolEx* a = host_.ChannelAxis(ch);
             if (a == nullptr || !a->Visible()) continue;
             const std::string hint = "Выберете \"" + a->Caption() +
                                      "\" в качестве источника при расчете вертикальной позиции "
@@ -139,7 +146,7 @@ void TOscRuler::rvtxMainPopupMenu() {
         tune.Add("-");
         bool anyData = false;
         for (int ch = 0; ch < kAnalogChannels; ++ch)
-            anyData = anyData || w_.ChannelSeries(ch)->Count() > 0;
+            anyData = anyData || host_.ChannelSeries(ch)->Count() > 0;
         const std::string cps = CpsCaption({RulerToothCount, RulerToothSkip, RulerToothTdp});
         const std::string flex =
             ". Если используете гибкий удлинитель - выберете пункт меню "
@@ -169,9 +176,9 @@ void TOscRuler::rvtxMainPopupMenu() {
         for (const TGroup& g : groups) {
             TMenuItem& group = radio(tune, g.Caption, g.Hint, 0, {});
             for (int ch = 0; ch < kAnalogChannels; ++ch) {
-                const TAxisControlToolEx* a = w_.ChannelAxis(ch);
+                const TAxisControlToolEx* a = host_.ChannelAxis(ch);
                 if (a == nullptr || !a->Visible()) continue;
-                if (anyData && w_.ChannelSeries(ch)->Count() == 0) continue;
+                if (anyData && host_.ChannelSeries(ch)->Count() == 0) continue;
                 const std::string name = a->Caption().empty()
                                              ? "Аналоговый канал " + std::to_string(ch + 1)
                                              : a->Caption();
@@ -183,13 +190,13 @@ void TOscRuler::rvtxMainPopupMenu() {
                       [this, run, ch](TMenuItem&) { (this->*run)(ch); });
             }
         }
-        const TAxisControlToolEx* syncAxis = w_.ChannelAxis(kSyncChannel);
+        const TAxisControlToolEx* syncAxis = host_.ChannelAxis(kSyncChannel);
         radio(tune, "МПЦ",
               "Подстроить шкалу и границы линейки по меткам первого цилиндра (МПЦ) на канале "
               "синхронизации",
               kSyncChannel, [this](TMenuItem&) { RulerAutotuneLfc(kSyncChannel); })
             .SetEnabled(syncAxis != nullptr && syncAxis->Visible() &&
-                        (w_.srTh0->Count() > 0 || !anyData));
+                        (host_.ChannelSeries(kSyncChannel)->Count() > 0 || !anyData));
     }
 
     menu.Item(rmRulerSetup).SetEnabled(!Registering());
@@ -217,7 +224,7 @@ void TOscRuler::SelectRulerCar(TMenuItem& item) {
 
 void TOscRuler::SelectRulerRptAxis(TMenuItem& item) {
     const int channel = item.Tag < 0 ? -1 : (item.Tag & 0xFF);
-    TAxisControlToolEx* axis = channel < 0 ? nullptr : w_.ChannelAxis(channel);
+    TAxisControlToolEx* axis = channel < 0 ? nullptr : host_.ChannelAxis(channel);
     rvtxMain->PointDefaults.AxisChannel = channel;
     rvtxMain->PointDefaults.Axis = axis;
     if (!Ctrl()) return;
@@ -238,12 +245,12 @@ void TOscRuler::rvtxMainRptSetup(TRulerPoint* point) {
     TRulerAxisTools tools{};
     std::array<TRulerAxisItem, kRulerPointAxes> items{};
     for (int ch = 0; ch < kRulerPointAxes; ++ch) {
-        TAxisControlToolEx* a = w_.ChannelAxis(ch);
+        TAxisControlToolEx* a = host_.ChannelAxis(ch);
         tools[static_cast<std::size_t>(ch)] = a;
         items[static_cast<std::size_t>(ch)] = {a->Caption(), a->Color(),
-                                               w_.Controls.Ch[static_cast<std::size_t>(ch)].On};
+                                               host_.Controls().Ch[static_cast<std::size_t>(ch)].On};
     }
-    RunRulerPointSetup(*rvtxMain, point, tools, items, true, &w_);
+    RunRulerPointSetup(*rvtxMain, point, tools, items, true, &host_.Owner());
     rvtxMain->Repaint();
 }
 

@@ -1,7 +1,7 @@
 // The oscilloscope window's settings host: the record of what the window stores (the parts
 // whose widgets other units of the window own keep their values here between a load and
-// the next save), the hooks to those units, and the unit's handlers of codes 6 to 9.
-// The binding itself is TfmOsc::LoadSettings / SaveSettings (OscSettings.cpp).
+// the next save), the hooks to those units, the history's rules and the first show. The
+// binding itself is the window's reading and writing (TOscSettingsWindow).
 #pragma once
 
 #include <QObject>
@@ -9,13 +9,11 @@
 #include <string>
 
 #include "oscilloscope/settings/OscSettingsKeys.h"
-#include "oscilloscope/OscUnit.h"
+#include "oscilloscope/settings/OscSettingsWindow.h"
+#include "oscilloscope/settings/WorkspaceHistory.h"
 
 namespace vx {
 
-class TfmOsc;
-class TOscHistoryButton;
-class TWorkspaceHistory;
 class TCustomBoxToolEx;
 class TCustomGridBoxToolEx;
 struct TCarPrm;
@@ -59,7 +57,7 @@ struct TOscSettingsHooks {
 
 class TOscSettingsHost final : public QObject {
 public:
-    TOscSettingsHost(TfmOsc& window, TOscUnit& unit);
+    explicit TOscSettingsHost(TOscSettingsWindow& window);
 
     TOscSettingsHooks Hooks;
     // Everything the last load gave and what the window does not hold itself.
@@ -67,10 +65,8 @@ public:
     // The workspace history (nullptr until the window connects its button).
     TWorkspaceHistory* History = nullptr;
 
-    // The unit's handlers of codes 6 to 9 bound to the window.
-    TOscWindowHooks UnitHooks();
     // The history button's rules bound to the window's settings and options.
-    void ConnectHistory(TOscHistoryButton& button);
+    TWorkspaceHistoryHooks HistoryHooks();
 
     // Codes 0 and 1: the workspace selector and the car button go off while a registration
     // runs and come back after it; the history button follows the selector.
@@ -84,8 +80,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TfmOsc& window_;
-    TOscUnit& unit_;
+    TOscSettingsWindow& window_;
     bool shown_ = false;
     bool selectorEnabled_ = true;
 };

@@ -1,10 +1,17 @@
 #include "oscilloscope/settings/WorkspaceHistory.h"
 
+#include <QDateTime>
 #include <utility>
 
 #include "platform/DateTimeFormat.h"
 
 namespace vx {
+
+double HistoryClockNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(now.date())) +
+           now.time().msecsSinceStartOfDay() / 86400000.0;
+}
 
 THistoryButtonAction HistoryButtonAction(TMouseButton button, TShiftState shift) {
     if (button == mbRight) return THistoryButtonAction::Clear;

@@ -135,4 +135,7 @@ private:
     std::string workSpaceName_;
 };
 
+// The present local time as a day count (day 0 = 30 December 1899).
+double HistoryClockNow();
+
 }  // namespace vx

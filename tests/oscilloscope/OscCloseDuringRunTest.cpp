@@ -18,7 +18,7 @@
 #include "app/CloseQuery.h"
 #include "app/MainForm.h"
 #include "app/MainUnit.h"
-#include "oscilloscope/files/OscCloseQuery.h"
+#include "oscilloscope/OscCloseQuery.h"
 #include "oscilloscope/registration/OscRegControl.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
 #include "toolkit/Timers.h"

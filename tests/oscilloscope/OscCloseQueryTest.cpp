@@ -3,7 +3,7 @@
 // cancelled dialog keeps the program open with the signal still unsaved.
 #include "app/CloseQuery.h"
 #include "app/MainForm.h"
-#include "oscilloscope/files/OscCloseQuery.h"
+#include "oscilloscope/OscCloseQuery.h"
 #include "tests/oscilloscope/OscSaveFixture.h"
 
 namespace vx {

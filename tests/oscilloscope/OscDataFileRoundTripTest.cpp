@@ -11,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "oscilloscope/files/FileSensorMerge.h"
 #include "tests/oscilloscope/ForeignFileBytes.h"
 #include "tests/oscilloscope/OscRoundTripFixture.h"
 

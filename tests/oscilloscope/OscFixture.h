@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Broadcast.h"
+#include "oscilloscope/OscUnit.h"
 #include "oscilloscope/registration/OscRegControl.h"
 #include "oscilloscope/signal/OscUnpack.h"
 #include "tests/sim/RegFixture.h"

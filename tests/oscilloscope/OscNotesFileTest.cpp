@@ -19,7 +19,7 @@ protected:
         test::OscSaveFixture::SetUp();
         remark_ = std::make_unique<TRemarkUnit>(config_, options_);
         remark_->ScreenSize = [] { return QSize(1024, 768); };
-        ConnectOscNotes(*win_, *remark_);
+        ConnectOscNotes(win_->FileMenu().Writer().Hooks, win_->FileReader().Hooks, *remark_);
     }
     void TearDown() override {
         remark_.reset();

@@ -26,7 +26,7 @@ protected:
         config_.ProgramFolder = files_.path() + "/";
         unit_ = std::make_unique<TOscUnit>(config_);
         unit_->State.TempFileName = files_ / "TempData.tmp";
-        ctl_ = std::make_unique<TOscRegControl>(*unit_, bar_, main_, joiner_);
+        ctl_ = std::make_unique<TOscRegControl>(unit_->State, unit_->Options, bar_, main_, joiner_);
         win_.Attach(*ctl_, *unit_, bar_);
         // Channel 2 carries a linear sensor: 0..5 V is 0..100 units.
         win_.sensors[2].Conversion = 1;
@@ -229,7 +229,7 @@ TEST_F(OscReg, TheShownSignalHookRunsBeforeEverySignalChange) {
     // The analyses drop their last result before code 2 of a cleared signal, of each new
     // frame and of each new stretch of a record.
     static constexpr std::uint8_t kHook = 255;
-    unit_->ShownSignalChanged = [this] { win_.codes.push_back(kHook); };
+    ctl_->View.ShownSignalChanged = [this] { win_.codes.push_back(kHook); };
     Connect();
     for (const std::uint8_t mode : {kModeOsc, kModeRecorder}) {
         win_.codes.clear();

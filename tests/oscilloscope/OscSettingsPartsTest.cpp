@@ -23,7 +23,7 @@
 #include "oscilloscope/panel/OscHistoryButton.h"
 #include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/settings/OscSettings.h"
-#include "oscilloscope/settings/OscSettingsBind.h"
+#include "oscilloscope/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
 #include "tests/oscilloscope/OscWindowBase.h"
 #include "tests/oscilloscope/SensorBoxHelper.h"

@@ -1,4 +1,4 @@
-#include "oscilloscope/files/OscCloseQuery.h"
+#include "oscilloscope/OscCloseQuery.h"
 
 #include <QEventLoop>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "oscilloscope/settings/OscSettingsBind.h"
+#include "oscilloscope/OscSettingsBind.h"
 
 #include <algorithm>
 #include <cmath>
