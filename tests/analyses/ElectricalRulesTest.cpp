@@ -332,8 +332,10 @@ TEST(PwrRules, LoadSwitchOnFallsByMoreThanThreeTimesTheRiseBeforeIt) {
 // `leadLength` samples `lead` A higher), then an inrush of 40 samples (2 ms) from sample
 // 30000 whose first `flat` samples are at `peak` and the others `below` A lower, then
 // `crank` A for a second (with a step to `dipLevel` for `dipLength` samples from `dipAt`
-// samples after the inrush), then `after` A (20 A of charging). The battery: 12.6 V less
-// 10 mOhm x the current.
+// samples after the inrush), then `after` A (20 A of charging). From sample `glowFrom` to
+// the cranking's end `glow` A more flow (the glow plugs), and the `relayLength` samples
+// before the inrush `relay` A more (the pull-in relay). The battery: 12.6 V less 10 mOhm x
+// the current.
 struct THandStart {
     double Peak = 400;
     int Flat = 40;
@@ -345,6 +347,10 @@ struct THandStart {
     double Below = 1.2;
     std::int64_t LeadLength = 0;
     double Lead = 0;
+    std::int64_t GlowFrom = 0;
+    double Glow = 0;
+    std::int64_t RelayLength = 0;
+    double Relay = 0;
 };
 constexpr std::int64_t kInrushAt = 30000;
 
@@ -361,6 +367,9 @@ TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h
             i = h.Crank;
         else if (k >= kInrushAt)
             i = k < kInrushAt + h.Flat ? h.Peak : h.Peak - h.Below;
+        else if (k >= kInrushAt - h.RelayLength)
+            i = h.Relay;
+        if (k >= h.GlowFrom && k < kInrushAt + 40 + 20000) i += h.Glow;
         c.I[static_cast<std::size_t>(k)] = i + h.Zero + (k < h.LeadLength ? h.Lead : 0);
         c.U[static_cast<std::size_t>(k)] = 12.6 - 0.01 * i;
     }
@@ -475,6 +484,32 @@ TEST(PwrRules, InrushOverThreeTimesTheLargestMeanStartsTheCrankingAtItsMiddle) {
         RunHandStart(c, list, {k.Peak, 40, 100, 0});
         ASSERT_FALSE(c.Failed) << list.Text();
         EXPECT_EQ(c.CrankStart, k.CrankStart);
+    }
+}
+
+TEST(PwrRules, RelayScanStopsInItsLastFiveMillisecondsOnHalfTheLargestMean) {
+    // Cranking at 200 A after a 400 A inrush, with `glow` A of glow plugs from 1.1 s and a
+    // 60 A relay for the last 11 ms before the inrush. The cranking starts at the step
+    // (sample 29999): the largest 100-ms mean is 204 + glow. The relay's rise at 29780 makes
+    // the largest 5-ms difference at 29779, which becomes the relay start once the
+    // difference falls below its half, 51 samples later at 29830. The last 5 ms of the scan
+    // begin at 29800: a 5-ms mean after them of glow + 60 A above half the largest mean ends
+    // the scan there, before the relay start is taken. 80 + 60 = 140 < 142; 88 + 60 = 148 > 146.
+    const struct {
+        double Glow;
+        std::int64_t RelayStart;
+    } cases[] = {{80, 29779}, {88, -1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Glow);
+        TPwrContext c;
+        TResultList list;
+        RunHandStart(
+            c, list,
+            {.Crank = 200, .GlowFrom = 22000, .Glow = k.Glow, .RelayLength = 220, .Relay = 60});
+        ASSERT_FALSE(c.Failed) << list.Text();
+        ASSERT_EQ(c.CrankStart, kInrushAt - 1);
+        ASSERT_NEAR(c.Mean100, 204 + k.Glow, 1e-9);
+        EXPECT_EQ(c.RelayStart, k.RelayStart);
     }
 }
 
@@ -626,12 +661,40 @@ TEST(PwrRules, CompressionPulseOpensAboveOneAndSixTenthsPercentOfTheLargestMean)
     const double level = 0.016 * mean100 / (0.5 * (1 + 3 / (5 * std::numbers::pi)) - 0.15);
     const struct {
         double Share, Period;
-    } cases[] = {{1.02, 0.13}, {0.98, 0.78 / 5}, {0.9, 0}, {0.8, 0}, {0.7, 0}, {0.6, 0}, {0.5, 0}};
+    } cases[] = {{1.02, 0.13}, {0.98, 0.78 / 5}, {0.9, 0.78 / 5}, {0.8, 0.78 / 5},
+                 {0.7, 0.78 / 5}, {0.6, 0.78 / 5}, {0.5, 0.78 / 5}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Share);
         std::vector<std::pair<double, double>> pulses;
         for (int i = 0; i < 7; ++i) pulses.push_back({0.35 + 0.13 * i, i == 3 ? k.Share * level : 100});
         EXPECT_NEAR(CrankRpmOf(pulses, 1.6), 120 / (k.Period * 4), 0.002 * 120 / (k.Period * 4));
+    }
+}
+
+TEST(PwrRules, CompressionPulseClosesBelowEightTenthsOfAPercentOfTheLargestMean) {
+    // Seven pulses 200 ms apart; the third is two raised cosines 60 ms wide whose centres
+    // are 60 ms apart, of height A. Midway between them the 50-ms mean is
+    // (0.5 - 0.3 / pi) A and the 200-ms mean 0.3 A: the detector's valley is
+    // (0.2 - 0.3 / pi) A, its two peaks near 0.296 A, 60 ms apart, above 0.016 x the
+    // largest mean. A valley below 0.008 x the largest mean closes the first peak and the
+    // two count as pulses 60 ms apart, a period too short to count, so the periods either
+    // side shrink by 30 ms each; above it the pair is one pulse and every period is 200 ms.
+    const double mean100 = CrankRunOf({}).Mean100;
+    const double level = 0.008 * mean100 / (0.2 - 0.3 / std::numbers::pi);
+    const struct { double Share, Period; } cases[] = {{0.97, (1.2 - 0.06) / 6}, {1.03, 0.2}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Share);
+        std::vector<std::pair<double, double>> pulses;
+        for (int i = 0; i < 7; ++i) {
+            const double at = 0.35 + 0.2 * i;
+            if (i != 2) {
+                pulses.push_back({at, 100});
+                continue;
+            }
+            pulses.push_back({at - 0.03, k.Share * level});
+            pulses.push_back({at + 0.03, k.Share * level});
+        }
+        EXPECT_NEAR(CrankRpmOf(pulses, 1.9), 120 / (k.Period * 4), 0.005 * 120 / (k.Period * 4));
     }
 }
 
