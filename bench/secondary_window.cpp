@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "GuiGapMeter.h"
 #include "RatioReporter.h"
@@ -283,11 +283,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bool met = true;
-    // Each pair runs with a reporter of its own; --benchmark_filter picks the pairs.
+    // Each pair runs with a reporter of its own; --benchmark_filter picks the pairs by
+    // naming them (e.g. "live" or "repaint|live").
     const std::string filter = benchmark::GetBenchmarkFilter();
-    const auto wanted = [&filter](const char* name) {
+    const auto wanted = [&filter](std::string_view name) {
+        name.remove_suffix(1);  // the trailing '/'
         return filter.empty() || filter == "." || filter == "all" ||
-               std::regex_search(name, std::regex(filter));
+               filter.find(name) != std::string::npos;
     };
     vx::bench::RatioReporter calc("engine", "window", "vs_engine");
     if (wanted("engine/") || wanted("window/"))

@@ -176,6 +176,11 @@ TEST(AnalyseCompare, ADataFileIsListedAWindowAtATime) {
                                       "--seconds", "10"},
                                      path),
               "");
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed blocks aside and adds its own shadow, so the resident
+    // peak no longer says what the listing holds.
+    GTEST_SKIP() << "resident memory is the sanitizer's";
+#endif
     if (!ResetPeakMemory() || StatusKib("VmHWM") < 0) GTEST_SKIP() << "no peak memory to read";
     const long before = StatusKib("VmRSS");
     const std::string out = Compare({path, "--type", "2"});
