@@ -3,9 +3,12 @@
 // waits for it. The link has no adapters, so nothing touches the network.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "app/MainStartup.h"
 #include "core/general/MainThread.h"
@@ -21,7 +24,13 @@ TEST(DeviceWorker, SearchAndIdentityReportThroughTheMainThread) {
     test::TempDir locks;
     DevLinkOptions options;
     options.lockFolder = locks.path();
-    options.listAdapters = [] { return std::vector<TAdapterInfo>{}; };
+    // The search is held at its adapter list until the test lets it go, so the steps
+    // below meet it running whatever the machine's speed.
+    std::atomic<bool> hold{false};
+    options.listAdapters = [&hold] {
+        while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::vector<TAdapterInfo>{};
+    };
     DevLink link(options);
     LoopMainThread main;
     TDeviceWorker worker(link, main);
@@ -32,6 +41,7 @@ TEST(DeviceWorker, SearchAndIdentityReportThroughTheMainThread) {
     std::vector<std::string> merged;
     int reports = 0;
     bool found = true;
+    hold = true;
     ASSERT_TRUE(worker.InitDevice(
         &config, [&](const IniFile& linkIni) { merged = linkIni.ReadSection("IP"); },
         [&](bool f, std::string) {
@@ -41,6 +51,7 @@ TEST(DeviceWorker, SearchAndIdentityReportThroughTheMainThread) {
     // One step at a time.
     EXPECT_FALSE(worker.InitDevice(&config, {}, {}) && worker.Busy());
     worker.CloseDevice();  // deferred while the search runs
+    hold = false;
     ASSERT_TRUE(main.PumpUntil([&] { return reports > 0; }, 20000));
     EXPECT_EQ(reports, 1);
     EXPECT_FALSE(found);
