@@ -42,6 +42,73 @@ void CompactIndexList(std::vector<std::int64_t>& list) {
     list.erase(std::remove(list.begin(), list.end(), std::int64_t{-1}), list.end());
 }
 
+TSparkPeriodEstimate EstimateSparkPeriod(const std::vector<std::int64_t>& pos,
+                                         const std::vector<double>& score, std::int64_t needed) {
+    TSparkPeriodEstimate r;
+    std::vector<std::int64_t> sel;
+    for (std::size_t k = 0; k < pos.size(); ++k) sel.push_back(static_cast<std::int64_t>(k));
+    const auto posOf = [&](std::int64_t e) { return pos[static_cast<std::size_t>(e)]; };
+    const auto scoreOf = [&](std::int64_t e) { return score[static_cast<std::size_t>(e)]; };
+    if (static_cast<std::int64_t>(sel.size()) > needed) {
+        const auto total = static_cast<double>(posOf(sel.back()) - posOf(sel.front()));
+        double m = static_cast<double>(sel.size()) - 1;
+        double M = total / m;
+        bool sound = M > 0;
+        // Missing sparks widen the count of intervals, entries too close narrow it.
+        std::size_t last = 0;
+        for (std::size_t j = 1; sound && j < sel.size(); ++j) {
+            const auto diff = static_cast<double>(posOf(sel[j]) - posOf(sel[last]));
+            if (diff > 1.33 * M) {
+                m += static_cast<double>(Round(diff / M + 0.33) - 1);
+                M = total / m;
+            }
+            if (0.66 * M > diff) {
+                m -= 1;
+                if (m <= 0) {
+                    sound = false;
+                    break;
+                }
+                M = total / m;
+                const bool dropEarlier = scoreOf(sel[last]) < scoreOf(sel[j]);
+                if (dropEarlier) {
+                    sel[last] = -1;
+                    last = j;
+                } else {
+                    sel[j] = -1;
+                }
+            } else {
+                last = j;
+            }
+            if (!(M > 0)) sound = false;
+        }
+        CompactIndexList(sel);
+        r.Mean = M;
+        const auto count = static_cast<std::int64_t>(sel.size());
+        if (sound && count >= 2) {
+            const auto half = [&](double P, double diff) {
+                if (diff > 1.33 * P)
+                    diff /= static_cast<double>(std::max<std::int64_t>(1, Round(diff / P + 0.33)));
+                if (0.66 * P > diff) diff = P;
+                return (P + diff) / 2;
+            };
+            const auto at = [&](std::int64_t i) {
+                return static_cast<double>(posOf(sel[static_cast<std::size_t>(i)]));
+            };
+            double P1 = M, P2 = M;
+            for (std::int64_t i = std::min(count / 2, count - 2); i >= 0; --i)
+                P1 = half(P1, at(i + 1) - at(i));
+            for (std::int64_t i = std::max<std::int64_t>(1, count / 2); i < count; ++i)
+                P2 = half(P2, at(i) - at(i - 1));
+            const double w1 = (P1 - M) / M, w2 = (P2 - M) / M;
+            r.P1 = P1;
+            r.P2 = P2;
+            r.Holds = P1 > 0 && (w1 * w2 >= 0 || (std::fabs(w1) <= 0.1 && std::fabs(w2) <= 0.1));
+        }
+    }
+    for (const std::int64_t e : sel) r.Kept.push_back(static_cast<std::size_t>(e));
+    return r;
+}
+
 void TSecEngine::RunChainStages() {
     TSecWork& w = Prm.Work;
     if (!w.Learned) return;
@@ -188,61 +255,18 @@ bool TSecEngine::TrackSparkPeriod() {
             CompactIndexList(sel);
         }
 
-        if (static_cast<std::int64_t>(sel.size()) > N) {
-            const auto total = static_cast<double>(posOf(sel.back()) - posOf(sel.front()));
-            double m = static_cast<double>(sel.size()) - 1;
-            double M = total / m;
-            bool sound = M > 0;
-            // Missing sparks widen the count of intervals, entries too close narrow it.
-            std::size_t last = 0;
-            for (std::size_t j = 1; sound && j < sel.size(); ++j) {
-                const auto diff = static_cast<double>(posOf(sel[j]) - posOf(sel[last]));
-                if (diff > 1.33 * M) {
-                    m += static_cast<double>(Round(diff / M + 0.33) - 1);
-                    M = total / m;
-                }
-                if (0.66 * M > diff) {
-                    m -= 1;
-                    if (m <= 0) {
-                        sound = false;
-                        break;
-                    }
-                    M = total / m;
-                    const bool dropEarlier = scoreOf(sel[last]) < scoreOf(sel[j]);
-                    if (dropEarlier) {
-                        sel[last] = -1;
-                        last = j;
-                    } else {
-                        sel[j] = -1;
-                    }
-                } else {
-                    last = j;
-                }
-                if (!(M > 0)) sound = false;
-            }
-            CompactIndexList(sel);
-            const auto count = static_cast<std::int64_t>(sel.size());
-            if (sound && count >= 2) {
-                const auto half = [&](double P, double diff) {
-                    if (diff > 1.33 * P)
-                        diff /=
-                            static_cast<double>(std::max<std::int64_t>(1, Round(diff / P + 0.33)));
-                    if (0.66 * P > diff) diff = P;
-                    return (P + diff) / 2;
-                };
-                const auto at = [&](std::int64_t i) {
-                    return static_cast<double>(posOf(sel[static_cast<std::size_t>(i)]));
-                };
-                double P1 = M, P2 = M;
-                for (std::int64_t i = std::min(count / 2, count - 2); i >= 0; --i)
-                    P1 = half(P1, at(i + 1) - at(i));
-                for (std::int64_t i = std::max<std::int64_t>(1, count / 2); i < count; ++i)
-                    P2 = half(P2, at(i) - at(i - 1));
-                const double w1 = (P1 - M) / M, w2 = (P2 - M) / M;
-                holds = P1 > 0 && (w1 * w2 >= 0 || (std::fabs(w1) <= 0.1 && std::fabs(w2) <= 0.1));
-                if (holds) w.PeriodEstimate = P1;
-            }
+        std::vector<std::int64_t> pos;
+        std::vector<double> score;
+        for (const std::int64_t e : sel) {
+            pos.push_back(posOf(e));
+            score.push_back(scoreOf(e));
         }
+        const TSparkPeriodEstimate est = EstimateSparkPeriod(pos, score, N);
+        std::vector<std::int64_t> kept;
+        for (const std::size_t k : est.Kept) kept.push_back(sel[k]);
+        sel = std::move(kept);
+        holds = est.Holds;
+        if (holds) w.PeriodEstimate = est.P1;
         if (holds && Prm.Results.CycleCount == 0 && !w.IdleChecked) {
             w.IdleChecked = 1;
             std::int64_t rpm = Round(w.ResultHeader.Rate * 120 / w.PeriodEstimate);
@@ -316,6 +340,44 @@ void TSecEngine::RefineThresholds() {
     if (nd == 0) w.StepWeight /= 2;
 }
 
+std::int64_t ChainStartEntry(const std::vector<std::int64_t>& pos, const std::vector<double>& score,
+                             double period, std::int64_t oldest) {
+    const auto count = static_cast<std::int64_t>(pos.size());
+    const double P = period;
+    const auto at = [&](std::int64_t i) { return pos[static_cast<std::size_t>(i)]; };
+    const auto scoreOf = [&](std::int64_t i) { return score[static_cast<std::size_t>(i)]; };
+    std::int64_t best = -1;
+    double bestTotal = 0;
+    for (std::int64_t k = 1; k < count - 1; ++k) {
+        if (at(k) <= oldest) continue;
+        const double own = scoreOf(k);
+        // The support of the neighbours one interval away.
+        const auto support = [&](std::int64_t step) {
+            double s = 0;
+            const double ref = static_cast<double>(at(k)) + static_cast<double>(step) * P;
+            for (std::int64_t j = k + step; j >= 0 && j < count; j += step) {
+                const double dist = std::fabs(static_cast<double>(at(j)) - ref);
+                if (dist > P) break;
+                s = std::max(s, (1 - 0.8 * dist / P) * scoreOf(j));
+            }
+            return s;
+        };
+        const double before = support(-1), after = support(1);
+        const double total = (1 - 0.2 * static_cast<double>(k) / static_cast<double>(count)) *
+                             (0.25 * std::min(before, own) + own + 0.25 * std::min(after, own));
+        if (best < 0 || total > bestTotal) {
+            best = k;
+            bestTotal = total;
+        }
+    }
+    return best;
+}
+
+double TrackedScore(double score, std::int64_t pos, std::int64_t pred, std::int64_t period) {
+    const double r = static_cast<double>(std::llabs(pos - pred)) / static_cast<double>(period);
+    return score * (r < 0.1 ? 1 - 0.8 * r : (pos < pred ? 1 - 0.7 * r : 1 - 0.9 * r));
+}
+
 bool TSecEngine::StartSparkChain() {
     TSecWork& w = Prm.Work;
     const std::vector<std::int64_t>& sel = w.Selected;
@@ -326,32 +388,14 @@ bool TSecEngine::StartSparkChain() {
     const auto pos = [&](std::int64_t i) {
         return w.SpikeList.Pos[static_cast<std::size_t>(entry(i).Index)];
     };
-    const double P = std::max<std::uint32_t>(1, w.Period);
-    std::int64_t best = -1;
-    double bestTotal = 0;
-    for (std::int64_t k = 1; k < count - 1; ++k) {
-        if (pos(k) - w.BaseIndex <= w.KeptBase) continue;
-        const double score = entry(k).Score;
-        // The support of the neighbours one interval away.
-        const auto support = [&](std::int64_t step) {
-            double s = 0;
-            const double ref = static_cast<double>(pos(k)) + static_cast<double>(step) * P;
-            for (std::int64_t j = k + step; j >= 0 && j < count; j += step) {
-                const double dist = std::fabs(static_cast<double>(pos(j)) - ref);
-                if (dist > P) break;
-                s = std::max(s, (1 - 0.8 * dist / P) * entry(j).Score);
-            }
-            return s;
-        };
-        const double before = support(-1), after = support(1);
-        const double total =
-            (1 - 0.2 * static_cast<double>(k) / static_cast<double>(count)) *
-            (0.25 * std::min(before, score) + score + 0.25 * std::min(after, score));
-        if (best < 0 || total > bestTotal) {
-            best = k;
-            bestTotal = total;
-        }
+    std::vector<std::int64_t> at;
+    std::vector<double> score;
+    for (std::int64_t i = 0; i < count; ++i) {
+        at.push_back(pos(i));
+        score.push_back(entry(i).Score);
     }
+    const std::int64_t best =
+        ChainStartEntry(at, score, std::max<std::uint32_t>(1, w.Period), w.BaseIndex + w.KeptBase);
     if (best < 0) {
         // Nothing to start from: the next estimate starts from the newer candidates.
         w.ScoreLevel = 0;
@@ -394,9 +438,7 @@ void TSecEngine::TrackSparkChain(std::int64_t t) {
             // Its events may not be complete yet.
             if (t - pos < P) return;
             TSparkScore e = GetSparkScore(k);
-            const double r = static_cast<double>(std::llabs(pos - pred)) / static_cast<double>(P);
-            const double weighted =
-                e.Score * (r < 0.1 ? 1 - 0.8 * r : (pos < pred ? 1 - 0.7 * r : 1 - 0.9 * r));
+            const double weighted = TrackedScore(e.Score, pos, pred, P);
             if (!best.Set || weighted > best.Weighted) {
                 second = best;
                 best = {e, weighted, pos, true};

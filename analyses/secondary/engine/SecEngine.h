@@ -136,6 +136,29 @@ inline constexpr double kDefaultIdleDeviation = 200;
 // Removes the -1 entries of an index list, keeping the order of the others.
 void CompactIndexList(std::vector<std::int64_t>& list);
 
+// The spark interval estimated from the selected candidates (positions and scores in order).
+// `Kept` indexes the entries left after the too-close ones are dropped; `Mean` is the mean
+// interval with missing sparks counted; `P1` and `P2` the halves' estimates from the middle
+// back to the start and on to the end. It holds only with more than `needed` entries.
+struct TSparkPeriodEstimate {
+    bool Holds = false;
+    double Mean = 0;
+    double P1 = 0;
+    double P2 = 0;
+    std::vector<std::size_t> Kept;
+};
+TSparkPeriodEstimate EstimateSparkPeriod(const std::vector<std::int64_t>& pos,
+                                         const std::vector<double>& score, std::int64_t needed);
+
+// The cache entry the chain starts at: of entries 1 to count - 2 lying after `oldest`, the
+// one best supported by neighbours an interval away, earlier ones preferred; -1 with none.
+std::int64_t ChainStartEntry(const std::vector<std::int64_t>& pos, const std::vector<double>& score,
+                             double period, std::int64_t oldest);
+
+// A candidate's score weighted by its distance from the predicted spark, a late one more
+// than an early one.
+double TrackedScore(double score, std::int64_t pos, std::int64_t pred, std::int64_t period);
+
 // Buffer sizes: 256 MiB of doubles per f64 range, 32 MiB for the sync bytes.
 inline constexpr std::int64_t kSecBufferElements = 33554432;
 // The committed window of each buffer range holds the kept samples and the chunk being

@@ -1,0 +1,148 @@
+// The spark chain's rules on hand-written candidate times: the interval estimate and its
+// walks, the choice of the chain's first entry and the weighting of a tracked candidate.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "analyses/secondary/engine/SecEngine.h"
+
+namespace vx {
+namespace {
+
+// The interval estimate over candidate times given as the intervals between them, every
+// candidate scoring 1 unless the row says otherwise; more than 4 candidates are needed.
+struct TEstimateCase {
+    const char* Name;
+    std::vector<std::int64_t> Intervals;
+    std::vector<double> Scores;  // empty: all 1
+};
+
+TSparkPeriodEstimate Estimate(const TEstimateCase& c) {
+    std::vector<std::int64_t> pos{0};
+    for (const std::int64_t d : c.Intervals) pos.push_back(pos.back() + d);
+    std::vector<double> score = c.Scores;
+    if (score.empty()) score.assign(pos.size(), 1.0);
+    return EstimateSparkPeriod(pos, score, 4);
+}
+
+// The estimate holds when the halves lie on one side of the mean, or both within a tenth
+// of it. Mean 100 here; P1 weighs the first interval by a half, P2 the last.
+TEST(SecondaryChain, TheEstimateHoldsWithinATenthOfTheMean) {
+    const struct {
+        TEstimateCase Case;
+        double P1, P2;
+        bool Holds;
+    } cases[] = {
+        {{"both halves a tenth off", {120, 100, 100, 100, 80}, {}}, 110, 90, true},
+        {{"the second half beyond", {118, 104, 100, 100, 78}, {}}, 110, 89, false},
+        {{"the first half beyond", {124, 96, 100, 100, 80}, {}}, 111, 90, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case.Name);
+        const TSparkPeriodEstimate e = Estimate(c.Case);
+        EXPECT_DOUBLE_EQ(e.Mean, 100);
+        EXPECT_DOUBLE_EQ(e.P1, c.P1);
+        EXPECT_DOUBLE_EQ(e.P2, c.P2);
+        EXPECT_EQ(e.Holds, c.Holds);
+    }
+}
+
+// The walk over the candidates: an interval over 1.33 of the mean counts a missing spark,
+// one under 0.66 of it drops the weaker candidate (here the earlier one).
+TEST(SecondaryChain, TheEstimatesWalkCountsMissingSparksAndDropsCloseOnes) {
+    const struct {
+        TEstimateCase Case;
+        double Mean;
+        std::vector<std::size_t> Kept;
+    } cases[] = {
+        // 642 / 6 = 107; 142 < 1.33 x 107 = 142.31.
+        {{"long, within", {100, 100, 100, 142, 100, 100}, {}}, 642.0 / 6, {0, 1, 2, 3, 4, 5, 6}},
+        // 643 / 6 = 107.17; 143 > 142.53: seven intervals.
+        {{"long, beyond", {100, 100, 100, 143, 100, 100}, {}}, 643.0 / 7, {0, 1, 2, 3, 4, 5, 6}},
+        // 562 / 6 = 93.67; 62 > 0.66 x 93.67 = 61.82.
+        {{"short, within", {100, 100, 100, 62, 100, 100}, {1, 1, 1, 0.5, 1, 1, 1}},
+         562.0 / 6,
+         {0, 1, 2, 3, 4, 5, 6}},
+        // 561 / 6 = 93.5; 61 < 61.71: five intervals, the weaker earlier candidate goes.
+        {{"short, beyond", {100, 100, 100, 61, 100, 100}, {1, 1, 1, 0.5, 1, 1, 1}},
+         561.0 / 5,
+         {0, 1, 2, 4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case.Name);
+        const TSparkPeriodEstimate e = Estimate(c.Case);
+        EXPECT_DOUBLE_EQ(e.Mean, c.Mean);
+        EXPECT_EQ(e.Kept, c.Kept);
+    }
+}
+
+// Each half's step: an interval over 1.33 of the running estimate is split by the sparks
+// it spans, one under 0.66 of it counts as the estimate. Mean 100; P1 walks the intervals
+// from the middle back (100, 100, then the second) and ends on the first.
+TEST(SecondaryChain, TheHalvesSplitLongIntervalsAndIgnoreShortOnes) {
+    const struct {
+        TEstimateCase Case;
+        double P1;
+    } cases[] = {
+        // Running 85 after 70: 113 < 1.33 x 85 = 113.05 counts whole.
+        {{"long, within", {113, 70, 100, 100, 117}, {}}, (85 + 113) / 2.0},
+        // 114 spans two intervals of 57.
+        {{"long, beyond", {114, 70, 100, 100, 116}, {}}, (85 + 57) / 2.0},
+        // Running 115 after 130: 76 > 0.66 x 115 = 75.9 counts.
+        {{"short, within", {76, 130, 100, 100, 94}, {}}, (115 + 76) / 2.0},
+        {{"short, beyond", {75, 130, 100, 100, 95}, {}}, 115},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case.Name);
+        const TSparkPeriodEstimate e = Estimate(c.Case);
+        EXPECT_DOUBLE_EQ(e.Mean, 100);
+        EXPECT_DOUBLE_EQ(e.P1, c.P1);
+    }
+}
+
+// The chain starts at the entry with the largest (1 - 0.2 k / count) x (own score plus a
+// quarter of each side's support up to it); a neighbour d away from an interval supports
+// by (1 - 0.8 d / interval) x its score. Interval 100.
+TEST(SecondaryChain, TheChainStartsAtTheBestSupportedEarlyEntry) {
+    const struct {
+        const char* Name;
+        std::vector<std::int64_t> Pos;
+        std::vector<double> Scores;
+        std::int64_t Start;
+    } cases[] = {
+        // Entry 1: 0.95 x (0.05 + 1 + 0.25) = 1.235; entry 2 with its neighbour 60 late:
+        // 0.9 x (0.25 + 1 + 0.25 x 0.52) = 1.242.
+        {"support 60 off", {0, 100, 200, 360}, {0.2, 1, 1, 1}, 2},
+        // 66 late: 0.9 x (1.25 + 0.25 x 0.472) = 1.2312.
+        {"support 66 off", {0, 100, 200, 366}, {0.2, 1, 1, 1}, 1},
+        // Neighbours strong: entry 1 gives 0.96 x 1.5 = 1.44, entry 2 0.92 x 1.5 x s.
+        {"later 5 % stronger", {0, 100, 200, 300, 400}, {10, 1, 1.05, 1.05, 10}, 2},
+        {"later 4 % stronger", {0, 100, 200, 300, 400}, {10, 1, 1.04, 1.04, 10}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ChainStartEntry(c.Pos, c.Scores, 100, -1), c.Start);
+    }
+    // The entries already released from the buffers cannot start it.
+    EXPECT_EQ(ChainStartEntry({0, 100, 200, 360}, {0.2, 1, 1, 1}, 100, 200), -1);
+    EXPECT_EQ(ChainStartEntry({0, 100, 200, 366}, {0.2, 1, 1, 1}, 100, 100), 2);
+}
+
+// A tracked candidate's score: x (1 - 0.8 r) within a tenth of the interval of the
+// prediction, beyond it x (1 - 0.7 r) early and x (1 - 0.9 r) late. Interval 1000.
+TEST(SecondaryChain, TheTrackedScoreFallsFasterForLateCandidates) {
+    const struct {
+        std::int64_t Offset;  // from the prediction
+        double Weighted;      // of a score of 2
+    } cases[] = {
+        {-99, 1.8416}, {99, 1.8416}, {-100, 1.86}, {100, 1.82}, {-300, 1.58}, {300, 1.46},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Offset);
+        EXPECT_NEAR(TrackedScore(2, 5000 + c.Offset, 5000, 1000), c.Weighted, 1e-12);
+    }
+}
+
+}  // namespace
+}  // namespace vx
