@@ -134,15 +134,6 @@ public:
     void StopRegistration() override { w_.Control().StopRegistration(); }
     void NewSignal() override { w_.FileMenu().btNewClick(); }
 
-    void LoadBoxTool(const IniFile& ini, const std::string& section, TCustomBoxToolEx& box,
-                     const std::string& prefix, int chartWidth, int chartHeight,
-                     bool loaded) override {
-        TfmOsc::LoadBoxTool(ini, section, box, prefix, chartWidth, chartHeight, loaded);
-    }
-    void SaveBoxTool(IniFile& ini, const std::string& section, const TCustomBoxToolEx& box,
-                     const std::string& prefix) override {
-        TfmOsc::SaveBoxTool(ini, section, box, prefix);
-    }
     void SetupBoxMenuItem(TMenuItem& item, TCustomGridBoxToolEx* box) override {
         w_.SetupBoxMenuItem(item, box);
     }

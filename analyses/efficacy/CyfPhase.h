@@ -17,7 +17,6 @@
 #include "analyses/efficacy/CyfPhaseMarkers.h"
 #include "analyses/efficacy/PhasePointSetupModel.h"
 #include "analyses/efficacy/engine/CyfPhaseMap.h"
-#include "charts/framework/BoxToolKeyHooks.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Keys.h"
 

@@ -532,11 +532,7 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
 }
 
 void TfmCyf::FillChannelCombos() {
-    TOscSnapshot s;
-    Snapshot(s);
-    cbChCps->Refresh(s);
-    cbChTrigger->Refresh(s);
-    for (TChannelCombo* c : cbChPhase) c->Refresh(s);
+    const TOscSnapshot s = RefreshChannelCombos();
     cbChCps->MarkFrame(s);
     cbChTrigger->MarkFrame(s);
     for (TChannelCombo* c : cbChPhase) c->MarkFrame(s);

@@ -30,7 +30,6 @@
 #include "analyses/efficacy/engine/CyfGear.h"
 #include "analyses/efficacy/engine/CyfPhase.h"
 #include "app/CarPrm.h"
-#include "charts/framework/BoxToolKeyHooks.h"
 #include "core/samples/AdcPrm.h"
 #include "toolkit/Keys.h"
 
@@ -224,6 +223,8 @@ private:
     void ShowGearTab();
     void BuildControlPanel(QWidget* panel);
     void FillChannelCombos();
+    // The channel lists refilled from a fresh snapshot, which they return.
+    TOscSnapshot RefreshChannelCombos();
     void CopyCarBar(bool fuel, bool order, bool spark, bool trigger);
     TCyfPanelControls PanelControls() const;
     TCyfHooks Hooks();

@@ -5,12 +5,17 @@
 
 namespace vx {
 
-void TfmCyf::ChannelCaptionChanged() {
+TOscSnapshot TfmCyf::RefreshChannelCombos() {
     TOscSnapshot s;
     Snapshot(s);
     cbChCps->Refresh(s);
     cbChTrigger->Refresh(s);
     for (TChannelCombo* c : cbChPhase) c->Refresh(s);
+    return s;
+}
+
+void TfmCyf::ChannelCaptionChanged() {
+    RefreshChannelCombos();
     views_->UpdateChannelTexts();
 }
 

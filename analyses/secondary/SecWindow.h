@@ -22,7 +22,6 @@
 #include "analyses/secondary/SecondaryUnit.h"
 #include "analyses/secondary/engine/SecDrivers.h"
 #include "app/CarPrm.h"
-#include "charts/framework/BoxToolKeyHooks.h"
 #include "core/samples/AdcPrm.h"
 #include "toolkit/Keys.h"
 

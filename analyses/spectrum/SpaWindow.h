@@ -20,7 +20,6 @@
 #include "analyses/spectrum/SpaSettings.h"
 #include "analyses/spectrum/SpaUnit.h"
 #include "analyses/spectrum/engine/SpaEngine.h"
-#include "charts/framework/BoxToolKeyHooks.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Keys.h"
 #include "toolkit/Timers.h"

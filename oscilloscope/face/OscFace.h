@@ -16,8 +16,6 @@
 
 namespace vx {
 
-class IniFile;
-class TCustomBoxToolEx;
 class TCustomGridBoxToolEx;
 class TMenuItem;
 
@@ -148,12 +146,7 @@ public:
     // The New command: a new empty signal.
     virtual void NewSignal() = 0;
 
-    // ---- Box tools of the analysis windows: their keys under a prefix ----
-    virtual void LoadBoxTool(const IniFile& ini, const std::string& section, TCustomBoxToolEx& box,
-                             const std::string& prefix, int chartWidth, int chartHeight,
-                             bool loaded) = 0;
-    virtual void SaveBoxTool(IniFile& ini, const std::string& section,
-                             const TCustomBoxToolEx& box, const std::string& prefix) = 0;
+    // ---- The analysis windows' marker tables in the chart's popup menu ----
     virtual void SetupBoxMenuItem(TMenuItem& item, TCustomGridBoxToolEx* box) = 0;
 
     // ---- The crank-angle ruler ----
