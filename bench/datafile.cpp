@@ -41,6 +41,7 @@
 #include "oscilloscope/datafile/DataFile.h"
 #include "sim/Packer.h"
 #include "toolkit/QtMainThread.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace {
 
@@ -207,11 +208,11 @@ int main(int argc, char** argv) {
         const double parse = Since(t0);
         const bool ok = win.FileReader().Apply(std::move(parsed), kDefaultReadDataFileSet);
         const double apply = Since(t0) - parse;
-        win.chMain->repaint();
+        Probe(win).chMain->repaint();
         const double open = Since(t0);
         std::printf("  (parse %.1f ms, apply %.1f ms, first paint %.1f ms)\n", parse * 1e3,
                     apply * 1e3, (open - parse - apply) * 1e3);
-        if (!ok || win.srCh[0]->Count() == 0) {
+        if (!ok || Probe(win).srCh[0]->Count() == 0) {
             std::fprintf(stderr, "open failed: %s\n", win.FileReader().ReadErrorText.c_str());
             met = false;
         }
@@ -234,7 +235,7 @@ int main(int argc, char** argv) {
             if (!view.RecordSummarised()) met = false;
         }
 
-        TScrollBarModel& bar = win.cscbMain->Model();
+        TScrollBarModel& bar = Probe(win).cscbMain->Model();
         const double period = 1 / h.Rate;
         std::mt19937_64 rng(7);
         const std::uint64_t bytesPerScan = std::uint64_t{h.PacketBytes} * 8 / kPacketSamples;
@@ -258,12 +259,12 @@ int main(int argc, char** argv) {
                                  static_cast<std::uint64_t>(n) * bytesPerScan);
                 t0 = Clock::now();
                 bar.SetView(a, a + len);
-                win.chMain->repaint();
+                Probe(win).chMain->repaint();
                 times.push_back(Since(t0) * 1e3);
                 // The same view drawn again: the chart's own drawing, nothing read.
                 t0 = Clock::now();
-                win.chMain->Invalidate();
-                win.chMain->repaint();
+                Probe(win).chMain->Invalidate();
+                Probe(win).chMain->repaint();
                 same.push_back(Since(t0) * 1e3);
             }
             const double shown = (bar.ViewMax - bar.ViewMin) / period;
@@ -286,13 +287,13 @@ int main(int argc, char** argv) {
             double len = 1e4 * period;
             const double a = bar.DataMin + (r + 1) * (bar.DataMax - bar.DataMin) / 5;
             bar.SetView(a - len / 2, a + len / 2);
-            win.chMain->repaint();
+            Probe(win).chMain->repaint();
             while (len < most) {
                 len = std::min(len * 1.1, most);
                 const double lo = std::clamp(a - len / 2, bar.DataMin, bar.DataMax - len);
                 t0 = Clock::now();
                 bar.SetView(lo, lo + len);
-                win.chMain->repaint();
+                Probe(win).chMain->repaint();
                 times.push_back(Since(t0) * 1e3);
                 longest = std::max(longest, (bar.ViewMax - bar.ViewMin) / period);
             }

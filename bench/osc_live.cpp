@@ -58,6 +58,7 @@
 #include "sim/UnitSim.h"
 #include "sim/UnitSimOptions.h"
 #include "toolkit/QtMainThread.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace {
 
@@ -193,10 +194,10 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
             if (QToolButton* b = win.ChannelTabs().btOnOff[static_cast<std::size_t>(i)];
                 !b->isChecked())
                 b->click();
-        if (s.mode == kModeRecorder) win.btRec->click();
-        if (s.mode == kModeFrames) win.btFrame->click();
-        win.knFrec->SetSeriesValue(s.rate);
-        win.cscbMain->Model().InitViewLen(view);
+        if (s.mode == kModeRecorder) Probe(win).btRec->click();
+        if (s.mode == kModeFrames) Probe(win).btFrame->click();
+        Probe(win).knFrec->SetSeriesValue(s.rate);
+        Probe(win).cscbMain->Model().InitViewLen(view);
         win.ChangeControlPrm();
         QApplication::processEvents();
 
@@ -214,10 +215,10 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
-        win.btRun->click();
+        Probe(win).btRun->click();
         // The event loop sleeps between events, as the program's does.
-        RunLoopFor(static_cast<int>(seconds * 1000), [&] { return !win.btRun->isChecked(); });
-        win.btRun->click();
+        RunLoopFor(static_cast<int>(seconds * 1000), [&] { return !Probe(win).btRun->isChecked(); });
+        Probe(win).btRun->click();
         RunLoopFor(20000, [&] { return !unit.State.RegRunning; });
         const double cpu = ThreadCpuSeconds() - cpu0;
         watching.store(false, std::memory_order_release);

@@ -17,6 +17,7 @@
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/tools/BarPopupMenu.h"
 #include "charts/framework/knob/KnobPresets.h"
+#include "oscilloscope/panel/OscPanelWindow.h"
 #include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/signal/FrameBrowse.h"
 #include "oscilloscope/panel/OscMarkerBox.h"
@@ -76,6 +77,7 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
                QWidget* parent)
     : QWidget(parent), unit_(unit), env_(std::move(env)) {
     setObjectName("fmOsc");
+    panelWindow_ = MakePanelWindow();
     BuildWidgets();
     control_ = std::make_unique<TOscRegControl>(unit_.State, unit_.Options, cscbMain->Model(),
                                                 main, joiner);
@@ -92,7 +94,7 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
         };
         hooks.SettingsLoaded = [this] { return unit_.SettingsLoaded(); };
         hooks.Options = [this]() -> const TOscOptions& { return unit_.Options; };
-        tabs_ = new TChannelTabs(*this, std::move(hooks));
+        tabs_ = new TChannelTabs(*panelWindow_, std::move(hooks));
         tabs_->pcCh->setFixedWidth(250);
         panelColumn_->addWidget(tabs_->pcCh);
     }
@@ -198,7 +200,7 @@ void TfmOsc::BuildWidgets() {
     lower->addSpacing(8);
     lower->addWidget(btTrigger);
     // The axis alignment buttons of the tool bar.
-    axisAlign_ = std::make_unique<TOscAxisAlign>(*this);
+    axisAlign_ = std::make_unique<TOscAxisAlign>(*panelWindow_);
     axisAlign_->AxisPosFolder = [this] { return unit_.Config().Subfolder("Options\\AxisPos\\"); };
     axisAlign_->AddButtons(*group(*upper_, "gpAxisAlign"));
     // Workspace history and the car button with their lists.
@@ -277,7 +279,7 @@ void TfmOsc::BuildWidgets() {
         hooks.Ini = [this] { return unit_.Config().MainIni(); };
         hooks.DefaultFolder = [this] { return unit_.Config().Subfolder("Etalon\\"); };
         if (env_.ErrorBox) hooks.ErrorBox = env_.ErrorBox;
-        etalon_ = std::make_unique<TOscEtalon>(*this, std::move(hooks));
+        etalon_ = std::make_unique<TOscEtalon>(*panelWindow_, std::move(hooks));
         column->addWidget(etalon_->Panel());
     }
     column->addWidget(chMain, 1);

@@ -96,6 +96,7 @@ struct TOscWindowEnv {
 class TOscRuler;
 class TOscRulerHost;
 class TOscFilesWindow;
+class TOscPanelWindow;
 class TRecorderMemory;
 class TOscRecorderView;
 
@@ -111,27 +112,12 @@ public:
     TOscRecorderView& RecorderView() { return *recView_; }
     TOscControls Controls;
     TOscState& State() { return unit_.State; }
-
-    // ---- Widgets ----
-    TOscChart* chMain = nullptr;
-    std::array<TFastLineSeries*, kAnalogChannels> srCh{};
-    TFastLineSeries* srTh0 = nullptr;
-    TFastLineSeries* srEtalon = nullptr;
-    // The vertical axis tools of channels 1..8 (0..7), the synchronisation channel (8) and
-    // the reference (9); each on its own custom axis, carrying its channel index.
-    std::array<TAxisControlToolEx*, kOscChannels> actxCh{};
+    // The axis tool and series of channel 0..9 (nullptr outside).
     TAxisControlToolEx* ChannelAxis(int index) const {
         return index >= 0 && index < kOscChannels ? actxCh[static_cast<std::size_t>(index)]
                                                   : nullptr;
     }
     TFastLineSeries* ChannelSeries(int index) const;
-    TChartScrollControlBar* cscbMain = nullptr;
-    QToolButton *btOsc = nullptr, *btFrame = nullptr, *btRec = nullptr;
-    QToolButton *btRun = nullptr, *btRunSingle = nullptr, *btTrigger = nullptr;
-    TKnob* knFrec = nullptr;
-    QLabel* lbRunTime = nullptr;
-    // The developer box (shown only with "-DEBUG").
-    QLineEdit* edDbgTool = nullptr;
 
     // The program's selectors (the workspace selector and the sensor button of the
     // catalogues): on the tool bar, before the workspace history.
@@ -165,11 +151,6 @@ public:
     std::function<void(TOptionsContext& context)> ContextHook;
 
     // ---- Markers, selection and their readouts (TOscMarkerBox) ----
-    TMarkerToolEx* mrtxM1 = nullptr;
-    TMarkerToolEx* mrtxM2 = nullptr;
-    TMarkerToolEx* mrtxLine = nullptr;
-    TSelectedToolEx* stxMain = nullptr;
-    TGridBoxToolEx* MarkerPosBox = nullptr;
     TOscMarkerBox& Markers() { return *markers_; }
     // sender: the tool that changed (the selection broadcasts code 21), or nullptr.
     void UpdateMarkerBox(const void* sender = nullptr);
@@ -244,6 +225,38 @@ public:
     std::function<void()> DropDownWorkspaceSelector;
 
 private:
+    // The widgets are the window's own: its parts reach them through their interfaces
+    // (OscWindowHosts.cpp), tests and benches through TOscWindowProbe.
+    friend class TOscWindowProbe;
+    friend class TOscZeroOffsetHost;
+    friend TOptionsContext OscOptionsContext(TfmOsc&, TAxisControlToolEx*, TCustomAxisPrmBox*);
+    friend bool OscRecordedSignal(TfmOsc&);
+    friend void ShowSelRangeDialog(TfmOsc&, bool);
+    // The face the analyses read (OscWindowFace.cpp).
+    class TFace;
+    friend std::unique_ptr<TOscFace> MakeOscWindowFace(TfmOsc&);
+    TOscChart* chMain = nullptr;
+    std::array<TFastLineSeries*, kAnalogChannels> srCh{};
+    TFastLineSeries* srTh0 = nullptr;
+    TFastLineSeries* srEtalon = nullptr;
+    // The vertical axis tools of channels 1..8 (0..7), the synchronisation channel (8) and
+    // the reference (9); each on its own custom axis, carrying its channel index.
+    std::array<TAxisControlToolEx*, kOscChannels> actxCh{};
+    TChartScrollControlBar* cscbMain = nullptr;
+    QToolButton *btOsc = nullptr, *btFrame = nullptr, *btRec = nullptr;
+    QToolButton *btRun = nullptr, *btRunSingle = nullptr, *btTrigger = nullptr;
+    TKnob* knFrec = nullptr;
+    QLabel* lbRunTime = nullptr;
+    // The developer box (shown only with "-DEBUG").
+    QLineEdit* edDbgTool = nullptr;
+
+    // Markers and selection (TOscMarkerBox).
+    TMarkerToolEx* mrtxM1 = nullptr;
+    TMarkerToolEx* mrtxM2 = nullptr;
+    TMarkerToolEx* mrtxLine = nullptr;
+    TSelectedToolEx* stxMain = nullptr;
+    TGridBoxToolEx* MarkerPosBox = nullptr;
+
     // Workspace settings: the window's values into the record and back by parts.
     void CaptureSettings(TOscSettings& s) const;
     void ApplySettings(const TOscSettings& s, TOscSettingsParts parts);
@@ -302,6 +315,11 @@ private:
     std::unique_ptr<TOscMarkerBox> markers_;
     TDbgPoints dbgPoints_;
     std::unique_ptr<TOscZeroOffsetHost> zeroOffsetHost_;
+    // What the channel tabs, the reference picture and the axis alignment reach of the
+    // window (OscWindowHosts.cpp).
+    class TPanelWindow;
+    std::unique_ptr<TOscPanelWindow> MakePanelWindow();
+    std::unique_ptr<TOscPanelWindow> panelWindow_;
     // The reference picture and the axis alignment (their widgets belong to the window).
     std::unique_ptr<TOscEtalon> etalon_;
     std::unique_ptr<TOscAxisAlign> axisAlign_;

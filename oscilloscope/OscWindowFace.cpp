@@ -25,11 +25,9 @@ static_assert(static_cast<std::uint8_t>(TOscMetMode::Recorder) == kModeRecorder 
               static_cast<std::uint8_t>(TOscMetMode::Frames) == kModeFrames &&
               static_cast<std::uint8_t>(TOscMetMode::Osc) == kModeOsc);
 
-namespace {
-
-class TOscWindowFace final : public TOscFace {
+class TfmOsc::TFace final : public TOscFace {
 public:
-    explicit TOscWindowFace(TfmOsc& w) : w_(w) {}
+    explicit TFace(TfmOsc& w) : w_(w) {}
 
     TOscSignalMode SignalMode() const override {
         return static_cast<TOscSignalMode>(w_.State().CurSignalMode);
@@ -170,10 +168,8 @@ private:
     TfmOsc& w_;
 };
 
-}  // namespace
-
 std::unique_ptr<TOscFace> MakeOscWindowFace(TfmOsc& window) {
-    return std::make_unique<TOscWindowFace>(window);
+    return std::make_unique<TfmOsc::TFace>(window);
 }
 
 }  // namespace vx

@@ -6,6 +6,7 @@
 #include "oscilloscope/files/OscFilesWindow.h"
 #include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/panel/OscCarButton.h"
+#include "oscilloscope/panel/OscPanelWindow.h"
 #include "oscilloscope/ruler/OscRulerHost.h"
 #include "oscilloscope/settings/OscSettingsWindow.h"
 
@@ -34,6 +35,32 @@ private:
 
 std::unique_ptr<TOscRulerHost> TfmOsc::MakeRulerHost() {
     return std::make_unique<TRulerHost>(*this);
+}
+
+class TfmOsc::TPanelWindow final : public TOscPanelWindow {
+public:
+    explicit TPanelWindow(TfmOsc& w) : w_(w) {}
+    QWidget& Owner() override { return w_; }
+    bool Visible() const override { return w_.isVisible(); }
+    TChart& Chart() override { return *w_.chMain; }
+    TChartScrollControlBar& Bar() override { return *w_.cscbMain; }
+    TAxisControlToolEx* ChannelAxis(int index) override { return w_.ChannelAxis(index); }
+    TFastLineSeries* ChannelSeries(int index) override { return w_.ChannelSeries(index); }
+    const std::array<TAxisControlToolEx*, kOscChannels>& AxisTools() override {
+        return w_.actxCh;
+    }
+    QToolButton& TriggerButton() override { return *w_.btTrigger; }
+    TOscState& State() override { return w_.State(); }
+    TOscControls& Controls() override { return w_.Controls; }
+    void ChangeControlPrm() override { w_.ChangeControlPrm(); }
+    void AutoTuneLfc() override { w_.AutoTuneLfc(); }
+
+private:
+    TfmOsc& w_;
+};
+
+std::unique_ptr<TOscPanelWindow> TfmOsc::MakePanelWindow() {
+    return std::make_unique<TPanelWindow>(*this);
 }
 
 class TfmOsc::TFilesWindow final : public TOscFilesWindow {

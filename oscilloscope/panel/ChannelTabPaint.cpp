@@ -7,7 +7,8 @@
 
 #include "charts/tools/AxisControlToolEx.h"
 #include "oscilloscope/panel/ChannelTabs.h"
-#include "oscilloscope/OscWindow.h"
+#include "oscilloscope/panel/OscPanelWindow.h"
+#include "oscilloscope/signal/OscControls.h"
 #include "toolkit/GuiHelpers.h"
 
 namespace vx {
@@ -124,7 +125,7 @@ void TChannelTabs::PaintTab(QPainter& p, int ch, const QRect& r) {
     QString caption = pcCh->tabText(ch);
     int arrowRoom = 0;
     if (ch == 5 || ch == 7) {
-        const bool dif = ch == 5 ? w_.Controls.DifCh5 : w_.Controls.DifCh7;
+        const bool dif = ch == 5 ? w_.Controls().DifCh5 : w_.Controls().DifCh7;
         const std::uint8_t pga = ch == 5 ? st.PgaCh6 : st.PgaCh8;
         caption = dif ? "D" : QString::number(ch + 1);
         f.setBold(active);

@@ -12,11 +12,14 @@
 #include "app/Broadcast.h"
 #include "catalogue/widgets/SensorItem.h"
 #include "charts/framework/knob/Knob.h"
+#include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
+#include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisCaptionBox.h"
 #include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/AxisSignalBox.h"
-#include "oscilloscope/OscWindow.h"
+#include "oscilloscope/panel/OscPanelWindow.h"
+#include "oscilloscope/signal/OscControls.h"
 
 namespace vx {
 
@@ -61,16 +64,16 @@ void TChannelButton::nextCheckState() {
     QToolButton::nextCheckState();
 }
 
-TChannelTabs::TChannelTabs(TfmOsc& window, TChannelTabsHooks hooks)
-    : QObject(&window),
+TChannelTabs::TChannelTabs(TOscPanelWindow& window, TChannelTabsHooks hooks)
+    : QObject(&window.Owner()),
       w_(window),
       hooks_(std::move(hooks)),
-      chart_(window.chMain),
-      scrollBar_(window.cscbMain) {
-    pcCh = new TChannelPageControl(&window);
+      chart_(&window.Chart()),
+      scrollBar_(&window.Bar()) {
+    pcCh = new TChannelPageControl(&window.Owner());
     pcCh->setObjectName("pcCh");
     for (int i = 0; i < kOscChannels; ++i) BuildPage(i);
-    pmTrigger = new QMenu(&window);
+    pmTrigger = new QMenu(&window.Owner());
     pmTrigger->setObjectName("pmTrigger");
     auto* group = new QActionGroup(pmTrigger);
     for (int i = 0; i < kAllChannels; ++i) {
@@ -88,9 +91,9 @@ TChannelTabs::TChannelTabs(TfmOsc& window, TChannelTabsHooks hooks)
         a->setCheckable(true);
         group->addAction(a);
     }
-    w_.btTrigger->setMenu(pmTrigger);
-    w_.btTrigger->setPopupMode(QToolButton::InstantPopup);
-    w_.btTrigger->installEventFilter(this);
+    w_.TriggerButton().setMenu(pmTrigger);
+    w_.TriggerButton().setPopupMode(QToolButton::InstantPopup);
+    w_.TriggerButton().installEventFilter(this);
     Wire();
     for (int i = 0; i < kOscChannels; ++i) {
         const std::string caption = DefaultChannelCaption(i);
@@ -150,7 +153,7 @@ void TChannelTabs::BuildPage(int ch) {
     kn->SetBgTCDiameter(26);
     kn->SetCursorPosition(15);
     kn->SetSeriesAutomatic(true);
-    kn->SetSeriesValue(w_.Controls.Ch[U(ch)].Range);
+    kn->SetSeriesValue(w_.Controls().Ch[U(ch)].Range);
     kn->Loaded();
     knRange[U(ch)] = kn;
     // Each control at its cell's top left, not centred in a cell the others size.
@@ -200,7 +203,7 @@ void TChannelTabs::BuildSyncButtons(QWidget* page) {
 }
 
 void TChannelTabs::Wire() {
-    TOscControls& c = w_.Controls;
+    TOscControls& c = w_.Controls();
     for (int k = 0; k <= kAnalogChannels; ++k) {
         TSensorItem* si = siSensor[U(k)];
         si->OnChange = [this, k] {
@@ -260,7 +263,7 @@ void TChannelTabs::Wire() {
     pcCh->Bar()->PaintTab = [this](QPainter& p, int i, const QRect& r) { PaintTab(p, i, r); };
     pcCh->Bar()->OnDblClick = [this](int i) { pcChDblClick(i); };
     pcCh->Bar()->OnRightUp = [this](int i, QPoint g) { pcChMouseUp(i, g); };
-    w_.cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*,
+    w_.Bar().OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*,
                                          std::string& text) { text = CursorPosText(x, y); };
 }
 
@@ -301,7 +304,7 @@ void TChannelTabs::SetSensorChData(int k) {
     if (hooks_.SettingsLoaded && !hooks_.SettingsLoaded()) return;
     const int ch = k == kAnalogChannels ? kChEtalon : k;
     const TSensorData& s = siSensor[U(k)]->Sensor();
-    w_.Controls.Ch[U(ch)].Sensor = s;
+    w_.Controls().Ch[U(ch)].Sensor = s;
     if (hooks_.Options && hooks_.Options().ChNameByOption)
         edCaption[U(ch)]->setText(
             QString::fromStdString(s.Name.empty() ? DefaultChannelCaption(ch) : s.Name));
@@ -324,7 +327,7 @@ void TChannelTabs::SetupChannelFromSensor(int k) {
 void TChannelTabs::SetupChannel(int ch) {
     TOscState& st = w_.State();
     // The synchronisation channel has no sensor: it keeps the range of none.
-    const TSensorData s = ch == kChSync ? DefaultSensor() : w_.Controls.Ch[U(ch)].Sensor;
+    const TSensorData s = ch == kChSync ? DefaultSensor() : w_.Controls().Ch[U(ch)].Sensor;
     const TChannelSetup setup = vx::SetupChannelFromSensor(s);
     st.ChScale[U(ch)] = setup.Scale;
     const bool loading = Loading();
@@ -339,7 +342,7 @@ void TChannelTabs::SetupChannel(int ch) {
                                          was.MinOut != s.MinOut || was.MaxOut != s.MaxOut));
         if (differs) {
             st.NeedReunpack = true;
-            w_.chMain->Invalidate();
+            w_.Chart().Invalidate();
         }
     }
     if (!loading) {
@@ -378,7 +381,7 @@ void TChannelTabs::SetupChannel(int ch) {
 
 void TChannelTabs::ChangeRangeCh(int ch, double x) {
     TOscState& st = w_.State();
-    TOscChannelControls& c = w_.Controls.Ch[U(ch)];
+    TOscChannelControls& c = w_.Controls().Ch[U(ch)];
     TKnob* kn = knRange[U(ch)];
     const std::vector<double> entries = KnobEntries(ch);
     c.Range = x;
@@ -396,14 +399,14 @@ void TChannelTabs::ChangeRangeCh(int ch, double x) {
 }
 
 void TChannelTabs::ChangeCaptionChannel(int i, const std::string& text) {
-    w_.Controls.Ch[U(i)].Caption = text;
+    w_.Controls().Ch[U(i)].Caption = text;
     w_.ChannelAxis(i)->SetCaption(text);
     const QString t = QString::fromStdString(text);
     if (i <= kChSync) {
         QAction* a = miTrigger[U(i)];
         a->setText(t);
         a->setToolTip(QString::fromStdString(TriggerItemHint(text)));
-        if (i == w_.State().TriggerCh) w_.btTrigger->setText(t);
+        if (i == w_.State().TriggerCh) w_.TriggerButton().setText(t);
     }
     pcCh->setTabToolTip(i, QString::fromStdString(ChannelTabHint(i, text)));
     if (!syncing_) Broadcast(ncode::ChannelCaption);
@@ -412,7 +415,7 @@ void TChannelTabs::ChangeCaptionChannel(int i, const std::string& text) {
 void TChannelTabs::OnOffChannel(int ch) {
     TChannelButton* b = btOnOff[U(ch)];
     if (!b->AllowAllUp) return;
-    w_.Controls.Ch[U(ch)].On = b->isChecked();
+    w_.Controls().Ch[U(ch)].On = b->isChecked();
     if (ch < kAnalogChannels) {
         UpdateChannelOnOff(false);
         w_.ChangeControlPrm();
@@ -426,7 +429,7 @@ void TChannelTabs::OnOffChannel(int ch) {
 void TChannelTabs::InverseChannel(int ch) {
     TAxisControlToolEx* tool = w_.ChannelAxis(ch);
     if (TChartAxis* axis = tool->Axis()) axis->SetInverted(btInverse[U(ch)]->isChecked());
-    w_.chMain->Invalidate();
+    w_.Chart().Invalidate();
     RepaintTabs();
     Broadcast(ncode::ChannelInversion);
 }
@@ -440,7 +443,7 @@ void TChannelTabs::UpdateChannelOnOff(bool broadcast) {
 }
 
 void TChannelTabs::UpdateChannelHints() {
-    const bool data = w_.cscbMain->Model().DataMode;
+    const bool data = w_.Bar().Model().DataMode;
     for (int i = 0; i < kAnalogChannels; ++i)
         btOnOff[U(i)]->setToolTip(QString::fromStdString(OnOffHint(i, data)));
 }
@@ -458,20 +461,20 @@ void TChannelTabs::DifChClick(int ch, bool amplifier) {
         pga = NextPga(pga);
         b->setText(DifText(pga));
     } else {
-        (ch == 5 ? w_.Controls.DifCh5 : w_.Controls.DifCh7) = b->isChecked();
+        (ch == 5 ? w_.Controls().DifCh5 : w_.Controls().DifCh7) = b->isChecked();
     }
     w_.ChangeControlPrm();
     RepaintTabs();
 }
 
 void TChannelTabs::ChangeTriggerCh(int tag) {
-    w_.btTrigger->setFocus();
+    w_.TriggerButton().setFocus();
     TOscState& st = w_.State();
     const TTriggerChoice r = ChooseTriggerSource(st.TriggerCh, tag);
     if (!r.Changed) return;
     if (r.ButtonDown) {
-        w_.Controls.Trigger = true;
-        SetDown(w_.btTrigger, true);
+        w_.Controls().Trigger = true;
+        SetDown(&w_.TriggerButton(), true);
     }
     st.TriggerCh = r.TriggerCh;
     w_.ChangeControlPrm();
@@ -491,7 +494,7 @@ void TChannelTabs::pcChChange() {
     if (TAxisControlToolEx* t = w_.ChannelAxis(ch); t && !t->InBringToTop) t->BringToTop();
     RepaintTabs();
     const bool toCaption = hooks_.Options && hooks_.Options().SetFocusCtrl;
-    QWidget* target = toCaption ? static_cast<QWidget*>(edCaption[U(ch)]) : w_.cscbMain;
+    QWidget* target = toCaption ? static_cast<QWidget*>(edCaption[U(ch)]) : &w_.Bar();
     if (target->isVisible()) target->setFocus();
 }
 
@@ -514,7 +517,7 @@ void TChannelTabs::BringAxisToTop(TAxisControlToolEx* tool) {
     for (int i = 0; i < kOscChannels; ++i)
         if (w_.ChannelAxis(i) == tool) ch = i;
     if (ch < 0) return;
-    if (w_.isVisible() && pcCh->currentIndex() != ch) {
+    if (w_.Visible() && pcCh->currentIndex() != ch) {
         // Not a user's tab change: the focus stays where it is.
         const bool blocked = pcCh->blockSignals(true);
         pcCh->setCurrentIndex(ch);
@@ -546,12 +549,12 @@ void TChannelTabs::PressAxisShortCut(TAxisControlToolEx* tool, bool& disabled) {
 }
 
 std::string TChannelTabs::CursorPosText(int x, int y) const {
-    const TScrollBarModel& bar = w_.cscbMain->Model();
-    const double xv = w_.chMain->BottomAxis()->CalcPosPoint(x);
+    const TScrollBarModel& bar = w_.Bar().Model();
+    const double xv = w_.Chart().BottomAxis()->CalcPosPoint(x);
     const int ch = ActiveChannel();
     TAxisControlToolEx* t = w_.ChannelAxis(ch);
     const bool shown = t && t->Visible() && t->Axis();
-    std::string number = ChannelTabCaption(ch, w_.Controls.ThCh9);
+    std::string number = ChannelTabCaption(ch, w_.Controls().ThCh9);
     if (shown && t->CaptionBox()) number = t->CaptionBox()->Number();
     return CursorReadout(bar.FormatAxisValue(false, false, xv), shown, number,
                          shown ? t->Axis()->CalcPosPoint(y) : 0.0);
@@ -560,7 +563,7 @@ std::string TChannelTabs::CursorPosText(int x, int y) const {
 void TChannelTabs::ControlsToWidgets() {
     const bool was = syncing_;
     syncing_ = true;
-    const TOscControls& c = w_.Controls;
+    const TOscControls& c = w_.Controls();
     for (int ch = 0; ch < kOscChannels; ++ch) {
         const TOscChannelControls& cc = c.Ch[U(ch)];
         if (ch != kChSync) {
@@ -612,7 +615,7 @@ void TChannelTabs::ApplyControlPrm(const TControlPrmResult& r) {
                            ? miTriggerOff
                            : miTrigger[r.TriggerMenuChecked];
     checked->setChecked(true);
-    w_.btTrigger->setPopupMode(r.TriggerDropDown == TTriggerDropDown::None
+    w_.TriggerButton().setPopupMode(r.TriggerDropDown == TTriggerDropDown::None
                                    ? QToolButton::InstantPopup
                                    : QToolButton::MenuButtonPopup);
     pcCh->setTabText(kChSync, QString::fromStdString(r.SyncTabCaption));
@@ -622,10 +625,10 @@ void TChannelTabs::ApplyControlPrm(const TControlPrmResult& r) {
 
 bool TChannelTabs::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == w_.btTrigger && type == QEvent::Wheel) {
+    if (watched == &w_.TriggerButton() && type == QEvent::Wheel) {
         auto* we = static_cast<QWheelEvent*>(event);
         const int delta = we->angleDelta().y();
-        if (w_.btTrigger->hasFocus() && w_.btTrigger->underMouse() && delta != 0)
+        if (w_.TriggerButton().hasFocus() && w_.TriggerButton().underMouse() && delta != 0)
             return TriggerWheel(delta);
         return false;
     }

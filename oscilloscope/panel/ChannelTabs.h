@@ -20,7 +20,7 @@
 #include "charts/tools/ScrollBarControlBar.h"
 #include "oscilloscope/panel/ChannelSetup.h"
 #include "oscilloscope/registration/ControlPrm.h"
-#include "oscilloscope/OscUnit.h"
+#include "oscilloscope/signal/OscOptions.h"
 
 class QLineEdit;
 class QMenu;
@@ -28,7 +28,7 @@ class QAction;
 
 namespace vx {
 
-class TfmOsc;
+class TOscPanelWindow;
 class TKnob;
 class TSensorBox;
 class TSensorItem;
@@ -73,7 +73,7 @@ private:
     TChannelTabBar* bar_;
 };
 
-// What the tabs need of the window beyond its public members.
+// What the tabs need of the program beyond the window's panel interface.
 struct TChannelTabsHooks {
     std::function<void(std::uint8_t code)> Broadcast;
     std::function<bool()> SettingsLoaded;
@@ -90,7 +90,7 @@ struct TChannelTabsHooks {
 class TChannelTabs final : public QObject {
 public:
     // Builds the widgets under the window (after its axis tools) and wires them.
-    TChannelTabs(TfmOsc& window, TChannelTabsHooks hooks);
+    TChannelTabs(TOscPanelWindow& window, TChannelTabsHooks hooks);
     ~TChannelTabs() override;
 
     TChannelPageControl* pcCh = nullptr;
@@ -159,7 +159,7 @@ private:
     void SetDown(QAbstractButton* b, bool down);
     std::vector<double> KnobEntries(int channel) const;
 
-    TfmOsc& w_;
+    TOscPanelWindow& w_;
     TChannelTabsHooks hooks_;
     bool syncing_ = false;  // widgets follow Controls: handlers stay quiet
     // What the hooks were set on, while it lives.

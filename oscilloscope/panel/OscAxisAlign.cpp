@@ -14,7 +14,8 @@
 #include "app/SmallDialogs.h"
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/MenuEx.h"
-#include "oscilloscope/OscWindow.h"
+#include "charts/pack/Chart.h"
+#include "oscilloscope/panel/OscPanelWindow.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 
@@ -119,13 +120,14 @@ void LoadAxisPositions(const IniFile& ini,
     }
 }
 
-TOscAxisAlign::TOscAxisAlign(TfmOsc& window) : QObject(&window), window_(window) {
+TOscAxisAlign::TOscAxisAlign(TOscPanelWindow& window)
+    : QObject(&window.Owner()), window_(window) {
     setObjectName("OscAxisAlign");
 }
 
 void TOscAxisAlign::AddButtons(QBoxLayout& bar) {
     auto button = [&](const char* name, const QIcon& icon) {
-        auto* b = new QToolButton(&window_);
+        auto* b = new QToolButton(&window_.Owner());
         b->setObjectName(name);
         b->setIcon(icon);
         b->setAutoRaise(true);
@@ -166,7 +168,7 @@ void TOscAxisAlign::AddButtons(QBoxLayout& bar) {
 }
 
 void TOscAxisAlign::WireAxisTools() {
-    for (TAxisControlToolEx* t : window_.actxCh) {
+    for (TAxisControlToolEx* t : window_.AxisTools()) {
         t->OnAlignOriginal = [this](TAxisControlToolEx*) { AlignAxisOriginal(); };
         t->OnAlignUser = [this](TAxisControlToolEx*, std::uint8_t index) { AlignAxisUser(index); };
     }
@@ -184,30 +186,30 @@ bool TOscAxisAlign::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TOscAxisAlign::btAxisAlignEvenOneClick() {
-    window_.actxCh[0]->AlignAxis(5);
+    window_.AxisTools()[0]->AlignAxis(5);
 }
 
 void TOscAxisAlign::btAxisAlignEvenBothClick() {
-    window_.actxCh[0]->AlignAxis(6);
+    window_.AxisTools()[0]->AlignAxis(6);
 }
 
 void TOscAxisAlign::btAxisAlignCombineClick() {
-    window_.actxCh[0]->AlignAxis(4);
+    window_.AxisTools()[0]->AlignAxis(4);
 }
 
 void TOscAxisAlign::AlignAxisOriginal() {
-    TChartToolsEx& tools = TChartToolsEx::Of(*window_.chMain);
+    TChartToolsEx& tools = TChartToolsEx::Of(window_.Chart());
     const bool autoRepaint = tools.AutoRepaint;
     tools.SetAutoRepaint(false);
     for (int i = 0; i < kOscChannels; ++i) {
-        TAxisControlToolEx* t = window_.actxCh[static_cast<std::size_t>(i)];
+        TAxisControlToolEx* t = window_.AxisTools()[static_cast<std::size_t>(i)];
         const TAxisSlotPlace p = FactoryAxisPlace(i);
         t->SetPosition(p.Start, p.End);
         t->SetAxisLayout(p.Side);
         if (p.HideGrid) t->SetVisibleGrid(false);
     }
     tools.SetAutoRepaint(autoRepaint);
-    window_.chMain->Invalidate();
+    window_.Chart().Invalidate();
 }
 
 void TOscAxisAlign::AlignAxisUser(int index) {
@@ -223,17 +225,17 @@ void TOscAxisAlign::LoadAxisPreset(int index) {
     const std::string& file = Presets.File[Slot(index)];
     if (!FileExists(file)) return;
     const IniFile ini(file);
-    TChartToolsEx& tools = TChartToolsEx::Of(*window_.chMain);
+    TChartToolsEx& tools = TChartToolsEx::Of(window_.Chart());
     const bool autoRepaint = tools.AutoRepaint;
     tools.SetAutoRepaint(false);
-    LoadAxisPositions(ini, window_.actxCh);
+    LoadAxisPositions(ini, window_.AxisTools());
     tools.SetAutoRepaint(autoRepaint);
-    window_.chMain->Invalidate();
+    window_.Chart().Invalidate();
 }
 
 void TOscAxisAlign::EditAxisPreset(int index) {
     if (!ValidPreset(index)) return;
-    TAlignAxisUserDialog dialog(&window_);
+    TAlignAxisUserDialog dialog(&window_.Owner());
     dialog.setWindowTitle("Выбор файла настроек позиций осей");
     dialog.lbTitle->setText("Название:");
     const QString titleHint = "Задайте название (краткое описание) настройки позиций осей";

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "charts/tools/AxisControlToolEx.h"
-#include "oscilloscope/OscUnit.h"
+#include "oscilloscope/signal/OscOptions.h"
+#include "oscilloscope/signal/OscState.h"
 
 class QBoxLayout;
 class QToolButton;
@@ -19,7 +20,7 @@ namespace vx {
 
 class IniFile;
 class TAlignAxisUserDialog;
-class TfmOsc;
+class TOscPanelWindow;
 
 inline constexpr int kAxisPresetCount = 2;
 
@@ -54,7 +55,7 @@ void LoadAxisPositions(const IniFile& ini,
 class TOscAxisAlign final : public QObject {
     Q_OBJECT
 public:
-    explicit TOscAxisAlign(TfmOsc& window);
+    explicit TOscAxisAlign(TOscPanelWindow& window);
 
     QToolButton* btAxisAlignEvenOne = nullptr;
     QToolButton* btAxisAlignEvenBoth = nullptr;
@@ -89,7 +90,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TfmOsc& window_;
+    TOscPanelWindow& window_;
 };
 
 }  // namespace vx

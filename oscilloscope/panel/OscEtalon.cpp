@@ -13,8 +13,11 @@
 #include "app/EtalonCreate.h"
 #include "charts/framework/ImgBoxToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
+#include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
-#include "oscilloscope/OscWindow.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/tools/ScrollBarControlBar.h"
+#include "oscilloscope/panel/OscPanelWindow.h"
 #include "toolkit/Menus.h"
 #include "toolkit/Pictures.h"
 
@@ -61,13 +64,13 @@ void SetQuietly(W* w, void (W::*set)(V), V value) {
 
 }  // namespace
 
-TOscEtalon::TOscEtalon(TfmOsc& window, TOscEtalonHooks hooks)
-    : QObject(&window), Hooks(std::move(hooks)), window_(window) {
+TOscEtalon::TOscEtalon(TOscPanelWindow& window, TOscEtalonHooks hooks)
+    : QObject(&window.Owner()), Hooks(std::move(hooks)), window_(window) {
     setObjectName("OscEtalon");
-    ibtxEtalon = new TImgBoxToolEx(window_.chMain);
-    ibtxEtalon->SetParentChart(window_.chMain);
+    ibtxEtalon = new TImgBoxToolEx(&window_.Chart());
+    ibtxEtalon->SetParentChart(&window_.Chart());
     ibtxEtalon->SetVisible(false);
-    pmEtalonFileList_ = std::make_unique<TPopupMenu>(&window_);
+    pmEtalonFileList_ = std::make_unique<TPopupMenu>(&window_.Owner());
     BuildControls();
     Wire();
     UpdateLanguageTexts();
@@ -82,7 +85,7 @@ TOscEtalon::~TOscEtalon() {
 }
 
 void TOscEtalon::BuildControls() {
-    panel_ = new QWidget(&window_);
+    panel_ = new QWidget(&window_.Owner());
     panel_->setObjectName("pnEtalon");
     auto* row = new QHBoxLayout(panel_);
     row->setContentsMargins(2, 0, 2, 0);
@@ -174,7 +177,7 @@ void TOscEtalon::Wire() {
     connect(btPrevEtalon, &QToolButton::clicked, this, [this] { PrevEtalon(); });
     connect(btNextEtalon, &QToolButton::clicked, this, [this] { NextEtalon(); });
     connect(btScreenEtalon, &QToolButton::clicked, this, [this] { ScreenToEtalon(); });
-    window_.cscbMain->PopupCommands().OnAddSelectEtalon = [this](TChartScrollControlBar*) {
+    window_.Bar().PopupCommands().OnAddSelectEtalon = [this](TChartScrollControlBar*) {
         SelectToEtalon();
     };
 }
@@ -190,7 +193,7 @@ void TOscEtalon::ShowPictureControls() {
 void TOscEtalon::OnOffEtalon() {
     if (btOnOffEtalon->isChecked()) {
         // Every switch-on starts afresh: a quarter of the chart in its middle.
-        const TChart& chart = *window_.chMain;
+        const TChart& chart = window_.Chart();
         ibtxEtalon->SetWidth(chart.width() / 4);
         ibtxEtalon->SetHeight(chart.height() / 4);
         ibtxEtalon->SetLeftEx(EtalonCentredOffset(chart.width(), ibtxEtalon->Width));
@@ -283,13 +286,13 @@ void TOscEtalon::ShowErrorBox(const std::string& caption, const std::string& tex
         Hooks.ErrorBox(caption, text);
         return;
     }
-    QMessageBox::critical(&window_, Q(caption), Q(text));
+    QMessageBox::critical(&window_.Owner(), Q(caption), Q(text));
 }
 
 void TOscEtalon::SelectToEtalon() {
-    TSelectedToolEx* selection = window_.cscbMain->Binding().Selected();
+    TSelectedToolEx* selection = window_.Bar().Binding().Selected();
     if (selection == nullptr || !selection->Selected()) return;
-    const TChartAxis* bottom = window_.chMain->BottomAxis();
+    const TChartAxis* bottom = window_.Chart().BottomAxis();
     if (!SelectionInView(selection->SelMin(), selection->SelMax(), bottom->Minimum(),
                          bottom->Maximum())) {
         ShowErrorBox(kEtalonCreateCaption, kEtalonOutsideText);
@@ -300,13 +303,13 @@ void TOscEtalon::SelectToEtalon() {
         context.Channels[static_cast<std::size_t>(i)] = {window_.ChannelSeries(i),
                                                          window_.ChannelAxis(i)};
     context.Selection = selection;
-    context.Bar = window_.cscbMain;
+    context.Bar = &window_.Bar();
     context.SaveFolder = ibtxEtalon->DialogFolder();
     if (context.SaveFolder.empty() && Hooks.DefaultFolder)
         context.SaveFolder = Hooks.DefaultFolder();
     context.Ini = Hooks.Ini ? Hooks.Ini() : nullptr;
-    context.MainWindow = window_.window();
-    TEtalonCreateDialog dialog(context, &window_);
+    context.MainWindow = window_.Owner().window();
+    TEtalonCreateDialog dialog(context, &window_.Owner());
     if (Hooks.ExecDialog)
         Hooks.ExecDialog(dialog);
     else

@@ -20,7 +20,7 @@ namespace vx {
 class IniFile;
 class TImgBoxToolEx;
 class TPopupMenu;
-class TfmOsc;
+class TOscPanelWindow;
 
 // Who changed a control of the tab (ChangeImgEtalon).
 enum class TEtalonSender { RefPoint, Smooth, Spin, Track };
@@ -45,7 +45,7 @@ struct TOscEtalonHooks {
 class TOscEtalon final : public QObject {
     Q_OBJECT
 public:
-    explicit TOscEtalon(TfmOsc& window, TOscEtalonHooks hooks = {});
+    explicit TOscEtalon(TOscPanelWindow& window, TOscEtalonHooks hooks = {});
     ~TOscEtalon() override;
 
     // The picture box on chMain; invisible at start.
@@ -96,7 +96,7 @@ private:
     void ShowPictureControls();
     void ShowErrorBox(const std::string& caption, const std::string& text);
 
-    TfmOsc& window_;
+    TOscPanelWindow& window_;
     QWidget* panel_ = nullptr;
     QToolButton* btOpenArrow_ = nullptr;
     std::unique_ptr<TPopupMenu> pmEtalonFileList_;

@@ -18,7 +18,7 @@
 #include "charts/tools/ScrollBarControlBar.h"
 #include "oscilloscope/panel/OscMarkers.h"
 #include "oscilloscope/signal/OscState.h"
-#include "oscilloscope/OscUnit.h"
+#include "oscilloscope/signal/OscOptions.h"
 #include "toolkit/SpinEdit.h"
 
 namespace vx {

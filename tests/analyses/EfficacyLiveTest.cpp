@@ -33,6 +33,7 @@
 #include "tests/sim/RegFixture.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpeedButton.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -61,8 +62,8 @@ protected:
         win_->Controls.Ch[kSyncChannel].On = true;
         win_->ControlsToWidgets();
         win_->ChangeControlPrm();
-        Click(win_->btRec);
-        win_->knFrec->SetSeriesValue(kRate);
+        Click(Probe(*win_).btRec);
+        Probe(*win_).knFrec->SetSeriesValue(kRate);
         ASSERT_EQ(win_->Controls.Frec, kRate);
         MakeEfficacyWindow();
     }
@@ -138,11 +139,11 @@ protected:
 TEST_F(EfficacyLive, CalcOnTheRecordedStreamFillsTheChartAndCtrlF9AnalysesANewRegistration) {
     ASSERT_FALSE(HasFatalFailure());
     // Three seconds of the profile's idle, recorded.
-    Click(win_->btRun);
+    Click(Probe(*win_).btRun);
     ASSERT_TRUE(WaitFor([&] { return St().AdcPrmFrame.Header.Samples >= 3 * kRate; }));
-    Click(win_->btRun);
+    Click(Probe(*win_).btRun);
     ASSERT_TRUE(WaitFor([&] {
-        return !St().RegRunning && win_->Control().FramesWriting() == 0 && !win_->btRun->isChecked();
+        return !St().RegRunning && win_->Control().FramesWriting() == 0 && !Probe(*win_).btRun->isChecked();
     }));
     ASSERT_EQ(St().CurSignalMode, kSignalRecorder);
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
@@ -191,11 +192,11 @@ TEST_F(EfficacyLive, TheDefaultPatternReadsTheSetSparkAdvanceAndItsPointsByLoad)
     bar_->cbCps->setEditText("60-2+20");
     cyf_->ReadCalcPrm();
     ASSERT_EQ(cyf_->PanelPrm().Pattern, "60-2+20");
-    Click(win_->btRun);
+    Click(Probe(*win_).btRun);
     ASSERT_TRUE(WaitFor([&] { return St().AdcPrmFrame.Header.Samples >= 3 * kRate; }));
-    Click(win_->btRun);
+    Click(Probe(*win_).btRun);
     ASSERT_TRUE(WaitFor([&] {
-        return !St().RegRunning && win_->Control().FramesWriting() == 0 && !win_->btRun->isChecked();
+        return !St().RegRunning && win_->Control().FramesWriting() == 0 && !Probe(*win_).btRun->isChecked();
     }));
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
     cyfUnit_->Notify(ncode::SignalChanged);

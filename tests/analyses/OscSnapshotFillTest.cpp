@@ -16,6 +16,7 @@
 #include "charts/tools/AxisControlToolEx.h"
 #include "main/OscSnapshotFill.h"
 #include "tests/oscilloscope/OscRoundTripFixture.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -29,10 +30,10 @@ protected:
         QApplication::processEvents();
         Click(tabs.btInverse[2]);
         ASSERT_TRUE(tabs.btInverse[2]->isChecked());
-        const TScrollBarModel& bar = win_->cscbMain->Model();
+        const TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
         const double a = bar.ViewMin, len = bar.ViewMax - bar.ViewMin;
         win_->SetMarkersAndShow(1, 2, a + 0.3 * len, a + 0.6 * len, 0);
-        win_->stxMain->SetSelection(true, a + 0.4 * len, a + 0.5 * len);
+        Probe(*win_).stxMain->SetSelection(true, a + 0.4 * len, a + 0.5 * len);
         Settle();
     }
 
@@ -44,24 +45,24 @@ protected:
         EXPECT_EQ(s.SignalMode, st.CurSignalMode);
         EXPECT_EQ(s.Source.Place.File, st.AdcPrmFrame.Place.File);
         EXPECT_EQ(s.Source.Place.FileOffset, st.AdcPrmFrame.Place.FileOffset);
-        EXPECT_EQ(s.Running, win_->btRun->isChecked());
+        EXPECT_EQ(s.Running, Probe(*win_).btRun->isChecked());
 
-        const TScrollBarModel& bar = win_->cscbMain->Model();
+        const TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
         EXPECT_DOUBLE_EQ(s.DataMin, bar.DataMin);
         EXPECT_DOUBLE_EQ(s.DataMax, bar.DataMax);
-        EXPECT_DOUBLE_EQ(s.ViewMin, win_->chMain->BottomAxis()->Minimum());
-        EXPECT_DOUBLE_EQ(s.ViewMax, win_->chMain->BottomAxis()->Maximum());
-        EXPECT_EQ(s.SelectionActive, win_->stxMain->Selected());
-        EXPECT_DOUBLE_EQ(s.SelectionStart, win_->stxMain->SelMin());
-        EXPECT_DOUBLE_EQ(s.SelectionEnd, win_->stxMain->SelMax());
-        EXPECT_DOUBLE_EQ(s.Marker1, win_->mrtxM1->Value());
-        EXPECT_DOUBLE_EQ(s.Marker2, win_->mrtxM2->Value());
+        EXPECT_DOUBLE_EQ(s.ViewMin, Probe(*win_).chMain->BottomAxis()->Minimum());
+        EXPECT_DOUBLE_EQ(s.ViewMax, Probe(*win_).chMain->BottomAxis()->Maximum());
+        EXPECT_EQ(s.SelectionActive, Probe(*win_).stxMain->Selected());
+        EXPECT_DOUBLE_EQ(s.SelectionStart, Probe(*win_).stxMain->SelMin());
+        EXPECT_DOUBLE_EQ(s.SelectionEnd, Probe(*win_).stxMain->SelMax());
+        EXPECT_DOUBLE_EQ(s.Marker1, Probe(*win_).mrtxM1->Value());
+        EXPECT_DOUBLE_EQ(s.Marker2, Probe(*win_).mrtxM2->Value());
 
         const TChannelTabs& tabs = win_->ChannelTabs();
         for (std::size_t i = 0; i <= kAnalogChannels; ++i) {
             SCOPED_TRACE("channel " + std::to_string(i + 1));
             EXPECT_EQ(s.Captions[i], tabs.edCaption[i]->text().toStdString());
-            EXPECT_EQ(s.Colours[i], win_->actxCh[i]->Color());
+            EXPECT_EQ(s.Colours[i], Probe(*win_).actxCh[i]->Color());
             if (i == kAnalogChannels) break;
             EXPECT_EQ(s.ChannelOn[i], tabs.btOnOff[i]->isChecked());
             EXPECT_EQ(s.Inverted[i], tabs.btInverse[i]->isChecked());
@@ -159,11 +160,11 @@ TEST_F(OscSnapshotFill, MatchesTheWindowAfterARegistrationAndAfterOpeningItsFile
 
     // A running registration shows in the flag.
     QTest::qWait(kEnableRunBtMs * 3);
-    Click(win_->btRun);
+    Click(Probe(*win_).btRun);
     ASSERT_TRUE(test::DataFileRoundTrip::WaitFor([&] { return St().RegRunning; }));
     EXPECT_TRUE(OscSnapshotOf(*face).Running);
     QTest::qWait(kEnableRunBtMs * 3);
-    Click(win_->btRun);
+    Click(Probe(*win_).btRun);
     ASSERT_TRUE(test::DataFileRoundTrip::WaitFor([&] {
         return !St().RegRunning && win_->Control().FramesWriting() == 0;
     }));

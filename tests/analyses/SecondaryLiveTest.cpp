@@ -35,6 +35,7 @@
 #include "tests/sim/EngineUnit.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/SpeedButton.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -61,8 +62,8 @@ protected:
         win_->Controls.Ch[0].On = true;
         win_->ControlsToWidgets();
         win_->ChangeControlPrm();
-        QTest::mouseClick(win_->btRec, Qt::LeftButton);
-        win_->knFrec->SetSeriesValue(kRate);
+        QTest::mouseClick(Probe(*win_).btRec, Qt::LeftButton);
+        Probe(*win_).knFrec->SetSeriesValue(kRate);
         ASSERT_EQ(win_->Controls.Frec, kRate);
         MakeSecondaryWindow();
     }
@@ -135,7 +136,7 @@ TEST_F(SecLive, TheSequentialModeShowsItsPanelWithFramesAndTheRunStartsAgain) {
     ASSERT_TRUE(WaitFor([&] { return St().RegRunning; }, 10000)) << Lines();
     EXPECT_TRUE(sec_->btCalc->Down()) << Lines();
     EXPECT_EQ(sec_->Analysis().Engine().LiveCalc, 1);
-    EXPECT_TRUE(win_->btRun->isChecked());
+    EXPECT_TRUE(Probe(*win_).btRun->isChecked());
     const TSecEngine& e = sec_->Analysis().Engine();
     // Frames of the first lead's cylinder within its stay.
     ASSERT_TRUE(WaitFor([&] { return e.Prm.Results.FrameCount > 10; },
@@ -160,17 +161,17 @@ TEST_F(SecLive, TheSequentialModeShowsItsPanelWithFramesAndTheRunStartsAgain) {
     ASSERT_TRUE(Key(VK_F1 + 10));
     EXPECT_EQ(e.LiveCalc, 0);
     ASSERT_TRUE(WaitFor([&] { return !St().RegRunning; }, 10000));
-    EXPECT_FALSE(win_->btRun->isChecked());
+    EXPECT_FALSE(Probe(*win_).btRun->isChecked());
     EXPECT_FALSE(sec_->btCalc->Down());
     EXPECT_TRUE(sec_->HasResults()) << Lines();
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
 
     // The oscilloscope's Run: a fresh registration, no "busy" refusal.
     QTest::qWait(kEnableRunBtMs * 3);
-    QTest::mouseClick(win_->btRun, Qt::LeftButton);
+    QTest::mouseClick(Probe(*win_).btRun, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return St().RegRunning; }, 10000));
     QTest::qWait(kEnableRunBtMs * 3);
-    QTest::mouseClick(win_->btRun, Qt::LeftButton);
+    QTest::mouseClick(Probe(*win_).btRun, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !St().RegRunning; }, 10000));
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }

@@ -39,6 +39,7 @@
 #include "toolkit/ColorEdit.h"
 #include "toolkit/QtMainThread.h"
 #include "toolkit/SpinEdit.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -83,11 +84,11 @@ protected:
     }
     // Half a second of a constant 2.5 on channel 1.
     void LoadSignal() {
-        osc_->srCh[0]->SetValues(0, 0.001, std::vector<double>(501, 2.5));
+        Probe(*osc_).srCh[0]->SetValues(0, 0.001, std::vector<double>(501, 2.5));
         program_.Osc.State.CurSignalMode = kSignalOsc;
-        osc_->cscbMain->Model().SetDataRange(false, 0, 0.5, 0.01, 0.5);
-        osc_->cscbMain->Model().SetView(0, 0.5);
-        osc_->chMain->repaint();
+        Probe(*osc_).cscbMain->Model().SetDataRange(false, 0, 0.5, 0.01, 0.5);
+        Probe(*osc_).cscbMain->Model().SetView(0, 0.5);
+        Probe(*osc_).chMain->repaint();
     }
 
     test::TempDir dir_;
@@ -130,9 +131,9 @@ TEST_F(OscMenuReach, SelectionBordersOnlyWithRecordedData) {
     });
     item->Click();
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(osc_->stxMain->Selected());
-    EXPECT_DOUBLE_EQ(osc_->stxMain->SelMin(), 0.1);
-    EXPECT_DOUBLE_EQ(osc_->stxMain->SelMax(), 0.3);
+    EXPECT_TRUE(Probe(*osc_).stxMain->Selected());
+    EXPECT_DOUBLE_EQ(Probe(*osc_).stxMain->SelMin(), 0.1);
+    EXPECT_DOUBLE_EQ(Probe(*osc_).stxMain->SelMax(), 0.3);
 }
 
 TEST_F(OscMenuReach, ZeroCorrectionOfTheChosenChannel) {
@@ -164,7 +165,7 @@ TEST_F(OscMenuReach, ZeroCorrectionOfTheChosenChannel) {
 // Tools → "Настройка…" with the oscilloscope open edits the oscilloscope's chart and its
 // tools, as its own openers do: the view page on, its colour boxes filled, the ruler page.
 TEST_F(OscMenuReach, SettingsFromTheMainMenuSeeTheOscilloscopesChart) {
-    osc_->chMain->SetColor(RGB(250, 240, 200));
+    Probe(*osc_).chMain->SetColor(RGB(250, 240, 200));
     TMenuItem* item = form_->Item("miToolsOptions");
     ASSERT_NE(item, nullptr);
     bool shown = false;
@@ -300,7 +301,7 @@ TEST_F(OscMenuReach, TheToolsWorkspaceItemDropsASignalOpenedFromAFile) {
         EXPECT_EQ(caption_, c.Dropped ? "untitled" : "");
         EXPECT_EQ(loads, c.Dropped ? std::vector<int>{kSignalNone} : std::vector<int>{});
         if (c.Dropped) {
-            osc_->chMain->repaint();
+            Probe(*osc_).chMain->repaint();
             const QString shot = QString(VX_TEST_OUTPUT_DIR) + "/OscWorkspaceDropped.png";
             EXPECT_TRUE(osc_->grab().save(shot));
         }

@@ -20,6 +20,7 @@
 #include "platform/IniFile.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -77,17 +78,17 @@ TEST_F(ChannelTabs, TheLastChannelOnStaysOn) {
     EXPECT_TRUE(Tabs().btOnOff[0]->isChecked());
     DblClickTab(0);
     EXPECT_TRUE(On(0));
-    EXPECT_TRUE(win_->actxCh[0]->Visible());
+    EXPECT_TRUE(Probe(*win_).actxCh[0]->Visible());
     EXPECT_EQ(Count(ncode::ChannelOnOff), 0);
 
     // A double click switches channel 3 on; then channel 1 may go, and 3 is the last.
     DblClickTab(2);
     EXPECT_TRUE(On(2));
-    EXPECT_TRUE(win_->actxCh[2]->Visible());
+    EXPECT_TRUE(Probe(*win_).actxCh[2]->Visible());
     EXPECT_EQ(unit_->State.AdcPrmBuilt.ChannelsOn, 2);
     DblClickTab(0);
     EXPECT_FALSE(On(0));
-    EXPECT_FALSE(win_->actxCh[0]->Visible());
+    EXPECT_FALSE(Probe(*win_).actxCh[0]->Visible());
     DblClickTab(2);
     EXPECT_TRUE(On(2)) << "the last channel on, also on a double click";
     EXPECT_FALSE(Tabs().btOnOff[2]->AllowAllUp);
@@ -98,7 +99,7 @@ TEST_F(ChannelTabs, TheLastChannelOnStaysOn) {
 TEST_F(ChannelTabs, TriggerSourceFromTheMenu) {
     TOscState& st = unit_->State;
     ASSERT_EQ(st.TriggerCh, kTriggerOff);
-    EXPECT_EQ(win_->btTrigger->popupMode(), QToolButton::InstantPopup);
+    EXPECT_EQ(Probe(*win_).btTrigger->popupMode(), QToolButton::InstantPopup);
     // Channel 2 is off: it is not offered.
     EXPECT_FALSE(Tabs().miTrigger[1]->isVisible());
     EXPECT_TRUE(Tabs().miTrigger[kChSync]->isVisible());
@@ -106,29 +107,29 @@ TEST_F(ChannelTabs, TriggerSourceFromTheMenu) {
     // Choosing a source while the trigger is off switches it on.
     Tabs().miTrigger[0]->trigger();
     EXPECT_EQ(st.TriggerCh, 0);
-    EXPECT_TRUE(win_->btTrigger->isChecked());
+    EXPECT_TRUE(Probe(*win_).btTrigger->isChecked());
     EXPECT_TRUE(win_->Controls.Trigger);
-    EXPECT_EQ(win_->btTrigger->text(), "Аналоговый канал 1");
+    EXPECT_EQ(Probe(*win_).btTrigger->text(), "Аналоговый канал 1");
     EXPECT_TRUE(Tabs().miTrigger[0]->isChecked());
-    EXPECT_EQ(win_->btTrigger->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_EQ(Probe(*win_).btTrigger->popupMode(), QToolButton::MenuButtonPopup);
 
     // The trigger released by its button; choosing the same source changes nothing.
-    Click(win_->btTrigger);
-    ASSERT_FALSE(win_->btTrigger->isChecked());
+    Click(Probe(*win_).btTrigger);
+    ASSERT_FALSE(Probe(*win_).btTrigger->isChecked());
     Tabs().miTrigger[0]->trigger();
-    EXPECT_FALSE(win_->btTrigger->isChecked());
+    EXPECT_FALSE(Probe(*win_).btTrigger->isChecked());
     EXPECT_EQ(st.TriggerCh, 0);
 
     // Another source leaves the button as it is.
     Tabs().miTrigger[kChSync]->trigger();
     EXPECT_EQ(st.TriggerCh, kTriggerSync);
-    EXPECT_FALSE(win_->btTrigger->isChecked());
+    EXPECT_FALSE(Probe(*win_).btTrigger->isChecked());
     Tabs().miTriggerOff->trigger();
     EXPECT_EQ(st.TriggerCh, kTriggerOff);
     EXPECT_TRUE(Tabs().miTriggerOff->isChecked());
 
     // The wheel over the focused trigger button steps through the sources offered.
-    QToolButton* bt = win_->btTrigger;
+    QToolButton* bt = Probe(*win_).btTrigger;
     bt->setFocus();
     QTest::mouseMove(bt, bt->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return bt->hasFocus() && bt->underMouse(); }, 2000));
@@ -158,8 +159,8 @@ TEST_F(ChannelTabs, TriggerSourceFromTheMenu) {
     ed->selectAll();
     QTest::keyClicks(ed, "P1");
     EXPECT_EQ(Tabs().miTrigger[0]->text(), "P1");
-    EXPECT_EQ(win_->btTrigger->text(), "P1");
-    EXPECT_EQ(win_->actxCh[0]->Caption(), "P1");
+    EXPECT_EQ(Probe(*win_).btTrigger->text(), "P1");
+    EXPECT_EQ(Probe(*win_).actxCh[0]->Caption(), "P1");
     EXPECT_EQ(Tabs().miTrigger[0]->toolTip(),
               "Выберете канал \"P1\" в качестве источника синхронизации");
 }
@@ -202,7 +203,7 @@ TEST_F(ChannelTabs, SensorsSetUpKnobAndAxis) {
     unit_->Options.ChNameByOption = true;
     Tabs().siSensor[2]->AssignSensor(DefaultSensor());
     // A signal on the screen is unpacked again with the new conversion.
-    win_->srCh[2]->SetValues(0, 1, {1, 2, 3});
+    Probe(*win_).srCh[2]->SetValues(0, 1, {1, 2, 3});
     unit_->State.CurSignalMode = kSignalOsc;
     unit_->State.NeedReunpack = false;
     s.Conversion = 1;
@@ -212,7 +213,7 @@ TEST_F(ChannelTabs, SensorsSetUpKnobAndAxis) {
     EXPECT_EQ(win_->Controls.Ch[2].Sensor, s);
     EXPECT_EQ(unit_->State.ChScale[2].Descending, 1);
     EXPECT_TRUE(Tabs().btInverse[2]->isChecked()) << "MinIn > MaxIn turns inversion on";
-    EXPECT_TRUE(win_->actxCh[2]->Axis()->Inverted());
+    EXPECT_TRUE(Probe(*win_).actxCh[2]->Axis()->Inverted());
     EXPECT_EQ(Count(ncode::ChannelInversion), 1);
     EXPECT_GE(Count(ncode::ChannelSensor), 1);
     EXPECT_EQ(Tabs().edCaption[2]->text(), "Датчик давления");
@@ -237,16 +238,16 @@ TEST_F(ChannelTabs, SensorsSetUpKnobAndAxis) {
     EXPECT_EQ(last.Value, 100);
     // The range sits on the first entry: the axis reaches half way to the second.
     ASSERT_EQ(kn->SeriesValue(), 20);
-    EXPECT_NEAR(win_->actxCh[3]->Minimum(), 20, 1e-9);
-    EXPECT_NEAR(win_->actxCh[3]->Maximum(), (20 + second.Value) / 2, 1e-9);
+    EXPECT_NEAR(Probe(*win_).actxCh[3]->Minimum(), 20, 1e-9);
+    EXPECT_NEAR(Probe(*win_).actxCh[3]->Maximum(), (20 + second.Value) / 2, 1e-9);
     ClickTab(3);
     kn->setFocus();
     QTest::keyClick(kn, Qt::Key_End);
     ASSERT_EQ(kn->SeriesValue(), 100);
     // The knob reports its value with its next paint.
     ASSERT_TRUE(QTest::qWaitFor([&] { return win_->Controls.Ch[3].Range == 100; }, 2000));
-    EXPECT_NEAR(win_->actxCh[3]->Minimum(), 20, 1e-9);
-    EXPECT_NEAR(win_->actxCh[3]->Maximum(), 100, 1e-9);
+    EXPECT_NEAR(Probe(*win_).actxCh[3]->Minimum(), 20, 1e-9);
+    EXPECT_NEAR(Probe(*win_).actxCh[3]->Maximum(), 100, 1e-9);
     EXPECT_DOUBLE_EQ(win_->Controls.Ch[3].Range, 100);
 
     // The right button on the item goes back to no sensor.
@@ -331,16 +332,16 @@ TEST_F(ChannelTabs, ControlsReachTheWidgetsAndThePicture) {
     win_->ControlsToWidgets();
     EXPECT_TRUE(codes_.empty()) << "no broadcast";
     EXPECT_TRUE(Tabs().btOnOff[1]->isChecked());
-    EXPECT_TRUE(win_->actxCh[4]->Visible());
+    EXPECT_TRUE(Probe(*win_).actxCh[4]->Visible());
     EXPECT_EQ(Tabs().edCaption[1]->text(), "Ток");
     EXPECT_TRUE(Tabs().btDifCh5->isChecked());
     EXPECT_TRUE(Tabs().btOnOff[0]->AllowAllUp);
     // An axis brought to the top on the chart activates its tab.
-    win_->actxCh[4]->BringToTop();
+    Probe(*win_).actxCh[4]->BringToTop();
     EXPECT_EQ(Tabs().pcCh->currentIndex(), 4);
     EXPECT_EQ(Count(ncode::AxisToTop), 1);
     bool disabled = false;
-    win_->actxCh[1]->OnShortCut(win_->actxCh[1], 0, disabled);
+    Probe(*win_).actxCh[1]->OnShortCut(Probe(*win_).actxCh[1], 0, disabled);
     EXPECT_TRUE(disabled) << "shortcuts only for the active channel's axis";
     // The cursor readout names the active channel's axis.
     ClickTab(1);
@@ -349,7 +350,7 @@ TEST_F(ChannelTabs, ControlsReachTheWidgetsAndThePicture) {
     EXPECT_NE(t.find("; Y"), std::string::npos) << t;
     ClickTab(5);
     Click(Tabs().btInverse[5]);
-    EXPECT_TRUE(win_->actxCh[5]->Axis()->Inverted());
+    EXPECT_TRUE(Probe(*win_).actxCh[5]->Axis()->Inverted());
     QApplication::processEvents();
     Shot("osc_channel_tabs");
 }

@@ -11,6 +11,7 @@
 #include "oscilloscope/OscWindow.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -86,7 +87,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
     }
     void Type(const char* text) {
-        QLineEdit* e = win_->edDbgTool;
+        QLineEdit* e = Probe(*win_).edDbgTool;
         QTest::mouseClick(e, Qt::LeftButton, {}, e->rect().center());
         e->selectAll();
         QTest::keyClicks(e, QString::fromUtf8(text));
@@ -110,18 +111,18 @@ protected:
 
 TEST_F(DbgToolBox, HiddenWithoutTheDebugSwitch) {
     Make(false);
-    ASSERT_NE(win_->edDbgTool, nullptr);
-    EXPECT_FALSE(win_->edDbgTool->isVisible());
+    ASSERT_NE(Probe(*win_).edDbgTool, nullptr);
+    EXPECT_FALSE(Probe(*win_).edDbgTool->isVisible());
 }
 
 TEST_F(DbgToolBox, SizeRangesAndABadText) {
     Make(true);
-    QLineEdit* e = win_->edDbgTool;
+    QLineEdit* e = Probe(*win_).edDbgTool;
     ASSERT_TRUE(e->isVisible());
     EXPECT_EQ(e->text(), "0,1");
     EXPECT_EQ(e->size(), QSize(40, 21));
     EXPECT_LT(e->mapTo(win_.get(), QPoint(0, 0)).x(),
-              win_->btOsc->mapTo(win_.get(), QPoint(0, 0)).x())
+              Probe(*win_).btOsc->mapTo(win_.get(), QPoint(0, 0)).x())
         << "at the toolbar's left";
 
     const QPoint at = win_->pos();

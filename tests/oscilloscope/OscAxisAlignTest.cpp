@@ -9,6 +9,7 @@
 #include "oscilloscope/panel/OscAxisAlign.h"
 #include "platform/IniFile.h"
 #include "tests/oscilloscope/OscScreenFixture.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -19,7 +20,7 @@ constexpr const char* kAskForFile =
 class OscAxisAlign : public test::OscScreen {
 protected:
     TOscAxisAlign& A() { return win_->AxisAlign(); }
-    TAxisControlToolEx& Axis(int i) { return *win_->actxCh[static_cast<std::size_t>(i)]; }
+    TAxisControlToolEx& Axis(int i) { return *Probe(*win_).actxCh[static_cast<std::size_t>(i)]; }
     // Ctrl+Alt+4, +5, +6 (n = 0, 1, 2) on the axis tool of that slot.
     void AxisKey(int slot, int n) {
         bool handled = false;

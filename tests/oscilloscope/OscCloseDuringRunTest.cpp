@@ -22,6 +22,7 @@
 #include "oscilloscope/registration/OscRegControl.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
 #include "toolkit/Timers.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -60,13 +61,13 @@ TEST_F(OscCloseDuringRun, TheCloseEndsTheRecordingAsksAndLeavesWhatAnOrdinaryClo
         MakeLinkedWindow(std::move(env), 900, 500);
         // The program's claim on its temporary file.
         unit_->ClaimTempFile(locks.path());
-        QTest::mouseClick(win_->btRec, Qt::LeftButton);
-        QTest::mouseClick(win_->btRun, Qt::LeftButton);
+        QTest::mouseClick(Probe(*win_).btRec, Qt::LeftButton);
+        QTest::mouseClick(Probe(*win_).btRun, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return unit_->State.RegRunning && TempBytes() > (1u << 20); }, 15000));
         if (c.stoppedFirst) {
             QTest::qWait(kEnableRunBtMs * 3);
-            QTest::mouseClick(win_->btRun, Qt::LeftButton);
+            QTest::mouseClick(Probe(*win_).btRun, Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !unit_->State.RegRunning; }, 10000));
         }
 

@@ -14,6 +14,7 @@
 #include "oscilloscope/files/FileSensorMerge.h"
 #include "tests/oscilloscope/ForeignFileBytes.h"
 #include "tests/oscilloscope/OscRoundTripFixture.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -39,9 +40,9 @@ TEST_P(DataFileRoundTripModes, RunStopSaveNewOpenGiveBackTheSignalAndItsViews) {
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
     if (c.Mode == kSignalFrames) {
         // Another frame than the last is shown: the file keeps which one.
-        win_->cscbMain->SetFrameCurrent(2);
+        Probe(*win_).cscbMain->SetFrameCurrent(2);
         win_->cscbMainChangeFrame();
-        ASSERT_EQ(win_->cscbMain->FrameCurrent(), 2);
+        ASSERT_EQ(Probe(*win_).cscbMain->FrameCurrent(), 2);
     }
     SetViewAndRuler();
     const TShown before = Shown();
@@ -67,7 +68,7 @@ TEST_P(DataFileRoundTripModes, RunStopSaveNewOpenGiveBackTheSignalAndItsViews) {
     // New: the signal goes.
     Click(win_->FileMenu().btNew);
     EXPECT_EQ(St().CurSignalMode, kSignalNone);
-    EXPECT_EQ(win_->srCh[0]->Count(), 0);
+    EXPECT_EQ(Probe(*win_).srCh[0]->Count(), 0);
     // The channels and the ruler changed meanwhile: the file's set-up has to come back.
     for (int i : kChannels) {
         TOscChannelControls& ch = win_->Controls.Ch[static_cast<std::size_t>(i)];
@@ -76,7 +77,7 @@ TEST_P(DataFileRoundTripModes, RunStopSaveNewOpenGiveBackTheSignalAndItsViews) {
         ch.Sensor = DefaultSensor();
     }
     win_->ControlsToWidgets();
-    win_->actxCh[kSensorChannel]->SetMinMax(-1, 1);
+    Probe(*win_).actxCh[kSensorChannel]->SetMinMax(-1, 1);
     Click(win_->Ruler().btRulerVt);
     ASSERT_FALSE(win_->Ruler().rvtxMain->Visible());
     win_->Ruler().rvtxMain->SetPositions(0.05, 0.1);
@@ -117,8 +118,8 @@ TEST_F(DataFileRoundTrip, AForeignFileOpensThroughOpen) {
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     EXPECT_EQ(St().CurSignalMode, kSignalOsc);
     EXPECT_EQ(St().FileOrigin, kOriginForeign);
-    EXPECT_GT(win_->srCh[0]->Count(), 0);
-    EXPECT_GT(win_->srCh[1]->Count(), 0);
+    EXPECT_GT(Probe(*win_).srCh[0]->Count(), 0);
+    EXPECT_GT(Probe(*win_).srCh[1]->Count(), 0);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "oscilloscope/ruler/OscRuler.h"
 #include "tests/oscilloscope/OscWindowBase.h"
 #include "toolkit/DockManager.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx::test {
 namespace {
@@ -96,11 +97,11 @@ TEST_F(OscDocked, MouseRightClickOnTheRulerOpensTheRulerMenuDockedAndFloating) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_));
         }
         Settle();
-        win_->chMain->repaint();
+        Probe(*win_).chMain->repaint();
         const TRect& box = ruler.rvtxMain->BoxRect;
         ASSERT_GT(box.Right, box.Left);
         const QPoint at((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
-        QWidget* chart = win_->chMain;
+        QWidget* chart = Probe(*win_).chMain;
         std::string other;
         QTimer watchdog;
         QObject::connect(&watchdog, &QTimer::timeout, [&] {
@@ -152,8 +153,8 @@ void ExpectToolBarWhole(QWidget& bar) {
 TEST_F(OscDocked, AtTheFirstStartSizeTheChartAndTheWholeToolBarShow) {
     Dock(800, 619);
     FrameShot("osc_docked_800x619");
-    EXPECT_GE(win_->chMain->width(), win_->width() / 2);
-    EXPECT_GT(win_->chMain->height(), 100);
+    EXPECT_GE(Probe(*win_).chMain->width(), win_->width() / 2);
+    EXPECT_GT(Probe(*win_).chMain->height(), 100);
     ExpectToolBarWhole(*ToolBar());
 }
 
@@ -169,7 +170,7 @@ TEST_F(OscDocked, TheChartTakesTheWidthThePanelDoesNotNeed) {
         EXPECT_EQ(panel->width(), panel->sizeHint().width());
         EXPECT_LE(panel->width(), 300);
         const int hotSpot = win_->ControlPanel().HotSpot()->width();
-        EXPECT_GE(win_->chMain->width(), win_->width() - panel->width() - hotSpot - 16);
+        EXPECT_GE(Probe(*win_).chMain->width(), win_->width() - panel->width() - hotSpot - 16);
         ExpectToolBarWhole(*ToolBar());
         win_.reset();
         frame_.reset();

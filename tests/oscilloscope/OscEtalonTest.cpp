@@ -21,6 +21,7 @@
 #include "oscilloscope/panel/OscEtalon.h"
 #include "tests/oscilloscope/OscScreenFixture.h"
 #include "toolkit/Bitmap.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -39,9 +40,9 @@ protected:
     void SineOnChannel1() {
         std::vector<double> y(301);
         for (std::size_t i = 0; i < y.size(); ++i) y[i] = 5 * std::sin(0.06 * double(i));
-        win_->srCh[0]->SetValues(0, 0.001, std::move(y));
-        win_->chMain->BottomAxis()->SetMinMax(0, 0.3);
-        win_->chMain->repaint();
+        Probe(*win_).srCh[0]->SetValues(0, 0.001, std::move(y));
+        Probe(*win_).chMain->BottomAxis()->SetMinMax(0, 0.3);
+        Probe(*win_).chMain->repaint();
     }
 };
 
@@ -65,11 +66,11 @@ TEST_F(OscEtalon, SwitchOnPlacesAQuarterOfTheChartInItsMiddleEveryTime) {
 
     // The user drags the box away; switching off keeps the picture controls, and the next
     // switch-on puts the box back in the middle.
-    win_->chMain->repaint();
-    QTest::mousePress(win_->chMain, Qt::LeftButton, {}, QPoint(330, 170));
-    QTest::mouseMove(win_->chMain, QPoint(380, 200));
-    QTest::mouseMove(win_->chMain, QPoint(430, 230));
-    QTest::mouseRelease(win_->chMain, Qt::LeftButton, {}, QPoint(430, 230));
+    Probe(*win_).chMain->repaint();
+    QTest::mousePress(Probe(*win_).chMain, Qt::LeftButton, {}, QPoint(330, 170));
+    QTest::mouseMove(Probe(*win_).chMain, QPoint(380, 200));
+    QTest::mouseMove(Probe(*win_).chMain, QPoint(430, 230));
+    QTest::mouseRelease(Probe(*win_).chMain, Qt::LeftButton, {}, QPoint(430, 230));
     EXPECT_NE((std::array{Box().LeftEx, Box().TopEx}), (std::array{300, 150}));
     Click(E().btOnOffEtalon);
     EXPECT_FALSE(Box().Visible());
@@ -121,10 +122,10 @@ TEST_F(OscEtalon, TransparencyControlsAndTheBoxFollowEachOther) {
 }
 
 TEST_F(OscEtalon, SelectionMustLieInTheShownRange) {
-    auto* selection = new TSelectedToolEx(win_->chMain);
-    selection->SetParentChart(win_->chMain);
-    win_->cscbMain->Binding().SetSelected(selection);
-    ASSERT_TRUE(win_->cscbMain->PopupCommands().OnAddSelectEtalon);
+    auto* selection = new TSelectedToolEx(Probe(*win_).chMain);
+    selection->SetParentChart(Probe(*win_).chMain);
+    Probe(*win_).cscbMain->Binding().SetSelected(selection);
+    ASSERT_TRUE(Probe(*win_).cscbMain->PopupCommands().OnAddSelectEtalon);
     struct TCase {
         double viewMin, viewMax;
         bool opens;
@@ -139,8 +140,8 @@ TEST_F(OscEtalon, SelectionMustLieInTheShownRange) {
             EXPECT_EQ(dialog.parentWidget(), win_.get());
         };
         selection->SetSelection(true, 0.1, 0.3);
-        win_->chMain->BottomAxis()->SetMinMax(c.viewMin, c.viewMax);
-        win_->cscbMain->PopupCommands().OnAddSelectEtalon(win_->cscbMain);
+        Probe(*win_).chMain->BottomAxis()->SetMinMax(c.viewMin, c.viewMax);
+        Probe(*win_).cscbMain->PopupCommands().OnAddSelectEtalon(Probe(*win_).cscbMain);
         EXPECT_EQ(dialogs, c.opens ? 1 : 0);
         if (c.opens) {
             EXPECT_TRUE(boxes_.empty());
@@ -203,7 +204,7 @@ TEST_F(OscEtalon, TheScreenBecomesAPictureOverThePlot) {
     SineOnChannel1();
     Click(E().btOnOffEtalon);
     Click(E().btScreenEtalon);
-    const TRect plot = win_->chMain->ChartRect();
+    const TRect plot = Probe(*win_).chMain->ChartRect();
     EXPECT_TRUE(Box().Visible());
     EXPECT_EQ((std::array{Box().LeftEx, Box().TopEx}), (std::array{plot.Left, plot.Top}));
     EXPECT_EQ(Box().RefX(), 0.5);
@@ -211,7 +212,7 @@ TEST_F(OscEtalon, TheScreenBecomesAPictureOverThePlot) {
     // Shifted and half transparent, the way a user compares a trace with its reference.
     Box().SetLeftEx(plot.Left + 40);
     E().seTransparencyEtalon->setValue(50);
-    win_->chMain->repaint();
+    Probe(*win_).chMain->repaint();
     Shot("osc_etalon");
 }
 

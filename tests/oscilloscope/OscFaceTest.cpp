@@ -16,6 +16,7 @@
 #include "oscilloscope/ruler/OscRuler.h"
 #include "OscWindowBase.h"
 #include "toolkit/Color.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -34,15 +35,15 @@ protected:
     void LoadSignal() {
         std::vector<double> y(2001);
         for (std::size_t i = 0; i < y.size(); ++i) y[i] = std::sin(static_cast<double>(i) * 0.01);
-        win_->srCh[0]->SetValues(0, 0.001, std::move(y));
+        Probe(*win_).srCh[0]->SetValues(0, 0.001, std::move(y));
         unit_->State.CurSignalMode = kSignalRecorder;
-        win_->cscbMain->Model().SetDataRange(false, 0, 2, 0.01, 2);
-        win_->cscbMain->Model().SetView(0, 2);
+        Probe(*win_).cscbMain->Model().SetDataRange(false, 0, 2, 0.01, 2);
+        Probe(*win_).cscbMain->Model().SetView(0, 2);
         Paint();
     }
     void Paint() {
-        win_->chMain->Invalidate();
-        win_->chMain->repaint();
+        Probe(*win_).chMain->Invalidate();
+        Probe(*win_).chMain->repaint();
         QApplication::processEvents();
     }
     bool Seen(std::uint8_t code) const {
@@ -69,14 +70,14 @@ TEST_F(OscFace, MarkersSelectionAndViewReadBack) {
     unit_->Options.MrDblClickWin = true;
     LoadSignal();
     EXPECT_EQ(face_->SignalMode(), TOscSignalMode::Recorder);
-    win_->cscbMain->Model().SetView(0, 0.2);
+    Probe(*win_).cscbMain->Model().SetView(0, 0.2);
     face_->SetMarkersAndShow(1, 2, 1.0, 1.5, 1);
     Paint();
     EXPECT_DOUBLE_EQ(face_->MarkerTime(1), 1.0);
     EXPECT_DOUBLE_EQ(face_->MarkerTime(2), 1.5);
-    EXPECT_DOUBLE_EQ(win_->mrtxM1->Value(), 1.0);
+    EXPECT_DOUBLE_EQ(Probe(*win_).mrtxM1->Value(), 1.0);
     EXPECT_DOUBLE_EQ(face_->MarkerTime(3), 0) << "only markers 1 and 2";
-    EXPECT_EQ(face_->MarkerHint(1), win_->mrtxM1->Hint);
+    EXPECT_EQ(face_->MarkerHint(1), Probe(*win_).mrtxM1->Hint);
 
     const TOscView v = face_->View();
     EXPECT_TRUE(v.Recorded);
@@ -84,10 +85,10 @@ TEST_F(OscFace, MarkersSelectionAndViewReadBack) {
     EXPECT_DOUBLE_EQ(v.DataMax, 2);
     EXPECT_NEAR(v.AxisMin, 0.95, 1e-9) << "the view brought onto the markers";
     EXPECT_NEAR(v.AxisMax, 1.55, 1e-9);
-    EXPECT_EQ(v.AxisDimension, win_->cscbMain->Model().AxisDimension());
+    EXPECT_EQ(v.AxisDimension, Probe(*win_).cscbMain->Model().AxisDimension());
 
     EXPECT_FALSE(face_->Selection().Active);
-    win_->stxMain->SetSelection(true, 0.4, 0.9);
+    Probe(*win_).stxMain->SetSelection(true, 0.4, 0.9);
     const TOscSelection s = face_->Selection();
     EXPECT_TRUE(s.Active);
     EXPECT_DOUBLE_EQ(s.Start, 0.4);
@@ -113,10 +114,10 @@ TEST_F(OscFace, DebugPointsAndTheDrawLockGoThrough) {
 TEST_F(OscFace, ModeSwitchAndNewActOnTheWindow) {
     face_->ChangeMetMode(TOscMetMode::Recorder);
     EXPECT_EQ(unit_->State.ModeMet, kModeRecorder);
-    EXPECT_TRUE(win_->btRec->isChecked());
-    EXPECT_FALSE(win_->btOsc->isChecked());
+    EXPECT_TRUE(Probe(*win_).btRec->isChecked());
+    EXPECT_FALSE(Probe(*win_).btOsc->isChecked());
     face_->ChangeMetMode(TOscMetMode::Frames);
-    EXPECT_TRUE(win_->btFrame->isChecked());
+    EXPECT_TRUE(Probe(*win_).btFrame->isChecked());
 
     LoadSignal();
     codes_.clear();

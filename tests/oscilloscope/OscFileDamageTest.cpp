@@ -20,6 +20,7 @@
 #include "tests/oscilloscope/ForeignFileBytes.h"
 #include "tests/oscilloscope/OscFileFixture.h"
 #include "tests/platform/Mutate.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -60,7 +61,7 @@ TEST_F(OscFileDamage, BoxPlacesStayOnTheChart) {
         {"places that are not numbers", nan, nan, 40, 20},
         {"infinite places", INFINITY, -INFINITY, 40, 20},
     };
-    const int cw = win_->chMain->width(), ch = win_->chMain->height();
+    const int cw = Probe(*win_).chMain->width(), ch = Probe(*win_).chMain->height();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto bytes = Edited("record.golden", [&](TDataFileContent& f) {
@@ -73,7 +74,7 @@ TEST_F(OscFileDamage, BoxPlacesStayOnTheChart) {
                 }
         });
         ASSERT_TRUE(Read(Put("boxes.vx4", bytes))) << Reader().ReadErrorText;
-        const TAxisControlToolEx& a = *win_->actxCh[0];
+        const TAxisControlToolEx& a = *Probe(*win_).actxCh[0];
         const TCustomBoxToolEx* boxes[] = {a.SignalBox(), a.MarkerBox(), a.CaptionBox()};
         for (const TCustomBoxToolEx* b : boxes) {
             if (b == nullptr) continue;
@@ -86,7 +87,7 @@ TEST_F(OscFileDamage, BoxPlacesStayOnTheChart) {
             EXPECT_GE(b->Height, 0);
             EXPECT_LE(b->Height, ch);
         }
-        win_->chMain->repaint();  // the first repaint lays the boxes out
+        Probe(*win_).chMain->repaint();  // the first repaint lays the boxes out
     }
     Shot("osc_damaged_box_places");
 }
@@ -104,13 +105,13 @@ TEST_F(OscFileDamage, ViewValuesThatAreNotNumbersKeepThePresentOnes) {
     });
     ASSERT_TRUE(Read(Put("views.vx4", record))) << Reader().ReadErrorText;
     for (int i = 0; i < kAllChannels; ++i) {
-        const TAxisControlToolEx& a = *win_->actxCh[static_cast<std::size_t>(i)];
+        const TAxisControlToolEx& a = *Probe(*win_).actxCh[static_cast<std::size_t>(i)];
         EXPECT_TRUE(std::isfinite(a.Shift()) && std::isfinite(a.Drift()) &&
                     std::isfinite(a.Scale()))
             << "channel " << i;
         EXPECT_TRUE(std::isfinite(a.Minimum()) && std::isfinite(a.Maximum())) << "channel " << i;
     }
-    win_->chMain->repaint();
+    Probe(*win_).chMain->repaint();
 
     // A recorder whose data range and view are no numbers: the header's range, a whole view.
     const auto recorder = Edited("recorder.golden", [&](TDataFileContent& f) {
@@ -120,17 +121,17 @@ TEST_F(OscFileDamage, ViewValuesThatAreNotNumbersKeepThePresentOnes) {
         f.View.ViewLengthFrac = nan;
     });
     ASSERT_TRUE(Read(Put("recorder.vx4", recorder))) << Reader().ReadErrorText;
-    const TScrollBarModel& bar = win_->cscbMain->Model();
+    const TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
     EXPECT_TRUE(std::isfinite(bar.DataMin) && std::isfinite(bar.DataMax));
     EXPECT_TRUE(std::isfinite(bar.ViewMin) && std::isfinite(bar.ViewMax));
     EXPECT_EQ(unit_->State.CurSignalMode, kSignalRecorder);
-    win_->chMain->repaint();
+    Probe(*win_).chMain->repaint();
     Shot("osc_damaged_view_values");
 }
 
 TEST_F(OscFileDamage, HeadersCountingMoreThanTheirDataAreRefused) {
     ASSERT_TRUE(Read(Put("good.vx4", LoadGolden("record.golden"))));
-    const int count = win_->srCh[0]->Count();
+    const int count = Probe(*win_).srCh[0]->Count();
     // 760 million samples announced with one packet there.
     RawFile record = SplitBlocks(LoadGolden("record.golden"));
     {
@@ -159,7 +160,7 @@ TEST_F(OscFileDamage, HeadersCountingMoreThanTheirDataAreRefused) {
         EXPECT_EQ(Reader().ReadErrorText.rfind(Start(ReadFailedText("%")), 0), 0u)
             << Reader().ReadErrorText;
         EXPECT_EQ(unit_->State.CurSignalMode, kSignalOsc);
-        EXPECT_EQ(win_->srCh[0]->Count(), count) << "the signal shown stays";
+        EXPECT_EQ(Probe(*win_).srCh[0]->Count(), count) << "the signal shown stays";
     }
 }
 
@@ -212,7 +213,7 @@ TEST_F(OscFileDamage, ShortFuzzRunOpensOrRefuses) {
         const auto input = test::Mutate(seeds[rng() % seeds.size()], rng);
         if (Read(Put(i % 2 ? "fuzz.vx4" : "fuzz.dat", input))) {
             ++opened;
-            win_->chMain->repaint();
+            Probe(*win_).chMain->repaint();
         } else {
             EXPECT_FALSE(Reader().ReadErrorText.empty()) << "input " << i;
         }

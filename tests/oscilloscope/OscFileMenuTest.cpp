@@ -5,6 +5,7 @@
 #include "app/Broadcast.h"
 #include "oscilloscope/files/OscFileReader.h"
 #include "tests/oscilloscope/OscSaveFixture.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -170,11 +171,11 @@ TEST_F(OscFileMenu, TextExportOfTheScreenKeepsTheView) {
     HoldRecord(2000);
     win_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
-    TScrollBarModel& bar = win_->cscbMain->Model();
+    TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
     bar.SetView(0.5, 0.7);
     QApplication::processEvents();
-    const double min = win_->chMain->BottomAxis()->Minimum();
-    const double max = win_->chMain->BottomAxis()->Maximum();
+    const double min = Probe(*win_).chMain->BottomAxis()->Minimum();
+    const double max = Probe(*win_).chMain->BottomAxis()->Maximum();
     const double view0 = bar.ViewMin, view1 = bar.ViewMax;
     Answer(files_ / "screen", sfText);
     Menu().cscbMainExport(1, 2);
@@ -194,8 +195,8 @@ TEST_F(OscFileMenu, TextExportOfTheScreenKeepsTheView) {
     EXPECT_LE(rows, samples + 4);
     EXPECT_DOUBLE_EQ(bar.ViewMin, view0);
     EXPECT_DOUBLE_EQ(bar.ViewMax, view1);
-    EXPECT_DOUBLE_EQ(win_->chMain->BottomAxis()->Minimum(), min);
-    EXPECT_DOUBLE_EQ(win_->chMain->BottomAxis()->Maximum(), max);
+    EXPECT_DOUBLE_EQ(Probe(*win_).chMain->BottomAxis()->Minimum(), min);
+    EXPECT_DOUBLE_EQ(Probe(*win_).chMain->BottomAxis()->Maximum(), max);
 }
 
 TEST_F(OscFileMenu, VectorExportWritesAMetafile) {

@@ -6,6 +6,7 @@
 #include "charts/framework/ChartToolsEx.h"
 #include "tests/datafile/Golden.h"
 #include "tests/oscilloscope/OscFileFixture.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(OscFileReaderRules, EarlierRecorderWithMarkerPairsCentresTheSyncAxis) {
         ASSERT_TRUE(Read(Put("old.vx", EarlierRecorder(c.version, c.markers))))
             << Reader().ReadErrorText;
         EXPECT_EQ(unit_->State.CurSignalMode, kSignalRecorder);
-        const TAxisControlToolEx& sync = *win_->actxCh[kAnalogChannels];
+        const TAxisControlToolEx& sync = *Probe(*win_).actxCh[kAnalogChannels];
         EXPECT_EQ(sync.Minimum(), c.min);
         EXPECT_EQ(sync.Maximum(), c.max);
     }
@@ -70,7 +71,7 @@ TEST_F(OscFileReaderRules, EarlierRecorderWithMarkerPairsCentresTheSyncAxis) {
 
 TEST_F(OscFileReaderRules, ToolsRepaintOnceAfterTheFileIsApplied) {
     const std::string path = Put("record.vx4", test::LoadGolden("record.golden"));
-    TChart& chart = *win_->chMain;
+    TChart& chart = *Probe(*win_).chMain;
     chart.BufferedDisplay = true;
     int draws = 0;
     auto previous = chart.OnAfterDraw;

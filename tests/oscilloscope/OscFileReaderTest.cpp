@@ -19,6 +19,7 @@
 #include "tests/datafile/Golden.h"
 #include "oscilloscope/panel/ChannelTabs.h"
 #include "tests/oscilloscope/OscFileFixture.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -39,7 +40,7 @@ TEST_F(OscFileReader, RecordShowsItsSignalViewsAndSettings) {
     EXPECT_EQ(st.CurSignalMode, kSignalOsc);
     EXPECT_TRUE(st.DataFileName.empty()) << "a record is loaded, not kept open";
     EXPECT_LT(st.AdcPrmFrame.Place.File, 0);
-    EXPECT_GT(win_->srCh[0]->Count(), 0);
+    EXPECT_GT(Probe(*win_).srCh[0]->Count(), 0);
     EXPECT_NE(std::find(codes_.begin(), codes_.end(), ncode::FileRead), codes_.end());
     // The view block's settings (rmReadPrm).
     EXPECT_EQ(win_->Controls.Frec, 100000);
@@ -48,7 +49,7 @@ TEST_F(OscFileReader, RecordShowsItsSignalViewsAndSettings) {
     // Channel views: on/off, tab, caption, range, axis, boxes.
     EXPECT_TRUE(win_->Controls.Ch[0].On);
     EXPECT_FALSE(win_->Controls.Ch[1].On);
-    EXPECT_TRUE(win_->actxCh[8]->Visible());
+    EXPECT_TRUE(Probe(*win_).actxCh[8]->Visible());
     EXPECT_EQ(activeTab_, 1);
     EXPECT_EQ(win_->Controls.Ch[0].Caption, "Ch A");
     // The stored range goes through the channel's knob, which keeps to its sensor's series.
@@ -56,7 +57,7 @@ TEST_F(OscFileReader, RecordShowsItsSignalViewsAndSettings) {
     EXPECT_TRUE(win_->Controls.ThCh9);
     EXPECT_TRUE(win_->Controls.ThAutoLfc);
     EXPECT_FALSE(win_->Controls.ThPdP);
-    const TAxisControlToolEx& a = *win_->actxCh[0];
+    const TAxisControlToolEx& a = *Probe(*win_).actxCh[0];
     EXPECT_EQ(a.Minimum(), -10);
     EXPECT_EQ(a.Maximum(), 10);
     EXPECT_EQ(a.AxisLayout(), alRight);
@@ -310,14 +311,14 @@ TEST_F(OscFileReader, FramesAndRecorderFilesStayTheSampleSource) {
     ASSERT_TRUE(Read(frames)) << Reader().ReadErrorText;
     const TOscState& st = unit_->State;
     EXPECT_EQ(st.CurSignalMode, kSignalFrames);
-    EXPECT_EQ(win_->cscbMain->FrameCount(), 2);
-    EXPECT_EQ(win_->cscbMain->FrameCurrent(), 2) << "the stored current frame";
+    EXPECT_EQ(Probe(*win_).cscbMain->FrameCount(), 2);
+    EXPECT_EQ(Probe(*win_).cscbMain->FrameCurrent(), 2) << "the stored current frame";
     EXPECT_EQ(st.AdcPrmFrame.Header.ChannelsOn, 1) << "frame 2's own header was read";
     EXPECT_GE(st.AdcPrmFrame.Place.File, 0);
     EXPECT_EQ(st.DataFileName, frames);
     EXPECT_EQ(st.ModeMet, kModeFrames);
 
-    EXPECT_EQ(win_->srCh[0]->Count(), static_cast<int>(samples / 2));
+    EXPECT_EQ(Probe(*win_).srCh[0]->Count(), static_cast<int>(samples / 2));
 
     // The recorder's view: a quarter in, half of [0, 60] s.
     raw = SplitBlocks(LoadGolden("recorder.golden"));
@@ -325,7 +326,7 @@ TEST_F(OscFileReader, FramesAndRecorderFilesStayTheSampleSource) {
     Poke(raw.Blocks[0].Payload, 32, 0.5);
     const std::string rec = Put("recorder.vx4", JoinBlocks(raw));
     ASSERT_TRUE(Read(rec)) << Reader().ReadErrorText;
-    const TScrollBarModel& bar = win_->cscbMain->Model();
+    const TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
     EXPECT_DOUBLE_EQ(bar.DataMin, 0);
     EXPECT_DOUBLE_EQ(bar.DataMax, 60);
     EXPECT_NEAR(bar.ViewMin, 15, 1e-9);
@@ -374,7 +375,7 @@ TEST_F(OscFileReader, FailedFilesChangeNothing) {
     };
     const TOscState& st = unit_->State;
     const TAdcPrm header = st.AdcPrmFrame.Header;
-    const int count = win_->srCh[0]->Count();
+    const int count = Probe(*win_).srCh[0]->Count();
     const TCategorys catalogue = catalogue_;
     const int resets = rulerResets_;
     for (const Case& c : cases) {
@@ -386,7 +387,7 @@ TEST_F(OscFileReader, FailedFilesChangeNothing) {
         EXPECT_EQ(Reader().ReadErrorText.rfind(c.text, 0), 0u) << Reader().ReadErrorText;
         EXPECT_EQ(st.CurSignalMode, kSignalOsc);
         EXPECT_EQ(std::memcmp(&st.AdcPrmFrame.Header, &header, sizeof header), 0);
-        EXPECT_EQ(win_->srCh[0]->Count(), count);
+        EXPECT_EQ(Probe(*win_).srCh[0]->Count(), count);
         EXPECT_EQ(win_->Controls.Ch[0].Caption, "kept");
         EXPECT_EQ(catalogue_, catalogue);
         EXPECT_EQ(rulerResets_, resets);

@@ -16,6 +16,7 @@
 #include "tests/platform/ScopedProgramLog.h"
 #include "tests/oscilloscope/OscSaveFixture.h"
 #include "tests/platform/KillSaves.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -319,7 +320,7 @@ TEST_F(OscFileWriter, WholeFramesSaveKeepsEveryFrameBrowsable) {
     test::WriteAll(st.TempFileName, bytes);
     st.AdcPrmFrame.Place.File = ::open(st.TempFileName.c_str(), O_RDONLY | O_CLOEXEC);
     st.CurSignalMode = kSignalFrames;
-    win_->cscbMain->SetFrames(1, 2);
+    Probe(*win_).cscbMain->SetFrames(1, 2);
     ASSERT_EQ(ShowFrame(st, 1), TFrameShow::Shown);
     Show();
 

@@ -11,6 +11,7 @@
 #include "oscilloscope/panel/ChannelTabs.h"
 #include "tests/oscilloscope/ForeignFileBytes.h"
 #include "tests/oscilloscope/OscFileFixture.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -44,17 +45,17 @@ TEST_F(OscImport, TwoChannelsArePackedAndSetUp) {
     EXPECT_TRUE(win_->Controls.Ch[0].On);
     EXPECT_TRUE(win_->Controls.Ch[1].On);
     EXPECT_FALSE(win_->Controls.Ch[2].On);
-    EXPECT_FALSE(win_->actxCh[8]->Visible());
+    EXPECT_FALSE(Probe(*win_).actxCh[8]->Visible());
     EXPECT_EQ(win_->Controls.Ch[0].Range, 1);
     // 4 V is not on the range knob's series: the knob takes its nearest entry, the axis 4 V.
     EXPECT_EQ(win_->Controls.Ch[1].Range, win_->ChannelTabs().knRange[1]->SeriesValue());
-    EXPECT_EQ(win_->actxCh[1]->Minimum(), -4);
-    EXPECT_EQ(win_->actxCh[1]->Maximum(), 4);
-    EXPECT_EQ(win_->actxCh[0]->AxisLayout(), alLeft);
-    EXPECT_EQ(win_->actxCh[1]->AxisLayout(), alRight);
+    EXPECT_EQ(Probe(*win_).actxCh[1]->Minimum(), -4);
+    EXPECT_EQ(Probe(*win_).actxCh[1]->Maximum(), 4);
+    EXPECT_EQ(Probe(*win_).actxCh[0]->AxisLayout(), alLeft);
+    EXPECT_EQ(Probe(*win_).actxCh[1]->AxisLayout(), alRight);
     EXPECT_EQ(activeTab_, 0);
     EXPECT_EQ(rulerHides_, 1);
-    EXPECT_EQ(win_->srCh[0]->Count(), 4);
+    EXPECT_EQ(Probe(*win_).srCh[0]->Count(), 4);
     EXPECT_FALSE(win_->Controls.Trigger);
     EXPECT_EQ(st.TriggerCh, kTriggerOff);
 }

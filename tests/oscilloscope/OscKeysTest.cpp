@@ -8,6 +8,7 @@
 #include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/panel/OscEtalon.h"
 #include "tests/oscilloscope/OscScreenFixture.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -52,14 +53,14 @@ TEST_F(OscKeyMap, AltAKeepsOnlyTheActiveChannel) {
 TEST_F(OscKeyMap, FunctionKeysMatchTheirButtons) {
     Key(VK_F1 + 6);  // F7
     EXPECT_EQ(win_->State().ModeMet, kModeRecorder);
-    EXPECT_TRUE(win_->btRec->isChecked());
+    EXPECT_TRUE(Probe(*win_).btRec->isChecked());
     Key(VK_F1 + 4, ssShift);  // F5 with any modifier
     EXPECT_EQ(win_->State().ModeMet, kModeOsc);
     Key(VK_F1 + 10);  // F11 with neither run button down
-    EXPECT_FALSE(win_->btRun->isChecked());
-    EXPECT_FALSE(win_->btRunSingle->isChecked());
-    win_->btOsc->setEnabled(false);
-    win_->btFrame->setEnabled(false);
+    EXPECT_FALSE(Probe(*win_).btRun->isChecked());
+    EXPECT_FALSE(Probe(*win_).btRunSingle->isChecked());
+    Probe(*win_).btOsc->setEnabled(false);
+    Probe(*win_).btFrame->setEnabled(false);
     Key(VK_F1 + 5);  // F6 on a disabled button
     EXPECT_EQ(win_->State().ModeMet, kModeOsc);
 }

@@ -20,6 +20,7 @@
 #include "oscilloscope/panel/OscPanelRules.h"
 #include "tests/oscilloscope/OscScreenFixture.h"
 #include "toolkit/Menus.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -144,8 +145,8 @@ TEST_F(OscPanel, TheFirstShowAppliesEveryText) {
     EXPECT_EQ(Tabs().siSensor[8]->UntitledHint(), kSensorItemHint);
     EXPECT_EQ(Tabs().btOnOff[8]->toolTip().toStdString(),
               "Показать / скрыть график канала (Alt+9)");
-    EXPECT_EQ(win_->mrtxM1->Hint, kMarkerHint);
-    EXPECT_EQ(win_->mrtxM2->Hint, kMarkerHint);
+    EXPECT_EQ(Probe(*win_).mrtxM1->Hint, kMarkerHint);
+    EXPECT_EQ(Probe(*win_).mrtxM2->Hint, kMarkerHint);
     const TMenuItem& items = win_->Markers().pmRpmAngle().Items();
     std::vector<std::string> captions;
     for (int i = 0; i < items.Count(); ++i) captions.push_back(items.Items(i)->Caption());
@@ -183,16 +184,16 @@ TEST_F(OscPanel, F8CollapsesTheControlPanelAndShowsTheMarkerBox) {
     TOscControlPanel& panel = win_->ControlPanel();
     QWidget* tabs = Tabs().pcCh;
     QGroupBox* group = win_->Markers().gbMarker;
-    ASSERT_FALSE(win_->MarkerPosBox->Visible());
-    const int chartWidth = win_->chMain->width();
+    ASSERT_FALSE(Probe(*win_).MarkerPosBox->Visible());
+    const int chartWidth = Probe(*win_).chMain->width();
     Shot("osc-control-panel-expanded");
 
     Key(VK_F1 + 7);
     EXPECT_TRUE(panel.Collapsed());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return win_->chMain->width() > chartWidth; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Probe(*win_).chMain->width() > chartWidth; }));
     EXPECT_FALSE(tabs->isVisible());
     EXPECT_FALSE(group->isVisible());
-    EXPECT_TRUE(win_->MarkerPosBox->Visible()) << "the readouts move onto the chart";
+    EXPECT_TRUE(Probe(*win_).MarkerPosBox->Visible()) << "the readouts move onto the chart";
     EXPECT_TRUE(win_->Markers().btMarkerPosBox->isChecked());
     Shot("osc-control-panel-collapsed");
 
@@ -200,10 +201,10 @@ TEST_F(OscPanel, F8CollapsesTheControlPanelAndShowsTheMarkerBox) {
     EXPECT_FALSE(panel.Collapsed());
     EXPECT_TRUE(tabs->isVisible());
     EXPECT_TRUE(group->isVisible());
-    EXPECT_TRUE(win_->MarkerPosBox->Visible()) << "a restore leaves the box";
+    EXPECT_TRUE(Probe(*win_).MarkerPosBox->Visible()) << "a restore leaves the box";
 
     Key(VK_F1 + 7, ssCtrl);
-    EXPECT_FALSE(win_->MarkerPosBox->Visible()) << "Ctrl+F8 hides the box";
+    EXPECT_FALSE(Probe(*win_).MarkerPosBox->Visible()) << "Ctrl+F8 hides the box";
     EXPECT_FALSE(panel.Collapsed());
 }
 
@@ -214,7 +215,7 @@ TEST_F(OscPanel, TheHotSpotClickCollapsesWithoutTheBoxWhenTheOptionIsOff) {
     Click(win_->ControlPanel().HotSpot());
     EXPECT_TRUE(win_->ControlPanel().Collapsed());
     EXPECT_FALSE(win_->Markers().gbMarker->isVisible());
-    EXPECT_FALSE(win_->MarkerPosBox->Visible());
+    EXPECT_FALSE(Probe(*win_).MarkerPosBox->Visible());
     Click(win_->ControlPanel().HotSpot());
     EXPECT_FALSE(win_->ControlPanel().Collapsed());
     EXPECT_TRUE(win_->Markers().gbMarker->isVisible());

@@ -18,6 +18,7 @@
 #include "tests/oscilloscope/OscLoopbackWindow.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/QtMainThread.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -164,10 +165,10 @@ TEST_F(LfcAutotune, FailuresChangeNothingAndShowNothing) {
     Connect(Pulses(0, 255, false));
     TriggerOnSync();
     win_->activateWindow();
-    win_->btTrigger->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == win_->btTrigger; }));
+    Probe(*win_).btTrigger->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == Probe(*win_).btTrigger; }));
     EXPECT_EQ(Tune(), TLfcResult::Overload);
-    EXPECT_EQ(QApplication::focusWidget(), win_->btTrigger) << "the focus is given back";
+    EXPECT_EQ(QApplication::focusWidget(), Probe(*win_).btTrigger) << "the focus is given back";
     EXPECT_TRUE(win_->isEnabled());
     EXPECT_EQ(AskedRanges(), (std::vector<int>{5, 4, 3, 2, 1, 0}));
     ExpectUnchanged();
@@ -209,12 +210,12 @@ TEST_F(LfcAutotune, CancelInTheProgressDialogStopsAfterTheMeasurementUnderWay) {
 TEST_F(LfcAutotune, StartWaitsForTheSearchWhileTheSwitchIsDown) {
     Connect(Pulses(100, 200));
     win_->Controls.ThAutoLfc = true;
-    QTest::mouseClick(win_->btRunSingle, Qt::LeftButton, {}, win_->btRunSingle->rect().center());
+    QTest::mouseClick(Probe(*win_).btRunSingle, Qt::LeftButton, {}, Probe(*win_).btRunSingle->rect().center());
     // The GUI thread serves events while the unit is asked; nothing starts meanwhile.
     ASSERT_TRUE(WaitFor([&] { return lfc_->Running() && lfc_->Dialog() != nullptr; }));
     EXPECT_FALSE(win_->State().RegRunning);
     ASSERT_TRUE(WaitFor([&] {
-        return !win_->State().RegRunning && !win_->btRunSingle->isChecked() && !lfc_->Running() &&
+        return !win_->State().RegRunning && !Probe(*win_).btRunSingle->isChecked() && !lfc_->Running() &&
                win_->State().AdcPrmFrame.Header.Samples > 0;
     }));
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();

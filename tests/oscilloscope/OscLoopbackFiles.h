@@ -22,6 +22,7 @@
 #include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/registration/OscRegControl.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx::test {
 
@@ -64,21 +65,21 @@ protected:
     void Record(double rate, double seconds) {
         win_->ControlsToWidgets();
         win_->ChangeControlPrm();
-        Click(win_->btRec);
-        win_->knFrec->SetSeriesValue(rate);
+        Click(Probe(*win_).btRec);
+        Probe(*win_).knFrec->SetSeriesValue(rate);
         ASSERT_EQ(win_->Controls.Frec, rate);
-        Click(win_->btRun);
+        Click(Probe(*win_).btRun);
         ASSERT_TRUE(WaitFor([&] { return St().AdcPrmFrame.Header.Samples >= seconds * rate; }));
         QTest::qWait(kEnableRunBtMs * 3);
-        Click(win_->btRun);
+        Click(Probe(*win_).btRun);
         ASSERT_TRUE(WaitFor([&] {
-            return !St().RegRunning && win_->Control().FramesWriting() == 0 && !win_->btRun->isChecked();
+            return !St().RegRunning && win_->Control().FramesWriting() == 0 && !Probe(*win_).btRun->isChecked();
         }));
         ASSERT_EQ(St().CurSignalMode, kSignalRecorder);
     }
     // The whole record on the screen.
     void ShowWholeRecord() {
-        TScrollBarModel& bar = win_->cscbMain->Model();
+        TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
         bar.SetView(bar.DataMin, bar.DataMax);
         win_->cscbMainSetAxisMinMaxEvent();
     }

@@ -23,6 +23,7 @@
 #include "oscilloscope/OscWindow.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -46,25 +47,25 @@ protected:
     void LoadSignal() {
         std::vector<double> y(2001);
         for (std::size_t i = 0; i < y.size(); ++i) y[i] = std::sin(static_cast<double>(i) * 0.01);
-        win_->srCh[0]->SetValues(0, 0.001, std::move(y));
+        Probe(*win_).srCh[0]->SetValues(0, 0.001, std::move(y));
         unit_->State.CurSignalMode = kSignalOsc;
-        win_->cscbMain->Model().SetDataRange(false, 0, 2, 0.01, 2);
-        win_->cscbMain->Model().SetView(0, 2);
+        Probe(*win_).cscbMain->Model().SetDataRange(false, 0, 2, 0.01, 2);
+        Probe(*win_).cscbMain->Model().SetView(0, 2);
         Paint();
     }
     void Paint() {
-        win_->chMain->Invalidate();
-        win_->chMain->repaint();
+        Probe(*win_).chMain->Invalidate();
+        Probe(*win_).chMain->repaint();
         QApplication::processEvents();
     }
     std::string Cell(int c, int r) {
         TGridBoxCell cell;
-        EXPECT_TRUE(win_->MarkerPosBox->GetCell(c, r, cell));
+        EXPECT_TRUE(Probe(*win_).MarkerPosBox->GetCell(c, r, cell));
         return cell.Text;
     }
     std::string Text(const QLabel* l) { return l->text().toStdString(); }
     std::string AxisText(double x) {
-        return win_->cscbMain->Model().FormatAxisValue(true, false, x);
+        return Probe(*win_).cscbMain->Model().FormatAxisValue(true, false, x);
     }
     void Shot(QWidget* w, const char* name) {
         QDir().mkpath(VX_TEST_OUTPUT_DIR);
@@ -87,37 +88,37 @@ TEST_F(OscMarkerWindow, MarkerBoxFollowsAMarkerDraggedWithTheMouse) {
     LoadSignal();
     TOscMarkerBox& m = win_->Markers();
     QTest::mouseClick(m.btMarkerPosBox, Qt::LeftButton);
-    EXPECT_TRUE(win_->MarkerPosBox->Visible());
+    EXPECT_TRUE(Probe(*win_).MarkerPosBox->Visible());
     Paint();
-    const TRect icon = win_->mrtxM1->IconRect();
+    const TRect icon = Probe(*win_).mrtxM1->IconRect();
     ASSERT_GT(icon.Right, icon.Left) << "marker 1 painted";
     const QPoint from((icon.Left + icon.Right) / 2, (icon.Top + icon.Bottom) / 2);
-    const double before = win_->mrtxM1->Value();
-    QTest::mousePress(win_->chMain, Qt::LeftButton, {}, from);
-    for (int d = 10; d <= 120; d += 10) QTest::mouseMove(win_->chMain, from + QPoint(d, 0));
-    QTest::mouseRelease(win_->chMain, Qt::LeftButton, {}, from + QPoint(120, 0));
+    const double before = Probe(*win_).mrtxM1->Value();
+    QTest::mousePress(Probe(*win_).chMain, Qt::LeftButton, {}, from);
+    for (int d = 10; d <= 120; d += 10) QTest::mouseMove(Probe(*win_).chMain, from + QPoint(d, 0));
+    QTest::mouseRelease(Probe(*win_).chMain, Qt::LeftButton, {}, from + QPoint(120, 0));
     Paint();
-    const double t1 = win_->mrtxM1->Value();
+    const double t1 = Probe(*win_).mrtxM1->Value();
     EXPECT_GT(t1, before + 0.1);
     EXPECT_EQ(Text(m.lbM1Time), AxisText(t1));
     EXPECT_EQ(Cell(0, 0), "T1=" + AxisText(t1));
-    EXPECT_EQ(Cell(0, 1), "T2=" + AxisText(win_->mrtxM2->Value()));
+    EXPECT_EQ(Cell(0, 1), "T2=" + AxisText(Probe(*win_).mrtxM2->Value()));
     EXPECT_EQ(Cell(1, 0).substr(0, 4), "@DT=");
     EXPECT_EQ(Cell(1, 1), "F=" + Text(m.lbFrec));
     EXPECT_EQ(Count(ncode::SelectionChanged), 0) << "markers are no selection";
     Shot(win_.get(), "osc_marker_box.png");
 
     // The box's own button hides it again; the box going away lifts the button.
-    win_->MarkerPosBox->SetVisible(false);
+    Probe(*win_).MarkerPosBox->SetVisible(false);
     EXPECT_FALSE(m.btMarkerPosBox->isChecked());
 
     // The guide line across the plot, half-way up, with its button.
-    EXPECT_FALSE(win_->mrtxLine->Visible());
+    EXPECT_FALSE(Probe(*win_).mrtxLine->Visible());
     QTest::mouseClick(m.btLine, Qt::LeftButton);
     Paint();
-    ASSERT_TRUE(win_->mrtxLine->Visible());
-    const TRect plot = win_->chMain->ChartRect();
-    EXPECT_NEAR(win_->mrtxLine->MarkerPos(), (plot.Top + plot.Bottom) / 2, 2);
+    ASSERT_TRUE(Probe(*win_).mrtxLine->Visible());
+    const TRect plot = Probe(*win_).chMain->ChartRect();
+    EXPECT_NEAR(Probe(*win_).mrtxLine->MarkerPos(), (plot.Top + plot.Bottom) / 2, 2);
 }
 
 // The ruler's band lies along the chart's top, as wide as the view; in a short chart the
@@ -128,18 +129,18 @@ TEST_F(OscMarkerWindow, TheRulerBandLeavesTheMarkerBoxT1LineInSight) {
     TRulerVtToolEx& ruler = *win_->Ruler().rvtxMain;
     const auto t1Line = [&] {
         Paint();
-        const TRect& b = win_->MarkerPosBox->BoxRect;
-        return win_->chMain->grab(QRect(b.Left, b.Top, b.Right - b.Left, (b.Bottom - b.Top) / 2))
+        const TRect& b = Probe(*win_).MarkerPosBox->BoxRect;
+        return Probe(*win_).chMain->grab(QRect(b.Left, b.Top, b.Right - b.Left, (b.Bottom - b.Top) / 2))
             .toImage();
     };
     QTest::mouseClick(win_->Markers().btMarkerPosBox, Qt::LeftButton);
-    win_->MarkerPosBox->SetLeftEx(100);
-    win_->MarkerPosBox->SetTopEx(0);
+    Probe(*win_).MarkerPosBox->SetLeftEx(100);
+    Probe(*win_).MarkerPosBox->SetTopEx(0);
     const QImage alone = t1Line();
     for (const bool rulerFirst : {false, true}) {
         SCOPED_TRACE(rulerFirst ? "ruler shown first" : "box shown first");
         if (rulerFirst) {
-            win_->MarkerPosBox->SetVisible(false);
+            Probe(*win_).MarkerPosBox->SetVisible(false);
             QTest::mouseClick(win_->Ruler().btRulerVt, Qt::LeftButton);
             QTest::mouseClick(win_->Markers().btMarkerPosBox, Qt::LeftButton);
         } else {
@@ -148,7 +149,7 @@ TEST_F(OscMarkerWindow, TheRulerBandLeavesTheMarkerBoxT1LineInSight) {
         ruler.SetPositions(0, 1, false);
         ASSERT_TRUE(ruler.Visible());
         EXPECT_TRUE(t1Line() == alone) << "the ruler covers the T1 line";
-        Shot(win_->chMain, rulerFirst ? "osc_marker_box_ruler_first.png"
+        Shot(Probe(*win_).chMain, rulerFirst ? "osc_marker_box_ruler_first.png"
                                       : "osc_marker_box_under_ruler.png");
         QTest::mouseClick(win_->Ruler().btRulerVt, Qt::LeftButton);
         ASSERT_FALSE(ruler.Visible());
@@ -159,7 +160,7 @@ TEST_F(OscMarkerWindow, SelectionModeAndTheGroupCaption) {
     LoadSignal();
     TOscMarkerBox& m = win_->Markers();
     unit_->Options.MarkerOrSelect = true;
-    win_->stxMain->SetSelection(true, 0.25, 0.75);
+    Probe(*win_).stxMain->SetSelection(true, 0.25, 0.75);
     EXPECT_EQ(m.gbMarker->title(), " Выделенный участок ");
     EXPECT_EQ(Text(m.lbM1Time), AxisText(0.25));
     EXPECT_EQ(Text(m.lbM21Time), "0,5 с");
@@ -189,26 +190,26 @@ TEST_F(OscMarkerWindow, SelectionModeAndTheGroupCaption) {
 TEST_F(OscMarkerWindow, SetMarkersAndShowPlacesMarkersAndTheView) {
     unit_->Options.MrDblClickWin = true;
     win_->SetMarkersAndShow(1, 2, 1.0, 1.5, 1);
-    EXPECT_NE(win_->mrtxM1->Value(), 1.0) << "nothing without recorded data";
+    EXPECT_NE(Probe(*win_).mrtxM1->Value(), 1.0) << "nothing without recorded data";
     LoadSignal();
-    win_->cscbMain->Model().SetView(0, 0.2);
+    Probe(*win_).cscbMain->Model().SetView(0, 0.2);
     win_->SetMarkersAndShow(1, 2, 1.0, 1.5, 1);
-    const TScrollBarModel& bar = win_->cscbMain->Model();
+    const TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
     EXPECT_NEAR(bar.ViewMin, 0.95, 1e-9);
     EXPECT_NEAR(bar.ViewMax, 1.55, 1e-9);
-    EXPECT_DOUBLE_EQ(win_->mrtxM1->Value(), 1.0);
-    EXPECT_DOUBLE_EQ(win_->mrtxM2->Value(), 1.5);
+    EXPECT_DOUBLE_EQ(Probe(*win_).mrtxM1->Value(), 1.0);
+    EXPECT_DOUBLE_EQ(Probe(*win_).mrtxM2->Value(), 1.5);
     EXPECT_EQ(Text(win_->Markers().lbM21Time), "0,5 с");
     Paint();
-    EXPECT_DOUBLE_EQ(win_->mrtxM1->Value(), 1.0) << "kept by the next paint";
+    EXPECT_DOUBLE_EQ(Probe(*win_).mrtxM1->Value(), 1.0) << "kept by the next paint";
 
     // Marker 1 alone; a time outside the view lands on its nearer edge.
     unit_->Options.MrDblClickWin = false;
     win_->SetMarkersAndShow(1, 0, 0.5, 0.5, 1);
     EXPECT_NEAR(bar.ViewMin, 0.2, 1e-9);
     EXPECT_NEAR(bar.ViewMax, 0.8, 1e-9);
-    EXPECT_DOUBLE_EQ(win_->mrtxM1->Value(), 0.5);
-    EXPECT_DOUBLE_EQ(win_->mrtxM2->Value(), 1.5) << "marker 2 untouched";
+    EXPECT_DOUBLE_EQ(Probe(*win_).mrtxM1->Value(), 0.5);
+    EXPECT_DOUBLE_EQ(Probe(*win_).mrtxM2->Value(), 1.5) << "marker 2 untouched";
     EXPECT_EQ(Count(ncode::SelectionChanged), 0);
 }
 
@@ -219,16 +220,16 @@ TEST_F(OscMarkerWindow, DebugPointsOnTheChartGoWithTheSignal) {
     win_->AddDbgPoint(0, "", 1, 4, 0, clBlue, -1.0, 1.5);
     Paint();
     const TChartAxis* a = win_->ChannelAxis(0)->Axis();
-    const TBitmap& img = win_->chMain->ChartImage();
-    const int x1 = win_->chMain->BottomAxis()->CalcXPosValue(0.5);
-    const int x2 = win_->chMain->BottomAxis()->CalcXPosValue(1.5);
+    const TBitmap& img = Probe(*win_).chMain->ChartImage();
+    const int x1 = Probe(*win_).chMain->BottomAxis()->CalcXPosValue(0.5);
+    const int x2 = Probe(*win_).chMain->BottomAxis()->CalcXPosValue(1.5);
     EXPECT_EQ(img.Pixel(x1, a->CalcYPosValue(1.0)), clRed);
     EXPECT_EQ(img.Pixel(x2, a->CalcYPosValue(-1.0)), clBlue);
-    Shot(win_->chMain, "osc_window_dbg_points.png");
+    Shot(Probe(*win_).chMain, "osc_window_dbg_points.png");
 
     win_->SetDbgPointsVisible(3, 0);
     Paint();
-    EXPECT_NE(win_->chMain->ChartImage().Pixel(x1, a->CalcYPosValue(1.0)), clRed);
+    EXPECT_NE(Probe(*win_).chMain->ChartImage().Pixel(x1, a->CalcYPosValue(1.0)), clRed);
     win_->Control().ClearData(false);
     EXPECT_TRUE(win_->DbgPoints().Points().empty()) << "cleared with the signal";
 }

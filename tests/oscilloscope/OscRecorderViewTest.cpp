@@ -28,6 +28,7 @@
 #include "oscilloscope/datafile/DataFile.h"
 #include "sim/Packer.h"
 #include "tests/oscilloscope/OscFileFixture.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -96,7 +97,7 @@ protected:
                                  GetSensorCoefs(sensors), unit_->Options.Insignificant, sig))
             << where;
         for (std::size_t ch = 0; ch < kAnalogChannels; ++ch) {
-            const TFastLineSeries& s = *win_->srCh[ch];
+            const TFastLineSeries& s = *Probe(*win_).srCh[ch];
             const std::span<const double> ys = s.YValues.Span();
             ASSERT_TRUE(std::equal(ys.begin(), ys.end(), sig.Series[ch].Y.begin(),
                                    sig.Series[ch].Y.end()))
@@ -104,7 +105,7 @@ protected:
             EXPECT_EQ(s.XValues[0], sig.Series[ch].FirstX) << where;
         }
         // The synchronisation series as well.
-        const TFastLineSeries& sync = *win_->srTh0;
+        const TFastLineSeries& sync = *Probe(*win_).srTh0;
         const std::span<const double> ys = sync.YValues.Span();
         ASSERT_FALSE(ys.empty()) << where;
         ASSERT_TRUE(std::equal(ys.begin(), ys.end(), sig.Series[kSyncChannel].Y.begin(),
@@ -116,12 +117,12 @@ protected:
 
     // One notch of the wheel over the scroll bar with Ctrl: a page on.
     void PageOn() {
-        QWidget* bar = win_->cscbMain;
+        QWidget* bar = Probe(*win_).cscbMain;
         const QPointF at = bar->rect().center();
         QWheelEvent e(at, bar->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(bar, &e);
-        win_->chMain->repaint();
+        Probe(*win_).chMain->repaint();
     }
 };
 
@@ -131,27 +132,27 @@ TEST_F(OscRecorderView, PagingReusesTheStretchMemoryWithTheSameValues) {
     ASSERT_TRUE(Read(WriteRecorder())) << Reader().ReadErrorText;
     const TOscState& st = unit_->State;
     ASSERT_EQ(st.CurSignalMode, kSignalRecorder);
-    win_->chMain->repaint();
+    Probe(*win_).chMain->repaint();
     ExpectSeriesOfTheirStretch("opened");
-    TScrollBarModel& model = win_->cscbMain->Model();
+    TScrollBarModel& model = Probe(*win_).cscbMain->Model();
     const double period = 1 / st.AdcPrmFrame.Header.Rate;
     for (const double samples : {3000.0, 20000.0}) {
         // Zoomed to the length first (a longer stretch takes fresh memory), then paged on:
         // the same length again, into the same memory.
         model.SetView(model.DataMin + 1000.5 * period,
                       model.DataMin + (1000.5 + samples) * period);
-        win_->chMain->repaint();
+        Probe(*win_).chMain->repaint();
         ExpectSeriesOfTheirStretch("zoomed");
         for (int page = 0; page < 2; ++page) {
             const std::uint32_t before = st.UnpackedFirst;
-            const std::array<const double*, 3> memory = {win_->srCh[0]->YValues.Data(),
-                                                         win_->srCh[7]->YValues.Data(),
-                                                         win_->srTh0->YValues.Data()};
+            const std::array<const double*, 3> memory = {Probe(*win_).srCh[0]->YValues.Data(),
+                                                         Probe(*win_).srCh[7]->YValues.Data(),
+                                                         Probe(*win_).srTh0->YValues.Data()};
             PageOn();
             EXPECT_GT(st.UnpackedFirst, before) << "paged on";
-            EXPECT_EQ(win_->srCh[0]->YValues.Data(), memory[0]) << samples;
-            EXPECT_EQ(win_->srCh[7]->YValues.Data(), memory[1]) << samples;
-            EXPECT_EQ(win_->srTh0->YValues.Data(), memory[2]) << samples;
+            EXPECT_EQ(Probe(*win_).srCh[0]->YValues.Data(), memory[0]) << samples;
+            EXPECT_EQ(Probe(*win_).srCh[7]->YValues.Data(), memory[1]) << samples;
+            EXPECT_EQ(Probe(*win_).srTh0->YValues.Data(), memory[2]) << samples;
             ExpectSeriesOfTheirStretch("paged");
         }
     }
@@ -166,7 +167,7 @@ TEST_F(OscRecorderView, LongViewsTakeArraysMadeReadyAhead) {
     TRecorderMemory& memory = win_->RecorderMemory();
     const auto openAndWait = [&] {
         ASSERT_TRUE(Read(file)) << Reader().ReadErrorText;
-        win_->chMain->repaint();
+        Probe(*win_).chMain->repaint();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (memory.ReadyCount() < kAnalogChannels && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -178,19 +179,19 @@ TEST_F(OscRecorderView, LongViewsTakeArraysMadeReadyAhead) {
     EXPECT_EQ(memory.ReadyCount(), 0u);
     openAndWait();
 
-    TScrollBarModel& model = win_->cscbMain->Model();
+    TScrollBarModel& model = Probe(*win_).cscbMain->Model();
     model.SetView(model.DataMin, model.DataMax);
-    win_->chMain->repaint();
+    Probe(*win_).chMain->repaint();
     EXPECT_EQ(unit_->State.UnpackedEnd, unit_->State.AdcPrmFrame.Header.Samples);
     EXPECT_EQ(memory.ReadyCount(), 0u);
     EXPECT_FALSE(memory.Preparing());
     ExpectSeriesOfTheirStretch("whole record");
-    const double* whole = win_->srCh[2]->YValues.Data();
+    const double* whole = Probe(*win_).srCh[2]->YValues.Data();
 
     const double period = 1 / unit_->State.AdcPrmFrame.Header.Rate;
     model.SetView(model.DataMin + 500 * period, model.DataMin + 3500 * period);
-    win_->chMain->repaint();
-    EXPECT_EQ(win_->srCh[2]->YValues.Data(), whole);
+    Probe(*win_).chMain->repaint();
+    EXPECT_EQ(Probe(*win_).srCh[2]->YValues.Data(), whole);
     ExpectSeriesOfTheirStretch("zoomed in");
     Shot("osc-recorder-zoomed-in");
 }
@@ -209,8 +210,8 @@ struct TReadings {
 
 TReadings ReadAll(TfmOsc& w, double lo, double hi) {
     TReadings r;
-    std::vector<TChartSeries*> all(w.srCh.begin(), w.srCh.end());
-    all.push_back(w.srTh0);
+    std::vector<TChartSeries*> all(Probe(w).srCh.begin(), Probe(w).srCh.end());
+    all.push_back(Probe(w).srTh0);
     const double len = hi - lo;
     for (TChartSeries* s : all) {
         for (const double f : {0.0, 0.3, 0.5, 0.77, 1.0}) {
@@ -256,7 +257,7 @@ TEST_F(OscRecorderView, LongViewDrawsFromSummariesWithTheSameReadings) {
     TOscState& st = unit_->State;
     win_->Controls.Ch[2].Sensor.XShift = 0.5;
     win_->Controls.Ch[5].Sensor.XShift = -0.25;
-    TScrollBarModel& model = win_->cscbMain->Model();
+    TScrollBarModel& model = Probe(*win_).cscbMain->Model();
     const double period = 1 / st.AdcPrmFrame.Header.Rate;
     struct View {
         double first, samples;
@@ -267,24 +268,24 @@ TEST_F(OscRecorderView, LongViewDrawsFromSummariesWithTheSameReadings) {
         win_->RecorderView().Enabled = true;
         st.UnpackedEnd = 0;
         model.SetView(lo, hi);
-        win_->chMain->repaint();
+        Probe(*win_).chMain->repaint();
         ASSERT_TRUE(win_->RecorderView().Summarised()) << v.samples;
-        const int pixels = std::abs(win_->chMain->BottomAxis()->IAxisSize());
-        for (const TFastLineSeries* s : win_->srCh) {
+        const int pixels = std::abs(Probe(*win_).chMain->BottomAxis()->IAxisSize());
+        for (const TFastLineSeries* s : Probe(*win_).srCh) {
             EXPECT_LE(s->Count(), 2 * pixels + 8) << "points of the plot's width";
             EXPECT_GT(SignalCount(*s), v.samples);
         }
-        const TBitmap summarised = win_->chMain->ChartImage();
+        const TBitmap summarised = Probe(*win_).chMain->ChartImage();
         const TReadings fromSummary = ReadAll(*win_, lo, hi);
         if (v.samples == 100000) Shot("osc-recorder-summarised");
 
         win_->RecorderView().Enabled = false;
         st.UnpackedEnd = 0;
-        win_->chMain->Invalidate();
-        win_->chMain->repaint();
+        Probe(*win_).chMain->Invalidate();
+        Probe(*win_).chMain->repaint();
         ASSERT_FALSE(win_->RecorderView().Active());
-        ASSERT_GT(win_->srCh[0]->Count(), v.samples);
-        const TBitmap whole = win_->chMain->ChartImage();
+        ASSERT_GT(Probe(*win_).srCh[0]->Count(), v.samples);
+        const TBitmap whole = Probe(*win_).chMain->ChartImage();
         EXPECT_TRUE(summarised.SameImage(whole)) << v.samples;
         const TReadings fromWhole = ReadAll(*win_, lo, hi);
         EXPECT_EQ(fromSummary.At, fromWhole.At) << v.samples;
@@ -302,19 +303,19 @@ TEST_F(OscRecorderView, LongViewDrawsFromSummariesWithTheSameReadings) {
 TEST_F(OscRecorderView, ShortViewAfterALongOneIsUnpackedWhole) {
     ASSERT_TRUE(Read(WriteRecorder())) << Reader().ReadErrorText;
     TOscState& st = unit_->State;
-    TScrollBarModel& model = win_->cscbMain->Model();
+    TScrollBarModel& model = Probe(*win_).cscbMain->Model();
     const double period = 1 / st.AdcPrmFrame.Header.Rate;
     model.SetView(model.DataMin + 100 * period, model.DataMin + 90100 * period);
-    win_->chMain->repaint();
+    Probe(*win_).chMain->repaint();
     ASSERT_TRUE(win_->RecorderView().Summarised());
     const std::uint32_t longFirst = st.UnpackedFirst;
     PageOn();
     EXPECT_TRUE(win_->RecorderView().Summarised());
     EXPECT_GT(st.UnpackedFirst, longFirst);
     model.SetView(model.DataMin + 5000 * period, model.DataMin + 6000 * period);
-    win_->chMain->repaint();
+    Probe(*win_).chMain->repaint();
     EXPECT_FALSE(win_->RecorderView().Summarised());
-    EXPECT_EQ(win_->srCh[0]->Detail(), nullptr);
+    EXPECT_EQ(Probe(*win_).srCh[0]->Detail(), nullptr);
     EXPECT_LT(st.UnpackedEnd - st.UnpackedFirst, 1100u);
     ExpectSeriesOfTheirStretch("short after long");
 }
@@ -340,7 +341,7 @@ TEST_F(OscRecorderView, ViewsFromTheRecordSummaryDrawWhatEverySampleDraws) {
     falling.MinOut = -10;
     falling.MaxOut = 10;
     ASSERT_GT(unit_->Options.Insignificant, 0);
-    win_->chMain->repaint();
+    Probe(*win_).chMain->repaint();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!win_->RecorderView().RecordSummarised() && std::chrono::steady_clock::now() < until) {
         QApplication::processEvents();
@@ -348,10 +349,10 @@ TEST_F(OscRecorderView, ViewsFromTheRecordSummaryDrawWhatEverySampleDraws) {
     }
     ASSERT_TRUE(win_->RecorderView().RecordSummarised());
 
-    TScrollBarModel& model = win_->cscbMain->Model();
+    TScrollBarModel& model = Probe(*win_).cscbMain->Model();
     const double period = 1 / st.AdcPrmFrame.Header.Rate;
     const double samples = static_cast<double>(st.AdcPrmFrame.Header.Samples);
-    const int pixels = std::abs(win_->chMain->BottomAxis()->IAxisSize());
+    const int pixels = std::abs(Probe(*win_).chMain->BottomAxis()->IAxisSize());
     struct View {
         const char* what;
         double first, length;  // samples from the start; a negative first counts from the end
@@ -372,20 +373,20 @@ TEST_F(OscRecorderView, ViewsFromTheRecordSummaryDrawWhatEverySampleDraws) {
         win_->RecorderView().Enabled = true;
         st.UnpackedEnd = 0;
         model.SetView(lo, hi);
-        win_->chMain->repaint();
+        Probe(*win_).chMain->repaint();
         ASSERT_EQ(win_->RecorderView().Summarised(), v.summarised) << v.what;
         if (v.summarised) {
             EXPECT_TRUE(win_->RecorderView().ReadFromRecordSummary()) << v.what;
         }
-        const TBitmap fromSummary = win_->chMain->ChartImage();
+        const TBitmap fromSummary = Probe(*win_).chMain->ChartImage();
         if (v.first < 0) Shot("osc-recorder-record-summary-end");
 
         win_->RecorderView().Enabled = false;
         st.UnpackedEnd = 0;
-        win_->chMain->Invalidate();
-        win_->chMain->repaint();
+        Probe(*win_).chMain->Invalidate();
+        Probe(*win_).chMain->repaint();
         ASSERT_FALSE(win_->RecorderView().Active()) << v.what;
-        EXPECT_TRUE(fromSummary.SameImage(win_->chMain->ChartImage())) << v.what;
+        EXPECT_TRUE(fromSummary.SameImage(Probe(*win_).chMain->ChartImage())) << v.what;
     }
 }
 

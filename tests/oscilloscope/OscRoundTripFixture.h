@@ -27,6 +27,7 @@
 #include "tests/oscilloscope/OscLoopbackWindow.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/QtMainThread.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx::test {
 
@@ -129,7 +130,7 @@ protected:
     }
     // A paint in between: recorder stretches are unpacked while the chart paints.
     void Settle() {
-        win_->chMain->repaint();
+        Probe(*win_).chMain->repaint();
         QApplication::processEvents();
     }
 
@@ -158,24 +159,24 @@ protected:
     }
 
     void Run(std::uint8_t mode) {
-        QToolButton* button = mode == kSignalOsc      ? win_->btOsc
-                              : mode == kSignalFrames ? win_->btFrame
-                                                      : win_->btRec;
+        QToolButton* button = mode == kSignalOsc      ? Probe(*win_).btOsc
+                              : mode == kSignalFrames ? Probe(*win_).btFrame
+                                                      : Probe(*win_).btRec;
         Click(button);
         if (mode == kSignalOsc) {
-            Click(win_->btRunSingle);
+            Click(Probe(*win_).btRunSingle);
             ASSERT_TRUE(WaitFor([&] {
-                return !St().RegRunning && !win_->btRunSingle->isChecked() &&
+                return !St().RegRunning && !Probe(*win_).btRunSingle->isChecked() &&
                        St().CurSignalMode == kSignalOsc;
             }));
             return;
         }
         if (mode == kSignalRecorder) {
             // A modest rate: two seconds of signal.
-            win_->knFrec->SetSeriesValue(kRecorderRate);
+            Probe(*win_).knFrec->SetSeriesValue(kRecorderRate);
             ASSERT_EQ(win_->Controls.Frec, kRecorderRate);
         }
-        Click(win_->btRun);
+        Click(Probe(*win_).btRun);
         if (mode == kSignalFrames)
             ASSERT_TRUE(WaitFor([&] { return St().FrameEnds.size() >= 3; }));
         else
@@ -183,17 +184,17 @@ protected:
                 WaitFor([&] { return St().AdcPrmFrame.Header.Samples >= 2 * kRecorderRate; }));
         // Run ignores the mouse for a moment after a start.
         QTest::qWait(kEnableRunBtMs * 3);
-        Click(win_->btRun);
+        Click(Probe(*win_).btRun);
         ASSERT_TRUE(WaitFor([&] {
             return !St().RegRunning && win_->Control().FramesWriting() == 0 &&
-                   !win_->btRun->isChecked();
+                   !Probe(*win_).btRun->isChecked();
         }));
         EXPECT_EQ(St().CurSignalMode, mode);
     }
 
     // The view onto the middle of the record and the ruler over part of it.
     void SetViewAndRuler() {
-        TScrollBarModel& bar = win_->cscbMain->Model();
+        TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
         ASSERT_TRUE(bar.DataMode);
         const double len = bar.DataMax - bar.DataMin;
         bar.SetView(bar.DataMin + 0.2 * len, bar.DataMin + 0.7 * len);
@@ -203,7 +204,7 @@ protected:
         TRulerVtToolEx& ruler = *win_->Ruler().rvtxMain;
         ASSERT_TRUE(ruler.Visible());
         ruler.SetPositions(0.3, 0.55);
-        win_->actxCh[kSensorChannel]->SetMinMax(-7, 42);
+        Probe(*win_).actxCh[kSensorChannel]->SetMinMax(-7, 42);
         Settle();
     }
 
@@ -216,19 +217,19 @@ protected:
         s.Rate = st.AdcPrmFrame.Header.Rate;
         s.Bytes = SourceBytes(st);
         s.FrameEnds = st.FrameEnds;
-        s.FrameCurrent = win_->cscbMain->FrameCurrent();
-        s.FrameCount = win_->cscbMain->FrameCount();
-        const TScrollBarModel& bar = win_->cscbMain->Model();
+        s.FrameCurrent = Probe(*win_).cscbMain->FrameCurrent();
+        s.FrameCount = Probe(*win_).cscbMain->FrameCount();
+        const TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
         s.DataMin = bar.DataMin;
         s.DataMax = bar.DataMax;
         s.ViewMin = bar.ViewMin;
         s.ViewMax = bar.ViewMax;
-        s.BottomMin = win_->chMain->BottomAxis()->Minimum();
-        s.BottomMax = win_->chMain->BottomAxis()->Maximum();
+        s.BottomMin = Probe(*win_).chMain->BottomAxis()->Minimum();
+        s.BottomMax = Probe(*win_).chMain->BottomAxis()->Maximum();
         for (int i = 0; i < kOscChannels; ++i)
             s.Axes[static_cast<std::size_t>(i)] = {
-                win_->actxCh[static_cast<std::size_t>(i)]->Minimum(),
-                win_->actxCh[static_cast<std::size_t>(i)]->Maximum()};
+                Probe(*win_).actxCh[static_cast<std::size_t>(i)]->Minimum(),
+                Probe(*win_).actxCh[static_cast<std::size_t>(i)]->Maximum()};
         for (std::size_t i = 0; i < kAnalogChannels; ++i) {
             const TOscChannelControls& ch = win_->Controls.Ch[i];
             s.On[i] = ch.On;
@@ -241,7 +242,7 @@ protected:
         s.RulerStart = ruler.StartPosition();
         s.RulerEnd = ruler.EndPosition();
         for (int c : kChannels) {
-            const TFastLineSeries* sr = win_->srCh[static_cast<std::size_t>(c)];
+            const TFastLineSeries* sr = Probe(*win_).srCh[static_cast<std::size_t>(c)];
             std::vector<double> v;
             for (int i = 0; i < sr->Count(); ++i) v.push_back(sr->YValues[i]);
             s.Series.push_back(std::move(v));

@@ -21,6 +21,7 @@
 #include "tests/oscilloscope/OscWindowBase.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -108,8 +109,8 @@ protected:
         unit_->State.AdcPrmFrame.Place.File = -1;  // the record's own
     }
     void Paint() {
-        win_->chMain->Invalidate();
-        win_->chMain->repaint();
+        Probe(*win_).chMain->Invalidate();
+        Probe(*win_).chMain->repaint();
         QApplication::processEvents();
     }
     TRulerVtToolEx& rvtx() { return *win_->Ruler().rvtxMain; }
@@ -120,7 +121,7 @@ protected:
     };
     // The pressure autotune with the ruler over [t0, t1]: its points.
     std::vector<Point> Autotune(double t0, double t1) {
-        const TScrollBarModel& bar = win_->cscbMain->Model();
+        const TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
         const auto pos = [&](double t) { return (t - bar.DataMin) / (bar.DataMax - bar.DataMin); };
         rvtx().ResetScale();
         rvtx().SetRange(-360, 360);
@@ -146,7 +147,7 @@ TEST_F(OscRulerRecorder, ACycleAtTheViewsStartReadsItsCompressionFromTheRecord) 
     TAxisControlToolEx* axis = win_->ChannelAxis(0);
     axis->SetVisible(true);
     axis->SetMinMax(-3, 30);
-    TScrollBarModel& bar = win_->cscbMain->Model();
+    TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
     const double dt = 1 / rec.h.Rate;
     const double end = static_cast<double>(rec.h.Samples - 1) * dt;
     bar.SetDataMode(true);

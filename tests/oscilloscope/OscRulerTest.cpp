@@ -23,6 +23,7 @@
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
 #include "toolkit/SpinEdit.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -77,7 +78,7 @@ protected:
 
     TOscRuler& ruler() { return win_->Ruler(); }
     TRulerVtToolEx& rvtx() { return *ruler().rvtxMain; }
-    TScrollBarModel& bar() { return win_->cscbMain->Model(); }
+    TScrollBarModel& bar() { return Probe(*win_).cscbMain->Model(); }
 
     // A record of the channel (and the synchronisation codes) as the data in view.
     void Load(int channel, const std::vector<double>& v, double rate,
@@ -91,7 +92,7 @@ protected:
             axis->SetMinMax(*lo - 0.1 * (*hi - *lo), *hi + 0.1 * (*hi - *lo));
         }
         if (!sync.empty()) {
-            win_->srTh0->SetValues(0, dt, sync);
+            Probe(*win_).srTh0->SetValues(0, dt, sync);
             win_->ChannelAxis(kSyncChannel)->SetVisible(true);
         }
         const double end = static_cast<double>(std::max(v.size(), sync.size()) - 1) * dt;
@@ -101,8 +102,8 @@ protected:
         Paint();
     }
     void Paint() {
-        win_->chMain->Invalidate();
-        win_->chMain->repaint();
+        Probe(*win_).chMain->Invalidate();
+        Probe(*win_).chMain->repaint();
         QApplication::processEvents();
     }
     void ShowRuler() {
@@ -196,7 +197,7 @@ TEST_F(OscRulerWindow, ARulerOffTheChartFailsOnlyInRecorderMode) {
     AddSine(v, 1000, {1.0, 10, 0});
     Load(0, v, 1000);
     ShowRuler();
-    const int chartWidth = win_->chMain->width();
+    const int chartWidth = Probe(*win_).chMain->width();
     // The right edge on the chart's last pixel, then one pixel beyond.
     const auto placeRight = [&](int right) {
         for (int px = right - 4; px <= right + 4; ++px) {

@@ -26,6 +26,7 @@
 #include "tests/oscilloscope/OscWindowBase.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx::test {
 
@@ -151,7 +152,7 @@ protected:
     }
 
     void Show() {
-        TScrollBarModel& bar = win_->cscbMain->Model();
+        TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
         bar.SetDataMode(true);
         const TAdcPrm& h = State().AdcPrmFrame.Header;
         const double len = (h.Samples - 1) / h.Rate;

@@ -10,6 +10,7 @@
 #include "oscilloscope/files/OscSaveQuestions.h"
 #include "tests/datafile/Golden.h"
 #include "tests/oscilloscope/OscSaveFixture.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -303,7 +304,7 @@ TEST_F(OscSaveQuestions, RunStartsOnlyAfterASuccessfulSave) {
                 EXPECT_TRUE(back.ok) << "the save has ended before the start";
             }
         };
-        QTest::mouseClick(win_->btRun, Qt::LeftButton);
+        QTest::mouseClick(Probe(*win_).btRun, Qt::LeftButton);
         EXPECT_EQ(asked_, std::vector<std::string>{kAskSaveSignal});
         if (c.starts) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return starts == 1; }, 20000));
@@ -311,15 +312,15 @@ TEST_F(OscSaveQuestions, RunStartsOnlyAfterASuccessfulSave) {
             WaitForBackgroundWork();
             QTest::qWait(50);
             EXPECT_EQ(starts, 0);
-            EXPECT_FALSE(win_->btRun->isChecked()) << "the button is up again";
+            EXPECT_FALSE(Probe(*win_).btRun->isChecked()) << "the button is up again";
             EXPECT_TRUE(State().SignalUnsaved);
         }
         v.CalibrationWanted = {};
         v.RereadCalibration = {};
         v.RunButtonsReact(true);
-        win_->btRun->blockSignals(true);
-        win_->btRun->setChecked(false);
-        win_->btRun->blockSignals(false);
+        Probe(*win_).btRun->blockSignals(true);
+        Probe(*win_).btRun->setChecked(false);
+        Probe(*win_).btRun->blockSignals(false);
         win_->Controls.Run = false;
         QApplication::processEvents();
     }

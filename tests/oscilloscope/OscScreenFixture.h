@@ -12,6 +12,7 @@
 #include "tests/oscilloscope/OscWindowBase.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx::test {
 
@@ -27,8 +28,8 @@ protected:
 
     // The chart at exactly that size, the layout settled.
     void ChartSize(int w, int h) {
-        win_->chMain->setFixedSize(w, h);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return win_->chMain->size() == QSize(w, h); }));
+        Probe(*win_).chMain->setFixedSize(w, h);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Probe(*win_).chMain->size() == QSize(w, h); }));
     }
     template <class W>
     static void Click(W* w, Qt::MouseButton button = Qt::LeftButton) {

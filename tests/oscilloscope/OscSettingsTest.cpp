@@ -27,6 +27,7 @@
 #include "oscilloscope/settings/OscWorkspacePack.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -376,7 +377,7 @@ protected:
             w.Controls.Ch[static_cast<std::size_t>(n)].On = a ? n % 2 == 0 : n % 2 == 1;
             w.Controls.Ch[static_cast<std::size_t>(n)].Caption =
                 (a ? "A" : "B") + std::to_string(n);
-            TAxisControlToolEx* t = w.actxCh[static_cast<std::size_t>(n)];
+            TAxisControlToolEx* t = Probe(w).actxCh[static_cast<std::size_t>(n)];
             t->SetSDS(a ? 0.25 : 0.75, 0, a ? 0.5 : 0.25);
             t->SetPosition(a ? 10 : 30, a ? 60 : 90);
             t->SetColor(a ? 0x0000A0 : 0x00B000);
@@ -385,8 +386,8 @@ protected:
             t->CaptionBox()->SetBgTransparency(a ? 15 : 45);
         }
         w.ControlsToWidgets();
-        w.chMain->SetColor(a ? 0xE0E0E0 : 0xF0F0F0);
-        w.cscbMain->Model().ZoomRectTransparency = a ? 30 : 60;
+        Probe(w).chMain->SetColor(a ? 0xE0E0E0 : 0xF0F0F0);
+        Probe(w).cscbMain->Model().ZoomRectTransparency = a ? 30 : 60;
     }
     struct Seen {
         bool on, caption, sds, band, look, color, gridTransparency, boxBg;
@@ -394,7 +395,7 @@ protected:
     // Which of the groups of slot n show state A.
     Seen SeenA(int n) const {
         const TfmOsc& w = *win_;
-        const TAxisControlToolEx* t = w.actxCh[static_cast<std::size_t>(n)];
+        const TAxisControlToolEx* t = Probe(w).actxCh[static_cast<std::size_t>(n)];
         return {w.Controls.Ch[static_cast<std::size_t>(n)].On == (n % 2 == 0),
                 w.Controls.Ch[static_cast<std::size_t>(n)].Caption == "A" + std::to_string(n),
                 t->Scale() == 0.5 && t->Shift() == 0.25,
@@ -439,8 +440,8 @@ TEST_F(OscSettingsWindow, LoadsBackByParts) {
         // The reference slot is written, never read.
         const Seen ref = SeenA(kChEtalon);
         EXPECT_FALSE(ref.on || ref.caption || ref.sds || ref.band || ref.color);
-        EXPECT_EQ(win_->chMain->Color() == 0xE0E0E0u, c.chartColor);
-        EXPECT_EQ(win_->cscbMain->Model().ZoomRectTransparency == 30, c.chartColor);
+        EXPECT_EQ(Probe(*win_).chMain->Color() == 0xE0E0E0u, c.chartColor);
+        EXPECT_EQ(Probe(*win_).cscbMain->Model().ZoomRectTransparency == 30, c.chartColor);
         // The widgets follow the controls.
         EXPECT_EQ(win_->ChannelTabs().btOnOff[1]->isChecked(), win_->Controls.Ch[1].On);
     }
@@ -471,7 +472,7 @@ TEST_F(OscSettingsWindow, DialogFoldersComeBackWithTheWholeSetUp) {
 
 TEST_F(OscSettingsWindow, ControlsComeBackWithAWorkspace) {
     TfmOsc& w = *win_;
-    w.cscbMain->Model().InitViewLen(0.05);
+    Probe(w).cscbMain->Model().InitViewLen(0.05);
     w.Controls.TriggerEdgeFalling = true;
     w.Controls.TriggerMarker = 1.25;
     w.State().ModeMet = kModeOsc;
@@ -479,15 +480,15 @@ TEST_F(OscSettingsWindow, ControlsComeBackWithAWorkspace) {
     w.SaveSettings(&ini);
     EXPECT_EQ(ini.ReadFloat("Osc", "AxisLen", 0), 0.05);
     ini.WriteInteger("Osc", "ModeMet", kModeRecorder);
-    w.cscbMain->Model().InitViewLen(0.01);
+    Probe(w).cscbMain->Model().InitViewLen(0.01);
     w.Controls.TriggerEdgeFalling = false;
     w.LoadSettings(&ini, osp::spWorkSpace);
-    EXPECT_DOUBLE_EQ(w.cscbMain->Model().ViewLen, 0.05);
+    EXPECT_DOUBLE_EQ(Probe(w).cscbMain->Model().ViewLen, 0.05);
     EXPECT_TRUE(w.Controls.TriggerEdgeFalling);
     EXPECT_EQ(w.Controls.TriggerMarker, 1.25);
     EXPECT_EQ(w.State().ModeMet, kModeRecorder);
-    EXPECT_TRUE(w.btRec->isChecked());
-    EXPECT_FALSE(w.btOsc->isChecked());
+    EXPECT_TRUE(Probe(w).btRec->isChecked());
+    EXPECT_FALSE(Probe(w).btOsc->isChecked());
 }
 
 // Codes 9 and 6 write and read the window's set-up in the main configuration, and a
