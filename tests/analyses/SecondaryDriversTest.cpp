@@ -117,11 +117,7 @@ const std::string kAccessLine = std::string("(!) ") + kAnalysisAborted + sec_tex
 // below it runs without.
 TEST(SecondaryDrivers, ProgressAboveAMillionSamples) {
     const SecondaryRecord r = MakeSecondaryIgnition(Idle(1.1));
-    const struct {
-        std::int64_t Samples;
-        bool Dialog;
-    } cases[] = {{1000000, false}, {1000001, true}};
-    for (const auto& c : cases) {
+    for (const test::TDialogCase& c : test::kDialogCases) {
         SCOPED_TRACE(c.Samples);
         TDriverRun run(r, 1e6);
         run.Shown(TReplaySource(run.Rec->Source()).Grown(c.Samples));

@@ -111,6 +111,14 @@ inline TSecRun RunRecord(TSecAnalysis& a) {
     return a.Run(in, none);
 }
 
+// Records either side of the length that runs behind the progress dialog.
+struct TDialogCase {
+    std::int64_t Samples;
+    bool Dialog;
+};
+inline constexpr TDialogCase kDialogCases[] = {{kSecDialogSamples, false},
+                                              {kSecDialogSamples + 1, true}};
+
 // The event lists of an analysis, for comparing two runs.
 struct TSecEvents {
     std::vector<std::int64_t> Spikes, Steps, BurnEnds, Charges;

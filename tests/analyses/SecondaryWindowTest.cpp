@@ -582,11 +582,7 @@ TEST_F(SecWindow, ALongRecordRunsBehindTheDialogBetweenCodes11And10) {
         unit.Notify(code);
     };
     Remake();
-    const struct {
-        std::int64_t Samples;
-        bool Dialog;
-    } cases[] = {{1000000, false}, {1000001, true}};
-    for (const auto& c : cases) {
+    for (const test::TDialogCase& c : test::kDialogCases) {
         SCOPED_TRACE(c.Samples);
         codes.clear();
         snap.Source = TReplaySource(rec->Source()).Grown(c.Samples);

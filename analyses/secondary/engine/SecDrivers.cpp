@@ -85,12 +85,16 @@ TSecRun TSecAnalysis::Run(const TSecCalcInput& input, TProgressSink& progress) {
     return run;
 }
 
-TSecRun TSecAnalysis::Start(const TSecCalcInput& input) {
+TSecRun TSecAnalysis::StartWith(const TSecCalcInput& input, bool (TSecEngine::*start)()) {
     TSecEngine& e = *engine_;
     if (&input != &e.Input) e.Input = input;
     TSecRun run;
-    run.Result.Going = e.StartRecord();
+    run.Result.Going = (e.*start)();
     return Take(run);
+}
+
+TSecRun TSecAnalysis::Start(const TSecCalcInput& input) {
+    return StartWith(input, &TSecEngine::StartRecord);
 }
 
 TSecRun TSecAnalysis::RunStarted(TProgressSink& progress) {
@@ -138,11 +142,7 @@ void TSecAnalysis::EndRecord(TSecRun& run) {
 }
 
 TSecRun TSecAnalysis::Prepare(const TSecCalcInput& input) {
-    TSecEngine& e = *engine_;
-    if (&input != &e.Input) e.Input = input;
-    TSecRun run;
-    run.Result.Going = e.PrepareLive();
-    return Take(run);
+    return StartWith(input, &TSecEngine::PrepareLive);
 }
 
 TSecRun TSecAnalysis::Begin(const TSecChunk& first) {

@@ -21,11 +21,10 @@ namespace vx {
 
 namespace sec_text {
 inline constexpr const char* kFinish = "Завершение анализа: ";
-inline constexpr const char* kProgressCaption = "Идет анализ…";
-inline constexpr const char* kProgressStop = "Остановить";
 }  // namespace sec_text
 
-// Broadcast codes around the whole-record loop: the other windows disabled, enabled.
+// The broadcast codes the window sends around a whole-record run behind the dialog: the
+// other windows disabled, enabled.
 inline constexpr int kSecWindowsDisabled = 11;
 inline constexpr int kSecWindowsEnabled = 10;
 // A record longer than this runs behind the progress dialog.
@@ -72,7 +71,6 @@ struct TSecChunk {
     bool AtLastFrame = true;
 };
 
-
 // One analysis: the engine with its drivers and what they hand to the window.
 class TSecAnalysis {
 public:
@@ -115,6 +113,8 @@ public:
     bool SourceMatches(const TAdcPrm& cur, std::uint8_t signalMode) const;
 
 private:
+    // The input taken and one of the engine's starts run on it.
+    TSecRun StartWith(const TSecCalcInput& input, bool (TSecEngine::*start)());
     // The whole-record driver's loop and its end.
     void RecordChunks(TSecRun& run, TProgressSink& progress);
     void EndRecord(TSecRun& run);
