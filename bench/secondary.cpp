@@ -125,7 +125,8 @@ TFullResult RunFull(const Record& r, bool timeStatistics) {
     SetUpInput(e.Input, r);
     e.ResetCalc();
     if (!e.PrepareCalc(true)) return {};
-    a.CalcRecord();
+    TProgressSink none;
+    a.RunStarted(none);
     TFullResult out;
     if (e.Prm.Work.CalcError) return out;
     out.Frames = e.Prm.Results.FrameCount;

@@ -73,10 +73,9 @@ struct TRun {
         };
         std::string error;
         Record.Pack(h, src, error);
-        TSecHooks hooks;
-        hooks.Now = [] { return std::string("12:00:00"); };
-        Analysis = std::make_unique<TSecAnalysis>(List, TSecDriverHooks{}, hooks);
+        Analysis = std::make_unique<TSecAnalysis>(List);
         TSecCalcInput& in = Analysis->Engine().Input;
+        in.Now = [] { return std::string("12:00:00"); };
         in.Snapshot.Source = Record.Source();
         in.Snapshot.Header = in.Snapshot.Source.Header;
         in.Snapshot.SignalMode = kSnapModeRecorder;
@@ -89,7 +88,8 @@ struct TRun {
         in.Settings.PosChannel = 0;
         in.Settings.CylinderCount = 8;
         in.Settings.FiringOrder = {1, 5, 4, 2, 6, 3, 7, 8};
-        Analysis->Engine().CalcClick(false, false);
+        TProgressSink none;
+        Analysis->Run(in, none);
     }
 };
 

@@ -72,7 +72,8 @@ void BM_Engine(benchmark::State& state) {
         e.Input.NegAxisMin = -20;
         e.Input.NegAxisMax = 20;
         e.Input.RateKnob = snap.Header.Rate;
-        e.CalcClick(false, false);
+        TProgressSink none;
+        a.Run(e.Input, none);
         if (!e.HasResults) state.SkipWithError("the analysis found no result");
         benchmark::DoNotOptimize(e.Prm.Results.FrameCount);
     }

@@ -13,9 +13,7 @@
 #include <QVBoxLayout>
 #include <QPointer>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 #include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ChannelCombo.h"
@@ -60,19 +58,11 @@ Qt::KeyboardModifiers ModifiersOf(TShiftState shift) {
 
 }  // namespace
 
-// The analysis and what its run on the worker pool shares with the GUI thread. Off the GUI
-// thread the hooks touch nothing but this record: the progress, the Stop request and what
-// the views are to do once the run has ended.
+// The analysis with its lines, which a run on the worker pool keeps alive should the window
+// go first.
 struct TfmSec::TShared {
     TResultList Lines;
     std::unique_ptr<TSecAnalysis> Analysis;
-    std::thread::id Gui = std::this_thread::get_id();
-    std::int64_t Total = 1;
-    // The record's run while it goes, for the progress hook on the worker.
-    std::atomic<TAnalysisRunner::TRun*> Run{nullptr};
-    std::atomic<bool> ResultPanel{false}, Sequential{false}, SequentialLayout{false};
-
-    bool OffGui() const { return std::this_thread::get_id() != Gui; }
 };
 
 TfmSec::TfmSec(TSecondaryUnit& unit, TAnalysisHost& host, QWidget* parent)
@@ -146,137 +136,138 @@ const TResultList& TfmSec::Lines() const { return shared_->Lines; }
 
 void TfmSec::BuildAnalysis() {
     shared_ = std::make_shared<TShared>();
-    TShared* sh = shared_.get();
-    runner_ = new TAnalysisRunner(this);
-    // The dialog shows when the driver finds the record long enough to ask for it.
-    runner_->ProgressDelayMs = -1;
-    TSecDriverHooks h;
-    h.ShowProgress = [this, sh](const std::string&, const std::string&, std::int64_t total) {
-        sh->Total = std::max<std::int64_t>(1, total);
-        dialogAsked_ = true;
-    };
-    // Called by the run on the worker pool: the runner's dialog polls the count.
-    h.Progress = [sh](std::int64_t done) {
-        TAnalysisRunner::TRun* run = sh->Run.load();
-        return run != nullptr && run->Report(done, sh->Total);
-    };
-    h.CloseProgress = [] {};
-    h.Clock = host_.WorkerClock();
-    h.RunRecord = [this](std::function<void()> work, std::function<void()> done) {
-        RunRecord(std::move(work), std::move(done));
-    };
-    h.Broadcast = [this](int code) { host_.Broadcast(static_cast<std::uint8_t>(code)); };
-    h.CurrentSignal = [this] {
-        TOscSnapshot s;
-        return Snapshot(s) ? s.Source : analysis_->Engine().Prm.Work.Source;
-    };
-    // A record is analysed only while no registration runs.
-    h.RegistrationRunning = [this, sh] { return !sh->OffGui() && host_.RegRunning(); };
-    h.StopRegistration = [this] {
-        host_.StopRegistration();
-    };
-    // The record's end shows the views once, after the statistics.
-    h.SetFrames = [this](std::int64_t, bool) {
-        if (!calculating_ && !liveStep_ && ResultsChanged) ResultsChanged();
-    };
-
-    // The sequential mode's panel under the main chart (after the run when it is one).
-    h.Probe.ShowPanel = [this, sh](bool) {
-        if (sh->OffGui())
-            sh->Sequential = true;
-        else
-            chart_->ShowContiguous(analysis_->Panel);
-    };
-    h.Probe.UpdatePanel = [this, sh] {
-        if (sh->OffGui())
-            sh->Sequential = true;
-        else
-            chart_->ShowContiguous(analysis_->Panel);
-    };
-    h.Probe.Advanced = [this, sh](std::uint8_t index, std::uint8_t cylinder) {
-        if (sh->OffGui()) return;  // the run's end takes the engine's settings
-        viewSettings_.TriggerIndex = index;
-        viewSettings_.TriggerCylinder = cylinder;
-        chart_->ProbeAdvanced();
-    };
-
-    TSecHooks e;
-    e.LayoutSequential = [this, sh] {
-        if (sh->OffGui())
-            sh->SequentialLayout = true;
-        else
-            chart_->LayoutContiguous(analysis_->Panel, analysis_->Engine().Prm.Settings);
-    };
-    e.HideSequential = [this, sh] {
-        if (sh->OffGui())
-            sh->Sequential = true;
-        else
-            chart_->ShowContiguous(analysis_->Panel);
-    };
-    // A run's inversion resets the results the views let go of; its end shows the new ones.
-    e.ResetViews = [this, sh] {
-        if (!sh->OffGui() && ResultsCleared) ResultsCleared();
-    };
-    e.ShowResultPanel = [this, sh] {
-        if (sh->OffGui())
-            sh->ResultPanel = true;
-        else
-            ShowResultPanel();
-    };
-    e.UpdateCalcButton = [this] { UpdateCalcButton(); };
-    e.RegistrationBusy = [this] { return host_.RegRunning(); };
-    e.StartRegistration = [this] {
-        host_.StartRegistration();
-        return host_.RegRunning();
-    };
-    e.CurrentSamples = [this]() -> std::int64_t {
-        TOscSnapshot s;
-        return Snapshot(s) ? static_cast<std::int64_t>(s.Header.Samples) : 0;
-    };
-    e.NewSignal = [this] {
-        host_.NewRecording();
-    };
-    e.Now = [] { return QTime::currentTime().toString("hh:mm:ss").toStdString(); };
-    e.RebuildOwnHeader = [this] { return OwnHeader(); };
-    h.StorageUnit = [this] {
-        return static_cast<TStorageUnit>(stat_ != nullptr ? stat_->State().StorageUnit : 0);
-    };
-    shared_->Analysis = std::make_unique<TSecAnalysis>(shared_->Lines, std::move(h), std::move(e));
+    shared_->Analysis = std::make_unique<TSecAnalysis>(shared_->Lines);
     analysis_ = shared_->Analysis.get();
+    runner_ = new TAnalysisRunner(this);
+    // The dialog shows at once for a long record, never for a short one.
+    runner_->ProgressDelayMs = -1;
 }
 
-// The record's chunks run on the worker pool; the views let go of the analysis meanwhile
-// and take it back, with the results, when the run has ended.
-void TfmSec::RunRecord(std::function<void()> work, std::function<void()> done) {
-    shared_->ResultPanel = shared_->Sequential = shared_->SequentialLayout = false;
+void TfmSec::ApplySteps(const std::vector<TSecStep>& steps, bool gui) {
+    for (const TSecStep& step : steps) {
+        switch (step.Kind) {
+            case TSecStepKind::ResetViews:
+                // A record's run let go of the views before it started.
+                if (gui && ResultsCleared) ResultsCleared();
+                break;
+            case TSecStepKind::ShowResultPanel:
+                ShowResultPanel();
+                break;
+            case TSecStepKind::LayoutSequential:
+                chart_->LayoutContiguous(analysis_->Panel, analysis_->Engine().Prm.Settings);
+                // A record's panel shows as its run left it.
+                if (!gui) chart_->ShowContiguous(analysis_->Panel);
+                break;
+            case TSecStepKind::ShowSequential:
+            case TSecStepKind::UpdateSequential:
+                chart_->ShowContiguous(analysis_->Panel);
+                break;
+            case TSecStepKind::ProbeAdvanced:
+                // A record's end takes the engine's settings whole.
+                if (!gui) break;
+                viewSettings_.TriggerIndex = step.Index;
+                viewSettings_.TriggerCylinder = step.Cylinder;
+                chart_->ProbeAdvanced();
+                break;
+            // The main chart fits its axes and draws its frames as the views show them, the
+            // oscilloscope draws as it does; the new frames reach the views once the call
+            // has ended.
+            case TSecStepKind::FitAxes:
+            case TSecStepKind::DrawTolerance:
+            case TSecStepKind::DrawLock:
+            case TSecStepKind::Frames:
+                break;
+        }
+    }
+}
+
+TSecChunk TfmSec::Chunk(bool orAnalysed) const {
+    TSecChunk chunk;
+    TOscSnapshot s;
+    if (Snapshot(s))
+        chunk.Source = s.Source;
+    else if (orAnalysed)
+        chunk.Source = analysis_->Engine().Prm.Work.Source;
+    chunk.RegistrationRunning = host_.RegRunning();
+    return chunk;
+}
+
+void TfmSec::TakeStorageUnit() {
+    if (stat_ != nullptr) analysis_->StorageUnit = static_cast<TStorageUnit>(stat_->State().StorageUnit);
+}
+
+// The record's checks and preparation run here; its chunks on the worker pool, the views
+// letting go of the analysis meanwhile and taking it back, with the results, when the run
+// has ended.
+void TfmSec::RunRecord() {
+    const TSecRun start = analysis_->Start(analysis_->Engine().Input);
+    ApplySteps(start.Steps, true);
+    if (!start.Result.Going) {
+        AfterCalc(false);
+        return;
+    }
+    const auto total = static_cast<std::int64_t>(analysis_->Engine().Prm.Work.Source.Header.Samples);
+    dialog_ = total > kSecDialogSamples;
+    if (dialog_) host_.Broadcast(kSecWindowsDisabled);
+    calculating_ = true;
     chart_->SetAnalysis(nullptr);
     stat_->SetAnalysis(nullptr);
+    auto out = std::make_shared<TSecRun>();
     QPointer<TfmSec> self(this);
     runner_->Start(
-        [keep = shared_, work = std::move(work)](TAnalysisRunner::TRun& run) {
-            keep->Run = &run;
-            work();
-            keep->Run = nullptr;
+        [keep = shared_, out, clock = host_.WorkerClock()](TAnalysisRunner::TRun& run) {
+            TProgressSink sink([&run](std::int64_t done, std::int64_t all) { return run.Report(done, all); },
+                               clock);
+            *out = keep->Analysis->RunStarted(sink);
         },
-        [self, keep = shared_, done = std::move(done)](bool) {
-            if (self) self->RecordEnded(done);
+        [self, keep = shared_, out](bool) {
+            if (self) self->RecordEnded(*out);
         });
-    if (dialogAsked_) runner_->ShowProgress();
-    dialogAsked_ = false;
+    if (dialog_) runner_->ShowProgress();
 }
 
 TProgressDialog* TfmSec::Progress() const { return runner_->Progress(); }
 
-void TfmSec::RecordEnded(const std::function<void()>& done) {
-    TShared& sh = *shared_;
+void TfmSec::RecordEnded(const TSecRun& run) {
     chart_->SetAnalysis(analysis_);
     stat_->SetAnalysis(analysis_);
-    if (sh.SequentialLayout) chart_->LayoutContiguous(analysis_->Panel, analysis_->Engine().Prm.Settings);
-    if (sh.Sequential || sh.SequentialLayout) chart_->ShowContiguous(analysis_->Panel);
-    done();
+    if (dialog_) host_.Broadcast(kSecWindowsEnabled);
+    dialog_ = false;
+    ApplySteps(run.Steps, false);
     calculating_ = false;
-    if (sh.ResultPanel) ShowResultPanel();
+    // The storage unit changed during the run: its lines again.
+    const TStorageUnit unit = analysis_->StorageUnit;
+    TakeStorageUnit();
+    if (analysis_->StorageUnit != unit && HasResults()) analysis_->FillStatistics(true);
     AfterCalc(false);
+}
+
+bool TfmSec::StartLive() {
+    calcStartedRun_ = !host_.RegRunning();
+    const TSecRun prepared = analysis_->Prepare(analysis_->Engine().Input);
+    ApplySteps(prepared.Steps, true);
+    bool ok = prepared.Result.Going;
+    if (ok && calcStartedRun_) host_.StartRegistration();
+    ok = ok && host_.RegRunning();
+    if (!ok) {
+        calcStartedRun_ = false;
+        return false;
+    }
+    // The analysis goes on from the samples the signal holds now.
+    ApplySteps(analysis_->Begin(Chunk(false)).Steps, true);
+    return true;
+}
+
+void TfmSec::EndLive(const TSecChunk& current) {
+    const TSecRun run = analysis_->End(current);
+    LiveEnded(run);
+}
+
+void TfmSec::LiveEnded(const TSecRun& run) {
+    ApplySteps(run.Steps, true);
+    if (!run.Result.Finished) return;
+    UpdateCalcButton();
+    if (calcStartedRun_ && host_.RegRunning()) host_.StopRegistration();
 }
 
 // The main chart and the statistics side fill the two hosts; the shell hands them the
@@ -302,7 +293,10 @@ void TfmSec::AttachViews() {
     };
     stat_->StorageUnitChanged = [this] {
         chart_->StorageUnit = stat_->State().StorageUnit;
-        if (HasResults()) analysis_->FillStatistics(true);
+        if (HasResults()) {
+            TakeStorageUnit();
+            analysis_->FillStatistics(true);
+        }
         stat_->ResultsChanged();
         chart_->update();
     };
@@ -361,6 +355,8 @@ void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {
     const TCarPrm car = host_.Car();
     in.CarRpmIdle = car.RpmIdle;
     in.CarRpmIdleD = car.RpmIdleD;
+    in.ControlsHeader = OwnHeader();
+    in.Now = [] { return QTime::currentTime().toString("hh:mm:ss").toStdString(); };
 }
 
 void TfmSec::CalcClick(bool ctrl) {
@@ -374,10 +370,24 @@ void TfmSec::CalcClick(bool ctrl) {
         if (ResultsCleared) ResultsCleared();
     }
     if (!e.LiveCalc) FillInput(e.Input, s);
+    TakeStorageUnit();
+    bool down = btCalc->Down() || (!unit_.CalcAvail() && !e.LiveCalc);
+    if (e.Input.CalcAvail && ctrl) {
+        host_.NewRecording();
+        down = true;
+        // Clearing the signal leaves nothing to analyse but live data.
+        e.Input.CalcAvail = 0;
+    }
+    if (e.Input.CalcAvail) {
+        RunRecord();
+        return;
+    }
+    // The registration's own calls back stay out while it starts or stops.
     calculating_ = true;
-    const bool down = e.CalcClick(btCalc->Down() || (!unit_.CalcAvail() && !e.LiveCalc), ctrl);
-    // A record's run ends later, back on the GUI thread.
-    if (analysis_->RecordRunning()) return;
+    if (down)
+        down = StartLive();
+    else
+        EndLive(Chunk(true));
     calculating_ = false;
     AfterCalc(down);
 }
@@ -406,11 +416,9 @@ std::vector<std::uint8_t> TfmSec::BlockRecord() {
 }
 
 void TfmSec::ClearResults() {
-    TSecEngine& e = analysis_->Engine();
     // A run in progress keeps its buffers; its end shows what it found.
-    if (calculating_ || !e.HasResults) return;
-    e.ResetCalc();
-    e.HasResults = 0;
+    if (calculating_ || !analysis_->Engine().HasResults) return;
+    ApplySteps(analysis_->Reset().Steps, true);
     shared_->Lines.Clear();
     lbResult->SetLines(Lines());
     if (ResultsCleared) ResultsCleared();
@@ -422,7 +430,8 @@ void TfmSec::RegistrationStopped() {
     TOscSnapshot s;
     if (Snapshot(s)) e.Prm.Work.ResultHeader = s.Header;
     if (e.LiveCalc) {
-        analysis_->FinishCalc();
+        TakeStorageUnit();
+        EndLive(Chunk(true));
         lbResult->SetLines(Lines());
         if (ResultsChanged) ResultsChanged();
     }
@@ -434,10 +443,12 @@ void TfmSec::SignalChanged() {
     TOscSnapshot s;
     if (!btCalc->Down() || !Snapshot(s) || s.SignalMode != kSnapModeRecorder) return;
     if (calculating_ || !analysis_->Engine().LiveCalc) return;
+    TakeStorageUnit();
+    TSecChunk chunk;
+    chunk.Source = s.Source;
+    chunk.RegistrationRunning = host_.RegRunning();
     // The step's new frames reach the views once, after their statistics.
-    liveStep_ = true;
-    analysis_->CalcLiveStep();
-    liveStep_ = false;
+    LiveEnded(analysis_->Feed(chunk));
     lbResult->SetLines(Lines());
     if (ResultsChanged) ResultsChanged();
 }

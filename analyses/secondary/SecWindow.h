@@ -2,9 +2,11 @@
 // chart's and the statistics' widgets fill), the control panel at the bottom with the
 // ignition system, the connection, the marker read-outs, the mode buttons with Calc, and
 // the result list. The rules live in the plain models (SecSettings, SecPanel); this class
-// joins them to widgets and to the analysis (engine/SecDrivers.h). A record is analysed on
-// the worker pool behind the progress dialog: meanwhile the views let go of the analysis and
-// the GUI thread only moves the dialog; the results are shown when the run has ended.
+// joins them to widgets and to the analysis (engine/SecDrivers.h), applying what each call
+// of the analysis lists for it. A record is analysed on the worker pool behind the progress
+// dialog: meanwhile the views let go of the analysis and the GUI thread only moves the
+// dialog; the results are shown when the run has ended. A live diagnosis is fed the signal
+// as the oscilloscope announces it; the window starts and stops its registration.
 #pragma once
 
 #include <QWidget>
@@ -163,17 +165,29 @@ private:
     void ModeClick(TSpeedButton* button);
     // What follows a Calc: the button, the lines, the panel and the views.
     void AfterCalc(bool down);
-    // The record's run on the worker pool: started, and ended back on the GUI thread.
-    void RunRecord(std::function<void()> work, std::function<void()> done);
-    void RecordEnded(const std::function<void()>& done);
+    // What the analysis listed for the window, applied in order (gui: the call ran in the
+    // GUI thread, not a record's run on the worker pool).
+    void ApplySteps(const std::vector<TSecStep>& steps, bool gui);
+    // The current signal as a live diagnosis takes it (orAnalysed: the analysed one when
+    // none is shown).
+    TSecChunk Chunk(bool orAnalysed) const;
+    // The statistics side's storage unit into the analysis.
+    void TakeStorageUnit();
+    // The record's run: checked and prepared here, its chunks on the worker pool, its end
+    // back in the GUI thread.
+    void RunRecord();
+    void RecordEnded(const TSecRun& run);
+    // Live diagnosis: its start with the registration (false: it did not start), its end,
+    // and what an end leaves (the registration it started stops).
+    bool StartLive();
+    void EndLive(const TSecChunk& current);
+    void LiveEnded(const TSecRun& run);
     bool ForwardKey(int key, TShiftState shift);
     double MarkerTime(double x) const;
 
     TSecondaryUnit& unit_;
     TAnalysisHost& host_;
     TSecWindowSettings& settings_;
-    // The analysis with its lines; a run on the worker pool keeps it alive should the
-    // window go first.
     struct TShared;
     std::shared_ptr<TShared> shared_;
     TSecAnalysis* analysis_ = nullptr;
@@ -184,11 +198,11 @@ private:
     TSecStatSide* stat_ = nullptr;
     void AttachViews();
     TAnalysisRunner* runner_ = nullptr;
-    bool dialogAsked_ = false;  // the driver asked for the dialog of the run it starts
+    bool dialog_ = false;  // the record's run shows the progress dialog
     QScrollArea* scControl_ = nullptr;
     bool panelUpdating_ = false;
     bool calculating_ = false;
-    bool liveStep_ = false;  // a live step, which shows its frames itself at its end
+    bool calcStartedRun_ = false;  // the live diagnosis started the registration
 };
 
 }  // namespace vx

@@ -117,23 +117,10 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
     TAnalyseInput in;
     if (!LoadInput(args, in, error)) return 1;
     TResultList list;
-    TSecHooks hooks;
-    hooks.Now = LocalTime;
-    // The event lists as the last step leaves them (the drivers free them at the end).
-    std::size_t events[4] = {};
-    hooks.FrameStages = [&events](TSecEngine& en) {
-        const TSecWork& ew = en.Prm.Work;
-        events[0] = ew.SpikeList.Size();
-        events[1] = ew.StepList.Size();
-        events[2] = ew.BurnEndList.Size();
-        events[3] = ew.ChargeList.Size();
-    };
-    TSignalSource current;  // the record as far as the live steps have it
-    TSecDriverHooks driver;
-    driver.CurrentSignal = [&current] { return current; };
-    TSecAnalysis a(list, driver, hooks);
+    TSecAnalysis a(list);
     TSecEngine& e = a.Engine();
     SetUp(in, e.Input);
+    e.Input.Now = LocalTime;
     const TAdcPrm& h = in.Content.Header;
     AppendF(out, "%s\n", in.Name.c_str());
     AppendF(out, "rate: %.6g Hz, samples: %u, negative channel: %u, sync: %s\n", h.Rate, h.Samples,
@@ -155,21 +142,25 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
          w0.W1, w0.W05, w0.W02, w0.SpikeGap, w0.BurnMaxLen, w0.Period, w0.Period300, w0.Period3500);
     const std::size_t before = list.Count();
     if (args.Chunks.Kind == TChunking::TKind::Whole) {
-        a.CalcRecord();
+        TProgressSink none;
+        a.RunStarted(none);
     } else {
         // Chunk by chunk as a live registration brings them, then the end of live
         // diagnosis.
         e.LiveCalc = 1;
         list.AddInfo(std::string(sec_text::kStart) + LocalTime());
         TReplaySource replay(in.Record);
+        TSecChunk current;
+        current.RegistrationRunning = false;
         replay.Run(args.Chunks, [&](const TReplayChunk& chunk) {
-            current = chunk.Source;
-            a.CalcLiveStep();
+            current.Source = chunk.Source;
+            a.Feed(current);
             return e.Prm.Work.CalcError == 0;
         });
-        current = in.Record;
-        a.FinishCalc();
+        current.Source = in.Record;
+        a.End(current);
     }
+    const auto& events = e.Trace.Events;
     const TSecWork& w = e.Prm.Work;
     AppendF(out, "learned: %s (span %d periods)%s\n", w.Learned ? "yes" : "no", w.LearnSpan,
          w.Unpack.Inverse[e.Prm.Settings.NegChannel] ? ", inverted" : "");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "analyses/common/ReplaySource.h"
@@ -25,36 +26,45 @@ SecondaryIgnition Classic(double seconds) {
     return p;
 }
 
+// What a test does after each analysis step (the chain's and frames' stages have run, the
+// consumed samples are not released yet).
+using TAfterStep = std::function<void(TSecEngine&)>;
+
 // A chain that follows the sparks as the chain stages will: it keeps two intervals.
-TSecHooks FollowingChain() {
-    TSecHooks hooks;
-    hooks.ChainStages = [](TSecEngine& e) {
+TAfterStep FollowingChain() {
+    return [](TSecEngine& e) {
         TSecWork& w = e.Prm.Work;
         if (!w.Learned) return;
         const std::int64_t keep = w.WritePos - w.W1 - 2 * static_cast<std::int64_t>(w.Period);
         w.ReleaseLimit = std::max(w.ReleaseLimit, keep);
     };
-    return hooks;
 }
 
 // An engine that stops after the learning: the period estimation never gets candidates.
-TSecHooks NoChain() {
-    TSecHooks hooks;
-    hooks.ChainStages = [](TSecEngine& e) {
+TAfterStep NoChain() {
+    return [](TSecEngine& e) {
         TSecWork& w = e.Prm.Work;
         if (w.Learned) w.ScoreMark = static_cast<std::int64_t>(w.SpikeList.Size());
     };
-    return hooks;
 }
 
 struct TRun {
     TResultList List;
     TSecEngine Engine;
-    TRun(const TSecRecord& rec, std::int64_t elements, TSecHooks hooks = {})
-        : Engine(List, std::move(hooks)) {
+    TAfterStep After;
+    TRun(const TSecRecord& rec, std::int64_t elements, TAfterStep after = {})
+        : Engine(List), After(std::move(after)) {
         Engine.BufferElements = elements;
         rec.SetUp(Engine);
         EXPECT_TRUE(Engine.PrepareCalc(true));
+    }
+    // The whole record in chunks of at most chunk samples.
+    void Calc(std::int64_t chunk = kSecChunk) {
+        Engine.RunChunks(static_cast<std::int64_t>(Engine.Prm.Work.Source.Header.Samples), chunk,
+                         [this] {
+                             if (After) After(Engine);
+                             return true;
+                         });
     }
     const TSecWork& W() const { return Engine.Prm.Work; }
 };
@@ -122,7 +132,7 @@ TEST(SecondaryBuffers, TheWalkFiltersAsOnePass) {
         TRun walked(one.Rec, 1 << 21);
         walked.Engine.LoadAhead = false;
         walked.Engine.WindowMargin = 1 << 21;  // a window that never slides
-        walked.Engine.CalcRecordChunks(chunk);
+        walked.Calc(chunk);
         const TSecWork& w = walked.W();
         ASSERT_EQ(w.CalcError, 0);
         ASSERT_EQ(w.BaseIndex, 0);
@@ -139,9 +149,9 @@ TEST(SecondaryBuffers, SlidesKeepTheEvents) {
     const TSecRecord rec(r, 1e6);
     TRun wide(rec, kSecBufferElements, FollowingChain());
     wide.Engine.WindowMargin = kSecBufferElements;  // a window that never has to slide
-    wide.Engine.CalcRecordChunks();
+    wide.Calc();
     TRun narrow(rec, 1 << 20, FollowingChain());
-    narrow.Engine.CalcRecordChunks();
+    narrow.Calc();
     EXPECT_EQ(narrow.W().CalcError, 0);
     EXPECT_EQ(wide.W().BaseIndex, 0);
     EXPECT_GT(narrow.W().BaseIndex, 0);  // it slid
@@ -155,11 +165,11 @@ TEST(SecondaryBuffers, AbsoluteIndicesAre64Bit) {
     const SecondaryRecord r = MakeSecondaryIgnition(Classic(2));
     const TSecRecord rec(r, 1e6);
     TRun near(rec, kSecBufferElements);
-    near.Engine.CalcRecordChunks();
+    near.Calc();
     TRun far(rec, kSecBufferElements);
     constexpr std::int64_t kFar = std::int64_t{3} << 31;
     far.Engine.Prm.Work.BaseIndex = kFar;
-    far.Engine.CalcRecordChunks();
+    far.Calc();
     test::TSecEvents moved = EventsOf(near.Engine);
     for (auto* list : {&moved.Spikes, &moved.Steps, &moved.BurnEnds, &moved.Charges})
         for (std::int64_t& t : *list) t += kFar;
@@ -223,13 +233,11 @@ TEST(SecondaryBuffers, CommittedMemoryStaysNearTheKeptWindow) {
     const SecondaryRecord r = MakeSecondaryIgnition(Classic(6));
     const TSecRecord rec(r, 1e6);
     TWindowWatch watch;
-    TSecHooks hooks = FollowingChain();
-    hooks.ChainStages = [follow = hooks.ChainStages, &watch](TSecEngine& e) {
+    TRun run(rec, kSecBufferElements, [follow = FollowingChain(), &watch](TSecEngine& e) {
         follow(e);
         watch(e.Prm.Work);
-    };
-    TRun run(rec, kSecBufferElements, std::move(hooks));
-    run.Engine.CalcRecordChunks();
+    });
+    run.Calc();
     const TSecWork& w = run.W();
     ASSERT_EQ(w.CalcError, 0);
     EXPECT_GT(w.BaseIndex, 0);  // the window slid
@@ -259,12 +267,10 @@ TEST(SecondaryBuffers, TheWindowShrinksWithTheKeptSamples) {
     const SecondaryRecord r = MakeSecondaryIgnition(Classic(6));
     const TSecRecord rec(r, 1e6);
     TWindowWatch watch;
-    TSecHooks hooks;
-    hooks.ChainStages = [&watch](TSecEngine& e) { watch(e.Prm.Work); };
-    TRun run(rec, kSecBufferElements, std::move(hooks));
+    TRun run(rec, kSecBufferElements, [&watch](TSecEngine& e) { watch(e.Prm.Work); });
     constexpr std::int64_t kMargin = std::int64_t{1} << 18;
     run.Engine.WindowMargin = kMargin;
-    run.Engine.CalcRecordChunks();
+    run.Calc();
     const TSecWork& w = run.W();
     ASSERT_EQ(w.CalcError, 0);
     ASSERT_GT(w.ChainStarted, 0);
@@ -292,12 +298,12 @@ TEST(SecondaryBuffers, TheReusedWindowChangesNothing) {
         SCOPED_TRACE(testing::Message() << "margin " << c.Margin << " chunk " << c.Chunk);
         TRun never(rec, kSecBufferElements);
         never.Engine.WindowMargin = kSecBufferElements;
-        never.Engine.CalcRecordChunks(c.Chunk);
+        never.Calc(c.Chunk);
         ASSERT_EQ(never.W().BaseIndex, 0);
         ASSERT_GT(never.Engine.Prm.Results.Cycles.size(), 60u);
         TRun reused(rec, kSecBufferElements);
         reused.Engine.WindowMargin = c.Margin;
-        reused.Engine.CalcRecordChunks(c.Chunk);
+        reused.Calc(c.Chunk);
         EXPECT_GT(reused.W().BaseIndex, 0);
         EXPECT_EQ(reused.W().CalcError, 0);
         EXPECT_EQ(test::OutcomeOf(reused.Engine), test::OutcomeOf(never.Engine));
@@ -323,7 +329,7 @@ TEST(SecondaryBuffers, FullBufferWithoutAChain) {
         const SecondaryRecord r = MakeSecondaryIgnition(Classic(c.Seconds));
         const TSecRecord rec(r, 1e6);
         TRun run(rec, c.Elements, NoChain());
-        run.Engine.CalcRecordChunks();
+        run.Calc();
         const TSecWork& w = run.W();
         EXPECT_LE(w.WritePos, w.Capacity);
         EXPECT_EQ(w.CalcError, c.Fails ? 1 : 0);
@@ -337,7 +343,7 @@ TEST(SecondaryBuffers, FullBufferWithoutAChain) {
             EXPECT_GT(w.BaseIndex, 0);
             EXPECT_EQ(w.BaseIndex + w.WritePos, static_cast<std::int64_t>(rec.Header().Samples));
             TRun wide(rec, kSecBufferElements, NoChain());
-            wide.Engine.CalcRecordChunks();
+            wide.Calc();
             EXPECT_EQ(EventsOf(run.Engine), EventsOf(wide.Engine));
         }
     }
@@ -371,7 +377,7 @@ TEST(SecondaryBuffers, BadInputEndsWithTheAccessLine) {
         SCOPED_TRACE(c.Name);
         TRun run(rec, kSecBufferElements);
         c.Spoil(run.Engine);
-        run.Engine.CalcRecordChunks();
+        run.Calc();
         const TSecWork& w = run.W();
         EXPECT_EQ(w.CalcError, 1);
         EXPECT_EQ(
@@ -409,7 +415,7 @@ TEST(SecondaryBuffers, LiveStepsMatchTheRecord) {
     const SecondaryRecord r = MakeSecondaryIgnition(Classic(2));
     const TSecRecord rec(r, 1e6);
     TRun whole(rec, kSecBufferElements);
-    whole.Engine.CalcRecordChunks();
+    whole.Calc();
     for (const auto& chunking : {TChunking{TChunking::TKind::Random, 70000, 5}, TChunking{}}) {
         SCOPED_TRACE(static_cast<int>(chunking.Kind));
         TRun live(rec, kSecBufferElements);

@@ -25,15 +25,10 @@ struct TChainRun {
     TResultList List;
     std::unique_ptr<TSecRecord> Record;
     std::unique_ptr<TSecEngine> Engine;
-    std::int64_t CyclesAtPanel = -1;  // cycle count when the result panel was first shown
 
     TChainRun(const SecondaryRecord& r, double rate,
               const std::function<void(TSecCalcInput&)>& set = {}, std::int64_t base = 0) {
-        TSecHooks hooks;
-        hooks.ShowResultPanel = [this] {
-            if (CyclesAtPanel < 0) CyclesAtPanel = Engine->Prm.Results.CycleCount;
-        };
-        Engine = std::make_unique<TSecEngine>(List, hooks);
+        Engine = std::make_unique<TSecEngine>(List);
         Engine->BufferElements = 1 << 22;
         Record = std::make_unique<TSecRecord>(r, rate);
         EXPECT_TRUE(Record->Ok());
@@ -55,6 +50,11 @@ struct TChainRun {
             if (w.CalcError) break;
             Engine->ReleaseConsumed();
         }
+    }
+    // The times the analysis asked for the result panel since its preparation.
+    std::int64_t PanelSteps() const {
+        return std::count(Engine->Steps.begin(), Engine->Steps.end(),
+                          TSecStep{TSecStepKind::ShowResultPanel});
     }
     const std::vector<TSparkCycle>& Cycles() const { return Engine->Prm.Results.Cycles; }
     const std::vector<TSecFrame>& Frames() const { return Engine->Prm.Results.Frames; }
@@ -121,10 +121,11 @@ TEST(SecondaryChain, SteadyIdleAndTheIdleLine) {
         const std::vector<std::string> lines = run.Warnings();
         if (c.Line == nullptr) {
             EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(run.PanelSteps(), 0);
         } else {
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_EQ(lines[0], c.Line);
-            EXPECT_EQ(run.CyclesAtPanel, 0);
+            EXPECT_EQ(run.PanelSteps(), 1);  // the line shows the panel, once
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,22 +25,26 @@ struct TAnalysed {
     TSecEngine Engine{List};
     std::unique_ptr<TSecRecord> Record;
 
-    explicit TAnalysed(const SecondaryIgnition& p, bool dis = false, TSecHooks hooks = {})
-        : Engine(List, std::move(hooks)) {
-        Run(MakeSecondaryIgnition(p), p.Rate, dis);
+    // after: what a test watches after each analysis step.
+    using TAfterStep = std::function<void(TSecEngine&)>;
+    explicit TAnalysed(const SecondaryIgnition& p, bool dis = false, TAfterStep after = {}) {
+        Run(MakeSecondaryIgnition(p), p.Rate, dis, after);
     }
-    TAnalysed(const SecondaryRecord& r, double rate, bool dis = false, TSecHooks hooks = {},
-              std::int64_t elements = kSecBufferElements)
-        : Engine(List, std::move(hooks)) {
+    TAnalysed(const SecondaryRecord& r, double rate, bool dis = false, TAfterStep after = {},
+              std::int64_t elements = kSecBufferElements) {
         Engine.BufferElements = elements;
-        Run(r, rate, dis);
+        Run(r, rate, dis, after);
     }
-    void Run(const SecondaryRecord& r, double rate, bool dis) {
+    void Run(const SecondaryRecord& r, double rate, bool dis, const TAfterStep& after) {
         Record = std::make_unique<TSecRecord>(r, rate);
         EXPECT_TRUE(Record->Ok());
         Record->SetUp(Engine, dis);
         EXPECT_TRUE(Engine.PrepareCalc(true));
-        Engine.CalcRecordChunks();
+        Engine.RunChunks(static_cast<std::int64_t>(Engine.Prm.Work.Source.Header.Samples), kSecChunk,
+                         [&] {
+                             if (after) after(Engine);
+                             return true;
+                         });
     }
     const TSecWork& W() const { return Engine.Prm.Work; }
 };
@@ -119,13 +124,12 @@ TEST(SecondaryDetect, NoiseNeverLearns) {
     for (int k = 0; k < 200; ++k)
         if (k % 12 != 0) p.Dropped.push_back(k);
     std::vector<std::int32_t> spans;
-    TSecHooks hooks;
-    hooks.ChainStages = [&](TSecEngine& e) {
+    const auto watch = [&](TSecEngine& e) {
         if (spans.empty() || spans.back() != e.Prm.Work.LearnSpan)
             spans.push_back(e.Prm.Work.LearnSpan);
     };
     const SecondaryRecord r = MakeSecondaryIgnition(p);
-    TAnalysed a(r, p.Rate, false, hooks);
+    TAnalysed a(r, p.Rate, false, watch);
     EXPECT_EQ(a.W().Learned, 0);
     ASSERT_GE(spans.size(), 3u);
     EXPECT_EQ(spans[0], 10);
@@ -512,17 +516,16 @@ TEST(SecondaryDetect, FailedPreparationAfterInversionEndsTheStep) {
     SecondaryIgnition p = Classic();
     p.Inverted = true;
     TResultList list;
-    TSecEngine* engine = nullptr;
-    TSecHooks hooks;
-    // The window's reset: later reservations fail.
-    hooks.ResetViews = [&] { engine->BufferElements = std::int64_t{1} << 60; };
-    TSecEngine e(list, hooks);
-    engine = &e;
+    TSecEngine e(list);
     TSecRecord rec(MakeSecondaryIgnition(p), p.Rate);
     rec.SetUp(e);
     e.BufferElements = kSecBufferElements;
     ASSERT_TRUE(e.PrepareCalc(true));
-    e.CalcRecordChunks();
+    // After the first step (long before the polarity is known) reservations fail.
+    e.RunChunks(static_cast<std::int64_t>(e.Prm.Work.Source.Header.Samples), kSecChunk, [&] {
+        e.BufferElements = std::int64_t{1} << 60;
+        return true;
+    });
     EXPECT_EQ(e.Prm.Work.CalcError, 1);
     EXPECT_FALSE(e.Prm.Work.RawNeg.Reserved());
     EXPECT_EQ(list.Lines(),

@@ -1,8 +1,8 @@
-// The secondary analysis' drivers with a fake oscilloscope, dialog and clock: the progress
-// dialog above a million samples with the broadcast codes around it, Stop and a failed
-// step keeping the frames so far, the end of live diagnosis and the registration it
-// started, long gaps cut into chunks the buffers hold, the source check, and the live
-// replay that agrees with the record run once the chain runs.
+// The secondary analysis' drivers, driven as the window drives them with a fake
+// oscilloscope and clock: the progress above a million samples, Stop and a failed step
+// keeping the frames so far, the end of live diagnosis and the registration it started,
+// long gaps cut into chunks the buffers hold, the source check, and the live replay that
+// agrees with the record run once the chain runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,23 +19,20 @@ namespace {
 
 using test::TSecRecord;
 
-// The oscilloscope, the dialog and the clock as the drivers see them.
+// The oscilloscope and the dialog's clock as the window keeps them for the drivers.
 struct TFakeOsc {
     bool Running = false;
+    bool StartedRun = false;  // the live diagnosis started the registration
     int Starts = 0, Stops = 0;
-    std::vector<int> Codes;
     std::int64_t Clock = 0;
     int ProgressCalls = 0;
     int StopAfter = -1;  // Stop pressed at this progress call
-    int Shown = 0, Closed = 0, Panel = 0, DrawUnlocked = 0;
-    std::string Caption, Button;
-    std::int64_t Total = 0;
-    std::vector<std::pair<std::int64_t, bool>> Frames;  // SetFrames calls
+    int Panel = 0, DrawUnlocked = 0;
+    std::vector<std::pair<std::int64_t, bool>> Frames;  // the frames steps
     TSignalSource Current;
-    std::int64_t LargestStep = 0;  // samples of the largest chunk a step analysed
-    int Steps = 0;
 };
 
+// An analysis driven as the window drives it, its steps applied to the fake oscilloscope.
 struct TDriverRun {
     TResultList List;
     TFakeOsc Osc;
@@ -45,46 +42,10 @@ struct TDriverRun {
     TDriverRun(const SecondaryRecord& r, double rate, std::int64_t elements = 1 << 22) {
         Rec = std::make_unique<TSecRecord>(r, rate);
         EXPECT_TRUE(Rec->Ok());
-        TSecDriverHooks d;
-        d.ShowProgress = [this](const std::string& c, const std::string& b, std::int64_t t) {
-            ++Osc.Shown;
-            Osc.Caption = c;
-            Osc.Button = b;
-            Osc.Total = t;
-        };
-        d.Progress = [this](std::int64_t) {
-            ++Osc.ProgressCalls;
-            return Osc.StopAfter >= 0 && Osc.ProgressCalls >= Osc.StopAfter;
-        };
-        d.CloseProgress = [this] { ++Osc.Closed; };
-        d.Clock = [this] { return Osc.Clock += 60; };  // every step is past 50 ms
-        d.Broadcast = [this](int code) { Osc.Codes.push_back(code); };
-        d.CurrentSignal = [this] { return Osc.Current; };
-        d.RegistrationRunning = [this] { return Osc.Running; };
-        d.StopRegistration = [this] {
-            ++Osc.Stops;
-            Osc.Running = false;
-        };
-        d.SetFrames = [this](std::int64_t n, bool last) { Osc.Frames.emplace_back(n, last); };
-        TSecHooks h;
-        h.ShowResultPanel = [this] { ++Osc.Panel; };
-        h.Now = [] { return std::string("12:00:00"); };
-        h.RegistrationBusy = [this] { return Osc.Running; };
-        h.StartRegistration = [this] {
-            ++Osc.Starts;
-            Osc.Running = true;
-            return true;
-        };
-        h.CurrentSamples = [this] { return std::int64_t{Osc.Current.Header.Samples}; };
-        h.SetDrawLock = [this](bool on) { Osc.DrawUnlocked += !on; };
-        h.FrameStages = [this](TSecEngine& e) {
-            const TUnpackPrm& u = e.Prm.Work.Unpack;
-            Osc.LargestStep = std::max(Osc.LargestStep, u.End - u.First);
-            ++Osc.Steps;
-        };
-        A = std::make_unique<TSecAnalysis>(List, d, h);
+        A = std::make_unique<TSecAnalysis>(List);
         E().BufferElements = elements;
         Rec->SetUp(E());
+        E().Input.Now = test::NoonClock;
     }
     TSecEngine& E() { return A->Engine(); }
     const TSecResults& Res() { return E().Prm.Results; }
@@ -96,16 +57,50 @@ struct TDriverRun {
     bool Has(const std::string& line) const {
         return std::find(List.Lines().begin(), List.Lines().end(), line) != List.Lines().end();
     }
+    const TSecRun& Apply(const TSecRun& run) {
+        for (const TSecStep& step : run.Steps) {
+            if (step.Kind == TSecStepKind::ShowResultPanel) ++Osc.Panel;
+            if (step.Kind == TSecStepKind::Frames) Osc.Frames.emplace_back(step.Count, step.Flag);
+            if (step.Kind == TSecStepKind::DrawLock && !step.Flag) ++Osc.DrawUnlocked;
+        }
+        // The window stops the registration its live diagnosis started.
+        if (run.Result.Finished && Osc.StartedRun && Osc.Running) {
+            ++Osc.Stops;
+            Osc.Running = false;
+        }
+        return run;
+    }
+    // Calc on the record: its progress on a clock past 50 ms at every step.
+    TSecRun Record() {
+        TProgressSink sink(
+            [this](std::int64_t, std::int64_t) {
+                ++Osc.ProgressCalls;
+                return Osc.StopAfter >= 0 && Osc.ProgressCalls >= Osc.StopAfter;
+            },
+            [this] { return Osc.Clock += 60; });
+        return Apply(A->Run(E().Input, sink));
+    }
+    TSecChunk Chunk() const { return {Osc.Current, Osc.Running, true}; }
     // A live analysis as Calc starts it on an oscilloscope whose registration runs or not.
     bool StartLive(bool alreadyRunning) {
         Osc.Running = alreadyRunning;
+        Osc.StartedRun = !alreadyRunning;
         Osc.Current = Rec->Source();
         Osc.Current.Header.Samples = 0;
         Osc.Current.Header.Packets = 0;
         E().Input.CalcAvail = 0;
         E().Input.OwnHeader = Rec->Header();
-        return E().CalcClick(true, false);
+        if (!Apply(A->Prepare(E().Input)).Result.Going) return false;
+        if (!Osc.Running) {
+            ++Osc.Starts;
+            Osc.Running = true;
+        }
+        Apply(A->Begin(Chunk()));
+        return true;
     }
+    // The oscilloscope announces new recorder data; Calc released.
+    void Step() { Apply(A->Feed(Chunk())); }
+    void Stop() { Apply(A->End(Chunk())); }
 };
 
 SecondaryIgnition Idle(double seconds) {
@@ -118,32 +113,25 @@ const std::string kFinishLine = std::string("{i} ") + sec_text::kFinish + "12:00
 const std::string kStartLine = std::string("{i} ") + sec_text::kStart + "12:00:00";
 const std::string kAccessLine = std::string("(!) ") + kAnalysisAborted + sec_text::kNoAccess;
 
-TEST(SecondaryDrivers, TheDialogAboveAMillionSamples) {
+// Above a million samples the record's run steps its progress (the window's dialog shows);
+// below it runs without.
+TEST(SecondaryDrivers, ProgressAboveAMillionSamples) {
     const SecondaryRecord r = MakeSecondaryIgnition(Idle(1.1));
-    const struct {
-        std::int64_t Samples;
-        bool Dialog;
-    } cases[] = {{1000000, false}, {1000001, true}};
-    for (const auto& c : cases) {
+    for (const test::TDialogCase& c : test::kDialogCases) {
         SCOPED_TRACE(c.Samples);
         TDriverRun run(r, 1e6);
         run.Shown(TReplaySource(run.Rec->Source()).Grown(c.Samples));
-        EXPECT_FALSE(run.E().CalcClick(false, false));  // a record: the button springs back
-        EXPECT_EQ(run.Osc.Shown, c.Dialog ? 1 : 0);
-        EXPECT_EQ(run.Osc.Closed, c.Dialog ? 1 : 0);
-        if (c.Dialog) {
-            EXPECT_EQ(run.Osc.Caption, "Идет анализ…");
-            EXPECT_EQ(run.Osc.Button, "Остановить");
-            EXPECT_EQ(run.Osc.Total, c.Samples);
-            EXPECT_EQ(run.Osc.Codes, (std::vector<int>{11, 10}));
+        const TSecRun out = run.Record();
+        EXPECT_FALSE(out.Cancelled);
+        if (c.Dialog)
             EXPECT_GT(run.Osc.ProgressCalls, 0);
-        } else {
-            EXPECT_TRUE(run.Osc.Codes.empty());
+        else
             EXPECT_EQ(run.Osc.ProgressCalls, 0);
-        }
         ASSERT_GE(run.List.Count(), 2u);
         EXPECT_EQ(run.List.Lines()[0], kStartLine);
         EXPECT_TRUE(run.Has(kFinishLine));
+        EXPECT_EQ(out.Lines.Lines(), run.List.Lines());
+        EXPECT_EQ(out.Result.FrameCount, run.Res().FrameCount);
         EXPECT_EQ(run.E().Prm.Work.Unpack.End, c.Samples);
         // The buffers are given back at the end.
         EXPECT_FALSE(run.E().Prm.Work.RawNeg.Reserved());
@@ -153,7 +141,7 @@ TEST(SecondaryDrivers, TheDialogAboveAMillionSamples) {
 TEST(SecondaryDrivers, StopAndAFailedStepKeepTheFramesSoFar) {
     const SecondaryRecord r = MakeSecondaryIgnition(Idle(3));
     TDriverRun full(r, 1e6);
-    full.E().CalcClick(false, false);
+    full.Record();
     const std::int64_t all = full.Res().FrameCount;
     ASSERT_GT(all, 15);
     EXPECT_EQ(full.Osc.Frames.back(), std::make_pair(all, true));
@@ -163,10 +151,9 @@ TEST(SecondaryDrivers, StopAndAFailedStepKeepTheFramesSoFar) {
         SCOPED_TRACE("Stop after 12 chunks");
         TDriverRun run(r, 1e6);
         run.Osc.StopAfter = 12;
-        run.E().CalcClick(false, false);
+        run.Record();
         EXPECT_TRUE(run.A->Stopped());
         EXPECT_EQ(run.E().Prm.Work.Unpack.End, 12 * kSecChunk);
-        EXPECT_EQ(run.Osc.Codes, (std::vector<int>{11, 10}));
         EXPECT_EQ(run.List.Lines().back(), kFinishLine);
         const std::int64_t n = run.Res().FrameCount;
         EXPECT_GT(n, 0);
@@ -187,7 +174,7 @@ TEST(SecondaryDrivers, StopAndAFailedStepKeepTheFramesSoFar) {
         s.Header.Samples *= 2;
         s.Header.Packets *= 2;
         run.Shown(s);
-        run.E().CalcClick(false, false);
+        run.Record();
         EXPECT_EQ(run.E().Prm.Work.CalcError, 1);
         EXPECT_TRUE(run.Has(kAccessLine));
         EXPECT_FALSE(run.Has(kFinishLine));
@@ -196,7 +183,6 @@ TEST(SecondaryDrivers, StopAndAFailedStepKeepTheFramesSoFar) {
         EXPECT_GE(n, all - 1);
         EXPECT_EQ(run.E().HasResults, 1);
         EXPECT_EQ(run.Res().FramesShown, n);
-        EXPECT_EQ(run.Osc.Codes, (std::vector<int>{11, 10}));
     }
 }
 
@@ -206,7 +192,7 @@ TEST(SecondaryDrivers, TheRecordStartsOverAfterAnInversion) {
     SecondaryIgnition p = Idle(2.5);
     p.Inverted = true;
     TDriverRun run(MakeSecondaryIgnition(p), 1e6);
-    run.E().CalcClick(false, false);
+    run.Record();
     const std::vector<std::string>& l = run.List.Lines();
     EXPECT_EQ(std::count(l.begin(), l.end(), std::string("/!\\ ") + sec_text::kInverted), 1);
     EXPECT_EQ(l.front(), kStartLine);
@@ -214,14 +200,13 @@ TEST(SecondaryDrivers, TheRecordStartsOverAfterAnInversion) {
     EXPECT_EQ(run.E().Prm.Work.Unpack.End, std::int64_t{run.Rec->Header().Samples});
     EXPECT_EQ(run.E().Prm.Work.Unpack.Inverse[0], 1);
     EXPECT_GT(run.Res().FrameCount, 10);
-    EXPECT_EQ(run.Osc.Codes, (std::vector<int>{11, 10}));
 }
 
 TEST(SecondaryDrivers, NoFrameEndsWithTheNoCycleLine) {
     SecondaryIgnition p = Idle(1.2);
     p.NoiseOnly = true;
     TDriverRun run(MakeSecondaryIgnition(p), 1e6);
-    run.E().CalcClick(false, false);
+    run.Record();
     EXPECT_EQ(run.Res().FrameCount, 0);
     EXPECT_EQ(run.List.Lines().back(), std::string("{i} ") + sec_text::kNoCycle);
     EXPECT_EQ(run.E().HasResults, 0);
@@ -259,11 +244,11 @@ TEST(SecondaryDrivers, NoFrameForWantOfSyncPulsesNamesTheChannels) {
             TReplaySource replay(run.Rec->Source());
             for (std::int64_t n = 250000; n <= 1000000; n += 250000) {
                 run.Osc.Current = replay.Grown(n);
-                run.A->CalcLiveStep();
+                run.Step();
             }
-            EXPECT_FALSE(run.E().CalcClick(false, false));
+            run.Stop();
         } else {
-            run.E().CalcClick(false, false);
+            run.Record();
         }
         EXPECT_EQ(run.Res().FrameCount, 0);
         EXPECT_EQ(run.Res().CycleCount > 0, c.Sparks);
@@ -296,10 +281,10 @@ TEST(SecondaryDrivers, ReleasingCalcStopsOnlyTheRegistrationItStarted) {
         TReplaySource replay(run.Rec->Source());
         for (std::int64_t n = 300000; n <= 2000000; n += 300000) {
             run.Osc.Current = replay.Grown(n);
-            run.A->CalcLiveStep();
+            run.Step();
         }
         EXPECT_GT(run.Res().FrameCount, 0);
-        EXPECT_FALSE(run.E().CalcClick(false, false));
+        run.Stop();
         EXPECT_EQ(run.Osc.Stops, c.Stops);
         EXPECT_EQ(run.E().LiveCalc, 0);
         EXPECT_EQ(run.E().Prm.Work.LiveFinished, 1);
@@ -307,13 +292,13 @@ TEST(SecondaryDrivers, ReleasingCalcStopsOnlyTheRegistrationItStarted) {
         EXPECT_EQ(run.List.Lines().back(), kFinishLine);
         // Once per analysis: a second end (the registration's stop) adds nothing.
         const std::size_t lines = run.List.Count();
-        run.A->FinishCalc();
+        run.Stop();
         EXPECT_EQ(run.List.Count(), lines);
         EXPECT_EQ(run.Osc.Stops, c.Stops);
         // Steps after the end analyse nothing.
         const std::int64_t frames = run.Res().FrameCount;
         run.Osc.Current = replay.Grown(2200000);
-        run.A->CalcLiveStep();
+        run.Step();
         EXPECT_EQ(run.Res().FrameCount, frames);
     }
 }
@@ -324,7 +309,7 @@ TEST(SecondaryDrivers, AFailedLiveStepEndsTheAnalysisAndKeepsTheFrames) {
     ASSERT_TRUE(run.StartLive(false));
     TReplaySource replay(run.Rec->Source());
     run.Osc.Current = replay.Grown(1900000);
-    run.A->CalcLiveStep();
+    run.Step();
     const std::int64_t frames = run.Res().FrameCount;
     ASSERT_GT(frames, 0);
     // The record file is cut short under the running recorder: its header counts more.
@@ -332,7 +317,7 @@ TEST(SecondaryDrivers, AFailedLiveStepEndsTheAnalysisAndKeepsTheFrames) {
     cut.Header.Samples *= 2;
     cut.Header.Packets *= 2;
     run.Osc.Current = cut;
-    run.A->CalcLiveStep();
+    run.Step();
     EXPECT_EQ(run.E().Prm.Work.CalcError, 1);
     EXPECT_EQ(run.E().Prm.Work.LiveFinished, 1);
     EXPECT_TRUE(run.Has(kAccessLine));
@@ -350,14 +335,14 @@ TEST(SecondaryDrivers, AStallArrivesInChunks) {
     ASSERT_TRUE(run.StartLive(true));
     TReplaySource replay(run.Rec->Source());
     run.Osc.Current = replay.Grown(1000000);
-    run.A->CalcLiveStep();
-    const int steps = run.Osc.Steps;
+    run.Step();
+    const std::int64_t steps = run.E().Trace.Steps;
     const std::int64_t frames = run.Res().FrameCount;
     run.Osc.Current = replay.Grown(11000000);
-    run.A->CalcLiveStep();
+    run.Step();
     EXPECT_EQ(run.E().Prm.Work.CalcError, 0);
-    EXPECT_EQ(run.Osc.LargestStep, kSecChunk);
-    EXPECT_GE(run.Osc.Steps - steps, 10000000 / kSecChunk);
+    EXPECT_EQ(run.E().Trace.Largest, kSecChunk);
+    EXPECT_GE(run.E().Trace.Steps - steps, 10000000 / kSecChunk);
     // 800 rpm: an engine cycle each 0.15 s.
     EXPECT_GE(run.Res().FrameCount - frames, 60);
     EXPECT_EQ(run.E().Prm.Work.Unpack.End, 11000000);
@@ -411,7 +396,7 @@ TEST(SecondaryDrivers, SourceMatchesTable) {
 TEST(SecondaryDrivers, ReplayInRandomChunksGivesTheRecordRunsFrames) {
     const SecondaryRecord r = MakeSecondaryIgnition(Idle(4));
     TDriverRun whole(r, 1e6);
-    whole.E().CalcClick(false, false);
+    whole.Record();
     const std::vector<TSecFrame>& a = whole.Res().Frames;
     ASSERT_GT(a.size(), 20u);
 
@@ -425,10 +410,10 @@ TEST(SecondaryDrivers, ReplayInRandomChunksGivesTheRecordRunsFrames) {
     chunks.Seed = 62;
     replay.Run(chunks, [&](const TReplayChunk& c) {
         live.Osc.Current = c.Source;
-        live.A->CalcLiveStep();
+        live.Step();
         return true;
     });
-    live.A->FinishCalc();
+    live.Stop();
     const std::vector<TSecFrame>& b = live.Res().Frames;
     ASSERT_GT(b.size(), 10u);
     const std::vector<TSparkCycle>& ca = whole.Res().Cycles;

@@ -14,6 +14,7 @@
 #include "analyses/secondary/engine/SecDrivers.h"
 #include "analyses/tools/AnalyseTool.h"
 #include "oscilloscope/datafile/DataFile.h"
+#include "tests/analyses/SecondaryFixture.h"
 
 namespace vx::test {
 
@@ -28,12 +29,7 @@ struct TSecFileCalc {
         TAnalyseArgs a;
         std::string error;
         if (!ParseAnalyseArgs(args, a, error) || !LoadInput(a, In, error)) return error;
-        TSecDriverHooks d;
-        std::int64_t clock = 0;
-        d.Clock = [clock]() mutable { return clock += 60; };
-        TSecHooks h;
-        h.Now = [] { return std::string("12:00:00"); };
-        A = std::make_unique<TSecAnalysis>(List, d, h);
+        A = std::make_unique<TSecAnalysis>(List);
         TSecCalcInput& s = A->Engine().Input;
         const TAdcPrm& hd = In.Content.Header;
         s.Snapshot.Header = hd;
@@ -58,7 +54,7 @@ struct TSecFileCalc {
             }
         s.RateKnob = hd.Rate;
         A->StatOptions.FailRpmIdle = true;
-        A->Engine().CalcClick(false, false);
+        RunRecord(*A);
         return A->Engine().HasResults == 1 ? "" : "no result";
     }
 

@@ -8,9 +8,11 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "analyses/common/Messages.h"
+#include "analyses/secondary/engine/SecDrivers.h"
 #include "analyses/secondary/engine/SecEngine.h"
 #include "sim/Packer.h"
 #include "sim/SecondaryIgnition.h"
@@ -94,6 +96,28 @@ private:
     TSimRecord record_;
     bool ok_ = false;
 };
+
+// The clock of the start and finish lines.
+inline std::string NoonClock() {
+    return "12:00:00";
+}
+
+// The whole record of the analysis' input as Calc runs it (no dialog to stop it), the lines'
+// time noon unless the input has a clock.
+inline TSecRun RunRecord(TSecAnalysis& a) {
+    TSecCalcInput& in = a.Engine().Input;
+    if (!in.Now) in.Now = NoonClock;
+    TProgressSink none;
+    return a.Run(in, none);
+}
+
+// Records either side of the length that runs behind the progress dialog.
+struct TDialogCase {
+    std::int64_t Samples;
+    bool Dialog;
+};
+inline constexpr TDialogCase kDialogCases[] = {{kSecDialogSamples, false},
+                                              {kSecDialogSamples + 1, true}};
 
 // The event lists of an analysis, for comparing two runs.
 struct TSecEvents {

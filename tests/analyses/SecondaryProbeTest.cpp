@@ -25,7 +25,6 @@ struct TProbeSim {
     TSecCalcPrm Prm;
     TSecOptions Options;  // defaults 10, 5 and 2 s
     TContiguousPanel Panel;
-    TSecProbeHooks Hooks;
     std::int64_t T = 0, Last = 0;
     bool Chain = false;
     bool Running = true;
@@ -40,11 +39,6 @@ struct TProbeSim {
         Prm.Work.AbsenceLimit = Options.TimeAbsence * 1000;
         Prm.Work.PresenceLimit = Options.TimePresence * 1000;
         Prm.Work.ContShowLimit = Options.TimeContShow * 1000;
-        Hooks.RegistrationRunning = [this] { return Running; };
-        Hooks.ShowPanel = [this](bool v) { Panel.Visible = v; };
-        Hooks.PanelVisible = [this] { return Panel.Visible; };
-        Hooks.UpdatePanel = [this] { UpdateContiguousPanel(Panel, Prm, Options); };
-        Hooks.Advanced = [this](std::uint8_t i, std::uint8_t c) { Advances.emplace_back(i, c); };
         LayoutContiguousOrder(Panel, Prm.Settings, 200, 10,
                               [](std::string_view t) { return static_cast<int>(t.size()) * 7; });
     }
@@ -63,7 +57,13 @@ struct TProbeSim {
             if (to - Last > 5 * kPeriod) Chain = false;
             Prm.Work.AbsenceTime = to - Last;
             T = to;
-            TrackSequentialProbe(Prm, Hooks);
+            std::vector<TSecStep> steps;
+            TrackSequentialProbe(Prm, Running, Panel.Visible, steps);
+            // The window applies the steps: the panel's marker and timer, the new cylinder.
+            for (const TSecStep& step : steps) {
+                if (step.Kind == TSecStepKind::UpdateSequential) UpdateContiguousPanel(Panel, Prm, Options);
+                if (step.Kind == TSecStepKind::ProbeAdvanced) Advances.emplace_back(step.Index, step.Cylinder);
+            }
         }
     }
     int Index() const { return Prm.Settings.TriggerIndex; }
@@ -179,33 +179,36 @@ TEST(SecondaryProbe, TheEngineAdvancesOnAPullInSignalTime) {
         SCOPED_TRACE(live ? "live steps" : "record");
         TResultList list;
         std::vector<std::pair<int, int>> advances;
-        TSecDriverHooks d;
-        d.Probe.Advanced = [&](std::uint8_t i, std::uint8_t c) { advances.emplace_back(i, c); };
-        TSignalSource current;
-        d.CurrentSignal = [&] { return current; };
-        TSecAnalysis a(list, d);
+        TSecAnalysis a(list);
         TSecEngine& e = a.Engine();
         rec.SetUp(e);
         e.Input.Settings.Mode = kSecModeSequential;
         e.Input.Options.TimeContShow = 1;
         e.Input.Options.TimeAbsence = 2;
         e.Input.Options.TimePresence = 1;
+        const auto take = [&](const TSecRun& run) {
+            for (const TSecStep& step : run.Steps)
+                if (step.Kind == TSecStepKind::ProbeAdvanced) advances.emplace_back(step.Index, step.Cylinder);
+        };
         e.ResetCalc();
         ASSERT_TRUE(e.PrepareCalc(true));
         if (!live) {
-            a.CalcRecord();
+            TProgressSink none;
+            take(a.RunStarted(none));
         } else {
             e.LiveCalc = 1;
             TChunking chunks;
             chunks.Kind = TChunking::TKind::Random;
             chunks.Size = 200000;
             chunks.Seed = 7;
+            TSecChunk current;
+            current.RegistrationRunning = false;
             TReplaySource(rec.Source()).Run(chunks, [&](const TReplayChunk& c) {
-                current = c.Source;
-                a.CalcLiveStep();
+                current.Source = c.Source;
+                take(a.Feed(current));
                 return true;
             });
-            a.FinishCalc();
+            take(a.End(current));
         }
         EXPECT_EQ(e.Prm.Work.CalcError, 0);
         EXPECT_EQ(advances, (std::vector<std::pair<int, int>>{{1, 3}}));

@@ -1,14 +1,22 @@
 // The secondary analysis' set-up: the checks before Calc with their lines in order, the
-// derived lengths of the preparation, and the Calc button's flow over its hooks.
+// derived lengths of the preparation, and the starts of a record's and a live analysis with
+// the steps they leave for the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "analyses/secondary/engine/SecDrivers.h"
 #include "analyses/secondary/engine/SecEngine.h"
 #include "sim/Packer.h"
 
 namespace vx {
 namespace {
+
+// The times the engine asked for the result panel.
+std::int64_t PanelSteps(const TSecEngine& e) {
+    return std::count(e.Steps.begin(), e.Steps.end(), TSecStep{TSecStepKind::ShowResultPanel});
+}
 
 std::string Err(const char* text) {
     return std::string("(!) ") + text;
@@ -215,15 +223,12 @@ TEST(SecondaryChecks, LinesInOrder) {
         SCOPED_TRACE(c.Name);
         TResultList list;
         list.AddInfo("earlier");
-        int shown = 0;
-        TSecHooks hooks;
-        hooks.ShowResultPanel = [&] { ++shown; };
-        TSecEngine e(list, hooks);
+        TSecEngine e(list);
         e.Input = RecordInput(1e6, 2000000, true);
         c.Change(e.Input);
         EXPECT_EQ(e.CheckCalcPrm(c.FromRecord), c.Ok);
         EXPECT_EQ(list.Lines(), c.Lines);
-        EXPECT_EQ(shown, c.Ok ? 0 : 1);
+        EXPECT_EQ(PanelSteps(e), c.Ok ? 0 : 1);
     }
 }
 
@@ -301,10 +306,7 @@ TEST(SecondaryPrepare, RequestAndBuffers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TResultList list;
-        double tolerance = -1;
-        TSecHooks hooks;
-        hooks.SetDrawTolerance = [&](double t) { tolerance = t; };
-        TSecEngine e(list, hooks);
+        TSecEngine e(list);
         e.BufferElements = 1 << 16;
         e.Input = RecordInput(1e6, 2000000, true);
         e.Input.Snapshot.SyncOn = c.SyncOn;
@@ -325,7 +327,11 @@ TEST(SecondaryPrepare, RequestAndBuffers) {
         EXPECT_TRUE(w.RawNeg.Reserved() && w.FiltNeg.Reserved());
         EXPECT_EQ(w.RawPos.Reserved(), c.Dis);
         // Full scale 10 V through the sensor line 2 V + 1: 21, of which 2 %.
-        EXPECT_NEAR(tolerance, 21 * 0.02, 1e-12);
+        const auto tolerance = std::find_if(e.Steps.begin(), e.Steps.end(), [](const TSecStep& t) {
+            return t.Kind == TSecStepKind::DrawTolerance;
+        });
+        ASSERT_NE(tolerance, e.Steps.end());
+        EXPECT_NEAR(tolerance->Value, 21 * 0.02, 1e-12);
     }
 }
 
@@ -334,112 +340,96 @@ TEST(SecondaryPrepare, FailedReservationLeavesNoBuffer) {
     for (const std::int64_t elements : {std::int64_t{1} << 56, std::int64_t{1} << 60}) {
         SCOPED_TRACE(elements);
         TResultList list;
-        int shown = 0;
-        TSecHooks hooks;
-        hooks.ShowResultPanel = [&] { ++shown; };
-        TSecEngine e(list, hooks);
+        TSecEngine e(list);
         e.BufferElements = elements;
         e.Input = RecordInput(1e6, 2000000);
         EXPECT_FALSE(e.PrepareCalc(true));
         EXPECT_FALSE(e.Prm.Work.RawNeg.Reserved());
         EXPECT_FALSE(e.Prm.Work.FiltNeg.Reserved());
         EXPECT_EQ(list.Lines(), std::vector<std::string>{Err(sec_text::kNoResources)});
-        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(PanelSteps(e), 1);
     }
 }
 
-TEST(SecondaryCalc, RecordBranch) {
+TEST(SecondaryCalc, RecordStart) {
     for (const bool good : {true, false}) {
         SCOPED_TRACE(good);
         TResultList list;
-        std::vector<std::string> calls;
-        TSecHooks hooks;
-        hooks.ResetViews = [&] { calls.push_back("reset"); };
-        hooks.ShowResultPanel = [&] { calls.push_back("panel"); };
-        hooks.CalcRecord = [&](TSecEngine& e) {
-            calls.push_back("record");
-            EXPECT_TRUE(e.Prm.Work.RawNeg.Reserved());
-        };
-        TSecEngine e(list, hooks);
+        TSecAnalysis a(list);
+        TSecEngine& e = a.Engine();
         e.BufferElements = 1 << 16;
         e.HasResults = 1;
         e.Input = RecordInput(good ? 1e6 : 80000, 2000000);
-        EXPECT_FALSE(e.CalcClick(true, false));
+        const TSecRun run = a.Start(e.Input);
+        EXPECT_EQ(run.Result.Going, good);
+        EXPECT_EQ(e.Prm.Work.RawNeg.Reserved(), good);
+        std::vector<TSecStepKind> kinds;
+        for (const TSecStep& step : run.Steps) kinds.push_back(step.Kind);
         // A failed check keeps the results that were there.
-        const std::vector<std::string> expected =
-            good ? std::vector<std::string>{"reset", "record"} : std::vector<std::string>{"panel"};
-        EXPECT_EQ(calls, expected);
+        const std::vector<TSecStepKind> expected =
+            good ? std::vector<TSecStepKind>{TSecStepKind::ResetViews, TSecStepKind::LayoutSequential,
+                                             TSecStepKind::DrawTolerance}
+                 : std::vector<TSecStepKind>{TSecStepKind::ShowResultPanel};
+        EXPECT_EQ(kinds, expected);
         EXPECT_EQ(e.HasResults, good ? 0 : 1);
+        EXPECT_EQ(run.Lines.Lines(), list.Lines());
     }
 }
 
-TEST(SecondaryCalc, LiveBranch) {
-    const struct {
-        const char* Name;
-        bool Busy, Starts;
-        bool Down, StartedRun;
-    } cases[] = {
-        {"Calc starts the registration", false, true, true, true},
-        {"a registration runs already", true, false, true, false},
-        {"the registration does not start", false, false, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
+// A live diagnosis is prepared before the registration starts and begins at the samples the
+// signal holds once it runs.
+TEST(SecondaryCalc, LiveStart) {
+    for (const bool lock : {true, false}) {
+        SCOPED_TRACE(lock);
         TResultList list;
-        bool busy = c.Busy, locked = false;
-        int starts = 0, updates = 0;
-        TSecHooks hooks;
-        hooks.RegistrationBusy = [&] { return busy; };
-        hooks.StartRegistration = [&] {
-            ++starts;
-            busy = c.Starts;
-            return c.Starts;
-        };
-        hooks.CurrentSamples = [] { return std::int64_t{3000000000}; };
-        hooks.SetDrawLock = [&](bool on) { locked = on; };
-        hooks.UpdateCalcButton = [&] { ++updates; };
-        hooks.Now = [] { return std::string("12:00:00"); };
-        TSecEngine e(list, hooks);
+        TSecAnalysis a(list);
+        TSecEngine& e = a.Engine();
         e.BufferElements = 1 << 16;
         e.Input = RecordInput(1e6, 0);
         e.Input.CalcAvail = 0;
-        e.Input.Options.LockDraw = true;
+        e.Input.Options.LockDraw = lock;
         e.Input.OwnHeader = e.Input.Snapshot.Header;
-        EXPECT_EQ(e.CalcClick(true, false), c.Down);
-        EXPECT_EQ(e.CalcStartedRun, c.StartedRun);
-        EXPECT_EQ(starts, c.Busy ? 0 : 1);
-        EXPECT_EQ(e.LiveCalc, c.Down);
-        EXPECT_EQ(locked, c.Down);
-        EXPECT_EQ(updates, 1);
-        if (c.Down) {
-            ASSERT_EQ(list.Count(), 1u);
-            EXPECT_EQ(list.Lines()[0], "{i} Начало анализа: 12:00:00");
-            // Only what arrives from now on is analysed; past 2^31 samples too.
-            EXPECT_EQ(e.Prm.Work.Unpack.First, 3000000000);
-            EXPECT_EQ(e.Prm.Work.Unpack.End, 3000000000);
-            EXPECT_EQ(e.Prm.Work.BaseIndex, 3000000000);
-        }
+        e.Input.Now = [] { return std::string("12:00:00"); };
+        const TSecRun prepared = a.Prepare(e.Input);
+        ASSERT_TRUE(prepared.Result.Going);
+        EXPECT_EQ(prepared.Steps.front().Kind, TSecStepKind::ResetViews);
+        EXPECT_EQ(prepared.Steps[1].Kind, TSecStepKind::FitAxes);
+        EXPECT_EQ(e.LiveCalc, 0);
+        EXPECT_TRUE(list.Lines().empty());
+        TSecChunk first;
+        first.Source.Header.Samples = 3000000000;
+        const TSecRun begun = a.Begin(first);
+        EXPECT_EQ(e.LiveCalc, 1);
+        const std::vector<TSecStep> locks =
+            lock ? std::vector<TSecStep>{{TSecStepKind::DrawLock, 0, 0, true}} : std::vector<TSecStep>{};
+        EXPECT_EQ(begun.Steps, locks);
+        ASSERT_EQ(list.Count(), 1u);
+        EXPECT_EQ(list.Lines()[0], "{i} Начало анализа: 12:00:00");
+        // Only what arrives from now on is analysed; past 2^31 samples too.
+        EXPECT_EQ(e.Prm.Work.Unpack.First, 3000000000);
+        EXPECT_EQ(e.Prm.Work.Unpack.End, 3000000000);
+        EXPECT_EQ(e.Prm.Work.BaseIndex, 3000000000);
+        // The end frees the drawing and writes its lines once.
+        const TSecRun ended = a.End(first);
+        EXPECT_TRUE(ended.Result.Finished);
+        EXPECT_EQ(ended.Steps.front(), (TSecStep{TSecStepKind::DrawLock, 0, 0, false}));
+        EXPECT_EQ(e.LiveCalc, 0);
+        EXPECT_FALSE(a.End(first).Result.Finished);
     }
 }
 
 TEST(SecondaryCalc, LiveRebuildsAnUnbuiltOwnHeader) {
     TResultList list;
-    int rebuilt = 0;
-    TSecHooks hooks;
-    hooks.RegistrationBusy = [] { return true; };
-    hooks.RebuildOwnHeader = [&] {
-        ++rebuilt;
-        TAdcPrm h = MakeAdcPrm(std::vector<int>{0}, 1e6);
-        h.Rate = 2e6;
-        return h;
-    };
-    TSecEngine e(list, hooks);
+    TSecAnalysis a(list);
+    TSecEngine& e = a.Engine();
     e.BufferElements = 1 << 16;
     e.Input = RecordInput(1e6, 0);
     e.Input.CalcAvail = 0;
     e.Input.OwnHeader.Offset[0] = 0;  // not built yet
-    EXPECT_TRUE(e.CalcClick(true, false));
-    EXPECT_EQ(rebuilt, 1);
+    TAdcPrm controls = MakeAdcPrm(std::vector<int>{0}, 1e6);
+    controls.Rate = 2e6;
+    e.Input.ControlsHeader = controls;
+    EXPECT_TRUE(a.Prepare(e.Input).Result.Going);
     EXPECT_EQ(e.Prm.Work.ResultHeader.Rate, 2e6);
     EXPECT_EQ(e.Prm.Work.W1, 2000u);
 }

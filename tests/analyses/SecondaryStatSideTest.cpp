@@ -67,17 +67,12 @@ struct TStatRun {
         p.Dropped = {60};
         Rec = std::make_unique<test::TSecRecord>(MakeSecondaryIgnition(p), 1e6);
         ASSERT_TRUE(Rec->Ok());
-        TSecDriverHooks d;
-        std::int64_t clock = 0;
-        d.Clock = [clock]() mutable { return clock += 60; };
-        d.StorageUnit = [this] { return static_cast<TStorageUnit>(Side->State().StorageUnit); };
-        TSecHooks h;
-        h.Now = [] { return std::string("12:00:00"); };
-        A = std::make_unique<TSecAnalysis>(List, d, h);
+        A = std::make_unique<TSecAnalysis>(List);
         A->StatOptions.FailRpmIdle = true;
+        A->StorageUnit = static_cast<TStorageUnit>(Side->State().StorageUnit);
         A->Engine().BufferElements = 1 << 22;
         Rec->SetUp(A->Engine());
-        A->Engine().CalcClick(false, false);
+        test::RunRecord(*A);
         ASSERT_EQ(A->Engine().HasResults, 1);
         ASSERT_GT(A->Engine().Prm.Results.FrameCount, 30);
         side.SetAnalysis(A.get());
@@ -268,8 +263,7 @@ TEST_F(SecStatSideTest, TheSequentialModeKeepsABarPerCylinderAndTheSingleModeOne
     for (const TCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Mode));
         TResultList list;
-        TSecDriverHooks d;
-        TSecAnalysis a(list, d);
+        TSecAnalysis a(list);
         TSecEngine& e = a.Engine();
         rec.SetUp(e);
         e.Input.Settings.Mode = c.Mode;
@@ -277,9 +271,7 @@ TEST_F(SecStatSideTest, TheSequentialModeKeepsABarPerCylinderAndTheSingleModeOne
         e.Input.Options.TimeContShow = 1;
         e.Input.Options.TimeAbsence = 2;
         e.Input.Options.TimePresence = 1;
-        e.ResetCalc();
-        ASSERT_TRUE(e.PrepareCalc(true));
-        a.CalcRecord();
+        test::RunRecord(a);
         ASSERT_EQ(e.Prm.Work.CalcError, 0);
         ASSERT_GT(e.Prm.Results.FrameCount, 20);
         side->SetAnalysis(&a);
@@ -319,6 +311,7 @@ TEST_F(SecStatSideTest, MisfireResetUnitSwitchAndDoubleClicks) {
     int refills = 0;
     side->StorageUnitChanged = [&] {
         ++refills;
+        run.A->StorageUnit = static_cast<TStorageUnit>(side->State().StorageUnit);
         run.A->FillStatistics(true);
     };
     ASSERT_FALSE(st.Lines[spStorage][0].empty());

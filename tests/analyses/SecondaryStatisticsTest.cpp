@@ -198,17 +198,13 @@ TEST(SecondaryMisfire, UnevennessOnlyFromWholeFrames) {
     ch.Frames();
     ASSERT_EQ(ch.Prm.Results.FrameCount, 5);
     TSecStatistics st;
-    int pies = 0;
-    TSecStatHooks hooks;
-    hooks.PieAllFrames = [] { return true; };
-    hooks.UpdatePie = [&] { ++pies; };
-    FillStatistics(ch.Prm, st, {}, hooks);
+    const bool lastShares = FillStatistics(ch.Prm, st, {});
     double total = 0;
     for (double v : st.Unevenness) total += v;
     // Frames 1, 3 and 4 add 100 each.
     EXPECT_NEAR(total, 300, 1e-9);
     EXPECT_GT(st.Unevenness[1], st.Unevenness[0]);  // the lengthened interval's cylinder
-    EXPECT_EQ(pies, 1);  // refreshed at the last frame
+    EXPECT_TRUE(lastShares);  // the pie of all frames changes
 }
 
 TEST(SecondaryMisfire, IntervalsOfNoLengthAreLeftOutNotDividedBy) {
@@ -300,18 +296,12 @@ TEST(SecondaryStorage, LiveScrollBarsCoverTheLast50Frames) {
     TChain ch(Even(4 * 60 + 1));
     ch.Frames();
     ASSERT_EQ(ch.Prm.Results.FrameCount, 60);
-    std::int64_t first = 0, last = 0;
-    TSecStatHooks hooks;
-    hooks.SetDataRange = [&](std::int64_t a, std::int64_t b) {
-        first = a;
-        last = b;
-    };
     TSecStatistics st;
     TSecStatRequest rq;
     rq.Live = true;
-    FillStatistics(ch.Prm, st, rq, hooks);
-    EXPECT_EQ(first, 11);
-    EXPECT_EQ(last, 60);
+    FillStatistics(ch.Prm, st, rq);
+    EXPECT_EQ(st.RangeFirst, 11);
+    EXPECT_EQ(st.RangeLast, 60);
 }
 
 TEST(SecondaryStorage, SequentialFramesFillTheirCylinder) {

@@ -533,6 +533,75 @@ TEST_F(SecWindow, LiveDiagnosisFromAnEmptySignalTakesTheRateKnob) {
     EXPECT_FALSE(running);
 }
 
+// Calc starts a live diagnosis with a registration of its own unless one runs already, and
+// its end stops only the registration it started; a registration that does not start
+// leaves the button up and the analysis idle.
+TEST_F(SecWindow, LiveCalcStopsOnlyTheRegistrationItStarted) {
+    const struct {
+        const char* Name;
+        bool Running, Starts;
+        int StartCalls;
+        bool Live, RunningAfter;
+    } cases[] = {
+        {"Calc starts the registration", false, true, 1, true, false},
+        {"a registration runs already", true, true, 0, true, true},
+        {"the registration does not start", false, false, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        starts = 0;
+        running = c.Running;
+        host.Hooks.StartRegistration = [this, &c] {
+            ++starts;
+            running = c.Starts;
+        };
+        Remake();
+        recorded = false;
+        unit.Notify(ncode::FileRead);
+        ASSERT_EQ(w->btCalc->Caption(), "Пуск");
+        ASSERT_TRUE(Key(VK_F1 + 8));
+        EXPECT_EQ(starts, c.StartCalls);
+        EXPECT_EQ(w->Analysis().Engine().LiveCalc, c.Live ? 1 : 0);
+        EXPECT_EQ(w->btCalc->Down(), c.Live);
+        if (c.Live) {
+            ASSERT_TRUE(Key(VK_F1 + 10));
+            EXPECT_EQ(w->Analysis().Engine().LiveCalc, 0);
+            EXPECT_FALSE(w->btCalc->Down());
+            EXPECT_EQ(w->Lines().Lines().back(), std::string("{i} ") + sec_text::kNoCycle);
+        }
+        EXPECT_EQ(running, c.RunningAfter);
+    }
+}
+
+// A record above a million samples runs behind the progress dialog with the other windows
+// disabled (code 11) and enabled again at its end (code 10); a shorter one without either.
+TEST_F(SecWindow, ALongRecordRunsBehindTheDialogBetweenCodes11And10) {
+    std::vector<int> codes;
+    host.Hooks.Broadcast = [this, &codes](std::uint8_t code) {
+        codes.push_back(code);
+        unit.Notify(code);
+    };
+    Remake();
+    for (const test::TDialogCase& c : test::kDialogCases) {
+        SCOPED_TRACE(c.Samples);
+        codes.clear();
+        snap.Source = TReplaySource(rec->Source()).Grown(c.Samples);
+        snap.Header = snap.Source.Header;
+        Click(w->btCalc);
+        EXPECT_EQ(w->Progress() != nullptr, c.Dialog);
+        if (c.Dialog) {
+            EXPECT_EQ(w->Progress()->lbCaption->text().toStdString(), "Идет анализ…");
+            EXPECT_EQ(codes, std::vector<int>{kSecWindowsDisabled});
+        }
+        WaitForRun();
+        EXPECT_EQ(codes, c.Dialog ? (std::vector<int>{11, 10}) : std::vector<int>{});
+        EXPECT_EQ(w->Progress(), nullptr);
+        EXPECT_TRUE(w->isEnabled());
+        ASSERT_FALSE(w->Lines().Lines().empty());
+        EXPECT_EQ(w->Lines().Lines().front().rfind("{i} Начало анализа: ", 0), 0u);
+    }
+}
+
 // A live step that brings new frames draws the main chart once before they are painted:
 // the layout's axis alignment, the frame change and the view's refresh for the frames and
 // again for their statistics each drew it before.

@@ -70,7 +70,8 @@ void TSecEngine::FreeCalcBuffers() {
     w.BurnVolt = {};
     w.Scores = {};
     w.ScoreCount = 0;
-    if (hooks_.HideSequential) hooks_.HideSequential();
+    SequentialVisible = false;
+    Step({TSecStepKind::ShowSequential, 0, 0, false});
 }
 
 void TSecEngine::AccessFailed() {

@@ -282,7 +282,7 @@ bool TSecEngine::TrackSparkPeriod() {
                 std::snprintf(line, sizeof line, sec_text::kIdleRange, static_cast<int>(rpm),
                               static_cast<int>(Round(idle)), static_cast<int>(Round(dev)));
                 list_.AddWarning(line);
-                if (hooks_.ShowResultPanel) hooks_.ShowResultPanel();
+                Step(TSecStepKind::ShowResultPanel);
             }
         }
         if (!holds) {

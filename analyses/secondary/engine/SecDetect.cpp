@@ -448,7 +448,6 @@ void TSecEngine::SeekSparks() {
     if (stopWalk_) return;
     FilterUpTo(w.WritePos);
     RunChainStages();
-    if (hooks_.ChainStages) hooks_.ChainStages(*this);
 }
 
 // The walk goes block by block: first the running window sums of a block, carried from

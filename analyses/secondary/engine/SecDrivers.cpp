@@ -43,86 +43,81 @@ TCopySelectItems UpdateCopySelectMenu(bool mainSelection) {
     return {mainSelection, mainSelection, mainSelection};
 }
 
-TSecAnalysis::TSecAnalysis(TResultList& list, TSecDriverHooks hooks, TSecHooks engineHooks)
-    : list_(list), hooks_(std::move(hooks)), outer_(engineHooks) {
-    TSecHooks h = std::move(engineHooks);
-    h.CalcRecord = [this](TSecEngine&) { CalcRecord(); };
-    h.FinishCalc = [this](TSecEngine&) { FinishCalc(); };
-    h.FrameStages = [this](TSecEngine& e) {
-        if (outer_.FrameStages) outer_.FrameStages(e);
-        if (e.Prm.Settings.Mode != kSecModeSequential) return;
-        TSecProbeHooks p = hooks_.Probe;
-        p.RegistrationRunning = hooks_.RegistrationRunning;
-        p.ShowPanel = [this](bool visible) {
-            Panel.Visible = visible;
-            if (hooks_.Probe.ShowPanel) hooks_.Probe.ShowPanel(visible);
-        };
-        p.PanelVisible = [this] { return Panel.Visible; };
-        p.UpdatePanel = [this] {
-            UpdateContiguousPanel(Panel, engine_->Prm, engine_->Input.Options);
-            if (hooks_.Probe.UpdatePanel) hooks_.Probe.UpdatePanel();
-        };
-        TrackSequentialProbe(e.Prm, p);
-    };
-    // A new analysis starts the statistics afresh.
-    h.ResetViews = [this] {
-        Stats = {};
-        if (outer_.ResetViews) outer_.ResetViews();
-    };
-    h.HideSequential = [this] {
-        Panel.Visible = false;
-        if (outer_.HideSequential) outer_.HideSequential();
-    };
-    engine_ = std::make_unique<TSecEngine>(list_, std::move(h));
-}
+TSecAnalysis::TSecAnalysis(TResultList& list)
+    : list_(list), engine_(std::make_unique<TSecEngine>(list)) {}
 
 std::string TSecAnalysis::Now() const {
-    return outer_.Now ? outer_.Now() : std::string();
+    return engine_->Input.Now ? engine_->Input.Now() : std::string();
 }
 
-void TSecAnalysis::ShowResultPanel() {
-    if (outer_.ShowResultPanel) outer_.ShowResultPanel();
+TSecRun& TSecAnalysis::Take(TSecRun& run) {
+    TSecEngine& e = *engine_;
+    bool update = false;
+    for (const TSecStep& step : e.Steps) {
+        // A new analysis (or an inversion's start over) starts the statistics afresh.
+        if (step.Kind == TSecStepKind::ResetViews) Stats = {};
+        if (step.Kind == TSecStepKind::UpdateSequential) update = true;
+        run.Steps.push_back(step);
+    }
+    e.Steps.clear();
+    Panel.Visible = e.SequentialVisible;
+    if (update) UpdateContiguousPanel(Panel, e.Prm, e.Input.Options);
+    run.Lines = list_;
+    run.Result.FrameCount = e.Prm.Results.FrameCount;
+    return run;
 }
 
-TSignalSource TSecAnalysis::Current() const {
-    return hooks_.CurrentSignal ? hooks_.CurrentSignal() : engine_->Prm.Work.Source;
+TSecRun TSecAnalysis::Reset() {
+    engine_->ResetCalc();
+    engine_->HasResults = 0;
+    TSecRun run;
+    return Take(run);
 }
 
-void TSecAnalysis::CalcRecord() {
+TSecRun TSecAnalysis::Run(const TSecCalcInput& input, TProgressSink& progress) {
+    TSecRun run = Start(input);
+    if (!run.Result.Going) return run;
+    TSecRun rest = RunStarted(progress);
+    run.Steps.insert(run.Steps.end(), rest.Steps.begin(), rest.Steps.end());
+    run.Lines = std::move(rest.Lines);
+    run.Result = rest.Result;
+    run.Cancelled = rest.Cancelled;
+    return run;
+}
+
+TSecRun TSecAnalysis::StartWith(const TSecCalcInput& input, bool (TSecEngine::*start)()) {
+    TSecEngine& e = *engine_;
+    if (&input != &e.Input) e.Input = input;
+    TSecRun run;
+    run.Result.Going = (e.*start)();
+    return Take(run);
+}
+
+TSecRun TSecAnalysis::Start(const TSecCalcInput& input) {
+    return StartWith(input, &TSecEngine::StartRecord);
+}
+
+TSecRun TSecAnalysis::RunStarted(TProgressSink& progress) {
+    TSecRun run;
+    run.Result.Going = true;
     stopped_ = false;
     list_.AddInfo(std::string(sec_text::kStart) + Now());
-    const auto total = static_cast<std::int64_t>(engine_->Prm.Work.Source.Header.Samples);
-    dialog_ = total > kSecDialogSamples;
-    if (dialog_) {
-        if (hooks_.ShowProgress)
-            hooks_.ShowProgress(sec_text::kProgressCaption, sec_text::kProgressStop, total);
-        if (hooks_.Broadcast) hooks_.Broadcast(kSecWindowsDisabled);
-    }
-    if (!hooks_.RunRecord) {
-        RunRecordChunks();
-        EndRecord();
-        return;
-    }
-    recordRunning_ = true;
-    hooks_.RunRecord([this] { RunRecordChunks(); },
-                     [this] {
-                         recordRunning_ = false;
-                         EndRecord();
-                     });
+    RecordChunks(run, progress);
+    stopped_ = run.Cancelled;
+    EndRecord(run);
+    return Take(run);
 }
 
-void TSecAnalysis::RunRecordChunks() {
+void TSecAnalysis::RecordChunks(TSecRun& run, TProgressSink& progress) {
     TSecEngine& e = *engine_;
     TSecWork& w = e.Prm.Work;  // the record itself stays when an inversion resets it
     const auto total = [&] { return static_cast<std::int64_t>(w.Source.Header.Samples); };
-    TProgressSink sink(
-        [this](std::int64_t done, std::int64_t) { return hooks_.Progress && hooks_.Progress(done); },
-        hooks_.Clock);
-    if (dialog_) sink.Start();
+    // A short record runs without a dialog to step.
+    const bool dialog = total() > kSecDialogSamples;
     // An automatic inversion starts the range over from the first sample.
     e.RunChunks(total(), kSecChunk, [&] {
-        if (dialog_ && !sink.Step(w.Unpack.End, total())) {
-            stopped_ = true;
+        if (dialog && !progress.Step(w.Unpack.End, total())) {
+            run.Cancelled = true;
             return false;
         }
         return true;
@@ -130,15 +125,10 @@ void TSecAnalysis::RunRecordChunks() {
     e.FreeCalcBuffers();
 }
 
-void TSecAnalysis::EndRecord() {
+void TSecAnalysis::EndRecord(TSecRun& run) {
     TSecEngine& e = *engine_;
-    if (dialog_) {
-        if (hooks_.Broadcast) hooks_.Broadcast(kSecWindowsEnabled);
-        if (hooks_.FocusDock) hooks_.FocusDock();
-        if (hooks_.CloseProgress) hooks_.CloseProgress();
-    }
     if (e.Prm.Work.CalcError)
-        ShowResultPanel();
+        e.Step(TSecStepKind::ShowResultPanel);
     else
         list_.AddInfo(std::string(sec_text::kFinish) + Now());
     if (e.Prm.Results.FrameCount == 0) {
@@ -146,49 +136,71 @@ void TSecAnalysis::EndRecord() {
         return;
     }
     e.HasResults = 1;
-    if (hooks_.SetFrames) hooks_.SetFrames(e.Prm.Results.FrameCount, true);
+    e.Step({TSecStepKind::Frames, 0, e.Prm.Results.FrameCount, true});
+    Take(run);
     FillStatistics(false);
 }
 
-void TSecAnalysis::CalcLiveStep() {
+TSecRun TSecAnalysis::Prepare(const TSecCalcInput& input) {
+    return StartWith(input, &TSecEngine::PrepareLive);
+}
+
+TSecRun TSecAnalysis::Begin(const TSecChunk& first) {
+    TSecEngine& e = *engine_;
+    e.Input.RegistrationRunning = first.RegistrationRunning;
+    e.BeginLive(static_cast<std::int64_t>(first.Source.Header.Samples));
+    TSecRun run;
+    run.Result.Going = true;
+    return Take(run);
+}
+
+TSecRun TSecAnalysis::Feed(const TSecChunk& chunk) {
     TSecEngine& e = *engine_;
     TSecWork& w = e.Prm.Work;
-    if (!e.LiveCalc || w.LiveFinished || w.CalcError) return;
+    TSecRun run;
+    if (!e.LiveCalc || w.LiveFinished || w.CalcError) return Take(run);
+    run.Result.Going = true;
+    e.Input.RegistrationRunning = chunk.RegistrationRunning;
     // However long the gap since the last step (a stall), it is analysed in chunks the
     // buffers hold.
-    e.LiveStep(Current());
+    e.LiveStep(chunk.Source);
     if (w.CalcError)
-        FinishCalc();
+        Finish(run, chunk);
     else
-        ShowCalcResults();
+        ShowCalcResults(run, chunk.AtLastFrame);
+    return Take(run);
 }
 
-void TSecAnalysis::FinishCalc() {
+TSecRun TSecAnalysis::End(const TSecChunk& current) {
+    TSecRun run;
+    Finish(run, current);
+    return Take(run);
+}
+
+void TSecAnalysis::Finish(TSecRun& run, const TSecChunk& current) {
     TSecEngine& e = *engine_;
     TSecWork& w = e.Prm.Work;
-    if (hooks_.CurrentSignal) w.ResultHeader = hooks_.CurrentSignal().Header;
+    w.ResultHeader = current.Source.Header;
     e.LiveCalc = 0;
-    if (outer_.SetDrawLock) outer_.SetDrawLock(false);
+    run.Result.Going = false;
+    e.Step({TSecStepKind::DrawLock, 0, 0, false});
     if (w.LiveFinished) return;
     w.LiveFinished = 1;
-    if (outer_.UpdateCalcButton) outer_.UpdateCalcButton();
     e.FreeCalcBuffers();
-    if (e.CalcStartedRun && hooks_.RegistrationRunning && hooks_.RegistrationRunning() &&
-        hooks_.StopRegistration)
-        hooks_.StopRegistration();
+    run.Result.Finished = true;
     if (w.CalcError)
-        ShowResultPanel();
+        e.Step(TSecStepKind::ShowResultPanel);
     else
         list_.AddInfo(std::string(sec_text::kFinish) + Now());
-    ShowCalcResults();
+    ShowCalcResults(run, current.AtLastFrame);
 }
 
-void TSecAnalysis::ShowCalcResults() {
+void TSecAnalysis::ShowCalcResults(TSecRun& run, bool lastCurrent) {
     TSecEngine& e = *engine_;
     if (e.Prm.Results.FrameCount > 0) {
         e.HasResults = 1;
-        const bool last = !hooks_.ScrollAtLast || hooks_.ScrollAtLast();
-        if (hooks_.SetFrames) hooks_.SetFrames(e.Prm.Results.FrameCount, last);
+        e.Step({TSecStepKind::Frames, 0, e.Prm.Results.FrameCount, lastCurrent});
+        Take(run);
         FillStatistics(false);
     } else if (e.Prm.Work.LiveFinished) {
         NoCycleLines();
@@ -200,16 +212,16 @@ void TSecAnalysis::NoCycleLines() {
     // gives a live run whose synchronisation channel is off.
     if (engine_->SyncPulsesMissing()) list_.AddError(sec_text::kChannelOff);
     list_.AddInfo(sec_text::kNoCycle);
-    ShowResultPanel();
+    engine_->Step(TSecStepKind::ShowResultPanel);
 }
 
 void TSecAnalysis::FillStatistics(bool full) {
     TSecStatRequest rq;
     rq.Full = full;
-    rq.Unit = hooks_.StorageUnit ? hooks_.StorageUnit() : TStorageUnit::Ms;
+    rq.Unit = StorageUnit;
     rq.Options = StatOptions;
     rq.Live = engine_->LiveCalc != 0;
-    vx::FillStatistics(engine_->Prm, Stats, rq, hooks_.Stat);
+    vx::FillStatistics(engine_->Prm, Stats, rq);
 }
 
 bool TSecAnalysis::SourceMatches(const TAdcPrm& cur, std::uint8_t signalMode) const {

@@ -1,16 +1,17 @@
-// The drivers of a secondary-ignition analysis: the whole record behind a progress dialog
-// with a Stop button, the live steps as the oscilloscope announces new recorder data, the
-// end of live diagnosis, and the hand-over of the frames to the statistics. Everything the
-// window does (its dialog, the broadcast codes, the scroll bar, the registration) is a
-// hook, so the drivers run in tests and the tool with a fake oscilloscope and clock.
+// The drivers of a secondary-ignition analysis: the whole record (its progress through a
+// sink, Stop keeping the frames so far), the live diagnosis in chunks as the oscilloscope
+// announces new recorder data and its end, and the hand-over of the frames to the
+// statistics. Each call gives back what the window applies afterwards (TEngineRun: the
+// frames, the lines, the view steps); the window keeps the dialog, the broadcast codes, the
+// scroll bar and the registration, so the drivers run in tests and the tool on their own.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "analyses/common/EngineRun.h"
 #include "analyses/common/Progress.h"
 #include "analyses/secondary/engine/SecEngine.h"
 #include "analyses/secondary/engine/SecProbe.h"
@@ -20,11 +21,10 @@ namespace vx {
 
 namespace sec_text {
 inline constexpr const char* kFinish = "Завершение анализа: ";
-inline constexpr const char* kProgressCaption = "Идет анализ…";
-inline constexpr const char* kProgressStop = "Остановить";
 }  // namespace sec_text
 
-// Broadcast codes around the whole-record loop: the other windows disabled, enabled.
+// The broadcast codes the window sends around a whole-record run behind the dialog: the
+// other windows disabled, enabled.
 inline constexpr int kSecWindowsDisabled = 11;
 inline constexpr int kSecWindowsEnabled = 10;
 // A record longer than this runs behind the progress dialog.
@@ -51,88 +51,85 @@ struct TCopySelectItems {
 };
 TCopySelectItems UpdateCopySelectMenu(bool mainSelection);
 
-struct TSecDriverHooks {
-    // The progress dialog: shown with its caption, button and total; moved to done (the
-    // application's pending events processed), true once Stop was pressed; freed.
-    std::function<void(const std::string& caption, const std::string& button,
-                       std::int64_t total)>
-        ShowProgress;
-    std::function<bool(std::int64_t done)> Progress;
-    std::function<void()> CloseProgress;
-    // A monotonic millisecond tick (the steady clock when empty).
-    std::function<std::int64_t()> Clock;
-    // Broadcast codes 11 and 10.
-    std::function<void(int)> Broadcast;
-    // The main window's docking panel of this window takes the focus.
-    std::function<void()> FocusDock;
-    // The oscilloscope: the current signal (CurAdcPrm and where its samples are), whether
-    // a registration runs, its stop.
-    std::function<TSignalSource()> CurrentSignal;
-    std::function<bool()> RegistrationRunning;
-    std::function<void()> StopRegistration;
-    // The main scroll bar: whether its current frame is the last; a new frame count,
-    // with the last frame current or the user's frame kept.
-    std::function<bool()> ScrollAtLast;
-    std::function<void(std::int64_t count, bool lastCurrent)> SetFrames;
-    // The storage unit of the three unit buttons, read at every fill.
-    std::function<TStorageUnit()> StorageUnit;
-    TSecStatHooks Stat;
-    TSecProbeHooks Probe;
-    // Where the whole record's chunk loop runs. Given, it starts work elsewhere (another
-    // thread) and has done follow on the caller's thread once work has ended; meanwhile
-    // the loop calls only Progress, Clock and the engine's stage hooks, from that thread,
-    // and the caller leaves the analysis alone. Empty: the loop runs in place.
-    std::function<void(std::function<void()> work, std::function<void()> done)> RunRecord;
+// What a call leaves for the window besides its steps and lines.
+struct TSecRunResult {
+    std::int64_t FrameCount = 0;
+    // The analysis goes on: a record was prepared, a live diagnosis is ready for its
+    // registration or runs.
+    bool Going = false;
+    // A live diagnosis ended here (the window stops the registration it started).
+    bool Finished = false;
+};
+using TSecRun = TEngineRun<TSecRunResult, TSecStep>;
+
+// What the window hands a live diagnosis with each chunk: the current signal (its header
+// and where the samples are) and the state around it.
+struct TSecChunk {
+    TSignalSource Source;
+    bool RegistrationRunning = true;
+    // The main scroll bar's current frame is the last one (new frames then follow).
+    bool AtLastFrame = true;
 };
 
 // One analysis: the engine with its drivers and what they hand to the window.
 class TSecAnalysis {
 public:
-    // The engine's hooks are taken as given, except that the drivers take its Calc
-    // stages (whole record, end of live diagnosis) and the sequential probe joins the
-    // frame stages.
-    TSecAnalysis(TResultList& list, TSecDriverHooks hooks = {}, TSecHooks engineHooks = {});
+    explicit TSecAnalysis(TResultList& list);
 
     TSecEngine& Engine() { return *engine_; }
     const TSecEngine& Engine() const { return *engine_; }
 
     TSecStatistics Stats;
     TSecStatOptions StatOptions;
+    // The unit of the storage lines, read at every fill.
+    TStorageUnit StorageUnit = TStorageUnit::Ms;
     TContiguousPanel Panel;
 
-    // The whole recorded signal, from the start of the prepared analysis.
-    void CalcRecord();
-    // One live step over what the current signal brought since the last one (in chunks of
-    // at most kSecChunk samples however long the gap).
-    void CalcLiveStep();
-    // Ends live diagnosis (once per analysis).
-    void FinishCalc();
-    void ShowCalcResults();
+    // The whole recorded signal of input: the checks, the preparation, the chunks (above
+    // kSecDialogSamples stepping progress, which may stop the run with the frames so far)
+    // and the end with its lines and statistics.
+    TSecRun Run(const TSecCalcInput& input, TProgressSink& progress);
+    // The same in two parts: the checks and the preparation (Going: the chunks follow),
+    // and the rest (on a worker, say).
+    TSecRun Start(const TSecCalcInput& input);
+    TSecRun RunStarted(TProgressSink& progress);
+    // Stop was pressed during the last whole-record run.
+    bool Stopped() const { return stopped_; }
+
+    // Live diagnosis. Prepare checks and prepares it before the registration starts
+    // (Going: start it); Begin starts it at the first chunk once the registration runs;
+    // Feed analyses what each chunk brought since the last one (in chunks of at most
+    // kSecChunk samples however long the gap); End ends it (once per analysis) with the
+    // current signal.
+    TSecRun Prepare(const TSecCalcInput& input);
+    TSecRun Begin(const TSecChunk& first);
+    TSecRun Feed(const TSecChunk& chunk);
+    TSecRun End(const TSecChunk& current);
+
+    // Drops the results (the views drop theirs).
+    TSecRun Reset();
     // The statistics of the frames not shown yet (Full: the storage lines of all frames).
     void FillStatistics(bool full);
     bool SourceMatches(const TAdcPrm& cur, std::uint8_t signalMode) const;
-    // Stop was pressed in the progress dialog during the last whole-record run.
-    bool Stopped() const { return stopped_; }
-    // A whole-record loop started through RunRecord has not ended yet.
-    bool RecordRunning() const { return recordRunning_; }
 
 private:
-    TSignalSource Current() const;
-    // The whole-record driver's loop (with RunRecord on another thread) and its end.
-    void RunRecordChunks();
-    void EndRecord();
+    // The input taken and one of the engine's starts run on it.
+    TSecRun StartWith(const TSecCalcInput& input, bool (TSecEngine::*start)());
+    // The whole-record driver's loop and its end.
+    void RecordChunks(TSecRun& run, TProgressSink& progress);
+    void EndRecord(TSecRun& run);
+    void Finish(TSecRun& run, const TSecChunk& current);
+    void ShowCalcResults(TSecRun& run, bool lastCurrent);
     // The lines of an end without any frame (with the reason where the engine knows it).
     void NoCycleLines();
-    void ShowResultPanel();
     std::string Now() const;
+    // The engine's steps so far into run (the statistics start afresh at a reset, the
+    // sequential panel follows the probe), with the lines and the frame count.
+    TSecRun& Take(TSecRun& run);
 
     TResultList& list_;
-    TSecDriverHooks hooks_;
-    TSecHooks outer_;  // the engine hooks as the caller gave them
     std::unique_ptr<TSecEngine> engine_;
     bool stopped_ = false;
-    bool dialog_ = false;  // the whole-record run shows the progress dialog
-    bool recordRunning_ = false;
 };
 
 }  // namespace vx

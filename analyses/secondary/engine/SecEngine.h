@@ -1,8 +1,9 @@
 // The secondary-ignition analysis without its window: the checks before Calc, the reset
-// and preparation of the analysis record, the sample buffers with chunk loading and the
-// spark-pulse detection. What belongs to the window (its charts, panels, the oscilloscope's
-// buttons) and the later stages (chain, frames, drivers) are reached through hooks, so the
-// engine runs in tests, the tool and benchmarks on a snapshot of the oscilloscope.
+// and preparation of the analysis record, the sample buffers with chunk loading, the
+// spark-pulse detection and the stages after it (chain, frames, the sequential probe).
+// What the window must do meanwhile (its charts, panels, the oscilloscope's drawing) is
+// listed in Steps, so the engine runs in tests, the tool and benchmarks on a snapshot of
+// the oscilloscope.
 #pragma once
 
 #include <array>
@@ -10,12 +11,14 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
 #include "analyses/secondary/engine/SecCalcPrm.h"
+#include "analyses/secondary/engine/SecSteps.h"
 
 namespace vx {
 
@@ -25,6 +28,9 @@ struct TSecCalcInput {
     std::uint8_t CalcAvail = 1;  // 1: Calc analyses the loaded record; 0: live diagnosis
     double RateKnob = 0;         // Hz set on the oscilloscope's rate knob
     TAdcPrm OwnHeader;           // the oscilloscope's own header, for a live start
+    // The own header as the oscilloscope's controls build it at the start, taken when the
+    // one above has no offset on the negative channel.
+    std::optional<TAdcPrm> ControlsHeader;
     // The oscilloscope's vertical axis of the negative channel.
     double NegAxisMin = -1;
     double NegAxisMax = 1;
@@ -39,6 +45,10 @@ struct TSecCalcInput {
     // given).
     double CarRpmIdle = std::numeric_limits<double>::quiet_NaN();
     double CarRpmIdleD = std::numeric_limits<double>::quiet_NaN();
+    // A registration runs (a live diagnosis' chunk; the sequential panel shows only then).
+    bool RegistrationRunning = false;
+    // The wall-clock time in the system's format, for the start and finish lines.
+    std::function<std::string()> Now;
 };
 
 class TSecEngine;
@@ -46,37 +56,6 @@ class TSecLoader;
 struct TSecLoad;
 struct TSecSideSums;
 
-// What the engine asks of its surroundings; every hook may be left empty.
-struct TSecHooks {
-    // Views: the window's charts, panels and scroll bar drop their results (reset), the
-    // main chart's axes are fitted afresh, its series take a drawing tolerance, the result
-    // panel is shown; the sequential panel lays out the firing order or hides.
-    std::function<void()> ResetViews;
-    std::function<void()> FitAxes;
-    std::function<void(double)> SetDrawTolerance;
-    std::function<void()> ShowResultPanel;
-    std::function<void()> LayoutSequential;
-    std::function<void()> HideSequential;
-    std::function<void()> UpdateCalcButton;
-    // The oscilloscope: a registration runs or its Run buttons are down; start one in
-    // recorder mode (true when it runs); the current header's sample count; a new empty
-    // signal; the draw lock bit; the own header rebuilt from the controls.
-    std::function<bool()> RegistrationBusy;
-    std::function<bool()> StartRegistration;
-    std::function<std::int64_t()> CurrentSamples;
-    std::function<void()> NewSignal;
-    std::function<void(bool)> SetDrawLock;
-    std::function<TAdcPrm()> RebuildOwnHeader;
-    // Drivers: the whole-record analysis, the end of live diagnosis.
-    std::function<void(TSecEngine&)> CalcRecord;
-    std::function<void(TSecEngine&)> FinishCalc;
-    // Stages after the sample walk (chain) and after the detection of a step (sync pulses,
-    // frames, sequential probe).
-    std::function<void(TSecEngine&)> ChainStages;
-    std::function<void(TSecEngine&)> FrameStages;
-    // The current time in the system's format, for the start line.
-    std::function<std::string()> Now;
-};
 
 // The texts of the lines.
 namespace sec_text {
@@ -198,7 +177,7 @@ double StepWeightOf(double tf, double td);
 
 class TSecEngine {
 public:
-    TSecEngine(TResultList& list, TSecHooks hooks = {});
+    explicit TSecEngine(TResultList& list);
     ~TSecEngine();
     TSecEngine(const TSecEngine&) = delete;
     TSecEngine& operator=(const TSecEngine&) = delete;
@@ -208,8 +187,19 @@ public:
 
     // Unit-level state.
     std::uint8_t LiveCalc = 0;
-    std::uint8_t CalcStartedRun = 0;
     std::uint8_t HasResults = 0;
+    // The sequential panel shows (the probe shows and hides it).
+    bool SequentialVisible = false;
+    // What the window must do, in order, since it last took them.
+    std::vector<TSecStep> Steps;
+    // What the analysed steps left, for the tool and the tests (the end frees the event
+    // lists): the lists' lengths after the last step, the largest chunk a step analysed,
+    // the steps that reached the frames.
+    struct TStepTrace {
+        std::array<std::size_t, 4> Events{};  // spikes, steps, burn ends, charges
+        std::int64_t Largest = 0;
+        std::int64_t Steps = 0;
+    } Trace;
 
     // Elements each buffer range holds (kSecBufferElements unless a test wants fewer);
     // read at the reservation.
@@ -236,8 +226,13 @@ public:
     // AVX-512 (VL), or one sample after the other; the results are the same either way.
     bool WideWalk = true;
 
-    // The Calc button: down is its state after the click; returns whether it stays down.
-    bool CalcClick(bool down, bool ctrlHeld);
+    // The starts of an analysis: a recorded signal checked and prepared from its first
+    // sample; a live diagnosis checked and prepared before its registration starts, then
+    // begun at the current signal's samples once it runs. Each is false (its lines written)
+    // where the analysis cannot go on.
+    bool StartRecord();
+    bool PrepareLive();
+    void BeginLive(std::int64_t samples);
 
     bool CheckCalcPrm(bool fromRecord);
     void ResetCalc();
@@ -249,8 +244,8 @@ public:
     void ReleaseConsumed();
     void FreeCalcBuffers();
 
-    // One analysis step over the data loaded so far: the detection, the later stages, and
-    // the scan position of the next step.
+    // One analysis step over the data loaded so far: the detection, the chain, the frames,
+    // the sequential probe, and the scan position of the next step.
     void CalcChunk();
 
     // The bare steps of the drivers, without their dialog and lines: the whole record in
@@ -311,7 +306,8 @@ public:
     std::int64_t ChunksUnpackedHere() const { return unpackedHere_; }
 
     TResultList& List() { return list_; }
-    const TSecHooks& Hooks() const { return hooks_; }
+    void Step(TSecStep step) { Steps.push_back(step); }
+    void Step(TSecStepKind kind) { Steps.push_back({kind}); }
 
 private:
     template <bool Two>
@@ -368,7 +364,6 @@ private:
     void AccessFailed();
 
     TResultList& list_;
-    TSecHooks hooks_;
     bool stopWalk_ = false;
     // The synchronisation runs of the samples a frame stage scans (kept for its memory).
     std::vector<TSyncRun> syncPiece_;

@@ -252,9 +252,8 @@ bool TSecEngine::Invert() {
     w.Unpack.Inverse[Prm.Settings.NegChannel % 8] = 1;
     if (w.UseTwo) w.Unpack.Inverse[Prm.Settings.PosChannel % 8] = 1;
     if (live) {
-        const std::int64_t n = hooks_.CurrentSamples
-                                   ? hooks_.CurrentSamples()
-                                   : static_cast<std::int64_t>(w.Source.Header.Samples);
+        // The live step's current signal: analysis goes on from its end.
+        const auto n = static_cast<std::int64_t>(w.Source.Header.Samples);
         w.Unpack.First = w.Unpack.End = w.BaseIndex = n;
     }
     w.PolarityChecked = 1;

@@ -7,30 +7,35 @@
 
 namespace vx {
 
-void TrackSequentialProbe(TSecCalcPrm& prm, const TSecProbeHooks& hooks) {
+void TrackSequentialProbe(TSecCalcPrm& prm, bool registrationRunning, bool& panelVisible,
+                          std::vector<TSecStep>& steps) {
+    const auto show = [&](bool visible) {
+        panelVisible = visible;
+        steps.push_back({TSecStepKind::ShowSequential, 0, 0, visible});
+    };
     TSecWork& w = prm.Work;
     TSecSettings& s = prm.Settings;
     const int n = std::clamp<int>(s.CylinderCount, 1, kSecSlots);
     if (w.PresenceReached && !w.AllDone) {
         if (w.AbsenceTime > w.ContShowLimit) {
             w.PresenceTime = 0;
-            const bool running = hooks.RegistrationRunning && hooks.RegistrationRunning();
-            if (hooks.ShowPanel) hooks.ShowPanel(running);
+            show(registrationRunning);
         }
         if (!w.Moving && w.AbsenceTime > w.AbsenceLimit) {
             w.Moving = 1;
             s.TriggerIndex = static_cast<std::uint8_t>((s.TriggerIndex + 1) % n);
             s.TriggerCylinder = s.FiringOrder[s.TriggerIndex];
             w.AllDone = (s.TriggerIndex + 1) % n == w.StartIndex;
-            if (hooks.Advanced) hooks.Advanced(s.TriggerIndex, s.TriggerCylinder);
+            steps.push_back({TSecStepKind::ProbeAdvanced, 0, 0, false, s.TriggerIndex,
+                             s.TriggerCylinder});
         }
     }
     if (w.PresenceTime > w.ContShowLimit) w.PresenceReached = 1;
     if (w.PresenceTime > w.PresenceLimit) {
         w.Moving = 0;
-        if (hooks.ShowPanel) hooks.ShowPanel(false);
+        show(false);
     }
-    if (hooks.PanelVisible && hooks.PanelVisible() && hooks.UpdatePanel) hooks.UpdatePanel();
+    if (panelVisible) steps.push_back({TSecStepKind::UpdateSequential});
 }
 
 void LayoutContiguousOrder(TContiguousPanel& panel, const TSecSettings& s, int labelWidth,

@@ -11,24 +11,18 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analyses/secondary/engine/SecCalcPrm.h"
+#include "analyses/secondary/engine/SecSteps.h"
 
 namespace vx {
 
-struct TSecProbeHooks {
-    // A registration runs (the panel is shown only then).
-    std::function<bool()> RegistrationRunning;
-    std::function<void(bool)> ShowPanel;
-    std::function<bool()> PanelVisible;
-    // The expected cylinder moved on: the view settings take it, the main chart's series
-    // are cleared and its layout applied again.
-    std::function<void(std::uint8_t index, std::uint8_t cylinder)> Advanced;
-    std::function<void()> UpdatePanel;
-};
-
-// The last stage of each analysis step in the sequential mode.
-void TrackSequentialProbe(TSecCalcPrm& prm, const TSecProbeHooks& hooks);
+// The last stage of each analysis step in the sequential mode: the probe's move and the
+// panel's visibility (shown only while a registration runs) with what the window does
+// about them (ShowSequential, ProbeAdvanced, UpdateSequential while the panel shows).
+void TrackSequentialProbe(TSecCalcPrm& prm, bool registrationRunning, bool& panelVisible,
+                          std::vector<TSecStep>& steps);
 
 using TTextWidth = std::function<int(std::string_view)>;
 

@@ -6,6 +6,7 @@
 
 #include "analyses/common/Messages.h"
 #include "analyses/secondary/engine/SecEngine.h"
+#include "analyses/secondary/engine/SecProbe.h"
 #include "analyses/secondary/engine/SecLoader.h"
 #include "core/general/UsableCores.h"
 
@@ -102,8 +103,7 @@ bool ChannelNotRecorded(const TAdcPrm& header, bool boxEnabled, int channel) {
     return true;
 }
 
-TSecEngine::TSecEngine(TResultList& list, TSecHooks hooks)
-    : LoadAhead(UsableCores() > 1), list_(list), hooks_(std::move(hooks)) {}
+TSecEngine::TSecEngine(TResultList& list) : LoadAhead(UsableCores() > 1), list_(list) {}
 
 TSecEngine::~TSecEngine() {
     DropLoadAhead();
@@ -152,7 +152,7 @@ bool TSecEngine::CheckCalcPrm(bool fromRecord) {
                                       Input.Snapshot.Captions[pos]),
                             Input.SensorPrefix[neg] != Input.SensorPrefix[pos]);
     }
-    if (failed && hooks_.ShowResultPanel) hooks_.ShowResultPanel();
+    if (failed) Step(TSecStepKind::ShowResultPanel);
     return !failed;
 }
 
@@ -160,7 +160,7 @@ void TSecEngine::ResetCalc() {
     DropLoadAhead();
     HasResults = 0;
     Prm = TSecCalcPrm{};
-    if (hooks_.ResetViews) hooks_.ResetViews();
+    Step(TSecStepKind::ResetViews);
 }
 
 bool TSecEngine::PrepareCalc(bool fromCurrentHeader) {
@@ -169,7 +169,7 @@ bool TSecEngine::PrepareCalc(bool fromCurrentHeader) {
     Prm.Settings = Input.Settings;
     TSecWork& w = Prm.Work;
     const TSecSettings& s = Prm.Settings;
-    if (hooks_.LayoutSequential) hooks_.LayoutSequential();
+    Step(TSecStepKind::LayoutSequential);
     const int neg = s.NegChannel % 8, pos = s.PosChannel % 8;
     w.NegPrefix = Input.SensorPrefix[static_cast<std::size_t>(neg)];
 
@@ -178,8 +178,8 @@ bool TSecEngine::PrepareCalc(bool fromCurrentHeader) {
         w.ResultHeader = Input.Snapshot.Header;
     } else {
         if (std::fabs(Input.OwnHeader.Offset[static_cast<std::size_t>(neg)]) <= 1e-12 &&
-            hooks_.RebuildOwnHeader)
-            Input.OwnHeader = hooks_.RebuildOwnHeader();
+            Input.ControlsHeader)
+            Input.OwnHeader = *Input.ControlsHeader;
         w.ResultHeader = Input.OwnHeader;
     }
     w.Source.Header = w.ResultHeader;
@@ -206,7 +206,7 @@ bool TSecEngine::PrepareCalc(bool fromCurrentHeader) {
     double v = NegFullScale(w.Source, w.ResultHeader, neg);
     if (slopes[static_cast<std::size_t>(neg)] != 0)
         v = slopes[static_cast<std::size_t>(neg)] * v + offsets[static_cast<std::size_t>(neg)];
-    if (hooks_.SetDrawTolerance) hooks_.SetDrawTolerance(std::fabs(v) * Input.Insignificant);
+    Step({TSecStepKind::DrawTolerance, std::fabs(v) * Input.Insignificant});
 
     const bool classic = s.Mode == kSecModeClassic;
     const std::uint32_t n = std::max<std::uint32_t>(1, s.CylinderCount);
@@ -250,51 +250,30 @@ bool TSecEngine::PrepareCalc(bool fromCurrentHeader) {
     if (!reserved) {
         FreeCalcBuffers();
         list_.AddError(sec_text::kNoResources);
-        if (hooks_.ShowResultPanel) hooks_.ShowResultPanel();
+        Step(TSecStepKind::ShowResultPanel);
         return false;
     }
     return true;
 }
 
-bool TSecEngine::CalcClick(bool down, bool ctrlHeld) {
-    if (Input.CalcAvail && ctrlHeld) {
-        if (hooks_.NewSignal) hooks_.NewSignal();
-        down = true;
-        // Clearing the signal leaves nothing to analyse but live data.
-        Input.CalcAvail = 0;
-    }
-    if (Input.CalcAvail) {
-        if (CheckCalcPrm(true)) {
-            ResetCalc();
-            if (PrepareCalc(true) && hooks_.CalcRecord) hooks_.CalcRecord(*this);
-        }
-        return false;
-    }
-    if (down) {
-        CalcStartedRun = !(hooks_.RegistrationBusy && hooks_.RegistrationBusy());
-        bool ok = CheckCalcPrm(false);
-        if (ok) {
-            ResetCalc();
-            if (hooks_.FitAxes) hooks_.FitAxes();
-            ok = PrepareCalc(false);
-        }
-        if (ok && CalcStartedRun) ok = hooks_.StartRegistration && hooks_.StartRegistration();
-        if (ok) ok = hooks_.RegistrationBusy && hooks_.RegistrationBusy();
-        if (ok) {
-            LiveCalc = 1;
-            list_.AddInfo(std::string(sec_text::kStart) + (hooks_.Now ? hooks_.Now() : ""));
-            if (Input.Options.LockDraw && hooks_.SetDrawLock) hooks_.SetDrawLock(true);
-            const std::int64_t n = hooks_.CurrentSamples ? hooks_.CurrentSamples() : 0;
-            Prm.Work.Unpack.First = Prm.Work.Unpack.End = Prm.Work.BaseIndex = n;
-        } else {
-            down = false;
-            CalcStartedRun = 0;
-        }
-    } else if (hooks_.FinishCalc) {
-        hooks_.FinishCalc(*this);
-    }
-    if (hooks_.UpdateCalcButton) hooks_.UpdateCalcButton();
-    return down;
+bool TSecEngine::StartRecord() {
+    if (!CheckCalcPrm(true)) return false;
+    ResetCalc();
+    return PrepareCalc(true);
+}
+
+bool TSecEngine::PrepareLive() {
+    if (!CheckCalcPrm(false)) return false;
+    ResetCalc();
+    Step(TSecStepKind::FitAxes);
+    return PrepareCalc(false);
+}
+
+void TSecEngine::BeginLive(std::int64_t samples) {
+    LiveCalc = 1;
+    list_.AddInfo(std::string(sec_text::kStart) + (Input.Now ? Input.Now() : ""));
+    if (Input.Options.LockDraw) Step({TSecStepKind::DrawLock, 0, 0, true});
+    Prm.Work.Unpack.First = Prm.Work.Unpack.End = Prm.Work.BaseIndex = samples;
 }
 
 void TSecEngine::CalcChunk() {
@@ -304,7 +283,13 @@ void TSecEngine::CalcChunk() {
         SeekSparks();
         if (w.CalcError || !w.SumsReady) return;
         RunFrameStages();
-        if (hooks_.FrameStages) hooks_.FrameStages(*this);
+        if (Prm.Settings.Mode == kSecModeSequential)
+            TrackSequentialProbe(Prm, Input.RegistrationRunning, SequentialVisible, Steps);
+        const TUnpackPrm& u = w.Unpack;
+        Trace.Events = {w.SpikeList.Size(), w.StepList.Size(), w.BurnEndList.Size(),
+                        w.ChargeList.Size()};
+        Trace.Largest = std::max(Trace.Largest, u.End - u.First);
+        ++Trace.Steps;
     } catch (...) {
         w.CalcError = 1;
         list_.AddError(std::string(kAnalysisAborted) + sec_text::kStepFailed);

@@ -104,8 +104,8 @@ void CountMisfire(TSecStatistics& st, std::int64_t frame, int slot, const TSecSt
     ++st.MisfireBars[static_cast<std::size_t>(cls)][s];
 }
 
-void FillStatistics(TSecCalcPrm& prm, TSecStatistics& st, const TSecStatRequest& rq,
-                    const TSecStatHooks& hooks) {
+bool FillStatistics(TSecCalcPrm& prm, TSecStatistics& st, const TSecStatRequest& rq) {
+    bool lastShares = false;
     TSecResults& res = prm.Results;
     const std::vector<TSparkCycle>& cycles = prm.Results.Cycles;
     const auto pos = [&](std::int64_t c) { return cycles[static_cast<std::size_t>(c)].Position; };
@@ -173,24 +173,21 @@ void FillStatistics(TSecCalcPrm& prm, TSecStatistics& st, const TSecStatRequest&
         if (sum == 0) continue;
         for (int i = 0; i < n; ++i)
             st.Unevenness[static_cast<std::size_t>(i)] += dev[static_cast<std::size_t>(i)] * 100 / sum;
-        if (j == frames - 1 && hooks.PieAllFrames && hooks.PieAllFrames() && hooks.UpdatePie)
-            hooks.UpdatePie();
+        if (j == frames - 1) lastShares = true;
     }
     for (int p = 0; p < 4; ++p)
         for (int i = 0; i < kSecSlots; ++i)
             st.Bars[static_cast<std::size_t>(p)][static_cast<std::size_t>(i)] =
                 BarOf(st.Lines[static_cast<std::size_t>(p)][static_cast<std::size_t>(i)]);
-    if (hooks.RepaintBars) hooks.RepaintBars();
     if (!rq.Full) {
         res.FramesShown = res.FrameCount;
         if (res.FrameCount > 1) {
             st.RangeLast = res.FrameCount;
             st.RangeFirst = rq.Live ? std::max<std::int64_t>(1, res.FrameCount - kLiveStatFrames + 1)
                                     : 1;
-            if (hooks.SetDataRange) hooks.SetDataRange(st.RangeFirst, st.RangeLast);
         }
     }
-    if (hooks.FitAxes) hooks.FitAxes();
+    return lastShares;
 }
 
 }  // namespace vx

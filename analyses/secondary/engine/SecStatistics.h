@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "analyses/secondary/engine/SecCalcPrm.h"
@@ -70,17 +69,6 @@ struct TSecStatistics {
     std::int64_t RangeFirst = 0, RangeLast = 0;
 };
 
-// What the window does when the statistics change; every hook may be left empty.
-struct TSecStatHooks {
-    // The pie shows the all-frames shares (refreshed at the last frame).
-    std::function<bool()> PieAllFrames;
-    std::function<void()> UpdatePie;
-    // The scroll bars of the history charts and the cycle-time page take the range.
-    std::function<void(std::int64_t first, std::int64_t last)> SetDataRange;
-    // The bar charts repaint, the statistics charts fit their value axes.
-    std::function<void()> RepaintBars;
-    std::function<void()> FitAxes;
-};
 
 struct TSecStatRequest {
     bool Full = false;  // the storage unit changed: all frames again, storage lines only
@@ -90,9 +78,9 @@ struct TSecStatRequest {
 };
 
 // Passes the frames not shown yet (all frames, storage lines only, with Full) to the
-// statistics and applies the misfire rule; FramesShown follows.
-void FillStatistics(TSecCalcPrm& prm, TSecStatistics& st, const TSecStatRequest& rq,
-                    const TSecStatHooks& hooks = {});
+// statistics and applies the misfire rule; FramesShown follows. True when the last frame
+// added to the unevenness shares (a pie of all frames changes).
+bool FillStatistics(TSecCalcPrm& prm, TSecStatistics& st, const TSecStatRequest& rq);
 
 // The class of a misfire in frame j (0-based) from the speed line of the misfire panel
 // (its last point the frame's own speed), and whether the options count it; a counted
