@@ -44,7 +44,7 @@ void TfmCyf::BuildGearTab() {
 }
 
 void TfmCyf::ShowGearTab() {
-    if (gearTab != nullptr && !calculating_) gearTab->ShowGear(*gear_, HasResults());
+    if (gearTab != nullptr && !calculating_) gearTab->ShowGear(Gear(), HasResults());
 }
 
 }  // namespace vx

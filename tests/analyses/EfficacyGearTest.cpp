@@ -257,19 +257,14 @@ struct TGearRun {
     bool Calibrated = false;
 };
 
-// The analysis of a record through the gear hook; with selectFrom > 0 only the part from
+// The analysis of a record and the gear it builds; with selectFrom > 0 only the part from
 // there (s) to the end is analysed.
 TGearRun Analyse(const CrankSignal& sig, double rate, double selectFrom = 0) {
     TGearRun run;
     const test::TCyfRecord rec(sig.Volts, sig.Sync, rate);
     EXPECT_TRUE(rec.Ok());
     TResultList list;
-    TCyfHooks h;
-    h.GearTables = [&run](TCyfEngine& e) {
-        BuildGearTables(run.Gear, e);
-        run.Calibrated = e.Crank()->Mark().Calibrated;
-    };
-    TCyfEngine e(list, h);
+    TCyfEngine e(list);
     rec.SetUp(e);
     if (selectFrom > 0) {
         e.Input.Options.CalcSelect = true;
@@ -277,7 +272,16 @@ TGearRun Analyse(const CrankSignal& sig, double rate, double selectFrom = 0) {
         e.Input.Snapshot.SelectionStart = selectFrom;
         e.Input.Snapshot.SelectionEnd = e.Input.Snapshot.DataMax;
     }
-    e.CalcClick(true, false, false);
+    // The gear is built in the final pass, once the TDC is found; the calibration is the
+    // crank chain's as that pass left it, before the summary lets the chain go.
+    if (e.PrepareCalc(true)) {
+        TProgressSink none;
+        e.CalcRecord(none);
+        const TMarkCpsPrm& m = e.Crank()->Mark();
+        run.Calibrated = m.TdcFound && m.Calibrated;
+        e.FinishAnalysis();
+    }
+    run.Gear = e.Gear();
     run.Lines = list.Lines();
     return run;
 }
