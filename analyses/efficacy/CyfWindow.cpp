@@ -226,6 +226,8 @@ void TfmCyf::BuildToolbar(QWidget* bar) {
         settings_.Buttons.ResultPanel = btResultPanel->Down();
     };
     btClearResult->OnClick = [this] { ClearResults(); };
+    // The gear tab reads the setting when its markers move.
+    btGearMarkerSynchro->OnClick = [this] { settings_.Buttons.GearMarkerSynchro = btGearMarkerSynchro->Down(); };
     btMarkerCycle->OnClick = [this] {
         // With the cycle between the oscilloscope's markers the synchronisation is not used.
         cbChTrigger->setEnabled(!btMarkerCycle->Down());
