@@ -1,6 +1,6 @@
 // The ring gear of the efficacy analysis: the picture's resampling, the amplitude scale,
 // the .cps reference file, the gear tables of the generator's wheels analysed end to end
-// through the engine's gear hook, and the tab: its drawing, markers, axis tools and legend.
+// by the engine, and the tab: its drawing, markers, axis tools and legend.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
