@@ -30,12 +30,12 @@ bool TfmCyf::StartLive() {
 
 void TfmCyf::EndLive(const TCyfLiveOut& out) {
     host_.SetDrawLock(kCyfDrawLockBit, false);
-    if (out.Ended) {
-        btCalc->setChecked(false);
-        UpdateCalcButton();
-        if (startedRegistration_ && host_.RegRunning()) host_.StopRegistration();
-    }
+    // The final pass's points go to the oscilloscope before its registration stops.
     ApplySteps(out.Steps);
+    if (!out.Ended) return;
+    btCalc->setChecked(false);
+    UpdateCalcButton();
+    if (startedRegistration_ && host_.RegRunning()) host_.StopRegistration();
 }
 
 void TfmCyf::StopLive() {

@@ -602,6 +602,79 @@ TEST_F(CyfWindow, OnlineAnalysisFollowsTheRegistrationAndStops) {
     EXPECT_TRUE(w->HasResults());
 }
 
+// What the engine leaves, the window does through the host, and the broadcast, the draw
+// lock and the registration are the window's own: a long record in the debug mode (the
+// other windows hear 11 and 10 around the run, the oscilloscope's points of key 3 are
+// cleared at the set-up, the final pass's points added and the view put on them, the
+// result panel shown); online with the draw lock (the lock taken and let go, the
+// registration started and stopped by the window, one already running left running).
+TEST_F(CyfWindow, TheHostDoesWhatTheRunLeavesAndTheWindowOwnsBroadcastLockAndRegistration) {
+    ASSERT_TRUE(LongRecord().Ok());
+    snap = RecordSnapshot(LongRecord());
+    unit->Settings.Options.ResultPanel = true;
+    unit->Settings.Options.LockDraw = true;
+    std::vector<std::string> events;
+    int points = 0;
+    moreHost = [&](test::TFakeHost& h) {
+        h.Hooks.Broadcast = [&](std::uint8_t code) { events.push_back("code " + std::to_string(code)); };
+        h.Hooks.ClearDbgPoints = [&](std::int32_t key) { events.push_back("clear " + std::to_string(key)); };
+        h.Hooks.AddDbgPoint = [&](std::uint8_t, const std::string&, bool, std::int32_t key, std::uint8_t,
+                                  std::int32_t, double, double) {
+            if (points++ == 0) events.push_back("points " + std::to_string(key));
+        };
+        h.Hooks.SetOscView = [&](double a, double b) {
+            events.push_back("view");
+            EXPECT_LT(a, b);
+        };
+        h.Hooks.SetDrawLock = [&](std::uint32_t bit, bool on) {
+            events.push_back("lock " + std::to_string(bit) + (on ? " on" : " off"));
+        };
+        h.Hooks.StartRegistration = [&] {
+            registering = true;
+            events.push_back("start");
+        };
+        h.Hooks.StopRegistration = [&] {
+            registering = false;
+            events.push_back("stop");
+        };
+    };
+    Make();
+    w->btDebug->Click();
+    events.clear();
+    ASSERT_TRUE(CalcByButton());
+    EXPECT_EQ(events, (std::vector<std::string>{"clear 3", "code 11", "points 3", "view", "code 10"}));
+    EXPECT_GT(points, 4);
+    EXPECT_TRUE(w->gbResult->isVisible());
+    EXPECT_TRUE(w->btResultPanel->Down());
+
+    // Online, the registration started here: the lock and the registration around it.
+    snap = RecordSnapshot();
+    offline = false;
+    unit->Notify(ncode::SignalChanged);
+    events.clear();
+    points = 0;
+    ASSERT_TRUE(Key(VK_F1 + 8));
+    ASSERT_TRUE(w->LiveRunning());
+    GrowInFourSteps();
+    ASSERT_TRUE(Key(VK_F1 + 10));
+    EXPECT_FALSE(w->LiveRunning());
+    ASSERT_GE(events.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 3),
+              (std::vector<std::string>{"clear 3", "start", "lock 2 on"}));
+    EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+              (std::vector<std::string>{"lock 2 off", "points 3", "view", "stop"}));
+    EXPECT_FALSE(registering);
+
+    // A registration already running is the oscilloscope's: it runs on after Stop.
+    registering = true;
+    events.clear();
+    ASSERT_TRUE(Key(VK_F1 + 8));
+    ASSERT_TRUE(w->LiveRunning());
+    ASSERT_TRUE(Key(VK_F1 + 10));
+    EXPECT_EQ(events, (std::vector<std::string>{"clear 3", "lock 2 on", "lock 2 off"}));
+    EXPECT_TRUE(registering);
+}
+
 TEST_F(CyfWindow, CtrlF9OnARecordStartsANewRegistrationAnalysedOnline) {
     Make();
     ASSERT_EQ(w->btCalc->text(), "Анализ");
