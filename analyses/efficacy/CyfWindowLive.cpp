@@ -2,6 +2,7 @@
 // unless one runs, stopped at the end when it was started here) and the draw lock, and
 // feeds the engine the record as it grows.
 #include <QPushButton>
+#include <algorithm>
 
 #include "analyses/efficacy/CyfWindow.h"
 
@@ -10,6 +11,10 @@ namespace vx {
 bool TfmCyf::StartLive() {
     TCyfEngine& e = engine_->Engine;
     const bool busy = host_.RegRunning();
+    // A header without the crank channel's line is built again from the controls (after
+    // Ctrl's new signal, say).
+    const auto cps = static_cast<std::size_t>(std::clamp<int>(e.Input.Panel.CpsChannel, 0, 7));
+    if (e.Input.OwnHeader.Offset[cps] == 0) e.Input.OwnHeader = host_.OwnHeader().value_or(TAdcPrm{});
     const bool prepared = e.PrepareCalc(false);
     ApplySteps(e.TakeSteps());
     if (prepared && !busy) host_.StartRegistration();

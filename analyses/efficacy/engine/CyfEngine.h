@@ -176,7 +176,6 @@ public:
     // The ring gear and the phase data the passes build (cleared at the set-up); the window
     // reads them while no pass runs.
     const TCyfGear& Gear() const { return *gear_; }
-    std::shared_ptr<const TCyfGear> SharedGear() const { return gear_; }
     const TCyfPhaseData& Phase() const { return *phase_; }
     std::shared_ptr<const TCyfPhaseData> SharedPhase() const { return phase_; }
 
