@@ -170,7 +170,8 @@ Result RunEfficacy(vx::TCyfEngine& e, const Record& r) {
     SetUp(e, r);
     Result out;
     if (!e.PrepareCalc(true)) return out;
-    e.CalcRecord();
+    vx::TProgressSink none;
+    e.CalcRecord(none);
     out.Teeth = e.Crank() ? e.Crank()->Cps().ToothCount : 0;
     out.Cycles = e.Prm.Res.Cyl[0].Count();
     e.FinishAnalysis();
@@ -264,15 +265,11 @@ void BM_EfficacyAgain(benchmark::State& state) {
 
 // One window's engine with its phase data, set up for the six-channel record.
 struct PhaseWindow {
-    vx::TCyfPhaseData Phase;
     vx::TResultList List;
     std::unique_ptr<vx::TCyfEngine> Engine;
 
     PhaseWindow(const Record& r, int windows, bool oneThread) {
-        vx::TCyfHooks hooks;
-        hooks.PreparePhase = [this](vx::TCyfEngine& e) { vx::PreparePhaseData(Phase, e.Prm.Panel); };
-        hooks.PhaseData = [this](vx::TCyfEngine& e) { vx::BuildPhaseData(Phase, e); };
-        Engine = std::make_unique<vx::TCyfEngine>(List, hooks);
+        Engine = std::make_unique<vx::TCyfEngine>(List);
         vx::TCyfEngine& e = *Engine;
         if (oneThread) e.Threads = 1;
         SetUp(e, r);
@@ -289,7 +286,8 @@ struct PhaseWindow {
     std::size_t Calc() {
         vx::TCyfEngine& e = *Engine;
         if (!e.PrepareCalc(true)) return 0;
-        e.CalcRecord();
+        vx::TProgressSink none;
+        e.CalcRecord(none);
         const std::size_t cycles = e.Prm.Res.Cyl[0].Count();
         e.FinishAnalysis();
         return cycles;
@@ -298,7 +296,7 @@ struct PhaseWindow {
 
 void PhaseCounters(benchmark::State& state, std::size_t cycles, const PhaseWindow& w) {
     state.counters["cycles"] = static_cast<double>(cycles);
-    state.counters["phase_cycles"] = static_cast<double>(w.Phase.Cycles);
+    state.counters["phase_cycles"] = static_cast<double>(w.Engine->Phase().Cycles);
     state.counters["threads"] = static_cast<double>(w.Engine->Threads);
     state.counters["x_realtime"] = benchmark::Counter(
         static_cast<double>(kPhaseSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);

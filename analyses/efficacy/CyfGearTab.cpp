@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
@@ -35,10 +37,13 @@ void Fill(TChartSeries& s, const TCyfSeries& d) {
     for (std::size_t i = 0; i < d.Count(); ++i) s.AddXY(d.X[i], d.Y[i]);
 }
 
+// The reference file dialogs' filter.
+constexpr const char* kCpsFilter = "Сигнал ДПКВ (*.cps);;Все файлы (*)";
+
 }  // namespace
 
-TCyfGearTab::TCyfGearTab(TCyfWindowSettings& settings, TEnv env, QWidget* parent)
-    : QWidget(parent), settings_(settings), env_(std::move(env)) {
+TCyfGearTab::TCyfGearTab(TCyfWindowSettings& settings, TAnalysisHost& host, QWidget* parent)
+    : QWidget(parent), settings_(settings), host_(host) {
     setObjectName("pnGear");
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -248,14 +253,21 @@ void TCyfGearTab::BoxClicked(int box, bool checked) {
     if (open) OpenEtalon();
 }
 
+void TCyfGearTab::ErrorBox(const std::string& caption, const std::string& text) {
+    if (host_.ShowMessage(true, text)) return;
+    QMessageBox::critical(this, Q(caption), Q(text).replace("\r\n", "\n"));
+}
+
 void TCyfGearTab::OpenEtalon() {
-    const std::string folder = CpsEtalonDir(settings_.CpsEtalonOpenDir, env_.ProgramFolder ? env_.ProgramFolder() : "");
-    const std::string path = env_.FileDialog ? env_.FileDialog(false, folder, "") : std::string();
+    const std::string folder = CpsEtalonDir(settings_.CpsEtalonOpenDir, host_.ProgramFolder());
+    std::optional<std::string> chosen = host_.ChooseFile(false, folder);
+    if (!chosen) chosen = QFileDialog::getOpenFileName(this, {}, Q(folder), Q(kCpsFilter)).toStdString();
+    const std::string path = *chosen;
     if (path.empty()) return;
     settings_.CpsEtalonOpenDir = path.substr(0, path.find_last_of('/') + 1);
     const TCpsFileOutcome r = OpenCpsEtalon(path, etalon_);
     if (!r.Ok) {
-        if (env_.ErrorBox) env_.ErrorBox(r.Caption, r.Text);
+        ErrorBox(r.Caption, r.Text);
         return;
     }
     legend_.Checked[gcCpsEtalon] = true;
@@ -263,13 +275,16 @@ void TCyfGearTab::OpenEtalon() {
 }
 
 void TCyfGearTab::SaveEtalon() {
-    const std::string folder = CpsEtalonDir(settings_.CpsEtalonSaveDir, env_.ProgramFolder ? env_.ProgramFolder() : "");
-    const std::string proposed = CpsProposedPath(folder, env_.DataFileName ? env_.DataFileName() : "");
-    const std::string path = env_.FileDialog ? env_.FileDialog(true, folder, proposed) : std::string();
+    const std::string folder = CpsEtalonDir(settings_.CpsEtalonSaveDir, host_.ProgramFolder());
+    TOscSnapshot s;
+    const std::string proposed = CpsProposedPath(folder, host_.Snapshot(s) ? s.DataFileName : std::string());
+    std::optional<std::string> chosen = host_.SaveDialog(folder, proposed.substr(proposed.find_last_of('/') + 1));
+    if (!chosen) chosen = QFileDialog::getSaveFileName(this, {}, Q(proposed), Q(kCpsFilter)).toStdString();
+    const std::string path = *chosen;
     if (path.empty()) return;
     settings_.CpsEtalonSaveDir = path.substr(0, path.find_last_of('/') + 1);
     const TCpsFileOutcome r = SaveCpsEtalon(path, gear_.Idle);
-    if (!r.Ok && env_.ErrorBox) env_.ErrorBox(r.Caption, r.Text);
+    if (!r.Ok) ErrorBox(r.Caption, r.Text);
 }
 
 }  // namespace vx

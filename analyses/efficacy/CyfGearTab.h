@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/efficacy/CyfGearModel.h"
 #include "analyses/efficacy/CyfLegendPanel.h"
 #include "analyses/efficacy/CyfSettings.h"
@@ -39,19 +40,13 @@ class TMarkerToolEx;
 
 class TCyfGearTab final : public QWidget {
 public:
-    struct TEnv {
-        // The file dialog: the chosen path, empty when cancelled.
-        std::function<std::string(bool save, const std::string& folder, const std::string& proposed)> FileDialog;
-        std::function<void(const std::string& caption, const std::string& text)> ErrorBox;
-        std::function<std::string()> ProgramFolder;  // ends with '/'
-        std::function<std::string()> DataFileName;   // the current data file, may be empty
-        // The synchronisation button of the markers (btGearMarkerSynchro) is down.
-        std::function<bool()> MarkerSynchro;
-        // The marker read-outs of the control panel in angle mode (empty texts: none).
-        std::function<void(const TGearAngleReadOut&)> ReadOut;
-    };
-
-    TCyfGearTab(TCyfWindowSettings& settings, TEnv env, QWidget* parent = nullptr);
+    // The tab asks the host for the program folder, the data file's name, the reference
+    // file's dialogs and its error box (the tab's own where the host has none). The gear
+    // markers lead the picture's while the window's synchronisation button is down
+    // (settings' GearMarkerSynchro).
+    TCyfGearTab(TCyfWindowSettings& settings, TAnalysisHost& host, QWidget* parent = nullptr);
+    // The marker read-outs for the control panel in angle mode (empty texts: none).
+    std::function<void(const TGearAngleReadOut&)> OnReadOut;
     ~TCyfGearTab() override;
 
     // The gear of the analysis (a copy); results: the analysis has results.
@@ -119,7 +114,8 @@ private:
     void DrawToothMarks(TCanvas& c);
 
     TCyfWindowSettings& settings_;
-    TEnv env_;
+    TAnalysisHost& host_;
+    void ErrorBox(const std::string& caption, const std::string& text);
     TCyfGear gear_;
     TCyfSeries etalon_;
     TCyfGearLegend legend_;

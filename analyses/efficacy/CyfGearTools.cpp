@@ -253,7 +253,7 @@ void TCyfGearTab::SetGearMarkerAngle(int i, double angle) {
 }
 
 void TCyfGearTab::ChangeMarkerPos(QObject* sender) {
-    const bool synchro = env_.MarkerSynchro && env_.MarkerSynchro();
+    const bool synchro = settings_.Buttons.GearMarkerSynchro;
     if (!following_ && synchro) {
         following_ = true;
         if (sender == btxGear1 || sender == btxGear2) {
@@ -273,7 +273,7 @@ void TCyfGearTab::ChangeMarkerPos(QObject* sender) {
     const bool gear = sender == btxGear1 || sender == btxGear2;
     const double a1 = gear ? gearAngle_[0] : mrtxCpsM1->Value();
     const double a2 = gear ? gearAngle_[1] : mrtxCpsM2->Value();
-    if (env_.ReadOut) env_.ReadOut(GearAngleReadOut(a1, a2));
+    if (OnReadOut) OnReadOut(GearAngleReadOut(a1, a2));
     // The gear tools' marker boxes: tooth number, amplitude (the tables keep it in signal
     // units), deviation.
     const TGearValue what[3] = {TGearValue::Tooth, TGearValue::Amp, TGearValue::Dev};

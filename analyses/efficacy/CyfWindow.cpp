@@ -1,25 +1,19 @@
 #include "analyses/efficacy/CyfWindow.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
-#include <QTime>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "analyses/common/widgets/AnalysisRunner.h"
@@ -97,19 +91,11 @@ void SetFontColour(QWidget* w, TColor c) {
 
 }  // namespace
 
-// The engine with the lines it writes, shared with a running offline analysis, which
-// outlives the window when it is closed meanwhile.
-struct TfmCyf::TEngineBox {
-    explicit TEngineBox(TCyfHooks hooks) : Engine(Lines, std::move(hooks)) {}
-    TResultList Lines;
-    TCyfEngine Engine;
-};
-
 TfmCyf::TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent)
     : QWidget(parent), unit_(unit), host_(host), settings_(unit.Settings) {
     setObjectName("fmCyf");
     setWindowTitle(Q(kCyfWindowCaption));
-    engine_ = std::make_shared<TEngineBox>(Hooks());
+    MakeEngine();
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -240,6 +226,8 @@ void TfmCyf::BuildToolbar(QWidget* bar) {
         settings_.Buttons.ResultPanel = btResultPanel->Down();
     };
     btClearResult->OnClick = [this] { ClearResults(); };
+    // The gear tab reads the setting when its markers move.
+    btGearMarkerSynchro->OnClick = [this] { settings_.Buttons.GearMarkerSynchro = btGearMarkerSynchro->Down(); };
     btMarkerCycle->OnClick = [this] {
         // With the cycle between the oscilloscope's markers the synchronisation is not used.
         cbChTrigger->setEnabled(!btMarkerCycle->Down());
@@ -908,350 +896,6 @@ bool TfmCyf::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
-
-// ---------------------------------------------------------------------------------------
-// Keys
-
-bool TfmCyf::FocusInEdit() const {
-    for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
-            return true;
-        if (w == this) break;
-    }
-    return false;
-}
-
-bool TfmCyf::KeyDown(int& key, TShiftState shift) {
-    if (IsResultListCopy(lbResult, key, shift)) return false;
-    const TCyfKeyAction a = CyfKeyAction(key, shift, FocusInEdit(), runPrm_);
-    const auto take = [&] {
-        key = 0;
-        return true;
-    };
-    switch (a.Kind) {
-        case TCyfKey::None:
-            return false;
-        case TCyfKey::Button:
-            if (TSpeedButton* b = ButtonNamed(a.Button)) {
-                b->Click();
-                return take();
-            }
-            return false;
-        case TCyfKey::CylinderToTop:
-            if (a.Entry >= 0) views_->BringToTop(a.Entry);
-            return take();
-        case TCyfKey::RpmToTop:
-            views_->BringToTop(kCyfRpmEntry);
-            return take();
-        case TCyfKey::SaToTop:
-            views_->BringToTop(kCyfSaEntry);
-            return take();
-        case TCyfKey::MenuRpm:
-        case TCyfKey::MenuSa:
-        case TCyfKey::ChannelGraph: {
-            const int entry = a.Kind == TCyfKey::MenuRpm ? kCyfRpmEntry
-                              : a.Kind == TCyfKey::MenuSa ? kCyfSaEntry
-                                                          : kCyfChannelEntry + a.Entry;
-            views_->SelectSa(entry);
-            return take();
-        }
-        case TCyfKey::AxisAlign:
-            views_->SelectAxisAlign(a.Entry);
-            return take();
-        case TCyfKey::PhColumn:
-            (a.Entry == 0 ? btPhColumn1 : btPhColumn2)->Click();
-            return take();
-        case TCyfKey::ClearResult:
-            if (btClearResult->isEnabled()) ClearResults();
-            return take();
-        case TCyfKey::MarkerPosBox:
-            // On the phase tabs the current phase window's grid box.
-            if (TfmCyfPhase* phase = CurrentPhaseWindow()) {
-                phase->KeyDown(key, shift);
-                return take();
-            }
-            btMarkerPosBox->Click();
-            return take();
-        case TCyfKey::ControlView:
-            if (!gbResult->isVisible()) btControlView->Click();
-            return take();
-        case TCyfKey::ControlPanel:
-            SetControlPanelOpen(!ControlPanelOpen());
-            return take();
-        case TCyfKey::Calc:
-            if (unit_.OfflineReady()) {
-                CalcClick((shift & ssCtrl) != 0);
-            } else if (!btCalc->isChecked()) {
-                btCalc->setChecked(true);
-                CalcClick(false);
-            }
-            return take();
-        case TCyfKey::Stop:
-            if (!unit_.OfflineReady() && btCalc->isChecked()) {
-                btCalc->setChecked(false);
-                CalcClick(false);
-            }
-            return take();
-        case TCyfKey::Splitter:
-            if (pcMain->currentWidget() == tsMain) {
-                const QList<int> sizes = spMain->sizes();
-                const int w = std::max(spMain->width(), 100);
-                const int left = w * std::clamp(settings_.SpMainPercent, 10, 100) / 100;
-                spMain->setSizes(sizes.size() == 2 && sizes[1] == 0 ? QList<int>{left, w - left}
-                                                                     : QList<int>{w, 0});
-            }
-            return take();
-    }
-    return false;
-}
-
-// ---------------------------------------------------------------------------------------
-// Analysis
-
-TCyfHooks TfmCyf::Hooks() {
-    QPointer<TfmCyf> self(this);
-    // What touches widgets runs in the GUI thread: at once there, else queued to it.
-    const auto gui = [self](std::function<void(TfmCyf&)> f) {
-        if (QThread::currentThread() == qApp->thread()) {
-            if (self) f(*self);
-            return;
-        }
-        QMetaObject::invokeMethod(
-            qApp, [self, f = std::move(f)] {
-                if (self) f(*self);
-            },
-            Qt::QueuedConnection);
-    };
-    TCyfHooks h;
-    // The gear tab's data go with the results and are built in the passes, in the thread
-    // the analysis runs in.
-    const std::shared_ptr<TCyfGear> gear = gear_;
-    h.ClearViews = [gui, gear] {
-        gear->Clear();
-        gui([](TfmCyf& w) { w.ClearCharts(); });
-    };
-    h.GearTables = [gear](TCyfEngine& e) { BuildGearTables(*gear, e); };
-    // The phase data likewise; the windows take them in the GUI thread after the passes.
-    const std::shared_ptr<TCyfPhaseData> phase = phase_;
-    h.PreparePhase = [self, phase](TCyfEngine& e) {
-        // The set-up runs in the GUI thread: the windows let go of the data first.
-        if (self) self->ClearPhaseWindows();
-        PreparePhaseData(*phase, e.Prm.Panel);
-        if (self) self->SetPhaseConversions();
-    };
-    h.PhaseData = [phase](TCyfEngine& e) { BuildPhaseData(*phase, e); };
-    h.ReadPanel = [self](TCyfPanelPrm& p) {
-        if (!self) return;
-        self->ReadCalcPrm();
-        p = self->runPrm_;
-    };
-    h.ShowResultPanel = [gui] {
-        gui([](TfmCyf& w) {
-            w.btResultPanel->SetDown(true);
-            w.gbResult->setVisible(true);
-            w.settings_.Buttons.ResultPanel = true;
-        });
-    };
-    h.ReleaseCalcButton = [gui] {
-        gui([](TfmCyf& w) {
-            w.btCalc->setChecked(false);
-            w.UpdateCalcButton();
-        });
-    };
-    // Progress and Stop of an offline run, on the worker, through the runner's run.
-    const std::shared_ptr<std::atomic<TAnalysisRunner::TRun*>> slot = run_;
-    h.ProgressUpdate = [slot](std::int64_t done, std::int64_t total) {
-        TAnalysisRunner::TRun* run = slot->load();
-        return run != nullptr && run->Report(done, total);
-    };
-    h.ProgressShow = [slot](std::int64_t) {
-        if (TAnalysisRunner::TRun* run = slot->load()) run->ShowProgress();
-    };
-    h.ProgressHide = [] {};
-    h.Broadcast = [gui](std::uint8_t code) {
-        gui([code](TfmCyf& w) {
-            w.host_.Broadcast(code);
-        });
-    };
-    h.Now = [] { return QTime::currentTime().toString("HH:mm:ss").toStdString(); };
-    h.RegistrationBusy = [self] { return self && self->host_.RegRunning(); };
-    h.StartRegistration = [self] {
-        if (self) self->host_.StartRegistration();
-    };
-    h.RegistrationRunning = [self] { return self && self->host_.RegRunning(); };
-    h.StopRegistration = [self] {
-        if (self) self->host_.StopRegistration();
-    };
-    h.NewSignal = [self] {
-        if (self) self->host_.NewRecording();
-    };
-    h.SetDrawLock = [gui](bool on) {
-        gui([on](TfmCyf& w) { w.host_.SetDrawLock(kCyfDrawLockBit, on); });
-    };
-    h.RebuildOwnHeader = [self] {
-        return self ? self->host_.OwnHeader().value_or(TAdcPrm{}) : TAdcPrm{};
-    };
-    h.AddDbgPoints = [gui](const std::vector<TCyfDbgPoint>& points) {
-        gui([points](TfmCyf& w) {
-            for (const TCyfDbgPoint& d : points)
-                w.host_.AddDbgPoint(static_cast<std::uint8_t>(d.Channel), d.Text, d.Visible, d.Key,
-                                    static_cast<std::uint8_t>(d.Corner), d.Colour, d.Value, d.Time);
-        });
-    };
-    h.ClearDbgPoints = [gui] {
-        gui([](TfmCyf& w) { w.host_.ClearDbgPoints(kCyfDbgPointsKey); });
-    };
-    h.SetOscView = [gui](double a, double b) {
-        gui([a, b](TfmCyf& w) { w.host_.SetOscView(a, b); });
-    };
-    return h;
-}
-
-TCyfCalcInput TfmCyf::CalcInput() {
-    ReadCalcPrm();
-    TCyfCalcInput in;
-    Snapshot(in.Snapshot);
-    in.Panel = runPrm_;
-    TCyfOptions& o = in.Options;
-    const TCyfUnitOptions& u = settings_.Options;
-    o.BarIdle = static_cast<std::uint8_t>(settings_.BarIdle);
-    o.BarWork = static_cast<std::uint8_t>(settings_.BarWork);
-    o.LfcToothTdp = u.LfcToothTdp;
-    o.ResultPanel = u.ResultPanel;
-    o.LockDraw = u.LockDraw;
-    o.CpsDigitalPeriod = u.CpsDigitalPeriod;
-    o.CalcSelect = btCalcSelect->Down();
-    o.MarkerCycle = btMarkerCycle->Down();
-    o.Debug = btDebug->Down();
-    std::copy(settings_.SaLoads.begin(), settings_.SaLoads.end(), o.SaLoadChecked.begin());
-    in.OrderValid = orderValid_;
-    for (int k = 0; k < kCyfPhaseWindows; ++k)
-        in.PhaseBoxes[static_cast<std::size_t>(k)] = cbChPhase[static_cast<std::size_t>(k)]->currentIndex();
-    if (const std::optional<TAdcPrm> own = host_.OwnHeader()) in.OwnHeader = *own;
-    return in;
-}
-
-void TfmCyf::CalcClick(bool ctrl) {
-    if (calculating_) return;
-    TCyfEngine& e = engine_->Engine;
-    const bool offline = unit_.OfflineReady();
-    if (offline && !ctrl) {
-        RunOffline(false);
-        return;
-    }
-    e.Input = CalcInput();
-    if (offline && ctrl) {
-        // A new empty signal and the online analysis on it: the button goes down.
-        btCalc->setCheckable(true);
-        btCalc->setChecked(true);
-    }
-    const bool down = btCalc->isChecked();
-    e.CalcClick(offline, ctrl, down);
-    if (e.LiveRunning) analysedHeader_ = e.Input.OwnHeader;
-    UpdateCalcButton();
-    ShowLines();
-}
-
-void TfmCyf::RunOffline(bool) {
-    TCyfEngine& e = engine_->Engine;
-    e.Input = CalcInput();
-    if (!e.PrepareCalc(true)) {
-        ShowLines();
-        if (OnCalcDone) OnCalcDone();
-        return;
-    }
-    analysedHeader_ = e.Input.Snapshot.Header;
-    SetBusy(true);
-    ShowLines();
-    QPointer<TfmCyf> self(this);
-    runner_->Start(
-        [box = engine_, slot = run_](TAnalysisRunner::TRun& run) {
-            // The engine's progress hooks find the run here while it goes.
-            *slot = &run;
-            box->Engine.CalcRecord();
-            *slot = nullptr;
-        },
-        [self](bool) {
-            if (self) self->FinishCalc();
-        });
-}
-
-void TfmCyf::FinishCalc() {
-    SetBusy(false);
-    engine_->Engine.FinishAnalysis();
-    ShowLines();
-    ShowGearTab();
-    if (OnCalcDone) OnCalcDone();
-}
-
-TProgressDialog* TfmCyf::Progress() const { return runner_->Progress(); }
-
-void TfmCyf::SetBusy(bool busy) {
-    calculating_ = busy;
-    btCalc->setEnabled(!busy);
-    btClearResult->setEnabled(!busy);
-}
-
-void TfmCyf::ShowLines() {
-    lines_ = engine_->Lines;
-    lbResult->SetLines(lines_);
-    if (views_ != nullptr) views_->ShowResults();
-    UpdatePhaseWindows();
-}
-
-void TfmCyf::ClearLines() {
-    // An offline run writes the engine's lines on the worker pool; its end shows them anew.
-    if (calculating_) return;
-    engine_->Lines.Clear();
-    lines_.Clear();
-}
-
-void TfmCyf::ClearCharts() {
-    // The chart pieces clear their series here; the raw data go with them. A running
-    // offline analysis clears its own at the set-up.
-    if (!calculating_) engine_->Engine.RawReady = false;
-    if (gearTab != nullptr) gearTab->ClearGearTab();
-    ClearPhaseWindows();
-    if (views_ != nullptr) views_->ClearOverlay();
-}
-
-void TfmCyf::ClearResults() {
-    if (calculating_) return;
-    TCyfEngine& e = engine_->Engine;
-    e.ClearResults();
-    e.Prm.Res = TCyfResults();
-    engine_->Lines.Clear();
-    analysedHeader_.reset();
-    ShowLines();
-    ReadCalcPrm();
-}
-
-void TfmCyf::StopLive() {
-    if (calculating_) return;
-    engine_->Engine.StopLive();
-    btCalc->setChecked(false);
-    UpdateCalcButton();
-    ShowLines();
-}
-
-void TfmCyf::SignalGrown() {
-    TCyfEngine& e = engine_->Engine;
-    if (calculating_ || !btCalc->isChecked() || !e.LiveRunning) return;
-    TOscSnapshot s;
-    if (!Snapshot(s) || s.SignalMode != kSnapModeRecorder) return;
-    e.CalcLiveStep(s.Source);
-    analysedHeader_ = s.Header;
-    ShowLines();
-    ShowGearTab();
-}
-
-bool TfmCyf::LiveRunning() const { return engine_->Engine.LiveRunning; }
-
-bool TfmCyf::HasResults() const { return !calculating_ && engine_->Engine.ResultReady; }
-
-const TCyfEngine& TfmCyf::Engine() const { return engine_->Engine; }
-
-std::optional<TAdcPrm> TfmCyf::AnalysedHeader() const { return analysedHeader_; }
 
 std::vector<std::uint8_t> TfmCyf::BlockRecord() const {
     TCyfBlockState s;

@@ -9,7 +9,6 @@
 
 #include <QWidget>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -120,7 +119,7 @@ public:
     void AverageVisibleIdleBars(double min, double max);
     std::optional<TAdcPrm> AnalysedHeader() const;
     // The ring-gear tab's data, built in the analysis' passes; read while none runs.
-    const TCyfGear& Gear() const { return *gear_; }
+    const TCyfGear& Gear() const { return Engine().Gear(); }
     // The phase windows: their channels from the panel, captions, layout, conversions, and
     // the analysis' phase data handed to them (in this thread, while no analysis runs).
     void UpdatePhaseChannels();
@@ -133,7 +132,7 @@ public:
     void UpdatePhaseWindows();
     void ClearPhaseWindows();
     int PhaseWindowCount() const;
-    const TCyfPhaseData& PhaseData() const { return *phase_; }
+    const TCyfPhaseData& PhaseData() const { return Engine().Phase(); }
     // ---- The phase windows' markers and synchronisation (CyfWindowPhaseSync.cpp) ----
     // Every other phase window takes the source's markers, view, bar settings and grid box
     // visibility; with Shift its points go first, with Ctrl or Shift it takes copies of the
@@ -202,7 +201,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct TEngineBox;
+    // The engine with the lines it writes, shared with a running offline analysis, which
+    // outlives the window when it is closed meanwhile.
+    struct TEngineBox {
+        TEngineBox() : Engine(Lines) {}
+        TResultList Lines;
+        TCyfEngine Engine;
+    };
     void BuildToolbar(QWidget* bar);
     void BuildResultGroup();
     // The Clear button of the result list.
@@ -227,10 +232,18 @@ private:
     TOscSnapshot RefreshChannelCombos();
     void CopyCarBar(bool fuel, bool order, bool spark, bool trigger);
     TCyfPanelControls PanelControls() const;
-    TCyfHooks Hooks();
+    void MakeEngine();
+    // The engine's input from the controls, the settings and the oscilloscope.
     TCyfCalcInput CalcInput();
-    void RunOffline(bool ctrl);
-    void FinishCalc();
+    // What the engine left for the window, in its order.
+    void ApplySteps(const TCyfSteps& steps);
+    void RunOffline();
+    // dialog: the run showed the progress dialog.
+    void FinishCalc(bool dialog);
+    // The online analysis (CyfWindowLive.cpp): set up and started with the registration
+    // (false: refused or no registration runs); ended by the engine or the user.
+    bool StartLive();
+    void EndLive(const TCyfLiveOut& out);
     void ShowLines();
     void SelectBarAcc(int idle, int work);
     void DebugClick();
@@ -244,10 +257,6 @@ private:
     TCyfUnit& unit_;
     TAnalysisHost& host_;
     TCyfWindowSettings& settings_;
-    // Before engine_: the engine's gear hook fills it.
-    std::shared_ptr<TCyfGear> gear_ = std::make_shared<TCyfGear>();
-    // The phase data, filled by the engine's phase hook.
-    std::shared_ptr<TCyfPhaseData> phase_ = std::make_shared<TCyfPhaseData>();
     std::shared_ptr<TEngineBox> engine_;
     TResultList lines_;
     TCyfPanelPrm panelPrm_, runPrm_;
@@ -256,9 +265,8 @@ private:
     bool calculating_ = false;
     std::optional<TAdcPrm> analysedHeader_;
     TAnalysisRunner* runner_ = nullptr;
-    // The offline run going on, for the engine's progress hooks on the worker.
-    std::shared_ptr<std::atomic<TAnalysisRunner::TRun*>> run_ =
-        std::make_shared<std::atomic<TAnalysisRunner::TRun*>>(nullptr);
+    // The online analysis started the registration (and stops it at its end).
+    bool startedRegistration_ = false;
     std::map<std::string, TSpeedButton*> buttons_;
     std::unique_ptr<TStatPanel> statPanel_, phasePanel_;
     std::unique_ptr<TPopupMenu> barAccMenu_;

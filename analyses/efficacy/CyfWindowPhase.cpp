@@ -161,7 +161,7 @@ void TfmCyf::ClearPhaseWindows() {
 void TfmCyf::UpdatePhaseWindows() {
     if (calculating_) return;
     const TCyfEngine& e = Engine();
-    const int count = std::min(phase_->Count, PhaseWindowCount());
+    const int count = std::min(e.Phase().Count, PhaseWindowCount());
     const bool finalOffline = e.Prm.Offline && e.FinalPassDone;
     for (int k = 0; k < count; ++k) {
         TfmCyfPhase* w = fmPhase[static_cast<std::size_t>(k)];
@@ -169,8 +169,8 @@ void TfmCyf::UpdatePhaseWindows() {
         // analysis writes them in its passes, never while the windows hold them.
         if (w == nullptr) continue;
         // The rpm curve is the efficacy chart's own series, whose arrays the windows share.
-        if (views_ != nullptr) w->Update(phase_, *views_->series[kCyfRpmEntry], finalOffline);
-        else w->Update(phase_, e.Prm.Res.Rpm, finalOffline);
+        if (views_ != nullptr) w->Update(e.SharedPhase(), *views_->series[kCyfRpmEntry], finalOffline);
+        else w->Update(e.SharedPhase(), e.Prm.Res.Rpm, finalOffline);
     }
 }
 

@@ -126,18 +126,18 @@ void TfmCyf::SetPhaseSelections(double start, double end) {
 }
 
 void TfmCyf::PhaseMarkerDblClick(TfmCyfPhase& source, int marker, TShiftState shift) {
-    if (calculating_ || !HasResults() || phase_->Cycles <= 0 || !analysedHeader_ || !(analysedHeader_->Rate > 0))
+    if (calculating_ || !HasResults() || PhaseData().Cycles <= 0 || !analysedHeader_ || !(analysedHeader_->Rate > 0))
         return;
     const std::array<double, 4> m = source.MarkerValues();
     const TPhaseMarkerJump j =
-        PhaseMarkerJump(*phase_, Engine().Prm, 1 / analysedHeader_->Rate, marker, m[0], m[1], m[2], m[3]);
+        PhaseMarkerJump(PhaseData(), Engine().Prm, 1 / analysedHeader_->Rate, marker, m[0], m[1], m[2], m[3]);
     if (!j.Valid) return;
     const bool ctrl = (shift & ssCtrl) != 0, shifted = (shift & ssShift) != 0;
     // The efficacy chart's view: five cycles either side of the clicked marker's cycle with
     // Shift, else this window's view.
     TScrollBarModel& bar = views_->cscbMain->Model();
     if (shifted) {
-        const TPhaseSpan span = PhaseCyclesAround(*phase_, j.Cycle);
+        const TPhaseSpan span = PhaseCyclesAround(PhaseData(), j.Cycle);
         if (span.Max > span.Min) bar.SetView(span.Min, span.Max);
     } else {
         const TScrollBarModel& own = source.cscbMain->Model();

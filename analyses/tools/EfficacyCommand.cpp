@@ -133,12 +133,7 @@ int RunEfficacy(const TAnalyseArgs& args, std::string& out, std::string& error) 
     TAnalyseInput in;
     if (!LoadInput(args, in, error)) return 1;
     TResultList list;
-    bool running = false;
-    TCyfHooks hooks;
-    hooks.RegistrationRunning = [&running] { return running; };
-    hooks.StartRegistration = [&running] { running = true; };
-    hooks.StopRegistration = [&running] { running = false; };
-    TCyfEngine e(list, hooks);
+    TCyfEngine e(list);
     if (!SetUpEfficacy(args, in, e, error)) return 2;
     const TCyfPanelPrm& p = e.Input.Panel;
     AppendF(out, "%s\n", in.Name.c_str());
@@ -150,15 +145,18 @@ int RunEfficacy(const TAnalyseArgs& args, std::string& out, std::string& error) 
             p.TriggerCylinder);
 
     if (args.Chunks.Kind == TChunking::TKind::Whole || in.Content.Kind == TSignalKind::Frames) {
-        e.CalcClick(true, false, false);
-    } else if (e.StartLive()) {
+        TProgressSink none;
+        e.Run(e.Input, none);
+    } else if (e.PrepareCalc(false)) {
+        // The replay is the registration: it runs from the first step to the last.
+        e.Begin(TSignalSource());
         std::size_t steps = 0;
         TReplaySource(in.Record).Run(args.Chunks, [&](const TReplayChunk& c) {
             ++steps;
-            e.CalcLiveStep(c.Source);
+            e.Feed(c.Source);
             return e.LiveRunning;
         });
-        e.StopLive();
+        e.End();
         AppendF(out, "online steps: %zu\n", steps);
     }
 

@@ -42,7 +42,7 @@ Outcome Collect(const TCyfEngine& e, const TResultList& list) {
 
 Outcome Offline(TCyfEngine& e, TResultList& list, const TCyfRecord& rec) {
     rec.SetUp(e);
-    e.CalcClick(true, false, false);
+    test::RunOffline(e);
     return Collect(e, list);
 }
 
@@ -80,20 +80,16 @@ TEST(EfficacyBuffersTest, AnAnalysisAfterOthersEqualsOneInANewEngine) {
     for (std::int64_t at = 0; at < 3 * e.Prm.Chunk; at += e.Prm.Chunk) e.CalcPass(at, at + e.Prm.Chunk, false);
     EXPECT_EQ(Offline(e, list, recA), wantA);
     // A live run over the other record, stopped halfway.
-    TCyfHooks h;
-    bool running = false;
-    h.RegistrationRunning = [&running] { return running; };
-    h.StartRegistration = [&running] { running = true; };
-    h.StopRegistration = [&running] { running = false; };
     TResultList liveList;
-    TCyfEngine live(liveList, h);
+    TCyfEngine live(liveList);
     EXPECT_EQ(Offline(live, liveList, recB), wantB);
     recB.SetUp(live);
     live.Input.OwnHeader = recB.Header();
-    ASSERT_TRUE(live.StartLive());
+    ASSERT_TRUE(live.PrepareCalc(false));
     const TReplaySource replay(recB.Source());
-    live.CalcLiveStep(replay.Grown(replay.TotalSamples() / 2));
-    live.StopLive();
+    live.Begin(replay.Grown(0));
+    live.Feed(replay.Grown(replay.TotalSamples() / 2));
+    live.End();
     EXPECT_EQ(Offline(live, liveList, recA), wantA);
 }
 

@@ -153,7 +153,8 @@ TEST(AnalyseEfficacy, TheResultListShowsEachLinesIcon) {
     TCyfEngine e(list);
     ASSERT_TRUE(SetUpEfficacy(a, in, e, error)) << error;
     e.Input.Options.BarIdle = 0;
-    e.CalcClick(true, false, false);
+    TProgressSink none;
+    e.Run(e.Input, none);
     list.AddWarning(cyf_text::kRangeSmall);  // a warning to probe beside the information
     list.AddError(cyf_text::kNoAccess);
     ASSERT_GE(list.Count(), 3u);

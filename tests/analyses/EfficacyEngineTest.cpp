@@ -147,23 +147,19 @@ TEST(EfficacySetupTest, TheCalcButtonsDecision) {
 
 // ---- The offline loop ----
 
+// The dialog's side of a run: the counts the loop reports, on a clock 60 ms a read.
 struct Calls {
-    std::vector<std::string> Events;
+    std::vector<std::int64_t> Done;
     std::int64_t Clock = 0;
+    TProgressSink Sink() {
+        return TProgressSink(
+            [this](std::int64_t done, std::int64_t) {
+                Done.push_back(done);
+                return false;
+            },
+            [this] { return Clock += 60; });
+    }
 };
-
-TCyfHooks Recording(Calls& calls) {
-    TCyfHooks h;
-    h.ProgressShow = [&calls](std::int64_t total) { calls.Events.push_back("show " + std::to_string(total)); };
-    h.ProgressHide = [&calls] { calls.Events.push_back("hide"); };
-    h.Broadcast = [&calls](std::uint8_t code) { calls.Events.push_back("code " + std::to_string(code)); };
-    h.ProgressUpdate = [&calls](std::int64_t, std::int64_t) {
-        calls.Events.push_back("step");
-        return false;
-    };
-    h.Clock = [&calls] { return calls.Clock += 60; };
-    return h;
-}
 
 TEST(EfficacyLoopTest, TheDialogAppearsAboveAMillionSamples) {
     for (const std::int64_t n : {std::int64_t{1000000}, std::int64_t{1000001}}) {
@@ -171,19 +167,21 @@ TEST(EfficacyLoopTest, TheDialogAppearsAboveAMillionSamples) {
         const TCyfRecord rec = Flat(200000, n);
         ASSERT_TRUE(rec.Ok());
         Calls calls;
+        TProgressSink sink = calls.Sink();
         TResultList list;
-        TCyfEngine e(list, Recording(calls));
+        TCyfEngine e(list);
         rec.SetUp(e);
-        EXPECT_EQ(e.CalcClick(true, false, false), TCyfCalcAction::Offline);
+        ASSERT_TRUE(e.PrepareCalc(true));
+        EXPECT_EQ(e.LongRun(), n > 1000000);
+        e.CalcRecord(sink);
+        e.FinishAnalysis();
         EXPECT_TRUE(e.FinalPassDone);
         if (n == 1000000) {
-            EXPECT_TRUE(calls.Events.empty());
+            EXPECT_TRUE(calls.Done.empty());
         } else {
-            ASSERT_GE(calls.Events.size(), 4u);
-            EXPECT_EQ(calls.Events.front(), "show 1000001");
-            EXPECT_EQ(calls.Events[1], "code 11");
-            EXPECT_EQ(calls.Events[calls.Events.size() - 2], "code 10");
-            EXPECT_EQ(calls.Events.back(), "hide");
+            ASSERT_FALSE(calls.Done.empty());
+            EXPECT_TRUE(std::is_sorted(calls.Done.begin(), calls.Done.end()));
+            EXPECT_LE(calls.Done.back(), n);
         }
     }
 }
@@ -191,24 +189,85 @@ TEST(EfficacyLoopTest, TheDialogAppearsAboveAMillionSamples) {
 TEST(EfficacyLoopTest, CalcWhileTheLoopPumpsEventsDoesNothing) {
     const TCyfRecord rec = Flat(200000, 1200000);
     TResultList list;
-    TCyfHooks h;
-    TCyfEngine* engine = nullptr;
+    TCyfEngine e(list);
     int nested = 0, steps = 0;
-    h.ProgressUpdate = [&](std::int64_t, std::int64_t) {
-        ++steps;
-        // F9 pressed while the dialog lets events through.
-        nested += engine->CalcClick(true, false, false) != TCyfCalcAction::None;
-        return false;
-    };
     std::int64_t clock = 0;
-    h.Clock = [&clock] { return clock += 100; };
-    TCyfEngine e(list, h);
-    engine = &e;
+    TProgressSink sink(
+        [&](std::int64_t, std::int64_t) {
+            ++steps;
+            // F9 pressed while the dialog lets events through.
+            TProgressSink none;
+            const TCyfRun inner = e.Run(e.Input, none);
+            nested += inner.Result.Prepared || !inner.Lines.Empty() || !inner.Steps.empty();
+            EXPECT_TRUE(e.Busy());
+            return false;
+        },
+        [&clock] { return clock += 100; });
     rec.SetUp(e);
-    e.CalcClick(true, false, false);
+    const TCyfRun run = e.Run(e.Input, sink);
+    EXPECT_TRUE(run.Result.Prepared);
+    EXPECT_FALSE(run.Cancelled);
     EXPECT_GT(steps, 0);
     EXPECT_EQ(nested, 0);
     EXPECT_FALSE(e.Busy());
+}
+
+// What an offline run leaves for the window: the oscilloscope's points and the views
+// cleared at the set-up (the phase windows told of their new data), the diagnostic points
+// of the final pass and, in the debug mode, the oscilloscope's view on them, then the
+// result panel when the option asks for it; a refused set-up only shows the panel.
+TEST(EfficacyLoopTest, TheRunsStepsTellTheWindowWhatToDoInOrder) {
+    using K = TCyfStepKind;
+    const CrankSignal sig = GenerateCrank(test::EfficacyEngine(100000), 3);
+    const TCyfRecord rec(sig.Volts, sig.Sync, 100000);
+    struct Case {
+        const char* Name;
+        bool Debug, ResultPanel, Refused;
+        int Phase;
+        std::vector<K> Steps;
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, 0, {K::ClearDbgPoints, K::ClearViews, K::DbgPoints}},
+        {"debug, panel", true, true, false, 0,
+         {K::ClearDbgPoints, K::ClearViews, K::DbgPoints, K::OscView, K::ShowResultPanel}},
+        {"phase", false, false, false, 1, {K::ClearDbgPoints, K::ClearViews, K::PreparePhase, K::DbgPoints}},
+        {"refused", false, true, true, 0, {K::ShowResultPanel}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TResultList list;
+        TCyfEngine e(list);
+        rec.SetUp(e);
+        e.Input.Options.Debug = c.Debug;
+        e.Input.Options.ResultPanel = c.ResultPanel;
+        e.Input.Panel.PhaseCount = c.Phase;
+        e.Input.OrderValid = !c.Refused;
+        e.Prm.Res.Rpm.X = {1, 2};  // a refused set-up keeps what was there
+        TProgressSink none;
+        const TCyfRun run = e.Run(e.Input, none);
+        std::vector<K> kinds;
+        for (const TCyfStep& s : run.Steps) kinds.push_back(s.Kind);
+        EXPECT_EQ(kinds, c.Steps);
+        EXPECT_EQ(run.Result.Prepared, !c.Refused);
+        EXPECT_EQ(run.Lines.Lines(), list.Lines());
+        EXPECT_TRUE(e.TakeSteps().empty());
+        if (c.Refused) {
+            EXPECT_EQ(e.Prm.Res.Rpm.X.size(), 2u);
+            continue;
+        }
+        EXPECT_TRUE(run.Result.Ready);
+        EXPECT_EQ(run.Result.Gear.get(), &e.Gear());
+        EXPECT_EQ(run.Result.Phase.get(), &e.Phase());
+        const auto points = std::find_if(run.Steps.begin(), run.Steps.end(),
+                                         [](const TCyfStep& s) { return s.Kind == K::DbgPoints; });
+        ASSERT_NE(points, run.Steps.end());
+        EXPECT_FALSE(points->Points.empty());
+        EXPECT_EQ(points->Points.size(), e.Prm.Res.DebugMarks.size());
+        if (c.Debug) {
+            EXPECT_DOUBLE_EQ(run.Steps[3].From, e.Prm.Res.DebugMin);
+            EXPECT_DOUBLE_EQ(run.Steps[3].To, e.Prm.Res.DebugMax);
+        }
+    }
 }
 
 // ---- End to end ----
@@ -247,7 +306,7 @@ TEST_P(EfficacyEndToEnd, TheWeakCylinderHasTheLowestBarAndCompression) {
     TResultList list;
     TCyfEngine e(list);
     rec.SetUp(e);
-    e.CalcClick(true, false, false);
+    test::RunOffline(e);
     const TCyfResults& r = e.Prm.Res;
     ASSERT_GT(r.Rpm.Count(), 100u) << Dump(list);
     ASSERT_EQ(r.IdleBars.size(), 4u) << Dump(list);
@@ -282,30 +341,25 @@ double MaxDiff(const std::vector<double>& a, const std::vector<double>& b) {
 
 // The online run over a record replayed as a registration delivers it; chunkEnd gives the
 // end of the next step from the engine and the samples so far.
+// ended counts the calls that ended the analysis.
 template <typename Next>
-Outcome Live(const TCyfRecord& rec, Next next, int& released, std::vector<std::string>& lines) {
+Outcome Live(const TCyfRecord& rec, Next next, int& ended, std::vector<std::string>& lines) {
     TResultList list;
-    TCyfHooks h;
-    bool running = false;
-    h.RegistrationRunning = [&running] { return running; };
-    h.StartRegistration = [&running] { running = true; };
-    h.StopRegistration = [&running] { running = false; };
-    h.ReleaseCalcButton = [&released] { ++released; };
-    h.Now = [] { return std::string("12:00:00"); };
-    TCyfEngine live(list, h);
+    TCyfEngine live(list);
+    live.Now = [] { return std::string("12:00:00"); };
     rec.SetUp(live);
     live.Input.OwnHeader = rec.Header();
-    EXPECT_EQ(live.CalcClick(false, false, true), TCyfCalcAction::StartLive) << Dump(list);
-    EXPECT_TRUE(live.LiveRunning);
-    EXPECT_TRUE(running);  // the window started the registration itself
+    EXPECT_TRUE(live.PrepareCalc(false)) << Dump(list);
     const TReplaySource replay(rec.Source());
+    ended += live.Begin(replay.Grown(0)).Ended;
+    EXPECT_TRUE(live.LiveRunning);
     for (std::int64_t at = 0; at < replay.TotalSamples() && live.LiveRunning;) {
         at = std::min(replay.TotalSamples(), next(live, at));
-        live.CalcLiveStep(replay.Grown(at));
+        ended += live.Feed(replay.Grown(at)).Ended;
     }
-    live.CalcClick(false, false, false);  // Stop
-    live.StopLive();                      // code 1 afterwards: nothing more
-    EXPECT_FALSE(running);
+    ended += live.End().Ended;  // Stop
+    ended += live.End().Ended;  // code 1 afterwards: nothing more
+    EXPECT_FALSE(live.LiveRunning);
     lines = list.Lines();
     return Collect(live, list);
 }
@@ -316,16 +370,16 @@ TEST(EfficacyLiveTest, LiveStepsGiveTheOfflineResult) {
     TResultList offlineList;
     TCyfEngine off(offlineList);
     rec.SetUp(off);
-    off.CalcClick(true, false, false);
+    test::RunOffline(off);
     const Outcome a = Collect(off, offlineList);
     ASSERT_EQ(a.Compression.size(), 4u) << Dump(offlineList);
 
     // Steps as long as the offline loop's chunks: the same passes, the same numbers.
-    int released = 0;
+    int ended = 0;
     std::vector<std::string> lines;
     const Outcome same = Live(rec, [](const TCyfEngine& e, std::int64_t at) { return at + e.Prm.Chunk; },
-                              released, lines);
-    EXPECT_EQ(released, 1);
+                              ended, lines);
+    EXPECT_EQ(ended, 1);
     EXPECT_EQ(same.Rpm, a.Rpm);
     for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(same.Acc[k], a.Acc[k]) << k;
     EXPECT_EQ(same.Sa, a.Sa);
@@ -342,7 +396,7 @@ TEST(EfficacyLiveTest, LiveStepsGiveTheOfflineResult) {
             ChunkEnds(rec.Header().Samples, {TChunking::TKind::Random, 40000, seed});
         std::size_t step = 0;
         const Outcome b = Live(rec, [&](const TCyfEngine&, std::int64_t) { return ends[step++]; },
-                               released, lines);
+                               ended, lines);
         EXPECT_LT(MaxDiff(b.Rpm, a.Rpm), 1e-3);
         for (std::size_t k = 0; k < 4; ++k) EXPECT_LT(MaxDiff(b.Acc[k], a.Acc[k]), 3e-3) << k;
         EXPECT_LT(MaxDiff(b.Sa, a.Sa), 1e-3);
@@ -356,13 +410,12 @@ TEST(EfficacyLoopTest, CancelAndADropOutStillRunTheFinalPass) {
     const CrankSignal sig = GenerateCrank(test::EfficacyEngine(100000, 7.5), test::EfficacySeconds(7.5));
     const TCyfRecord rec(sig.Volts, sig.Sync, 100000);
     TResultList list;
-    TCyfHooks h;
     std::int64_t clock = 0;
-    h.Clock = [&clock] { return clock += 100; };
-    h.ProgressUpdate = [](std::int64_t done, std::int64_t) { return done > 500000; };
-    TCyfEngine e(list, h);
+    TProgressSink sink([](std::int64_t done, std::int64_t) { return done > 500000; },
+                       [&clock] { return clock += 100; });
+    TCyfEngine e(list);
     rec.SetUp(e);
-    e.CalcClick(true, false, false);
+    EXPECT_TRUE(e.Run(e.Input, sink).Cancelled);
     EXPECT_TRUE(e.FinalPassDone);
     EXPECT_GT(e.Prm.Remaining, 0);
     EXPECT_GT(e.Prm.Res.Rpm.Count(), 100u);
@@ -378,7 +431,7 @@ TEST(EfficacyLoopTest, CancelAndADropOutStillRunTheFinalPass) {
     TResultList l2;
     TCyfEngine f(l2);
     rc.SetUp(f);
-    f.CalcClick(true, false, false);
+    test::RunOffline(f);
     EXPECT_TRUE(f.FinalPassDone);
     EXPECT_GT(f.Prm.Remaining, 0) << Dump(l2);
     EXPECT_GT(f.Prm.Res.Rpm.Count(), 100u);
@@ -418,16 +471,16 @@ TEST(EfficacyLoopTest, TheChunksReadAheadGiveWhatOneThreadReads) {
         std::array<std::int64_t, kCyfThreads> remaining{}, teeth{};
         for (int threads = 1; threads <= kCyfThreads; ++threads) {
             TResultList list;
-            TCyfHooks h;
             std::int64_t clock = 0;
-            h.Clock = [&clock] { return clock += 100; };
+            TProgressSink::TUpdate update;
             if (c.CancelAfter > 0)
-                h.ProgressUpdate = [&c](std::int64_t done, std::int64_t) { return done > c.CancelAfter; };
-            TCyfEngine e(list, h);
+                update = [&c](std::int64_t done, std::int64_t) { return done > c.CancelAfter; };
+            TProgressSink sink(update, [&clock] { return clock += 100; });
+            TCyfEngine e(list);
             e.Threads = threads;
             rec.SetUp(e);
             ASSERT_TRUE(e.PrepareCalc(true)) << Dump(list);
-            e.CalcRecord();
+            e.CalcRecord(sink);
             const auto i = static_cast<std::size_t>(threads - 1);
             teeth[i] = e.Crank()->Cps().ToothCount;
             e.FinishAnalysis();
@@ -519,24 +572,21 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
         for (const bool offline : {true, false}) {
             SCOPED_TRACE(offline ? "offline" : "online");
             TResultList list;
-            TCyfHooks h;
-            bool running = false;
-            h.RegistrationRunning = [&running] { return running; };
-            h.StartRegistration = [&running] { running = true; };
-            TCyfEngine e(list, h);
+            TCyfEngine e(list);
             rec.SetUp(e);
             e.Input.Panel.Pattern = c.Pattern;
             e.Input.OwnHeader = rec.Header();
             if (offline) {
-                e.CalcClick(true, false, false);
+                test::RunOffline(e);
             } else {
-                ASSERT_TRUE(e.StartLive());
+                ASSERT_TRUE(e.PrepareCalc(false));
+                e.Begin(TSignalSource());
                 TReplaySource(rec.Source()).Run({TChunking::TKind::Fixed, 30000, 0},
                                                 [&](const TReplayChunk& k) {
-                                                    e.CalcLiveStep(k.Source);
+                                                    e.Feed(k.Source);
                                                     return e.LiveRunning;
                                                 });
-                e.StopLive();
+                e.End();
             }
             EXPECT_TRUE(e.FinalPassDone);
             EXPECT_TRUE(e.Prm.Res.IdleBars.empty()) << Dump(list);
@@ -563,7 +613,7 @@ TEST(EfficacyBadInputTest, UnreachableSamplesAndAFullStoreAbort) {
         TCyfEngine e(list);
         rec.SetUp(e);
         e.Input.Snapshot.Source.Place.File = -1;  // the file went away
-        e.CalcClick(true, false, false);
+        test::RunOffline(e);
         EXPECT_TRUE(HasLine(list, std::string("(!) Не удалось получить доступ к исходным данным. ") +
                                       kSupportSentence))
             << Dump(list);
@@ -573,7 +623,7 @@ TEST(EfficacyBadInputTest, UnreachableSamplesAndAFullStoreAbort) {
         TCyfEngine e(list);
         e.StreamCapacity = 1000;  // less than one chunk
         rec.SetUp(e);
-        e.CalcClick(true, false, false);
+        test::RunOffline(e);
         EXPECT_TRUE(HasLine(list, std::string("(!) ") + kAnalysisAborted + kSupportSentence))
             << Dump(list);
         EXPECT_TRUE(e.FinalPassDone);

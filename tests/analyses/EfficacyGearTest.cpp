@@ -1,6 +1,6 @@
 // The ring gear of the efficacy analysis: the picture's resampling, the amplitude scale,
 // the .cps reference file, the gear tables of the generator's wheels analysed end to end
-// through the engine's gear hook, and the tab: its drawing, markers, axis tools and legend.
+// by the engine, and the tab: its drawing, markers, axis tools and legend.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "EfficacyFixture.h"
+#include "FakeHost.h"
 #include "analyses/common/widgets/MarkerSymbols.h"
 #include "analyses/efficacy/CyfGearModel.h"
 #include "analyses/efficacy/CyfGearTab.h"
@@ -257,19 +258,14 @@ struct TGearRun {
     bool Calibrated = false;
 };
 
-// The analysis of a record through the gear hook; with selectFrom > 0 only the part from
+// The analysis of a record and the gear it builds; with selectFrom > 0 only the part from
 // there (s) to the end is analysed.
 TGearRun Analyse(const CrankSignal& sig, double rate, double selectFrom = 0) {
     TGearRun run;
     const test::TCyfRecord rec(sig.Volts, sig.Sync, rate);
     EXPECT_TRUE(rec.Ok());
     TResultList list;
-    TCyfHooks h;
-    h.GearTables = [&run](TCyfEngine& e) {
-        BuildGearTables(run.Gear, e);
-        run.Calibrated = e.Crank()->Mark().Calibrated;
-    };
-    TCyfEngine e(list, h);
+    TCyfEngine e(list);
     rec.SetUp(e);
     if (selectFrom > 0) {
         e.Input.Options.CalcSelect = true;
@@ -277,7 +273,16 @@ TGearRun Analyse(const CrankSignal& sig, double rate, double selectFrom = 0) {
         e.Input.Snapshot.SelectionStart = selectFrom;
         e.Input.Snapshot.SelectionEnd = e.Input.Snapshot.DataMax;
     }
-    e.CalcClick(true, false, false);
+    // The gear is built in the final pass, once the TDC is found; the calibration is the
+    // crank chain's as that pass left it, before the summary lets the chain go.
+    if (e.PrepareCalc(true)) {
+        TProgressSink none;
+        e.CalcRecord(none);
+        const TMarkCpsPrm& m = e.Crank()->Mark();
+        run.Calibrated = m.TdcFound && m.Calibrated;
+        e.FinishAnalysis();
+    }
+    run.Gear = e.Gear();
     run.Lines = list.Lines();
     return run;
 }
@@ -665,19 +670,22 @@ protected:
     void SetUp() override {
         run = Analyse(GearEngine(), test::EfficacySeconds());
         ASSERT_EQ(run.Gear.Teeth.size(), 58u) << Text(run);
-        TCyfGearTab::TEnv env;
-        env.FileDialog = [this](bool save, const std::string&, const std::string&) {
+        host.Hooks.SaveDialog = [this](const std::string&, const std::string&) {
             ++dialogs;
-            return save ? savePath : openPath;
+            return std::optional<std::string>(savePath);
         };
-        env.ErrorBox = [this](const std::string& caption, const std::string& text) {
-            boxes.push_back(caption);
+        host.Hooks.ChooseFile = [this](bool save, const std::string&) {
+            ++dialogs;
+            return std::optional<std::string>(save ? savePath : openPath);
+        };
+        host.Hooks.ShowMessage = [this](bool error, const std::string& text) {
+            EXPECT_TRUE(error);
             boxTexts.push_back(text);
+            return true;
         };
-        env.ProgramFolder = [this] { return dir.path() + "/"; };
-        env.MarkerSynchro = [this] { return synchro; };
-        env.ReadOut = [this](const TGearAngleReadOut& r) { readOut = r; };
-        tab = std::make_unique<TCyfGearTab>(settings, env);
+        host.Folder = dir.path() + "/";
+        tab = std::make_unique<TCyfGearTab>(settings, host);
+        tab->OnReadOut = [this](const TGearAngleReadOut& r) { readOut = r; };
         tab->resize(900, 760);
         tab->show();
         tab->ShowGear(run.Gear, true);
@@ -708,8 +716,9 @@ protected:
     std::unique_ptr<TCyfGearTab> tab;
     std::string openPath, savePath;
     int dialogs = 0;
-    std::vector<std::string> boxes, boxTexts;
-    bool synchro = false;
+    test::TFakeHost host;
+    std::vector<std::string> boxTexts;
+    bool& synchro = settings.Buttons.GearMarkerSynchro;
     TGearAngleReadOut readOut;
 };
 
@@ -753,7 +762,7 @@ TEST_F(CyfGearTabTest, AnOpenedReferenceCurveIsDrawnAndABadFileChangesNothing) {
     savePath = dir / "idle.cps";
     Click(tab->btCpsEtalonSave);
     ASSERT_EQ(dialogs, 1);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxTexts.empty());
     EXPECT_TRUE(DirectoryExists(dir.path() + "/Etalon/CPS/"));
     EXPECT_EQ(settings.CpsEtalonSaveDir, dir.path() + "/");
     openPath = savePath;
@@ -781,8 +790,8 @@ TEST_F(CyfGearTabTest, AnOpenedReferenceCurveIsDrawnAndABadFileChangesNothing) {
     test::TempDir::WriteBytes(bad, Head(0x7FFFFFFF) + "1234567");
     openPath = bad;
     Click(tab->btCpsEtalonOpen);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Ошибка чтения");
+    ASSERT_EQ(boxTexts.size(), 1u);
+    EXPECT_EQ(boxTexts[0], Format(cyf_gear_text::kReadText, {bad}));
     EXPECT_EQ(tab->Etalon().Y, run.Gear.Idle.Y);
     // The boxes come back from the settings (a workspace read).
     settings.GrCps[gcCpsRpmMax] = true;
@@ -797,8 +806,8 @@ TEST_F(CyfGearTabTest, AnOpenedReferenceCurveIsDrawnAndABadFileChangesNothing) {
     savePath = dir / "plain/x.cps";
     Click(tab->Boxes[gcCpsRpmIdle]);
     Click(tab->btCpsEtalonSave);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], "Ошибка записи");
+    ASSERT_EQ(boxTexts.size(), 2u);
+    EXPECT_EQ(boxTexts[1], Format(cyf_gear_text::kWriteText, {savePath}));
 }
 
 // The centre of a gear marker box and where the chart draws the tooth of an angle.
@@ -1046,7 +1055,8 @@ TEST_F(CyfGearTabTest, AWorkspaceKeepsWhereTheToolBoxesWerePut) {
     // A window of another size, made with those settings before it was laid out, takes the
     // same fractions of its own charts.
     TCyfWindowSettings other = read;
-    TCyfGearTab small(other, TCyfGearTab::TEnv{});
+    test::TFakeHost none;
+    TCyfGearTab small(other, none);
     small.resize(640, 560);
     small.show();
     small.ShowGear(run.Gear, true);

@@ -448,17 +448,15 @@ TEST(PhaseData, TheAnalysisFillsThePhaseChannelFromTheSimulator) {
     ASSERT_TRUE(MakeEngineRecord(unit, rate, seconds, rec, error)) << error;
 
     TResultList list;
-    TCyfPhaseData ph;
-    TCyfHooks hooks;
-    hooks.PreparePhase = [&ph](TCyfEngine& e) { PreparePhaseData(ph, e.Prm.Panel); };
-    hooks.PhaseData = [&ph](TCyfEngine& e) { BuildPhaseData(ph, e); };
-    TCyfEngine e(list, hooks);
+    TCyfEngine e(list);
+    const TCyfPhaseData& ph = e.Phase();
     TCyfCalcInput& in = e.Input;
     SimInput(in, rec, {0, 1});
     in.Panel.PhaseCount = 1;
     in.Panel.PhaseChannels[0] = 1;
     in.PhaseBoxes[0] = 2;
-    e.CalcClick(true, false, false);
+    TProgressSink none;
+    e.Run(e.Input, none);
     ASSERT_GE(ph.Cycles, 10);
     EXPECT_FALSE(list.HasError());
     // The channel rests at 0 V; the unit's calibration decides the sign of the excursions.
@@ -498,13 +496,12 @@ TEST(PhaseData, TheEnginesMeansOverCodesAreTheMeansOverItsChannelsValues) {
     ASSERT_EQ(rec.Source().Header.ScanCount, 3);
 
     TResultList list;
-    TCyfPhaseData byEngine, byValues, inPieces;
-    TCyfHooks hooks;
-    hooks.PreparePhase = [&](TCyfEngine& e) {
-        for (TCyfPhaseData* ph : {&byEngine, &byValues, &inPieces}) PreparePhaseData(*ph, e.Prm.Panel);
-    };
-    hooks.PhaseData = [&](TCyfEngine& e) {
-        BuildPhaseData(byEngine, e);
+    TCyfPhaseData byValues, inPieces;
+    TCyfEngine e(list);
+    const TCyfPhaseData& byEngine = e.Phase();
+    // The offline analysis builds its phase data in its final pass: the other readers take
+    // that pass's tables after it, before the summary lets the crank chain go.
+    const auto others = [&] {
         TPhaseBuildIn in;
         in.Cylinders = e.Prm.Panel.Cylinders;
         in.SyncPosition = e.Prm.Panel.TriggerPos;
@@ -526,13 +523,17 @@ TEST(PhaseData, TheEnginesMeansOverCodesAreTheMeansOverItsChannelsValues) {
         in.Piece = 333;
         ASSERT_TRUE(BuildPhaseData(inPieces, in, d, codes));
     };
-    TCyfEngine e(list, hooks);
     TCyfCalcInput& in = e.Input;
     SimInput(in, rec, {0, 1, 3});
     in.Snapshot.Inverted[3] = true;
     in.Panel.PhaseCount = 5;
     in.Panel.PhaseChannels = {1, 3, 0, 1, 6, 0};
-    e.CalcClick(true, false, false);
+    ASSERT_TRUE(e.PrepareCalc(true));
+    for (TCyfPhaseData* ph : {&byValues, &inPieces}) PreparePhaseData(*ph, e.Prm.Panel);
+    TProgressSink none;
+    e.CalcRecord(none);
+    others();
+    e.FinishAnalysis();
     EXPECT_FALSE(list.HasError());
     ASSERT_GE(byEngine.Cycles, 8);
     ExpectSameMeans(byEngine, byValues);
@@ -596,7 +597,7 @@ CalcOutcome Outcome(const TCyfEngine& e, const TResultList& list, const TCyfPhas
 // early (the chunk after the cut cannot be read), or inside the first chunk (read in its
 // turn, in parts from two threads on), a file cut before the phase blocks are
 // read (their cycles end at the first block that cannot be), a Cancel in the middle and a
-// hook that throws. The threads are joined however the analysis ends.
+// progress sink that throws. The threads are joined however the analysis ends.
 TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
     TSimRecord rec;
     std::string error;
@@ -617,7 +618,7 @@ TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
         {"file ends in the first chunk", TWay::CutFirst, noAccess.c_str()},
         {"file cut before the phase blocks", TWay::CutInPass, noAccess.c_str()},
         {"cancel", TWay::Cancel, nullptr},
-        {"a hook throws", TWay::Throw, nullptr},
+        {"the sink throws", TWay::Throw, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -630,24 +631,24 @@ TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
                                                                              : -1);
             ASSERT_GE(src.Place.File, 0);
             TResultList list;
-            TCyfPhaseData ph;
-            TCyfHooks hooks;
-            hooks.PreparePhase = [&ph](TCyfEngine& e) { PreparePhaseData(ph, e.Prm.Panel); };
-            hooks.PhaseData = [&ph](TCyfEngine& e) { BuildPhaseData(ph, e); };
+            TProgressSink::TUpdate update;
+            // The last chunk read, the file is cut before the final pass reads the blocks.
             if (c.Way == TWay::CutInPass)
-                hooks.GearTables = [&src, bytes](TCyfEngine&) {
-                    ASSERT_EQ(::ftruncate(src.Place.File, src.Place.FileOffset + bytes * 6 / 10), 0);
-                };
-            std::int64_t clock = 0;
-            hooks.Clock = [&clock] { return clock += 100; };
-            if (c.Way == TWay::Cancel)
-                hooks.ProgressUpdate = [](std::int64_t done, std::int64_t) { return done > 1500000; };
-            if (c.Way == TWay::Throw)
-                hooks.ProgressUpdate = [](std::int64_t done, std::int64_t) -> bool {
-                    if (done > 1500000) throw std::runtime_error("hook");
+                update = [&src, bytes](std::int64_t done, std::int64_t total) {
+                    if (done >= total) {
+                        EXPECT_EQ(::ftruncate(src.Place.File, src.Place.FileOffset + bytes * 6 / 10), 0);
+                    }
                     return false;
                 };
-            auto e = std::make_unique<TCyfEngine>(list, hooks);
+            if (c.Way == TWay::Cancel) update = [](std::int64_t done, std::int64_t) { return done > 1500000; };
+            if (c.Way == TWay::Throw)
+                update = [](std::int64_t done, std::int64_t) -> bool {
+                    if (done > 1500000) throw std::runtime_error("sink");
+                    return false;
+                };
+            std::int64_t clock = 0;
+            TProgressSink sink(update, [&clock] { return clock += 100; });
+            auto e = std::make_unique<TCyfEngine>(list);
             e->Threads = threads;
             e->PhaseBlock = 200000;
             SimInput(e->Input, rec, {0, 1, 2});
@@ -657,10 +658,11 @@ TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
             e->Input.Panel.PhaseChannels[1] = 2;
             if (c.Way == TWay::Throw) {
                 ASSERT_TRUE(e->PrepareCalc(true));
-                EXPECT_THROW(e->CalcRecord(), std::runtime_error);
+                EXPECT_THROW(e->CalcRecord(sink), std::runtime_error);
             } else {
-                e->CalcClick(true, false, false);
+                e->Run(e->Input, sink);
             }
+            const TCyfPhaseData ph = e->Phase();
             out[static_cast<std::size_t>(threads - 1)] = Outcome(*e, list, ph);
             // Whatever the analysis did, the engine lets its thread go at once.
             e.reset();

@@ -1,6 +1,5 @@
 // The cylinder-efficacy window offscreen: Calc on a recorder record fills the result list,
-// the online analysis follows a registration step by step and stops with it, the firing
-// order's red frame and the Calc button's down state are seen on the screen, the keys act
+// the firing order's red frame and the Calc button's down state are seen on the screen, the keys act
 // as the table says (and not in the edits), and the data file's block and the car that
 // waited for the window reach its panel.
 #include <QApplication>
@@ -59,169 +58,15 @@
 #include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
-#include "tests/analyses/FakeHost.h"
+#include "tests/analyses/EfficacyWindowFixture.h"
 
 namespace vx {
 namespace {
 
-constexpr double kRate = 100000;
+using namespace test;
+
+constexpr double kRate = kCyfWindowRate;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-void SaveShot(QWidget& w, const char* name) {
-    QDir().mkpath(VX_TEST_OUTPUT_DIR);
-    w.grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name);
-}
-
-// The engine's record (idle, rev-up, coast-down; a weak third place), made once.
-const test::TCyfRecord& Record() {
-    static const std::unique_ptr<test::TCyfRecord> rec = [] {
-        const CrankSignal sig = GenerateCrank(test::EfficacyEngine(kRate), test::EfficacySeconds());
-        return std::make_unique<test::TCyfRecord>(sig.Volts, sig.Sync, kRate);
-    }();
-    return *rec;
-}
-
-// The same engine at 1 MHz: long enough that a whole view is drawn from min/max groups of
-// whole 256-sample blocks.
-const test::TCyfRecord& LongRecord() {
-    static const std::unique_ptr<test::TCyfRecord> rec = [] {
-        constexpr double kLongRate = 1e6;
-        const CrankSignal sig = GenerateCrank(test::EfficacyEngine(kLongRate), test::EfficacySeconds());
-        return std::make_unique<test::TCyfRecord>(sig.Volts, sig.Sync, kLongRate);
-    }();
-    return *rec;
-}
-
-TOscSnapshot RecordSnapshot(const test::TCyfRecord& record = Record()) {
-    TOscSnapshot s;
-    s.Source = record.Source();
-    s.Header = s.Source.Header;
-    s.SignalMode = kSnapModeRecorder;
-    s.ChannelOn[0] = true;
-    s.SyncOn = true;
-    s.DataMin = 0;
-    s.DataMax = s.Header.Samples / s.Header.Rate;
-    s.ViewMin = 0;
-    s.ViewMax = s.DataMax;
-    s.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5",
-                  "Канал 6", "Канал 7", "Канал 8", "Синхр."};
-    return s;
-}
-
-class CyfWindow : public ::testing::Test {
-protected:
-    TMainConfig config;
-    std::unique_ptr<TCyfUnit> unit;
-    std::unique_ptr<TCarBar> bar;
-    test::TFakeHost host;
-    std::unique_ptr<TfmCyf> w;
-    TOscSnapshot snap;
-    bool offline = true;
-    bool registering = false;
-    int done = 0;
-    int newSignals = 0;
-    TCarPrm car = EmptyCar();
-    std::vector<std::pair<double, double>> selections, markers;
-    // More of the host for a test (before the window is made).
-    std::function<void(test::TFakeHost&)> moreHost;
-    std::array<std::string, 8> units;  // what each channel's signal box shows
-    std::vector<TCustomGridBoxToolEx*> boxItems;
-    // Run on the made window before it is first shown (settings read at the program's start).
-    std::function<void()> beforeShow;
-
-    void SetUp() override {
-        ASSERT_TRUE(Record().Ok());
-        config.ProgramFolder = "/nonexistent-vx-folder/";
-        config.OpenMainIni();
-        unit = std::make_unique<TCyfUnit>(config);
-        unit->OfflineReadyNow = [this] { return offline; };
-        bar = std::make_unique<TCarBar>(nullptr, "/nonexistent-vx-folder/");
-        bar->cbCps->setEditText("60-2");
-        snap = RecordSnapshot();
-    }
-    void Make() {
-        host.Hooks.Snapshot = [this](TOscSnapshot& s) {
-            s = snap;
-            s.Running = registering;
-            return true;
-        };
-        host.Hooks.ChannelSensor = [this](int ch, std::string& unit, double&) {
-            unit = units[static_cast<std::size_t>(ch)];
-        };
-        host.Hooks.Car = [this] { return car; };
-        host.Hooks.CarBar = [this] { return bar.get(); };
-        host.Hooks.RegRunning = [this] { return registering; };
-        host.Hooks.StartRegistration = [this] { registering = true; };
-        host.Hooks.StopRegistration = [this] { registering = false; };
-        host.Hooks.OwnHeader = [] { return std::optional<TAdcPrm>(Record().Header()); };
-        host.Hooks.NewRecording = [this] {
-            // A new empty signal: nothing recorded is shown any more.
-            ++newSignals;
-            offline = false;
-            unit->Notify(ncode::SignalChanged);
-        };
-        host.Hooks.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
-        host.Hooks.SetOscMarkers = [this](std::uint8_t, std::uint8_t, double a, double b,
-                                          std::uint8_t) { markers.push_back({a, b}); };
-        host.Hooks.OscView = [] {
-            TOscView v;
-            v.AxisName = "Время";
-            v.AxisDimension = "с";
-            return std::optional<TOscView>(v);
-        };
-        // As the oscilloscope binds a box's item: checked while the box shows, a click toggles it.
-        host.Hooks.SetupBoxMenuItem = [this](TMenuItem& item, TCustomGridBoxToolEx* box) {
-            boxItems.push_back(box);
-            item.SetVisible(true);
-            item.SetChecked(box->Visible());
-            item.OnClick = [box](TMenuItem&) { box->SetVisible(!box->Visible()); };
-        };
-        if (moreHost) moreHost(host);
-        w = std::make_unique<TfmCyf>(*unit, host);
-        w->OnCalcDone = [this] { ++done; };
-        unit->Notify(ncode::FileRead);  // the mode as the oscilloscope shows it
-        if (beforeShow) beforeShow();
-        w->resize(1200, 700);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    }
-    void TearDown() override {
-        w.reset();
-        WaitForBackgroundWork();
-        QApplication::processEvents();
-    }
-    bool CalcByButton() {
-        const int before = done;
-        QTest::mouseClick(w->btCalc, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return done > before; }, 120000);
-    }
-    bool Key(int key, TShiftState shift = 0) {
-        int k = key;
-        return w->KeyDown(k, shift) && k == 0;
-    }
-    static QColor Pixel(QWidget* widget, QPoint p) { return widget->grab().toImage().pixelColor(p); }
-    // The registration grows by a quarter of the record four times, each with code 2.
-    void GrowInFourSteps() {
-        const TSignalSource whole = Record().Source();
-        for (int step = 1; step <= 4; ++step) {
-            snap.Source = whole;
-            snap.Source.Header.Samples = static_cast<std::uint32_t>(whole.Header.Samples * step / 4);
-            snap.Header = snap.Source.Header;
-            unit->Notify(ncode::SignalChanged);
-        }
-    }
-    void HandOver(std::vector<std::uint8_t> bytes) {
-        bytes.resize(kCyfBlockHandOver);
-        unit->FileBlock = bytes;
-        unit->FileOptionsPending = true;
-    }
-};
-
-std::string Dump(const TResultList& l) {
-    std::string s;
-    for (const std::string& line : l.Lines()) s += line + "\n";
-    return s;
-}
 
 TEST_F(CyfWindow, CalcOnARecordFillsTheResultListWithIcons) {
     Make();
@@ -574,64 +419,6 @@ TEST_F(CyfWindow, InvalidOrderShowsARedFrameAndLettersAreDropped) {
     EXPECT_TRUE(w->OrderValid());
     EXPECT_EQ(w->PanelPrm().Cylinders, 6);
     EXPECT_NE(w->cbCylinderOrder->FrameColor(), clRed);
-}
-
-TEST_F(CyfWindow, OnlineAnalysisFollowsTheRegistrationAndStops) {
-    offline = false;
-    unit->Settings.Options.CpsDigitalPeriod = false;
-    Make();
-    EXPECT_EQ(w->btCalc->text(), "Пуск");
-    const QImage up = w->btCalc->grab().toImage();
-    ASSERT_TRUE(Key(VK_F1 + 8));
-    EXPECT_TRUE(registering) << "the analysis starts a registration itself";
-    EXPECT_TRUE(w->LiveRunning());
-    EXPECT_TRUE(w->btCalc->isChecked());
-    EXPECT_EQ(w->btCalc->text(), "Стоп");
-    ASSERT_NE(w->Engine().Crank(), nullptr);
-    EXPECT_FALSE(w->Engine().Crank()->Settings().CpsDigitalPeriod) << "the option reaches the crank chain";
-    EXPECT_NE(w->btCalc->grab().toImage(), up) << "the down state is drawn";
-    SaveShot(*w, "efficacy-window-online.png");
-
-    // The registration grows: code 2 runs one step per change.
-    GrowInFourSteps();
-    EXPECT_GT(w->Engine().Prm.Res.Rpm.Count(), 100u) << Dump(w->Lines());
-    ASSERT_TRUE(Key(VK_F1 + 10));  // F11
-    EXPECT_FALSE(w->LiveRunning());
-    EXPECT_FALSE(registering) << "the registration it started stops with it";
-    EXPECT_EQ(w->btCalc->text(), "Пуск");
-    EXPECT_TRUE(w->HasResults());
-}
-
-TEST_F(CyfWindow, CtrlF9OnARecordStartsANewRegistrationAnalysedOnline) {
-    Make();
-    ASSERT_EQ(w->btCalc->text(), "Анализ");
-    ASSERT_TRUE(Key(VK_F1 + 8, ssCtrl));
-    EXPECT_EQ(newSignals, 1);
-    EXPECT_TRUE(registering);
-    EXPECT_TRUE(w->LiveRunning());
-    EXPECT_TRUE(w->btCalc->isChecked());
-    EXPECT_EQ(w->btCalc->text(), "Стоп");
-    snap.Source = Record().Source();
-    snap.Header = snap.Source.Header;
-    unit->Notify(ncode::SignalChanged);
-    EXPECT_GT(w->Engine().SamplesRead(), 0) << "code 2 in recorder mode runs a step";
-    ASSERT_TRUE(Key(VK_F1 + 10));
-    EXPECT_FALSE(w->LiveRunning());
-    EXPECT_FALSE(registering);
-}
-
-TEST_F(CyfWindow, CodeOneStopsTheOnlineAnalysisAndCodeTwoOutsideRecorderModeDoesNothing) {
-    offline = false;
-    Make();
-    ASSERT_TRUE(Key(VK_F1 + 8));
-    ASSERT_TRUE(w->LiveRunning());
-    snap.SignalMode = kSnapModeNone;
-    unit->Notify(ncode::SignalChanged);
-    EXPECT_EQ(w->Engine().SamplesRead(), 0) << "no step outside recorder mode";
-    registering = false;
-    unit->Notify(ncode::RegStopped);
-    EXPECT_FALSE(w->LiveRunning());
-    EXPECT_FALSE(w->btCalc->isChecked());
 }
 
 TEST_F(CyfWindow, KeysActAsTheTableSaysAndNotInTheEdits) {

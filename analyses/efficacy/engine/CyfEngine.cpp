@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "analyses/common/Messages.h"
 #include "analyses/efficacy/engine/CyfWorker.h"
@@ -63,10 +64,8 @@ TCyfCalcAction CalcDecision(bool offlineReady, bool ctrl, bool down, bool busy) 
     return TCyfCalcAction::Offline;
 }
 
-TCyfEngine::TCyfEngine(TResultList& list, TCyfHooks hooks)
-    : Threads(static_cast<int>(std::min<unsigned>(UsableCores(), kCyfThreads))),
-      list_(list),
-      hooks_(std::move(hooks)) {}
+TCyfEngine::TCyfEngine(TResultList& list)
+    : Threads(static_cast<int>(std::min<unsigned>(UsableCores(), kCyfThreads))), list_(list) {}
 
 TCyfEngine::~TCyfEngine() = default;
 
@@ -85,34 +84,28 @@ std::span<TCyfWorker* const> TCyfEngine::Workers() {
     return std::span<TCyfWorker* const>(workerList_).first(std::min(want, workerList_.size()));
 }
 
-std::int64_t TCyfEngine::Now() const { return hooks_.Clock ? hooks_.Clock() : SteadyMilliseconds(); }
-
 bool TCyfEngine::EndFlag() const { return crank_ == nullptr || crank_->Done(); }
 
-TCyfCalcAction TCyfEngine::CalcClick(bool offlineReady, bool ctrl, bool down, bool fromButton) {
-    const TCyfCalcAction act = CalcDecision(offlineReady, ctrl, down, busy_);
-    switch (act) {
-        case TCyfCalcAction::None:
-            break;
-        case TCyfCalcAction::NewSignalStartLive:
-            if (hooks_.NewSignal) hooks_.NewSignal();
-            StartLive();
-            break;
-        case TCyfCalcAction::StartLive:
-            StartLive();
-            break;
-        case TCyfCalcAction::StopLive:
-            StopLive();
-            break;
-        case TCyfCalcAction::Offline:
-            if (PrepareCalc(true)) {
-                CalcRecord();
-                if (fromButton) FinishAnalysis();
-            }
-            break;
+TCyfRun TCyfEngine::Run(const TCyfCalcInput& input, TProgressSink& progress) {
+    TCyfRun run;
+    if (busy_) return run;
+    Input = input;
+    steps_.clear();
+    run.Result.Prepared = PrepareCalc(true);
+    if (run.Result.Prepared) {
+        CalcRecord(progress);
+        run.Cancelled = progress.Cancelled();
+        FinishAnalysis();
     }
-    return act;
+    run.Result.Ready = ResultReady;
+    run.Result.Gear = gear_;
+    run.Result.Phase = phase_;
+    run.Lines = list_;
+    run.Steps = TakeSteps();
+    return run;
 }
+
+TCyfSteps TCyfEngine::TakeSteps() { return std::exchange(steps_, {}); }
 
 void TCyfEngine::AddResult(const std::string& text, int kind) {
     list_.Add(TagOf(kind), text);
@@ -120,12 +113,12 @@ void TCyfEngine::AddResult(const std::string& text, int kind) {
 }
 
 void TCyfEngine::ClearResults() {
-    if (hooks_.ClearDbgPoints) hooks_.ClearDbgPoints();
-    if (hooks_.ClearViews) hooks_.ClearViews();
+    Step(TCyfStepKind::ClearDbgPoints);
+    gear_->Clear();
+    Step(TCyfStepKind::ClearViews);
     Prm.Res = TCyfResults();
     ResultReady = false;
     RawReady = false;
-    if (hooks_.ReadPanel) hooks_.ReadPanel(Input.Panel);
 }
 
 bool TCyfEngine::PrepareCalc(bool offline) {
@@ -167,7 +160,7 @@ bool TCyfEngine::PrepareCalc(bool offline) {
     if (!Input.OrderValid) AddResult(kBadOrder, 0);
     // 5. A refused set-up leaves the previous results as they were.
     if (Prm.Stop) {
-        if (hooks_.ShowResultPanel) hooks_.ShowResultPanel();
+        Step(TCyfStepKind::ShowResultPanel);
         return false;
     }
 
@@ -191,8 +184,6 @@ bool TCyfEngine::PrepareCalc(bool offline) {
         source_.Header = header;
     } else {
         header = Input.OwnHeader;
-        if (header.Offset[static_cast<std::size_t>(cps)] == 0 && hooks_.RebuildOwnHeader)
-            header = hooks_.RebuildOwnHeader();
         source_ = TSignalSource();
         source_.Header = header;
     }
@@ -249,7 +240,10 @@ bool TCyfEngine::PrepareCalc(bool offline) {
     Prm.Win = CyfWindows(Prm.Panel.Cylinders);
 
     // 15. The phase windows.
-    if (Prm.Panel.PhaseCount > 0 && hooks_.PreparePhase) hooks_.PreparePhase(*this);
+    if (Prm.Panel.PhaseCount > 0) {
+        PreparePhaseData(*phase_, Prm.Panel);
+        Step(TCyfStepKind::PreparePhase);
+    }
 
     // 16. One bar array per firing-order position (the builders size them per cycle).
     // The stream buffers are the engine's own, kept between analyses: their pages are
@@ -450,7 +444,6 @@ void TCyfEngine::CalcPass(std::int64_t first, std::int64_t end, bool final) {
     } catch (...) {
         AddResult(Aborted(), 0);
     }
-    if (final && hooks_.ShowRpmPanel) hooks_.ShowRpmPanel(false);
 }
 
 void TCyfEngine::Diagnostics(bool final) {
@@ -657,8 +650,8 @@ void TCyfEngine::Builders(bool final) {
         if (M.TdcFound) {
             BuildCylinderAcceleration(Prm, d);
             BuildSparkAdvance(Prm, d);
-            if (hooks_.GearTables) hooks_.GearTables(*this);
-            if (Prm.Panel.PhaseCount > 0 && hooks_.PhaseData) hooks_.PhaseData(*this);
+            BuildGearTables(*gear_, *this);
+            if (Prm.Panel.PhaseCount > 0) BuildPhaseData(*phase_, *this);
         }
     }
     // c. The chart's range over what every series covers, and the bars.
@@ -674,7 +667,6 @@ void TCyfEngine::Builders(bool final) {
         }
         r.ChartMin = lo;
         r.ChartMax = hi;
-        if (hooks_.ChartRange) hooks_.ChartRange(lo, hi, final && Prm.Offline);
         AverageBars(false);
     }
     // d. Final pass: relative compression and the diagnostic marks.
@@ -687,7 +679,6 @@ void TCyfEngine::Builders(bool final) {
     if (r.Rpm.Count() > 1) {
         if (!ResultReady) RawReady = true;
         ResultReady = true;
-        if (hooks_.Refresh) hooks_.Refresh();
         if (std::isfinite(r.SaLoadRpmMin) && std::isfinite(r.SaLoadRpmMax)) {
             r.SaLoadAxisMin = std::max(RoundHundreds(r.SaLoadRpmMin - 100), 0.0);
             r.SaLoadAxisMax = RoundHundreds(r.SaLoadRpmMax + 100);
@@ -755,22 +746,17 @@ void TCyfEngine::DebugMarks(const TCyfPassData& d) {
     look.SyncColour = s.Colours[8];
     for (std::size_t k = 0; k < look.CylColours.size(); ++k) look.CylColours[k] = s.Colours[k % 8];
     BuildDebugMarks(Prm, d, look);
-    if (hooks_.AddDbgPoints) hooks_.AddDbgPoints(Prm.Res.DebugMarks);
-    if (Prm.Options.Debug && hooks_.SetOscView && std::isfinite(Prm.Res.DebugMin))
-        hooks_.SetOscView(Prm.Res.DebugMin, Prm.Res.DebugMax);
+    steps_.push_back(TCyfStep{TCyfStepKind::DbgPoints, 0, 0, Prm.Res.DebugMarks});
+    if (Prm.Options.Debug && std::isfinite(Prm.Res.DebugMin))
+        steps_.push_back(TCyfStep{TCyfStepKind::OscView, Prm.Res.DebugMin, Prm.Res.DebugMax, {}});
 }
 
-void TCyfEngine::CalcRecord() {
+void TCyfEngine::CalcRecord(TProgressSink& progress) {
     if (busy_ || !crank_) return;
     busy_ = true;
     const std::int64_t total = Prm.Remaining;
-    const bool dialog = total > kCyfDialogSamples;
-    TProgressSink sink(hooks_.ProgressUpdate, [this] { return Now(); });
-    if (dialog) {
-        if (hooks_.ProgressShow) hooks_.ProgressShow(total);
-        if (hooks_.Broadcast) hooks_.Broadcast(11);
-        sink.Start();
-    }
+    const bool dialog = LongRun();
+    if (dialog) progress.Start();
     std::int64_t first = Prm.FirstSample;
     // The chunk read ahead is waited for however the loop ends.
     struct TAheadEnd {
@@ -790,7 +776,7 @@ void TCyfEngine::CalcRecord() {
         if (read_ <= 0) break;
         first = end;
         Prm.Remaining -= read_;
-        if (dialog && !sink.Step(total - Prm.Remaining, total)) break;
+        if (dialog && !progress.Step(total - Prm.Remaining, total)) break;
     }
     readAhead_ = false;
     DropAhead();
@@ -798,39 +784,21 @@ void TCyfEngine::CalcRecord() {
         FinalPassDone = true;
         CalcPass(0, 0, true);
     }
-    if (dialog) {
-        if (hooks_.Broadcast) hooks_.Broadcast(10);
-        if (hooks_.ProgressHide) hooks_.ProgressHide();
-    }
     busy_ = false;
 }
 
-bool TCyfEngine::StartLive() {
-    const bool busy = hooks_.RegistrationBusy && hooks_.RegistrationBusy();
-    StartedRegistration = !busy;
-    if (!PrepareCalc(false)) {
-        StartedRegistration = false;
-        if (hooks_.ReleaseCalcButton) hooks_.ReleaseCalcButton();
-        return false;
-    }
-    if (StartedRegistration && hooks_.StartRegistration) hooks_.StartRegistration();
-    if (hooks_.RegistrationRunning && hooks_.RegistrationRunning()) {
-        LiveRunning = true;
-        LiveStopped = false;
-        list_.AddInfo(std::string(cyf_text::kStart) + (hooks_.Now ? hooks_.Now() : std::string()));
-        if (hooks_.ShowRpmPanel) hooks_.ShowRpmPanel(true);
-        if (Prm.Options.ResultPanel && hooks_.ShowResultPanel) hooks_.ShowResultPanel();
-        if (Prm.Options.LockDraw && hooks_.SetDrawLock) hooks_.SetDrawLock(true);
-        return true;
-    }
-    if (hooks_.ReleaseCalcButton) hooks_.ReleaseCalcButton();
-    StartedRegistration = false;
-    crank_.reset();
-    return false;
+TCyfLiveOut TCyfEngine::Begin(const TSignalSource&) {
+    LiveRunning = true;
+    LiveStopped = false;
+    list_.AddInfo(std::string(cyf_text::kStart) + TimeOfDay());
+    if (Prm.Options.ResultPanel) Step(TCyfStepKind::ShowResultPanel);
+    return TCyfLiveOut{TakeSteps(), false};
 }
 
-void TCyfEngine::CalcLiveStep(const TSignalSource& grown) {
-    if (!LiveRunning || !crank_ || FinalPassDone) return;
+void TCyfEngine::DropLive() { crank_.reset(); }
+
+TCyfLiveOut TCyfEngine::Feed(const TSignalSource& grown) {
+    if (!LiveRunning || !crank_ || FinalPassDone) return TCyfLiveOut{TakeSteps(), false};
     source_ = grown;
     const std::int64_t end = std::min<std::int64_t>(grown.Header.Samples, kMaxAnalysed);
     // A step longer than the stream buffers take is split into passes that fit.
@@ -840,24 +808,21 @@ void TCyfEngine::CalcLiveStep(const TSignalSource& grown) {
         if (read_ <= 0) break;
         next_ += read_;
     }
-    if (Prm.Stop || EndFlag()) StopLive();
+    if (Prm.Stop || EndFlag()) return End();
+    return TCyfLiveOut{TakeSteps(), false};
 }
 
-void TCyfEngine::StopLive() {
+TCyfLiveOut TCyfEngine::End() {
     LiveRunning = false;
-    if (hooks_.SetDrawLock) hooks_.SetDrawLock(false);
-    if (LiveStopped) return;
+    if (LiveStopped) return TCyfLiveOut{TakeSteps(), false};
     LiveStopped = true;
     if (!FinalPassDone && crank_) {
         FinalPassDone = true;
         CalcPass(0, 0, true);
     }
-    if (hooks_.ReleaseCalcButton) hooks_.ReleaseCalcButton();
-    if (StartedRegistration && hooks_.RegistrationRunning && hooks_.RegistrationRunning() &&
-        hooks_.StopRegistration)
-        hooks_.StopRegistration();
-    list_.AddInfo(std::string(cyf_text::kStop) + (hooks_.Now ? hooks_.Now() : std::string()));
+    list_.AddInfo(std::string(cyf_text::kStop) + TimeOfDay());
     FinishAnalysis();
+    return TCyfLiveOut{TakeSteps(), true};
 }
 
 void TCyfEngine::FinishAnalysis() {
@@ -902,7 +867,7 @@ void TCyfEngine::FinishAnalysis() {
     }
     if (lines != list_.Lines()) Rewrite(list_, lines);
     // 6. The result panel.
-    if (Prm.Options.ResultPanel && !list_.Empty() && hooks_.ShowResultPanel) hooks_.ShowResultPanel();
+    if (Prm.Options.ResultPanel && !list_.Empty()) Step(TCyfStepKind::ShowResultPanel);
     crank_.reset();
 }
 

@@ -1,10 +1,11 @@
-// The cylinder-efficacy analysis without its window: the Calc button's decision, the checks
-// and set-up (PrepareCalc), the passes over the crank-sensor and synchronisation channels
-// through CrankAnalysis with the once-only diagnostics, the offline loop (CalcRecord) with
-// its progress and Cancel, the online mode (StartLive, CalcLiveStep, StopLive) and the
-// closing summary. What belongs to the window and the oscilloscope (charts, dialogs, the
-// registration, the draw lock, diagnostic points) is reached through hooks, so the engine
-// runs in tests, the tool and benchmarks on a snapshot of the oscilloscope.
+// The cylinder-efficacy analysis without its window: the checks and set-up (PrepareCalc),
+// the passes over the crank-sensor and synchronisation channels through CrankAnalysis with
+// the once-only diagnostics and the later builders (the ring gear, the phase data), the
+// offline loop (CalcRecord) with its progress and Cancel, the online mode (the live steps
+// Begin, Feed, End) and the closing summary. The engine never reaches the window or the
+// oscilloscope: what they must do afterwards (clear their views, show the result panel,
+// take the diagnostic points) comes back as steps, in the order the engine reached them;
+// the registration, the draw lock, the broadcast and the progress dialog are the window's.
 #pragma once
 
 #include <array>
@@ -15,11 +16,13 @@
 #include <span>
 #include <string>
 
+#include "analyses/common/EngineRun.h"
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/Progress.h"
 #include "analyses/common/ResultList.h"
 #include "analyses/common/ReusedBuffer.h"
 #include "analyses/efficacy/engine/CyfCalc.h"
+#include "analyses/efficacy/engine/CyfGear.h"
 #include "analyses/efficacy/engine/CyfPhase.h"
 #include "core/crank/CrankAnalysis.h"
 #include "core/samples/UnpackPrm.h"
@@ -58,50 +61,39 @@ enum class TCyfCalcAction : std::uint8_t {
 // offlineReady: Calc analyses the record; down: the button's state after the click.
 TCyfCalcAction CalcDecision(bool offlineReady, bool ctrl, bool down, bool busy);
 
-class TCyfEngine;
 class TCyfWorker;
 
-// What the engine asks of its surroundings; every hook may be left empty.
-struct TCyfHooks {
-    // The window: clear its charts, tables, the by-load chart, the gear tab, the channel
-    // overlays and the phase windows; re-read the control panel into the input's block;
-    // show the result panel, the rpm read-out panel, the Calc button's look, the panels
-    // and statistics after new results; the efficacy chart's data range (automatic or not).
-    std::function<void()> ClearViews;
-    std::function<void(TCyfPanelPrm&)> ReadPanel;
-    std::function<void()> ShowResultPanel;
-    std::function<void(bool)> ShowRpmPanel;
-    std::function<void()> ReleaseCalcButton;
-    std::function<void()> Refresh;
-    std::function<void(double, double, bool)> ChartRange;
-    // The progress dialog: shown with its total, moved (true when Cancel was pressed; the
-    // window also lets the application handle its events there), hidden; the broadcast
-    // codes 11 and 10 around it.
-    std::function<void(std::int64_t)> ProgressShow;
-    std::function<bool(std::int64_t, std::int64_t)> ProgressUpdate;
-    std::function<void()> ProgressHide;
-    std::function<void(std::uint8_t)> Broadcast;
-    std::function<std::int64_t()> Clock;  // monotonic ms; SteadyMilliseconds when empty
-    std::function<std::string()> Now;     // the time of day for the start and end lines
-    // The oscilloscope: a registration runs or its Run buttons are down; start one in
-    // recorder mode; whether one runs; stop it; a new empty signal; this window's draw-lock
-    // bit; the own header rebuilt from its controls; the diagnostic points of key 3 (set,
-    // cleared) and its view.
-    std::function<bool()> RegistrationBusy;
-    std::function<void()> StartRegistration;
-    std::function<bool()> RegistrationRunning;
-    std::function<void()> StopRegistration;
-    std::function<void()> NewSignal;
-    std::function<void(bool)> SetDrawLock;
-    std::function<TAdcPrm()> RebuildOwnHeader;
-    std::function<void(const std::vector<TCyfDbgPoint>&)> AddDbgPoints;
-    std::function<void()> ClearDbgPoints;
-    std::function<void(double, double)> SetOscView;
-    // Later builders of a pass after the TDC is found: the crank-sensor pictures and gear
-    // tables, the phase data; the phase windows' preparation at set-up.
-    std::function<void(TCyfEngine&)> GearTables;
-    std::function<void(TCyfEngine&)> PhaseData;
-    std::function<void(TCyfEngine&)> PreparePhase;
+// What the window does after an engine call, in the order the engine reached it.
+enum class TCyfStepKind : std::uint8_t {
+    ClearViews,       // its charts, tables, the by-load chart, the gear tab, the channel
+                      // overlays and the phase windows cleared
+    ClearDbgPoints,   // the oscilloscope's diagnostic points of this analysis cleared
+    ShowResultPanel,  // the result panel shown
+    PreparePhase,     // the phase windows let the old data go and take the new channels
+    DbgPoints,        // Points added to the oscilloscope's diagnostic points
+    OscView,          // the oscilloscope's view to From .. To
+};
+struct TCyfStep {
+    TCyfStepKind Kind = TCyfStepKind::ClearViews;
+    double From = 0, To = 0;
+    std::vector<TCyfDbgPoint> Points;
+};
+using TCyfSteps = std::vector<TCyfStep>;
+
+// What an offline run leaves for the window to draw besides the engine's results (Prm.Res).
+struct TCyfOutcome {
+    bool Prepared = false;  // the set-up took the input; else the previous results stand
+    bool Ready = false;     // a result is present
+    std::shared_ptr<const TCyfGear> Gear;
+    std::shared_ptr<const TCyfPhaseData> Phase;
+};
+using TCyfRun = TEngineRun<TCyfOutcome, TCyfStep>;
+
+// What a live step gives back: the steps, and whether this call ended the online analysis
+// (the window then lets Calc up, drops its draw lock and stops the registration it started).
+struct TCyfLiveOut {
+    TCyfSteps Steps;
+    bool Ended = false;
 };
 
 // Diagnostics of a pass, each shown at most once per analysis.
@@ -112,20 +104,22 @@ struct TCyfOnce {
     bool GearDiffers = false, GearText = false, TdcLines = false, Calibrated = false;
 };
 
-class TCyfEngine {
+class TCyfEngine final : public TLiveSteps<TSignalSource, TCyfLiveOut> {
 public:
-    TCyfEngine(TResultList& list, TCyfHooks hooks = {});
-    ~TCyfEngine();
+    explicit TCyfEngine(TResultList& list);
+    ~TCyfEngine() override;
     TCyfEngine(const TCyfEngine&) = delete;
     TCyfEngine& operator=(const TCyfEngine&) = delete;
 
     TCyfCalcInput Input;
     TCyfCalcPrm Prm;
 
+    // The time of day for the online analysis' start and end lines (none when empty).
+    std::function<std::string()> Now;
+
     // Unit-level flags.
     bool LiveRunning = false;
     bool LiveStopped = true;
-    bool StartedRegistration = false;
     bool ResultReady = false;
     bool RawReady = false;
     bool FinalPassDone = false;  // the last pass of the analysis is done
@@ -142,9 +136,13 @@ public:
     // every count.
     int Threads = 1;
 
-    // The Calc button (and F9); down: the button's state after the click; fromButton: the
-    // summary follows an offline analysis here. Returns what it did.
-    TCyfCalcAction CalcClick(bool offlineReady, bool ctrl, bool down, bool fromButton = true);
+    // The offline analysis of input's record: the set-up, the loop with the summary.
+    // Nothing while the loop runs (a Calc from the events the dialog lets through).
+    TCyfRun Run(const TCyfCalcInput& input, TProgressSink& progress);
+    // The steps the calls since the last take reached, in order.
+    TCyfSteps TakeSteps();
+    // After a set-up: the offline loop shows its progress dialog (the record is long).
+    bool LongRun() const { return Prm.Remaining > kCyfDialogSamples; }
 
     void AddResult(const std::string& text, int kind);
     bool PrepareCalc(bool offline);
@@ -153,11 +151,17 @@ public:
 
     // One pass over samples first .. end (ignored in the final pass).
     void CalcPass(std::int64_t first, std::int64_t end, bool final);
-    void CalcRecord();
-    bool StartLive();
-    // One online step over what the grown record brought since the last one.
-    void CalcLiveStep(const TSignalSource& grown);
-    void StopLive();
+    // The offline loop over the prepared record; progress steps it while the dialog shows.
+    void CalcRecord(TProgressSink& progress);
+    // The online analysis, set up by PrepareCalc(false): Begin once the registration runs
+    // (the start line), Feed for what the grown record brought since the last step (it ends
+    // the analysis itself on an error or once the seeking is done), End at Stop (the final
+    // pass, the end line, the summary; nothing more once ended). Drop when the registration
+    // did not start.
+    TCyfLiveOut Begin(const TSignalSource& first) override;
+    TCyfLiveOut Feed(const TSignalSource& grown) override;
+    TCyfLiveOut End() override;
+    void DropLive();
     // The bars again (a menu choice, or the chart before it draws with "screen").
     void AverageBars(bool idleOnly);
 
@@ -169,9 +173,13 @@ public:
     bool EndFlag() const;
 
     TResultList& List() { return list_; }
-    const TCyfHooks& Hooks() const { return hooks_; }
+    // The ring gear and the phase data the passes build (cleared at the set-up); the window
+    // reads them while no pass runs.
+    const TCyfGear& Gear() const { return *gear_; }
+    const TCyfPhaseData& Phase() const { return *phase_; }
+    std::shared_ptr<const TCyfPhaseData> SharedPhase() const { return phase_; }
 
-    // What a pass hands its builders, for the builders of the hooks.
+    // What a pass hands its builders.
     TCyfPassData PassData(bool final) const;
     // The crank-sensor channel's samples first .. end, positions relative to the analysed
     // range, as the pass unpacks them; false when nothing could be read.
@@ -205,7 +213,8 @@ private:
     void Builders(bool final);
     void Compression();
     void DebugMarks(const TCyfPassData& d);
-    std::int64_t Now() const;
+    void Step(TCyfStepKind kind) { steps_.push_back(TCyfStep{kind, 0, 0, {}}); }
+    std::string TimeOfDay() const { return Now ? Now() : std::string(); }
     bool ReadScansInto(TReusedBuffer& room, std::int64_t first, std::int64_t end,
                        const std::uint16_t*& codes, std::int64_t& count);
     // The chunk's unpacking request (samples first .. end), into the given buffers.
@@ -246,7 +255,9 @@ private:
     std::exception_ptr WaitAhead();
 
     TResultList& list_;
-    TCyfHooks hooks_;
+    TCyfSteps steps_;
+    std::shared_ptr<TCyfGear> gear_ = std::make_shared<TCyfGear>();
+    std::shared_ptr<TCyfPhaseData> phase_ = std::make_shared<TCyfPhaseData>();
     // The crank chain's stream buffers, kept from one analysis to the next (before crank_,
     // which borrows them, so that they outlive it).
     TReusedBuffer cpsBuffer_, lfcBuffer_;

@@ -1,7 +1,7 @@
 // The ring gear and the crank-sensor pictures of the efficacy analysis: one revolution of
 // the sensor signal at idle and at the highest speed (BuildCpsPicture), the per-tooth
-// tables with amplitude and pitch deviation (BuildGearTables, run in the engine's pass
-// through its gear hook), the amplitude axis' scale rule, and the crank-sensor reference
+// tables with amplitude and pitch deviation (BuildGearTables, run in the engine's pass),
+// the amplitude axis' scale rule, and the crank-sensor reference
 // file (.cps: "VEXOR_CPS", i32 N, N x and N y doubles, little-endian, no padding).
 #pragma once
 
@@ -99,7 +99,7 @@ struct TCyfGearInput {
 // One pass' step of the gear tab: the idle picture once, the fastest-revolution picture in
 // the final pass, the tooth tables once.
 void BuildGearTables(TCyfGear& g, const TCyfGearInput& in);
-// The same from the engine's crank chain (its gear hook).
+// The same from the engine's crank chain, in its pass.
 void BuildGearTables(TCyfGear& g, TCyfEngine& e);
 
 // The crank-sensor reference file.
