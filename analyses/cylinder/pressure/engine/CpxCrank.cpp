@@ -10,6 +10,7 @@
 #include "analyses/cylinder/pressure/engine/CpxMemory.h"
 #include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
+#include "analyses/cylinder/pressure/engine/CpxStretch.h"
 #include "platform/Format.h"
 
 namespace vx {
@@ -23,11 +24,30 @@ struct TRun {
     std::int64_t End = 0;
 };
 
-// The centroid of the longest stretch beyond the 75 % level of one half of a tooth.
+// How a view's values run with its codes: codes in order let a level be a range of codes.
+struct TCodeOrder {
+    bool Sorted = false;
+    bool Rising = false;
+};
+
+TCodeOrder OrderOf(const double*) {
+    return {};
+}
+
+TCodeOrder OrderOf(const TCpxCodeView& x) {
+    const int count = static_cast<int>(kCpxCodes);
+    if (CpxValuesInOrder(x.Value, count, true)) return {true, true};
+    if (CpxValuesInOrder(x.Value, count, false)) return {true, false};
+    return {};
+}
+
+// The first longest stretch of from .. to at or above the level (high) or below it: its start
+// and length (0 when none).
 template <typename X>
-double CrankEdgeCentroid(X x, double d, std::int64_t from, std::int64_t to, double level, bool high,
-                         double fallback) {
-    std::int64_t bestStart = 0, bestLen = 0, runStart = 0, runLen = 0;
+void LongestStretch(X x, TCodeOrder, std::int64_t from, std::int64_t to, double level, bool high,
+                    std::int64_t& bestStart, std::int64_t& bestLen) {
+    std::int64_t runStart = 0, runLen = 0;
+    bestStart = bestLen = 0;
     for (std::int64_t i = from; i <= to; ++i) {
         const bool in = high ? x[i] >= level : x[i] < level;
         if (!in) {
@@ -41,6 +61,25 @@ double CrankEdgeCentroid(X x, double d, std::int64_t from, std::int64_t to, doub
             bestStart = runStart;
         }
     }
+}
+
+void LongestStretch(const TCpxCodeView& x, TCodeOrder order, std::int64_t from, std::int64_t to,
+                    double level, bool high, std::int64_t& bestStart, std::int64_t& bestLen) {
+    if (!order.Sorted) {
+        LongestStretch<const TCpxCodeView&>(x, order, from, to, level, high, bestStart, bestLen);
+        return;
+    }
+    int lo = 0, hi = 0;
+    CpxCodesBeyond(x.Value, static_cast<int>(kCpxCodes), order.Rising, level, high, lo, hi);
+    CpxLongestCodeStretch(x.Codes, from, to, lo, hi, bestStart, bestLen);
+}
+
+// The centroid of the longest stretch beyond the 75 % level of one half of a tooth.
+template <typename X>
+double CrankEdgeCentroid(X x, TCodeOrder order, double d, std::int64_t from, std::int64_t to,
+                         double level, bool high, double fallback) {
+    std::int64_t bestStart = 0, bestLen = 0;
+    LongestStretch(x, order, from, to, level, high, bestStart, bestLen);
     if (bestLen == 0) return fallback;
     double num = 0, den = 0;
     for (std::int64_t i = bestStart; i < bestStart + bestLen; ++i) {
@@ -115,8 +154,8 @@ private:
 // A tooth between a high run and the low run after it (both long and deep enough): its
 // position goes to the run's teeth, and the levels that follow it are returned.
 template <typename X>
-[[gnu::noinline]] TLevels ToothAt(TCpxRun& run, X x, std::int64_t n, double d, bool sharp, TRun hi,
-                                  TRun lo, double hm, double lm, TLevels lv) {
+[[gnu::noinline]] TLevels ToothAt(TCpxRun& run, X x, TCodeOrder order, std::int64_t n, double d,
+                                  bool sharp, TRun hi, TRun lo, double hm, double lm, TLevels lv) {
     double pos;
     if (sharp) {
         pos = static_cast<double>(hi.Start + hi.Count);
@@ -126,10 +165,10 @@ template <typename X>
             from = hi.End - hi.Count;
             to = hi.End;
         }
-        const double ch = CrankEdgeCentroid(x, d, from, to, d + 0.75 * (hm - d), true,
+        const double ch = CrankEdgeCentroid(x, order, d, from, to, d + 0.75 * (hm - d), true,
                                             static_cast<double>(hi.End - hi.Count / 2));
         const double cl = CrankEdgeCentroid(
-            x, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1), d - 0.75 * (d - lm), false,
+            x, order, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1), d - 0.75 * (d - lm), false,
             static_cast<double>(lo.Start + lo.Count / 2));
         pos = (ch + cl) / 2;
     }
@@ -227,6 +266,7 @@ void SeekTeeth(TCpxRun& run, X x) {
     const TBandCount flat(x, l10, h10);
     std::int64_t band = flat(x, std::min(f, n));
     const std::int64_t r = RoundHalfEven(run.Rate * 0.000025);
+    const TCodeOrder order = OrderOf(x);
 
     // The hot state stays in locals; a tooth's measuring is out of line. Once a tooth is
     // found, the scan ends at the first sample after which more than f23 of the next f lie in
@@ -251,7 +291,7 @@ void SeekTeeth(TCpxRun& run, X x) {
                         const double hm = hi.Sum / static_cast<double>(hi.Count);
                         const double lm = lo.Sum / static_cast<double>(lo.Count);
                         if (hm > lv.H30 && lm < lv.L30) {
-                            lv = ToothAt(run, x, n, d, sharp, hi, lo, hm, lm, lv);
+                            lv = ToothAt(run, x, order, n, d, sharp, hi, lo, hm, lm, lv);
                             h20 = lv.H20;
                             l20 = lv.L20;
                             found = true;

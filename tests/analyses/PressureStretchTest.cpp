@@ -1,0 +1,117 @@
+// The tooth search's longest stretch beyond a level, taken over codes many at a time: the
+// same stretch as the plain loop over the values finds, wherever it lies, whichever way the
+// values run with the codes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "analyses/cylinder/pressure/engine/CpxStretch.h"
+
+namespace vx {
+namespace {
+
+constexpr int kCodes = 4096;
+
+struct TStretch {
+    std::int64_t Start = 0, Length = 0;
+    bool operator==(const TStretch&) const = default;
+};
+
+// The plain loop: the first stretch longer than every one before it.
+TStretch PlainStretch(const std::vector<std::uint16_t>& codes, const std::vector<double>& value,
+                      std::int64_t from, std::int64_t to, double level, bool high) {
+    TStretch best;
+    std::int64_t run = 0, runStart = 0;
+    for (std::int64_t i = from; i <= to; ++i) {
+        const double v = value[codes[static_cast<std::size_t>(i)]];
+        if (!(high ? v >= level : v < level)) {
+            run = 0;
+            continue;
+        }
+        if (run == 0) runStart = i;
+        if (++run > best.Length) best = {runStart, run};
+    }
+    return best;
+}
+
+TEST(PressureStretch, CodesGiveThePlainLoopsStretch) {
+    std::mt19937 gen(5);
+    // Values rising and falling with the code (an inverted channel), with flat steps.
+    std::vector<double> rising(kCodes), falling(kCodes);
+    for (int c = 0; c < kCodes; ++c) {
+        rising[static_cast<std::size_t>(c)] = static_cast<double>(c / 3) * 0.0025 - 1.7;
+        falling[static_cast<std::size_t>(c)] = -rising[static_cast<std::size_t>(c)];
+    }
+    struct TCase {
+        const char* Name;
+        std::size_t N;
+        // Code of sample i: long runs crossing the 64-sample words, noise about a level, ties.
+        std::uint16_t (*Code)(std::size_t i, std::mt19937& gen);
+    };
+    const TCase cases[] = {
+        {"square wave, runs across words", 5000,
+         [](std::size_t i, std::mt19937&) {
+             return static_cast<std::uint16_t>((i / 97) % 2 != 0 ? 3900 : 150);
+         }},
+        {"noise about the middle", 3000,
+         [](std::size_t, std::mt19937& g) { return static_cast<std::uint16_t>(2000 + g() % 100); }},
+        {"equal runs: the first stays", 640,
+         [](std::size_t i, std::mt19937&) {
+             return static_cast<std::uint16_t>((i / 64) % 2 != 0 ? 4095 : 0);
+         }},
+        {"all one side", 700, [](std::size_t, std::mt19937&) { return std::uint16_t{4095}; }},
+        {"sparse", 2000,
+         [](std::size_t i, std::mt19937& g) {
+             return static_cast<std::uint16_t>(i % 131 == 0 || g() % 50 == 0 ? 4000 : 10);
+         }},
+    };
+    // Levels between the codes' values, on one of them, and beyond all of them.
+    const double levels[] = {0.0, 1.62, rising[2049], -5.0, 5.0};
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        std::vector<std::uint16_t> codes(k.N);
+        for (std::size_t i = 0; i < k.N; ++i) codes[i] = k.Code(i, gen);
+        const auto n = static_cast<std::int64_t>(k.N);
+        // Ranges from word boundaries and from inside them, to the end and short of it.
+        const std::int64_t ranges[][2] = {{0, n - 1}, {1, n - 2}, {63, n - 65}, {130, 200},
+                                          {7, 7},     {10, 9}};
+        for (const bool up : {true, false}) {
+            const std::vector<double>& value = up ? rising : falling;
+            ASSERT_TRUE(CpxValuesInOrder(value.data(), kCodes, up));
+            ASSERT_FALSE(CpxValuesInOrder(value.data(), kCodes, !up));
+            for (const double level : levels)
+                for (const bool high : {true, false})
+                    for (const auto& r : ranges) {
+                        int lo = 0, hi = 0;
+                        CpxCodesBeyond(value.data(), kCodes, up, level, high, lo, hi);
+                        TStretch got;
+                        CpxLongestCodeStretch(codes.data(), r[0], r[1], lo, hi, got.Start,
+                                              got.Length);
+                        const TStretch want = PlainStretch(codes, value, r[0], r[1], level, high);
+                        EXPECT_EQ(got, want)
+                            << (up ? "rising" : "falling") << " level " << level
+                            << (high ? " high " : " low ") << r[0] << ".." << r[1] << ": got "
+                            << got.Start << "+" << got.Length << ", want " << want.Start << "+"
+                            << want.Length;
+                    }
+        }
+    }
+}
+
+// Values out of order (or not numbers) are never taken for a range of codes.
+TEST(PressureStretch, ValuesOutOfOrderAreSeen) {
+    std::vector<double> value(kCodes);
+    for (int c = 0; c < kCodes; ++c) value[static_cast<std::size_t>(c)] = c;
+    value[1000] = 2000;
+    EXPECT_FALSE(CpxValuesInOrder(value.data(), kCodes, true));
+    EXPECT_FALSE(CpxValuesInOrder(value.data(), kCodes, false));
+    value[1000] = 1000;
+    value[4000] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(CpxValuesInOrder(value.data(), kCodes, true));
+}
+
+}  // namespace
+}  // namespace vx
