@@ -101,6 +101,42 @@ TEST(PressureStretch, CodesGiveThePlainLoopsStretch) {
     }
 }
 
+// The codes inside a band (lo, hi), counted eight at a time: the plain count of the values
+// inside, for bands between values, on them, empty, not a number, and lengths around the
+// eight-code steps.
+TEST(PressureStretch, BandCountOverCodesIsThePlainCount) {
+    std::mt19937 gen(9);
+    std::vector<double> rising(kCodes), falling(kCodes);
+    for (int c = 0; c < kCodes; ++c) {
+        rising[static_cast<std::size_t>(c)] = static_cast<double>(c / 2) * 0.004 - 3.1;
+        falling[static_cast<std::size_t>(c)] = -rising[static_cast<std::size_t>(c)];
+    }
+    std::vector<std::uint16_t> codes(300007);
+    for (auto& c : codes) c = static_cast<std::uint16_t>(gen() % kCodes);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double bands[][2] = {{-1.0, 1.0},   {rising[100], rising[3001]}, {0.5, 0.5},
+                               {2.0, -2.0},   {-9.0, 9.0},                 {nan, 1.0},
+                               {-1.0, nan},   {rising[0], rising[1]}};
+    for (const bool up : {true, false}) {
+        const std::vector<double>& value = up ? rising : falling;
+        for (const auto& b : bands)
+            for (const std::size_t len : {std::size_t{0}, std::size_t{7}, std::size_t{8},
+                                          std::size_t{1001}, codes.size()}) {
+                std::int64_t want = 0;
+                for (std::size_t i = 0; i < len; ++i) {
+                    const double v = value[codes[i]];
+                    want += v > b[0] && v < b[1];
+                }
+                int first = 0, last = 0;
+                CpxCodesBetween(value.data(), kCodes, up, b[0], b[1], first, last);
+                EXPECT_EQ(CpxCountCodesWithin(codes.data(), static_cast<std::int64_t>(len),
+                                              first, last),
+                          want)
+                    << (up ? "rising " : "falling ") << b[0] << ".." << b[1] << ", " << len;
+            }
+    }
+}
+
 // Values out of order (or not numbers) are never taken for a range of codes.
 TEST(PressureStretch, ValuesOutOfOrderAreSeen) {
     std::vector<double> value(kCodes);

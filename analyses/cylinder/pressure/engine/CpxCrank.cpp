@@ -127,6 +127,14 @@ class TBandCount {
 public:
     TBandCount(const double*, double lo, double hi) : lo_(lo), hi_(hi) {}
     TBandCount(const TCpxCodeView& x, double lo, double hi) : lo_(lo), hi_(hi) {
+        // Values in code order make the band a range of codes, compared eight at a time.
+        const TCodeOrder order = OrderOf(x);
+        sorted_ = order.Sorted;
+        if (sorted_) {
+            CpxCodesBetween(x.Value, static_cast<int>(kCpxCodes), order.Rising, lo, hi, first_,
+                            last_);
+            return;
+        }
         for (std::size_t c = 0; c < kCpxCodes; ++c)
             inside_[c] = static_cast<std::uint8_t>(InBand(x.Value[c], lo, hi));
     }
@@ -134,6 +142,7 @@ public:
         return CountInBand(x, len, lo_, hi_);
     }
     std::int64_t operator()(const TCpxCodeView& x, std::int64_t len) const {
+        if (sorted_) return CpxCountCodesWithin(x.Codes, len, first_, last_);
         // Four sums side by side: the loads of one never wait for another's additions.
         std::int64_t a = 0, b = 0, c = 0, e = 0, i = 0;
         for (; i + 4 <= len; i += 4) {
@@ -148,6 +157,8 @@ public:
 
 private:
     double lo_, hi_;
+    bool sorted_ = false;
+    int first_ = 0, last_ = -1;
     std::array<std::uint8_t, kCpxCodes> inside_{};
 };
 

@@ -92,6 +92,50 @@ void CpxCodesBeyond(const double* value, int count, bool rising, double level, b
     hi = upper ? count - 1 : split - 1;
 }
 
+void CpxCodesBetween(const double* value, int count, bool rising, double lo, double hi, int& first,
+                     int& last) {
+    const double* end = value + count;
+    if (rising) {
+        first = static_cast<int>(
+            std::partition_point(value, end, [&](double v) { return !(v > lo); }) - value);
+        last = static_cast<int>(
+                   std::partition_point(value, end, [&](double v) { return v < hi; }) - value) -
+               1;
+    } else {
+        first = static_cast<int>(
+            std::partition_point(value, end, [&](double v) { return !(v < hi); }) - value);
+        last = static_cast<int>(
+                   std::partition_point(value, end, [&](double v) { return v > lo; }) - value) -
+               1;
+    }
+}
+
+std::int64_t CpxCountCodesWithin(const std::uint16_t* codes, std::int64_t len, int first,
+                                 int last) {
+    std::int64_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi16(static_cast<short>(std::max(first, -1) - 1));
+    const __m128i above = _mm_set1_epi16(static_cast<short>(std::min(last, 32766) + 1));
+    const __m128i ones = _mm_set1_epi16(1);
+    // Lanes count down by one a code inside; widened before any could pass -32768.
+    constexpr std::int64_t kStretch = 8 * 16384;
+    while (i + 8 <= len) {
+        const std::int64_t stop = std::min(len - (len - i) % 8, i + kStretch);
+        __m128i lanes = _mm_setzero_si128();
+        for (; i < stop; i += 8) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+            lanes = _mm_add_epi16(
+                lanes, _mm_and_si128(_mm_cmpgt_epi16(c, below), _mm_cmplt_epi16(c, above)));
+        }
+        alignas(16) std::int32_t sums[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(lanes, ones));
+        count -= std::int64_t{sums[0]} + sums[1] + sums[2] + sums[3];
+    }
+#endif
+    for (; i < len; ++i) count += codes[i] >= first && codes[i] <= last;
+    return count;
+}
+
 bool CpxValuesInOrder(const double* value, int count, bool rising) {
     for (int c = 0; c + 1 < count; ++c)
         if (!(rising ? value[c] <= value[c + 1] : value[c] >= value[c + 1])) return false;

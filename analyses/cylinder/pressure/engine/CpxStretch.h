@@ -17,6 +17,14 @@ void CpxLongestCodeStretch(const std::uint16_t* codes, std::int64_t from, std::i
 void CpxCodesBeyond(const double* value, int count, bool rising, double level, bool high, int& lo,
                     int& hi);
 
+// The codes whose values v lie inside (lo, hi), as first .. last (first > last when none), for
+// a table in order as above.
+void CpxCodesBetween(const double* value, int count, bool rising, double lo, double hi, int& first,
+                     int& last);
+
+// How many of codes[0 .. len) lie within first .. last.
+std::int64_t CpxCountCodesWithin(const std::uint16_t* codes, std::int64_t len, int first, int last);
+
 // Whether value[0 .. count) never falls (rising) or never rises; false for either with a
 // value that is not a number.
 bool CpxValuesInOrder(const double* value, int count, bool rising);
