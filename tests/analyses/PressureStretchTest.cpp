@@ -37,14 +37,23 @@ TStretch PlainStretch(const std::vector<std::uint16_t>& codes, const std::vector
     return best;
 }
 
+// Values rising with the code in flat steps of `per` codes, and the same falling (an inverted
+// channel).
+struct TValues {
+    std::vector<double> Rising, Falling;
+    TValues(int per, double step, double offset) : Rising(kCodes), Falling(kCodes) {
+        for (int c = 0; c < kCodes; ++c) {
+            const auto i = static_cast<std::size_t>(c);
+            Rising[i] = static_cast<double>(c / per) * step + offset;
+            Falling[i] = -Rising[i];
+        }
+    }
+};
+
 TEST(PressureStretch, CodesGiveThePlainLoopsStretch) {
     std::mt19937 gen(5);
-    // Values rising and falling with the code (an inverted channel), with flat steps.
-    std::vector<double> rising(kCodes), falling(kCodes);
-    for (int c = 0; c < kCodes; ++c) {
-        rising[static_cast<std::size_t>(c)] = static_cast<double>(c / 3) * 0.0025 - 1.7;
-        falling[static_cast<std::size_t>(c)] = -rising[static_cast<std::size_t>(c)];
-    }
+    const TValues values(3, 0.0025, -1.7);
+    const std::vector<double>&rising = values.Rising, &falling = values.Falling;
     struct TCase {
         const char* Name;
         std::size_t N;
@@ -76,8 +85,8 @@ TEST(PressureStretch, CodesGiveThePlainLoopsStretch) {
         for (std::size_t i = 0; i < k.N; ++i) codes[i] = k.Code(i, gen);
         const auto n = static_cast<std::int64_t>(k.N);
         // Ranges from word boundaries and from inside them, to the end and short of it.
-        const std::int64_t ranges[][2] = {{0, n - 1}, {1, n - 2}, {63, n - 65}, {130, 200},
-                                          {7, 7},     {10, 9}};
+        const std::int64_t ranges[][2] = {{0, n - 1}, {1, n - 2}, {63, n - 65},
+                                          {130, 200}, {7, 7},     {10, 9}};
         for (const bool up : {true, false}) {
             const std::vector<double>& value = up ? rising : falling;
             ASSERT_TRUE(CpxValuesInOrder(value.data(), kCodes, up));
@@ -91,11 +100,10 @@ TEST(PressureStretch, CodesGiveThePlainLoopsStretch) {
                         CpxLongestCodeStretch(codes.data(), r[0], r[1], lo, hi, got.Start,
                                               got.Length);
                         const TStretch want = PlainStretch(codes, value, r[0], r[1], level, high);
-                        EXPECT_EQ(got, want)
-                            << (up ? "rising" : "falling") << " level " << level
-                            << (high ? " high " : " low ") << r[0] << ".." << r[1] << ": got "
-                            << got.Start << "+" << got.Length << ", want " << want.Start << "+"
-                            << want.Length;
+                        EXPECT_EQ(got, want) << (up ? "rising" : "falling") << " level " << level
+                                             << (high ? " high " : " low ") << r[0] << ".." << r[1]
+                                             << ": got " << got.Start << "+" << got.Length
+                                             << ", want " << want.Start << "+" << want.Length;
                     }
         }
     }
@@ -106,17 +114,14 @@ TEST(PressureStretch, CodesGiveThePlainLoopsStretch) {
 // eight-code steps.
 TEST(PressureStretch, BandCountOverCodesIsThePlainCount) {
     std::mt19937 gen(9);
-    std::vector<double> rising(kCodes), falling(kCodes);
-    for (int c = 0; c < kCodes; ++c) {
-        rising[static_cast<std::size_t>(c)] = static_cast<double>(c / 2) * 0.004 - 3.1;
-        falling[static_cast<std::size_t>(c)] = -rising[static_cast<std::size_t>(c)];
-    }
+    const TValues values(2, 0.004, -3.1);
+    const std::vector<double>&rising = values.Rising, &falling = values.Falling;
     std::vector<std::uint16_t> codes(300007);
     for (auto& c : codes) c = static_cast<std::uint16_t>(gen() % kCodes);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double bands[][2] = {{-1.0, 1.0},   {rising[100], rising[3001]}, {0.5, 0.5},
-                               {2.0, -2.0},   {-9.0, 9.0},                 {nan, 1.0},
-                               {-1.0, nan},   {rising[0], rising[1]}};
+    const double bands[][2] = {
+        {-1.0, 1.0}, {rising[100], rising[3001]}, {0.5, 0.5}, {2.0, -2.0}, {-9.0, 9.0}, {nan, 1.0},
+        {-1.0, nan}, {rising[0], rising[1]}};
     for (const bool up : {true, false}) {
         const std::vector<double>& value = up ? rising : falling;
         for (const auto& b : bands)
@@ -129,9 +134,9 @@ TEST(PressureStretch, BandCountOverCodesIsThePlainCount) {
                 }
                 int first = 0, last = 0;
                 CpxCodesBetween(value.data(), kCodes, up, b[0], b[1], first, last);
-                EXPECT_EQ(CpxCountCodesWithin(codes.data(), static_cast<std::int64_t>(len),
-                                              first, last),
-                          want)
+                EXPECT_EQ(
+                    CpxCountCodesWithin(codes.data(), static_cast<std::int64_t>(len), first, last),
+                    want)
                     << (up ? "rising " : "falling ") << b[0] << ".." << b[1] << ", " << len;
             }
     }

@@ -179,8 +179,8 @@ template <typename X>
         const double ch = CrankEdgeCentroid(x, order, d, from, to, d + 0.75 * (hm - d), true,
                                             static_cast<double>(hi.End - hi.Count / 2));
         const double cl = CrankEdgeCentroid(
-            x, order, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1), d - 0.75 * (d - lm), false,
-            static_cast<double>(lo.Start + lo.Count / 2));
+            x, order, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1), d - 0.75 * (d - lm),
+            false, static_cast<double>(lo.Start + lo.Count / 2));
         pos = (ch + cl) / 2;
     }
     run.Teeth.push_back(pos);

@@ -83,8 +83,9 @@ void CpxCodesBeyond(const double* value, int count, bool rising, double level, b
                     int& hi) {
     // The first code on the other side of the level from code 0.
     const double* end = value + count;
-    const double* at = rising ? std::partition_point(value, end, [&](double v) { return v < level; })
-                              : std::partition_point(value, end, [&](double v) { return v >= level; });
+    const double* at = rising
+                           ? std::partition_point(value, end, [&](double v) { return v < level; })
+                           : std::partition_point(value, end, [&](double v) { return v >= level; });
     const int split = static_cast<int>(at - value);
     // Rising: codes from split on are >= level; falling: those before split are.
     const bool upper = rising == high;
@@ -98,14 +99,14 @@ void CpxCodesBetween(const double* value, int count, bool rising, double lo, dou
     if (rising) {
         first = static_cast<int>(
             std::partition_point(value, end, [&](double v) { return !(v > lo); }) - value);
-        last = static_cast<int>(
-                   std::partition_point(value, end, [&](double v) { return v < hi; }) - value) -
+        last = static_cast<int>(std::partition_point(value, end, [&](double v) { return v < hi; }) -
+                                value) -
                1;
     } else {
         first = static_cast<int>(
             std::partition_point(value, end, [&](double v) { return !(v < hi); }) - value);
-        last = static_cast<int>(
-                   std::partition_point(value, end, [&](double v) { return v > lo; }) - value) -
+        last = static_cast<int>(std::partition_point(value, end, [&](double v) { return v > lo; }) -
+                                value) -
                1;
     }
 }
