@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -289,41 +290,104 @@ void SeekTeeth(TCpxRun& run, X x) {
     const std::int64_t moving = n - f;  // the band moves for samples before this one
     std::int64_t counted = -1;          // band holds samples counted + 1 .. counted + f
     std::int64_t k = 0;
+    // Sample k as the search takes it.
+    const auto one = [&](std::int64_t k) {
+        const double v = x[k];
+        if (armed && v > h20) {
+            if (lo.Count > 0) [[unlikely]] {
+                if (hi.Count > r && lo.Count > r) {
+                    const double hm = hi.Sum / static_cast<double>(hi.Count);
+                    const double lm = lo.Sum / static_cast<double>(lo.Count);
+                    if (hm > lv.H30 && lm < lv.L30) {
+                        lv = ToothAt(run, x, order, n, d, sharp, hi, lo, hm, lm, lv);
+                        h20 = lv.H20;
+                        l20 = lv.L20;
+                        found = true;
+                        hi = TRun{};
+                    }
+                }
+                lo = TRun{};
+            }
+            if (hi.Count == 0) hi.Start = k;
+            hi.Sum += v;
+            ++hi.Count;
+            hi.End = k;
+        } else if (v < l20) {
+            armed = true;
+        }
+        if (v < l20 && hi.Count > 0) {
+            if (lo.Count == 0) lo.Start = k;
+            lo.Sum += v;
+            ++lo.Count;
+        }
+    };
+    // Over codes in order the samples go in runs of one kind: those above the high level, those
+    // below the low one, those between (or, before the first low one, those not below it).
+    // Each run is found many codes at a time and its values added in a loop of their own; the
+    // first high sample after a low run, where a tooth may end, goes one by one. Levels that
+    // cross leave the rest to the sample-by-sample search.
+    [[maybe_unused]] const auto runs = [&](std::int64_t i, std::int64_t to) {
+        if constexpr (std::is_same_v<X, TCpxCodeView>) {
+            const int count = static_cast<int>(kCpxCodes);
+            double rangesHigh = 0, rangesLow = 0;
+            bool ranged = false;
+            int hiFirst = 0, hiLast = -1, loFirst = 0, loLast = -1, midFirst = 0, midLast = -1;
+            const auto sum = [&](TRun& t, std::int64_t a, std::int64_t b) {
+                double s = t.Sum;
+                for (std::int64_t j = a; j < b; ++j) s += x.Value[x.Codes[j]];
+                t.Sum = s;
+                t.Count += b - a;
+            };
+            while (i <= to) {
+                if (!(h20 >= l20)) return i;
+                if (!ranged || rangesHigh != h20 || rangesLow != l20) {
+                    CpxCodesPast(x.Value, count, order.Rising, h20, true, hiFirst, hiLast);
+                    CpxCodesPast(x.Value, count, order.Rising, l20, false, loFirst, loLast);
+                    // Between the two: the codes neither above nor below.
+                    midFirst = order.Rising ? loLast + 1 : hiLast + 1;
+                    midLast = order.Rising ? hiFirst - 1 : loFirst - 1;
+                    rangesHigh = h20;
+                    rangesLow = l20;
+                    ranged = true;
+                }
+                const int c = x.Codes[i];
+                if (armed && c >= hiFirst && c <= hiLast) {
+                    if (lo.Count > 0) {
+                        one(i++);
+                        continue;
+                    }
+                    const std::int64_t e = CpxCodeRunEnd(x.Codes, i, to, hiFirst, hiLast);
+                    if (hi.Count == 0) hi.Start = i;
+                    sum(hi, i, e);
+                    hi.End = e - 1;
+                    i = e;
+                } else if (c >= loFirst && c <= loLast) {
+                    const std::int64_t e = CpxCodeRunEnd(x.Codes, i, to, loFirst, loLast);
+                    armed = true;
+                    if (hi.Count > 0) {
+                        if (lo.Count == 0) lo.Start = i;
+                        sum(lo, i, e);
+                    }
+                    i = e;
+                } else if (armed) {
+                    i = CpxCodeRunEnd(x.Codes, i, to, midFirst, midLast);
+                } else {
+                    // Not armed: nothing happens before the first low sample.
+                    i = order.Rising ? CpxCodeRunEnd(x.Codes, i, to, loLast + 1, count - 1)
+                                     : CpxCodeRunEnd(x.Codes, i, to, 0, loFirst - 1);
+                }
+            }
+        }
+        return i;
+    };
     while (k < n) {
         const bool banded = counted + 1 < moving;
         const std::int64_t last =
             banded ? std::min(moving - 1, counted + std::max<std::int64_t>(1, f23 + 1 - band))
                    : n - 1;
-        for (; k <= last; ++k) {
-            const double v = x[k];
-            if (armed && v > h20) {
-                if (lo.Count > 0) [[unlikely]] {
-                    if (hi.Count > r && lo.Count > r) {
-                        const double hm = hi.Sum / static_cast<double>(hi.Count);
-                        const double lm = lo.Sum / static_cast<double>(lo.Count);
-                        if (hm > lv.H30 && lm < lv.L30) {
-                            lv = ToothAt(run, x, order, n, d, sharp, hi, lo, hm, lm, lv);
-                            h20 = lv.H20;
-                            l20 = lv.L20;
-                            found = true;
-                            hi = TRun{};
-                        }
-                    }
-                    lo = TRun{};
-                }
-                if (hi.Count == 0) hi.Start = k;
-                hi.Sum += v;
-                ++hi.Count;
-                hi.End = k;
-            } else if (v < l20) {
-                armed = true;
-            }
-            if (v < l20 && hi.Count > 0) {
-                if (lo.Count == 0) lo.Start = k;
-                lo.Sum += v;
-                ++lo.Count;
-            }
-        }
+        if constexpr (std::is_same_v<X, TCpxCodeView>)
+            if (order.Sorted) k = runs(k, last);
+        for (; k <= last; ++k) one(k);
         if (banded) {
             const std::int64_t len = last - counted;
             band += flat(x + (counted + 1 + f), len) - flat(x + (counted + 1), len);

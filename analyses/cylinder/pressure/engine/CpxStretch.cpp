@@ -111,6 +111,39 @@ void CpxCodesBetween(const double* value, int count, bool rising, double lo, dou
     }
 }
 
+void CpxCodesPast(const double* value, int count, bool rising, double level, bool above, int& first,
+                  int& last) {
+    const double* end = value + count;
+    // Rising: the values above lie after the split, those below before it; falling: the
+    // other way round.
+    int split = 0;
+    if (rising)
+        split = static_cast<int>(
+            (above ? std::partition_point(value, end, [&](double v) { return !(v > level); })
+                   : std::partition_point(value, end, [&](double v) { return v < level; })) -
+            value);
+    else
+        split = static_cast<int>(
+            (above ? std::partition_point(value, end, [&](double v) { return v > level; })
+                   : std::partition_point(value, end, [&](double v) { return !(v < level); })) -
+            value);
+    const bool after = rising == above;
+    first = after ? split : 0;
+    last = after ? count - 1 : split - 1;
+}
+
+std::int64_t CpxCodeRunEnd(const std::uint16_t* codes, std::int64_t from, std::int64_t to,
+                           int first, int last) {
+    std::int64_t i = from;
+    while (i + 64 <= to + 1) {
+        const int ones = std::countr_one(Within64(codes + i, first, last));
+        i += ones;
+        if (ones < 64) return i;
+    }
+    while (i <= to && codes[i] >= first && codes[i] <= last) ++i;
+    return i;
+}
+
 std::int64_t CpxCountCodesWithin(const std::uint16_t* codes, std::int64_t len, int first,
                                  int last) {
     std::int64_t count = 0, i = 0;

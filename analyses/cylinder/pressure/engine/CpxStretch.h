@@ -22,6 +22,15 @@ void CpxCodesBeyond(const double* value, int count, bool rising, double level, b
 void CpxCodesBetween(const double* value, int count, bool rising, double lo, double hi, int& first,
                      int& last);
 
+// The codes whose values lie above the level (above) or below it, as first .. last (first >
+// last when none), for a table in order as above.
+void CpxCodesPast(const double* value, int count, bool rising, double level, bool above, int& first,
+                  int& last);
+
+// The first of from .. to whose code lies outside first .. last; to + 1 when none does.
+std::int64_t CpxCodeRunEnd(const std::uint16_t* codes, std::int64_t from, std::int64_t to,
+                           int first, int last);
+
 // How many of codes[0 .. len) lie within first .. last.
 std::int64_t CpxCountCodesWithin(const std::uint16_t* codes, std::int64_t len, int first, int last);
 
