@@ -3,12 +3,17 @@
 // values run with the codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "analyses/cylinder/pressure/engine/CpxStretch.h"
+#include "analyses/cylinder/pressure/engine/CpxTypes.h"
 
 namespace vx {
 namespace {
@@ -39,6 +44,10 @@ TStretch PlainStretch(const std::vector<std::uint16_t>& codes, const std::vector
 
 // Values rising with the code in flat steps of `per` codes, and the same falling (an inverted
 // channel).
+std::uint64_t Bits(double v) {
+    return std::bit_cast<std::uint64_t>(v);
+}
+
 struct TValues {
     std::vector<double> Rising, Falling;
     TValues(int per, double step, double offset) : Rising(kCodes), Falling(kCodes) {
@@ -139,6 +148,67 @@ TEST(PressureStretch, BandCountOverCodesIsThePlainCount) {
                     want)
                     << (up ? "rising " : "falling ") << b[0] << ".." << b[1] << ", " << len;
             }
+    }
+}
+
+// The tooth search over codes whose values run in code order (taken in runs) finds the very
+// teeth the search over the values finds: a wheel of 60-2 teeth as an inductive sensor gives it
+// at cranking and running speeds, a Hall sensor's square wave (sharp teeth), either polarity,
+// noise about the levels, and a trace whose levels cross.
+TEST(PressureStretch, ToothSearchOverCodesIsTheSearchOverValues) {
+    constexpr double kRate = 500000;
+    const double pi = std::acos(-1.0);
+    struct TCase {
+        const char* Name;
+        double Rpm;
+        bool Hall, Falling;
+        double Noise;  // codes
+    };
+    const TCase cases[] = {{"inductive, cranking", 250, false, false, 3},
+                           {"inductive, running", 3000, false, false, 8},
+                           {"inductive, inverted", 1500, false, true, 8},
+                           {"Hall", 2000, true, false, 2},
+                           {"Hall, inverted, noisy", 900, true, true, 60},
+                           {"noise only", 0, false, false, 400}};
+    const TValues values(1, 0.0024, -4.9);
+    std::mt19937 gen(13);
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const std::size_t n = 600000;
+        std::normal_distribution<double> noise(0, k.Noise);
+        std::vector<std::uint16_t> codes(n);
+        std::vector<double> trace(n);
+        const std::vector<double>& value = k.Falling ? values.Falling : values.Rising;
+        for (std::size_t i = 0; i < n; ++i) {
+            // Tooth angle: 60 places a turn, the last two without a tooth.
+            const double turns = k.Rpm / 60 * static_cast<double>(i) / kRate;
+            const double place = (turns - std::floor(turns)) * 60;
+            const bool gap = place >= 58;
+            const double phase = 2 * pi * (place - std::floor(place));
+            // An inductive sensor's swing grows with the speed; a Hall sensor's does not.
+            const double swing = k.Hall ? (std::sin(phase) > 0 ? 1.0 : -1.0)
+                                        : std::sin(phase) * std::min(1.0, k.Rpm / 1000);
+            const double level = gap ? 0 : swing * 1500;
+            codes[i] = static_cast<std::uint16_t>(
+                std::clamp(std::lround(2048 + level + noise(gen)), 0L, 4095L));
+            trace[i] = value[codes[i]];
+        }
+        TCpxRun overValues, overCodes;
+        overValues.Crank = trace.data();
+        overCodes.CrankCodes = codes.data();
+        overCodes.CrankValue = value.data();
+        for (TCpxRun* run : {&overValues, &overCodes}) {
+            run->N = static_cast<std::int64_t>(n);
+            run->Rate = kRate;
+            run->Period = 1 / kRate;
+            SeekCrankTeeth(*run);
+        }
+        if (k.Rpm > 0) {
+            EXPECT_GT(overValues.Teeth.size(), 100u);
+        }
+        ASSERT_EQ(overCodes.Teeth.size(), overValues.Teeth.size());
+        for (std::size_t t = 0; t < overValues.Teeth.size(); ++t)
+            ASSERT_EQ(Bits(overCodes.Teeth[t]), Bits(overValues.Teeth[t])) << "tooth " << t;
     }
 }
 
