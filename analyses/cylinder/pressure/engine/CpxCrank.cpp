@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,6 +11,7 @@
 #include "analyses/cylinder/pressure/engine/CpxMemory.h"
 #include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
+#include "analyses/cylinder/pressure/engine/CpxStretch.h"
 #include "platform/Format.h"
 
 namespace vx {
@@ -23,11 +25,30 @@ struct TRun {
     std::int64_t End = 0;
 };
 
-// The centroid of the longest stretch beyond the 75 % level of one half of a tooth.
+// How a view's values run with its codes: codes in order let a level be a range of codes.
+struct TCodeOrder {
+    bool Sorted = false;
+    bool Rising = false;
+};
+
+TCodeOrder OrderOf(const double*) {
+    return {};
+}
+
+TCodeOrder OrderOf(const TCpxCodeView& x) {
+    const int count = static_cast<int>(kCpxCodes);
+    if (CpxValuesInOrder(x.Value, count, true)) return {true, true};
+    if (CpxValuesInOrder(x.Value, count, false)) return {true, false};
+    return {};
+}
+
+// The first longest stretch of from .. to at or above the level (high) or below it: its start
+// and length (0 when none).
 template <typename X>
-double CrankEdgeCentroid(X x, double d, std::int64_t from, std::int64_t to, double level, bool high,
-                         double fallback) {
-    std::int64_t bestStart = 0, bestLen = 0, runStart = 0, runLen = 0;
+void LongestStretch(X x, TCodeOrder, std::int64_t from, std::int64_t to, double level, bool high,
+                    std::int64_t& bestStart, std::int64_t& bestLen) {
+    std::int64_t runStart = 0, runLen = 0;
+    bestStart = bestLen = 0;
     for (std::int64_t i = from; i <= to; ++i) {
         const bool in = high ? x[i] >= level : x[i] < level;
         if (!in) {
@@ -41,6 +62,25 @@ double CrankEdgeCentroid(X x, double d, std::int64_t from, std::int64_t to, doub
             bestStart = runStart;
         }
     }
+}
+
+void LongestStretch(const TCpxCodeView& x, TCodeOrder order, std::int64_t from, std::int64_t to,
+                    double level, bool high, std::int64_t& bestStart, std::int64_t& bestLen) {
+    if (!order.Sorted) {
+        LongestStretch<const TCpxCodeView&>(x, order, from, to, level, high, bestStart, bestLen);
+        return;
+    }
+    int lo = 0, hi = 0;
+    CpxCodesBeyond(x.Value, static_cast<int>(kCpxCodes), order.Rising, level, high, lo, hi);
+    CpxLongestCodeStretch(x.Codes, from, to, lo, hi, bestStart, bestLen);
+}
+
+// The centroid of the longest stretch beyond the 75 % level of one half of a tooth.
+template <typename X>
+double CrankEdgeCentroid(X x, TCodeOrder order, double d, std::int64_t from, std::int64_t to,
+                         double level, bool high, double fallback) {
+    std::int64_t bestStart = 0, bestLen = 0;
+    LongestStretch(x, order, from, to, level, high, bestStart, bestLen);
     if (bestLen == 0) return fallback;
     double num = 0, den = 0;
     for (std::int64_t i = bestStart; i < bestStart + bestLen; ++i) {
@@ -88,6 +128,14 @@ class TBandCount {
 public:
     TBandCount(const double*, double lo, double hi) : lo_(lo), hi_(hi) {}
     TBandCount(const TCpxCodeView& x, double lo, double hi) : lo_(lo), hi_(hi) {
+        // Values in code order make the band a range of codes, compared eight at a time.
+        const TCodeOrder order = OrderOf(x);
+        sorted_ = order.Sorted;
+        if (sorted_) {
+            CpxCodesBetween(x.Value, static_cast<int>(kCpxCodes), order.Rising, lo, hi, first_,
+                            last_);
+            return;
+        }
         for (std::size_t c = 0; c < kCpxCodes; ++c)
             inside_[c] = static_cast<std::uint8_t>(InBand(x.Value[c], lo, hi));
     }
@@ -95,6 +143,7 @@ public:
         return CountInBand(x, len, lo_, hi_);
     }
     std::int64_t operator()(const TCpxCodeView& x, std::int64_t len) const {
+        if (sorted_) return CpxCountCodesWithin(x.Codes, len, first_, last_);
         // Four sums side by side: the loads of one never wait for another's additions.
         std::int64_t a = 0, b = 0, c = 0, e = 0, i = 0;
         for (; i + 4 <= len; i += 4) {
@@ -109,14 +158,16 @@ public:
 
 private:
     double lo_, hi_;
+    bool sorted_ = false;
+    int first_ = 0, last_ = -1;
     std::array<std::uint8_t, kCpxCodes> inside_{};
 };
 
 // A tooth between a high run and the low run after it (both long and deep enough): its
 // position goes to the run's teeth, and the levels that follow it are returned.
 template <typename X>
-[[gnu::noinline]] TLevels ToothAt(TCpxRun& run, X x, std::int64_t n, double d, bool sharp, TRun hi,
-                                  TRun lo, double hm, double lm, TLevels lv) {
+[[gnu::noinline]] TLevels ToothAt(TCpxRun& run, X x, TCodeOrder order, std::int64_t n, double d,
+                                  bool sharp, TRun hi, TRun lo, double hm, double lm, TLevels lv) {
     double pos;
     if (sharp) {
         pos = static_cast<double>(hi.Start + hi.Count);
@@ -126,11 +177,11 @@ template <typename X>
             from = hi.End - hi.Count;
             to = hi.End;
         }
-        const double ch = CrankEdgeCentroid(x, d, from, to, d + 0.75 * (hm - d), true,
+        const double ch = CrankEdgeCentroid(x, order, d, from, to, d + 0.75 * (hm - d), true,
                                             static_cast<double>(hi.End - hi.Count / 2));
         const double cl = CrankEdgeCentroid(
-            x, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1), d - 0.75 * (d - lm), false,
-            static_cast<double>(lo.Start + lo.Count / 2));
+            x, order, d, lo.Start, std::min(lo.Start + lo.Count - 1, n - 1), d - 0.75 * (d - lm),
+            false, static_cast<double>(lo.Start + lo.Count / 2));
         pos = (ch + cl) / 2;
     }
     run.Teeth.push_back(pos);
@@ -227,6 +278,7 @@ void SeekTeeth(TCpxRun& run, X x) {
     const TBandCount flat(x, l10, h10);
     std::int64_t band = flat(x, std::min(f, n));
     const std::int64_t r = RoundHalfEven(run.Rate * 0.000025);
+    const TCodeOrder order = OrderOf(x);
 
     // The hot state stays in locals; a tooth's measuring is out of line. Once a tooth is
     // found, the scan ends at the first sample after which more than f23 of the next f lie in
@@ -238,41 +290,104 @@ void SeekTeeth(TCpxRun& run, X x) {
     const std::int64_t moving = n - f;  // the band moves for samples before this one
     std::int64_t counted = -1;          // band holds samples counted + 1 .. counted + f
     std::int64_t k = 0;
+    // Sample k as the search takes it.
+    const auto one = [&](std::int64_t k) {
+        const double v = x[k];
+        if (armed && v > h20) {
+            if (lo.Count > 0) [[unlikely]] {
+                if (hi.Count > r && lo.Count > r) {
+                    const double hm = hi.Sum / static_cast<double>(hi.Count);
+                    const double lm = lo.Sum / static_cast<double>(lo.Count);
+                    if (hm > lv.H30 && lm < lv.L30) {
+                        lv = ToothAt(run, x, order, n, d, sharp, hi, lo, hm, lm, lv);
+                        h20 = lv.H20;
+                        l20 = lv.L20;
+                        found = true;
+                        hi = TRun{};
+                    }
+                }
+                lo = TRun{};
+            }
+            if (hi.Count == 0) hi.Start = k;
+            hi.Sum += v;
+            ++hi.Count;
+            hi.End = k;
+        } else if (v < l20) {
+            armed = true;
+        }
+        if (v < l20 && hi.Count > 0) {
+            if (lo.Count == 0) lo.Start = k;
+            lo.Sum += v;
+            ++lo.Count;
+        }
+    };
+    // Over codes in order the samples go in runs of one kind: those above the high level, those
+    // below the low one, those between (or, before the first low one, those not below it).
+    // Each run is found many codes at a time and its values added in a loop of their own; the
+    // first high sample after a low run, where a tooth may end, goes one by one. Levels that
+    // cross leave the rest to the sample-by-sample search.
+    [[maybe_unused]] const auto runs = [&](std::int64_t i, std::int64_t to) {
+        if constexpr (std::is_same_v<X, TCpxCodeView>) {
+            const int count = static_cast<int>(kCpxCodes);
+            double rangesHigh = 0, rangesLow = 0;
+            bool ranged = false;
+            int hiFirst = 0, hiLast = -1, loFirst = 0, loLast = -1, midFirst = 0, midLast = -1;
+            const auto sum = [&](TRun& t, std::int64_t a, std::int64_t b) {
+                double s = t.Sum;
+                for (std::int64_t j = a; j < b; ++j) s += x.Value[x.Codes[j]];
+                t.Sum = s;
+                t.Count += b - a;
+            };
+            while (i <= to) {
+                if (!(h20 >= l20)) return i;
+                if (!ranged || rangesHigh != h20 || rangesLow != l20) {
+                    CpxCodesPast(x.Value, count, order.Rising, h20, true, hiFirst, hiLast);
+                    CpxCodesPast(x.Value, count, order.Rising, l20, false, loFirst, loLast);
+                    // Between the two: the codes neither above nor below.
+                    midFirst = order.Rising ? loLast + 1 : hiLast + 1;
+                    midLast = order.Rising ? hiFirst - 1 : loFirst - 1;
+                    rangesHigh = h20;
+                    rangesLow = l20;
+                    ranged = true;
+                }
+                const int c = x.Codes[i];
+                if (armed && c >= hiFirst && c <= hiLast) {
+                    if (lo.Count > 0) {
+                        one(i++);
+                        continue;
+                    }
+                    const std::int64_t e = CpxCodeRunEnd(x.Codes, i, to, hiFirst, hiLast);
+                    if (hi.Count == 0) hi.Start = i;
+                    sum(hi, i, e);
+                    hi.End = e - 1;
+                    i = e;
+                } else if (c >= loFirst && c <= loLast) {
+                    const std::int64_t e = CpxCodeRunEnd(x.Codes, i, to, loFirst, loLast);
+                    armed = true;
+                    if (hi.Count > 0) {
+                        if (lo.Count == 0) lo.Start = i;
+                        sum(lo, i, e);
+                    }
+                    i = e;
+                } else if (armed) {
+                    i = CpxCodeRunEnd(x.Codes, i, to, midFirst, midLast);
+                } else {
+                    // Not armed: nothing happens before the first low sample.
+                    i = order.Rising ? CpxCodeRunEnd(x.Codes, i, to, loLast + 1, count - 1)
+                                     : CpxCodeRunEnd(x.Codes, i, to, 0, loFirst - 1);
+                }
+            }
+        }
+        return i;
+    };
     while (k < n) {
         const bool banded = counted + 1 < moving;
         const std::int64_t last =
             banded ? std::min(moving - 1, counted + std::max<std::int64_t>(1, f23 + 1 - band))
                    : n - 1;
-        for (; k <= last; ++k) {
-            const double v = x[k];
-            if (armed && v > h20) {
-                if (lo.Count > 0) [[unlikely]] {
-                    if (hi.Count > r && lo.Count > r) {
-                        const double hm = hi.Sum / static_cast<double>(hi.Count);
-                        const double lm = lo.Sum / static_cast<double>(lo.Count);
-                        if (hm > lv.H30 && lm < lv.L30) {
-                            lv = ToothAt(run, x, n, d, sharp, hi, lo, hm, lm, lv);
-                            h20 = lv.H20;
-                            l20 = lv.L20;
-                            found = true;
-                            hi = TRun{};
-                        }
-                    }
-                    lo = TRun{};
-                }
-                if (hi.Count == 0) hi.Start = k;
-                hi.Sum += v;
-                ++hi.Count;
-                hi.End = k;
-            } else if (v < l20) {
-                armed = true;
-            }
-            if (v < l20 && hi.Count > 0) {
-                if (lo.Count == 0) lo.Start = k;
-                lo.Sum += v;
-                ++lo.Count;
-            }
-        }
+        if constexpr (std::is_same_v<X, TCpxCodeView>)
+            if (order.Sorted) k = runs(k, last);
+        for (; k <= last; ++k) one(k);
         if (banded) {
             const std::int64_t len = last - counted;
             band += flat(x + (counted + 1 + f), len) - flat(x + (counted + 1), len);
