@@ -29,6 +29,7 @@
 #include "sim/EngineSource.h"
 #include "tests/analyses/FakeHost.h"
 #include "tests/oscilloscope/OscLoopbackFiles.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/sim/EngineUnit.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/SpeedButton.h"
@@ -202,7 +203,7 @@ TEST_F(SpectrumLive, ARecordOpenedBehindTheAnalyserIsAnalysedAtOnce) {
     ShowWholeRecord();
     const std::string base = files_ / "behind";
     ASSERT_TRUE(Save(base));
-    win_->chMain->hide();
+    Probe(*win_).chMain->hide();
     const int runs = spa_->Runs();
     ASSERT_TRUE(NewThenOpen(base + ".vx4"));
     ASSERT_FALSE(win_->FileReader().ReadFailed) << win_->FileReader().ReadErrorText;
