@@ -164,6 +164,50 @@ TEST_F(RecordSummaryTest, AnyRunGivesWhatItsCodesGive) {
     }
 }
 
+// The scan of a run of codes against one plain pass, at lengths around the widths it
+// works in, with the extremes first, last, recurring, and words beyond 12 bits.
+TEST(ScanCodes, GivesWhatAPlainPassGives) {
+    std::mt19937 rng(5);
+    struct Pattern {
+        const char* what;
+        std::uint16_t (*code)(int i, std::mt19937& rng);
+    };
+    const Pattern patterns[] = {
+        {"rising", [](int i, std::mt19937&) { return static_cast<std::uint16_t>(i & 0xFFF); }},
+        {"falling", [](int i, std::mt19937&) { return static_cast<std::uint16_t>(4095 - (i & 0xFFF)); }},
+        {"flat", [](int, std::mt19937&) { return std::uint16_t{1234}; }},
+        {"few codes", [](int, std::mt19937& r) { return static_cast<std::uint16_t>(2000 + r() % 3); }},
+        {"whole words", [](int, std::mt19937& r) { return static_cast<std::uint16_t>(r()); }},
+        {"about the top bit", [](int i, std::mt19937&) { return static_cast<std::uint16_t>(0x7FFE + i % 5); }},
+    };
+    for (const Pattern& p : patterns)
+        for (const int n : {1, 7, 8, 9, 15, 16, 17, 31, 33, 255, 256, 257, 40000}) {
+            std::vector<std::uint16_t> c(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) c[static_cast<std::size_t>(i)] = p.code(i, rng);
+            for (const int at : {0, n - 1, n / 2}) {
+                // The extremes of the words placed at one place as well.
+                std::vector<std::uint16_t> v = c;
+                if (at > 0) {
+                    v[static_cast<std::size_t>(at)] = 0;
+                    v[static_cast<std::size_t>(n - 1 - at / 2)] = 0xFFFF;
+                }
+                TCodeStats want;
+                want.Min = 0xFFFF;
+                for (int i = 0; i < n; ++i) {
+                    const std::uint16_t x = v[static_cast<std::size_t>(i)];
+                    if (i == 0 || x < want.Min) want.Min = x, want.MinAt = 100 + i;
+                    if (i == 0 || x > want.Max) want.Max = x, want.MaxAt = 100 + i;
+                    want.Sum += x;
+                }
+                want.Count = n;
+                const TCodeStats got = ScanCodes(v.data(), n, 100);
+                EXPECT_EQ(std::tie(got.Min, got.MinAt, got.Max, got.MaxAt, got.Sum, got.Count),
+                          std::tie(want.Min, want.MinAt, want.Max, want.MaxAt, want.Sum, want.Count))
+                    << p.what << " n " << n << " at " << at;
+            }
+        }
+}
+
 // A line stands for the unpacking only where it maps the codes one to one and in order.
 TEST(CodeLineDirection, RisingFallingOrNeither) {
     struct Case {
