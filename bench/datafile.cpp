@@ -10,7 +10,9 @@
 //
 // A plain program: required are at most 1 s to the first picture, a redraw of any view in
 // at most 16 ms (the median of its rounds), and every lengthening in at most 50 ms. Prints
-// best, median and worst, met or missed, and exits 1 when a requirement is missed.
+// best, median and worst, met or missed, and exits 1 when a requirement is missed; beside
+// them the window thread's CPU time, which tells the redraw's own cost from waiting for the
+// core on a loaded machine.
 //
 //   bench_datafile [--samples N] [--whole] [--no-record-summary]
 //     N: total samples, default 1e9; --whole: every view unpacked whole, as a live record's

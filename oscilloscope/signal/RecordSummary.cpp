@@ -424,6 +424,38 @@ bool TSummaryReader::Raw(int channel, std::int64_t first, std::int64_t end, TCod
     return true;
 }
 
+bool TSummaryReader::Extremes(int channel, std::int64_t first, std::int64_t last, TCodeStats& out,
+                              std::int64_t& sumLo, std::int64_t& sumHi) const {
+    constexpr std::int64_t b = TRecordSummary::kBlock;
+    const std::int64_t n = summary_.Count(channel);
+    const std::int64_t end = last + 1;
+    if (channel == kSyncChannel || first < 0 || end > n || end <= first || !summary_.Holds(channel) ||
+        !on_[static_cast<std::size_t>(channel)])
+        return false;
+    const std::int64_t bi = (first + b - 1) / b;
+    const std::int64_t bj = end == n ? (n + b - 1) / b : end / b;
+    if (bi >= bj) return false;
+    out = summary_.Blocks(channel, bi, bj);
+    sumLo = sumHi = out.Sum;
+    // A part of a block: its codes lie within the block's, its sum within what the block's
+    // sum leaves for it. One before the whole blocks must not even equal their extremes
+    // (it would hold the first of them), one after them may.
+    const auto part = [&](std::int64_t block, std::int64_t m, bool before) {
+        const TCodeStats k = summary_.Blocks(channel, block, block + 1);
+        const bool inside = before ? k.Min > out.Min && k.Max < out.Max : k.Min >= out.Min && k.Max <= out.Max;
+        if (!inside) return false;
+        const std::int64_t rest = k.Count - m;
+        sumLo += std::max(m * k.Min, k.Sum - rest * k.Max);
+        sumHi += std::min(m * k.Max, k.Sum - rest * k.Min);
+        return true;
+    };
+    if (first < bi * b && !part(bi - 1, bi * b - first, true)) return false;
+    if (bj * b < end && !part(bj, end - bj * b, false)) return false;
+    out.Sum = sumLo;
+    out.Count = end - first;
+    return true;
+}
+
 bool TSummaryReader::Stats(int channel, std::int64_t first, std::int64_t last, TCodeStats& out) {
     out = {};
     constexpr std::int64_t b = TRecordSummary::kBlock;

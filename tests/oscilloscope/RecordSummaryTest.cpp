@@ -164,6 +164,45 @@ TEST_F(RecordSummaryTest, AnyRunGivesWhatItsCodesGive) {
     }
 }
 
+// Runs told from the summary alone have the extremes of their codes where those first
+// occur, their count, and a range that holds their sum; the others are left to the codes.
+// The codes are few, so a run's ends often hold its extremes again.
+TEST_F(RecordSummaryTest, ExtremesToldFromTheSummaryAloneAreTheCodes) {
+    TRecordSummary summary;
+    ASSERT_TRUE(summary.Build(source_));
+    TSummaryReader reader(summary);
+    reader.Begin(source_);
+    std::mt19937_64 rng(11);
+    for (const int c : {5, 0, 2}) {
+        const auto& codes = codes_[static_cast<std::size_t>(c)];
+        int told = 0, left = 0;
+        for (std::int64_t a = 100; a < kScans;) {
+            const std::int64_t e = std::min(kScans - 1, a + 200 + static_cast<std::int64_t>(rng() % 4000));
+            TCodeStats got;
+            std::int64_t lo = -1, hi = -1;
+            if (reader.Extremes(c, a, e, got, lo, hi)) {
+                ++told;
+                const TCodeStats want = ScanCodes(codes.data() + a, static_cast<int>(e - a + 1), a);
+                ASSERT_EQ(std::tie(got.Min, got.MinAt, got.Max, got.MaxAt, got.Count),
+                          std::tie(want.Min, want.MinAt, want.Max, want.MaxAt, want.Count))
+                    << a << ".." << e << " ch " << c;
+                EXPECT_LE(lo, want.Sum) << a << ".." << e;
+                EXPECT_GE(hi, want.Sum) << a << ".." << e;
+                EXPECT_EQ(got.Sum, lo);
+            } else {
+                ++left;
+            }
+            a = e + 1;
+        }
+        EXPECT_GT(told, 20) << c;
+        EXPECT_GT(left, 20) << c;
+    }
+    TCodeStats st;
+    std::int64_t lo = 0, hi = 0;
+    EXPECT_FALSE(reader.Extremes(kSyncChannel, 0, 5000, st, lo, hi));
+    EXPECT_FALSE(reader.Extremes(0, 1000, 1100, st, lo, hi)) << "no whole block";
+}
+
 // The scan of a run of codes against one plain pass, at lengths around the widths it
 // works in, with the extremes first, last, recurring, and words beyond 12 bits.
 TEST(ScanCodes, GivesWhatAPlainPassGives) {
