@@ -183,20 +183,6 @@ TColumnSummary::TStats ColumnOf(const TCodeStats& c, const TCodeLine& line, int 
     return st;
 }
 
-// Whether a column's least and greatest value stay drawn as they are for every sum from
-// low's to high's: the insignificance rule moves an end to the column's mean only when it
-// lies closer than level to it (as the fast line's summary does). The mean grows or falls
-// with the sum, so the ends of the range tell for all of it.
-bool EndsKeepFromMean(const TColumnSummary::TStats& low, const TColumnSummary::TStats& high,
-                      double level) {
-    if (!(level > 0)) return true;
-    const auto keeps = [&](double v) {
-        const double a = v - low.Sum / low.Count, b = v - high.Sum / high.Count;
-        return (a > 0) == (b > 0) && std::fabs(a) >= level && std::fabs(b) >= level;
-    };
-    return keeps(low.Min) && keeps(low.Max);
-}
-
 }  // namespace
 
 // The summary of a record being made on a worker. Owner, Ok and Result are read in the
@@ -284,7 +270,7 @@ bool TOscRecorderView::ColumnsFromRecord(const TSignalSource& src, const TStretc
                 const TColumnSummary::TStats low = ColumnOf(st, s.Lines[ch], s.Directions[ch], s.First, a, e);
                 st.Sum = hi;
                 const TColumnSummary::TStats high = ColumnOf(st, s.Lines[ch], s.Directions[ch], s.First, a, e);
-                if (lo == hi || EndsKeepFromMean(low, high, s.Levels[ch])) {
+                if (c.SameForSums(low, high)) {
                     c.SetColumn(k, low);
                     continue;
                 }
