@@ -10,7 +10,9 @@
 //
 // A plain program: required are at most 1 s to the first picture, a redraw of any view in
 // at most 16 ms (the median of its rounds), and every lengthening in at most 50 ms. Prints
-// best, median and worst, met or missed, and exits 1 when a requirement is missed.
+// best, median and worst, met or missed, and exits 1 when a requirement is missed; beside
+// them the window thread's CPU time, which tells the redraw's own cost from waiting for the
+// core on a loaded machine.
 //
 //   bench_datafile [--samples N] [--whole] [--no-record-summary]
 //     N: total samples, default 1e9; --whole: every view unpacked whole, as a live record's
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -50,6 +53,14 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The window thread's own CPU time, ms: beside the wall time it shows how much of a redraw
+// was waiting for the core on a loaded machine.
+double CpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // The recorder stream as the packer makes it, read at any offset.
@@ -241,15 +252,15 @@ int main(int argc, char** argv) {
         const std::uint64_t bytesPerScan = std::uint64_t{h.PacketBytes} * 8 / kPacketSamples;
         const std::uint64_t dataStart = fileBytes - static_cast<std::uint64_t>(h.Packets) * h.PacketBytes;
         const double samples = static_cast<double>(h.Samples);
-            std::printf("\n%-22s %9s %9s %9s %12s %8s %10s\n", "redraw, samples/ch", "best ms", "median",
-                    "worst", "plain read", "ratio", "same view");
+        std::printf("\n%-22s %9s %9s %9s %12s %8s %10s %10s\n", "redraw, samples/ch", "best ms",
+                    "median", "worst", "plain read", "ratio", "same view", "cpu median");
         // Up to the longest view the window allows (RecordRecMax samples).
         const double longestView = std::min(samples, bar.MaxLen / period);
         for (double n : {1e4, 1e5, 3e5, longestView}) {
             n = std::min(n, longestView);
             const double len = n * period;
             std::uniform_real_distribution<double> at(bar.DataMin, std::max(bar.DataMin, bar.DataMax - len));
-            std::vector<double> times, same;
+            std::vector<double> times, same, cpu;
             double ref = 0;
             const int rounds = 10;
             for (int r = 0; r < rounds; ++r) {
@@ -258,9 +269,11 @@ int main(int argc, char** argv) {
                 ref += PlainRead(path, dataStart + first * bytesPerScan,
                                  static_cast<std::uint64_t>(n) * bytesPerScan);
                 t0 = Clock::now();
+                const double c0 = CpuMs();
                 bar.SetView(a, a + len);
                 Probe(win).chMain->repaint();
                 times.push_back(Since(t0) * 1e3);
+                cpu.push_back(CpuMs() - c0);
                 // The same view drawn again: the chart's own drawing, nothing read.
                 t0 = Clock::now();
                 Probe(win).chMain->Invalidate();
@@ -271,8 +284,9 @@ int main(int argc, char** argv) {
             const double best = *std::min_element(times.begin(), times.end());
             const double worst = *std::max_element(times.begin(), times.end());
             const double median = vx::bench::MedianOf(times);
-            std::printf("%-22.3g %9.2f %9.2f %9.2f %12.2f %8.3f %10.2f\n", shown, best, median, worst,
-                        ref / rounds * 1e3, median / (ref / rounds * 1e3), vx::bench::MedianOf(same));
+            std::printf("%-22.3g %9.2f %9.2f %9.2f %12.2f %8.3f %10.2f %10.2f\n", shown, best, median,
+                        worst, ref / rounds * 1e3, median / (ref / rounds * 1e3), vx::bench::MedianOf(same),
+                        vx::bench::MedianOf(cpu));
             char what[96];
             std::snprintf(what, sizeof what, "redraw of a view of %.3g samples/channel, median", n);
             met = vx::bench::PrintVerdict(what, median, "ms", 16) && met;
@@ -280,7 +294,7 @@ int main(int argc, char** argv) {
 
         // Lengthening: a view of 10^4 samples grows by a tenth at a time to the longest the
         // window allows.
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         double longest = 0;
         const double most = std::min(bar.MaxLen, bar.DataMax - bar.DataMin);
         for (int r = 0; r < 3; ++r) {
@@ -292,16 +306,20 @@ int main(int argc, char** argv) {
                 len = std::min(len * 1.1, most);
                 const double lo = std::clamp(a - len / 2, bar.DataMin, bar.DataMax - len);
                 t0 = Clock::now();
+                const double c0 = CpuMs();
                 bar.SetView(lo, lo + len);
                 Probe(win).chMain->repaint();
                 times.push_back(Since(t0) * 1e3);
+                cpu.push_back(CpuMs() - c0);
                 longest = std::max(longest, (bar.ViewMax - bar.ViewMin) / period);
             }
         }
         std::printf("\nlengthening from 10^4 samples/channel to the longest view by a tenth, %zu "
-                    "steps (longest view %.3g samples/channel): best %.2f ms, median %.2f ms, worst %.2f ms\n",
+                    "steps (longest view %.3g samples/channel): best %.2f ms, median %.2f ms, worst %.2f ms "
+                    "(cpu median %.2f, worst %.2f)\n",
                     times.size(), longest, *std::min_element(times.begin(), times.end()), vx::bench::MedianOf(times),
-                    *std::max_element(times.begin(), times.end()));
+                    *std::max_element(times.begin(), times.end()), vx::bench::MedianOf(cpu),
+                    *std::max_element(cpu.begin(), cpu.end()));
         met = vx::bench::PrintVerdict("lengthening a view, worst", *std::max_element(times.begin(), times.end()),
                                       "ms", 50) && met;
     }

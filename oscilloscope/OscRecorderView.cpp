@@ -265,6 +265,16 @@ bool TOscRecorderView::ColumnsFromRecord(const TSignalSource& src, const TStretc
             TColumnSummary& c = columns_[ch];
             const int a = c.ColumnFirst(k), e = c.ColumnEnd(k) - 1;
             TCodeStats st;
+            std::int64_t lo = 0, hi = 0;
+            if (reader_->Extremes(static_cast<int>(ch), s.First + a, s.First + e, st, lo, hi)) {
+                const TColumnSummary::TStats low = ColumnOf(st, s.Lines[ch], s.Directions[ch], s.First, a, e);
+                st.Sum = hi;
+                const TColumnSummary::TStats high = ColumnOf(st, s.Lines[ch], s.Directions[ch], s.First, a, e);
+                if (c.SameForSums(low, high)) {
+                    c.SetColumn(k, low);
+                    continue;
+                }
+            }
             if (!reader_->Stats(static_cast<int>(ch), s.First + a, s.First + e, st)) return false;
             c.SetColumn(k, ColumnOf(st, s.Lines[ch], s.Directions[ch], s.First, a, e));
         }

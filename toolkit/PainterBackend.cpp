@@ -496,6 +496,13 @@ private:
             // tall stroke of a long series pays hundreds of times.
             uchar* bits = img.bits();
             const qsizetype stride = img.bytesPerLine();
+            if (mode != pmNotXor && area.Right - area.Left == 1) {
+                // A column stroke, the most of a long series' drawing: one word a row.
+                uchar* at = bits + area.Top * stride + area.Left * qsizetype{sizeof(QRgb)};
+                for (int yy = area.Top; yy < area.Bottom; ++yy, at += stride)
+                    *reinterpret_cast<QRgb*>(at) = static_cast<QRgb>(rgb);
+                return;
+            }
             for (int yy = area.Top; yy < area.Bottom; ++yy) {
                 auto* line = reinterpret_cast<QRgb*>(bits + yy * stride);
                 if (mode == pmNotXor) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <string>
 #include <tuple>
 
 #include "toolkit/Fonts.h"
@@ -83,8 +84,21 @@ QFont ToQFont(const TFont& font) {
 
 int TQtTextMetrics::TextWidth(const TFont& font, std::string_view text) const {
     if (text.empty()) return 0;
+    // A chart measures the same few dozen labels at every paint while it picks its steps;
+    // shaping them anew costs more than the rest of its layout. Widths of a font are fixed.
+    using Key = std::tuple<std::string, int, int, std::string>;
+    static auto& widths = *new std::map<Key, int, std::less<>>;
+    Key key{font.Name, font.PixelHeight(), font.Style, std::string(text)};
+    {
+        std::lock_guard lock(gCacheMutex);
+        if (const auto it = widths.find(key); it != widths.end()) return it->second;
+    }
     const QString q = ToQString(text);
-    return WithMetrics(font, [&](const QFontMetrics& fm) { return fm.horizontalAdvance(q); });
+    const int w = WithMetrics(font, [&](const QFontMetrics& fm) { return fm.horizontalAdvance(q); });
+    std::lock_guard lock(gCacheMutex);
+    if (widths.size() >= 4096) widths.clear();
+    widths.emplace(std::move(key), w);
+    return w;
 }
 
 TFontMetrics TQtTextMetrics::Metrics(const TFont& font) const {

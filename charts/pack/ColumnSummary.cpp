@@ -105,6 +105,16 @@ void TColumnSummary::Take(TColumn& c, const double* y, int a, int e) const {
     c.Count += count;
 }
 
+bool TColumnSummary::SameForSums(const TStats& low, const TStats& high) const {
+    if (!(insignificant_ > 0) || low.Sum == high.Sum) return true;
+    // Each end on one side of the mean at both sums, and no closer than the level.
+    const auto keeps = [&](double v) {
+        const double a = v - low.Sum / low.Count, b = v - high.Sum / high.Count;
+        return (a > 0) == (b > 0) && std::fabs(a) >= insignificant_ && std::fabs(b) >= insignificant_;
+    };
+    return keeps(low.Min) && keeps(low.Max);
+}
+
 void TColumnSummary::Finish(std::vector<double>& xs, std::vector<double>& ys) const {
     xs.clear();
     ys.clear();

@@ -43,6 +43,11 @@ public:
     void SetColumn(int k, const TStats& s) {
         static_cast<TStats&>(cols_[static_cast<std::size_t>(k)]) = s;
     }
+    // Whether a column is drawn the same for every sum from low's to high's (the two alike
+    // but for their sums), so that a column whose sum is known only within bounds may be
+    // set with either: the insignificance level moves an end to the mean only when the end
+    // lies closer to it, and the mean follows the sum one way.
+    bool SameForSums(const TStats& low, const TStats& high) const;
 
 private:
     struct TColumn : TStats {

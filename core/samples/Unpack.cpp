@@ -638,7 +638,10 @@ bool SourceHolds(const TSignalSource& src, const Plan& pl) {
         const std::int64_t off = src.Place.FileOffset;
         if (fd < 0 || off < 0 || off > kMaxFileOffset) return false;
         // A header that claims more than the file holds would only fail after large
-        // allocations; a regular file tells its size first.
+        // allocations; a regular file tells its size first. A request within one read
+        // piece allocates little and fails at its read: it is spared the call, which costs
+        // as much as the read (a redraw makes a thousand such requests).
+        if (bytes <= kReadPiece) return true;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size - (off + skip) < bytes)
             return false;

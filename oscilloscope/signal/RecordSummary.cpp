@@ -9,6 +9,10 @@
 
 #include "core/samples/Unpack.h"
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vx {
 
 namespace {
@@ -107,10 +111,81 @@ TCodeStats Scan(const T* c, int n, std::int64_t at) {
     return s;
 }
 
+#if defined(__x86_64__) && defined(__SSE2__)
+// Eight words at a time, every word as a signed one with its top bit turned over, so the
+// signed comparisons order them as unsigned.
+int FindWord(const std::uint16_t* c, int n, std::uint16_t v) {
+    const __m128i want = _mm_set1_epi16(static_cast<short>(v));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi16(x, want)); m != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(m)) / 2;
+    }
+    while (i < n && c[i] != v) ++i;
+    return i;
+}
+
+TCodeStats ScanWords(const std::uint16_t* c, int n, std::int64_t at) {
+    if (n < 16) return Scan(c, n, at);
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i mn = _mm_set1_epi16(0x7FFF), mx = _mm_set1_epi16(static_cast<short>(0x8000));
+    std::uint64_t sum = 0;
+    int i = 0;
+    while (i + 8 <= n) {
+        // Sums in 32-bit lanes, taken out before they could overflow.
+        __m128i lanes = zero;
+        for (const int stop = std::min(n - n % 8, i + 8 * 4096); i < stop; i += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+            const __m128i s = _mm_xor_si128(x, flip);
+            mn = _mm_min_epi16(mn, s);
+            mx = _mm_max_epi16(mx, s);
+            lanes = _mm_add_epi32(lanes, _mm_add_epi32(_mm_unpacklo_epi16(x, zero), _mm_unpackhi_epi16(x, zero)));
+        }
+        alignas(16) std::uint32_t part[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(part), lanes);
+        sum += std::uint64_t{part[0]} + part[1] + part[2] + part[3];
+    }
+    alignas(16) std::int16_t lo[8], hi[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lo), mn);
+    _mm_store_si128(reinterpret_cast<__m128i*>(hi), mx);
+    unsigned least = 0xFFFF, most = 0;
+    for (int k = 0; k < 8; ++k) {
+        least = std::min(least, static_cast<unsigned>(static_cast<std::uint16_t>(lo[k]) ^ 0x8000u));
+        most = std::max(most, static_cast<unsigned>(static_cast<std::uint16_t>(hi[k]) ^ 0x8000u));
+    }
+    for (; i < n; ++i) {
+        least = std::min<unsigned>(least, c[i]);
+        most = std::max<unsigned>(most, c[i]);
+        sum += c[i];
+    }
+    TCodeStats st;
+    st.Min = static_cast<std::uint16_t>(least);
+    st.Max = static_cast<std::uint16_t>(most);
+    st.MinAt = at + FindWord(c, n, st.Min);
+    st.MaxAt = at + FindWord(c, n, st.Max);
+    st.Sum = static_cast<std::int64_t>(sum);
+    st.Count = n;
+    return st;
+}
+#else
+TCodeStats ScanWords(const std::uint16_t* c, int n, std::int64_t at) {
+    return Scan(c, n, at);
+}
+#endif
+
+TCodeStats ScanAny(const std::uint16_t* c, int n, std::int64_t at) {
+    return ScanWords(c, n, at);
+}
+TCodeStats ScanAny(const std::uint8_t* c, int n, std::int64_t at) {
+    return Scan(c, n, at);
+}
+
 }  // namespace
 
 TCodeStats ScanCodes(const std::uint16_t* c, int n, std::int64_t at) {
-    return Scan(c, n, at);
+    return ScanWords(c, n, at);
 }
 
 bool RecordKeyOf(const TSignalSource& src, TRecordKey& key) {
@@ -164,7 +239,7 @@ bool TRecordSummary::Build(const TSignalSource& src, const std::atomic<bool>* st
     const auto addBlocks = [](TChannel& ch, const auto* c, std::int64_t first, std::int64_t end) {
         for (std::int64_t a = first; a < end; a += kBlock) {
             const auto m = static_cast<int>(std::min(kBlock, end - a));
-            const TCodeStats s = Scan(c + (a - first), m, 0);
+            const TCodeStats s = ScanAny(c + (a - first), m, 0);
             ch.Base.push_back({static_cast<std::uint32_t>(s.Sum), s.Min, s.Max,
                                static_cast<std::uint8_t>(s.MinAt), static_cast<std::uint8_t>(s.MaxAt)});
         }
@@ -271,8 +346,13 @@ TCodeStats TRecordSummary::Blocks(int channel, std::int64_t first, std::int64_t 
     if (!Holds(channel)) return left;
     const TChannel& c = channels_[static_cast<std::size_t>(channel)];
     // Up the levels: the entries at both ends until the rest is whole blocks of the level
-    // above; those on the right are added last, in order.
-    std::array<TCodeStats, kLevels * 16> right;
+    // above; those on the right are added last, in order. They are noted by place only: a
+    // column's query is short, and filling a table of statistics would cost more than it.
+    struct TPlace {
+        int Level;
+        std::int64_t K;
+    };
+    std::array<TPlace, kLevels * 16> right;
     int rights = 0;
     constexpr std::int64_t mask = (std::int64_t{1} << kShift) - 1;
     for (int l = 0; first < end; ++l) {
@@ -281,11 +361,14 @@ TCodeStats TRecordSummary::Blocks(int channel, std::int64_t first, std::int64_t 
             break;
         }
         while (first < end && (first & mask) != 0) left.Add(Entry(c, l, first++));
-        while (end > first && (end & mask) != 0) right[static_cast<std::size_t>(rights++)] = Entry(c, l, --end);
+        while (end > first && (end & mask) != 0) right[static_cast<std::size_t>(rights++)] = {l, --end};
         first >>= kShift;
         end >>= kShift;
     }
-    while (rights > 0) left.Add(right[static_cast<std::size_t>(--rights)]);
+    while (rights > 0) {
+        const TPlace& p = right[static_cast<std::size_t>(--rights)];
+        left.Add(Entry(c, p.Level, p.K));
+    }
     return left;
 }
 
@@ -338,6 +421,38 @@ bool TSummaryReader::Raw(int channel, std::int64_t first, std::int64_t end, TCod
         out.Add(ScanCodes(c + (first - block * b), static_cast<int>(e - first), first));
         first = e;
     }
+    return true;
+}
+
+bool TSummaryReader::Extremes(int channel, std::int64_t first, std::int64_t last, TCodeStats& out,
+                              std::int64_t& sumLo, std::int64_t& sumHi) const {
+    constexpr std::int64_t b = TRecordSummary::kBlock;
+    const std::int64_t n = summary_.Count(channel);
+    const std::int64_t end = last + 1;
+    if (channel == kSyncChannel || first < 0 || end > n || end <= first || !summary_.Holds(channel) ||
+        !on_[static_cast<std::size_t>(channel)])
+        return false;
+    const std::int64_t bi = (first + b - 1) / b;
+    const std::int64_t bj = end == n ? (n + b - 1) / b : end / b;
+    if (bi >= bj) return false;
+    out = summary_.Blocks(channel, bi, bj);
+    sumLo = sumHi = out.Sum;
+    // A part of a block: its codes lie within the block's, its sum within what the block's
+    // sum leaves for it. One before the whole blocks must not even equal their extremes
+    // (it would hold the first of them), one after them may.
+    const auto part = [&](std::int64_t block, std::int64_t m, bool before) {
+        const TCodeStats k = summary_.Blocks(channel, block, block + 1);
+        const bool inside = before ? k.Min > out.Min && k.Max < out.Max : k.Min >= out.Min && k.Max <= out.Max;
+        if (!inside) return false;
+        const std::int64_t rest = k.Count - m;
+        sumLo += std::max(m * k.Min, k.Sum - rest * k.Max);
+        sumHi += std::min(m * k.Max, k.Sum - rest * k.Min);
+        return true;
+    };
+    if (first < bi * b && !part(bi - 1, bi * b - first, true)) return false;
+    if (bj * b < end && !part(bj, end - bj * b, false)) return false;
+    out.Sum = sumLo;
+    out.Count = end - first;
     return true;
 }
 

@@ -120,6 +120,13 @@ public:
     // Samples [first, last] of a held channel (of the synchronisation channel: its bytes, counted
     // from the summary's first). False when the record cannot be read.
     bool Stats(int channel, std::int64_t first, std::int64_t last, TCodeStats& out);
+    // As Stats, from the summary alone, for an analog channel's run whose least and
+    // greatest codes, and where they first occur, lie in its whole blocks whatever the
+    // blocks at its two ends hold there: those are then not read, and the sum is known only
+    // to lie in [sumLo, sumHi] (out.Sum is one of them). False when the run's ends may
+    // matter; Stats then tells.
+    bool Extremes(int channel, std::int64_t first, std::int64_t last, TCodeStats& out,
+                  std::int64_t& sumLo, std::int64_t& sumHi) const;
 
 private:
     static constexpr int kSlots = 64;

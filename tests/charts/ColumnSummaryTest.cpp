@@ -133,5 +133,43 @@ TEST(ColumnSummary, KeepsToItsRange) {
     EXPECT_TRUE(out.empty());
 }
 
+// A column known but for its sum is drawn the same for every sum in its bounds exactly
+// when SameForSums says so: the ends far from the mean at both sums, or no level.
+TEST(ColumnSummary, SameForSumsWhenTheMeanMovesNoEnd) {
+    const TUniformX rule{0, 1};
+    const TAxisMap map = MakeAxisMap(0, 100, 0, 1, true, false);  // 100 points a pixel
+    struct Case {
+        const char* what;
+        double level, low, high;  // sums of ten numbers from 0 to 10
+        bool same;
+    };
+    const Case cases[] = {
+        {"the mean far from both ends", 0.5, 40, 60, true},
+        {"no level", 0, 1, 99, true},
+        {"one sum", 0.5, 3, 3, true},
+        {"the least end near the mean at the lower sum only", 0.5, 2, 8, false},
+        {"the least end near the mean at both sums", 0.5, 1, 3, false},
+        {"the greatest end near the mean at the higher sum", 0.5, 80, 97, false},
+        {"the mean just at the level from an end", 0.5, 5, 40, true},
+    };
+    for (const Case& c : cases) {
+        TColumnSummary s;
+        s.Begin(rule, 10, 0, 9, map, c.level);
+        ASSERT_EQ(s.Columns(), 1) << c.what;
+        const auto drawn = [&](double sum) {
+            s.SetColumn(0, {0, 10, sum, 10, 2, 7, 0, 9});
+            std::vector<double> xs, ys;
+            s.Finish(xs, ys);
+            return ys;
+        };
+        TColumnSummary::TStats low{0, 10, c.low, 10, 2, 7, 0, 9}, high = low;
+        high.Sum = c.high;
+        EXPECT_EQ(s.SameForSums(low, high), c.same) << c.what;
+        bool alike = true;
+        for (int k = 0; k <= 8; ++k) alike = alike && drawn(c.low + (c.high - c.low) * k / 8) == drawn(c.low);
+        EXPECT_EQ(alike, c.same) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace vx

@@ -675,6 +675,14 @@ TEST(UnpackRecorder, ReadsTheRangeFromTheFileAtItsOffset) {
     EXPECT_EQ(q.res.Count, q.src.Header.Samples - 7);  // written before the read
     for (const auto& v : q.res.Values) EXPECT_TRUE(v.empty());
     EXPECT_TRUE(q.res.SyncValues.empty());
+    // A few samples of the missing packet fail as well (at their read); those of the last
+    // whole packet are read.
+    Job few = q;
+    few.prm.First = few.prm.End - 10;
+    EXPECT_FALSE(few.Run());
+    few = p;
+    few.prm.First = p.src.Header.Samples - 10;
+    EXPECT_TRUE(few.Run());
 }
 
 // The recorder stream passes 4 GiB; positions are 64-bit all the way to the read.

@@ -35,13 +35,14 @@ namespace {
 
 class OscRecorderView : public test::OscFileFixture {
 protected:
-    // Eight channels of 2^17 scans, each a sawtooth of its own slope and phase (or the
-    // codes given, with synchronisation bytes).
-    std::string WriteRecorder(std::function<std::uint16_t(int, int, std::int64_t)> code = {}) {
+    // Eight channels of 2^17 scans (or as many as given), each a sawtooth of its own slope
+    // and phase (or the codes given, with synchronisation bytes).
+    std::string WriteRecorder(std::function<std::uint16_t(int, int, std::int64_t)> code = {},
+                              std::int64_t scans = std::int64_t{1} << 17) {
         const std::array<int, 8> channels = {0, 1, 2, 3, 4, 5, 6, 7};
         TAdcPrm h = MakeAdcPrm(channels, 20000);
         h.Recorder = 1;
-        const std::int64_t packets = (std::int64_t{1} << 17) * 8 / kPacketSamples;
+        const std::int64_t packets = scans * 8 / kPacketSamples;
         SetRecord(h, 0, packets);
         TPackSource src;
         src.Code = [](int channel, int, std::int64_t scan) {
@@ -321,16 +322,20 @@ TEST_F(OscRecorderView, ShortViewAfterALongOneIsUnpackedWhole) {
 }
 
 // With the record summarised whole, a view's columns come from the summary and the samples
-// at their ends: the picture is the one drawn from every sample, at any zoom, at both ends
-// of the record, with time shifts, the insignificance rule, a falling sensor line and
-// noise whose least and greatest codes recur in a column.
+// at their ends (or from the summary alone where the ends cannot matter): the picture is
+// the one drawn from every sample, at any zoom, at both ends of the record, with time
+// shifts, the insignificance rule (columns of a few blocks whose ends lie near their mean
+// and far from it), a falling sensor line and noise whose least and greatest codes recur
+// in a column.
 TEST_F(OscRecorderView, ViewsFromTheRecordSummaryDrawWhatEverySampleDraws) {
     win_->RecorderView().SetRecordSummaryFrom(0);
-    ASSERT_TRUE(Read(WriteRecorder([](int channel, int, std::int64_t scan) {
-        const std::uint64_t x = static_cast<std::uint64_t>(scan) * 2654435761u + channel * 131u;
-        const auto wave = static_cast<int>((scan / (200 + 50 * channel)) % 64);
-        return static_cast<std::uint16_t>(1000 + 20 * (channel % 2 ? wave : 63 - wave) + (x >> 11) % 9 * 4);
-    }))) << Reader().ReadErrorText;
+    ASSERT_TRUE(Read(WriteRecorder(
+        [](int channel, int, std::int64_t scan) {
+            const std::uint64_t x = static_cast<std::uint64_t>(scan) * 2654435761u + channel * 131u;
+            const auto wave = static_cast<int>((scan / (200 + 50 * channel)) % 64);
+            return static_cast<std::uint16_t>(1000 + 20 * (channel % 2 ? wave : 63 - wave) + (x >> 11) % 9 * 4);
+        },
+        std::int64_t{1} << 20))) << Reader().ReadErrorText;
     TOscState& st = unit_->State;
     win_->Controls.Ch[2].Sensor.XShift = 0.5;
     win_->Controls.Ch[5].Sensor.XShift = -0.25;

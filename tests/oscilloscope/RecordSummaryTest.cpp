@@ -164,6 +164,89 @@ TEST_F(RecordSummaryTest, AnyRunGivesWhatItsCodesGive) {
     }
 }
 
+// Runs told from the summary alone have the extremes of their codes where those first
+// occur, their count, and a range that holds their sum; the others are left to the codes.
+// The codes are few, so a run's ends often hold its extremes again.
+TEST_F(RecordSummaryTest, ExtremesToldFromTheSummaryAloneAreTheCodes) {
+    TRecordSummary summary;
+    ASSERT_TRUE(summary.Build(source_));
+    TSummaryReader reader(summary);
+    reader.Begin(source_);
+    std::mt19937_64 rng(11);
+    for (const int c : {5, 0, 2}) {
+        const auto& codes = codes_[static_cast<std::size_t>(c)];
+        int told = 0, left = 0;
+        for (std::int64_t a = 100; a < kScans;) {
+            const std::int64_t e = std::min(kScans - 1, a + 200 + static_cast<std::int64_t>(rng() % 4000));
+            TCodeStats got;
+            std::int64_t lo = -1, hi = -1;
+            if (reader.Extremes(c, a, e, got, lo, hi)) {
+                ++told;
+                const TCodeStats want = ScanCodes(codes.data() + a, static_cast<int>(e - a + 1), a);
+                ASSERT_EQ(std::tie(got.Min, got.MinAt, got.Max, got.MaxAt, got.Count),
+                          std::tie(want.Min, want.MinAt, want.Max, want.MaxAt, want.Count))
+                    << a << ".." << e << " ch " << c;
+                EXPECT_LE(lo, want.Sum) << a << ".." << e;
+                EXPECT_GE(hi, want.Sum) << a << ".." << e;
+                EXPECT_EQ(got.Sum, lo);
+            } else {
+                ++left;
+            }
+            a = e + 1;
+        }
+        EXPECT_GT(told, 20) << c;
+        EXPECT_GT(left, 20) << c;
+    }
+    TCodeStats st;
+    std::int64_t lo = 0, hi = 0;
+    EXPECT_FALSE(reader.Extremes(kSyncChannel, 0, 5000, st, lo, hi));
+    EXPECT_FALSE(reader.Extremes(0, 1000, 1100, st, lo, hi)) << "no whole block";
+}
+
+// The scan of a run of codes against one plain pass, at lengths around the widths it
+// works in, with the extremes first, last, recurring, and words beyond 12 bits.
+TEST(ScanCodes, GivesWhatAPlainPassGives) {
+    std::mt19937 rng(5);
+    struct Pattern {
+        const char* what;
+        std::uint16_t (*code)(int i, std::mt19937& rng);
+    };
+    const Pattern patterns[] = {
+        {"rising", [](int i, std::mt19937&) { return static_cast<std::uint16_t>(i & 0xFFF); }},
+        {"falling", [](int i, std::mt19937&) { return static_cast<std::uint16_t>(4095 - (i & 0xFFF)); }},
+        {"flat", [](int, std::mt19937&) { return std::uint16_t{1234}; }},
+        {"few codes", [](int, std::mt19937& r) { return static_cast<std::uint16_t>(2000 + r() % 3); }},
+        {"whole words", [](int, std::mt19937& r) { return static_cast<std::uint16_t>(r()); }},
+        {"about the top bit", [](int i, std::mt19937&) { return static_cast<std::uint16_t>(0x7FFE + i % 5); }},
+    };
+    for (const Pattern& p : patterns)
+        for (const int n : {1, 7, 8, 9, 15, 16, 17, 31, 33, 255, 256, 257, 40000}) {
+            std::vector<std::uint16_t> c(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) c[static_cast<std::size_t>(i)] = p.code(i, rng);
+            for (const int at : {0, n - 1, n / 2}) {
+                // The extremes of the words placed at one place as well.
+                std::vector<std::uint16_t> v = c;
+                if (at > 0) {
+                    v[static_cast<std::size_t>(at)] = 0;
+                    v[static_cast<std::size_t>(n - 1 - at / 2)] = 0xFFFF;
+                }
+                TCodeStats want;
+                want.Min = 0xFFFF;
+                for (int i = 0; i < n; ++i) {
+                    const std::uint16_t x = v[static_cast<std::size_t>(i)];
+                    if (i == 0 || x < want.Min) want.Min = x, want.MinAt = 100 + i;
+                    if (i == 0 || x > want.Max) want.Max = x, want.MaxAt = 100 + i;
+                    want.Sum += x;
+                }
+                want.Count = n;
+                const TCodeStats got = ScanCodes(v.data(), n, 100);
+                EXPECT_EQ(std::tie(got.Min, got.MinAt, got.Max, got.MaxAt, got.Sum, got.Count),
+                          std::tie(want.Min, want.MinAt, want.Max, want.MaxAt, want.Sum, want.Count))
+                    << p.what << " n " << n << " at " << at;
+            }
+        }
+}
+
 // A line stands for the unpacking only where it maps the codes one to one and in order.
 TEST(CodeLineDirection, RisingFallingOrNeither) {
     struct Case {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include "toolkit/Canvas.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/QtBridge.h"
 #include "toolkit/TextMetrics.h"
 
 namespace vx {
@@ -64,6 +67,26 @@ TEST(Fonts, SizeInPointsOrPixels) {
     EXPECT_GT(f.PixelHeight(), 17);
     const TFontMetrics m = TQtTextMetrics().Metrics(f);
     EXPECT_NEAR(m.Height, 23, 1);
+}
+
+// Widths are kept per font and text once measured: every font keeps its own, the second
+// measurement gives the first one's, and both are what the font itself gives.
+TEST(Fonts, KeptWidthsAreEachFontsOwn) {
+    TFont plain;
+    plain.Name = "Arial";
+    plain.Size = -13;
+    TFont bold = plain, big = plain, other = plain;
+    bold.Style = fsBold;
+    big.Size = -20;
+    other.Name = "Courier New";
+    const TQtTextMetrics metrics;
+    for (const char* text : {"12,5", "-0,025", "Время, мс", "WWWWWWWW"})
+        for (int round = 0; round < 2; ++round)
+            for (const TFont& f : {plain, bold, big, other}) {
+                const int own = QFontMetrics(ToQFont(f)).horizontalAdvance(QString::fromUtf8(text));
+                EXPECT_EQ(metrics.TextWidth(f, text), own) << text << " " << f.Name << " " << f.Size;
+            }
+    EXPECT_NE(metrics.TextWidth(plain, "WWWWWWWW"), metrics.TextWidth(big, "WWWWWWWW"));
 }
 
 TEST(Fonts, FixedMetricsCountCharactersNotBytes) {
