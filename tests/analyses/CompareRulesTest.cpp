@@ -268,33 +268,50 @@ TEST(CompareRules, IntakeScoresAgainstTwoAndOnePointThreeSampleSigmas) {
 }
 
 TEST(CompareRules, ARailDipCountsFromAThirdOfTheDeepest) {
-    // The simulated rail without event 9's dip, and in its place a dip of the same width
-    // at a share of the others' depth: it is an event (with that share of their area) when
-    // both its depth and its area are above a third of the largest, else the gap is filled
-    // with an empty event.
+    // The simulated rail without event 9's dip, and in its place a dip at a share of the
+    // others' depth: it is an event when both its depth and its area are above a third of
+    // the largest, else the gap is filled with an empty event. At 20 kHz and 4 cylinders
+    // the long window is 562 samples and the short one 10, so a lone dip W samples wide
+    // (W from 10 to 56) and D deep gives a difference W + 9 samples long, D (562 - W) / 562
+    // deep, with an area of D W (553 - W) / 562. The others are 40 wide: a dip of their
+    // width keeps the share in both; 20 wide it keeps 542 / 522 of it in depth and
+    // 20 x 533 / 20520 in area, 56 wide 506 / 522 and 56 x 497 / 20520.
     const double rate = 20000;
     const struct {
+        std::size_t Width;  // samples
         double Share;
         bool Found;
-    } cases[] = {{0.34, true}, {0.32, false}};
+    } cases[] = {
+        {40, 0.34, true},
+        {40, 0.32, false},
+        // Deep enough; the area 0.3377 of the largest, then 0.3221.
+        {20, 0.65, true},
+        {20, 0.62, false},
+        // Large enough; the depth 0.3393 of the deepest, then 0.3199.
+        {56, 0.35, true},
+        {56, 0.33, false},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Share);
+        SCOPED_TRACE(testing::Message() << c.Width << " samples at " << c.Share);
         const CmpEngine e;
         CmpRail p;
         p.Missing = 9;
         const CmpSimRecord r = MakeCmpRail(e, p, rate, 1.2);
+        ASSERT_EQ(std::llround(p.Width * rate), 40);
         CmpRun run;
         run.Signal = r.Signal;
         run.Rate = rate;
         run.N = 4;
         const auto from = static_cast<std::size_t>(std::llround(e.EventTime(9) * rate));
-        const auto width = static_cast<std::size_t>(std::llround(p.Width * rate));
-        for (std::size_t i = from; i < from + width; ++i) run.Signal[i] -= c.Share * p.Depth;
+        for (std::size_t i = from; i < from + c.Width; ++i) run.Signal[i] -= c.Share * p.Depth;
         DetectRailPulses(run);
         ASSERT_GE(run.Events.size(), 3u * 12);
         if (c.Found) {
-            EXPECT_NEAR(run.Events[3 * 9], static_cast<double>(from) + (width - 1) / 2.0, 1);
-            EXPECT_NEAR(run.Events[3 * 9 + 1], c.Share * run.Events[3 * 8 + 1], 1e-9);
+            EXPECT_NEAR(run.Events[3 * 9], static_cast<double>(from) + (c.Width - 1) / 2.0, 1);
+            if (c.Width == 40)
+                EXPECT_NEAR(run.Events[3 * 9 + 1], c.Share * run.Events[3 * 8 + 1], 1e-9);
+            else
+                EXPECT_GT(run.Events[3 * 9 + 1], 0);
         } else {
             EXPECT_EQ(run.Events[3 * 9 + 1], 0);
             EXPECT_EQ(run.Events[3 * 9 + 2], 0);

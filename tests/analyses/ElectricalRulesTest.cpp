@@ -604,24 +604,28 @@ TEST(PwrRules, WeakFirstAndLastCompressionPulsesLeaveTheSpeed) {
     // Six pulses: the first 160 ms before the second, then 140 ms apart, the last 130 ms
     // after the fifth. The mean of the middle four peaks is that of 100 A; the first
     // counts above a quarter of it, the last above max(0.25, min(0.33, 0.5 x the fifth's
-    // share)) = 0.33 of it. Speed = 120 / (mean period x 4 cylinders).
-    const auto train = [](double first, double last) {
+    // share)) = 0.33 of it. Speed = 120 / (mean period x 4 cylinders). A fifth at 50 makes
+    // the mean 87.5 and the last's bound max(21.875, min(28.875, 25)) = 25.
+    const auto train = [](double first, double fifth, double last) {
         return std::vector<std::pair<double, double>>{
-            {0.35, first}, {0.51, 100}, {0.65, 100}, {0.79, 100}, {0.93, 100}, {1.06, last}};
+            {0.35, first}, {0.51, 100}, {0.65, 100}, {0.79, 100}, {0.93, fifth}, {1.06, last}};
     };
     const struct {
         const char* Name;
-        double First, Last;
+        double First, Fifth, Last;
         double Period;  // mean counted period, s
     } cases[] = {
-        {"first at 24 % skipped", 24, 100, (0.42 + 0.13) / 4},
-        {"first at 26 % counted", 26, 100, (0.16 + 0.42 + 0.13) / 5},
-        {"last at 32 % dropped", 100, 32, (0.16 + 0.42) / 4},
-        {"last at 34 % kept", 100, 34, (0.16 + 0.42 + 0.13) / 5},
+        {"first at 24 % skipped", 24, 100, 100, (0.42 + 0.13) / 4},
+        {"first at 26 % counted", 26, 100, 100, (0.16 + 0.42 + 0.13) / 5},
+        {"last at 32 % dropped", 100, 100, 32, (0.16 + 0.42) / 4},
+        {"last at 34 % kept", 100, 100, 34, (0.16 + 0.42 + 0.13) / 5},
+        {"last at 24 after a fifth at 50 dropped", 100, 50, 24, (0.16 + 0.42) / 4},
+        {"last at 26 after a fifth at 50 kept", 100, 50, 26, (0.16 + 0.42 + 0.13) / 5},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
-        EXPECT_NEAR(CrankRpmOf(train(k.First, k.Last)), 120 / (k.Period * 4), 0.002 * 120 / (k.Period * 4));
+        EXPECT_NEAR(CrankRpmOf(train(k.First, k.Fifth, k.Last)), 120 / (k.Period * 4),
+                    0.002 * 120 / (k.Period * 4));
     }
 }
 

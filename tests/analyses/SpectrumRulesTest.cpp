@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analyses/spectrum/engine/FltEdit.h"
+#include "analyses/spectrum/engine/SgmPoints.h"
 #include "analyses/spectrum/engine/SpaCalc.h"
 #include "analyses/spectrum/engine/SpaFilter.h"
 #include "analyses/spectrum/engine/Spectrogram.h"
@@ -105,6 +106,16 @@ TEST(SpaRules, TheFilterLineIsHitWithinThreePixels) {
 // Without a window the tone fills its bin alone; the Hann window 0.5 - 0.5 cos(2 pi j / 512)
 // halves it and puts a quarter into each neighbour (-6.02 dB against it), nothing farther
 // out. Bin 0, halved, shows the mean (through the window, half of it).
+// A point copied with a blank step in degrees steps one cylinder interval, 720 / n rounded
+// to whole degrees: 102.86 up, 65.45 down.
+TEST(SgmRules, TheBlankCopyStepIsTheCylinderIntervalRounded) {
+    const struct {
+        int Cylinders;
+        double Step;
+    } cases[] = {{1, 720}, {4, 180}, {7, 103}, {11, 65}};
+    for (const auto& c : cases) EXPECT_EQ(SgmBlankStep(c.Cylinders), c.Step) << c.Cylinders;
+}
+
 TEST(SgmRules, TheHannWindowOnlyInDecibels) {
     const double fs = 512;
     std::vector<double> v = Tones(fs, 512, {{2, 32}});

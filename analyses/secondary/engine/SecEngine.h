@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,13 @@ std::int64_t ChainStartEntry(const std::vector<std::int64_t>& pos, const std::ve
 // A candidate's score weighted by its distance from the predicted spark, a late one more
 // than an early one.
 double TrackedScore(double score, std::int64_t pos, std::int64_t pred, std::int64_t period);
+
+// The weight of pulses[k] as the first-cylinder pulse of the pulses considered: its area
+// plus a quarter of the best support, up to its area, of the pulses an engine cycle of
+// `before` samples before it and of `after` samples after it (0: no such side), the later
+// pulses weighing less; n cylinders. 0 when a cycle is too short to divide by n.
+double SyncPulseWeight(std::span<const TSyncBytePulse> pulses, std::int64_t k,
+                       std::int64_t before, std::int64_t after, std::int64_t n);
 
 // Buffer sizes: 256 MiB of doubles per f64 range, 32 MiB for the sync bytes.
 inline constexpr std::int64_t kSecBufferElements = 33554432;

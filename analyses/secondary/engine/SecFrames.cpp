@@ -21,6 +21,35 @@ TSyncSide SideOf(std::uint8_t polarity) {
 
 }  // namespace
 
+double SyncPulseWeight(std::span<const TSyncBytePulse> pulses, std::int64_t k,
+                       std::int64_t before, std::int64_t after, std::int64_t n) {
+    // A cycle too short to divide leaves the pulse out.
+    if ((before > 0 && before / n == 0) || (after > 0 && after / n == 0)) return 0;
+    const auto count = static_cast<std::int64_t>(pulses.size());
+    const auto at = [&](std::int64_t j) -> const TSyncBytePulse& {
+        return pulses[static_cast<std::size_t>(j)];
+    };
+    const std::int64_t s = at(k).Start;
+    const double a = at(k).Area;
+    // A side with no interval supports nothing.
+    const auto support = [&](std::int64_t L, int step) {
+        const std::int64_t unit = L / n;
+        double best = 0;
+        if (L <= 0 || unit <= 0) return best;
+        const std::int64_t ref = s + step * L;
+        for (std::int64_t j = k + step; j >= 0 && j < count; j += step) {
+            const std::int64_t st = at(j).Start;
+            if (step < 0 ? st < ref - unit : st > ref + unit) break;
+            const double dist = static_cast<double>(std::llabs(st - ref));
+            best = std::max(best, at(j).Area * (1 - 0.8 * dist / static_cast<double>(unit)));
+        }
+        return best;
+    };
+    const double b = support(before, -1), f = support(after, 1);
+    return (1 - 0.2 * static_cast<double>(k) / static_cast<double>(count)) *
+           (0.25 * std::min(b, a) + a + 0.25 * std::min(f, a));
+}
+
 void TSecEngine::RunFrameStages() {
     TSecWork& w = Prm.Work;
     if (Prm.Settings.Mode == kSecModeClassic) {
@@ -170,12 +199,12 @@ void TSecEngine::BindSyncToChain() {
     };
 
     // 5. The pulse best supported by pulses one engine cycle before and after it.
-    const std::int64_t considered = pulseEnd - w.SyncCursor;
+    const std::span<const TSyncBytePulse> considered(
+        pulses.data() + w.SyncCursor, static_cast<std::size_t>(pulseEnd - w.SyncCursor));
     std::int64_t bestCycle = -1;
     double bestTotal = 0;
     for (std::int64_t k = w.SyncCursor + 1; k < pulseEnd - 1; ++k) {
         const std::int64_t s = start(k);
-        const double a = pulses[static_cast<std::size_t>(k)].Area;
         std::int64_t c = -1;
         for (std::int64_t j = std::max<std::int64_t>(0, w.SyncCycle - 2); j + 1 < cycleEnd; ++j) {
             if (pos(j) <= s && s <= pos(j + 1)) {
@@ -184,28 +213,8 @@ void TSecEngine::BindSyncToChain() {
             }
         }
         if (c < 0) continue;
-        const std::int64_t Lb = engineCycle(c, -1), La = engineCycle(c, 1);
-        // A side with no interval supports nothing; a cycle too short to divide skips the
-        // pulse.
-        const auto support = [&](std::int64_t L, int step) {
-            const std::int64_t unit = L / n;
-            double best = 0;
-            if (L <= 0 || unit <= 0) return best;
-            const std::int64_t ref = s + step * L;
-            for (std::int64_t j = k + step; j >= w.SyncCursor && j < pulseEnd; j += step) {
-                const std::int64_t st = start(j);
-                if (step < 0 ? st < ref - unit : st > ref + unit) break;
-                const double dist = static_cast<double>(std::llabs(st - ref));
-                best = std::max(best, pulses[static_cast<std::size_t>(j)].Area *
-                                          (1 - 0.8 * dist / static_cast<double>(unit)));
-            }
-            return best;
-        };
-        if ((Lb > 0 && Lb / n == 0) || (La > 0 && La / n == 0)) continue;
-        const double before = support(Lb, -1), after = support(La, 1);
-        const double total =
-            (1 - 0.2 * static_cast<double>(k - w.SyncCursor) / static_cast<double>(considered)) *
-            (0.25 * std::min(before, a) + a + 0.25 * std::min(after, a));
+        const double total = SyncPulseWeight(considered, k - w.SyncCursor, engineCycle(c, -1),
+                                             engineCycle(c, 1), n);
         if (total > bestTotal) {
             bestTotal = total;
             bestCycle = c;
