@@ -213,7 +213,7 @@ void TChartSeries::SetValues(double firstX, double stepX, std::vector<double> ys
 }
 
 void TChartSeries::SetCodes(double firstX, double stepX, std::vector<std::uint16_t> codes,
-                            TCodeLine line) {
+                            TValueLine line) {
     if (!(std::isfinite(firstX) && std::isfinite(stepX) && stepX >= 0) || !line.Finite()) {
         std::vector<double> ys(codes.size());
         for (std::size_t i = 0; i < ys.size(); ++i) ys[i] = line(codes[i]);

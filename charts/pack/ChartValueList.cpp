@@ -65,7 +65,7 @@ void TChartValueList::Adopt(std::vector<double> values) {
     count_ = 0;
 }
 
-void TChartValueList::AdoptCodes(std::vector<std::uint16_t> codes, TCodeLine line) {
+void TChartValueList::AdoptCodes(std::vector<std::uint16_t> codes, TValueLine line) {
     Adopt({});
     coded_ = true;
     codes_ = std::move(codes);

@@ -77,7 +77,7 @@ public:
     // The values are Line()(Codes()[i]), kept as codes.
     bool Coded() const { return coded_; }
     std::span<const std::uint16_t> Codes() const { return codes_; }
-    TCodeLine Line() const { return line_; }
+    TValueLine Line() const { return line_; }
     // The stored values: empty (and nullptr) for a uniform or a coded list.
     const double* Data() const { return Values().data(); }
     std::span<const double> Span() const { return Values(); }
@@ -128,7 +128,7 @@ private:
     // Takes over a stored list.
     void Adopt(std::vector<double> values);
     // Takes over codes, read through line.
-    void AdoptCodes(std::vector<std::uint16_t> codes, TCodeLine line);
+    void AdoptCodes(std::vector<std::uint16_t> codes, TValueLine line);
     // Lets the codes go (the list is then what it is made next).
     void DropCodes();
     void SetRule(TUniformX rule, int count);
@@ -157,7 +157,7 @@ private:
     int count_ = 0;  // of a uniform list
     bool coded_ = false;
     std::vector<std::uint16_t> codes_;
-    TCodeLine line_;
+    TValueLine line_;
     mutable TCodeSummary codeSummary_;
 
     mutable unsigned long long generation_ = 0;

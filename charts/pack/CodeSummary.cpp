@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vx {
 
 namespace {
@@ -13,8 +17,8 @@ constexpr int kBlock = TCodeSummary::kBlock;
 // quicker than starting others.
 constexpr std::size_t kPartShift = 20;
 
-// The extreme values of a range from its extreme codes (see TCodeLine).
-void SetExtremes(TCodeLine line, int mn, int mx, TStats& st) {
+// The extreme values of a range from its extreme codes (see TValueLine).
+void SetExtremes(TValueLine line, int mn, int mx, TStats& st) {
     const double a = line(static_cast<std::uint16_t>(mn));
     const double b = line(static_cast<std::uint16_t>(mx));
     st.Min = line.Gain < 0 ? b : a;
@@ -23,7 +27,7 @@ void SetExtremes(TCodeLine line, int mn, int mx, TStats& st) {
 
 // The sum of a block's values as the summary of the values adds it up: four lanes taking
 // every fourth point in order, joined (0 + 2) + (1 + 3).
-double BlockSum(const std::uint16_t* c, TCodeLine line) {
+double BlockSum(const std::uint16_t* c, TValueLine line) {
     double l0 = 0, l1 = 0, l2 = 0, l3 = 0;
     for (int k = 0; k < kBlock; k += 4) {
         l0 += line(c[k]);
@@ -35,23 +39,49 @@ double BlockSum(const std::uint16_t* c, TCodeLine line) {
 }
 
 // The sum of c[0..n) point by point, as a scan of the values adds it up.
-double PointSum(const std::uint16_t* c, long long n, TCodeLine line) {
+double PointSum(const std::uint16_t* c, long long n, TValueLine line) {
     double s = 0;
     for (long long k = 0; k < n; ++k) s += line(c[k]);
     return s;
 }
 
-void MinMaxCodes(const std::uint16_t* c, long long n, int& mn, int& mx) {
+}  // namespace
+
+void TCodeSummary::MinMaxCodes(const std::uint16_t* c, long long n, int& mn, int& mx) {
     std::uint16_t a = 0xFFFF, b = 0;
-    for (long long k = 0; k < n; ++k) {
+    long long k = 0;
+#if defined(__SSE2__)
+    // Eight codes at a time; the top bit flipped, so the signed comparisons order them as
+    // unsigned.
+    if (n >= 16) {
+        const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+        __m128i lo0 = _mm_set1_epi16(0x7FFF), lo1 = lo0;
+        __m128i hi0 = _mm_set1_epi16(static_cast<short>(0x8000)), hi1 = hi0;
+        for (; k + 16 <= n; k += 16) {
+            const __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), flip);
+            const __m128i y =
+                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 8)), flip);
+            lo0 = _mm_min_epi16(lo0, x);
+            hi0 = _mm_max_epi16(hi0, x);
+            lo1 = _mm_min_epi16(lo1, y);
+            hi1 = _mm_max_epi16(hi1, y);
+        }
+        alignas(16) std::uint16_t l[8], h[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), _mm_xor_si128(_mm_min_epi16(lo0, lo1), flip));
+        _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_xor_si128(_mm_max_epi16(hi0, hi1), flip));
+        for (int j = 0; j < 8; ++j) {
+            a = std::min(a, l[j]);
+            b = std::max(b, h[j]);
+        }
+    }
+#endif
+    for (; k < n; ++k) {
         a = std::min(a, c[k]);
         b = std::max(b, c[k]);
     }
     mn = std::min<int>(mn, a);
     mx = std::max<int>(mx, b);
 }
-
-}  // namespace
 
 void TCodeSummary::Clear() {
     for (int l = 0; l < kLevels; ++l) {
@@ -62,7 +92,7 @@ void TCodeSummary::Clear() {
     sumsFrom_ = 0;
 }
 
-void TCodeSummary::Update(std::span<const std::uint16_t> codes, TCodeLine line, int from,
+void TCodeSummary::Update(std::span<const std::uint16_t> codes, TValueLine line, int from,
                           bool withSums) {
     from = std::max(from, 0);
     sumsFrom_ = std::min(sumsFrom_, from);
@@ -81,12 +111,9 @@ void TCodeSummary::Update(std::span<const std::uint16_t> codes, TCodeLine line, 
         const std::size_t e = std::min(n0, b + kPartBlocks);
         const std::uint16_t* c = codes.data() + (b << kExtremesShift);
         for (std::size_t i = b; i < e; ++i, c += kEdge) {
-            std::uint16_t mn = 0xFFFF, mx = 0;
-            for (int j = 0; j < kEdge; ++j) {
-                mn = std::min(mn, c[j]);
-                mx = std::max(mx, c[j]);
-            }
-            mm_[0][i] = {mn, mx};
+            int mn = 0x10000, mx = -1;
+            MinMaxCodes(c, kEdge, mn, mx);
+            mm_[0][i] = {static_cast<std::uint16_t>(mn), static_cast<std::uint16_t>(mx)};
         }
     });
     pointsRead_ += static_cast<long long>(n0 - std::min(n0, next[0])) << kExtremesShift;
@@ -105,7 +132,7 @@ void TCodeSummary::Update(std::span<const std::uint16_t> codes, TCodeLine line, 
     if (withSums) UpdateSums(codes, line, sumsFrom_);
 }
 
-void TCodeSummary::UpdateSums(std::span<const std::uint16_t> codes, TCodeLine line, int from) {
+void TCodeSummary::UpdateSums(std::span<const std::uint16_t> codes, TValueLine line, int from) {
     for (int l = 0; l < kLevels; ++l) {
         const std::size_t n = codes.size() >> LevelShift(l);
         const std::size_t b0 = std::min(sum_[l].size(), static_cast<std::size_t>(from) >> LevelShift(l));
@@ -165,7 +192,7 @@ void TCodeSummary::Extremes(std::span<const std::uint16_t> codes, int i, int j, 
     Widen(codes.data(), kLevels - 1, i, j, mn, mx);
 }
 
-TStats TCodeSummary::Scan(std::span<const std::uint16_t> codes, TCodeLine line, int i, int j,
+TStats TCodeSummary::Scan(std::span<const std::uint16_t> codes, TValueLine line, int i, int j,
                           bool withSum) {
     TStats st;
     int mn = 0x10000, mx = -1;
@@ -185,7 +212,7 @@ namespace {
 // again, the points after. blocks(l) is the number of blocks of level l there are,
 // blockSum(l, b) the sum of block b of level l.
 template <class TBlocks, class TBlockSum>
-double WalkSum(const std::uint16_t* c, TCodeLine line, int i, int j, TBlocks blocks,
+double WalkSum(const std::uint16_t* c, TValueLine line, int i, int j, TBlocks blocks,
                TBlockSum blockSum) {
     constexpr int kLevels = TCodeSummary::kLevels;
     const auto shift = [](int l) {
@@ -218,7 +245,7 @@ double WalkSum(const std::uint16_t* c, TCodeLine line, int i, int j, TBlocks blo
 
 // The sum of block b of level l from the codes, as the summary makes it: the smallest
 // blocks by BlockSum, each level above from the sixteen below in order.
-double LevelSum(const std::uint16_t* c, TCodeLine line, int l, long long b) {
+double LevelSum(const std::uint16_t* c, TValueLine line, int l, long long b) {
     if (l == 0) return BlockSum(c + (b << TCodeSummary::kBaseShift), line);
     double s = 0;
     for (long long k = b << TCodeSummary::kShift; k < (b + 1) << TCodeSummary::kShift; ++k)
@@ -228,7 +255,7 @@ double LevelSum(const std::uint16_t* c, TCodeLine line, int l, long long b) {
 
 }  // namespace
 
-TStats TCodeSummary::Query(std::span<const std::uint16_t> codes, TCodeLine line, int i, int j,
+TStats TCodeSummary::Query(std::span<const std::uint16_t> codes, TValueLine line, int i, int j,
                            bool withSum) const {
     TStats st;
     int mn = 0, mx = 0;
@@ -243,7 +270,7 @@ TStats TCodeSummary::Query(std::span<const std::uint16_t> codes, TCodeLine line,
     return st;
 }
 
-TStats TCodeSummary::QueryPoints(std::span<const std::uint16_t> codes, TCodeLine line, int i,
+TStats TCodeSummary::QueryPoints(std::span<const std::uint16_t> codes, TValueLine line, int i,
                                  int j, bool withSum) {
     TStats st = Scan(codes, line, i, j, false);
     if (!withSum) return st;

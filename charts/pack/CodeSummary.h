@@ -16,14 +16,14 @@ namespace vx {
 // add, as the unpacking works the values out, so the values read back are the ones it
 // gives. The value never decreases with the code for Gain >= 0 and never increases for
 // Gain < 0, so a range's extreme values are the values of its extreme codes.
-struct TCodeLine {
+struct TValueLine {
     double Gain = 1;
     double Offset = 0;
     double operator()(std::uint16_t code) const {
         return static_cast<double>(code) * Gain + Offset;
     }
     bool Finite() const { return std::isfinite(Gain) && std::isfinite(Offset); }
-    friend bool operator==(const TCodeLine&, const TCodeLine&) = default;
+    friend bool operator==(const TValueLine&, const TValueLine&) = default;
 };
 
 // Least and greatest code of each block of 128, 2048 and 32768 codes (4 bytes per 128
@@ -48,7 +48,7 @@ public:
 
     // codes changed from index from on (0: all); the sums are worked out too when withSums
     // (with line), otherwise left out of date.
-    void Update(std::span<const std::uint16_t> codes, TCodeLine line, int from, bool withSums);
+    void Update(std::span<const std::uint16_t> codes, TValueLine line, int from, bool withSums);
     void Clear();
     // Codes the summary describes (all of them once updated).
     int Covered() const { return covered_; }
@@ -59,16 +59,18 @@ public:
     // The statistics of the values of codes[i..j] (inclusive) as TMinMaxSummary::Query gives
     // them for the values listed; codes and line as last given to Update (with sums when
     // withSum).
-    TStats Query(std::span<const std::uint16_t> codes, TCodeLine line, int i, int j,
+    TStats Query(std::span<const std::uint16_t> codes, TValueLine line, int i, int j,
                  bool withSum) const;
     // The same read from the codes alone, as TMinMaxSummary::Scan reads the values (the sum
     // added up point by point).
-    static TStats Scan(std::span<const std::uint16_t> codes, TCodeLine line, int i, int j,
+    static TStats Scan(std::span<const std::uint16_t> codes, TValueLine line, int i, int j,
                        bool withSum);
     // Query's statistics read from the codes, without a summary (the block sums worked
     // out as Update makes them).
-    static TStats QueryPoints(std::span<const std::uint16_t> codes, TCodeLine line, int i, int j,
+    static TStats QueryPoints(std::span<const std::uint16_t> codes, TValueLine line, int i, int j,
                               bool withSum);
+    // Widens mn..mx by the codes of c[0..n), a vector at a time.
+    static void MinMaxCodes(const std::uint16_t* c, long long n, int& mn, int& mx);
     // Least and greatest code of codes[i..j].
     void Extremes(std::span<const std::uint16_t> codes, int i, int j, int& mn, int& mx) const;
 
@@ -77,7 +79,7 @@ private:
     struct TMinMax {
         std::uint16_t Min, Max;
     };
-    void UpdateSums(std::span<const std::uint16_t> codes, TCodeLine line, int from);
+    void UpdateSums(std::span<const std::uint16_t> codes, TValueLine line, int from);
     void Widen(const std::uint16_t* c, int l, long long p, long long q, int& mn, int& mx) const;
 
     std::vector<TMinMax> mm_[kLevels];

@@ -36,7 +36,7 @@ struct TListedYs {
 // summary of the codes standing in for the summary of the values.
 struct TCodedYs {
     std::span<const std::uint16_t> codes;
-    TCodeLine line;
+    TValueLine line;
     const TCodeSummary* summary;
     bool likeSummary;
 
@@ -215,7 +215,7 @@ void BuildPixelColumns(const TUniformX& xs, std::span<const double> ys, int firs
             xmap, ymap, insignificant, out);
 }
 
-void BuildPixelColumns(const TUniformX& xs, std::span<const std::uint16_t> codes, TCodeLine line,
+void BuildPixelColumns(const TUniformX& xs, std::span<const std::uint16_t> codes, TValueLine line,
                        int first, int last, const TAxisMap& xmap, const TAxisMap& ymap,
                        double insignificant, std::vector<TPixelColumn>& out,
                        const TCodeSummary* summary, bool likeSummary) {

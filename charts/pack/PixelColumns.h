@@ -48,7 +48,7 @@ void BuildPixelColumns(const TUniformX& xs, std::span<const double> ys, int firs
 // the bit. likeSummary: the values listed would be drawn as their summary answers (a list
 // long enough to keep one), so the sums are added in its order, from the summary of the
 // codes when one is given (with sums, when insignificant > 0) or from the codes.
-void BuildPixelColumns(const TUniformX& xs, std::span<const std::uint16_t> codes, TCodeLine line,
+void BuildPixelColumns(const TUniformX& xs, std::span<const std::uint16_t> codes, TValueLine line,
                        int first, int last, const TAxisMap& xmap, const TAxisMap& ymap,
                        double insignificant, std::vector<TPixelColumn>& out,
                        const TCodeSummary* summary = nullptr, bool likeSummary = false);

@@ -22,7 +22,7 @@ namespace {
 // coefficients are not exact binary fractions, so any other order of rounding would show.
 struct TLineCase {
     const char* name;
-    TCodeLine line;
+    TValueLine line;
 };
 const TLineCase kLines[] = {
     {"volts", {10.0 / 4096, -5.0}},
@@ -48,7 +48,7 @@ std::vector<std::uint16_t> AdcCodes(int n, TTrend trend, unsigned seed) {
     return codes;
 }
 
-std::vector<double> ValuesOf(const std::vector<std::uint16_t>& codes, TCodeLine line) {
+std::vector<double> ValuesOf(const std::vector<std::uint16_t>& codes, TValueLine line) {
     std::vector<double> ys(codes.size());
     for (std::size_t i = 0; i < codes.size(); ++i) ys[i] = static_cast<double>(codes[i]) * line.Gain + line.Offset;
     return ys;
@@ -82,7 +82,7 @@ TEST(CodedSeries, ReadsBackTheValuesOfItsCodes) {
 
 // An edit writes the codes out as values: the series then holds what the listed one holds.
 TEST(CodedSeries, EditsGoOnFromTheValues) {
-    const TCodeLine line = kLines[2].line;
+    const TValueLine line = kLines[2].line;
     const std::vector<std::uint16_t> codes = AdcCodes(5000, TTrend::Rising, 6);
     TFastLineSeries coded, listed;
     coded.SetCodes(0, 0.5, codes, line);
