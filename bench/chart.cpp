@@ -1,18 +1,17 @@
 // A 1600 x 900 oscilloscope chart with 8 fast-line signals of 10^5 ... 10^8 evenly spaced
 // points each (8 x 10^8 points at most), drawn offscreen onto an image: the whole chart
-// (background, grids, axes, labels, series). Per size:
-//   load    handing the 8 signals to the chart (SetValues, the arrays moved in),
-//   first   the first drawing after the load (drawn from the points; the block summaries
-//           are built after it on the summary thread),
-//   again   a drawing right after the first, while the summaries are being built,
-//   built   from the end of the first drawing until every summary is built (waited for
-//           before anything else is timed, so the build runs beside nothing that is timed),
+// (background, grids, axes, labels, series). The signals are what the oscilloscope shows:
+// the unit's 12-bit codes and their channel's line (SetCodes). Per size:
+//   load    handing the 8 signals to the chart (SetCodes, the arrays moved in),
+//   first   the first drawing after the load (the summaries of the codes are made in it),
+//   again   a drawing right after the first,
+//   built   from the end of the first drawing until every summary is up to date,
 //   redraw  each drawing after that, in milliseconds (redraw/0 is the frame without points),
 //   peak    the peak resident memory while the chart of that size lives, and per point.
 //
 // Reference in the same run (`scan`): the work of the first drawing's column pass without
-// the chart: every point of the 8 signals read once, each signal cut into the plot's pixel
-// columns and each column's least and greatest value found with the vector min/max, the
+// the chart: every code of the 8 signals read once, each signal cut into the plot's pixel
+// columns and each column's least and greatest code found with the vector min/max, the
 // signals spread over the same helper threads the drawing uses. The ratio redraw/scan is
 // added to each redraw row as `vs_scan`. The first drawing is set against the same work:
 // that scan plus the first drawing of the same chart without points (`frame`: layout,
@@ -48,9 +47,9 @@
 #include <vector>
 
 #include "charts/pack/Chart.h"
+#include "charts/pack/CodeSummary.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/pack/MinMaxSummary.h"
-#include "core/general/MinMax.h"
 #include "toolkit/Bitmap.h"
 
 namespace {
@@ -84,9 +83,10 @@ void RestartPeak() {
 }
 
 // Signal k: a few sine periods over the record plus noise, generated cheaply (a rotation
-// instead of a sine per point, xorshift noise) so that 8 x 10^8 points take seconds.
-std::vector<double> MakeSignal(long n, int k) {
-    std::vector<double> y(static_cast<std::size_t>(n));
+// instead of a sine per point, xorshift noise) so that 8 x 10^8 points take seconds;
+// put(i, value) takes each point.
+template <class TPut>
+void MakeSignal(long n, int k, TPut put) {
     const double w = (k + 1) * 6.283185307179586 * 5 / static_cast<double>(n);
     const double cw = std::cos(w), sw = std::sin(w);
     std::uint64_t state = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(k + 1);
@@ -101,13 +101,30 @@ std::vector<double> MakeSignal(long n, int k) {
         double s = std::sin(w * static_cast<double>(i0)), c = std::cos(w * static_cast<double>(i0));
         const long end = std::min(n, i0 + 4096);
         for (long i = i0; i < end; ++i) {
-            y[static_cast<std::size_t>(i)] = s + 0.1 * (uniform() + uniform() - 1);
+            put(i, s + 0.1 * (uniform() + uniform() - 1));
             const double s2 = s * cw + c * sw;
             c = c * cw - s * sw;
             s = s2;
         }
     }
+}
+
+std::vector<double> MakeSignal(long n, int k) {
+    std::vector<double> y(static_cast<std::size_t>(n));
+    MakeSignal(n, k, [&](long i, double v) { y[static_cast<std::size_t>(i)] = v; });
     return y;
+}
+
+// The channel's line: 12-bit codes over -1.5 ... 1.5.
+const vx::TValueLine kLine{3.0 / 4095, -1.5};
+
+// Signal k as the unit's codes (the codes made straight away, no values kept).
+std::vector<std::uint16_t> MakeCodes(long n, int k) {
+    std::vector<std::uint16_t> c(static_cast<std::size_t>(n));
+    MakeSignal(n, k, [&](long i, double v) {
+        c[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(std::lround((v + 1.5) / 3 * 4095));
+    });
+    return c;
 }
 
 struct Scene {
@@ -158,19 +175,19 @@ struct Scene {
             frameMs = Ms(std::chrono::steady_clock::now() - t0);
         }
         series = Setup(chart, n);
-        std::vector<std::vector<double>> ys;
-        for (int k = 0; k < kSeries; ++k) ys.push_back(MakeSignal(n, k));
+        std::vector<std::vector<std::uint16_t>> codes;
+        for (int k = 0; k < kSeries; ++k) codes.push_back(MakeCodes(n, k));
         const auto t0 = std::chrono::steady_clock::now();
         for (int k = 0; k < kSeries; ++k) {
-            series[static_cast<std::size_t>(k)]->SetValues(
-                0, kPeriod, std::move(ys[static_cast<std::size_t>(k)]));
+            series[static_cast<std::size_t>(k)]->SetCodes(
+                0, kPeriod, std::move(codes[static_cast<std::size_t>(k)]), kLine);
         }
         const auto t1 = std::chrono::steady_clock::now();
         Redraw();
         const auto t2 = std::chrono::steady_clock::now();
         Redraw();
         const auto t3 = std::chrono::steady_clock::now();
-        for (vx::TFastLineSeries* s : series) (void)s->YValues.Summary(false);
+        for (vx::TFastLineSeries* s : series) (void)s->YValues.CodeSummary(false);
         const auto t4 = std::chrono::steady_clock::now();
         loadMs = Ms(t1 - t0);
         firstMs = Ms(t2 - t1);
@@ -330,13 +347,13 @@ void BM_Scan(benchmark::State& state) {
     for (auto _ : state) {
         vx::TMinMaxSummary::ForEachPart(kSeries, [&](std::size_t k) {
             const vx::TFastLineSeries& s = *scene.series[k];
-            const double* y = s.YValues.Data();
+            const std::uint16_t* y = s.YValues.Codes().data();
             const long n = s.YValues.Count();
             double* out = ends.data() + k * 2 * static_cast<std::size_t>(w);
             for (int c = 0; c < w; ++c) {
                 const long a = n * c / w, b = n * (c + 1) / w;
-                double mn = 0, mx = 0;
-                if (b > a) vx::MinMaxOf(y + a, static_cast<int>(b - a), mn, mx);
+                int mn = 0x10000, mx = -1;
+                if (b > a) vx::TCodeSummary::MinMaxCodes(y + a, b - a, mn, mx);
                 out[2 * c] = mn;
                 out[2 * c + 1] = mx;
             }
@@ -408,10 +425,10 @@ int main(int argc, char** argv) {
                     f.peakBytes / 1e6, n > 0 ? f.peakBytes / points : NAN);
     }
     std::printf(
-        "(milliseconds, best of the runs; again: a drawing right after the first, the summaries "
-        "being built; built: from the first drawing's end until the summaries are built; frame: "
+        "(milliseconds, best of the runs; again: a drawing right after the first; built: from the "
+        "first drawing's end until the summaries are up to date; frame: "
         "the first drawing of the chart without points; scan: each column's extremes of every "
-        "point; first/ref: first / (frame + scan); peak: resident memory while the size's chart "
+        "code; first/ref: first / (frame + scan); peak: resident memory while the size's chart "
         "lives. The first drawing is timed once a process: run the program three times or more "
         "for its best and median)\n");
     for (const auto& [n, f] : figures) {

@@ -564,9 +564,11 @@ void TfmOsc::UnpackToSeries(bool redraw) {
     } else {
         recorderMemory_->Release();
     }
+    // A frame's channels are kept as their codes (two bytes a sample); a recorder view's
+    // stretch as values, in the memory of the stretch shown before.
     if (!UnpackSignal(src, first, end, GetSensorCoefs(sensors), unit_.Options.Insignificant, sig,
                       h.Recorder == 1 ? &storage : nullptr,
-                      h.Recorder == 1 ? &syncStorage : nullptr)) {
+                      h.Recorder == 1 ? &syncStorage : nullptr, h.Recorder != 1)) {
         // The old stretch's memory was handed over: nothing is shown, and the next drawing
         // tries again.
         if (h.Recorder == 1) {
@@ -592,12 +594,15 @@ void TfmOsc::UnpackToSeries(bool redraw) {
         TSeriesPoints& p = sig.Series[static_cast<std::size_t>(i)];
         TFastLineSeries* s = i < kAnalogChannels ? srCh[static_cast<std::size_t>(i)] : srTh0;
         s->Insignificant = sig.Insignificant[static_cast<std::size_t>(i)];
-        if (p.Y.empty()) continue;
+        if (p.Count() == 0) continue;
         if (i < kAnalogChannels && x1 == x0) {
             x0 = p.FirstX;
-            x1 = p.FirstX + p.StepX * static_cast<double>(p.Y.size() - 1);
+            x1 = p.FirstX + p.StepX * static_cast<double>(p.Count() - 1);
         }
-        s->SetValues(p.FirstX, p.StepX, std::move(p.Y));
+        if (p.Y.empty())
+            s->SetCodes(p.FirstX, p.StepX, std::move(p.Codes), {p.Gain, p.Offset});
+        else
+            s->SetValues(p.FirstX, p.StepX, std::move(p.Y));
     }
     if (h.Recorder != 1) {
         if (const double len = TakeDeferredView(st); !std::isnan(len)) bar.InitViewLen(len);

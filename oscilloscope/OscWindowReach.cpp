@@ -30,12 +30,14 @@ TZeroChannel TOscZeroOffsetHost::Channel(int channel) const {
     z.On = c.On;
     z.Linear = c.Sensor.Conversion != 0;
     const TFastLineSeries* s = osc_.srCh[static_cast<std::size_t>(channel)];
-    if (const TSeriesDetail* d = s->Detail()) {
-        // A series that shows a summary: the mean is taken over its signal's samples.
-        if (ReadSignal(*s, 0, d->Count(), signal_)) {
+    if (const TSeriesDetail* d = s->Detail(); d || s->YValues.Coded()) {
+        // A series that shows a summary, or keeps codes: the mean is taken over its signal's
+        // values, read out.
+        if (ReadSignal(*s, 0, SignalCount(*s), signal_)) {
+            const TUniformX rule = d ? d->Rule() : s->XValues.Rule();
             z.Y = signal_;
-            z.X0 = d->Rule().First;
-            z.Dt = d->Rule().Step;
+            z.X0 = rule.First;
+            z.Dt = rule.Step;
         }
     } else if (s->XValues.Uniform()) {
         z.Y = s->YValues.Span();

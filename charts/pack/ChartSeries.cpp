@@ -212,6 +212,21 @@ void TChartSeries::SetValues(double firstX, double stepX, std::vector<double> ys
     AfterChange(0);
 }
 
+void TChartSeries::SetCodes(double firstX, double stepX, std::vector<std::uint16_t> codes,
+                            TValueLine line) {
+    if (!(std::isfinite(firstX) && std::isfinite(stepX) && stepX >= 0) || !line.Finite()) {
+        std::vector<double> ys(codes.size());
+        for (std::size_t i = 0; i < ys.size(); ++i) ys[i] = line(codes[i]);
+        SetValues(firstX, stepX, std::move(ys));
+        return;
+    }
+    XValues.SetRule({firstX, stepX}, static_cast<int>(codes.size()));
+    YValues.AdoptCodes(std::move(codes), line);
+    colors_.clear();
+    labels_.clear();
+    AfterChange(0);
+}
+
 void TChartSeries::SetValues(std::shared_ptr<TChartSharedValues> xs, std::vector<double> ys) {
     if (xs && !SortedWithoutNaN(xs->Span())) {
         SetValues(xs->Values(), std::move(ys));  // a sorted copy of its own

@@ -80,6 +80,11 @@ public:
     // rule without an X list; ys is taken over as it is. A negative or infinite step, or a
     // first x that is not finite, is listed and sorted as above.
     void SetValues(double firstX, double stepX, std::vector<double> ys);
+    // Replaces all values with evenly spaced points whose y values are the unit's codes read
+    // through their line (y = line(code), two bytes a point instead of eight); read back and
+    // drawn as the values listed would be. A line that is not finite, or x values that
+    // cannot be kept as a rule, are written out as values (SetValues).
+    void SetCodes(double firstX, double stepX, std::vector<std::uint16_t> codes, TValueLine line);
     // Replaces all values, reading the x values (and the y values) from arrays that other
     // series may read too, without a copy (nullptr reads as an empty array). X values that
     // are not sorted or hold NaN cannot be shared: the series then keeps a sorted copy of

@@ -32,6 +32,7 @@ void TChartValueList::Sync() const {
 
 void TChartValueList::Share(std::shared_ptr<TChartSharedValues> values) {
     EndBuild(true);
+    DropCodes();
     v_ = std::vector<double>();
     shared_ = values ? std::move(values) : std::make_shared<TChartSharedValues>();
     sharedSeen_ = shared_->Generation();
@@ -47,8 +48,16 @@ void TChartValueList::Changed(int from) {
     summaryFrom_ = std::min(summaryFrom_, std::max(from, 0));
 }
 
+void TChartValueList::DropCodes() {
+    if (!coded_) return;
+    coded_ = false;
+    codes_ = std::vector<std::uint16_t>();
+    codeSummary_.Clear();
+}
+
 void TChartValueList::Adopt(std::vector<double> values) {
     EndBuild(true);
+    DropCodes();
     v_ = std::move(values);
     shared_.reset();
     uniform_ = false;
@@ -56,8 +65,17 @@ void TChartValueList::Adopt(std::vector<double> values) {
     count_ = 0;
 }
 
+void TChartValueList::AdoptCodes(std::vector<std::uint16_t> codes, TValueLine line) {
+    Adopt({});
+    coded_ = true;
+    codes_ = std::move(codes);
+    line_ = line;
+    summaryFrom_ = 0;
+}
+
 void TChartValueList::SetRule(TUniformX rule, int count) {
     EndBuild(true);
+    DropCodes();
     v_ = std::vector<double>();  // frees the old list (assigning {} would keep it)
     shared_.reset();
     uniform_ = true;
@@ -70,6 +88,10 @@ std::vector<double>& TChartValueList::Edit() {
     if (uniform_) {
         std::vector<double> v(static_cast<std::size_t>(count_));
         for (int i = 0; i < count_; ++i) v[static_cast<std::size_t>(i)] = rule_[i];
+        Adopt(std::move(v));
+    } else if (coded_) {
+        std::vector<double> v(codes_.size());
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = line_(codes_[i]);
         Adopt(std::move(v));
     } else if (shared_) {
         // The other readers keep the array; this list goes on with a copy of its own.
@@ -93,7 +115,17 @@ void TChartValueList::SetKeepSummary(bool keep) {
     EndBuild(true);
     keepSummary_ = keep;
     summary_.Clear();
+    codeSummary_.Clear();
     summaryFrom_ = 0;
+}
+
+const TCodeSummary* TChartValueList::CodeSummary(bool withSums) const {
+    if (!coded_ || !keepSummary_ || Count() < kSummaryMinCount) return nullptr;
+    if (summaryFrom_ != kCurrent || (withSums && !codeSummary_.HasSums())) {
+        codeSummary_.Update(codes_, line_, std::min(summaryFrom_, Count()), withSums);
+        summaryFrom_ = kCurrent;
+    }
+    return &codeSummary_;
 }
 
 void TChartValueList::EndBuild(bool stop) const {
@@ -105,14 +137,14 @@ void TChartValueList::EndBuild(bool stop) const {
 }
 
 bool TChartValueList::SummaryLate() const {
-    if (!KeepsSummary() || shared_) return false;
+    if (!KeepsSummary() || shared_ || coded_) return false;
     if (summary_.Updating()) return true;
     EndBuild(false);
     return summaryFrom_ != kCurrent && Count() - std::min(summaryFrom_, Count()) >= kBackgroundFrom;
 }
 
 const TMinMaxSummary* TChartValueList::DrawingSummary(bool withSums, int visible) const {
-    if (!KeepsSummary() || shared_) return Summary(withSums);
+    if (!KeepsSummary() || shared_ || coded_) return Summary(withSums);
     if (summary_.Updating()) {
         // Nearly built: waited for. A point still to summarise costs about ten times what
         // reading it costs (mostly the first write of the summary's fresh memory), so the
@@ -131,7 +163,7 @@ const TMinMaxSummary* TChartValueList::DrawingSummary(bool withSums, int visible
 
 const TMinMaxSummary* TChartValueList::Summary(bool withSums) const {
     EndBuild(false);
-    if (!keepSummary_ || uniform_ || Count() < kSummaryMinCount) {
+    if (!keepSummary_ || uniform_ || coded_ || Count() < kSummaryMinCount) {
         if (summary_.Covered() > 0) {
             summary_.Clear();
             summaryFrom_ = 0;
@@ -154,6 +186,15 @@ void TChartValueList::CalcStats() const {
         if (count_ > 0) {
             mn = rule_[0];
             mx = rule_[count_ - 1];
+        }
+    } else if (coded_) {
+        if (!codes_.empty()) {
+            const int last = Count() - 1;
+            const TCodeSummary* s = CodeSummary(false);
+            const TMinMaxSummary::TStats st = s ? s->Query(codes_, line_, 0, last, false)
+                                                : TCodeSummary::Scan(codes_, line_, 0, last, false);
+            mn = st.Min;
+            mx = st.Max;
         }
     } else if (SummaryLate()) {
         // A summary not built yet, or being built: the extremes are read from the points,

@@ -1,12 +1,15 @@
-// One list of values of a series: stored, or, for evenly spaced x values, a rule that
-// gives each value from its index without any storage.
+// One list of values of a series: stored, the unit's codes and their line (a value worked
+// out from its code where asked), or, for evenly spaced x values, a rule that gives each
+// value from its index without any storage.
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "charts/pack/CodeSummary.h"
 #include "charts/pack/MinMaxSummary.h"
 #include "charts/pack/UniformX.h"
 
@@ -49,13 +52,19 @@ private:
 };
 
 // Read-only from outside; the series changes it. Minimum and maximum are cached until the
-// next change. The values are the list's own, a rule (evenly spaced values, no storage) or
-// an array shared with other series.
+// next change. The values are the list's own, codes and their line (two bytes a value), a
+// rule (evenly spaced values, no storage) or an array shared with other series.
 class TChartValueList {
 public:
-    int Count() const { return uniform_ ? count_ : static_cast<int>(Values().size()); }
+    int Count() const {
+        return uniform_ ? count_
+               : coded_ ? static_cast<int>(codes_.size())
+                        : static_cast<int>(Values().size());
+    }
     double operator[](int i) const {
-        return uniform_ ? rule_[i] : Values()[static_cast<std::size_t>(i)];
+        return uniform_ ? rule_[i]
+               : coded_ ? line_(codes_[static_cast<std::size_t>(i)])
+                        : Values()[static_cast<std::size_t>(i)];
     }
     double Value(int i) const { return (*this)[i]; }
 
@@ -65,7 +74,11 @@ public:
     // The values are read from an array other series may read too.
     bool Shared() const { return shared_ != nullptr; }
     const std::shared_ptr<TChartSharedValues>& SharedValues() const { return shared_; }
-    // The stored values: empty (and nullptr) for a uniform list.
+    // The values are Line()(Codes()[i]), kept as codes.
+    bool Coded() const { return coded_; }
+    std::span<const std::uint16_t> Codes() const { return codes_; }
+    TValueLine Line() const { return line_; }
+    // The stored values: empty (and nullptr) for a uniform or a coded list.
     const double* Data() const { return Values().data(); }
     std::span<const double> Span() const { return Values(); }
 
@@ -83,6 +96,10 @@ public:
     // Keeps a block summary of the stored values (the y values of series drawn by pixel
     // columns). Off frees it.
     void SetKeepSummary(bool keep);
+    // The summary of a coded list, brought up to date (with the sums when withSums);
+    // nullptr when none is kept or the list is too short to need one. A summary of codes is
+    // small and quick to make: it is made on the spot, never in the background.
+    const TCodeSummary* CodeSummary(bool withSums) const;
     // The summary, brought up to date from the first value changed since it was last asked
     // for, with the sums when withSums; nullptr when none is kept or the list is too short
     // to need one.
@@ -110,10 +127,15 @@ private:
     void CalcStats() const;
     // Takes over a stored list.
     void Adopt(std::vector<double> values);
+    // Takes over codes, read through line.
+    void AdoptCodes(std::vector<std::uint16_t> codes, TValueLine line);
+    // Lets the codes go (the list is then what it is made next).
+    void DropCodes();
     void SetRule(TUniformX rule, int count);
     // Reads a shared array from now on (nullptr: an empty one).
     void Share(std::shared_ptr<TChartSharedValues> values);
-    // The stored list to edit; a uniform list is written out first, a shared array copied.
+    // The stored list to edit; a uniform or coded list is written out first, a shared array
+    // copied.
     std::vector<double>& Edit();
     const std::vector<double>& Values() const { return shared_ ? shared_->Values() : v_; }
     // Takes note of changes of the shared array since last seen.
@@ -133,6 +155,10 @@ private:
     bool uniform_ = false;
     TUniformX rule_;
     int count_ = 0;  // of a uniform list
+    bool coded_ = false;
+    std::vector<std::uint16_t> codes_;
+    TValueLine line_;
+    mutable TCodeSummary codeSummary_;
 
     mutable unsigned long long generation_ = 0;
     mutable bool statsValid_ = false;

@@ -50,16 +50,23 @@ void TFastLineSeries::DrawValues(TCanvas& canvas) {
 void TFastLineSeries::DrawByColumns(TCanvas& canvas, int first, int last) {
     const TAxisMap xmap = GetHorizAxis()->Map();
     const TAxisMap ymap = GetVertAxis()->Map();
-    // A long list's summary not built yet: this picture reads the points (as the summary
-    // would answer), and the summary is built after it.
-    const TMinMaxSummary* summary = YValues.DrawingSummary(Insignificant > 0, last - first + 1);
     const bool likeSummary = YValues.KeepsSummary();
-    if (XValues.Uniform()) {
+    if (YValues.Coded()) {
+        // Codes come with evenly spaced x (SetCodes); an edit writes the codes out as values.
+        BuildPixelColumns(XValues.Rule(), YValues.Codes(), YValues.Line(), first, last, xmap, ymap,
+                          Insignificant, columns_, YValues.CodeSummary(Insignificant > 0),
+                          likeSummary);
+    } else if (XValues.Uniform()) {
+        // A long list's summary not built yet: this picture reads the points (as the summary
+        // would answer), and the summary is built after it.
+        const TMinMaxSummary* summary =
+            YValues.DrawingSummary(Insignificant > 0, last - first + 1);
         BuildPixelColumns(XValues.Rule(), YValues.Span(), first, last, xmap, ymap, Insignificant,
                           columns_, summary, likeSummary);
     } else {
         BuildPixelColumns(XValues.Span(), YValues.Span(), first, last, xmap, ymap, Insignificant,
-                          columns_, summary, likeSummary);
+                          columns_, YValues.DrawingSummary(Insignificant > 0, last - first + 1),
+                          likeSummary);
     }
     keys_.clear();
     if (HasColors()) {

@@ -14,13 +14,49 @@ using TStats = TMinMaxSummary::TStats;
 constexpr int kPartsFrom = 1 << 20;
 constexpr int kParts = 32;  // more parts than threads, so a slow thread holds up little
 
+// The y values as listed: a column's statistics from the summary, or read from the points
+// as the summary would answer them (likeSummary), or point by point.
+struct TListedYs {
+    std::span<const double> ys;
+    const TMinMaxSummary* summary;
+    bool likeSummary;
+
+    bool HasSummary() const { return summary != nullptr; }
+    TListedYs WithoutSummary() const { return {ys, nullptr, likeSummary}; }
+    void Prefetch(int index, bool withSum) const { summary->Prefetch(ys, index, withSum); }
+    TStats Stats(int i, int j, bool withSum) const {
+        if (summary && j - i >= 2 * TMinMaxSummary::kBlock) return summary->Query(ys, i, j, withSum);
+        if (likeSummary && j - i >= 2 * TMinMaxSummary::kBlock)
+            return TMinMaxSummary::QueryPoints(ys, i, j, withSum);
+        return TMinMaxSummary::Scan(ys.data() + i, j - i + 1, withSum);
+    }
+};
+
+// The y values as codes and their line: the same statistics as of the values listed, the
+// summary of the codes standing in for the summary of the values.
+struct TCodedYs {
+    std::span<const std::uint16_t> codes;
+    TValueLine line;
+    const TCodeSummary* summary;
+    bool likeSummary;
+
+    bool HasSummary() const { return summary != nullptr; }
+    TCodedYs WithoutSummary() const { return {codes, line, nullptr, likeSummary}; }
+    void Prefetch(int, bool) const {}
+    TStats Stats(int i, int j, bool withSum) const {
+        if (summary && j - i >= 2 * TMinMaxSummary::kBlock)
+            return summary->Query(codes, line, i, j, withSum);
+        if (likeSummary && j - i >= 2 * TMinMaxSummary::kBlock)
+            return TCodeSummary::QueryPoints(codes, line, i, j, withSum);
+        return TCodeSummary::Scan(codes, line, i, j, withSum);
+    }
+};
+
 // The columns of points first..last (first starting a column, last ending one) over x
 // values read through xs (a list or the rule of evenly spaced values), appended to out.
-template <class Xs>
-void ColumnsOf(const Xs& x, std::span<const double> ys, int first, int last, const TAxisMap& xmap,
-               const TAxisMap& ymap, double insignificant, std::vector<TPixelColumn>& out,
-               const TMinMaxSummary* summary, bool likeSummary) {
-    const double* y = ys.data();
+template <class Xs, class Ys>
+void ColumnsOf(const Xs& x, const Ys& ys, int first, int last, const TAxisMap& xmap,
+               const TAxisMap& ymap, double insignificant, std::vector<TPixelColumn>& out) {
     const auto px = [&](int i) { return RoundPixel(xmap.ToPixelF(x[i])); };
     const bool withSum = insignificant > 0;
     // Mean spacing of the points: the guess of where a column ends.
@@ -81,17 +117,10 @@ void ColumnsOf(const Xs& x, std::span<const double> ys, int first, int last, con
                 hi = mid;
             }
         }
-        if (ahead && summary && static_cast<long long>(lo) + ahead <= last) {
-            summary->Prefetch(ys, lo + ahead, withSum);
+        if (ahead && ys.HasSummary() && static_cast<long long>(lo) + ahead <= last) {
+            ys.Prefetch(lo + ahead, withSum);
         }
-        TStats st;
-        if (summary && lo - i >= 2 * TMinMaxSummary::kBlock) {
-            st = summary->Query(ys, i, lo, withSum);
-        } else if (likeSummary && lo - i >= 2 * TMinMaxSummary::kBlock) {
-            st = TMinMaxSummary::QueryPoints(ys, i, lo, withSum);
-        } else {
-            st = TMinMaxSummary::Scan(y + i, lo - i + 1, withSum);
-        }
+        const TStats st = ys.Stats(i, lo, withSum);
         double mn = st.Min, mx = st.Max;
         if (mn <= mx) {
             if (withSum && st.Count > 0) {
@@ -107,20 +136,19 @@ void ColumnsOf(const Xs& x, std::span<const double> ys, int first, int last, con
     }
 }
 
-template <class Xs>
-void Columns(const Xs& x, int n, std::span<const double> ys, int first, int last,
-             const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
-             std::vector<TPixelColumn>& out, const TMinMaxSummary* summary, bool likeSummary) {
+template <class Xs, class Ys>
+void Columns(const Xs& x, int n, Ys ys, int first, int last, const TAxisMap& xmap,
+             const TAxisMap& ymap, double insignificant, std::vector<TPixelColumn>& out) {
     out.clear();
     if (first < 0) first = 0;
     if (last > n - 1) last = n - 1;
     if (first > last) return;
-    if (summary && (summary->Covered() < last + 1 - TMinMaxSummary::kBlock ||
-                    (insignificant > 0 && !summary->HasSums()))) {
-        summary = nullptr;  // out of date: it would not describe these values
+    if (ys.summary && (ys.summary->Covered() < last + 1 - TMinMaxSummary::kBlock ||
+                       (insignificant > 0 && !ys.summary->HasSums()))) {
+        ys.summary = nullptr;  // out of date: it would not describe these values
     }
-    if (summary || last - first < kPartsFrom) {
-        ColumnsOf(x, ys, first, last, xmap, ymap, insignificant, out, summary, likeSummary);
+    if (ys.HasSummary() || last - first < kPartsFrom) {
+        ColumnsOf(x, ys, first, last, xmap, ymap, insignificant, out);
         return;
     }
     // Parts that start where a column starts give the columns of the whole, in order: the
@@ -163,7 +191,7 @@ void Columns(const Xs& x, int n, std::span<const double> ys, int first, int last
     TMinMaxSummary::ForEachPart(kParts, [&](std::size_t k) {
         const int a = starts[k], b = starts[k + 1] - 1;
         if (a <= b) {
-            ColumnsOf(x, ys, a, b, xmap, ymap, insignificant, parts[k], nullptr, likeSummary);
+            ColumnsOf(x, ys.WithoutSummary(), a, b, xmap, ymap, insignificant, parts[k]);
         }
     });
     for (const std::vector<TPixelColumn>& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -175,16 +203,24 @@ void BuildPixelColumns(std::span<const double> xs, std::span<const double> ys, i
                        const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
                        std::vector<TPixelColumn>& out, const TMinMaxSummary* summary,
                        bool likeSummary) {
-    Columns(xs.data(), static_cast<int>(std::min(xs.size(), ys.size())), ys, first, last, xmap,
-            ymap, insignificant, out, summary, likeSummary);
+    Columns(xs.data(), static_cast<int>(std::min(xs.size(), ys.size())),
+            TListedYs{ys, summary, likeSummary}, first, last, xmap, ymap, insignificant, out);
 }
 
 void BuildPixelColumns(const TUniformX& xs, std::span<const double> ys, int first, int last,
                        const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
                        std::vector<TPixelColumn>& out, const TMinMaxSummary* summary,
                        bool likeSummary) {
-    Columns(xs, static_cast<int>(ys.size()), ys, first, last, xmap, ymap, insignificant, out,
-            summary, likeSummary);
+    Columns(xs, static_cast<int>(ys.size()), TListedYs{ys, summary, likeSummary}, first, last,
+            xmap, ymap, insignificant, out);
+}
+
+void BuildPixelColumns(const TUniformX& xs, std::span<const std::uint16_t> codes, TValueLine line,
+                       int first, int last, const TAxisMap& xmap, const TAxisMap& ymap,
+                       double insignificant, std::vector<TPixelColumn>& out,
+                       const TCodeSummary* summary, bool likeSummary) {
+    Columns(xs, static_cast<int>(codes.size()), TCodedYs{codes, line, summary, likeSummary},
+            first, last, xmap, ymap, insignificant, out);
 }
 
 void PlanColumnStrokes(std::span<const TPixelColumn> columns, std::span<const int> keys,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "charts/pack/AxisMath.h"
+#include "charts/pack/CodeSummary.h"
 #include "charts/pack/MinMaxSummary.h"
 #include "charts/pack/UniformX.h"
 #include "toolkit/Geometry.h"
@@ -42,6 +43,15 @@ void BuildPixelColumns(const TUniformX& xs, std::span<const double> ys, int firs
                        const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
                        std::vector<TPixelColumn>& out, const TMinMaxSummary* summary = nullptr,
                        bool likeSummary = false);
+
+// The same for values kept as codes and their line: the columns of the values listed, to
+// the bit. likeSummary: the values listed would be drawn as their summary answers (a list
+// long enough to keep one), so the sums are added in its order, from the summary of the
+// codes when one is given (with sums, when insignificant > 0) or from the codes.
+void BuildPixelColumns(const TUniformX& xs, std::span<const std::uint16_t> codes, TValueLine line,
+                       int first, int last, const TAxisMap& xmap, const TAxisMap& ymap,
+                       double insignificant, std::vector<TPixelColumn>& out,
+                       const TCodeSummary* summary = nullptr, bool likeSummary = false);
 
 // One polyline of the plan: Points[Begin, End), drawn with the line conventions of the
 // canvas (last pixel left out). Key is the colour key of the column that starts it.

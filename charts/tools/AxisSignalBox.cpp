@@ -134,7 +134,7 @@ void TAxisSignalBox::CalcSignalParams() {
         values = detailValues_;
         if (detail->Count() >= 2) dt = detail->Rule()[1] - detail->Rule()[0];
     } else {
-        if (ys.Uniform()) {
+        if (ys.Uniform() || ys.Coded()) {
             copy.resize(count);
             for (std::size_t k = 0; k < count; ++k) copy[k] = ys[first + static_cast<int>(k)];
             values = copy;

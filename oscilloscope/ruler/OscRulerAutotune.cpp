@@ -67,9 +67,9 @@ bool TOscRuler::FillContext(int channel, TAutotuneContext& ctx) const {
                         : static_cast<double>(h.SyncBytes) / (512.0 / h.ScanCount);
     ctx.SyncGain = h.Gain[kSyncChannel] != 0 ? h.Gain[kSyncChannel] : 1;
     ctx.SyncOffset = h.Gain[kSyncChannel] != 0 ? h.Offset[kSyncChannel] : 0;
-    // A series that shows a summary is tuned on its signal's samples.
+    // A series that shows a summary, or keeps codes, is tuned on its signal's values.
     const auto values = [](const TFastLineSeries& s, std::vector<double>& buf) {
-        if (!s.Detail()) return s.YValues.Span();
+        if (!s.Detail() && !s.YValues.Coded()) return s.YValues.Span();
         if (!ReadSignal(s, 0, SignalCount(s), buf)) buf.clear();
         return std::span<const double>(buf);
     };

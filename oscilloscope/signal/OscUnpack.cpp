@@ -6,6 +6,7 @@
 
 #include "core/link/DevCmd.h"
 #include "core/samples/Unpack.h"
+#include "oscilloscope/signal/RecordSummary.h"
 
 namespace vx {
 
@@ -109,7 +110,7 @@ std::array<double, kAnalogChannels> TimeShifts(const std::array<bool, kAnalogCha
 
 bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end,
                   const TSensorCoefs& coefs, double insignificant, TUnpackedSignal& out,
-                  TSeriesStorage* storage, std::vector<double>* syncStorage) {
+                  TSeriesStorage* storage, std::vector<double>* syncStorage, bool asCodes) {
     const TAdcPrm& h = src.Header;
     const std::int64_t a = std::clamp<std::int64_t>(first, 0, h.Samples);
     const std::int64_t b = std::clamp<std::int64_t>(end, 0, h.Samples);
@@ -126,6 +127,7 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
     p.SensorOffset = coefs.Offset;
     // The series keep their times as a rule: no time arrays for the whole stretch.
     p.Times = 0;
+    p.AsCodes = asCodes && !src.Older() && storage == nullptr ? 1 : 0;
 
     // The analog values go straight into the arrays the series adopt.
     TUnpackedSignal sig;
@@ -134,8 +136,18 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
         const int on = std::min<int>(h.ChannelsOn, kAnalogChannels);
         for (int i = 0; i < on; ++i) {
             const int ch = h.ScanList[static_cast<std::size_t>(i)];
-            if (ch >= kAnalogChannels || !sig.Series[static_cast<std::size_t>(ch)].Y.empty())
+            if (ch >= kAnalogChannels || sig.Series[static_cast<std::size_t>(ch)].Count() > 0)
                 continue;
+            if (p.AsCodes) {
+                TSeriesPoints& sp = sig.Series[static_cast<std::size_t>(ch)];
+                sp.Codes.resize(n);
+                p.CodeBuffers[static_cast<std::size_t>(ch)] = sp.Codes.data();
+                const TCodeLine line = CodeLine(h, ch, coefs.Slope[static_cast<std::size_t>(ch)],
+                                                coefs.Offset[static_cast<std::size_t>(ch)]);
+                sp.Gain = line.G;
+                sp.Offset = line.O;
+                continue;
+            }
             std::vector<double>& y = sig.Series[static_cast<std::size_t>(ch)].Y;
             // Memory already in place: no fresh pages to fault in and clear on every view.
             if (storage) {
@@ -161,8 +173,11 @@ bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end
 
     for (int ch = 0; ch < kAnalogChannels; ++ch) {
         TSeriesPoints& sp = sig.Series[static_cast<std::size_t>(ch)];
-        if (sp.Y.empty()) continue;
-        sp.Y.resize(static_cast<std::size_t>(r.Count));
+        if (sp.Count() == 0) continue;
+        if (sp.Y.empty())
+            sp.Codes.resize(static_cast<std::size_t>(r.Count));
+        else
+            sp.Y.resize(static_cast<std::size_t>(r.Count));
         sp.FirstX = t.FirstX;
         sp.StepX = t.StepX;
     }
@@ -279,7 +294,7 @@ void ApplyTimeShift(TUnpackedSignal& sig, const std::array<double, kAnalogChanne
                     double step) {
     std::array<bool, kAnalogChannels> shown{};
     for (int i = 0; i < kAnalogChannels; ++i)
-        shown[static_cast<std::size_t>(i)] = !sig.Series[static_cast<std::size_t>(i)].Y.empty();
+        shown[static_cast<std::size_t>(i)] = sig.Series[static_cast<std::size_t>(i)].Count() > 0;
     const auto s = TimeShifts(shown, xShiftMs, step);
     for (int i = 0; i < kAnalogChannels; ++i)
         if (shown[static_cast<std::size_t>(i)] && s[static_cast<std::size_t>(i)] != 0)

@@ -51,10 +51,16 @@ std::array<double, kAnalogChannels> TimeShifts(const std::array<bool, kAnalogCha
                                                const std::array<double, kAnalogChannels>& xShiftMs,
                                                double step);
 
-// One series' points: x = FirstX + i × StepX, Y adopted by the chart.
+// One series' points: x = FirstX + i × StepX, Y adopted by the chart; or, unpacked as
+// codes, Y empty and the channel's codes with the line of their values (value = code ×
+// Gain + Offset, the values Y would hold to the bit).
 struct TSeriesPoints {
     double FirstX = 0, StepX = 0;
     std::vector<double> Y;
+    std::vector<std::uint16_t> Codes;
+    double Gain = 0, Offset = 0;
+
+    std::size_t Count() const { return Y.empty() ? Codes.size() : Y.size(); }
 };
 
 // What an unpacking gives the chart: eight analog series (empty when the channel is off)
@@ -73,11 +79,13 @@ struct TUnpackedSignal {
 // when it holds enough (its contents are overwritten; it is left empty when taken); an
 // array too small is replaced by a fresh one with a little room. Which arrays are worth
 // keeping is the caller's choice. syncStorage (optional): the same for the synchronisation
-// series.
+// series. asCodes: the analog channels as their codes and lines (a quarter of the memory),
+// where the signal has codes (not one of the older generation) and no storage is given.
 using TSeriesStorage = std::array<std::vector<double>, kAnalogChannels>;
 bool UnpackSignal(const TSignalSource& src, std::int64_t first, std::int64_t end,
                   const TSensorCoefs& coefs, double insignificant, TUnpackedSignal& out,
-                  TSeriesStorage* storage = nullptr, std::vector<double>* syncStorage = nullptr);
+                  TSeriesStorage* storage = nullptr, std::vector<double>* syncStorage = nullptr,
+                  bool asCodes = false);
 
 // The insignificance level of each series (the volts at code 0 through the sensor line,
 // times insignificant), as UnpackSignal gives them.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "charts/pack/FastLineSeries.h"
 #include "core/samples/Unpack.h"
 #include "oscilloscope/signal/OscUnpack.h"
 #include "sim/Packer.h"
@@ -192,6 +193,63 @@ TEST(OscUnpack, FrameValuesThroughSensorLinesAtTheirTimes) {
     }
     EXPECT_DOUBLE_EQ(sig.Insignificant[0], std::fabs(f.h.Offset[0]) * 0.02);
     EXPECT_DOUBLE_EQ(sig.Insignificant[2], std::fabs(10 * f.h.Offset[2] - 1) * 0.02);
+}
+
+// A frame's channels unpacked as codes give, through their lines, the values unpacked as
+// values to the bit, in the unpacking and in the chart series that keeps them, on plain
+// volts and on sensor lines of either sign; a reused storage keeps values.
+TEST(OscUnpack, CodesThroughTheirLinesAreTheValues) {
+    const std::vector<int> channels = {0, 2, 3, 5, 7};
+    Frame f;
+    f.h = MakeAdcPrm(channels, 10000);
+    SetFrame(f.h, 0, 3000);
+    f.h.PreTrigger = 100;
+    for (int c = 0; c < 8; ++c) {
+        f.h.Gain[static_cast<std::size_t>(c)] = 10.0 / 4096 * (1 + 0.013 * c);
+        f.h.Offset[static_cast<std::size_t>(c)] = -5.0 + 0.1 * c;
+    }
+    TPackSource packed;
+    packed.Code = [](int ch, int, std::int64_t scan) {
+        // Codes over the whole 12-bit range, different on every channel.
+        const std::uint64_t x = static_cast<std::uint64_t>(scan * 2654435761LL + ch * 97);
+        return static_cast<std::uint16_t>((x ^ (x >> 13)) & 0xFFF);
+    };
+    packed.Sync = [](std::int64_t i) { return static_cast<std::uint8_t>(i & 1); };
+    f.bytes = PackFrame(f.h, packed);
+    const TSignalSource src = MemorySource(f.h, f.bytes.data(), f.bytes.size());
+    TSensorCoefs k;
+    k.Slope[2] = 37.3;
+    k.Offset[2] = -0.29;
+    k.Slope[3] = -0.731;
+    k.Offset[3] = 4.1;
+    k.Slope[5] = 1.0 / 3;
+    TUnpackedSignal values, codes;
+    ASSERT_TRUE(UnpackSignal(src, 0, f.h.Samples, k, 0.02, values));
+    ASSERT_TRUE(UnpackSignal(src, 0, f.h.Samples, k, 0.02, codes, nullptr, nullptr, true));
+    EXPECT_EQ(codes.Insignificant, values.Insignificant);
+    for (const int ch : channels) {
+        SCOPED_TRACE(ch);
+        const TSeriesPoints& v = values.Series[static_cast<std::size_t>(ch)];
+        const TSeriesPoints& c = codes.Series[static_cast<std::size_t>(ch)];
+        ASSERT_EQ(v.Y.size(), 3000u);
+        ASSERT_TRUE(c.Y.empty());
+        ASSERT_EQ(c.Codes.size(), v.Y.size());
+        EXPECT_EQ(c.FirstX, v.FirstX);
+        EXPECT_EQ(c.StepX, v.StepX);
+        TFastLineSeries series;
+        series.SetCodes(c.FirstX, c.StepX, c.Codes, {c.Gain, c.Offset});
+        ASSERT_TRUE(series.YValues.Coded());
+        for (std::size_t i = 0; i < v.Y.size(); ++i) {
+            ASSERT_EQ(static_cast<double>(c.Codes[i]) * c.Gain + c.Offset, v.Y[i]) << i;
+            ASSERT_EQ(series.YValues[static_cast<int>(i)], v.Y[i]) << i;
+        }
+    }
+    EXPECT_EQ(codes.Series[kSyncChannel].Y, values.Series[kSyncChannel].Y);
+    TSeriesStorage storage;
+    TUnpackedSignal reused;
+    ASSERT_TRUE(UnpackSignal(src, 0, f.h.Samples, k, 0.02, reused, &storage, nullptr, true));
+    EXPECT_EQ(reused.Series[2].Y, values.Series[2].Y);
+    EXPECT_TRUE(reused.Series[2].Codes.empty());
 }
 
 TEST(OscUnpack, FailedUnpackLeavesTheSeries) {
