@@ -63,9 +63,21 @@ std::string FolderOfFile(const std::string& path) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// Filter files
+// Choosing and opening
 
-std::string TfmSpa::ChooseFile(bool save, const std::string& folder) {
+std::string TfmSpa::ChooseFile(bool save, std::string& folder, const char* kind) {
+    std::string path = ChooseFileIn(save, folder.empty() ? unit_.DefaultFolder(kind) : folder);
+    if (!path.empty()) folder = FolderOfFile(path);
+    return path;
+}
+
+bool TfmSpa::Readable(const std::string& path, const IniFile& ini) {
+    if (FileExists(path) && !ini.LoadFailed()) return true;
+    ShowError("Не удалось открыть файл " + path);
+    return false;
+}
+
+std::string TfmSpa::ChooseFileIn(bool save, const std::string& folder) {
     if (std::optional<std::string> chosen = host_.ChooseFile(save, folder)) return *chosen;
     const QString filter = QString::fromUtf8("Настройки (*.ini)");
     if (!save) return QFileDialog::getOpenFileName(this, {}, Q(folder), filter).toStdString();
@@ -80,17 +92,15 @@ void TfmSpa::ShowError(const std::string& text) {
     host_.ShowError(windowTitle().toStdString(), text);
 }
 
+// ---------------------------------------------------------------------------------------
+// Filter files
+
 void TfmSpa::btOpenFltClick() {
-    std::string& folder = unit_.Settings.OpenFlt;
-    const std::string path = ChooseFile(false, folder.empty() ? unit_.DefaultFolder("Flt") : folder);
+    const std::string path = ChooseFile(false, unit_.Settings.OpenFlt, "Flt");
     if (path.empty()) return;
-    folder = FolderOfFile(path);
     // Reading replaces the curve: a file that is not there or cannot be read keeps it.
     const IniFile ini(path);
-    if (!FileExists(path) || ini.LoadFailed()) {
-        ShowError("Не удалось открыть файл " + path);
-        return;
-    }
+    if (!Readable(path, ini)) return;
     const TScrollBarModel& b = cscbFft->Model();
     ReadSpaCurve(ini, b.DataMin, b.DataMax, curve_);
     srFlt->SetValues(curve_.X, curve_.Y);
@@ -101,10 +111,8 @@ void TfmSpa::btOpenFltClick() {
 }
 
 void TfmSpa::btSaveFltClick() {
-    std::string& folder = unit_.Settings.SaveFlt;
-    const std::string path = ChooseFile(true, folder.empty() ? unit_.DefaultFolder("Flt") : folder);
+    const std::string path = ChooseFile(true, unit_.Settings.SaveFlt, "Flt");
     if (path.empty()) return;
-    folder = FolderOfFile(path);
     // Written through a temporary file: a failed write leaves the old file.
     if (!SaveSpaCurveFile(path, curve_)) ShowError("Не удалось сохранить файл " + path);
 }
@@ -119,16 +127,11 @@ double TfmSpa::SourceStartTime() const {
 }
 
 void TfmSpa::btOpenSgmClick() {
-    std::string& folder = unit_.Settings.OpenSgm;
-    const std::string path = ChooseFile(false, folder.empty() ? unit_.DefaultFolder("Sgm") : folder);
+    const std::string path = ChooseFile(false, unit_.Settings.OpenSgm, "Sgm");
     if (path.empty()) return;
-    folder = FolderOfFile(path);
     // Reading replaces the points: a file that is not there or cannot be read keeps them.
     const IniFile ini(path);
-    if (!FileExists(path) || ini.LoadFailed()) {
-        ShowError("Не удалось открыть файл " + path);
-        return;
-    }
+    if (!Readable(path, ini)) return;
     std::function<double(double)> degrees;
     if (engine_.SrcDegrees) {
         const TSpaRuler ruler = Ruler();
@@ -141,10 +144,8 @@ void TfmSpa::btOpenSgmClick() {
 }
 
 void TfmSpa::btSaveSgmClick() {
-    std::string& folder = unit_.Settings.SaveSgm;
-    const std::string path = ChooseFile(true, folder.empty() ? unit_.DefaultFolder("Sgm") : folder);
+    const std::string path = ChooseFile(true, unit_.Settings.SaveSgm, "Sgm");
     if (path.empty()) return;
-    folder = FolderOfFile(path);
     IniFile ini(path);
     if (!ini.LoadFailed()) WriteSpaPointFile(ini, PointRecords(), SourceStartTime());
     // Written through a temporary file: a failed write leaves the old file.
