@@ -1,6 +1,9 @@
 // Typed reads and writes of one section of an ini file, for the settings codecs of the
 // oscilloscope, the ruler and the analysis windows: a missing key leaves the target as it
 // is, and values that cannot be right keep the present one (or fall back to a designed one).
+// The writer takes the reader's calls too, so one keys visitor can list each key once:
+//     template <class TIo> void Keys(TIo& io, TFoo& s) { io.Bool("btX", s.X); ... }
+// called with a TIniSectionReader to read and a TIniSectionWriter to write.
 #pragma once
 
 #include <cmath>
@@ -43,6 +46,19 @@ public:
         if (std::isfinite(r)) v = r;
     }
     void Str(const std::string& key, std::string& v) const { v = ini_.ReadString(section_, key, v); }
+    // A float outside lo..hi (or not finite) keeps the present value.
+    void Within(const std::string& key, double& v, double lo, double hi) const {
+        const double r = ini_.ReadFloat(section_, key, v);
+        if (std::isfinite(r) && r >= lo && r <= hi) v = r;
+    }
+    // A float outside lo..hi (or not finite) falls back to the designed value.
+    void Within(const std::string& key, double& v, double lo, double hi, double designed) const {
+        const double r = ini_.ReadFloat(section_, key, v);
+        v = std::isfinite(r) && r >= lo && r <= hi ? r : designed;
+    }
+    // A key the section writes and never reads back.
+    template <class T>
+    void WriteOnly(const std::string&, const T&) const {}
     // An index outside lo..hi falls back to the designed value.
     void Index(const std::string& key, int& v, int lo, int hi, int designed) const {
         const int r = ini_.ReadInteger(section_, key, v);
@@ -83,6 +99,11 @@ public:
     void Color(const std::string& key, TColor v) { Int(key, static_cast<int>(v)); }
     void Float(const std::string& key, double v) { ini_.WriteFloat(section_, key, v); }
     void Str(const std::string& key, const std::string& v) { ini_.WriteString(section_, key, v); }
+    // The reader's checked forms, for a keys visitor that reads and writes alike.
+    void Index(const std::string& key, int v, int, int, int = 0) { Int(key, v); }
+    void Within(const std::string& key, double v, double, double, double = 0) { Float(key, v); }
+    void WriteOnly(const std::string& key, bool v) { Bool(key, v); }
+    void WriteOnly(const std::string& key, int v) { Int(key, v); }
     template <class T>
     void Set(const std::string& key, std::span<const std::string_view> names, T v) {
         WriteSetToIni(ini_, section_, key, names, static_cast<std::uint64_t>(v));

@@ -138,19 +138,15 @@ void BM_Calc(benchmark::State& state) {
     static vx::TCmpMemory memory;
     vx::TCmpSettings set;
     set.SignalType = type;
-    vx::TCmpHooks hooks;
+    set.WholeRecord = set.GoOnUnidentified = true;
+    vx::TProgressSink sink;
     std::string message;
-    hooks.Show = [&message](vx::TCmpIcon, const std::string& text) { message = text; };
-    hooks.Ask = [](vx::TCmpIcon, const std::string&) { return true; };
     std::size_t cycles = 0;
-    if (kept && memory.Signal.empty()) {
-        vx::CmpResult res;
-        vx::CmpCalc(p.Snap, set, hooks, res, &memory);
-    }
+    if (kept && memory.Signal.empty()) vx::RunCmp(p.Snap, set, sink, &memory);
     for (auto _ : state) {
-        vx::CmpResult res;
-        vx::CmpCalc(p.Snap, set, hooks, res, kept ? &memory : nullptr);
-        cycles = res.Cycles.size();
+        const vx::TCmpCalcRun run = vx::RunCmp(p.Snap, set, sink, kept ? &memory : nullptr);
+        cycles = run.Result.Cycles.size();
+        if (!run.Boxes.empty()) message = run.Boxes.back().Text;
     }
     state.counters["cycles"] = static_cast<double>(cycles);
     if (cycles == 0) state.SkipWithError(("no result: " + message).c_str());

@@ -1,4 +1,4 @@
-// The cylinder comparison's whole run (CmpCalc, a first run: no memory kept) over long
+// The cylinder comparison's whole run (RunCmp, a first run: no memory kept) over long
 // records at 1 MS/s, on one core, three figures with their requirements:
 //
 // 1. speed: every signal type over 60 s and 600 s of record, CPU time, best and median of
@@ -195,16 +195,15 @@ TRun Calc(const TLongRecord& r, int type, double seconds) {
         set.CalcSelect = true;
     }
     TRun out;
-    vx::TCmpHooks hooks;
-    hooks.Show = [&out](vx::TCmpIcon, const std::string& text) { out.Message = text; };
-    hooks.Ask = [](vx::TCmpIcon, const std::string&) { return true; };
+    set.WholeRecord = set.GoOnUnidentified = true;
+    vx::TProgressSink sink;
     ResetPeak();
     const long before = StatusKiB("VmRSS:");
     const double t0 = CpuSeconds();
     {
-        vx::CmpResult res;
-        vx::CmpCalc(snap, set, hooks, res);
-        out.Cycles = res.Cycles.size();
+        const vx::TCmpCalcRun run = vx::RunCmp(snap, set, sink);
+        out.Cycles = run.Result.Cycles.size();
+        if (!run.Boxes.empty()) out.Message = run.Boxes.back().Text;
     }
     out.Seconds = CpuSeconds() - t0;
     out.PeakMiB = static_cast<double>(StatusKiB("VmHWM:") - before) / 1024;

@@ -58,23 +58,12 @@ TCmpSettings Designed() {
 void BM_Engine(benchmark::State& state) {
     const TRecord& r = Record();
     for (auto _ : state) {
-        std::vector<TCmpViewStep> steps;
-        std::unique_ptr<TProgressSink> sink;
-        TCmpHooks h;
-        h.Show = [](TCmpIcon, const std::string&) {};
-        h.Ask = [](TCmpIcon, const std::string&) { return true; };
-        h.View = [&steps](TCmpViewStep step) { steps.push_back(step); };
-        h.StartProgress = [&sink](std::int64_t) {
-            sink = std::make_unique<TProgressSink>([](std::int64_t, std::int64_t) { return false; },
-                                                   SteadyMilliseconds);
-            sink->Start();
-            return sink.get();
-        };
-        h.EndProgress = [] {};
-        CmpResult res;
-        const bool ok = CmpCalc(r.Snap, Designed(), h, res);
-        if (!ok) state.SkipWithError("the analysis found no result");
-        benchmark::DoNotOptimize(res.Valid);
+        TProgressSink sink([](std::int64_t, std::int64_t) { return false; }, SteadyMilliseconds);
+        TCmpSettings set = Designed();
+        set.WholeRecord = set.GoOnUnidentified = true;
+        const TCmpCalcRun run = RunCmp(r.Snap, set, sink);
+        if (!run.Result.Valid) state.SkipWithError("the analysis found no result");
+        benchmark::DoNotOptimize(run.Result.Valid);
     }
 }
 

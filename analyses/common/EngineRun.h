@@ -22,6 +22,9 @@
 
 namespace vx {
 
+// The steps of an engine whose window has none to apply.
+struct TNoViewStep {};
+
 template <class TResult, class TStep, class TQuestion = int>
 struct TEngineRun {
     TResult Result{};

@@ -15,6 +15,11 @@ void TProgressSink::Start() {
     last_ = clock_ ? clock_() : 0;
 }
 
+void TProgressSink::Show(std::int64_t total) {
+    if (show_) show_(total);
+    Start();
+}
+
 bool TProgressSink::Step(std::int64_t done, std::int64_t total) {
     if (cancelled_) return false;
     if (!update_ || !clock_) return true;

@@ -1,5 +1,6 @@
 #include "analyses/electrical/PowerUnit.h"
 
+#include "app/IniSectionKeys.h"
 #include "platform/IniFile.h"
 
 namespace vx {
@@ -11,7 +12,7 @@ TPowerUnit::TPowerUnit(const TMainConfig& config)
 
 void TPowerUnit::ReadSettings(const IniFile& ini) {
     // Loaded before: the option is read again from this ini.
-    if (SettingsLoaded()) RestoreOpt = ini.ReadBool(kPwrSection, "RestoreOpt", RestoreOpt);
+    if (SettingsLoaded()) TIniSectionReader(ini, kPwrSection).Bool("RestoreOpt", RestoreOpt);
     Settings.RestoreOpt = RestoreOpt;
     ReadPwrSettings(ini, Settings);
     RestoreOpt = Settings.RestoreOpt;

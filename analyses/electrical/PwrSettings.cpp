@@ -5,6 +5,7 @@
 
 #include "analyses/electrical/engine/PwrContext.h"
 #include "platform/Format.h"
+#include "app/IniSectionKeys.h"
 #include "platform/IniFile.h"
 
 namespace vx {
@@ -68,63 +69,49 @@ void PwrInputsFromControls(const TPwrControls& in, TPwrInputs& out) {
     out.ChAltPlus = in.ChGp - 1;
 }
 
-void ReadPwrSettings(const IniFile& ini, TPwrSettings& s) {
-    const char* sec = kPwrSection;
-    s.RestoreOpt = ini.ReadBool(sec, "RestoreOpt", s.RestoreOpt);
-    s.SaveResult = ini.ReadString(sec, "SaveResult", s.SaveResult);
-    s.ResultAutoHeight = ini.ReadBool(sec, "btResultAutoHeight", s.ResultAutoHeight);
-    s.AxisLabel = ini.ReadBool(sec, "btAxisLabel", s.AxisLabel);
+namespace {
+
+// The section's keys in their order, for reading and writing alike.
+template <class TIo>
+void PwrKeys(TIo& io, TPwrSettings& s) {
+    io.Bool("RestoreOpt", s.RestoreOpt);
+    io.Str("SaveResult", s.SaveResult);
+    io.WriteOnly("btResultPanel", s.ResultPanel);
+    io.Bool("btResultAutoHeight", s.ResultAutoHeight);
+    io.Bool("btAxisLabel", s.AxisLabel);
     for (int i = 0; i < kPwrPanels; ++i) {
         TPwrPanelRecord& p = s.Panels[static_cast<std::size_t>(i)];
-        const double h = ini.ReadFloat(sec, PanelKey(i, "Height"), p.Height);
-        if (std::isfinite(h) && h >= 0 && h <= 1) p.Height = h;
-        p.Closed = ini.ReadBool(sec, PanelKey(i, "Closed"), p.Closed);
-        p.Maximized = ini.ReadBool(sec, PanelKey(i, "Maximized"), p.Maximized);
-        p.MaxClosed = ini.ReadBool(sec, PanelKey(i, "MaxClosed"), p.MaxClosed);
+        io.Within(PanelKey(i, "Height"), p.Height, 0, 1);
+        io.Bool(PanelKey(i, "Closed"), p.Closed);
+        io.Bool(PanelKey(i, "Maximized"), p.Maximized);
+        io.Bool(PanelKey(i, "MaxClosed"), p.MaxClosed);
         if (!PwrPanelHasScrollBar(i)) continue;
         TPwrScrollOptions& o = s.Scroll[static_cast<std::size_t>(i)];
-        o.CursorHollowCross = ini.ReadBool(sec, ScrollKey(i, "CursorHollowCross"), o.CursorHollowCross);
-        o.VisibleViewfinder = ini.ReadBool(sec, ScrollKey(i, "VisibleViewfinder"), o.VisibleViewfinder);
+        io.Bool(ScrollKey(i, "CursorHollowCross"), o.CursorHollowCross);
+        io.Bool(ScrollKey(i, "VisibleViewfinder"), o.VisibleViewfinder);
     }
-    const int max = ini.ReadInteger(sec, "SerPanelMax", s.SerPanelMax);
-    s.SerPanelMax = max >= 0 && max < kPwrPanels ? max : -1;
-    const int percent = ini.ReadInteger(sec, "spMain.Percent", s.SplitPercent);
-    if (percent >= 0 && percent <= 100) s.SplitPercent = percent;
-    s.SplitClosed = ini.ReadBool(sec, "spMain.Closed", s.SplitClosed);
-    const int height = ini.ReadInteger(sec, "PnResultHeight", s.PnResultHeight);
-    if (height >= 0 && height <= 100000) s.PnResultHeight = height;
+    // No panel maximised: -1.
+    io.Index("SerPanelMax", s.SerPanelMax, 0, kPwrPanels - 1, -1);
+    io.Index("spMain.Percent", s.SplitPercent, 0, 100);
+    io.Bool("spMain.Closed", s.SplitClosed);
+    io.Index("PnResultHeight", s.PnResultHeight, 0, 100000);
     const TPwrControls designed;
-    for (const TIntKey& k : kInputKeys) {
-        const int v = ini.ReadInteger(sec, k.Key, s.Inputs.*k.Field);
-        s.Inputs.*k.Field = v >= k.Low && v <= k.High ? v : designed.*k.Field;
-    }
-    s.ControlView = ini.ReadBool(sec, "btControlView", s.ControlView);
+    for (const TIntKey& k : kInputKeys)
+        io.Index(k.Key, s.Inputs.*k.Field, k.Low, k.High, designed.*k.Field);
+    io.Bool("btControlView", s.ControlView);
+}
+
+}  // namespace
+
+void ReadPwrSettings(const IniFile& ini, TPwrSettings& s) {
+    const TIniSectionReader r(ini, kPwrSection);
+    PwrKeys(r, s);
 }
 
 void WritePwrSettings(IniFile& ini, const TPwrSettings& s) {
-    const char* sec = kPwrSection;
-    ini.WriteBool(sec, "RestoreOpt", s.RestoreOpt);
-    ini.WriteString(sec, "SaveResult", s.SaveResult);
-    ini.WriteBool(sec, "btResultPanel", s.ResultPanel);
-    ini.WriteBool(sec, "btResultAutoHeight", s.ResultAutoHeight);
-    ini.WriteBool(sec, "btAxisLabel", s.AxisLabel);
-    for (int i = 0; i < kPwrPanels; ++i) {
-        const TPwrPanelRecord& p = s.Panels[static_cast<std::size_t>(i)];
-        ini.WriteFloat(sec, PanelKey(i, "Height"), p.Height);
-        ini.WriteBool(sec, PanelKey(i, "Closed"), p.Closed);
-        ini.WriteBool(sec, PanelKey(i, "Maximized"), p.Maximized);
-        ini.WriteBool(sec, PanelKey(i, "MaxClosed"), p.MaxClosed);
-        if (!PwrPanelHasScrollBar(i)) continue;
-        const TPwrScrollOptions& o = s.Scroll[static_cast<std::size_t>(i)];
-        ini.WriteBool(sec, ScrollKey(i, "CursorHollowCross"), o.CursorHollowCross);
-        ini.WriteBool(sec, ScrollKey(i, "VisibleViewfinder"), o.VisibleViewfinder);
-    }
-    ini.WriteInteger(sec, "SerPanelMax", s.SerPanelMax);
-    ini.WriteInteger(sec, "spMain.Percent", s.SplitPercent);
-    ini.WriteBool(sec, "spMain.Closed", s.SplitClosed);
-    ini.WriteInteger(sec, "PnResultHeight", s.PnResultHeight);
-    for (const TIntKey& k : kInputKeys) ini.WriteInteger(sec, k.Key, s.Inputs.*k.Field);
-    ini.WriteBool(sec, "btControlView", s.ControlView);
+    TIniSectionWriter w(ini, kPwrSection);
+    TPwrSettings copy = s;
+    PwrKeys(w, copy);
 }
 
 std::vector<std::uint8_t> EncodePwrBlock(const TPwrSettings& s) {

@@ -49,6 +49,10 @@ class TSpinEdit;
 class TStringGrid;
 class TPwrSeriesArea;
 
+// The panels' captions, on screen and on the printed page.
+inline constexpr const char* kPwrPanelCaptions[kPwrPanels] = {"Прокрутка", "Пусковые качества",
+                                                              "Зарядка", "Свечи накала"};
+
 class TfmPwr final : public QWidget, public TAnalysisWindowPort {
     Q_OBJECT
 public:

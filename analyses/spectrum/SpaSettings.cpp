@@ -1,10 +1,10 @@
 #include "analyses/spectrum/SpaSettings.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/ByteRecord.h"
 #include "platform/Cp1251.h"
+#include "app/IniSectionKeys.h"
 #include "platform/IniFile.h"
 
 namespace vx {
@@ -28,14 +28,14 @@ void SpaKeys(TIo& io, TSpaWindowSettings& s) {
     if (screen) c.Source = kSpaSrcScreen;
     if (select) c.Source = kSpaSrcSelect;
     if (ruler) c.Source = kSpaSrcRuler;
-    io.Int("cbCh", c.Channel, 0, kSpaChannelItems - 1);
+    io.Index("cbCh", c.Channel, 0, kSpaChannelItems - 1);
     io.Bool("btXLg", c.XLg);
     io.Bool("btYdB", c.YdB);
     io.Bool("btAutoScale", c.AutoScale);
     io.Bool("btSyncMarker", c.SyncMarker);
     io.Bool("btSyncScroll", c.SyncScroll);
     io.Bool("cbAutoFrec", c.AutoFrec);
-    io.Int("seFrec", c.Frec, kSpaFrecMin, kSpaFrecMax);
+    io.Index("seFrec", c.Frec, kSpaFrecMin, kSpaFrecMax);
     io.WriteOnly("pcFftPage", s.FftPage);
     const auto axis = [&io](const std::string& p, TSpaAxisKeys& a, bool boxes, bool finder) {
         io.Bool(p + ".VisibleGrid", a.VisibleGrid);
@@ -45,15 +45,15 @@ void SpaKeys(TIo& io, TSpaWindowSettings& s) {
             io.Bool(p + ".VisibleMarkerBox", a.VisibleMarkerBox);
         }
         if (finder) io.Bool(p + ".VisibleZoomViewfinder", a.VisibleZoomViewfinder);
-        io.Int(p + ".SeriesWidth", a.SeriesWidth, 1, 255);
+        io.Index(p + ".SeriesWidth", a.SeriesWidth, 1, 255);
     };
     const auto grid = [&io](const std::string& p, TSpaGridKeys& g) {
         io.Bool(p + ".GridStatic", g.GridStatic);
-        io.Float(p + ".GridInc", g.GridInc);
+        io.Positive(p + ".GridInc", g.GridInc);
         io.Bool(p + ".GridIncAuto", g.GridIncAuto);
         io.Bool(p + ".GridIncVisible", g.GridIncVisible);
         io.Bool(p + ".MGridVisible", g.MGridVisible);
-        io.Int(p + ".MGridInc", g.MGridInc, 1, 1000);
+        io.Index(p + ".MGridInc", g.MGridInc, 1, 1000);
         io.Bool(p + ".MGridIncAuto", g.MGridIncAuto);
         io.Bool(p + ".MGridIncVisible", g.MGridIncVisible);
     };
@@ -73,57 +73,54 @@ void SpaKeys(TIo& io, TSpaWindowSettings& s) {
     io.Bool("SgmPtVisibleY", d.VisibleY);
     io.Bool("SgmPtVisibleZ", d.VisibleZ);
     io.Bool("SgmPtVisibleRem", d.VisibleRem);
-    io.Int("SgmPtTextCorner", d.TextCorner, 0, 3);
+    io.Index("SgmPtTextCorner", d.TextCorner, 0, 3);
     int colour = d.ColorBg;
-    io.Int("SgmPtColorBg", colour, 0, 0x00FFFFFF);
+    io.Index("SgmPtColorBg", colour, 0, 0x00FFFFFF);
     d.ColorBg = colour;
     io.Bool("SgmPtColorBgZ", d.ColorBgZ);
     io.Bool("SgmPtDrawBg", d.DrawBg);
 }
 
-struct TReader {
-    const IniFile& Ini;
-    const TSpaBoxKeys* Boxes;
-    void Str(const std::string& k, std::string& v) { v = Ini.ReadString(kSpaSection, k, v); }
-    void Bool(const std::string& k, bool& v) { v = Ini.ReadBool(kSpaSection, k, v); }
-    void Int(const std::string& k, int& v, int low, int high) {
-        const int r = Ini.ReadInteger(kSpaSection, k, v);
-        if (r >= low && r <= high) v = r;
+// The section's shared reader and writer with what only this section has: a positive float
+// and the marker tables' boxes in the tools' own form.
+struct TReader : TIniSectionReader {
+    TReader(const IniFile& ini, const TSpaBoxKeys* boxes)
+        : TIniSectionReader(ini, kSpaSection), Ini(ini), Boxes(boxes) {}
+    // A value that is not finite or not above zero keeps the present one.
+    void Positive(const std::string& k, double& v) const {
+        double r = v;
+        Float(k, r);
+        if (r > 0) v = r;
     }
-    void Float(const std::string& k, double& v) {
-        const double r = Ini.ReadFloat(kSpaSection, k, v);
-        if (std::isfinite(r) && r > 0) v = r;
-    }
-    void WriteOnly(const std::string&, int) {}
-    void Box(const std::string& prefix) {
+    void Box(const std::string& prefix) const {
         if (Boxes != nullptr && Boxes->Read) Boxes->Read(Ini, prefix);
     }
+    const IniFile& Ini;
+    const TSpaBoxKeys* Boxes;
 };
 
-struct TWriter {
-    IniFile& Ini;
-    const TSpaBoxKeys* Boxes;
-    void Str(const std::string& k, const std::string& v) { Ini.WriteString(kSpaSection, k, v); }
-    void Bool(const std::string& k, bool v) { Ini.WriteBool(kSpaSection, k, v); }
-    void Int(const std::string& k, int v, int, int) { Ini.WriteInteger(kSpaSection, k, v); }
-    void Float(const std::string& k, double v) { Ini.WriteFloat(kSpaSection, k, v); }
-    void WriteOnly(const std::string& k, int v) { Ini.WriteInteger(kSpaSection, k, v); }
+struct TWriter : TIniSectionWriter {
+    TWriter(IniFile& ini, const TSpaBoxKeys* boxes)
+        : TIniSectionWriter(ini, kSpaSection), Ini(ini), Boxes(boxes) {}
+    void Positive(const std::string& k, double v) { Float(k, v); }
     void Box(const std::string& prefix) {
         if (Boxes != nullptr && Boxes->Write) Boxes->Write(Ini, prefix);
     }
+    IniFile& Ini;
+    const TSpaBoxKeys* Boxes;
 };
 
 }  // namespace
 
 void ReadSpaSettings(const IniFile& ini, TSpaWindowSettings& s, const TSpaBoxKeys* boxes) {
-    TReader r{ini, boxes};
+    const TReader r(ini, boxes);
     SpaKeys(r, s);
 }
 
 void WriteSpaSettings(IniFile& ini, const TSpaWindowSettings& s, const TSpaBoxKeys* boxes) {
     if (!s.DockText.empty()) ini.WriteString("Window", "6", s.DockText);
-    ini.WriteBool(kSpaSection, "RestoreOpt", s.RestoreOpt);
-    TWriter w{ini, boxes};
+    TWriter w(ini, boxes);
+    w.Bool("RestoreOpt", s.RestoreOpt);
     TSpaWindowSettings copy = s;
     SpaKeys(w, copy);
 }

@@ -2,6 +2,7 @@
 
 #include "app/Broadcast.h"
 #include "app/IniRoutines.h"
+#include "app/IniSectionKeys.h"
 #include "platform/IniFile.h"
 
 namespace vx {
@@ -13,7 +14,7 @@ TSpaUnit::TSpaUnit(const TMainConfig& config)
 
 void TSpaUnit::ReadSettings(const IniFile& ini) {
     // Loaded before: the option is read again from this ini.
-    if (SettingsLoaded()) RestoreOpt = ini.ReadBool(kSpaSection, "RestoreOpt", RestoreOpt);
+    if (SettingsLoaded()) TIniSectionReader(ini, kSpaSection).Bool("RestoreOpt", RestoreOpt);
     if (window_ != nullptr) window_->CollectSettings();
     TSpaBoxKeys boxes;
     if (window_ != nullptr)

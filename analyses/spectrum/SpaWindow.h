@@ -201,7 +201,12 @@ private:
     bool TextFieldFocused() const;
     TGridBoxToolEx* FocusedTable() const;
     void SetupBoxItem(TMenuItem& item, TGridBoxToolEx* box);
-    std::string ChooseFile(bool save, const std::string& folder);
+    // The file chosen in folder (the kind's default one while empty), whose folder is kept
+    // for the next choice; empty when none was chosen.
+    std::string ChooseFile(bool save, std::string& folder, const char* kind);
+    // False, and the error shown, when the opened file is not there or cannot be read.
+    bool Readable(const std::string& path, const IniFile& ini);
+    std::string ChooseFileIn(bool save, const std::string& folder);
     void ShowError(const std::string& text);
     // The signal time at the start of the source chart's data range.
     double SourceStartTime() const;

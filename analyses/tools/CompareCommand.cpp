@@ -172,17 +172,19 @@ void RunCompareCalc(const TCompareOptions& o, const TOscSnapshot& snap, std::str
         set.Order[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(k + 1);
     set.SignalComboInvalid = !snap.ChannelOn[static_cast<std::size_t>(set.SignalChannel)];
     set.SyncComboInvalid = !snap.SyncOn;
-    TCmpHooks hooks;
-    hooks.Show = [&out](TCmpIcon icon, const std::string& text) {
-        AppendF(out, "message (%s): %s\n", icon == TCmpIcon::Error ? "error" : "warning",
-                OneLine(text).c_str());
-    };
-    hooks.Ask = [&out](TCmpIcon, const std::string& text) {
-        AppendF(out, "question: %s - yes\n", OneLine(text).c_str());
-        return true;
-    };
-    CmpResult res;
-    const bool ok = CmpCalc(snap, set, hooks, res);
+    TProgressSink sink;
+    TCmpCalcRun run = RunCmp(snap, set, sink);
+    // A question the run stopped at: Yes, and the run again with the answer.
+    while (!run.Asked.empty()) {
+        AppendF(out, "question: %s - yes\n", OneLine(CmpQuestionBox(run.Asked[0]).Text).c_str());
+        CmpAnswer(set, run.Asked[0], true);
+        run = RunCmp(snap, set, sink);
+    }
+    for (const TCmpBox& box : run.Boxes)
+        AppendF(out, "message (%s): %s\n", box.Icon == TCmpIcon::Error ? "error" : "warning",
+                OneLine(box.Text).c_str());
+    const CmpResult& res = run.Result;
+    const bool ok = res.Valid;
     AppendF(out, "comparison: %s\n", ok ? "valid" : "no result");
     if (!ok) return;
     AppendF(out, "comparison cycles: %zu, sync index %d, cylinders %s\n", res.Cycles.size(),

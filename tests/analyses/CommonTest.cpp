@@ -147,6 +147,26 @@ TEST(ProgressSink, ACancelStaysUntilTheNextStart) {
     EXPECT_TRUE(none.Step(1, 1));
 }
 
+// A long run asks for its dialog through the sink: the handler hears the total, and the
+// 50 ms count starts afresh as the dialog shows.
+TEST(ProgressSink, ShowAsksTheHandlerAndStartsTheCountAfresh) {
+    TFakeClock clock;
+    int asked = 0;
+    std::vector<std::int64_t> totals;
+    TProgressSink sink([&](std::int64_t, std::int64_t) { return ++asked == 0; }, clock.Fn());
+    sink.Show(7);  // no handler yet: nothing but the count
+    sink.SetShow([&](std::int64_t total) { totals.push_back(total); });
+    clock.Now += 40;
+    sink.Show(1234);
+    EXPECT_EQ(totals, std::vector<std::int64_t>{1234});
+    clock.Now += 50;
+    EXPECT_TRUE(sink.Step(1, 1234));
+    EXPECT_EQ(asked, 0) << "within 50 ms of the dialog's show";
+    clock.Now += 1;
+    EXPECT_TRUE(sink.Step(2, 1234));
+    EXPECT_EQ(asked, 1);
+}
+
 TEST(OscSnapshot, OnlyLinearSensorsConvert) {
     TOscSnapshot s;
     s.Sensors[0] = {2.5, -1};

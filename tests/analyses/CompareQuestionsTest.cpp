@@ -1,7 +1,8 @@
 // The comparison's two questions (the whole record though nothing is selected, a run on
 // without the first-cylinder marks) come from the window once no run is going: the worker
 // never waits for the answer. Yes runs the analysis on the same record with the answer, No
-// leaves the window as a refused run does.
+// leaves the window as a refused run does. A long run shows its progress dialog and holds
+// the other windows off (11) until the window has its end (10).
 #include <QApplication>
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "analyses/cylinder/compare/CmpWindow.h"
 #include "sim/CompareRecord.h"
@@ -83,6 +85,40 @@ TEST_F(CmpWindow, QuestionsComeWhileNoRunIsGoingAndYesRunsWithTheAnswer) {
         WaitForBackgroundWork();
         QApplication::processEvents();
     }
+}
+
+TEST_F(CmpWindow, ALongRunShowsItsDialogAndHoldsTheOtherWindowsOffTillItEnds) {
+    constexpr double kFast = 1e6;
+    CmpSimRecord r = MakeCmpSlotSines(CmpEngine{}, CmpSlotSines{}, kFast, 5.1);
+    r.Signal.resize(kCmpProgressSamples + 1);
+    r.Sync.resize(kCmpProgressSamples + 1);
+    record = Pack(r, 1000, kFast);
+    struct TCode {
+        std::uint8_t Code;
+        bool Running, Dialog;
+        bool operator==(const TCode&) const = default;
+    };
+    std::vector<TCode> codes;
+    int focused = 0;
+    host.Hooks.Broadcast = [&](std::uint8_t code) {
+        codes.push_back({code, w->Calculating(), w->Progress() != nullptr});
+    };
+    host.Hooks.FocusPanel = [&] { ++focused; };
+    Make();
+    w->cbSigType->setCurrentIndex(0);
+    ASSERT_TRUE(CalcByButton());
+    EXPECT_TRUE(w->HasResults());
+    EXPECT_EQ(codes, (std::vector<TCode>{{11, true, true}, {10, false, false}}));
+    EXPECT_EQ(focused, 1);
+    EXPECT_TRUE(shown.empty());
+
+    // Under the threshold: no dialog, no broadcast.
+    codes.clear();
+    record = Intake();
+    w->cbSigType->setCurrentIndex(1);
+    ASSERT_TRUE(CalcByButton());
+    EXPECT_TRUE(w->HasResults());
+    EXPECT_TRUE(codes.empty());
 }
 
 }  // namespace

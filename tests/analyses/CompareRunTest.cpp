@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,39 +62,46 @@ std::unique_ptr<TPacked> Generated(int type, double seconds = 3) {
     return Pack(r.Signal, r.Sync, kRate, codes);
 }
 
-// The window's side: answers, records every box, step and broadcast, and a progress
-// dialog whose sink reaches it on every step (its clock moves 100 ms a call).
+// The window's side: runs as the window does (a question the run stops at answered Answer,
+// Yes running it again with the answer), keeps the last run's boxes and steps, and gives
+// each run a progress sink that reaches it on every step (its clock moves 100 ms a call).
 struct TWindow {
     bool Answer = true;
     std::int64_t CancelAt = -1;  // the dialog's Cancel once the progress reaches this
     std::vector<std::pair<TCmpIcon, std::string>> Shown, Asked;
     std::vector<TCmpViewStep> Steps;
-    std::vector<int> Notified;
-    std::vector<std::int64_t> Totals;
-    std::unique_ptr<TProgressSink> Sink;
+    std::vector<std::int64_t> Totals;  // each dialog shown, with its total
+    bool ProgressShown = false;
+    bool Cancelled = false;
     std::int64_t Clock = 0;
-    int Ended = 0;
 
-    TCmpHooks Hooks() {
-        TCmpHooks h;
-        h.Show = [this](TCmpIcon i, const std::string& t) { Shown.push_back({i, t}); };
-        h.Ask = [this](TCmpIcon i, const std::string& t) {
-            Asked.push_back({i, t});
-            return Answer;
-        };
-        h.View = [this](TCmpViewStep s) { Steps.push_back(s); };
-        h.NotifyAll = [this](int code) { Notified.push_back(code); };
-        h.StartProgress = [this](std::int64_t total) {
-            Totals.push_back(total);
-            Sink = std::make_unique<TProgressSink>(
-                [this](std::int64_t done, std::int64_t) {
-                    return CancelAt >= 0 && done >= CancelAt;
-                },
-                [this] { return Clock += 100; });
-            return Sink.get();
-        };
-        h.EndProgress = [this] { ++Ended; };
-        return h;
+    bool Calc(const TOscSnapshot& s, TCmpSettings set, CmpResult& res,
+              TCmpMemory* memory = nullptr) {
+        for (;;) {
+            TProgressSink sink([this](std::int64_t done,
+                                      std::int64_t) { return CancelAt >= 0 && done >= CancelAt; },
+                               [this] { return Clock += 100; });
+            sink.SetShow([this](std::int64_t total) { Totals.push_back(total); });
+            set.TimeReadout = res.TimeReadout;
+            TCmpCalcRun run = RunCmp(s, set, sink, memory);
+            Shown.clear();
+            for (const TCmpBox& b : run.Boxes) Shown.push_back({b.Icon, b.Text});
+            if (!run.Asked.empty()) {
+                EXPECT_EQ(run.Asked.size(), 1u);  // the run stops at the first
+                EXPECT_TRUE(run.Boxes.empty());
+                const TCmpBox q = CmpQuestionBox(run.Asked[0]);
+                Asked.push_back({q.Icon, q.Text});
+                if (Answer) {
+                    CmpAnswer(set, run.Asked[0], true);
+                    continue;
+                }
+            }
+            Steps = run.Steps;
+            ProgressShown = run.ProgressShown;
+            Cancelled = run.Cancelled;
+            res = std::move(run.Result);
+            return res.Valid;
+        }
     }
     bool Stepped(TCmpViewStep s) const {
         return std::find(Steps.begin(), Steps.end(), s) != Steps.end();
@@ -130,7 +138,7 @@ TEST(CompareRun, ModeAndUnreadableRecordsAreRefusedWithoutAResult) {
         TWindow w;
         CmpResult res;
         res.Valid = true;  // a result of an earlier run goes
-        EXPECT_FALSE(CmpCalc(s, Settings(0), w.Hooks(), res));
+        EXPECT_FALSE(w.Calc(s, Settings(0), res));
         ASSERT_EQ(w.Shown.size(), 1u);
         EXPECT_EQ(w.Shown[0].first, TCmpIcon::Error);
         EXPECT_EQ(w.Shown[0].second, CmpText(c.Text));
@@ -164,7 +172,7 @@ TEST(CompareRun, ChecksOfTheControlPanel) {
         set.OrderInvalid = c.OrderInvalid;
         TWindow w;
         CmpResult res;
-        EXPECT_FALSE(CmpCalc(p->Snap, set, w.Hooks(), res));
+        EXPECT_FALSE(w.Calc(p->Snap, set, res));
         ASSERT_FALSE(w.Shown.empty());
         EXPECT_EQ(w.Shown[0].second, CmpText(c.First));
     }
@@ -183,7 +191,7 @@ TEST(CompareRun, ShortestRangeIsFifteenHundredthsOfASecond) {
         set.CalcSelect = true;
         TWindow w;
         CmpResult res;
-        CmpCalc(s, set, w.Hooks(), res);
+        w.Calc(s, set, res);
         ASSERT_FALSE(w.Shown.empty());
         EXPECT_EQ(w.Shown[0].second == CmpText(TCmpText::TooShort), refused);
     }
@@ -198,7 +206,7 @@ TEST(CompareRun, SelectionWantedButNoneAsksForTheWholeRecord) {
         TWindow w;
         w.Answer = yes;
         CmpResult res;
-        EXPECT_EQ(CmpCalc(p->Snap, set, w.Hooks(), res), yes);
+        EXPECT_EQ(w.Calc(p->Snap, set, res), yes);
         ASSERT_EQ(w.Asked.size(), 1u);
         EXPECT_EQ(w.Asked[0].first, TCmpIcon::Warning);
         EXPECT_EQ(w.Asked[0].second, CmpText(TCmpText::NoSelection));
@@ -243,7 +251,7 @@ TEST(CompareRun, SelectionFirstAndCountRoundHalvesToEven) {
         set.MarkerCycle = true;
         TWindow w;
         CmpResult res;
-        const bool ok = CmpCalc(s, set, w.Hooks(), res);
+        const bool ok = w.Calc(s, set, res);
         EXPECT_EQ(ok, !c.Bounds);
         if (c.Bounds) {
             ASSERT_EQ(w.Shown.size(), 1u);
@@ -272,7 +280,7 @@ TEST(CompareRun, MarkersOutsideTheRangeGiveTheBoundsText) {
         set.MarkerCycle = true;
         TWindow w;
         CmpResult res;
-        EXPECT_EQ(CmpCalc(s, set, w.Hooks(), res), !c.Bounds);
+        EXPECT_EQ(w.Calc(s, set, res), !c.Bounds);
         EXPECT_EQ(!w.Shown.empty() && w.Shown[0].second == CmpText(TCmpText::Bounds), c.Bounds);
         if (!c.Bounds) {
             EXPECT_EQ(res.Cycles.size(), 1u);
@@ -301,7 +309,7 @@ TEST(CompareRun, FewerThanTwoMarksAskToGoOnWithoutIdentifiedCylinders) {
         TWindow w;
         w.Answer = c.Yes;
         CmpResult res;
-        EXPECT_EQ(CmpCalc(p->Snap, Settings(2), w.Hooks(), res), c.Yes);
+        EXPECT_EQ(w.Calc(p->Snap, Settings(2), res), c.Yes);
         ASSERT_EQ(w.Asked.size(), 1u);
         EXPECT_EQ(w.Asked[0].first, TCmpIcon::Error);
         EXPECT_EQ(w.Asked[0].second, CmpText(TCmpText::NoMarksGoOn));
@@ -317,10 +325,51 @@ TEST(CompareRun, FewerThanTwoMarksAskToGoOnWithoutIdentifiedCylinders) {
     auto p = Pack(r.Signal, none, kRate, 50);
     TWindow w;
     CmpResult res;
-    EXPECT_FALSE(CmpCalc(p->Snap, Settings(0), w.Hooks(), res));
+    EXPECT_FALSE(w.Calc(p->Snap, Settings(0), res));
     EXPECT_TRUE(w.Asked.empty());
     ASSERT_EQ(w.Shown.size(), 1u);
     EXPECT_EQ(w.Shown[0].second, CmpText(TCmpText::NoMarks));
+}
+
+// The run never waits for an answer: an open question ends it with no result, named in the
+// outcome with nothing to show; the settings' answer lets the same run through unasked.
+TEST(CompareRun, AnOpenQuestionEndsTheRunAndTheSettingsAnswerIt) {
+    const CmpEngine e;
+    const CmpSimRecord r = MakeCmpInjectors(e, CmpInjectors{}, kRate, 3);
+    auto noMarks = Pack(r.Signal, std::vector<std::uint8_t>(r.Sync.size(), 128), kRate, 50);
+    auto marked = Pack(r.Signal, r.Sync, kRate, 50);
+    TCmpSettings select = Settings(2);
+    select.CalcSelect = true;
+    const struct {
+        const char* Name;
+        const TOscSnapshot* Snap;
+        TCmpSettings Set;
+        TCmpQuestion Question;
+    } cases[] = {{"nothing selected", &marked->Snap, select, TCmpQuestion::WholeRecord},
+                 {"no marks", &noMarks->Snap, Settings(2), TCmpQuestion::GoOnUnidentified}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProgressSink sink;
+        TCmpCalcRun open = RunCmp(*c.Snap, c.Set, sink);
+        EXPECT_EQ(open.Asked, std::vector<TCmpQuestion>{c.Question});
+        EXPECT_FALSE(open.Result.Valid);
+        EXPECT_TRUE(open.Boxes.empty());
+        EXPECT_FALSE(std::count(open.Steps.begin(), open.Steps.end(), TCmpViewStep::OrderRed));
+
+        TCmpSettings answered = c.Set;
+        CmpAnswer(answered, c.Question, true);
+        TCmpCalcRun run = RunCmp(*c.Snap, answered, sink);
+        EXPECT_TRUE(run.Asked.empty());
+        EXPECT_TRUE(run.Result.Valid);
+        CmpAnswer(answered, c.Question, false);
+        run = RunCmp(*c.Snap, answered, sink);
+        EXPECT_TRUE(run.Asked.empty());
+        EXPECT_FALSE(run.Result.Valid);
+    }
+    EXPECT_EQ(CmpQuestionBox(TCmpQuestion::WholeRecord),
+              (TCmpBox{TCmpIcon::Warning, CmpText(TCmpText::NoSelection)}));
+    EXPECT_EQ(CmpQuestionBox(TCmpQuestion::GoOnUnidentified),
+              (TCmpBox{TCmpIcon::Error, CmpText(TCmpText::NoMarksGoOn)}));
 }
 
 TEST(CompareRun, ProgressAboveFiveMillionSamplesAndCancel) {
@@ -363,12 +412,13 @@ TEST(CompareRun, ProgressAboveFiveMillionSamplesAndCancel) {
         TWindow w;
         w.CancelAt = c.CancelAt;
         CmpResult res;
-        EXPECT_EQ(CmpCalc(s, set, w.Hooks(), res), c.Valid);
+        EXPECT_EQ(w.Calc(s, set, res), c.Valid);
         EXPECT_EQ(w.Totals, c.Totals);
-        const std::vector<int> notified =
-            c.Totals.empty() ? std::vector<int>{} : std::vector<int>{11, 10};
-        EXPECT_EQ(w.Notified, notified);
-        EXPECT_EQ(w.Ended, c.Totals.empty() ? 0 : 1);
+        // A run that showed its dialog says so (the window broadcasts 10 then) and gives
+        // the focus back to the panel.
+        EXPECT_EQ(w.ProgressShown, !c.Totals.empty());
+        EXPECT_EQ(w.Stepped(TCmpViewStep::FocusPanel), !c.Totals.empty());
+        EXPECT_EQ(w.Cancelled, c.CancelAt >= 0);
         EXPECT_EQ(res.Valid, c.Valid);
         if (!c.Valid) {
             EXPECT_TRUE(w.Shown.empty());  // no message after a cancel
@@ -385,7 +435,7 @@ TEST(CompareRun, HeaderCopyTellsWhetherTheResultBelongsToTheShownSignal) {
     s.SensorLinear[0] = true;
     TWindow w;
     CmpResult res;
-    ASSERT_TRUE(CmpCalc(s, Settings(0), w.Hooks(), res));
+    ASSERT_TRUE(w.Calc(s, Settings(0), res));
     ASSERT_TRUE(res.Header);
     EXPECT_EQ(*res.Header, EncodeAdcPrm(s.Header));
     EXPECT_TRUE(CmpResultOfSignal(res, s.Header));
@@ -400,7 +450,7 @@ TEST(CompareRun, HeaderCopyTellsWhetherTheResultBelongsToTheShownSignal) {
     // The reset empties everything but the time read-out and walks the views.
     res.TimeReadout = true;
     TWindow reset;
-    CmpResetCalc(res, reset.Hooks());
+    reset.Steps = CmpResetCalc(res);
     EXPECT_FALSE(res.Valid);
     EXPECT_FALSE(res.Header);
     EXPECT_EQ(res.SignalType, -1);
@@ -430,8 +480,8 @@ TEST(CompareRun, MemoryAndFileSourcesAgree) {
 
     TWindow w1, w2;
     CmpResult a, b;
-    ASSERT_TRUE(CmpCalc(p->Snap, Settings(2), w1.Hooks(), a));
-    ASSERT_TRUE(CmpCalc(memory, Settings(2), w2.Hooks(), b));
+    ASSERT_TRUE(w1.Calc(p->Snap, Settings(2), a));
+    ASSERT_TRUE(w2.Calc(memory, Settings(2), b));
     ASSERT_EQ(a.Cycles.size(), b.Cycles.size());
     for (std::size_t k = 0; k < a.Cycles.size(); ++k)
         EXPECT_EQ(a.Cycles[k].SlotStart, b.Cycles[k].SlotStart);
@@ -465,8 +515,8 @@ TEST(CompareRun, KeptMemoryGivesWhatFreshMemoryGives) {
         }
         TWindow w1, w2;
         CmpResult fresh, kept;
-        const bool ok = CmpCalc(s, Settings(c.Type), w1.Hooks(), fresh);
-        EXPECT_EQ(CmpCalc(s, Settings(c.Type), w2.Hooks(), kept, &memory), ok);
+        const bool ok = w1.Calc(s, Settings(c.Type), fresh);
+        EXPECT_EQ(w2.Calc(s, Settings(c.Type), kept, &memory), ok);
         EXPECT_EQ(ok, !c.CutShort);
         EXPECT_EQ(w2.Shown, w1.Shown);
         EXPECT_EQ(w2.Steps, w1.Steps);

@@ -43,9 +43,9 @@ struct TRecord {
     TOscSnapshot Snap;
 };
 
-inline std::unique_ptr<TRecord> Pack(const CmpSimRecord& r, double codesPer) {
+inline std::unique_ptr<TRecord> Pack(const CmpSimRecord& r, double codesPer, double rate = kRate) {
     auto p = std::make_unique<TRecord>();
-    TAdcPrm h = CmpRecordHeader(0, kRate);
+    TAdcPrm h = CmpRecordHeader(0, rate);
     std::string error;
     if (!PackCmpRecord(r.Signal, r.Sync, 0, codesPer, h, p->Record, error)) {
         ADD_FAILURE() << error;

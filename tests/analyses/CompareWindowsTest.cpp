@@ -183,11 +183,11 @@ TEST(CompareWindows, LongRecordKeepsAWindowsMemory) {
     snap.SyncOn = true;
     TCmpSettings set;
     set.SignalType = c.Type;
-    TCmpHooks hooks;
-    hooks.Ask = [](TCmpIcon, const std::string&) { return true; };
+    set.WholeRecord = set.GoOnUnidentified = true;
     TCmpMemory memory;
-    CmpResult res;
-    ASSERT_TRUE(CmpCalc(snap, set, hooks, res, &memory));
+    TProgressSink sink;
+    const CmpResult res = RunCmp(snap, set, sink, &memory).Result;
+    ASSERT_TRUE(res.Valid);
     EXPECT_LE(memory.Signal.capacity(), static_cast<std::size_t>(kCmpWindowSamples) * 5 / 4);
     EXPECT_LE(memory.Sync.capacity(), static_cast<std::size_t>(kCmpWindowSamples) * 5 / 4);
 

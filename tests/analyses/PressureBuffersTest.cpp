@@ -260,6 +260,39 @@ TEST(PressureBuffers, KeptMemoryGivesTheResultsOfFreshMemory) {
     EXPECT_EQ(Outcome(shorter, restarted), expected);
 }
 
+// The run as the window makes it: what the working state's run gives, the window's memory
+// lent and given back, and a Stop leaving nothing.
+TEST(PressureBuffers, TheWindowsRunGivesTheRunsOutcomeAndHandsTheMemoryBack) {
+    const TEngineRecord longer(200000, 6, EngineProfile::Cycle);
+    const TEngineRecord shorter(200000, 3, EngineProfile::Idle);
+    TCpxRun fresh;
+    TCpxResults res;
+    TResultList list;
+    ASSERT_TRUE(CpxCalc(shorter.Snap, shorter.Set, res, list, fresh));
+
+    TCpxBuffers buffers;
+    TProgressSink sink;
+    ASSERT_TRUE(RunCpx(longer.Snap, longer.Set, sink, &buffers).Result.CycleCount > 0);
+    const std::size_t capacity = buffers.Pressure.Capacity();
+    ASSERT_GT(capacity, 0u);
+    const TCpxCalcRun run = RunCpx(shorter.Snap, shorter.Set, sink, &buffers);
+    EXPECT_EQ(buffers.Pressure.Capacity(), capacity) << "the memory was taken anew";
+    EXPECT_FALSE(run.Cancelled);
+    EXPECT_EQ(run.Lines.Lines(), list.Lines());
+    EXPECT_EQ(run.WheelText, fresh.WheelText);
+    EXPECT_EQ(run.Result.CycleCount, res.CycleCount);
+    EXPECT_EQ(run.Result.Grid.size(), res.Grid.size());
+
+    std::int64_t clock = 0;
+    TProgressSink stop([](std::int64_t, std::int64_t) { return true; },
+                       [&clock] { return clock += 100; });
+    const TCpxCalcRun stopped = RunCpx(shorter.Snap, shorter.Set, stop, &buffers);
+    EXPECT_TRUE(stopped.Cancelled);
+    EXPECT_TRUE(stopped.Lines.Lines().empty());
+    EXPECT_EQ(stopped.Result.CycleCount, 0);
+    EXPECT_EQ(buffers.Pressure.Capacity(), capacity);
+}
+
 TEST(PressureBuffers, ASelectionAtTheRecordsEndReadsTheSameFromKeptMemory) {
     TEngineRecord r(200000, 4, EngineProfile::Idle);
     // From 1.3 s to the last sample, then the whole record again.

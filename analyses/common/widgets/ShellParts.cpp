@@ -1,5 +1,6 @@
 #include "analyses/common/widgets/ShellParts.h"
 
+#include <QAbstractButton>
 #include <algorithm>
 
 #include "toolkit/SpeedButton.h"
@@ -24,6 +25,11 @@ TSpeedButton* TToolButtons::Named(QWidget* parent, const char* name, const char*
     TSpeedButton* b = (*this)(parent, caption, hint, group, allowAllUp);
     b->setObjectName(name);
     return b;
+}
+
+void ShowCalcRunning(QAbstractButton& button, bool running) {
+    button.setEnabled(!running);
+    button.setText(running ? Q("Идет анализ…") : Q("Анализ"));
 }
 
 }  // namespace vx

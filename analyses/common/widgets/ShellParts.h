@@ -1,10 +1,11 @@
 // The small pieces every analysis window's shell builds with: the system's UTF-8 texts as
-// Qt strings, and the toolbar's speed buttons sized to their captions.
+// Qt strings, the toolbar's speed buttons sized to their captions, and the Calc button.
 #pragma once
 
 #include <QString>
 #include <string>
 
+class QAbstractButton;
 class QWidget;
 
 namespace vx {
@@ -27,5 +28,8 @@ struct TToolButtons {
     TSpeedButton* Named(QWidget* parent, const char* name, const char* caption, const char* hint,
                         int group, bool allowAllUp = true) const;
 };
+
+// The Calc button: "Анализ", or disabled with "Идет анализ…" while a run goes.
+void ShowCalcRunning(QAbstractButton& button, bool running);
 
 }  // namespace vx

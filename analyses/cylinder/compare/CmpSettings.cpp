@@ -204,14 +204,25 @@ TRulerKeys CmpDesignedRuler() {
     return r;
 }
 
+namespace {
+
+template <class TIo>
+void CmpUnitKeys(TIo& io, TCmpWindowSettings& s) {
+    io.Bool("RestoreOpt", s.RestoreOpt);
+    io.Bool("RulerAutotune", s.RulerAutotune);
+}
+
+}  // namespace
+
 void ReadCmpUnitOptions(const IniFile& ini, TCmpWindowSettings& s) {
-    s.RestoreOpt = ini.ReadBool(kCmpSection, "RestoreOpt", s.RestoreOpt);
-    s.RulerAutotune = ini.ReadBool(kCmpSection, "RulerAutotune", s.RulerAutotune);
+    const TReader r(ini, kCmpSection);
+    CmpUnitKeys(r, s);
 }
 
 void WriteCmpUnitOptions(IniFile& ini, const TCmpWindowSettings& s) {
-    ini.WriteBool(kCmpSection, "RestoreOpt", s.RestoreOpt);
-    ini.WriteBool(kCmpSection, "RulerAutotune", s.RulerAutotune);
+    TWriter w(ini, kCmpSection);
+    TCmpWindowSettings copy = s;
+    CmpUnitKeys(w, copy);
 }
 
 void ReadCmpSettings(const IniFile& ini, TCmpWindowSettings& s, bool ruler) {
@@ -276,10 +287,14 @@ void ReadCmpRulerKeys(const IniFile& ini, TCmpWindowSettings& s) {
                   s.Ruler);
     // The recent pictures: the list's own section, at most ten files that still exist.
     if (ini.SectionExists(kCmpRulerListSection)) {
-        const int count = std::min(ini.ReadInteger(kCmpRulerListSection, "Count", 0), 10);
+        const TReader list(ini, kCmpRulerListSection);
+        int count = 0;
+        list.Int("Count", count);
+        count = std::min(count, 10);
         s.RulerRecent.clear();
         for (int i = 0; i < count; ++i) {
-            const std::string file = ini.ReadString(kCmpRulerListSection, "File" + std::to_string(i), "");
+            std::string file;
+            list.Str("File" + std::to_string(i), file);
             if (!file.empty() && FileExists(file)) s.RulerRecent.push_back(file);
         }
     }

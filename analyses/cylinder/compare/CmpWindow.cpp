@@ -1,12 +1,9 @@
 #include "analyses/cylinder/compare/CmpWindow.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -80,19 +77,6 @@ void SetSpinText(TSpinEdit& e, const std::string& text) {
 }
 
 }  // namespace
-
-// One analysis on the worker pool: the inputs and the result it builds apart. A question
-// the run meets ends it as if answered No; the window asks it afterwards and, on Yes, runs
-// again with the answer in the settings.
-struct TfmCmp::TCalcJob {
-    TOscSnapshot Snap;
-    TCmpSettings Set;
-    CmpResult Prior;  // what the run starts from (the time read-out carries over)
-    CmpResult Result;
-    bool Ok = false;
-    std::vector<TCmpViewStep> Steps;
-    std::optional<std::pair<TCmpIcon, std::string>> Question;
-};
 
 TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TAnalysisHost& host, QWidget* parent)
     : QWidget(parent), unit_(unit), host_(host), settings_(unit.Settings) {
@@ -609,6 +593,21 @@ void TfmCmp::ApplyFileBlock() {
     chMain->Invalidate();
 }
 
+std::vector<std::uint8_t> TfmCmp::BlockRecord() {
+    CollectSettings();
+    TCmpBlockState s;
+    s.ViewMode = settings_.ViewMode;
+    s.Buttons = settings_.Buttons;
+    s.SelectionStart = result_.SelectionStart;
+    s.SelectionEnd = result_.SelectionEnd;
+    s.Marker1 = result_.Marker1;
+    s.Marker2 = result_.Marker2;
+    s.CylinderVisible = settings_.CylinderVisible;
+    s.Controls = settings_.Controls;
+    s.MarkerDelta = settings_.MarkerDelta;
+    return EncodeCmpBlock(s);
+}
+
 void TfmCmp::ApplyCar() {
     const TCarPrm car = host_.Car();
     applying_ = true;
@@ -788,253 +787,6 @@ bool TfmCmp::KeyDown(int& key, TShiftState shift) {
         default:
             return false;
     }
-}
-
-// ---------------------------------------------------------------------------------------
-// Analysis
-
-void TfmCmp::ViewStep(TCmpViewStep step) {
-    switch (step) {
-        case TCmpViewStep::ClearMainSeries:
-            ClearMainSeries(0);
-            break;
-        case TCmpViewStep::ApplyControlPrm:
-            ApplyControlPrm();
-            break;
-        case TCmpViewStep::ApplyViewMode:
-            ApplyViewMode();
-            break;
-        case TCmpViewStep::OrderColourDefault:
-        case TCmpViewStep::OrderRed: {
-            const bool red = step == TCmpViewStep::OrderRed;
-            orderRed_ = red;
-            for (QWidget* w : std::initializer_list<QWidget*>{cbCylinderOrder, lbCylinderOrder}) {
-                QPalette p = w->palette();
-                p.setColor(QPalette::Text, red ? Qt::red : Qt::black);
-                p.setColor(QPalette::WindowText, red ? Qt::red : Qt::black);
-                w->setPalette(p);
-            }
-            cbCylinderOrder->SetFrameColor(red ? clRed : clBtnShadow);
-            break;
-        }
-        case TCmpViewStep::NoSpeed:
-            lbRPMValue->setText(Q(kCmpNoSpeedText));
-            break;
-        case TCmpViewStep::FocusPanel:
-            host_.FocusPanel();
-            break;
-        case TCmpViewStep::ResetStatisticsPanels:
-            StatSide->ResetStatisticsPanels();
-            // The result is gone: its bars and lines with it.
-            ResetStatistics();
-            StatSide->SetStatisticsRanges();
-            break;
-        case TCmpViewStep::ResetStatisticsCharts:
-            ResetStatistics();
-            break;
-        case TCmpViewStep::SetStatisticsRanges:
-            StatSide->SetStatisticsRanges();
-            break;
-        default:
-            break;
-    }
-}
-
-TCmpHooks TfmCmp::GuiHooks() {
-    TCmpHooks h;
-    h.Show = [this](TCmpIcon icon, const std::string& text) { ShowMessage(icon, text); };
-    h.Ask = [this](TCmpIcon icon, const std::string& text) { return AskQuestion(icon, text); };
-    h.View = [this](TCmpViewStep step) { ViewStep(step); };
-    h.NotifyAll = [this](int code) { host_.Broadcast(static_cast<std::uint8_t>(code)); };
-    return h;
-}
-
-void TfmCmp::ResetCalc() {
-    CmpResetCalc(result_, GuiHooks());
-    rvtxMain->ResetScale();
-    rvtxMain->ClearPoints(false);
-    ShowResult();
-}
-
-TCmpSettings TfmCmp::RunSettings() {
-    TCmpSettings s;
-    const TCmpControls c = ControlsNow();
-    s.SignalType = c.SignalType;
-    s.SignalChannel = c.SignalChannel;
-    s.SignalComboInvalid = cbChSig->FrameColor() == clRed;
-    s.SyncComboInvalid = cbChTrigger->FrameColor() == clRed;
-    s.SyncComboEnabled = cbChTrigger->isEnabled();
-    int count = 0;
-    std::array<std::uint8_t, 12> order{};
-    s.OrderInvalid = !ParseFiringOrder(c.Order, &order, &count) || count < 1 || count > 12;
-    if (!s.OrderInvalid) {
-        s.N = count;
-        s.Order = order;
-    }
-    s.CalcSelect = btCalcSelect->Down();
-    s.MarkerCycle = btMarkerCycle->Down();
-    s.InjectorTrigger = btInjectorTrigger->Down();
-    s.SparkAngle = c.SparkAngle;
-    s.CylinderTrigger = c.CylinderTrigger;
-    s.SigShift = seSigShift->IsBlank() ? 0 : seSigShift->Value();
-    if (!seSigLen->IsBlank()) s.SigLen = seSigLen->Value();
-    return s;
-}
-
-void TfmCmp::CalcClick() {
-    if (Calculating()) return;
-    ++calcRuns_;
-    ResetCalc();
-    // Only the intake signal tunes the ruler.
-    if (cbSigType->currentIndex() != 1) {
-        rvtxMain->SetVisible(false);
-        btRulerVt->SetDown(false);
-    }
-    auto job = std::make_shared<TCalcJob>();
-    if (!Snapshot(job->Snap)) return;
-    job->Set = RunSettings();
-    job->Prior = result_;
-    StartRun(job);
-}
-
-void TfmCmp::StartRun(const std::shared_ptr<TCalcJob>& job) {
-    job->Result = job->Prior;
-    job->Steps.clear();
-    job->Question.reset();
-    QPointer<TfmCmp> self(this);
-    // Boxes and broadcasts go to the GUI's event loop; nothing on the worker waits for it.
-    const auto post = [self](std::function<void(TfmCmp&)> f) {
-        QMetaObject::invokeMethod(
-            qApp, [self, f = std::move(f)] {
-                if (self) f(*self);
-            },
-            Qt::QueuedConnection);
-    };
-    runner_->Start(
-        [job, post](TAnalysisRunner::TRun& run) {
-            TCmpHooks h;
-            h.Show = [post](TCmpIcon icon, const std::string& text) {
-                post([icon, text](TfmCmp& w) { w.ShowMessage(icon, text); });
-            };
-            h.Ask = [job](TCmpIcon icon, const std::string& text) {
-                job->Question.emplace(icon, text);
-                return false;
-            };
-            h.View = [job](TCmpViewStep step) { job->Steps.push_back(step); };
-            h.NotifyAll = [post](int code) {
-                post([code](TfmCmp& w) {
-                    w.host_.Broadcast(static_cast<std::uint8_t>(code));
-                });
-            };
-            h.StartProgress = [&run](std::int64_t) {
-                run.ShowProgress();
-                return &run.Sink();
-            };
-            h.EndProgress = [] {};
-            job->Ok = CmpCalc(job->Snap, job->Set, h, job->Result);
-        },
-        [self, job](bool) {
-            if (self) self->FinishCalc(job);
-        });
-    UpdateCalcButton();
-}
-
-void TfmCmp::FinishCalc(const std::shared_ptr<TCalcJob>& job) {
-    // The question the run met, asked now that nothing runs; Yes runs again on the same
-    // snapshot, No keeps the run's end as it is.
-    if (job->Question) {
-        const auto [icon, text] = *job->Question;
-        UpdateCalcButton();
-        if (AskQuestion(icon, text)) {
-            if (text == CmpText(TCmpText::NoSelection))
-                job->Set.WholeRecord = true;
-            else
-                job->Set.GoOnUnidentified = true;
-            StartRun(job);
-            return;
-        }
-    }
-    result_ = std::move(job->Result);
-    for (TCmpViewStep step : job->Steps) ViewStep(step);
-    if (!result_.Valid) ViewStep(TCmpViewStep::ResetStatisticsCharts);
-    // A run of the injector, rail or primary types reads the markers out as times.
-    // The panel widens for the times and the read-out shows one at once.
-    if (result_.Valid && result_.TimeReadout && settings_.MarkerDelta != 1) {
-        settings_.MarkerDelta = 1;
-        UpdateLanguageTexts();
-        ApplyControlPrm();
-        ChangeMarkerPos();
-    }
-    ShowResult();
-    // The statistics panels from the result's model.
-    StatSide->ShowResult();
-    // The ruler tunes itself to the new cycle (the intake signal of four cylinders only).
-    if (result_.Valid && rvtxMain->Visible()) {
-        chMain->Invalidate();
-        CallRulerAutotune();
-    }
-    UpdateCalcButton();
-    if (OnCalcDone) OnCalcDone();
-}
-
-bool TfmCmp::Calculating() const { return runner_->Running(); }
-
-TProgressDialog* TfmCmp::Progress() const { return runner_->Progress(); }
-
-void TfmCmp::ShowResult() {
-    if (chMain == nullptr || srAvr == nullptr) return;
-    // The frame bar steps through the cycles, the first shown whole.
-    const int count = result_.Valid ? static_cast<int>(result_.Cycles.size()) : 0;
-    cscbMain->SetFrames(count > 0 ? 1 : 0, count);
-    viewReset_ = true;
-    ApplyViewMode();
-    ShowCycleFrame();
-    if (!result_.Valid || result_.Cycles.empty()) {
-        lbRPMValue->setText(Q(kCmpNoSpeedText));
-        chMain->Invalidate();
-        return;
-    }
-    chMain->Invalidate();
-}
-
-void TfmCmp::UpdateCalcButton() {
-    btCalc->setEnabled(!Calculating());
-    btCalc->setText(Calculating() ? Q("Идет анализ…") : Q("Анализ"));
-}
-
-void TfmCmp::ShowMessage(TCmpIcon icon, const std::string& text) {
-    if (host_.ShowMessage(icon == TCmpIcon::Error, text)) return;
-    QMessageBox box(icon == TCmpIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
-                    Q(kCmpCaption), Q(text), QMessageBox::Ok, this);
-    box.exec();
-}
-
-bool TfmCmp::AskQuestion(TCmpIcon icon, const std::string& text) {
-    if (const std::optional<bool> yes = host_.AskQuestion(icon == TCmpIcon::Error, text)) return *yes;
-    QMessageBox box(icon == TCmpIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
-                    Q(kCmpCaption), Q(text), QMessageBox::Yes | QMessageBox::No, this);
-    return box.exec() == QMessageBox::Yes;
-}
-
-std::optional<TAdcPrm> TfmCmp::AnalysedHeader() const {
-    TAdcPrm h;
-    if (!result_.Valid || !result_.Header || !DecodeAdcPrm(*result_.Header, h)) return std::nullopt;
-    return h;
-}
-
-std::vector<std::uint8_t> TfmCmp::BlockRecord() {
-    CollectSettings();
-    TCmpBlockState s;
-    s.ViewMode = settings_.ViewMode;
-    s.Buttons = settings_.Buttons;
-    s.SelectionStart = result_.SelectionStart;
-    s.SelectionEnd = result_.SelectionEnd;
-    s.Marker1 = result_.Marker1;
-    s.Marker2 = result_.Marker2;
-    s.CylinderVisible = settings_.CylinderVisible;
-    s.Controls = settings_.Controls;
-    s.MarkerDelta = settings_.MarkerDelta;
-    return EncodeCmpBlock(s);
 }
 
 }  // namespace vx

@@ -210,7 +210,6 @@ private:
     void ApplyControlPrm();
     void spControlResize();
     TCmpSettings RunSettings();
-    TCmpHooks GuiHooks();
     void ViewStep(TCmpViewStep step);
     void StartRun(const std::shared_ptr<TCalcJob>& job);
     void FinishCalc(const std::shared_ptr<TCalcJob>& job);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/IniSectionKeys.h"
 #include "platform/IniFile.h"
 
 namespace vx {
@@ -68,35 +69,39 @@ void ClampCpxOptions(TCpxOptions& o) {
     o.Extender = CutUtf8(o.Extender, kCpxExtenderTextMax);
     if (o.ExtenderList.size() > kCpxExtenderItemsMax) o.ExtenderList.resize(kCpxExtenderItemsMax);
     for (std::string& item : o.ExtenderList) item = CutUtf8(item, kCpxExtenderTextMax);
-    if (!std::isfinite(o.Ve) || o.Ve < 600 || o.Ve > 6000) o.Ve = d.Ve;
+    if (!std::isfinite(o.Ve) || o.Ve < kCpxVeMin || o.Ve > kCpxVeMax) o.Ve = d.Ve;
     if (o.ChPs < 0 || o.ChPs > 7) o.ChPs = d.ChPs;
     if (o.ChCp < 0 || o.ChCp > 8) o.ChCp = d.ChCp;
     if (o.ChTr < 0 || o.ChTr > 1) o.ChTr = d.ChTr;
 }
 
 void ReadCpxOptions(const IniFile& ini, TCpxOptions& o, bool firstLoad) {
-    const char* s = kCpxSection;
-    o.SaveResult = ini.ReadString(s, "SaveResult", o.SaveResult);
-    o.View1 = ini.ReadBool(s, "btView1", o.View1);
-    o.View2 = ini.ReadBool(s, "btView2", o.View2);
-    o.PsCur = ini.ReadBool(s, "btPsCur", o.PsCur);
-    o.PsAvr = ini.ReadBool(s, "btPsAvr", o.PsAvr);
-    o.MaCur = ini.ReadBool(s, "btMaCur", o.MaCur);
-    o.MaAvr = ini.ReadBool(s, "btMaAvr", o.MaAvr);
-    o.PhCur = ini.ReadBool(s, "btPhCur", o.PhCur);
-    o.PhAvr = ini.ReadBool(s, "btPhAvr", o.PhAvr);
-    o.CyclePanel = ini.ReadBool(s, "btCyclePanel", o.CyclePanel);
-    o.LoadPanel = ini.ReadBool(s, "btLoadPanel", o.LoadPanel);
-    o.CylinderOrder = ini.ReadString(s, "cbCylinderOrder", o.CylinderOrder);
-    o.Extender = ini.ReadString(s, "cbExtender", o.Extender);
+    const TIniSectionReader r(ini, kCpxSection);
+    r.Str("SaveResult", o.SaveResult);
+    r.Bool("btView1", o.View1);
+    r.Bool("btView2", o.View2);
+    r.Bool("btPsCur", o.PsCur);
+    r.Bool("btPsAvr", o.PsAvr);
+    r.Bool("btMaCur", o.MaCur);
+    r.Bool("btMaAvr", o.MaAvr);
+    r.Bool("btPhCur", o.PhCur);
+    r.Bool("btPhAvr", o.PhAvr);
+    r.Bool("btCyclePanel", o.CyclePanel);
+    r.Bool("btLoadPanel", o.LoadPanel);
+    r.Str("cbCylinderOrder", o.CylinderOrder);
+    r.Str("cbExtender", o.Extender);
     if (firstLoad) {
-        o.ExtenderList = SplitExtenderList(ini.ReadString(s, "cbExtenderList", ""));
+        std::string list;
+        r.Str("cbExtenderList", list);
+        o.ExtenderList = SplitExtenderList(list);
         if (o.ExtenderList.empty()) o.ExtenderList = DefaultExtenderList();
     }
-    o.Ve = ini.ReadFloat(s, "seVe", o.Ve);
-    o.ChPs = ini.ReadInteger(s, "cbChPs", o.ChPs);
-    o.ChCp = ini.ReadInteger(s, "cbChCp", o.ChCp);
-    o.ChTr = ini.ReadInteger(s, "cbChTr", o.ChTr);
+    // Out of their ranges, the displacement and the channels take the designed values.
+    const TCpxOptions designed;
+    r.Within("seVe", o.Ve, kCpxVeMin, kCpxVeMax, designed.Ve);
+    r.Int("cbChPs", o.ChPs);
+    r.Int("cbChCp", o.ChCp);
+    r.Int("cbChTr", o.ChTr);
     ClampCpxOptions(o);
 }
 

@@ -22,6 +22,10 @@ inline constexpr std::size_t kCpxOrderTextMax = 26;
 // The list an empty stored list becomes.
 const std::vector<std::string>& DefaultExtenderList();
 
+// The displacement's range, cm3.
+inline constexpr double kCpxVeMin = 600;
+inline constexpr double kCpxVeMax = 6000;
+
 struct TCpxOptions {
     std::string SaveResult;  // empty: the program folder's "Report" folder
     bool View1 = true;       // one pulse in +-360

@@ -48,9 +48,8 @@ const TToolButtons ToolButton{24, 10};
 struct TfmCpx::TCalcJob {
     TOscSnapshot Snapshot;
     TCpxSettings Settings;
-    TCpxResults Results;
-    TCpxRun Run;
-    TResultList List;
+    TCpxBuffers Buffers;  // the window's, lent to the run
+    TCpxCalcRun Run;
 };
 
 namespace {
@@ -500,11 +499,11 @@ void TfmCpx::Calc() {
     set.CylinderCount = OrderCylinders();
     host_.ChannelSensor(set.PressureChannel, set.PressureUnitText, set.SensorTopValue);
     // The working state's buffers are reused from one run to the next.
-    job->Run.Buffers = std::move(run_.Buffers);
+    job->Buffers = std::move(buffers_);
     QPointer<TfmCpx> self(this);
     runner_->Start(
         [job](TAnalysisRunner::TRun& run) {
-            CpxCalc(job->Snapshot, job->Settings, job->Results, job->List, job->Run, &run.Sink());
+            job->Run = RunCpx(job->Snapshot, job->Settings, run.Sink(), &job->Buffers);
         },
         [self, job](bool cancelled) {
             if (self) self->FinishCalc(*job, cancelled);
@@ -517,7 +516,7 @@ TProgressDialog* TfmCpx::Progress() const { return runner_->Progress(); }
 bool TfmCpx::Calculating() const { return runner_->Running(); }
 
 void TfmCpx::FinishCalc(TCalcJob& job, bool cancelled) {
-    run_.Buffers = std::move(job.Run.Buffers);
+    buffers_ = std::move(job.Buffers);
     // A cancel that came after the last poll counts too: the user asked for the old state.
     if (cancelled || job.Run.Cancelled) {
         UpdateCalcButton();
@@ -531,10 +530,10 @@ void TfmCpx::FinishCalc(TCalcJob& job, bool cancelled) {
     }
     ClearResults();
     lbCpType->setText(Q(job.Run.WheelText));
-    lines_ = std::move(job.List);
+    lines_ = std::move(job.Run.Lines);
     lbResult->SetLines(lines_);
     if (!lines_.Lines().empty()) SetResultPanelVisible(true);
-    ShowResults(std::move(job.Results));
+    ShowResults(std::move(job.Run.Result));
     UpdateCalcButton();
     if (OnCalcDone) OnCalcDone();
 }
@@ -561,8 +560,7 @@ void TfmCpx::ShowResults(TCpxResults results) {
 }
 
 void TfmCpx::UpdateCalcButton() {
-    btCalc->setEnabled(!Calculating());
-    btCalc->setText(Calculating() ? Q("Идет анализ…") : Q("Анализ"));
+    ShowCalcRunning(*btCalc, Calculating());
 }
 
 // ---------------------------------------------------------------------------------------

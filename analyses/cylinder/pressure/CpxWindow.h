@@ -223,7 +223,7 @@ private:
     TAnalysisHost& host_;
     TCpxOptions& options_;
     TCpxResults res_;
-    TCpxRun run_;
+    TCpxBuffers buffers_;  // the unpacking's memory, kept from one run to the next
     TAnalysisRunner* runner_ = nullptr;
     TResultList lines_;
     TCpxCycleView view_;

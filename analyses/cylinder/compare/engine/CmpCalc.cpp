@@ -22,45 +22,45 @@ constexpr const char* kMarksText =
     "настройка логического канала.\r\nПожалуйста, откройте окно настройки логического "
     "канала\r\nи убедитесь в наличии импульсов на холостом ходу.";
 
-void Step(const TCmpHooks& h, TCmpViewStep step) {
-    if (h.View) h.View(step);
-}
+// What the run leaves for the window, in the order it reached it.
+class TOut {
+public:
+    explicit TOut(TCmpCalcRun& run) : run_(run) {}
+    void Step(TCmpViewStep step) { run_.Steps.push_back(step); }
+    void Say(TCmpIcon icon, const std::string& text) { run_.Boxes.push_back({icon, text}); }
+    // The settings' answer; unanswered, the question is recorded and the run stops (No).
+    bool Yes(const std::optional<bool>& answer, TCmpQuestion q) {
+        if (answer) return *answer;
+        run_.Asked.push_back(q);
+        return false;
+    }
 
-void Say(const TCmpHooks& h, TCmpIcon icon, const std::string& text) {
-    if (h.Show) h.Show(icon, text);
-}
+private:
+    TCmpCalcRun& run_;
+};
 
-bool Yes(const TCmpHooks& h, const std::optional<bool>& answer, TCmpIcon icon,
-         const std::string& text) {
-    if (answer) return *answer;
-    return h.Ask && h.Ask(icon, text);
-}
-
-// The run's progress dialog while it exists; ends it on every way out.
+// The run's progress dialog while it is shown; its end is a step on every way out.
 class TProgressGuard {
 public:
-    explicit TProgressGuard(const TCmpHooks& h) : h_(h) {}
+    TProgressGuard(TCmpCalcRun& run, TProgressSink& sink) : run_(run), sink_(sink) {}
     ~TProgressGuard() { Finish(); }
     void Finish() {
         if (!shown_) return;
         shown_ = false;
-        if (h_.NotifyAll) h_.NotifyAll(10);
-        Step(h_, TCmpViewStep::FocusPanel);
-        if (h_.EndProgress) h_.EndProgress();
+        run_.Steps.push_back(TCmpViewStep::FocusPanel);
     }
     TProgressSink* Start(std::int64_t total) {
-        if (!h_.StartProgress) return nullptr;
-        TProgressSink* sink = h_.StartProgress(total);
         shown_ = true;
-        if (h_.NotifyAll) h_.NotifyAll(11);
-        if (sink != nullptr) sink->Start();
-        return sink;
+        run_.ProgressShown = true;
+        sink_.Show(total);
+        return &sink_;
     }
     TProgressGuard(const TProgressGuard&) = delete;
     TProgressGuard& operator=(const TProgressGuard&) = delete;
 
 private:
-    const TCmpHooks& h_;
+    TCmpCalcRun& run_;
+    TProgressSink& sink_;
     bool shown_ = false;
 };
 
@@ -159,29 +159,36 @@ int CmpSyncIndex(const TCmpSettings& set) {
     return 0;
 }
 
-void CmpResetCalc(CmpResult& res, const TCmpHooks& hooks) {
-    res.Resetting = true;
-    Step(hooks, TCmpViewStep::ClearMainSeries);
-    CmpClearResult(res);
-    Step(hooks, TCmpViewStep::SetFrames);
-    Step(hooks, TCmpViewStep::NoSpeed);
-    Step(hooks, TCmpViewStep::ApplyControlPrm);
-    Step(hooks, TCmpViewStep::UpdateYRange);
-    Step(hooks, TCmpViewStep::ApplyViewMode);
-    Step(hooks, TCmpViewStep::ResetStatisticsPanels);
-    Step(hooks, TCmpViewStep::OrderColourDefault);
-    Step(hooks, TCmpViewStep::ResetRuler);
-    res.Resetting = false;
+TCmpBox CmpQuestionBox(TCmpQuestion q) {
+    if (q == TCmpQuestion::WholeRecord) return {TCmpIcon::Warning, CmpText(TCmpText::NoSelection)};
+    return {TCmpIcon::Error, CmpText(TCmpText::NoMarksGoOn)};
 }
 
-bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks& hooks,
-             CmpResult& res, TCmpMemory* memory) {
+void CmpAnswer(TCmpSettings& set, TCmpQuestion q, bool yes) {
+    (q == TCmpQuestion::WholeRecord ? set.WholeRecord : set.GoOnUnidentified) = yes;
+}
+
+std::vector<TCmpViewStep> CmpResetCalc(CmpResult& res) {
     CmpClearResult(res);
+    return {TCmpViewStep::ClearMainSeries,    TCmpViewStep::SetFrames,
+            TCmpViewStep::NoSpeed,            TCmpViewStep::ApplyControlPrm,
+            TCmpViewStep::UpdateYRange,       TCmpViewStep::ApplyViewMode,
+            TCmpViewStep::ResetStatisticsPanels, TCmpViewStep::OrderColourDefault,
+            TCmpViewStep::ResetRuler};
+}
+
+TCmpCalcRun RunCmp(const TOscSnapshot& snap, const TCmpSettings& set, TProgressSink& progressSink,
+                   TCmpMemory* memory) {
+    TCmpCalcRun outcome;
+    CmpResult& res = outcome.Result;
+    CmpClearResult(res);
+    res.TimeReadout = set.TimeReadout;
+    TOut said(outcome);
     const int type = set.SignalType;
     const int ch = set.SignalChannel;
     const auto fail = [&](TCmpText text) {
-        Say(hooks, TCmpIcon::Error, CmpText(text));
-        return false;
+        said.Say(TCmpIcon::Error, CmpText(text));
+        return outcome;
     };
 
     // 1-3: the record and the control panel.
@@ -194,8 +201,7 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
     // 4-5: the range.
     bool useSelection = set.CalcSelect;
     if (useSelection && !snap.SelectionActive) {
-        if (!Yes(hooks, set.WholeRecord, TCmpIcon::Warning, CmpText(TCmpText::NoSelection)))
-            return false;
+        if (!said.Yes(set.WholeRecord, TCmpQuestion::WholeRecord)) return outcome;
         useSelection = false;
     }
     const TAdcPrm& h = snap.Header;
@@ -241,7 +247,7 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
 
     // 7: progress above the threshold.
     const std::int64_t n = run.Count();
-    TProgressGuard progress(hooks);
+    TProgressGuard progress(outcome, progressSink);
     if (n > kCmpProgressSamples) {
         const std::int64_t total = set.MarkerCycle ? n : 2 * n;
         run.Progress = progress.Start(total);
@@ -276,8 +282,7 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
             DetectCmpEvents(run, type);
             if (run.Cancelled) return TEnd::Failed;
             if (type != 0 && run.Events.empty()) {
-                Say(hooks, TCmpIcon::Error,
-                    type == 4 ? run.FailureText : CmpText(NoEventsText(type)));
+                said.Say(TCmpIcon::Error, type == 4 ? run.FailureText : CmpText(NoEventsText(type)));
                 return TEnd::Failed;
             }
             if (run.Converted) {
@@ -291,7 +296,7 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
                 const double m2 = (snap.Marker2 - tStart) * rate;
                 const auto inside = [n](double m) { return m >= 0 && m <= static_cast<double>(n); };
                 if (!inside(m1) || !inside(m2)) {
-                    Say(hooks, TCmpIcon::Error, CmpText(TCmpText::Bounds));
+                    said.Say(TCmpIcon::Error, CmpText(TCmpText::Bounds));
                     return TEnd::Failed;
                 }
                 run.Marks = {m1, m2};
@@ -303,34 +308,33 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
                 if (run.Marks.size() < 2) {
                     if (!set.SyncComboInvalid) {
                         if (type == 0) {
-                            Say(hooks, TCmpIcon::Error, CmpText(TCmpText::NoMarks));
+                            said.Say(TCmpIcon::Error, CmpText(TCmpText::NoMarks));
                             return TEnd::Failed;
                         }
-                        if (!Yes(hooks, set.GoOnUnidentified, TCmpIcon::Error,
-                                 CmpText(TCmpText::NoMarksGoOn)))
+                        if (!said.Yes(set.GoOnUnidentified, TCmpQuestion::GoOnUnidentified))
                             return TEnd::Failed;
                     }
                     out.CylindersIdentified = false;
-                    Step(hooks, TCmpViewStep::OrderRed);
+                    said.Step(TCmpViewStep::OrderRed);
                     run.Marks.clear();
                 } else if (run.Marks.size() < 10) {
-                    Say(hooks, TCmpIcon::Warning, CmpText(TCmpText::FewMarks));
+                    said.Say(TCmpIcon::Warning, CmpText(TCmpText::FewMarks));
                 }
             }
 
             // 11: the builder and the statistics.
             BuildCmpCycles(run, prm, out);
-            Step(hooks, TCmpViewStep::ShowStatisticsKinds);
+            said.Step(TCmpViewStep::ShowStatisticsKinds);
             if (out.Cycles.empty()) {
-                Say(hooks, TCmpIcon::Error, CmpText(TCmpText::NoCycle));
+                said.Say(TCmpIcon::Error, CmpText(TCmpText::NoCycle));
                 return TEnd::Failed;
             }
             return TEnd::Done;
         } catch (const std::bad_alloc&) {
-            Say(hooks, TCmpIcon::Error, CmpText(TCmpText::Access));
+            said.Say(TCmpIcon::Error, CmpText(TCmpText::Access));
             return TEnd::Failed;
         } catch (const CmpReadError&) {
-            Say(hooks, TCmpIcon::Error, CmpText(TCmpText::Access));
+            said.Say(TCmpIcon::Error, CmpText(TCmpText::Access));
             return TEnd::Failed;
         }
     }();
@@ -353,16 +357,17 @@ bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks&
         const bool firstTimes = (type == 2 || type == 5 || type == 6) && !out.TimeReadout;
         if (type == 2 || type == 5 || type == 6) out.TimeReadout = true;
         res = std::move(out);
-        Step(hooks, TCmpViewStep::SetFrames);
-        Step(hooks, TCmpViewStep::SetStatisticsRanges);
-        Step(hooks, TCmpViewStep::SetAxesUnit);
-        if (firstTimes) Step(hooks, TCmpViewStep::ApplyControlPrm);
+        said.Step(TCmpViewStep::SetFrames);
+        said.Step(TCmpViewStep::SetStatisticsRanges);
+        said.Step(TCmpViewStep::SetAxesUnit);
+        if (firstTimes) said.Step(TCmpViewStep::ApplyControlPrm);
     }
     // 14: the end.
     run.Progress = nullptr;
     progress.Finish();
-    if (!res.Valid) Step(hooks, TCmpViewStep::ResetStatisticsCharts);
-    return res.Valid;
+    if (!res.Valid) said.Step(TCmpViewStep::ResetStatisticsCharts);
+    outcome.Cancelled = run.Cancelled;
+    return outcome;
 }
 
 }  // namespace vx

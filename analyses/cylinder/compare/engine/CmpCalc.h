@@ -1,18 +1,19 @@
 // The cylinder comparison as one call over the oscilloscope's snapshot: the checks of the
 // record and of the control panel, the signal and synchronisation channels read a window
 // at a time, the detector of the signal type, the first-cylinder marks (or the two
-// markers), the cycle builder and the statistics. Message boxes, the progress dialog and
-// the view steps go through hooks the window (or a test) provides. A failure or a cancel
-// leaves the result empty, never half-filled.
+// markers), the cycle builder and the statistics. The run gives back its message boxes, its
+// view steps and the question it met, in order, for the window to apply once it has
+// ended; a long run asks its progress sink for the dialog. A failure or a cancel leaves the
+// result empty, never half-filled.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analyses/common/EngineRun.h"
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/Progress.h"
 #include "analyses/cylinder/compare/engine/CmpRecordSamples.h"
@@ -40,16 +41,18 @@ struct TCmpSettings {
     // The oscilloscope axis of the signal channel (its marker box's unit and SI exponent).
     std::string AxisUnit;
     int AxisExponent = 0;
-    // The answers to the run's two questions when they were asked before it: the whole
-    // record though nothing is selected, and a run on without the first-cylinder marks.
-    // Unanswered, the run asks its hook.
+    // The answers to the run's two questions: the whole record though nothing is
+    // selected, and a run on without the first-cylinder marks. A run that meets one
+    // unanswered stops there as if answered No and names it in its Asked.
     std::optional<bool> WholeRecord;
     std::optional<bool> GoOnUnidentified;
+    // The read-out shows times already (an earlier run's type kept it so).
+    bool TimeReadout = false;
 };
 
 enum class TCmpIcon { Error, Warning };
 
-// The window's steps the run asks for, in the order it asks.
+// The window's steps a run (or the reset) leaves, in the order it reached them.
 enum class TCmpViewStep {
     ClearMainSeries,
     ApplyControlPrm,
@@ -68,19 +71,21 @@ enum class TCmpViewStep {
     FocusPanel,  // the focus to the window's docking panel
 };
 
-struct TCmpHooks {
-    // A message box with the caption kCmpCaption.
-    std::function<void(TCmpIcon, const std::string&)> Show;
-    // A Yes / No question with that caption (one the settings do not answer); true for
-    // Yes. Without it: No.
-    std::function<bool(TCmpIcon, const std::string&)> Ask;
-    std::function<void(TCmpViewStep)> View;
-    // The broadcast to every window (11 disables them, 10 enables them again).
-    std::function<void(int code)> NotifyAll;
-    // Creates and shows the progress dialog ("Идет анализ…", "Остановить") over total parts,
-    // pumps messages once, and gives the sink the scans poll; EndProgress frees it.
-    std::function<TProgressSink*(std::int64_t total)> StartProgress;
-    std::function<void()> EndProgress;
+// A message box with the caption kCmpCaption.
+struct TCmpBox {
+    TCmpIcon Icon = TCmpIcon::Error;
+    std::string Text;
+    bool operator==(const TCmpBox&) const = default;
+};
+
+// The run's two Yes / No questions (see TCmpSettings).
+enum class TCmpQuestion { WholeRecord, GoOnUnidentified };
+
+// A run's outcome: the result (the time read-out carried over when it failed), its view
+// steps and boxes, each in the order met, and the question it stopped at.
+struct TCmpCalcRun : TEngineRun<CmpResult, TCmpViewStep, TCmpQuestion> {
+    std::vector<TCmpBox> Boxes;
+    bool ProgressShown = false;  // the run asked its sink for the dialog (and ended it)
 };
 
 inline constexpr const char* kCmpCaption = "Сравнение цилиндров";
@@ -110,14 +115,21 @@ enum class TCmpText {
 // The stored text (Cranking: empty, the detector gives it).
 std::string CmpText(TCmpText id);
 
-// The whole run. res is emptied first and filled only on success. True when it is valid.
-// memory, when given, holds the run's windows of samples and is kept for the caller's next
-// run (the results are the same either way).
-bool CmpCalc(const TOscSnapshot& snap, const TCmpSettings& set, const TCmpHooks& hooks,
-             CmpResult& res, TCmpMemory* memory = nullptr);
+// The whole run; Result.Valid tells whether it gave a result. Above kCmpProgressSamples it
+// asks progress to show the dialog (the window broadcasts 11 then, and 10 when it ends),
+// steps it and stops once it reports the user's Stop. memory, when given, holds the run's
+// windows of samples and is kept for the caller's next run (the results are the same
+// either way).
+TCmpCalcRun RunCmp(const TOscSnapshot& snap, const TCmpSettings& set, TProgressSink& progress,
+                   TCmpMemory* memory = nullptr);
 
-// Clears the result and resets the views.
-void CmpResetCalc(CmpResult& res, const TCmpHooks& hooks);
+// The question's text and icon, and the setting that answers it.
+TCmpBox CmpQuestionBox(TCmpQuestion q);
+void CmpAnswer(TCmpSettings& set, TCmpQuestion q, bool yes);
+
+// Clears the result (all but its time read-out) and gives the steps that reset the views,
+// which the window applies with the result's Resetting set.
+std::vector<TCmpViewStep> CmpResetCalc(CmpResult& res);
 
 // The firing-order position of the synchronisation sensor's cylinder.
 int CmpSyncIndex(const TCmpSettings& set);

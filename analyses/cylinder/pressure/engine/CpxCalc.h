@@ -4,6 +4,9 @@
 // result list; the results model is cleared first and again when the run ends in error.
 #pragma once
 
+#include <string>
+
+#include "analyses/common/EngineRun.h"
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
 #include "analyses/cylinder/pressure/engine/CpxTypes.h"
@@ -21,5 +24,15 @@ const char* CpxMessage(int id);
 inline constexpr std::int64_t kCpxProgressTotal = 1000;
 bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res, TResultList& list,
              TCpxRun& run, TProgressSink* progress = nullptr);
+
+// The run in the engines' one shape, as the window makes it: the results and the list's
+// lines (both empty once the user stopped it: Cancelled), and the wheel's text for the
+// window's label. buffers, when given, lend the run the unpacking's memory of the caller's
+// last run and get it back.
+struct TCpxCalcRun : TEngineRun<TCpxResults, TNoViewStep> {
+    std::string WheelText;
+};
+TCpxCalcRun RunCpx(const TOscSnapshot& snap, const TCpxSettings& set, TProgressSink& progress,
+                   TCpxBuffers* buffers = nullptr);
 
 }  // namespace vx

@@ -1,0 +1,166 @@
+// The electrical window's analysis: the inputs and a copy of the recording handed to the
+// engine on the runner, and its state, lines and charts applied once it has ended.
+#include "analyses/electrical/PwrWindow.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTime>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+#include "analyses/common/OscSnapshot.h"
+#include "analyses/common/widgets/AnalysisRunner.h"
+#include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ChartSizes.h"
+#include "analyses/common/widgets/MarkerPair.h"
+#include "analyses/common/widgets/ResultGroup.h"
+#include "analyses/common/widgets/ResultListView.h"
+#include "analyses/common/widgets/ShellParts.h"
+#include "analyses/electrical/PwrGrid.h"
+#include "analyses/electrical/engine/PwrCalc.h"
+#include "app/IniRoutines.h"
+#include "app/MainImages.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/ChartAxis.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/tools/ScrollBarControlBar.h"
+#include "core/general/General.h"
+#include "toolkit/FramedComboBox.h"
+#include "toolkit/SpeedButton.h"
+#include "toolkit/SpinEdit.h"
+#include "toolkit/StringGrid.h"
+
+namespace vx {
+
+struct TfmPwr::TCalcJob {
+    TPwrInputs Inputs;
+    TOscSnapshot Snapshot;
+    TResultList List;
+    TPwrState State;
+    bool Charts = false;
+    bool Full = false;
+    TPwrCrankChart Crank;
+    TPwrChargeChart Charge;
+    TPwrGlowChart Glow;
+};
+
+void TfmPwr::ClearAnalysis() {
+    ResetCharts();
+    ClearPwrAnalysis(state_);
+    analysedHeader_.reset();
+    BuildResultTable();
+}
+
+void TfmPwr::Calc() {
+    if (Calculating()) return;
+    ClearAnalysis();
+    lines_.Clear();
+    auto job = std::make_shared<TCalcJob>();
+    if (!Snapshot(job->Snapshot)) {
+        lbResult->SetLines(lines_);
+        return;
+    }
+    settings_.Inputs = ControlsNow();
+    PwrInputsFromControls(settings_.Inputs, job->Inputs);
+    job->Inputs.Clock = QTime::currentTime().toString("hh:mm:ss").toStdString();
+    job->State = state_;
+    analysedHeader_ = job->Snapshot.Header;
+    QPointer<TfmPwr> self(this);
+    runner_->Start(
+        [job, memory = memory_](TAnalysisRunner::TRun&) {
+            PwrCalc(job->Inputs, job->Snapshot, job->Snapshot.Source, job->List, job->State,
+                    [&job = *job](const TPwrContext& c, bool full) {
+                        job.Charts = true;
+                        job.Full = full;
+                        job.Crank = BuildPwrCrankChart(c);
+                        if (!full) return;
+                        job.Charge = BuildPwrChargeChart(c);
+                        job.Glow = BuildPwrGlowChart(c);
+                    },
+                    memory.get());
+        },
+        [self, job](bool) {
+            if (self) self->FinishCalc(*job);
+        });
+    UpdateCalcButton();
+}
+
+bool TfmPwr::Calculating() const { return runner_->Running(); }
+
+void TfmPwr::FinishCalc(TCalcJob& job) {
+    state_ = std::move(job.State);
+    if (!state_.Results.empty() && state_.Valid) {
+        TPwrResult& r = state_.Results[0];
+        r.RippleIdle = job.Charge.RippleIdle;
+        r.RippleWork = job.Charge.RippleWork;
+        r.RippleLoad = job.Charge.RippleLoad;
+    }
+    if (!state_.Valid) analysedHeader_.reset();
+    lines_ = std::move(job.List);
+    lbResult->SetLines(lines_);
+    if (job.Charts) FillCharts(job);
+    BuildResultTable();
+    if (!lines_.Lines().empty()) ShowResultPanel();
+    UpdateCalcButton();
+    if (OnCalcDone) OnCalcDone();
+}
+
+void TfmPwr::UpdateCalcButton() {
+    ShowCalcRunning(*btCalc, Calculating());
+}
+
+std::optional<TAdcPrm> TfmPwr::AnalysedHeader() const { return analysedHeader_; }
+
+void TfmPwr::FillCharts(const TCalcJob& job) {
+    const TPwrCrankChart& crank = job.Crank;
+    if (crank.Filled) {
+        analysisStartTime_ = crank.AnalysisStartTime;
+        srStrA->SetValues(crank.Current.X, crank.Current.Y);
+        srStrV->SetValues(crank.Voltage.X, crank.Voltage.Y);
+        currentAxisMax_ = crank.CurrentAxis.Max;
+        chStr->LeftAxis()->SetMinMax(crank.CurrentAxis.Min, crank.CurrentAxis.Max);
+        chStr->RightAxis()->SetMinMax(crank.VoltageAxis.Min, crank.VoltageAxis.Max);
+        const double len = crank.DataMax - crank.DataMin;
+        cscbStr->Model().SetDataRange(false, crank.DataMin, crank.DataMax, len / 1000, len);
+        cscbStr->Model().SetView(crank.DataMin, crank.DataMax);
+    }
+    if (job.Full) {
+        charge_ = job.Charge;
+        srChrIdle->SetValues(charge_.Idle.X, charge_.Idle.Y);
+        srChrWork->SetValues(charge_.Work.X, charge_.Work.Y);
+        srChrLoad->SetValues(charge_.Load.X, charge_.Load.Y);
+        if (!charge_.Idle.Empty()) {
+            chChr->LeftAxis()->SetMinMax(charge_.Axis.Min, charge_.Axis.Max);
+            cscbChr->Model().SetDataRange(false, charge_.DataMin, charge_.DataMax,
+                                          charge_.DataMax / 1000, charge_.DataMax);
+            cscbChr->Model().SetView(0, charge_.ViewLength);
+        }
+        const TPwrGlowChart& glow = job.Glow;
+        if (!glow.Current.Empty()) {
+            srGlw->SetValues(glow.Current.X, glow.Current.Y);
+            chGlw->LeftAxis()->SetMinMax(glow.Axis.Min, glow.Axis.Max);
+            const double len = glow.DataMax - glow.DataMin;
+            cscbGlw->Model().SetDataRange(false, glow.DataMin, glow.DataMax, len / 1000, len);
+            cscbGlw->Model().SetView(glow.DataMin, glow.DataMax);
+        }
+    }
+    for (TChart* c : charts_) c->Invalidate();
+}
+
+}  // namespace vx
