@@ -26,7 +26,7 @@
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/samples/Unpack.h"
 #include "sim/CompareRecord.h"
-#include "tests/analyses/FakeHost.h"
+#include "tests/analyses/common/FakeHost.h"
 #include "toolkit/FramedComboBox.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "app/BackgroundWork.h"
 #include "app/MainConfig.h"
 #include "sim/CompareRecord.h"
-#include "tests/analyses/FakeHost.h"
+#include "tests/analyses/common/FakeHost.h"
 
 namespace {
 

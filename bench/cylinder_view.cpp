@@ -23,7 +23,7 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/ScrollBarControlBar.h"
-#include "tests/analyses/FakeHost.h"
+#include "tests/analyses/common/FakeHost.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "app/MainConfig.h"
 #include "charts/pack/Chart.h"
 #include "toolkit/Keys.h"
-#include "tests/analyses/FakeHost.h"
+#include "tests/analyses/common/FakeHost.h"
 
 namespace {
 

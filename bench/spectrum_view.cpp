@@ -30,7 +30,7 @@
 #include "charts/pack/Chart.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
-#include "tests/analyses/FakeHost.h"
+#include "tests/analyses/common/FakeHost.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/Timers.h"
 

@@ -1,0 +1,833 @@
+// The secondary-ignition window offscreen: Calc on the simulator's record from the button,
+// the control panel's rules through its widgets, the keys, the settings and the data file's
+// block as a user meets them, and a screenshot with pixel probes.
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ResultListView.h"
+#include "analyses/secondary/SecChart.h"
+#include "analyses/secondary/SecStatSide.h"
+#include "analyses/secondary/SecWindow.h"
+#include "charts/framework/GridBoxToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/framework/SelectedToolEx.h"
+#include "charts/pack/Chart.h"
+#include "charts/tools/ScrollBarControlBar.h"
+#include "app/BackgroundWork.h"
+#include "app/Broadcast.h"
+#include "app/SmallDialogs.h"
+#include "oscilloscope/OscWindow.h"
+#include "platform/IniFile.h"
+#include "analyses/common/ReplaySource.h"
+#include "sim/EngineKinds.h"
+#include "sim/SimRecord.h"
+#include "sim/UnitSim.h"
+#include "tests/analyses/common/FakeHost.h"
+#include "tests/analyses/secondary/SecondaryFixture.h"
+#include "toolkit/FramedComboBox.h"
+#include "toolkit/QtBridge.h"
+#include "toolkit/SpeedButton.h"
+#include "toolkit/SpinEdit.h"
+
+namespace vx {
+namespace {
+
+// Holds a record's run at its n-th progress tick until the GUI thread lets it go on. Every
+// tick is 100 ms after the last, so every chunk asks the dialog whether Stop was pressed.
+struct TRunGate {
+    std::atomic<int> Ticks{0};
+    std::atomic<int> HoldAt{-1};  // none
+    QSemaphore Reached, Go;
+    std::function<std::int64_t()> Clock() {
+        return [this] {
+            const int n = ++Ticks;
+            if (n == HoldAt.load()) {
+                Reached.release();
+                Go.acquire();
+            }
+            return std::int64_t{100} * n;
+        };
+    }
+};
+
+class SecWindow : public ::testing::Test {
+protected:
+    TMainConfig config;
+    TSecondaryUnit unit{config};
+    std::unique_ptr<test::TSecRecord> rec;
+    test::TFakeHost host;
+    std::unique_ptr<TfmSec> w;
+    TOscSnapshot snap;
+    bool recorded = true;
+    bool running = false;
+    int newRecordings = 0, starts = 0, changed = 0, cleared = 0;
+    std::vector<int> chartKeys;
+    TCarPrm car;
+    struct TOscMarkers {
+        int First, Second;
+        double T1, T2;
+    };
+    std::vector<TOscMarkers> oscMarkers;
+
+    void SetUp() override {
+        SecondaryIgnition p;
+        p.Seconds = 3;
+        rec = std::make_unique<test::TSecRecord>(MakeSecondaryIgnition(p), 1e6);
+        ASSERT_TRUE(rec->Ok());
+        snap.Source = rec->Source();
+        snap.Header = snap.Source.Header;
+        snap.SignalMode = kSnapModeRecorder;
+        for (std::size_t ch = 0; ch < 8; ++ch) snap.ChannelOn[ch] = rec->Header().ChannelOn[ch] != 0;
+        snap.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5",
+                         "Канал 6", "Канал 7", "Канал 8", "Синхр."};
+        snap.SyncOn = rec->Header().SyncBytes > 0;
+        unit.RecordedData = [this] { return recorded && !running; };
+        unit.Notify(ncode::FileRead);
+        host.Hooks.Snapshot = [this](TOscSnapshot& s) {
+            s = snap;
+            return true;
+        };
+        host.Hooks.Car = [this] { return car; };
+        host.Hooks.NewRecording = [this] { ++newRecordings; };
+        host.Hooks.StartRegistration = [this] {
+            ++starts;
+            running = true;
+        };
+        host.Hooks.StopRegistration = [this] { running = false; };
+        host.Hooks.RegRunning = [this] { return running; };
+        host.Hooks.SetOscMarkers = [this](std::uint8_t first, std::uint8_t second, double t1,
+                                          double t2, std::uint8_t) {
+            oscMarkers.push_back({first, second, t1, t2});
+        };
+        w = std::make_unique<TfmSec>(unit, host);
+        w->ResultsChanged = [this] { ++changed; };
+        w->ResultsCleared = [this] { ++cleared; };
+        w->ChartKeys = [this](QKeyEvent* e) {
+            if (e->key() != Qt::Key_C) return false;
+            chartKeys.push_back(e->key());
+            return true;
+        };
+        w->resize(1300, 700);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->cbChNegative->setCurrentIndex(0);
+    }
+    void TearDown() override { w.reset(); }
+
+    void Click(TSpeedButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+    // The window's events are processed until a record's run on the worker pool has ended.
+    void WaitForRun() {
+        QElapsedTimer t;
+        t.start();
+        while (w->Calculating() && t.elapsed() < 120000) QTest::qWait(5);
+        EXPECT_FALSE(w->Calculating()) << "the run did not end";
+    }
+    // Calc on the record from the button, until its results are shown.
+    void Calc() {
+        Click(w->btCalc);
+        WaitForRun();
+    }
+    // A window of its own over the host as it stands, shown as the fixture's.
+    void Remake() {
+        w.reset();
+        w = std::make_unique<TfmSec>(unit, host);
+        w->resize(1300, 700);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->cbChNegative->setCurrentIndex(0);
+    }
+    bool Key(int key, TShiftState shift = 0) {
+        int k = key;
+        return w->KeyDown(k, shift);
+    }
+    static QColor Pixel(QWidget* inWindow, QWidget* window, QPoint at) {
+        return window->grab().toImage().pixelColor(inWindow->mapTo(window, at));
+    }
+};
+
+TEST_F(SecWindow, CalcOnARecordFromTheButtonGivesResultsAndTheScreenshot) {
+    // The button's looks: recorded data, live up, live down.
+    EXPECT_EQ(w->btCalc->Caption(), "Анализ");
+    EXPECT_EQ(w->btCalc->property("fontColour").toInt(), 0x905050);
+    EXPECT_EQ(w->btCalc->GroupIndex(), 0) << "on recorded data the button springs back";
+    Calc();
+    EXPECT_TRUE(w->HasResults()) << ::testing::PrintToString(w->Lines().Lines());
+    EXPECT_FALSE(w->btCalc->Down());
+    EXPECT_GT(w->Analysis().Engine().Prm.Results.FrameCount, 10);
+    EXPECT_GE(changed, 1);
+    EXPECT_GE(cleared, 1);
+    EXPECT_TRUE(w->gbResult->isVisible()) << "the result lines are shown";
+    ASSERT_TRUE(w->AnalysedHeader().has_value());
+    EXPECT_EQ(w->AnalysedHeader()->Samples, snap.Header.Samples);
+
+    // The markers: read-outs in the chart's mapping, a double click sends the oscilloscope
+    // to the stretch, the clicked marker first; an unmapped marker does nothing.
+    w->MapMarkerTime = [](double x) { return x < 0 ? std::nan("") : x / 10000; };
+    w->ChangeMarkerPos(100, 250);
+    EXPECT_EQ(w->lbM21Angle->text().toStdString(), "ΔA=" + w->MainChart()->FormatDegrees(150, true));
+    EXPECT_TRUE(w->lbM21Angle->text().contains(QString::fromUtf8("°")));
+    EXPECT_EQ(w->lbM21Time->text(), "ΔT=15 мс");
+    // The chart's read-out box holds the same texts, the delta drawn from "@D".
+    TGridBoxCell cell;
+    ASSERT_TRUE(w->MainChart()->MarkerPosBox->GetCell(1, 2, cell));
+    EXPECT_EQ(cell.Text, "@DT=15 мс");
+    w->DblClickMarker(2, 100, 250);
+    ASSERT_EQ(oscMarkers.size(), 1u);
+    EXPECT_EQ(oscMarkers[0].First, 2);
+    EXPECT_EQ(oscMarkers[0].Second, 1);
+    EXPECT_DOUBLE_EQ(oscMarkers[0].T1, 0.025);
+    EXPECT_DOUBLE_EQ(oscMarkers[0].T2, 0.01);
+    w->DblClickMarker(1, -5, 250);
+    EXPECT_EQ(oscMarkers.size(), 1u);
+    w->DblClickMarker(2, -5, 250);
+    ASSERT_EQ(oscMarkers.size(), 2u);
+    EXPECT_EQ(oscMarkers[1].Second, 0) << "the other marker is not mapped";
+    w->ChangeMarkerPos(-5, 250);
+    EXPECT_EQ(w->lbM1Time->text(), "T1=-");
+
+    // DIS shows the polarity signs under "1-3-4-2": "-" blue, "+" red.
+    w->cbIgnitionType->setCurrentIndex(1);
+    QApplication::processEvents();
+    QLabel* minus = w->lbSparkPolarity[0];
+    QLabel* plus = w->lbSparkPolarity[2];
+    ASSERT_TRUE(minus->isVisible() && plus->isVisible());
+    EXPECT_EQ(minus->text(), "-");
+    EXPECT_EQ(plus->text(), "+");
+    const QImage shot = w->grab().toImage();
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(shot.save(QString(VX_TEST_OUTPUT_DIR) + "/TfmSec-calc.png"));
+    const auto at = [&](QWidget* c, QPoint p) { return shot.pixelColor(c->mapTo(w.get(), p)); };
+    EXPECT_EQ(at(plus, QPoint(1, 1)), QColor(Qt::red));
+    EXPECT_EQ(at(minus, QPoint(1, 1)), QColor(Qt::blue));
+
+    // An order that is none: the list's frame turns red.
+    w->cbCylinderOrder->setEditText("1-3-4");
+    QApplication::processEvents();
+    EXPECT_EQ(w->cbCylinderOrder->FrameColor(), clRed);
+    const QImage bad = w->grab().toImage();
+    bad.save(QString(VX_TEST_OUTPUT_DIR) + "/TfmSec-bad-order.png");
+    EXPECT_EQ(bad.pixelColor(w->cbCylinderOrder->mapTo(w.get(), QPoint(0, w->cbCylinderOrder->height() / 2))),
+              QColor(Qt::red));
+    EXPECT_FALSE(plus->isVisible()) << "no signs under an invalid order";
+
+    // Live data: the button stays down with its pressed colour.
+    recorded = false;
+    unit.Notify(ncode::RegStarted);
+    EXPECT_EQ(w->btCalc->Caption(), "Пуск");
+    EXPECT_EQ(w->btCalc->property("fontColour").toInt(), static_cast<int>(clGreen));
+    w->btCalc->SetDown(true);
+    w->UpdateCalcButton();
+    EXPECT_EQ(w->btCalc->Caption(), "Стоп");
+    EXPECT_EQ(w->btCalc->property("fontColour").toInt(), static_cast<int>(clRed));
+    EXPECT_EQ(Pixel(w->btCalc, w.get(), QPoint(4, 4)), ToQColor(kSecRunDownColour));
+}
+
+TEST_F(SecWindow, PanelRulesThroughTheControls) {
+    // DIS while single-cylinder: back to classic.
+    ASSERT_TRUE(Key(VK_F1 + 5));
+    EXPECT_TRUE(w->btSingleCylinder->Down());
+    EXPECT_EQ(w->lbCylinderTrigger->text(), "Номер текущего цилиндра:");
+    w->cbIgnitionType->setCurrentIndex(1);
+    EXPECT_TRUE(w->btGeneral->Down());
+    EXPECT_EQ(w->lbCylinderTrigger->text(), "Номер цилиндра синхронизации:");
+    // A non-classic mode with DIS: the type back to "Классическое".
+    ASSERT_TRUE(Key(VK_F1 + 6));
+    EXPECT_TRUE(w->btContiguous->Down());
+    EXPECT_EQ(w->cbIgnitionType->currentText(), "Классическое");
+    EXPECT_FALSE(w->cbChTrigger->isEnabled());
+    EXPECT_TRUE(w->property("contiEnabled").toBool());
+
+    // DIS on one channel twice is not two-channel.
+    ASSERT_TRUE(Key(VK_F1 + 4));
+    w->cbIgnitionType->setCurrentIndex(1);
+    w->cbChPositive->setCurrentIndex(0);
+    EXPECT_EQ(w->PanelSettings().TwoChannels, 0);
+    EXPECT_FALSE(w->property("wasteEnabled").toBool());
+    w->cbChPositive->setCurrentIndex(1);
+    EXPECT_EQ(w->PanelSettings().TwoChannels, 1);
+    EXPECT_TRUE(w->property("wasteEnabled").toBool());
+
+    // A letter typed into the order does nothing.
+    QLineEdit* edit = w->cbCylinderOrder->lineEdit();
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-3-4-2");
+
+    // A cylinder above the new count is clamped to it.
+    w->seCylinderTrigger->SetValue(4);
+    EXPECT_EQ(w->PanelSettings().TriggerIndex, 2);
+    w->cbCylinderOrder->setEditText("1-3-2");
+    EXPECT_EQ(w->seCylinderTrigger->Value(), 3);
+    EXPECT_EQ(w->PanelSettings().TriggerCylinder, 3);
+
+    // With a result, an order change leaves the views' settings alone.
+    w->cbIgnitionType->setCurrentIndex(0);
+    w->cbCylinderOrder->setEditText("1-3-4-2");
+    Calc();
+    ASSERT_TRUE(w->HasResults());
+    const TSecSettings view = w->ViewSettings();
+    w->cbCylinderOrder->setEditText("1-5-3-6-2-4");
+    EXPECT_EQ(w->PanelSettings().CylinderCount, 6);
+    EXPECT_EQ(w->ViewSettings().CylinderCount, view.CylinderCount);
+    EXPECT_EQ(w->ViewSettings().FiringOrder, view.FiringOrder);
+}
+
+// The main chart's markers after Calc: the panel's read-outs follow the frame's first paint,
+// a real double click on a marker sends the oscilloscope to the markers' times, and the
+// Edit menu's copy items follow the chart's selection.
+TEST_F(SecWindow, TheChartsMarkersReachTheReadOutsAndTheOscilloscope) {
+    Calc();
+    ASSERT_TRUE(w->HasResults());
+    TSecMainChart* chart = w->MainChart();
+    chart->ShowFrameNumber(2);
+    QApplication::processEvents();
+    w->grab();
+    const double x1 = chart->mrtxM1->Value(), x2 = chart->mrtxM2->Value();
+    EXPECT_EQ(w->lbM1Angle->text().toStdString(), "A1=" + chart->FormatDegrees(x1, false));
+    const double t1 = chart->MarkerTime(x1), t2 = chart->MarkerTime(x2);
+    ASSERT_FALSE(std::isnan(t1));
+    ASSERT_FALSE(std::isnan(t2));
+    EXPECT_NE(w->lbM1Time->text(), "T1=-");
+
+    const TRect r = chart->chMain->ChartRect();
+    // The chart reads a double click's place from the cursor.
+    const QPoint at(chart->mrtxM1->MarkerPos(), (r.Top + r.Bottom) / 2);
+    QCursor::setPos(chart->chMain->mapToGlobal(at));
+    QTest::mouseMove(chart->chMain, at);
+    QTest::mouseDClick(chart->chMain, Qt::LeftButton, {}, at);
+    ASSERT_EQ(oscMarkers.size(), 1u);
+    EXPECT_EQ(oscMarkers[0].First, 1);
+    EXPECT_EQ(oscMarkers[0].Second, 2);
+    EXPECT_DOUBLE_EQ(oscMarkers[0].T1, t1);
+    EXPECT_DOUBLE_EQ(oscMarkers[0].T2, t2);
+
+    EXPECT_EQ(w->UpdateCopySelectMenu(), (TCopySelectItems{false, false, false}));
+    chart->stxMain->SetSelection(true, x1, x2);
+    EXPECT_EQ(w->UpdateCopySelectMenu(), (TCopySelectItems{true, true, true}));
+}
+
+TEST_F(SecWindow, KeysOfTheShell) {
+    // F8 closes and opens the control panel, Ctrl+F8 the marker box, F12 the statistics side.
+    ASSERT_TRUE(Key(VK_F1 + 7));
+    EXPECT_FALSE(w->ControlPanelOpen());
+    ASSERT_TRUE(Key(VK_F1 + 7));
+    EXPECT_TRUE(w->ControlPanelOpen());
+    ASSERT_TRUE(Key(VK_F1 + 7, ssCtrl));
+    EXPECT_TRUE(w->btMarkerPosBox->Down());
+    EXPECT_TRUE(w->MainChart()->MarkerBoxVisible()) << "the read-outs on the chart";
+    EXPECT_TRUE(w->ControlPanelOpen());
+    // Hidden on the chart (its menu), the button follows.
+    w->MainChart()->MarkerPosBox->SetVisible(false);
+    EXPECT_FALSE(w->btMarkerPosBox->Down());
+    ASSERT_TRUE(Key(VK_F1 + 7, ssCtrl));
+    EXPECT_TRUE(w->MainChart()->MarkerBoxVisible());
+    ASSERT_TRUE(Key(VK_F1 + 11));
+    EXPECT_FALSE(w->StatSideOpen());
+    ASSERT_TRUE(Key(VK_F1 + 11));
+    EXPECT_TRUE(w->StatSideOpen());
+    // A letter the chart takes goes to its hook; R shows the result list.
+    ASSERT_TRUE(Key('C', ssShift));
+    EXPECT_EQ(chartKeys, std::vector<int>{Qt::Key_C});
+    EXPECT_FALSE(w->gbResult->isVisible());
+    ASSERT_TRUE(Key('R'));
+    EXPECT_TRUE(w->gbResult->isVisible());
+    EXPECT_FALSE(Key('Y'));
+
+    // F11 on recorded data does nothing.
+    EXPECT_TRUE(Key(VK_F1 + 10));
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(w->btCalc->Down());
+
+    // Ctrl+F9 on recorded data: a new recording and the live diagnosis.
+    ASSERT_TRUE(Key(VK_F1 + 8, ssCtrl));
+    EXPECT_EQ(newRecordings, 1);
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(running);
+    EXPECT_EQ(w->Analysis().Engine().LiveCalc, 1);
+    recorded = false;
+    unit.Notify(ncode::RegStarted);
+    EXPECT_TRUE(w->btCalc->Down());
+    EXPECT_EQ(w->btCalc->Caption(), "Стоп");
+    // F11 stops it.
+    ASSERT_TRUE(Key(VK_F1 + 10));
+    EXPECT_FALSE(w->btCalc->Down());
+    EXPECT_EQ(w->Analysis().Engine().LiveCalc, 0);
+    EXPECT_FALSE(running);
+}
+
+TEST_F(SecWindow, SettingsAndTheFileBlockReachTheControls) {
+    // A workspace: the panel's keys show.
+    IniFile ini("");
+    ini.WriteInteger("Sec", "cbIgnitionType", 2);
+    ini.WriteString("Sec", "cbCylinderOrder", "1-5-3-6-2-4");
+    ini.WriteInteger("Sec", "seCylinderTrigger", 5);
+    ini.WriteInteger("Sec", "ModeMet", 1);
+    ini.WriteBool("Sec", "SparkPolar0", true);
+    ini.WriteInteger("Sec", "ViewMode", 9);
+    unit.LoadSettings(&ini);
+    EXPECT_EQ(w->cbIgnitionType->currentIndex(), 2);
+    EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-5-3-6-2-4");
+    EXPECT_EQ(w->seCylinderTrigger->Value(), 5);
+    EXPECT_TRUE(w->btSingleCylinder->Down());
+    EXPECT_EQ(w->lbSparkPolarity[0]->text(), "+");
+    EXPECT_EQ(unit.Settings.Chart.ViewMode, 0);
+    IniFile out("");
+    unit.SaveSettings(&out);
+    EXPECT_EQ(out.ReadString("Sec", "cbCylinderOrder", ""), "1-5-3-6-2-4");
+    EXPECT_EQ(out.ReadInteger("Sec", "ModeMet", -1), 1);
+
+    // The block of a data file, RestoreOpt on: applied at once, a result cleared.
+    ASSERT_TRUE(Key(VK_F1 + 4));
+    w->cbIgnitionType->setCurrentIndex(0);
+    w->cbCylinderOrder->setEditText("1-3-4-2");
+    Calc();
+    ASSERT_TRUE(w->HasResults());
+    TSecWindowSettings s;
+    s.Panel.CylinderOrder = "1-2-3";
+    s.Panel.ChNegative = 3;
+    s.Panel.ModeMet = 2;
+    const std::vector<std::uint8_t> block = EncodeSecBlock(s);
+    unit.FileBlock.assign(block.begin(), block.begin() + kSecBlockHandOver);
+    unit.FileOptionsPending = true;
+    unit.Notify(ncode::OptionsApplied);
+    EXPECT_FALSE(unit.FileOptionsPending);
+    EXPECT_FALSE(w->HasResults());
+    EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-2-3");
+    EXPECT_EQ(w->cbChNegative->currentIndex(), 3);
+    EXPECT_TRUE(w->btContiguous->Down());
+    // The block gathered from the controls.
+    const std::vector<std::uint8_t> again = w->BlockRecord();
+    ASSERT_EQ(again.size(), kSecBlockSize);
+    EXPECT_EQ(again[108], 3);
+    EXPECT_EQ(again[112], 2);
+
+    // A car chosen with the window: type, order and signs.
+    car.IgnitionType = 2;
+    car.CylinderOrder = "1-2";
+    car.SparkPolar = "+-";
+    unit.Notify(ncode::CarChosen);
+    EXPECT_EQ(w->cbIgnitionType->currentIndex(), 0) << "DIS falls back in the sequential mode";
+    EXPECT_EQ(w->cbCylinderOrder->currentText(), "1-2");
+    EXPECT_EQ(w->lbSparkPolarity[0]->text(), "+");
+    EXPECT_EQ(w->lbSparkPolarity[1]->text(), "-");
+}
+
+TEST_F(SecWindow, CalcFillsTheMainChartAndTheStatisticsSideAndTheirKeysArrive) {
+    // The window as the program makes it: its own chart and statistics side in the hosts.
+    w.reset();
+    w = std::make_unique<TfmSec>(unit, host);
+    w->resize(1300, 700);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->cbChNegative->setCurrentIndex(0);
+    ASSERT_NE(w->MainChart(), nullptr);
+    ASSERT_NE(w->StatSide(), nullptr);
+    EXPECT_TRUE(w->ChartHost()->isAncestorOf(w->MainChart()));
+    EXPECT_TRUE(w->StatHost()->isAncestorOf(w->StatSide()));
+    Calc();
+    ASSERT_TRUE(w->HasResults()) << ::testing::PrintToString(w->Lines().Lines());
+    QApplication::processEvents();
+    EXPECT_TRUE(w->MainChart()->FrameDrawn()) << "the newest frame is drawn";
+    EXPECT_GT(w->MainChart()->cscbMain->FrameCount(), 10);
+    // Keys through the window: F2 the compact parade (the chart), L the history charts (the side).
+    EXPECT_TRUE(Key(VK_F1 + 1));
+    EXPECT_EQ(w->ChartState ? w->ChartState().ViewMode : -1, 1);
+    EXPECT_TRUE(Key('B'));
+    EXPECT_FALSE(w->StatSide()->State().LineChart);
+    EXPECT_TRUE(Key('L'));
+    EXPECT_TRUE(w->StatSide()->State().LineChart);
+    // Home and End step a frame back and on; with Ctrl to the first and the last frame.
+    TChartScrollControlBar& bar = *w->MainChart()->cscbMain;
+    const int count = bar.FrameCount();
+    EXPECT_TRUE(Key(VK_HOME, ssCtrl));
+    EXPECT_EQ(bar.FrameCurrent(), 1);
+    EXPECT_TRUE(Key(VK_END));
+    EXPECT_EQ(bar.FrameCurrent(), 2);
+    EXPECT_TRUE(Key(VK_END, ssCtrl));
+    EXPECT_EQ(bar.FrameCurrent(), count);
+    EXPECT_TRUE(Key(VK_HOME));
+    EXPECT_EQ(bar.FrameCurrent(), count - 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/secondary-window-whole.png"));
+}
+
+// A record's run on the worker pool behind the progress dialog: the GUI answers while the
+// run waits in its middle (the test clicks Stop then), Stop ends the run with the frames
+// found so far shown like a normal end, and Calc runs the whole record again afterwards.
+TEST_F(SecWindow, StopInTheProgressDialogShowsTheFramesSoFarAndCalcRunsAgain) {
+    TRunGate gate;
+    host.Clock = gate.Clock();
+    // Codes 11 and 10 reach this window too, as the program broadcasts them to every unit.
+    host.Hooks.Broadcast = [this](std::uint8_t code) { unit.Notify(code); };
+    Remake();
+    gate.HoldAt = 12;
+    Click(w->btCalc);
+    ASSERT_TRUE(w->Calculating());
+    TProgressDialog* dialog = w->Progress();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(w->HasResults()) << "the views let go of the analysis during the run";
+    EXPECT_FALSE(w->AnalysedHeader().has_value()) << "no block for a file saved meanwhile";
+    ASSERT_TRUE(gate.Reached.tryAcquire(1, 60000)) << "the run reaches its twelfth tick";
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->btCancel->isEnabled()) << "the window's own code 11 leaves Stop usable";
+    QTest::mouseClick(dialog->btCancel, Qt::LeftButton);
+    gate.Go.release();
+    WaitForRun();
+    EXPECT_TRUE(w->Analysis().Stopped());
+    EXPECT_EQ(w->Progress(), nullptr);
+    EXPECT_TRUE(w->isEnabled()) << "code 10 enabled the window again";
+    const std::vector<std::string>& lines = w->Lines().Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("Завершение анализа: "), std::string::npos)
+        << ::testing::PrintToString(lines);
+    const std::int64_t partial = w->Analysis().Engine().Prm.Results.FrameCount;
+    EXPECT_GT(partial, 0);
+    ASSERT_TRUE(w->HasResults());
+    EXPECT_EQ(w->MainChart()->cscbMain->FrameCount(), partial) << "the frames so far are shown";
+    EXPECT_EQ(w->lbResult->count(), static_cast<int>(lines.size()));
+
+    // Calc again: the whole record.
+    gate.HoldAt = -1;
+    Calc();
+    EXPECT_FALSE(w->Analysis().Stopped());
+    EXPECT_GT(w->Analysis().Engine().Prm.Results.FrameCount, partial);
+    EXPECT_EQ(w->MainChart()->cscbMain->FrameCount(), w->Analysis().Engine().Prm.Results.FrameCount);
+}
+
+// Live diagnosis from an empty signal (as after Ctrl+F9's new recording) records at the
+// oscilloscope's rate knob: the shown signal has no rate to check.
+TEST_F(SecWindow, LiveDiagnosisFromAnEmptySignalTakesTheRateKnob) {
+    const TAdcPrm own = snap.Header;  // the controls: the record's channels at 1 MHz
+    host.Hooks.OwnHeader = [own] { return std::optional<TAdcPrm>(own); };
+    Remake();
+    snap.Header.Rate = 0;
+    snap.Header.Samples = 0;
+    snap.SignalMode = kSnapModeNone;
+    recorded = false;
+    unit.Notify(ncode::FileRead);
+    ASSERT_EQ(w->btCalc->Caption(), "Пуск");
+    ASSERT_TRUE(Key(VK_F1 + 8));
+    EXPECT_EQ(starts, 1) << ::testing::PrintToString(w->Lines().Lines());
+    EXPECT_EQ(w->Analysis().Engine().LiveCalc, 1);
+    EXPECT_TRUE(w->btCalc->Down());
+    ASSERT_TRUE(Key(VK_F1 + 10));
+    EXPECT_EQ(w->Analysis().Engine().LiveCalc, 0);
+    EXPECT_FALSE(running);
+}
+
+// Calc starts a live diagnosis with a registration of its own unless one runs already, and
+// its end stops only the registration it started; a registration that does not start
+// leaves the button up and the analysis idle.
+TEST_F(SecWindow, LiveCalcStopsOnlyTheRegistrationItStarted) {
+    const struct {
+        const char* Name;
+        bool Running, Starts;
+        int StartCalls;
+        bool Live, RunningAfter;
+    } cases[] = {
+        {"Calc starts the registration", false, true, 1, true, false},
+        {"a registration runs already", true, true, 0, true, true},
+        {"the registration does not start", false, false, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        starts = 0;
+        running = c.Running;
+        host.Hooks.StartRegistration = [this, &c] {
+            ++starts;
+            running = c.Starts;
+        };
+        Remake();
+        recorded = false;
+        unit.Notify(ncode::FileRead);
+        ASSERT_EQ(w->btCalc->Caption(), "Пуск");
+        ASSERT_TRUE(Key(VK_F1 + 8));
+        EXPECT_EQ(starts, c.StartCalls);
+        EXPECT_EQ(w->Analysis().Engine().LiveCalc, c.Live ? 1 : 0);
+        EXPECT_EQ(w->btCalc->Down(), c.Live);
+        if (c.Live) {
+            ASSERT_TRUE(Key(VK_F1 + 10));
+            EXPECT_EQ(w->Analysis().Engine().LiveCalc, 0);
+            EXPECT_FALSE(w->btCalc->Down());
+            EXPECT_EQ(w->Lines().Lines().back(), std::string("{i} ") + sec_text::kNoCycle);
+        }
+        EXPECT_EQ(running, c.RunningAfter);
+    }
+}
+
+// A record above a million samples runs behind the progress dialog with the other windows
+// disabled (code 11) and enabled again at its end (code 10); a shorter one without either.
+TEST_F(SecWindow, ALongRecordRunsBehindTheDialogBetweenCodes11And10) {
+    std::vector<int> codes;
+    host.Hooks.Broadcast = [this, &codes](std::uint8_t code) {
+        codes.push_back(code);
+        unit.Notify(code);
+    };
+    Remake();
+    for (const test::TDialogCase& c : test::kDialogCases) {
+        SCOPED_TRACE(c.Samples);
+        codes.clear();
+        snap.Source = TReplaySource(rec->Source()).Grown(c.Samples);
+        snap.Header = snap.Source.Header;
+        Click(w->btCalc);
+        EXPECT_EQ(w->Progress() != nullptr, c.Dialog);
+        if (c.Dialog) {
+            EXPECT_EQ(w->Progress()->lbCaption->text().toStdString(), "Идет анализ…");
+            EXPECT_EQ(codes, std::vector<int>{kSecWindowsDisabled});
+        }
+        WaitForRun();
+        EXPECT_EQ(codes, c.Dialog ? (std::vector<int>{11, 10}) : std::vector<int>{});
+        EXPECT_EQ(w->Progress(), nullptr);
+        EXPECT_TRUE(w->isEnabled());
+        ASSERT_FALSE(w->Lines().Lines().empty());
+        EXPECT_EQ(w->Lines().Lines().front().rfind("{i} Начало анализа: ", 0), 0u);
+    }
+}
+
+// A live step that brings new frames draws the main chart once before they are painted:
+// the layout's axis alignment, the frame change and the view's refresh for the frames and
+// again for their statistics each drew it before.
+TEST_F(SecWindow, ALiveStepDrawsTheMainChartOnce) {
+    const TReplaySource replay(rec->Source());
+    const TAdcPrm own = replay.Record().Header;
+    host.Hooks.OwnHeader = [own] { return std::optional<TAdcPrm>(own); };
+    Remake();
+    snap.Source = {};
+    snap.Header = own;
+    snap.Header.Samples = 0;
+    recorded = false;
+    unit.Notify(ncode::FileRead);
+    ASSERT_TRUE(Key(VK_F1 + 8, ssCtrl));
+    ASSERT_EQ(w->Analysis().Engine().LiveCalc, 1) << ::testing::PrintToString(w->Lines().Lines());
+    snap.SignalMode = kSnapModeRecorder;
+    TChart& chart = *w->MainChart()->chMain;
+    int draws = 0;
+    chart.OnAfterDraw = [&draws, drawn = chart.OnAfterDraw](TChart& c, TCanvas& canvas) {
+        ++draws;
+        if (drawn) drawn(c, canvas);
+    };
+    const TSecEngine& e = w->Analysis().Engine();
+    int stepsWithFrames = 0;
+    TChunking chunks;
+    chunks.Kind = TChunking::TKind::Fixed;
+    chunks.Size = 100000;
+    replay.Run(chunks, [&](const TReplayChunk& c) {
+        const std::int64_t frames = e.Prm.Results.FrameCount;
+        QApplication::processEvents();
+        draws = 0;
+        snap.Source = c.Source;
+        snap.Header = c.Source.Header;
+        unit.Notify(ncode::SignalChanged);
+        QApplication::processEvents();
+        if (e.Prm.Results.FrameCount == frames) return true;
+        ++stepsWithFrames;
+        EXPECT_EQ(draws, 1) << "at sample " << c.End << ", " << e.Prm.Results.FrameCount << " frames";
+        EXPECT_EQ(w->MainChart()->cscbMain->FrameCurrent(), e.Prm.Results.FrameCount);
+        return !HasFailure();
+    });
+    EXPECT_GT(stepsWithFrames, 5);
+    ASSERT_TRUE(Key(VK_F1 + 10));
+}
+
+// The simulator's probe moved by hand from lead to lead over a whole round of the firing
+// order, analysed live as the recording grows: after every step the chart shows the newest
+// frame, which is of the cylinder the probe is on, and the history bars show the last 50
+// frames. A user who went back to an older frame keeps it while the frames come.
+TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverAWholeRound) {
+    constexpr double kLiveRate = 250000;
+    SimUnitConfig sim;
+    sim.Engine.Channels[0] = "lead";
+    TSimRecord record;
+    std::string error;
+    const double seconds = 4 * (kLeadPresence + kLeadAbsence);
+    ASSERT_TRUE(MakeEngineRecord(sim, kLiveRate, seconds, record, error)) << error;
+    const TReplaySource replay(record.Source());
+
+    // Ctrl+F9 from an empty signal: the registration starts at the record's rate.
+    TAdcPrm own = replay.Record().Header;
+    host.Hooks.OwnHeader = [own] { return std::optional<TAdcPrm>(own); };
+    Remake();
+    snap = {};
+    snap.Header = own;
+    snap.Header.Samples = 0;
+    snap.ChannelOn[0] = true;
+    recorded = false;
+    unit.Notify(ncode::FileRead);
+    ASSERT_TRUE(Key(VK_F1 + 6));  // F7: "Поочередно"
+    ASSERT_TRUE(w->btContiguous->Down());
+    ASSERT_TRUE(Key(VK_F1 + 8, ssCtrl));
+    ASSERT_EQ(w->Analysis().Engine().LiveCalc, 1) << ::testing::PrintToString(w->Lines().Lines());
+    snap.SignalMode = kSnapModeRecorder;
+
+    const TSecEngine& e = w->Analysis().Engine();
+    TSecMainChart& chart = *w->MainChart();
+    TChartScrollControlBar& bar = *chart.cscbMain;
+    std::vector<int> probed;  // the cylinders (firing-order places) shown, in turn
+    int heldFrame = 0;
+    TChunking chunks;
+    chunks.Kind = TChunking::TKind::Fixed;
+    chunks.Size = static_cast<std::int64_t>(kLiveRate / 4);
+    replay.Run(chunks, [&](const TReplayChunk& c) {
+        snap.Source = c.Source;
+        snap.Header = c.Source.Header;
+        unit.Notify(ncode::SignalChanged);
+        const auto count = static_cast<int>(e.Prm.Results.FrameCount);
+        if (count == 0) return true;
+        const double t = static_cast<double>(c.End) / kLiveRate;
+        SCOPED_TRACE(testing::Message() << "at " << t << " s, " << count << " frames");
+        if (heldFrame > 0) {
+            EXPECT_EQ(bar.FrameCurrent(), heldFrame) << "the frame the user chose stays";
+            Key(VK_END, ssCtrl);
+            heldFrame = 0;
+        }
+        EXPECT_EQ(bar.FrameCount(), count);
+        EXPECT_EQ(bar.FrameCurrent(), count) << "the newest frame is shown";
+        const int cylinder = e.Prm.Results.Frames.back().Cylinder;
+        EXPECT_EQ(chart.Layout().SelectedSlot, cylinder);
+        EXPECT_TRUE(chart.FrameDrawn());
+        if (probed.empty() || probed.back() != cylinder) probed.push_back(cylinder);
+        if (count > 50) {
+            const TScrollBarModel& m = w->StatSide()->LineBar(0)->Model();
+            EXPECT_DOUBLE_EQ(m.DataMax, count);
+            EXPECT_DOUBLE_EQ(m.DataMin, count - 49);
+        }
+        // Once, in the second stay: the user steps back a frame.
+        if (t > kLeadPresence + kLeadAbsence + 3 && t < kLeadPresence + kLeadAbsence + 3.3) {
+            Key(VK_HOME);
+            heldFrame = count - 1;
+            EXPECT_EQ(bar.FrameCurrent(), heldFrame);
+        }
+        return !HasFailure();
+    });
+    EXPECT_EQ(probed, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(e.Prm.Work.AllDone, 1);
+    QApplication::processEvents();
+    w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/secondary-live-round.png");
+    ASSERT_TRUE(Key(VK_F1 + 10));
+    EXPECT_EQ(e.LiveCalc, 0);
+}
+
+// A window closed while its run waits on the worker pool: the run ends on its own and its
+// end finds no window.
+TEST_F(SecWindow, AWindowClosedDuringARunLeavesTheRunToEndAlone) {
+    TRunGate gate;
+    host.Clock = gate.Clock();
+    Remake();
+    gate.HoldAt = 3;
+    Click(w->btCalc);
+    ASSERT_TRUE(gate.Reached.tryAcquire(1, 60000));
+    w.reset();
+    gate.Go.release();
+    WaitForBackgroundWork();
+    QApplication::processEvents();
+    EXPECT_LE(gate.Ticks.load(), 5) << "the run stopped at its next chunk";
+}
+
+// The marker read-out box keeps its visibility, place and size in the workspace as the
+// oscilloscope keeps its own box, its keys after the main bar's; no oscilloscope window
+// is needed for it.
+TEST_F(SecWindow, TheMarkerBoxKeepsItsPlaceInTheWorkspace) {
+    Remake();
+    // The split as a loaded workspace sets it, so that both windows' charts are as wide.
+    IniFile designed;
+    unit.LoadSettings(&designed);
+    QApplication::processEvents();
+    TGridBoxToolEx* box = w->MainChart()->MarkerPosBox;
+    w->btMarkerPosBox->Click();
+    ASSERT_TRUE(box->Visible());
+    box->SetSize(300, 60);
+    // Away from the plot's edges, where a box snaps to them.
+    box->SetLeftEx(300);
+    box->SetTopEx(120);
+    w->MainChart()->chMain->repaint();
+    const TPoint place{box->LeftEx, box->TopEx};
+    IniFile out;
+    unit.SaveSettings(&out);
+    EXPECT_EQ(out.ReadString("Sec", "MarkerPosBox.Visible", ""), "1");
+    EXPECT_EQ(out.ReadInteger("Sec", "MarkerPosBox.Width", 0), 300);
+    EXPECT_EQ(out.ReadInteger("Sec", "MarkerPosBox.Height", 0), 60);
+    const std::vector<std::string> keys = out.ReadSection("Sec");
+    const auto at = [&](const std::string& key) {
+        return std::find(keys.begin(), keys.end(), key) - keys.begin();
+    };
+    EXPECT_LT(at("cscbMain.FrameDelay"), at("MarkerPosBox.Visible"));
+    EXPECT_LT(at("MarkerPosBox.SnapToBounds"), at("actxCpx.Shift"));
+
+    // A fresh window over the workspace: the box where it was, its button down; without
+    // the keys it would stay hidden in the chart's corner.
+    Remake();
+    unit.LoadSettings(&out);
+    box = w->MainChart()->MarkerPosBox;
+    w->MainChart()->chMain->repaint();
+    EXPECT_TRUE(box->Visible());
+    EXPECT_TRUE(w->btMarkerPosBox->Down());
+    EXPECT_EQ(box->Width, 300);
+    EXPECT_EQ(box->Height, 60);
+    // Kept as fractions of the chart: within the rounding of a layout.
+    EXPECT_NEAR(box->LeftEx, place.X, 3);
+    EXPECT_NEAR(box->TopEx, place.Y, 3);
+
+    // Hidden and saved, a load hides it again; a workspace without its keys leaves it be.
+    box->SetVisible(false);
+    IniFile hidden;
+    unit.SaveSettings(&hidden);
+    box->SetVisible(true);
+    unit.LoadSettings(&hidden);
+    EXPECT_FALSE(box->Visible());
+    EXPECT_FALSE(w->btMarkerPosBox->Down());
+    IniFile without;
+    without.WriteInteger("Sec", "ViewMode", 1);
+    unit.LoadSettings(&without);
+    EXPECT_FALSE(box->Visible());
+    EXPECT_EQ(box->Width, 300);
+}
+
+TEST(SecWindowFirstShow, APendingBlockAndCarWaitForTheFirstShowUnlessCodeTwoCame) {
+    for (const bool codeTwo : {false, true}) {
+        SCOPED_TRACE(codeTwo);
+        TMainConfig config;
+        config.ProgramFolder = "/nonexistent-vx-folder/";
+        config.OpenMainIni();
+        TSecondaryUnit unit{config};
+        TSecWindowSettings s;
+        s.Panel.CylinderOrder = "1-2-3";
+        s.Panel.SparkAngle = 30;
+        const std::vector<std::uint8_t> block = EncodeSecBlock(s);
+        unit.FileBlock = block;
+        unit.FileOptionsPending = true;
+        TCarPrm car;
+        car.SparkAngle = 15;
+        unit.Notify(ncode::CarChosen);
+        if (codeTwo) unit.Notify(ncode::SignalChanged);
+        test::TFakeHost host;
+        host.Hooks.Car = [&] { return car; };
+        TfmSec w(unit, host);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.cbCylinderOrder->currentText(), codeTwo ? "1-3-4-2" : "1-2-3");
+        // The car comes at the end of the first load, the file's block after it.
+        EXPECT_EQ(w.seSparkAngle->Value(), codeTwo ? 15 : 30);
+        EXPECT_TRUE(unit.SettingsLoaded());
+    }
+}
+
+}  // namespace
+}  // namespace vx
