@@ -334,7 +334,8 @@ TEST(PwrRules, LoadSwitchOnFallsByMoreThanThreeTimesTheRiseBeforeIt) {
 // `crank` A for a second (with a step to `dipLevel` for `dipLength` samples from `dipAt`
 // samples after the inrush), then `after` A (20 A of charging). From sample `glowFrom` to
 // the cranking's end `glow` A more flow (the glow plugs), and the `relayLength` samples
-// before the inrush `relay` A more (the pull-in relay). The battery: 12.6 V less 10 mOhm x
+// before the inrush `relay` A more (the pull-in relay), and from `bumpAt` samples after the
+// cranking `bump` A instead of `after` for `bumpLength` samples. The battery: 12.6 V less 10 mOhm x
 // the current.
 struct THandStart {
     double Peak = 400;
@@ -351,6 +352,8 @@ struct THandStart {
     double Glow = 0;
     std::int64_t RelayLength = 0;
     double Relay = 0;
+    std::int64_t BumpAt = 0, BumpLength = 0;
+    double Bump = 0;
 };
 constexpr std::int64_t kInrushAt = 30000;
 
@@ -358,8 +361,10 @@ TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h
     Bare(c, list, kRate, 4 * static_cast<std::int64_t>(kRate));
     for (std::int64_t k = 0; k < c.N; ++k) {
         double i = 0;
-        const std::int64_t dip = k - kInrushAt - h.DipAt;
-        if (k >= kInrushAt + 40 + 20000)
+        const std::int64_t dip = k - kInrushAt - h.DipAt, bump = k - kInrushAt - 40 - 20000 - h.BumpAt;
+        if (bump >= 0 && bump < h.BumpLength)
+            i = h.Bump;
+        else if (k >= kInrushAt + 40 + 20000)
             i = h.After;
         else if (dip >= 0 && dip < h.DipLength)
             i = h.DipLevel;
@@ -529,6 +534,27 @@ TEST(PwrRules, CrankingEndsBelowThreeTenthsOfTheLargestMean) {
         ASSERT_FALSE(c.Failed) << list.Text();
         EXPECT_EQ(c.CrankLength > 0, k.End);
         EXPECT_EQ(test::HasLine(list, "/!\\ Не удалось найти окончание стартерной прокрутки."), !k.End);
+    }
+}
+
+TEST(PwrRules, CrankingPulseResumesAboveSevenTwentiethsOfTheLargestMean) {
+    // Cranking at 200 A (largest 100-ms mean 204 A) ends at sample 50040 into 60 A, below
+    // 0.3 x 204 = 61.2 A; 0.1 s later a bump of 0.1 s. A bump whose 100-ms mean passes
+    // 0.35 x 204 = 71.4 A is the pulse again, and the end is sought from its own fall at
+    // 54040; one below it leaves the end at the cranking's fall, the steepest in the second
+    // after the first drop.
+    const struct {
+        double Bump;
+        std::int64_t End;
+    } cases[] = {{71, kInrushAt + 40 + 20000}, {72, kInrushAt + 40 + 24000}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Bump);
+        TPwrContext c;
+        TResultList list;
+        RunHandStart(c, list, {.Crank = 200, .After = 60, .BumpAt = 2000, .BumpLength = 2000, .Bump = k.Bump});
+        ASSERT_FALSE(c.Failed) << list.Text();
+        ASSERT_GT(c.CrankLength, 0) << list.Text();
+        EXPECT_NEAR(static_cast<double>(c.CrankStart + c.CrankLength), static_cast<double>(k.End), 20);
     }
 }
 
