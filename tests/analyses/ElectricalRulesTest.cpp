@@ -332,11 +332,12 @@ TEST(PwrRules, LoadSwitchOnFallsByMoreThanThreeTimesTheRiseBeforeIt) {
 // `leadLength` samples `lead` A higher), then an inrush of 40 samples (2 ms) from sample
 // 30000 whose first `flat` samples are at `peak` and the others `below` A lower, then
 // `crank` A for a second (with a step to `dipLevel` for `dipLength` samples from `dipAt`
-// samples after the inrush), then `after` A (20 A of charging). From sample `glowFrom` to
-// the cranking's end `glow` A more flow (the glow plugs), and the `relayLength` samples
-// before the inrush `relay` A more (the pull-in relay), and from `bumpAt` samples after the
-// cranking `bump` A instead of `after` for `bumpLength` samples. The battery: 12.6 V less 10 mOhm x
-// the current.
+// samples after the inrush, falling to it at `dipRamp` A a sample where that is set, the
+// battery's voltage rising by `dipRise` of its share), then `after` A (20 A of charging).
+// From sample `glowFrom` to the cranking's end `glow` A more flow (the glow plugs), and
+// the `relayLength` samples before the inrush `relay` A more (the pull-in relay), and from
+// `bumpAt` samples after the cranking `bump` A instead of `after` for `bumpLength`
+// samples. The battery: 12.6 V less 10 mOhm x the current.
 struct THandStart {
     double Peak = 400;
     int Flat = 40;
@@ -345,6 +346,8 @@ struct THandStart {
     double After = -20;
     std::int64_t DipAt = 0, DipLength = 0;
     double DipLevel = 0;
+    double DipRamp = 0;
+    double DipRise = 1;
     double Below = 1.2;
     std::int64_t LeadLength = 0;
     double Lead = 0;
@@ -360,14 +363,16 @@ constexpr std::int64_t kInrushAt = 30000;
 TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h) {
     Bare(c, list, kRate, 4 * static_cast<std::int64_t>(kRate));
     for (std::int64_t k = 0; k < c.N; ++k) {
-        double i = 0;
+        double i = 0, unseen = 0;
         const std::int64_t dip = k - kInrushAt - h.DipAt, bump = k - kInrushAt - 40 - 20000 - h.BumpAt;
         if (bump >= 0 && bump < h.BumpLength)
             i = h.Bump;
         else if (k >= kInrushAt + 40 + 20000)
             i = h.After;
-        else if (dip >= 0 && dip < h.DipLength)
-            i = h.DipLevel;
+        else if (dip >= 0 && dip < h.DipLength) {
+            i = h.DipRamp > 0 ? std::max(h.DipLevel, h.Crank - h.DipRamp * static_cast<double>(dip + 1)) : h.DipLevel;
+            unseen = (1 - h.DipRise) * (h.Crank - i);
+        }
         else if (k >= kInrushAt + 40)
             i = h.Crank;
         else if (k >= kInrushAt)
@@ -376,7 +381,7 @@ TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h
             i = h.Relay;
         if (k >= h.GlowFrom && k < kInrushAt + 40 + 20000) i += h.Glow;
         c.I[static_cast<std::size_t>(k)] = i + h.Zero + (k < h.LeadLength ? h.Lead : 0);
-        c.U[static_cast<std::size_t>(k)] = 12.6 - 0.01 * i;
+        c.U[static_cast<std::size_t>(k)] = 12.6 - 0.01 * (i + unseen);
     }
     CalcBatteryRest(c);
     InitStarterFields(c);
@@ -571,6 +576,8 @@ TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
         std::int64_t At, Length;
         std::int32_t Breaks;
         std::uint8_t Kind;
+        double Crank = 200, Ramp = 0, Rise = 1;
+        bool Glow = Crank < 200;
     } cases[] = {
         {"to 39 A, 110 low samples", 39, 10000, 125, 1, 0},
         {"to 41 A", 41, 10000, 125, 0, 0},
@@ -579,12 +586,30 @@ TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
         // samples: the start's stretch ends near sample 31001.
         {"95 low samples 950 after the inrush", 39, 950, 110, 1, 2},
         {"95 low samples 1050 after the inrush", 39, 1050, 110, 1, 1},
+        // The cases below crank at 100 A with 100 A of glow plugs from 0.25 s after the
+        // inrush, whose rise closes the break state the inrush's fall opened, and dip to
+        // 39 A. A fall of s A a sample makes the 1-ms step s x 20 x 20, the break's opening needs
+        // it below -0.05 x 400 x 20 = -400: more than 1 A a sample. 161 A take about 160
+        // samples; 200 low ones after that make a long break.
+        {"falling 1.0625 A a sample", -61, 10000, 360, 1, 0, 100, 1.0625},
+        {"falling 0.9375 A a sample", -61, 10000, 380, 0, 0, 100, 0.9375},
+        // The battery's rise over the step must pass half of 10 mOhm x the step.
+        {"voltage rising 0.53 of the drop", -61, 10000, 125, 1, 0, 100, 0, 0.53},
+        {"voltage rising 0.47 of the drop", -61, 10000, 125, 0, 0, 100, 0, 0.47},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
         TPwrContext c;
         TResultList list;
-        RunHandStart(c, list, {.Crank = 200, .DipAt = k.At, .DipLength = k.Length, .DipLevel = k.Level});
+        RunHandStart(c, list,
+                     {.Crank = k.Crank,
+                      .DipAt = k.At,
+                      .DipLength = k.Length,
+                      .DipLevel = k.Level,
+                      .DipRamp = k.Ramp,
+                      .DipRise = k.Rise,
+                      .GlowFrom = k.Glow ? kInrushAt + 5000 : 0,
+                      .Glow = k.Glow ? 100.0 : 0.0});
         ASSERT_FALSE(c.Failed) << list.Text();
         EXPECT_EQ(c.Breaks, k.Breaks);
         EXPECT_EQ(c.BreakKind, k.Kind);
