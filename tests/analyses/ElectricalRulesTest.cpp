@@ -462,16 +462,25 @@ TEST(PwrRules, InrushIsTheMeanOfTheSamplesAboveNineteenTwentiethsOfItsPeak) {
 TEST(PwrRules, ClosureIsARiseOfMoreThanATenthOfTheInrush) {
     // A 10-ms step of the 100 A cranking 0.25 s after a 400 A inrush: the 5-ms sums either
     // side of its edge differ by its height x 100 samples, which must pass 0.1 x 400 A; the
-    // voltage falls with it by 10 mOhm, twice the half of the battery's resistance.
+    // voltage falls with it by `rise` x 10 mOhm, which must pass half of the battery's
+    // resistance. The step ends with a fall of `back` A (the rest of the cranking that much
+    // higher), which must pass a quarter of the rise to close it.
     const struct {
         double Height;
         std::int32_t Closures;
-    } cases[] = {{41, 1}, {39, 0}};
+        double Rise = 1, Back = Height;
+    } cases[] = {{41, 1}, {39, 0}, {50, 1, 0.53}, {50, 0, 0.47}, {48, 1, 1, 13}, {48, 0, 1, 11}};
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.Height);
+        SCOPED_TRACE(testing::Message() << k.Height << " rise " << k.Rise << " back " << k.Back);
         TPwrContext c;
         TResultList list;
-        RunHandStart(c, list, {.DipAt = 5000, .DipLength = 200, .DipLevel = 100 + k.Height});
+        RunHandStart(c, list,
+                     {.DipAt = 5000,
+                      .DipLength = 200,
+                      .DipLevel = 100 + k.Height,
+                      .DipRise = k.Rise,
+                      .GlowFrom = kInrushAt + 5200,
+                      .Glow = k.Height - k.Back});
         ASSERT_FALSE(c.Failed) << list.Text();
         ASSERT_NEAR(c.Iinr, 400, 1e-9);
         EXPECT_EQ(c.Breaks, 0);
@@ -578,6 +587,7 @@ TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
         std::uint8_t Kind;
         double Crank = 200, Ramp = 0, Rise = 1;
         bool Glow = Crank < 200;
+        double Back = 0;
     } cases[] = {
         {"to 39 A, 110 low samples", 39, 10000, 125, 1, 0},
         {"to 41 A", 41, 10000, 125, 0, 0},
@@ -596,6 +606,10 @@ TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
         // The battery's rise over the step must pass half of 10 mOhm x the step.
         {"voltage rising 0.53 of the drop", -61, 10000, 125, 1, 0, 100, 0, 0.53},
         {"voltage rising 0.47 of the drop", -61, 10000, 125, 0, 0, 100, 0, 0.47},
+        // A dip coming back by only `back` A (the rest of the cranking that much lower): the
+        // state the inrush's fall of 200 A opened closes on a rise of more than its quarter.
+        {"back by 52 A", 39, 10000, 125, 1, 0, 200, 0, 1, false, 52},
+        {"back by 48 A", 39, 10000, 125, 0, 0, 200, 0, 1, false, 48},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -608,8 +622,10 @@ TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
                       .DipLevel = k.Level,
                       .DipRamp = k.Ramp,
                       .DipRise = k.Rise,
-                      .GlowFrom = k.Glow ? kInrushAt + 5000 : 0,
-                      .Glow = k.Glow ? 100.0 : 0.0});
+                      .GlowFrom = k.Back > 0 ? kInrushAt + k.At + k.Length
+                                  : k.Glow   ? kInrushAt + 5000
+                                             : 0,
+                      .Glow = k.Back > 0 ? k.Back - (k.Crank - k.Level) : k.Glow ? 100.0 : 0.0});
         ASSERT_FALSE(c.Failed) << list.Text();
         EXPECT_EQ(c.Breaks, k.Breaks);
         EXPECT_EQ(c.BreakKind, k.Kind);
