@@ -3,10 +3,10 @@
 // exhaust amplitude clusters (20 % of their mean) and the choice of the reference among
 // them (1.4 times the members), the misfire threshold's breaks and a pulse's misfire score,
 // the intake scores against 2 and 1.3 sample standard deviations of the averaged signal,
-// the probes' battery level within 5 or 20 %, the rail dips from a third of the deepest,
-// the primary burn above battery + 5 V, the intake pulse's high mean (0.1 m) and 3 ms runs,
-// the exhaust scan's end at 75 % of the quiet window and the misfire's raw check from
-// 1.25 r and -0.75 r.
+// the probes' battery level within 5 or 20 %, the rail dips from a third of the deepest
+// and longer than 0.5 ms, the primary burn above battery + 5 V, the intake pulse's high
+// mean (0.1 m) and 3 ms runs, the exhaust scan's end at 75 % of the quiet window and the
+// misfire's raw check from 1.25 r and -0.75 r.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,6 +267,25 @@ TEST(CompareRules, IntakeScoresAgainstTwoAndOnePointThreeSampleSigmas) {
     }
 }
 
+// The simulated rail at 20 kHz and 4 cylinders without event 9's dip, and in its place one
+// `width` samples wide at `share` of the others' depth; its first sample goes to `from`.
+CmpRun RailWithDip(std::size_t width, double share, std::size_t& from) {
+    const double rate = 20000;
+    const CmpEngine e;
+    CmpRail p;
+    p.Missing = 9;
+    const CmpSimRecord r = MakeCmpRail(e, p, rate, 1.2);
+    EXPECT_EQ(std::llround(p.Width * rate), 40);
+    CmpRun run;
+    run.Signal = r.Signal;
+    run.Rate = rate;
+    run.N = 4;
+    from = static_cast<std::size_t>(std::llround(e.EventTime(9) * rate));
+    for (std::size_t i = from; i < from + width; ++i) run.Signal[i] -= share * p.Depth;
+    DetectRailPulses(run);
+    return run;
+}
+
 TEST(CompareRules, ARailDipCountsFromAThirdOfTheDeepest) {
     // The simulated rail without event 9's dip, and in its place a dip at a share of the
     // others' depth: it is an event when both its depth and its area are above a third of
@@ -276,7 +295,6 @@ TEST(CompareRules, ARailDipCountsFromAThirdOfTheDeepest) {
     // deep, with an area of D W (553 - W) / 562. The others are 40 wide: a dip of their
     // width keeps the share in both; 20 wide it keeps 542 / 522 of it in depth and
     // 20 x 533 / 20520 in area, 56 wide 506 / 522 and 56 x 497 / 20520.
-    const double rate = 20000;
     const struct {
         std::size_t Width;  // samples
         double Share;
@@ -293,18 +311,8 @@ TEST(CompareRules, ARailDipCountsFromAThirdOfTheDeepest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Width << " samples at " << c.Share);
-        const CmpEngine e;
-        CmpRail p;
-        p.Missing = 9;
-        const CmpSimRecord r = MakeCmpRail(e, p, rate, 1.2);
-        ASSERT_EQ(std::llround(p.Width * rate), 40);
-        CmpRun run;
-        run.Signal = r.Signal;
-        run.Rate = rate;
-        run.N = 4;
-        const auto from = static_cast<std::size_t>(std::llround(e.EventTime(9) * rate));
-        for (std::size_t i = from; i < from + c.Width; ++i) run.Signal[i] -= c.Share * p.Depth;
-        DetectRailPulses(run);
+        std::size_t from = 0;
+        const CmpRun run = RailWithDip(c.Width, c.Share, from);
         ASSERT_GE(run.Events.size(), 3u * 12);
         if (c.Found) {
             EXPECT_NEAR(run.Events[3 * 9], static_cast<double>(from) + (c.Width - 1) / 2.0, 1);
@@ -316,6 +324,27 @@ TEST(CompareRules, ARailDipCountsFromAThirdOfTheDeepest) {
             EXPECT_EQ(run.Events[3 * 9 + 1], 0);
             EXPECT_EQ(run.Events[3 * 9 + 2], 0);
         }
+        EXPECT_GT(run.Events[3 * 10 + 1], 0);
+    }
+}
+
+TEST(CompareRules, ARailDipIsLongerThanHalfAMillisecond) {
+    // The difference of a dip W < 10 samples wide and s times the others' depth D is W + 9
+    // samples long, s D W / 10 deep, with an area of about s D W. One of 1 sample at 14 D
+    // (10 samples, not longer than 0.5 ms) or 2 at 10 D (11 samples): the depth and the
+    // area (14 or 20 D) pass a third of the others' (0.93 D deep, 36.5 D of area), the
+    // deepest stays below three times theirs.
+    const struct {
+        std::size_t Width;  // samples
+        double Share;
+        bool Found;
+    } cases[] = {{1, 14, false}, {2, 10, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Width);
+        std::size_t from = 0;
+        const CmpRun run = RailWithDip(c.Width, c.Share, from);
+        ASSERT_GE(run.Events.size(), 3u * 12);
+        EXPECT_EQ(run.Events[3 * 9 + 1] > 0, c.Found);
         EXPECT_GT(run.Events[3 * 10 + 1], 0);
     }
 }

@@ -178,6 +178,28 @@ TEST(CyfRules, GapToothLeavesTheMeanOutsideEightTenthsToSixFifthsOfIt) {
     }
 }
 
+// ---- The amplitude scale: whole steps above 2.5 of the decade, fifths below; the top
+// from 1.2 x the largest when that stands over 1.2 x the mean ----
+
+TEST(CyfRules, AmplitudeScaleStepsAndTop) {
+    // Two teeth, the decade 1. Even ones at 2.6: the top starts from the amplitude, over
+    // 2.5 of the decade: 3 in steps of 1, raised to 4 to hold 1.2 x 2.6 = 3.12; at 2.4 it
+    // is 2.4 in steps of 0.2, raised to 3.0 to hold 2.88. Teeth of 2.2 and 1.4: the mean
+    // 1.8, 2.2 stands over 2.16 and the top starts from 1.2 x 2.2 = 2.64: 3 in steps of 1.
+    // With 1.5 the mean is 1.85, 2.2 stands under 2.22: 2.2 in steps of 0.2, raised to 2.8
+    // to hold 2.64.
+    const struct {
+        double A, B, Top, Step;
+    } cases[] = {{2.6, 2.6, 4, 1}, {2.4, 2.4, 3, 0.2}, {2.2, 1.4, 3, 1}, {2.2, 1.5, 2.8, 0.2}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.A << " and " << k.B);
+        const std::vector<double> amps{k.A, k.B};
+        const TCyfAmpScale s = CyfAmpScale(amps, {}, 0, 1);
+        EXPECT_NEAR(s.Step, k.Step, 1e-12);
+        EXPECT_NEAR(s.Top, k.Top, 1e-9);
+    }
+}
+
 // ---- Relative compression: a run-down of more than 5 cycles, faster than 450 rpm/s ----
 
 TEST(CyfRules, CompressionNeedsARunDownOfSixCyclesAndOver450RpmAPerSecond) {

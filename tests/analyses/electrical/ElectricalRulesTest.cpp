@@ -332,10 +332,12 @@ TEST(PwrRules, LoadSwitchOnFallsByMoreThanThreeTimesTheRiseBeforeIt) {
 // `leadLength` samples `lead` A higher), then an inrush of 40 samples (2 ms) from sample
 // 30000 whose first `flat` samples are at `peak` and the others `below` A lower, then
 // `crank` A for a second (with a step to `dipLevel` for `dipLength` samples from `dipAt`
-// samples after the inrush), then `after` A (20 A of charging). From sample `glowFrom` to
-// the cranking's end `glow` A more flow (the glow plugs), and the `relayLength` samples
-// before the inrush `relay` A more (the pull-in relay). The battery: 12.6 V less 10 mOhm x
-// the current.
+// samples after the inrush, falling to it at `dipRamp` A a sample where that is set, the
+// battery's voltage rising by `dipRise` of its share), then `after` A (20 A of charging).
+// From sample `glowFrom` to the cranking's end `glow` A more flow (the glow plugs), and
+// the `relayLength` samples before the inrush `relay` A more (the pull-in relay), and from
+// `bumpAt` samples after the cranking `bump` A instead of `after` for `bumpLength`
+// samples. The battery: 12.6 V less 10 mOhm x the current.
 struct THandStart {
     double Peak = 400;
     int Flat = 40;
@@ -344,6 +346,8 @@ struct THandStart {
     double After = -20;
     std::int64_t DipAt = 0, DipLength = 0;
     double DipLevel = 0;
+    double DipRamp = 0;
+    double DipRise = 1;
     double Below = 1.2;
     std::int64_t LeadLength = 0;
     double Lead = 0;
@@ -351,18 +355,24 @@ struct THandStart {
     double Glow = 0;
     std::int64_t RelayLength = 0;
     double Relay = 0;
+    std::int64_t BumpAt = 0, BumpLength = 0;
+    double Bump = 0;
 };
 constexpr std::int64_t kInrushAt = 30000;
 
 TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h) {
     Bare(c, list, kRate, 4 * static_cast<std::int64_t>(kRate));
     for (std::int64_t k = 0; k < c.N; ++k) {
-        double i = 0;
-        const std::int64_t dip = k - kInrushAt - h.DipAt;
-        if (k >= kInrushAt + 40 + 20000)
+        double i = 0, unseen = 0;
+        const std::int64_t dip = k - kInrushAt - h.DipAt, bump = k - kInrushAt - 40 - 20000 - h.BumpAt;
+        if (bump >= 0 && bump < h.BumpLength)
+            i = h.Bump;
+        else if (k >= kInrushAt + 40 + 20000)
             i = h.After;
-        else if (dip >= 0 && dip < h.DipLength)
-            i = h.DipLevel;
+        else if (dip >= 0 && dip < h.DipLength) {
+            i = h.DipRamp > 0 ? std::max(h.DipLevel, h.Crank - h.DipRamp * static_cast<double>(dip + 1)) : h.DipLevel;
+            unseen = (1 - h.DipRise) * (h.Crank - i);
+        }
         else if (k >= kInrushAt + 40)
             i = h.Crank;
         else if (k >= kInrushAt)
@@ -371,7 +381,7 @@ TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h
             i = h.Relay;
         if (k >= h.GlowFrom && k < kInrushAt + 40 + 20000) i += h.Glow;
         c.I[static_cast<std::size_t>(k)] = i + h.Zero + (k < h.LeadLength ? h.Lead : 0);
-        c.U[static_cast<std::size_t>(k)] = 12.6 - 0.01 * i;
+        c.U[static_cast<std::size_t>(k)] = 12.6 - 0.01 * (i + unseen);
     }
     CalcBatteryRest(c);
     InitStarterFields(c);
@@ -452,16 +462,25 @@ TEST(PwrRules, InrushIsTheMeanOfTheSamplesAboveNineteenTwentiethsOfItsPeak) {
 TEST(PwrRules, ClosureIsARiseOfMoreThanATenthOfTheInrush) {
     // A 10-ms step of the 100 A cranking 0.25 s after a 400 A inrush: the 5-ms sums either
     // side of its edge differ by its height x 100 samples, which must pass 0.1 x 400 A; the
-    // voltage falls with it by 10 mOhm, twice the half of the battery's resistance.
+    // voltage falls with it by `rise` x 10 mOhm, which must pass half of the battery's
+    // resistance. The step ends with a fall of `back` A (the rest of the cranking that much
+    // higher), which must pass a quarter of the rise to close it.
     const struct {
         double Height;
         std::int32_t Closures;
-    } cases[] = {{41, 1}, {39, 0}};
+        double Rise = 1, Back = Height;
+    } cases[] = {{41, 1}, {39, 0}, {50, 1, 0.53}, {50, 0, 0.47}, {48, 1, 1, 13}, {48, 0, 1, 11}};
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.Height);
+        SCOPED_TRACE(testing::Message() << k.Height << " rise " << k.Rise << " back " << k.Back);
         TPwrContext c;
         TResultList list;
-        RunHandStart(c, list, {.DipAt = 5000, .DipLength = 200, .DipLevel = 100 + k.Height});
+        RunHandStart(c, list,
+                     {.DipAt = 5000,
+                      .DipLength = 200,
+                      .DipLevel = 100 + k.Height,
+                      .DipRise = k.Rise,
+                      .GlowFrom = kInrushAt + 5200,
+                      .Glow = k.Height - k.Back});
         ASSERT_FALSE(c.Failed) << list.Text();
         ASSERT_NEAR(c.Iinr, 400, 1e-9);
         EXPECT_EQ(c.Breaks, 0);
@@ -532,6 +551,27 @@ TEST(PwrRules, CrankingEndsBelowThreeTenthsOfTheLargestMean) {
     }
 }
 
+TEST(PwrRules, CrankingPulseResumesAboveSevenTwentiethsOfTheLargestMean) {
+    // Cranking at 200 A (largest 100-ms mean 204 A) ends at sample 50040 into 60 A, below
+    // 0.3 x 204 = 61.2 A; 0.1 s later a bump of 0.1 s. A bump whose 100-ms mean passes
+    // 0.35 x 204 = 71.4 A is the pulse again, and the end is sought from its own fall at
+    // 54040; one below it leaves the end at the cranking's fall, the steepest in the second
+    // after the first drop.
+    const struct {
+        double Bump;
+        std::int64_t End;
+    } cases[] = {{71, kInrushAt + 40 + 20000}, {72, kInrushAt + 40 + 24000}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Bump);
+        TPwrContext c;
+        TResultList list;
+        RunHandStart(c, list, {.Crank = 200, .After = 60, .BumpAt = 2000, .BumpLength = 2000, .Bump = k.Bump});
+        ASSERT_FALSE(c.Failed) << list.Text();
+        ASSERT_GT(c.CrankLength, 0) << list.Text();
+        EXPECT_NEAR(static_cast<double>(c.CrankStart + c.CrankLength), static_cast<double>(k.End), 20);
+    }
+}
+
 TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
     // Cranking at 200 A after a 400 A inrush, no relay: a break needs the current below
     // 0.1 x 400 = 40 A after a fall from above 0.3 x 400 = 120 A. The break state opens
@@ -545,6 +585,9 @@ TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
         std::int64_t At, Length;
         std::int32_t Breaks;
         std::uint8_t Kind;
+        double Crank = 200, Ramp = 0, Rise = 1;
+        bool Glow = Crank < 200;
+        double Back = 0;
     } cases[] = {
         {"to 39 A, 110 low samples", 39, 10000, 125, 1, 0},
         {"to 41 A", 41, 10000, 125, 0, 0},
@@ -553,12 +596,36 @@ TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
         // samples: the start's stretch ends near sample 31001.
         {"95 low samples 950 after the inrush", 39, 950, 110, 1, 2},
         {"95 low samples 1050 after the inrush", 39, 1050, 110, 1, 1},
+        // The cases below crank at 100 A with 100 A of glow plugs from 0.25 s after the
+        // inrush, whose rise closes the break state the inrush's fall opened, and dip to
+        // 39 A. A fall of s A a sample makes the 1-ms step s x 20 x 20, the break's opening needs
+        // it below -0.05 x 400 x 20 = -400: more than 1 A a sample. 161 A take about 160
+        // samples; 200 low ones after that make a long break.
+        {"falling 1.0625 A a sample", -61, 10000, 360, 1, 0, 100, 1.0625},
+        {"falling 0.9375 A a sample", -61, 10000, 380, 0, 0, 100, 0.9375},
+        // The battery's rise over the step must pass half of 10 mOhm x the step.
+        {"voltage rising 0.53 of the drop", -61, 10000, 125, 1, 0, 100, 0, 0.53},
+        {"voltage rising 0.47 of the drop", -61, 10000, 125, 0, 0, 100, 0, 0.47},
+        // A dip coming back by only `back` A (the rest of the cranking that much lower): the
+        // state the inrush's fall of 200 A opened closes on a rise of more than its quarter.
+        {"back by 52 A", 39, 10000, 125, 1, 0, 200, 0, 1, false, 52},
+        {"back by 48 A", 39, 10000, 125, 0, 0, 200, 0, 1, false, 48},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
         TPwrContext c;
         TResultList list;
-        RunHandStart(c, list, {.Crank = 200, .DipAt = k.At, .DipLength = k.Length, .DipLevel = k.Level});
+        RunHandStart(c, list,
+                     {.Crank = k.Crank,
+                      .DipAt = k.At,
+                      .DipLength = k.Length,
+                      .DipLevel = k.Level,
+                      .DipRamp = k.Ramp,
+                      .DipRise = k.Rise,
+                      .GlowFrom = k.Back > 0 ? kInrushAt + k.At + k.Length
+                                  : k.Glow   ? kInrushAt + 5000
+                                             : 0,
+                      .Glow = k.Back > 0 ? k.Back - (k.Crank - k.Level) : k.Glow ? 100.0 : 0.0});
         ASSERT_FALSE(c.Failed) << list.Text();
         EXPECT_EQ(c.Breaks, k.Breaks);
         EXPECT_EQ(c.BreakKind, k.Kind);
