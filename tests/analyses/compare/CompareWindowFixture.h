@@ -26,6 +26,7 @@
 #include "sim/CompareRecord.h"
 #include "tests/analyses/common/FakeHost.h"
 #include "toolkit/Menus.h"
+#include "tests/analyses/common/WindowTest.h"
 
 namespace vx::cmptest {
 
@@ -70,14 +71,12 @@ inline std::unique_ptr<TRecord> Intake() {
     return Pack(MakeCmpIntake(CmpEngine{}, IntakeVacuum{}, kRate, 3), 1000);
 }
 
-class CmpWindow : public ::testing::Test {
+class CmpWindow : public test::TWindowTest<TfmCmp> {
 protected:
     TMainConfig config;
     std::unique_ptr<TCylinderCompareUnit> unit;
     std::unique_ptr<TRecord> record;
     test::TFakeHost host;
-    std::unique_ptr<TfmCmp> w;
-    int done = 0;
     bool answer = true;
     std::vector<std::string> shown, asked;
     std::vector<bool> askedDuringRun;  // per question: whether a run was going on meanwhile
@@ -128,27 +127,10 @@ protected:
             item.SetChecked(box->Visible());
             item.OnClick = [box](TMenuItem&) { box->SetVisible(!box->Visible()); };
         };
-        w = std::make_unique<TfmCmp>(*unit, host);
-        w->OnCalcDone = [this] { ++done; };
-        w->resize(1200, 700);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        Attach(std::make_unique<TfmCmp>(*unit, host));
+        ShowAt(1200, 700);
     }
-    void TearDown() override {
-        w.reset();
-        WaitForBackgroundWork();
-        QApplication::processEvents();
-    }
-    bool CalcByButton() {
-        const int before = done;
-        QTest::mouseClick(w->btCalc, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return done > before; }, 60000);
-    }
-    bool Key(int key, TShiftState shift = 0) {
-        int k = key;
-        return w->KeyDown(k, shift) && k == 0;
-    }
-    static QColor Pixel(QWidget* widget, QPoint p) { return widget->grab().toImage().pixelColor(p); }
+    bool CalcByButton() { return ClickCalcAndWait(60000); }
     // Pending block bytes as the data file's reader hands them over.
     void HandOver(std::vector<std::uint8_t> bytes) {
         bytes.resize(kCmpBlockHandOver);

@@ -28,6 +28,7 @@
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/Keys.h"
 #include "toolkit/Menus.h"
+#include "tests/analyses/common/WindowTest.h"
 
 namespace vx::test {
 
@@ -74,17 +75,15 @@ inline TOscSnapshot RecordSnapshot(const TCyfRecord& record = Record()) {
     return s;
 }
 
-class CyfWindow : public ::testing::Test {
+class CyfWindow : public TWindowTest<TfmCyf> {
 protected:
     TMainConfig config;
     std::unique_ptr<TCyfUnit> unit;
     std::unique_ptr<TCarBar> bar;
     TFakeHost host;
-    std::unique_ptr<TfmCyf> w;
     TOscSnapshot snap;
     bool offline = true;
     bool registering = false;
-    int done = 0;
     int newSignals = 0;
     TCarPrm car = EmptyCar();
     std::vector<std::pair<double, double>> selections, markers;
@@ -143,29 +142,12 @@ protected:
             item.OnClick = [box](TMenuItem&) { box->SetVisible(!box->Visible()); };
         };
         if (moreHost) moreHost(host);
-        w = std::make_unique<TfmCyf>(*unit, host);
-        w->OnCalcDone = [this] { ++done; };
+        Attach(std::make_unique<TfmCyf>(*unit, host));
         unit->Notify(ncode::FileRead);  // the mode as the oscilloscope shows it
         if (beforeShow) beforeShow();
-        w->resize(1200, 700);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ShowAt(1200, 700);
     }
-    void TearDown() override {
-        w.reset();
-        WaitForBackgroundWork();
-        QApplication::processEvents();
-    }
-    bool CalcByButton() {
-        const int before = done;
-        QTest::mouseClick(w->btCalc, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return done > before; }, 120000);
-    }
-    bool Key(int key, TShiftState shift = 0) {
-        int k = key;
-        return w->KeyDown(k, shift) && k == 0;
-    }
-    static QColor Pixel(QWidget* widget, QPoint p) { return widget->grab().toImage().pixelColor(p); }
+    bool CalcByButton() { return ClickCalcAndWait(120000); }
     // The registration grows by a quarter of the record four times, each with code 2.
     void GrowInFourSteps() {
         const TSignalSource whole = Record().Source();

@@ -35,6 +35,7 @@
 #include "toolkit/Bitmap.h"
 #include "toolkit/StringGrid.h"
 #include "tests/platform/TempDir.h"
+#include "tests/analyses/common/WindowTest.h"
 
 namespace vx {
 namespace {
@@ -44,14 +45,12 @@ void SaveShot(QWidget& w, const char* name) {
     w.grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name);
 }
 
-class PwrWindow : public ::testing::Test {
+class PwrWindow : public test::TWindowTest<TfmPwr> {
 protected:
     TMainConfig config;
     TPowerUnit unit{config};
     std::unique_ptr<test::TSimPwr> sim;
     test::TFakeHost host;
-    std::unique_ptr<TfmPwr> w;
-    int done = 0;
     std::vector<std::string> errors;
     struct TOscMarkers {
         int First, Second;
@@ -88,27 +87,14 @@ protected:
             printer.setOutputFileName(QString::fromStdString(pdf));
             return true;
         };
-        w = std::make_unique<TfmPwr>(unit, host);
-        w->OnCalcDone = [this] { ++done; };
-        w->resize(1200, 800);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        Attach(std::make_unique<TfmPwr>(unit, host));
+        ShowAt(1200, 800);
     }
-    void TearDown() override {
-        w.reset();
-        WaitForBackgroundWork();
-        QApplication::processEvents();
-    }
-    bool CalcByButton() {
-        const int before = done;
-        QTest::mouseClick(w->btCalc, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return done > before; }, 60000);
-    }
+    bool CalcByButton() { return ClickCalcAndWait(60000); }
     std::string Cell(int tableRow, int col) {
         const int row = BuildPwrGrid(w->State()).ShownRowOf(tableRow);
         return row < 0 ? "<hidden>" : w->sgResult->Model().Cell(col, row);
     }
-    QColor Pixel(QWidget* widget, QPoint p) { return widget->grab().toImage().pixelColor(p); }
 };
 
 TEST_F(PwrWindow, CalcFromTheButtonFillsGridListAndCharts) {

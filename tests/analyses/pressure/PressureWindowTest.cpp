@@ -47,6 +47,7 @@
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
 #include "tests/analyses/common/FakeHost.h"
+#include "tests/analyses/common/WindowTest.h"
 
 namespace vx {
 namespace {
@@ -124,14 +125,12 @@ struct TEngineRecord {
     }
 };
 
-class CpxWindow : public ::testing::Test {
+class CpxWindow : public test::TWindowTest<TfmCpx> {
 protected:
     TMainConfig config;
     TCylinderPxUnit unit{config};
     std::unique_ptr<TEngineRecord> rec;
     test::TFakeHost host;
-    std::unique_ptr<TfmCpx> w;
-    int done = 0;
     struct TOscMarkers {
         int First, Second;
         double T1, T2;
@@ -151,24 +150,14 @@ protected:
         host.Hooks.ChannelSensor = [](int, std::string& u, double&) { u = "бар"; };
         host.Hooks.SetOscMarkers = [this](std::uint8_t a, std::uint8_t b, double t1, double t2,
                                           std::uint8_t) { osc.push_back({a, b, t1, t2}); };
-        w = std::make_unique<TfmCpx>(unit, host);
-        w->OnCalcDone = [this] { ++done; };
-        w->resize(1100, 760);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        Attach(std::make_unique<TfmCpx>(unit, host));
+        ShowAt(1100, 760);
         // Keys and focus need the active window (on a real X server too).
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     }
-    void TearDown() override {
-        w.reset();
-        WaitForBackgroundWork();
-        QApplication::processEvents();
-    }
     bool CalcByButton() {
-        const int before = done;
-        QTest::mouseClick(w->btCalc, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return done > before; }, 120000)) return false;
+        if (!ClickCalcAndWait(120000)) return false;
         // On a slow machine the progress dialog showed and took the activation; a window
         // manager hands it back to the window when the dialog closes.
         if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; })) return false;
