@@ -2,10 +2,10 @@
 // channel): rest, relay, cranking, idle, run-up and a load switched on at medium speed,
 // from the simulator's clamp and probe packed as a recorder record.
 //
-// Each iteration is one whole Calc: the checks, one unpack of both channels with their
-// sensor lines, every step and the record and map. The reference is a plain pass over the
-// same record: the same unpack as a first Calc's (codes with a value per code, fresh
-// memory) and one running 100-ms sum over the current, so `vs_plain` is the cost of the
+// Each iteration is one whole Calc as the window runs it: the checks, one unpack of both
+// channels with their sensor lines, every step, the record, the map and the charts'
+// points. The reference is a plain pass over the same record: the same unpack as a first
+// Calc's (codes with a value per code, fresh memory) and one running 100-ms sum over the current, so `vs_plain` is the cost of the
 // analysis relative to merely bringing both channels in and looking at them once. `x_realtime` is the multiple of real time at 1 MS/s; required: at least 100.
 // The `steps` row runs the steps alone on the unpacked samples (what the analysis adds to
 // the unpack), kept as the Calc keeps them: codes with a value per code; the `unpack` row
@@ -157,20 +157,21 @@ void BM_Calc(benchmark::State& state) {
     const bool kept = state.range(1) != 0;
     vx::TPwrMemory memory;
     bool valid = false;
-    double rpm = 0, fidle = 0;
-    std::size_t loads = 0;
+    double rpm = 0, uidle = 0;
+    std::size_t chargePoints = 0;
     const auto calc = [&] {
-        vx::TResultList list;
-        vx::TPwrState st;
-        valid = vx::PwrCalc(
-            {}, r.Snap, r.Snap.Source, list, st,
-            [&](const vx::TPwrContext& c, bool) {
-                rpm = c.CrankRpm;
-                fidle = c.FIdle;
-                loads = c.Loads.size();
-            },
-            kept ? &memory : nullptr);
-        benchmark::DoNotOptimize(st);
+        vx::TPwrRunSettings settings;
+        vx::TProgressSink progress;
+        const vx::TPwrRun run = vx::RunPwr(r.Snap, settings, progress, kept ? &memory : nullptr);
+        const vx::TPwrState& st = run.Result.State;
+        valid = st.Valid;
+        if (valid) {
+            rpm = st.Results[0].CrankRpm;
+            uidle = st.Results[0].UIdle;
+        }
+        chargePoints = run.Result.Charge.Idle.Count() + run.Result.Charge.Work.Count() +
+                       run.Result.Charge.Load.Count();
+        benchmark::DoNotOptimize(run);
     };
     if (kept) calc();
     for (auto _ : state) {
@@ -182,8 +183,8 @@ void BM_Calc(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSamples);
     state.counters["valid"] = valid;
     state.counters["crank_rpm"] = rpm;
-    state.counters["idle_hz"] = fidle;
-    state.counters["loads"] = static_cast<double>(loads);
+    state.counters["u_idle"] = uidle;
+    state.counters["charge_points"] = static_cast<double>(chargePoints);
     state.counters["x_realtime"] =
         benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }

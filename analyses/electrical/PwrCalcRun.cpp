@@ -1,5 +1,6 @@
-// The electrical window's analysis: the inputs and a copy of the recording handed to the
-// engine on the runner, and its state, lines and charts applied once it has ended.
+// The electrical window's analysis: a copy of the recording, the inputs and the kept
+// analyses handed to the engine's run on the runner, and the run's state, lines and charts
+// applied in the GUI thread once it has ended.
 #include "analyses/electrical/PwrWindow.h"
 
 #include <QComboBox>
@@ -49,15 +50,9 @@
 namespace vx {
 
 struct TfmPwr::TCalcJob {
-    TPwrInputs Inputs;
     TOscSnapshot Snapshot;
-    TResultList List;
-    TPwrState State;
-    bool Charts = false;
-    bool Full = false;
-    TPwrCrankChart Crank;
-    TPwrChargeChart Charge;
-    TPwrGlowChart Glow;
+    TPwrRunSettings Settings;
+    TPwrRun Run;
 };
 
 void TfmPwr::ClearAnalysis() {
@@ -77,44 +72,31 @@ void TfmPwr::Calc() {
         return;
     }
     settings_.Inputs = ControlsNow();
-    PwrInputsFromControls(settings_.Inputs, job->Inputs);
-    job->Inputs.Clock = QTime::currentTime().toString("hh:mm:ss").toStdString();
-    job->State = state_;
+    PwrInputsFromControls(settings_.Inputs, job->Settings.Inputs);
+    job->Settings.Inputs.Clock = QTime::currentTime().toString("hh:mm:ss").toStdString();
+    job->Settings.Earlier = state_;
     analysedHeader_ = job->Snapshot.Header;
     QPointer<TfmPwr> self(this);
     runner_->Start(
-        [job, memory = memory_](TAnalysisRunner::TRun&) {
-            PwrCalc(job->Inputs, job->Snapshot, job->Snapshot.Source, job->List, job->State,
-                    [&job = *job](const TPwrContext& c, bool full) {
-                        job.Charts = true;
-                        job.Full = full;
-                        job.Crank = BuildPwrCrankChart(c);
-                        if (!full) return;
-                        job.Charge = BuildPwrChargeChart(c);
-                        job.Glow = BuildPwrGlowChart(c);
-                    },
-                    memory.get());
+        [job, memory = memory_](TAnalysisRunner::TRun& run) {
+            job->Run = RunPwr(job->Snapshot, job->Settings, run.Sink(), memory.get());
         },
         [self, job](bool) {
-            if (self) self->FinishCalc(*job);
+            if (self) self->FinishCalc(job->Run);
         });
     UpdateCalcButton();
 }
 
 bool TfmPwr::Calculating() const { return runner_->Running(); }
 
-void TfmPwr::FinishCalc(TCalcJob& job) {
-    state_ = std::move(job.State);
-    if (!state_.Results.empty() && state_.Valid) {
-        TPwrResult& r = state_.Results[0];
-        r.RippleIdle = job.Charge.RippleIdle;
-        r.RippleWork = job.Charge.RippleWork;
-        r.RippleLoad = job.Charge.RippleLoad;
-    }
+void TfmPwr::FinishCalc(TPwrRun& run) {
+    state_ = std::move(run.Result.State);
     if (!state_.Valid) analysedHeader_.reset();
-    lines_ = std::move(job.List);
+    lines_ = std::move(run.Lines);
     lbResult->SetLines(lines_);
-    if (job.Charts) FillCharts(job);
+    for (const TPwrStep step : run.Steps) ApplyChart(step, run.Result);
+    if (!run.Steps.empty())
+        for (TChart* c : charts_) c->Invalidate();
     BuildResultTable();
     if (!lines_.Lines().empty()) ShowResultPanel();
     UpdateCalcButton();
@@ -127,40 +109,44 @@ void TfmPwr::UpdateCalcButton() {
 
 std::optional<TAdcPrm> TfmPwr::AnalysedHeader() const { return analysedHeader_; }
 
-void TfmPwr::FillCharts(const TCalcJob& job) {
-    const TPwrCrankChart& crank = job.Crank;
-    if (crank.Filled) {
-        analysisStartTime_ = crank.AnalysisStartTime;
-        srStrA->SetValues(crank.Current.X, crank.Current.Y);
-        srStrV->SetValues(crank.Voltage.X, crank.Voltage.Y);
-        currentAxisMax_ = crank.CurrentAxis.Max;
-        chStr->LeftAxis()->SetMinMax(crank.CurrentAxis.Min, crank.CurrentAxis.Max);
-        chStr->RightAxis()->SetMinMax(crank.VoltageAxis.Min, crank.VoltageAxis.Max);
-        const double len = crank.DataMax - crank.DataMin;
-        cscbStr->Model().SetDataRange(false, crank.DataMin, crank.DataMax, len / 1000, len);
-        cscbStr->Model().SetView(crank.DataMin, crank.DataMax);
-    }
-    if (job.Full) {
-        charge_ = job.Charge;
-        srChrIdle->SetValues(charge_.Idle.X, charge_.Idle.Y);
-        srChrWork->SetValues(charge_.Work.X, charge_.Work.Y);
-        srChrLoad->SetValues(charge_.Load.X, charge_.Load.Y);
-        if (!charge_.Idle.Empty()) {
+void TfmPwr::ApplyChart(TPwrStep step, const TPwrOutcome& out) {
+    switch (step) {
+        case TPwrStep::CrankChart: {
+            const TPwrCrankChart& crank = out.Crank;
+            if (!crank.Filled) return;
+            analysisStartTime_ = crank.AnalysisStartTime;
+            srStrA->SetValues(crank.Current.X, crank.Current.Y);
+            srStrV->SetValues(crank.Voltage.X, crank.Voltage.Y);
+            currentAxisMax_ = crank.CurrentAxis.Max;
+            chStr->LeftAxis()->SetMinMax(crank.CurrentAxis.Min, crank.CurrentAxis.Max);
+            chStr->RightAxis()->SetMinMax(crank.VoltageAxis.Min, crank.VoltageAxis.Max);
+            const double len = crank.DataMax - crank.DataMin;
+            cscbStr->Model().SetDataRange(false, crank.DataMin, crank.DataMax, len / 1000, len);
+            cscbStr->Model().SetView(crank.DataMin, crank.DataMax);
+            return;
+        }
+        case TPwrStep::ChargeChart:
+            charge_ = out.Charge;
+            srChrIdle->SetValues(charge_.Idle.X, charge_.Idle.Y);
+            srChrWork->SetValues(charge_.Work.X, charge_.Work.Y);
+            srChrLoad->SetValues(charge_.Load.X, charge_.Load.Y);
+            if (charge_.Idle.Empty()) return;
             chChr->LeftAxis()->SetMinMax(charge_.Axis.Min, charge_.Axis.Max);
             cscbChr->Model().SetDataRange(false, charge_.DataMin, charge_.DataMax,
                                           charge_.DataMax / 1000, charge_.DataMax);
             cscbChr->Model().SetView(0, charge_.ViewLength);
-        }
-        const TPwrGlowChart& glow = job.Glow;
-        if (!glow.Current.Empty()) {
+            return;
+        case TPwrStep::GlowChart: {
+            const TPwrGlowChart& glow = out.Glow;
+            if (glow.Current.Empty()) return;
             srGlw->SetValues(glow.Current.X, glow.Current.Y);
             chGlw->LeftAxis()->SetMinMax(glow.Axis.Min, glow.Axis.Max);
             const double len = glow.DataMax - glow.DataMin;
             cscbGlw->Model().SetDataRange(false, glow.DataMin, glow.DataMax, len / 1000, len);
             cscbGlw->Model().SetView(glow.DataMin, glow.DataMax);
+            return;
         }
     }
-    for (TChart* c : charts_) c->Invalidate();
 }
 
 }  // namespace vx

@@ -22,6 +22,7 @@
 #include "analyses/electrical/PwrPanelLayout.h"
 #include "analyses/electrical/PwrPrint.h"
 #include "analyses/electrical/PwrSettings.h"
+#include "analyses/electrical/engine/PwrCalc.h"
 #include "analyses/electrical/engine/PwrResult.h"
 #include "analyses/electrical/PwrGrid.h"
 #include "core/samples/AdcPrm.h"
@@ -160,8 +161,8 @@ private:
     void BuildControlBar(QWidget* bar);
     void BuildResultGroup();
     void ResetCharts();
-    void FillCharts(const TCalcJob& job);
-    void FinishCalc(TCalcJob& job);
+    void ApplyChart(TPwrStep step, const TPwrOutcome& out);
+    void FinishCalc(TPwrRun& run);
     void UpdateCalcButton();
     void UpdatePanelButtons();
     void ApplyAxisLabels();

@@ -203,11 +203,13 @@ int RunElectrical(const TAnalyseArgs& args, std::string& out, std::string& error
         snap.DataMin = content.View.DataStart;
     }
 
-    TResultList list;
-    TPwrState state;
-    std::vector<TPwrMark> marks;
-    PwrCalc(set.Inputs, snap, snap.Source, list, state,
-            [&](const TPwrContext& c, bool) { marks = c.Marks; });
+    TPwrRunSettings settings;
+    settings.Inputs = set.Inputs;
+    TProgressSink progress;
+    const TPwrRun run = RunPwr(snap, settings, progress);
+    const TResultList& list = run.Lines;
+    const TPwrState& state = run.Result.State;
+    const std::vector<TPwrMark>& marks = run.Result.Marks;
     AppendF(out, "%s\n", in.Name.c_str());
     AppendF(out, "current: channel %d, voltage: channel %d\n", set.Inputs.ChI + 1,
           set.Inputs.ChU + 1);

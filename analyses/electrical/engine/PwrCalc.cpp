@@ -168,36 +168,41 @@ bool UnpackPwrCoded(const TOscSnapshot& snapshot, const TSignalSource& source, i
     return false;
 }
 
-bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSignalSource& source,
-             TResultList& list, TPwrState& state, const TPwrPublish& publish,
-             TPwrMemory* memory) {
+TPwrRun RunPwr(const TOscSnapshot& snapshot, const TPwrRunSettings& settings,
+               TProgressSink& /*progress*/, TPwrMemory* memory) {
+    TPwrRun run;
+    TPwrOutcome& out = run.Result;
+    TResultList& list = run.Lines;
+    const TPwrInputs& inputs = settings.Inputs;
+    const TSignalSource& source = snapshot.Source;
     try {
+        out.State = settings.Earlier;
+        ClearPwrAnalysis(out.State);
         TPwrContext c;
         SetPwrInputs(c, inputs);
         c.ChStarterMinus = Terminal(snapshot, inputs.ChStarterMinus);
         c.ChStarterPlus = Terminal(snapshot, inputs.ChStarterPlus);
         c.ChAltMinus = Terminal(snapshot, inputs.ChAltMinus);
         c.ChAltPlus = Terminal(snapshot, inputs.ChAltPlus);
-        list.Clear();
         c.List = &list;
         c.Failed = false;
 
         Checks(c, snapshot);
-        if (c.Failed) return false;
+        if (c.Failed) return run;
         const double rate = source.Header.Rate;
         if (static_cast<double>(source.Header.Samples) / rate < 1) {
             AddPwrMessage(c,
                           "Недостаточно данных для выполнения анализа. Минимальное время записи 1 "
                           "секунда.",
                           true);
-            return false;
+            return run;
         }
         // An older recording's samples are not 12-bit codes of this generation's packing.
         c.Coded = !source.Older();
         if (c.Coded ? !UnpackPwrCoded(snapshot, source, c.ChI, c.ChU, c.ICoded, c.UCoded, memory)
                     : !UnpackPwrMain(snapshot, source, c.ChI, c.ChU, c.I, c.U)) {
             AddPwrMessage(c, kUnpackFailed, true);
-            return false;
+            return run;
         }
         c.N = static_cast<std::int64_t>(c.Coded ? c.ICoded.Codes.size() : c.I.size());
         c.Rate = rate;
@@ -219,21 +224,36 @@ bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSign
 
         const TPwrStop stop = RunPwrSteps(c);
         if (stop != TPwrStop::Done || c.Failed) {
-            // A failed starter step still shows its charts.
-            if (stop == TPwrStop::Starter && publish) publish(c, false);
-            return false;
+            // A failed starter step still shows its cranking chart.
+            if (stop == TPwrStop::Starter) {
+                out.Crank = BuildPwrCrankChart(c);
+                out.Marks = std::move(c.Marks);
+                run.Steps = {TPwrStep::CrankChart};
+            }
+            return run;
         }
+        TPwrState& state = out.State;
         state.Valid = true;
         BuildPwrResult(c, snapshot.DataFileName.empty() ? inputs.Clock
                                                          : FileName(snapshot.DataFileName),
                        state);
         if (c.CrankStart >= 0) BuildStartMap(c, state);
-        if (publish) publish(c, true);
-        return true;
+        out.Crank = BuildPwrCrankChart(c);
+        out.Charge = BuildPwrChargeChart(c);
+        out.Glow = BuildPwrGlowChart(c);
+        out.Marks = std::move(c.Marks);
+        // The record's ripple is what the charging chart measured.
+        TPwrResult& r = state.Results[0];
+        r.RippleIdle = out.Charge.RippleIdle;
+        r.RippleWork = out.Charge.RippleWork;
+        r.RippleLoad = out.Charge.RippleLoad;
+        run.Steps = {TPwrStep::CrankChart, TPwrStep::ChargeChart, TPwrStep::GlowChart};
+        return run;
     } catch (...) {
         list.AddError(std::string(kAnalysisAborted) + kSupportSentence);
-        state.Valid = false;
-        return false;
+        out.State.Valid = false;
+        run.Steps.clear();  // no half-built chart
+        return run;
     }
 }
 

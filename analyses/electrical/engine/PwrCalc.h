@@ -1,31 +1,51 @@
 // The electrical analysis driver: checks the recording and the inputs, unpacks the current
-// and the voltage once, runs the steps in order and publishes the record and the map.
+// and the voltage once, runs the steps in order and gives back the record, the map and
+// what the charts show, with the lines, for the window to apply once the run has ended.
 #pragma once
 
-#include <functional>
+#include <cstdint>
+#include <vector>
 
+#include "analyses/common/EngineRun.h"
 #include "analyses/common/OscSnapshot.h"
-#include "analyses/common/ResultList.h"
+#include "analyses/common/Progress.h"
+#include "analyses/electrical/engine/PwrChartData.h"
 #include "analyses/electrical/engine/PwrContext.h"
 #include "analyses/electrical/engine/PwrResult.h"
 
 namespace vx {
 
-// Called with the context before it is dropped: with full = false when the starter step
-// failed (the charts only), with full = true after a finished analysis (after the record
-// and the map). The charts and the window read it here.
-using TPwrPublish = std::function<void(const TPwrContext& c, bool full)>;
+// What a run reads besides the snapshot: the window's inputs and the analyses it keeps
+// (the columns the user copied), which the run continues.
+struct TPwrRunSettings {
+    TPwrInputs Inputs;
+    TPwrState Earlier;
+};
 
-// One analysis of the recording in the snapshot, read through source (the engine's own
-// copy), with the window's inputs. The lines go to list (cleared first). On success
-// state.Valid is set and element 0 of state.Results, the map and its marker are filled;
-// the caller resets state (ClearPwrAnalysis) before, as the Calc button does. Returns
-// state.Valid. Never throws.
-// memory, when given, holds the samples' codes and is kept by the caller for its next Calc
+// What a run gives back. State is Earlier after the reset before an analysis
+// (ClearPwrAnalysis) and, when the run succeeded, with Valid set and element 0, the map
+// and its marker filled (the ripple of the record from the charging chart). The charts
+// and the marks are there as far as Steps say.
+struct TPwrOutcome {
+    TPwrState State;
+    TPwrCrankChart Crank;
+    TPwrChargeChart Charge;
+    TPwrGlowChart Glow;
+    std::vector<TPwrMark> Marks;  // developer marks, when the inputs ask for them
+};
+
+// The charts a run filled, in the order the window shows them: the cranking chart alone
+// when the starter step failed, all three after a finished analysis, none otherwise.
+enum class TPwrStep : std::uint8_t { CrankChart, ChargeChart, GlowChart };
+
+using TPwrRun = TEngineRun<TPwrOutcome, TPwrStep>;
+
+// One analysis of the recording in the snapshot (read through snapshot.Source, the
+// engine's own copy). Never throws; reports no progress and runs to its end.
+// memory, when given, holds the samples' codes and is kept by the caller for its next run
 // (the results are the same either way).
-bool PwrCalc(const TPwrInputs& inputs, const TOscSnapshot& snapshot, const TSignalSource& source,
-             TResultList& list, TPwrState& state, const TPwrPublish& publish = {},
-             TPwrMemory* memory = nullptr);
+TPwrRun RunPwr(const TOscSnapshot& snapshot, const TPwrRunSettings& settings,
+               TProgressSink& progress, TPwrMemory* memory = nullptr);
 
 // The current and the voltage over the whole recording with the snapshot's sensor lines,
 // into arrays of their own (large ones in huge pages where the system grants them: a

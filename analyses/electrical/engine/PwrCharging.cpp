@@ -325,7 +325,7 @@ void Charging(TPwrContext& c, V I, V U) {
     CleanPwrTrack(c.Track);
     auto place = [&](std::int64_t i) { return c.Track[static_cast<std::size_t>(i)].second; };
     const TPwrPhases phases = FindPwrPhases(c.Track, c.Fuel);
-    const TPwrRun idle = phases.Idle, work = phases.Work;
+    const TPwrSpan idle = phases.Idle, work = phases.Work;
     c.FIdle = phases.FIdle;
     c.FWork = phases.FWork;
     if (idle.Length() > 0) {

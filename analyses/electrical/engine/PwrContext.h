@@ -224,7 +224,7 @@ TPwrPair UnpackPwrPair(const TPwrContext& c, std::int64_t first, std::int64_t en
                        int chPlus);
 
 // Points of the ripple track [First, End).
-struct TPwrRun {
+struct TPwrSpan {
     std::int64_t First = 0, End = 0;
     std::int64_t Length() const { return End - First; }
 };
@@ -234,7 +234,7 @@ struct TPwrRun {
 // longest run at medium speed (at least 2 x it, 1.5 x for a diesel) with its mean.
 struct TPwrPhases {
     double FIdle = 0, FWork = 0;
-    TPwrRun Idle, Work;
+    TPwrSpan Idle, Work;
 };
 TPwrPhases FindPwrPhases(const TPwrTrack& track, std::uint8_t fuel);
 // Outliers of the track (at least 10 points) replaced, over a moving window of 8 points.

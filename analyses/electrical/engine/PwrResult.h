@@ -46,6 +46,7 @@ struct TPwrResult {
     double DropMinusAlt = 0, DropPlusAlt = 0, RMinusAltm = 0, RPlusAltm = 0;
     double RAltOuter = 0, RAltNorm = 0;
     double GlowTime = 0, GlowStartPerPlug = 0, GlowMeanPerPlug = 0, GlowFinalPerPlug = 0;
+    bool operator==(const TPwrResult&) const = default;
 };
 
 // The map: 31 temperatures (-30, -28, .. 30 degrees C) by 17 states of charge (20, 25,
@@ -64,6 +65,7 @@ struct TPwrState {
     TStartMap Map{};
     int MarkerT = 0;  // map indices of the measured battery
     int MarkerJ = 0;
+    bool operator==(const TPwrState&) const = default;
 };
 
 // The reset before every analysis: clears Valid and the map, empties Results when it has

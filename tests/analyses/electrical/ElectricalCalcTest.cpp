@@ -1,14 +1,14 @@
-// The electrical analysis' driver: the checks of the recording and the inputs in their
+// The electrical analysis' run: the checks of the recording and the inputs in their
 // order, the one-second test, the unpack of both channels through their sensor lines, the
-// guarded steps and publishing; the simulator's codes give what the doubles give within
-// the codes' resolution, and bad inputs end in their lines with no record.
+// guarded steps, and what it gives back for the window (the record and map continuing the
+// kept analyses, the charts in their steps, the lines); the simulator's codes give what the
+// doubles give within the codes' resolution, and bad inputs end in their lines with no
+// record.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +34,19 @@ const std::string kRateHigh = "/!\\ Слишком большая частота
 const std::string kOneSecond =
     "(!) Недостаточно данных для выполнения анализа. Минимальное время записи 1 секунда.";
 const std::string kUnpack = "(!) Не удалось получить доступ к исходным данным.";
+
+// One run as the window makes it: its inputs, the analyses it keeps, its codes' memory.
+TPwrRun RunOn(const TOscSnapshot& s, const TPwrInputs& in = {}, TPwrMemory* memory = nullptr,
+            const TPwrState& earlier = {}) {
+    TPwrRunSettings settings;
+    settings.Inputs = in;
+    settings.Earlier = earlier;
+    TProgressSink progress;
+    return RunPwr(s, settings, progress, memory);
+}
+
+using TSteps = std::vector<TPwrStep>;
+const TSteps kAllCharts = {TPwrStep::CrankChart, TPwrStep::ChargeChart, TPwrStep::GlowChart};
 
 TEST(PwrCalc, ChecksInTheirOrder) {
     const struct {
@@ -70,19 +83,15 @@ TEST(PwrCalc, ChecksInTheirOrder) {
         TPwrInputs in;
         in.ChI = k.ChI;
         in.ChU = k.ChU;
-        TResultList list;
-        list.AddInfo("an earlier line");
-        TPwrState state;
-        bool published = false;
-        EXPECT_FALSE(PwrCalc(in, s, s.Source, list, state,
-                             [&](const TPwrContext&, bool) { published = true; }));
+        const TPwrRun run = RunOn(s, in);
+        const TResultList& list = run.Lines;
         ASSERT_EQ(list.Count(), k.Lines.size()) << list.Text();
         for (std::size_t i = 0; i < k.Lines.size(); ++i) {
             EXPECT_TRUE(list.Lines()[i].starts_with(k.Lines[i])) << list.Lines()[i];
         }
-        EXPECT_FALSE(state.Valid);
-        EXPECT_TRUE(state.Results.empty());
-        EXPECT_FALSE(published);
+        EXPECT_FALSE(run.Result.State.Valid);
+        EXPECT_TRUE(run.Result.State.Results.empty());
+        EXPECT_TRUE(run.Steps.empty());
     }
 }
 
@@ -95,9 +104,9 @@ TEST(PwrCalc, OneSecondAtLeast) {
         SCOPED_TRACE(k.Seconds);
         TSimPwr sim(k.Seconds);
         ASSERT_TRUE(sim.Ok);
-        TResultList list;
-        TPwrState state;
-        EXPECT_FALSE(PwrCalc({}, sim.Snap, sim.Snap.Source, list, state));
+        const TPwrRun run = RunOn(sim.Snap);
+        const TResultList& list = run.Lines;
+        EXPECT_FALSE(run.Result.State.Valid);
         EXPECT_EQ(HasLine(list, kOneSecond), k.Refused);
         if (k.Refused) {
             EXPECT_EQ(list.Count(), 1u);
@@ -118,58 +127,54 @@ TEST(PwrCalc, SimulatorCodesGiveTheDoublesResults) {
     TPwrInputs in;
     in.Clock = "12:34:56";
     in.DebugMarks = true;
-    TResultList list;
-    TPwrState state;
-    std::unique_ptr<TPwrContext> got;
-    int calls = 0;
-    ASSERT_TRUE(PwrCalc(in, sim.Snap, sim.Snap.Source, list, state,
-                        [&](const TPwrContext& c, bool full) {
-                            ++calls;
-                            EXPECT_TRUE(full);
-                            got = std::make_unique<TPwrContext>();
-                            *got = c;
-                        }))
-        << list.Text();
-    EXPECT_EQ(calls, 1);
-    ASSERT_TRUE(got);
-    EXPECT_TRUE(state.Valid);
+    const TPwrRun run = RunOn(sim.Snap, in);
+    const TPwrState& state = run.Result.State;
+    ASSERT_TRUE(state.Valid) << run.Lines.Text();
+    EXPECT_EQ(run.Steps, kAllCharts);
     ASSERT_EQ(state.Results.size(), 1u);
     EXPECT_EQ(state.Results[0].Name, "старт.vx4");
     EXPECT_TRUE(state.MapValid);
 
+    // The same steps on the generator's doubles, made into a record and charts alike.
     test::TPwrFixture f(scenario, kRate, seconds);
     ASSERT_EQ(RunPwrSteps(f.C()), TPwrStop::Done);
     const TPwrContext& d = f.C();
-    const TPwrContext& c = *got;
-    EXPECT_EQ(list.Lines(), f.List().Lines());
-    EXPECT_EQ(c.N, d.N);
+    TPwrState doubles;
+    BuildPwrResult(d, "", doubles);
+    const TPwrResult& e = doubles.Results[0];
+    const TPwrResult& r = state.Results[0];
+    EXPECT_EQ(run.Lines.Lines(), f.List().Lines());
     // A code is 0.26 A of the clamp and 5.3 mV of the probe.
-    EXPECT_NEAR(c.U0, d.U0, 0.003);
-    EXPECT_NEAR(c.ClampZero, d.ClampZero, 0.15);
-    EXPECT_NEAR(c.Iinr, d.Iinr, 0.3);
-    EXPECT_NEAR(c.Uinr, d.Uinr, 0.003);
-    EXPECT_NEAR(c.BatteryR, d.BatteryR, 0.002 * d.BatteryR);
-    EXPECT_NEAR(c.StarterR, d.StarterR, 0.002 * d.StarterR);
-    EXPECT_NEAR(static_cast<double>(c.CrankStart), static_cast<double>(d.CrankStart), 2);
-    EXPECT_NEAR(static_cast<double>(c.CrankLength), static_cast<double>(d.CrankLength), 10);
-    EXPECT_NEAR(static_cast<double>(c.RelayLength), static_cast<double>(d.RelayLength), 2);
-    EXPECT_NEAR(c.RelayCurrent, d.RelayCurrent, 0.3);
-    EXPECT_NEAR(c.CrankRpm, d.CrankRpm, 1);
-    EXPECT_NEAR(static_cast<double>(c.ChargeStart), static_cast<double>(d.ChargeStart), 10);
-    EXPECT_NEAR(static_cast<double>(c.ChargeLength), static_cast<double>(d.ChargeLength), 20);
-    EXPECT_NEAR(c.ChargeUAvg, d.ChargeUAvg, 0.003);
-    EXPECT_NEAR(c.FIdle, d.FIdle, 1e-9);
-    EXPECT_NEAR(c.UIdle, d.UIdle, 0.003);
-    EXPECT_NEAR(c.ULoad, d.ULoad, 0.003);
-    EXPECT_NEAR(c.IWork, d.IWork, 0.15);
-    EXPECT_EQ(c.Loads.size(), d.Loads.size());
+    EXPECT_NEAR(r.U0, e.U0, 0.003);
+    EXPECT_NEAR(r.IMax, e.IMax, 0.3);
+    EXPECT_NEAR(r.UMin, e.UMin, 0.003);
+    EXPECT_NEAR(r.BatteryRm, e.BatteryRm, 0.002 * e.BatteryRm);
+    EXPECT_NEAR(r.StarterRm, e.StarterRm, 0.002 * e.StarterRm);
+    EXPECT_NEAR(run.Result.Crank.AnalysisStartTime, BuildPwrCrankChart(d).AnalysisStartTime,
+                2 / kRate);
+    EXPECT_NEAR(r.CrankTime, e.CrankTime, 10 / kRate);
+    EXPECT_NEAR(r.RelayTime, e.RelayTime, 2 * 1000 / kRate);  // ms
+    EXPECT_NEAR(r.RelayCurrent, e.RelayCurrent, 0.3);
+    EXPECT_NEAR(r.CrankRpm, e.CrankRpm, 1);
+    EXPECT_NEAR(r.ChargeDelay, e.ChargeDelay, 22 / kRate);
+    EXPECT_NEAR(r.ChargeTime, e.ChargeTime, 20 / kRate);
+    EXPECT_NEAR(r.ChargeUAvg, e.ChargeUAvg, 0.003);
+    EXPECT_NEAR(r.UIdle, e.UIdle, 0.003);
+    EXPECT_NEAR(r.ULoad, e.ULoad, 0.003);
+    EXPECT_NEAR(r.IWork, e.IWork, 0.15);
+    // The ripple track's phases: the same blocks of the charging chart.
+    const TPwrChargeChart charge = BuildPwrChargeChart(d);
+    EXPECT_EQ(run.Result.Charge.Idle.Count(), charge.Idle.Count());
+    EXPECT_EQ(run.Result.Charge.Work.Count(), charge.Work.Count());
+    EXPECT_EQ(run.Result.Charge.Load.Count(), charge.Load.Count());
     // The marks, in the oscilloscope's time, in the order the steps set them.
-    ASSERT_GE(c.Marks.size(), 4u);
-    EXPECT_EQ(c.Marks[0].Name, "Ss");
-    EXPECT_EQ(c.Marks[1].Name, "Se");
-    EXPECT_EQ(c.Marks[2].Name, "Rs");
-    EXPECT_EQ(c.Marks[3].Name, "Cs");
-    EXPECT_NEAR(c.Marks[0].Time, static_cast<double>(c.CrankStart) / kRate, 1e-9);
+    const std::vector<TPwrMark>& marks = run.Result.Marks;
+    ASSERT_GE(marks.size(), 4u);
+    EXPECT_EQ(marks[0].Name, "Ss");
+    EXPECT_EQ(marks[1].Name, "Se");
+    EXPECT_EQ(marks[2].Name, "Rs");
+    EXPECT_EQ(marks[3].Name, "Cs");
+    EXPECT_NEAR(marks[0].Time, run.Result.Crank.AnalysisStartTime, 1e-9);
     EXPECT_TRUE(d.Marks.empty());  // off unless asked for
 }
 
@@ -178,35 +183,102 @@ TEST(PwrCalc, NameIsTheClockWithoutAFile) {
     ASSERT_TRUE(sim.Ok);
     TPwrInputs in;
     in.Clock = "08:15:00";
-    TResultList list;
-    TPwrState state;
-    ASSERT_TRUE(PwrCalc(in, sim.Snap, sim.Snap.Source, list, state)) << list.Text();
-    EXPECT_EQ(state.Results[0].Name, "08:15:00");
+    const TPwrRun run = RunOn(sim.Snap, in);
+    ASSERT_TRUE(run.Result.State.Valid) << run.Lines.Text();
+    EXPECT_EQ(run.Result.State.Results[0].Name, "08:15:00");
 }
 
 TEST(PwrCalc, UnreadableSamplesGiveTheUnpackError) {
     TSimPwr sim(2);
     ASSERT_TRUE(sim.Ok);
-    TSignalSource broken = sim.Snap.Source;
-    broken.Place.File = -1;
-    TResultList list;
-    TPwrState state;
-    EXPECT_FALSE(PwrCalc({}, sim.Snap, broken, list, state));
-    ASSERT_EQ(list.Count(), 1u);
-    EXPECT_TRUE(list.Lines()[0].starts_with(kUnpack));
+    sim.Snap.Source.Place.File = -1;
+    const TPwrRun run = RunOn(sim.Snap);
+    ASSERT_EQ(run.Lines.Count(), 1u);
+    EXPECT_TRUE(run.Lines.Lines()[0].starts_with(kUnpack));
+    EXPECT_TRUE(run.Steps.empty());
 }
 
-TEST(PwrCalc, FailedStarterShowsTheChartsOnly) {
-    TSimPwr sim(1.2);  // rest only
-    ASSERT_TRUE(sim.Ok);
-    TResultList list;
-    TPwrState state;
-    std::vector<bool> calls;
-    EXPECT_FALSE(PwrCalc({}, sim.Snap, sim.Snap.Source, list, state,
-                         [&](const TPwrContext&, bool full) { calls.push_back(full); }));
-    EXPECT_EQ(calls, std::vector<bool>{false});
-    EXPECT_FALSE(state.Valid);
-    EXPECT_TRUE(state.Results.empty());
+// What the window applies comes back in the run: the kept analyses handed in continue
+// (element 0 reset, the copied columns kept), the latest record with the charging chart's
+// ripple, the charts in their order, or the cranking chart alone after a failed starter.
+TEST(PwrCalc, RunGivesBackWhatTheWindowApplies) {
+    const ElectricalScenario scenario;
+    TPwrResult stale, a, b;
+    stale.Name = "stale";
+    stale.U0 = 11;
+    a.Name = "a";
+    a.U0 = 12.1;
+    b.Name = "b";
+    b.CrankRpm = 180;
+    const auto kept = [&](std::vector<TPwrResult> results) {
+        TPwrState s;
+        s.Results = std::move(results);
+        s.Valid = s.MapValid = true;
+        s.Map[3][4] = 9;
+        return s;
+    };
+    const struct {
+        const char* Name;
+        double Seconds;
+        bool Recorder;
+        TPwrState Earlier;
+        TSteps Steps;
+        std::vector<std::string> Kept;  // the names of the columns after element 0
+        const char* Line;
+    } cases[] = {
+        {"finished, two columns kept", ElectricalTimeline(scenario).Period, true,
+         kept({stale, a, b}), kAllCharts, {"a", "b"}, nullptr},
+        {"finished, nothing kept", ElectricalTimeline(scenario).Period, true, kept({stale}),
+         kAllCharts, {}, nullptr},
+        {"failed starter, two columns kept", 1.2, true, kept({stale, a, b}),
+         {TPwrStep::CrankChart}, {"a", "b"}, "(!) Слишком маленькая амплитуда пускового тока."},
+        {"failed starter, nothing kept", 1.2, true, kept({stale}), {TPwrStep::CrankChart}, {},
+         "(!) Слишком маленькая амплитуда пускового тока."},
+        {"refused, two columns kept", 1.2, false, kept({stale, a, b}), {}, {"a", "b"},
+         kMode.c_str()},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TSimPwr sim(k.Seconds);
+        ASSERT_TRUE(sim.Ok);
+        if (!k.Recorder) sim.Snap.SignalMode = kSnapModeFrames;
+        TPwrInputs in;
+        in.Clock = "10:20:30";
+        const TPwrRun run = RunOn(sim.Snap, in, nullptr, k.Earlier);
+        EXPECT_EQ(run.Steps, k.Steps);
+        EXPECT_FALSE(run.Cancelled);
+        EXPECT_TRUE(run.Asked.empty());
+        const TPwrState& s = run.Result.State;
+        const bool finished = k.Line == nullptr;
+        EXPECT_EQ(s.Valid, finished) << run.Lines.Text();
+        EXPECT_EQ(s.MapValid, finished);
+        if (k.Line != nullptr) {
+            EXPECT_TRUE(HasLine(run.Lines, k.Line)) << run.Lines.Text();
+        }
+        // Element 0 and the kept columns behind it; no element at all when none was kept
+        // and nothing finished.
+        const std::size_t columns = k.Kept.empty() && !finished ? 0 : k.Kept.size() + 1;
+        ASSERT_EQ(s.Results.size(), columns);
+        for (std::size_t j = 0; j < k.Kept.size(); ++j) {
+            EXPECT_EQ(s.Results[j + 1], k.Earlier.Results[j + 1]) << k.Kept[j];
+            EXPECT_EQ(s.Results[j + 1].Name, k.Kept[j]);
+        }
+        if (finished) {
+            const TPwrResult& r = s.Results[0];
+            EXPECT_EQ(r.Name, "10:20:30");
+            EXPECT_GT(r.RippleIdle, 0);
+            EXPECT_EQ(r.RippleIdle, run.Result.Charge.RippleIdle);
+            EXPECT_EQ(r.RippleWork, run.Result.Charge.RippleWork);
+            EXPECT_EQ(r.RippleLoad, run.Result.Charge.RippleLoad);
+            EXPECT_TRUE(run.Result.Crank.Filled);
+            EXPECT_FALSE(run.Result.Charge.Idle.Empty());
+        } else if (columns > 0) {
+            EXPECT_EQ(s.Results[0], TPwrResult{}) << "element 0 reset";
+        }
+        if (k.Steps.empty()) {
+            EXPECT_TRUE(run.Result.Crank.Current.Empty());
+        }
+    }
 }
 
 TEST(PwrCalc, BadInputsEndInTheirLines) {
@@ -371,23 +443,11 @@ TEST(PwrCalc, OlderRecordingsAreNotCoded) {
     EXPECT_TRUE(i.Codes.empty());
 }
 
-// The results of a context that the kept memory must not change, bit for bit.
-std::vector<std::uint64_t> ResultBits(const TPwrContext& c) {
-    std::vector<double> v = {
-        c.U0, c.Discharge, c.Soc, double(c.Sign), double(c.CrankCandidate), c.Mean100,
-        c.ClampZero, c.Iinr, c.Uinr, double(c.Clipped), double(c.CrankStart),
-        double(c.CrankLength), double(c.RelayStart), double(c.RelayLength), c.RelayCurrent,
-        c.StarterR, c.BatteryR, double(c.Breaks), double(c.BreakKind), double(c.Closures),
-        c.CrankRpm, double(c.ChargeStart), double(c.ChargeLength), c.ChargeUAvg, c.ChargeUMax,
-        c.FIdle, c.FWork, double(c.IdleFirst), double(c.IdleEnd), c.UIdle,
-        double(c.WorkFirst), double(c.WorkEnd), c.UWork, double(c.LoadFirst),
-        double(c.LoadEnd), c.ULoad, c.IWork, c.ILoad, double(c.GlowStart),
-        double(c.GlowLength), c.GlowRise, c.GlowMean, c.GlowFinal};
-    for (const auto& [f, at] : c.Track) v.insert(v.end(), {f, double(at)});
-    for (const auto& [du, at] : c.Loads) v.insert(v.end(), {du, double(at)});
-    std::vector<std::uint64_t> bits;
-    for (const double x : v) bits.push_back(std::bit_cast<std::uint64_t>(x));
-    return bits;
+// The charts of two runs, point for point.
+void ExpectSameCharts(const TPwrOutcome& a, const TPwrOutcome& b) {
+    EXPECT_TRUE(a.Crank == b.Crank) << "the cranking chart";
+    EXPECT_TRUE(a.Charge == b.Charge) << "the charging chart";
+    EXPECT_TRUE(a.Glow == b.Glow) << "the glow chart";
 }
 
 // The codes' memory kept from one Calc to the next (as the window keeps it) gives what
@@ -418,30 +478,27 @@ TEST(PwrCalc, KeptMemoryGivesWhatFreshMemoryAndDoublesGive) {
         TPwrInputs in;
         in.Fuel = 1;
         in.Clock = "12:00:00";
-        TResultList freshList, keptList;
-        TPwrState fresh, kept;
-        std::vector<std::uint64_t> freshBits, keptBits;
-        const bool valid = PwrCalc(in, sim.Snap, sim.Snap.Source, freshList, fresh,
-                                   [&](const TPwrContext& c, bool) { freshBits = ResultBits(c); });
-        EXPECT_EQ(PwrCalc(
-                      in, sim.Snap, sim.Snap.Source, keptList, kept,
-                      [&](const TPwrContext& c, bool) {
-                          keptBits = ResultBits(c);
-                          EXPECT_EQ(c.ICoded.Codes.data(),
-                                    reinterpret_cast<const std::uint16_t*>(memory.I.Data()));
-                      },
-                      &memory),
-                  valid);
-        EXPECT_EQ(keptList.Lines(), freshList.Lines());
-        EXPECT_EQ(keptBits, freshBits);
-        EXPECT_EQ(kept.MapValid, fresh.MapValid);
-        EXPECT_EQ(kept.Map, fresh.Map);
+        const TPwrRun fresh = RunOn(sim.Snap, in);
+        const TPwrRun kept = RunOn(sim.Snap, in, &memory);
+        // The codes went into the kept memory: 2 bytes a sample of each channel.
+        const auto samples = static_cast<std::size_t>(sim.Snap.Source.Header.Samples);
+        EXPECT_GE(memory.I.Capacity(), 2 * samples);
+        EXPECT_GE(memory.U.Capacity(), 2 * samples);
+        EXPECT_EQ(kept.Lines.Lines(), fresh.Lines.Lines());
+        EXPECT_EQ(kept.Steps, fresh.Steps);
+        EXPECT_TRUE(kept.Result.State == fresh.Result.State);
+        ExpectSameCharts(kept.Result, fresh.Result);
         if (k.Whole) {
-            EXPECT_TRUE(valid) << freshList.Text();
-            EXPECT_GT(keptBits.size(), 100u);  // a ripple track and loads
+            EXPECT_TRUE(kept.Result.State.Valid) << fresh.Lines.Text();
+            EXPECT_EQ(kept.Steps, kAllCharts);
+            // A ripple track with its phases and a load switched on.
+            EXPECT_FALSE(kept.Result.Charge.Work.Empty());
+            EXPECT_FALSE(kept.Result.Charge.Load.Empty());
+            EXPECT_FALSE(kept.Result.Glow.Current.Empty());
         }
 
-        // The steps on the doubles of the unpack (the plain loops, never the wide ones).
+        // The steps on the doubles of the unpack (the plain loops, never the wide ones),
+        // made into the record, map and charts the run makes.
         TPwrContext d;
         TResultList doublesList;
         SetPwrInputs(d, in);
@@ -451,7 +508,19 @@ TEST(PwrCalc, KeptMemoryGivesWhatFreshMemoryAndDoublesGive) {
         ASSERT_TRUE(UnpackPwrMain(sim.Snap, sim.Snap.Source, 0, 1, d.I, d.U));
         d.N = static_cast<std::int64_t>(d.I.size());
         if (RunPwrSteps(d) == TPwrStop::Done) {
-            EXPECT_EQ(ResultBits(d), keptBits);
+            TPwrOutcome e;
+            e.State.Valid = true;
+            BuildPwrResult(d, in.Clock, e.State);
+            if (d.CrankStart >= 0) BuildStartMap(d, e.State);
+            e.Crank = BuildPwrCrankChart(d);
+            e.Charge = BuildPwrChargeChart(d);
+            e.Glow = BuildPwrGlowChart(d);
+            e.State.Results[0].RippleIdle = e.Charge.RippleIdle;
+            e.State.Results[0].RippleWork = e.Charge.RippleWork;
+            e.State.Results[0].RippleLoad = e.Charge.RippleLoad;
+            EXPECT_EQ(doublesList.Lines(), kept.Lines.Lines());
+            EXPECT_TRUE(e.State == kept.Result.State);
+            ExpectSameCharts(e, kept.Result);
         }
     }
 }

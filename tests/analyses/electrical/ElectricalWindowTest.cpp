@@ -141,6 +141,31 @@ TEST_F(PwrWindow, CalcFromTheButtonFillsGridListAndCharts) {
     EXPECT_EQ(w->State().Results.size(), 1u);
 }
 
+// The window shows what the engine's run gives back for its recording, inputs and kept
+// analyses: a second Calc beside a copied column continues that column.
+TEST_F(PwrWindow, ShowsWhatTheRunGivesBack) {
+    sim->Snap.DataFileName = "/data/start.vx4";  // the record's name: no clock in it
+    ASSERT_TRUE(CalcByButton());
+    const TRect head = w->sgResult->Model().CellRect(1, 0);
+    QTest::mouseClick(w->sgResult, Qt::LeftButton, {}, QPoint(head.Left + 5, head.Top + 5));
+    ASSERT_EQ(w->State().Results.size(), 2u);
+    TPwrRunSettings settings;
+    settings.Earlier = w->State();
+    ASSERT_TRUE(CalcByButton());
+    PwrInputsFromControls(unit.Settings.Inputs, settings.Inputs);
+    TProgressSink progress;
+    const TPwrRun run = RunPwr(sim->Snap, settings, progress);
+    ASSERT_TRUE(run.Result.State.Valid) << run.Lines.Text();
+    EXPECT_TRUE(w->State() == run.Result.State);
+    EXPECT_EQ(w->State().Results.size(), 2u);
+    EXPECT_EQ(w->Lines().Lines(), run.Lines.Lines());
+    EXPECT_EQ(w->srStrA->Count(), static_cast<int>(run.Result.Crank.Current.Count()));
+    EXPECT_EQ(w->srChrIdle->Count(), static_cast<int>(run.Result.Charge.Idle.Count()));
+    EXPECT_EQ(w->srChrLoad->Count(), static_cast<int>(run.Result.Charge.Load.Count()));
+    EXPECT_EQ(w->srGlw->Count(), static_cast<int>(run.Result.Glow.Current.Count()));
+    SaveShot(*w, "electrical-window-second-calc.png");
+}
+
 TEST_F(PwrWindow, FitsTheMainWindowOfTheFirstStart) {
     // The main window starts about 1080 pixels wide: the docked window, its control bar and
     // its Calc button included, must fit beside the dock's frame.
