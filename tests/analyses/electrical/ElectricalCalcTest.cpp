@@ -260,7 +260,7 @@ TEST(PwrCalc, RunGivesBackWhatTheWindowApplies) {
         const std::size_t columns = k.Kept.empty() && !finished ? 0 : k.Kept.size() + 1;
         ASSERT_EQ(s.Results.size(), columns);
         for (std::size_t j = 0; j < k.Kept.size(); ++j) {
-            EXPECT_EQ(s.Results[j + 1], k.Earlier.Results[j + 1]) << k.Kept[j];
+            EXPECT_TRUE(s.Results[j + 1] == k.Earlier.Results[j + 1]) << k.Kept[j];
             EXPECT_EQ(s.Results[j + 1].Name, k.Kept[j]);
         }
         if (finished) {
@@ -273,7 +273,7 @@ TEST(PwrCalc, RunGivesBackWhatTheWindowApplies) {
             EXPECT_TRUE(run.Result.Crank.Filled);
             EXPECT_FALSE(run.Result.Charge.Idle.Empty());
         } else if (columns > 0) {
-            EXPECT_EQ(s.Results[0], TPwrResult{}) << "element 0 reset";
+            EXPECT_TRUE(s.Results[0] == TPwrResult{}) << "element 0 reset";
         }
         if (k.Steps.empty()) {
             EXPECT_TRUE(run.Result.Crank.Current.Empty());
