@@ -2,7 +2,7 @@
 // the result: the ripple track's frequency bin and its lower edge, the idle and medium-speed
 // levels of the phases, the first and last compression pulses of the cranking speed and
 // the rest voltage's band and the share of the first second it must keep, the glow
-// plugs' switch-off, and the inrush's limits.
+// plugs' switch-off, the inrush's limits and the current a break falls from.
 // Expected values come from the rules themselves, one case on each side of the threshold.
 #include <gtest/gtest.h>
 
@@ -638,11 +638,12 @@ TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
 }
 
 TEST(PwrRules, ABreakFallsFromAboveThreeTenthsOfTheInrush) {
-    // A 400 A inrush, no relay: a break is a fall from above (0 + 0 + 0.3 x 400) x 20 =
-    // 2400 summed over 1 ms. The inrush's fall opens the break state with its own 1-ms sum
-    // of 8000 before it; a dip to 45 A (not below a tenth of the inrush) 0.25 s later comes
-    // back by more than a quarter of that fall and closes the state without a break. Then a
-    // dip to 39 A from the cranking current falls from a sum of 20 x the cranking current.
+    // A 400 A inrush, no relay, no background current, the clamp's zero at 0: a break is a
+    // fall from a 1-ms sum (20 samples) above 0.3 x 400 x 20 = 2400. The inrush's fall opens
+    // the break state with its own sum of 8000 before it; a dip to 45 A (not below a tenth
+    // of the inrush) 0.25 s later comes back by more than a quarter of that fall and closes
+    // the state without a break. Then a dip to 39 A falls from 20 x the cranking current:
+    // 2420 at 121 A, 2380 at 119 A.
     const struct {
         double Crank;
         std::int32_t Breaks;
