@@ -458,11 +458,11 @@ TEST(CompareRules, TheCompressionIntervalAveragesTheValleyIntervalsWithinAFifth)
     // (2.55 s): the compression interval c is the mean of the valley intervals within 20 %
     // of the shortest (1000), and the compression inserted in the doubled interval lies c
     // after the valley before it. 1190 joins about 10 to 16 intervals of 1000 between 1.3
-    // and 2.9 s: c is 1000 + 190 / (11 .. 17); 1210 does not: c is 1000.
+    // and 2.9 s: c is 1000 + 190 / (11 .. 17); 1200 and 1210 do not: c is 1000.
     const struct {
         int Hold;
         bool Joins;
-    } cases[] = {{190, true}, {210, false}};
+    } cases[] = {{190, true}, {200, false}, {210, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Hold);
         CmpStarter p;

@@ -643,11 +643,11 @@ TEST(PwrRules, ABreakFallsFromAboveThreeTenthsOfTheInrush) {
     // the break state with its own sum of 8000 before it; a dip to 45 A (not below a tenth
     // of the inrush) 0.25 s later comes back by more than a quarter of that fall and closes
     // the state without a break. Then a dip to 39 A falls from 20 x the cranking current:
-    // 2420 at 121 A, 2380 at 119 A.
+    // 2420 at 121 A, 2400 (not above) at 120 A, 2380 at 119 A.
     const struct {
         double Crank;
         std::int32_t Breaks;
-    } cases[] = {{121, 1}, {119, 0}};
+    } cases[] = {{121, 1}, {120, 0}, {119, 0}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Crank);
         TPwrContext c;

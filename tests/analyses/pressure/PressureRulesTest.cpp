@@ -603,10 +603,11 @@ TEST(PressureRules, TheStableWindowNarrowsDownTo070OfTheMeanSpeed) {
 }
 
 TEST(PressureRules, AMarkPhaseWithinATenthOfAPulseIsOne) {
-    // Pulses at 0 and 100: a phase below 0.1 or above 0.9 of the interval becomes 1.
+    // Pulses at 0 and 100: a phase below 0.1 or above 0.9 of the interval becomes 1; 0.1
+    // and 0.9 themselves stay.
     const struct {
         double Position, Phase;
-    } cases[] = {{9.5, 1}, {10.5, 0.105}, {89.5, 0.895}, {90.5, 1}};
+    } cases[] = {{9.5, 1}, {10, 0.1}, {10.5, 0.105}, {89.5, 0.895}, {90, 0.9}, {90.5, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Position);
         TCpxRun run = RunAt(kRate);

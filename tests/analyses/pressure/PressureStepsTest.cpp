@@ -397,11 +397,12 @@ TEST(PressureSyncMarks, TheNextMarkLiesWithinThreeQuartersOfAnIntervalPastTheExp
     // one interval later. A small mark j1 right there (phase 0.66 or so), and a mark j2 four
     // and a half times its area g intervals past the expected place, at m0's phase (its
     // pulse interval starts 7500 before it): j2 scores 0.26 x 4.57 against j1's 0.82 or so
-    // and follows m0 while g is within 0.75; past it the search stops before j2.
+    // and follows m0 while g is within 0.75 (0.75 itself included); past it the search stops
+    // before j2.
     const struct {
         double G;
         bool FarOne;
-    } cases[] = {{0.74, true}, {0.76, false}};
+    } cases[] = {{0.74, true}, {0.75, true}, {0.76, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.G);
         const std::int64_t m0 = 12500, j1 = 27500;
