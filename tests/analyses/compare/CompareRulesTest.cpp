@@ -4,9 +4,12 @@
 // them (1.4 times the members), the misfire threshold's breaks and a pulse's misfire score,
 // the intake scores against 2 and 1.3 sample standard deviations of the averaged signal,
 // the probes' battery level within 5 or 20 %, the rail dips from a third of the deepest
-// and longer than 0.5 ms, the primary burn above battery + 5 V, the intake pulse's high
-// mean (0.1 m) and 3 ms runs, the exhaust scan's end at 75 % of the quiet window and the
-// misfire's raw check from 1.25 r and -0.75 r.
+// and longer than 0.5 ms, their thresholds from dips shorter than 10 ms, a refined dip's
+// span over the stretches below 0.2 of its depth that reach 0.5 of it, the primary burn
+// above battery + 5 V, the intake pulse's high mean (0.1 m) and 3 ms runs, the exhaust
+// scan's end at 75 % of the quiet window and its quiet band of 0.2 m, the cranking's
+// compression interval from the valley intervals within 20 % and the misfire's raw check
+// from 1.25 r and -0.75 r.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,6 +349,142 @@ TEST(CompareRules, ARailDipIsLongerThanHalfAMillisecond) {
         ASSERT_GE(run.Events.size(), 3u * 12);
         EXPECT_EQ(run.Events[3 * 9 + 1] > 0, c.Found);
         EXPECT_GT(run.Events[3 * 10 + 1], 0);
+    }
+}
+
+TEST(CompareRules, ARailDipSetsTheThresholdsWhenItsDifferenceIsShorterThan10ms) {
+    // In event 9's place a dip of the others' depth D, W samples wide: while W > 169 the
+    // difference goes negative once 4 of the short window's 10 samples are in the dip
+    // (j / 10 > W / 562), so it lasts W - 10 + 7 + 6 = W + 3 samples, with an area of
+    // about 125 D against the others' 36.5 D. At 196 wide (199 samples, shorter than
+    // 200 = 10 ms) it sets the area threshold (41 D) above every other dip's: too few events
+    // for the cycles. At 197 wide (200 samples) it leaves the thresholds to the others and
+    // is itself an event.
+    const struct {
+        std::size_t Width;  // samples
+        bool Events;
+    } cases[] = {{196, false}, {197, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Width);
+        std::size_t from = 0;
+        const CmpRun run = RailWithDip(c.Width, 1, from);
+        if (!c.Events) {
+            EXPECT_TRUE(run.Events.empty());
+            continue;
+        }
+        ASSERT_GE(run.Events.size(), 3u * 12);
+        EXPECT_GT(run.Events[3 * 9 + 1], 3 * run.Events[3 * 8 + 1]);
+        EXPECT_NEAR(run.Events[3 * 9], static_cast<double>(from) + (c.Width - 1) / 2.0, 1);
+    }
+}
+
+TEST(CompareRules, ARefinedRailDipSpansTheStretchesBelowAFifthThatReachHalfItsDepth) {
+    // Long window 20000, short 2: at sample i the difference is the mean of x[t], x[t + 1]
+    // (t = i - 10000) less the long mean, which one sample at t = 15000 holding minus the
+    // rest's sum keeps at 0. A dip of depth 1 over t = 20040..20059, and before it a shoulder
+    // over 20020..20039 or after it -0.1 over 20060..20069 and a second dip over
+    // 20070..20079. The span takes the stretches below 0.2 of the depth (1) whose minimum
+    // reaches 0.5; the area is the sum of -difference over it:
+    //   the dip alone: 0.5 at 20039, 19 x 1, 0.5 (or 0.55 with -0.1 after it) at 20059;
+    //   a shoulder at 0.21 joins the dip's stretch: 19 x 0.21 and 0.605 at 20039;
+    //   a second dip reaching 0.51: 9 x 0.1, 0.305 at 20069, 9 x 0.51, 0.255 at 20079.
+    struct Level {
+        int From, Length;
+        double Value;
+    };
+    const struct {
+        const char* Name;
+        std::vector<Level> Levels;
+        double Area;
+    } cases[] = {
+        {"a shoulder at 0.21", {{20020, 20, -0.21}}, 19 * 0.21 + 0.605 + 19 + 0.5},
+        {"a shoulder at 0.19", {{20020, 20, -0.19}}, 0.595 + 19 + 0.5},
+        {"a second dip to 0.51", {{20060, 10, -0.1}, {20070, 10, -0.51}},
+         0.5 + 19 + 0.55 + 9 * 0.1 + 0.305 + 9 * 0.51 + 0.255},
+        {"a second dip to 0.49", {{20060, 10, -0.1}, {20070, 10, -0.49}}, 0.5 + 19 + 0.55},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CmpRun run;
+        run.Rate = 20000;
+        run.N = 4;
+        run.Signal.assign(40000, 0.0);
+        std::vector<Level> levels = c.Levels;
+        levels.push_back({20040, 20, -1});
+        double sum = 0;
+        for (const Level& l : levels)
+            for (int t = l.From; t < l.From + l.Length; ++t) {
+                run.Signal[static_cast<std::size_t>(t)] = l.Value;
+                sum += l.Value;
+            }
+        run.Signal[15000] = -sum;
+        CmpRailDip dip;
+        dip.Deepest = 30050;
+        dip.Depth = 1;
+        dip.Length = 60;
+        CmpRailRefined out;
+        ASSERT_TRUE(RefineRailPulse(run, dip, 20000, 2, out));
+        EXPECT_NEAR(out.Area, c.Area, 1e-9);
+    }
+}
+
+TEST(CompareRules, TheExhaustQuietBandIsAFifthOfTheMeanAbsoluteValue) {
+    // One cylinder at 1 kHz (T = 150): the first 150 samples at v, then 1350 of a square wave
+    // of +-1 (period 150): m = (1350 + 150 |v|) / 1500, a fifth of it 0.18360 at |v| = 0.18
+    // and 0.18374 at 0.187. Inside the band the whole first window is quiet (q = 150) and the
+    // scan waits until q falls below 75, at least 75 samples past T: the first event lies
+    // after T. Outside it the scan is active from the start, the first event (the first
+    // samples' level) near its beginning.
+    const struct {
+        double V;
+        bool Quiet;
+    } cases[] = {{0.18, true}, {0.187, false}, {-0.18, true}, {-0.187, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.V);
+        CmpRun run;
+        run.Rate = 1000;
+        run.N = 1;
+        run.Signal = Repeat({}, c.V, 150);
+        for (int i = 0; i < 1350; ++i) run.Signal.push_back(i % 150 < 75 ? -1.0 : 1.0);
+        DetectExhaustPulses(run);
+        ASSERT_GE(run.Events.size(), 8u);
+        EXPECT_EQ(run.Events[0] > 150, c.Quiet) << run.Events[0];
+    }
+}
+
+TEST(CompareRules, TheCompressionIntervalAveragesTheValleyIntervalsWithinAFifth) {
+    // The simulated starter (4 cylinders at 300 rpm: a valley every 0.1 s, 1000 samples at
+    // 10 kHz) held at its peak level for `hold` samples at 2 s, and without compression 20
+    // (2.55 s): the compression interval c is the mean of the valley intervals within 20 %
+    // of the shortest (1000), and the compression inserted in the doubled interval lies c
+    // after the valley before it. 1190 joins about 10 to 16 intervals of 1000 between 1.3
+    // and 2.9 s: c is 1000 + 190 / (11 .. 17); 1200 and 1210 do not: c is 1000.
+    const struct {
+        int Hold;
+        bool Joins;
+    } cases[] = {{190, true}, {200, false}, {210, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Hold);
+        CmpStarter p;
+        p.Missing = 20;
+        CmpRun run;
+        run.Rate = 10000;
+        run.N = 4;
+        for (int i = 0; i < 45000; ++i) {
+            const int k = i < 20000 ? i : i < 20000 + c.Hold ? 20000 : i - c.Hold;
+            run.Signal.push_back(CmpStarterVolts(p, 4, k / run.Rate));
+        }
+        DetectCrankingRipple(run);
+        ASSERT_GE(run.Events.size(), 20u) << run.FailureText;
+        double interval = 0;
+        for (std::size_t k = 2; k < run.Events.size(); k += 2)
+            if (run.Events[k + 1] == 0) interval = run.Events[k] - run.Events[k - 2];
+        if (c.Joins) {
+            EXPECT_GT(interval, 1000 + 190.0 / 17) << interval;
+            EXPECT_LT(interval, 1000 + 190.0 / 11) << interval;
+        } else {
+            EXPECT_EQ(interval, 1000);
+        }
     }
 }
 

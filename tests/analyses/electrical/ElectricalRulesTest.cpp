@@ -2,7 +2,7 @@
 // the result: the ripple track's frequency bin and its lower edge, the idle and medium-speed
 // levels of the phases, the first and last compression pulses of the cranking speed and
 // the rest voltage's band and the share of the first second it must keep, the glow
-// plugs' switch-off, and the inrush's limits.
+// plugs' switch-off, the inrush's limits and the current a break falls from.
 // Expected values come from the rules themselves, one case on each side of the threshold.
 #include <gtest/gtest.h>
 
@@ -337,7 +337,8 @@ TEST(PwrRules, LoadSwitchOnFallsByMoreThanThreeTimesTheRiseBeforeIt) {
 // From sample `glowFrom` to the cranking's end `glow` A more flow (the glow plugs), and
 // the `relayLength` samples before the inrush `relay` A more (the pull-in relay), and from
 // `bumpAt` samples after the cranking `bump` A instead of `after` for `bumpLength`
-// samples. The battery: 12.6 V less 10 mOhm x the current.
+// samples, and `earlyDipLength` samples from `earlyDipAt` after the inrush `earlyDipLevel`
+// A instead of `crank`. The battery: 12.6 V less 10 mOhm x the current.
 struct THandStart {
     double Peak = 400;
     int Flat = 40;
@@ -357,6 +358,8 @@ struct THandStart {
     double Relay = 0;
     std::int64_t BumpAt = 0, BumpLength = 0;
     double Bump = 0;
+    std::int64_t EarlyDipAt = 0, EarlyDipLength = 0;
+    double EarlyDipLevel = 0;
 };
 constexpr std::int64_t kInrushAt = 30000;
 
@@ -373,6 +376,8 @@ TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h
             i = h.DipRamp > 0 ? std::max(h.DipLevel, h.Crank - h.DipRamp * static_cast<double>(dip + 1)) : h.DipLevel;
             unseen = (1 - h.DipRise) * (h.Crank - i);
         }
+        else if (k - kInrushAt - h.EarlyDipAt >= 0 && k - kInrushAt - h.EarlyDipAt < h.EarlyDipLength)
+            i = h.EarlyDipLevel;
         else if (k >= kInrushAt + 40)
             i = h.Crank;
         else if (k >= kInrushAt)
@@ -629,6 +634,36 @@ TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
         ASSERT_FALSE(c.Failed) << list.Text();
         EXPECT_EQ(c.Breaks, k.Breaks);
         EXPECT_EQ(c.BreakKind, k.Kind);
+    }
+}
+
+TEST(PwrRules, ABreakFallsFromAboveThreeTenthsOfTheInrush) {
+    // A 400 A inrush, no relay, no background current, the clamp's zero at 0: a break is a
+    // fall from a 1-ms sum (20 samples) above 0.3 x 400 x 20 = 2400. The inrush's fall opens
+    // the break state with its own sum of 8000 before it; a dip to 45 A (not below a tenth
+    // of the inrush) 0.25 s later comes back by more than a quarter of that fall and closes
+    // the state without a break. Then a dip to 39 A falls from 20 x the cranking current:
+    // 2420 at 121 A, 2400 (not above) at 120 A, 2380 at 119 A.
+    const struct {
+        double Crank;
+        std::int32_t Breaks;
+    } cases[] = {{121, 1}, {120, 0}, {119, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Crank);
+        TPwrContext c;
+        TResultList list;
+        RunHandStart(c, list,
+                     {.Crank = k.Crank,
+                      .DipAt = 10000,
+                      .DipLength = 125,
+                      .DipLevel = 39,
+                      .EarlyDipAt = 5000,
+                      .EarlyDipLength = 200,
+                      .EarlyDipLevel = 45});
+        ASSERT_FALSE(c.Failed) << list.Text();
+        ASSERT_NEAR(c.Iinr, 400, 1e-9);
+        ASSERT_GT(c.CrankStart + c.CrankLength, kInrushAt + 10125);
+        EXPECT_EQ(c.Breaks, k.Breaks);
     }
 }
 

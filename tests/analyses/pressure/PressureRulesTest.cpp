@@ -5,17 +5,23 @@
 // unit, the smoothing above a noise of 0.25, the last cycles dropped below 600 rpm, the
 // spark advance's window and fold, the exhaust opening at a quarter of the largest
 // increment, the intake closing's dip rules and the camshaft offset of one tooth per 15
-// degrees, the ratio plateau's run lengths and ends, and the tooth levels' cap at 2.5 times.
+// degrees, the ratio plateau's run lengths and ends, the tooth levels' cap at 2.5 times, the
+// simple ratio's power of 0.71, the losses' compression pressures from -0.9, the stable
+// window's bands down to 0.7 of the mean speed, the mark phase's tenth at either pulse and
+// the grid window's ends taken beyond a tenth of a degree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "analyses/common/ResultList.h"
+#include "analyses/cylinder/pressure/engine/CpxCalc.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "tests/analyses/pressure/PressureBump.h"
 
@@ -494,6 +500,143 @@ TEST(PressureRules, OneCamshaftToothPerFifteenDegrees) {
         EXPECT_EQ(AddCamOffsetLine(list, res, determined), c.Teeth);
         EXPECT_TRUE(determined);
         EXPECT_EQ(list.Lines().size(), c.Teeth == 0 ? 0u : 1u);
+    }
+}
+
+
+// A pulse at angle 0 of a one-cycle run whose grid holds `before` at the angles before TDC
+// and `after` from TDC on (the grid's element 450 is angle 0).
+struct TFlatCycle {
+    TCpxRun Run;
+    TCpxResults Res;
+    TFlatCycle(double before, double after, double peak, double zeroAngle, double rpm) {
+        Res.Grid.assign(1000, after);
+        std::fill_n(Res.Grid.begin(), 450, before);
+        TCpxCycle cycle;
+        cycle.Rpm = rpm;
+        Res.Cycles.push_back(cycle);
+        TCpxPulse p;
+        p.Peak = peak;
+        p.ZeroAngle = zeroAngle;
+        Run.Pulses.push_back(p);
+    }
+};
+
+TEST(PressureRules, TheSimpleRatioRaisesThePressureRatioToThePower071) {
+    // k = ((P + 1) / (p2 / 2 + 1))^0.71, ratio = 2 (k - 1) / (1 - sin(90 - delta)) + 1, p2
+    // the pressure delta degrees after TDC. Above 2500 rpm the simple ratio is the ratio.
+    const struct {
+        double Peak, P2, Delta;
+        double Simple;
+    } cases[] = {
+        {9, 0, -90, 2 * 5.128613840 - 1},                             // 10^0.71, sin 180 = 0
+        {20, 2, -30, 2 * (5.309387247 - 1) / (1 - 0.8660254038) + 1},  // 10.5^0.71, sin 120
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Peak);
+        const TFlatCycle t(c.P2, c.P2, c.Peak, c.Delta, 3000);
+        const TCpxCycleRatio out = CpxCycleRatio(t.Run, t.Res, 0);
+        EXPECT_NEAR(out.Simple, c.Simple, 1e-6 * c.Simple);
+        EXPECT_NEAR(out.Ratio, c.Simple, 1e-6 * c.Simple);
+    }
+}
+
+TEST(PressureRules, TheLossesTakeCompressionPressuresFromMinus09To0) {
+    // Compression side c, expansion side -1: diff = c + 1 at every angle, and the angles
+    // 30..100 (the zero crossing 30 degrees before TDC) each add diff / (c + 1.01) while
+    // -0.9 <= c <= 0; none leaves the loss a NaN.
+    const struct {
+        double C;
+        double Loss;
+    } cases[] = {
+        {-0.89, 0.11 / 0.12},
+        {-0.91, NAN},
+        {-0.01, 0.99 / 1.0},
+        {0.01, NAN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.C);
+        const TFlatCycle t(c.C, -1, 20, -30, 1000);
+        const TCpxCycleRatio out = CpxCycleRatio(t.Run, t.Res, 0);
+        ASSERT_FALSE(out.Dropped);
+        if (std::isnan(c.Loss))
+            EXPECT_TRUE(std::isnan(out.Loss)) << out.Loss;
+        else
+            EXPECT_NEAR(out.Loss, c.Loss, 1e-9);
+    }
+}
+
+TEST(PressureRules, TheStableWindowNarrowsDownTo070OfTheMeanSpeed) {
+    // Five clean cycles at 1000, 1000, L, 1000, 1000 rpm, all inside the idle band: within
+    // it the bands 0.95^k .. 1.05^k of their mean m are tried while 0.95^k m > 0.7 m, that
+    // is k <= 6 (0.7351; 0.95^7 = 0.6983). L = 700 (m = 940, 0.7447 m) joins at k = 6 and
+    // the five are the stable window. L = 673 (m = 934.6, 0.7201 m) would need k = 7: no
+    // band ever holds more than two cycles in a row, and the fallback (message 19) takes
+    // the cycles in its widening bands from 750..1000 rpm, L last.
+    const struct {
+        double L;
+        std::vector<std::int32_t> Stable;
+        bool Fallback;
+    } cases[] = {
+        {700, {0, 1, 2, 3, 4}, false},
+        {673, {0, 1, 3, 4, 2}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.L);
+        TResultList list;
+        TCpxRun run = RunAt(kRate);
+        run.Messages = &list;
+        TCpxResults res;
+        for (int i = 0; i < 5; ++i) {
+            AddPulse(run, 1000 * i, 20);
+            TCpxCycle cycle;
+            cycle.Rpm = i == 2 ? c.L : 1000;
+            res.Cycles.push_back(cycle);
+        }
+        CalcCompressionRatio(run, res);
+        EXPECT_EQ(run.StableCycles, c.Stable);
+        bool fallback = false;
+        for (const std::string& line : list.Lines())
+            fallback = fallback || ResultBody(line) == CpxMessage(19);
+        EXPECT_EQ(fallback, c.Fallback) << list.Text();
+    }
+}
+
+TEST(PressureRules, AMarkPhaseWithinATenthOfAPulseIsOne) {
+    // Pulses at 0 and 100: a phase below 0.1 or above 0.9 of the interval becomes 1; 0.1
+    // and 0.9 themselves stay.
+    const struct {
+        double Position, Phase;
+    } cases[] = {{9.5, 1}, {10, 0.1}, {10.5, 0.105}, {89.5, 0.895}, {90, 0.9}, {90.5, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Position);
+        TCpxRun run = RunAt(kRate);
+        AddPulse(run, 0, 20);
+        AddPulse(run, 100, 20);
+        double length = 0;
+        EXPECT_NEAR(MarkPhase(run, c.Position, length), c.Phase, 1e-12);
+        EXPECT_EQ(length, 100);
+    }
+}
+
+TEST(PressureRules, AGridWindowTakesAnEndMoreThanATenthOfADegreeOff) {
+    // Element i holds i; the window of +-0.5 about x spans the real indices x + 449.5 ..
+    // x + 450.5 and holds element 450, with the value interpolated at an end that lies more
+    // than 0.1 from it.
+    std::vector<double> g(1000);
+    for (std::size_t i = 0; i < g.size(); ++i) g[i] = static_cast<double>(i);
+    const struct {
+        double X;
+        double Mean;
+    } cases[] = {
+        {0.42, (450 + 450.92) / 2},            // the lower end 0.08 off
+        {0.38, (449.88 + 450 + 450.88) / 3},   // 0.12 off
+        {-0.42, (449.08 + 450) / 2},           // the upper end 0.08 off
+        {-0.38, (449.12 + 450 + 450.12) / 3},  // 0.12 off
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.X);
+        EXPECT_NEAR(GridWindowMean(g, 0.5, c.X), c.Mean, 1e-9);
     }
 }
 

@@ -392,6 +392,37 @@ TEST(PressureSyncMarks, MarksOncePerCycle) {
     }
 }
 
+TEST(PressureSyncMarks, TheNextMarkLiesWithinThreeQuartersOfAnIntervalPastTheExpected) {
+    // The first mark m0 halfway through a 15000-sample pulse interval, the next expected
+    // one interval later. A small mark j1 right there (phase 0.66 or so), and a mark j2 four
+    // and a half times its area g intervals past the expected place, at m0's phase (its
+    // pulse interval starts 7500 before it): j2 scores 0.26 x 4.57 against j1's 0.82 or so
+    // and follows m0 while g is within 0.75 (0.75 itself included); past it the search stops
+    // before j2.
+    const struct {
+        double G;
+        bool FarOne;
+    } cases[] = {{0.74, true}, {0.75, true}, {0.76, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.G);
+        const std::int64_t m0 = 12500, j1 = 27500;
+        const std::int64_t j2 = j1 + std::llround(c.G * 15000);
+        std::vector<std::int64_t> pulses{5000, 20000}, marks{m0, j1};
+        for (int k = 0; k < 7; ++k) pulses.push_back(j2 - 7500 + 15000 * k);
+        for (int k = 1; k < 5; ++k) marks.push_back(j2 + 15000 * k);
+        TRunFixture f(100000);
+        f.Sync.assign(160000, 128);
+        Marks(f.Sync, marks, 200, 100);
+        Marks(f.Sync, {j2}, 200, 0);
+        f.PulsesAt(pulses);
+        f.Attach();
+        SeekPressureSyncMarks(f.Run);
+        ASSERT_GE(f.Run.Marks.size(), 2u);
+        EXPECT_EQ(f.Run.Marks[0], m0);
+        EXPECT_EQ(f.Run.Marks[1], c.FarOne ? j2 : j1);
+    }
+}
+
 // Pulses every d samples from p0, a flat pressure of value v in between.
 TRunFixture GridRun(double rate, std::vector<std::int64_t> pulses, std::int64_t n, double v) {
     TRunFixture f(rate);
