@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analyses/spectrum/SgmPointForm.h"
@@ -421,6 +422,64 @@ TEST(SpaPointFile, RoundTripsAndRebuildsXByTheFormatRules) {
         EXPECT_EQ(got[0].Corner, 3);
         EXPECT_EQ(got[0].Colour, 0x123456);
         EXPECT_TRUE(got[0].BgFromZ);
+    }
+}
+
+// The file as it stands, byte for byte (the keys in their order, floats with the decimal
+// comma, R against the given start), and every key read back from those bytes.
+TEST(SpaPointFile, WritesTheFileByteForByte) {
+    TSpaPointRecord a;
+    a.X = 0.125;
+    a.Y = 1250.5;
+    a.Time = 0.625;
+    a.ShowY = false;
+    a.Remark = "тон 1";
+    a.Corner = 2;
+    a.Colour = 0x00A0B0C0;
+    a.DrawBg = false;
+    TSpaPointRecord b;
+    b.X = 540;
+    b.Y = 3125;
+    b.Time = 0.25;
+    b.Format = kSpaFormatDegrees;
+    b.ShowRem = false;
+    b.BgFromZ = true;
+    IniFile ini;
+    WriteSpaPointFile(ini, std::vector<TSpaPointRecord>{a, b}, 0.5);
+    // The remark in the file's code page.
+    const std::string golden =
+        "[Sgm]\r\nCount=2\r\n\r\n"
+        "[Sgm0]\r\nX=0,125\r\nY=1250,5\r\nR=0,125\r\nAxisFormat=0\r\nVisibleX=1\r\nVisibleY=0\r\n"
+        "VisibleZ=1\r\nVisibleRem=1\r\nRemark=\xF2\xEE\xED 1\r\nTextCorner=2\r\nColorBg=10531008\r\n"
+        "ColorBgZ=0\r\nDrawBg=0\r\n\r\n"
+        "[Sgm1]\r\nX=540\r\nY=3125\r\nR=-0,25\r\nAxisFormat=2\r\nVisibleX=1\r\nVisibleY=1\r\n"
+        "VisibleZ=1\r\nVisibleRem=0\r\nRemark=\r\nTextCorner=1\r\nColorBg=16777215\r\n"
+        "ColorBgZ=1\r\nDrawBg=1\r\n\r\n";
+    EXPECT_EQ(ini.SaveToText(), golden);
+    // Read back from those bytes, every key as written.
+    IniFile back;
+    back.LoadFromText(golden);
+    const std::vector<TSpaPointRecord> got = ReadSpaPointFile(back, 0.5, {}, TSpaPointDefaults{});
+    ASSERT_EQ(got.size(), 2u);
+    a.X = a.Time;  // time format: X is the time
+    a.Z = b.Z = std::nan("");
+    b.X = b.Time;
+    b.Format = 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const TSpaPointRecord& want = i == 0 ? a : b;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].X, want.X);
+        EXPECT_EQ(got[i].Y, want.Y);
+        EXPECT_EQ(got[i].Time, want.Time);
+        EXPECT_EQ(got[i].Format, want.Format);
+        EXPECT_TRUE(std::isnan(got[i].Z));
+        EXPECT_EQ(std::tie(got[i].ShowX, got[i].ShowY, got[i].ShowZ, got[i].ShowRem),
+                  std::tie(want.ShowX, want.ShowY, want.ShowZ, want.ShowRem));
+        EXPECT_EQ(got[i].Remark, want.Remark);
+        EXPECT_EQ(got[i].Corner, want.Corner);
+        EXPECT_EQ(got[i].Colour, want.Colour);
+        EXPECT_EQ(got[i].BgFromZ, want.BgFromZ);
+        EXPECT_EQ(got[i].DrawBg, want.DrawBg);
     }
 }
 
