@@ -87,7 +87,7 @@ public:
     // ---- Runs ----
     // A run now: nothing before the settings were loaded; while hidden it waits (the
     // postponement flag) for RunPostponed; while a run goes, the newest request runs once
-    // that one has ended (after the user's Stop, none does).
+    // that one has ended (after a Stop too; a stopped run leaves the spectrum shown).
     void Calculate();
     // The main window showed the panel: a waiting run runs.
     void RunPostponed();

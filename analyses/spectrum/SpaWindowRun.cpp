@@ -56,11 +56,9 @@ void TfmSpa::FinishRun(TRunJob& job, bool cancelled) {
     TSpaResult& r = job.Run.Result;
     const bool stopped = cancelled || job.Run.Cancelled;
     if (stopped || r.Outcome == TSpaRunResult::Skipped) {
-        // The window keeps what it shows; the run's arrays serve the next one.
+        // The window keeps what it shows (and its request, which a control that asked for
+        // the stopped run has cleared); the run's arrays serve the next one.
         spare_ = std::move(r.Engine);
-        // After the user's Stop the controls may stand for the request stopped: the next
-        // request computes even the one shown.
-        if (stopped) engine_.ClearRequest();
     } else {
         if (player_) player_->CalculationStarts();
         if (r.Outcome == TSpaRunResult::Failed) {
