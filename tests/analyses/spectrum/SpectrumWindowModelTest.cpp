@@ -8,7 +8,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "analyses/spectrum/SgmPointForm.h"
@@ -428,22 +427,11 @@ TEST(SpaPointFile, RoundTripsAndRebuildsXByTheFormatRules) {
 // The file as it stands, byte for byte (the keys in their order, floats with the decimal
 // comma, R against the given start), and every key read back from those bytes.
 TEST(SpaPointFile, WritesTheFileByteForByte) {
-    TSpaPointRecord a;
-    a.X = 0.125;
-    a.Y = 1250.5;
-    a.Time = 0.625;
-    a.ShowY = false;
-    a.Remark = "тон 1";
-    a.Corner = 2;
-    a.Colour = 0x00A0B0C0;
-    a.DrawBg = false;
-    TSpaPointRecord b;
-    b.X = 540;
-    b.Y = 3125;
-    b.Time = 0.25;
-    b.Format = kSpaFormatDegrees;
-    b.ShowRem = false;
-    b.BgFromZ = true;
+    // X, Y, Z, time, format, the four show flags, remark, corner, colour, BgFromZ, DrawBg.
+    TSpaPointRecord a{0.125, 1250.5, 0, 0.625, 0, true, false, true, true, "тон 1", 2,
+                      0x00A0B0C0, false, false};
+    TSpaPointRecord b{540, 3125, 0, 0.25, kSpaFormatDegrees, true, true, true, false, "", 1,
+                      0x00FFFFFF, true, true};
     IniFile ini;
     WriteSpaPointFile(ini, std::vector<TSpaPointRecord>{a, b}, 0.5);
     // The remark in the file's code page.
@@ -456,31 +444,19 @@ TEST(SpaPointFile, WritesTheFileByteForByte) {
         "VisibleZ=1\r\nVisibleRem=0\r\nRemark=\r\nTextCorner=1\r\nColorBg=16777215\r\n"
         "ColorBgZ=1\r\nDrawBg=1\r\n\r\n";
     EXPECT_EQ(ini.SaveToText(), golden);
-    // Read back from those bytes, every key as written.
+    // Read back from those bytes in time format (X the time), every key as written; Z is
+    // the spectrogram's to give.
     IniFile back;
     back.LoadFromText(golden);
-    const std::vector<TSpaPointRecord> got = ReadSpaPointFile(back, 0.5, {}, TSpaPointDefaults{});
-    ASSERT_EQ(got.size(), 2u);
-    a.X = a.Time;  // time format: X is the time
-    a.Z = b.Z = std::nan("");
+    std::vector<TSpaPointRecord> got = ReadSpaPointFile(back, 0.5, {}, TSpaPointDefaults{});
+    for (TSpaPointRecord& p : got) {
+        EXPECT_TRUE(std::isnan(p.Z));
+        p.Z = 0;
+    }
+    a.X = a.Time;
     b.X = b.Time;
     b.Format = 0;
-    for (std::size_t i = 0; i < 2; ++i) {
-        const TSpaPointRecord& want = i == 0 ? a : b;
-        SCOPED_TRACE(i);
-        EXPECT_EQ(got[i].X, want.X);
-        EXPECT_EQ(got[i].Y, want.Y);
-        EXPECT_EQ(got[i].Time, want.Time);
-        EXPECT_EQ(got[i].Format, want.Format);
-        EXPECT_TRUE(std::isnan(got[i].Z));
-        EXPECT_EQ(std::tie(got[i].ShowX, got[i].ShowY, got[i].ShowZ, got[i].ShowRem),
-                  std::tie(want.ShowX, want.ShowY, want.ShowZ, want.ShowRem));
-        EXPECT_EQ(got[i].Remark, want.Remark);
-        EXPECT_EQ(got[i].Corner, want.Corner);
-        EXPECT_EQ(got[i].Colour, want.Colour);
-        EXPECT_EQ(got[i].BgFromZ, want.BgFromZ);
-        EXPECT_EQ(got[i].DrawBg, want.DrawBg);
-    }
+    EXPECT_EQ(got, (std::vector<TSpaPointRecord>{a, b}));
 }
 
 TEST(SpaPointFile, BadSectionsAHugeCountAndALongRemark) {
