@@ -113,6 +113,22 @@ TEST(SpaRunContract, GoesOnFromTheHandedRequestAndGivesBackItsEngine) {
     }
 }
 
+// An engine whose arrays went to another (as the window hands its engines on) computes as a
+// fresh one once its request is cleared.
+TEST(SpaRunContract, AnEngineMovedFromComputesAsAFreshOne) {
+    test::TTonesSnapshot t(1);
+    ASSERT_TRUE(t.Ok()) << t.Error();
+    t.View(0, 4096);
+    TSpaCurve curve;
+    TSpaEngine used;
+    ASSERT_EQ(used.Calculate(t.Snapshot(), {}, {}, curve), TSpaRunResult::Done);
+    const TSpaEngine taken = std::move(used);
+    used.ClearRequest();
+    ASSERT_EQ(used.Calculate(t.Snapshot(), {}, {}, curve), TSpaRunResult::Done);
+    EXPECT_EQ(used.FftY, taken.FftY);
+    EXPECT_EQ(used.SrcY, taken.SrcY);
+}
+
 // A sink that reports the user's stop: the run says so and leaves nothing to draw nor a
 // request to skip by.
 TEST(SpaRunContract, AStoppedRunIsCancelledWithNothingKept) {
