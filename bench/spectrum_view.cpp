@@ -2,7 +2,8 @@
 // same 2^20-sample window in the same run (the reference):
 //   selection_to_paint  a selection move on a 2^20 window with the spectrogram page shown,
 //                       from the broadcast to the painted window (the draw timer's delay
-//                       left out: it runs on a manual clock); wanted: <= 100 ms;
+//                       left out: it runs on a manual clock; the run on the worker and
+//                       its end in the GUI thread in); wanted: <= 100 ms;
 //   redraw_fft          the spectrum chart (2^19 points) painted again; wanted <= 20 ms;
 //   redraw_src          the source chart (2^20 points) painted again; wanted <= 20 ms.
 // The window is the program's (offscreen), the charts paint as they would on a screen.
@@ -73,6 +74,11 @@ TRecord& Record() {
     return r;
 }
 
+// Until the window's run has ended and its result is applied.
+void Settle(const TfmSpa& w) {
+    while (w.Calculating()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // The window over the record, shown, with its selection source.
 struct TView {
     TMainConfig config;
@@ -97,6 +103,7 @@ struct TView {
         IniFile ini;
         unit.LoadSettings(&ini);
         w->btSelect->Click();
+        Settle(*w);
     }
 };
 
@@ -136,6 +143,7 @@ void BM_SelectionToPaint(benchmark::State& state) {
         ++k;
         v.unit.Notify(ncode::SelectionChanged);
         v.timers.Advance(kSpaDrawDelayMs);
+        Settle(*v.w);
         v.w->repaint();
         if (v.w->Engine().Sgm.Empty()) {
             state.SkipWithError("no spectrogram");
@@ -147,6 +155,7 @@ void BM_SelectionToPaint(benchmark::State& state) {
 void Redraw(benchmark::State& state, bool fft) {
     TView v;
     v.unit.Notify(ncode::ViewRebuild);
+    Settle(*v.w);
     TChart* chart = fft ? v.w->chFft : v.w->chSrc;
     QApplication::processEvents();
     if ((fft ? v.w->Engine().FftX.size() : v.w->Engine().SrcX.size()) < kN / 2) {

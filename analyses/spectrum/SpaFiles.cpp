@@ -106,7 +106,7 @@ void TfmSpa::btOpenFltClick() {
     srFlt->SetValues(curve_.X, curve_.Y);
     chFft->Invalidate();
     if (!btFlt->Down()) return;
-    engine_.ClearRequest();
+    ClearRequest();
     Calculate();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analyses/spectrum/SgmPointForm.h"
+#include "app/IniSectionKeys.h"
 #include "app/RulerPointSetupModel.h"
 #include "platform/IniFile.h"
 
@@ -15,27 +16,51 @@ namespace {
 
 std::string Section(std::size_t i) { return kSgmSection + std::to_string(i); }
 
+// A point's section as the file holds it: R is the time after the source's start, Format
+// the format the point was in.
+struct TStoredPoint {
+    double X = 0, Y = 0, R = 0;
+    int Format = 0;
+    bool ShowX = true, ShowY = true, ShowZ = true, ShowRem = true;
+    std::string Remark;
+    int Corner = 1;
+    int Colour = 0;
+    bool BgFromZ = false, DrawBg = true;
+};
+
+// Each key once, in the file's order, for the reader and the writer alike.
+template <class TIo>
+void PointKeys(TIo& io, TStoredPoint& p) {
+    io.Float("X", p.X);
+    io.Float("Y", p.Y);
+    io.Float("R", p.R);
+    io.Int("AxisFormat", p.Format);
+    io.Bool("VisibleX", p.ShowX);
+    io.Bool("VisibleY", p.ShowY);
+    io.Bool("VisibleZ", p.ShowZ);
+    io.Bool("VisibleRem", p.ShowRem);
+    io.Str("Remark", p.Remark);
+    io.Int("TextCorner", p.Corner);
+    io.Int("ColorBg", p.Colour);
+    io.Bool("ColorBgZ", p.BgFromZ);
+    io.Bool("DrawBg", p.DrawBg);
+}
+
+constexpr const char* kCountKey = "Count";
+
 }  // namespace
 
 void WriteSpaPointFile(IniFile& ini, std::span<const TSpaPointRecord> points, double tStart) {
     for (const std::string& s : ini.ReadSections()) ini.EraseSection(s);
-    ini.WriteInteger(kSgmSection, "Count", static_cast<int>(points.size()));
+    TIniSectionWriter(ini, kSgmSection).Int(kCountKey, static_cast<int>(points.size()));
     for (std::size_t i = 0; i < points.size(); ++i) {
         const TSpaPointRecord& p = points[i];
-        const std::string s = Section(i);
-        ini.WriteFloat(s, "X", p.X);
-        ini.WriteFloat(s, "Y", p.Y);
-        ini.WriteFloat(s, "R", p.Time - tStart);
-        ini.WriteInteger(s, "AxisFormat", p.Format);
-        ini.WriteBool(s, "VisibleX", p.ShowX);
-        ini.WriteBool(s, "VisibleY", p.ShowY);
-        ini.WriteBool(s, "VisibleZ", p.ShowZ);
-        ini.WriteBool(s, "VisibleRem", p.ShowRem);
-        ini.WriteString(s, "Remark", p.Remark);
-        ini.WriteInteger(s, "TextCorner", p.Corner);
-        ini.WriteInteger(s, "ColorBg", p.Colour);
-        ini.WriteBool(s, "ColorBgZ", p.BgFromZ);
-        ini.WriteBool(s, "DrawBg", p.DrawBg);
+        TStoredPoint stored{p.X,       p.Y,      p.Time - tStart, p.Format, p.ShowX,
+                            p.ShowY,   p.ShowZ,  p.ShowRem,       p.Remark, p.Corner,
+                            p.Colour,  p.BgFromZ, p.DrawBg};
+        const std::string section = Section(i);
+        TIniSectionWriter writer(ini, section);
+        PointKeys(writer, stored);
     }
 }
 
@@ -46,37 +71,38 @@ std::vector<TSpaPointRecord> ReadSpaPointFile(const IniFile& ini, double tStart,
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // A huge count would loop for ages over sections that are not there.
     const long long sections = static_cast<long long>(ini.ReadSections().size());
-    const long long count =
-        std::min<long long>(std::max(0, ini.ReadInteger(kSgmSection, "Count", 0)), sections);
-    for (long long i = 0; i < count; ++i) {
-        const std::string s = Section(static_cast<std::size_t>(i));
-        const double x = ini.ReadFloat(s, "X", nan);
-        const double y = ini.ReadFloat(s, "Y", nan);
-        const double r = ini.ReadFloat(s, "R", nan);
-        if (std::isnan(x) || std::isnan(y) || std::isnan(r)) continue;
+    int count = 0;
+    TIniSectionReader(ini, kSgmSection).Int(kCountKey, count);
+    count = static_cast<int>(std::min<long long>(std::max(0, count), sections));
+    for (int i = 0; i < count; ++i) {
         TSpaPointRecord p;
         SgmApplyDefaults(defaults, p);
-        const int stored = ini.ReadInteger(s, "AxisFormat", 0);
-        p.Time = tStart + r;
+        // A key the section lacks keeps the default; X, Y and R have none.
+        TStoredPoint stored{nan,      nan,     nan,       0,  p.ShowX,  p.ShowY, p.ShowZ,
+                            p.ShowRem, "",     p.Corner, p.Colour, p.BgFromZ, p.DrawBg};
+        const std::string section = Section(static_cast<std::size_t>(i));
+        const TIniSectionReader reader(ini, section);
+        PointKeys(reader, stored);
+        if (std::isnan(stored.X) || std::isnan(stored.Y) || std::isnan(stored.R)) continue;
+        p.Time = tStart + stored.R;
         if (!degrees) {
             p.X = p.Time;
             p.Format = 0;
         } else {
-            p.X = stored == kSpaFormatDegrees ? x : degrees(p.Time);
+            p.X = stored.Format == kSpaFormatDegrees ? stored.X : degrees(p.Time);
             p.Format = kSpaFormatDegrees;
         }
-        p.Y = y;
+        p.Y = stored.Y;
         p.Z = nan;
-        p.ShowX = ini.ReadBool(s, "VisibleX", p.ShowX);
-        p.ShowY = ini.ReadBool(s, "VisibleY", p.ShowY);
-        p.ShowZ = ini.ReadBool(s, "VisibleZ", p.ShowZ);
-        p.ShowRem = ini.ReadBool(s, "VisibleRem", p.ShowRem);
-        p.Remark = CutRemark(ini.ReadString(s, "Remark", ""));
-        p.Corner = static_cast<std::uint8_t>(
-            std::clamp(ini.ReadInteger(s, "TextCorner", p.Corner), 0, 3));
-        p.Colour = ini.ReadInteger(s, "ColorBg", p.Colour);
-        p.BgFromZ = ini.ReadBool(s, "ColorBgZ", p.BgFromZ);
-        p.DrawBg = ini.ReadBool(s, "DrawBg", p.DrawBg);
+        p.ShowX = stored.ShowX;
+        p.ShowY = stored.ShowY;
+        p.ShowZ = stored.ShowZ;
+        p.ShowRem = stored.ShowRem;
+        p.Remark = CutRemark(stored.Remark);
+        p.Corner = static_cast<std::uint8_t>(std::clamp(stored.Corner, 0, 3));
+        p.Colour = stored.Colour;
+        p.BgFromZ = stored.BgFromZ;
+        p.DrawBg = stored.DrawBg;
         out.push_back(std::move(p));
     }
     return out;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ShellParts.h"
 #include "analyses/spectrum/FltEditTool.h"
 #include "analyses/spectrum/SgmAxis.h"
@@ -69,6 +70,7 @@ TfmSpa::TfmSpa(TSpaUnit& unit, TAnalysisHost& host, QWidget* parent)
     spMain->setObjectName("spMain");
     root->addWidget(spMain, 1);
     BuildCharts();
+    runner_ = new TAnalysisRunner(this);
     MakePointHost();
     if (TWaveOutSystem* sound = host_.Sound()) MakePlayer(*sound);
     unit_.AttachWindow(this);
@@ -144,7 +146,7 @@ void TfmSpa::ApplyControls(const TSpaControls& c, bool run) {
     btAutoScaleClick();
     applying_ = false;
     if (!run) return;
-    engine_.ClearRequest();
+    ClearRequest();
     Calculate();
 }
 
@@ -235,7 +237,7 @@ void TfmSpa::ApplyFileBlock() {
             if (inside(head.SelStart) && inside(head.SelEnd))
                 host_.SetOscSelection(head.SelStart, head.SelEnd);
         }
-        engine_.ClearRequest();
+        ClearRequest();
         Calculate();
     }
     std::vector<TSpaPointRecord> records;
@@ -339,27 +341,6 @@ TSpaSettings TfmSpa::RunSettings() const {
     s.FilterOn = btFlt->Down();
     s.SpectrogramPage = pcFft->currentWidget() == tsSgm;
     return s;
-}
-
-void TfmSpa::Calculate() {
-    if (!unit_.SettingsLoaded() || applying_) return;
-    if (!isVisible()) {
-        recalcPending_ = true;
-        return;
-    }
-    recalcPending_ = false;
-    TOscSnapshot s;
-    if (!Snapshot(s)) return;
-    MarkFrame(s);
-    const TSpaRuler ruler = Ruler();
-    ++runs_;
-    // The trace being played is about to be replaced.
-    if (player_) player_->CalculationStarts();
-    const TSpaRunResult r = engine_.Calculate(s, ruler, RunSettings(), curve_);
-    if (r == TSpaRunResult::Skipped) return;
-    if (r == TSpaRunResult::Failed) StartErrorTimer();
-    FillSeries();
-    ShowErrors();
 }
 
 void TfmSpa::RunPostponed() {
@@ -495,7 +476,7 @@ void TfmSpa::btXLgClick() {
 void TfmSpa::btYdBClick() {
     ConvertHeld();
     pointZPending_ = true;
-    engine_.ClearRequest();
+    ClearRequest();
     Calculate();
     UpdateAxes(true, false);
     chSgm->Invalidate();
@@ -525,7 +506,7 @@ void TfmSpa::btAutoScaleClick() {
 void TfmSpa::btFltClick(bool reset) {
     if (reset) {
         curve_.Clear();
-        engine_.ClearRequest();
+        ClearRequest();
         RestartDrawTimer();
         return;
     }
@@ -533,7 +514,7 @@ void TfmSpa::btFltClick(bool reset) {
     FltEditTool->Enabled = on;
     srFlt->SetActive(on);
     actxFlt->SetVisible(on);
-    engine_.ClearRequest();
+    ClearRequest();
     Calculate();
 }
 
@@ -594,7 +575,7 @@ void TfmSpa::ChangeMarkerSrcSgm(TMarkerToolEx* marker) {
 void TfmSpa::pcFftChange() {
     if (pcFft->currentWidget() != tsSgm || !engine_.SgmPending) return;
     engine_.SgmPending = false;
-    engine_.ClearRequest();
+    ClearRequest();
     Calculate();
 }
 

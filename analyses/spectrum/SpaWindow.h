@@ -3,7 +3,9 @@
 // with its scroll bar, axis tool, two markers and selection, and the two error panels. The
 // rules live in plain models (SpaViews, SpaSettings) and the engine (engine/SpaEngine.h);
 // this class joins them to widgets. A run takes one window of at most 2^20 samples and
-// runs in the GUI thread; a run asked for while the window is hidden waits for its show.
+// runs on the worker (TAnalysisRunner), from copies made in the GUI thread; the window
+// applies its result at the end. A run asked for while the window is hidden waits for its
+// show; one asked for while a run goes runs once that has ended.
 #pragma once
 
 #include <QWidget>
@@ -33,6 +35,8 @@ class QTabWidget;
 namespace vx {
 
 class IniFile;
+class TAnalysisRunner;
+class TProgressDialog;
 class TAxisControlToolEx;
 class TChart;
 class TCustomBoxToolEx;
@@ -82,13 +86,20 @@ public:
 
     // ---- Runs ----
     // A run now: nothing before the settings were loaded; while hidden it waits (the
-    // postponement flag) for RunPostponed.
+    // postponement flag) for RunPostponed; while a run goes, the newest request runs once
+    // that one has ended (after a Stop too; a stopped run leaves the spectrum shown).
     void Calculate();
     // The main window showed the panel: a waiting run runs.
     void RunPostponed();
     bool RecalcPending() const { return recalcPending_; }
     // The oscilloscope's shown signal changed: the next run computes even the same request.
-    void ClearResult() { engine_.ClearRequest(); }
+    void ClearResult() { ClearRequest(); }
+    // A run is going on the worker; its progress dialog once shown.
+    bool Calculating() const;
+    TProgressDialog* Progress() const;
+    TAnalysisRunner& Runner() const { return *runner_; }
+    // Called in the GUI thread after each run's end has been applied.
+    std::function<void()> OnCalcDone;
     void RestartDrawTimer();
     bool DrawTimerRunning() const;
     // Runs that reached the engine (tests count them).
@@ -216,6 +227,10 @@ private:
     void MakePlayer(TWaveOutSystem& sound);
     TSpaControls ControlsNow() const;
     TSpaSettings RunSettings() const;
+    // The next run computes even the same request (also when one is going now).
+    void ClearRequest();
+    struct TRunJob;
+    void FinishRun(TRunJob& job, bool cancelled);
     bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
     // The crank-angle ruler as a run reads it, and the oscilloscope's bar (nothing without
     // an oscilloscope).
@@ -225,7 +240,12 @@ private:
     TSpaUnit& unit_;
     TAnalysisHost& host_;
     TTimerService& timers_;
-    TSpaEngine engine_;
+    // The engine of the run shown (read in the GUI thread only), and the one the next run
+    // fills, the memory of the run before.
+    TSpaEngine engine_, spare_;
+    TAnalysisRunner* runner_ = nullptr;
+    bool rerun_ = false;      // a run was asked for while one went
+    bool forceNext_ = false;  // the request was cleared while a run went
     TSpaCurve curve_;
     TBitmap sgmImage_;
     std::array<double, 3> holdPeak_{};

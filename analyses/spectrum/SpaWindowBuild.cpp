@@ -286,7 +286,7 @@ void TfmSpa::BuildCharts() {
         chFft->Invalidate();
     };
     FltEditTool->OnRecalc = [this] {
-        engine_.ClearRequest();
+        ClearRequest();
         RestartDrawTimer();
     };
     mrtxFft1 = Marker(chFft, "mrtxFft1", '1', 0.25, clRed);

@@ -175,7 +175,8 @@ bool RealFftLength(std::size_t N) {
 }  // namespace
 
 void TSpaRealFft::Prepare(std::size_t N) {
-    if (n_ == static_cast<int>(N)) return;
+    // The tables' size too: a transform whose tables went to another (moved) makes them anew.
+    if (n_ == static_cast<int>(N) && cos_.size() == N / 4 + 1) return;
     cos_.resize(N / 4 + 1);
     sin_.resize(N / 4 + 1);
     for (std::size_t k = 0; k <= N / 4; ++k) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "analyses/common/Messages.h"
 #include "analyses/common/ReusedBuffer.h"
@@ -51,26 +55,27 @@ void TSpaEngine::ClearSeries(bool release) {
 
 TSpaRunResult TSpaEngine::Fail(const char* caption, const std::string& text) {
     ClearSeries(true);
-    last_.Kind = TSpaSourceKind::None;
-    fftError_.Caption = caption;
-    fftError_.Text = text;
-    errorTimer_ = true;  // restarted: the panel shows when it fires
+    memo_.Last.Kind = TSpaSourceKind::None;
+    memo_.FftError.Caption = caption;
+    memo_.FftError.Text = text;
+    memo_.ErrorTimer = true;  // restarted: the panel shows when it fires
     return TSpaRunResult::Failed;
 }
 
 void TSpaEngine::SgmFail(const char* caption, const std::string& text) {
     Sgm.Release();
-    sgmError_ = {caption, text, true};
+    memo_.SgmError = {caption, text, true};
 }
 
 void TSpaEngine::ErrorTimerFired() {
-    if (!errorTimer_) return;
-    errorTimer_ = false;
-    fftError_.Visible = true;
+    if (!memo_.ErrorTimer) return;
+    memo_.ErrorTimer = false;
+    memo_.FftError.Visible = true;
 }
 
 TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ruler,
-                                    const TSpaSettings& settings, TSpaCurve& curve) {
+                                    const TSpaSettings& settings, TSpaCurve& curve,
+                                    TProgressSink* progress) {
     using namespace spa_text;
     const TSpaSourceKind kind = settings.Source;
     if (kind == TSpaSourceKind::Selection && !osc.SelectionActive)
@@ -109,11 +114,20 @@ TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ru
     SensorCoefs(osc, prm.Slope, prm.SensorOffset);
     TSpaRequest req{kind, ch, prm.Slope[c], prm.SensorOffset[c], w.Start, w.End,
                     isRuler ? ruler.TableLength() : 0, isRuler ? ruler.TableSum() : 0};
-    if (last_.Kind != TSpaSourceKind::None && last_.Channel == req.Channel &&
-        last_.Slope == req.Slope && last_.Offset == req.Offset && last_.Start == req.Start &&
-        last_.End == req.End && (last_.Kind == TSpaSourceKind::Ruler) == isRuler &&
-        (!isRuler || (last_.TableLength == req.TableLength && last_.TableSum == req.TableSum)))
+    const TSpaRequest& last = memo_.Last;
+    if (last.Kind != TSpaSourceKind::None && last.Channel == req.Channel &&
+        last.Slope == req.Slope && last.Offset == req.Offset && last.Start == req.Start &&
+        last.End == req.End && (last.Kind == TSpaSourceKind::Ruler) == isRuler &&
+        (!isRuler || (last.TableLength == req.TableLength && last.TableSum == req.TableSum)))
         return TSpaRunResult::Skipped;
+    // The steps a sink hears: unpacked, transformed, filtered (then the spectrogram).
+    constexpr std::int64_t kSteps = 4;
+    const auto stopped = [&](std::int64_t done) {
+        if (progress == nullptr || progress->Step(done, kSteps)) return false;
+        ClearSeries(true);
+        memo_.Last.Kind = TSpaSourceKind::None;
+        return true;
+    };
 
     prm.First = w.Start;
     prm.End = w.End;
@@ -124,10 +138,11 @@ TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ru
     prm.Buffers[c] = values_.data();
     TUnpackResult res;
     if (!Unpack(osc.Source, prm, res) || res.Count != w.N) return Fail(kAborted, kSupportSentence);
-    errorTimer_ = false;
-    fftError_.Visible = false;
+    if (stopped(1)) return TSpaRunResult::Cancelled;
+    memo_.ErrorTimer = false;
+    memo_.FftError.Visible = false;
     ClearSeries(false);
-    last_ = req;
+    memo_.Last = req;
 
     const double fs = osc.Header.Rate;
     Rate = fs;
@@ -140,6 +155,7 @@ TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ru
     SizeLarge(FftX, N / 2);
     SizeLarge(SrcX, N);
     if (!fft_.Forward(values_, re_, im_, FftY, FftPeak)) return Fail(kAborted, kSupportSentence);
+    if (stopped(2)) return TSpaRunResult::Cancelled;
     SpaFrequencies(fs, w.N, FftX);
     if (settings.dB) SpaDecibels(FftY, FftPeak);
 
@@ -151,6 +167,7 @@ TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ru
         filtered = FilterSpectrum(curve, w.N, fs, re_.data(), im_.data(), fft_);
         if (filtered) SrcY.swap(re_);
     }
+    if (stopped(3)) return TSpaRunResult::Cancelled;
     SrcDegrees = isRuler;
     SpaSourceX(static_cast<double>(w.Start) / fs + osc.DataMin, fs, w.N, isRuler ? &ruler : nullptr,
                SrcX);
@@ -164,11 +181,40 @@ TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ru
     } else if (!ComputeSpectrogram(values_, FreqUnit.Scaled, SrcX, settings.dB, Sgm)) {
         SgmFail(kAborted, kSupportSentence);
     } else {
-        sgmError_ = {};
+        memo_.SgmError = {};
     }
     // Unfiltered, the source trace is the window itself: its array changes hands.
     if (!filtered) SrcY.swap(values_);
     return TSpaRunResult::Done;
+}
+
+TSpaInput::TSpaInput(const TOscSnapshot& snapshot, TSpaRuler ruler, TSpaCurve curve)
+    : Snapshot(snapshot), Ruler(std::move(ruler)), Curve(std::move(curve)) {
+    TAdcPlace& place = Snapshot.Source.Place;
+    if (place.Memory != nullptr) {
+        packets_.assign(place.Memory, place.Memory + place.MemorySize);
+        place.Memory = packets_.data();
+    }
+    // Without a descriptor of its own the run reads the old one, as the window did.
+    if (place.File >= 0) {
+        file_ = ::fcntl(place.File, F_DUPFD_CLOEXEC, 0);
+        if (file_ >= 0) place.File = file_;
+    }
+}
+
+TSpaInput::~TSpaInput() {
+    if (file_ >= 0) ::close(file_);
+}
+
+TSpaCalcRun RunSpa(const TSpaInput& input, const TSpaSettings& settings, TProgressSink& progress,
+               TSpaEngine engine) {
+    TSpaCalcRun out;
+    TSpaResult& r = out.Result;
+    r.Curve = input.Curve;
+    r.Outcome = engine.Calculate(input.Snapshot, input.Ruler, settings, r.Curve, &progress);
+    out.Cancelled = r.Outcome == TSpaRunResult::Cancelled;
+    r.Engine = std::move(engine);
+    return out;
 }
 
 }  // namespace vx

@@ -2,14 +2,17 @@
 // the window of a power of two, the same-request skip, the unpacking of one channel, the
 // spectrum, the source trace (raw or through the drawn filter) with its X values, and the
 // spectrogram (or its pending mark). Errors go into the error states the window shows:
-// the spectrum's after its 250 ms timer, the spectrogram's at once.
+// the spectrum's after its 250 ms timer, the spectrogram's at once. RunSpa is the run in
+// the engines' one shape, for the window's worker.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "analyses/common/EngineRun.h"
 #include "analyses/common/OscSnapshot.h"
+#include "analyses/common/Progress.h"
 #include "analyses/spectrum/engine/SpaCalc.h"
 #include "analyses/spectrum/engine/SpaFilter.h"
 #include "analyses/spectrum/engine/Spectrogram.h"
@@ -93,26 +96,39 @@ int SpaChannelOf(const TOscSnapshot& osc, int item);
 // red frame).
 bool SpaChannelSwitchedOff(const TOscSnapshot& osc, int item);
 
-enum class TSpaRunResult : std::uint8_t { Done, Skipped, Failed };
+// Cancelled: the progress sink reported a stop; the results are cleared and the next run
+// computes even the same request.
+enum class TSpaRunResult : std::uint8_t { Done, Skipped, Failed, Cancelled };
+
+// What a run hands on to the next: its request (to skip the same one) and the error states.
+struct TSpaMemo {
+    TSpaRequest Last;
+    TSpaError FftError, SgmError;
+    bool ErrorTimer = false;  // the spectrum error's timer is to run
+};
 
 class TSpaEngine {
 public:
     // One run. ruler: the oscilloscope's ruler (read for the ruler source and for the
     // degrees of its X values); curve: the drawn filter, extended to the spectrum's range
-    // when the filter is on.
+    // when the filter is on. progress, when given, hears the steps and may stop the run.
     TSpaRunResult Calculate(const TOscSnapshot& osc, const TSpaRuler& ruler,
-                            const TSpaSettings& settings, TSpaCurve& curve);
+                            const TSpaSettings& settings, TSpaCurve& curve,
+                            TProgressSink* progress = nullptr);
 
     // A setting that changes the result but not the request (filter, dB, page) forces the
     // next run.
-    void ClearRequest() { last_.Kind = TSpaSourceKind::None; }
-    const TSpaRequest& LastRequest() const { return last_; }
+    void ClearRequest() { memo_.Last.Kind = TSpaSourceKind::None; }
+    const TSpaRequest& LastRequest() const { return memo_.Last; }
+    const TSpaMemo& Memo() const { return memo_; }
+    // An engine that goes on from another's runs (its arrays stay its own).
+    void SetMemo(const TSpaMemo& memo) { memo_ = memo; }
 
     // The spectrum error's timer fired: its panel shows.
     void ErrorTimerFired();
-    bool ErrorTimerRunning() const { return errorTimer_; }
-    const TSpaError& FftError() const { return fftError_; }
-    const TSpaError& SgmError() const { return sgmError_; }
+    bool ErrorTimerRunning() const { return memo_.ErrorTimer; }
+    const TSpaError& FftError() const { return memo_.FftError; }
+    const TSpaError& SgmError() const { return memo_.SgmError; }
 
     // Results of the last successful run (cleared by an error).
     TSpaWindow Window;
@@ -131,13 +147,46 @@ private:
     void ClearSeries(bool release);
     void SgmFail(const char* caption, const std::string& text);
 
-    TSpaRequest last_;
-    TSpaError fftError_, sgmError_;
-    bool errorTimer_ = false;
+    TSpaMemo memo_;
     // Work arrays kept from run to run, so that a recompute reuses their memory: the
     // unpacked window, and the transform.
     std::vector<double> values_, re_, im_;
     TSpaRealFft fft_;
 };
+
+// Everything a run reads, taken in the GUI thread: the snapshot, the crank-angle ruler and
+// the drawn filter. Packets the snapshot holds in memory are copied (a live frame's buffer
+// is refilled while the run goes) and a record's file is held by a descriptor of its own
+// (the oscilloscope may close its one meanwhile): an input is never copied.
+struct TSpaInput {
+    TOscSnapshot Snapshot;
+    TSpaRuler Ruler;
+    TSpaCurve Curve;
+
+    TSpaInput(const TOscSnapshot& snapshot, TSpaRuler ruler, TSpaCurve curve);
+    ~TSpaInput();
+    TSpaInput(const TSpaInput&) = delete;
+    TSpaInput& operator=(const TSpaInput&) = delete;
+
+private:
+    std::vector<std::uint8_t> packets_;
+    int file_ = -1;
+};
+
+// What a run gives the window: the engine as the run left it (the series, the request and
+// the error states) and the drawn filter as the run extended it. Outcome Skipped (the same
+// request) or Cancelled: the window keeps what it shows.
+struct TSpaResult {
+    TSpaRunResult Outcome = TSpaRunResult::Skipped;
+    TSpaEngine Engine;
+    TSpaCurve Curve;
+};
+using TSpaCalcRun = TEngineRun<TSpaResult, TNoViewStep>;
+
+// The run in the engines' one shape. engine: the state it starts from, the request and error
+// states of the run the window shows (SetMemo), with arrays whose memory the run reuses; it
+// comes back in Result.Engine.
+TSpaCalcRun RunSpa(const TSpaInput& input, const TSpaSettings& settings, TProgressSink& progress,
+               TSpaEngine engine = {});
 
 }  // namespace vx

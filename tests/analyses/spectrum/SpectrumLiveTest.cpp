@@ -135,6 +135,8 @@ protected:
         spaUnit_->Notify(ncode::ViewRebuild);
     }
     void ExpectBothTones(const char* when) {
+        // The runs asked for go on the worker: their ends first.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !spa_->Calculating(); }, 60000)) << when;
         const TSpaEngine& e = spa_->Engine();
         ASSERT_FALSE(e.FftX.empty()) << when << ": " << e.FftError().Caption << " "
                                      << e.FftError().Text;

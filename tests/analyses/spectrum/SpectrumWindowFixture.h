@@ -1,6 +1,7 @@
 // The spectrum window offscreen over a record of the simulated unit's "tones" channel, on
 // manual timers, with the oscilloscope, the file dialogs, the boxes, the sound output and
-// the point dialog as fakes: the fixture of the window's tests.
+// the point dialog as fakes: the fixture of the window's tests. The window's runs go on the
+// worker; Settle waits for their ends (Make does after the first show).
 #pragma once
 
 #include <QDialog>
@@ -20,6 +21,7 @@
 #include "analyses/spectrum/SgmPointSetup.h"
 #include "analyses/spectrum/SpaUnit.h"
 #include "analyses/spectrum/SpaWindow.h"
+#include "app/BackgroundWork.h"
 #include "core/general/MainThread.h"
 #include "tests/analyses/common/FakeHost.h"
 #include "tests/analyses/spectrum/SpectrumFixture.h"
@@ -69,7 +71,17 @@ protected:
         config.OpenMainIni();
         unit = std::make_unique<TSpaUnit>(config);
     }
-    void TearDown() override { w.reset(); }
+    void TearDown() override {
+        w.reset();
+        // A run still going reads the record the fixture owns.
+        WaitForBackgroundWork();
+        QCoreApplication::processEvents();
+    }
+
+    // Waits until no run goes (one asked for meanwhile has run too) and the ends are applied.
+    void Settle() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !w->Calculating(); }, 60000));
+    }
 
     void Make(bool show = true) {
         host.Hooks.Snapshot = [this](TOscSnapshot& s) {
@@ -128,6 +140,7 @@ protected:
         if (show) {
             w->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+            Settle();
         }
     }
     QImage Grab(QWidget* widget) { return widget->grab().toImage(); }

@@ -424,6 +424,41 @@ TEST(SpaPointFile, RoundTripsAndRebuildsXByTheFormatRules) {
     }
 }
 
+// The file as it stands, byte for byte (the keys in their order, floats with the decimal
+// comma, R against the given start), and every key read back from those bytes.
+TEST(SpaPointFile, WritesTheFileByteForByte) {
+    // X, Y, Z, time, format, the four show flags, remark, corner, colour, BgFromZ, DrawBg.
+    TSpaPointRecord a{0.125, 1250.5, 0, 0.625, 0, true, false, true, true, "тон 1", 2,
+                      0x00A0B0C0, false, false};
+    TSpaPointRecord b{540, 3125, 0, 0.25, kSpaFormatDegrees, true, true, true, false, "", 1,
+                      0x00FFFFFF, true, true};
+    IniFile ini;
+    WriteSpaPointFile(ini, std::vector<TSpaPointRecord>{a, b}, 0.5);
+    // The remark in the file's code page.
+    const std::string golden =
+        "[Sgm]\r\nCount=2\r\n\r\n"
+        "[Sgm0]\r\nX=0,125\r\nY=1250,5\r\nR=0,125\r\nAxisFormat=0\r\nVisibleX=1\r\nVisibleY=0\r\n"
+        "VisibleZ=1\r\nVisibleRem=1\r\nRemark=\xF2\xEE\xED 1\r\nTextCorner=2\r\nColorBg=10531008\r\n"
+        "ColorBgZ=0\r\nDrawBg=0\r\n\r\n"
+        "[Sgm1]\r\nX=540\r\nY=3125\r\nR=-0,25\r\nAxisFormat=2\r\nVisibleX=1\r\nVisibleY=1\r\n"
+        "VisibleZ=1\r\nVisibleRem=0\r\nRemark=\r\nTextCorner=1\r\nColorBg=16777215\r\n"
+        "ColorBgZ=1\r\nDrawBg=1\r\n\r\n";
+    EXPECT_EQ(ini.SaveToText(), golden);
+    // Read back from those bytes in time format (X the time), every key as written; Z is
+    // the spectrogram's to give.
+    IniFile back;
+    back.LoadFromText(golden);
+    std::vector<TSpaPointRecord> got = ReadSpaPointFile(back, 0.5, {}, TSpaPointDefaults{});
+    for (TSpaPointRecord& p : got) {
+        EXPECT_TRUE(std::isnan(p.Z));
+        p.Z = 0;
+    }
+    a.X = a.Time;
+    b.X = b.Time;
+    b.Format = 0;
+    EXPECT_EQ(got, (std::vector<TSpaPointRecord>{a, b}));
+}
+
 TEST(SpaPointFile, BadSectionsAHugeCountAndALongRemark) {
     IniFile ini;
     ini.WriteInteger("Sgm", "Count", 1000000000);

@@ -1,8 +1,8 @@
 // The spectrum window offscreen over a record of the simulated unit's "tones" channel:
 // runs from the broadcast (at once, after the draw timer, postponed while hidden), the
 // spectrum's peaks and pixels, the spectrogram page, held spectra across the dB switch,
-// the keys, and the data file's block applied at the first show. Pictures go to
-// test-output/.
+// the keys, and the data file's block applied at the first show. Runs go on the worker:
+// a check of what a run gives waits for its end (Settle). Pictures go to test-output/.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -140,6 +140,7 @@ TEST_F(SpaForm, LgOverAShownSpectrumPaintsDecadesAndTheValueAxisKeepsItsLabels) 
     for (bool dB : {false, true}) {
         SCOPED_TRACE(dB ? "dB" : "linear");
         if (w->btYdB->Down() != dB) QTest::mouseClick(w->btYdB, Qt::LeftButton);
+        Settle();
         QTest::mouseClick(w->btXLg, Qt::LeftButton);
         ASSERT_TRUE(w->btXLg->Down());
         Grab(w->chFft);
@@ -209,7 +210,9 @@ TEST_F(SpaForm, BroadcastCodesRunAtOnceOrAfterTheLastMove) {
     EXPECT_TRUE(w->DrawTimerRunning());
     timers.Advance(250);
     EXPECT_EQ(w->Runs(), first + 1);
+    Settle();
     w->cbCh->setCurrentIndex(7);
+    Settle();
     unit->Notify(ncode::AxisToTop);
     EXPECT_FALSE(w->DrawTimerRunning());
 
@@ -218,6 +221,7 @@ TEST_F(SpaForm, BroadcastCodesRunAtOnceOrAfterTheLastMove) {
     tones.Snapshot().SelectionStart = 0.1;
     tones.Snapshot().SelectionEnd = 0.9;
     QTest::mouseClick(w->btSelect, Qt::LeftButton);
+    Settle();
     const int before = w->Runs();
     for (int i = 0; i < 5; ++i) {
         tones.Snapshot().SelectionEnd = 0.9 + 0.01 * i;
@@ -231,6 +235,7 @@ TEST_F(SpaForm, BroadcastCodesRunAtOnceOrAfterTheLastMove) {
     EXPECT_EQ(w->Runs(), before + 1);
     timers.Advance(1000);
     EXPECT_EQ(w->Runs(), before + 1);
+    Settle();
     // Code 2 and 5 run at once.
     unit->Notify(ncode::ViewRebuild);
     EXPECT_EQ(w->Runs(), before + 2);
@@ -274,6 +279,7 @@ TEST_F(SpaForm, ANewFrameOfTheSameLengthIsComputedAgainOnlyAfterTheResultFlag) {
     const double before = w->Engine().FftPeak;
     unit->Notify(ncode::SignalChanged);
     EXPECT_EQ(w->Runs(), first + 1);
+    Settle();
     // The same request: skipped, the result stands.
     EXPECT_DOUBLE_EQ(w->Engine().FftPeak, before);
     // A new frame with other samples under the same range.
@@ -283,6 +289,7 @@ TEST_F(SpaForm, ANewFrameOfTheSameLengthIsComputedAgainOnlyAfterTheResultFlag) {
     tones.Snapshot().SensorLinear[6] = true;
     w->ClearResult();
     unit->Notify(ncode::SignalChanged);
+    Settle();
     EXPECT_NE(w->Engine().FftPeak, before);
 }
 
@@ -292,6 +299,7 @@ TEST_F(SpaForm, TheSpectrogramPageRunsAPendingSpectrogramOnce) {
     const int first = w->Runs();
     w->pcFft->setCurrentWidget(w->tsSgm);
     EXPECT_EQ(w->Runs(), first + 1);
+    Settle();
     EXPECT_FALSE(w->Engine().SgmPending);
     ASSERT_FALSE(w->Engine().Sgm.Empty());
     w->pcFft->setCurrentWidget(w->tsFft);
@@ -322,7 +330,9 @@ TEST_F(SpaForm, HeldSpectraFollowTheScaleAndForceTheirWidth) {
     const double peak = w->Engine().FftPeak;
     QTest::mouseClick(w->btYdB, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(*std::max_element(w->HeldY(1).begin(), w->HeldY(1).end()), 0);
+    Settle();
     QTest::mouseClick(w->btYdB, Qt::LeftButton);
+    Settle();
     for (std::size_t i = 0; i < held.size(); ++i) {
         const double expect = held[i] < peak * 1e-5 ? peak * 1e-5 : held[i];
         ASSERT_NEAR(w->HeldY(1)[i], expect, 1e-9 * peak) << i;
@@ -350,8 +360,10 @@ TEST_F(SpaForm, ANewTopWithinTwelvePercentKeepsTheZoom) {
     bar.SetView(1000, 2000);
     // Same rate: kept.
     unit->Notify(ncode::ViewRebuild);
+    Settle();
     w->ClearResult();
     unit->Notify(ncode::ViewRebuild);
+    Settle();
     EXPECT_DOUBLE_EQ(bar.DataMax, top);
     EXPECT_NEAR(bar.ViewMin, 1000, 1e-9);
     EXPECT_NEAR(bar.ViewMax, 2000, 1e-9);
@@ -360,6 +372,7 @@ TEST_F(SpaForm, ANewTopWithinTwelvePercentKeepsTheZoom) {
     tones.Snapshot() = faster.Snapshot();
     tones.Snapshot().Source = faster.Snapshot().Source;
     unit->Notify(ncode::ViewRebuild);
+    Settle();
     EXPECT_NEAR(bar.ViewMax, bar.DataMax, 1e-9);
     EXPECT_GT(bar.DataMax, top * 1.12);
 }
@@ -420,6 +433,7 @@ TEST_F(SpaForm, ABlockReadBeforeTheWindowIsAppliedAtItsFirstShow) {
     pend();
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    Settle();
     EXPECT_FALSE(unit->FileOptionsPending);
     EXPECT_TRUE(w->btSelect->Down());
     EXPECT_EQ(w->cbCh->currentIndex(), 7);
@@ -608,6 +622,7 @@ TEST_F(SpaForm, TheBarsMenuShowsItsTableAndTheAxesOpenTheirMenus) {
 TEST_F(SpaForm, FilterFilesSaveAndOpenAndAFailureKeepsTheCurve) {
     Make();
     QTest::mouseClick(w->btFlt, Qt::LeftButton);  // the default curve
+    Settle();
     const TSpaCurve drawn = w->Curve();
     ASSERT_GE(drawn.Count(), 2u);
     const std::string dir = folder + "filters/";
@@ -634,6 +649,7 @@ TEST_F(SpaForm, FilterFilesSaveAndOpenAndAFailureKeepsTheCurve) {
     ASSERT_TRUE(other.UpdateFile());
     const int runs = w->Runs();
     QTest::mouseClick(w->btOpenFlt, Qt::LeftButton);
+    Settle();
     EXPECT_TRUE(errors.empty());
     // The file's points, then the run's point at the top of the range.
     ASSERT_EQ(w->Curve().Count(), 4u);
@@ -671,6 +687,7 @@ TEST_F(SpaForm, FilterFilesSaveAndOpenAndAFailureKeepsTheCurve) {
 TEST_F(SpaForm, PointFilesSaveAndOpenAndAFailureKeepsThePoints) {
     Make();
     w->pcFft->setCurrentWidget(w->tsSgm);
+    Settle();
     TSpaPointRecord p;
     p.X = 0.5;
     p.Time = 0.5;
@@ -848,309 +865,6 @@ TEST_F(SpaForm, WithoutASoundDeviceThePlayButtonComesBackUpAndTheBoxSaysWhy) {
     EXPECT_FALSE(w->btPlay->Down());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind(kSpaNoSoundDevice, 0), 0u) << errors[0];
-}
-
-// ---- Spectrogram points and the frequency axis ----
-
-// The spectrogram page shown and painted once (the axes and the tools laid out).
-void ShowSgmPage(TfmSpa& w) {
-    w.pcFft->setCurrentWidget(w.tsSgm);
-    QApplication::processEvents();
-    w.chSgm->grab();
-}
-
-QPoint Centre(const TRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
-
-TEST_F(SpaForm, ADoubleClickAddsAPointWithItsTextsAndAnotherOnItDeletesIt) {
-    Make();
-    ShowSgmPage(*w);
-    ASSERT_FALSE(w->Engine().Sgm.Empty());
-    w->mrtxSgm1->SetVisible(false);
-    w->mrtxSgm2->SetVisible(false);
-    const TRect plot = w->chSgm->ChartRect();
-    const QPoint at((plot.Left + 2 * plot.Right) / 3, (plot.Top + plot.Bottom) / 2);
-    QTest::mouseDClick(w->chSgm, Qt::LeftButton, {}, at);
-    ASSERT_EQ(w->SgmPointList.size(), 1u);
-    TSgmPoint& p = *w->SgmPointList[0];
-    EXPECT_NEAR(p.F.X, w->chSgm->BottomAxis()->CalcPosPoint(at.x()), 1e-9);
-    EXPECT_NEAR(p.F.Y, w->chSgm->LeftAxis()->CalcPosPoint(at.y()), 1e-9);
-    EXPECT_EQ(p.F.Format, 0);
-    EXPECT_DOUBLE_EQ(p.F.Time, p.F.X);
-    EXPECT_EQ(p.F.Z, SgmValueAt(w->Engine().Sgm, p.F.Y, p.F.X));
-    const std::string text = p.LabelText();
-    for (const char* part : {" X=", "; Y=", "; Z="}) EXPECT_NE(text.find(part), std::string::npos) << text;
-
-    // The circle is black round the default white, the text box above right of it.
-    QImage img = Grab(w->chSgm);
-    const TRect b = p.BoxRect;
-    EXPECT_EQ(QPoint(b.Left + 4, b.Top + 4), at);
-    EXPECT_EQ(img.pixelColor(b.Left + 4, b.Top + 4), QColor(Qt::white));
-    int black = 0;
-    for (int y = b.Top; y < b.Bottom; ++y)
-        for (int x = b.Left; x < b.Right; ++x) black += img.pixelColor(x, y) == QColor(Qt::black);
-    EXPECT_GE(black, 12);
-    EXPECT_EQ(p.TextRect.Left, b.Right);
-    EXPECT_EQ(p.TextRect.Bottom, b.Top);
-    EXPECT_GT(p.TextRect.Width(), 40);
-
-    // The background from the spectrogram takes the cell's colour under the point.
-    p.F.BgFromZ = true;
-    w->chSgm->Invalidate();
-    img = Grab(w->chSgm);
-    const std::optional<std::uint32_t> cell = SgmColourAt(w->Engine().Sgm, p.F.Y, p.F.X);
-    ASSERT_TRUE(cell.has_value());
-    EXPECT_EQ(img.pixelColor(b.Left + 4, b.Top + 4), ToQColor(static_cast<TColor>(*cell)));
-    // Each corner places the text box at its side of the circle.
-    for (int corner = 0; corner < 4; ++corner) {
-        p.F.Corner = static_cast<std::uint8_t>(corner);
-        w->chSgm->Invalidate();
-        Grab(w->chSgm);
-        const bool right = corner == 1 || corner == 2, above = corner < 2;
-        EXPECT_EQ(right ? p.TextRect.Left : p.TextRect.Right, right ? b.Right : b.Left) << corner;
-        EXPECT_EQ(above ? p.TextRect.Bottom : p.TextRect.Top, above ? b.Top : b.Bottom) << corner;
-    }
-    SaveShot(*w, "spectrum-window-sgm-point.png");
-    // Nothing shown and no remark: no text box.
-    p.F.ShowX = p.F.ShowY = p.F.ShowZ = false;
-    p.F.Remark.clear();
-    w->chSgm->Invalidate();
-    Grab(w->chSgm);
-    EXPECT_TRUE(p.TextRect.IsEmpty());
-
-    // On the point the double click deletes it; beside the plot it adds nothing.
-    QTest::mouseDClick(w->chSgm, Qt::LeftButton, {}, QPoint(b.Left, b.Bottom));
-    EXPECT_TRUE(w->SgmPointList.empty());
-    QTest::mouseDClick(w->chSgm, Qt::LeftButton, {}, QPoint(plot.Left - 3, at.y()));
-    EXPECT_TRUE(w->SgmPointList.empty());
-}
-
-// However the dB scale changes (its button, or settings that turn it on), a point's Z is read
-// again from the spectrogram in the new scale.
-TEST_F(SpaForm, ThePointsZFollowTheDbScaleFromTheButtonAndFromSettings) {
-    Make();
-    ShowSgmPage(*w);
-    ASSERT_FALSE(w->Engine().Sgm.Empty());
-    const TRect plot = w->chSgm->ChartRect();
-    TSgmPoint* p = w->AddSgmPoint((plot.Left + 2 * plot.Right) / 3, (plot.Top + plot.Bottom) / 2,
-                                  std::nan(""), std::nan(""));
-    ASSERT_NE(p, nullptr);
-    const double linear = p->F.Z;
-    const auto zNow = [&] { return SgmValueAt(w->Engine().Sgm, p->F.Y, p->F.X); };
-    ASSERT_FALSE(w->btYdB->Down());
-
-    QTest::mouseClick(w->btYdB, Qt::LeftButton);
-    ASSERT_TRUE(w->btYdB->Down());
-    const double dB = p->F.Z;
-    EXPECT_NE(dB, linear);
-    EXPECT_EQ(dB, zNow());
-    QTest::mouseClick(w->btYdB, Qt::LeftButton);
-    EXPECT_EQ(p->F.Z, linear);
-
-    // Settings (a workspace) that turn dB on.
-    unit->Settings.Controls.YdB = true;
-    w->ShowSettings();
-    ASSERT_TRUE(w->btYdB->Down());
-    EXPECT_EQ(p->F.Z, dB);
-}
-
-TEST_F(SpaForm, WithoutASpectrogramAPointHasNoZ) {
-    haveOsc = false;
-    Make();
-    ShowSgmPage(*w);
-    const TRect plot = w->chSgm->ChartRect();
-    const QImage without = Grab(w->chSgm);
-    QTest::mouseDClick(w->chSgm, Qt::LeftButton, {}, Centre(plot));
-    ASSERT_EQ(w->SgmPointList.size(), 1u);
-    TSgmPoint& p = *w->SgmPointList[0];
-    EXPECT_TRUE(std::isnan(p.F.Z));
-    EXPECT_EQ(p.LabelText().find("Z="), std::string::npos) << p.LabelText();
-    EXPECT_NE(p.LabelText().find("Y="), std::string::npos);
-    // The background from the spectrogram leaves the circle unfilled: the chart shows through
-    // (its background, or a grid line where one crosses the circle).
-    p.F.BgFromZ = true;
-    w->chSgm->Invalidate();
-    const QImage img = Grab(w->chSgm);
-    EXPECT_EQ(img.pixelColor(p.BoxRect.Left + 4, p.BoxRect.Top + 4),
-              without.pixelColor(p.BoxRect.Left + 4, p.BoxRect.Top + 4));
-}
-
-// The ruler over the record: 0..2880° (four cycles) between 0.2 s and 1.8 s, order 1-3-4-2.
-void SetRuler(TSpaRuler& r) {
-    r.Visible = true;
-    r.StartTime = 0.2;
-    r.EndTime = 1.8;
-    r.StartPosition = 0.1;
-    r.EndPosition = 0.9;
-    r.Minimum = 0;
-    r.Maximum = 2880;
-    r.Order = "1-3-4-2";
-}
-
-TEST_F(SpaForm, TheRightClickDialogSetsThePointAndCopiesItNumberedByCylinder) {
-    SetRuler(ruler);
-    Make();
-    QTest::mouseClick(w->btRuler, Qt::LeftButton);
-    ASSERT_TRUE(w->btRuler->Down());
-    ShowSgmPage(*w);
-    ASSERT_FALSE(w->Engine().Sgm.Empty());
-    ASSERT_EQ(w->cscbSgm->Model().AxisFormat(), afDegree);
-    w->mrtxSgm1->SetVisible(false);
-    w->mrtxSgm2->SetVisible(false);
-    TSgmPoint* p = w->AddSgmPoint(0, 0, w->Engine().Sgm.BinFreqs[40], 1000);
-    p->F.Remark = "пик";
-    w->chSgm->Invalidate();
-    Grab(w->chSgm);
-    EXPECT_EQ(p->F.Format, kSpaFormatDegrees);
-    EXPECT_NEAR(p->F.Time, 0.2 + 1.6 * 1000 / 2880, 1e-9);
-
-    int dialogs = 0;
-    onPointDialog = [&](TSgmPointSetupDialog& d) {
-        ++dialogs;
-        EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Настройка параметров точки"));
-        EXPECT_EQ(d.seStep->text(), "180");
-        EXPECT_TRUE(d.btCopy->toolTip().contains(QString::fromUtf8("удерживая Ctrl")));
-        EXPECT_EQ(d.edRemark->text(), QString::fromUtf8("пик"));
-        // A step out of range only beeps.
-        d.seStep->setText("0");
-        QTest::mouseClick(d.btCopy, Qt::LeftButton);
-        EXPECT_EQ(beeps, 1);
-        EXPECT_EQ(w->SgmPointList.size(), 1u);
-        // Blank: one firing interval; Ctrl numbers the point and its copies.
-        d.seStep->clear();
-        QTest::mouseClick(d.btCopy, Qt::LeftButton, Qt::ControlModifier);
-        EXPECT_EQ(d.edRemark->text(), QString::fromUtf8("[1] пик"));
-        QTest::mouseClick(d.cbShowZ, Qt::LeftButton);
-        QTest::mouseClick(d.btOk, Qt::LeftButton);
-    };
-    QTest::mouseClick(w->chSgm, Qt::RightButton, {}, Centre(p->BoxRect));
-    ASSERT_EQ(dialogs, 1);
-    EXPECT_EQ(p->F.Remark, "[1] пик");
-    EXPECT_FALSE(p->F.ShowZ);
-    const TScrollBarModel& bar = w->cscbSgm->Model();
-    const TSgmCopyPlan plan = SgmCopyPoints(1000, 180, bar.DataMin, bar.DataMax, {1, 3, 4, 2}, true);
-    ASSERT_GE(plan.Copies.size(), 4u);
-    ASSERT_EQ(w->SgmPointList.size(), plan.Copies.size() + 1);
-    std::vector<std::pair<double, std::string>> copies;
-    for (const TSgmPoint* c : w->SgmPointList)
-        if (c != p) copies.emplace_back(c->F.X, c->F.Remark);
-    std::sort(copies.begin(), copies.end());
-    const auto remarkAt = [&](double x) {
-        for (const auto& [cx, r] : copies)
-            if (std::abs(cx - x) < 1e-9) return r;
-        return std::string("none");
-    };
-    EXPECT_EQ(remarkAt(1180), "[3] пик");
-    EXPECT_EQ(remarkAt(1360), "[4] пик");
-    EXPECT_EQ(remarkAt(820), "[2] пик");
-    EXPECT_EQ(remarkAt(640), "[4] пик");
-    for (const TSgmPoint* c : w->SgmPointList) {
-        EXPECT_DOUBLE_EQ(c->F.Y, p->F.Y);
-        if (c != p) {
-            EXPECT_TRUE(c->F.ShowZ) << "copies take the defaults";
-        }
-    }
-    SaveShot(*w, "spectrum-window-sgm-copies.png");
-
-    // Back in time format every point's X follows from its time.
-    QTest::mouseClick(w->btScreen, Qt::LeftButton);
-    ASSERT_EQ(w->cscbSgm->Model().AxisFormat(), afNorm);
-    EXPECT_EQ(p->F.Format, 0);
-    EXPECT_NEAR(p->F.X, 0.2 + 1.6 * 1000 / 2880, 1e-9);
-}
-
-TEST_F(SpaForm, ThePointDialogsDefaultsAndApplyToAll) {
-    Make();
-    ShowSgmPage(*w);
-    const TRect plot = w->chSgm->ChartRect();
-    TSgmPoint* a = w->AddSgmPoint(plot.Left + 50, plot.Top + 50, std::nan(""), std::nan(""));
-    TSgmPoint* b = w->AddSgmPoint(plot.Left + 150, plot.Top + 80, std::nan(""), std::nan(""));
-    b->F.Remark = "b";
-    Grab(w->chSgm);
-    onPointDialog = [&](TSgmPointSetupDialog& d) {
-        EXPECT_EQ(d.seStep->text(), "1");
-        EXPECT_FALSE(d.btCopy->toolTip().contains("Ctrl"));
-        d.cbCorner->setCurrentIndex(3);
-        QTest::mouseClick(d.cbShowX, Qt::LeftButton);
-        d.edRemark->setText(QString::fromUtf8("а"));
-        QTest::mouseClick(d.btDefault, Qt::LeftButton);
-        QTest::mouseClick(d.btAll, Qt::LeftButton);
-        QTest::mouseClick(d.btCancel, Qt::LeftButton);
-    };
-    QTest::mouseClick(w->chSgm, Qt::RightButton, {}, Centre(a->BoxRect));
-    EXPECT_EQ(unit->Settings.Points.TextCorner, 3);
-    EXPECT_FALSE(unit->Settings.Points.VisibleX);
-    EXPECT_EQ(a->F.Remark, "а");
-    for (const TSgmPoint* p : {a, b}) {
-        EXPECT_EQ(p->F.Corner, 3);
-        EXPECT_FALSE(p->F.ShowX);
-    }
-    EXPECT_EQ(b->F.Remark, "b");
-    // A new point takes the new defaults.
-    TSgmPoint* c = w->AddSgmPoint(plot.Left + 100, plot.Top + 100, std::nan(""), std::nan(""));
-    EXPECT_EQ(c->F.Corner, 3);
-    // The delete button takes them all.
-    QTest::mouseClick(w->btDelPoint, Qt::LeftButton);
-    EXPECT_TRUE(w->SgmPointList.empty());
-}
-
-TEST_F(SpaForm, TheFrequencyAxisTakesOnlyItsOwnAreasAndKeys) {
-    Make();
-    ShowSgmPage(*w);
-    auto& axis = static_cast<TSgmAxis&>(*w->actxSgm);
-    EXPECT_FALSE(axis.Enabled);
-    std::vector<TShortCut> reached;
-    axis.OnShortCut = [&](TAxisControlToolEx*, TShortCut key, bool& disabled) {
-        reached.push_back(key);
-        disabled = true;  // recorded, not run
-    };
-    struct Key {
-        Qt::Key key;
-        Qt::KeyboardModifiers mods;
-        bool reaches;
-    } keys[] = {
-        {Qt::Key_M, Qt::AltModifier, true},
-        {Qt::Key_T, Qt::AltModifier, true},
-        {Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, true},
-        {Qt::Key_Up, Qt::AltModifier, true},
-        {Qt::Key_G, Qt::AltModifier, false},
-        {Qt::Key_L, Qt::AltModifier, false},
-        {Qt::Key_Up, Qt::NoModifier, false},
-    };
-    // The bar keeps the chart's own key handling off: the keys reach the chart's tools
-    // through their list, as the window hands them on.
-    for (const Key& k : keys) {
-        reached.clear();
-        TChartToolsEx::Of(*w->chSgm).ShortCut(ShortCutOfKey(k.key, static_cast<int>(k.mods)));
-        EXPECT_EQ(!reached.empty(), k.reaches) << k.key << " " << int(k.mods);
-    }
-    EXPECT_FALSE(axis.Enabled);
-
-    const auto drag = [&](QPoint from, QPoint to) {
-        QTest::mousePress(w->chSgm, Qt::LeftButton, {}, from);
-        QTest::mouseMove(w->chSgm, to);
-        QTest::mouseRelease(w->chSgm, Qt::LeftButton, {}, to);
-        w->chSgm->grab();
-    };
-    const auto grip = [](const TRect& r) { return QPoint(r.Left + 1, (r.Top + r.Bottom) / 2); };
-    const double start = axis.StartPosition(), end = axis.EndPosition();
-    // The position handles pass: the axis is not moved or resized.
-    drag(grip(axis.TopHandle), grip(axis.TopHandle) + QPoint(0, 40));
-    drag(grip(axis.BodyHandle), grip(axis.BodyHandle) + QPoint(0, 40));
-    EXPECT_EQ(axis.StartPosition(), start);
-    EXPECT_EQ(axis.EndPosition(), end);
-    EXPECT_TRUE(w->SgmPointList.empty());
-    // The zero-shift handle shifts it, the scale handle scales it.
-    const double shift = axis.Shift();
-    drag(Centre(axis.ZeroHandle), Centre(axis.ZeroHandle) + QPoint(0, 30));
-    EXPECT_NE(axis.Shift(), shift);
-    const double scale = axis.Scale();
-    const QPoint onScale(Centre(axis.ScaleHandle).x(),
-                         (3 * axis.ScaleHandle.Top + axis.ScaleHandle.Bottom) / 4);
-    drag(onScale, onScale + QPoint(0, 30));
-    EXPECT_NE(axis.Scale(), scale);
-    EXPECT_EQ(axis.StartPosition(), start);
-    EXPECT_FALSE(axis.Enabled);
-    SaveShot(*w->chSgm, "spectrum-window-sgm-axis.png");
 }
 
 }  // namespace
