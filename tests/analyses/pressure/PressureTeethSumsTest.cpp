@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analyses/cylinder/pressure/engine/CpxCodeSum.h"
+#include "tests/analyses/pressure/PressurePlainSums.h"
 
 namespace vx {
 namespace {
@@ -57,32 +58,20 @@ TEST(PressureTeethSums, MeanAndLevelSumsAreThePlainLoops) {
         double d = 0;
         for (std::uint16_t c : codes) d += value[c];
         d /= static_cast<double>(n);
-        double a = 0;
-        for (std::uint16_t c : codes) a += std::fabs(value[c] - d);
-        a /= static_cast<double>(n);
-        const double e = CpxToothLevelOffset(a, d);
-        double hs = 0, ls = 0;
-        std::int64_t hc = 0, lc = 0;
+        const TPlainLevelSums want = PlainLevelSums(codes, value.data(), d);
         std::array<std::int64_t, kCpxCodes> wantCounts{};
-        for (std::uint16_t c : codes) {
-            const double v = value[c];
-            hs += v > d + e ? v : 0.0;
-            hc += v > d + e;
-            ls += v < d - e ? v : 0.0;
-            lc += v < d - e;
-            ++wantCounts[c];
-        }
-        ASSERT_GT(hc, 0);
-        ASSERT_GT(lc, 0);
+        for (std::uint16_t c : codes) ++wantCounts[c];
+        ASSERT_GT(want.HighCount, 0);
+        ASSERT_GT(want.LowCount, 0);
 
         std::array<std::int64_t, kCpxCodes> counts{};
         counts.fill(-1);
         const TCpxMeanAndLevels got = CpxMeanAndLevels(codes.data(), n, value.data(), counts);
         EXPECT_EQ(Bits(got.Mean), Bits(d));
-        EXPECT_EQ(Bits(got.High), Bits(hs));
-        EXPECT_EQ(Bits(got.Low), Bits(ls));
-        EXPECT_EQ(got.HighCount, hc);
-        EXPECT_EQ(got.LowCount, lc);
+        EXPECT_EQ(Bits(got.High), Bits(want.High));
+        EXPECT_EQ(Bits(got.Low), Bits(want.Low));
+        EXPECT_EQ(got.HighCount, want.HighCount);
+        EXPECT_EQ(got.LowCount, want.LowCount);
         EXPECT_EQ(counts, wantCounts);
     }
 }
