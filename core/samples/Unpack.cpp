@@ -355,9 +355,8 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
 // first and the second of a pair alternating. u is the first sample's place in the packet,
 // left the stream samples from it to the end of those wanted in the packet; no byte past the
 // packet's samples is read. Returns the samples done, the caller does the rest.
-[[gnu::target("avx2")]] std::int64_t ThreeScanCodesAvx2(const std::uint8_t* packet,
-                                                         std::int64_t u, std::int64_t left,
-                                                         std::uint16_t* d) {
+[[gnu::target("avx2")]] std::int64_t ThreeScanCodesAvx2(const std::uint8_t* packet, std::int64_t u,
+                                                        std::int64_t left, std::uint16_t* d) {
     const bool second = (u & 1) != 0;
     const __m128i order =
         second ? _mm_setr_epi8(1, 0, 5, 6, 10, 9, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1)

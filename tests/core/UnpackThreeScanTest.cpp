@@ -40,8 +40,8 @@ TEST(UnpackThreeScan, OneChannelsCodesAtEveryStartAndEnd) {
         ASSERT_EQ(count, kSamples);
         // Starts over four steps of four samples, lengths from one to past a packet.
         for (std::int64_t first = 0; first < 16; ++first)
-            for (const std::int64_t length : {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 170, 171,
-                                              172, 341, 342, 1000, 1983}) {
+            for (const std::int64_t length :
+                 {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 170, 171, 172, 341, 342, 1000, 1983}) {
                 const std::int64_t end = std::min(kSamples, first + length);
                 for (int i = 0; i < 3; ++i) {
                     const int ch = h.ScanList[static_cast<std::size_t>(i)];

@@ -133,8 +133,7 @@ TEST(PressureGrid, EachDegreeIsTheInOrderMeanOfItsSamples) {
             for (std::size_t i = 0; i + 1 < mean.size(); ++i) {
                 if (count[i] < 2) continue;
                 ++checked;
-                ASSERT_EQ(res.Grid[i], mean[i])
-                    << "degree " << static_cast<std::int64_t>(i) - 450;
+                ASSERT_EQ(res.Grid[i], mean[i]) << "degree " << static_cast<std::int64_t>(i) - 450;
             }
             EXPECT_GT(checked, mean.size() / 2);
         }

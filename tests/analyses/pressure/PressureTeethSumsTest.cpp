@@ -51,8 +51,8 @@ TEST(PressureTeethSums, MeanAndLevelSumsAreThePlainLoops) {
             const bool high = t < 2800 && t % 100 < 60;
             double centre = k.Shape == 1 ? 2048 : (high ? 3300 : 900);
             if (k.Shape == 2 && i % 61 == 30) centre = 4000;
-            codes[i] = static_cast<std::uint16_t>(
-                std::clamp(std::lround(centre + noise(gen)), 0L, 4095L));
+            codes[i] =
+                static_cast<std::uint16_t>(std::clamp(std::lround(centre + noise(gen)), 0L, 4095L));
         }
         const auto n = static_cast<std::int64_t>(k.N);
         double d = 0;

@@ -220,12 +220,12 @@ TCpxMeanAndLevels CpxMeanAndLevels(const std::uint16_t* codes, std::int64_t n, c
     double hs = 0, ls = 0;
     const double* h = high.data();
     const double* l = low.data();
-    const double s = guessed ? SumAndCountWith(codes, n, value, counts,
-                                         [&](std::uint16_t c) {
-                                             hs += h[c];
-                                             ls += l[c];
-                                         })
-                       : CpxSumAndCount(codes, n, value, counts);
+    const auto beyond = [&](std::uint16_t c) {
+        hs += h[c];
+        ls += l[c];
+    };
+    const double s = guessed ? SumAndCountWith(codes, n, value, counts, beyond)
+                             : CpxSumAndCount(codes, n, value, counts);
     out.Mean = s / static_cast<double>(n);
     const double d = out.Mean;
     if (guessed && SurelyPicks(value, d, counts, n, high, low, out)) {
