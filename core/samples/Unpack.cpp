@@ -193,6 +193,8 @@ void UnpackGeneral(const Batch& bt, const Plan& pl, const PosOut<T>* outs) {
 
 #if defined(VX_UNPACK_X86)
 bool HasAvx2();
+std::int64_t ThreeScanCodesAvx2(const std::uint8_t* packet, std::int64_t u, std::int64_t left,
+                                std::uint16_t* d);
 std::int64_t EvenPositionAvx2(const std::uint8_t* s, std::int64_t step, std::int64_t cnt, bool second,
                               double* d, double g, double f);
 #endif
@@ -237,6 +239,15 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
         if (n & 1) {
             // An odd scan: the position's samples alternate between the first and the second
             // of a pair, so two at a time they sit at fixed places, n pairs (3n bytes) on.
+#if defined(VX_UNPACK_X86)
+            if constexpr (std::is_same_v<T, std::uint16_t>)
+                if (n == 3 && HasAvx2()) {
+                    const std::int64_t done = ThreeScanCodesAvx2(packet, u, thi - t, d);
+                    t += 3 * done;
+                    u += 3 * done;
+                    d += done;
+                }
+#endif
             const std::int64_t half = n >> 1;
             if (u & 1) {  // the second of one pair, then the first of the pair half + 1 on
                 for (; t + n < thi; t += 2 * n, u += 2 * n, d += 2) {
@@ -334,6 +345,35 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
         const __m256d b = _mm256_cvtepi32_pd(_mm256_extracti128_si256(codes, 1));
         _mm256_storeu_pd(d, _mm256_add_pd(_mm256_mul_pd(a, gv), fv));
         _mm256_storeu_pd(d + 4, _mm256_add_pd(_mm256_mul_pd(b, gv), fv));
+    }
+    return m;
+}
+
+// One position of a scan of three as codes, four samples (twelve of the stream, 18 bytes) a
+// step: their bytes lie within 16 (from the pair's second byte where the first sample is the
+// second of its pair), and one byte shuffle makes each sample's two bytes a 16-bit word, the
+// first and the second of a pair alternating. u is the first sample's place in the packet,
+// left the stream samples from it to the end of those wanted in the packet; no byte past the
+// packet's samples is read. Returns the samples done, the caller does the rest.
+[[gnu::target("avx2")]] std::int64_t ThreeScanCodesAvx2(const std::uint8_t* packet, std::int64_t u,
+                                                        std::int64_t left, std::uint16_t* d) {
+    const bool second = (u & 1) != 0;
+    const __m128i order =
+        second ? _mm_setr_epi8(1, 0, 5, 6, 10, 9, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1)
+               : _mm_setr_epi8(0, 1, 5, 4, 9, 10, 14, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i low = second ? _mm_setr_epi16(0x00FF, 0x0FFF, 0x00FF, 0x0FFF, 0, 0, 0, 0)
+                               : _mm_setr_epi16(0x0FFF, 0x00FF, 0x0FFF, 0x00FF, 0, 0, 0, 0);
+    const __m128i high = second ? _mm_setr_epi16(0x0F00, 0, 0x0F00, 0, 0, 0, 0, 0)
+                                : _mm_setr_epi16(0, 0x0F00, 0, 0x0F00, 0, 0, 0, 0);
+    const std::uint8_t* s = packet + 3 * (u >> 1) + (second ? 1 : 0);
+    const std::uint8_t* const limit = packet + kSampleBytes;
+    std::int64_t m = 0;
+    for (; 3 * m + 9 < left && s + 16 <= limit; m += 4, s += 18) {
+        const __m128i w =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), order);
+        const __m128i v =
+            _mm_or_si128(_mm_and_si128(w, low), _mm_and_si128(_mm_srli_epi16(w, 4), high));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + m), v);
     }
     return m;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analyses/cylinder/pressure/engine/CpxCodeSum.h"
+#include "tests/analyses/pressure/PressurePlainSums.h"
 
 namespace vx {
 namespace {
@@ -82,19 +83,9 @@ TEST(PressureCodeSum, LevelSumsAreThePlainLoopsWhateverTheGuess) {
         double d = CpxSumAndCount(codes.data(), n, value.data(), counts);
         d /= static_cast<double>(n);
 
-        double a = 0;
-        for (std::uint16_t c : codes) a += std::fabs(value[c] - d);
-        a /= static_cast<double>(n);
-        const double e = CpxToothLevelOffset(a, d);
-        double hs = 0, ls = 0;
-        std::int64_t hc = 0, lc = 0;
-        for (std::uint16_t c : codes) {
-            const double v = value[c];
-            hs += v > d + e ? v : 0.0;
-            hc += v > d + e;
-            ls += v < d - e ? v : 0.0;
-            lc += v < d - e;
-        }
+        const TPlainLevelSums plain = PlainLevelSums(codes, value.data(), d);
+        const double a = plain.Deviation, hs = plain.High, ls = plain.Low;
+        const std::int64_t hc = plain.HighCount, lc = plain.LowCount;
         // Both sides hold samples wherever there are two or more.
         if (k.N > 1) {
             ASSERT_GT(hc, 0);

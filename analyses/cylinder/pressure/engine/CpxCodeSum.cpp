@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace vx {
 
-double CpxSumAndCount(const std::uint16_t* codes, std::int64_t n, const double* term,
-                      std::array<std::int64_t, kCpxCodes>& counts) {
+namespace {
+
+// The mean's sum and the codes' counts; side(code) is called for each sample in order, for
+// sums that ride along in the same pass.
+template <typename Side>
+double SumAndCountWith(const std::uint16_t* codes, std::int64_t n, const double* term,
+                       std::array<std::int64_t, kCpxCodes>& counts, Side&& side) {
     // Four count tables side by side (a code repeated sample after sample does not wait for
     // its own last count), added into the totals before any could pass 2^32.
     constexpr std::int64_t kFlush = std::int64_t{1} << 31;
@@ -24,9 +30,13 @@ double CpxSumAndCount(const std::uint16_t* codes, std::int64_t n, const double* 
         for (; i + 4 <= end; i += 4) {
             const std::uint16_t a = codes[i], b = codes[i + 1], c = codes[i + 2], d = codes[i + 3];
             s += term[a];
+            side(a);
             s += term[b];
+            side(b);
             s += term[c];
+            side(c);
             s += term[d];
+            side(d);
             ++p0[a & kMask];
             ++p1[b & kMask];
             ++p2[c & kMask];
@@ -34,6 +44,7 @@ double CpxSumAndCount(const std::uint16_t* codes, std::int64_t n, const double* 
         }
         for (; i < end; ++i) {
             s += term[codes[i]];
+            side(codes[i]);
             ++p0[codes[i] & kMask];
         }
         for (std::size_t c = 0; c < kCpxCodes; ++c) {
@@ -42,6 +53,13 @@ double CpxSumAndCount(const std::uint16_t* codes, std::int64_t n, const double* 
         }
     }
     return s;
+}
+
+}  // namespace
+
+double CpxSumAndCount(const std::uint16_t* codes, std::int64_t n, const double* term,
+                      std::array<std::int64_t, kCpxCodes>& counts) {
+    return SumAndCountWith(codes, n, term, counts, [](std::uint16_t) {});
 }
 
 namespace {
@@ -129,6 +147,99 @@ TCpxLevelSums CpxSumLevels(const std::uint16_t* codes, std::int64_t n, const dou
     }
     out.High = sums[1];
     out.Low = sums[2];
+    return out;
+}
+
+namespace {
+
+// Codes whose value is a term of the sum beyond the levels for every mean deviation that the
+// sample-order sum around d may give: the counts give the exact sum of its terms, and an
+// in-order sum of n non-negative terms lies within (n - 1) u of it (u = 2^-53; twice that
+// taken, and more for the long double's own rounding). True when every code present picks the
+// same terms as high and low for every deviation in that range; the samples beyond each level
+// are then counted into out.
+bool SurelyPicks(const double* value, double d, const std::array<std::int64_t, kCpxCodes>& counts,
+                 std::int64_t n, const std::vector<double>& high, const std::vector<double>& low,
+                 TCpxMeanAndLevels& out) {
+    long double exact = 0;
+    for (std::size_t c = 0; c < kCpxCodes; ++c)
+        if (counts[c] != 0)
+            exact += static_cast<long double>(counts[c]) *
+                     static_cast<long double>(std::fabs(value[c] - d));
+    const long double slack = (static_cast<long double>(n) + 8192) * 0x1p-52L;
+    const long double count = static_cast<long double>(n);
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double lo = static_cast<double>(exact * (1 - slack) / count);
+    double hi = static_cast<double>(exact * (1 + slack) / count);
+    lo = std::nextafter(std::nextafter(lo, -kInf), -kInf);
+    hi = std::nextafter(std::nextafter(hi, kInf), kInf);
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(slack < 0.01L)) return false;
+    // The offset grows with the deviation: the high level rises, the low one falls.
+    const double eLo = CpxToothLevelOffset(lo, d), eHi = CpxToothLevelOffset(hi, d);
+    const double aboveLo = d + eLo, aboveHi = d + eHi, belowMin = d - eHi, belowMax = d - eLo;
+    for (std::size_t c = 0; c < kCpxCodes; ++c) {
+        if (counts[c] == 0) continue;
+        const double v = value[c];
+        const bool h = v > aboveHi, l = v < belowMin;
+        if (h != (v > aboveLo) || l != (v < belowMax)) return false;
+        if (std::bit_cast<std::uint64_t>(h ? v : 0.0) != std::bit_cast<std::uint64_t>(high[c]) ||
+            std::bit_cast<std::uint64_t>(l ? v : 0.0) != std::bit_cast<std::uint64_t>(low[c]))
+            return false;
+        out.HighCount += h ? counts[c] : 0;
+        out.LowCount += l ? counts[c] : 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+TCpxMeanAndLevels CpxMeanAndLevels(const std::uint16_t* codes, std::int64_t n, const double* value,
+                                   std::array<std::int64_t, kCpxCodes>& counts) {
+    TCpxMeanAndLevels out;
+    std::vector<double> high(kCpxCodes, 0.0), low(kCpxCodes, 0.0);
+    // The levels' codes guessed from every 61st sample (a stride no period of a wheel shares).
+    constexpr std::int64_t kStride = 61;
+    bool guessed = false;
+    if (n >= 64 * kStride) {
+        std::array<std::int64_t, kCpxCodes> some{};
+        std::int64_t m = 0;
+        for (std::int64_t i = kStride / 2; i < n; i += kStride) {
+            ++some[codes[i] & (kCpxCodes - 1)];
+            ++m;
+        }
+        long double sum = 0;
+        for (std::size_t c = 0; c < kCpxCodes; ++c)
+            sum += static_cast<long double>(some[c]) * static_cast<long double>(value[c]);
+        const double d = static_cast<double>(sum / static_cast<long double>(m));
+        const double a = CpxDeviationGuess(value, d, some);
+        if (std::isfinite(d) && std::isfinite(a)) {
+            BeyondTerms(value, d, CpxToothLevelOffset(a, d), high, low);
+            guessed = true;
+        }
+    }
+    double hs = 0, ls = 0;
+    const double* h = high.data();
+    const double* l = low.data();
+    const auto beyond = [&](std::uint16_t c) {
+        hs += h[c];
+        ls += l[c];
+    };
+    const double s = guessed ? SumAndCountWith(codes, n, value, counts, beyond)
+                             : CpxSumAndCount(codes, n, value, counts);
+    out.Mean = s / static_cast<double>(n);
+    const double d = out.Mean;
+    if (guessed && SurelyPicks(value, d, counts, n, high, low, out)) {
+        out.High = hs;
+        out.Low = ls;
+        return out;
+    }
+    out.HighCount = out.LowCount = 0;
+    const TCpxLevelSums levels =
+        CpxSumLevels(codes, n, value, d, counts, CpxDeviationGuess(value, d, counts));
+    out.High = levels.High;
+    out.Low = levels.Low;
+    out.HighCount = levels.HighCount;
+    out.LowCount = levels.LowCount;
     return out;
 }
 

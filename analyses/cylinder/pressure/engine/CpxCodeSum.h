@@ -42,6 +42,18 @@ TCpxLevelSums CpxSumLevels(const std::uint16_t* codes, std::int64_t n, const dou
                            double d, const std::array<std::int64_t, kCpxCodes>& counts,
                            double guess);
 
+// The tooth search's mean and its sums beyond the levels, each the plain loops' bit for bit,
+// with the codes' counts: the sums beyond the levels that a guess from a sample of the codes
+// picks ride along in the mean's pass, and are kept where the levels that the mean and any
+// rounding of the deviation's sum give surely pick the same codes (else CpxSumLevels' pass).
+struct TCpxMeanAndLevels {
+    double Mean = 0;
+    double High = 0, Low = 0;
+    std::int64_t HighCount = 0, LowCount = 0;
+};
+TCpxMeanAndLevels CpxMeanAndLevels(const std::uint16_t* codes, std::int64_t n, const double* value,
+                                   std::array<std::int64_t, kCpxCodes>& counts);
+
 // The mean deviation around d as the codes' counts give it, added in code order: close to the
 // sample-order sum, not necessarily equal to it (the guess for CpxSumLevels).
 double CpxDeviationGuess(const double* value, double d,

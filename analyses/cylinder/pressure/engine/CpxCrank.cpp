@@ -232,15 +232,12 @@ TTeethSums SumLevels(const double* x, std::int64_t n, std::array<std::int64_t, k
     return SumAround(x, n, d);
 }
 
-// Over codes: the same sums, the codes' counts taken in the mean's pass, the deviation and
-// the sums beyond the levels in one pass more.
+// Over codes: the same sums, the codes' counts taken in the mean's pass, and mostly the sums
+// beyond the levels too (else in one pass more).
 TTeethSums SumLevels(const TCpxCodeView& x, std::int64_t n,
                      std::array<std::int64_t, kCpxCodes>& counts) {
-    double d = CpxSumAndCount(x.Codes, n, x.Value, counts);
-    d /= static_cast<double>(n);
-    const TCpxLevelSums s =
-        CpxSumLevels(x.Codes, n, x.Value, d, counts, CpxDeviationGuess(x.Value, d, counts));
-    return {d, s.High, s.Low, s.HighCount, s.LowCount};
+    const TCpxMeanAndLevels s = CpxMeanAndLevels(x.Codes, n, x.Value, counts);
+    return {s.Mean, s.High, s.Low, s.HighCount, s.LowCount};
 }
 
 // How many samples lie inside (lo, hi): counted over values, or from the codes' counts.

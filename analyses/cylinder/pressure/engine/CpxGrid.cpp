@@ -44,10 +44,30 @@ public:
         hasPrev_ = true;
     }
 
-    // Samples s .. stop - 1 of a segment whose angle is a0 + (s - from) * step: Add for each,
-    // with the common case (a sample within the degree in progress) kept in registers.
+    // Samples s .. stop - 1 of a segment whose angle is a0 + (s - from) * step: Add for each.
+    // Where the angle rises from above -2^52 each sample joins the degree in progress until
+    // the first one that ends it, so the runs' ends are searched for, and a few runs' sums are
+    // added side by side (each one in sample order, as Add adds them); else sample by sample.
     template <typename X>
     void AddRun(X x, std::int64_t s, std::int64_t stop, std::int64_t from, double a0, double step) {
+        if (s >= stop) return;
+        if (step > 0 && std::isfinite(step) && std::isfinite(a0) &&
+            a0 + static_cast<double>(s - from) * step > -kCpxExactRound)
+            AddRising(x, s, stop, from, a0, step);
+        else
+            AddEach(x, s, stop, from, a0, step);
+    }
+
+    // The degrees from the one in progress to the grid's end repeat the last one written.
+    // The degrees from the one in progress to the grid's end repeat the last one written.
+    void Finish() {
+        for (std::int64_t d = g_; d < end_; ++d) put(d, last_);
+    }
+
+private:
+    template <typename X>
+    void AddEach(X x, std::int64_t s, std::int64_t stop, std::int64_t from, double a0,
+                 double step) {
         while (s < stop) {
             double sum = sum_;
             std::int64_t count = count_;
@@ -82,12 +102,127 @@ public:
         }
     }
 
-    // The degrees from the one in progress to the grid's end repeat the last one written.
-    void Finish() {
-        for (std::int64_t d = g_; d < end_; ++d) put(d, last_);
+    // The segment's angle rises with the samples (and starts above -2^52), so whether a sample
+    // ends degree g is false up to some sample and true from it on.
+    struct TRising {
+        double A0, Step;
+        std::int64_t From, End;
+        double At(std::int64_t i) const { return A0 + static_cast<double>(i - From) * Step; }
+        bool Ends(std::int64_t i, std::int64_t g) const {
+            const double a = At(i);
+            return !(std::fabs(a) < kCpxExactRound) || std::min(CpxRound(a), End) > g;
+        }
+        // The first sample of at .. stop - 1 that ends degree g, else stop: a guess from the
+        // slope, then halving what is left between a sample known not to end it and one known
+        // to (or stop).
+        std::int64_t FirstEnding(std::int64_t at, std::int64_t stop, std::int64_t g) const {
+            if (at >= stop || Ends(at, g)) return at;
+            std::int64_t lo = at, hi = stop;
+            const double left = (static_cast<double>(g) + 0.5 - At(at)) / Step;
+            if (left >= 1 && left < static_cast<double>(stop - at)) {
+                const std::int64_t guess = at + static_cast<std::int64_t>(left);
+                if (Ends(guess, g)) {
+                    hi = guess;
+                    if (!Ends(guess - 1, g)) return guess;
+                    hi = guess - 1;
+                } else {
+                    lo = guess;
+                    if (guess + 1 < stop && Ends(guess + 1, g)) return guess + 1;
+                    lo = std::min(guess + 1, stop - 1);
+                }
+            }
+            while (hi - lo > 1) {
+                const std::int64_t mid = lo + (hi - lo) / 2;
+                if (Ends(mid, g))
+                    hi = mid;
+                else
+                    lo = mid;
+            }
+            return hi;
+        }
+    };
+
+    template <typename X>
+    void AddRising(X x, std::int64_t s, std::int64_t stop, std::int64_t from, double a0,
+                   double step) {
+        const TRising rise{a0, step, from, end_};
+        constexpr int kRuns = 4;
+        while (s < stop) {
+            // Up to kRuns runs: run k is [begin[k], finish[k]), each ended by the sample at
+            // finish[k] (unless that is stop), which starts the next degree with its value
+            // when its angle is a plain one; the look-ahead stops at any other.
+            std::int64_t begin[kRuns], finish[kRuns];
+            double sums[kRuns];
+            int runs = 0;
+            std::int64_t g = g_, at = s;
+            sums[0] = sum_;
+            for (;;) {
+                const std::int64_t e = rise.FirstEnding(at, stop, g);
+                begin[runs] = at;
+                finish[runs] = e;
+                ++runs;
+                if (e >= stop || runs == kRuns) break;
+                const double a = rise.At(e);
+                if (!(std::fabs(a) < kCpxExactRound)) break;
+                g = std::min(CpxRound(a), end_);
+                sums[runs] = x[e];
+                at = e + 1;
+            }
+            SumRuns(x, begin, finish, sums, runs);
+            for (int k = 0; k < runs; ++k) {
+                const std::int64_t b = begin[k], f = finish[k], len = f - b;
+                sum_ = sums[k];
+                count_ += len;
+                if (len >= 2) {
+                    beforeA_ = rise.At(f - 2);
+                    beforeV_ = x[f - 2];
+                    hasBefore_ = true;
+                } else if (len == 1) {
+                    beforeA_ = prevA_;
+                    beforeV_ = prevV_;
+                    hasBefore_ = hasPrev_;
+                }
+                if (len >= 1) {
+                    prevA_ = rise.At(f - 1);
+                    prevV_ = x[f - 1];
+                    hasPrev_ = true;
+                }
+                if (f < stop) Add(rise.At(f), x[f]);
+            }
+            s = finish[runs - 1] < stop ? finish[runs - 1] + 1 : stop;
+        }
     }
 
-private:
+    // sums[k] += x[begin[k]] + ... + x[finish[k] - 1], one after another: the runs side by
+    // side over their common length, so no run's chain of additions waits for another's.
+    template <typename X>
+    static void SumRuns(X x, const std::int64_t* begin, const std::int64_t* finish, double* sums,
+                        int runs) {
+        std::int64_t common = finish[0] - begin[0];
+        for (int k = 1; k < runs; ++k) common = std::min(common, finish[k] - begin[k]);
+        if (runs == 4) {
+            double s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3];
+            const X x0 = x + begin[0], x1 = x + begin[1], x2 = x + begin[2], x3 = x + begin[3];
+            for (std::int64_t i = 0; i < common; ++i) {
+                s0 += x0[i];
+                s1 += x1[i];
+                s2 += x2[i];
+                s3 += x3[i];
+            }
+            sums[0] = s0;
+            sums[1] = s1;
+            sums[2] = s2;
+            sums[3] = s3;
+        } else {
+            common = 0;
+        }
+        for (int k = 0; k < runs; ++k) {
+            double t = sums[k];
+            for (std::int64_t i = begin[k] + common; i < finish[k]; ++i) t += x[i];
+            sums[k] = t;
+        }
+    }
+
     static double Between(double at, double a0, double v0, double a1, double v1) {
         if (a1 == a0) return v1;
         return v0 + (at - a0) / (a1 - a0) * (v1 - v0);

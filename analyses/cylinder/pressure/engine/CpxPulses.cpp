@@ -70,10 +70,23 @@ void SeekPulses(TCpxRun& run, X x) {
     std::array<std::int32_t, kBins> hist{};
 
     for (std::int64_t j = w; j < n; ++j) {
-        sum += x[j] - x[j - w];
+        // Between the pulses (not waiting, none begun) a sample whose mean is surely below
+        // the threshold only counts one more below it: such samples go in a loop of their own.
+        if (!waiting && k == 0 && m >= 1) {
+            for (; j < n; ++j) {
+                sum += x[j] - x[j - w];
+                if (prevNotPositive && sum >= 0) z = j - w + w / 2;
+                prevNotPositive = sum <= 0;
+                if (!(sum < sureBelow)) break;
+                ++below;
+            }
+            if (j == n) break;
+        } else {
+            sum += x[j] - x[j - w];
+            if (prevNotPositive && sum >= 0) z = j - w + w / 2;
+            prevNotPositive = sum <= 0;
+        }
         const std::int64_t q = j - w + w / 2;
-        if (prevNotPositive && sum >= 0) z = q;
-        prevNotPositive = sum <= 0;
         // -1: the mean is below the threshold, 1: above, 0: neither.
         int side;
         if (sum < sureBelow) {
