@@ -1,0 +1,132 @@
+// The score of a spike candidate on event lists written by hand: when the step only
+// supports the spike, which steps, burn ends and charge starts match it and how much each
+// adds.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "analyses/common/ResultList.h"
+#include "analyses/secondary/engine/SecEngine.h"
+
+namespace vx {
+namespace {
+
+// A candidate at U and the events around it, 500 kHz, four cylinders in classic mode at
+// 800 rpm, with the lengths the preparation derives there: 1 ms is 500 samples, the spike
+// gap 1,750, the shortest burn end 20, the burn lead 15, the spark interval 18,750. The
+// thresholds: Tf -2, Td -0.5, Tc 0.5, TD 0.25.
+class TScoreBench {
+public:
+    static constexpr std::int64_t U = 100000;
+
+    TScoreBench() {
+        TSecWork& w = W();
+        w.ResultHeader.Rate = 5e5;
+        w.W1 = w.StepMatch = w.ChargeGap = w.ChargeLead = 500;
+        w.W05 = 250;
+        w.BurnLead = 15;
+        w.SpikeGap = 1750;
+        w.BurnMinLen = 20;
+        w.Period = 18750;
+        w.Tf = -2;
+        w.Td = -0.5;
+        w.Tc = 0.5;
+        w.TD = 0.25;
+    }
+
+    TSecWork& W() { return engine_.Prm.Work; }
+    TSecEngine& Engine() { return engine_; }
+
+    // A candidate at U + at with its feature f, level step, peak and width.
+    void Spike(std::int64_t at, double f, double step = 0, double peak = -4,
+               std::uint32_t width = 5) {
+        TSpikeList& s = W().SpikeList;
+        s.F.push_back(f);
+        s.Pos.push_back(U + at);
+        s.Step.push_back(step);
+        s.Peak.push_back(peak);
+        s.Width.push_back(width);
+    }
+    void Step(std::int64_t at, double d) {
+        TStepList& s = W().StepList;
+        s.D.push_back(d);
+        s.Pos.push_back(U + at);
+        s.Before.push_back(0);
+        s.After.push_back(0);
+    }
+    // A burn end at U + At whose run started at U + Start.
+    struct TBurn {
+        std::int64_t At, Start;
+        std::uint32_t Len;
+        double F, X, S;
+    };
+    void Burn(const TBurn& e) {
+        TBurnEndList& b = W().BurnEndList;
+        b.F.push_back(e.F);
+        b.Pos.push_back(U + e.At);
+        b.X.push_back(e.X);
+        b.S.push_back(e.S);
+        b.Before.push_back(0);
+        b.Start.push_back(U + e.Start);
+        b.Len.push_back(e.Len);
+        b.Sum.push_back(0);
+    }
+    void Charge(std::int64_t at, double f, double x, double before, double after) {
+        TChargeList& c = W().ChargeList;
+        c.F.push_back(f);
+        c.X.push_back(x);
+        c.Pos.push_back(U + at);
+        c.Before.push_back(before);
+        c.After.push_back(after);
+    }
+    // The newest candidate's score.
+    TSparkScore Score() {
+        return engine_.ScoreSparkCandidate(static_cast<std::int64_t>(W().SpikeList.Size()) - 1);
+    }
+
+private:
+    TResultList list_;
+    TSecEngine engine_{list_};
+};
+
+// The spike scores f / Tf. While the interval is estimated a spike scoring under 4 with a
+// peak over a fifth of Tf counts its whole step; otherwise the step adds at most the
+// spike's own score. A rising step adds nothing.
+TEST(SecondaryScore, AWeakSpikeWithARealPeakCountsItsWholeStep) {
+    const struct {
+        const char* Name;
+        bool Scoring;
+        double F, Step, Peak;
+        double Score;
+        bool StepOnly;
+    } cases[] = {
+        // 3.99 + 10.
+        {"score just under 4", true, -7.98, -5, -4, 13.99, true},
+        // 4 + min(4, 10).
+        {"score 4", true, -8, -5, -4, 8, false},
+        // The peak 0.21 of Tf: 3 + 10.
+        {"peak just over a fifth", true, -6, -5, -0.42, 13, true},
+        // 3 + min(3, 10).
+        {"peak a fifth", true, -6, -5, -0.4, 6, false},
+        {"no estimate running", false, -6, -5, -4, 6, false},
+        // 4 + min(4, 2).
+        {"a small step", true, -8, -1, -4, 6, false},
+        {"a rising step", true, -6, 1, -4, 3, true},
+        {"a rising step, no estimate running", false, -6, 1, -4, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScoreBench b;
+        b.W().Scoring = c.Scoring ? 1 : 0;
+        b.Spike(0, c.F, c.Step, c.Peak);
+        const TSparkScore s = b.Score();
+        EXPECT_NEAR(s.Score, c.Score, 1e-12);
+        EXPECT_EQ(s.StepOnly, c.StepOnly ? 1 : 0);
+        EXPECT_EQ(s.Index, 0);
+    }
+}
+
+}  // namespace
+}  // namespace vx
