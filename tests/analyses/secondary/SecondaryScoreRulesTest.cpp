@@ -128,5 +128,43 @@ TEST(SecondaryScore, AWeakSpikeWithARealPeakCountsItsWholeStep) {
     }
 }
 
+// A level step matches when it lies after u - 1 ms and at most 1 ms after u; the deepest
+// one adds its d / Td, at most the spike's own score. The spike scores 5.
+TEST(SecondaryScore, AStepWithinAMillisecondOfTheSpikeAddsUpToItsScore) {
+    const struct {
+        const char* Name;
+        std::int64_t At;
+        double D;
+        std::int64_t StepIdx;
+        double Score;
+    } cases[] = {
+        {"1 ms before", -500, -1, -1, 5},
+        {"just within 1 ms before", -499, -1, 0, 7},
+        {"1 ms after", 500, -1, 0, 7},
+        {"just beyond 1 ms after", 501, -1, -1, 5},
+        {"a rise", 0, 1, -1, 5},
+        // 6 counts as 5.
+        {"deeper than the spike", 0, -3, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScoreBench b;
+        b.Spike(0, -10);
+        b.Step(c.At, c.D);
+        const TSparkScore s = b.Score();
+        EXPECT_EQ(s.StepIdx, c.StepIdx);
+        EXPECT_NEAR(s.Score, c.Score, 1e-12);
+    }
+    // Of two within reach the deeper one.
+    TScoreBench b;
+    b.Spike(0, -10);
+    b.Step(-100, -1);
+    b.Step(100, -1.5);
+    b.Step(300, -0.5);
+    const TSparkScore s = b.Score();
+    EXPECT_EQ(s.StepIdx, 1);
+    EXPECT_NEAR(s.Score, 8, 1e-12);
+}
+
 }  // namespace
 }  // namespace vx
