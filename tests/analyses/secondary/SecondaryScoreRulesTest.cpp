@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "analyses/common/ResultList.h"
 #include "analyses/secondary/engine/SecEngine.h"
@@ -164,6 +165,44 @@ TEST(SecondaryScore, AStepWithinAMillisecondOfTheSpikeAddsUpToItsScore) {
     const TSparkScore s = b.Score();
     EXPECT_EQ(s.StepIdx, 1);
     EXPECT_NEAR(s.Score, 8, 1e-12);
+}
+
+// The score of a candidate scoring 5 with a peak of -4 and the width given, matched to the
+// burn end.
+double BurnScore(std::uint32_t width, const TScoreBench::TBurn& e) {
+    TScoreBench b;
+    b.Spike(0, -10, 0, -4, width);
+    b.Burn(e);
+    const TSparkScore s = b.Score();
+    EXPECT_EQ(s.BurnIdx, 0);
+    return s.Score;
+}
+
+// A burn end's run longer than twice the shortest burn end (40 samples), started before
+// the spark, with its top over Tc and its level under -Tc, counts its top scaled by
+// 40 / length. The spike scores 5; the burn end (top 1.025, level -0.75, no s) adds
+// (1.025 - 0.75) / 0.5 = 0.55 unscaled, (1 - 0.75) / 0.5 = 0.5 scaled; its run starts
+// 20 after the spike.
+TEST(SecondaryScore, ALongBurnRunFromBeforeTheSparkCountsItsTopByTwiceTheShortestBurn) {
+    const struct {
+        const char* Name;
+        std::int64_t At;
+        std::uint32_t Len;
+        double X;
+        double Score;
+    } cases[] = {
+        {"40 long", 30, 40, -0.75, 5.55},
+        {"41 long", 30, 41, -0.75, 5.5},
+        {"41 long, counted from the spark", 41, 41, -0.75, 5.55},
+        {"41 long, counted from before the spark", 40, 41, -0.75, 5.5},
+        // (1.025 - 0.5) / 0.5 and (1 - 0.51) / 0.5.
+        {"level at -Tc", 30, 41, -0.5, 6.05},
+        {"level just under -Tc", 30, 41, -0.51, 5.98},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_NEAR(BurnScore(5, {c.At, 20, c.Len, 1.025, c.X, 0}), c.Score, 1e-12);
+    }
 }
 
 }  // namespace
