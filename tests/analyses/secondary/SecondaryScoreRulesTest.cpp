@@ -205,5 +205,39 @@ TEST(SecondaryScore, ALongBurnRunFromBeforeTheSparkCountsItsTopByTwiceTheShortes
     }
 }
 
+// A burn end 125 samples after the spark (a quarter millisecond: half its value q by
+// distance) counts by its distance when its run starts within 15 samples of the spark,
+// when it is under a tenth of its run from the run's start, when its top is at most 0.15
+// of the peak's size, or at most 0.33 of it with a run of ten widths or more. The spike
+// scores 5 with a peak of -4 (0.6 and 1.32); q is twice the sum of the burn end's values.
+TEST(SecondaryScore, ABurnEndNearTheSparkCountsByItsDistanceWhenItLooksPartOfTheSpike) {
+    const struct {
+        const char* Name;
+        std::int64_t Start;
+        std::uint32_t Len;
+        double F, S;
+        std::uint32_t Width;
+        double Score;
+    } cases[] = {
+        // Top 1.5: q 3.
+        {"run from 14 after the spark", 14, 40, 1.5, 0, 5, 6.5},
+        {"run from 15 after the spark", 15, 40, 1.5, 0, 5, 8},
+        {"3 from the run's start of 40", 122, 40, 1.5, 0, 5, 6.5},
+        {"4 from the run's start of 40", 121, 40, 1.5, 0, 5, 8},
+        // Top at 0.15 of the peak: 1.2 / 2; the top may be the s.
+        {"top 0.6", 105, 40, 0.6, 0, 5, 5.6},
+        {"top 0.61", 105, 40, 0.61, 0, 5, 6.22},
+        {"top 0.6 in s", 105, 40, 0.3, 0.6, 5, 5.9},
+        // Top at 0.33 of the peak with a run of ten widths: 2.64 / 2.
+        {"top 1.32, ten widths", 105, 40, 1.32, 0, 4, 6.32},
+        {"top 1.33, ten widths", 105, 40, 1.33, 0, 4, 7.66},
+        {"top 1.32, eight widths", 105, 40, 1.32, 0, 5, 7.64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_NEAR(BurnScore(c.Width, {125, c.Start, c.Len, c.F, 0, c.S}), c.Score, 1e-12);
+    }
+}
+
 }  // namespace
 }  // namespace vx
