@@ -239,5 +239,41 @@ TEST(SecondaryScore, ABurnEndNearTheSparkCountsByItsDistanceWhenItLooksPartOfThe
     }
 }
 
+// A burn end adds at most 0.75 of the spike's score v, a charge start at most 0.1875 of
+// it; in the step-only variant v includes the step. A burn end 300 after the spark (its
+// run from 280) adds (F + X + S) / 0.5, a charge start 1,500 before it
+// (min(X, F) - |Before| + After) / 0.25.
+TEST(SecondaryScore, TheBurnEndAndChargeStartAddAtMostAShareOfTheSpike) {
+    const struct {
+        const char* Name;
+        double F, Step;  // the spike's; its peak -4
+        double BurnF;    // 0: none
+        double ChargeF;  // 0: none; its X 1, Before -0.1, After 0.0325
+        double Score;
+        bool StepOnly;
+    } cases[] = {
+        {"burn end 3.74 of 3.75", -10, 0, 1.87, 0, 8.74, false},
+        {"burn end 3.76 of 3.75", -10, 0, 1.88, 0, 8.75, false},
+        // v = 3 + 2 in the step-only variant.
+        {"burn end 3.76 of 3.75, step only", -6, -1, 1.88, 0, 8.75, true},
+        {"charge 0.93 of 0.9375", -10, 0, 0, 0.3, 5.93, false},
+        {"charge 0.94 of 0.9375", -10, 0, 0, 0.3025, 5.9375, false},
+        {"charge 0.94 of 0.9375, step only", -6, -1, 0, 0.3025, 5.9375, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScoreBench b;
+        b.W().Scoring = 1;
+        b.Spike(0, c.F, c.Step);
+        if (c.BurnF > 0) b.Burn({300, 280, 40, c.BurnF, 0, 0});
+        if (c.ChargeF > 0) b.Charge(-1500, c.ChargeF, 1, -0.1, 0.0325);
+        const TSparkScore s = b.Score();
+        EXPECT_EQ(s.BurnIdx, c.BurnF > 0 ? 0 : -1);
+        EXPECT_EQ(s.ChargeIdx, c.ChargeF > 0 ? 0 : -1);
+        EXPECT_EQ(s.StepOnly, c.StepOnly ? 1 : 0);
+        EXPECT_NEAR(s.Score, c.Score, 1e-12);
+    }
+}
+
 }  // namespace
 }  // namespace vx
