@@ -275,5 +275,41 @@ TEST(SecondaryScore, TheBurnEndAndChargeStartAddAtMostAShareOfTheSpike) {
     }
 }
 
+// A charge start is looked for after the previous spark's burn (an interval back, plus the
+// spike gap and the charge lead: 16,500 before u) and at least 1 ms before u. While the
+// interval is estimated, a candidate more than the interval at 3,500 rpm before u
+// (round(5e5 x 0.0342857 / 4) = 4,286 samples) stands for the previous spark: the search
+// starts 2,250 after it.
+TEST(SecondaryScore, AChargeStartIsLookedForBetweenThePreviousSparkAndTheSpike) {
+    const struct {
+        const char* Name;
+        bool Scoring;
+        std::int64_t Before;  // the earlier candidate, before u; 0: none
+        std::int64_t Charge;  // before u
+        bool Matched;
+    } cases[] = {
+        {"1 ms before", false, 0, 500, true},
+        {"just within 1 ms", false, 0, 499, false},
+        {"at the interval's reach", false, 0, 16500, false},
+        {"just within the interval's reach", false, 0, 16499, true},
+        {"candidate 4,286 before", true, 4286, 2037, true},
+        {"candidate 4,287 before", true, 4287, 2037, false},
+        {"candidate 4,287 before, charge later", true, 4287, 2036, true},
+        {"candidate 4,287 before, no estimate running", false, 4287, 2037, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScoreBench b;
+        b.W().Scoring = c.Scoring ? 1 : 0;
+        if (c.Before > 0) b.Spike(-c.Before, -10);
+        b.Spike(0, -10);
+        b.Charge(-c.Charge, 0.2, 1, 0, 0);
+        const TSparkScore s = b.Score();
+        EXPECT_EQ(s.ChargeIdx, c.Matched ? 0 : -1);
+        // 0.2 / 0.25.
+        EXPECT_NEAR(s.Score, c.Matched ? 5.8 : 5, 1e-12);
+    }
+}
+
 }  // namespace
 }  // namespace vx
