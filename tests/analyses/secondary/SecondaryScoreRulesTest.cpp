@@ -92,6 +92,50 @@ private:
     TSecEngine engine_{list_};
 };
 
+// A candidate's peak and width on nine samples around it, the peak looked for within 3
+// of it (a reach of 4 samples: a row shows the whole window and a sample beyond each
+// end), the width counted in samples under half the peak from the peak: the samples before
+// it and after it, both with the peak, or twice those before when as many as that follow
+// and the level step reaches half the peak. A step deeper than half the peak counts from
+// the candidate itself.
+TEST(SecondaryScore, ACandidatesWidthIsCountedUnderHalfItsPeak) {
+    const struct {
+        const char* Name;
+        std::array<double, 9> X;  // from 4 before the candidate to 4 after it
+        double Step;
+        double Peak;
+        std::uint32_t Width;
+    } cases[] = {
+        {"two under half", {0, 0, -1, -6, -10, -6, -1, 0, 0}, 0, -10, 4},
+        {"at half", {0, 0, -1, -5, -10, -5, -1, 0, 0}, 0, -10, 2},
+        {"just under half", {0, 0, -1, -5.05, -10, -5.05, -1, 0, 0}, 0, -10, 4},
+        {"deeper beyond the reach", {-20, 0, -1, -6, -10, -6, -1, 0, -20}, 0, -10, 4},
+        // The peak 2 after the candidate: 3 with the peak before it, 1 after.
+        {"step at half the peak", {0, 0, 0, 0, -6, -8, -10, 0, 0}, -5, -10, 4},
+        // From the candidate: 1 before, 3 after.
+        {"step just deeper", {0, 0, 0, 0, -6, -8, -10, 0, 0}, -5.01, -10, 2},
+        // Two after the peak, one before it.
+        {"tail, step at half the peak", {0, 0, 0, 0, -10, -8, 0, 0, 0}, -5, -10, 2},
+        {"tail, step short of half", {0, 0, 0, 0, -10, -8, 0, 0, 0}, -4.99, -10, 3},
+        // Three after the peak, two before it.
+        {"tail short of twice", {0, 0, 0, -8, -10, -8, -8, 0, 0}, -5, -10, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScoreBench b;
+        TSecWork& w = b.W();
+        w.PeakHalf = 4;
+        w.BaseIndex = TScoreBench::U - 10;
+        const std::size_t bytes = 32 * sizeof(double);
+        ASSERT_TRUE(w.RawNeg.Reserve(bytes) && w.RawNeg.Commit(0, bytes));
+        std::memcpy(w.RawNeg.Data() + 6 * sizeof(double), c.X.data(), sizeof c.X);
+        b.Engine().AddSparkCandidate(0, 10, -10, c.Step);
+        EXPECT_EQ(w.SpikeList.Pos[0], TScoreBench::U);
+        EXPECT_EQ(w.SpikeList.Peak[0], c.Peak);
+        EXPECT_EQ(w.SpikeList.Width[0], c.Width);
+    }
+}
+
 // The spike scores f / Tf. While the interval is estimated a spike scoring under 4 with a
 // peak over a fifth of Tf counts its whole step; otherwise the step adds at most the
 // spike's own score. A rising step adds nothing.
