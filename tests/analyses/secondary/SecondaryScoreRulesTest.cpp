@@ -283,6 +283,90 @@ TEST(SecondaryScore, ABurnEndNearTheSparkCountsByItsDistanceWhenItLooksPartOfThe
     }
 }
 
+// The burn end matched and the score: a candidate scoring 5 (peak -4, width 10).
+void ExpectBurn(const TScoreBench::TBurn& first, const TScoreBench::TBurn& second,
+                std::int64_t burnIdx, double score, const std::function<void(TSecWork&)>& set) {
+    TScoreBench b;
+    b.Spike(0, -10, 0, -4, 10);
+    b.Burn(first);
+    if (second.Len > 0) b.Burn(second);
+    set(b.W());
+    const TSparkScore s = b.Score();
+    EXPECT_EQ(s.BurnIdx, burnIdx);
+    EXPECT_NEAR(s.Score, score, 1e-12);
+}
+
+// A burn end is looked for up to the spike gap (1,750) after the spark, at a fast engine
+// up to a third of the interval. The burn end (top 1) adds 2.
+TEST(SecondaryScore, ABurnEndIsLookedForUpToTheSpikeGapOrAThirdOfTheInterval) {
+    const struct {
+        std::uint32_t Period;
+        std::int64_t At;
+        bool Matched;
+    } cases[] = {
+        {18750, 1750, true},
+        {18750, 1751, false},
+        {4500, 1500, true},
+        {4500, 1501, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.At);
+        ExpectBurn({c.At, c.At - 20, 40, 1, 0, 0}, {}, c.Matched ? 0 : -1, c.Matched ? 7 : 5,
+                   [&](TSecWork& w) { w.Period = c.Period; });
+    }
+}
+
+// Of two burn ends the one of the larger value is kept, unless the later one weighs more by
+// its distance and lies more than max(0.5 ms, 3 lengths of the earlier one's run) after
+// it. The earlier one, 100 after the spark, adds 2 (by distance 0.8); the later one adds
+// 1.5 (by distance as much).
+TEST(SecondaryScore, ALaterBurnEndFarEnoughFromAnEarlyOneReplacesIt) {
+    const struct {
+        std::uint32_t Len;  // the earlier one's run
+        std::int64_t At;    // the later one
+        std::int64_t BurnIdx;
+    } cases[] = {
+        {40, 350, 0},
+        {40, 351, 1},
+        {90, 370, 0},
+        {90, 371, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.At);
+        ExpectBurn({100, 50, c.Len, 1, 0, 0}, {c.At, c.At - 20, 40, 0.75, 0, 0}, c.BurnIdx,
+                   c.BurnIdx == 0 ? 7 : 6.5, [](TSecWork&) {});
+    }
+}
+
+// Where the step is strong against the spike, a burn end 1 ms or more after the spark
+// whose level before is under half as deep as a matched one's 1 ms or more after the spark,
+// and whose run sums under three times that one's, counts nothing. The matched one (level
+// before -2, sum 10) adds 2, the later one at 900 adds 3.
+TEST(SecondaryScore, WithAStrongStepALaterBurnEndOfAShallowerLevelCountsNothing) {
+    const struct {
+        const char* Name;
+        bool StepStrong;
+        std::int64_t At;     // the matched one
+        double Before, Sum;  // the later one's
+        std::int64_t BurnIdx;
+    } cases[] = {
+        {"level -0.99, sum 29.9", true, 500, -0.99, 29.9, 0},
+        {"level -1", true, 500, -1, 29.9, 1},
+        {"sum 30", true, 500, -0.99, 30, 1},
+        {"the matched one just under 1 ms after the spark", true, 499, -0.99, 29.9, 1},
+        {"step not strong", false, 500, -0.99, 29.9, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExpectBurn({c.At, c.At - 20, 40, 1, 0, 0}, {900, 880, 40, 1.5, 0, 0}, c.BurnIdx,
+                   c.BurnIdx == 0 ? 7 : 8, [&](TSecWork& w) {
+                       w.StepStrong = c.StepStrong ? 1 : 0;
+                       w.BurnEndList.Before = {-2, c.Before};
+                       w.BurnEndList.Sum = {10, c.Sum};
+                   });
+    }
+}
+
 // A burn end adds at most 0.75 of the spike's score v, a charge start at most 0.1875 of
 // it; in the step-only variant v includes the step. A burn end 300 after the spark (its
 // run from 280) adds (F + X + S) / 0.5, a charge start 1,500 before it
