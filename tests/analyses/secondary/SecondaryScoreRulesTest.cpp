@@ -367,6 +367,29 @@ TEST(SecondaryScore, WithAStrongStepALaterBurnEndOfAShallowerLevelCountsNothing)
     }
 }
 
+// A burn end's level X counts nothing where its s rises with the level still below, or
+// where its top stays under Tc (0.5) with the level over it. The burn end, 300 after the
+// spark, adds (F + X + S) / 0.5 to the spike's 5.
+TEST(SecondaryScore, ABurnEndsLevelCountsOnlyWhereItsPulseIsClear) {
+    const struct {
+        const char* Name;
+        double F, X, S;
+        double Score;
+    } cases[] = {
+        // (1 + 0.2) / 0.5 and (1 - 0.3) / 0.5.
+        {"level below, s rising", 1, -0.3, 0.2, 7.4},
+        {"level below, s flat", 1, -0.3, 0, 6.4},
+        // 0.4 / 0.5, (0.5 + 0.6) / 0.5 and (0.4 + 0.5) / 0.5.
+        {"top 0.4, level 0.6", 0.4, 0.6, 0, 5.8},
+        {"top 0.5, level 0.6", 0.5, 0.6, 0, 7.2},
+        {"top 0.4, level 0.5", 0.4, 0.5, 0, 6.8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExpectBurn({300, 280, 40, c.F, c.X, c.S}, {}, 0, c.Score, [](TSecWork&) {});
+    }
+}
+
 // A burn end adds at most 0.75 of the spike's score v, a charge start at most 0.1875 of
 // it; in the step-only variant v includes the step. A burn end 300 after the spark (its
 // run from 280) adds (F + X + S) / 0.5, a charge start 1,500 before it
