@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/IniNames.h"
 #include "app/IniRoutines.h"
 #include "platform/IniFile.h"
 #include "toolkit/Color.h"
@@ -113,5 +114,34 @@ private:
     IniFile& ini_;
     std::string_view section_;
 };
+
+// A movable box's switches under prefix, in the order every section keeps them: move, size,
+// anchors and snaps (a grid box has no point and rect snaps).
+template <class TIo, class TBox>
+void BoxSwitchKeys(TIo& io, const std::string& prefix, TBox& b) {
+    io.Bool(prefix + ".EnabledMove", b.EnabledMove);
+    io.Bool(prefix + ".EnabledSize", b.EnabledSize);
+    io.Bool(prefix + ".AutoAnchors", b.AutoAnchors);
+    io.Set(prefix + ".Anchors", kAnchorNames, b.Anchors);
+    io.Bool(prefix + ".SnapToChartRect", b.SnapToChartRect);
+    io.Bool(prefix + ".SnapToBounds", b.SnapToBounds);
+    if constexpr (requires { b.SnapToRect; }) {
+        io.Bool(prefix + ".SnapToPoint", b.SnapToPoint);
+        io.Bool(prefix + ".SnapToRect", b.SnapToRect);
+    }
+}
+
+// A chart scroll bar's grid keys under prefix ("cscbMain"), read as they stand.
+template <class TIo, class TGrid>
+void ScrollGridKeys(TIo& io, const std::string& prefix, TGrid& g) {
+    io.Bool(prefix + ".GridStatic", g.GridStatic);
+    io.Float(prefix + ".GridInc", g.GridInc);
+    io.Bool(prefix + ".GridIncAuto", g.GridIncAuto);
+    io.Bool(prefix + ".GridIncVisible", g.GridIncVisible);
+    io.Bool(prefix + ".MGridVisible", g.MGridVisible);
+    io.Int(prefix + ".MGridInc", g.MGridInc);
+    io.Bool(prefix + ".MGridIncAuto", g.MGridIncAuto);
+    io.Bool(prefix + ".MGridIncVisible", g.MGridIncVisible);
+}
 
 }  // namespace vx

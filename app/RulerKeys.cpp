@@ -69,14 +69,7 @@ void ReadBoxKeys(const IniFile& ini, std::string_view section, const std::string
         k.Int(prefix + ".Width", b.Width);
     }
     if (parts.Look) {
-        k.Bool(prefix + ".EnabledMove", b.EnabledMove);
-        k.Bool(prefix + ".EnabledSize", b.EnabledSize);
-        k.Bool(prefix + ".AutoAnchors", b.AutoAnchors);
-        k.Set(prefix + ".Anchors", kAnchorNames, b.Anchors);
-        k.Bool(prefix + ".SnapToChartRect", b.SnapToChartRect);
-        k.Bool(prefix + ".SnapToBounds", b.SnapToBounds);
-        k.Bool(prefix + ".SnapToPoint", b.SnapToPoint);
-        k.Bool(prefix + ".SnapToRect", b.SnapToRect);
+        BoxSwitchKeys(k, prefix, b);
     }
     if (parts.Colors) {
         if (b.IsAxisBox) k.Bool(prefix + ".BgColorAsChart", b.BgColorAsChart);
@@ -93,14 +86,7 @@ void WriteBoxKeys(IniFile& ini, std::string_view section, const std::string& pre
     w.Float(prefix + ".Top", placed ? Fraction(b.TopEx, chartHeight) : -1.0);
     w.Int(prefix + ".Width", b.Width);
     w.Int(prefix + ".Height", b.Height);
-    w.Bool(prefix + ".EnabledMove", b.EnabledMove);
-    w.Bool(prefix + ".EnabledSize", b.EnabledSize);
-    w.Bool(prefix + ".AutoAnchors", b.AutoAnchors);
-    w.Set(prefix + ".Anchors", kAnchorNames, b.Anchors);
-    w.Bool(prefix + ".SnapToChartRect", b.SnapToChartRect);
-    w.Bool(prefix + ".SnapToBounds", b.SnapToBounds);
-    w.Bool(prefix + ".SnapToPoint", b.SnapToPoint);
-    w.Bool(prefix + ".SnapToRect", b.SnapToRect);
+    BoxSwitchKeys(w, prefix, b);
     if (b.IsAxisBox) w.Bool(prefix + ".BgColorAsChart", b.BgColorAsChart);
     w.Color(prefix + ".BgColor", b.BgColor);
     w.Int(prefix + ".BgTransparency", b.BgTransparency);
@@ -310,12 +296,7 @@ void ReadGridBoxKeys(const IniFile& ini, std::string_view section, const std::st
     }
     k.Int(prefix + ".Height", b.Height);
     k.Int(prefix + ".Width", b.Width);
-    k.Bool(prefix + ".EnabledMove", b.EnabledMove);
-    k.Bool(prefix + ".EnabledSize", b.EnabledSize);
-    k.Bool(prefix + ".AutoAnchors", b.AutoAnchors);
-    k.Set(prefix + ".Anchors", kAnchorNames, b.Anchors);
-    k.Bool(prefix + ".SnapToChartRect", b.SnapToChartRect);
-    k.Bool(prefix + ".SnapToBounds", b.SnapToBounds);
+    BoxSwitchKeys(k, prefix, b);
 }
 
 void WriteGridBoxKeys(IniFile& ini, std::string_view section, const std::string& prefix,
@@ -326,12 +307,7 @@ void WriteGridBoxKeys(IniFile& ini, std::string_view section, const std::string&
     w.Float(prefix + ".Top", b.AtCorner ? -1.0 : Fraction(b.TopEx, chartHeight));
     w.Int(prefix + ".Width", b.Width);
     w.Int(prefix + ".Height", b.Height);
-    w.Bool(prefix + ".EnabledMove", b.EnabledMove);
-    w.Bool(prefix + ".EnabledSize", b.EnabledSize);
-    w.Bool(prefix + ".AutoAnchors", b.AutoAnchors);
-    w.Set(prefix + ".Anchors", kAnchorNames, b.Anchors);
-    w.Bool(prefix + ".SnapToChartRect", b.SnapToChartRect);
-    w.Bool(prefix + ".SnapToBounds", b.SnapToBounds);
+    BoxSwitchKeys(w, prefix, b);
 }
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/common/widgets/AxisToolKeys.h"
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/common/widgets/MarkerPair.h"
 #include "analyses/common/widgets/ShellParts.h"
@@ -163,17 +164,11 @@ void TCyfViews::BuildMain(QWidget* host) {
         axes[static_cast<std::size_t>(e)] = t;
     }
     // The two time markers, the scroll bar's markers 1 and 2.
-    const TColor colours[2] = {clRed, clBlue};
-    const auto markers = MakeMarkerPair(*chMain, 0.25, 0.75);
-    for (int i = 0; i < 2; ++i) {
-        TMarkerToolEx* m = markers[static_cast<std::size_t>(i)];
-        TPen pen = m->Pen();
-        pen.Color = colours[i];
-        m->SetPen(pen);
-        m->OnChange = [this](TMarkerToolEx*) { ChangeMarkerPos(); };
-        m->OnDblClick = [this](TMarkerToolEx* sender) { DblClickMarker(sender); };
-        (i == 0 ? mrtxM1 : mrtxM2) = m;
-    }
+    const auto markers = MakeRedBlueMarkerPair(
+        *chMain, 0.25, 0.75, [this](TMarkerToolEx*) { ChangeMarkerPos(); },
+        [this](TMarkerToolEx* sender) { DblClickMarker(sender); });
+    mrtxM1 = markers[0];
+    mrtxM2 = markers[1];
     // The selection, bound to the scroll bar below; a double click hands it to every bar.
     stxMain = new TSelectedToolEx(chMain);
     stxMain->setObjectName("stxMain");
@@ -187,7 +182,7 @@ void TCyfViews::BuildMain(QWidget* host) {
     MarkerPosBox->SetParentChart(chMain);
     MarkerPosBox->SetColRow(1, 3);
     MarkerPosBox->SetSize(130, 48);
-    const TColor rowColours[3] = {colours[0], colours[1], clBlack};
+    const TColor rowColours[3] = {mrtxM1->Pen().Color, mrtxM2->Pen().Color, clBlack};
     const char* rowHints[3] = {"Значение времени под маркером 1", "Значение времени под маркером 2",
                                "Интервал времени между маркерами"};
     for (int r = 0; r < 3; ++r) {
@@ -870,16 +865,7 @@ void TCyfViews::CollectState(TCyfWindowSettings& s) const {
         const auto i = static_cast<std::size_t>(e);
         const TAxisControlToolEx* t = axes[i];
         TCyfAxisKeys& k = s.Axes[i];
-        k.Shift = t->Shift();
-        k.Drift = t->Drift();
-        k.Scale = t->Scale();
-        k.StartPosition = t->StartPosition();
-        k.EndPosition = t->EndPosition();
-        k.VisibleGrid = t->VisibleGrid();
-        k.VisibleLabel = t->VisibleLabel();
-        k.VisibleMarker = t->VisibleMarker();
-        k.VisibleMarkerBox = t->VisibleMarkerBox();
-        k.VisibleSignalBox = t->VisibleSignalBox();
+        TakeAxisToolKeys(*t, k);
         k.SeriesWidth = t->SeriesWidth();
     }
     s.SaLoadGrid = actxSaLoad->VisibleGrid();

@@ -79,14 +79,7 @@ void BoxIo(const TIo& io, const std::string& p, TCyfBoxKeys& b) {
     }
     io.Int(p + ".Height", b.Height);
     io.Int(p + ".Width", b.Width);
-    io.Bool(p + ".EnabledMove", b.EnabledMove);
-    io.Bool(p + ".EnabledSize", b.EnabledSize);
-    io.Bool(p + ".AutoAnchors", b.AutoAnchors);
-    io.Set(p + ".Anchors", kAnchorNames, b.Anchors);
-    io.Bool(p + ".SnapToChartRect", b.SnapToChartRect);
-    io.Bool(p + ".SnapToBounds", b.SnapToBounds);
-    io.Bool(p + ".SnapToPoint", b.SnapToPoint);
-    io.Bool(p + ".SnapToRect", b.SnapToRect);
+    BoxSwitchKeys(io, p, b);
 }
 
 void OptionsIo(const TIo& io, TCyfUnitOptions& o) {
@@ -146,14 +139,7 @@ void HeadIo(const TIo& io, TCyfWindowSettings& s, bool writing) {
         if (s.BarWork < 0 || s.BarWork > 1) s.BarWork = 1;
     }
     TCyfScrollKeys& g = s.Scroll;
-    io.Bool("cscbMain.GridStatic", g.GridStatic);
-    io.Float("cscbMain.GridInc", g.GridInc);
-    io.Bool("cscbMain.GridIncAuto", g.GridIncAuto);
-    io.Bool("cscbMain.GridIncVisible", g.GridIncVisible);
-    io.Bool("cscbMain.MGridVisible", g.MGridVisible);
-    io.Int("cscbMain.MGridInc", g.MGridInc);
-    io.Bool("cscbMain.MGridIncAuto", g.MGridIncAuto);
-    io.Bool("cscbMain.MGridIncVisible", g.MGridIncVisible);
+    ScrollGridKeys(io, "cscbMain", g);
     io.Bool("MarkerPosBox", s.MarkerPosBoxVisible);
     BoxIo(io, kCyfMarkerBoxPrefix, s.MarkerPosBox);
     for (int i = 0; i < kCyfEntries; ++i) {

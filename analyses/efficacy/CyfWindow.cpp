@@ -96,13 +96,7 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent)
     setObjectName("fmCyf");
     setWindowTitle(Q(kCyfWindowCaption));
     MakeEngine();
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* toolbar = new QWidget(this);
-    toolbar->setObjectName("tbMain");
-    BuildToolbar(toolbar);
-    root->addWidget(toolbar);
+    QVBoxLayout* root = ToolbarColumn(*this, "tbMain", [this](QWidget* bar) { BuildToolbar(bar); });
     BuildPages();
     BuildGearTab();
     root->addWidget(pcMain, 1);

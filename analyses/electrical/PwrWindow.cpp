@@ -132,12 +132,7 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TAnalysisHost& host, QWidget* parent)
         Relayout();
     });
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* toolbar = new QWidget(this);
-    BuildToolbar(toolbar);
-    root->addWidget(toolbar);
+    QVBoxLayout* root = ToolbarColumn(*this, nullptr, [this](QWidget* bar) { BuildToolbar(bar); });
 
     spMain = new QSplitter(Qt::Horizontal, this);
     seriesArea_ = new TPwrSeriesArea(*this, spMain);
@@ -336,17 +331,11 @@ void TfmPwr::BuildSeriesArea() {
     srGlw->SetColor(clRed);
 
     // The two time markers of the cranking chart, the bar's markers 1 and 2.
-    const TColor colours[2] = {clRed, clBlue};
-    const auto markers = MakeMarkerPair(*chStr, 0.25, 0.75);
-    for (int i = 0; i < 2; ++i) {
-        TMarkerToolEx* m = markers[static_cast<std::size_t>(i)];
-        TPen pen = m->Pen();
-        pen.Color = colours[i];
-        m->SetPen(pen);
-        m->OnChange = [this](TMarkerToolEx*) { ChangeMarkerPos(); };
-        m->OnDblClick = [this](TMarkerToolEx* sender) { DblClickMarker(sender); };
-        (i == 0 ? mrtxM1 : mrtxM2) = m;
-    }
+    const auto markers = MakeRedBlueMarkerPair(
+        *chStr, 0.25, 0.75, [this](TMarkerToolEx*) { ChangeMarkerPos(); },
+        [this](TMarkerToolEx* sender) { DblClickMarker(sender); });
+    mrtxM1 = markers[0];
+    mrtxM2 = markers[1];
     cscbStr->Marker1 = mrtxM1;
     cscbStr->Marker2 = mrtxM2;
 
@@ -378,52 +367,35 @@ void TfmPwr::BuildResultGroup() {
 }
 
 void TfmPwr::BuildControlBar(QWidget* bar) {
-    auto* grid = new QGridLayout(bar);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(2);
-    int column = 0;
-    const auto add = [&](const char* label, QWidget* control, const char* hint, int row = 0) {
-        auto* l = new QLabel(Q(label), bar);
-        l->setToolTip(Q(hint));
-        control->setToolTip(Q(hint));
-        // Narrow controls: the docked window must fit a main window of its first-start size.
-        control->setMinimumWidth(0);
-        control->setMaximumWidth(90);
-        if (auto* combo = qobject_cast<QComboBox*>(control)) {
-            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            combo->setMinimumContentsLength(3);
-        }
-        grid->addWidget(l, row, column);
-        grid->addWidget(control, row, column + 1);
-        column += 2;
-    };
+    TControlGrid controls(bar, 90, 3);
+    QGridLayout* grid = controls.Grid;
+    int& column = controls.Column;
     cbEngine = new TFramedComboBox(bar);
     cbEngine->addItems({Q("Бензин"), Q("Дизель")});
-    add("Топливо:", cbEngine, "Выберите тип топлива ДВС");
+    controls.Add("Топливо:", cbEngine, "Выберите тип топлива ДВС");
     seCylinderCount = new TSpinEdit(bar);
     seCylinderCount->SetInteger(true);
     seCylinderCount->SetRange(1, 12);
-    add("Цил:", seCylinderCount, "Задайте количество цилиндров двигателя (1…12)");
+    controls.Add("Цил:", seCylinderCount, "Задайте количество цилиндров двигателя (1…12)");
     seVh = new TSpinEdit(bar);
     seVh->SetInteger(true);
     seVh->SetRange(600, 6000);
     seVh->SetIncrement(10);
-    add("Vh:", seVh, "Задайте рабочий объём двигателя (600…6000 см^3)");
+    controls.Add("Vh:", seVh, "Задайте рабочий объём двигателя (600…6000 см^3)");
     cbStandardAmps = new TFramedComboBox(bar);
     for (int i = 0; i < 5; ++i) cbStandardAmps->addItem(Q(PwrStandardName(i)));
-    add("Стандарт:", cbStandardAmps,
+    controls.Add("Стандарт:", cbStandardAmps,
         "Выберите стандарт измерения тока холодной прокрутки указанного на АКБ");
     seCrankingAmps = new TSpinEdit(bar);
     seCrankingAmps->SetInteger(true);
     seCrankingAmps->SetRange(50, 1500);
     seCrankingAmps->SetIncrement(10);
-    add("Iхп:", seCrankingAmps,
+    controls.Add("Iхп:", seCrankingAmps,
         "Задайте значение тока холодной прокрутки указанного на АКБ (50…1500 А)");
     seTe = new TSpinEdit(bar);
     seTe->SetInteger(true);
     seTe->SetRange(-30, 30);
-    add("Tэ:", seTe, "Задайте приблизительную температуру электролита АКБ (-30…+30°С)");
+    controls.Add("Tэ:", seTe, "Задайте приблизительную температуру электролита АКБ (-30…+30°С)");
     btCalc = new QPushButton(Q("Анализ"), bar);
     btCalc->setObjectName("btCalc");
     btCalc->setToolTip(Q("Анализ (F9)"));
@@ -439,7 +411,7 @@ void TfmPwr::BuildControlBar(QWidget* bar) {
         connect(combo, &QComboBox::currentIndexChanged, this, [this] {
             if (!applyingSettings_) MarkChannelFrames();
         });
-        add(label, combo, hint, 1);
+        controls.Add(label, combo, hint, 1);
     };
     channel(cbChA, false, "I акб:",
             "Выберете аналоговый канал, к которому подключены токовые клещи для измерения тока АКБ");

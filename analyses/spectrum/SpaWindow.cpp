@@ -59,13 +59,7 @@ TfmSpa::TfmSpa(TSpaUnit& unit, TAnalysisHost& host, QWidget* parent)
       timers_(host.Timers() != nullptr ? *host.Timers() : DefaultTimers()) {
     setObjectName("fmSpa");
     setWindowTitle(QString::fromUtf8("Анализатор спектра"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* toolbar = new QWidget(this);
-    toolbar->setObjectName("tbMain");
-    BuildToolbar(toolbar);
-    root->addWidget(toolbar);
+    QVBoxLayout* root = ToolbarColumn(*this, "tbMain", [this](QWidget* bar) { BuildToolbar(bar); });
     spMain = new QSplitter(Qt::Vertical, this);
     spMain->setObjectName("spMain");
     root->addWidget(spMain, 1);

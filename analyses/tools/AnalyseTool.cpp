@@ -263,13 +263,6 @@ int Dump(const TAnalyseArgs& args, std::string& out, std::string& error) {
     return ReplayStats(in.Record, args.Chunks, out, error) ? 0 : 1;
 }
 
-bool ParsePositive(std::string_view text, double& value) {
-    if (text.empty()) return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value) &&
-           value > 0;
-}
-
 // The simulator's own options, split at blanks, read by its own parser.
 bool ParsePreset(std::string_view text, TAnalysePreset& p, std::string& error) {
     const std::vector<std::string_view> words = SplitUnitSimText(text);
@@ -288,6 +281,28 @@ bool ParsePreset(std::string_view text, TAnalysePreset& p, std::string& error) {
 }
 
 }  // namespace
+
+TSettingWord SplitSettingWord(std::string_view word) {
+    const std::size_t eq = word.find('=');
+    if (eq == std::string_view::npos) return {word, {}};
+    return {word.substr(0, eq), word.substr(eq + 1)};
+}
+
+bool ParseWholeInt(std::string_view text, int lo, int hi, int& value) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
+        return false;
+    value = v;
+    return true;
+}
+
+bool ParsePositive(std::string_view text, double& value) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value) &&
+           value > 0;
+}
 
 bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& out,
                       std::string& error) {

@@ -75,6 +75,16 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
                       std::string& error);
 std::string AnalyseUsage();
 
+// A command's setting word split at its first '=' (none: all name, no value).
+struct TSettingWord {
+    std::string_view Name, Value;
+};
+TSettingWord SplitSettingWord(std::string_view word);
+// The whole text a decimal integer within [lo, hi]; value is left as it was otherwise.
+bool ParseWholeInt(std::string_view text, int lo, int hi, int& value);
+// The whole text a finite number above 0.
+bool ParsePositive(std::string_view text, double& value);
+
 // What a command works on: a data file's content and record, or a preset's record with a
 // content made for it (current generation, recorder, the unit's header, no markers).
 struct TAnalyseInput {

@@ -3,7 +3,6 @@
 // then the whole run over the record as the window's Calc makes it (cycles, slots, the
 // statistics panels and the averaged signal).
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -29,14 +28,6 @@ const char* TypeName(int type) {
     return type >= 0 && type <= 6 ? names[type] : "?";
 }
 
-bool ParseInt(std::string_view text, int lo, int hi, int& value) {
-    int v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
-        return false;
-    value = v;
-    return true;
-}
 
 constexpr double kGeneratorRate = 10000;
 
@@ -232,19 +223,17 @@ bool ParseCompareOption(const std::vector<std::string_view>& args, std::size_t& 
     TCompareOptions& o = out.Compare;
     bool ok = true;
     if (a == "--type") {
-        ok = ParseInt(v, 0, 6, o.Type);
+        ok = ParseWholeInt(v, 0, 6, o.Type);
         if (!ok) error = "--type wants 0 to 6";
     } else if (a == "--channel") {
-        ok = ParseInt(v, 1, kAnalogChannels, o.Channel);
+        ok = ParseWholeInt(v, 1, kAnalogChannels, o.Channel);
         if (!ok) error = "--channel wants 1 to 8";
     } else if (a == "--cylinders") {
-        ok = ParseInt(v, 1, kCmpMaxCylinders, o.Cylinders);
+        ok = ParseWholeInt(v, 1, kCmpMaxCylinders, o.Cylinders);
         if (!ok) error = "--cylinders wants 1 to 12";
     } else {
         double k = 0;
-        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), k);
-        ok = !v.empty() && ec == std::errc() && end == v.data() + v.size() && std::isfinite(k) &&
-             k > 0;
+        ok = ParsePositive(v, k);
         if (ok)
             o.CodesPer = k;
         else

@@ -2,7 +2,6 @@
 // Calc runs it (whole record) or as the online mode follows a registration (--chunks);
 // prints the result lines, the series' extents, the bars and the relative compression.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -13,14 +12,6 @@
 namespace vx {
 
 namespace {
-
-bool ParseInt(std::string_view text, int lo, int hi, int& value) {
-    int v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) return false;
-    value = v;
-    return true;
-}
 
 // The channel of the crank sensor: a preset's efficacy or crank kind, else channel 1.
 int DefaultCps(const TAnalyseArgs& args) {
@@ -38,26 +29,23 @@ bool ParseSettings(const TAnalyseArgs& args, TCyfCalcInput& in, std::string& err
     p.Pattern = "60-2";
     p.SparkAngle = 10;
     for (const std::string& w : args.Settings) {
-        const std::size_t eq = w.find('=');
-        const std::string_view name = std::string_view(w).substr(0, eq);
-        const std::string_view value =
-            eq == std::string::npos ? std::string_view() : std::string_view(w).substr(eq + 1);
+        const auto [name, value] = SplitSettingWord(w);
         int n = 0;
         bool ok = true;
         if (name == "cps") {
-            ok = ParseInt(value, 1, 8, n);
+            ok = ParseWholeInt(value, 1, 8, n);
             p.CpsChannel = static_cast<std::uint8_t>(n - 1);
         } else if (name == "pattern") {
             ok = !value.empty() && value.size() <= 26;
             p.Pattern = std::string(value);
         } else if (name == "idle") {
-            ok = ParseInt(value, 100, 5000, n);
+            ok = ParseWholeInt(value, 100, 5000, n);
             p.IdleRpm = n;
         } else if (name == "work") {
-            ok = ParseInt(value, 100, 10000, n);
+            ok = ParseWholeInt(value, 100, 10000, n);
             p.WorkRpm = n;
         } else if (name == "spark") {
-            ok = ParseInt(value, -50, 99, n);
+            ok = ParseWholeInt(value, -50, 99, n);
             p.SparkAngle = n;
         } else if (name == "order") {
             std::array<std::uint8_t, 12> order{};
@@ -68,7 +56,7 @@ bool ParseSettings(const TAnalyseArgs& args, TCyfCalcInput& in, std::string& err
                 p.Cylinders = static_cast<std::uint8_t>(count);
             }
         } else if (name == "trigger") {
-            ok = ParseInt(value, 1, 12, n);
+            ok = ParseWholeInt(value, 1, 12, n);
             p.TriggerCylinder = static_cast<std::uint8_t>(n);
         } else {
             ok = false;

@@ -39,10 +39,7 @@ bool ParseSettings(const std::vector<std::string>& words, TElectricalSettings& s
                    std::string& error) {
     static constexpr std::string_view kStandards[] = {"EN", "DIN", "SAE", "CCA", "IEC"};
     for (const std::string& w : words) {
-        const std::size_t eq = w.find('=');
-        const std::string_view name = std::string_view(w).substr(0, eq);
-        const std::string_view value =
-            eq == std::string::npos ? std::string_view() : std::string_view(w).substr(eq + 1);
+        const auto [name, value] = SplitSettingWord(w);
         int n = 0;
         bool ok = true;
         if (w == "marks") {

@@ -19,4 +19,20 @@ std::array<TMarkerToolEx*, 2> MakeMarkerPair(TChart& chart, double firstPos, dou
     return pair;
 }
 
+std::array<TMarkerToolEx*, 2> MakeRedBlueMarkerPair(TChart& chart, double firstPos,
+                                                    double secondPos, const TMarkerHandler& changed,
+                                                    const TMarkerHandler& dblClick) {
+    const TColor colours[2] = {clRed, clBlue};
+    const auto pair = MakeMarkerPair(chart, firstPos, secondPos);
+    for (std::size_t i = 0; i < 2; ++i) {
+        TMarkerToolEx* m = pair[i];
+        TPen pen = m->Pen();
+        pen.Color = colours[i];
+        m->SetPen(pen);
+        m->OnChange = changed;
+        m->OnDblClick = dblClick;
+    }
+    return pair;
+}
+
 }  // namespace vx

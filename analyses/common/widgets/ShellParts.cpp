@@ -1,6 +1,10 @@
 #include "analyses/common/widgets/ShellParts.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "toolkit/SpeedButton.h"
@@ -25,6 +29,40 @@ TSpeedButton* TToolButtons::Named(QWidget* parent, const char* name, const char*
     TSpeedButton* b = (*this)(parent, caption, hint, group, allowAllUp);
     b->setObjectName(name);
     return b;
+}
+
+QVBoxLayout* ToolbarColumn(QWidget& window, const char* toolbarName,
+                           const std::function<void(QWidget* toolbar)>& buildToolbar) {
+    auto* root = new QVBoxLayout(&window);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* toolbar = new QWidget(&window);
+    if (toolbarName != nullptr) toolbar->setObjectName(toolbarName);
+    buildToolbar(toolbar);
+    root->addWidget(toolbar);
+    return root;
+}
+
+TControlGrid::TControlGrid(QWidget* panel, int maxWidth, int comboChars)
+    : Panel(panel), Grid(new QGridLayout(panel)), MaxWidth(maxWidth), ComboChars(comboChars) {
+    Grid->setContentsMargins(4, 2, 4, 2);
+    Grid->setHorizontalSpacing(4);
+    Grid->setVerticalSpacing(2);
+}
+
+void TControlGrid::Add(const char* label, QWidget* control, const char* hint, int row) {
+    auto* l = new QLabel(Q(label), Panel);
+    l->setToolTip(Q(hint));
+    control->setToolTip(Q(hint));
+    control->setMinimumWidth(0);
+    control->setMaximumWidth(MaxWidth);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(ComboChars);
+    }
+    Grid->addWidget(l, row, Column);
+    Grid->addWidget(control, row, Column + 1);
+    Column += 2;
 }
 
 void ShowCalcRunning(QAbstractButton& button, bool running) {

@@ -1,11 +1,15 @@
 // The small pieces every analysis window's shell builds with: the system's UTF-8 texts as
-// Qt strings, the toolbar's speed buttons sized to their captions, and the Calc button.
+// Qt strings, the toolbar's speed buttons sized to their captions, the window's column
+// under its toolbar, and the Calc button.
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 
 class QAbstractButton;
+class QGridLayout;
+class QVBoxLayout;
 class QWidget;
 
 namespace vx {
@@ -27,6 +31,24 @@ struct TToolButtons {
     // The same with an object name.
     TSpeedButton* Named(QWidget* parent, const char* name, const char* caption, const char* hint,
                         int group, bool allowAllUp = true) const;
+};
+
+// The window's column: no margins, no spacing, the toolbar on top (named when name is
+// given, built by the window); the rest of the window goes below it.
+QVBoxLayout* ToolbarColumn(QWidget& window, const char* toolbarName,
+                           const std::function<void(QWidget* toolbar)>& buildToolbar);
+
+// A control bar's grid: each control beside its label in the next two columns of its row,
+// both with the hint. The controls are kept narrow (a combo shows at least comboChars
+// characters), so that the docked window fits a main window of its first-start size.
+struct TControlGrid {
+    TControlGrid(QWidget* panel, int maxWidth, int comboChars);
+    void Add(const char* label, QWidget* control, const char* hint, int row = 0);
+
+    QWidget* Panel;
+    QGridLayout* Grid;
+    int MaxWidth, ComboChars;
+    int Column = 0;  // the next free column of the row being filled
 };
 
 // The Calc button: "Анализ", or disabled with "Идет анализ…" while a run goes.

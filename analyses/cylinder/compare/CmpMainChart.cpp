@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/common/widgets/AxisToolKeys.h"
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/common/widgets/ShellParts.h"
 #include "analyses/cylinder/compare/CmpViews.h"
@@ -229,18 +230,9 @@ void TfmCmp::AxesToKeys() {
     for (int i = 0; i < kCmpAxes; ++i) {
         const TAxisControlToolEx* t = ToolOfKey(actx, i);
         TCmpAxisKeys& k = settings_.Axes[static_cast<std::size_t>(i)];
-        k.Shift = t->Shift();
-        k.Drift = t->Drift();
-        k.Scale = t->Scale();
-        k.StartPosition = t->StartPosition();
-        k.EndPosition = t->EndPosition();
-        k.VisibleGrid = t->VisibleGrid();
-        k.VisibleLabel = t->VisibleLabel();
+        TakeAxisToolKeys(*t, k);
         k.VisibleFrame = t->VisibleFrame();
         k.VisibleZoomViewfinder = t->VisibleZoomViewfinder;
-        k.VisibleMarker = t->VisibleMarker();
-        k.VisibleSignalBox = t->VisibleSignalBox();
-        k.VisibleMarkerBox = t->VisibleMarkerBox();
         k.AxisLayout = t->AxisLayout();
         k.SeriesWidth = t->Series() != nullptr ? t->Series()->Pen.Width : 1;
     }

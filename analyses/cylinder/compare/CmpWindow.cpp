@@ -82,12 +82,7 @@ TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TAnalysisHost& host, QWidget* parent)
     : QWidget(parent), unit_(unit), host_(host), settings_(unit.Settings) {
     setObjectName("fmCmp");
     setWindowTitle(Q(kCmpWindowCaption));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* toolbar = new QWidget(this);
-    BuildToolbar(toolbar);
-    root->addWidget(toolbar);
+    QVBoxLayout* root = ToolbarColumn(*this, nullptr, [this](QWidget* bar) { BuildToolbar(bar); });
 
     spMain = new QSplitter(Qt::Horizontal, this);
     spMain->setObjectName("spMain");

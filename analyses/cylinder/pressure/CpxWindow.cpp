@@ -64,12 +64,7 @@ TfmCpx::TfmCpx(TCylinderPxUnit& unit, TAnalysisHost& host, QWidget* parent)
     setObjectName("fmCpx");
     setWindowTitle(Q("Давление в цилиндре"));
     for (auto& t : ticked_) t.fill(true);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* toolbar = new QWidget(this);
-    BuildToolbar(toolbar);
-    root->addWidget(toolbar);
+    QVBoxLayout* root = ToolbarColumn(*this, nullptr, [this](QWidget* bar) { BuildToolbar(bar); });
     BuildTabs();
     root->addWidget(pcMain, 1);
     BuildResultGroup();
@@ -185,25 +180,9 @@ void TfmCpx::BuildResultGroup() {
 }
 
 void TfmCpx::BuildControlPanel(QWidget* panel) {
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(2);
-    int column = 0;
-    const auto add = [&](const char* label, QWidget* control, const char* hint, int row) {
-        auto* l = new QLabel(Q(label), panel);
-        l->setToolTip(Q(hint));
-        control->setToolTip(Q(hint));
-        control->setMinimumWidth(0);
-        control->setMaximumWidth(120);
-        if (auto* combo = qobject_cast<QComboBox*>(control)) {
-            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            combo->setMinimumContentsLength(5);
-        }
-        grid->addWidget(l, row, column);
-        grid->addWidget(control, row, column + 1);
-        column += 2;
-    };
+    TControlGrid controls(panel, 120, 5);
+    QGridLayout* grid = controls.Grid;
+    int& column = controls.Column;
     cbCylinderOrder = new TFramedComboBox(panel);
     cbCylinderOrder->setObjectName("cbCylinderOrder");
     cbCylinderOrder->setEditable(true);
@@ -217,13 +196,13 @@ void TfmCpx::BuildControlPanel(QWidget* panel) {
     connect(cbCylinderOrder->lineEdit(), &QLineEdit::textChanged, this, [this] {
         if (!applyingOptions_) ValidateControls();
     });
-    add("Порядок:", cbCylinderOrder, "Порядок работы цилиндров", 0);
+    controls.Add("Порядок:", cbCylinderOrder, "Порядок работы цилиндров", 0);
     cbExtender = new TFramedComboBox(panel);
     cbExtender->setObjectName("cbExtender");
     cbExtender->setEditable(true);
     cbExtender->setInsertPolicy(QComboBox::NoInsert);
     cbExtender->lineEdit()->setMaxLength(static_cast<int>(kCpxExtenderTextMax));
-    add("Удлинитель:", cbExtender,
+    controls.Add("Удлинитель:", cbExtender,
         "Удлинитель датчика: длина x внутренний диаметр, мм, и материал", 0);
     btExtenderAdd = new QPushButton(Q("+"), panel);
     btExtenderAdd->setObjectName("btExtenderAdd");
@@ -243,7 +222,7 @@ void TfmCpx::BuildControlPanel(QWidget* panel) {
     seVe->SetRange(600, 6000);
     seVe->SetIncrement(10);
     seVe->SetValue(1600);
-    add("Vh:", seVe, "Рабочий объём двигателя (600…6000 см^3)", 0);
+    controls.Add("Vh:", seVe, "Рабочий объём двигателя (600…6000 см^3)", 0);
     btCalc = new QPushButton(Q("Анализ"), panel);
     btCalc->setObjectName("btCalc");
     connect(btCalc, &QPushButton::clicked, this, [this] { Calc(); });
@@ -258,7 +237,7 @@ void TfmCpx::BuildControlPanel(QWidget* panel) {
         connect(combo, &QComboBox::currentIndexChanged, this, [this] {
             if (!applyingOptions_) ValidateControls();
         });
-        add(label, combo, hint, 1);
+        controls.Add(label, combo, hint, 1);
     };
     channel(cbChPs, TChannelKind::Analog, false, "cbChPs", "Давление:",
             "Канал датчика давления в цилиндре");
