@@ -633,11 +633,13 @@ void TfmCyf::UpdateCalcButton() {
 void TfmCyf::SelectBarAcc(int idle, int work) {
     if (idle >= 0) settings_.BarIdle = idle;
     if (work >= 0) settings_.BarWork = work;
+    // The engine is the worker's while an offline run goes; the next run reads the settings.
+    if (calculating_) return;
     TCyfEngine& e = engine_->Engine;
     e.Prm.Options.BarIdle = static_cast<std::uint8_t>(settings_.BarIdle);
     e.Prm.Options.BarWork = static_cast<std::uint8_t>(settings_.BarWork);
     // The bars again while the online analysis runs and its last pass is not done.
-    if (e.LiveRunning && !e.FinalPassDone && !calculating_) e.AverageBars(false);
+    if (e.LiveRunning && !e.FinalPassDone) e.AverageBars(false);
 }
 
 void TfmCyf::AverageVisibleIdleBars(double min, double max) {

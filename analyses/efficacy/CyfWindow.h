@@ -132,7 +132,7 @@ public:
     void UpdatePhaseWindows();
     void ClearPhaseWindows();
     int PhaseWindowCount() const;
-    const TCyfPhaseData& PhaseData() const { return Engine().Phase(); }
+    const TCyfPhaseData& PhaseData() const { return *phaseData_; }
     // ---- The phase windows' markers and synchronisation (CyfWindowPhaseSync.cpp) ----
     // Every other phase window takes the source's markers, view, bar settings and grid box
     // visibility; with Shift its points go first, with Ctrl or Shift it takes copies of the
@@ -237,9 +237,9 @@ private:
     TCyfCalcInput CalcInput();
     // What the engine left for the window, in its order.
     void ApplySteps(const TCyfSteps& steps);
+    struct TCalcJob;
     void RunOffline();
-    // dialog: the run showed the progress dialog.
-    void FinishCalc(bool dialog);
+    void FinishCalc(const TCalcJob& job);
     // The online analysis (CyfWindowLive.cpp): set up and started with the registration
     // (false: refused or no registration runs); ended by the engine or the user.
     bool StartLive();
@@ -264,6 +264,9 @@ private:
     bool panelUpdating_ = false;
     bool calculating_ = false;
     std::optional<TAdcPrm> analysedHeader_;
+    // The phase data the phase windows show: an offline run's, handed back when it ended,
+    // or the online analysis' as its steps build it in this thread.
+    std::shared_ptr<const TCyfPhaseData> phaseData_;
     TAnalysisRunner* runner_ = nullptr;
     // The online analysis started the registration (and stops it at its end).
     bool startedRegistration_ = false;

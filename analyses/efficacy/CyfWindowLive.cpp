@@ -16,6 +16,7 @@ bool TfmCyf::StartLive() {
     const auto cps = static_cast<std::size_t>(std::clamp<int>(e.Input.Panel.CpsChannel, 0, 7));
     if (e.Input.OwnHeader.Offset[cps] == 0) e.Input.OwnHeader = host_.OwnHeader().value_or(TAdcPrm{});
     const bool prepared = e.PrepareCalc(false);
+    phaseData_ = e.SharedPhase();
     ApplySteps(e.TakeSteps());
     if (prepared && !busy) host_.StartRegistration();
     if (prepared && host_.RegRunning()) {

@@ -161,16 +161,16 @@ void TfmCyf::ClearPhaseWindows() {
 void TfmCyf::UpdatePhaseWindows() {
     if (calculating_) return;
     const TCyfEngine& e = Engine();
-    const int count = std::min(e.Phase().Count, PhaseWindowCount());
+    const int count = std::min(phaseData_->Count, PhaseWindowCount());
     const bool finalOffline = e.Prm.Offline && e.FinalPassDone;
     for (int k = 0; k < count; ++k) {
         TfmCyfPhase* w = fmPhase[static_cast<std::size_t>(k)];
-        // The windows read the data only here and while they paint, in this thread; the
-        // analysis writes them in its passes, never while the windows hold them.
+        // The windows read the data only here and while they paint, in this thread; an
+        // offline run builds new data on its worker, the online steps write theirs here.
         if (w == nullptr) continue;
         // The rpm curve is the efficacy chart's own series, whose arrays the windows share.
-        if (views_ != nullptr) w->Update(e.SharedPhase(), *views_->series[kCyfRpmEntry], finalOffline);
-        else w->Update(e.SharedPhase(), e.Prm.Res.Rpm, finalOffline);
+        if (views_ != nullptr) w->Update(phaseData_, *views_->series[kCyfRpmEntry], finalOffline);
+        else w->Update(phaseData_, e.Prm.Res.Rpm, finalOffline);
     }
 }
 

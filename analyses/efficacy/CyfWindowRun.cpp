@@ -1,6 +1,8 @@
 // The efficacy window's offline analysis: the input collected from the controls and the
-// oscilloscope before the run, the set-up in this thread, the loop on the runner's worker,
-// and after it the engine's steps and results applied here.
+// oscilloscope before the run, the engine's whole run on the runner's worker, and after it
+// the run's steps, lines and data applied here.
+#include <QApplication>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QTime>
@@ -18,6 +20,7 @@ namespace vx {
 
 void TfmCyf::MakeEngine() {
     engine_ = std::make_shared<TEngineBox>();
+    phaseData_ = engine_->Engine.SharedPhase();
     engine_->Engine.Now = [] { return QTime::currentTime().toString("HH:mm:ss").toStdString(); };
 }
 
@@ -109,39 +112,49 @@ void TfmCyf::CalcClick(bool ctrl) {
     ShowLines();
 }
 
+// One offline run: its input, what it gave back, and whether it showed its dialog.
+struct TfmCyf::TCalcJob {
+    TCyfCalcInput Input;
+    TCyfRun Run;
+    bool Shown = false;  // written on the worker before the run ends, read after it
+};
+
 void TfmCyf::RunOffline() {
-    TCyfEngine& e = engine_->Engine;
-    e.Input = CalcInput();
-    const bool prepared = e.PrepareCalc(true);
-    ApplySteps(e.TakeSteps());
-    if (!prepared) {
-        ShowLines();
-        if (OnCalcDone) OnCalcDone();
-        return;
-    }
-    analysedHeader_ = e.Input.Snapshot.Header;
+    auto job = std::make_shared<TCalcJob>();
+    job->Input = CalcInput();
     SetBusy(true);
-    ShowLines();
-    // A long record shows the progress dialog at once, and the other windows hear of it.
-    const bool dialog = e.LongRun();
-    if (dialog) host_.Broadcast(11);
     QPointer<TfmCyf> self(this);
-    runner_->Start([box = engine_](TAnalysisRunner::TRun& run) { box->Engine.CalcRecord(run.Sink()); },
-                   [self, dialog](bool) {
-                       if (self) self->FinishCalc(dialog);
-                   });
-    if (dialog) runner_->ShowProgress();
+    runner_->Start(
+        [box = engine_, job, self](TAnalysisRunner::TRun& run) {
+            // A long record shows the progress dialog at once, and the other windows hear of it.
+            run.Sink().SetShow([&run, job, self](std::int64_t) {
+                job->Shown = true;
+                run.ShowProgress();
+                QMetaObject::invokeMethod(
+                    qApp, [self] {
+                        if (self) self->host_.Broadcast(11);
+                    },
+                    Qt::QueuedConnection);
+            });
+            job->Run = box->Engine.Run(job->Input, run.Sink());
+        },
+        [self, job](bool) {
+            if (self) self->FinishCalc(*job);
+        });
 }
 
-void TfmCyf::FinishCalc(bool dialog) {
-    TCyfEngine& e = engine_->Engine;
-    ApplySteps(e.TakeSteps());
-    if (dialog) host_.Broadcast(10);
+void TfmCyf::FinishCalc(const TCalcJob& job) {
+    const TCyfRun& run = job.Run;
+    const bool prepared = run.Result.Prepared;
+    if (prepared) analysedHeader_ = job.Input.Snapshot.Header;
+    if (run.Result.Phase) phaseData_ = run.Result.Phase;
+    // Still busy: the views' clearing leaves the raw data the run kept.
+    ApplySteps(run.Steps);
+    if (job.Shown) host_.Broadcast(10);
     SetBusy(false);
-    e.FinishAnalysis();
-    ApplySteps(e.TakeSteps());
     ShowLines();
-    ShowGearTab();
+    // A refused set-up leaves the gear tab as it was.
+    if (prepared) ShowGearTab();
     if (OnCalcDone) OnCalcDone();
 }
 

@@ -829,6 +829,10 @@ void TSecMainChart::FitAxes(bool reset) {
     voltExponent_ = exponent;
 }
 
+void TSecMainChart::SetDrawTolerance(double v) {
+    for (TFastLineSeries* s : series) s->Insignificant = v;
+}
+
 double TSecMainChart::MapChartX(double& x) const {
     if (!frameDrawn_) return SecNaN();
     return SecMapChartX(scales_, layout_.ViewMode, x);

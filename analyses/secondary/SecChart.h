@@ -73,6 +73,8 @@ public:
     void ApplyView();
     void ShowFrame();
     void FitAxes(bool reset);
+    // Every series draws a column's points within v of its mean at the mean.
+    void SetDrawTolerance(double v);
     void ClearMainSeries();
     void ClearBoxValues() { values_.Clear(); }
     double MapChartX(double& x) const;

@@ -126,6 +126,8 @@ TfmSec::TfmSec(TSecondaryUnit& unit, TAnalysisHost& host, QWidget* parent)
 }
 
 TfmSec::~TfmSec() {
+    // A live analysis closed with the window leaves the oscilloscope free to draw.
+    if (analysis_->Engine().LiveCalc) host_.SetDrawLock(kSecDrawLockBit, false);
     unit_.AttachWindow(nullptr);
 }
 
@@ -169,12 +171,16 @@ void TfmSec::ApplySteps(const std::vector<TSecStep>& steps, bool gui) {
                 viewSettings_.TriggerCylinder = step.Cylinder;
                 chart_->ProbeAdvanced();
                 break;
-            // The main chart fits its axes and draws its frames as the views show them, the
-            // oscilloscope draws as it does; the new frames reach the views once the call
-            // has ended.
             case TSecStepKind::FitAxes:
+                chart_->FitAxes(true);
+                break;
             case TSecStepKind::DrawTolerance:
+                chart_->SetDrawTolerance(step.Value);
+                break;
             case TSecStepKind::DrawLock:
+                host_.SetDrawLock(kSecDrawLockBit, step.Flag);
+                break;
+            // The new frames reach the views once the call has ended.
             case TSecStepKind::Frames:
                 break;
         }

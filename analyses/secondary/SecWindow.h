@@ -11,6 +11,7 @@
 
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ class QScrollArea;
 class QSplitter;
 
 namespace vx {
+
+// This window's bit of the oscilloscope's draw lock.
+inline constexpr std::uint32_t kSecDrawLockBit = 1;
 
 class IniFile;
 class TChannelCombo;

@@ -93,6 +93,8 @@ TCyfRun TCyfEngine::Run(const TCyfCalcInput& input, TProgressSink& progress) {
     steps_.clear();
     run.Result.Prepared = PrepareCalc(true);
     if (run.Result.Prepared) {
+        // A long record shows its progress at once.
+        if (LongRun()) progress.Show(Prm.Remaining);
         CalcRecord(progress);
         run.Cancelled = progress.Cancelled();
         FinishAnalysis();
@@ -241,6 +243,9 @@ bool TCyfEngine::PrepareCalc(bool offline) {
 
     // 15. The phase windows.
     if (Prm.Panel.PhaseCount > 0) {
+        // Data a run handed back stay as they were while anyone holds them (the phase
+        // windows draw them while the next run goes): this analysis then builds new ones.
+        if (phase_.use_count() > 1) phase_ = std::make_shared<TCyfPhaseData>();
         PreparePhaseData(*phase_, Prm.Panel);
         Step(TCyfStepKind::PreparePhase);
     }

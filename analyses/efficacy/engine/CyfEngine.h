@@ -136,8 +136,9 @@ public:
     // every count.
     int Threads = 1;
 
-    // The offline analysis of input's record: the set-up, the loop with the summary.
-    // Nothing while the loop runs (a Calc from the events the dialog lets through).
+    // The offline analysis of input's record, whole: the set-up, the loop with the summary
+    // (a long record calls progress.Show first). The window calls it on a worker and
+    // applies the run's steps, lines and data afterwards. Nothing while the loop runs.
     TCyfRun Run(const TCyfCalcInput& input, TProgressSink& progress);
     // The steps the calls since the last take reached, in order.
     TCyfSteps TakeSteps();
@@ -174,7 +175,9 @@ public:
 
     TResultList& List() { return list_; }
     // The ring gear and the phase data the passes build (cleared at the set-up); the window
-    // reads them while no pass runs.
+    // reads them while no pass runs. A set-up with phase windows starts new phase data
+    // while the last ones are held elsewhere, so what a run handed back and someone keeps
+    // is never written again.
     const TCyfGear& Gear() const { return *gear_; }
     const TCyfPhaseData& Phase() const { return *phase_; }
     std::shared_ptr<const TCyfPhaseData> SharedPhase() const { return phase_; }

@@ -270,6 +270,32 @@ TEST(EfficacyLoopTest, TheRunsStepsTellTheWindowWhatToDoInOrder) {
     }
 }
 
+// The phase windows hold the data a run handed back and draw it while the next run goes on
+// a worker: that run builds its own, the earlier one stays as it was.
+TEST(EfficacyLoopTest, ARunsPhaseDataStaysAsHandedBackWhileTheNextRunBuildsItsOwn) {
+    const CrankSignal sig = GenerateCrank(test::EfficacyEngine(100000), 3);
+    const TCyfRecord rec(sig.Volts, sig.Sync, 100000);
+    TResultList list;
+    TCyfEngine e(list);
+    rec.SetUp(e);
+    e.Input.Panel.PhaseCount = 1;
+    const TCyfRun first = test::RunOffline(e);
+    ASSERT_TRUE(first.Result.Phase);
+    const TCyfPhaseData kept = *first.Result.Phase;
+    ASSERT_GT(kept.Cycles, 0);
+    e.Input.Panel.PhaseCount = 2;
+    e.Input.Panel.PhaseChannels[1] = 0;
+    const TCyfRun second = test::RunOffline(e);
+    ASSERT_TRUE(second.Result.Phase);
+    EXPECT_NE(second.Result.Phase, first.Result.Phase);
+    EXPECT_EQ(second.Result.Phase->Count, 2);
+    const TCyfPhaseData& now = *first.Result.Phase;
+    EXPECT_EQ(now.Count, 1);
+    EXPECT_EQ(now.Cycles, kept.Cycles);
+    EXPECT_EQ(now.CycleStart, kept.CycleStart);
+    EXPECT_EQ(now.Values[0], kept.Values[0]);
+}
+
 // ---- End to end ----
 
 struct Outcome {

@@ -2,6 +2,7 @@
 // registration step by step and stops with it, Ctrl+F9 starts a new one, code 1 stops it,
 // and what the engine leaves after a run reaches the oscilloscope through the host.
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,9 @@ TEST_F(CyfWindow, OnlineAnalysisFollowsTheRegistrationAndStops) {
 
 // What the engine leaves, the window does through the host, and the broadcast, the draw
 // lock and the registration are the window's own: a long record in the debug mode (the
-// other windows hear 11 and 10 around the run, the oscilloscope's points of key 3 are
-// cleared at the set-up, the final pass's points added and the view put on them, the
-// result panel shown); online with the draw lock (the lock taken and let go, the
+// other windows hear 11 as its dialog shows and 10 after the run; what the run left is
+// done in between, in its order: the oscilloscope's points of key 3 cleared, the final
+// pass's points added and the view put on them, the result panel shown); online with the draw lock (the lock taken and let go, the
 // registration started and stopped by the window, one already running left running).
 TEST_F(CyfWindow, TheHostDoesWhatTheRunLeavesAndTheWindowOwnsBroadcastLockAndRegistration) {
     ASSERT_TRUE(LongRecord().Ok());
@@ -83,7 +84,7 @@ TEST_F(CyfWindow, TheHostDoesWhatTheRunLeavesAndTheWindowOwnsBroadcastLockAndReg
     w->btDebug->Click();
     events.clear();
     ASSERT_TRUE(CalcByButton());
-    EXPECT_EQ(events, (std::vector<std::string>{"clear 3", "code 11", "points 3", "view", "code 10"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"code 11", "clear 3", "points 3", "view", "code 10"}));
     EXPECT_GT(points, 4);
     EXPECT_TRUE(w->gbResult->isVisible());
     EXPECT_TRUE(w->btResultPanel->Down());
@@ -114,6 +115,28 @@ TEST_F(CyfWindow, TheHostDoesWhatTheRunLeavesAndTheWindowOwnsBroadcastLockAndReg
     ASSERT_TRUE(Key(VK_F1 + 10));
     EXPECT_EQ(events, (std::vector<std::string>{"clear 3", "lock 2 on", "lock 2 off"}));
     EXPECT_TRUE(registering);
+}
+
+// Calc only starts the run: its set-up, loop and summary are the worker's, and nothing of
+// it reaches the oscilloscope, the list or the views before it has ended; then all of it does.
+TEST_F(CyfWindow, CalcOnlyStartsTheRunAndWhatItLeavesComesOnceItHasEnded) {
+    std::vector<std::int32_t> cleared;
+    moreHost = [&](test::TFakeHost& h) { h.Hooks.ClearDbgPoints = [&](std::int32_t key) { cleared.push_back(key); }; };
+    Make();
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_TRUE(w->HasResults());
+    const std::string lines = Dump(w->Lines());
+    cleared.clear();
+    const int before = done;
+    QTest::mouseClick(w->btCalc, Qt::LeftButton);
+    EXPECT_TRUE(w->Calculating());
+    EXPECT_FALSE(w->btCalc->isEnabled());
+    EXPECT_TRUE(cleared.empty()) << "the set-up ran in the GUI thread";
+    EXPECT_EQ(Dump(w->Lines()), lines) << "the list keeps the last run's lines while the next one goes";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done > before; }, 120000));
+    EXPECT_EQ(cleared, (std::vector<std::int32_t>{kCyfDbgPointsKey}));
+    EXPECT_TRUE(w->HasResults());
+    EXPECT_EQ(Dump(w->Lines()), lines);
 }
 
 TEST_F(CyfWindow, CtrlF9OnARecordStartsANewRegistrationAnalysedOnline) {

@@ -28,6 +28,8 @@
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/Chart.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
@@ -600,6 +602,53 @@ TEST_F(SecWindow, ALongRecordRunsBehindTheDialogBetweenCodes11And10) {
         ASSERT_FALSE(w->Lines().Lines().empty());
         EXPECT_EQ(w->Lines().Lines().front().rfind("{i} Начало анализа: ", 0), 0u);
     }
+}
+
+// What the set-up asks of the views and the oscilloscope: every series of the main chart
+// draws a column's points within the negative channel's full scale x Insignificant (0.02)
+// of its mean at the mean; a live Calc fits the axes afresh, and with the option LockDraw
+// holds the oscilloscope's drawing (bit 1) till the analysis ends, by Stop or with the window.
+TEST_F(SecWindow, TheSetUpsToleranceAxesAndDrawLockReachTheChartAndTheOscilloscope) {
+    Calc();
+    ASSERT_TRUE(w->HasResults());
+    const double tolerance = std::fabs(rec->Header().Offset[0]) * 0.02;
+    ASSERT_GT(tolerance, 0);
+    for (const TFastLineSeries* s : w->MainChart()->series) EXPECT_DOUBLE_EQ(s->Insignificant, tolerance);
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/secondary-draw-tolerance.png");
+
+    const struct {
+        const char* Name;
+        bool LockDraw, CloseWindow;
+        std::vector<std::string> Locks;
+    } cases[] = {
+        {"without the option (the end frees the bit all the same)", false, false, {"1 off"}},
+        {"stopped", true, false, {"1 on", "1 off"}},
+        {"closed with the window", true, true, {"1 on", "1 off"}},
+    };
+    std::vector<std::string> locks;
+    host.Hooks.SetDrawLock = [&locks](std::uint32_t bit, bool on) {
+        locks.push_back(std::to_string(bit) + (on ? " on" : " off"));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        unit.Options.LockDraw = c.LockDraw;
+        running = false;
+        Remake();
+        recorded = false;
+        unit.Notify(ncode::FileRead);
+        w->MainChart()->axes[0]->SetMinMax(-7.5, 12.25);
+        locks.clear();
+        ASSERT_TRUE(Key(VK_F1 + 8));
+        ASSERT_EQ(w->Analysis().Engine().LiveCalc, 1);
+        EXPECT_DOUBLE_EQ(w->MainChart()->axes[0]->Minimum(), -20);
+        EXPECT_DOUBLE_EQ(w->MainChart()->axes[0]->Maximum(), 20);
+        EXPECT_EQ(locks.size(), c.LockDraw ? 1u : 0u);
+        if (c.CloseWindow) w.reset();
+        else ASSERT_TRUE(Key(VK_F1 + 10));
+        EXPECT_EQ(locks, c.Locks);
+    }
+    host.Hooks.SetDrawLock = nullptr;
 }
 
 // A live step that brings new frames draws the main chart once before they are painted:
