@@ -55,6 +55,7 @@ void FillOscSnapshot(const TOscFace& face, TOscSnapshot& s) {
     s.Ruler.Positions = r.AutotuneTimes;
     s.Ruler.Degrees = r.AutotuneValues;
 
+    s.Insignificant = face.Insignificant();
     s.DataFileName = face.DataFilePath();
 }
 

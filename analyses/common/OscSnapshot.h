@@ -80,6 +80,10 @@ struct TOscSnapshot {
 
     TRulerSnapshot Ruler;
 
+    // The oscilloscope's drawing tolerance option: the share of a channel's full scale
+    // within which a chart column draws as a flat line.
+    double Insignificant = 0.02;
+
     // The open data file's path; empty when none.
     std::string DataFileName;
 };

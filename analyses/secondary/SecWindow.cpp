@@ -343,6 +343,7 @@ void TfmSec::CopySelection(int kind) {
 void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {
     in = {};
     in.Snapshot = s;
+    in.Insignificant = s.Insignificant;
     in.CalcAvail = unit_.CalcAvail() ? 1 : 0;
     // A live diagnosis records at the rate knob's rate, whatever the signal shown (none
     // after a new recording).

@@ -81,6 +81,7 @@ protected:
         EXPECT_DOUBLE_EQ(s.Ruler.EndPosition, ruler.EndPosition());
         EXPECT_EQ(s.Ruler.Degrees, ruler.AutotuneValues);
         EXPECT_EQ(s.DataFileName, st.DataFileName);
+        EXPECT_DOUBLE_EQ(s.Insignificant, unit_->Options.Insignificant);
     }
 };
 
@@ -94,7 +95,9 @@ TEST_F(OscSnapshotFill, MatchesTheWindowAfterARegistrationAndAfterOpeningItsFile
     PlaceMarksAndInvert();
 
     // Set up so that nothing matches by chance: a selection, marks apart, captions of the
-    // test's own, a sensor on one channel, channel 3's tab in front.
+    // test's own, a sensor on one channel, channel 3's tab in front, a drawing tolerance
+    // other than the default.
+    unit_->Options.Insignificant = 0.04;
     const TOscFace* face = unit_->Face();
     ASSERT_NE(face, nullptr);
     const TOscSnapshot live = OscSnapshotOf(*face);
@@ -107,6 +110,7 @@ TEST_F(OscSnapshotFill, MatchesTheWindowAfterARegistrationAndAfterOpeningItsFile
     EXPECT_TRUE(live.Inverted[2]);
     EXPECT_EQ(live.ActiveChannel, 2);
     EXPECT_TRUE(live.Ruler.Visible);
+    EXPECT_DOUBLE_EQ(live.Insignificant, 0.04);
     EXPECT_GT(live.Header.Samples, 0u);
     {
         SCOPED_TRACE("after the registration");

@@ -609,9 +609,11 @@ TEST_F(SecWindow, ALongRecordRunsBehindTheDialogBetweenCodes11And10) {
 // of its mean at the mean; a live Calc fits the axes afresh, and with the option LockDraw
 // holds the oscilloscope's drawing (bit 1) till the analysis ends, by Stop or with the window.
 TEST_F(SecWindow, TheSetUpsToleranceAxesAndDrawLockReachTheChartAndTheOscilloscope) {
+    // The tolerance is the oscilloscope's option, not the default share.
+    snap.Insignificant = 0.035;
     Calc();
     ASSERT_TRUE(w->HasResults());
-    const double tolerance = std::fabs(rec->Header().Offset[0]) * 0.02;
+    const double tolerance = std::fabs(rec->Header().Offset[0]) * 0.035;
     ASSERT_GT(tolerance, 0);
     for (const TFastLineSeries* s : w->MainChart()->series) EXPECT_DOUBLE_EQ(s->Insignificant, tolerance);
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
