@@ -132,6 +132,15 @@ void TDockHost::FitWindowToPanels() {
     // Raising the minimum widens a narrower window at once; a closed panel gives the
     // room back to the user.
     window_.setMinimumWidth(std::max(baseMinWidth_, layout->minimumSize().width()));
+    // A window widened past the screen's edge moves back onto it (its width never exceeds
+    // the screen: the pages scroll first).
+    const QScreen* screen = window_.screen();
+    if (screen == nullptr || !window_.isWindow() || window_.isMaximized() || window_.isFullScreen())
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window_.frameGeometry();
+    if (frame.right() > area.right() && frame.width() <= area.width())
+        window_.move(window_.x() - (frame.right() - area.right()), window_.y());
 }
 
 void TDockHost::SetActivePanel(int index) {

@@ -175,5 +175,25 @@ TEST_F(MainFormFirstStart, TakesMostOfTheScreenCentred) {
                                   QString("%1x%2").arg(area.width()).arg(area.height()) + ".png"));
 }
 
+// A window that needs more width than the first start gave widens the main window, which
+// stays on the screen.
+TEST_F(MainFormFirstStart, AWindowThatWidensItKeepsItOnTheScreen) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+    const QRect area = form->screen()->availableGeometry();
+    QTest::qWait(50);
+    for (const auto& w : kWindows) {
+        SCOPED_TRACE(w.Name);
+        form->Item(w.Item)->Click();
+        form->Docks().SetActivePanel(w.Panel);
+        QTest::qWait(100);
+        const QRect frame = form->frameGeometry();
+        EXPECT_LE(frame.width(), area.width());
+        EXPECT_GE(frame.left(), area.left());
+        EXPECT_LE(frame.right(), area.right());
+    }
+    EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/FirstStart-AllWindows-" +
+                                  QString("%1x%2").arg(area.width()).arg(area.height()) + ".png"));
+}
+
 }  // namespace
 }  // namespace vx
