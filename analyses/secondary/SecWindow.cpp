@@ -250,7 +250,10 @@ void TfmSec::RecordEnded(const TSecRun& run) {
 
 bool TfmSec::StartLive() {
     calcStartedRun_ = !host_.RegRunning();
-    const TSecRun prepared = analysis_->Prepare(analysis_->Engine().Input);
+    // The own header as it stands now, after a new recording the Ctrl start made.
+    TSecCalcInput& in = analysis_->Engine().Input;
+    in.ControlsHeader = OwnHeader();
+    const TSecRun prepared = analysis_->Prepare(in);
     ApplySteps(prepared.Steps, true);
     bool ok = prepared.Result.Going;
     if (ok && calcStartedRun_) host_.StartRegistration();
@@ -343,7 +346,6 @@ void TfmSec::CopySelection(int kind) {
 void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {
     in = {};
     in.Snapshot = s;
-    in.Insignificant = s.Insignificant;
     in.CalcAvail = unit_.CalcAvail() ? 1 : 0;
     // A live diagnosis records at the rate knob's rate, whatever the signal shown (none
     // after a new recording).
@@ -362,7 +364,6 @@ void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {
     const TCarPrm car = host_.Car();
     in.CarRpmIdle = car.RpmIdle;
     in.CarRpmIdleD = car.RpmIdleD;
-    in.ControlsHeader = OwnHeader();
     in.Now = [] { return QTime::currentTime().toString("hh:mm:ss").toStdString(); };
 }
 

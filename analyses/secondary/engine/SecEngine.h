@@ -38,7 +38,6 @@ struct TSecCalcInput {
     // Per channel the chosen sensor: its 32-digit identifier and SI prefix exponent.
     std::array<std::string, 8> SensorIds;
     std::array<std::int32_t, 8> SensorPrefix{};
-    double Insignificant = 0.02;  // the oscilloscope's option (the snapshot's)
     bool OrderValid = true;       // the firing-order text parsed
     TSecSettings Settings;        // the panel's settings as the views use them
     TSecOptions Options;

@@ -206,7 +206,7 @@ bool TSecEngine::PrepareCalc(bool fromCurrentHeader) {
     double v = NegFullScale(w.Source, w.ResultHeader, neg);
     if (slopes[static_cast<std::size_t>(neg)] != 0)
         v = slopes[static_cast<std::size_t>(neg)] * v + offsets[static_cast<std::size_t>(neg)];
-    Step({TSecStepKind::DrawTolerance, std::fabs(v) * Input.Insignificant});
+    Step({TSecStepKind::DrawTolerance, std::fabs(v) * Input.Snapshot.Insignificant});
 
     const bool classic = s.Mode == kSecModeClassic;
     const std::uint32_t n = std::max<std::uint32_t>(1, s.CylinderCount);

@@ -653,6 +653,25 @@ TEST_F(SecWindow, TheSetUpsToleranceAxesAndDrawLockReachTheChartAndTheOscillosco
     host.Hooks.SetDrawLock = nullptr;
 }
 
+// A Ctrl start on a record clears the signal first: the live diagnosis takes the own header
+// the new recording left where the one before had no offset on the negative channel.
+TEST_F(SecWindow, ACtrlStartReadsTheOwnHeaderAfterTheNewRecording) {
+    TAdcPrm before = rec->Header();
+    for (auto& offset : before.Offset) offset = 0;  // not built yet
+    TAdcPrm after = rec->Header();
+    after.Rate = 2 * before.Rate;
+    bool cleared = false;
+    host.Hooks.NewRecording = [&cleared] { cleared = true; };
+    host.Hooks.OwnHeader = [&] { return std::optional<TAdcPrm>(cleared ? after : before); };
+    Remake();
+    Key(VK_F1 + 8, ssCtrl);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(w->Analysis().Engine().Prm.Work.ResultHeader.Rate, after.Rate);
+    if (w->Analysis().Engine().LiveCalc != 0) Key(VK_F1 + 10);
+    host.Hooks.NewRecording = nullptr;
+    host.Hooks.OwnHeader = nullptr;
+}
+
 // A live step that brings new frames draws the main chart once before they are painted:
 // the layout's axis alignment, the frame change and the view's refresh for the frames and
 // again for their statistics each drew it before.
