@@ -116,7 +116,6 @@ void TCodeSummary::Update(std::span<const std::uint16_t> codes, TValueLine line,
             mm_[0][i] = {static_cast<std::uint16_t>(mn), static_cast<std::uint16_t>(mx)};
         }
     });
-    pointsRead_ += static_cast<long long>(n0 - std::min(n0, next[0])) << kExtremesShift;
     covered_ = static_cast<int>(codes.size());
     for (int l = 1; l < kLevels; ++l) {
         const std::vector<TMinMax>& below = mm_[l - 1];
@@ -146,7 +145,6 @@ void TCodeSummary::UpdateSums(std::span<const std::uint16_t> codes, TValueLine l
                 for (std::size_t i = b; i < e; ++i)
                     sum_[0][i] = BlockSum(codes.data() + (i << kBaseShift), line);
             });
-            pointsRead_ += static_cast<long long>(n - std::min(n, b0)) << kBaseShift;
             continue;
         }
         // Each level from the sixteen below, in order, as the summary of the values does.

@@ -53,8 +53,6 @@ public:
     // Codes the summary describes (all of them once updated).
     int Covered() const { return covered_; }
     bool HasSums() const { return sumsFrom_ == kCurrent; }
-    // Codes read by the updates so far (extremes and sums count apart).
-    long long PointsRead() const { return pointsRead_; }
 
     // The statistics of the values of codes[i..j] (inclusive) as TMinMaxSummary::Query gives
     // them for the values listed; codes and line as last given to Update (with sums when
@@ -86,7 +84,6 @@ private:
     std::vector<double> sum_[kLevels];
     int covered_ = 0;
     int sumsFrom_ = 0;
-    long long pointsRead_ = 0;
 };
 
 }  // namespace vx

@@ -3,22 +3,12 @@
 // thread once it has ended.
 #include "analyses/cylinder/compare/CmpWindow.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QEvent>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
-#include <QSplitter>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
 #include <initializer_list>
 #include <memory>
 
@@ -27,23 +17,11 @@
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
 #include "analyses/common/widgets/ShellParts.h"
-#include "analyses/cylinder/compare/CmpRuler.h"
 #include "analyses/cylinder/compare/CmpStatSide.h"
-#include "analyses/cylinder/compare/CmpViews.h"
-#include "app/IniRoutines.h"
-#include "app/MainImages.h"
-#include "app/StatPanel.h"
-#include "charts/framework/GridBoxToolEx.h"
-#include "charts/framework/MarkerToolEx.h"
-#include "charts/pack/BarSeries.h"
 #include "charts/pack/Chart.h"
-#include "charts/pack/ChartAxis.h"
-#include "charts/pack/FastLineSeries.h"
-#include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/RulerVtToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
-#include "platform/Format.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
@@ -56,7 +34,6 @@ namespace vx {
 struct TfmCmp::TCalcJob {
     TOscSnapshot Snap;
     TCmpSettings Set;
-    CmpResult Prior;  // the window's result as the run found it, kept when the run fails
     TCmpCalcRun Run;
 };
 
@@ -154,7 +131,6 @@ void TfmCmp::CalcClick() {
     if (!Snapshot(job->Snap)) return;
     job->Set = RunSettings();
     job->Set.TimeReadout = result_.TimeReadout;
-    job->Prior = result_;
     StartRun(job);
 }
 
@@ -195,8 +171,8 @@ void TfmCmp::FinishCalc(const std::shared_ptr<TCalcJob>& job) {
             return;
         }
     }
-    // A failed run leaves the reset result, with the order and N it had.
-    result_ = run.Result.Valid ? std::move(run.Result) : std::move(job->Prior);
+    // A failed run leaves the reset result as it is (with the order and N it has now).
+    if (run.Result.Valid) result_ = std::move(run.Result);
     for (TCmpViewStep step : run.Steps) ViewStep(step);
     if (!result_.Valid) ViewStep(TCmpViewStep::ResetStatisticsCharts);
     // A run of the injector, rail or primary types reads the markers out as times.

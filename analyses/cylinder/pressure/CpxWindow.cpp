@@ -219,7 +219,7 @@ void TfmCpx::BuildControlPanel(QWidget* panel) {
     seVe = new TSpinEdit(panel);
     seVe->setObjectName("seVe");
     seVe->SetInteger(true);
-    seVe->SetRange(600, 6000);
+    seVe->SetRange(kCpxVeMin, kCpxVeMax);
     seVe->SetIncrement(10);
     seVe->SetValue(1600);
     controls.Add("Vh:", seVe, "Рабочий объём двигателя (600…6000 см^3)", 0);

@@ -233,7 +233,6 @@ TCpxMeanAndLevels CpxMeanAndLevels(const std::uint16_t* codes, std::int64_t n, c
         out.Low = ls;
         return out;
     }
-    out.HighCount = out.LowCount = 0;
     const TCpxLevelSums levels =
         CpxSumLevels(codes, n, value, d, counts, CpxDeviationGuess(value, d, counts));
     out.High = levels.High;
