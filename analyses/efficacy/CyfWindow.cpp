@@ -119,6 +119,8 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent)
     runner_ = new TAnalysisRunner(this);
     // The dialog shows when the engine finds the record long enough to ask for it.
     runner_->ProgressDelayMs = -1;
+    // A long record shows the dialog, and the other windows hear of it till the run ends.
+    runner_->OnDialog = [this](bool shown) { host_.Broadcast(shown ? 11 : 10); };
 
     FillChannelCombos();
     CopyCarBar(true, true, true, true);

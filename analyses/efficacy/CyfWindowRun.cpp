@@ -1,8 +1,6 @@
 // The efficacy window's offline analysis: the input collected from the controls and the
 // oscilloscope before the run, the engine's whole run on the runner's worker, and after it
 // the run's steps, lines and data applied here.
-#include <QApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QTime>
@@ -112,11 +110,10 @@ void TfmCyf::CalcClick(bool ctrl) {
     ShowLines();
 }
 
-// One offline run: its input, what it gave back, and whether it showed its dialog.
+// One offline run: its input and what it gave back.
 struct TfmCyf::TCalcJob {
     TCyfCalcInput Input;
     TCyfRun Run;
-    bool Shown = false;  // written on the worker before the run ends, read after it
 };
 
 void TfmCyf::RunOffline() {
@@ -125,17 +122,7 @@ void TfmCyf::RunOffline() {
     SetBusy(true);
     QPointer<TfmCyf> self(this);
     runner_->Start(
-        [box = engine_, job, self](TAnalysisRunner::TRun& run) {
-            // A long record shows the progress dialog at once, and the other windows hear of it.
-            run.Sink().SetShow([&run, job, self](std::int64_t) {
-                job->Shown = true;
-                run.ShowProgress();
-                QMetaObject::invokeMethod(
-                    qApp, [self] {
-                        if (self) self->host_.Broadcast(11);
-                    },
-                    Qt::QueuedConnection);
-            });
+        [box = engine_, job](TAnalysisRunner::TRun& run) {
             job->Run = box->Engine.Run(job->Input, run.Sink());
         },
         [self, job](bool) {
@@ -150,7 +137,6 @@ void TfmCyf::FinishCalc(const TCalcJob& job) {
     if (run.Result.Phase) phaseData_ = run.Result.Phase;
     // Still busy: the views' clearing leaves the raw data the run kept.
     ApplySteps(run.Steps);
-    if (job.Shown) host_.Broadcast(10);
     SetBusy(false);
     ShowLines();
     // A refused set-up leaves the gear tab as it was.

@@ -73,6 +73,8 @@ bool TAnalysisRunner::Start(TWork work, TDone done) {
             },
             Qt::QueuedConnection);
     };
+    // A run that asks for its dialog gets it.
+    job->Run.sink_.SetShow([j](std::int64_t) { j->Run.ShowProgress(); });
     job_ = job;
     if (ProgressDelayMs == 0)
         ShowDialog(job);
@@ -112,6 +114,7 @@ void TAnalysisRunner::ShowDialog(const std::shared_ptr<TJob>& job) {
     });
     dialog_->show();
     poll_->start();
+    if (OnDialog) OnDialog(true);
 }
 
 void TAnalysisRunner::CloseDialog() {
@@ -120,6 +123,7 @@ void TAnalysisRunner::CloseDialog() {
     dialog_->hide();
     dialog_->deleteLater();
     dialog_ = nullptr;
+    if (OnDialog) OnDialog(false);
 }
 
 void TAnalysisRunner::Finish(const std::shared_ptr<TJob>& job) {

@@ -43,8 +43,11 @@ public:
     explicit TAnalysisRunner(QWidget* owner);
     ~TAnalysisRunner() override;
 
-    // Below zero: the dialog shows only when the run asks for it.
+    // Below zero: the dialog shows only when the run asks for it (its sink's Show).
     int ProgressDelayMs = 300;
+    // In the GUI thread when the dialog opens (true) and when it closes at the run's end,
+    // before the run's done (false).
+    std::function<void(bool shown)> OnDialog;
 
     // Starts work on the pool; done runs in the GUI thread after it unless the owner has
     // gone. False (and nothing started) while a run is going.

@@ -3,7 +3,6 @@
 // thread once it has ended.
 #include "analyses/cylinder/compare/CmpWindow.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
@@ -137,16 +136,7 @@ void TfmCmp::CalcClick() {
 void TfmCmp::StartRun(const std::shared_ptr<TCalcJob>& job) {
     QPointer<TfmCmp> self(this);
     runner_->Start(
-        [job, self](TAnalysisRunner::TRun& run) {
-            // A long run shows the dialog and holds every other window off until it ends.
-            run.Sink().SetShow([&run, self](std::int64_t) {
-                run.ShowProgress();
-                QMetaObject::invokeMethod(
-                    qApp, [self] {
-                        if (self) self->host_.Broadcast(11);
-                    },
-                    Qt::QueuedConnection);
-            });
+        [job](TAnalysisRunner::TRun& run) {
             job->Run = RunCmp(job->Snap, job->Set, run.Sink());
         },
         [self, job](bool) {
@@ -157,7 +147,6 @@ void TfmCmp::StartRun(const std::shared_ptr<TCalcJob>& job) {
 
 void TfmCmp::FinishCalc(const std::shared_ptr<TCalcJob>& job) {
     TCmpCalcRun& run = job->Run;
-    if (run.ProgressShown) host_.Broadcast(10);
     for (const TCmpBox& box : run.Boxes) ShowMessage(box.Icon, box.Text);
     // The question the run met, asked now that nothing runs; Yes runs again on the same
     // snapshot, No keeps the run's end as it is.

@@ -126,6 +126,8 @@ TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TAnalysisHost& host, QWidget* parent)
     runner_ = new TAnalysisRunner(this);
     // The dialog shows when the run finds its record long enough to ask for it.
     runner_->ProgressDelayMs = -1;
+    // A long run shows the dialog and holds every other window off until it ends.
+    runner_->OnDialog = [this](bool shown) { host_.Broadcast(shown ? 11 : 10); };
 
     unit_.AttachWindow(this);
     // Settings never read hold the key record's boxes (the chart's corner, 20 x 20, stuck to

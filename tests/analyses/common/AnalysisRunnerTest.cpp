@@ -16,7 +16,9 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "analyses/common/widgets/AnalysisRunner.h"
 #include "app/BackgroundWork.h"
@@ -32,10 +34,15 @@ struct TGate {
     std::atomic<bool> Started{false};
 };
 
-TAnalysisRunner::TWork Stepping(const std::shared_ptr<TGate>& gate, bool askDialog = false) {
-    return [gate, askDialog](TAnalysisRunner::TRun& run) {
+// How a run asks for its dialog: not at all, through the run, or through its sink as an
+// engine does.
+enum class TAsk { None, Run, Sink };
+
+TAnalysisRunner::TWork Stepping(const std::shared_ptr<TGate>& gate, TAsk ask = TAsk::None) {
+    return [gate, ask](TAnalysisRunner::TRun& run) {
         gate->Started = true;
-        if (askDialog) run.ShowProgress();
+        if (ask == TAsk::Run) run.ShowProgress();
+        if (ask == TAsk::Sink) run.Sink().Show(100);
         // Bounded: a test that fails never leaves a worker spinning.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::int64_t done = 0;
@@ -73,22 +80,28 @@ TEST_F(AnalysisRunnerTest, TheDialogShowsOnlyOnceTheDelayHasPassedOrTheRunAsks) 
     struct TCase {
         const char* Name;
         int DelayMs;
-        bool Ask;
+        TAsk Ask;
         int RunMs;  // the run's length before release
         bool Shown;
     };
     const TCase cases[] = {
-        {"a short run ends before the delay", 2000, false, 0, false},
-        {"a long run passes the delay", 50, false, 600, true},
-        {"no delay: at once", 0, false, 0, true},
-        {"never by itself", -1, false, 600, false},
-        {"the run asks for it", -1, true, 600, true},
+        {"a short run ends before the delay", 2000, TAsk::None, 0, false},
+        {"a long run passes the delay", 50, TAsk::None, 600, true},
+        {"no delay: at once", 0, TAsk::None, 0, true},
+        {"never by itself", -1, TAsk::None, 600, false},
+        {"the run asks for it", -1, TAsk::Run, 600, true},
+        {"the engine asks through the sink", -1, TAsk::Sink, 600, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         gate = std::make_shared<TGate>();
         ended.reset();
         runner->ProgressDelayMs = c.DelayMs;
+        // The window hears the dialog open and close, the close before the run's end.
+        std::vector<std::string> heard;
+        runner->OnDialog = [&](bool open) {
+            heard.push_back(open ? "open" : (ended.has_value() ? "close after the end" : "close"));
+        };
         bool shown = false;
         ASSERT_TRUE(runner->Start(Stepping(gate, c.Ask), Done()));
         EXPECT_TRUE(runner->Running());
@@ -99,6 +112,9 @@ TEST_F(AnalysisRunnerTest, TheDialogShowsOnlyOnceTheDelayHasPassedOrTheRunAsks) 
             return ended.has_value();
         }, 30000));
         EXPECT_EQ(shown, c.Shown);
+        const std::vector<std::string> expected =
+            c.Shown ? std::vector<std::string>{"open", "close"} : std::vector<std::string>{};
+        EXPECT_EQ(heard, expected);
         EXPECT_FALSE(*ended);
         EXPECT_FALSE(gate->Stopped);
         EXPECT_FALSE(runner->Running());

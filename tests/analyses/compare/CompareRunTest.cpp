@@ -71,7 +71,6 @@ struct TWindow {
     std::vector<std::pair<TCmpIcon, std::string>> Shown, Asked;
     std::vector<TCmpViewStep> Steps;
     std::vector<std::int64_t> Totals;  // each dialog shown, with its total
-    bool ProgressShown = false;
     bool Cancelled = false;
     std::int64_t Clock = 0;
 
@@ -97,7 +96,6 @@ struct TWindow {
                 }
             }
             Steps = run.Steps;
-            ProgressShown = run.ProgressShown;
             Cancelled = run.Cancelled;
             res = std::move(run.Result);
             return res.Valid;
@@ -414,9 +412,7 @@ TEST(CompareRun, ProgressAboveFiveMillionSamplesAndCancel) {
         CmpResult res;
         EXPECT_EQ(w.Calc(s, set, res), c.Valid);
         EXPECT_EQ(w.Totals, c.Totals);
-        // A run that showed its dialog says so (the window broadcasts 10 then) and gives
-        // the focus back to the panel.
-        EXPECT_EQ(w.ProgressShown, !c.Totals.empty());
+        // A run that showed its dialog gives the focus back to the panel.
         EXPECT_EQ(w.Stepped(TCmpViewStep::FocusPanel), !c.Totals.empty());
         EXPECT_EQ(w.Cancelled, c.CancelAt >= 0);
         EXPECT_EQ(res.Valid, c.Valid);

@@ -84,7 +84,8 @@ TEST_F(CyfWindow, TheHostDoesWhatTheRunLeavesAndTheWindowOwnsBroadcastLockAndReg
     w->btDebug->Click();
     events.clear();
     ASSERT_TRUE(CalcByButton());
-    EXPECT_EQ(events, (std::vector<std::string>{"code 11", "clear 3", "points 3", "view", "code 10"}));
+    // The dialog's end lets the others go (10) before the window applies what the run left.
+    EXPECT_EQ(events, (std::vector<std::string>{"code 11", "code 10", "clear 3", "points 3", "view"}));
     EXPECT_GT(points, 4);
     EXPECT_TRUE(w->gbResult->isVisible());
     EXPECT_TRUE(w->btResultPanel->Down());

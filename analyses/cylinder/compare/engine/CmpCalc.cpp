@@ -51,7 +51,6 @@ public:
     }
     TProgressSink* Start(std::int64_t total) {
         shown_ = true;
-        run_.ProgressShown = true;
         sink_.Show(total);
         return &sink_;
     }

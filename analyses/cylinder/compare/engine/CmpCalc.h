@@ -85,7 +85,6 @@ enum class TCmpQuestion { WholeRecord, GoOnUnidentified };
 // steps and boxes, each in the order met, and the question it stopped at.
 struct TCmpCalcRun : TEngineRun<CmpResult, TCmpViewStep, TCmpQuestion> {
     std::vector<TCmpBox> Boxes;
-    bool ProgressShown = false;  // the run asked its sink for the dialog (and ended it)
 };
 
 inline constexpr const char* kCmpCaption = "Сравнение цилиндров";
