@@ -3,7 +3,8 @@
 // up and running down, at 1 MS/s (the top rate the unit gives four scanned channels; the
 // window takes any recorder rate, warning above 500 kS/s) and at 500 kS/s.
 //
-// The record is packed once per rate into a file in memory, as a registration leaves it.
+// The record is packed once per rate into a file without a name in the benchmark's folder,
+// as a registration leaves its temporary file in the program's folder.
 // Each iteration of `pressure` runs the whole analysis as the window's first Calc on a
 // record does: a fresh run context (its arrays' memory taken anew), the crank channel's
 // codes unpacked with the synchronisation channel scanned, the teeth, the pressure
@@ -37,6 +38,7 @@
 #include "analyses/cylinder/pressure/engine/CpxCalc.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "bench/RatioReporter.h"
+#include "bench/RecordFolder.h"
 #include "core/samples/Unpack.h"
 #include "sim/EngineKinds.h"
 #include "sim/SimRecord.h"
@@ -64,6 +66,7 @@ const Record& TheRecord(double rate) {
     unit.Engine.Channels[2] = "crank";
     unit.Engine.Profile = vx::EngineProfile::Cycle;
     std::string error;
+    r.Sim->SetFolder(vx::bench::RecordFolder());
     if (!vx::MakeEngineRecord(unit, rate, kSeconds, *r.Sim, error)) {
         std::fprintf(stderr, "record at %g Hz: %s\n", rate, error.c_str());
         return r;

@@ -1,6 +1,7 @@
 // The cylinder-efficacy analysis over 60 s of a 60-2 crank signal with first-cylinder
 // marks at 1 MS/s (6 x 10^7 samples): idle, rev-up, high speed, coast-down, a weak
-// cylinder. The record is packed once as the unit's recorder stream in a file in memory.
+// cylinder. The record is packed once as the unit's recorder stream in a file without a name
+// in the benchmark's folder, read as the program reads its records.
 //
 // `efficacy` runs the offline analysis as Calc does (`CalcRecord` with the final pass and
 // the summary): per chunk, unpack both channels into the crank chain's stream buffers,
@@ -40,6 +41,7 @@
 #include "analyses/efficacy/engine/CyfEngine.h"
 #include "analyses/efficacy/engine/CyfPhase.h"
 #include "bench/RatioReporter.h"
+#include "bench/RecordFolder.h"
 #include "core/crank/CrankAnalysis.h"
 #include "core/general/UsableCores.h"
 #include "core/samples/Unpack.h"
@@ -122,6 +124,7 @@ std::unique_ptr<Record> MakeRecord(std::size_t samples, int channels, std::vecto
                        : std::uint8_t{128};
         };
         std::string error;
+        out->Packed.SetFolder(vx::bench::RecordFolder());
         if (!out->Packed.Pack(h, src, error)) std::fprintf(stderr, "pack: %s\n", error.c_str());
         out->Source = out->Packed.Source();
         return out;

@@ -1,5 +1,6 @@
 #include "sim/SimRecord.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -28,12 +30,29 @@ TSimRecord::~TSimRecord() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+// A file without a name in `folder`, gone when closed: O_TMPFILE where the file system has
+// it, else a unique name unlinked at once. -1 with errno set when neither can be made.
+int OpenUnnamedFile(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+    std::string name = folder + "/vextor4-record-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+}
+
+}  // namespace
+
 bool TSimRecord::Pack(const TAdcPrm& h, const TPackSource& src, std::string& error) {
     if (fd_ >= 0) ::close(fd_);
     header_ = h;
-    fd_ = ::memfd_create("vextor4-record", MFD_CLOEXEC);
+    fd_ = folder_.empty() ? ::memfd_create("vextor4-record", MFD_CLOEXEC) : OpenUnnamedFile(folder_);
     if (fd_ < 0) {
-        error = std::string("no file in memory for the record: ") + std::strerror(errno);
+        error = (folder_.empty() ? std::string("no file in memory for the record: ")
+                                 : "no file in " + folder_ + " for the record: ") +
+                std::strerror(errno);
         return false;
     }
     if (!WriteRecorderStream(fd_, 0, h, src)) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "core/samples/Clbr.h"
 #include "core/samples/SignalSource.h"
@@ -22,6 +23,12 @@ public:
     TSimRecord(const TSimRecord&) = delete;
     TSimRecord& operator=(const TSimRecord&) = delete;
 
+    // Where the next Pack keeps the record: empty (the default) for an anonymous file in
+    // memory; otherwise a file without a name in this folder, so that reading the record
+    // goes through the folder's file system as reading the registration's temporary file
+    // in the program folder does (a file in memory is read a page at a time, several times
+    // slower than a disk's cached file).
+    void SetFolder(std::string folder) { folder_ = std::move(folder); }
     // Packs h.Packets payloads from the packet of h.FirstSample on (see SetRecord). False
     // with the reason; a record packed before is dropped either way.
     bool Pack(const TAdcPrm& h, const TPackSource& src, std::string& error);
@@ -32,6 +39,7 @@ public:
 private:
     int fd_ = -1;
     TAdcPrm header_;
+    std::string folder_;
 };
 
 // The header the registration builds from the unit's calibration with every range knob at

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/samples/Unpack.h"
+#include "sim/SimRecord.h"
 
 namespace vx {
 namespace {
@@ -179,6 +182,38 @@ INSTANTIATE_TEST_SUITE_P(Channels, PackerRoundTrip,
                                            std::vector<int>{0, 2, 4, 6, 7},
                                            std::vector<int>{0, 1, 2, 3, 4, 5, 6},
                                            std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+// The record held by TSimRecord reads the same whether it lies in memory or in a file of a
+// folder; in a folder it leaves no name behind, and a folder it cannot write in is refused
+// with the folder in the reason.
+TEST(SimRecordPlace, InMemoryAndInAFolderReadAlikeAndTheFolderKeepsNoName) {
+    TAdcPrm h = MakeAdcPrm(std::vector<int>{0, 3, 5}, 500000);
+    SetRecord(h, 0, 40);
+    std::string folder = ::testing::TempDir() + "vx_simrecord_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    TUnpackPrm p;
+    p.End = h.Samples;
+    p.Wanted.fill(1);
+    for (const bool inFolder : {false, true}) {
+        SCOPED_TRACE(inFolder ? "in a folder" : "in memory");
+        TSimRecord r;
+        if (inFolder) r.SetFolder(folder);
+        std::string error;
+        ASSERT_TRUE(r.Pack(h, kSource, error)) << error;
+        ExpectRoundTrip(r.Source(), p);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              0);
+    ::rmdir(folder.c_str());
+
+    TSimRecord missing;
+    missing.SetFolder(folder + "/absent");
+    std::string error;
+    EXPECT_FALSE(missing.Pack(h, kSource, error));
+    EXPECT_FALSE(missing.Ok());
+    EXPECT_NE(error.find(folder + "/absent"), std::string::npos) << error;
+}
 
 // What the unit sends after a start: each datagram is its sequence number and the payload
 // of that stream packet.
