@@ -1,6 +1,7 @@
 // A recorder record as the simulated unit's registration leaves it: the stream's packets
-// in an anonymous file in memory, read through a signal source like the registration's
-// temporary file. For the analyses' tests and tool, which feed engines from it.
+// in an anonymous file (in memory, or in a folder the benchmarks name), read through a
+// signal source like the registration's temporary file. For the analyses' tests, tool and
+// benchmarks, which feed engines from it.
 #pragma once
 
 #include <cstdint>
