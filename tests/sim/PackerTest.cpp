@@ -1,6 +1,7 @@
 #include "sim/Packer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,6 +202,14 @@ TEST(SimRecordPlace, InMemoryAndInAFolderReadAlikeAndTheFolderKeepsNoName) {
         std::string error;
         ASSERT_TRUE(r.Pack(h, kSource, error)) << error;
         ExpectRoundTrip(r.Source(), p);
+        if (inFolder) {
+            // On the folder's file system, with no name there.
+            struct stat file {}, dir {};
+            ASSERT_EQ(::fstat(r.Source().Place.File, &file), 0);
+            ASSERT_EQ(::stat(folder.c_str(), &dir), 0);
+            EXPECT_EQ(file.st_dev, dir.st_dev);
+            EXPECT_EQ(file.st_nlink, 0u);
+        }
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
