@@ -592,6 +592,14 @@ template <typename Fill, typename Copy>
 void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& fill,
                const Copy& copy) {
     const std::int64_t rn = pl.S * pl.n;
+    // y / rn for y >= 0, by a multiply where y * rn < 2^32 (there the quotient is exact:
+    // y * (2^32 / rn + 1) / 2^32 falls short of the next whole number): a division per
+    // byte would cost more than the byte's scans.
+    const std::uint64_t inverse = (std::uint64_t{1} << 32) / static_cast<std::uint64_t>(rn) + 1;
+    const std::int64_t exact = (std::int64_t{1} << 32) / rn;
+    const auto over = [rn, inverse, exact](std::int64_t y) {
+        return y < exact ? static_cast<std::int64_t>((static_cast<std::uint64_t>(y) * inverse) >> 32) : y / rn;
+    };
     // The cursor in locals: a byte store may alias it, which would reload it every scan.
     std::int64_t x = cursor.x, phi = cursor.phi, k = cursor.k;
     for (std::int64_t q = bt.q0; q < bt.q1 && k < pl.count; ++q) {
@@ -617,8 +625,8 @@ void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& 
                 continue;
             }
             // Byte x serves the scans until the fraction reaches a whole byte.
-            const std::int64_t m = std::min(
-                phi >= kPacketSamples ? 1 : (kPacketSamples - phi + rn - 1) / rn, pl.count - k);
+            const std::int64_t m =
+                std::min(phi >= kPacketSamples ? 1 : over(kPacketSamples - phi + rn - 1), pl.count - k);
             fill(k, *s, m);
             k += m;
             phi += m * rn;
@@ -635,8 +643,15 @@ void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& 
 void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8_t* out) {
     SyncScans(
         bt, pl, cursor,
-        [out](std::int64_t k, std::uint8_t v, std::int64_t m) {
-            std::memset(out + k, v, static_cast<std::size_t>(m));
+        [out, count = pl.count](std::int64_t k, std::uint8_t v, std::int64_t m) {
+            // A short run as 32 bytes at once where the range has them: what passes the run
+            // the next runs write over.
+            if (m <= 32 && count - k >= 32) {
+                const std::uint64_t w = 0x0101010101010101u * v;
+                for (int j = 0; j < 32; j += 8) std::memcpy(out + k + j, &w, 8);
+            } else {
+                std::memset(out + k, v, static_cast<std::size_t>(m));
+            }
         },
         [out](std::int64_t k, const std::uint8_t* s, std::int64_t m) {
             std::memcpy(out + k, s, static_cast<std::size_t>(m));
