@@ -315,6 +315,30 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
     return j;
 }
 
+// Pairs to codes 32 samples (48 bytes) a step with byte permutes across the whole vector
+// (the lanes as in EightPairsAvx2); the load is masked to the step's 48 bytes, so nothing
+// past the pairs is read. Returns the pairs done, the caller does the rest.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] std::int64_t PairsToCodesVbmi(const std::uint8_t* s,
+                                                                             std::int64_t pairs,
+                                                                             std::uint16_t* d) {
+    alignas(64) std::uint8_t at[64];
+    for (int j = 0; j < 16; ++j) {
+        at[4 * j] = static_cast<std::uint8_t>(3 * j);
+        at[4 * j + 1] = at[4 * j + 3] = static_cast<std::uint8_t>(3 * j + 1);
+        at[4 * j + 2] = static_cast<std::uint8_t>(3 * j + 2);
+    }
+    const __m512i order = _mm512_load_si512(at);
+    const __m512i low = _mm512_set1_epi32(0x00FF0FFF), high = _mm512_set1_epi32(0x0F000000);
+    const __mmask64 bytes = (std::uint64_t{1} << 48) - 1;
+    std::int64_t j = 0;
+    for (; pairs - j >= 16; j += 16, s += 48, d += 32) {
+        const __m512i w = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, _mm512_maskz_loadu_epi8(bytes, s));
+        _mm512_storeu_si512(d, _mm512_or_si512(_mm512_and_si512(w, low),
+                                               _mm512_and_si512(_mm512_srli_epi16(w, 4), high)));
+    }
+    return j;
+}
+
 // Pairs to codes sixteen samples (24 bytes) a step, in the stream's order. A step reads 4
 // bytes past its 24, so the last steps are left to the caller. Returns the pairs done.
 [[gnu::target("avx2")]] std::int64_t PairsToCodesAvx2(const std::uint8_t* s, std::int64_t pairs,
@@ -389,6 +413,15 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
     return m;
 }
 
+bool HasVbmi() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return has;
+}
+
 bool HasAvx2() {
     static const bool has = [] {
         __builtin_cpu_init();
@@ -405,10 +438,13 @@ void PairsTo(const std::uint8_t* s, std::int64_t pairs, T* d, double g, double f
 #if defined(VX_UNPACK_X86)
     static const bool avx2 = HasAvx2();
     if (avx2) {
-        if constexpr (std::is_same_v<T, double>)
+        if constexpr (std::is_same_v<T, double>) {
             j = PairsToValuesAvx2(s, pairs, d, g, f);
-        else
-            j = PairsToCodesAvx2(s, pairs, d);
+        } else {
+            static const bool vbmi = HasVbmi();
+            if (vbmi) j = PairsToCodesVbmi(s, pairs, d);
+            j += PairsToCodesAvx2(s + 3 * j, pairs - j, d + 2 * j);
+        }
     }
 #endif
     for (; j < pairs; ++j) {
