@@ -303,20 +303,29 @@ void ProcessEdge(TSeekCpsPrm& P, TEdgeKind kind) {
             MarkOdd(P);
     }
 
-    // The edge: the first crossing toward the closing extreme that holds for Hold / 3.
-    auto nearSide = [&](double val) { return falling ? val < v : val >= v; };
-    std::int32_t e = -1;
-    bool prevFar = false;
-    for (std::int32_t j = a; j <= b; ++j) {
-        const bool isNear = nearSide(value(j));
-        if (isNear) {
-            if (e < 0 && prevFar) e = j;
-        } else {
-            e = -1;
+    // The edge: the first crossing toward the closing extreme that holds for Hold / 3 (past
+    // it, or to b). Runs of the same side are skipped in tight loops, one for each way of
+    // reading the values.
+    const auto crossing = [&](const auto& at) {
+        const auto near = [&](std::int32_t j) { return falling ? at(j) < v : at(j) >= v; };
+        // The first of [j, end] on the given side, or end + 1.
+        const auto seek = [&](std::int32_t j, std::int32_t end, bool side) {
+            while (j <= end && near(j) != side) ++j;
+            return j;
+        };
+        const std::int32_t hold = P.Hold / 3;
+        std::int32_t j = seek(a, b, false);  // the run the span starts in is no crossing
+        while ((j = seek(j, b, true)) <= b) {
+            const auto end = static_cast<std::int32_t>(
+                hold < 0 ? j - 1 : std::min<std::int64_t>(b, std::int64_t{j} + hold + 1));
+            const std::int32_t far = seek(j, end, false);
+            if (far > end) return j;
+            j = far;
         }
-        prevFar = !isNear;
-        if (e >= 0 && j - e > P.Hold / 3) break;
-    }
+        return std::int32_t{-1};
+    };
+    const std::int32_t e = useSums ? crossing([&](std::int32_t j) { return RingAt(P, j); })
+                                   : crossing([x](std::int32_t j) { return x[j]; });
     if (e < 0) return;
     const std::int32_t edge = e + P.BasePos;
     double time = 0;

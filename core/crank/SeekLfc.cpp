@@ -9,7 +9,7 @@
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #define VX_LFC_SSE2 1
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace vx {
@@ -154,6 +154,52 @@ void ProcessPulse(TSeekLfcPrm& P, TPulseKind kind) {
     FollowPulses(P);
 }
 
+#if defined(VX_LFC_SSE2)
+// The eight-sample steps of QuietRun (below) sixteen samples at a time, in 256-bit lanes:
+// the same bound on the difference of the short sums after every sample (|p| <= 8160 here),
+// sums of 4080 or more, which cannot turn negative in a block. Returns the first sample
+// not stepped; the sums go back through the references.
+[[gnu::target("avx2")]] std::int32_t QuietSixteen(const std::uint8_t* b, std::int32_t i, std::int32_t to,
+                                                 std::int32_t s, std::int32_t half, std::int32_t lim,
+                                                 bool neg, bool pos, std::int32_t& longSum,
+                                                 std::int32_t& sumA, std::int32_t& sumB) {
+    const __m128i zero = _mm_setzero_si128();
+    const auto load16 = [b](std::int32_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+    };
+    const auto clamp16 = [](std::int32_t v) {
+        return static_cast<short>(std::clamp(v, -32768, 32767));
+    };
+    while (to - i >= 16 && sumA >= 4080 && sumB >= 4080) {
+        const __m128i x16 = load16(i), a16 = load16(i - s), b16 = load16(i + s);
+        const __m256i x = _mm256_cvtepu8_epi16(x16);
+        __m256i p = _mm256_sub_epi16(_mm256_add_epi16(x, x),
+                                     _mm256_add_epi16(_mm256_cvtepu8_epi16(a16), _mm256_cvtepu8_epi16(b16)));
+        p = _mm256_add_epi16(p, _mm256_slli_si256(p, 2));
+        p = _mm256_add_epi16(p, _mm256_slli_si256(p, 4));
+        p = _mm256_add_epi16(p, _mm256_slli_si256(p, 8));
+        // The low lane's last sum carried into every word of the high lane.
+        const __m256i carry = _mm256_shufflehi_epi16(_mm256_permute2x128_si256(p, p, 0x08), 0xFF);
+        p = _mm256_add_epi16(p, _mm256_unpackhi_epi64(carry, carry));
+        const std::int32_t d = sumA - sumB;
+        const __m256i hi = _mm256_set1_epi16(neg ? clamp16(lim - d) : static_cast<short>(32767));
+        const __m256i lo = _mm256_set1_epi16(pos ? clamp16(-lim - d) : static_cast<short>(-32768));
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpgt_epi16(p, hi), _mm256_cmpgt_epi16(lo, p))) != 0)
+            break;
+        const auto sum16 = [zero](__m128i v) {
+            const __m128i t = _mm_sad_epu8(v, zero);
+            return _mm_cvtsi128_si32(t) + _mm_extract_epi16(t, 4);
+        };
+        const std::int32_t sx = sum16(x16);
+        sumA += sx - sum16(a16);
+        sumB += sum16(b16) - sx;
+        longSum += sum16(load16(i + half)) - sum16(load16(i - half));
+        i += 16;
+    }
+    return i;
+}
+#endif
+
 // Steps the three window sums from sample i on while no detector can start or is busy
 // and the channel has settled: a detector starts only where the two short means differ by
 // more than 8, and with equal short windows of length s that needs their sums to differ by
@@ -176,8 +222,12 @@ std::int32_t QuietRun(TSeekLfcPrm& P, std::int32_t i, std::int32_t to) {
         return static_cast<short>(std::clamp(v, -32768, 32767));
     };
 #endif
+#if defined(VX_LFC_SSE2)
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+#endif
     while (i < to && !stop) {
 #if defined(VX_LFC_SSE2)
+        if (avx2) i = QuietSixteen(b, i, to, s, half, lim, neg, pos, longSum, sumA, sumB);
         // Eight samples at a time while none of them can stop the run: the difference of
         // the short sums steps by 2 x - b[i - s] - b[i + s] (at most 510 a sample, so
         // 16-bit lanes hold eight steps of it); a block where it may pass a bound is left

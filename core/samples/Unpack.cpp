@@ -195,8 +195,8 @@ void UnpackGeneral(const Batch& bt, const Plan& pl, const PosOut<T>* outs) {
 bool HasAvx2();
 std::int64_t ThreeScanCodesAvx2(const std::uint8_t* packet, std::int64_t u, std::int64_t left,
                                 std::uint16_t* d);
-std::int64_t EvenPositionAvx2(const std::uint8_t* s, std::int64_t step, std::int64_t cnt, bool second,
-                              double* d, double g, double f);
+std::int64_t SixScanPositionAvx2(const std::uint8_t* s, std::int64_t cnt, bool second, double* d,
+                                 double g, double f);
 #endif
 
 // One wanted position of an odd or unaligned scan: its samples straight from their pairs,
@@ -226,7 +226,7 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
             std::int64_t m = 0;
 #if defined(VX_UNPACK_X86)
             if constexpr (std::is_same_v<T, double>)
-                if (HasAvx2()) m = EvenPositionAvx2(s, step, cnt, (u & 1) != 0, d, g, f);
+                if (n == 6 && HasAvx2()) m = SixScanPositionAvx2(s, cnt, (u & 1) != 0, d, g, f);
             s += m * step;
 #endif
             if (u & 1) {
@@ -275,6 +275,13 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
 }
 
 #if defined(VX_UNPACK_X86)
+// Sixteen bytes at a and sixteen at b as the low and the high lane.
+[[gnu::target("avx2")]] inline __m256i TwoLoadsAvx2(const std::uint8_t* a, const std::uint8_t* b) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
 // Eight pairs (24 bytes at s, of which it reads 28) as their sixteen codes in 16-bit lanes,
 // in the stream's order: a byte shuffle puts each code's two bytes in one lane (the second
 // sample of a pair as its third byte over the high nibble of the middle one), masks and a
@@ -284,10 +291,7 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
                                            0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10);
     const __m256i low = _mm256_set1_epi32(0x00FF0FFF);
     const __m256i high = _mm256_set1_epi32(0x0F000000);
-    const __m256i raw = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
-    const __m256i w = _mm256_shuffle_epi8(raw, order);
+    const __m256i w = _mm256_shuffle_epi8(TwoLoadsAvx2(s, s + 12), order);
     return _mm256_or_si256(_mm256_and_si256(w, low), _mm256_and_si256(_mm256_srli_epi16(w, 4), high));
 }
 
@@ -311,6 +315,30 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
     return j;
 }
 
+// Pairs to codes 32 samples (48 bytes) a step with byte permutes across the whole vector
+// (the lanes as in EightPairsAvx2); the load is masked to the step's 48 bytes, so nothing
+// past the pairs is read. Returns the pairs done, the caller does the rest.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] std::int64_t PairsToCodesVbmi(const std::uint8_t* s,
+                                                                             std::int64_t pairs,
+                                                                             std::uint16_t* d) {
+    alignas(64) std::uint8_t at[64];
+    for (int j = 0; j < 16; ++j) {
+        at[4 * j] = static_cast<std::uint8_t>(3 * j);
+        at[4 * j + 1] = at[4 * j + 3] = static_cast<std::uint8_t>(3 * j + 1);
+        at[4 * j + 2] = static_cast<std::uint8_t>(3 * j + 2);
+    }
+    const __m512i order = _mm512_load_si512(at);
+    const __m512i low = _mm512_set1_epi32(0x00FF0FFF), high = _mm512_set1_epi32(0x0F000000);
+    const __mmask64 bytes = (std::uint64_t{1} << 48) - 1;
+    std::int64_t j = 0;
+    for (; pairs - j >= 16; j += 16, s += 48, d += 32) {
+        const __m512i w = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, _mm512_maskz_loadu_epi8(bytes, s));
+        _mm512_storeu_si512(d, _mm512_or_si512(_mm512_and_si512(w, low),
+                                               _mm512_and_si512(_mm512_srli_epi16(w, 4), high)));
+    }
+    return j;
+}
+
 // Pairs to codes sixteen samples (24 bytes) a step, in the stream's order. A step reads 4
 // bytes past its 24, so the last steps are left to the caller. Returns the pairs done.
 [[gnu::target("avx2")]] std::int64_t PairsToCodesAvx2(const std::uint8_t* s, std::int64_t pairs,
@@ -321,30 +349,37 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
     return j;
 }
 
-// One position of an even scan to values eight samples a step: sample m's pair is read as
-// the four bytes at s + m * step (one gather for eight), its code masked out of them (second:
-// the pair's second sample), its value the same product and sum as in the plain loop (no
-// fused multiply-add). A step reads a byte past the pair, which the packet's last pair has
-// not, so the last sample is left to the caller. Returns the samples done.
-[[gnu::target("avx2")]] std::int64_t EvenPositionAvx2(const std::uint8_t* s, std::int64_t step,
-                                                       std::int64_t cnt, bool second, double* d,
-                                                       double g, double f) {
+// One position of a scan of six to values eight samples a step: sample m's pair is the
+// three bytes at s + 9m, so a 16-byte load holds two samples' pairs (at 0 and 9) and four
+// loads hold eight; one byte shuffle makes each code's two bytes a 32-bit lane (second:
+// the pair's second sample, its third byte over the high nibble of the middle one), masks
+// finish the codes, and each value is the same product and sum as in the plain loop (no
+// fused multiply-add). The load of the last two samples reads four bytes past the eighth
+// pair, which the packet's last pair has not, so the last sample is left to the caller.
+// Returns the samples done.
+[[gnu::target("avx2")]] std::int64_t SixScanPositionAvx2(const std::uint8_t* s, std::int64_t cnt,
+                                                         bool second, double* d, double g,
+                                                         double f) {
     const __m256d gv = _mm256_set1_pd(g), fv = _mm256_set1_pd(f);
-    const auto k = static_cast<int>(step);
-    const __m256i at = _mm256_setr_epi32(0, k, 2 * k, 3 * k, 4 * k, 5 * k, 6 * k, 7 * k);
-    const __m256i low12 = _mm256_set1_epi32(0xFFF), nibble = _mm256_set1_epi32(0xF00),
-                  byte = _mm256_set1_epi32(0xFF);
+    const __m256i order =
+        second ? _mm256_setr_epi8(2, 1, -1, -1, 11, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                  2, 1, -1, -1, 11, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+               : _mm256_setr_epi8(0, 1, -1, -1, 9, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                  0, 1, -1, -1, 9, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i low = _mm256_set1_epi32(second ? 0xFF : 0xFFF);
+    const __m256i high = _mm256_set1_epi32(second ? 0xF00 : 0);
     std::int64_t m = 0;
-    for (; cnt - 1 - m >= 8; m += 8, s += 8 * step, d += 8) {
-        const __m256i w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(s), at, 1);
+    for (; cnt - 1 - m >= 8; m += 8, s += 72, d += 8) {
+        // Samples 0 1 | 4 5 and 2 3 | 6 7 in the low halves of the 128-bit lanes, then in order.
+        const __m256i a = _mm256_shuffle_epi8(TwoLoadsAvx2(s, s + 36), order);
+        const __m256i b = _mm256_shuffle_epi8(TwoLoadsAvx2(s + 18, s + 54), order);
+        const __m256i w = _mm256_unpacklo_epi64(a, b);
         const __m256i codes =
-            second ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w, 4), nibble),
-                                     _mm256_and_si256(_mm256_srli_epi32(w, 16), byte))
-                   : _mm256_and_si256(w, low12);
-        const __m256d a = _mm256_cvtepi32_pd(_mm256_castsi256_si128(codes));
-        const __m256d b = _mm256_cvtepi32_pd(_mm256_extracti128_si256(codes, 1));
-        _mm256_storeu_pd(d, _mm256_add_pd(_mm256_mul_pd(a, gv), fv));
-        _mm256_storeu_pd(d + 4, _mm256_add_pd(_mm256_mul_pd(b, gv), fv));
+            _mm256_or_si256(_mm256_and_si256(w, low), _mm256_and_si256(_mm256_srli_epi32(w, 4), high));
+        const __m256d x = _mm256_cvtepi32_pd(_mm256_castsi256_si128(codes));
+        const __m256d y = _mm256_cvtepi32_pd(_mm256_extracti128_si256(codes, 1));
+        _mm256_storeu_pd(d, _mm256_add_pd(_mm256_mul_pd(x, gv), fv));
+        _mm256_storeu_pd(d + 4, _mm256_add_pd(_mm256_mul_pd(y, gv), fv));
     }
     return m;
 }
@@ -378,6 +413,15 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
     return m;
 }
 
+bool HasVbmi() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return has;
+}
+
 bool HasAvx2() {
     static const bool has = [] {
         __builtin_cpu_init();
@@ -394,10 +438,13 @@ void PairsTo(const std::uint8_t* s, std::int64_t pairs, T* d, double g, double f
 #if defined(VX_UNPACK_X86)
     static const bool avx2 = HasAvx2();
     if (avx2) {
-        if constexpr (std::is_same_v<T, double>)
+        if constexpr (std::is_same_v<T, double>) {
             j = PairsToValuesAvx2(s, pairs, d, g, f);
-        else
-            j = PairsToCodesAvx2(s, pairs, d);
+        } else {
+            static const bool vbmi = HasVbmi();
+            if (vbmi) j = PairsToCodesVbmi(s, pairs, d);
+            j += PairsToCodesAvx2(s + 3 * j, pairs - j, d + 2 * j);
+        }
     }
 #endif
     for (; j < pairs; ++j) {
@@ -461,10 +508,7 @@ __attribute__((target("avx2"))) std::int64_t TwoCodesWide(const std::uint8_t* s,
                                            0, 0, 0x0F00, 0x0F00, 0x0F00, 0x0F00);
     std::int64_t j = 0;
     for (; j + 10 <= scans; j += 8, s += 24) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
-        const __m256i w =
-            _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), order);
+        const __m256i w = _mm256_shuffle_epi8(TwoLoadsAvx2(s, s + 12), order);
         const __m256i v = _mm256_or_si256(_mm256_and_si256(w, low),
                                           _mm256_and_si256(_mm256_srli_epi16(w, 4), high));
         // (first channel 0..3, second 0..3, first 4..7, second 4..7) to each channel's eight.
@@ -584,6 +628,14 @@ template <typename Fill, typename Copy>
 void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& fill,
                const Copy& copy) {
     const std::int64_t rn = pl.S * pl.n;
+    // y / rn for y >= 0, by a multiply where y * rn < 2^32 (there the quotient is exact:
+    // y * (2^32 / rn + 1) / 2^32 falls short of the next whole number): a division per
+    // byte would cost more than the byte's scans.
+    const std::uint64_t inverse = (std::uint64_t{1} << 32) / static_cast<std::uint64_t>(rn) + 1;
+    const std::int64_t exact = (std::int64_t{1} << 32) / rn;
+    const auto over = [rn, inverse, exact](std::int64_t y) {
+        return y < exact ? static_cast<std::int64_t>((static_cast<std::uint64_t>(y) * inverse) >> 32) : y / rn;
+    };
     // The cursor in locals: a byte store may alias it, which would reload it every scan.
     std::int64_t x = cursor.x, phi = cursor.phi, k = cursor.k;
     for (std::int64_t q = bt.q0; q < bt.q1 && k < pl.count; ++q) {
@@ -609,8 +661,8 @@ void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& 
                 continue;
             }
             // Byte x serves the scans until the fraction reaches a whole byte.
-            const std::int64_t m = std::min(
-                phi >= kPacketSamples ? 1 : (kPacketSamples - phi + rn - 1) / rn, pl.count - k);
+            const std::int64_t m =
+                std::min(phi >= kPacketSamples ? 1 : over(kPacketSamples - phi + rn - 1), pl.count - k);
             fill(k, *s, m);
             k += m;
             phi += m * rn;
@@ -627,8 +679,15 @@ void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& 
 void SyncAsBytes(const Batch& bt, const Plan& pl, SyncCursor& cursor, std::uint8_t* out) {
     SyncScans(
         bt, pl, cursor,
-        [out](std::int64_t k, std::uint8_t v, std::int64_t m) {
-            std::memset(out + k, v, static_cast<std::size_t>(m));
+        [out, count = pl.count](std::int64_t k, std::uint8_t v, std::int64_t m) {
+            // A short run as 32 bytes at once where the range has them: what passes the run
+            // the next runs write over.
+            if (m <= 32 && count - k >= 32) {
+                const std::uint64_t w = 0x0101010101010101u * v;
+                for (int j = 0; j < 32; j += 8) std::memcpy(out + k + j, &w, 8);
+            } else {
+                std::memset(out + k, v, static_cast<std::size_t>(m));
+            }
         },
         [out](std::int64_t k, const std::uint8_t* s, std::int64_t m) {
             std::memcpy(out + k, s, static_cast<std::size_t>(m));

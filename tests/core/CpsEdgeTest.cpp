@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "core/crank/CpsDigital.h"
@@ -145,6 +146,46 @@ TEST(ProcessEdge, ClippedExtremesStandForTheMiddleOfTheirRun) {
     // clipped runs (h+10..h+69) the level is 0.16 and the edge near the ramp's middle.
     EXPECT_NEAR(P.ToothPos[1], h + 40, 1);
     EXPECT_FALSE(P.RangeTooSmall);  // 19 is not above 1.9 x 10
+}
+
+// The edge of a falling span is its first crossing below the span's mean that stays below
+// for Hold / 3 samples past it (Hold 9: five in all) or to the span's end; a shorter dip
+// is no edge, nor is the low run the span starts in. Spans of +1 ('+') and -1 ('-').
+TEST(ProcessEdge, TheEdgeIsTheFirstCrossingThatHolds) {
+    struct Case {
+        const char* Name;
+        const char* Span;
+        int Edge;  // its sample in the span, -1: none
+    };
+    const Case cases[] = {
+        {"the first crossing holds", "++++++++++----------++", 10},
+        {"a dip of four is skipped", "++++++++++----++++++++--------", 22},
+        {"a dip of five holds", "++++++++++-----+++++++--------", 10},
+        {"the low run it starts in is none", "---+++++++--------", 10},
+        {"a crossing at the end counts", "++++++++++++--", 12},
+        {"no crossing", "------++++++++", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSeekCpsPrm P;
+        Tracking(P, 0, 10000);
+        P.TeethPerRev = 0;  // learning: no prediction yet
+        P.Expected = 0;
+        const int h = 20000;
+        const int len = static_cast<int>(std::string_view(c.Span).size());
+        for (int k = 0; k < len; ++k) P.Buffer[h + k] = c.Span[k] == '+' ? 1 : -1;
+        P.HighConf = 1;
+        P.LowConf = -1;
+        P.HighConfPos = h;
+        P.LowConfPos = h + len - 1;
+        ProcessEdge(P, TEdgeKind::Falling);
+        if (c.Edge < 0) {
+            EXPECT_EQ(P.ToothCount, 1);
+        } else {
+            ASSERT_EQ(P.ToothCount, 2);
+            EXPECT_EQ(P.ToothPos[1], h + c.Edge);
+        }
+    }
 }
 
 TEST(ProcessEdge, UndecidedPolarityCollectsBothKindsAndDecides) {

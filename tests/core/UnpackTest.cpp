@@ -538,7 +538,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // A byte per scan: every scan takes the next byte.
                       SyncCase{"byte_per_scan", Config{1, 1, {3}, 512}, 7, 1, 2900},
                       SyncCase{"byte_per_scan_pairs", Config{2, 2, {1, 6}, 256}, 300, 5, 2999},
-                      SyncCase{"no_sync_bytes", k3bare, 3, 1, 1500}),
+                      SyncCase{"no_sync_bytes", k3bare, 3, 1, 1500},
+                      // An odd count of bytes: a byte's scans end at every fraction of one.
+                      SyncCase{"odd_bytes", Config{3, 3, {0, 2, 7}, 7}, 171, 2, 2003}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Unpack, WithoutSyncBytesTheSyncChannelIsZerosOnTheSampleTimes) {

@@ -144,6 +144,8 @@ std::vector<PulseCase> Cases() {
     // Positive pulses at idle, clean and with noise that often crosses the bounds.
     out.push_back({"positive_idle", Wheel(100000, {{100, 800, 800}}), 3.0});
     out.push_back({"positive_noisy", Wheel(100000, {{100, 800, 800}}), 3.0, 40});
+    // The same at a faster rate, whose longer short windows take sixteen-sample steps.
+    out.push_back({"positive_noisy_fast", Wheel(200000, {{100, 800, 800}}), 3.0, 40});
     // Negative pulses with smaller ones of both signs, through a rev-up and a run-down.
     {
         CrankConfig c = Wheel(200000, {{1, 800, 800}, {1, 800, 3000}, {1, 3000, 900}});
