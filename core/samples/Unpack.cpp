@@ -197,6 +197,8 @@ std::int64_t ThreeScanCodesAvx2(const std::uint8_t* packet, std::int64_t u, std:
                                 std::uint16_t* d);
 std::int64_t SixScanPositionAvx2(const std::uint8_t* s, std::int64_t cnt, bool second, double* d,
                                  double g, double f);
+std::int64_t EvenPositionAvx2(const std::uint8_t* s, std::int64_t step, std::int64_t cnt, bool second,
+                              double* d, double g, double f);
 #endif
 
 // One wanted position of an odd or unaligned scan: its samples straight from their pairs,
@@ -226,7 +228,9 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
             std::int64_t m = 0;
 #if defined(VX_UNPACK_X86)
             if constexpr (std::is_same_v<T, double>)
-                if (n == 6 && HasAvx2()) m = SixScanPositionAvx2(s, cnt, (u & 1) != 0, d, g, f);
+                if (HasAvx2())
+                    m = n == 6 ? SixScanPositionAvx2(s, cnt, (u & 1) != 0, d, g, f)
+                               : EvenPositionAvx2(s, step, cnt, (u & 1) != 0, d, g, f);
             s += m * step;
 #endif
             if (u & 1) {
@@ -347,6 +351,34 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
     for (; pairs - j >= 10; j += 8, s += 24, d += 16)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), EightPairsAvx2(s));
     return j;
+}
+
+// One position of an even scan to values eight samples a step: sample m's pair is read as
+// the four bytes at s + m * step (one gather for eight), its code masked out of them (second:
+// the pair's second sample), its value the same product and sum as in the plain loop (no
+// fused multiply-add). A step reads a byte past the pair, which the packet's last pair has
+// not, so the last sample is left to the caller. Returns the samples done.
+[[gnu::target("avx2")]] std::int64_t EvenPositionAvx2(const std::uint8_t* s, std::int64_t step,
+                                                       std::int64_t cnt, bool second, double* d,
+                                                       double g, double f) {
+    const __m256d gv = _mm256_set1_pd(g), fv = _mm256_set1_pd(f);
+    const auto k = static_cast<int>(step);
+    const __m256i at = _mm256_setr_epi32(0, k, 2 * k, 3 * k, 4 * k, 5 * k, 6 * k, 7 * k);
+    const __m256i low12 = _mm256_set1_epi32(0xFFF), nibble = _mm256_set1_epi32(0xF00),
+                  byte = _mm256_set1_epi32(0xFF);
+    std::int64_t m = 0;
+    for (; cnt - 1 - m >= 8; m += 8, s += 8 * step, d += 8) {
+        const __m256i w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(s), at, 1);
+        const __m256i codes =
+            second ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w, 4), nibble),
+                                     _mm256_and_si256(_mm256_srli_epi32(w, 16), byte))
+                   : _mm256_and_si256(w, low12);
+        const __m256d a = _mm256_cvtepi32_pd(_mm256_castsi256_si128(codes));
+        const __m256d b = _mm256_cvtepi32_pd(_mm256_extracti128_si256(codes, 1));
+        _mm256_storeu_pd(d, _mm256_add_pd(_mm256_mul_pd(a, gv), fv));
+        _mm256_storeu_pd(d + 4, _mm256_add_pd(_mm256_mul_pd(b, gv), fv));
+    }
+    return m;
 }
 
 // One position of a scan of six to values eight samples a step: sample m's pair is the
