@@ -155,6 +155,11 @@ void ProcessPulse(TSeekLfcPrm& P, TPulseKind kind) {
 }
 
 #if defined(VX_LFC_SSE2)
+// A bound of the short sums' difference in a 16-bit lane.
+short Clamp16(std::int32_t v) {
+    return static_cast<short>(std::clamp(v, -32768, 32767));
+}
+
 // The eight-sample steps of QuietRun (below) sixteen samples at a time, in 256-bit lanes:
 // the same bound on the difference of the short sums after every sample (|p| <= 8160 here),
 // sums of 4080 or more, which cannot turn negative in a block. Returns the first sample
@@ -166,9 +171,6 @@ void ProcessPulse(TSeekLfcPrm& P, TPulseKind kind) {
     const __m128i zero = _mm_setzero_si128();
     const auto load16 = [b](std::int32_t at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-    };
-    const auto clamp16 = [](std::int32_t v) {
-        return static_cast<short>(std::clamp(v, -32768, 32767));
     };
     while (to - i >= 16 && sumA >= 4080 && sumB >= 4080) {
         const __m128i x16 = load16(i), a16 = load16(i - s), b16 = load16(i + s);
@@ -182,8 +184,8 @@ void ProcessPulse(TSeekLfcPrm& P, TPulseKind kind) {
         const __m256i carry = _mm256_shufflehi_epi16(_mm256_permute2x128_si256(p, p, 0x08), 0xFF);
         p = _mm256_add_epi16(p, _mm256_unpackhi_epi64(carry, carry));
         const std::int32_t d = sumA - sumB;
-        const __m256i hi = _mm256_set1_epi16(neg ? clamp16(lim - d) : static_cast<short>(32767));
-        const __m256i lo = _mm256_set1_epi16(pos ? clamp16(-lim - d) : static_cast<short>(-32768));
+        const __m256i hi = _mm256_set1_epi16(neg ? Clamp16(lim - d) : static_cast<short>(32767));
+        const __m256i lo = _mm256_set1_epi16(pos ? Clamp16(-lim - d) : static_cast<short>(-32768));
         if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpgt_epi16(p, hi), _mm256_cmpgt_epi16(lo, p))) != 0)
             break;
         const auto sum16 = [zero](__m128i v) {
@@ -218,9 +220,6 @@ std::int32_t QuietRun(TSeekLfcPrm& P, std::int32_t i, std::int32_t to) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + at));
     };
     const auto sum8 = [&](__m128i v) { return _mm_cvtsi128_si32(_mm_sad_epu8(v, zero)); };
-    const auto clamp16 = [](std::int32_t v) {
-        return static_cast<short>(std::clamp(v, -32768, 32767));
-    };
 #endif
 #if defined(VX_LFC_SSE2)
     static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
@@ -243,8 +242,8 @@ std::int32_t QuietRun(TSeekLfcPrm& P, std::int32_t i, std::int32_t to) {
             // The differences after each sample are d + p; |p| <= 4080, so bounds outside
             // 16 bits clamp without changing a comparison.
             const std::int32_t d = sumA - sumB;
-            const __m128i hi = _mm_set1_epi16(neg ? clamp16(lim - d) : static_cast<short>(32767));
-            const __m128i lo = _mm_set1_epi16(pos ? clamp16(-lim - d) : static_cast<short>(-32768));
+            const __m128i hi = _mm_set1_epi16(neg ? Clamp16(lim - d) : static_cast<short>(32767));
+            const __m128i lo = _mm_set1_epi16(pos ? Clamp16(-lim - d) : static_cast<short>(-32768));
             const __m128i out = _mm_or_si128(_mm_cmpgt_epi16(p, hi), _mm_cmplt_epi16(p, lo));
             if (_mm_movemask_epi8(out) != 0) break;
             const std::int32_t sx = sum8(x8);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -325,17 +326,21 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] std::int64_t PairsToCodesVbmi(const std::uint8_t* s,
                                                                              std::int64_t pairs,
                                                                              std::uint16_t* d) {
-    alignas(64) std::uint8_t at[64];
-    for (int j = 0; j < 16; ++j) {
-        at[4 * j] = static_cast<std::uint8_t>(3 * j);
-        at[4 * j + 1] = at[4 * j + 3] = static_cast<std::uint8_t>(3 * j + 1);
-        at[4 * j + 2] = static_cast<std::uint8_t>(3 * j + 2);
-    }
-    const __m512i order = _mm512_load_si512(at);
+    alignas(64) static constexpr std::array<std::uint8_t, 64> kAt = [] {
+        std::array<std::uint8_t, 64> at{};
+        for (int j = 0; j < 16; ++j) {
+            at[4 * j] = static_cast<std::uint8_t>(3 * j);
+            at[4 * j + 1] = at[4 * j + 3] = static_cast<std::uint8_t>(3 * j + 1);
+            at[4 * j + 2] = static_cast<std::uint8_t>(3 * j + 2);
+        }
+        return at;
+    }();
+    const __m512i order = _mm512_load_si512(kAt.data());
     const __m512i low = _mm512_set1_epi32(0x00FF0FFF), high = _mm512_set1_epi32(0x0F000000);
     const __mmask64 bytes = (std::uint64_t{1} << 48) - 1;
     std::int64_t j = 0;
     for (; pairs - j >= 16; j += 16, s += 48, d += 32) {
+        // The zero-masked form: the plain one's header reads an unset vector (a warning).
         const __m512i w = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, _mm512_maskz_loadu_epi8(bytes, s));
         _mm512_storeu_si512(d, _mm512_or_si512(_mm512_and_si512(w, low),
                                                _mm512_and_si512(_mm512_srli_epi16(w, 4), high)));
@@ -351,6 +356,16 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
     for (; pairs - j >= 10; j += 8, s += 24, d += 16)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), EightPairsAvx2(s));
     return j;
+}
+
+// Eight codes in 32-bit lanes as their values at d: the same product and sum as in the
+// plain loop (no fused multiply-add).
+[[gnu::target("avx2")]] inline void StoreEightValuesAvx2(__m256i codes, double* d, __m256d g,
+                                                         __m256d f) {
+    const __m256d a = _mm256_cvtepi32_pd(_mm256_castsi256_si128(codes));
+    const __m256d b = _mm256_cvtepi32_pd(_mm256_extracti128_si256(codes, 1));
+    _mm256_storeu_pd(d, _mm256_add_pd(_mm256_mul_pd(a, g), f));
+    _mm256_storeu_pd(d + 4, _mm256_add_pd(_mm256_mul_pd(b, g), f));
 }
 
 // One position of an even scan to values eight samples a step: sample m's pair is read as
@@ -373,10 +388,7 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
             second ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w, 4), nibble),
                                      _mm256_and_si256(_mm256_srli_epi32(w, 16), byte))
                    : _mm256_and_si256(w, low12);
-        const __m256d a = _mm256_cvtepi32_pd(_mm256_castsi256_si128(codes));
-        const __m256d b = _mm256_cvtepi32_pd(_mm256_extracti128_si256(codes, 1));
-        _mm256_storeu_pd(d, _mm256_add_pd(_mm256_mul_pd(a, gv), fv));
-        _mm256_storeu_pd(d + 4, _mm256_add_pd(_mm256_mul_pd(b, gv), fv));
+        StoreEightValuesAvx2(codes, d, gv, fv);
     }
     return m;
 }
@@ -408,10 +420,7 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
         const __m256i w = _mm256_unpacklo_epi64(a, b);
         const __m256i codes =
             _mm256_or_si256(_mm256_and_si256(w, low), _mm256_and_si256(_mm256_srli_epi32(w, 4), high));
-        const __m256d x = _mm256_cvtepi32_pd(_mm256_castsi256_si128(codes));
-        const __m256d y = _mm256_cvtepi32_pd(_mm256_extracti128_si256(codes, 1));
-        _mm256_storeu_pd(d, _mm256_add_pd(_mm256_mul_pd(x, gv), fv));
-        _mm256_storeu_pd(d + 4, _mm256_add_pd(_mm256_mul_pd(y, gv), fv));
+        StoreEightValuesAvx2(codes, d, gv, fv);
     }
     return m;
 }
