@@ -105,6 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EdgeCase{"Regular", 70, 0, 1.0, true, false},
                     EdgeCase{"RegularEarly", 70, 0, 0.5, false, true},
                     EdgeCase{"RegularLate", 70, 0, 1.5, false, true},
+                    // The prediction's band is 0.7 .. 1.4 of the expected interval.
+                    EdgeCase{"RegularJustEarlyEnough", 70, 0, 0.71, true, false},
+                    EdgeCase{"RegularJustTooEarly", 70, 0, 0.69, false, true},
+                    EdgeCase{"RegularJustLateEnough", 70, 0, 1.39, true, false},
+                    EdgeCase{"RegularJustTooLate", 70, 0, 1.41, false, true},
                     EdgeCase{"HalfToothAtGap", 57, 0, 0.5, false, false},
                     EdgeCase{"HalfToothAtGapLowEnd", 57, 0, 0.31, false, false},
                     EdgeCase{"TooEarlyAtGap", 57, 0, 0.2, false, true},
@@ -331,6 +336,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DigitalCase{"OnTime", true, 70, 1.0, false, false},
                     DigitalCase{"LateRegular", true, 70, 1.5, true, false},
                     DigitalCase{"LateRegularOptionOff", false, 70, 1.5, false, true},
+                    // The prediction's band is 0.7 .. 1.4 of the expected interval.
+                    DigitalCase{"JustLateEnough", true, 70, 1.39, false, false},
+                    DigitalCase{"JustTooLate", true, 70, 1.41, true, false},
+                    DigitalCase{"JustTooLateOptionOff", false, 70, 1.41, false, true},
+                    DigitalCase{"JustEarlyEnough", true, 70, 0.71, false, false},
+                    DigitalCase{"JustTooEarly", true, 70, 0.69, true, false},
                     DigitalCase{"EarlyRegularOptionOff", false, 70, 0.5, false, true},
                     // The interval was predicted as the gap: kept within 0.5..3.
                     DigitalCase{"GapShort", true, 57, 2.0, false, true},
@@ -345,6 +356,38 @@ TEST(AddTooth, KeepsTheListIncreasing) {
     AddTooth(P, 50000);
     AddTooth(P, 49000);
     EXPECT_EQ(P.ToothCount, 71);
+}
+
+// ---- Speed from the cycle markers ----
+
+TEST(SeekCpsMarkers, TheSpeedIs120OverTheMarkersSpanFrom100To9000Rpm) {
+    // 120 / |A - B| rounded: a cycle of 0.15 s is 800 rpm; 1.2 s is 100 rpm and 1.205 s
+    // (99.59) rounds to it, 1.2121 s (99.0) is too slow; 120 / 9000 s is 9000 rpm,
+    // 0.0133 s (9022.6) too fast. A speed outside the band leaves the given one.
+    const struct {
+        double A, B;
+        std::int32_t MarkRpm, Rpm;
+    } cases[] = {
+        {1.0, 1.15, 800, 800},       {2.15, 2.0, 800, 800},     {0.5, 1.7, 100, 100},
+        {0.5, 1.705, 100, 100},      {0.5, 1.7121, -1, 750},    {0.1, 0.1 + 120.0 / 9000, 9000, 9000},
+        {0.1, 0.1133, -1, 750},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.A << " .. " << c.B);
+        TSeekCpsPrm P;
+        SeekCpsInit(P, 1 << 12);
+        P.Rate = 100000;
+        P.SamplePeriod = 1e-5;
+        P.Rpm = 750;
+        P.MarkA = c.A;
+        P.MarkB = c.B;
+        P.EndPos = 0;  // no samples yet: only the markers are read
+        SeekCps(P);
+        EXPECT_EQ(P.MarkRpm, c.MarkRpm);
+        EXPECT_EQ(P.Rpm, c.Rpm);
+        EXPECT_FALSE(P.Started);
+        SeekCpsFree(P);
+    }
 }
 
 }  // namespace

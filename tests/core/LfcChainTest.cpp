@@ -1,4 +1,5 @@
-// Lookups of the first-cylinder seeking in the tooth list of the crank-sensor seeking.
+// Lookups of the first-cylinder seeking in the tooth list of the crank-sensor seeking, and
+// the idle speed from its first marks.
 
 #include "core/crank/LfcChain.h"
 
@@ -6,6 +7,8 @@
 
 #include <cstdint>
 #include <vector>
+
+#include "core/crank/SeekLfc.h"
 
 namespace vx {
 namespace {
@@ -83,6 +86,44 @@ TEST(LfcTeeth, OneCycleLaterNeedsTheToothAfterTheCycle) {
     EXPECT_FALSE(OneCycleLater(empty.P, 0, pos, cycle));
     TSeekLfcPrm none;
     EXPECT_FALSE(OneCycleLater(none, 0, pos, cycle));
+}
+
+// ---- The idle speed from the first marks ----
+
+TEST(LfcMarks, TheIdleSpeedIs120OverTheMeanSpanOfTheFirstFourMarks) {
+    // Sync bytes at rest with a 2 ms pulse every `Span` samples at 100 kHz, no teeth: the
+    // chain locks on the pulses, and from its first four marks the speed is
+    // round(120 x 100000 / Span). It differs from the given idle speed when outside 0.8 ..
+    // 1.2 of it: 800 is within 0.8 x 1000, 799 is not; 1200 is within 1.2 x 1000, 1201 is not.
+    const struct {
+        std::int32_t Span, Given, Rpm;
+        bool Mismatch;
+    } cases[] = {
+        {15000, 800, 800, false},   {15000, 1000, 800, false}, {15019, 1000, 799, true},
+        {10000, 1000, 1200, false}, {9992, 1000, 1201, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.Span << " samples, " << k.Given << " rpm given");
+        constexpr std::int32_t kLength = 600000;
+        TSeekLfcPrm P;
+        SeekLfcInit(P, 1 << 20);
+        ASSERT_FALSE(P.AllocFailed);
+        P.Rate = 100000;
+        P.SamplePeriod = 1e-5;
+        P.Rpm = k.Given;
+        for (std::int32_t i = 0; i < kLength; ++i) {
+            const std::int32_t at = i - 20000;
+            P.Buffer[i] = at >= 0 && at % k.Span < 200 ? 250 : 128;
+        }
+        P.EndPos = kLength;
+        SeekLfc(P);
+        ASSERT_TRUE(P.Locked);
+        ASSERT_GE(P.MarkCount - P.MarkBase, 4);
+        ASSERT_TRUE(P.RpmDone);
+        EXPECT_EQ(P.LfcRpm, k.Rpm);
+        EXPECT_EQ(P.LfcRpmMismatch, k.Mismatch);
+        SeekLfcFree(P);
+    }
 }
 
 }  // namespace

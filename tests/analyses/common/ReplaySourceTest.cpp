@@ -159,6 +159,51 @@ TEST_F(Replay, AGrownRecordHoldsNoSampleThatHasNotArrived) {
     }
 }
 
+TEST(ReplayEdges, ARecordWhoseLastSampleEndsAPacketKeepsIt) {
+    // One channel scans one position: 512 samples a packet, so a record from sample 0 ends
+    // a packet at every multiple of 512. The record of one and of two whole packets, and
+    // the grown records that end a packet or just before or after one.
+    const struct {
+        std::int64_t Packets;
+        std::vector<std::int64_t> Grown;
+    } cases[] = {{1, {511, 512}}, {2, {511, 512, 513, 1023, 1024}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Packets);
+        test::TSnapshotBuilder rec({0}, 200000, 0, c.Packets);
+        ASSERT_TRUE(rec.Ok());
+        const TSignalSource& whole = rec.Snapshot().Source;
+        ASSERT_EQ(whole.Header.ScanCount, 1);
+        ASSERT_EQ(whole.Header.Samples, static_cast<std::uint32_t>(512 * c.Packets));
+        const TReplaySource replay(whole);
+        for (const std::int64_t n : c.Grown) {
+            SCOPED_TRACE(n);
+            const TSignalSource grown = replay.Grown(n);
+            EXPECT_EQ(grown.Header.Samples, static_cast<std::uint32_t>(n));
+            EXPECT_EQ(grown.Header.Packets, (n + 511) / 512);
+            // Every sample that has arrived is there, the last one of a packet too.
+            EXPECT_EQ(Values(grown, 0, n), Values(whole, 0, n));
+            TStreams arrived;
+            arrived.Append(grown, 0, n);
+            EXPECT_EQ(arrived.Channels[0].size(), static_cast<std::size_t>(n) * sizeof(double));
+        }
+        // Replayed a sample at a time and whole, the record is all there.
+        for (const std::int64_t size : {std::int64_t{1}, std::int64_t{512}, 512 * c.Packets}) {
+            SCOPED_TRACE(size);
+            TStreams pieces, one;
+            one.Append(whole, 0, whole.Header.Samples);
+            std::int64_t last = 0;
+            ASSERT_TRUE(replay.Run({TKind::Fixed, size, 0}, [&](const TReplayChunk& ch) {
+                pieces.Append(ch.Source, ch.First, ch.End);
+                last = ch.End;
+                return !HasFailure();
+            }));
+            EXPECT_EQ(last, 512 * c.Packets);
+            EXPECT_EQ(pieces.Channels[0].size(), static_cast<std::size_t>(512 * c.Packets) * sizeof(double));
+            EXPECT_TRUE(pieces == one);
+        }
+    }
+}
+
 TEST_F(Replay, TheCallbackStopsTheReplay) {
     ASSERT_TRUE(rec.Ok());
     const TReplaySource replay(rec.Snapshot().Source);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyses/cylinder/compare/engine/CmpCalc.h"
+#include "analyses/cylinder/compare/engine/CmpDetectors.h"
 #include "sim/CompareRecord.h"
 
 namespace vx {
@@ -327,6 +328,45 @@ TEST(CompareRun, FewerThanTwoMarksAskToGoOnWithoutIdentifiedCylinders) {
     EXPECT_TRUE(w.Asked.empty());
     ASSERT_EQ(w.Shown.size(), 1u);
     EXPECT_EQ(w.Shown[0].second, CmpText(TCmpText::NoMarks));
+}
+
+TEST(CompareRun, FewerThanTenMarksAreWarnedOf) {
+    // The record's first P mark pulses only. The first one comes before the first
+    // injection, where the search starts; the first mark is sought among the pulses after
+    // the start, and the last pulse is never taken: P - 3 marks are kept. Nine are warned
+    // of, ten are enough.
+    const CmpEngine e;
+    const CmpSimRecord r = MakeCmpInjectors(e, CmpInjectors{}, kRate, 3);
+    const struct {
+        std::size_t Pulses, Marks;
+        bool Warned;
+    } cases[] = {{12, 9, true}, {13, 10, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Marks);
+        ASSERT_GT(r.MarkPositions.size(), c.Pulses);
+        std::vector<std::uint8_t> sync = r.Sync;
+        std::fill(sync.begin() + static_cast<std::ptrdiff_t>(r.MarkPositions[c.Pulses]) - 1, sync.end(),
+                  std::uint8_t{128});
+        // The marks the search keeps from these bytes.
+        CmpRun marks;
+        marks.Rate = kRate;
+        marks.Signal = r.Signal;
+        marks.Sync = sync;
+        DetectInjectorPulses(marks);
+        SeekCmpSyncMarks(marks);
+        ASSERT_EQ(marks.Marks.size(), c.Marks);
+
+        auto p = Pack(r.Signal, sync, kRate, 50);
+        TWindow w;
+        CmpResult res;
+        EXPECT_TRUE(w.Calc(p->Snap, Settings(2), res));
+        EXPECT_TRUE(w.Asked.empty());
+        EXPECT_TRUE(res.CylindersIdentified);
+        const TCmpBox few{TCmpIcon::Warning, CmpText(TCmpText::FewMarks)};
+        const bool warned = std::find(w.Shown.begin(), w.Shown.end(),
+                                      std::make_pair(few.Icon, few.Text)) != w.Shown.end();
+        EXPECT_EQ(warned, c.Warned);
+    }
 }
 
 // The run never waits for an answer: an open question ends it with no result, named in the

@@ -1,8 +1,8 @@
 // The efficacy analysis' numbered rules on made-up cycle series, one case on each side of
 // each threshold: the steady-idle tolerance, the load band and its run lengths and gaps,
-// the run-down that the relative compression needs and its chaos test, the ring gear's
-// outlier band. Expected values come from the rules themselves: bar k of cycle i is
-// k + i / 100, so an average names its cycles.
+// the run-down that the relative compression needs (sought back 6 s, averaged over its
+// last fifth) and its chaos test, the ring gear's outlier band. Expected values come from
+// the rules themselves: bar k of cycle i is k + i / 100, so an average names its cycles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -310,6 +310,78 @@ TEST(CyfRules, RunDownWindowEndMovesBackOverHalfASecondSlowerThan200RpmAPerSecon
         ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done);
         ASSERT_FALSE(out.Average.X.empty());
         EXPECT_DOUBLE_EQ(out.Average.X.back(), k.Moves ? x[before] : x.back());
+    }
+}
+
+TEST(CyfRules, RunDownIsSoughtUpToSixSecondsBeforeTheLastCycle) {
+    // An uneven run-down: from 3000 rpm 0.8 s at 1500 rpm/s, then 350 rpm/s down to 300
+    // rpm, and the engine stopping in the tail's slow cycles (under 300 rpm they end no
+    // window). With tails of 300 and 280 rpm the fastest cycle (the window's start, the
+    // one after the 3000 rpm cycle) lies 5.72 s before the last: the window starts there
+    // and falls by 499 rpm/s. A cycle more at 260 rpm puts it 6.15 s back: the search
+    // starts at the first cycle within 6 s instead, 0.15 s into the fast fall (467
+    // rpm/s). One more at 240 rpm (6.61 s) leaves within 6 s only a fall of 372 rpm/s,
+    // slower than 450: no window.
+    enum class TStart { Fastest, FirstWithin6s, None };
+    const struct {
+        std::vector<double> Tail;
+        bool Within;  // the fastest cycle lies within 6 s of the last
+        TStart Start;
+    } cases[] = {
+        {{300, 280}, true, TStart::Fastest},
+        {{300, 280, 260}, false, TStart::FirstWithin6s},
+        {{300, 280, 260, 240}, false, TStart::None},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Tail.size());
+        TCycleStarts c(3000);
+        const std::size_t fastest = c.X.size() + 1;
+        const double t0 = c.T;
+        for (double rpm = 3000; rpm > 300; rpm -= (c.T - t0 < 0.8 ? 1500 : 350) * 120 / rpm)
+            c.Add(rpm);
+        for (const double rpm : k.Tail) c.Add(rpm);
+        const std::vector<double>& x = c.X;
+        ASSERT_EQ(x.back() - x[fastest] <= 6, k.Within) << x.back() - x[fastest];
+        std::size_t within = 1;
+        while (x.back() - x[within] > 6) ++within;
+        const std::vector<std::vector<double>> acc(4, std::vector<double>(x.size(), 10.0));
+        const TCyfCompression out = CalcRelativeCompression(x, acc);
+        if (k.Start == TStart::None) {
+            EXPECT_EQ(out.Outcome, TCyfCompression::TOutcome::NotFound);
+            continue;
+        }
+        ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done);
+        ASSERT_FALSE(out.Average.X.empty());
+        EXPECT_DOUBLE_EQ(out.Average.X.front(), x[k.Start == TStart::Fastest ? fastest : within]);
+    }
+}
+
+TEST(CyfRules, CompressionAveragesTheLastFifthOfTheWindowAtLeastThreeCycles) {
+    // Linear run-downs from 2900 to 500 rpm with windows of e cycles; position 2 is 2 below
+    // the others and 3 below in the window's last three cycles. The compression reads the
+    // mean deficit over the last f = max(3, e div 5) cycles, 2 + 3 / f, weighed by 10 (the
+    // deficit's own noise stays under 0.5 and the gap over 1.5): 100 - 10 x (2 + 3 / f).
+    const struct {
+        std::size_t E, F;
+        double Weak;
+    } cases[] = {
+        {19, 3, 70}, {20, 4, 72.5}, {29, 5, 74}, {34, 6, 75}, {35, 7, 100 - 10 * (2 + 3.0 / 7)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.E);
+        TCycleStarts c(2900);
+        const std::size_t first = c.X.size() + 1;  // the window's first cycle
+        // e + 1 cycles: the window ends at the start of the last one.
+        for (std::size_t j = 0; j <= k.E; ++j) c.Add(2900 - 2400.0 * static_cast<double>(j) / static_cast<double>(k.E));
+        const std::vector<double>& x = c.X;
+        std::vector<std::vector<double>> acc(4, std::vector<double>(x.size(), 10.0));
+        for (std::size_t i = 0; i < x.size(); ++i) acc[2][i] -= i + 3 >= x.size() ? 3 : 2;
+        const TCyfCompression out = CalcRelativeCompression(x, acc);
+        ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done);
+        ASSERT_EQ(out.Average.X.size(), k.E);
+        EXPECT_DOUBLE_EQ(out.Average.X.front(), x[first]);
+        ASSERT_EQ(out.Values.size(), 4u);
+        for (std::size_t p = 0; p < 4; ++p) EXPECT_NEAR(out.Values[p], p == 2 ? k.Weak : 100, 1e-9) << p;
     }
 }
 

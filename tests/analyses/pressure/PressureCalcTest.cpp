@@ -416,6 +416,37 @@ TEST(PressureCalc, StepMessagesAndRefusedInput) {
     }
 }
 
+TEST(PressureCalc, TooFewMarksAgainstAQuarterOfThePulses) {
+    // A mark 50 ms after each of the first TDCs (the rest of the record has none): the
+    // warning comes when the pulses div 4 exceed the marks kept. 24 pulses give 6: six
+    // marks are enough, five are not; 23 pulses give 5, and five are enough.
+    const struct {
+        double Seconds;
+        int Dips;
+        std::size_t Pulses, Marks;
+        bool Warned;
+    } cases[] = {
+        {3.6, 7, 24, 6, false},
+        {3.6, 6, 24, 5, true},
+        {3.45, 6, 23, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Pulses << " pulses, " << c.Marks << " marks");
+        const int dips = c.Dips;
+        const auto marks = [dips](double t) {
+            const double since = t - kFirstTdc - 0.05;
+            const double s = std::fmod(since, 0.15);
+            return static_cast<std::uint8_t>(since >= 0 && since < dips * 0.15 && s < 0.002 ? 60 : 128);
+        };
+        TPressureRecord r(100000, c.Seconds, false, 10, PlantedBar, marks);
+        ASSERT_TRUE(r.Calc());
+        ASSERT_EQ(r.Run.Pulses.size(), c.Pulses);
+        ASSERT_EQ(r.Run.Marks.size(), c.Marks);
+        const std::vector<int> ids = r.Ids();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 15), c.Warned ? 1 : 0) << r.List.Text();
+    }
+}
+
 TEST(PressureCalc, TheWindowsEngineDataReachTheVolumes) {
     const struct {
         int Cylinders;

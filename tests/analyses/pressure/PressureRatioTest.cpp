@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "analyses/cylinder/pressure/engine/CpxCalc.h"
@@ -369,6 +370,62 @@ TEST(PressureRatio, ATopWithoutEdgesIsNotRebuilt) {
     RebuildClippedPulses(run, res);
     EXPECT_EQ(res.Cycles[0].Rebuilt, 0);
     EXPECT_EQ(res.Grid, before);
+}
+
+TEST(PressureRatio, TheRebuiltStretchEndsAtTheFirstSixValuesAtNinetyPercent) {
+    // A flat top of 10 (the pulse's peak) over 20 degrees either side of the pulse at grid
+    // index 850, then the flanks below: each side's stretches, from a distance in degrees
+    // on. The rebuild runs between the first value of the first run of six at or below
+    // 9 (90 % of the peak), sought down to 120 degrees from the pulse, on either side.
+    using TFlank = std::vector<std::pair<int, double>>;
+    const TFlank plain = {{21, 8}};
+    const struct {
+        const char* Name;
+        TFlank Before, After;
+        int Start, End;  // distances from the pulse; 0: not rebuilt
+    } cases[] = {
+        {"just under 90 % from 21", {{21, 8.99}}, plain, 21, 21},
+        {"exactly 90 % counts", {{21, 9}, {41, 8}}, plain, 21, 21},
+        {"just over 90 % up to 40", {{21, 9.01}, {41, 8}}, plain, 41, 21},
+        {"five under, one over, then under", {{21, 8}, {26, 9.5}, {27, 8}}, plain, 27, 21},
+        {"the same after the pulse", plain, {{21, 8}, {26, 9.5}, {27, 8}}, 21, 27},
+        {"six under, the last at 120", {{21, 9.5}, {115, 8}}, plain, 115, 21},
+        {"only five within 120", {{21, 9.5}, {116, 8}}, plain, 0, 0},
+        {"only five within 120 after the pulse", plain, {{21, 9.5}, {116, 8}}, 0, 0},
+    };
+    constexpr int kPulse = 850;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCpxRun run;
+        TCpxResults res;
+        res.Grid.assign(2000, 10.0);
+        const auto flank = [&](const TFlank& f, int sign) {
+            for (std::size_t s = 0; s < f.size(); ++s) {
+                const int to = s + 1 < f.size() ? f[s + 1].first : 400;
+                for (int k = f[s].first; k < to; ++k)
+                    res.Grid[static_cast<std::size_t>(kPulse + sign * k)] = f[s].second;
+            }
+        };
+        flank(c.Before, -1);
+        flank(c.After, 1);
+        TCpxCycle cycle;
+        cycle.Angle = kPulse - 450;
+        cycle.Rpm = 800;
+        res.Cycles = {cycle};
+        TCpxPulse p;
+        p.Peak = 10;
+        p.FlatTop = true;
+        run.Pulses = {p};
+        res.Compression = 10;
+        RebuildClippedPulses(run, res);
+        if (c.Start == 0) {
+            EXPECT_EQ(res.Cycles[0].Rebuilt, 0);
+            continue;
+        }
+        EXPECT_EQ(res.Cycles[0].Rebuilt, 1);
+        EXPECT_EQ(res.Cycles[0].RebuildStart, kPulse - c.Start);
+        EXPECT_EQ(res.Cycles[0].RebuildEnd, kPulse + c.End);
+    }
 }
 
 TEST(PressureRatio, ValveEventsOfTheGeneratedTrace) {

@@ -7,8 +7,9 @@
 // increment, the intake closing's dip rules and the camshaft offset of one tooth per 15
 // degrees, the ratio plateau's run lengths and ends, the tooth levels' cap at 2.5 times, the
 // simple ratio's power of 0.71, the losses' compression pressures from -0.9, the stable
-// window's bands down to 0.7 of the mean speed, the mark phase's tenth at either pulse and
-// the grid window's ends taken beyond a tenth of a degree.
+// window's bands down to 0.7 of the mean speed, the distorted-signal warning beyond half
+// the ratios, the mark phase's tenth at either pulse and the grid window's ends taken beyond
+// a tenth of a degree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -441,6 +442,48 @@ TEST(PressureRules, BelowZeroThePlateauRunMustBeLongerThan25DegreesAtMinusATenth
         EXPECT_TRUE(out.Plateau);
         EXPECT_EQ(out.Distortions, k.Distortions);
         EXPECT_NEAR(out.Ratio, k.Ratio, 1e-6);
+    }
+}
+
+TEST(PressureRules, TheDistortedSignalWarningNeedsMoreThanHalfTheRatiosDistorted) {
+    // Six or seven steady cycles at 1000 rpm, each one the cycle above whose plateau run is
+    // 21 degrees long (no distortion) or 20 (one distortion, the same ratio 10). The
+    // warning comes when the distortions exceed the ratios div 2: not at three of six or
+    // seven, at four of either.
+    const struct {
+        int Cycles, Distorted;
+        bool Warned;
+    } cases[] = {{6, 3, false}, {6, 4, true}, {7, 3, false}, {7, 4, true}};
+    const TRatioCycle clean([](int u) { return u >= 60 && u < 81 ? 0.5 : -0.5; });
+    const TRatioCycle distorted([](int u) { return u >= 60 && u < 80 ? 0.5 : -0.5; });
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.Distorted << " of " << k.Cycles);
+        TResultList list;
+        TCpxRun run = RunAt(kRate);
+        run.Messages = &list;
+        TCpxResults res;
+        res.Grid.assign(static_cast<std::size_t>(720 * k.Cycles + 280), 0.0);
+        for (int c = 0; c < k.Cycles; ++c) {
+            const TRatioCycle& one = c < k.Distorted ? distorted : clean;
+            // Each cycle's stretch about its TDC, 720 degrees on.
+            for (int i = 250; i <= 650; ++i)
+                res.Grid[static_cast<std::size_t>(i + 720 * c)] = one.Res.Grid[static_cast<std::size_t>(i)];
+            TCpxCycle cycle = one.Res.Cycles[0];
+            cycle.Angle = 720.0 * c;
+            res.Cycles.push_back(cycle);
+            TCpxPulse p = one.Run.Pulses[0];
+            p.Angle = 720.0 * c;
+            p.ZeroAngle = 720.0 * c - 30;
+            run.Pulses.push_back(p);
+        }
+        CalcCompressionRatio(run, res);
+        ASSERT_EQ(run.StableCycles.size(), static_cast<std::size_t>(k.Cycles));
+        ASSERT_EQ(run.Distortions, k.Distorted);
+        EXPECT_NEAR(res.Compression, 10, 1e-6);
+        bool warned = false;
+        for (const std::string& line : list.Lines())
+            warned = warned || ResultBody(line) == CpxMessage(21);
+        EXPECT_EQ(warned, k.Warned) << list.Text();
     }
 }
 

@@ -207,6 +207,63 @@ TEST(SecondaryMisfire, UnevennessOnlyFromWholeFrames) {
     EXPECT_TRUE(lastShares);  // the pie of all frames changes
 }
 
+TEST(SecondaryCycleTimePage, FiguresOfAShortChain) {
+    // 4 cylinders at 800 rpm: 37.5 ms a spark at 1 MHz; the interval from cycle 7 to 8 is
+    // 4 % long (39 ms). One frame of four cycles at a time, from cycle 4 or cycle 8.
+    // Per slot of cycle c: F, G the two intervals before it, T its own; the interval
+    // change is T - G in ms, the deviation (T - G^2 / F) / (G^2 / F) in %, the speed
+    // 1e6 x 120 / 4 / T rpm, and the share (d / 4 + 25) x 100 / their sum.
+    //  - cycles 4..7: only slot 3 has T = 39 ms after 37.5 and 37.5: change +1.5 ms,
+    //    deviation +4 %, 769.23 rpm; shares 25 x 100 / 101 = 24.75 and 26 x 100 / 101 =
+    //    25.74.
+    //  - cycles 8..11: slot 0 has G = 39 ms: change -1.5 ms, predicted 39^2 / 37.5 =
+    //    40.56 ms, deviation (37.5 - 40.56) / 40.56 = -7.544 %; slot 1 has F = 39 ms,
+    //    G = T = 37.5: no change, predicted 37.5^2 / 39, deviation 39 / 37.5 - 1 = +4 %;
+    //    shares of 23.114, 26, 25, 25 over 99.114.
+    const struct {
+        std::int64_t First;
+        std::array<double, 4> Change, Deviation, Rpm, Shares;
+    } cases[] = {
+        {4,
+         {0, 0, 0, 1.5},
+         {0, 0, 0, 4},
+         {800, 800, 800, 120e6 / 4 / 39000},
+         {2500.0 / 101, 2500.0 / 101, 2500.0 / 101, 2600.0 / 101}},
+        {8,
+         {-1.5, 0, 0, 0},
+         {-7.5444, 4, 0, 0},
+         {800, 800, 800, 800},
+         {23.3205, 26.2324, 25.2235, 25.2235}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.First);
+        std::vector<std::int64_t> iv = Even(12);
+        iv[7] = 39000;
+        TChain ch(iv);
+        TSecFrame f;
+        for (int i = 0; i < 4; ++i) f.CycleIndex[static_cast<std::size_t>(i)] = c.First + i;
+        f.Rpm = 800;
+        ch.Prm.Results.Frames = {f};
+        ch.Prm.Results.FrameCount = 1;
+        TSecStatistics st;
+        FillStatistics(ch.Prm, st, {});
+        ASSERT_EQ(st.StatRpm.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const double xs = 1 + static_cast<double>(i) / 4;
+            ASSERT_EQ(st.StatT[i].size(), 1u);
+            ASSERT_EQ(st.StatD[i].size(), 1u);
+            EXPECT_DOUBLE_EQ(st.StatT[i][0].X, xs);
+            EXPECT_NEAR(st.StatT[i][0].Y, c.Change[i], 1e-9);
+            EXPECT_NEAR(st.StatD[i][0].Y, c.Deviation[i], 1e-4);
+            EXPECT_DOUBLE_EQ(st.StatRpm[i].X, xs);
+            EXPECT_NEAR(st.StatRpm[i].Y, c.Rpm[i], 1e-9);
+            EXPECT_NEAR(st.Unevenness[i], c.Shares[i], 1e-4);
+            EXPECT_TRUE(st.StatF[i].empty());  // 4 % is no misfire
+        }
+    }
+}
+
 TEST(SecondaryMisfire, IntervalsOfNoLengthAreLeftOutNotDividedBy) {
     std::vector<std::int64_t> iv = Even(12);
     iv[4] = 0;  // two cycles at one position: F or G of the next slots is 0
