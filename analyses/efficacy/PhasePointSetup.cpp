@@ -8,14 +8,14 @@
 #include <QPushButton>
 
 #include "app/IniRoutines.h"
+#include "app/PointDialogFlags.h"
 #include "app/PointDialogParts.h"
 #include "toolkit/ColorEdit.h"
 
 namespace vx {
 
 TPhasePointSetupDialog::TPhasePointSetupDialog(const TPhasePointSetupContext& context, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(owner, kPointDialogFlags),
       context_(context) {
     setObjectName(QStringLiteral("PhasePointSetupDialog"));
     BuildControls();

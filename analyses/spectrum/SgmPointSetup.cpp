@@ -12,6 +12,7 @@
 
 #include "analyses/spectrum/engine/SgmPoints.h"
 #include "app/IniRoutines.h"
+#include "app/PointDialogFlags.h"
 #include "app/PointDialogParts.h"
 #include "toolkit/ColorEdit.h"
 
@@ -24,8 +25,7 @@ QString U(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 TSgmPointSetupDialog::TSgmPointSetupDialog(const TSgmPointSetupContext& context, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(owner, kPointDialogFlags),
       context_(context) {
     setObjectName(QStringLiteral("SgmPointSetupDialog"));
     BuildControls();
