@@ -1,5 +1,7 @@
 #include "app/PointDialogParts.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -23,6 +25,31 @@ QString Q(std::string_view s) {
 }
 
 }  // namespace
+
+TPointForm ReadPointForm(const TPointDialogParts& parts, std::initializer_list<QCheckBox*> checks) {
+    TPointForm f;
+    for (const QCheckBox* c : checks) f.Show.push_back(c->isChecked());
+    f.Corner = std::max(0, parts.cbCorner->currentIndex());
+    f.Remark = parts.edRemark->text().toStdString();
+    f.Color = parts.ceColor->SelectedColor();
+    f.DefaultColor = parts.ceColor->DefaultColor();
+    f.BgDraw = parts.cbBgDraw->isChecked();
+    return f;
+}
+
+void ShowPointForm(const TPointDialogParts& parts, std::initializer_list<QCheckBox*> checks,
+                   const TPointForm& f) {
+    std::size_t k = 0;
+    for (QCheckBox* c : checks) {
+        c->setChecked(k < f.Show.size() && f.Show[k]);
+        ++k;
+    }
+    parts.cbCorner->setCurrentIndex(f.Corner);
+    parts.edRemark->setText(QString::fromStdString(f.Remark));
+    parts.ceColor->SetDefaultColor(f.DefaultColor);
+    parts.ceColor->SetSelectedColor(f.Color);
+    parts.cbBgDraw->setChecked(f.BgDraw);
+}
 
 QCheckBox* HintCheck(QWidget* parent, std::string_view text, std::string_view hint) {
     auto* c = new QCheckBox(Q(text), parent);

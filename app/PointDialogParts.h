@@ -5,7 +5,11 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "toolkit/Color.h"
 
 class QCheckBox;
 class QComboBox;
@@ -36,6 +40,24 @@ struct TPointDialogParts {
     QPushButton* btOk = nullptr;  // the dialog's default button
     QPushButton* btCancel = nullptr;
 };
+
+// What a point dialog's controls hold, the same for every point dialog. Show: the dialog's
+// own checks in their order (the phase point's T, A, Z, Rpm and remark; the spectrogram
+// point's X, Y, Z and remark).
+struct TPointForm {
+    std::vector<bool> Show;
+    int Corner = 1;  // list row 0..3: top left, top right, bottom right, bottom left
+    std::string Remark;
+    TColor Color = clNone;         // clNone: "Цвет оси Z", the picture's colour under the point
+    TColor DefaultColor = clNone;  // the colour edit's default entry
+    bool BgDraw = true;
+    bool operator==(const TPointForm&) const = default;
+};
+
+// The controls into a form and a form into the controls; checks are the dialog's own.
+TPointForm ReadPointForm(const TPointDialogParts& parts, std::initializer_list<QCheckBox*> checks);
+void ShowPointForm(const TPointDialogParts& parts, std::initializer_list<QCheckBox*> checks,
+                   const TPointForm& form);
 
 // The shared controls, children of the dialog, connected to nothing; noColorCaption names the
 // colour list's "no colour" entry.

@@ -8,8 +8,9 @@
 #include <QPushButton>
 
 #include "app/IniRoutines.h"
-#include "app/PointDialogParts.h"
 #include "app/NumberedComboBox.h"
+#include "app/PointDialogFlags.h"
+#include "app/PointDialogParts.h"
 #include "toolkit/ColorEdit.h"
 
 namespace vx {
@@ -24,8 +25,7 @@ QString Q(std::string_view s) {
 
 TRulerPointSetupDialog::TRulerPointSetupDialog(const TRulerPointSetupContext& context,
                                                QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(owner, kPointDialogFlags),
       context_(context) {
     setObjectName(QStringLiteral("RulerPointSetupDialog"));
     QFont f(QStringLiteral("Tahoma"));

@@ -1,14 +1,16 @@
 #include "main/AnalysisWiring.h"
 
-#include "app/DockHost.h"
-#include "app/MainForm.h"
-#include "app/WindowUnit.h"
+#include <type_traits>
+
 #include "analyses/cylinder/compare/CmpWindow.h"
 #include "analyses/cylinder/pressure/CpxWindow.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "analyses/electrical/PwrWindow.h"
 #include "analyses/secondary/SecWindow.h"
 #include "analyses/spectrum/SpaWindow.h"
+#include "app/DockHost.h"
+#include "app/MainForm.h"
+#include "app/WindowUnit.h"
 #include "main/Program.h"
 #include "main/ProgramHost.h"
 
@@ -24,50 +26,77 @@ TWindow& As(QWidget& w) {
     return static_cast<TWindow&>(w);
 }
 
-// A window over the program's host with its unit: made, keyed, and, where it keeps one, its
-// data-file block (restored when restoreOpt is on), its analysed header, the Edit menu's
-// copy of its selection and the spectrum's postponed run.
+// The class a member belongs to: a window's own override or the port's default.
+template <class T>
+struct TMemberOf;
+template <class TClass, class TMember>
+struct TMemberOf<TMember TClass::*> {
+    using Class = TClass;
+};
+template <class TWindow, auto Member>
+inline constexpr bool kOwn = std::is_same_v<typename TMemberOf<decltype(Member)>::Class, TWindow>;
+
+// A window states its features and overrides exactly their methods: a renamed or missing
+// method fails to build instead of dropping the feature.
+template <class TWindow>
+constexpr bool FeaturesHold() {
+    constexpr TWindowFeatures f = TWindow::kFeatures;
+    static_assert(f.Keys == kOwn<TWindow, &TWindow::KeyDown>, "Keys: KeyDown");
+    static_assert(f.AnalysedHeader == kOwn<TWindow, &TWindow::AnalysedHeader>,
+                  "AnalysedHeader: AnalysedHeader");
+    static_assert(!f.AnalysedHeader || (f.FileBlock && kOwn<TWindow, &TWindow::HasResults>),
+                  "AnalysedHeader: HasResults and a block");
+    static_assert(f.CopySelection == kOwn<TWindow, &TWindow::UpdateCopySelectMenu> &&
+                      f.CopySelection == kOwn<TWindow, &TWindow::CopySelection>,
+                  "CopySelection: UpdateCopySelectMenu, CopySelection");
+    static_assert(f.PostponedRun == kOwn<TWindow, &TWindow::RunPostponed>,
+                  "PostponedRun: RunPostponed");
+    return true;
+}
+
+// The window's block as the data-file writer takes it; the spectrum's carries its points.
+TWindowBlock ToWindowBlock(std::vector<std::uint8_t> record) {
+    TWindowBlock b;
+    b.Record = std::move(record);
+    return b;
+}
+TWindowBlock ToWindowBlock(TSpaBlock block) {
+    TWindowBlock b;
+    b.Record = std::move(block.Record);
+    b.Points.assign(block.Points.begin(), block.Points.end());
+    return b;
+}
+
+// The block read from a data file goes to the unit; the window applies it from there.
+template <class TPort>
+void HandToUnit(TAnalysisUnit<TPort>& unit, const TWindowPending& pending) {
+    unit.FileBlock = pending.Record;
+}
+void HandToUnit(TSpaUnit& unit, const TWindowPending& pending) {
+    unit.FileBlock = pending.Record;
+    unit.FilePoints.resize(pending.Points.size());
+    for (std::size_t k = 0; k < pending.Points.size(); ++k)
+        std::copy(pending.Points[k].begin(), pending.Points[k].end(), unit.FilePoints[k].begin());
+}
+
+// One row of the table of windows: its panel, the broadcast's name of its unit, the unit,
+// its data-file slot and the restore option of its block.
 template <class TWindow, class TUnit>
-TAnalysisEntry WindowEntry(TProgram& p, TDockPanel panel, TUnit& unit,
+TAnalysisEntry WindowEntry(TProgram& p, TDockPanel panel, TNotifyUnit notify, TUnit& unit,
                            std::optional<TWindowSlot> slot = std::nullopt,
                            const bool* restoreOpt = nullptr) {
+    static_assert(FeaturesHold<TWindow>());
+    constexpr TWindowFeatures f = TWindow::kFeatures;
     TAnalysisEntry e;
     e.Panel = panel;
+    e.Notify = notify;
     e.Unit = [&unit]() -> TWindowUnit* { return &unit; };
     e.Create = [&p, &unit]() -> QWidget* { return new TWindow(unit, p.Host()); };
-    e.FileSlot = slot;
-    if (restoreOpt != nullptr) e.RestoreOpt = [restoreOpt] { return *restoreOpt; };
-    if constexpr (requires(TWindow& w, int& key) { w.KeyDown(key, TShiftState{}); })
-        e.KeyDown = [](QWidget& w, int& key, TShiftState shift) { return As<TWindow>(w).KeyDown(key, shift); };
-    if (!slot) return e;
-    // The block read from a data file goes to the unit; the window applies it from there.
-    e.HandBlock = [&unit](const TWindowPending& pending) {
-        unit.FileBlock = pending.Record;
-        if constexpr (requires { unit.FilePoints; }) {
-            unit.FilePoints.resize(pending.Points.size());
-            for (std::size_t k = 0; k < pending.Points.size(); ++k)
-                std::copy(pending.Points[k].begin(), pending.Points[k].end(), unit.FilePoints[k].begin());
-        }
-    };
-    e.ApplyFile = [](QWidget& w) { As<TWindow>(w).ApplyFileBlock(); };
-    if constexpr (requires(TWindow& w) { w.AnalysedHeader(); }) {
-        e.HasResults = [](QWidget& w) { return As<TWindow>(w).HasResults(); };
-        e.AnalysedHeader = [](QWidget& w) { return As<TWindow>(w).AnalysedHeader(); };
-    }
-    if constexpr (requires(TWindow& w) { w.BlockRecord(); }) {
-        e.Record = [](QWidget& w) {
-            TWindowBlock b;
-            auto block = As<TWindow>(w).BlockRecord();
-            if constexpr (requires { block.Points; }) {
-                b.Record = std::move(block.Record);
-                b.Points.assign(block.Points.begin(), block.Points.end());
-            } else {
-                b.Record = std::move(block);
-            }
-            return b;
+    if constexpr (f.Keys)
+        e.KeyDown = [](QWidget& w, int& key, TShiftState shift) {
+            return As<TWindow>(w).KeyDown(key, shift);
         };
-    }
-    if constexpr (requires(TWindow& w) { w.UpdateCopySelectMenu(); }) {
+    if constexpr (f.CopySelection) {
         e.CopySelectMenu = [](QWidget& w, bool& bmp, bool& emf, bool& txt) {
             const TCopySelectItems items = As<TWindow>(w).UpdateCopySelectMenu();
             bmp = items.Bitmap;
@@ -76,8 +105,19 @@ TAnalysisEntry WindowEntry(TProgram& p, TDockPanel panel, TUnit& unit,
         };
         e.CopySelection = [](QWidget& w, int kind) { As<TWindow>(w).CopySelection(kind); };
     }
-    if constexpr (requires(TWindow& w) { w.RunPostponed(); })
+    if constexpr (f.PostponedRun)
         e.RunPostponed = [](QWidget& w) { As<TWindow>(w).RunPostponed(); };
+    if constexpr (f.FileBlock) {
+        e.FileSlot = slot;
+        if (restoreOpt != nullptr) e.RestoreOpt = [restoreOpt] { return *restoreOpt; };
+        e.HandBlock = [&unit](const TWindowPending& pending) { HandToUnit(unit, pending); };
+        e.ApplyFile = [](QWidget& w) { As<TWindow>(w).ApplyFileBlock(); };
+        e.Record = [](QWidget& w) { return ToWindowBlock(As<TWindow>(w).BlockRecord()); };
+    }
+    if constexpr (f.AnalysedHeader) {
+        e.HasResults = [](QWidget& w) { return As<TWindow>(w).HasResults(); };
+        e.AnalysedHeader = [](QWidget& w) { return As<TWindow>(w).AnalysedHeader(); };
+    }
     return e;
 }
 
@@ -90,13 +130,16 @@ TAnalysisWindows::TAnalysisWindows(std::vector<TAnalysisEntry> entries) {
 
 std::vector<TAnalysisEntry> TAnalysisWindows::ProgramEntries(TProgram& p) {
     using enum TWindowSlot;
+    using U = TNotifyUnit;
     return {
-        WindowEntry<TfmSec>(p, dpSec, p.Secondary, Secondary, &p.Secondary.Options.RestoreOpt),
-        WindowEntry<TfmCyf>(p, dpCyf, p.Cyf, Efficacy, &p.Cyf.RestoreOpt),
-        WindowEntry<TfmCmp>(p, dpCmp, p.CylinderCompare, Comparison, &p.CylinderCompare.RestoreOpt),
-        WindowEntry<TfmCpx>(p, dpCpx, p.CylinderPx),  // keeps no block
-        WindowEntry<TfmSpa>(p, dpSpa, p.Spa, Spectrum, &p.Spa.RestoreOpt),
-        WindowEntry<TfmPwr>(p, dpPwr, p.Power, Electrical, &p.Power.RestoreOpt),
+        WindowEntry<TfmSec>(p, dpSec, U::Secondary, p.Secondary, Secondary,
+                            &p.Secondary.Options.RestoreOpt),
+        WindowEntry<TfmCyf>(p, dpCyf, U::Cyf, p.Cyf, Efficacy, &p.Cyf.RestoreOpt),
+        WindowEntry<TfmCmp>(p, dpCmp, U::CylinderCompare, p.CylinderCompare, Comparison,
+                            &p.CylinderCompare.RestoreOpt),
+        WindowEntry<TfmCpx>(p, dpCpx, U::CylinderPx, p.CylinderPx),  // keeps no block
+        WindowEntry<TfmSpa>(p, dpSpa, U::Spa, p.Spa, Spectrum, &p.Spa.RestoreOpt),
+        WindowEntry<TfmPwr>(p, dpPwr, U::Power, p.Power, Electrical, &p.Power.RestoreOpt),
     };
 }
 
@@ -104,12 +147,11 @@ void TAnalysisWindows::ConnectUnits(TProgram& p) {
     // The efficacy window reads the main window's car-parameter bar; the spectrum
     // analyser's errors of sound output go to the main window's box.
     p.Host().SetForm([this] { return form_; });
-    const std::pair<TNotifyUnit, TDockPanel> creators[] = {
-        {TNotifyUnit::Power, dpPwr}, {TNotifyUnit::Spa, dpSpa},
-        {TNotifyUnit::CylinderCompare, dpCmp}, {TNotifyUnit::CylinderPx, dpCpx},
-        {TNotifyUnit::Secondary, dpSec}, {TNotifyUnit::Cyf, dpCyf}};
-    for (const auto& [unit, panel] : creators)
-        p.Units.SetCreator(unit, [this, panel] { return CreateWindow(panel); });
+    for (const TAnalysisEntry& e : entries_) {
+        if (!e.Notify) continue;
+        const TDockPanel panel = e.Panel;
+        p.Units.SetCreator(*e.Notify, [this, panel] { return CreateWindow(panel); });
+    }
     // A recorded signal is shown and no registration runs.
     const auto recordedNow = [&p] {
         const TOscFace* face = p.Osc.Face();
@@ -191,7 +233,8 @@ void TAnalysisWindows::ConnectHooks(TMainFormHooks& hooks) {
         QWidget* w = Window(panel);
         if (w != nullptr && e->CopySelectMenu) e->CopySelectMenu(*w, bmp, emf, txt);
     };
-    hooks.CopySelection = [this, earlier = std::move(hooks.CopySelection)](TDockPanel panel, int kind) {
+    hooks.CopySelection = [this, earlier = std::move(hooks.CopySelection)](TDockPanel panel,
+                                                                           int kind) {
         const TAnalysisEntry* e = Entry(panel);
         if (e == nullptr) {
             if (earlier) earlier(panel, kind);
@@ -257,8 +300,7 @@ void TAnalysisWindows::BuildFileTables() {
             const TAnalysisEntry* e = EntryOfSlot(slot);
             if (e == nullptr) return;
             if (e->HandBlock) e->HandBlock(pending_[slot]);
-            if (TWindowUnit* unit = e->Unit ? e->Unit() : nullptr)
-                unit->FileOptionsPending = true;
+            if (TWindowUnit* unit = e->Unit ? e->Unit() : nullptr) unit->FileOptionsPending = true;
             if (QWidget* win = window(); win != nullptr && e->ApplyFile) e->ApplyFile(*win);
         };
     }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/Broadcast.h"
 #include "app/MainStartup.h"
 #include "oscilloscope/datafile/WindowBlocks.h"
 #include "toolkit/Keys.h"
@@ -24,6 +25,8 @@ struct TMainFormHooks;
 
 struct TAnalysisEntry {
     TDockPanel Panel = dpSec;
+    // The broadcast's name of the unit, whose create function makes the window.
+    std::optional<TNotifyUnit> Notify;
     // The window unit: the broadcast's receiver and the workspace section.
     std::function<TWindowUnit*()> Unit;
     // Makes the window (nullptr: it could not be made); empty while the window is not built.

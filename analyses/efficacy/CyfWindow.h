@@ -63,6 +63,7 @@ inline constexpr std::int32_t kCyfDbgPointsKey = 3;
 class TfmCyf final : public QWidget, public TCyfWindowPort {
     Q_OBJECT
 public:
+    static constexpr TWindowFeatures kFeatures{.Keys = true, .FileBlock = true, .AnalysedHeader = true};
     TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmCyf() override;
 
@@ -89,7 +90,7 @@ public:
     void InversionChanged();
 
     // The window's keys; true when it took the key (key set to 0).
-    bool KeyDown(int& key, TShiftState shift);
+    bool KeyDown(int& key, TShiftState shift) override;
 
     // ---- The control panel ----
     // The panel's block from the controls (every control's change event).
@@ -112,12 +113,12 @@ public:
     std::function<void()> OnCalcDone;  // an offline analysis ended or was refused (tests wait)
     void ClearResults();
     // The engine is the worker's while an offline analysis runs.
-    bool HasResults() const;
+    bool HasResults() const override;
     const TResultList& Lines() const { return lines_; }
     const TCyfEngine& Engine() const;
     // The idle bars of "screen" averaged again over the efficacy chart's visible part.
     void AverageVisibleIdleBars(double min, double max);
-    std::optional<TAdcPrm> AnalysedHeader() const;
+    std::optional<TAdcPrm> AnalysedHeader() const override;
     // The ring-gear tab's data, built in the analysis' passes; read while none runs.
     const TCyfGear& Gear() const { return Engine().Gear(); }
     // The phase windows: their channels from the panel, captions, layout, conversions, and

@@ -1,5 +1,6 @@
 // The efficacy window's answers to the oscilloscope's channel codes 15 to 19.
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ChannelLists.h"
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/efficacy/CyfWindow.h"
 
@@ -8,9 +9,9 @@ namespace vx {
 TOscSnapshot TfmCyf::RefreshChannelCombos() {
     TOscSnapshot s;
     Snapshot(s);
-    cbChCps->Refresh(s);
-    cbChTrigger->Refresh(s);
-    for (TChannelCombo* c : cbChPhase) c->Refresh(s);
+    TChannelLists lists{{cbChCps, cbChTrigger}};
+    lists.Combos.insert(lists.Combos.end(), cbChPhase.begin(), cbChPhase.end());
+    lists.RefreshNames(s);
     return s;
 }
 
@@ -20,6 +21,7 @@ void TfmCyf::ChannelCaptionChanged() {
 }
 
 void TfmCyf::ChannelsChanged(std::uint8_t code) {
+    // More than the lists follow these codes here: the views' texts, colours and sensors.
     switch (code) {
         case ncode::ChannelCaption: ChannelCaptionChanged(); break;
         case ncode::ChannelOnOff: ChannelOnOffChanged(); break;

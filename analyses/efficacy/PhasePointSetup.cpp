@@ -8,14 +8,14 @@
 #include <QPushButton>
 
 #include "app/IniRoutines.h"
+#include "app/PointDialogFlags.h"
 #include "app/PointDialogParts.h"
 #include "toolkit/ColorEdit.h"
 
 namespace vx {
 
 TPhasePointSetupDialog::TPhasePointSetupDialog(const TPhasePointSetupContext& context, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(owner, kPointDialogFlags),
       context_(context) {
     setObjectName(QStringLiteral("PhasePointSetupDialog"));
     BuildControls();
@@ -59,32 +59,16 @@ void TPhasePointSetupDialog::BuildControls() {
     connect(btCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-TPhasePointForm TPhasePointSetupDialog::Form() const {
-    TPhasePointForm f;
-    f.ShowT = cbShowAxisValueT->isChecked();
-    f.ShowA = cbShowAxisValueA->isChecked();
-    f.ShowZ = cbShowAxisValueZ->isChecked();
-    f.ShowR = cbShowAxisValueR->isChecked();
-    f.ShowRemark = cbShowRemark->isChecked();
-    f.Corner = std::max(0, cbCorner->currentIndex());
-    f.Remark = edRemark->text().toStdString();
-    f.Color = ceColor->SelectedColor();
-    f.DefaultColor = ceColor->DefaultColor();
-    f.BgDraw = cbBgDraw->isChecked();
-    return f;
+TPointForm TPhasePointSetupDialog::Form() const {
+    return ReadPointForm(*this, {cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ,
+                                 cbShowAxisValueR, cbShowRemark});
 }
 
-void TPhasePointSetupDialog::SetForm(const TPhasePointForm& f) {
-    cbShowAxisValueT->setChecked(f.ShowT);
-    cbShowAxisValueA->setChecked(f.ShowA);
-    cbShowAxisValueZ->setChecked(f.ShowZ);
-    cbShowAxisValueR->setChecked(f.ShowR);
-    cbShowRemark->setChecked(f.ShowRemark);
-    cbCorner->setCurrentIndex(f.Corner);
-    edRemark->setText(QString::fromStdString(f.Remark));
-    ceColor->SetDefaultColor(f.DefaultColor);
-    ceColor->SetSelectedColor(f.Color);
-    cbBgDraw->setChecked(f.BgDraw);
+void TPhasePointSetupDialog::SetForm(const TPointForm& f) {
+    ShowPointForm(*this,
+                  {cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR,
+                   cbShowRemark},
+                  f);
 }
 
 void TPhasePointSetupDialog::btOkClick() {

@@ -30,8 +30,8 @@ public:
     QCheckBox *cbShowAxisValueT = nullptr, *cbShowAxisValueA = nullptr, *cbShowAxisValueZ = nullptr,
               *cbShowAxisValueR = nullptr, *cbShowRemark = nullptr;
 
-    TPhasePointForm Form() const;
-    void SetForm(const TPhasePointForm& form);
+    TPointForm Form() const;
+    void SetForm(const TPointForm& form);
 
     void btOkClick();
     void btAllClick();

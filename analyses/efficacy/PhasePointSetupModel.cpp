@@ -7,13 +7,9 @@
 
 namespace vx {
 
-TPhasePointForm PhaseFormFromFields(const TPhasePointFields& point, const TPhasePointFields& defaults) {
-    TPhasePointForm f;
-    f.ShowT = point.ShowT;
-    f.ShowA = point.ShowA;
-    f.ShowZ = point.ShowZ;
-    f.ShowR = point.ShowR;
-    f.ShowRemark = point.ShowRemark;
+TPointForm PhaseFormFromFields(const TPhasePointFields& point, const TPhasePointFields& defaults) {
+    TPointForm f;
+    f.Show = {point.ShowT, point.ShowA, point.ShowZ, point.ShowR, point.ShowRemark};
     f.Corner = std::min<int>(point.TextCorner, 3);
     f.Remark = CutRemark(point.Remark);
     f.Color = point.ColorFromPicture ? clNone : point.Color;
@@ -22,12 +18,10 @@ TPhasePointForm PhaseFormFromFields(const TPhasePointFields& point, const TPhase
     return f;
 }
 
-void ApplyPhaseForm(const TPhasePointForm& form, TPhasePointFields& target, bool withRemark) {
-    target.ShowT = form.ShowT;
-    target.ShowA = form.ShowA;
-    target.ShowZ = form.ShowZ;
-    target.ShowR = form.ShowR;
-    target.ShowRemark = form.ShowRemark;
+void ApplyPhaseForm(const TPointForm& form, TPhasePointFields& target, bool withRemark) {
+    bool* const show[] = {&target.ShowT, &target.ShowA, &target.ShowZ, &target.ShowR,
+                          &target.ShowRemark};
+    for (std::size_t k = 0; k < std::size(show) && k < form.Show.size(); ++k) *show[k] = form.Show[k];
     target.TextCorner = static_cast<std::uint8_t>(std::clamp(form.Corner, 0, 3));
     if (withRemark) target.Remark = CutRemark(form.Remark);
     if (form.Color == clNone) {

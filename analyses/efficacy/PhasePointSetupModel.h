@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/PointDialogParts.h"
 #include "toolkit/Color.h"
 
 namespace vx {
@@ -26,20 +27,11 @@ struct TPhasePointFields {
     friend bool operator==(const TPhasePointFields&, const TPhasePointFields&) = default;
 };
 
-// The dialog's controls.
-struct TPhasePointForm {
-    bool ShowT = true, ShowA = true, ShowZ = true, ShowR = true, ShowRemark = true;
-    int Corner = 1;
-    std::string Remark;
-    TColor Color = clNone;         // clNone: "Цвет оси Z", the picture's colour
-    TColor DefaultColor = clNone;  // the colour edit's default entry
-    bool BgDraw = true;
-    friend bool operator==(const TPhasePointForm&, const TPhasePointForm&) = default;
-};
 
-TPhasePointForm PhaseFormFromFields(const TPhasePointFields& point, const TPhasePointFields& defaults);
+// The dialog's controls (its checks T, A, Z, Rpm, remark).
+TPointForm PhaseFormFromFields(const TPhasePointFields& point, const TPhasePointFields& defaults);
 // The controls into a record; the remark (cut to 64 characters) only when withRemark.
-void ApplyPhaseForm(const TPhasePointForm& form, TPhasePointFields& target, bool withRemark);
+void ApplyPhaseForm(const TPointForm& form, TPhasePointFields& target, bool withRemark);
 
 // The defaults for new points, read and written with window 0's settings.
 TPhasePointFields ReadPhasePointDefaults(const IniFile& ini);

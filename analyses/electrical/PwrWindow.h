@@ -57,6 +57,7 @@ inline constexpr const char* kPwrPanelCaptions[kPwrPanels] = {"Прокрутк�
 class TfmPwr final : public QWidget, public TAnalysisWindowPort {
     Q_OBJECT
 public:
+    static constexpr TWindowFeatures kFeatures{.Keys = true, .FileBlock = true, .AnalysedHeader = true};
     TfmPwr(TPowerUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmPwr() override;
 
@@ -73,7 +74,7 @@ public:
     void MarkChannelFrames();
 
     // The window's keys; true when it took the key (key set to 0).
-    bool KeyDown(int& key, TShiftState shift);
+    bool KeyDown(int& key, TShiftState shift) override;
 
     // ---- Analysis ----
     // The Calc button: resets the shown analysis and starts a new one on the worker pool.
@@ -88,9 +89,9 @@ public:
     int ResultHeightLimit() const;
     const TPwrState& State() const { return state_; }
     const TResultList& Lines() const { return lines_; }
-    bool HasResults() const { return state_.Valid; }
+    bool HasResults() const override { return state_.Valid; }
     // The header of the analysed signal, for the data file's block.
-    std::optional<TAdcPrm> AnalysedHeader() const;
+    std::optional<TAdcPrm> AnalysedHeader() const override;
     // The data file's block (89 bytes) from the controls.
     std::vector<std::uint8_t> BlockRecord();
 

@@ -20,6 +20,7 @@
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ChannelLists.h"
 #include "analyses/common/widgets/ChartSizes.h"
 #include "analyses/common/widgets/MarkerPair.h"
 #include "analyses/common/widgets/ResultGroup.h"
@@ -170,22 +171,19 @@ void TfmPwr::UpdateLanguageTexts() {
 
 void TfmPwr::RefreshChannelNames() {
     TOscSnapshot s;
-    if (!Snapshot(s)) return;
-    applyingSettings_ = true;
-    for (TChannelCombo* c : {cbChA, cbChV, cbChSm, cbChSp, cbChGm, cbChGp}) c->Refresh(s);
-    applyingSettings_ = false;
+    if (Snapshot(s))
+        TChannelLists{{cbChA, cbChV, cbChSm, cbChSp, cbChGm, cbChGp}, &applyingSettings_}
+            .RefreshNames(s);
 }
 
 void TfmPwr::ChannelsChanged(std::uint8_t code) {
-    // The items' colours show which channels are on, the frame whether the chosen one is.
-    if (code == ncode::ChannelCaption || code == ncode::ChannelOnOff) RefreshChannelNames();
-    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+    ChannelCodeChanged(kChannelListRules, code, [this] { RefreshChannelNames(); },
+                       [this] { MarkChannelFrames(); });
 }
 
 void TfmPwr::MarkChannelFrames() {
     TOscSnapshot s;
-    if (!Snapshot(s)) return;
-    for (TChannelCombo* c : {cbChA, cbChV, cbChSm, cbChSp, cbChGm, cbChGp}) c->MarkFrame(s);
+    if (Snapshot(s)) TChannelLists{{cbChA, cbChV, cbChSm, cbChSp, cbChGm, cbChGp}}.MarkFrames(s);
 }
 
 void TfmPwr::showEvent(QShowEvent* event) {

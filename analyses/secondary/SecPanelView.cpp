@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ChannelLists.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
@@ -379,13 +380,9 @@ void TfmSec::UpdateTriggerCaption() {
 void TfmSec::RefreshChannelNames() {
     TOscSnapshot s;
     if (!Snapshot(s)) return;
+    TChannelLists{{cbChNegative, cbChPositive, cbChTrigger}, &panelUpdating_, true}.RefreshNames(s);
     const bool was = panelUpdating_;
     panelUpdating_ = true;
-    for (TChannelCombo* c : {cbChNegative, cbChPositive, cbChTrigger}) {
-        const int index = c->currentIndex();
-        c->Refresh(s);
-        if (c->currentIndex() < 0 && c->count() > 0) c->setCurrentIndex(std::clamp(index, 0, c->count() - 1));
-    }
     if (cbChNegative->currentIndex() < 0 || cbChNegative->count() == 8) {
         // The designed item once the list is there.
         if (cbChNegative->currentIndex() < 0) cbChNegative->setCurrentIndex(settings_.Panel.ChNegative);
@@ -395,14 +392,13 @@ void TfmSec::RefreshChannelNames() {
 }
 
 void TfmSec::ChannelsChanged(std::uint8_t code) {
-    if (code == ncode::ChannelCaption || code == ncode::ChannelOnOff) RefreshChannelNames();
-    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+    ChannelCodeChanged(kChannelListRules, code, [this] { RefreshChannelNames(); },
+                       [this] { MarkChannelFrames(); });
 }
 
 void TfmSec::MarkChannelFrames() {
     TOscSnapshot s;
-    if (!Snapshot(s)) return;
-    for (TChannelCombo* c : {cbChNegative, cbChPositive, cbChTrigger}) c->MarkFrame(s);
+    if (Snapshot(s)) TChannelLists{{cbChNegative, cbChPositive, cbChTrigger}}.MarkFrames(s);
 }
 
 void TfmSec::ChangeMarkerPos(double x1, double x2) {

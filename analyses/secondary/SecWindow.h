@@ -54,6 +54,8 @@ class TSpinEdit;
 class TfmSec final : public QWidget, public TSecWindowPort {
     Q_OBJECT
 public:
+    static constexpr TWindowFeatures kFeatures{
+        .Keys = true, .FileBlock = true, .AnalysedHeader = true, .CopySelection = true};
     TfmSec(TSecondaryUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmSec() override;
 
@@ -86,11 +88,11 @@ public:
     void MarkChannelFrames();
 
     // The window's keys; true when it took the key (key set to 0).
-    bool KeyDown(int& key, TShiftState shift);
+    bool KeyDown(int& key, TShiftState shift) override;
     // The main window's copy items: enabled while the main chart holds a selection; the copy
     // as a bitmap (0), a metafile (1) or text (2).
-    TCopySelectItems UpdateCopySelectMenu() const;
-    void CopySelection(int kind);
+    TCopySelectItems UpdateCopySelectMenu() const override;
+    void CopySelection(int kind) override;
 
     // ---- Analysis ----
     // The Calc button's click (Ctrl held: a new recording first).
@@ -98,13 +100,13 @@ public:
     TSecAnalysis& Analysis() { return *analysis_; }
     const TSecAnalysis& Analysis() const { return *analysis_; }
     // No results while a record is being analysed.
-    bool HasResults() const { return !calculating_ && analysis_->Engine().HasResults != 0; }
+    bool HasResults() const override { return !calculating_ && analysis_->Engine().HasResults != 0; }
     // A record is being analysed on the worker pool.
     bool Calculating() const { return calculating_; }
     // The progress dialog of that run (null when none shows).
     TProgressDialog* Progress() const;
     // The header of the analysed signal, for the data file's block.
-    std::optional<TAdcPrm> AnalysedHeader() const;
+    std::optional<TAdcPrm> AnalysedHeader() const override;
     // The data file's block (177 bytes) from the controls.
     std::vector<std::uint8_t> BlockRecord();
     const TResultList& Lines() const;

@@ -6,41 +6,42 @@
 
 namespace vx {
 
-TSgmPointForm SgmFormFromPoint(const TSpaPointRecord& p, const TSpaPointDefaults& d) {
-    TSgmPointForm f;
-    f.ShowX = p.ShowX;
-    f.ShowY = p.ShowY;
-    f.ShowZ = p.ShowZ;
-    f.ShowRem = p.ShowRem;
+TPointForm SgmFormFromPoint(const TSpaPointRecord& p, const TSpaPointDefaults& d) {
+    TPointForm f;
+    f.Show = {p.ShowX, p.ShowY, p.ShowZ, p.ShowRem};
     f.Corner = std::clamp<int>(p.Corner, 0, 3);
     f.Remark = p.Remark;
-    f.Colour = p.BgFromZ ? clNone : TColor(p.Colour);
-    f.DefaultColour = d.ColorBgZ ? clNone : TColor(d.ColorBg);
-    f.DrawBg = p.DrawBg;
+    f.Color = p.BgFromZ ? clNone : TColor(p.Colour);
+    f.DefaultColor = d.ColorBgZ ? clNone : TColor(d.ColorBg);
+    f.BgDraw = p.DrawBg;
     return f;
 }
 
-void SgmFormToPoint(const TSgmPointForm& f, TSpaPointRecord& p) {
-    p.ShowX = f.ShowX;
-    p.ShowY = f.ShowY;
-    p.ShowZ = f.ShowZ;
-    p.ShowRem = f.ShowRem;
-    p.Corner = static_cast<std::uint8_t>(std::clamp(f.Corner, 0, 3));
-    p.Remark = CutRemark(f.Remark);
-    p.BgFromZ = f.Colour == clNone;
-    if (!p.BgFromZ) p.Colour = static_cast<std::int32_t>(f.Colour);
-    p.DrawBg = f.DrawBg;
+namespace {
+
+// The form's four checks into X, Y, Z and remark.
+void ShowFlagsOf(const TPointForm& f, bool& x, bool& y, bool& z, bool& remark) {
+    bool* const show[] = {&x, &y, &z, &remark};
+    for (std::size_t k = 0; k < std::size(show) && k < f.Show.size(); ++k) *show[k] = f.Show[k];
 }
 
-void SgmFormToDefaults(const TSgmPointForm& f, TSpaPointDefaults& d) {
-    d.VisibleX = f.ShowX;
-    d.VisibleY = f.ShowY;
-    d.VisibleZ = f.ShowZ;
-    d.VisibleRem = f.ShowRem;
+}  // namespace
+
+void SgmFormToPoint(const TPointForm& f, TSpaPointRecord& p) {
+    ShowFlagsOf(f, p.ShowX, p.ShowY, p.ShowZ, p.ShowRem);
+    p.Corner = static_cast<std::uint8_t>(std::clamp(f.Corner, 0, 3));
+    p.Remark = CutRemark(f.Remark);
+    p.BgFromZ = f.Color == clNone;
+    if (!p.BgFromZ) p.Colour = static_cast<std::int32_t>(f.Color);
+    p.DrawBg = f.BgDraw;
+}
+
+void SgmFormToDefaults(const TPointForm& f, TSpaPointDefaults& d) {
+    ShowFlagsOf(f, d.VisibleX, d.VisibleY, d.VisibleZ, d.VisibleRem);
     d.TextCorner = std::clamp(f.Corner, 0, 3);
-    d.ColorBgZ = f.Colour == clNone;
-    if (!d.ColorBgZ) d.ColorBg = static_cast<std::int32_t>(f.Colour);
-    d.DrawBg = f.DrawBg;
+    d.ColorBgZ = f.Color == clNone;
+    if (!d.ColorBgZ) d.ColorBg = static_cast<std::int32_t>(f.Color);
+    d.DrawBg = f.BgDraw;
 }
 
 void SgmApplyDefaults(const TSpaPointDefaults& d, TSpaPointRecord& p) {

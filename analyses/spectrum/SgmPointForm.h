@@ -5,27 +5,19 @@
 #include <string>
 
 #include "analyses/spectrum/SpaSettings.h"
+#include "app/PointDialogParts.h"
 #include "toolkit/Color.h"
 
 namespace vx {
 
-struct TSgmPointForm {
-    bool ShowX = true, ShowY = true, ShowZ = true, ShowRem = true;
-    int Corner = 1;  // list row 0..3
-    std::string Remark;
-    TColor Colour = clWhite;        // clNone: the spectrogram's colour under the point
-    TColor DefaultColour = clNone;  // the colour edit's default entry
-    bool DrawBg = true;
-    bool operator==(const TSgmPointForm&) const = default;
-};
 
-// The controls for a point; the default entry follows the point defaults.
-TSgmPointForm SgmFormFromPoint(const TSpaPointRecord& p, const TSpaPointDefaults& d);
+// The controls for a point (its checks X, Y, Z, remark); the default entry follows the point defaults.
+TPointForm SgmFormFromPoint(const TSpaPointRecord& p, const TSpaPointDefaults& d);
 // The controls into the point (the remark cut to 64 characters); no colour switches the
 // spectrogram's colour on, any other colour switches it off and becomes the background.
-void SgmFormToPoint(const TSgmPointForm& f, TSpaPointRecord& p);
+void SgmFormToPoint(const TPointForm& f, TSpaPointRecord& p);
 // The controls into the point defaults (not the remark).
-void SgmFormToDefaults(const TSgmPointForm& f, TSpaPointDefaults& d);
+void SgmFormToDefaults(const TPointForm& f, TSpaPointDefaults& d);
 // A new point's settings from the defaults.
 void SgmApplyDefaults(const TSpaPointDefaults& d, TSpaPointRecord& p);
 // What "Применить ко всем" copies: the show flags, the corner and the background (not the

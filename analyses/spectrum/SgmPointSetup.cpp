@@ -12,6 +12,7 @@
 
 #include "analyses/spectrum/engine/SgmPoints.h"
 #include "app/IniRoutines.h"
+#include "app/PointDialogFlags.h"
 #include "app/PointDialogParts.h"
 #include "toolkit/ColorEdit.h"
 
@@ -24,8 +25,7 @@ QString U(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 TSgmPointSetupDialog::TSgmPointSetupDialog(const TSgmPointSetupContext& context, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(owner, kPointDialogFlags),
       context_(context) {
     setObjectName(QStringLiteral("SgmPointSetupDialog"));
     BuildControls();
@@ -109,30 +109,12 @@ void TSgmPointSetupDialog::FormShow() {
         seStep->setText(QStringLiteral("1"));
 }
 
-TSgmPointForm TSgmPointSetupDialog::Form() const {
-    TSgmPointForm f;
-    f.ShowX = cbShowX->isChecked();
-    f.ShowY = cbShowY->isChecked();
-    f.ShowZ = cbShowZ->isChecked();
-    f.ShowRem = cbShowRem->isChecked();
-    f.Corner = std::max(0, cbCorner->currentIndex());
-    f.Remark = edRemark->text().toStdString();
-    f.Colour = ceColor->SelectedColor();
-    f.DefaultColour = ceColor->DefaultColor();
-    f.DrawBg = cbBgDraw->isChecked();
-    return f;
+TPointForm TSgmPointSetupDialog::Form() const {
+    return ReadPointForm(*this, {cbShowX, cbShowY, cbShowZ, cbShowRem});
 }
 
-void TSgmPointSetupDialog::SetForm(const TSgmPointForm& f) {
-    cbShowX->setChecked(f.ShowX);
-    cbShowY->setChecked(f.ShowY);
-    cbShowZ->setChecked(f.ShowZ);
-    cbShowRem->setChecked(f.ShowRem);
-    cbCorner->setCurrentIndex(f.Corner);
-    edRemark->setText(U(f.Remark));
-    ceColor->SetDefaultColor(f.DefaultColour);
-    ceColor->SetSelectedColor(f.Colour);
-    cbBgDraw->setChecked(f.DrawBg);
+void TSgmPointSetupDialog::SetForm(const TPointForm& f) {
+    ShowPointForm(*this, {cbShowX, cbShowY, cbShowZ, cbShowRem}, f);
 }
 
 void TSgmPointSetupDialog::btOkClick() {

@@ -46,8 +46,8 @@ public:
     QLineEdit* seStep = nullptr;
     QPushButton* btCopy = nullptr;
 
-    TSgmPointForm Form() const;
-    void SetForm(const TSgmPointForm& form);
+    TPointForm Form() const;
+    void SetForm(const TPointForm& form);
 
     void btOkClick();
     void btDefaultClick();

@@ -265,9 +265,8 @@ void TfmSpa::RefreshChannelNames() {
 }
 
 void TfmSpa::MarkChannelFrames() {
-    // A channel switched on or off recolours its item as well as the frame.
     TOscSnapshot s;
-    if (Snapshot(s)) FillChannels(s);
+    if (Snapshot(s)) MarkFrame(s);
 }
 
 void TfmSpa::FillChannels(const TOscSnapshot& s) {

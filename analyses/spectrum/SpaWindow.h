@@ -65,6 +65,7 @@ struct TSpaOscView {
 class TfmSpa final : public QWidget, public TSpaWindowPort {
     Q_OBJECT
 public:
+    static constexpr TWindowFeatures kFeatures{.Keys = true, .FileBlock = true, .PostponedRun = true};
     TfmSpa(TSpaUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmSpa() override;
 
@@ -82,7 +83,7 @@ public:
     void WriteBox(IniFile& ini, const std::string& prefix) override;
 
     // The window's keys; true when it took the key (key set to 0).
-    bool KeyDown(int& key, TShiftState shift);
+    bool KeyDown(int& key, TShiftState shift) override;
 
     // ---- Runs ----
     // A run now: nothing before the settings were loaded; while hidden it waits (the
@@ -90,7 +91,7 @@ public:
     // that one has ended (after a Stop too; a stopped run leaves the spectrum shown).
     void Calculate();
     // The main window showed the panel: a waiting run runs.
-    void RunPostponed();
+    void RunPostponed() override;
     bool RecalcPending() const { return recalcPending_; }
     // The oscilloscope's shown signal changed: the next run computes even the same request.
     void ClearResult() { ClearRequest(); }

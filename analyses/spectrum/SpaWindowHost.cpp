@@ -2,6 +2,8 @@
 // ruler and the bar as a run takes them, and the channel codes 15 and 16.
 #include "analyses/spectrum/SpaWindow.h"
 
+#include "analyses/common/widgets/ChannelLists.h"
+
 namespace vx {
 
 TSpaRuler TfmSpa::Ruler() const {
@@ -29,8 +31,9 @@ TSpaOscView TfmSpa::OscView() const {
 }
 
 void TfmSpa::ChannelsChanged(std::uint8_t code) {
-    if (code == ncode::ChannelCaption) RefreshChannelNames();
-    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+    // The list is the analyser's own numbered list; the rule is every window's.
+    ChannelCodeChanged(kChannelListRules, code, [this] { RefreshChannelNames(); },
+                       [this] { MarkChannelFrames(); });
 }
 
 }  // namespace vx

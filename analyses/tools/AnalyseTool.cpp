@@ -357,8 +357,7 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         error = "no command";
         return false;
     }
-    static constexpr std::string_view kCommands[] = {"dump", "pressure", "secondary", "spectrum",
-                                                     "compare", "electrical", "efficacy"};
+    const auto& kCommands = kAnalyseCommands;
     const std::size_t inputs = sim ? 1u : 2u;
     // electrical and efficacy take their settings as NAME=VALUE words after the input.
     if ((plain[0] == "electrical" || plain[0] == "efficacy") && plain.size() >= inputs) {
@@ -389,35 +388,51 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
 }
 
 std::string AnalyseUsage() {
-    return "usage: vextor4-analyse dump FILE [--chunks whole|N|random[:SEED]]\n"
-           "       vextor4-analyse dump --sim \"OPTIONS\" [--rate HZ] [--seconds S]\n"
-           "                            [--chunks whole|N|random[:SEED]]\n"
-           "       vextor4-analyse pressure FILE | --sim \"OPTIONS\" [--rate HZ] [--seconds S]\n"
-           "       vextor4-analyse secondary FILE|--sim \"OPTIONS\" [the options of dump]\n"
-           "  dump       the data file's header, channels, sample count and markers, and the\n"
-           "             record's values as an engine receives them chunk by chunk\n"
-           "  --sim      instead of a file, the simulated unit's engine: vextor4-unitsim's\n"
-           "             --signal CH=KIND, --rpm N, --profile P, --calibration F in one\n"
-           "             argument, e.g. \"--signal 0=pressure --signal 2=crank --profile revup\"\n"
-           "  pressure   the cylinder-pressure analysis over the whole record: pulses, the\n"
-           "             crank wheel, first-cylinder marks, cycles with rpm and load class;\n"
-           "             pressure on channel 1 and crank on channel 3 of a file (a preset's\n"
-           "             by their kinds); the result list (ratio, losses, valve events,\n"
-           "             verdict) and what the ratio, averages and load maps were made of\n"
-           "             (1600 cm3, 4 cylinders, no extender)\n"
-           "  secondary  the same input through the secondary-ignition engine as Calc runs\n"
-           "             it on a record: check lines, derived lengths, learned thresholds,\n"
-           "             event counts, the spark cycles (kind, position, breakdown, burn,\n"
-           "             dwell), the frames with rpm, the statistics' min/mean/max bars,\n"
-           "             misfire counts and unevenness, and the result list (--chunks other\n"
-           "             than whole: live steps)\n"
-           "  --rate     its rate asked of the unit's clock (default 10000 Hz)\n"
-           "  --seconds  its length (default 2 s)\n"
-           "  spectrum   FILE or --sim: per channel the spectrum of the record (its middle 2^20\n"
-           "             samples at most): window, mean, strongest peaks, and the spectrogram's\n"
-           "             automatic frequency range\n" +
-           CompareUsage() +
-           ElectricalUsage() + EfficacyUsage();
+    // Every command's usage lines in one block, then what each does.
+    const TCommandHelp own[] = {
+        {"dump FILE [--chunks whole|N|random[:SEED]]\n"
+         "dump --sim \"OPTIONS\" [--rate HZ] [--seconds S] [--chunks whole|N|random[:SEED]]\n",
+         "  dump       the data file's header, channels, sample count and markers, and the\n"
+         "             record's values as an engine receives them chunk by chunk\n"
+         "  --sim      instead of a file, the simulated unit's engine: vextor4-unitsim's\n"
+         "             --signal CH=KIND, --rpm N, --profile P, --calibration F in one\n"
+         "             argument, e.g. \"--signal 0=pressure --signal 2=crank --profile revup\"\n"
+         "  --rate     its rate asked of the unit's clock (default 10000 Hz)\n"
+         "  --seconds  its length (default 2 s)\n"},
+        {"pressure FILE|--sim \"OPTIONS\" [--rate HZ] [--seconds S]\n",
+         "  pressure   the cylinder-pressure analysis over the whole record: pulses, the\n"
+         "             crank wheel, first-cylinder marks, cycles with rpm and load class;\n"
+         "             pressure on channel 1 and crank on channel 3 of a file (a preset's\n"
+         "             by their kinds); the result list (ratio, losses, valve events,\n"
+         "             verdict) and what the ratio, averages and load maps were made of\n"
+         "             (1600 cm3, 4 cylinders, no extender)\n"},
+        {"secondary FILE|--sim \"OPTIONS\" [the options of dump]\n",
+         "  secondary  the same input through the secondary-ignition engine as Calc runs\n"
+         "             it on a record: check lines, derived lengths, learned thresholds,\n"
+         "             event counts, the spark cycles (kind, position, breakdown, burn,\n"
+         "             dwell), the frames with rpm, the statistics' min/mean/max bars,\n"
+         "             misfire counts and unevenness, and the result list (--chunks other\n"
+         "             than whole: live steps)\n"},
+        {"spectrum FILE|--sim \"OPTIONS\" [--rate HZ] [--seconds S]\n",
+         "  spectrum   per channel the spectrum of the record (its middle 2^20 samples at\n"
+         "             most): window, mean, strongest peaks, and the spectrogram's automatic\n"
+         "             frequency range\n"},
+    };
+    const TCommandHelp all[] = {own[0], own[1], own[2], own[3], CompareHelp(), ElectricalHelp(),
+                                EfficacyHelp()};
+    static_assert(std::size(all) == std::size(kAnalyseCommands));
+    std::string usage, text;
+    for (const TCommandHelp& h : all) {
+        std::size_t at = 0;
+        while (at < h.Usage.size()) {
+            const std::size_t end = h.Usage.find('\n', at);
+            usage += (usage.empty() ? "usage: " : "       ");
+            usage += "vextor4-analyse " + h.Usage.substr(at, end - at + 1);
+            at = end + 1;
+        }
+        text += h.Text;
+    }
+    return usage + "\n" + text;
 }
 
 bool LoadInput(const TAnalyseArgs& args, TAnalyseInput& in, std::string& error) {

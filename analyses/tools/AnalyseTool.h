@@ -73,6 +73,16 @@ struct TAnalyseArgs {
 // "--chunks whole", "--chunks N", "--chunks random" (seed 1) or "--chunks random:SEED".
 bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& out,
                       std::string& error);
+// The commands, in the order the help lists them.
+inline constexpr std::string_view kAnalyseCommands[] = {
+    "dump", "pressure", "secondary", "spectrum", "compare", "electrical", "efficacy"};
+// One command's part of the help: its usage lines (each the words after the program's
+// name) and what it does.
+struct TCommandHelp {
+    std::string Usage;
+    std::string Text;
+};
+// One usage block with a line for every command, then what each command does.
 std::string AnalyseUsage();
 
 // A command's setting word split at its first '=' (none: all name, no value).
@@ -116,18 +126,18 @@ bool IsCompareOption(std::string_view option);
 // Reads the option at args[i] (and its value, moving i on). False with the reason.
 bool ParseCompareOption(const std::vector<std::string_view>& args, std::size_t& i,
                         TAnalyseArgs& out, std::string& error);
-std::string CompareUsage();
+TCommandHelp CompareHelp();
 int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error);
 // The electrical analysis of the input: its result lines, record and starting map
 // (ElectricalCommand.cpp). 2 for a bad setting.
 int RunElectrical(const TAnalyseArgs& args, std::string& out, std::string& error);
-std::string ElectricalUsage();
+TCommandHelp ElectricalHelp();
 // The cylinder-efficacy analysis of the input: its lines, series, bars and compression
 // (EfficacyCommand.cpp); SetUpEfficacy gives an engine the input as the window would.
 class TCyfEngine;
 int RunEfficacy(const TAnalyseArgs& args, std::string& out, std::string& error);
 bool SetUpEfficacy(const TAnalyseArgs& args, const TAnalyseInput& in, TCyfEngine& e,
                    std::string& error);
-std::string EfficacyUsage();
+TCommandHelp EfficacyHelp();
 
 }  // namespace vx

@@ -242,10 +242,10 @@ bool ParseCompareOption(const std::vector<std::string_view>& args, std::size_t& 
     return ok;
 }
 
-std::string CompareUsage() {
-    return "       vextor4-analyse compare [FILE | --sim \"OPTIONS\"] --type K [--channel CH]\n"
-           "                               [--cylinders N] [--codes C]\n"
-           "  compare    the cylinder comparison's detector of signal type K (0 any signal,\n"
+TCommandHelp CompareHelp() {
+    return {"compare [FILE|--sim \"OPTIONS\"] --type K [--channel CH] [--cylinders N]"
+            " [--codes C]\n",
+            "  compare    the cylinder comparison's detector of signal type K (0 any signal,\n"
            "             1 intake, 2 injectors, 3 exhaust, 4 battery while cranking, 5 fuel\n"
            "             rail, 6 primary voltage) on channel CH (default 1) and N cylinders\n"
            "             (default 4): its events, cycles and first-cylinder marks; without a\n"
@@ -254,7 +254,7 @@ std::string CompareUsage() {
            "             kinds (50 for injector, starter, primary; 10000 exhaust; 500 rail).\n"
            "             Then the whole comparison over the record (every question answered\n"
            "             yes): its cycles with the slots' samples, angles and times, both\n"
-           "             statistics panels' captions and bars, the averaged signal's length\n";
+           "             statistics panels' captions and bars, the averaged signal's length\n"};
 }
 
 int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {

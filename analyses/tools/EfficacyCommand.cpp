@@ -88,13 +88,14 @@ void PrintSeries(const char* name, const std::vector<double>& v, std::string& ou
 
 }  // namespace
 
-std::string EfficacyUsage() {
-    return "  efficacy   FILE or --sim: the cylinder-efficacy analysis (crank sensor and the\n"
+TCommandHelp EfficacyHelp() {
+    return {"efficacy FILE|--sim \"OPTIONS\" [SETTING ...]\n",
+            "  efficacy   the cylinder-efficacy analysis (crank sensor and the\n"
            "             first-cylinder marks of the synchronisation channel): result lines,\n"
            "             crank speed, spark advance, idle and load bars, relative compression;\n"
            "             settings after the input: cps=1..8 (a preset's efficacy or crank\n"
            "             channel, else 1), pattern=60-2, idle=800, work=1400, spark=10,\n"
-           "             order=1-3-4-2, trigger=1; --chunks other than whole: online steps\n";
+           "             order=1-3-4-2, trigger=1; --chunks other than whole: online steps\n"};
 }
 
 bool SetUpEfficacy(const TAnalyseArgs& args, const TAnalyseInput& in, TCyfEngine& e,

@@ -151,9 +151,9 @@ void PrintMap(const TPwrState& s, std::string& out) {
 
 }  // namespace
 
-std::string ElectricalUsage() {
-    return "\n       vextor4-analyse electrical FILE|--sim \"OPTIONS\" [SETTING ...]\n"
-           "  electrical the electrical analysis (battery, starter, alternator, glow plugs):\n"
+TCommandHelp ElectricalHelp() {
+    return {"electrical FILE|--sim \"OPTIONS\" [SETTING ...]\n",
+            "  electrical the electrical analysis (battery, starter, alternator, glow plugs):\n"
            "             its result lines, record and starting map. Settings:\n"
            "             I=CH U=CH  current and voltage channels (1..8; default the channels\n"
            "                        captioned current and battery, else 1 and 2)\n"
@@ -162,7 +162,7 @@ std::string ElectricalUsage() {
            "             clamp=A/V  the current sensor's line (default 500: 2 mV per A)\n"
            "             probe=SLOPE:OFFSET  the voltage sensor's line (default 10:10)\n"
            "             fuel=petrol|diesel (a preset with --diesel: diesel) cylinders=N\n"
-           "             vh=CM3 te=C cca=A standard=EN|DIN|SAE|CCA|IEC  marks\n";
+           "             vh=CM3 te=C cca=A standard=EN|DIN|SAE|CCA|IEC  marks\n"};
 }
 
 int RunElectrical(const TAnalyseArgs& args, std::string& out, std::string& error) {

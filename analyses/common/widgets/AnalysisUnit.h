@@ -2,15 +2,34 @@
 // six windows: the settings into the controls and back, the hint option, the block of a
 // data file, the car, the enabled state, the language and the channels. A window with more
 // (a live mode, its ruler's or its boxes' keys) extends the port, and its unit the routing.
+// What only some windows have (keys, a data-file block, the Edit menu's copy, a postponed
+// run) is declared here too; each window states in its kFeatures which of them it has.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "analyses/common/CopySelectItems.h"
 #include "app/Broadcast.h"
 #include "app/OptionsUnit.h"
+#include "core/samples/AdcPrm.h"
+#include "toolkit/Keys.h"
 
 namespace vx {
+
+// The features of the port a window has beyond the common ones. Every window states its
+// own as `static constexpr TWindowFeatures kFeatures` (a window with none states that
+// too); the program wires exactly those, and checks at compile time that the window
+// overrides the methods of each stated feature and no other.
+struct TWindowFeatures {
+    bool Keys = false;            // KeyDown
+    bool FileBlock = false;       // BlockRecord: a block in the data files
+    bool AnalysedHeader = false;  // HasResults, AnalysedHeader: the block goes only with the
+                                  // signal its results come from
+    bool CopySelection = false;   // UpdateCopySelectMenu, CopySelection (the Edit menu)
+    bool PostponedRun = false;    // RunPostponed: the run postponed while the panel was hidden
+};
 
 class TAnalysisWindowPort {
 public:
@@ -27,6 +46,17 @@ public:
     virtual void UpdateLanguageTexts() = 0;
     // Codes 15 to 19: a channel's caption, on/off state, colour, sensor or inversion.
     virtual void ChannelsChanged(std::uint8_t code) = 0;
+
+    // ---- The features (see TWindowFeatures); the defaults stand for a window without.
+    // The window's keys; true when it has a handler (key 0: it took the key).
+    virtual bool KeyDown(int& key, TShiftState shift) { return false; }
+    virtual bool HasResults() const { return false; }
+    // The header of the signal the results come from (nothing: no results).
+    virtual std::optional<TAdcPrm> AnalysedHeader() const { return std::nullopt; }
+    virtual TCopySelectItems UpdateCopySelectMenu() const { return {}; }
+    // Kind 0, 1, 2: bitmap, metafile, text.
+    virtual void CopySelection(int kind) {}
+    virtual void RunPostponed() {}
 };
 
 template <class TPort>

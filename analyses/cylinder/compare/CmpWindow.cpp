@@ -16,6 +16,7 @@
 
 #include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ChannelLists.h"
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/common/widgets/FiringOrderCombo.h"
 #include "analyses/common/widgets/ShellParts.h"
@@ -25,13 +26,13 @@
 #include "app/IniRoutines.h"
 #include "app/MainImages.h"
 #include "app/StatPanel.h"
-#include "charts/pack/BarSeries.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
-#include "charts/tools/AxisControlToolEx.h"
+#include "charts/pack/BarSeries.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/RulerVtToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
@@ -680,24 +681,17 @@ void TfmCmp::UpdateLanguageTexts() {
 
 void TfmCmp::RefreshChannelNames() {
     TOscSnapshot s;
-    if (!Snapshot(s)) return;
-    applying_ = true;
-    cbChSig->Refresh(s);
-    cbChTrigger->Refresh(s);
-    applying_ = false;
+    if (Snapshot(s)) TChannelLists{{cbChSig, cbChTrigger}, &applying_}.RefreshNames(s);
 }
 
 void TfmCmp::ChannelsChanged(std::uint8_t code) {
-    // The lists draw a channel switched on in its colour, one switched off grey.
-    if (code == ncode::ChannelCaption || code == ncode::ChannelOnOff) RefreshChannelNames();
-    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+    ChannelCodeChanged(kChannelListRules, code, [this] { RefreshChannelNames(); },
+                       [this] { MarkChannelFrames(); });
 }
 
 void TfmCmp::MarkChannelFrames() {
     TOscSnapshot s;
-    if (!Snapshot(s)) return;
-    cbChSig->MarkFrame(s);
-    cbChTrigger->MarkFrame(s);
+    if (Snapshot(s)) TChannelLists{{cbChSig, cbChTrigger}}.MarkFrames(s);
 }
 
 void TfmCmp::showEvent(QShowEvent* event) {

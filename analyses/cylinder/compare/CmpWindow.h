@@ -56,6 +56,7 @@ class TSpinEdit;
 class TfmCmp final : public QWidget, public TCmpWindowPort {
     Q_OBJECT
 public:
+    static constexpr TWindowFeatures kFeatures{.Keys = true, .FileBlock = true, .AnalysedHeader = true};
     TfmCmp(TCylinderCompareUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmCmp() override;
 
@@ -73,7 +74,7 @@ public:
     void MarkChannelFrames();
 
     // The window's keys; true when it took the key (key set to 0).
-    bool KeyDown(int& key, TShiftState shift);
+    bool KeyDown(int& key, TShiftState shift) override;
 
     // ---- Analysis ----
     // The Calc button (and F9): resets the shown analysis and starts a new one on the
@@ -88,9 +89,9 @@ public:
     std::function<void()> OnCalcDone;
     void ResetCalc();
     const CmpResult& Result() const { return result_; }
-    bool HasResults() const { return result_.Valid; }
+    bool HasResults() const override { return result_.Valid; }
     // The header of the analysed signal, for the data file's block.
-    std::optional<TAdcPrm> AnalysedHeader() const;
+    std::optional<TAdcPrm> AnalysedHeader() const override;
     // The data file's block (179 bytes) from the controls and the result.
     std::vector<std::uint8_t> BlockRecord();
 

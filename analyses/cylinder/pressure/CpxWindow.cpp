@@ -15,6 +15,7 @@
 
 #include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ChannelCombo.h"
+#include "analyses/common/widgets/ChannelLists.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/common/widgets/ShellParts.h"
@@ -368,21 +369,17 @@ void TfmCpx::UpdateLanguageTexts() {
 
 void TfmCpx::RefreshChannelNames() {
     TOscSnapshot s;
-    if (!Snapshot(s)) return;
-    applyingOptions_ = true;
-    for (TChannelCombo* c : {cbChPs, cbChCp, cbChTr}) c->Refresh(s);
-    applyingOptions_ = false;
+    if (Snapshot(s)) TChannelLists{{cbChPs, cbChCp, cbChTr}, &applyingOptions_}.RefreshNames(s);
 }
 
 void TfmCpx::ChannelsChanged(std::uint8_t code) {
-    if (code == ncode::ChannelCaption) RefreshChannelNames();
-    if (code == ncode::ChannelOnOff) MarkChannelFrames();
+    ChannelCodeChanged(kChannelListRules, code, [this] { RefreshChannelNames(); },
+                       [this] { MarkChannelFrames(); });
 }
 
 void TfmCpx::MarkChannelFrames() {
     TOscSnapshot s;
-    if (!Snapshot(s)) return;
-    for (TChannelCombo* c : {cbChPs, cbChCp, cbChTr}) c->MarkFrame(s);
+    if (Snapshot(s)) TChannelLists{{cbChPs, cbChCp, cbChTr}}.MarkFrames(s);
 }
 
 void TfmCpx::showEvent(QShowEvent* event) {

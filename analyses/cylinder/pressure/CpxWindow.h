@@ -56,6 +56,8 @@ enum TCpxTab { ctPs, ctMA, ctPh, ctIn, ctEx, ctSA, kCpxTabs };
 class TfmCpx final : public QWidget, public TAnalysisWindowPort {
     Q_OBJECT
 public:
+    // No keys of its own, no data-file block, no copy of a selection, no postponed run.
+    static constexpr TWindowFeatures kFeatures{};
     TfmCpx(TCylinderPxUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmCpx() override;
 
@@ -85,7 +87,7 @@ public:
     // Shows a results model on the charts (the end of an analysis), from the first cycle.
     void ShowResults(TCpxResults results);
     const TResultList& Lines() const { return lines_; }
-    bool HasResults() const { return res_.ResultsValid && res_.CycleCount > 0; }
+    bool HasResults() const override { return res_.ResultsValid && res_.CycleCount > 0; }
 
     // ---- Controls ----
     // Re-checks the firing order and the channel lists (skipped while already checking).

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/common/CopySelectItems.h"
 #include "analyses/common/EngineRun.h"
 #include "analyses/common/Progress.h"
 #include "analyses/secondary/engine/SecEngine.h"
@@ -43,12 +44,8 @@ const std::vector<TSecMessage>& SecMessageTable();
 // offsets, and at least as many samples.
 bool SourceMatches(const TAdcPrm& result, const TAdcPrm& cur, std::uint8_t signalMode);
 
-// The main window's three copy-the-selection items (bitmap, metafile, text) are enabled
-// exactly when the main chart's selection tool holds a selection.
-struct TCopySelectItems {
-    bool Bitmap = false, Metafile = false, Text = false;
-    bool operator==(const TCopySelectItems&) const = default;
-};
+// The main window's three copy-the-selection items are enabled exactly when the main
+// chart's selection tool holds a selection.
 TCopySelectItems UpdateCopySelectMenu(bool mainSelection);
 
 // What a call leaves for the window besides its steps and lines.

@@ -118,6 +118,32 @@ std::string ValueLines(const std::string& dump) {
     return out;
 }
 
+// The help is one usage block that names every command the parser takes, then what each
+// does.
+TEST(AnalyseArgs, TheHelpHasOneUsageBlockWithEveryCommand) {
+    const std::string help = AnalyseUsage();
+    EXPECT_EQ(help.rfind("usage"), 0u) << help;
+    const std::size_t block = help.find("\n\n");
+    ASSERT_NE(block, std::string::npos);
+    const std::string usage = help.substr(0, block);
+    for (const std::string_view command : kAnalyseCommands) {
+        SCOPED_TRACE(std::string(command));
+        EXPECT_NE(usage.find("vextor4-analyse " + std::string(command) + " "), std::string::npos);
+        EXPECT_NE(help.find("\n  " + std::string(command) + " ", block), std::string::npos);
+        TAnalyseArgs args;
+        std::string error;
+        EXPECT_TRUE(ParseAnalyseArgs({command, "a.vx4"}, args, error)) << error;
+    }
+    // Every line of the block is a usage line.
+    std::size_t at = 0;
+    while (at < usage.size()) {
+        const std::size_t end = std::min(usage.find('\n', at), usage.size());
+        EXPECT_NE(usage.substr(at, end - at).find("vextor4-analyse "), std::string::npos)
+            << usage.substr(at, end - at);
+        at = end + 1;
+    }
+}
+
 TEST(AnalyseDump, HeaderChannelsSamplesAndTheSameValuesForEveryChunking) {
     test::TempDir dir;
     struct TCase {

@@ -782,7 +782,7 @@ TEST(PhasePointModel, TheDialogsControlsGoBackIntoThePoint) {
     TPhasePointFields defaults;
     TPhasePointFields point;
     point.Remark = "впуск";
-    TPhasePointForm f = PhaseFormFromFields(point, defaults);
+    TPointForm f = PhaseFormFromFields(point, defaults);
     EXPECT_EQ(f.Color, TColor(0xFFFFFF));
     EXPECT_EQ(f.DefaultColor, TColor(0xFFFFFF));
     EXPECT_EQ(f.Remark, "впуск");
@@ -792,7 +792,7 @@ TEST(PhasePointModel, TheDialogsControlsGoBackIntoThePoint) {
     for (int i = 0; i < 70; ++i) longRemark += "ж";
     f.Remark = longRemark;
     f.Color = clNone;
-    f.ShowZ = false;
+    f.Show[2] = false;  // Z
     f.Corner = 3;
     ApplyPhaseForm(f, point, true);
     EXPECT_EQ(point.Remark.size(), 64u * 2);
@@ -851,9 +851,9 @@ TEST(PhasePointDialog, TheButtonsWriteThePointTheOthersAndTheDefaults) {
     QTest::keyClicks(d.edRemark, QString(70, QChar('x')));
     EXPECT_EQ(d.edRemark->text().size(), 64);
     // "Цвет оси Z" and no Z part, then "Применить ко всем".
-    TPhasePointForm f = d.Form();
+    TPointForm f = d.Form();
     f.Color = clNone;
-    f.ShowZ = false;
+    f.Show[2] = false;  // Z
     f.Corner = 2;
     d.SetForm(f);
     QTest::mouseClick(d.btAll, Qt::LeftButton);

@@ -631,6 +631,26 @@ TEST_F(CpxWindow, TheOrderAndTheChannelFrames) {
     EXPECT_NE(ListText().find(CpxMessage(2)), std::string::npos) << ListText();
 }
 
+// A channel switched on or off in the oscilloscope (code 16) recolours its item in every
+// list (its colour while on, grey while off) as well as the frames.
+TEST_F(CpxWindow, AChannelSwitchedOnOrOffRecoloursItsItems) {
+    Open(false);  // the crank channel, 3, is off
+    const auto item = [](TChannelCombo* c) { return c->FirstChannelItem() + 2; };
+    EXPECT_EQ(w->cbChCp->FrameColor(), clRed);
+    for (TChannelCombo* c : {w->cbChPs, w->cbChCp}) EXPECT_EQ(c->ItemColor(item(c)), QColour(clGray));
+    rec->Snap.ChannelOn[2] = true;
+    unit.Notify(ncode::ChannelOnOff);
+    for (TChannelCombo* c : {w->cbChPs, w->cbChCp})
+        EXPECT_EQ(c->ItemColor(item(c)), QColour(rec->Snap.Colours[2]))
+            << c->objectName().toStdString();
+    EXPECT_EQ(w->cbChCp->FrameColor(), clBtnShadow);
+    EXPECT_EQ(w->cbChCp->Channel(), 2);
+    rec->Snap.ChannelOn[2] = false;
+    unit.Notify(ncode::ChannelOnOff);
+    EXPECT_EQ(w->cbChCp->ItemColor(item(w->cbChCp)), QColour(clGray));
+    EXPECT_EQ(w->cbChCp->FrameColor(), clRed);
+}
+
 TEST_F(CpxWindow, TabWalksTheControlPanelAndTheExtenderList) {
     Open();
     const std::vector<QWidget*> order = {w->cbCylinderOrder, w->cbExtender, w->btExtenderAdd,

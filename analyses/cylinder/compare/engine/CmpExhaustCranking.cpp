@@ -31,8 +31,7 @@ double MeanAbs(const CmpRun& run) {
 }  // namespace
 
 void DetectExhaustPulses(CmpRun& run) {
-    CmpBeginDetector(run);
-    if (!CmpUsable(run)) return;
+    if (!CmpBegin(run)) return;
     const std::int64_t n = run.Count();
     const std::int64_t T = CmpRound(0.15 * run.Rate);
     const std::int64_t P = T / run.N;
@@ -252,8 +251,7 @@ __attribute__((noinline)) Extreme* ScanRipple(const CmpSamples x, std::int64_t f
 }  // namespace
 
 void DetectCrankingRipple(CmpRun& run) {
-    CmpBeginDetector(run);
-    if (!CmpUsable(run)) {
+    if (!CmpBegin(run)) {
         run.FailureText = kCmpNoDataText;
         return;
     }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "analyses/cylinder/compare/engine/CmpDetectors.h"
 #include "analyses/cylinder/compare/engine/CmpEventRepair.h"
@@ -10,8 +11,7 @@
 namespace vx {
 
 void DetectIntakePulses(CmpRun& run) {
-    CmpBeginDetector(run);
-    if (!CmpUsable(run)) return;
+    if (!CmpBegin(run)) return;
     const std::int64_t n = run.Count();
 
     const double m = CmpSumAbs(run) / static_cast<double>(n);
@@ -118,20 +118,36 @@ void Reconstruct(CmpRun& run, double battery) {
     run.ConvertOffset = c;
 }
 
+// The start the two detectors of a switched side share: the battery level U (within
+// tolerance), the mean window w of 0.5 ms, the search span R of two cylinder periods at
+// 400 rpm (0.15 s of a cycle), and the switched side's own voltage y = k x + c. Nothing
+// when the record holds fewer than windows × w + 1 samples.
+struct TSwitchedScan {
+    std::int64_t n = 0, w = 0, R = 0;
+    double U = 0, k = 0, c = 0, kw = 0;
+};
+
+std::optional<TSwitchedScan> BeginSwitchedScan(CmpRun& run, double tolerance,
+                                               std::int64_t windows) {
+    if (!CmpBegin(run)) return std::nullopt;
+    TSwitchedScan s;
+    s.n = run.Count();
+    if (!FindCmpBatteryLevel(run, CmpRound(0.005 * run.Rate), tolerance, s.U)) return std::nullopt;
+    s.w = std::max<std::int64_t>(CmpRound(0.0005 * run.Rate), 1);
+    s.R = 2 * CmpRound(0.15 * run.Rate / run.N);
+    if (s.R <= 0 || s.n < windows * s.w + 1) return std::nullopt;
+    s.k = run.N;
+    s.c = (1.0 - run.N) * s.U;
+    s.kw = s.k / static_cast<double>(s.w);
+    return s;
+}
+
 }  // namespace
 
 void DetectInjectorPulses(CmpRun& run) {
-    CmpBeginDetector(run);
-    if (!CmpUsable(run)) return;
-    const std::int64_t n = run.Count();
-    double U = 0;
-    if (!FindCmpBatteryLevel(run, CmpRound(0.005 * run.Rate), 0.05, U)) return;
-    const std::int64_t w = std::max<std::int64_t>(CmpRound(0.0005 * run.Rate), 1);
-    const std::int64_t R = 2 * CmpRound(0.15 * run.Rate / run.N);
-    if (R <= 0 || n <= w) return;
-
-    const double k = run.N, c = (1.0 - run.N) * U;
-    const double kw = k / static_cast<double>(w);
+    const std::optional<TSwitchedScan> scan = BeginSwitchedScan(run, 0.05, 1);
+    if (!scan) return;
+    const auto [n, w, R, U, k, c, kw] = *scan;
     double sum = 0;  // of x over the w samples up to i
     {
         const CmpSamples x = run.Samples(1, w + 1);
@@ -219,18 +235,10 @@ void InsertMissingCoil(std::vector<double>& out, double at) {
 }  // namespace
 
 void DetectPrimaryPulses(CmpRun& run) {
-    CmpBeginDetector(run);
-    if (!CmpUsable(run)) return;
-    const std::int64_t n = run.Count();
-    double U = 0;
-    if (!FindCmpBatteryLevel(run, CmpRound(0.005 * run.Rate), 0.2, U)) return;
-    const std::int64_t w = std::max<std::int64_t>(CmpRound(0.0005 * run.Rate), 1);
-    const std::int64_t R = 2 * CmpRound(0.15 * run.Rate / run.N);
-    if (R <= 0 || n < 2 * w + 1) return;
+    const std::optional<TSwitchedScan> scan = BeginSwitchedScan(run, 0.2, 2);
+    if (!scan) return;
+    const auto [n, w, R, U, k, c, kw] = *scan;
     const double burnLevel = U + 5;
-
-    const double k = run.N, c = (1.0 - run.N) * U;
-    const double kw = k / static_cast<double>(w);
     double before = 0, after = 0;  // sums of x over the w samples up to i and after i
     {
         const CmpSamples x = run.Samples(1, 2 * w + 1);

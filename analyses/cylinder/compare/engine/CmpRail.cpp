@@ -178,8 +178,7 @@ bool RefineRailPulse(const CmpRun& run, const CmpRailDip& dip, std::int64_t long
 }
 
 void DetectRailPulses(CmpRun& run) {
-    CmpBeginDetector(run);
-    if (!CmpUsable(run)) return;
+    if (!CmpBegin(run)) return;
     const std::int64_t n = run.Count();
     const double rate = run.Rate;
     const std::int64_t A = EvenWindow(0.1125 * rate / run.N);

@@ -105,6 +105,12 @@ inline bool CmpUsable(const CmpRun& run) {
            run.Count() > 0;
 }
 
+// Every detector's start: clears what it fills, true when the run can be scanned at all.
+inline bool CmpBegin(CmpRun& run) {
+    CmpBeginDetector(run);
+    return CmpUsable(run);
+}
+
 // Clears the events of a detector that found too few.
 inline void CmpFail(CmpRun& run) {
     run.Events.clear();
