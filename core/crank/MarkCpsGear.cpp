@@ -122,7 +122,7 @@ void MeasureGear(TMarkCpsPrm& P) {
     std::vector<std::uint8_t> pitchCount(B, 1);
     std::int32_t positions = 0;
     bool halfPitches = false;
-    std::string gaps;
+    std::vector<std::int32_t> gaps;  // missing teeth of each gap, from the reference tooth on
     if (C.PeriodFromLfc) {
         positions = B;
         double S = 0;
@@ -148,15 +148,29 @@ void MeasureGear(TMarkCpsPrm& P) {
             if (p[j] > 1.5) {
                 const std::int32_t n = RoundI(p[j] + 1e-7);  // 2.5 counts 3
                 positions += n;
-                gaps += "-" + std::to_string(n - 1);
+                gaps.push_back(n - 1);
                 pitchCount[j] = static_cast<std::uint8_t>(std::min(n, 255));
             } else {
                 positions += 1;
             }
         }
     }
-    std::string text = std::to_string(positions) + gaps;
-    const bool mismatch = !C.PatternArr.empty() && text != PatternWithoutTdc(C);
+    // The turn is read from the reference tooth, wherever that lies; gaps of more than one
+    // width (an extra tooth's pieces) are named in the pattern's order when some start of
+    // the turn gives it, so that the wheel the pattern names is not taken for another.
+    const auto named = [&](std::size_t from) {
+        std::string t = std::to_string(positions);
+        for (std::size_t k = 0; k < gaps.size(); ++k)
+            t += "-" + std::to_string(gaps[(from + k) % gaps.size()]);
+        return t;
+    };
+    std::string text = named(0);
+    bool mismatch = !C.PatternArr.empty() && text != PatternWithoutTdc(C);
+    for (std::size_t from = 1; mismatch && from < gaps.size(); ++from) {
+        if (named(from) != PatternWithoutTdc(C)) continue;
+        text = named(from);
+        mismatch = false;
+    }
     // The pattern's teeth but other pitches, at the speed the starter turns the crank:
     // a coarse wheel's few teeth may each come alike turn by turn while the compressions
     // swing the speed between them. Its pitches are the swing's, not another wheel's.

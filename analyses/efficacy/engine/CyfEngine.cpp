@@ -494,7 +494,7 @@ void TCyfEngine::Diagnostics(bool final) {
     const bool gapless = M.TableReady && !M.PatternMismatch && C.PatternArr.size() < 2 &&
                          std::all_of(M.PitchCount.begin(), M.PitchCount.end(),
                                      [](std::uint8_t n) { return n == 1; });
-    once(once_.NoGapTdc, final && gapless && M.MarkFound && M.TdcDone && !M.TdcFound, kNoGapTdc);
+    once(once_.NoGapTdc, final && gapless && !M.TdcFound, kNoGapTdc);
 }
 
 TCyfPassData TCyfEngine::PassData(bool final) const {
