@@ -326,7 +326,8 @@ TEST(DetectPeriod, ASpeedSwingingWithTheCompressionsIsNoWheel) {
 // swings twice a turn, omega = omega0 x (1 - r cos 2(theta - 120)), lowest at each TDC and
 // `swing` times that half a stroke later (1.0: not at all). A tooth comes when the
 // integral of dtheta / omega reaches its angle.
-std::vector<int> Turned(const std::vector<double>& angles, double rpm, double swing, double seconds) {
+std::vector<int> Turned(const std::vector<double>& angles, double rpm, double swing,
+                        double seconds) {
     const double rate = 100000;
     const double r = (swing - 1) / (swing + 1);
     const double pi = std::acos(-1.0);
@@ -379,8 +380,8 @@ TEST(DetectPeriod, AWheelWithAnExtraToothIsAWheelAtASteadySpeed) {
         {250, 2.5, "", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Rpm << " rpm, swing " << c.Swing << ", pattern '"
-                                        << c.Pattern << "'");
+        SCOPED_TRACE(testing::Message()
+                     << c.Rpm << " rpm, swing " << c.Swing << ", pattern '" << c.Pattern << "'");
         TSeekCpsPrm P;
         Learning(P, 60);
         P.Rpm = static_cast<int>(c.Rpm);

@@ -139,7 +139,7 @@ TEST(AnalyseEfficacy, DataFilesOfEachWheelAtIdleAndCranking) {
         const char* Pattern;  // pattern=
     };
     const Wheel wheels[] = {{"60-2", "60-2"}, {"36-1", "36-1"}, {"36-2-2-2", "36-2-2-2"},
-                            {"24-1", "24-1"}, {"8-1", "8-1"},     {"4x70", "4"}};
+                            {"24-1", "24-1"}, {"8-1", "8-1"},   {"4x70", "4"}};
     const std::string dir = std::string(VX_TEST_OUTPUT_DIR) + "/wheels";
     QDir().mkpath(QString::fromStdString(dir));
     const std::string noPeriod = std::string("/!\\ ") + cyf_text::kNoPeriod;
@@ -156,11 +156,13 @@ TEST(AnalyseEfficacy, DataFilesOfEachWheelAtIdleAndCranking) {
                       "");
             std::string out, error;
             const std::string pattern = std::string("pattern=") + w.Pattern;
-            ASSERT_EQ(Analyse({"efficacy", path, "cps=3", pattern, "idle=800"}, out, error), 0) << error;
+            ASSERT_EQ(Analyse({"efficacy", path, "cps=3", pattern, "idle=800"}, out, error), 0)
+                << error;
             EXPECT_EQ(out.find("(!) "), std::string::npos) << out;
-            EXPECT_EQ(out.find("отличаются от рассчитанных параметров венца"), std::string::npos) << out;
-            const bool read = out.find(std::string("{i} ") + cyf_text::kGearText + w.Pattern + "\n") !=
-                              std::string::npos;
+            EXPECT_EQ(out.find("отличаются от рассчитанных параметров венца"), std::string::npos)
+                << out;
+            const bool read = out.find(std::string("{i} ") + cyf_text::kGearText + w.Pattern +
+                                       "\n") != std::string::npos;
             if (!read) {
                 EXPECT_EQ(out.find(cyf_text::kGearText), std::string::npos) << out;
                 EXPECT_NE(out.find(noPeriod), std::string::npos) << out;

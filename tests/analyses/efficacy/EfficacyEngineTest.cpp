@@ -656,16 +656,18 @@ TEST(EfficacyWheelsTest, EachWheelIsReadRightOrRefusedWithItsLine) {
     struct Speed {
         double Rpm, Swing;  // Swing: highest over lowest speed within a stroke
     };
-    const Speed speeds[] = {{150, 1.06}, {800, 1.06}, {3000, 1.06}, {6000, 1.06},
-                            {250, 2.0},  {250, 3.0}};
-    const std::string noPeriod = std::string("/!\\ ") + cyf_text::kNoPeriod + cyf_text::kNoPeriodCam;
+    const Speed speeds[] = {{150, 1.06},  {800, 1.06}, {3000, 1.06},
+                            {6000, 1.06}, {250, 2.0},  {250, 3.0}};
+    const std::string noPeriod =
+        std::string("/!\\ ") + cyf_text::kNoPeriod + cyf_text::kNoPeriodCam;
     const std::string noGapTdc = std::string("/!\\ ") + cyf_text::kNoGapTdc;
     const std::string_view differs(cyf_text::kGearDiffers);
     const std::string differsHead(differs.substr(0, differs.find('(')));
     for (const Wheel& w : wheels) {
         for (const Speed& sp : speeds) {
             const bool cranking = sp.Swing > 1.5;
-            SCOPED_TRACE(testing::Message() << w.Name << " at " << sp.Rpm << " rpm, swing " << sp.Swing);
+            SCOPED_TRACE(testing::Message()
+                         << w.Name << " at " << sp.Rpm << " rpm, swing " << sp.Swing);
             const double rate = sp.Rpm > 1000 ? 200000 : 50000;
             const double seconds = std::max(1.5, 30 * 60 / sp.Rpm);  // 30 turns
             CrankConfig c = test::EfficacyEngine(rate);
@@ -712,7 +714,8 @@ TEST(EfficacyWheelsTest, EachWheelIsReadRightOrRefusedWithItsLine) {
             }
             if (tdc) {
                 for (std::size_t k = 0; k < 4; ++k)
-                    EXPECT_GT(e.Prm.Res.Cyl[k].Count(), 3u) << "cylinder place " << k << "\n" << text;
+                    EXPECT_GT(e.Prm.Res.Cyl[k].Count(), 3u) << "cylinder place " << k << "\n"
+                                                            << text;
             }
         }
     }

@@ -278,7 +278,7 @@ bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, st
     const std::int64_t cycle = L * N;
     const std::int64_t half = L / 2;
     if (L < 2 || n < 4 * L) return true;  // too few means to tell a ripple by
-    std::vector<double> y;  // the ripple, from block half on
+    std::vector<double> y;                // the ripple, from block half on
     double sum = 0;
     for (std::int64_t k = 0; k < L; ++k) sum += m[k];
     for (std::int64_t k = half; k + L - half < n; ++k) {
