@@ -227,6 +227,36 @@ void CrankGenerator::Generate(std::span<double> volts, std::span<std::uint8_t> s
     }
 }
 
+std::vector<double> EdgeShiftTo(const std::vector<double>& angles) {
+    const double pitch = 360.0 / static_cast<double>(angles.size());
+    std::vector<double> shift;
+    for (std::size_t k = 0; k < angles.size(); ++k)
+        shift.push_back(angles[k] / pitch - static_cast<double>(k));
+    return shift;
+}
+
+bool SetCrankWheel(CrankConfig& c, std::string_view name) {
+    std::vector<double> angles;
+    if (name == "12+1") {
+        angles = {0, 10};
+        for (int k = 1; k < 12; ++k) angles.push_back(30.0 * k);
+    } else if (name == "4x70") {
+        angles = {0, 70, 180, 250};
+    } else {
+        std::vector<std::int32_t> wheel;
+        if (name.empty() || !ParseCps(name, &wheel) || wheel.empty() || wheel[0] < 3) return false;
+        c.Pattern = std::string(name);
+        c.EdgeShift.clear();
+        return true;
+    }
+    c.Pattern = std::to_string(angles.size());
+    c.EdgeShift = EdgeShiftTo(angles);
+    // Such wheels sit under Hall sensors: an inductive wave stretched over their uneven
+    // pitches would put its edges off them.
+    c.Sensor = CrankSensor::Hall;
+    return true;
+}
+
 CrankSignal GenerateCrank(const CrankConfig& config, double seconds) {
     CrankGenerator gen(config);
     CrankSignal s;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/Generators.h"
@@ -107,6 +108,8 @@ public:
     bool Valid() const { return valid_; }
     int Positions() const { return positions_; }
     int TeethPerRev() const { return teeth_; }
+    // Wheel degrees, from tooth 0's position, of the edge of a tooth position.
+    double EdgeDegrees(int position) const { return EdgeAt(position) * 360 / positions_; }
 
     // The next samples: volts always, the synchronisation bytes when sync is not empty
     // (it then has the length of volts).
@@ -168,6 +171,19 @@ struct CrankSignal {
     std::vector<double> Teeth;          // fractional sample of each tooth edge
     std::vector<std::int32_t> Markers;  // sample of each first-cylinder pulse
 };
+
+// Edge shifts (CrankConfig::EdgeShift) that put the edges of a wheel of angles.size()
+// positions, all with teeth, at these angles: degrees from tooth 0's edge, ascending,
+// within the turn (angles[0] is 0).
+std::vector<double> EdgeShiftTo(const std::vector<double>& angles);
+
+// A wheel by name into the config's Pattern and EdgeShift: a pattern text as it stands
+// ("60-2", "36-2-2-2", "8-1"), or one of the wheels the pattern's even gaps cannot draw:
+// "12+1", twelve teeth 30 degrees apart with one more 10 degrees after tooth 0 (its
+// intervals 10, 20 and eleven times 30 degrees), and "4x70", four teeth whose intervals
+// are 70 and 110 degrees in turn, both under a Hall sensor. False, the config untouched,
+// for anything else.
+bool SetCrankWheel(CrankConfig& c, std::string_view name);
 
 // A whole signal of the given length; the sync channel only when the config has pulses.
 CrankSignal GenerateCrank(const CrankConfig& config, double seconds);

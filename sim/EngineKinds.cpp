@@ -46,15 +46,28 @@ EngineChannelSignal MakeVacuum(const EngineKindSetup&) {
     };
 }
 
-// The 60-2 wheel with the edge of tooth kCrankTdcTooth at cylinder 1's TDC.
-EngineChannelSignal MakeCrank(const EngineKindSetup&) {
+// The wheel of the setup (60-2 unless another is named) and the wheel degrees at cylinder
+// 1's TDC: the edge of tooth kCrankTdcTooth on the 60-2 wheel, of the tooth a third of the
+// way round on another.
+std::shared_ptr<const CrankGenerator> KindWheel(const EngineKindSetup& setup, double& tdcDegrees) {
     CrankConfig c;
     c.Rate = 1;  // unused: the angle comes with each sample
     c.Amplitude = 1;
     c.RefRpm = kCrankRefRpm;
-    auto wheel = std::make_shared<const CrankGenerator>(c);
-    return [wheel](const EngineSample& s) {
-        return 2048 + kCrankCodesPerVolt * wheel->SensorVolts(s.Angle + kCrankTdcWheelDegrees, s.Rpm);
+    if (setup.Wheel != "60-2" && SetCrankWheel(c, setup.Wheel)) {
+        auto wheel = std::make_shared<const CrankGenerator>(c);
+        tdcDegrees = wheel->EdgeDegrees(wheel->Positions() / 3);
+        return wheel;
+    }
+    tdcDegrees = kCrankTdcWheelDegrees;
+    return std::make_shared<const CrankGenerator>(c);
+}
+
+EngineChannelSignal MakeCrank(const EngineKindSetup& setup) {
+    double tdc = 0;
+    auto wheel = KindWheel(setup, tdc);
+    return [wheel, tdc](const EngineSample& s) {
+        return 2048 + kCrankCodesPerVolt * wheel->SensorVolts(s.Angle + tdc, s.Rpm);
     };
 }
 
@@ -63,18 +76,15 @@ EngineChannelSignal MakeCrank(const EngineKindSetup&) {
 // ripple times its place's gain. The wheel turns by the integral of that swing over the
 // profile's angle, shifted so that cylinder 1's TDC (and its mark) stay where they are.
 EngineChannelSignal MakeEfficacy(const EngineKindSetup& setup) {
-    CrankConfig c;
-    c.Rate = 1;  // unused: the angle comes with each sample
-    c.Amplitude = 1;
-    c.RefRpm = kCrankRefRpm;
-    auto wheel = std::make_shared<const CrankGenerator>(c);
+    double tdc = 0;
+    auto wheel = KindWheel(setup, tdc);
     const int n = std::max(setup.Cylinders, 1);
     const auto gain = [n](double k) {
         const double place = k - n * std::floor(k / n);
         return static_cast<int>(place) == kEfficacyWeakPlace % n ? kEfficacyWeakGain : 1.0;
     };
     const double stroke = 720.0 / n;
-    return [wheel, gain, stroke](const EngineSample& s) {
+    return [wheel, gain, stroke, tdc](const EngineSample& s) {
         // The compressions push with about the same torque at any speed: the relative
         // swing is the ripple at 800 rpm and grows as the square of the speed falls.
         const double q = kCrankRefRpm / std::max(s.Rpm, 1.0);
@@ -86,7 +96,7 @@ EngineChannelSignal MakeEfficacy(const EngineKindSetup& setup) {
         const double psi = 2 * std::numbers::pi * (rel - k);
         const double behind = -swing * g * (1 + std::cos(psi)) + 2 * swing * gain(0);
         const double rpm = s.Rpm * (1 + ripple * g * std::sin(psi));
-        return 2048 + kCrankCodesPerVolt * wheel->SensorVolts(s.Angle + kCrankTdcWheelDegrees + behind, rpm);
+        return 2048 + kCrankCodesPerVolt * wheel->SensorVolts(s.Angle + tdc + behind, rpm);
     };
 }
 

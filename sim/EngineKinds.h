@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct EngineKindSetup {
     double SparkAdvance = 10;  // degrees before cylinder 1's TDC
     int Cylinders = 4;         // events per 720 degrees of the cylinder-comparison kinds
     bool Diesel = false;       // the electrical kinds add the glow plugs
+    std::string Wheel = "60-2";  // the crank and efficacy kinds' wheel (SetCrankWheel)
 };
 
 // Code of each sample of the channel (rounded and clamped to 0..4095 afterwards).

@@ -46,6 +46,7 @@ TPackSource MakeEngineSource(const EngineSource& engine, double scanRate, double
         setup.SparkAdvance = engine.SparkAdvance;
         setup.Cylinders = engine.Cylinders;
         setup.Diesel = engine.Diesel;
+        setup.Wheel = engine.Wheel;
         (*channels)[static_cast<std::size_t>(c)] = kind->Make(setup);
     }
     TPackSource s;

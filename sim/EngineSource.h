@@ -29,6 +29,7 @@ struct EngineSource {
     double SparkAdvance = 10;  // degrees before TDC
     int Cylinders = 4;         // of the cylinder-comparison kinds
     bool Diesel = false;       // --diesel: the electrical kinds add the glow plugs
+    std::string Wheel = "60-2";  // --wheel: the crank and efficacy kinds' wheel
     // Kind name per channel (EngineKinds.h); empty: the default sine.
     std::array<std::string, kAnalogChannels> Channels{};
     // A channel carries an engine signal, or the speed follows a profile.

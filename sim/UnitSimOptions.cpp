@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "sim/CrankGenerator.h"
+
 namespace vx {
 
 namespace {
@@ -157,6 +159,14 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
                 return false;
             }
             unit().Engine.Cylinders = static_cast<int>(n);
+        } else if (opt == "--wheel") {
+            if (!value(v)) return false;
+            CrankConfig probe;
+            if (!SetCrankWheel(probe, v)) {
+                error = "--wheel: a crank-sensor pattern such as 36-1, or 12+1 or 4x70";
+                return false;
+            }
+            unit().Engine.Wheel = std::string(v);
         } else if (opt == "--diesel") {
             unit().Engine.Diesel = true;
         } else if (opt == "--sync-by-range") {
@@ -272,6 +282,11 @@ Options:
                    cycle    idle 5 s, rev-up, run-down, and again
                    every signal and the marks follow the crank angle of the profile;
                    with the efficacy kind on a channel it is cycle unless given
+  --wheel W        the crank and efficacy kinds' wheel (default 60-2): a crank-sensor
+                   pattern (36-1, 36-2-2-2, 24-1, 8-1, ...; its gaps spread evenly),
+                   12+1 (twelve teeth 30 deg apart, one more 10 deg after tooth 0) or
+                   4x70 (four teeth, intervals of 70 and 110 deg in turn); cylinder 1's
+                   TDC on a tooth a third of the way round (60-2: tooth 20 after the gap)
   --diesel         the engine is a diesel: the kinds current and battery begin with
                    the glow plugs
   -v, --verbose    print every request

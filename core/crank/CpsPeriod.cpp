@@ -1,7 +1,9 @@
 #include "core/crank/CpsPeriod.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "core/crank/CpsPattern.h"
@@ -50,19 +52,32 @@ bool Constant(const std::vector<std::int32_t>& code, std::size_t from, std::size
     return true;
 }
 
-// At a steady speed a wheel codes its teeth 2 and each gap as one longer interval; a half
-// pitch stands beside its 2.5, a distorted edge beside a gap. Four longer intervals in a
-// row (the period read round) are no wheel but a speed that swings within the turn, as the
-// starter's cranking does (2-3x between compressions): a period learned there would take
-// the swing for the wheel's pitches and measure a wheel that is not there.
-bool Steady(const std::vector<std::int32_t>& code, std::size_t from, std::size_t len) {
-    constexpr std::size_t kRun = 4;
-    std::size_t run = 0;
-    for (std::size_t k = 0; k < len + kRun - 1; ++k) {
-        run = code[from + k % len] > 2 ? run + 1 : 0;
-        if (run >= kRun) return false;
+// Share of the turn of each of the B intervals from tooth `first`: the interval over the
+// revolution that starts at it (or, near the list's end, the one that ends at it), so that
+// a speed that rises or falls from turn to turn leaves the shares as they are.
+std::vector<double> TurnShares(const TSeekCpsPrm& P, std::int32_t first, std::int32_t B) {
+    std::vector<double> share;
+    const std::int32_t last = P.ToothCount - 1;
+    for (std::int32_t j = first; j < first + B; ++j) {
+        std::int64_t turn = 0;
+        if (j + B <= last)
+            turn = static_cast<std::int64_t>(P.ToothPos[j + B]) - P.ToothPos[j];
+        else if (j + 1 - B >= 0)
+            turn = static_cast<std::int64_t>(P.ToothPos[j + 1]) - P.ToothPos[j + 1 - B];
+        if (turn <= 0 || j + 1 > last) return {};
+        share.push_back(static_cast<double>(Interval(P, j)) / static_cast<double>(turn));
     }
-    return true;
+    return share;
+}
+
+// A steady wheel repeats exactly each revolution, and most of its intervals are alike:
+// its normal pitch (a gap or an extra tooth's pieces are the few). The starter's swing
+// changes the interval slowly over the turn, once per compression, so that the teeth of one
+// pitch come at every interval between the fastest and the slowest: the codes of such teeth
+// may repeat turn by turn too, but they measure the swing, not a wheel.
+bool Swings(const TSeekCpsPrm& P, std::int32_t first, std::int32_t B) {
+    const std::vector<double> share = TurnShares(P, first, B);
+    return !share.empty() && FewAlike(share);
 }
 
 // Fills the per-tooth tables for period B with its first revolution at PeriodStart and
@@ -116,6 +131,18 @@ void AcceptPeriod(TSeekCpsPrm& P, std::int32_t B, std::int64_t a) {
 }
 
 }  // namespace
+
+bool FewAlike(std::span<const double> pitch) {
+    if (pitch.empty()) return false;
+    std::vector<double> v(pitch.begin(), pitch.end());
+    std::sort(v.begin(), v.end());
+    std::size_t most = 0;
+    for (std::size_t lo = 0, hi = 0; lo < v.size(); ++lo) {
+        while (hi < v.size() && v[hi] <= v[lo] * kAlike) ++hi;
+        most = std::max(most, hi - lo);
+    }
+    return 2 * most < v.size();
+}
 
 std::int32_t CycleSamples(const TSeekCpsPrm& P) {
     return SamplesPer(P, 120);
@@ -219,7 +246,7 @@ void DetectPeriod(TSeekCpsPrm& P) {
         for (std::int32_t m = 0; m <= n - 2 * p; ++m) {
             if (!std::equal(code.begin() + m, code.begin() + m + p, code.begin() + m + p)) continue;
             const bool exempt = ci == 0 && patternGapless;
-            if ((exempt || !Constant(code, m, p)) && Steady(code, m, p)) {
+            if ((exempt || !Constant(code, m, p)) && !Swings(P, s + m, p)) {
                 P.PeriodStart += m;
                 B = p;
                 break;
@@ -254,7 +281,7 @@ void DetectPeriod(TSeekCpsPrm& P) {
                     // revolution (a wheel whose gaps repeat) or another wheel: its speed
                     // would be wrong by the same factor. Look on for the pattern's.
                     if (want > 0 && F != want) continue;
-                    if (!Steady(code, 0, F)) continue;
+                    if (Swings(P, s, F)) continue;
                     B = F;
                     break;
                 }

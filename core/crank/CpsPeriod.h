@@ -6,14 +6,15 @@
 // pattern's length or of a common wheel (58, 35, 34 teeth), and otherwise guesses the
 // period from the working speed or asks the first-cylinder marks. With a pattern given,
 // a guessed period of another tooth count is never taken: on a wheel whose gaps repeat
-// it would be half or a third of a revolution. Nor is a period taken from codes that
-// swing with the speed within the turn (four longer intervals in a row: cranking), which
-// no wheel gives at a steady speed. Once found it fills Pitch, HoldRatio and NextRatio.
+// it would be half or a third of a revolution. Nor is a period taken from teeth whose
+// intervals the speed spreads within the turn (the starter's swing between compressions),
+// which no wheel gives at a steady speed. Once found it fills Pitch, HoldRatio and NextRatio.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "core/crank/SeekCps.h"
 
@@ -48,6 +49,12 @@ void AppendEdge(TSeekCpsPrm& P, std::vector<std::int32_t>& list, std::vector<dou
                 std::int32_t& count, std::int32_t edge, double time);
 
 void DetectPeriod(TSeekCpsPrm& P);
+
+// Most intervals of a steady wheel's turn are alike, its normal pitch; a speed that swings
+// within the turn spreads them. True when no group of intervals within kAlike of one another
+// (the longest over the shortest) holds half of them (any scale).
+inline constexpr double kAlike = 1.15;
+bool FewAlike(std::span<const double> pitch);
 
 // After a loss: teeth that stopped less than a second after the reference tooth leave
 // no period to learn, so NoPeriod is set and the run ends. True when that happened.

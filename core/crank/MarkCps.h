@@ -67,6 +67,9 @@ struct TMarkCpsPrm {
     std::uint8_t PatternMismatchReported = 0;
     std::uint8_t CalibratedReported = 0;
     bool HalfPitches = false;
+    // The turns measured so far spread their pitches off any wheel's (a speed swinging
+    // within the turn, as the starter's): no wheel was measured from them.
+    bool GearSwing = false;
 
     std::vector<std::uint8_t> PitchCount;  // per interval: 1, or n for a gap of n pitches
     std::string GearText;                  // the measured pattern, "60-2"

@@ -13,6 +13,10 @@ namespace vx {
 
 namespace {
 
+// Below this speed (rpm) the starter turns the crank, and each compression swings the speed
+// 2 to 3 times within its stroke; a running engine's swing is a few per cent.
+constexpr double kSwingRpm = 500;
+
 // Revolutions that must agree in length in the tolerance rounds 0.1 .. 0.4.
 constexpr std::array<std::int32_t, 4> kGearAgree{6, 11, 15, 20};
 
@@ -110,11 +114,17 @@ void MeasureGear(TMarkCpsPrm& P) {
     const double least = *std::min_element(p.begin(), p.end());
     if (!(least > 0)) return;
     for (double& v : p) v /= least;
+    // Teeth learned while the speed swung within the turn measure the swing: naming a
+    // wheel from them would name one that is not there. Steadier turns may come later.
+    P.GearSwing = FewAlike(p);
+    if (P.GearSwing) return;
 
-    P.PitchCount.assign(B, 1);
-    std::string gaps;
+    std::vector<std::uint8_t> pitchCount(B, 1);
+    std::int32_t positions = 0;
+    bool halfPitches = false;
+    std::vector<std::int32_t> gaps;  // missing teeth of each gap, from the reference tooth on
     if (C.PeriodFromLfc) {
-        P.GearPositions = B;
+        positions = B;
         double S = 0;
         for (const double v : p) S += v;
         const double mean = S / B;
@@ -131,22 +141,48 @@ void MeasureGear(TMarkCpsPrm& P) {
                 p[j] = 1.5;
             } else if (InRange(p[j], 2.25, 2.99) && (half(j - 1) || half(j + 1))) {
                 p[j] = 2.5;
-                P.HalfPitches = true;
+                halfPitches = true;
             } else {
                 p[j] = std::nearbyint(p[j]);
             }
             if (p[j] > 1.5) {
                 const std::int32_t n = RoundI(p[j] + 1e-7);  // 2.5 counts 3
-                P.GearPositions += n;
-                gaps += "-" + std::to_string(n - 1);
-                P.PitchCount[j] = static_cast<std::uint8_t>(std::min(n, 255));
+                positions += n;
+                gaps.push_back(n - 1);
+                pitchCount[j] = static_cast<std::uint8_t>(std::min(n, 255));
             } else {
-                P.GearPositions += 1;
+                positions += 1;
             }
         }
     }
-    P.GearText = std::to_string(P.GearPositions) + gaps;
-    if (!C.PatternArr.empty() && P.GearText != PatternWithoutTdc(C)) P.PatternMismatch = true;
+    // The turn is read from the reference tooth, wherever that lies; gaps of more than one
+    // width (an extra tooth's pieces) are named in the pattern's order when some start of
+    // the turn gives it, so that the wheel the pattern names is not taken for another.
+    const auto named = [&](std::size_t from) {
+        std::string t = std::to_string(positions);
+        for (std::size_t k = 0; k < gaps.size(); ++k)
+            t += "-" + std::to_string(gaps[(from + k) % gaps.size()]);
+        return t;
+    };
+    std::string text = named(0);
+    bool mismatch = !C.PatternArr.empty() && text != PatternWithoutTdc(C);
+    for (std::size_t from = 1; mismatch && from < gaps.size(); ++from) {
+        if (named(from) != PatternWithoutTdc(C)) continue;
+        text = named(from);
+        mismatch = false;
+    }
+    // The pattern's teeth but other pitches, at the speed the starter turns the crank:
+    // a coarse wheel's few teeth may each come alike turn by turn while the compressions
+    // swing the speed between them. Its pitches are the swing's, not another wheel's.
+    if (mismatch && B == C.PatternTeeth && C.Rate * 60 / static_cast<double>(L) < kSwingRpm) {
+        P.GearSwing = true;
+        return;
+    }
+    P.GearPositions = positions;
+    P.PitchCount = std::move(pitchCount);
+    P.HalfPitches = halfPitches;
+    P.GearText = std::move(text);
+    P.PatternMismatch = mismatch;
     if (!P.Calibrated) BuildTable(P, p);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -316,6 +317,87 @@ TEST(DetectPeriod, ASpeedSwingingWithTheCompressionsIsNoWheel) {
             // Learned at a speed four times below the idle given: the speed says so.
             EXPECT_TRUE(P.RpmMismatch);
             EXPECT_NEAR(P.MeasuredRpm, 250, 250 * 0.1);
+        }
+    }
+}
+
+// Tooth intervals (samples at 100 kHz) of a wheel whose tooth edges stand at `angles`
+// (degrees within the turn, ascending) turned by an engine of four cylinders: the speed
+// swings twice a turn, omega = omega0 x (1 - r cos 2(theta - 120)), lowest at each TDC and
+// `swing` times that half a stroke later (1.0: not at all). A tooth comes when the
+// integral of dtheta / omega reaches its angle.
+std::vector<int> Turned(const std::vector<double>& angles, double rpm, double swing,
+                        double seconds) {
+    const double rate = 100000;
+    const double r = (swing - 1) / (swing + 1);
+    const double pi = std::acos(-1.0);
+    const auto dt = [&](double deg) {
+        return 1 / (rpm * 6 * (1 - r * std::cos(2 * (deg - 120) * pi / 180)));
+    };
+    std::vector<int> iv;
+    double t = 0, angle = angles[0];
+    long last = 0;
+    for (std::size_t k = 1; t < seconds; ++k) {
+        const double turn = 360.0 * static_cast<double>(k / angles.size());
+        const double next = angles[k % angles.size()] + turn;
+        constexpr int kSteps = 64;  // Simpson's rule over the step
+        const double h = (next - angle) / kSteps;
+        double sum = dt(angle) + dt(next);
+        for (int j = 1; j < kSteps; ++j) sum += (j % 2 ? 4 : 2) * dt(angle + j * h);
+        t += sum * h / 3;
+        angle = next;
+        const long pos = std::lround(t * rate);
+        iv.push_back(static_cast<int>(pos - last));
+        last = pos;
+    }
+    return iv;
+}
+
+TEST(DetectPeriod, AWheelWithAnExtraToothIsAWheelAtASteadySpeed) {
+    // Twelve teeth 30 degrees apart and one 10 degrees after tooth 0: its intervals are 10,
+    // 20 and eleven times 30 degrees, the long ones in a run as no gap gives.
+    std::vector<double> extra = {0, 10};
+    for (int k = 1; k < 12; ++k) extra.push_back(30.0 * k);
+    struct Case {
+        double Rpm, Swing;
+        const char* Pattern;
+        int TeethPerRev;  // 0: no period (after 5 s of teeth NoPeriod)
+    };
+    const Case cases[] = {
+        // Steady, with the ripple of the compressions (+-3 %): the wheel, named as its
+        // measured pitches name it, or found through the common search without a pattern.
+        {800, 1.06, "36-1-2-2-2-2-2-2-2-2-2-2-2", 13},
+        {190, 1.06, "36-1-2-2-2-2-2-2-2-2-2-2-2", 13},
+        {800, 1.06, "", 13},
+        // Without a pattern the search waits for ten windows of teeth, past 5 s at 190 rpm.
+        {190, 1.0, "", 0},
+        // "12+1" is no pattern of the notation (a TDC tooth may not follow the count): as
+        // without one. A pattern of another tooth count is another wheel: refused.
+        {800, 1.06, "12+1", 13},
+        {800, 1.06, "12-1", 0},
+        // Cranking: the intervals swing 2.5 times within each stroke.
+        {250, 2.5, "36-1-2-2-2-2-2-2-2-2-2-2-2", 0},
+        {250, 2.5, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.Rpm << " rpm, swing " << c.Swing << ", pattern '" << c.Pattern << "'");
+        TSeekCpsPrm P;
+        Learning(P, 60);
+        P.Rpm = static_cast<int>(c.Rpm);
+        P.Pattern = c.Pattern;
+        P.Cylinders = 4;
+        Feed(P, Turned(extra, c.Rpm, c.Swing, 8), 1);
+        EXPECT_EQ(P.TeethPerRev, c.TeethPerRev);
+        EXPECT_EQ(P.NoPeriod, c.TeethPerRev == 0);
+        if (c.TeethPerRev != 0) {
+            EXPECT_NEAR(P.MeasuredRpm, c.Rpm, c.Rpm * 0.02);
+            // The turn's pitches in sixtieths: 10, 20 and 30 degrees.
+            std::vector<double> pitch(P.Pitch.begin(), P.Pitch.end());
+            std::sort(pitch.begin(), pitch.end());
+            EXPECT_NEAR(pitch[0], 60.0 / 36, 0.1);
+            EXPECT_NEAR(pitch[1], 120.0 / 36, 0.1);
+            EXPECT_NEAR(pitch.back(), 5, 0.2);
         }
     }
 }

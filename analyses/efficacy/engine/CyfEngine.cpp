@@ -464,7 +464,10 @@ void TCyfEngine::Diagnostics(bool final) {
     once(once_.LateStart, C.LateStart, kLateStart);
     // Offline too: a record whose period is never learned has no result at all, and this
     // line is the only one that says why.
-    once(once_.NoPeriod, C.NoPeriod,
+    // Teeth whose speed swung within every turn measured no wheel: their period says
+    // nothing either, and the run ends as one whose period was never learned.
+    const bool swingOnly = final && M.GearSwing && M.GearPositions == 0;
+    once(once_.NoPeriod, C.NoPeriod || swingOnly,
          std::string(kNoPeriod) + (std::isnan(C.MarkA) ? kNoPeriodCam : kNoPeriodMarkers));
     once(once_.GapIrregular, C.GapIrregular, kGapIrregular);
     once(once_.FewTeeth, C.FewTeeth, kFewTeeth);
@@ -486,6 +489,12 @@ void TCyfEngine::Diagnostics(bool final) {
             AddResult(kTdcTooth + std::to_string(M.TdcFromGap), 2);
     }
     if (!Prm.Offline) once(once_.Calibrated, M.Calibrated, kCalibrated, 2);
+    // The TDC is counted from a gap: a wheel read right but without one gives no TDC and
+    // so no figure per cylinder, and the list says so instead of ending without a word.
+    const bool gapless = M.TableReady && !M.PatternMismatch && C.PatternArr.size() < 2 &&
+                         std::all_of(M.PitchCount.begin(), M.PitchCount.end(),
+                                     [](std::uint8_t n) { return n == 1; });
+    once(once_.NoGapTdc, final && gapless && !M.TdcFound, kNoGapTdc);
 }
 
 TCyfPassData TCyfEngine::PassData(bool final) const {

@@ -102,6 +102,7 @@ struct TCyfOnce {
     bool CpsIdle = false, LfcIdleSet = false, CamSensor = false, RateLow = false;
     bool RangeSmall = false, FalseMarks = false, Unstable = false, LfcIdle = false;
     bool GearDiffers = false, GearText = false, TdcLines = false, Calibrated = false;
+    bool NoGapTdc = false;
 };
 
 class TCyfEngine final : public TLiveSteps<TSignalSource, TCyfLiveOut> {

@@ -11,6 +11,7 @@
 #include "analyses/cylinder/compare/engine/CmpDetectors.h"
 #include "analyses/cylinder/compare/engine/CmpEventRepair.h"
 #include "sim/CompareSignals.h"
+#include "sim/Generators.h"
 
 namespace vx {
 namespace {
@@ -401,6 +402,107 @@ TEST(CompareCranking, EachStarterRunPairsItsStartWithItsOwnStop) {
             EXPECT_NEAR(*near, run.Events[k], 10) << "event " << k / 2;
         }
         ExpectCycles(run, 2, 0);
+    }
+}
+
+TEST(CompareCranking, AWholeStarterRunWinsOverADeeperOneTheRecordCutsOff) {
+    // A whole starter run of 3 s, then a deeper one that the record's end cuts off: the
+    // later has no stop, and the whole run is analysed.
+    CmpStarter whole, cut;
+    whole.StartAt = 0.5;
+    whole.StopAt = 3.5;
+    cut.StartAt = 5.0;
+    cut.StopAt = 100;
+    cut.Cranking = 9;
+    const double seconds = 7.0;
+    const CmpSimRecord planted = MakeCmpStarter(CmpEngine{}, whole, kRate, seconds);
+    CmpSimRecord r = planted;
+    for (std::size_t i = 0; i < r.Signal.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        r.Signal[i] = t < cut.StartAt ? CmpStarterVolts(whole, 4, t) : CmpStarterVolts(cut, 4, t);
+    }
+    CmpRun run = RunOf(r, kRate, 4);
+    DetectCrankingRipple(run);
+    ASSERT_FALSE(run.Events.empty()) << run.FailureText;
+    const auto valleys = Field(planted.Planted, 2, 0);
+    for (std::size_t k = 0; k < run.Events.size(); k += 2) {
+        EXPECT_GT(run.Events[k], whole.StartAt * kRate) << "event " << k / 2;
+        EXPECT_LT(run.Events[k], whole.StopAt * kRate) << "event " << k / 2;
+    }
+    ExpectCycles(run, 2, 0);
+}
+
+// The battery while cranking, with the slow random wander of the starter's load beside the
+// compressions (a first-order low-pass of white noise, `rms` volts, `tau` seconds): equal
+// compressions, none at all (every plug out) and one cylinder dead (every fourth valley
+// missing, the place `dead`).
+std::vector<double> CrankingWithWander(const CmpStarter& p, int dead, double rms, double tau,
+                                       double seconds) {
+    const auto n = static_cast<std::size_t>(seconds * kRate);
+    std::vector<double> v(n);
+    NoiseSource noise(11);
+    std::vector<double> wander(n);
+    double y = 0, sq = 0;
+    const double a = 1 / (tau * kRate);
+    for (std::size_t i = 0; i < n; ++i) {
+        y += (noise.Gaussian() - y) * a;
+        wander[i] = y;
+        sq += y * y;
+    }
+    const double scale = rms / std::sqrt(sq / static_cast<double>(n));
+    CmpStarter flat = p;
+    flat.Depth = 0;
+    const double c = 120 / (p.CrankRpm * 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const long long j = std::llround((t - p.StartAt - p.FirstCompression) / c);
+        const bool off = dead >= 0 && j >= 0 && j % 4 == dead;
+        const bool cranks = t >= p.StartAt && t < p.StopAt;
+        v[i] = CmpStarterVolts(off ? flat : p, 4, t) + (cranks ? wander[i] * scale : 0.0);
+    }
+    return v;
+}
+
+TEST(CompareCranking, NoCompressionPulseWhereTheRippleIsNoMoreThanItsWander) {
+    CmpStarter p;
+    p.StartAt = 0.5;
+    p.StopAt = 4.5;
+    const struct {
+        const char* Name;
+        double Depth;
+        int Dead;
+        bool Pulses;
+    } cases[] = {
+        {"equal compressions", 0.5, -1, true},
+        {"one cylinder dead", 0.5, 2, true},
+        {"no compression", 0.0, -1, false},
+    };
+    for (const double rms : {0.03, 0.06}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", wander " << rms << " V");
+            CmpStarter q = p;
+            q.Depth = c.Depth;
+            CmpSimRecord r;
+            r.Signal = CrankingWithWander(q, c.Dead, rms, 0.015, 5.5);
+            CmpRun run = RunOf(r, kRate, 4);
+            DetectCrankingRipple(run);
+            if (!c.Pulses) {
+                EXPECT_TRUE(run.Events.empty());
+                EXPECT_EQ(run.FailureText, kCmpNoRippleText);
+                continue;
+            }
+            ASSERT_FALSE(run.Events.empty()) << run.FailureText;
+            // The dead place's valleys are the shallowest of every cycle.
+            const auto depth = Field(run.Events, 2, 1);
+            ASSERT_GE(depth.size(), 8u);
+            if (c.Dead >= 0) {
+                int shallow = 0;
+                for (const double d : depth) shallow += d < 0.25;
+                EXPECT_NEAR(shallow, static_cast<double>(depth.size()) / 4, 2);
+            } else {
+                for (const double d : depth) EXPECT_GT(d, 0.25);
+            }
+        }
     }
 }
 

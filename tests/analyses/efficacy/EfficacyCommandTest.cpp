@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,58 @@ TEST(AnalyseEfficacy, TheSimulatedTdcToothAgreesWithTheDefaultPattern) {
         const std::size_t mean = out.find(", mean ");
         ASSERT_NE(mean, std::string::npos) << out;
         EXPECT_NEAR(std::stod(out.substr(mean + 7)), k.Advance, 0.3) << k.Pattern;
+    }
+}
+
+// Data files of the simulator's efficacy engine on each wheel, at idle and turned by the
+// starter (250 rpm: the compressions swing the speed 2.4 times), read by the command as a
+// user would give them: each wheel read right with its bars, a wheel without a gap with the
+// line that says why it has none, the cranking read right or ended with the period line;
+// never a wheel that is not there. The files stay in the tests' output folder.
+TEST(AnalyseEfficacy, DataFilesOfEachWheelAtIdleAndCranking) {
+    struct Wheel {
+        const char* Name;     // --wheel
+        const char* Pattern;  // pattern=
+    };
+    const Wheel wheels[] = {{"60-2", "60-2"}, {"36-1", "36-1"}, {"36-2-2-2", "36-2-2-2"},
+                            {"24-1", "24-1"}, {"8-1", "8-1"},   {"4x70", "4"}};
+    const std::string dir = std::string(VX_TEST_OUTPUT_DIR) + "/wheels";
+    QDir().mkpath(QString::fromStdString(dir));
+    const std::string noPeriod = std::string("/!\\ ") + cyf_text::kNoPeriod;
+    for (const Wheel& w : wheels) {
+        for (const int rpm : {800, 250}) {
+            SCOPED_TRACE(testing::Message() << w.Name << " at " << rpm << " rpm");
+            const std::string preset = std::string("--signal 2=efficacy --profile idle --wheel ") +
+                                       w.Name + " --rpm " + std::to_string(rpm);
+            std::string name = w.Name;
+            std::replace(name.begin(), name.end(), '+', 'p');
+            const std::string path = dir + "/" + name + "-" + std::to_string(rpm) + ".vx4";
+            ASSERT_EQ(test::SavePresetRecord(
+                          {"efficacy", "--sim", preset, "--rate", "50000", "--seconds", "8"}, path),
+                      "");
+            std::string out, error;
+            const std::string pattern = std::string("pattern=") + w.Pattern;
+            ASSERT_EQ(Analyse({"efficacy", path, "cps=3", pattern, "idle=800"}, out, error), 0)
+                << error;
+            EXPECT_EQ(out.find("(!) "), std::string::npos) << out;
+            EXPECT_EQ(out.find("отличаются от рассчитанных параметров венца"), std::string::npos)
+                << out;
+            const bool read = out.find(std::string("{i} ") + cyf_text::kGearText + w.Pattern +
+                                       "\n") != std::string::npos;
+            if (!read) {
+                EXPECT_EQ(out.find(cyf_text::kGearText), std::string::npos) << out;
+                EXPECT_NE(out.find(noPeriod), std::string::npos) << out;
+                EXPECT_EQ(rpm, 250) << out;
+                continue;
+            }
+            if (std::string_view(w.Pattern).find('-') == std::string_view::npos) {
+                EXPECT_NE(out.find(cyf_text::kNoGapTdc), std::string::npos) << out;
+                continue;
+            }
+            if (rpm == 800) {
+                EXPECT_EQ(Numbers(out, "idle bars").size(), 4u) << out;
+            }
+        }
     }
 }
 

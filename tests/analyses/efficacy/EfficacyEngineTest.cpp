@@ -632,6 +632,95 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
     }
 }
 
+// The wheels met on engines, each at steady speeds from a cranking-slow 150 rpm to 6,000 rpm
+// and while the starter cranks (the speed swinging 2 and 3 times between compressions):
+// each is read as the wheel it is, or refused with the line that says why, and never named
+// as a wheel that is not there. Read with its TDC placed, it gives figures per cylinder; a
+// wheel without a gap has no TDC to count from, and the list says so.
+TEST(EfficacyWheelsTest, EachWheelIsReadRightOrRefusedWithItsLine) {
+    struct Wheel {
+        const char* Name;     // the generator's wheel
+        const char* Pattern;  // as the user gives it
+        const char* Read;     // the measured pattern it must be read as
+        int TdcTooth;         // a tooth position with a tooth
+    };
+    const Wheel wheels[] = {
+        {"60-2", "60-2", "60-2", 20},
+        {"36-1", "36-1", "36-1", 10},
+        {"36-2-2-2", "36-2-2-2", "36-2-2-2", 4},
+        {"24-1", "24-1", "24-1", 6},
+        {"12+1", "36-1-2-2-2-2-2-2-2-2-2-2-2", "36-1-2-2-2-2-2-2-2-2-2-2-2", 4},
+        {"8-1", "8-1", "8-1", 2},
+        {"4x70", "4", "4", 0},
+    };
+    struct Speed {
+        double Rpm, Swing;  // Swing: highest over lowest speed within a stroke
+    };
+    const Speed speeds[] = {{150, 1.06},  {800, 1.06}, {3000, 1.06},
+                            {6000, 1.06}, {250, 2.0},  {250, 3.0}};
+    const std::string noPeriod =
+        std::string("/!\\ ") + cyf_text::kNoPeriod + cyf_text::kNoPeriodCam;
+    const std::string noGapTdc = std::string("/!\\ ") + cyf_text::kNoGapTdc;
+    const std::string_view differs(cyf_text::kGearDiffers);
+    const std::string differsHead(differs.substr(0, differs.find('(')));
+    for (const Wheel& w : wheels) {
+        for (const Speed& sp : speeds) {
+            const bool cranking = sp.Swing > 1.5;
+            SCOPED_TRACE(testing::Message()
+                         << w.Name << " at " << sp.Rpm << " rpm, swing " << sp.Swing);
+            const double rate = sp.Rpm > 1000 ? 200000 : 50000;
+            const double seconds = std::max(1.5, 30 * 60 / sp.Rpm);  // 30 turns
+            CrankConfig c = test::EfficacyEngine(rate);
+            ASSERT_TRUE(SetCrankWheel(c, w.Name));
+            c.TdcTooth = w.TdcTooth;
+            c.RefRpm = sp.Rpm;  // the sensor's volts about alike at every speed
+            c.Profile = {{seconds, sp.Rpm, sp.Rpm, (sp.Swing - 1) / (sp.Swing + 1)}};
+            c.CylinderGain = {};
+            c.CoastGain = {};
+            const CrankSignal sig = GenerateCrank(c, seconds);
+            const TCyfRecord rec(sig.Volts, sig.Sync, rate);
+            ASSERT_TRUE(rec.Ok());
+            TResultList list;
+            TCyfEngine e(list);
+            rec.SetUp(e);
+            e.Input.Panel.Pattern = w.Pattern;
+            e.Input.Panel.IdleRpm = cranking ? 800 : static_cast<std::int32_t>(sp.Rpm);
+            test::RunOffline(e);
+            const std::string text = list.Text();
+            EXPECT_FALSE(list.HasError()) << text;
+            // Never a wheel that is not there.
+            EXPECT_EQ(text.find(differsHead), std::string::npos) << text;
+            const bool read = HasLine(list, std::string("{i} ") + cyf_text::kGearText + w.Read);
+            if (!read) {
+                EXPECT_EQ(text.find(cyf_text::kGearText), std::string::npos) << text;
+                EXPECT_TRUE(HasLine(list, noPeriod)) << text;
+                for (const TCyfSeries& cyl : e.Prm.Res.Cyl) EXPECT_EQ(cyl.Count(), 0u);
+                // A steady wheel is read; only the cranking may be refused.
+                EXPECT_TRUE(cranking) << text;
+                continue;
+            }
+            EXPECT_FALSE(HasLine(list, noPeriod)) << text;
+            const bool tdc = text.find(cyf_text::kTdcTooth) != std::string::npos;
+            if (std::string_view(w.Pattern).find('-') == std::string_view::npos) {
+                EXPECT_FALSE(tdc) << text;
+                EXPECT_TRUE(HasLine(list, noGapTdc)) << text;
+                for (const TCyfSeries& cyl : e.Prm.Res.Cyl) EXPECT_EQ(cyl.Count(), 0u);
+                continue;
+            }
+            // A wheel with a gap read at a steady speed has its TDC placed (at 6,000 rpm the
+            // first-cylinder mark may stay unplaced: no figures then, as without the mark).
+            if (!cranking && sp.Rpm <= 3000) {
+                EXPECT_TRUE(tdc) << text;
+            }
+            if (tdc) {
+                for (std::size_t k = 0; k < 4; ++k)
+                    EXPECT_GT(e.Prm.Res.Cyl[k].Count(), 3u) << "cylinder place " << k << "\n"
+                                                            << text;
+            }
+        }
+    }
+}
+
 TEST(EfficacyBadInputTest, UnreachableSamplesAndAFullStoreAbort) {
     const TCyfRecord rec = Flat(20000, 20000);
     {

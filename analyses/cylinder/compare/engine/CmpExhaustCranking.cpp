@@ -1,6 +1,8 @@
 // The exhaust-pulse and cranking-ripple detectors.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "analyses/cylinder/compare/engine/CmpDetectors.h"
 #include "analyses/cylinder/compare/engine/CmpScan.h"
@@ -154,6 +156,8 @@ namespace {
 // of its own, without calls, so that its sums stay in registers.
 // A starter's start is a fall of the mean above this, its stop a rise above this (V).
 constexpr double kStarterFall = 0.5, kStarterRise = 0.3;
+// How alike the ripple must be to itself a compression or a cycle later (a correlation).
+constexpr double kCmpRippleLikeness = 0.5;
 
 struct StarterSearch {
     double Before = 0, After = 0;  // sums of the windows up to and after the sample
@@ -161,6 +165,10 @@ struct StarterSearch {
     std::int64_t Start = -1, Stop = -1;
     // The start's run has ended and another starter run began: no later rise is its stop.
     bool Closed = false;
+    // The deepest run with its stop seen before a deeper start replaced it: a deeper run
+    // that the record's end cuts off has no stop, and this whole one is analysed instead.
+    std::int64_t WholeStart = -1, WholeStop = -1;
+    double WholeFall = 0, WholeRise = 0;
 };
 
 // The deepest starter run's start and its own stop: a larger fall starts the stop's search
@@ -170,6 +178,8 @@ StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t 
     double before = s.Before, after = s.After, fallMax = s.LargestFall, riseMax = s.LargestRise;
     std::int64_t start = s.Start, stop = s.Stop;
     bool closed = s.Closed;
+    std::int64_t wholeStart = s.WholeStart, wholeStop = s.WholeStop;
+    double wholeFall = s.WholeFall, wholeRise = s.WholeRise;
     for (std::int64_t j = from; j < to; ++j) {
         if (j > V) {
             before += x[j] - x[j - V];
@@ -177,6 +187,12 @@ StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t 
         }
         const double fall = (before - after) * perV;
         if (fall > fallMax) {
+            if (stop >= 0) {
+                wholeStart = start;
+                wholeStop = stop;
+                wholeFall = fallMax;
+                wholeRise = riseMax;
+            }
             fallMax = fall;
             start = j;
             stop = -1;
@@ -190,7 +206,8 @@ StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t 
             stop = j;
         }
     }
-    return {before, after, fallMax, riseMax, start, stop, closed};
+    return {before, after,      fallMax,   riseMax,   start,    stop,
+            closed, wholeStart, wholeStop, wholeFall, wholeRise};
 }
 
 // The ripple's extremes on a moving mean of w samples with hysteresis h: a valley or a
@@ -248,6 +265,49 @@ __attribute__((noinline)) Extreme* ScanRipple(const CmpSamples x, std::int64_t f
     return out;
 }
 
+// Whether the voltage ripples with the compressions: the extremes of a record without
+// compression are its noise, spaced as chance has it. m: the voltage in means of w samples;
+// less its mean over one compression interval c (the starter's slow sag and recovery), it
+// is compared with itself one interval later (equal compressions) and one cycle later (one
+// cylinder weaker or dead), each within 15 % (the cranking speed wanders).
+bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, std::int64_t w,
+                                double c) {
+    const auto n = static_cast<std::int64_t>(m.size());
+    const std::int64_t L = CmpRound(c / static_cast<double>(w));
+    const std::int64_t cycle = L * N;
+    const std::int64_t half = L / 2;
+    if (L < 2 || n < 4 * L) return true;  // too few means to tell a ripple by
+    std::vector<double> y;                // the ripple, from block half on
+    double sum = 0;
+    for (std::int64_t k = 0; k < L; ++k) sum += m[k];
+    for (std::int64_t k = half; k + L - half < n; ++k) {
+        y.push_back(m[k] - sum / static_cast<double>(L));
+        sum += m[k + L - half] - m[k - half];
+    }
+    const auto ny = static_cast<std::int64_t>(y.size());
+    // The best likeness at about this lag; NaN when the stretch holds too little to compare
+    // with itself that much later.
+    const auto best = [&](std::int64_t lag) {
+        double r = -1;
+        const std::int64_t spread = CmpRound(0.15 * static_cast<double>(lag));
+        if (ny < 2 * (lag + spread)) return std::numeric_limits<double>::quiet_NaN();
+        for (std::int64_t d = lag - spread; d <= lag + spread; ++d) {
+            if (d <= 0 || d >= ny) continue;
+            double xy = 0, xx = 0, yy = 0;
+            for (std::int64_t k = 0; k + d < ny; ++k) {
+                xy += y[k] * y[k + d];
+                xx += y[k] * y[k];
+                yy += y[k + d] * y[k + d];
+            }
+            if (xx > 0 && yy > 0) r = std::max(r, xy / std::sqrt(xx * yy));
+        }
+        return r;
+    };
+    const double slot = best(L), whole = best(cycle);
+    if (std::isnan(slot) && std::isnan(whole)) return true;  // nothing to tell it by
+    return slot >= kCmpRippleLikeness || whole >= kCmpRippleLikeness;
+}
+
 }  // namespace
 
 void DetectCrankingRipple(CmpRun& run) {
@@ -283,6 +343,12 @@ void DetectCrankingRipple(CmpRun& run) {
         found =
             SearchStarter(run.Samples(block - V, blockEnd + V), block, blockEnd, V, S, perV, found);
     }
+    if (found.Stop < 0 && found.WholeStop >= 0) {
+        found.Start = found.WholeStart;
+        found.Stop = found.WholeStop;
+        found.LargestFall = found.WholeFall;
+        found.LargestRise = found.WholeRise;
+    }
     const double largestFall = found.LargestFall, largestRise = found.LargestRise;
     const std::int64_t start = found.Start, stop = found.Stop;
     if (start < 0) {
@@ -310,6 +376,11 @@ void DetectCrankingRipple(CmpRun& run) {
         for (std::int64_t j = from - w + 1; j <= from; ++j) scan.Sum += x[j];
     }
     std::vector<Extreme> extremes;
+    // Means of b samples, about a tenth of a compression, for the ripple's likeness to itself.
+    const std::int64_t b = std::max<std::int64_t>(Q / 10, 1);
+    std::vector<double> means;
+    double meanSum = 0;
+    std::int64_t meanCount = 0;
     CmpScanEnd end = CmpScanEnd::Done;
     for (std::int64_t block = from, last = to; block < last && end == CmpScanEnd::Done;
          block += kCmpPollStride) {
@@ -321,9 +392,18 @@ void DetectCrankingRipple(CmpRun& run) {
         // An extreme needs more than r samples of its own after the one before it.
         const std::size_t had = extremes.size();
         extremes.resize(had + static_cast<std::size_t>((blockEnd - block) / (r + 1) + 1));
-        Extreme* const e = ScanRipple(run.Samples(block - w, blockEnd), from, block, blockEnd, w, r,
-                                      h, perW, scan, extremes.data() + had);
+        const CmpSamples x = run.Samples(block - w, blockEnd);
+        Extreme* const e =
+            ScanRipple(x, from, block, blockEnd, w, r, h, perW, scan, extremes.data() + had);
         extremes.resize(static_cast<std::size_t>(e - extremes.data()));
+        for (std::int64_t j = block; j < blockEnd; ++j) {
+            meanSum += x[j];
+            if (++meanCount == b) {
+                means.push_back(meanSum / static_cast<double>(b));
+                meanSum = 0;
+                meanCount = 0;
+            }
+        }
     }
     if (end == CmpScanEnd::Cancelled) return;
     if (extremes.size() < 2) {
@@ -357,6 +437,10 @@ void DetectCrankingRipple(CmpRun& run) {
         return;
     }
     const double interval = sumNear / near;
+    if (!RipplesWithTheCompressions(means, run.N, b, interval)) {
+        run.FailureText = kCmpNoRippleText;
+        return;
+    }
 
     std::vector<double>& ev = run.Events;
     for (std::size_t k = first; k + 2 < extremes.size(); k += 2) {
