@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -456,7 +458,7 @@ void TfmOptions::ApplyViewMode() {
     if (boxArea_) boxArea_->setVisible(extended_);
     // The design's size is only a floor: this system's fonts may need more room, and a cut
     // label or button is worse than a larger dialog. The user may enlarge it further.
-    const QSize need = NeededClientSize();
+    const QSize need = FitOptionsToScreen(NeededClientSize(), AvailableClientArea());
     setMinimumSize(need);
     const int mode = extended_ ? 1 : 0;
     if (appliedViewMode_ != mode) {
@@ -481,6 +483,18 @@ QSize TfmOptions::NeededClientSize() const {
     for (const QPushButton* b : {btDefault_, btOk_, btCancel_}) buttons += ButtonWidth(b) + 6;
     return {std::max({800, pages.width() + 8, buttons}),
             clientH + std::max(0, pages.height() - pageH)};
+}
+
+QSize TfmOptions::AvailableClientArea() const {
+    const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (s == nullptr) return {};
+    // The window manager's frame around the client: the real one once shown, else a
+    // title bar's worth.
+    const QRect frame = frameGeometry(), client = geometry();
+    const int extraW = isVisible() ? frame.width() - client.width() : 8;
+    const int extraH = isVisible() ? frame.height() - client.height() : 32;
+    const QRect area = s->availableGeometry();
+    return {area.width() - std::max(0, extraW), area.height() - std::max(0, extraH)};
 }
 
 int TfmOptions::ButtonWidth(const QPushButton* button) {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPoint>
 #include <QSize>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,6 +28,14 @@ namespace vx {
 class TColorEdit;
 struct TSettingRow;
 class TFramedComboBox;
+
+// The dialog's client size: what its pages and buttons need, but never taller than the
+// screen holds (an empty room leaves it alone); the view page scrolls what is then short.
+// The width stays what the pages need: every screen the program runs on is wider.
+inline QSize FitOptionsToScreen(QSize need, QSize room) {
+    if (room.isEmpty()) return need;
+    return {need.width(), std::min(need.height(), room.height())};
+}
 
 class TfmOptions final : public QDialog {
 public:
@@ -116,6 +125,8 @@ private:
     int OrderTextWidth(const std::string& text) const;
     // The smallest client size that cuts nothing in the current view mode.
     QSize NeededClientSize() const;
+    // The client room the dialog's screen leaves inside the window's frame.
+    QSize AvailableClientArea() const;
     static int ButtonWidth(const QPushButton* button);
     // The page control and the buttons over the current client area.
     void PlaceClient();

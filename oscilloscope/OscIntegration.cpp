@@ -2,6 +2,7 @@
 // history, the ruler, the channel tabs, the reference picture and the channel toolbar.
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <algorithm>
 
 #include "catalogue/widgets/SensorItem.h"
 #include "charts/framework/ImgBoxToolEx.h"
@@ -36,6 +37,10 @@ void TfmOsc::ConnectParts() {
     fm.PushWorkSpaceHistory = push;
     fm.StopRulerPlay = [this] { ruler_->StopRulerPlay(); };
     fileMenu_->Writer().Hooks.FindTimeBaseIndex = [](double x) { return FindTimeBaseIndex(x); };
+    // The file keeps the tab the panel shows, so that it opens on the same channel.
+    fileMenu_->Writer().Hooks.CompleteChannelViews = [this](TChannelViews& cv) {
+        cv.ActiveTab = static_cast<std::uint8_t>(std::max(0, tabs_->ActiveChannel()));
+    };
     TFileOpenHooks& fo = fileOpen_->Hooks;
     fo.PushWorkSpaceHistory = push;
     fo.StopRulerPlay = [this] { ruler_->StopRulerPlay(); };
@@ -56,9 +61,7 @@ void TfmOsc::ConnectParts() {
     control_->View.SaveSignal = [this](std::function<void(bool)> done) {
         fileMenu_->btSaveClick(std::move(done));
     };
-    fileReader_->Hooks.SetActiveTab = [this](int tab) {
-        if (tab >= 0 && tab < tabs_->pcCh->count()) tabs_->pcCh->setCurrentIndex(tab);
-    };
+    fileReader_->Hooks.SetActiveTab = [this](int tab) { tabs_->SelectTab(tab); };
 
     // The channel toolbar over the active channel's axis, in the tool bar's upper row.
     TOscChannelToolbarHooks th;

@@ -2,6 +2,7 @@
 // the record back into the widgets by parts, the grid-box pair and the two appliers.
 #include <QEvent>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "app/BoxPlace.h"
@@ -16,6 +17,7 @@
 #include "charts/tools/AxisSignalBox.h"
 #include "oscilloscope/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileOpen.h"
 #include "oscilloscope/panel/OscCarButton.h"
@@ -103,6 +105,7 @@ void TfmOsc::CaptureSettings(TOscSettings& s) const {
     const TOscState& st = unit_.State;
     s.WindowCaption = kDockPanelCaptions[dpOsc];
     for (std::size_t i = 0; i < s.Ch.size(); ++i) s.Ch[i] = Controls.Ch[i].On;
+    s.ChActive = std::max(0, tabs_->ActiveChannel());
     // "Control": the control panel collapsed.
     if (spControl_) s.Control = spControl_->Collapsed();
     s.ChartWidth = chMain->width();
@@ -367,6 +370,9 @@ void TfmOsc::ApplySettings(const TOscSettings& s, TOscSettingsParts parts) {
         if (Has(parts, osp::spChannels)) {
             ControlsToWidgets();
             if (env_.Broadcast) env_.Broadcast(ncode::ChannelOnOff);
+            // The tab the settings were saved on: the panel, the tab's look and the
+            // channel the analyses read as the active one come back together.
+            tabs_->SelectTab(s.ChActive);
         }
     }
     if (Has(parts, osp::spControls)) ChangeControlPrm();

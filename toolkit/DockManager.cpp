@@ -88,7 +88,11 @@ QByteArray Unframed(const QByteArray& framed) {
 // normal place of a maximised window, so it comes back where it was when restored.
 std::string WindowPlaceText(const QMainWindow& window) {
     const bool maximized = window.isMaximized();
-    const QRect r = maximized ? window.normalGeometry() : window.geometry();
+    QRect r = maximized ? window.normalGeometry() : window.geometry();
+    // A window that came up maximised has no normal place of its own (an empty rectangle,
+    // which would be written as a size of -1 and refused at the next start, leaving the
+    // window unmaximised and larger than the screen): its maximised place stands in.
+    if (r.width() < 1 || r.height() < 1) r = window.geometry();
     return std::to_string(r.x()) + ',' + std::to_string(r.y()) + ',' +
            std::to_string(r.width()) + ',' + std::to_string(r.height()) + ',' +
            (maximized ? '1' : '0');

@@ -99,6 +99,11 @@ TCyfKeyAction CyfKeyAction(int key, TShiftState shift, bool inEdit, const TCyfPa
         if (digit <= 2) return {TCyfKey::PhColumn, nullptr, digit - 1};
         return {};
     }
+    // The tool buttons' letters are plain (Shift allowed); with Alt, or with Ctrl but for
+    // Ctrl+F and Ctrl+I, a letter belongs to the main menu (Ctrl+S, Alt+S, Ctrl+R …).
+    if (key >= 'A' && key <= 'Z' &&
+        ((s & ssAlt) != 0 || ((s & ssCtrl) != 0 && key != 'F' && key != 'I')))
+        return {};
     switch (key) {
         case 'A': return button("btAutoScale");
         case 'B': return button("btSeriesBold");

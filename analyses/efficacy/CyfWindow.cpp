@@ -9,9 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -110,10 +114,21 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent)
     spControl->setObjectName("spControl");
     auto* cl = new QVBoxLayout(spControl);
     cl->setContentsMargins(0, 4, 0, 4);
-    pnControl = new QWidget(spControl);
+    // The control panel scrolls sideways in a narrow window rather than widening the page
+    // past the screen (which would cut the results and the page's right edge).
+    auto* scControl = new QScrollArea(spControl);
+    scControl->setObjectName("scControl");
+    scControl->setFrameShape(QFrame::NoFrame);
+    scControl->setWidgetResizable(true);
+    scControl->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scControl->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scControl->setFocusPolicy(Qt::NoFocus);
+    scControl->setMinimumWidth(100);
+    pnControl = new QWidget(scControl);
     pnControl->setObjectName("pnControl");
-    cl->addWidget(pnControl);
     BuildControlPanel(pnControl);
+    scControl->setWidget(pnControl);
+    cl->addWidget(scControl);
     root->addWidget(spControl);
 
     runner_ = new TAnalysisRunner(this);
@@ -605,7 +620,11 @@ void TfmCyf::UpdateControlHeight() {
     const bool extras = btControlView->Down();
     pnPhaseRow->setVisible(extras);
     pnControl->setFixedHeight(extras ? kControlTall - 8 : kControlShort - 8);
-    spControl->setFixedHeight(extras ? kControlTall : kControlShort);
+    // Room for the sideways bar under the panel when the page is narrower than the panel.
+    auto* scroll = spControl->findChild<QScrollArea*>("scControl");
+    const int bar = scroll != nullptr ? scroll->horizontalScrollBar()->sizeHint().height() : 0;
+    if (scroll != nullptr) scroll->setFixedHeight((extras ? kControlTall - 8 : kControlShort - 8) + bar);
+    spControl->setFixedHeight((extras ? kControlTall : kControlShort) + bar);
 }
 
 void TfmCyf::SetControlPanelOpen(bool open) {

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolTip>
@@ -151,7 +152,17 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TAnalysisHost& host, QWidget* parent)
     sgResult->installEventFilter(this);
     seriesArea_->setMinimumWidth(200);
     sgResult->setMinimumWidth(60);
-    spMain->addWidget(seriesArea_);
+    // On a short screen the charts scroll up and down beside the grid: their least height
+    // never pushes the inputs, "Анализ" and the results below the page.
+    auto* seriesScroll = new QScrollArea(spMain);
+    seriesScroll->setObjectName("scSeries");
+    seriesScroll->setFrameShape(QFrame::NoFrame);
+    seriesScroll->setWidgetResizable(true);
+    seriesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    seriesScroll->setFocusPolicy(Qt::NoFocus);
+    seriesScroll->setMinimumWidth(200);
+    seriesScroll->setWidget(seriesArea_);
+    spMain->addWidget(seriesScroll);
     spMain->addWidget(sgResult);
     spMain->setStretchFactor(0, 3);
     spMain->setStretchFactor(1, 2);

@@ -613,6 +613,10 @@ void TSecStatSide::NullIgnitionFailure() {
 }
 
 bool TSecStatSide::HandleKey(QKeyEvent* event) {
+    // The panels' letters are plain keys: with Ctrl or Alt a letter belongs to the main
+    // menu (Ctrl+Q "Выход", Ctrl+R, Alt+S …), never to the statistics.
+    const bool letter = event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z;
+    if (letter && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) return false;
     switch (event->key()) {
         case Qt::Key_A: SetAutoScale(!state_.AutoScale); return true;
         case Qt::Key_B: SetLineChart(false); return true;

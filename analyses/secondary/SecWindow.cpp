@@ -38,6 +38,23 @@ namespace vx {
 
 namespace {
 
+// Scrolls up and down only: as wide as its page needs, so that nothing is cut sideways.
+class TUpDownScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override {
+        QSize s = QScrollArea::minimumSizeHint();
+        if (const QWidget* w = widget())
+            s.setWidth(w->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                       2 * frameWidth());
+        return s;
+    }
+};
+
+}  // namespace
+
+namespace {
+
 
 // The Qt key of a virtual key the main window passes on (letters and function keys).
 int QtKeyOf(int key) {
@@ -285,7 +302,16 @@ void TfmSec::AttachViews() {
     chart_ = new TSecMainChart(chartHost_);
     chartHost_->layout()->addWidget(chart_);
     stat_ = new TSecStatSide(statHost_);
-    statHost_->layout()->addWidget(stat_);
+    // On a short screen the statistics panels scroll up and down inside the side: the
+    // side's height never pushes the control panel below the page.
+    auto* statScroll = new TUpDownScroll(statHost_);
+    statScroll->setObjectName("scStatSide");
+    statScroll->setFrameShape(QFrame::NoFrame);
+    statScroll->setWidgetResizable(true);
+    statScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    statScroll->setFocusPolicy(Qt::NoFocus);
+    statScroll->setWidget(stat_);
+    statHost_->layout()->addWidget(statScroll);
     for (QWidget* host : {chartHost_, statHost_}) host->setAutoFillBackground(false);
     chart_->SetAnalysis(analysis_);
     stat_->SetAnalysis(analysis_);
@@ -625,7 +651,7 @@ bool TfmSec::KeyDown(int& key, TShiftState shift) {
     } else if (key == VK_F1 + 11) {
         SetStatSideOpen(!StatSideOpen());
     } else if (ForwardKey(key, shift)) {
-    } else if (key == 'R') {
+    } else if (key == 'R' && plain) {
         if (gbResult->isVisibleTo(this)) gbResult->hide(); else gbResult->show();
     } else {
         took = false;

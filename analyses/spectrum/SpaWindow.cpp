@@ -610,6 +610,8 @@ bool TfmSpa::KeyDown(int& key, TShiftState shift) {
     }
     // Digits belong to a text field that has the focus (the playback rate).
     if (key >= '0' && key <= '9' && TextFieldFocused()) return false;
+    // With Alt a letter or digit opens the main menu's items (Alt+F "Анализ", Alt+S …).
+    if ((shift & ssAlt) != 0) return false;
     switch (key) {
         case VK_SPACE: return press(btPlay);
         case '1': return press(btFft[0]);

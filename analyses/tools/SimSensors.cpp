@@ -62,6 +62,11 @@ TCategorys SimulatorSensors() {
     c.Sensors.push_back(Linear("Вторичное напряжение", "Датчик вторичного напряжения имитатора",
                                "5A1B0C2D3E4F50617283940000000004", "В", 3, 0, 10,
                                VoltsAt(SecondaryCode(0)), VoltsAt(SecondaryCode(10))));
+    // Plain volts, the unit's own reading: choosing it clears a channel that took one of
+    // the sensors above for an earlier signal (its knob then reads volts again).
+    c.Sensors.push_back(Linear("Напряжение, В", "Входное напряжение канала без пересчета",
+                               "5A1B0C2D3E4F50617283940000000005", "В", 0, -1000, 1000, -1000,
+                               1000));
     for (TSensorData& s : c.Sensors) s.Category = c.ID;
     return {c};
 }

@@ -1,6 +1,7 @@
 // The sensors that the simulated unit's signal kinds are read through: the pressure sensor,
 // the current clamp, the battery probe and the secondary-ignition probe, each a linear
-// sensor at the unit's 1 V range with its nominal calibration. A run folder beside the
+// sensor at the unit's 1 V range with its nominal calibration, and plain volts to clear a
+// channel with. A run folder beside the
 // simulator gets them once, so that every analysis works on a recording without sensors
 // made by hand first.
 #pragma once
@@ -11,7 +12,7 @@
 
 namespace vx {
 
-// One category, "Имитатор", with the four sensors (fixed IDs, so that a seeded folder's
+// One category, "Имитатор", with the five sensors (fixed IDs, so that a seeded folder's
 // channel settings stay valid whenever it is seeded).
 TCategorys SimulatorSensors();
 

@@ -289,6 +289,18 @@ int TChannelTabs::ActiveChannel() const {
     return pcCh->currentIndex();
 }
 
+void TChannelTabs::SelectTab(int tab) {
+    if (tab < 0 || tab >= pcCh->count()) return;
+    if (pcCh->currentIndex() != tab) {
+        const bool blocked = pcCh->blockSignals(true);
+        pcCh->setCurrentIndex(tab);
+        pcCh->blockSignals(blocked);
+    }
+    RepaintTabs();
+    if (hooks_.UpdateChannelToolbar) hooks_.UpdateChannelToolbar();
+    if (hooks_.DrawCurrentChannelIndicator) hooks_.DrawCurrentChannelIndicator();
+}
+
 std::vector<double> TChannelTabs::KnobEntries(int ch) const {
     TKnob* kn = knRange[U(ch)];
     std::vector<double> v;

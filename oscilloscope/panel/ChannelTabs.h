@@ -141,6 +141,10 @@ public:
     // the synchronisation tab's caption.
     void ApplyControlPrm(const TControlPrmResult& r);
     int ActiveChannel() const;
+    // A tab chosen by the program (settings, a data file): the page, the tabs' look, the
+    // channel toolbar and the indicator follow; the focus stays where it is. A tab out of
+    // range changes nothing.
+    void SelectTab(int tab);
     void RepaintTabs();
 
 protected:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
@@ -58,9 +61,12 @@ struct TFormFixture {
 TEST(OptionsForm, ScreenshotsOfEveryPageCompactAndExtended) {
     TFormFixture f;
     f.Open(tsGeneral);
+    // The design's heights, as far as the screen holds them.
+    const int room = f.form.screen()->availableGeometry().height() -
+                     (f.form.frameGeometry().height() - f.form.height());
     for (bool extended : {false, true}) {
         f.form.SetExtendedView(extended);
-        EXPECT_GE(f.form.height(), extended ? 656 : 436);
+        EXPECT_GE(f.form.height(), std::min(extended ? 656 : 436, room));
         EXPECT_GE(f.form.width(), 800);
         EXPECT_EQ(f.form.Pages()->height(), f.form.height() - 38);
         EXPECT_EQ(f.form.ViewModeButton()->text(), QString(extended ? "Меньше" : "Больше"));
@@ -77,6 +83,43 @@ TEST(OptionsForm, ScreenshotsOfEveryPageCompactAndExtended) {
     // The mode button toggles.
     QTest::mouseClick(f.form.ViewModeButton(), Qt::LeftButton);
     EXPECT_FALSE(f.form.ExtendedView());
+}
+
+// "Больше" on a laptop's screen: the dialog never grows past the screen, so that ОК,
+// Отмена and По умолчанию stay on it; the view page scrolls what is then short. Runs on
+// the offscreen screen and, under xvfb-run, at 1024 x 600.
+TEST(OptionsForm, TheExtendedDialogFitsTheScreen) {
+    const struct {
+        QSize Need, Room, Fit;
+    } cases[] = {
+        {{800, 656}, {1016, 568}, {800, 568}},    // 1024 x 600 less a frame
+        {{800, 656}, {1592, 968}, {800, 656}},    // room to spare
+        {{900, 436}, {792, 568}, {900, 436}},     // the width is the pages' own
+        {{800, 656}, {}, {800, 656}},             // no screen known
+    };
+    for (const auto& c : cases) EXPECT_EQ(FitOptionsToScreen(c.Need, c.Room), c.Fit);
+
+    TFormFixture f;
+    f.Open(tsView);
+    QTest::mouseClick(f.form.ViewModeButton(), Qt::LeftButton);
+    ASSERT_TRUE(f.form.ExtendedView());
+    const QRect area = f.form.screen()->availableGeometry();
+    // Placed at the top of the screen, the whole dialog is on it.
+    f.form.move(area.topLeft());
+    QTest::qWait(50);
+    EXPECT_LE(f.form.minimumHeight(), area.height());
+    EXPECT_LE(f.form.height(), area.height());
+    for (const QWidget* b : {static_cast<QWidget*>(f.form.OkButton()), static_cast<QWidget*>(f.form.CancelButton()),
+                             static_cast<QWidget*>(f.form.DefaultButton()), static_cast<QWidget*>(f.form.ViewModeButton())}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
+        // Within the screen's height (its width is the pages' own, narrower than any
+        // screen the program runs on but the offscreen one).
+        EXPECT_GE(onScreen.top(), area.top());
+        EXPECT_LE(onScreen.bottom(), area.bottom()) << onScreen.y() << " in " << area.height();
+        EXPECT_TRUE(f.form.rect().contains(QRect(b->mapTo(&f.form, QPoint(0, 0)), b->size())));
+    }
+    f.Save(QString("TfmOptions_extended-%1x%2.png").arg(area.width()).arg(area.height()).toStdString());
 }
 
 // Every caption of every page shows whole in both view modes, and the dialog can be

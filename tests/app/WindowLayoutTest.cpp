@@ -8,11 +8,14 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "app/DockHost.h"
 #include "app/MainForm.h"
@@ -99,6 +102,37 @@ TEST_F(WindowLayout, EveryAnalysisWindowFitsTheScreenWithReadableCharts) {
     }
 }
 
+// Every window's controls and results on the screen without scrolling its page both ways:
+// the page never scrolls sideways, and the analysis button ("Анализ") with its channel
+// choices stands within the page's height in the windows that have one (a control panel
+// wider than the page scrolls sideways by itself); a side that is too tall scrolls up and
+// down by itself.
+TEST_F(WindowLayout, NoPageScrollsBothWaysAndTheAnalysisButtonShows) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+    OpenAll();
+    for (const auto& w : kWindows) {
+        SCOPED_TRACE(w.Name);
+        QWidget* page = Show(w);
+        ASSERT_NE(page, nullptr);
+        QTest::qWait(50);
+        const auto* scroll = qobject_cast<const QScrollArea*>(page->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr) << "the dock's page scroll";
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
+        const QRect view = scroll->viewport()->rect();
+        for (const QWidget* b : page->findChildren<QWidget*>("btCalc")) {
+            if (!b->isVisibleTo(page)) continue;
+            const QRect r(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(r.top() >= view.top() && r.bottom() <= view.bottom())
+                << "\"Анализ\" at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                << r.height() << " in " << view.width() << "x" << view.height();
+        }
+        // The main window can be maximised: its least size fits the screen.
+        EXPECT_LE(form->minimumSizeHint().height(), area.height());
+        EXPECT_LE(form->minimumSizeHint().width(), area.width());
+        EXPECT_TRUE(Shot(QString("Reach-") + w.Name));
+    }
+}
+
 // The titles of a page's statistics side panels show whole: neither cut by their own width
 // nor under their title bar's buttons nor by a side narrower than its panels.
 int ExpectTitlesWhole(const QWidget* page) {
@@ -114,11 +148,16 @@ int ExpectTitlesWhole(const QWidget* page) {
         ++titles;
         const std::string text = label->text().toStdString();
         EXPECT_LE(label->sizeHint().width(), label->width()) << text;
-        // What the panels' hosts leave of it inside the page (the page itself may scroll).
+        // What the panels' hosts leave of its width inside the page (the page itself, and a
+        // side too tall for the screen, may scroll up and down).
         QRect shown = label->rect();
         for (const QWidget* w = label; w != page && w->parentWidget() != nullptr;
-             w = w->parentWidget())
-            shown = shown.translated(w->pos()) & w->parentWidget()->rect();
+             w = w->parentWidget()) {
+            shown.translate(w->pos());
+            const QRect host = w->parentWidget()->rect();
+            shown.setLeft(std::max(shown.left(), host.left()));
+            shown.setRight(std::min(shown.right(), host.right()));
+        }
         EXPECT_GE(shown.width(), label->sizeHint().width()) << text;
         for (const QToolButton* b : buttons) {
             if (b->isVisible()) {

@@ -45,6 +45,8 @@ TEST_P(DataFileRoundTripModes, RunStopSaveNewOpenGiveBackTheSignalAndItsViews) {
         ASSERT_EQ(Probe(*win_).cscbMain->FrameCurrent(), 2);
     }
     SetViewAndRuler();
+    // The file keeps the tab the panel shows.
+    win_->ChannelTabs().pcCh->setCurrentIndex(kSensorChannel);
     const TShown before = Shown();
     ASSERT_FALSE(before.Bytes.empty());
     ASSERT_TRUE(before.RulerVisible);
@@ -77,6 +79,7 @@ TEST_P(DataFileRoundTripModes, RunStopSaveNewOpenGiveBackTheSignalAndItsViews) {
         ch.Sensor = DefaultSensor();
     }
     win_->ControlsToWidgets();
+    win_->ChannelTabs().pcCh->setCurrentIndex(6);
     Probe(*win_).actxCh[kSensorChannel]->SetMinMax(-1, 1);
     Click(win_->Ruler().btRulerVt);
     ASSERT_FALSE(win_->Ruler().rvtxMain->Visible());
@@ -87,6 +90,9 @@ TEST_P(DataFileRoundTripModes, RunStopSaveNewOpenGiveBackTheSignalAndItsViews) {
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     const TShown after = Shown();
     ExpectSameShown(before, after);
+    EXPECT_EQ(win_->ChannelTabs().ActiveChannel(), kSensorChannel);
+    EXPECT_EQ(win_->ChannelTabs().pcCh->currentWidget(),
+              win_->ChannelTabs().pcCh->widget(kSensorChannel));
     EXPECT_NE(FindCatalogueSensor(catalogue_, sensor_.ID), nullptr) << "the file's sensor is known";
     Shot(std::string("osc-datafile-roundtrip-") + c.Name);
 

@@ -24,6 +24,7 @@
 #include "oscilloscope/OscWindow.h"
 #include "tests/oscilloscope/OscWindowBase.h"
 #include "oscilloscope/panel/ChannelTabs.h"
+#include "platform/IniFile.h"
 #include "oscilloscope/settings/OscWorkspacePack.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
@@ -444,6 +445,43 @@ TEST_F(OscSettingsWindow, LoadsBackByParts) {
         EXPECT_EQ(Probe(*win_).cscbMain->Model().ZoomRectTransparency == 30, c.chartColor);
         // The widgets follow the controls.
         EXPECT_EQ(win_->ChannelTabs().btOnOff[1]->isChecked(), win_->Controls.Ch[1].On);
+    }
+}
+
+// The channel tab the user left comes back with the set-up (the main configuration at a
+// restart, a workspace): the tab drawn as the active one, the page under it and the channel
+// the analyses read as the active one are the same.
+TEST_F(OscSettingsWindow, TheActiveTabComesBackWithTheSetUp) {
+    TChannelTabs& tabs = win_->ChannelTabs();
+    const auto click = [&tabs](int tab) {
+        QTest::mouseClick(tabs.pcCh->tabBar(), Qt::LeftButton, {},
+                          tabs.pcCh->tabBar()->tabRect(tab).center());
+    };
+    const auto expectShown = [&](int tab) {
+        EXPECT_EQ(tabs.ActiveChannel(), tab);
+        EXPECT_EQ(tabs.pcCh->tabBar()->currentIndex(), tab);
+        EXPECT_EQ(tabs.pcCh->currentWidget(), tabs.pcCh->widget(tab)) << "the page under it";
+        // The tabs' look is the one the active tab gives, not left from another.
+        const auto colours = win_->State().TabColor;
+        tabs.RepaintTabs();
+        EXPECT_EQ(win_->State().TabColor, colours);
+    };
+    for (const TOscSettingsParts parts : {osp::spAll, osp::spWorkSpace}) {
+        SCOPED_TRACE(parts);
+        click(6);
+        expectShown(6);
+        IniFile ini;
+        win_->SaveSettings(&ini);
+        EXPECT_EQ(ini.ReadInteger("Osc", "ChActive", -1), 6);
+        click(0);
+        expectShown(0);
+        win_->LoadSettings(&ini, parts);
+        expectShown(6);
+        // A damaged value keeps the tab.
+        ini.WriteInteger("Osc", "ChActive", 40);
+        click(2);
+        win_->LoadSettings(&ini, parts);
+        expectShown(2);
     }
 }
 

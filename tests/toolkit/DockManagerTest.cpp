@@ -383,6 +383,31 @@ TEST(DockManager, LayoutRoundTripAndADamagedLayout) {
     EXPECT_TRUE(s.docks->PanelVisible(0));
 }
 
+// A main window closed maximised comes back maximised at the next start, and again at the
+// start after that one (a window that came up maximised has no normal place of its own).
+TEST(DockManager, AMaximisedWindowComesBackMaximisedStartAfterStart) {
+    std::string text;
+    {
+        Site s;
+        s.window->setGeometry(30, 40, 720, 520);
+        s.window->showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.window->isMaximized(); }));
+        text = s.docks->SaveLayout(0);
+    }
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        const std::size_t at = text.find("Window=") + 7;
+        const std::string place = text.substr(at, text.find('\r', at) - at);
+        EXPECT_EQ(place.substr(place.size() - 2), ",1") << place;
+        EXPECT_EQ(place.find('-'), std::string::npos) << "a place with a size: " << place;
+        Site s;
+        int active = -1;
+        EXPECT_TRUE(s.docks->LoadLayout(text, active)) << place;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.window->isMaximized(); }));
+        text = s.docks->SaveLayout(0);
+    }
+}
+
 // The State value of a layout text, as bytes, and the text with other bytes put in.
 QByteArray StateOf(const std::string& text) {
     const std::size_t at = text.find("State=") + 6;

@@ -738,6 +738,9 @@ bool TfmCmp::KeyDown(int& key, TShiftState shift) {
         BringAxisToTop(CmpAxisOfDigit(digit, std::span(order).first(static_cast<std::size_t>(std::clamp(count, 0, 12)))));
         return take();
     }
+    // The tool buttons' letters are plain keys: with Ctrl or Alt a letter belongs to the
+    // main menu (Ctrl+S, Alt+S, Ctrl+Q …).
+    if (key >= 'A' && key <= 'Z' && (shift & (ssCtrl | ssAlt)) != 0) return false;
     switch (key) {
         case 'A': return press(btAutoScale);
         case 'B': return press(btSeriesBold);

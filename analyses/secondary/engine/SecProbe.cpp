@@ -16,7 +16,9 @@ void TrackSequentialProbe(TSecCalcPrm& prm, bool registrationRunning, bool& pane
     TSecWork& w = prm.Work;
     TSecSettings& s = prm.Settings;
     const int n = std::clamp<int>(s.CylinderCount, 1, kSecSlots);
-    if (w.PresenceReached && !w.AllDone) {
+    // The probe goes round the order again and again: after the last lead the first
+    // follows, so the frames of every round name the lead the probe is on.
+    if (w.PresenceReached) {
         if (w.AbsenceTime > w.ContShowLimit) {
             w.PresenceTime = 0;
             show(registrationRunning);
@@ -25,7 +27,8 @@ void TrackSequentialProbe(TSecCalcPrm& prm, bool registrationRunning, bool& pane
             w.Moving = 1;
             s.TriggerIndex = static_cast<std::uint8_t>((s.TriggerIndex + 1) % n);
             s.TriggerCylinder = s.FiringOrder[s.TriggerIndex];
-            w.AllDone = (s.TriggerIndex + 1) % n == w.StartIndex;
+            // Every cylinder has been visited once the one before the start is reached.
+            if ((s.TriggerIndex + 1) % n == w.StartIndex) w.AllDone = 1;
             steps.push_back({TSecStepKind::ProbeAdvanced, 0, 0, false, s.TriggerIndex,
                              s.TriggerCylinder});
         }

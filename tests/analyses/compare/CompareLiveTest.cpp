@@ -190,6 +190,13 @@ TEST_F(CompareLive, TheInjectorProbeIsAnalysedAndAReopenedFileGivesTheSameCycles
     ASSERT_TRUE(cmp_->KeyDown(key, 0));
     key = 'Z';
     ASSERT_TRUE(cmp_->KeyDown(key, 0));
+    // A letter with Ctrl or Alt is the main menu's (save, quick save, exit, notes).
+    for (const TShiftState s : {ssCtrl, ssAlt, static_cast<TShiftState>(ssCtrl | ssShift)})
+        for (const int k : {'S', 'Q', 'R', 'A'}) {
+            key = k;
+            EXPECT_FALSE(cmp_->KeyDown(key, s)) << char(k) << " with " << int(s);
+            EXPECT_EQ(key, k);
+        }
     cmp_->cbCylinder[3]->setChecked(false);
     const TShown first = Shown();
     Shot("compare-live-injector.png");

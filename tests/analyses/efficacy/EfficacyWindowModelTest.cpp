@@ -174,6 +174,13 @@ TEST(CyfKeys, TableByKeyShiftAndFocus) {
         {"F9 in an edit", VK_F1 + 8, 0, true, TCyfKey::None, -1},
         {"F12 in an edit", VK_F1 + 11, 0, true, TCyfKey::Splitter, -1},
         {"Q nothing", 'Q', 0, false, TCyfKey::None, -1},
+        // A letter with Ctrl or Alt is the main menu's.
+        {"Ctrl+S the main menu's", 'S', ssCtrl, false, TCyfKey::None, -1},
+        {"Alt+S the main menu's", 'S', ssAlt, false, TCyfKey::None, -1},
+        {"Ctrl+R the main menu's", 'R', ssCtrl, false, TCyfKey::None, -1},
+        {"Shift+Ctrl+A the main menu's", 'A', ssShift | ssCtrl, false, TCyfKey::None, -1},
+        {"Alt+F the main menu's", 'F', ssAlt, false, TCyfKey::None, -1},
+        {"Shift+A auto scale", 'A', ssShift, false, TCyfKey::Button, -1},
     };
     for (const auto& c : cases) {
         const TCyfKeyAction a = CyfKeyAction(c.Key, c.Shift, c.InEdit, run);

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
@@ -433,7 +435,11 @@ TEST_F(CyfWindow, KeysActAsTheTableSaysAndNotInTheEdits) {
     ASSERT_TRUE(Key(VK_F1 + 7, ssShift));
     EXPECT_TRUE(w->btControlView->Down());
     EXPECT_TRUE(w->pnPhaseRow->isVisible());
-    EXPECT_EQ(w->spControl->maximumHeight(), 108);
+    // The designed 108 pixels and the room of the sideways bar of a panel wider than the page.
+    const auto* sideways = w->spControl->findChild<QScrollArea*>("scControl");
+    ASSERT_NE(sideways, nullptr);
+    EXPECT_EQ(w->spControl->maximumHeight(), 108 + sideways->horizontalScrollBar()->sizeHint().height());
+    EXPECT_EQ(w->pnControl->maximumHeight(), 100);
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
 

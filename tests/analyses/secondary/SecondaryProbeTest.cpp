@@ -1,6 +1,6 @@
 // The sequential probe on a model of the spark walk (a spark each 150 samples at 1 kHz
 // while the probe is on a lead): the absence timer, the advance to the next cylinder in
-// firing order, the end of the move, the last cylinder; the guiding panel's layout with
+// firing order, the end of the move, the rounds of the order; the guiding panel's layout with
 // fixed text metrics and its timers.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "analyses/common/ReplaySource.h"
 #include "analyses/secondary/engine/SecDrivers.h"
 #include "analyses/secondary/engine/SecProbe.h"
+#include "sim/EngineKinds.h"
 #include "tests/analyses/secondary/SecondaryFixture.h"
 
 namespace vx {
@@ -104,17 +105,25 @@ TEST(SecondaryProbe, PullsShowTheTimerAndTenSecondsAdvance) {
     EXPECT_EQ(p.Advances.size(), 1u);
 }
 
-TEST(SecondaryProbe, EachCylinderOnceThenAllDone) {
+// The simulator's lead kind (8 s on a lead, 12 s off) over two whole rounds and more: the
+// expected cylinder goes round the order again after the last one instead of sticking
+// on it, and the absence panel shows after every lead, the last one's too.
+TEST(SecondaryProbe, TheProbeGoesRoundTheOrderAgain) {
     TProbeSim p;
-    for (int k = 0; k < 5; ++k) {
-        p.Run(6, true);
-        p.Run(11, false);
+    std::vector<bool> panelAfterStay;
+    for (int k = 0; k < 9; ++k) {
+        p.Run(kLeadPresence, true);
+        p.Run(3, false);
+        panelAfterStay.push_back(p.Panel.Visible);
+        p.Run(kLeadAbsence - 3, false);
     }
-    EXPECT_EQ(p.Advances, (std::vector<std::pair<int, int>>{{1, 3}, {2, 4}, {3, 2}}));
-    EXPECT_EQ(p.Prm.Work.AllDone, 1);
-    EXPECT_EQ(p.Index(), 3);
+    EXPECT_EQ(p.Advances, (std::vector<std::pair<int, int>>{
+                              {1, 3}, {2, 4}, {3, 2}, {0, 1}, {1, 3}, {2, 4}, {3, 2}, {0, 1}, {1, 3}}));
+    EXPECT_EQ(panelAfterStay, std::vector<bool>(9, true));
+    EXPECT_EQ(p.Prm.Work.AllDone, 1);  // every cylinder seen once at least
+    EXPECT_EQ(p.Index(), 1);
 
-    // Started on the third cylinder: the one before it is the last.
+    // Started on the third cylinder: the one before it ends the first round.
     TProbeSim q;
     q.Prm.Settings.TriggerIndex = 2;
     q.Prm.Settings.TriggerCylinder = 4;
@@ -122,8 +131,10 @@ TEST(SecondaryProbe, EachCylinderOnceThenAllDone) {
     for (int k = 0; k < 5; ++k) {
         q.Run(6, true);
         q.Run(11, false);
+        if (k < 2) EXPECT_EQ(q.Prm.Work.AllDone, 0);
     }
-    EXPECT_EQ(q.Advances, (std::vector<std::pair<int, int>>{{3, 2}, {0, 1}, {1, 3}}));
+    EXPECT_EQ(q.Advances, (std::vector<std::pair<int, int>>{{3, 2}, {0, 1}, {1, 3}, {2, 4}, {3, 2}}));
+    EXPECT_EQ(q.Prm.Work.AllDone, 1);
 }
 
 TEST(SecondaryProbe, TimersCountSamplesNotSteps) {

@@ -163,6 +163,28 @@ protected:
     }
 };
 
+// The window's letters (the statistics' Q, V, T …, the result list's R) are plain keys:
+// with Ctrl or Alt the key goes on to the main menu, so that Ctrl+Q ends the program and
+// Ctrl+R opens the notes even right after a click on the chart or a statistics panel.
+TEST_F(SecWindow, LettersWithCtrlOrAltGoOnToTheMainMenu) {
+    QTest::mouseClick(w->MainChart()->chMain, Qt::LeftButton, {}, QPoint(100, 100));
+    const bool statistics = w->StatSide()->StatisticsShown();
+    const bool results = w->gbResult->isVisibleTo(w.get());
+    for (const TShiftState s : {ssCtrl, ssAlt, static_cast<TShiftState>(ssCtrl | ssShift)})
+        for (const int k : {'Q', 'R', 'V', 'T', 'A', 'S'}) {
+            int key = k;
+            EXPECT_FALSE(w->KeyDown(key, s)) << char(k) << " with " << int(s);
+            EXPECT_EQ(key, k);
+        }
+    EXPECT_EQ(w->StatSide()->StatisticsShown(), statistics);
+    EXPECT_EQ(w->gbResult->isVisibleTo(w.get()), results);
+    // Plain, they are the window's.
+    EXPECT_TRUE(Key('Q'));
+    EXPECT_NE(w->StatSide()->StatisticsShown(), statistics);
+    EXPECT_TRUE(Key('R'));
+    EXPECT_NE(w->gbResult->isVisibleTo(w.get()), results);
+}
+
 TEST_F(SecWindow, CalcOnARecordFromTheButtonGivesResultsAndTheScreenshot) {
     // The button's looks: recorded data, live up, live down.
     EXPECT_EQ(w->btCalc->Caption(), "Анализ");
@@ -717,17 +739,20 @@ TEST_F(SecWindow, ALiveStepDrawsTheMainChartOnce) {
     ASSERT_TRUE(Key(VK_F1 + 10));
 }
 
-// The simulator's probe moved by hand from lead to lead over a whole round of the firing
-// order, analysed live as the recording grows: after every step the chart shows the newest
-// frame, which is of the cylinder the probe is on, and the history bars show the last 50
-// frames. A user who went back to an older frame keeps it while the frames come.
-TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverAWholeRound) {
+// The simulator's probe moved by hand from lead to lead over two whole rounds of the firing
+// order and into a third, analysed live as the recording grows: after every step the chart
+// shows the newest frame, which is of the cylinder the probe is on (the second round too,
+// not the last cylinder of the first again and again), the no-signal panel shows in every
+// pull, and the history bars show the last 50 frames. A user who went back to an older
+// frame keeps it while the frames come.
+TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverTwoRounds) {
     constexpr double kLiveRate = 250000;
     SimUnitConfig sim;
     sim.Engine.Channels[0] = "lead";
     TSimRecord record;
     std::string error;
-    const double seconds = 4 * (kLeadPresence + kLeadAbsence);
+    constexpr double kStay = kLeadPresence + kLeadAbsence;
+    const double seconds = 8 * kStay + kLeadPresence;
     ASSERT_TRUE(MakeEngineRecord(sim, kLiveRate, seconds, record, error)) << error;
     const TReplaySource replay(record.Source());
 
@@ -751,6 +776,7 @@ TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverAWholeRound) {
     TSecMainChart& chart = *w->MainChart();
     TChartScrollControlBar& bar = *chart.cscbMain;
     std::vector<int> probed;  // the cylinders (firing-order places) shown, in turn
+    std::vector<int> pulls;   // the stays whose pull showed the no-signal panel
     int heldFrame = 0;
     TChunking chunks;
     chunks.Kind = TChunking::TKind::Fixed;
@@ -762,6 +788,11 @@ TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverAWholeRound) {
         const auto count = static_cast<int>(e.Prm.Results.FrameCount);
         if (count == 0) return true;
         const double t = static_cast<double>(c.End) / kLiveRate;
+        const int stay = static_cast<int>(t / kStay);
+        const double inStay = t - stay * kStay;
+        if (inStay > kLeadPresence + 3 && !chart.pnContiguous->isHidden() &&
+            (pulls.empty() || pulls.back() != stay))
+            pulls.push_back(stay);
         SCOPED_TRACE(testing::Message() << "at " << t << " s, " << count << " frames");
         if (heldFrame > 0) {
             EXPECT_EQ(bar.FrameCurrent(), heldFrame) << "the frame the user chose stays";
@@ -787,7 +818,8 @@ TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverAWholeRound) {
         }
         return !HasFailure();
     });
-    EXPECT_EQ(probed, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(probed, (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0}));
+    EXPECT_EQ(pulls, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(e.Prm.Work.AllDone, 1);
     QApplication::processEvents();
     w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/secondary-live-round.png");

@@ -183,6 +183,13 @@ TEST_F(SpaSource, DigitsGoIntoTheRateBoxWhileItHasTheFocus) {
             if (w->btFft[i]->Down()) w->btFft[i]->Click();  // up again
         }
     }
+    // With Alt a key is the main menu's (Alt+F "Анализ", Alt+S the quick save).
+    for (const int k : {'F', 'S', 'A', '1'}) {
+        int key = k;
+        EXPECT_FALSE(w->KeyDown(key, ssAlt)) << char(k);
+        EXPECT_EQ(key, k);
+    }
+    EXPECT_FALSE(w->btFlt->Down());
 }
 
 }  // namespace
