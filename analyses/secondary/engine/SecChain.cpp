@@ -538,7 +538,18 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
         w.SpikeCursor = e.Index + 1;
         if (e.StepIdx >= 0) w.StepCursor = e.StepIdx + 1;
         if (e.BurnIdx >= 0) w.BurnCursor = e.BurnIdx + 1;
-        if (e.ChargeIdx >= 0) w.ChargeCursor = e.ChargeIdx + 1;
+        if (e.ChargeIdx >= 0) {
+            w.ChargeCursor = e.ChargeIdx + 1;
+        } else {
+            // No switch-on matched: the charge starts no later window reaches (two intervals
+            // back) are passed, or each spark would walk them all again and the list could
+            // never be trimmed.
+            const TChargeList& cl = w.ChargeList;
+            const std::int64_t stale = c.Position - 2 * static_cast<std::int64_t>(w.Period);
+            while (w.ChargeCursor < static_cast<std::int64_t>(cl.Size()) &&
+                   cl.Pos[static_cast<std::size_t>(w.ChargeCursor)] <= stale)
+                ++w.ChargeCursor;
+        }
         w.AbsenceTime = 0;
         if (kind != skChain) w.PresenceTime += w.Period;
     }
