@@ -1,7 +1,7 @@
-// A secondary-ignition record of 10^8 samples for the benchmarks: a simulated 4-cylinder
-// engine at 800 rpm, 32 spark intervals of codes repeated, packed once per rate as a
-// recorder record in a file in memory, as a registration leaves it (channel 1 the negative
-// probe, the first-cylinder mark on the synchronisation channel).
+// A secondary-ignition record of 10^8 samples for the benchmarks: a simulated engine (by
+// default 4 cylinders at 800 rpm), 32 spark intervals of codes repeated, packed once per
+// rate and engine as a recorder record in a file in memory, as a registration leaves it
+// (channel 1 the negative probe, the first-cylinder mark on the synchronisation channel).
 #pragma once
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sim/Generators.h"
@@ -59,13 +60,22 @@ inline TAdcPrm PackSecondaryLoop(TSimRecord& file, const SecondaryRecord& sig, d
     return h;
 }
 
-inline const TSecBenchRecord& SecBenchRecord(std::int64_t rate) {
-    static std::map<std::int64_t, std::unique_ptr<TSecBenchRecord>> records;
-    auto& r = records[rate];
+// The record of an engine of cylinders at rpm; 32 intervals must be a whole number of
+// samples and engine cycles for the repeat to be seamless.
+inline const TSecBenchRecord& SecBenchRecord(std::int64_t rate, int cylinders = 4,
+                                             double rpm = 800) {
+    static std::map<std::tuple<std::int64_t, int, double>, std::unique_ptr<TSecBenchRecord>>
+        records;
+    auto& r = records[{rate, cylinders, rpm}];
     if (r) return *r;
     r = std::make_unique<TSecBenchRecord>();
     SecondaryIgnition p;
     p.Rate = static_cast<double>(rate);
+    p.Cylinders = cylinders;
+    p.Rpm = rpm;
+    // One coil charges and burns within each spark interval.
+    p.Dwell = std::min(p.Dwell, 0.5 * SparkInterval(rpm, cylinders));
+    p.BurnTime = std::min(p.BurnTime, 0.4 * SparkInterval(rpm, cylinders));
     p.FirstSpark = 0;
     p.Seconds = 32 * SparkInterval(p.Rpm, p.Cylinders);
     const SecondaryRecord sig = MakeSecondaryIgnition(p);

@@ -20,6 +20,10 @@
 // every frame (bars, misfire rule, unevenness). Its best time is set against the same
 // plain pass (`full vs_plain`), and the statistics fill of the frames is timed apart, per
 // frame (`stat_ns_per_frame`).
+//
+// `full_fast` runs the same whole analysis at 1 MS/s on engines where sparks come close:
+// 4 cylinders at 10,000 rpm (3 ms apart) and 8 cylinders at 6,000 rpm (2.5 ms apart),
+// against the same requirement of 100 x real time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,11 +122,18 @@ struct TFullResult {
 
 // The whole analysis through the record driver, frames and statistics included; then the
 // statistics of all frames filled once more on their own, timed per frame.
-TFullResult RunFull(const Record& r, bool timeStatistics) {
+TFullResult RunFull(const Record& r, bool timeStatistics, int cylinders = 4) {
     TResultList list;
     TSecAnalysis a(list);
     TSecEngine& e = a.Engine();
     SetUpInput(e.Input, r);
+    if (cylinders != 4) {
+        e.Input.Settings.CylinderCount = static_cast<std::uint8_t>(cylinders);
+        e.Input.Settings.FiringOrder = {};
+        for (int i = 0; i < cylinders; ++i)
+            e.Input.Settings.FiringOrder[static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(i + 1);
+    }
     e.ResetCalc();
     if (!e.PrepareCalc(true)) return {};
     TProgressSink none;
@@ -172,6 +183,38 @@ void BM_Full(benchmark::State& state) {
     state.counters["stat_ns_per_frame"] = res.StatNsPerFrame;
     state.counters["x_realtime"] =
         benchmark::Counter(static_cast<double>(kSamples) / static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The engines of `full_fast` and their whole analysis's times (ms), by engine.
+struct TFastEngine {
+    int Cylinders;
+    double Rpm;
+};
+constexpr TFastEngine kFastEngines[] = {{4, 10000}, {8, 6000}};
+std::map<std::int64_t, std::vector<double>> gFastRuns;
+std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> gFastFrames;  // found, made
+
+void BM_FullFast(benchmark::State& state) {
+    const std::int64_t rate = state.range(0);
+    const TFastEngine& en = kFastEngines[state.range(1)];
+    const Record& r = bench::SecBenchRecord(rate, en.Cylinders, en.Rpm);
+    TFullResult res;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        res = RunFull(r, false, en.Cylinders);
+        const double ms = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now() - t0)
+                              .count();
+        gFastRuns[state.range(1)].push_back(ms);
+        benchmark::DoNotOptimize(res.Frames);
+    }
+    // Every engine cycle of the record a frame, but those the chain needs to start.
+    gFastFrames[state.range(1)] = {res.Frames, r.Sparks / en.Cylinders};
+    state.SetItemsProcessed(state.iterations() * kSamples);
+    state.counters["frames"] = static_cast<double>(res.Frames);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(kSamples) / static_cast<double>(rate),
                            benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -249,6 +292,13 @@ int main(int argc, char** argv) {
         if (UsableCores() > 1) add("secondary_2t", BM_SecondaryTwo);
         add("full", BM_Full);
     }
+    for (std::int64_t k = 0; k < static_cast<std::int64_t>(std::size(kFastEngines)); ++k)
+        benchmark::RegisterBenchmark("full_fast", BM_FullFast)
+            ->Args({1000000, k})
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("plain", "secondary", "vs_plain");
@@ -273,6 +323,23 @@ int main(int argc, char** argv) {
         if (gStatNs.count(rate) != 0)
             std::printf("full at %g MS/s: statistics %.0f ns per frame\n",
                         static_cast<double>(rate) / 1e6, gStatNs[rate]);
+    }
+    for (const auto& [k, runs] : gFastRuns) {
+        if (runs.empty()) continue;
+        const TFastEngine& en = kFastEngines[k];
+        const double seconds = static_cast<double>(kSamples) / 1e6;
+        const double best = *std::min_element(runs.begin(), runs.end());
+        const double median = vx::bench::MedianOf(runs);
+        std::printf("full %d cylinders at %g rpm, 1 MS/s: best %.1f ms, median %.1f ms (%.1f x); "
+                    "frames %lld of %lld engine cycles\n",
+                    en.Cylinders, en.Rpm, best, median, seconds / (median / 1e3),
+                    static_cast<long long>(gFastFrames[k].first),
+                    static_cast<long long>(gFastFrames[k].second));
+        const std::string name = "full " + std::to_string(en.Cylinders) + " cylinders at " +
+                                 std::to_string(static_cast<int>(en.Rpm)) + " rpm, best";
+        met = vx::bench::PrintVerdict(name.c_str(), seconds / (best / 1e3), "x real time", 100,
+                                      false) &&
+              met;
     }
     benchmark::Shutdown();
     return met ? 0 : 1;

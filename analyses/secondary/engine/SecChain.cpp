@@ -301,6 +301,8 @@ void TSecEngine::RefineThresholds() {
     const TSpikeList& sl = w.SpikeList;
     double sf = 0, sd = 0, sc = 0, sD = 0;
     int nf = 0, nd = 0, nc = 0, nD = 0;
+    const bool restAfter = static_cast<std::int64_t>(w.Period) >=
+                           static_cast<std::int64_t>(w.SpikeGap) + static_cast<std::int64_t>(w.W1);
     for (const std::int64_t e : w.Selected) {
         const TSparkScore& en = w.Scores[static_cast<std::size_t>(e)];
         const auto K = static_cast<std::size_t>(en.Index);
@@ -312,7 +314,8 @@ void TSecEngine::RefineThresholds() {
             const TStepList& st = w.StepList;
             if (!std::isnan(st.After[J])) {
                 double d = st.D[J];
-                if (10 * d < f && st.After[J] < st.Before[J] &&
+                // The level after is the resting one only where sparks come 4.5 ms apart.
+                if (restAfter && 10 * d < f && st.After[J] < st.Before[J] &&
                     d - st.After[J] > 2 * (st.After[J] - st.Before[J]))
                     d -= st.After[J];
                 if (d < 0) {
@@ -527,19 +530,26 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
         if (e.BurnIdx >= 0)
             c.BurnSamples = static_cast<std::int32_t>(
                 w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)] - c.Position);
-        if (e.ChargeIdx >= 0) {
+        // Without a switch-on seen the dwell is not known: the interval less the previous
+        // burn is no dwell (the coil may be switched on later, or while the other burns).
+        if (e.ChargeIdx >= 0)
             c.DwellSamples = static_cast<std::int32_t>(
                 c.Position - w.ChargeList.Pos[static_cast<std::size_t>(e.ChargeIdx)]);
-        } else if (!res.Cycles.empty() && w.Period < w.Period3500) {
-            // Faster than 3500 rpm the switch-on shows no pulse: the coil charges from
-            // the end of the previous burn. A burn longer than the interval leaves none.
-            c.DwellSamples = std::max<std::int32_t>(
-                0, static_cast<std::int32_t>(w.Period) - res.Cycles.back().BurnSamples);
-        }
         w.SpikeCursor = e.Index + 1;
         if (e.StepIdx >= 0) w.StepCursor = e.StepIdx + 1;
         if (e.BurnIdx >= 0) w.BurnCursor = e.BurnIdx + 1;
-        if (e.ChargeIdx >= 0) w.ChargeCursor = e.ChargeIdx + 1;
+        if (e.ChargeIdx >= 0) {
+            w.ChargeCursor = e.ChargeIdx + 1;
+        } else {
+            // No switch-on matched: the charge starts no later window reaches (two intervals
+            // back) are passed, or each spark would walk them all again and the list could
+            // never be trimmed.
+            const TChargeList& cl = w.ChargeList;
+            const std::int64_t stale = c.Position - 2 * static_cast<std::int64_t>(w.Period);
+            while (w.ChargeCursor < static_cast<std::int64_t>(cl.Size()) &&
+                   cl.Pos[static_cast<std::size_t>(w.ChargeCursor)] <= stale)
+                ++w.ChargeCursor;
+        }
         w.AbsenceTime = 0;
         if (kind != skChain) w.PresenceTime += w.Period;
     }
@@ -561,7 +571,8 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
 
     // The recent dwells, the outliers removed; not at a chain's start.
     std::vector<std::int64_t> dwells;
-    if (w.ChainStarted && !w.Resync) {
+    const bool tracking = w.ChainStarted && !w.Resync;
+    if (tracking) {
         const std::int64_t K4 = classic ? std::max<std::int64_t>(n, 4) : 4;
         const std::int64_t count =
             std::min<std::int64_t>(static_cast<std::int64_t>(cycles.size()), K4);
@@ -602,17 +613,39 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     const bool withDwells = D > 0;
     const std::int64_t expected = u - D;
 
-    // The window of the coil's switch-on before the spark.
+    // The window of the coil's switch-on before the spark. It opens where the previous
+    // spark's burn has rung out, when the chain knows that burn's end: on a short interval
+    // the coil is switched on soon after it, and a switch-on inside that burn is not told
+    // from it. Otherwise it opens an idle-speed burn and a millisecond after the previous
+    // spark.
     const std::int64_t hi = u - w.ChargeGap;
     const std::int64_t lo0 = u + w.SpikeGap + w.ChargeLead - J;
     std::int64_t lo = lo0, split = lo0;
-    if (withDwells) {
-        const std::int64_t prevBurn = cycles.empty() ? 0 : cycles.back().BurnSamples;
-        split = std::max<std::int64_t>(prevBurn, w.MergeGap) + u - J + w.ChargeLead;
-        if (std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prevBurn + D < J)
+    const TSparkCycle* prev = tracking && !cycles.empty() ? &cycles.back() : nullptr;
+    const bool prevBurnKnown =
+        prev != nullptr && prev->BurnSamples > 0 &&
+        (prev->Kind == skStrong || prev->Kind == skWeak || prev->Kind == skChain);
+    if (prevBurnKnown) {
+        // The coil rings for about half a millisecond after the spark goes out: a
+        // switch-on in that ringing is not told from it.
+        const std::int64_t prevEnd = prev->Position + prev->BurnSamples;
+        lo = prevEnd + w.W05;
+        // Candidates within a millisecond of the burn's end may be its ringing.
+        split =
+            std::max<std::int64_t>(prev->BurnSamples, w.MergeGap) + prev->Position + w.ChargeLead;
+        if (withDwells &&
+            std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prev->BurnSamples + D < J)
             lo = split;
+        if (split > hi) split = lo;
+    } else {
+        if (withDwells) {
+            const std::int64_t prevBurn = cycles.empty() ? 0 : cycles.back().BurnSamples;
+            split = std::max<std::int64_t>(prevBurn, w.MergeGap) + u - J + w.ChargeLead;
+            if (std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prevBurn + D < J)
+                lo = split;
+        }
+        if (u - split > J) lo = split = lo0;
     }
-    if (u - split > J) lo = split = lo0;
 
     const TChargeList& cl = w.ChargeList;
     double bestVal = -1000.0;
@@ -635,6 +668,19 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             g = r >= 0.25 || v < split ? std::min(F, X) : std::max(F, X);
             g = g - std::fabs(before) + after;
         }
+        // A pulse below the threshold the chain learned, or one that does not stand above
+        // the level before it (the ringing of a burn's end, a ripple on the burn line), is
+        // no switch-on.
+        if (!(F > w.TD) || !(std::min(F, X) - std::fabs(before) + after > 0)) continue;
+        // Nor is a half-wave of a decaying oscillation: a stronger pulse went within a
+        // period of a coil's ringing (0.4 ms) before.
+        bool rings = false;
+        for (std::int64_t k = j - 1; k >= 0 && !rings; --k) {
+            const auto Kx = static_cast<std::size_t>(k);
+            if (cl.Pos[Kx] <= v - 2 * static_cast<std::int64_t>(w.W02)) break;
+            rings = cl.F[Kx] >= F;
+        }
+        if (rings) continue;
         double val = w.TD != 0 ? g / w.TD : 0;
         if (r >= 0.25) {
             if (withDwells && r > 0.75) val -= r;
@@ -671,8 +717,12 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             double mean = sum / static_cast<double>(end - u);
             const auto S = static_cast<std::size_t>(entry.StepIdx);
             const TStepList& st = w.StepList;
-            if (mean * 10 < sl.F[K] && !std::isnan(st.After[S]) && st.After[S] < st.Before[S] &&
-                mean - st.After[S] > 2 * (st.After[S] - st.Before[S]))
+            // The step's level after is the resting level only where it was taken before
+            // the next spark could begin (its switch-on a millisecond before it at the
+            // latest); on a shorter interval it lies on the next spark's burn.
+            const bool restAfter = st.Pos[S] + w.SpikeGap + w.ChargeGap <= u + J;
+            if (restAfter && mean * 10 < sl.F[K] && !std::isnan(st.After[S]) &&
+                st.After[S] < st.Before[S] && mean - st.After[S] > 2 * (st.After[S] - st.Before[S]))
                 mean -= st.After[S];
             if (w.BurnVolt.size() <= S) w.BurnVolt.resize(st.Size(), 0.0);
             w.BurnVolt[S] = mean;

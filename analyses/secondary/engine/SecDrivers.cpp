@@ -13,6 +13,7 @@ const std::vector<TSecMessage>& SecMessageTable() {
         {TResultTag::Info, kStart},
         {TResultTag::Info, kFinish},
         {TResultTag::Info, kNoCycle},
+        {TResultTag::Warning, kNoSyncFrames},
         {TResultTag::Error, kChannelOff},
         {TResultTag::Warning, kNoSync},
         {TResultTag::Error, kBadMode},
@@ -209,9 +210,14 @@ void TSecAnalysis::ShowCalcResults(TSecRun& run, bool lastCurrent) {
 
 void TSecAnalysis::NoCycleLines() {
     // Without the first-cylinder pulses the frames cannot start: the same line as the check
-    // gives a live run whose synchronisation channel is off.
-    if (engine_->SyncPulsesMissing()) list_.AddError(sec_text::kChannelOff);
-    list_.AddInfo(sec_text::kNoCycle);
+    // gives a live run whose synchronisation channel is off, then that sparks were found
+    // and no work cycle could be told without the pulses (not that none was found).
+    if (engine_->SyncPulsesMissing()) {
+        list_.AddError(sec_text::kChannelOff);
+        list_.AddWarning(sec_text::kNoSyncFrames);
+    } else {
+        list_.AddInfo(sec_text::kNoCycle);
+    }
     engine_->Step(TSecStepKind::ShowResultPanel);
 }
 

@@ -104,6 +104,11 @@ inline constexpr const char* kStart = "Начало анализа: ";
 inline constexpr const char* kNoCycle =
     "В процесс анализа не удалось найти ни одного рабочего цикла диагностируемой вторичной "
     "цепи системы зажигания. Возможно, недостаточно данных для выполнения анализа.";
+// Sparks were tracked, but the frames wait on first-cylinder pulses that never came.
+inline constexpr const char* kNoSyncFrames =
+    "Искровые разряды найдены, но без меток первого цилиндра (МПЦ) на канале синхронизации "
+    "не удалось выделить ни одного рабочего цикла. Убедитесь в наличии меток первого "
+    "цилиндра в окне осциллографа.";
 // Three %d: the estimated idle speed, the allowed idle speed and its deviation.
 inline constexpr const char* kIdleRange =
     "Обороты холостого хода %d выходят за допустимые пределы %d ± %d об/мин.";

@@ -27,9 +27,9 @@ struct TStepMatch {
     std::int64_t Index = -1;
 };
 
-// The deepest level step (corrected by the level after it) within the match distance of
-// spike k, as the learning reads it.
-TStepMatch LearnMatch(const TSecWork& w, std::int64_t k, std::int64_t from) {
+// The deepest level step (corrected by the level after it where that is the resting level)
+// within the match distance of spike k, as the learning reads it.
+TStepMatch LearnMatch(const TSecWork& w, std::int64_t k, std::int64_t from, bool restAfter) {
     const TStepList& st = w.StepList;
     const std::int64_t u = w.SpikeList.Pos[static_cast<std::size_t>(k)];
     const double f = w.SpikeList.F[static_cast<std::size_t>(k)];
@@ -42,7 +42,7 @@ TStepMatch LearnMatch(const TSecWork& w, std::int64_t k, std::int64_t from) {
         if (std::isnan(st.After[J])) break;
         if (std::llabs(st.Pos[J] - u) >= match) continue;
         double d = st.D[J];
-        if (10 * d < f && st.After[J] < st.Before[J] &&
+        if (restAfter && 10 * d < f && st.After[J] < st.Before[J] &&
             d - st.After[J] > 2 * (st.After[J] - st.Before[J]))
             d -= st.After[J];
         if (d < m.D) {
@@ -185,9 +185,19 @@ void TSecEngine::LearnEvaluate() {
         Invert();
         return true;
     };
+    // A step's level after (taken 3.5 ms on) is the resting level only where sparks come
+    // more than 4.5 ms apart; on a faster engine it lies on the next spark's burn. The
+    // spikes kept here are at least 3.5 ms apart, their closest two about an interval
+    // (or two) of a fast engine.
+    std::int64_t closest = std::numeric_limits<std::int64_t>::max();
+    for (std::int64_t k = w.SpikeCursor + 1; k < spikes; ++k)
+        closest = std::min(closest, w.SpikeList.Pos[static_cast<std::size_t>(k)] -
+                                        w.SpikeList.Pos[static_cast<std::size_t>(k - 1)]);
+    const bool restAfter =
+        closest >= static_cast<std::int64_t>(w.SpikeGap) + static_cast<std::int64_t>(w.W1);
     double fmin = 0, dmin = 0;
     for (std::int64_t k = w.SpikeCursor; k < spikes; ++k) {
-        const TStepMatch m = LearnMatch(w, k, w.StepCursor);
+        const TStepMatch m = LearnMatch(w, k, w.StepCursor, restAfter);
         const double f = w.SpikeList.F[static_cast<std::size_t>(k)];
         if (m.D < 0 && f < m.D) {
             fmin = std::min(fmin, f);
@@ -203,7 +213,7 @@ void TSecEngine::LearnEvaluate() {
     int counted = 0;
     double sumF = 0, sumD = 0;
     for (std::int64_t k = w.SpikeCursor; k < spikes; ++k) {
-        const TStepMatch m = LearnMatch(w, k, 0);
+        const TStepMatch m = LearnMatch(w, k, 0, restAfter);
         const double f = w.SpikeList.F[static_cast<std::size_t>(k)];
         if (m.D < 0 && f < m.D && m.D / td + f / tf > 2) {
             ++counted;

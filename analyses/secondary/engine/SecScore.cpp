@@ -92,7 +92,10 @@ TSparkScore TSecEngine::ScoreSparkCandidate(std::int64_t k) {
     // Burn-end match.
     {
         const TBurnEndList& be = w.BurnEndList;
-        const std::int64_t H = std::min<std::int64_t>(w.SpikeGap, w.Period / 3);
+        // The burn may last most of a short interval: up to a switch-on 1 ms before the
+        // next spark.
+        const std::int64_t H = std::min<std::int64_t>(
+            w.SpikeGap, std::max<std::int64_t>(w.Period / 3, w.Period - w.ChargeGap));
         const double absPeak = std::fabs(sl.Peak[K]);
         const double width = sl.Width[K];
         double bestValue = 0, bestW = 0;

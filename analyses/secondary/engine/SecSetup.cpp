@@ -220,7 +220,10 @@ bool TSecEngine::PrepareCalc(bool fromCurrentHeader) {
     w.PeakHalf = SecSamples(rate, 0.00015L);
     w.BurnLead = SecSamples(rate, 0.00003L);
     w.SpikeGap = SecSamples(rate, 0.0035L);
-    w.EventGap = div > 4 ? SecSamples(rate, 0.014L / div) : w.SpikeGap;
+    // A weaker candidate closer than this to the last one is dropped: below the spark
+    // interval of 12,121 rpm (9.9 ms an engine cycle), so that every spark stays its own
+    // candidate at any speed the analysis reports.
+    w.EventGap = std::min(w.SpikeGap, SecSamples(rate, 0.0099L / div));
     w.BurnMinLen = SecSamples(rate, 0.00004L);
     w.BurnMaxLen = SecSamples(rate, 0.0005L);
     w.ChargeMinLen = SecSamples(rate, 0.00002L);

@@ -291,18 +291,22 @@ TEST(SecondaryChain, MeasurementsAgainstThePlantedValues) {
     EXPECT_LT(*hi - *lo, 0.05e-3);
 }
 
-TEST(SecondaryChain, AboveThe3500RpmDwellIsTheIntervalLessTheBurn) {
+// Above 3500 rpm the simulated coil's switch-on shows no pulse: no cycle has a dwell (the
+// interval less the previous burn is none, nor is the ringing after the burn's end).
+TEST(SecondaryChain, AboveThe3500RpmWithoutASwitchOnPulseNoDwell) {
     const SecondaryIgnition p = Idle(4000, 2);
     const SecondaryRecord r = MakeSecondaryIgnition(p);
     TChainRun run(r, p.Rate);
     run.Whole();
     const std::vector<TSparkCycle>& cy = run.Cycles();
     ASSERT_GT(cy.size(), 20u);
-    EXPECT_EQ(cy[0].DwellSamples, 0);
-    for (std::size_t i = 1; i < cy.size(); ++i) {
+    for (std::size_t i = 0; i < cy.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "cycle " << i);
-        ASSERT_EQ(cy[i].Kind, skStrong);
-        EXPECT_EQ(cy[i].DwellSamples, cy[i].Position - cy[i - 1].Position - cy[i - 1].BurnSamples);
+        if (i > 0) {
+            ASSERT_EQ(cy[i].Kind, skStrong);
+        }
+        EXPECT_EQ(cy[i].DwellSamples, 0);
+        EXPECT_GT(cy[i].BurnSamples, 0);
     }
 }
 

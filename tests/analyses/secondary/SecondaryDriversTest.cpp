@@ -216,18 +216,20 @@ TEST(SecondaryDrivers, NoFrameEndsWithTheNoCycleLine) {
 
 // Sparks tracked, but the first-cylinder pulses the frames wait on never come (the
 // synchronisation channel rests): the end names the channels, as the live check does for a
-// synchronisation channel that is off, before the no-cycle line. Without sparks the
+// synchronisation channel that is off, and says that sparks were found but no work cycle
+// could be told without the pulses, instead of the no-cycle line. Without sparks the
 // pulses are not what is missing.
 TEST(SecondaryDrivers, NoFrameForWantOfSyncPulsesNamesTheChannels) {
     const std::string channels = std::string("(!) ") + sec_text::kChannelOff;
     const std::string noCycle = std::string("{i} ") + sec_text::kNoCycle;
+    const std::string noSync = std::string("/!\\ ") + sec_text::kNoSyncFrames;
     const struct {
         const char* Name;
         bool Sparks, Live;
         std::vector<std::string> End;  // the last lines
     } cases[] = {
-        {"record", true, false, {channels, noCycle}},
-        {"live", true, true, {channels, noCycle}},
+        {"record", true, false, {channels, noSync}},
+        {"live", true, true, {channels, noSync}},
         {"record without sparks", false, false, {kFinishLine, noCycle}},
     };
     for (const auto& c : cases) {
@@ -458,7 +460,8 @@ TEST(SecondaryDrivers, TheMessageTableHoldsEveryLine) {
     EXPECT_TRUE(has(TResultTag::Error, sec_text::kDisSensors));
     EXPECT_TRUE(has(TResultTag::Warning, sec_text::kDisSensors));
     EXPECT_TRUE(has(TResultTag::Warning, sec_text::kIdleRange));
-    EXPECT_EQ(t.size(), 18u);
+    EXPECT_TRUE(has(TResultTag::Warning, sec_text::kNoSyncFrames));
+    EXPECT_EQ(t.size(), 19u);
     for (const TSecMessage& m : t) EXPECT_NE(m.Tag, TResultTag::Plain) << m.Text;
 }
 

@@ -297,17 +297,16 @@ void ExpectBurn(const TScoreBench::TBurn& first, const TScoreBench::TBurn& secon
 }
 
 // A burn end is looked for up to the spike gap (1,750) after the spark, at a fast engine
-// up to a third of the interval. The burn end (top 1) adds 2.
-TEST(SecondaryScore, ABurnEndIsLookedForUpToTheSpikeGapOrAThirdOfTheInterval) {
+// up to 1 ms (500) before the next spark, but never short of a third of the interval. The
+// burn end (top 1) adds 2.
+TEST(SecondaryScore, ABurnEndIsLookedForUpToTheSpikeGapOrAMillisecondBeforeTheNextSpark) {
     const struct {
         std::uint32_t Period;
         std::int64_t At;
         bool Matched;
     } cases[] = {
-        {18750, 1750, true},
-        {18750, 1751, false},
-        {4500, 1500, true},
-        {4500, 1501, false},
+        {18750, 1750, true}, {18750, 1751, false}, {4500, 1750, true}, {4500, 1751, false},
+        {1500, 1000, true},  {1500, 1001, false},  {600, 200, true},   {600, 201, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.At);

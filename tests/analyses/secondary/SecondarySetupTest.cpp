@@ -239,21 +239,21 @@ TEST(SecondaryPrepare, DerivedLengths) {
         std::uint8_t Cylinders;
         std::uint32_t W1, W05, FiltHalf, SpikeGap, BurnMaxLen, Period, Period300, Period3500;
         double IntervalMin, DwellDeg, DwellPct;
-        // The candidates' gap: below the spark interval up to 8,571 rpm in classic mode.
+        // The candidates' gap: below the spark interval up to 12,121 rpm in classic mode.
         std::uint32_t EventGap;
     } cases[] = {
         {1e6, kSecModeClassic, 4, 1000, 500, 750, 3500, 500, 37500, 100000, 8571, 0.75, 90, 100,
-         3500},
+         2475},
         {1e6, kSecModeSingle, 4, 1000, 500, 750, 3500, 500, 150000, 400000, 34286, 0.66, 360, 400,
          3500},
         {1e6, kSecModeSequential, 6, 1000, 500, 750, 3500, 500, 150000, 400000, 34286, 0.66, 360,
          600, 3500},
         // Halves go to even: 52.5 -> 52, 367.5 -> 368, 1.5 -> 2 (BurnMaxLen 52.5 -> 52).
-        {105000, kSecModeClassic, 4, 105, 52, 79, 368, 52, 3937, 10500, 900, 0.75, 90, 100, 368},
+        {105000, kSecModeClassic, 4, 105, 52, 79, 368, 52, 3937, 10500, 900, 0.75, 90, 100, 260},
         {1e6, kSecModeClassic, 6, 1000, 500, 750, 3500, 500, 25000, 66666, 5714, 0.75, 60, 100,
-         2333},
+         1650},
         {2e6, kSecModeClassic, 8, 2000, 1000, 1500, 7000, 1000, 37500, 100000, 8571, 0.75, 45, 100,
-         3500},
+         2475},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Rate << " mode " << int{c.Mode});

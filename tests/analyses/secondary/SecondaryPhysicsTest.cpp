@@ -1,0 +1,308 @@
+// The secondary analysis over the whole range users meet, on signals written here from the
+// ignition's physics rather than by the project's simulator: 1 to 12 cylinders from idle to
+// 12,000 rpm (or to the speed at which sparks come 2.5 ms apart), both probe polarities,
+// whole records and random chunks. Each spark's coil is switched on a constant 3 ms before
+// it (half the interval where that is shorter); the breakdown varies from spark to spark;
+// the burn line lasts 2 ms at idle and shortens to 1 ms at 12,000 rpm; the coil rings at
+// the burn's end; the probe adds noise.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "tests/analyses/secondary/SecondaryFixture.h"
+
+namespace vx {
+namespace {
+
+struct TIgnition {
+    int Cylinders = 4;
+    double Rpm = 800;
+    double Rate = 5e5;
+    double Seconds = 1.6;
+    std::uint32_t Seed = 1;
+};
+
+// What the generator planted, per spark.
+struct TPlanted {
+    std::int64_t At = 0;   // sample of the breakdown's (noiseless) minimum
+    double Breakdown = 0;  // that minimum, kV
+    double BurnKv = 0;     // mean of the burn line, kV
+    double Burn = 0;       // s from the breakdown to the burn's end
+    double Dwell = 0;      // s from the switch-on to the breakdown
+    double SwitchOn = 0;   // s, time of the switch-on
+    double Spark = 0;      // s, time of the breakdown
+};
+
+struct TIgnitionRecord {
+    std::vector<double> Neg;
+    std::vector<std::uint8_t> Sync;
+    std::vector<TPlanted> Sparks;
+};
+
+// The coil is switched on a fixed time before the spark, or half the interval when that is
+// shorter; the spark burns 2 ms at idle, 1 ms at 12,000 rpm.
+double DwellOf(double interval) {
+    return std::min(3e-3, 0.5 * interval);
+}
+double BurnOf(double rpm) {
+    return std::clamp(2e-3 - 1e-3 * (rpm - 700) / (12000 - 700), 1e-3, 2e-3);
+}
+
+TIgnitionRecord MakeIgnition(const TIgnition& p) {
+    TIgnitionRecord out;
+    const auto n = static_cast<std::int64_t>(std::llround(p.Rate * p.Seconds));
+    std::vector<double> v(static_cast<std::size_t>(n), 0.0);
+    out.Sync.assign(static_cast<std::size_t>(n), 128);
+    std::mt19937 rng(p.Seed);
+    std::normal_distribution<double> gauss(0, 1);
+    const double interval = 120.0 / p.Rpm / p.Cylinders;
+    const double dwell = DwellOf(interval), burn = BurnOf(p.Rpm);
+    const double dt = 1 / p.Rate;
+    const auto sampleOf = [&](double t) {
+        return static_cast<std::int64_t>(std::ceil(t * p.Rate));
+    };
+    // Adds f(t - from) over [from, to) seconds.
+    const auto add = [&](double from, double to, const auto& f) {
+        const std::int64_t a = std::max<std::int64_t>(0, sampleOf(from));
+        const std::int64_t b = std::min<std::int64_t>(n, sampleOf(to));
+        for (std::int64_t i = a; i < b; ++i)
+            v[static_cast<std::size_t>(i)] += f(static_cast<double>(i) * dt - from);
+    };
+    constexpr double pi = std::numbers::pi;
+    const double first = 0.0123;
+    for (int k = 0;; ++k) {
+        const double t = first + k * interval;
+        if (t - dwell > p.Seconds) break;
+        TPlanted s;
+        s.Spark = t;
+        s.SwitchOn = t - dwell;
+        s.Dwell = dwell;
+        s.Burn = burn;
+        const double bd = -11 * std::clamp(1 + 0.12 * gauss(rng), 0.75, 1.35);
+        s.BurnKv = -1.6 * std::clamp(1 + 0.06 * gauss(rng), 0.85, 1.15);
+        // The switch-on: the primary current's step rings the secondary briefly, upward.
+        add(s.SwitchOn, s.SwitchOn + 0.2e-3,
+            [](double x) { return 1.5 * std::sin(2 * pi * 14e3 * x) * std::exp(-x / 25e-6); });
+        // The breakdown: the plug's gap fires, the voltage collapses within microseconds.
+        add(t, t + 40e-6, [&](double x) {
+            const double q = x / 2e-6;
+            return (bd - s.BurnKv) * q * std::exp(1 - q);
+        });
+        // The burn line, rising a little as the spark stretches, then the spark goes out
+        // and what is left in the coil rings down.
+        const double lo = 0.93 * s.BurnKv, hi = 1.07 * s.BurnKv;
+        add(t, t + burn,
+            [&](double x) { return (lo + (hi - lo) * x / burn) * std::min(1.0, x / 4e-6); });
+        add(t + burn, t + burn + 1.5e-3, [&](double x) {
+            return hi * std::exp(-x / 5e-6) +
+                   2.5 * std::sin(2 * pi * 3.5e3 * x) * std::exp(-x / 0.15e-3);
+        });
+        if (k % p.Cylinders == 0) {
+            const std::int64_t a = std::max<std::int64_t>(0, sampleOf(t));
+            const std::int64_t b = std::min<std::int64_t>(n, sampleOf(t + 2e-3));
+            for (std::int64_t i = a; i < b; ++i) out.Sync[static_cast<std::size_t>(i)] = 40;
+        }
+        out.Sparks.push_back(s);
+    }
+    // The breakdown's noiseless minimum, as the samples hold it.
+    for (TPlanted& s : out.Sparks) {
+        const std::int64_t a = sampleOf(s.Spark),
+                           b = std::min<std::int64_t>(n, sampleOf(s.Spark + 20e-6));
+        s.At = a;
+        s.Breakdown = 0;
+        for (std::int64_t i = a; i < b; ++i)
+            if (v[static_cast<std::size_t>(i)] < s.Breakdown) {
+                s.Breakdown = v[static_cast<std::size_t>(i)];
+                s.At = i;
+            }
+    }
+    // The probe's noise.
+    for (double& x : v) x += 0.02 * gauss(rng);
+    out.Neg = std::move(v);
+    return out;
+}
+
+struct TPhysicsRun {
+    TResultList List;
+    std::unique_ptr<test::TSecRecord> Record;
+    std::unique_ptr<TSecEngine> Engine;
+
+    TPhysicsRun(const std::vector<double>& neg, const std::vector<std::uint8_t>& sync, double rate,
+                int cylinders) {
+        Engine = std::make_unique<TSecEngine>(List);
+        Engine->BufferElements = 1 << 22;
+        Record = std::make_unique<test::TSecRecord>(neg, std::vector<double>{}, sync, rate);
+        EXPECT_TRUE(Record->Ok());
+        Record->SetUp(*Engine);
+        TSecSettings& s = Engine->Input.Settings;
+        s.CylinderCount = static_cast<std::uint8_t>(cylinders);
+        s.FiringOrder = {};
+        for (int i = 0; i < cylinders; ++i)
+            s.FiringOrder[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
+        s.TriggerIndex = 0;
+        EXPECT_TRUE(Engine->PrepareCalc(true));
+    }
+    void Whole() { Engine->CalcRecordChunks(); }
+    void Chunked(const std::function<std::int64_t()>& next) {
+        TSecWork& w = Engine->Prm.Work;
+        const auto samples = static_cast<std::int64_t>(w.Source.Header.Samples);
+        while (!w.CalcError && w.Unpack.End < samples) {
+            w.Unpack.First = w.Unpack.End;
+            w.Unpack.End = std::min(w.Unpack.End + std::max<std::int64_t>(1, next()), samples);
+            if (!Engine->LoadChunk()) break;
+            Engine->CalcChunk();
+            if (w.CalcError) break;
+            Engine->ReleaseConsumed();
+        }
+    }
+};
+
+// Everything the analysis should find in one record, checked spark by spark; the first
+// fault of a kind is reported with the spark it concerns.
+// The coil rings down half a millisecond after the spark goes out (the analysis finds the
+// burn's end a little into the pulse that ends it).
+constexpr double kRinging = 0.6e-3;
+
+void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionRecord& r) {
+    const std::vector<TSparkCycle>& cy = run.Engine->Prm.Results.Cycles;
+    ASSERT_FALSE(cy.empty());
+    EXPECT_EQ(cy.front().Kind, skChain);
+    const double interval = 120.0 / p.Rpm / p.Cylinders;
+    if (p.Cylinders >= 2) {
+        EXPECT_LT(cy.front().Position, p.Rate * 1.0)
+            << "the chain starts late, at " << cy.front().Position / p.Rate << " s";
+    }
+    const auto near = static_cast<std::int64_t>(1e-4 * p.Rate);
+    const auto first = std::find_if(r.Sparks.begin(), r.Sparks.end(), [&](const TPlanted& s) {
+        return s.At >= cy.front().Position - near;
+    });
+    ASSERT_NE(first, r.Sparks.end());
+    // The tracking waits up to three intervals on the newest sparks.
+    const double last = p.Seconds - 4 * interval;
+    std::size_t i = 0;
+    int badBreakdown = 0, badBurnKv = 0, badBurn = 0, badDwell = 0, checkedBurn = 0,
+        checkedDwell = 0, noDwell = 0, ringing = 0;
+    for (auto s = first; s != r.Sparks.end() && s->Spark < last; ++s, ++i) {
+        ASSERT_LT(i, cy.size()) << "spark at " << s->Spark << " s";
+        const TSparkCycle& c = cy[i];
+        ASSERT_LE(std::llabs(c.Position - s->At), near) << "spark at " << s->Spark << " s";
+        if (i > 0) {
+            ASSERT_TRUE(c.Kind == skStrong || c.Kind == skWeak) << "spark at " << s->Spark << " s";
+        }
+        if (!(std::fabs(c.BreakdownVoltage - s->Breakdown) <= 0.01 * std::fabs(s->Breakdown)) &&
+            badBreakdown++ == 0)
+            ADD_FAILURE() << "breakdown " << c.BreakdownVoltage << " kV, planted " << s->Breakdown
+                          << ", spark at " << s->Spark << " s";
+        const auto next = s + 1;
+        if (next != r.Sparks.end() && s->Spark + s->Burn < next->SwitchOn) {
+            ++checkedBurn;
+            if (!(std::fabs(c.BurnVoltage - s->BurnKv) <= 0.05 * std::fabs(s->BurnKv)) &&
+                badBurnKv++ == 0)
+                ADD_FAILURE() << "burn voltage " << c.BurnVoltage << " kV, planted " << s->BurnKv
+                              << ", spark at " << s->Spark << " s";
+            const double burn = c.BurnSamples / p.Rate;
+            if (!(std::fabs(burn - s->Burn) <= 0.1e-3) && badBurn++ == 0)
+                ADD_FAILURE() << "burn time " << burn * 1e3 << " ms, planted " << s->Burn * 1e3
+                              << ", spark at " << s->Spark << " s";
+        }
+        // The dwell where the switch-on follows the previous spark's burn and its ringing;
+        // none where it falls inside that burn; within the ringing the right one or none (and none
+        // is asked of the chain's first cycle).
+        if (i == 0 || s == r.Sparks.begin()) continue;
+        const TPlanted& prev = *(s - 1);
+        const double dwell = c.DwellSamples / p.Rate;
+        const double end = prev.Spark + prev.Burn;
+        if (s->SwitchOn > end && s->SwitchOn <= end + kRinging) {
+            ++ringing;
+            if (c.DwellSamples != 0 && !(std::fabs(dwell - s->Dwell) <= 0.1e-3) && badDwell++ == 0)
+                ADD_FAILURE() << "dwell " << dwell * 1e3 << " ms, planted " << s->Dwell * 1e3
+                              << " in the previous burn's ringing, spark at " << s->Spark << " s";
+        } else if (s->SwitchOn > end) {
+            ++checkedDwell;
+            if (!(std::fabs(dwell - s->Dwell) <= 0.1e-3) && badDwell++ == 0)
+                ADD_FAILURE() << "dwell " << dwell * 1e3 << " ms, planted " << s->Dwell * 1e3
+                              << ", spark at " << s->Spark << " s";
+        } else {
+            ++noDwell;
+            if (c.DwellSamples != 0 && badDwell++ == 0)
+                ADD_FAILURE() << "dwell " << dwell * 1e3
+                              << " ms where the switch-on lies inside the previous burn, spark at "
+                              << s->Spark << " s";
+        }
+    }
+    EXPECT_GT(i, 5u) << "sparks followed from " << cy.front().Position / p.Rate << " s";
+    EXPECT_EQ(badBreakdown, 0) << "breakdowns off of " << i;
+    EXPECT_EQ(badBurnKv, 0) << badBurnKv << " burn voltages off of " << checkedBurn;
+    EXPECT_EQ(badBurn, 0) << badBurn << " burn times off of " << checkedBurn;
+    EXPECT_EQ(badDwell, 0) << badDwell << " dwells off of " << checkedDwell + noDwell + ringing;
+    EXPECT_GT(checkedBurn + checkedDwell + noDwell, 0);
+    // The frames: one engine cycle each, at the planted speed.
+    const std::vector<TSecFrame>& f = run.Engine->Prm.Results.Frames;
+    ASSERT_FALSE(f.empty());
+    int badRpm = 0;
+    for (const TSecFrame& x : f)
+        if (!(std::fabs(x.Rpm - p.Rpm) <= 0.005 * p.Rpm) && badRpm++ == 0)
+            ADD_FAILURE() << "frame at " << x.Rpm << " rpm";
+    EXPECT_EQ(badRpm, 0) << "frames off of " << f.size();
+}
+
+// Every spark a cycle with its breakdown, burn and dwell, and the frames at the engine's
+// speed, from idle to the highest speed reported on 1 to 12 cylinders.
+TEST(SecondaryPhysics, EverySparkAndItsMeasuresFromIdleToTopSpeed) {
+    struct TCase {
+        int Cylinders;
+        double Rpm;
+    };
+    std::vector<TCase> cases;
+    for (const int n : {1, 2, 3, 4, 5, 6, 8, 12}) {
+        // Up to 12,000 rpm or sparks 2.5 ms apart.
+        const double top = std::min(12000.0, 120 / (n * 2.5e-3));
+        for (const double rpm : {750.0, 3000.0, 6000.0, 9000.0})
+            if (rpm < top) cases.push_back({n, rpm});
+        cases.push_back({n, top});
+    }
+    std::mt19937 gen(11);
+    int k = 0;
+    for (const TCase& c : cases) {
+        TIgnition p;
+        p.Cylinders = c.Cylinders;
+        p.Rpm = c.Rpm;
+        // Long enough for the chain, the first-cylinder pulses to bind it, and a dozen
+        // engine cycles (a single cylinder learns over ten idle intervals first).
+        const double cycle = 120 / c.Rpm;
+        p.Seconds = c.Cylinders == 1 ? 2.0 + 12 * cycle
+                                     : std::max(1.6, 1.0 + (std::max(4, c.Cylinders) + 4) * cycle);
+        p.Seed = static_cast<std::uint32_t>(100 + k);
+        // The unit's rates from 500 kHz to 1 MHz in turn.
+        p.Rate = (k % 3 == 2) ? 1e6 : 5e5;
+        const TIgnitionRecord r = MakeIgnition(p);
+        std::vector<double> inverted(r.Neg);
+        for (double& x : inverted) x = -x;
+        for (const bool chunked : {false, true}) {
+            // One polarity whole, the other in random chunks, in turn.
+            const bool invert = chunked == (k % 2 == 0);
+            SCOPED_TRACE(testing::Message()
+                         << c.Cylinders << " cylinders, " << c.Rpm << " rpm, " << p.Rate / 1e3
+                         << " kHz, " << (invert ? "inverted, " : "upright, ")
+                         << (chunked ? "random chunks" : "whole record"));
+            TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, c.Cylinders);
+            if (chunked) {
+                std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
+                a.Chunked([&] { return static_cast<std::int64_t>(std::exp(exponent(gen))); });
+            } else {
+                a.Whole();
+            }
+            CheckRecord(a, p, r);
+        }
+        ++k;
+    }
+}
+
+}  // namespace
+}  // namespace vx
