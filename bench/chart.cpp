@@ -7,7 +7,11 @@
 //   again   a drawing right after the first,
 //   built   from the end of the first drawing until every summary is up to date,
 //   redraw  each drawing after that, in milliseconds (redraw/0 is the frame without points),
-//   peak    the peak resident memory while the chart of that size lives, and per point.
+//   peak    the peak resident memory of the process while the chart of that size lives,
+//   own     that peak above the resident memory just before the size's chart was made (what
+//           the chart of that size costs: its codes, summaries and drawing), and per point.
+//           Every earlier size's chart is freed by then, the tinted one included, so that
+//           nothing an earlier case left lies under a later one's figure.
 //
 // Reference in the same run (`scan`): the work of the first drawing's column pass without
 // the chart: every code of the 8 signals read once, each signal cut into the plot's pixel
@@ -18,8 +22,8 @@
 // label widths, grids and axes of a fresh chart).
 //
 // Requirements, each printed with met or missed (the program exits 1 when one is missed):
-// the first drawing at most 2 x (frame + scan), peak memory at most 2.5 bytes a point from 10^7
-// points a series on, the tinted redraw at most 30 ms and 1.15 x the plain one, log/linear
+// the first drawing at most 2 x (frame + scan), the chart's own memory at most 2.5 bytes a
+// point from 10^7 points a series on, the tinted redraw at most 30 ms and 1.15 x the plain one, log/linear
 // at most 1.2.
 //
 // redraw_tinted: the 10^6 scene with two of its signals drawn 30 % transparent in per-point
@@ -63,12 +67,13 @@ double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Peak resident memory of the process in bytes (VmHWM), and its restart at the present use.
-double PeakResident() {
+// Peak (VmHWM) or present (VmRSS) resident memory of the process in bytes, and the peak's
+// restart at the present use.
+double Resident(const char* which) {
     std::ifstream in("/proc/self/status");
     std::string key;
     while (in >> key) {
-        if (key == "VmHWM:") {
+        if (key == which) {
             double kb = 0;
             in >> kb;
             return kb * 1024;
@@ -76,6 +81,10 @@ double PeakResident() {
         std::getline(in, key);
     }
     return NAN;
+}
+
+double PeakResident() {
+    return Resident("VmHWM:");
 }
 
 void RestartPeak() {
@@ -201,13 +210,19 @@ struct Scene {
     }
 };
 
-// One scene at a time: a size's scene is freed before the next is built, so the peak of
-// each size is its own.
+// The tinted case's scene (see BM_RedrawTinted).
+std::unique_ptr<Scene> tinted;
+
+// One scene at a time: a size's scene, and the tinted one, are freed before the next is
+// built, so the peak of each size is its own; startBytes is the resident memory then.
+double startBytes = NAN;
 Scene& SceneOf(long n) {
     static std::unique_ptr<Scene> scene;
     if (!scene || scene->n != n) {
         scene.reset();
+        tinted.reset();
         RestartPeak();
+        startBytes = Resident("VmRSS:");
         scene = std::make_unique<Scene>(n);
     }
     return *scene;
@@ -215,7 +230,8 @@ Scene& SceneOf(long n) {
 
 struct Figures {
     double loadMs = NAN, firstMs = NAN, againMs = NAN, builtMs = NAN, peakBytes = NAN;
-    double frameMs = NAN;
+    double startBytes = NAN, frameMs = NAN;
+    double OwnBytes() const { return peakBytes - startBytes; }
 };
 std::map<long, Figures> figures;
 
@@ -234,20 +250,22 @@ void BM_Redraw(benchmark::State& state) {
     f.builtMs = scene.builtMs;
     f.frameMs = scene.frameMs;
     f.peakBytes = PeakResident();
+    f.startBytes = startBytes;
     state.counters["points"] = benchmark::Counter(points);
     state.counters["first_ms"] = benchmark::Counter(scene.firstMs);
     state.counters["again_ms"] = benchmark::Counter(scene.againMs);
     state.counters["built_ms"] = benchmark::Counter(scene.builtMs);
     state.counters["peak_MB"] = benchmark::Counter(f.peakBytes / 1e6);
-    if (n > 0) state.counters["B/point"] = benchmark::Counter(f.peakBytes / points);
+    state.counters["own_MB"] = benchmark::Counter(f.OwnBytes() / 1e6);
+    if (n > 0) state.counters["B/point"] = benchmark::Counter(f.OwnBytes() / points);
 }
 
 // Two signals transparent and in per-point colours; a scene of its own, so the plain one
-// stays plain.
+// stays plain. It lives until the next size's scene is made.
 std::map<long, double> tintedMs;
 void BM_RedrawTinted(benchmark::State& state) {
     const long n = state.range(0);
-    static std::unique_ptr<Scene> scene;
+    std::unique_ptr<Scene>& scene = tinted;
     if (!scene || scene->n != n) {
         scene.reset();
         scene = std::make_unique<Scene>(n);
@@ -412,24 +430,26 @@ int main(int argc, char** argv) {
     reporter.PrintTable("points/series", 2,
                         "1600 x 900, 8 fast-line series, milliseconds per redraw");
     bool met = true;
-    std::printf("\n%14s %8s %8s %8s %8s %8s %8s %10s %8s %8s %8s\n", "points/series", "load", "first",
-                "again", "built", "frame", "scan", "first/ref", "redraw", "peak MB", "B/point");
+    std::printf("\n%14s %8s %8s %8s %8s %8s %8s %10s %8s %8s %8s %8s\n", "points/series", "load",
+                "first", "again", "built", "frame", "scan", "first/ref", "redraw", "peak MB", "own MB",
+                "B/point");
     for (const auto& [n, f] : figures) {
         const auto scan = reporter.reference.find(n);
         const auto redraw = reporter.subject.find(n);
         const double s = scan == reporter.reference.end() ? NAN : scan->second;
         const double r = redraw == reporter.subject.end() ? NAN : redraw->second;
         const double points = static_cast<double>(kSeries) * static_cast<double>(n);
-        std::printf("%14ld %8.3f %8.1f %8.1f %8.1f %8.1f %8.1f %10.2f %8.2f %8.0f %8.2f\n", n, f.loadMs,
-                    f.firstMs, f.againMs, f.builtMs, f.frameMs, s, f.firstMs / (f.frameMs + s), r,
-                    f.peakBytes / 1e6, n > 0 ? f.peakBytes / points : NAN);
+        std::printf("%14ld %8.3f %8.1f %8.1f %8.1f %8.1f %8.1f %10.2f %8.2f %8.0f %8.0f %8.2f\n", n,
+                    f.loadMs, f.firstMs, f.againMs, f.builtMs, f.frameMs, s, f.firstMs / (f.frameMs + s),
+                    r, f.peakBytes / 1e6, f.OwnBytes() / 1e6, n > 0 ? f.OwnBytes() / points : NAN);
     }
     std::printf(
         "(milliseconds, best of the runs; again: a drawing right after the first; built: from the "
         "first drawing's end until the summaries are up to date; frame: "
         "the first drawing of the chart without points; scan: each column's extremes of every "
-        "code; first/ref: first / (frame + scan); peak: resident memory while the size's chart "
-        "lives. The first drawing is timed once a process: run the program three times or more "
+        "code; first/ref: first / (frame + scan); peak: resident memory of the process while the "
+        "size's chart lives; own: that peak above the resident memory before the chart was made, "
+        "and per point. The first drawing is timed once a process: run the program three times or more "
         "for its best and median)\n");
     for (const auto& [n, f] : figures) {
         if (n == 0) continue;
@@ -439,8 +459,8 @@ int main(int argc, char** argv) {
         std::snprintf(what, sizeof what, "first drawing / (frame + scan) at %ld points a series", n);
         met = vx::bench::PrintVerdict(what, f.firstMs / (f.frameMs + scan->second), "x", 2) && met;
         if (n >= 10000000L) {
-            std::snprintf(what, sizeof what, "peak memory at %ld points a series", n);
-            met = vx::bench::PrintVerdict(what, f.peakBytes / (kSeries * static_cast<double>(n)),
+            std::snprintf(what, sizeof what, "chart memory at %ld points a series", n);
+            met = vx::bench::PrintVerdict(what, f.OwnBytes() / (kSeries * static_cast<double>(n)),
                                           "bytes a point", 2.5) && met;
         }
     }

@@ -8,10 +8,12 @@
 // into one buffer and reads every sample once; `vs_plain` is the engine's cost beyond bringing the
 // samples in. Required: at least 100 x real time (an hour in at most 36 s).
 //
-// Reported besides: the peak of the resident memory over the run above what it was at the
-// start (sampled every 64 steps; the engine's committed buffers are bounded by the kept
+// Reported besides: the peak of the resident memory over each run above what it was at the
+// run's start (sampled every 64 steps; the engine's committed buffers are bounded by the kept
 // window plus a fixed margin), and the counts of cycles, frames and event-list entries the
-// hour left.
+// hour left. Required of the memory: flat from run to run, the last run's peak at most
+// 1.1 x the first's (an hour's diagnosis repeated leaves nothing behind that the next one
+// adds to).
 // VX_BENCH_SECONDS shortens the hour for a quick run (e.g. 60).
 #include <benchmark/benchmark.h>
 
@@ -173,6 +175,8 @@ void BM_Plain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * total);
 }
 
+std::vector<std::int64_t> runPeaksKb;  // each run's peak above its start, in turn
+
 void BM_Live(benchmark::State& state) {
     const Stretch& s = TheStretch();
     const std::int64_t total = HourSamples();
@@ -180,6 +184,7 @@ void BM_Live(benchmark::State& state) {
     for (auto _ : state) {
         o = RunEngine(s, total);
         if (o.Failed) state.SkipWithError("the analysis stopped on an error");
+        runPeaksKb.push_back(o.PeakKb);
     }
     state.SetItemsProcessed(state.iterations() * total);
     state.counters["cycles"] = static_cast<double>(o.Cycles);
@@ -220,6 +225,15 @@ int main(int argc, char** argv) {
                                       "x real time", 100, false);
         std::printf("live at 1 MS/s, median: %.1f x real time\n",
                     static_cast<double>(seconds) / (reporter.SubjectMedian(seconds) / 1e3));
+    }
+    if (runPeaksKb.size() >= 2) {
+        std::printf("peak resident memory above the start, run by run:");
+        for (const std::int64_t kb : runPeaksKb) std::printf(" %.1f", static_cast<double>(kb) / 1024);
+        std::printf(" MiB\n");
+        const double first = std::max<double>(1, static_cast<double>(runPeaksKb.front()));
+        met = vx::bench::PrintVerdict("memory of the last run / the first",
+                                      static_cast<double>(runPeaksKb.back()) / first, "x", 1.1) &&
+              met;
     }
     benchmark::Shutdown();
     return met ? 0 : 1;

@@ -266,7 +266,7 @@ void Window(const TSecFrame& f, int slot, bool burn, std::int64_t& a, std::int64
 }  // namespace
 
 TSecFramePlan SecPlanFrame(const TSecViewInput& in, const TSecLayout& l,
-                           const std::vector<TSecFrame>& frames, std::int64_t frame) {
+                           const TSecFrameList& frames, std::int64_t frame) {
     TSecFramePlan p;
     const auto count = static_cast<std::int64_t>(frames.size());
     if (frame < 1 || frame > count || frame > std::max<std::int64_t>(in.FrameCount, 0)) return p;

@@ -155,7 +155,7 @@ struct TSecFramePlan {
 
 // frame: 1-based index into frames.
 TSecFramePlan SecPlanFrame(const TSecViewInput& in, const TSecLayout& l,
-                           const std::vector<TSecFrame>& frames, std::int64_t frame);
+                           const TSecFrameList& frames, std::int64_t frame);
 
 // Maps a chart X of a drawn slot back to true degrees and signal time.
 struct TSecSlotScale {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "analyses/common/SyncPulseScan.h"
@@ -292,10 +293,15 @@ struct TSecWork {
     std::uint8_t LiveFinished = 0;
 };
 
+// The frames of a run, in pieces: an hour's list of live diagnosis (tens of megabytes)
+// grows without being copied to a block twice its size each time, whose freed
+// predecessors the heap would keep, larger with each run.
+using TSecFrameList = std::deque<TSecFrame>;
+
 struct TSecResults {
     std::vector<TSparkCycle> Cycles;
     std::int64_t CycleCount = 0;
-    std::vector<TSecFrame> Frames;
+    TSecFrameList Frames;
     std::int64_t FrameCount = 0;
     std::int64_t FramesShown = 0;
 };

@@ -57,7 +57,7 @@ struct TChainRun {
                           TSecStep{TSecStepKind::ShowResultPanel});
     }
     const std::vector<TSparkCycle>& Cycles() const { return Engine->Prm.Results.Cycles; }
-    const std::vector<TSecFrame>& Frames() const { return Engine->Prm.Results.Frames; }
+    const TSecFrameList& Frames() const { return Engine->Prm.Results.Frames; }
     std::vector<std::string> Warnings() const {
         std::vector<std::string> out;
         for (const std::string& l : List.Lines())
@@ -349,7 +349,7 @@ TEST(SecondaryChain, ChunkSizesDoNotChangeTheChain) {
             EXPECT_EQ(a[i].DwellSamples, b[j].DwellSamples);
         }
         // And the same frames from the first frame both build.
-        const std::vector<TSecFrame>&fa = whole.Frames(), &fb = live.Frames();
+        const TSecFrameList&fa = whole.Frames(), &fb = live.Frames();
         ASSERT_FALSE(fa.empty());
         ASSERT_FALSE(fb.empty());
         std::size_t x = 0, y = 0;
@@ -414,7 +414,7 @@ TEST(SecondaryChain, PositionsBeyond2To31) {
         EXPECT_EQ(b[i].Kind, a[i].Kind);
         EXPECT_EQ(b[i].BurnSamples, a[i].BurnSamples);
     }
-    const std::vector<TSecFrame>&fa = low.Frames(), &fb = high.Frames();
+    const TSecFrameList&fa = low.Frames(), &fb = high.Frames();
     ASSERT_GT(fa.size(), 5u);
     ASSERT_EQ(fa.size(), fb.size());
     for (std::size_t i = 0; i < fa.size(); ++i) {
@@ -549,7 +549,7 @@ TEST(SecondaryFrames, MissingSparksAndLosses) {
         w.FramesAligned = 1;
         h.Engine.Prm.Settings.TriggerIndex = 2;
         h.Engine.BuildSecFrames();
-        const std::vector<TSecFrame>& f = h.Engine.Prm.Results.Frames;
+        const TSecFrameList& f = h.Engine.Prm.Results.Frames;
         ASSERT_EQ(f.size(), c.Frames);
         EXPECT_EQ(h.Engine.Prm.Results.FrameCount, static_cast<std::int64_t>(c.Frames));
         EXPECT_EQ(w.FramesAligned, c.Aligned);
@@ -616,7 +616,7 @@ TEST(SecondaryFrames, TheProbeNamesTheCylinders) {
         run.Whole();
         EXPECT_GT(run.Cycles().size(), 20u);
         EXPECT_EQ(run.Engine->Prm.Work.SyncPolarity, c.Polarity);
-        const std::vector<TSecFrame>& f = run.Frames();
+        const TSecFrameList& f = run.Frames();
         if (!c.Frames) {
             EXPECT_TRUE(f.empty());
             continue;
@@ -686,7 +686,7 @@ TEST(SecondaryFrames, WithoutTheProbeFramesStartAtEachChain) {
     EXPECT_EQ(run.Engine->Prm.Work.UseSync, 0);
     const std::vector<TSparkCycle>& cy = run.Cycles();
     ASSERT_EQ(CountKind(cy, skChain), 2);
-    const std::vector<TSecFrame>& f = run.Frames();
+    const TSecFrameList& f = run.Frames();
     ASSERT_GT(f.size(), 5u);
     // Frames of four cycles from each chain's first cycle; none holds the loss.
     std::vector<std::int64_t> chains;

@@ -240,7 +240,7 @@ TEST(SecondaryChartModel, FramePlans) {
     TSecViewInput in = Four(kSecModeSequential);
     in.ContiSpark = true;
     in.HasResults = true;
-    const std::vector<TSecFrame> frames = {FrameOf(0, 1000, 1), FrameOf(1, 1080, 2),
+    const TSecFrameList frames = {FrameOf(0, 1000, 1), FrameOf(1, 1080, 2),
                                            FrameOf(1, 1200, 3), FrameOf(2, 1150, 4),
                                            FrameOf(3, 930, 5)};
     in.FrameCount = static_cast<std::int64_t>(frames.size());

@@ -399,7 +399,7 @@ TEST(SecondaryDrivers, ReplayInRandomChunksGivesTheRecordRunsFrames) {
     const SecondaryRecord r = MakeSecondaryIgnition(Idle(4));
     TDriverRun whole(r, 1e6);
     whole.Record();
-    const std::vector<TSecFrame>& a = whole.Res().Frames;
+    const TSecFrameList& a = whole.Res().Frames;
     ASSERT_GT(a.size(), 20u);
 
     TDriverRun live(r, 1e6);
@@ -416,7 +416,7 @@ TEST(SecondaryDrivers, ReplayInRandomChunksGivesTheRecordRunsFrames) {
         return true;
     });
     live.Stop();
-    const std::vector<TSecFrame>& b = live.Res().Frames;
+    const TSecFrameList& b = live.Res().Frames;
     ASSERT_GT(b.size(), 10u);
     const std::vector<TSparkCycle>& ca = whole.Res().Cycles;
     const std::vector<TSparkCycle>& cb = live.Res().Cycles;

@@ -322,7 +322,7 @@ TEST(SecondaryStorage, IncrementalFillAddsEachFrameOnce) {
     ASSERT_EQ(ch.Prm.Results.FrameCount, 5);
     // The first two frames, then the rest.
     TSecResults& res = ch.Prm.Results;
-    const std::vector<TSecFrame> all = res.Frames;
+    const TSecFrameList all = res.Frames;
     res.Frames.resize(2);
     res.FrameCount = 2;
     TSecStatistics st;
