@@ -112,10 +112,12 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent)
 
     spControl = new QWidget(this);
     spControl->setObjectName("spControl");
-    auto* cl = new QVBoxLayout(spControl);
-    cl->setContentsMargins(0, 4, 0, 4);
+    auto* cl = new QHBoxLayout(spControl);
+    cl->setContentsMargins(0, 4, 4, 4);
+    cl->setSpacing(4);
     // The control panel scrolls sideways in a narrow window rather than widening the page
-    // past the screen (which would cut the results and the page's right edge).
+    // past the screen (which would cut the results and the page's right edge); "Анализ"
+    // stands beside it, outside the scrolled part, so that it always shows whole.
     auto* scControl = new QScrollArea(spControl);
     scControl->setObjectName("scControl");
     scControl->setFrameShape(QFrame::NoFrame);
@@ -128,7 +130,8 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent)
     pnControl->setObjectName("pnControl");
     BuildControlPanel(pnControl);
     scControl->setWidget(pnControl);
-    cl->addWidget(scControl);
+    cl->addWidget(scControl, 1);
+    cl->addWidget(btCalc, 0, Qt::AlignTop);
     root->addWidget(spControl);
 
     runner_ = new TAnalysisRunner(this);
@@ -517,7 +520,7 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     pl->addStretch(1);
     grid->addWidget(pnPhaseRow, 1, 0, 1, calcColumn);
 
-    btCalc = new QPushButton(Q("Анализ"), panel);
+    btCalc = new QPushButton(Q("Анализ"), spControl);
     btCalc->setObjectName("btCalc");
     QFont f = btCalc->font();
     f.setBold(true);
@@ -526,7 +529,6 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     connect(btCalc, &QPushButton::clicked, this, [this] {
         CalcClick((QApplication::keyboardModifiers() & Qt::ControlModifier) != 0);
     });
-    grid->addWidget(btCalc, 0, calcColumn, 2, 1, Qt::AlignTop);
     UpdateControlHeight();
 }
 

@@ -261,3 +261,60 @@ TEST_F(SpectrumReach, Block208BeforeAndAfterTheWindow) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// The channel chosen in the analyser comes back after the program ends and starts again, and
+// after a data file written with that choice is opened then.
+TEST_F(SpectrumReach, TheChosenChannelSurvivesARestartAndAFileOpen) {
+    form->Item("miAnalyzeSpectrum")->Click();
+    ASSERT_NE(Window(), nullptr);
+    Window()->cbCh->setCurrentIndex(7);
+    const TWindowBlocks file = GatherWindowBlocks(table.WriterTable(), TAdcPrm{});
+    ASSERT_TRUE(file[static_cast<std::size_t>(TWindowSlot::Spectrum)].has_value());
+    // Another analysis in front at the end.
+    form->Item("miAnalyzeEfficacy")->Click();
+    form->Docks().SetActivePanel(dpCyf);
+    QTest::qWait(20);
+    form->close();
+    form.reset();
+    WaitForBackgroundWork();
+
+    // The next start, on the same folder.
+    TProgram again{folder};
+    TAnalysisWindows windows{TAnalysisWindows::ProgramEntries(again)};
+    windows.ConnectUnits(again);
+    TMainFormHooks h;
+    h.LoadSettings = [&again] { again.Start(); };
+    h.SaveSettings = [&again] { again.Stop(); };
+    h.ControlHeld = [] { return false; };
+    windows.ConnectHooks(h);
+    auto next = std::make_unique<TfmMain>(again.Config, again.Main, again.Units, std::move(h),
+                                          std::vector<std::string>{}, timers);
+    windows.SetForm(next.get());
+    next->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(next.get()));
+    const auto shown = [&windows]() -> TfmSpa* {
+        return dynamic_cast<TfmSpa*>(windows.Window(dpSpa));
+    };
+    const auto openFile = [&] {
+        HandOverWindowBlocks(file, windows.ReaderTable());
+        again.Units.NotifyAll(ncode::FileRead);
+    };
+    openFile();
+    if (shown() == nullptr) next->Item("miAnalyzeSpectrum")->Click();
+    ASSERT_NE(shown(), nullptr);
+    next->Docks().SetActivePanel(dpSpa);
+    QTest::qWait(20);
+    EXPECT_EQ(shown()->cbCh->currentIndex(), 7) << shown()->cbCh->currentText().toStdString();
+    // Opened once more with the window shown.
+    openFile();
+    EXPECT_EQ(shown()->cbCh->currentIndex(), 7) << shown()->cbCh->currentText().toStdString();
+    next->close();
+    next.reset();
+    WaitForBackgroundWork();
+}
+
+}  // namespace
+}  // namespace vx

@@ -35,15 +35,31 @@ struct TAnalysisWindow {
     const char* Item;
     const char* Name;
     bool StatSide;
+    // "Анализ" and the results' buttons show whole without any scrolling.
+    bool WholeControls = false;
 };
 constexpr TAnalysisWindow kWindows[] = {
     {dpSec, "miAnalyzeSecondary", "Secondary", true},
-    {dpCyf, "miAnalyzeEfficacy", "Efficacy", true},
+    {dpCyf, "miAnalyzeEfficacy", "Efficacy", true, true},
     {dpCmp, "miAnalyzeCompare", "Compare", true},
     {dpCpx, "miAnalyzePressure", "Pressure", false},
     {dpSpa, "miAnalyzeSpectrum", "Spectrum", false},
     {dpPwr, "miAnalyzeElectrical", "Electrical", false},
 };
+
+// A control shown whole by every widget between it and the page (a control panel that
+// scrolls sideways by itself cuts what lies beyond its viewport).
+void ExpectWhollyShown(const QWidget* control, const QWidget* page) {
+    const std::string name = control->objectName().toStdString();
+    for (const QWidget* host = control->parentWidget(); host != nullptr && host != page;
+         host = host->parentWidget()) {
+        const QRect r(control->mapTo(host, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(host->rect().contains(r))
+            << name << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
+            << " cut by " << host->objectName().toStdString() << " " << host->width() << "x"
+            << host->height();
+    }
+}
 
 class WindowLayout : public test::MainWindowReach {
 protected:
@@ -125,6 +141,24 @@ TEST_F(WindowLayout, NoPageScrollsBothWaysAndTheAnalysisButtonShows) {
             EXPECT_TRUE(r.top() >= view.top() && r.bottom() <= view.bottom())
                 << "\"Анализ\" at " << r.x() << "," << r.y() << " " << r.width() << "x"
                 << r.height() << " in " << view.width() << "x" << view.height();
+            // Whole, also sideways: no scroll area between it and the page cuts it.
+            if (w.WholeControls) ExpectWhollyShown(b, page);
+        }
+        // The results' own buttons, with the results shown.
+        auto* results = w.WholeControls ? page->findChild<QWidget*>("gbResult") : nullptr;
+        if (results != nullptr) {
+            const bool shown = results->isVisible();
+            results->show();
+            QTest::qWait(50);
+            for (const char* name : {"btResultSave", "btResultClose"}) {
+                const QWidget* b = results->findChild<QWidget*>(name);
+                ASSERT_NE(b, nullptr) << name;
+                ExpectWhollyShown(b, page);
+                const QRect r(b->mapTo(page, QPoint(0, 0)), b->size());
+                EXPECT_LE(r.right(), view.right()) << name << " beyond the page's view";
+            }
+            EXPECT_TRUE(Shot(QString("Reach-") + w.Name + "-Results"));
+            results->setVisible(shown);
         }
         // The main window can be maximised: its least size fits the screen.
         EXPECT_LE(form->minimumSizeHint().height(), area.height());
