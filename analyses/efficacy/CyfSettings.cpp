@@ -7,6 +7,7 @@
 
 #include "app/IniNames.h"
 #include "app/IniSectionKeys.h"
+#include "charts/framework/BoxGeometry.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 
@@ -79,6 +80,11 @@ void BoxIo(const TIo& io, const std::string& p, TCyfBoxKeys& b) {
     }
     io.Int(p + ".Height", b.Height);
     io.Int(p + ".Width", b.Width);
+    if (io.R != nullptr) {
+        // The axis boxes keep their keys beside the box: they are bound here as a box binds.
+        b.Height = BoundBoxSide(b.Height);
+        b.Width = BoundBoxSide(b.Width);
+    }
     BoxSwitchKeys(io, p, b);
 }
 

@@ -18,6 +18,14 @@ namespace vx {
 // and places also come from data files, workspaces and the main configuration: the box
 // holds them within this, so that no place or size sum of the layout leaves the int range.
 inline constexpr int kBoxMaxSide = 32767;
+// A size and a place held within kBoxMaxSide: the one bound of every box and every reader
+// of box keys.
+constexpr int BoundBoxSide(int size) {
+    return size < 0 ? 0 : size > kBoxMaxSide ? kBoxMaxSide : size;
+}
+constexpr int BoundBoxPlace(int place) {
+    return place < -kBoxMaxSide ? -kBoxMaxSide : place > kBoxMaxSide ? kBoxMaxSide : place;
+}
 
 class TBoxGeometry {
 public:

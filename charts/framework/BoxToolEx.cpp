@@ -44,14 +44,14 @@ void TCustomBoxToolEx::Changed() {
 }
 
 void TCustomBoxToolEx::SetLeftEx(int value) {
-    value = std::clamp(value, -kBoxMaxSide, kBoxMaxSide);
+    value = BoundBoxPlace(value);
     if (value == LeftEx) return;
     LeftEx = value;
     Changed();
 }
 
 void TCustomBoxToolEx::SetTopEx(int value) {
-    value = std::clamp(value, -kBoxMaxSide, kBoxMaxSide);
+    value = BoundBoxPlace(value);
     if (value == TopEx) return;
     TopEx = value;
     Changed();
@@ -60,8 +60,8 @@ void TCustomBoxToolEx::SetTopEx(int value) {
 void TCustomBoxToolEx::SetSize(int width, int height) {
     ConstrainSize(width, height);
     // Every reader of box places comes through here: whatever a descendant's limits allow.
-    width = std::clamp(width, 0, kBoxMaxSide);
-    height = std::clamp(height, 0, kBoxMaxSide);
+    width = BoundBoxSide(width);
+    height = BoundBoxSide(height);
     if (width == Width && height == Height) return;
     Width = width;
     Height = height;

@@ -12,6 +12,7 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/SeriesSignal.h"
 #include "platform/Cp1251.h"
+#include "platform/Files.h"
 #include "platform/Format.h"
 #include "toolkit/WaitCursor.h"
 
@@ -21,29 +22,18 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the records are written as they lie");
 
-// A new file written through a buffer; a file left unfinished is removed.
+// The bytes of one export, buffered on their way to the file's atomic save.
 class TExportFile {
 public:
-    explicit TExportFile(std::string name) : name_(std::move(name)) {
-        f_ = std::fopen(name_.c_str(), "wb");
-        if (!f_) error_ = std::strerror(errno);
-        buf_.reserve(kBuffer);
-    }
-    ~TExportFile() {
-        if (f_) {
-            std::fclose(f_);
-            std::remove(name_.c_str());
-        }
-    }
+    explicit TExportFile(const TFileAppend& append) : append_(append) { buf_.reserve(kBuffer); }
     TExportFile(const TExportFile&) = delete;
     TExportFile& operator=(const TExportFile&) = delete;
 
-    bool Opened() const { return f_ != nullptr; }
     void Write(const void* data, std::size_t size) {
-        if (!f_ || !error_.empty()) return;
+        if (!ok_) return;
         if (buf_.size() + size > kBuffer) Flush();
         if (size >= kBuffer) {
-            Put(data, size);
+            ok_ = append_(data, size);
         } else {
             const auto* p = static_cast<const char*>(data);
             buf_.insert(buf_.end(), p, p + size);
@@ -53,35 +43,38 @@ public:
     void Put(T value) {
         Write(&value, sizeof value);
     }
-    // Closes the file; on any error the file is removed and the status says why.
-    TExportStatus Finish() {
-        if (!f_) return Fail();
+    // False when a write failed.
+    bool Finish() {
         Flush();
-        if (std::fclose(f_) != 0 && error_.empty()) error_ = std::strerror(errno);
-        f_ = nullptr;
-        if (!error_.empty()) {
-            std::remove(name_.c_str());
-            return Fail();
-        }
-        return {};
+        return ok_;
     }
-    TExportStatus Fail() const { return {false, "Ошибка записи файла " + name_ + ": " + error_}; }
 
 private:
     static constexpr std::size_t kBuffer = std::size_t{1} << 20;
     void Flush() {
-        if (!buf_.empty()) Put(buf_.data(), buf_.size());
+        if (ok_ && !buf_.empty()) ok_ = append_(buf_.data(), buf_.size());
         buf_.clear();
     }
-    void Put(const void* data, std::size_t size) {
-        if (error_.empty() && std::fwrite(data, 1, size, f_) != size) error_ = std::strerror(errno);
-    }
 
-    std::string name_;
-    std::FILE* f_ = nullptr;
+    const TFileAppend& append_;
     std::vector<char> buf_;
-    std::string error_;
+    bool ok_ = true;
 };
+
+// Writes the file through a temporary one that replaces it only when whole: an export
+// killed or failed part-way leaves the file it would replace as it was.
+template <class Produce>
+TExportStatus Export(const std::string& name, Produce&& produce) {
+    errno = 0;
+    const bool ok = WriteFileAtomicWith(name, [&](const TFileAppend& append) {
+        TExportFile f(append);
+        produce(f);
+        return f.Finish();
+    });
+    if (ok) return {};
+    const int error = errno != 0 ? errno : EIO;
+    return {false, "Ошибка записи файла " + name + ": " + std::strerror(error)};
+}
 
 const TExportStatus kNothing{};
 
@@ -99,9 +92,7 @@ TExportStatus SaveSeriesAsText(const std::string& fileName, std::span<TChartSeri
         return {false, "Недостаточно памяти для таблицы значений"};
     }
     if (text.empty()) return kNothing;
-    TExportFile f(fileName);
-    f.Write(text.data(), text.size());
-    return f.Finish();
+    return Export(fileName, [&](TExportFile& f) { f.Write(text.data(), text.size()); });
 }
 
 // ---- BIFF ----
@@ -146,34 +137,33 @@ TExportStatus SaveSeriesAsXls(const std::string& fileName, std::span<TChartSerie
     const std::size_t cols = ranges.size() + (xColumn ? 1 : 0);
     if (cols > 0xFFFF) return {false, "Слишком много столбцов для таблицы"};
 
-    TExportFile f(fileName);
-    if (!f.Opened()) return f.Fail();
-    Record(f, 0x0809, 8);
-    for (std::uint16_t v : {0, 0x0010, 0, 0}) f.Put(v);
-    Record(f, 0x0200, 10);
-    f.Put(std::uint16_t{0});
-    f.Put(static_cast<std::uint16_t>(rows + 1));
-    f.Put(std::uint16_t{0});
-    f.Put(static_cast<std::uint16_t>(cols));
-    f.Put(std::uint16_t{0});
+    return Export(fileName, [&](TExportFile& f) {
+        Record(f, 0x0809, 8);
+        for (std::uint16_t v : {0, 0x0010, 0, 0}) f.Put(v);
+        Record(f, 0x0200, 10);
+        f.Put(std::uint16_t{0});
+        f.Put(static_cast<std::uint16_t>(rows + 1));
+        f.Put(std::uint16_t{0});
+        f.Put(static_cast<std::uint16_t>(cols));
+        f.Put(std::uint16_t{0});
 
-    std::uint16_t col = 0;
-    if (xColumn) Label(f, 0, col++, xTitle);
-    for (const auto& r : ranges) Label(f, 0, col++, SeriesLabel(*r.Series));
-    col = 0;
-    if (xColumn) {
-        const auto& r = ranges.front();
-        for (int i = r.Start; i <= r.End; ++i)
-            Number(f, static_cast<std::uint16_t>(i - r.Start + 1), col, r.Series->XValues[i]);
-        ++col;
-    }
-    for (const auto& r : ranges) {
-        for (int i = r.Start; i <= r.End; ++i)
-            Number(f, static_cast<std::uint16_t>(i - r.Start + 1), col, r.Series->YValues[i]);
-        ++col;
-    }
-    Record(f, 0x000A, 0);
-    return f.Finish();
+        std::uint16_t col = 0;
+        if (xColumn) Label(f, 0, col++, xTitle);
+        for (const auto& r : ranges) Label(f, 0, col++, SeriesLabel(*r.Series));
+        col = 0;
+        if (xColumn) {
+            const auto& r = ranges.front();
+            for (int i = r.Start; i <= r.End; ++i)
+                Number(f, static_cast<std::uint16_t>(i - r.Start + 1), col, r.Series->XValues[i]);
+            ++col;
+        }
+        for (const auto& r : ranges) {
+            for (int i = r.Start; i <= r.End; ++i)
+                Number(f, static_cast<std::uint16_t>(i - r.Start + 1), col, r.Series->YValues[i]);
+            ++col;
+        }
+        Record(f, 0x000A, 0);
+    });
 }
 
 // ---- WAV ----
@@ -217,49 +207,48 @@ TExportStatus SaveSeriesAsWav(const std::string& fileName, std::span<TChartSerie
         if (m > 0 && std::isfinite(m)) factor[c] = 32000 / m;
     }
 
-    TExportFile f(fileName);
-    if (!f.Opened()) return f.Fail();
-    const auto u32 = [&f](std::uint32_t v) { f.Put(v); };
-    const auto u16 = [&f](std::uint16_t v) { f.Put(v); };
-    f.Write("RIFF", 4);
-    u32(static_cast<std::uint32_t>(36 + dataBytes));
-    f.Write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(static_cast<std::uint16_t>(channels));
-    u32(static_cast<std::uint32_t>(rate));
-    u32(static_cast<std::uint32_t>(rate) * static_cast<std::uint32_t>(channels * 2));
-    u16(static_cast<std::uint16_t>(channels * 2));
-    u16(16);
-    f.Write("data", 4);
-    u32(static_cast<std::uint32_t>(dataBytes));
+    return Export(fileName, [&](TExportFile& f) {
+        const auto u32 = [&f](std::uint32_t v) { f.Put(v); };
+        const auto u16 = [&f](std::uint16_t v) { f.Put(v); };
+        f.Write("RIFF", 4);
+        u32(static_cast<std::uint32_t>(36 + dataBytes));
+        f.Write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(static_cast<std::uint16_t>(channels));
+        u32(static_cast<std::uint32_t>(rate));
+        u32(static_cast<std::uint32_t>(rate) * static_cast<std::uint32_t>(channels * 2));
+        u16(static_cast<std::uint16_t>(channels * 2));
+        u16(16);
+        f.Write("data", 4);
+        u32(static_cast<std::uint32_t>(dataBytes));
 
-    // Frames in blocks, each series read along its own list.
-    constexpr int kBlock = 4096;
-    std::vector<std::int16_t> block(static_cast<std::size_t>(kBlock) * channels);
-    for (int b = first; b <= last; b += kBlock) {
-        const int e = std::min(last + 1, b + kBlock);
-        const std::size_t count = static_cast<std::size_t>(e - b);
-        for (std::size_t c = 0; c < channels; ++c) {
-            const TSeriesRange& r = ranges[c];
-            const auto& y = r.Series->YValues;
-            const double k = factor[c];
-            std::int16_t* out = block.data() + c;
-            for (int i = b; i < e; ++i, out += channels) {
-                if (!shared && (i < r.Start || i > r.End)) {
-                    *out = 0;
-                    continue;
+        // Frames in blocks, each series read along its own list.
+        constexpr int kBlock = 4096;
+        std::vector<std::int16_t> block(static_cast<std::size_t>(kBlock) * channels);
+        for (int b = first; b <= last; b += kBlock) {
+            const int e = std::min(last + 1, b + kBlock);
+            const std::size_t count = static_cast<std::size_t>(e - b);
+            for (std::size_t c = 0; c < channels; ++c) {
+                const TSeriesRange& r = ranges[c];
+                const auto& y = r.Series->YValues;
+                const double k = factor[c];
+                std::int16_t* out = block.data() + c;
+                for (int i = b; i < e; ++i, out += channels) {
+                    if (!shared && (i < r.Start || i > r.End)) {
+                        *out = 0;
+                        continue;
+                    }
+                    const double v = k * y[i];
+                    // A missing sample (NaN) is silence.
+                    *out = v == v ? static_cast<std::int16_t>(
+                                        std::clamp(std::nearbyint(v), -32768.0, 32767.0))
+                                  : std::int16_t{0};
                 }
-                const double v = k * y[i];
-                // A missing sample (NaN) is silence.
-                *out = v == v ? static_cast<std::int16_t>(
-                                    std::clamp(std::nearbyint(v), -32768.0, 32767.0))
-                              : std::int16_t{0};
             }
+            f.Write(block.data(), count * channels * sizeof(std::int16_t));
         }
-        f.Write(block.data(), count * channels * sizeof(std::int16_t));
-    }
-    return f.Finish();
+    });
 }
 
 // ---- Raw doubles ----
@@ -281,14 +270,13 @@ std::string RawFileName(const std::string& fileName, std::string_view suffix) {
 namespace {
 TExportStatus WriteDoubles(const std::string& name, const TChartValueList& list, int start,
                            int end) {
-    TExportFile f(name);
-    if (!f.Opened()) return f.Fail();
-    if (!list.Uniform()) {
-        f.Write(list.Data() + start, static_cast<std::size_t>(end - start) * sizeof(double));
-    } else {
-        for (int i = start; i < end; ++i) f.Put(list[i]);
-    }
-    return f.Finish();
+    return Export(name, [&](TExportFile& f) {
+        if (!list.Uniform()) {
+            f.Write(list.Data() + start, static_cast<std::size_t>(end - start) * sizeof(double));
+        } else {
+            for (int i = start; i < end; ++i) f.Put(list[i]);
+        }
+    });
 }
 }  // namespace
 
@@ -331,10 +319,7 @@ TExportStatus SaveChartAsPng(const std::string& fileName, TChart& chart, TColorR
     chart.Draw(bmp.Canvas(), bmp.BoundsRect());
     bmp.Canvas().Backend().Flush();
     const std::vector<std::uint8_t> png = BitmapToPng(bmp, reduction, dither, 9, bitCount);
-    TExportFile f(fileName);
-    if (!f.Opened()) return f.Fail();
-    f.Write(png.data(), png.size());
-    return f.Finish();
+    return Export(fileName, [&](TExportFile& f) { f.Write(png.data(), png.size()); });
 }
 
 }  // namespace vx

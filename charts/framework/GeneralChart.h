@@ -72,12 +72,14 @@ std::string XColumnFormat(double xStep, int width);
 // Unicode text on the clipboard.
 TExportStatus CopySeriesAsText(std::span<TChartSeries* const> series, std::string_view xTitle,
                                bool headers, int width, bool xColumn, double xMin, double xMax);
-// The table in Windows-1251, written to a new file.
+// The table in Windows-1251, written to the file.
 TExportStatus SaveSeriesAsText(const std::string& fileName, std::span<TChartSeries* const> series,
                                std::string_view xTitle, bool headers, int width, bool xColumn,
                                double xMin, double xMax);
 
 // ---- Files ----
+// Every file export replaces its target whole or not at all: it is written through a
+// temporary file beside it (WriteFileAtomicWith); a failure leaves the old file as it was.
 
 TExportStatus SaveSeriesAsXls(const std::string& fileName, std::span<TChartSeries* const> series,
                               std::string_view xTitle, bool xColumn, double xMin, double xMax);

@@ -1,5 +1,6 @@
 #include "core/samples/AdcPrm.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/samples/UnitClock.h"
@@ -84,6 +85,10 @@ bool DecodeAdcPrm(std::span<const std::uint8_t> bytes, TAdcPrm& p) {
 bool AdcPrmValuesHold(const TAdcPrm& h) {
     for (std::size_t ch = 0; ch < kAllChannels; ++ch)
         if (!std::isfinite(h.Gain[ch]) || !std::isfinite(h.Offset[ch])) return false;
+    // A channel shown with a gain of 0 would show its offset for every sample.
+    const std::size_t on = std::min<std::size_t>(h.ChannelsOn, h.ScanList.size());
+    for (std::size_t i = 0; i < on; ++i)
+        if (h.ScanList[i] < kAllChannels && h.Gain[h.ScanList[i]] == 0) return false;
     const auto unitRate = [](double r) { return r >= kMinHeaderRate && r <= kMaxHeaderRate; };
     return unitRate(h.Rate) && (h.SyncRate == 0 || unitRate(h.SyncRate));
 }

@@ -127,9 +127,10 @@ TAdcPrmBytes EncodeAdcPrm(const TAdcPrm& prm);
 // counts and indices check them (see CheckAdcPrm).
 bool DecodeAdcPrm(std::span<const std::uint8_t> bytes, TAdcPrm& prm);
 
-// The values a header gives every sample and time: finite gains and offsets, a rate
-// a record can have (kMinHeaderRate .. kMaxHeaderRate), a synchronisation rate that is 0
-// (none) or one too. A header read from a file that fails is damaged.
+// The values a header gives every sample and time: finite gains and offsets, no gain of 0
+// on a channel switched on, a rate a record can have (kMinHeaderRate .. kMaxHeaderRate), a
+// synchronisation rate that is 0 (none) or one too. A header read from a file that fails
+// is damaged.
 bool AdcPrmValuesHold(const TAdcPrm& h);
 
 }  // namespace vx

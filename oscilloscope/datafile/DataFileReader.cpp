@@ -40,7 +40,7 @@ private:
 
     TReadResult Fail(TReadVerdict v, std::string reason) { return {v, std::move(reason)}; }
     TReadResult Damaged(const Block& b, const std::string& what) {
-        return Fail(TReadVerdict::Damaged, "block " + std::to_string(b.Tag) + ": " + what);
+        return {TReadVerdict::Damaged, "block " + std::to_string(b.Tag) + ": " + what, b.Tag};
     }
 
     // Reads a fixed record: the first min(length, size) bytes, the rest zero.

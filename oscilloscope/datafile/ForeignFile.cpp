@@ -124,7 +124,9 @@ std::optional<TForeignSignal> BuildForeignSignal(const TForeignRecord& r) {
         step[ku] = (*hi - *lo) / kCodeSpan;
         if (!std::isfinite(min[ku]) || !std::isfinite(step[ku])) return std::nullopt;
         h.ChannelOn[ku] = 1;
-        h.Gain[ku] = step[ku];
+        // A flat channel has no step; its gain is the step of one volt over the codes, so
+        // that the header holds as any other (its codes are all 0, its values its minimum).
+        h.Gain[ku] = step[ku] != 0 ? step[ku] : 1 / kCodeSpan;
         h.Offset[ku] = min[ku];
         s.Range[ku] = RangeCodeToVolts(r.RangeCodes[ku]);
     }

@@ -38,6 +38,12 @@ std::string Format1(const char* pattern, const std::string& arg) {
     return s;
 }
 
+// The blocks of the registration itself: its header, frame table and samples.
+bool IsSignalBlock(std::int16_t t) {
+    return t == tag::FrameHeader || t == tag::RecorderHeader || t == tag::FrameTable ||
+           t == tag::RecordSamples || t == tag::Frames || t == tag::RecorderSamples;
+}
+
 // The first index of tag in the file's order, or -1.
 int FirstTag(const std::vector<std::int16_t>& tags, std::int16_t tag) {
     const auto it = std::find(tags.begin(), tags.end(), tag);
@@ -127,8 +133,11 @@ TParsedDataFile ParseDataFile(const std::string& path, const TCopyProgress& prog
             p.ErrorText = UnsupportedText(path);
             return p;
         case TReadVerdict::Damaged:
-            p.ErrorText =
-                r.Reason == kSignalMissing ? kNoRegistrationDataText : ReadFailedText(path);
+            // The file was read and its content does not hold: the box says it is damaged,
+            // in the registration data or elsewhere.
+            p.ErrorText = r.Reason == kSignalMissing || IsSignalBlock(r.Block)
+                              ? kNoRegistrationDataText
+                              : UnsupportedText(path);
             return p;
         default:
             p.ErrorText = ReadFailedText(path);

@@ -1,12 +1,16 @@
 // Reading values off series, axis names, and the exports: the text table's cells and
-// layout, the BIFF and WAV files read back field by field, raw files and their names.
+// layout, the BIFF and WAV files read back field by field, raw files and their names, and
+// an export that fails part-way leaving the file it would replace.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -284,6 +288,63 @@ TEST(RawFiles, NamesStayInTheFolderAndRangesEndExclusive) {
     EXPECT_EQ(At<double>(y, 8), 6);
     ASSERT_EQ(x.size(), 16u);
     EXPECT_EQ(At<double>(x, 8), 1);
+}
+
+// Each export that fails part-way (here at the file size limit) leaves the file it was to
+// replace as it was, and nothing beside it.
+TEST(Exports, AFailureOnTheWayLeavesTheOldFile) {
+    TempDir dir;
+    TChart chart;
+    chart.resize(320, 200);
+    std::vector<double> xs(500), ys(500);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        xs[i] = static_cast<double>(i) * 1e-4;
+        ys[i] = std::sin(static_cast<double>(i) / 20);
+    }
+    TChartSeries* list[] = {AddSeries(chart, xs, ys, "A")};
+    const struct {
+        const char* name;
+        std::function<TExportStatus(const std::string&)> save;
+    } exports[] = {
+        {"text", [&](const std::string& f) {
+             return SaveSeriesAsText(f, list, "X", true, 24, true, -1, 1);
+         }},
+        {"xls", [&](const std::string& f) { return SaveSeriesAsXls(f, list, "X", true, -1, 1); }},
+        {"wav", [&](const std::string& f) { return SaveSeriesAsWav(f, list, -1, 1); }},
+        {"bin", [&](const std::string& f) { return SaveSeriesRaw(f, list, "X", false, -1, 1); }},
+        {"png", [&](const std::string& f) {
+             return SaveChartAsPng(f, chart, TColorReduction::Quantize, 24, 0);
+         }},
+    };
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.name);
+        // The raw export adds the series' name to the file's.
+        const std::string target = dir.File(std::string("t_A.") + e.name);
+        const std::string given =
+            std::string(e.name) == "bin" ? dir.File("t.bin") : target;
+        std::filesystem::remove_all(dir.path);
+        std::filesystem::create_directories(dir.path);
+        { std::ofstream(target, std::ios::binary) << "the old file"; }
+        ASSERT_TRUE(e.save(given).Ok);
+        ASSERT_GT(std::filesystem::file_size(target), 64u);
+        { std::ofstream(target, std::ios::binary | std::ios::trunc) << "the old file"; }
+
+        rlimit l = saved;
+        l.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &l), 0);
+        const TExportStatus st = e.save(given);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE(st.Ok);
+        EXPECT_NE(st.Message.find("File too large"), std::string::npos) << st.Message;
+        EXPECT_EQ(ReadFile(target), "the old file");
+        int files = 0;
+        for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(dir.path))
+            ++files;
+        EXPECT_EQ(files, 1);
+    }
 }
 
 }  // namespace

@@ -148,13 +148,15 @@ TEST(ForeignFileTest, ChannelTwoAloneAndRecorderRecord) {
 
 TEST(ForeignFileTest, UnequalCountsFlatChannelsAndRejections) {
     {
-        // Unequal counts: the smaller; a flat channel: code 0, gain 0.
+        // Unequal counts: the smaller; a flat channel: code 0, the gain of a volt over the
+        // codes, a header that holds (a gain of 0 does not).
         ForeignWriter w(kForeignOscTag);
         w.Channel(129, Ramp(300, 0, 1)).Channel(130, std::vector<double>(500, 0.25));
         const auto s = BuildForeignSignal(Read(w.Bytes()).Record);
         ASSERT_TRUE(s);
         EXPECT_EQ(s->Header.RecordLength, 300);
-        EXPECT_EQ(s->Header.Gain[1], 0);
+        EXPECT_DOUBLE_EQ(s->Header.Gain[1], 1.0 / 4090);
+        EXPECT_TRUE(AdcPrmValuesHold(s->Header));
         EXPECT_EQ(s->Header.Offset[1], 0.25);
         for (std::size_t i = 0; i < 300; ++i) EXPECT_EQ(Codes(s->Packets, 600)[2 * i + 1], 0);
     }

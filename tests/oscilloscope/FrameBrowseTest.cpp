@@ -22,6 +22,7 @@ TAdcPrm FrameHeader(int packets) {
     h.ChannelsOn = h.ScanCount = 1;
     h.ChannelOn[2] = 1;
     h.ScanList[0] = 2;
+    h.Gain[2] = 0.005;  // a channel switched on has its calibration's gain
     h.Rate = 100000;
     h.SyncBytes = 4;
     h.PacketBytes = 768 + 4;

@@ -157,11 +157,60 @@ TEST_F(OscFileDamage, HeadersCountingMoreThanTheirDataAreRefused) {
     for (const RawFile* f : {&record, &recorder}) {
         EXPECT_FALSE(Read(Put("bad.vx4", JoinBlocks(*f))));
         EXPECT_TRUE(Reader().ReadFailed);
-        EXPECT_EQ(Reader().ReadErrorText.rfind(Start(ReadFailedText("%")), 0), 0u)
-            << Reader().ReadErrorText;
+        EXPECT_EQ(Reader().ReadErrorText, kNoRegistrationDataText);
         EXPECT_EQ(unit_->State.CurSignalMode, kSignalOsc);
         EXPECT_EQ(Probe(*win_).srCh[0]->Count(), count) << "the signal shown stays";
     }
+}
+
+// A header the reader refuses for its values: the box says the registration data are
+// damaged (the system's own text), not that the file is busy; the signal shown stays.
+TEST_F(OscFileDamage, HeadersWithImpossibleValuesAreReportedAsDamaged) {
+    ASSERT_TRUE(Read(Put("good.vx4", LoadGolden("record.golden"))));
+    const int count = Probe(*win_).srCh[0]->Count();
+    const double nan = std::nan(""), inf = INFINITY;
+    struct Case {
+        const char* name;
+        std::size_t at;  // of the header
+        double value;
+    };
+    const Case cases[] = {
+        {"gain NaN", adcprm::Gain, nan},
+        {"gain infinite", adcprm::Gain, -inf},
+        {"gain 0", adcprm::Gain, 0},
+        {"offset NaN", adcprm::Offset, nan},
+        {"offset infinite", adcprm::Offset, inf},
+        {"rate 1e-300", adcprm::Rate, 1e-300},
+        {"rate negative", adcprm::Rate, -1000},
+        {"rate 0", adcprm::Rate, 0},
+        {"rate NaN", adcprm::Rate, nan},
+        {"rate infinite", adcprm::Rate, inf},
+        {"rate 1e308", adcprm::Rate, 1e308},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [golden, tag] : {std::pair{"record.golden", 96},
+                                          std::pair{"recorder.golden", 98}}) {
+            SCOPED_TRACE(golden);
+            RawFile f = SplitBlocks(LoadGolden(golden));
+            auto& h = f.Blocks[static_cast<std::size_t>(test::FindBlock(f, tag))].Payload;
+            // The first channel the header scans.
+            const std::size_t ch = c.at == adcprm::Rate ? 0 : h[adcprm::ScanList];
+            std::memcpy(h.data() + c.at + 8 * ch, &c.value, 8);
+            EXPECT_FALSE(Read(Put("bad.vx4", JoinBlocks(f))));
+            EXPECT_TRUE(Reader().ReadFailed);
+            EXPECT_EQ(Reader().ReadErrorText, kNoRegistrationDataText);
+            EXPECT_EQ(Probe(*win_).srCh[0]->Count(), count) << "the signal shown stays";
+        }
+    }
+    // A block elsewhere that does not hold: the file is damaged or of another program.
+    RawFile sensors = SplitBlocks(LoadGolden("record.golden"));
+    auto& s = sensors.Blocks[static_cast<std::size_t>(test::FindBlock(sensors, 81))];
+    s.Payload.resize(100);
+    s.Length = 100;
+    const std::string path = Put("sensors.vx4", JoinBlocks(sensors));
+    EXPECT_FALSE(Read(path));
+    EXPECT_EQ(Reader().ReadErrorText, UnsupportedText(path));
 }
 
 TEST_F(OscFileDamage, ForeignRecordsTheInstrumentCannotHaveAreRefused) {

@@ -357,7 +357,10 @@ TEST_F(OscFileReader, FailedFilesChangeNothing) {
     noView.Blocks[0].Tag = 7;
     std::vector<std::uint8_t> truncated = good;
     truncated.resize(good.size() - 300);
-    const std::string readText = ReadFailedText("%");
+    // A file that reads but does not hold is damaged: in the samples the registration's
+    // data, elsewhere the file; "busy" is for a file that could not be read at all.
+    const std::string damagedText = UnsupportedText("%");
+    const std::string damaged = damagedText.substr(0, damagedText.find('%'));
 
     struct Case {
         const char* name;
@@ -366,10 +369,10 @@ TEST_F(OscFileReader, FailedFilesChangeNothing) {
     };
     const std::vector<Case> cases = {
         {"ends after the channel views", JoinBlocks(viewsOnly), kNoRegistrationDataText},
-        {"truncated in the samples", truncated, readText.substr(0, readText.find('%'))},
-        {"a length past the end", JoinBlocks(longTag), "Не удалось произвести чтение"},
-        {"a negative length", JoinBlocks(negativeTag), "Не удалось произвести чтение"},
-        {"a block shorter than its record", JoinBlocks(shortTag), "Не удалось произвести чтение"},
+        {"truncated in the samples", truncated, kNoRegistrationDataText},
+        {"a length past the end", JoinBlocks(longTag), damaged},
+        {"a negative length", JoinBlocks(negativeTag), damaged},
+        {"a block shorter than its record", JoinBlocks(shortTag), damaged},
         {"no view block", JoinBlocks(noView), "Неподдерживаемый формат"},
         {"empty", {}, "Неподдерживаемый формат"},
     };

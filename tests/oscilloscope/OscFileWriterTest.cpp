@@ -3,6 +3,9 @@
 // and failures at any write leaving an existing target as it was.
 #include <signal.h>
 #include <future>
+#include <span>
+#include <cmath>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -10,6 +13,9 @@
 #include <QPushButton>
 
 #include "app/Broadcast.h"
+#include "charts/framework/GeneralChart.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/LineSeries.h"
 #include "oscilloscope/signal/FrameBrowse.h"
 #include "platform/Log.h"
 
@@ -261,6 +267,60 @@ TEST(OscFileWriterPlan, KilledSavesLeaveTheOldFileOrTheNewAndNothingElse) {
         },
         6);
     RecordProperty("killedBeforeRename", r.killedBeforeRename);
+}
+
+// The chart exports of File -> Export, killed at random moments over a file of a few
+// megabytes, as the data-file save above.
+TEST(OscFileWriterPlan, KilledExportsLeaveTheOldFileOrTheNewAndNothingElse) {
+    // Eight signals of 65534 points (the spreadsheet's rows), two versions apart in every
+    // value.
+    TChart chart[2];
+    std::vector<TChartSeries*> series[2];
+    for (int v = 0; v < 2; ++v) {
+        for (int c = 0; c < 8; ++c) {
+            std::vector<double> xs(65534), ys(65534);
+            for (std::size_t i = 0; i < xs.size(); ++i) {
+                xs[i] = static_cast<double>(i) * 1e-4;
+                ys[i] = std::sin(static_cast<double>(i) / (50.0 + c)) + v;
+            }
+            auto* s = chart[v].AddSeries<TLineSeries>();
+            s->SetValues(std::move(xs), std::move(ys));
+            s->Title = "Ch" + std::to_string(c + 1);
+            series[v].push_back(s);
+        }
+    }
+    const struct {
+        const char* name;
+        std::function<TExportStatus(const std::string&, int)> save;
+    } exports[] = {
+        {"xls", [&](const std::string& f, int v) {
+             return SaveSeriesAsXls(f, series[v], "t", true, -1, 10);
+         }},
+        {"wav", [&](const std::string& f, int v) { return SaveSeriesAsWav(f, series[v], -1, 10); }},
+        {"txt", [&](const std::string& f, int v) {
+             return SaveSeriesAsText(f, series[v], "t", true, 12, true, -1, 10);
+         }},
+        {"dbl", [&](const std::string& f, int v) {
+             return SaveSeriesRaw(f, std::span(series[v]).first(1), "t", false, -1, 10);
+         }},
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.name);
+        test::TempDir dir;
+        std::filesystem::create_directory(dir / "data");
+        // The raw export names its file after the signal.
+        const bool raw = std::string(e.name) == "dbl";
+        const std::string given = dir / ("data/big." + std::string(e.name));
+        const std::string target = raw ? dir / "data/big_Ch1.dbl" : given;
+        const test::KillSavesResult r = test::KillSaves(
+            target,
+            [&](int v) {
+                const TExportStatus st = e.save(given, v);
+                ASSERT_TRUE(st.Ok) << st.Message;
+            },
+            6);
+        RecordProperty(std::string("killedBeforeRename.") + e.name, r.killedBeforeRename);
+    }
 }
 
 class OscFileWriter : public test::OscSaveFixture {};

@@ -6,6 +6,7 @@
 
 #include "app/IniNames.h"
 #include "app/IniSectionKeys.h"
+#include "charts/framework/BoxGeometry.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 
@@ -56,6 +57,9 @@ void ReadBox(const TReader& k, const std::string& p, TCmpBoxKeys& b) {
     k.Place(p + ".Left", p + ".Top", b.Left, b.Top);
     k.Int(p + ".Width", b.Width);
     k.Int(p + ".Height", b.Height);
+    // The axis boxes keep their keys beside the box: they are bound here as a box binds.
+    b.Width = BoundBoxSide(b.Width);
+    b.Height = BoundBoxSide(b.Height);
     BoxSwitchKeys(k, p, b);
     if (b.IsAxisBox) k.Bool(p + ".BgColorAsChart", b.BgColorAsChart);
     if (!b.IsAxisBox || !b.BgColorAsChart) k.Color(p + ".BgColor", b.BgColor);

@@ -35,6 +35,7 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/framework/BoxGeometry.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/ChartAxis.h"
@@ -464,6 +465,39 @@ TEST_F(CmpWindow, TheRulerTableOpensAtItsOwnSize) {
     t = w->rvtxMain->TableBox();
     EXPECT_GE(t->Width, 50);
     EXPECT_GE(t->Height, 40);
+}
+
+// Box sizes of a workspace that no chart can hold: the signal and marker boxes of every
+// axis tool are bound as every box is, the chart paints, and the next save writes them
+// within the bound.
+TEST_F(CmpWindow, AxisBoxSizesOfAWorkspaceAreBound) {
+    Make();
+    IniFile& ini = *config.MainIni();
+    std::vector<std::string> axes;
+    for (int i = 1; i <= 12; ++i) axes.push_back("actxC" + std::to_string(i));
+    axes.push_back("actxCx");
+    for (const char* value : {"2147483647", "-2147483648", "1000000000", "1e308"}) {
+        SCOPED_TRACE(value);
+        for (const std::string& a : axes) {
+            ini.WriteBool("Cmp", a + ".VisibleSignalBox", true);
+            ini.WriteBool("Cmp", a + ".VisibleMarkerBox", true);
+            for (const char* box : {".SignalBox", ".MarkerBox"})
+                for (const char* k : {".Width", ".Height"})
+                    ini.WriteString("Cmp", a + box + k, value);
+        }
+        unit->LoadSettings(&ini);
+        w->chMain->grab();
+        ini.EraseSection("Cmp");
+        unit->Notify(ncode::SaveSettings);
+        for (const std::string& a : axes)
+            for (const char* box : {".SignalBox", ".MarkerBox"})
+                for (const char* k : {".Width", ".Height"}) {
+                    const int n = ini.ReadInteger("Cmp", a + box + k, -1);
+                    EXPECT_GE(n, 0) << a << box << k;
+                    EXPECT_LE(n, kBoxMaxSide) << a << box << k;
+                }
+    }
+    SaveShot(*w, "compare-axis-boxes-bound.png");
 }
 
 TEST_F(CmpWindow, StatisticsPanelsCloseMaximiseSplitAndKeepTheirState) {

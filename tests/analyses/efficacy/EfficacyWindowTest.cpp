@@ -30,9 +30,11 @@
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/efficacy/CyfGearTab.h"
 #include "analyses/efficacy/CyfWindow.h"
+#include "analyses/efficacy/CyfSettings.h"
 #include "analyses/efficacy/CyfPhase.h"
 #include "analyses/efficacy/engine/CyfPhaseMap.h"
 #include "analyses/efficacy/CyfPhasePoint.h"
+#include "charts/framework/BoxGeometry.h"
 #include "charts/pack/FastLineSeries.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
@@ -786,6 +788,43 @@ TEST_F(CyfWindow, WorkspaceKeepsTheAxisLayoutAndHiddenEntries) {
     EXPECT_FALSE(v.axes[kCyfRpmEntry]->Visible());
     EXPECT_NEAR(v.axes[0]->EndPosition(), 50, 1e-9);
     EXPECT_NEAR(v.axes[kCyfSaEntry]->StartPosition(), 50, 1e-9);
+}
+
+// Box sizes of a workspace that no chart can hold: the signal and marker boxes of every
+// axis tool are bound as every box is, the chart paints, and the next save writes them
+// within the bound.
+TEST_F(CyfWindow, AxisBoxSizesOfAWorkspaceAreBound) {
+    Make();
+    TCyfViews& v = *w->Views();
+    std::vector<std::string> keys;
+    for (int e = 0; e < kCyfEntries; ++e) {
+        const std::string a = CyfAxisName(e);
+        for (const char* k : {".Width", ".Height"}) {
+            keys.push_back(a + ".MarkerBox" + k);
+            if (e >= kCyfChannelEntry) keys.push_back(a + ".SignalBox" + k);
+        }
+    }
+    ASSERT_EQ(keys.size(), 60u);
+    for (const char* value : {"2147483647", "-2147483648", "1000000000", "1e308"}) {
+        SCOPED_TRACE(value);
+        IniFile ini("");
+        unit->SaveSettings(&ini);
+        for (int e = 0; e < kCyfEntries; ++e) {
+            ini.WriteBool("Cyf", CyfAxisName(e) + ".VisibleMarkerBox", true);
+            ini.WriteBool("Cyf", CyfAxisName(e) + ".VisibleSignalBox", true);
+        }
+        for (const std::string& k : keys) ini.WriteString("Cyf", k, value);
+        unit->LoadSettings(&ini);
+        v.chMain->grab();
+        IniFile again("");
+        unit->SaveSettings(&again);
+        for (const std::string& k : keys) {
+            const int n = again.ReadInteger("Cyf", k, -1);
+            EXPECT_GE(n, 0) << k;
+            EXPECT_LE(n, kBoxMaxSide) << k;
+        }
+    }
+    SaveShot(*w, "efficacy-axis-boxes-bound.png");
 }
 
 TEST_F(CyfWindow, WorkspaceKeepsThePhaseWindowsSettingsAndThePointDefaults) {
