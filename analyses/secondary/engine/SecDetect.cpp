@@ -739,6 +739,78 @@ void BlockBits(const double* F, const double* D, const double* S, std::int64_t m
     SampleBits<Strong>(F, D, S, m, tf, tf4, td, event, pos);
 }
 
+// Per m samples (m <= 64) the bits of the spike candidates, and of the samples whose step
+// is not at least as deep as `deepest` (NaN included): the same comparisons as EventSample's.
+inline std::uint64_t CandBitsOne(const double* F, const double* D, const double* S,
+                                 std::int64_t k, std::int64_t m, bool strong, double tf,
+                                 double tf4, double td) {
+    std::uint64_t c = 0;
+    for (; k < m; ++k) {
+        const double f = F[k], d = D[k], s = S[k];
+        c |= static_cast<std::uint64_t>((f < tf) | (strong ? (f < td) & (d < td)
+                                                          : (f < tf4) & (s < td)))
+             << k;
+    }
+    return c;
+}
+
+inline std::uint64_t NotDeeperBitsOne(const double* D, std::int64_t k, std::int64_t m,
+                                      double deepest) {
+    std::uint64_t c = 0;
+    for (; k < m; ++k) c |= static_cast<std::uint64_t>(!(deepest <= D[k])) << k;
+    return c;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) std::uint64_t CandBitsAvx2(const double* F, const double* D,
+                                                           const double* S, std::int64_t m,
+                                                           bool strong, double tf, double tf4,
+                                                           double td) {
+    std::uint64_t e = 0;
+    std::int64_t k = 0;
+    const __m256d vtf = _mm256_set1_pd(tf), vtf4 = _mm256_set1_pd(tf4), vtd = _mm256_set1_pd(td);
+    for (; k + 4 <= m; k += 4) {
+        const __m256d f = _mm256_loadu_pd(F + k);
+        const __m256d c =
+            strong ? _mm256_and_pd(_mm256_cmp_pd(f, vtd, _CMP_LT_OS),
+                                   _mm256_cmp_pd(_mm256_loadu_pd(D + k), vtd, _CMP_LT_OS))
+                   : _mm256_and_pd(_mm256_cmp_pd(f, vtf4, _CMP_LT_OS),
+                                   _mm256_cmp_pd(_mm256_loadu_pd(S + k), vtd, _CMP_LT_OS));
+        e |= static_cast<std::uint64_t>(
+                 _mm256_movemask_pd(_mm256_or_pd(c, _mm256_cmp_pd(f, vtf, _CMP_LT_OS))))
+             << k;
+    }
+    return e | CandBitsOne(F, D, S, k, m, strong, tf, tf4, td);
+}
+
+__attribute__((target("avx2"))) std::uint64_t NotDeeperBitsAvx2(const double* D, std::int64_t m,
+                                                                double deepest) {
+    std::uint64_t e = 0;
+    std::int64_t k = 0;
+    const __m256d v = _mm256_set1_pd(deepest);
+    for (; k + 4 <= m; k += 4)
+        e |= static_cast<std::uint64_t>(
+                 _mm256_movemask_pd(_mm256_cmp_pd(v, _mm256_loadu_pd(D + k), _CMP_NLE_UQ)))
+             << k;
+    return e | NotDeeperBitsOne(D, k, m, deepest);
+}
+#endif
+
+std::uint64_t CandBits(const double* F, const double* D, const double* S, std::int64_t m,
+                       bool strong, double tf, double tf4, double td) {
+#if defined(__x86_64__)
+    if (HasAvx2()) return CandBitsAvx2(F, D, S, m, strong, tf, tf4, td);
+#endif
+    return CandBitsOne(F, D, S, 0, m, strong, tf, tf4, td);
+}
+
+std::uint64_t NotDeeperBits(const double* D, std::int64_t m, double deepest) {
+#if defined(__x86_64__)
+    if (HasAvx2()) return NotDeeperBitsAvx2(D, m, deepest);
+#endif
+    return NotDeeperBitsOne(D, 0, m, deepest);
+}
+
 // Whether a run of positive samples gets longer than least within the m samples of bits
 // pos, the run open before them being carried samples long.
 bool RunPasses(std::uint64_t pos, std::int64_t m, std::uint32_t carried, std::uint32_t least) {
@@ -862,24 +934,102 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
     // The runs' lengths (a run's own fields hold only once it is longer than its shortest).
     std::uint32_t bl = w.BurnRun.Len, cl = w.ChargeRun.Len;
     // Sample j with an event bit or the step's level after: the long way.
+    // Where a level step lasts, most of its samples are no deeper than the step already
+    // listed within the event gap: such a sample, no candidate and no step's level after,
+    // changes nothing and is passed over here.
+    const TStepList& steps = w.StepList;
+    const std::int64_t eventGap = w.EventGap, mergeGap = w.MergeGap, spikeGap = w.SpikeGap;
     const auto eventAt = [&](std::int64_t j) {
         const double f = r.F[j], d = r.D[j], s = r.S[j];
         const bool cand = (f < tf) | (strong ? (f < td) & (d < td) : (f < tf4) & (s < td));
-        EventSample(i0 + j, t0 + j, f, d, r.Mb[j], cand, d < td);
+        const std::int64_t t = t0 + j;
+        if (!cand && !steps.Pos.empty() && steps.D.back() <= d &&
+            t - steps.Pos.back() <= eventGap && t != w.StepFillTime)
+            return;
+        EventSample(i0 + j, t, f, d, r.Mb[j], cand, d < td);
     };
     const auto ringAt = [&](std::int64_t p) { return RingRow(w, p); };
     // The samples of the m from j0 with an event bit or the step's level after, in their
     // order.
-    const auto events = [&](std::int64_t j0, std::int64_t m, std::uint64_t event) {
+    const auto events = [&](std::int64_t j0, std::int64_t m, std::uint64_t rest) {
+        // rest: the samples with an event bit not yet taken; event: those of them that may
+        // change something (eventAt passes the others over), worked out a word at a time
+        // and again where the listed step changes so that some of the others might.
+        std::uint64_t event = rest, cand = 0;
+        bool candKnown = false;
+        std::size_t listed = 0;
+        double deepest = 0;
+        std::int64_t deepestAt = 0;
+        const auto sift = [&]() {
+            listed = steps.Pos.size();
+            if (rest == 0 || listed == 0) {
+                event = rest;
+                return;
+            }
+            deepest = steps.D.back();
+            deepestAt = steps.Pos.back();
+            if (!candKnown) {
+                cand = CandBits(r.F + j0, r.D + j0, r.S + j0, m, strong, tf, tf4, td);
+                candKnown = true;
+            }
+            // Kept: the candidates, the samples past the event gap from the listed step and
+            // those not at least as deep as it.
+            const std::int64_t late = deepestAt + eventGap + 1 - (t0 + j0);
+            const std::uint64_t lateBits =
+                late <= 0 ? ~std::uint64_t{0} : late >= 64 ? 0 : ~std::uint64_t{0} << late;
+            event = rest & (cand | lateBits | NotDeeperBits(r.D + j0, m, deepest));
+        };
+        sift();
         for (std::int64_t q = 0;;) {
             const std::int64_t fillAt = w.StepFillTime - (t0 + j0);
-            const std::int64_t jj =
+            std::int64_t jj =
                 std::min<std::int64_t>(event != 0 ? std::countr_zero(event) : 64,
                                        fillAt >= q && fillAt < m ? fillAt : 64);
             if (jj >= m) break;
-            eventAt(j0 + jj);
-            event = jj == 63 ? 0 : event & (~std::uint64_t{0} << (jj + 1));
+            // Past it: jj alone, or a deepening stretch of the listed step.
+            std::int64_t past = jj + 1;
+            if (jj != fillAt && !steps.Pos.empty() && r.D[j0 + jj] < steps.D.back() &&
+                jj < steps.Pos.back() + mergeGap - (t0 + j0)) {
+                if (!candKnown) {
+                    cand = CandBits(r.F + j0, r.D + j0, r.S + j0, m, strong, tf, tf4, td);
+                    candKnown = true;
+                }
+                if (((cand >> jj) & 1) == 0) {
+                    // Up to the next candidate or step's level after, within the merge gap of
+                    // the listed step (and short of a level after the stretch may set), each
+                    // sample deeper than it takes its place: only the first of the deepest
+                    // stays.
+                    const std::uint64_t candAfter =
+                        jj == 63 ? 0 : cand & (~std::uint64_t{0} << (jj + 1));
+                    const std::int64_t end = std::min<std::int64_t>(
+                        {m, jj + spikeGap, steps.Pos.back() + mergeGap - (t0 + j0),
+                         candAfter != 0 ? std::countr_zero(candAfter) : 64,
+                         fillAt > jj && fillAt < m ? fillAt : 64});
+                    std::int64_t deepestJ = jj;
+                    double deeper = r.D[j0 + jj];
+                    for (std::int64_t k = jj + 1; k < end; ++k) {
+                        const double d = r.D[j0 + k];
+                        deepestJ = d < deeper ? k : deepestJ;
+                        deeper = d < deeper ? d : deeper;
+                    }
+                    eventAt(j0 + deepestJ);
+                    past = end;
+                } else {
+                    eventAt(j0 + jj);
+                }
+            } else {
+                eventAt(j0 + jj);
+            }
+            jj = past - 1;
+            const std::uint64_t above = jj == 63 ? 0 : ~std::uint64_t{0} << (jj + 1);
+            rest &= above;
+            event &= above;
             q = jj + 1;
+            // A step listed as deep or deeper, no earlier, leaves the samples passed over
+            // passed over (a step made deeper is the common change); else sift again.
+            if (rest != 0 && (listed == 0 || steps.Pos.empty() ||
+                              !(steps.D.back() <= deepest) || steps.Pos.back() < deepestAt))
+                sift();
         }
     };
     for (std::int64_t j0 = 0; j0 < n; j0 += 64) {

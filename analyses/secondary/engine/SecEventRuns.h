@@ -166,8 +166,30 @@ inline std::int64_t ChargeRunSpan(TChargeRun& cr, const double* f, const double*
     std::int64_t n = m;
     if (halves && m > 0) {
         // No sample at or below half the largest top the run may reach here: none closes.
+        // All positive, no NaN: the smallest and largest whatever the order of comparison.
         double lo = f[0], hi = f[0];
-        for (std::int64_t k = 1; k < m; ++k) {
+        std::int64_t k = 1;
+#if defined(__SSE2__)
+        if (m >= 9) {
+            __m128d l0 = _mm_set1_pd(lo), l1 = l0, h0 = l0, h1 = l0;
+            for (; k + 4 <= m; k += 4) {
+                const __m128d a = _mm_loadu_pd(f + k), b = _mm_loadu_pd(f + k + 2);
+                l0 = _mm_min_pd(l0, a);
+                l1 = _mm_min_pd(l1, b);
+                h0 = _mm_max_pd(h0, a);
+                h1 = _mm_max_pd(h1, b);
+            }
+            l0 = _mm_min_pd(l0, l1);
+            h0 = _mm_max_pd(h0, h1);
+            const double l = _mm_cvtsd_f64(_mm_unpackhi_pd(l0, l0)),
+                         h = _mm_cvtsd_f64(_mm_unpackhi_pd(h0, h0));
+            lo = _mm_cvtsd_f64(l0);
+            hi = _mm_cvtsd_f64(h0);
+            lo = l < lo ? l : lo;
+            hi = h > hi ? h : hi;
+        }
+#endif
+        for (; k < m; ++k) {
             lo = f[k] < lo ? f[k] : lo;
             hi = f[k] > hi ? f[k] : hi;
         }
