@@ -288,7 +288,8 @@ TEST(CrankGenerator, NamedWheelsDrawTheirIntervalsOnBothEdges) {
             // Find tooth 0 by the shortest interval of the wheel, then walk the turn.
             std::size_t first = 0;
             for (std::size_t i = 1; i + 1 < edges->size() && i <= n; ++i)
-                if ((*edges)[i + 1] - (*edges)[i] < (*edges)[first + 1] - (*edges)[first]) first = i;
+                if ((*edges)[i + 1] - (*edges)[i] < (*edges)[first + 1] - (*edges)[first])
+                    first = i;
             for (std::size_t j = 0; j < n; ++j)
                 EXPECT_NEAR(((*edges)[first + j + 1] - (*edges)[first + j]) / perDegree,
                             k.Intervals[j], 0.1)
