@@ -122,9 +122,19 @@ double CrankGenerator::SensorVolts(double wheelDegrees, double rpm) const {
     const double u = std::fmod(wheelDegrees, 360.0) / 360 * positions_;
     if (c_.Sensor == CrankSensor::Inductive)
         return c_.Offset + c_.Amplitude * rpm / c_.RefRpm * Wave(Phase(u));
+    return c_.Offset + (HallHigh(u) ? c_.HallHigh : c_.HallLow);
+}
+
+bool CrankGenerator::HallHigh(double u) const {
+    if (c_.HallToothDegrees > 0) {
+        // The next edge at or after u and the tooth that ends on it.
+        const double J = std::floor(Phase(u) - edgeAt_) + 1;
+        return present_[static_cast<int>(Wrap(J, positions_))] &&
+               EdgeAt(J) - u <= c_.HallToothDegrees * positions_ / 360;
+    }
     const double w = Wrap(Phase(u), positions_);
     const int k = std::min(static_cast<int>(w), positions_ - 1);
-    return c_.Offset + (present_[k] && w - k < c_.HallDuty ? c_.HallHigh : c_.HallLow);
+    return present_[k] && w - k < c_.HallDuty;
 }
 
 void CrankGenerator::StartPulse(double width, std::uint8_t level) {
@@ -186,9 +196,7 @@ void CrankGenerator::Generate(std::span<double> volts, std::span<std::uint8_t> s
         } else if (inductive) {
             v = c_.Offset + c_.Amplitude * rpm / c_.RefRpm * Wave(Phase(u_));
         } else {
-            const double w = Wrap(Phase(u_), n);
-            const int k = std::min(static_cast<int>(w), positions_ - 1);
-            v = c_.Offset + (present_[k] && w - k < c_.HallDuty ? c_.HallHigh : c_.HallLow);
+            v = c_.Offset + (HallHigh(u_) ? c_.HallHigh : c_.HallLow);
         }
         if (c_.Noise > 0) v += c_.Noise * noise_.Gaussian();
         if (c_.Clip > 0) v = std::clamp(v, -c_.Clip, c_.Clip);
@@ -247,13 +255,19 @@ bool SetCrankWheel(CrankConfig& c, std::string_view name) {
         if (name.empty() || !ParseCps(name, &wheel) || wheel.empty() || wheel[0] < 3) return false;
         c.Pattern = std::string(name);
         c.EdgeShift.clear();
+        c.HallToothDegrees = 0;
         return true;
     }
     c.Pattern = std::to_string(angles.size());
     c.EdgeShift = EdgeShiftTo(angles);
     // Such wheels sit under Hall sensors: an inductive wave stretched over their uneven
-    // pitches would put its edges off them.
+    // pitches would put its edges off them. Their teeth are alike, half the shortest
+    // interval wide, so either edge of the square wave draws the same wheel.
     c.Sensor = CrankSensor::Hall;
+    double shortest = 360 - angles.back();
+    for (std::size_t k = 1; k < angles.size(); ++k)
+        shortest = std::min(shortest, angles[k] - angles[k - 1]);
+    c.HallToothDegrees = shortest / 2;
     return true;
 }
 

@@ -56,6 +56,10 @@ struct CrankConfig {
     double GapGain = 1.6;              // inductive: peak of the gap swing relative to a tooth
     double HallLow = 0, HallHigh = 5;  // Hall levels, volts
     double HallDuty = 0.5;             // part of a tooth pitch spent high
+    // > 0: every tooth is this many wheel degrees wide, high up to its edge, whatever the
+    // pitches about it (a real wheel's teeth are alike; uneven pitches then keep both edges
+    // of each tooth on the same intervals). 0: HallDuty of the pitch, stretched with it.
+    double HallToothDegrees = 0;
     double Offset = 0;                 // added to every sample, volts
 
     double Noise = 0;  // Gaussian, standard deviation in volts
@@ -137,6 +141,7 @@ private:
     double Wave(double u) const;
     double EdgeAt(double J) const;  // crank position of the edge of position J
     double Phase(double u) const;   // wheel position seen at crank position u
+    bool HallHigh(double u) const;  // the Hall sensor faces a tooth at crank position u
     void StartPulse(double width, std::uint8_t level);
     void FirstCylinderPulse(std::int64_t width);
 
@@ -181,7 +186,8 @@ std::vector<double> EdgeShiftTo(const std::vector<double>& angles);
 // ("60-2", "36-2-2-2", "8-1"), or one of the wheels the pattern's even gaps cannot draw:
 // "12+1", twelve teeth 30 degrees apart with one more 10 degrees after tooth 0 (its
 // intervals 10, 20 and eleven times 30 degrees), and "4x70", four teeth whose intervals
-// are 70 and 110 degrees in turn, both under a Hall sensor. False, the config untouched,
+// are 70 and 110 degrees in turn, both under a Hall sensor with teeth alike (half the
+// shortest interval wide, HallToothDegrees). False, the config untouched,
 // for anything else.
 bool SetCrankWheel(CrankConfig& c, std::string_view name);
 

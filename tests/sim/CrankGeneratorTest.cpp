@@ -254,6 +254,50 @@ TEST(CrankGenerator, MovedEdgesMakeUnevenPitches) {
     EXPECT_FALSE(CrankGenerator(bad).Valid());
 }
 
+// The named wheels of uneven pitches have teeth alike: the rising and the falling edges of
+// the Hall square wave each give the wheel's intervals (a reading of either polarity sees
+// the same wheel), and the falling ones sit at the wheel's angles.
+TEST(CrankGenerator, NamedWheelsDrawTheirIntervalsOnBothEdges) {
+    struct Case {
+        const char* Name;
+        std::vector<double> Intervals;  // degrees from tooth 0 on
+    };
+    const Case cases[] = {
+        {"12+1", {10, 20, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30}},
+        {"4x70", {70, 110, 70, 110}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        CrankConfig c = Steady("60-2", CrankSensor::Inductive);
+        ASSERT_TRUE(SetCrankWheel(c, k.Name));
+        EXPECT_EQ(c.Sensor, CrankSensor::Hall);
+        CrankGenerator gen(c);
+        ASSERT_TRUE(gen.Valid());
+        const double perDegree = kRate * 60 / 800 / 360;
+        std::vector<double> v(static_cast<std::size_t>(2.5 * 360 * perDegree));
+        gen.Generate(v);
+        std::vector<double> rising, falling;
+        for (std::size_t i = 1; i < v.size(); ++i) {
+            if (v[i] > v[i - 1]) rising.push_back(static_cast<double>(i));
+            if (v[i] < v[i - 1]) falling.push_back(static_cast<double>(i));
+        }
+        const std::size_t n = k.Intervals.size();
+        ASSERT_GT(rising.size(), n + 1);
+        ASSERT_GT(falling.size(), n + 1);
+        for (const std::vector<double>* edges : {&rising, &falling}) {
+            // Find tooth 0 by the shortest interval of the wheel, then walk the turn.
+            std::size_t first = 0;
+            for (std::size_t i = 1; i + 1 < edges->size() && i <= n; ++i)
+                if ((*edges)[i + 1] - (*edges)[i] < (*edges)[first + 1] - (*edges)[first])
+                    first = i;
+            for (std::size_t j = 0; j < n; ++j)
+                EXPECT_NEAR(((*edges)[first + j + 1] - (*edges)[first + j]) / perDegree,
+                            k.Intervals[j], 0.1)
+                    << (edges == &rising ? "rising " : "falling ") << j;
+        }
+    }
+}
+
 TEST(CrankGenerator, SyncPulsesOfEitherPolarityWithGapsAndOthers) {
     CrankConfig c = Steady("60-2", CrankSensor::Hall);
     c.MarkerTooth = 10;

@@ -138,8 +138,13 @@ TEST(AnalyseEfficacy, DataFilesOfEachWheelAtIdleAndCranking) {
         const char* Name;     // --wheel
         const char* Pattern;  // pattern=
     };
-    const Wheel wheels[] = {{"60-2", "60-2"}, {"36-1", "36-1"}, {"36-2-2-2", "36-2-2-2"},
-                            {"24-1", "24-1"}, {"8-1", "8-1"},   {"4x70", "4"}};
+    const Wheel wheels[] = {{"60-2", "60-2"},
+                            {"36-1", "36-1"},
+                            {"36-2-2-2", "36-2-2-2"},
+                            {"24-1", "24-1"},
+                            {"12+1", "36-1-2-2-2-2-2-2-2-2-2-2-2"},
+                            {"8-1", "8-1"},
+                            {"4x70", "4"}};
     const std::string dir = std::string(VX_TEST_OUTPUT_DIR) + "/wheels";
     QDir().mkpath(QString::fromStdString(dir));
     const std::string noPeriod = std::string("/!\\ ") + cyf_text::kNoPeriod;

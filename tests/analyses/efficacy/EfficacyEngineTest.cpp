@@ -677,6 +677,9 @@ TEST(EfficacyWheelsTest, EachWheelIsReadRightOrRefusedWithItsLine) {
             c.Profile = {{seconds, sp.Rpm, sp.Rpm, (sp.Swing - 1) / (sp.Swing + 1)}};
             c.CylinderGain = {};
             c.CoastGain = {};
+            // The pickup's pulse is the spark's, which burns shorter at high speed: at most
+            // a twentieth of the cycle (1 ms at 6,000 rpm).
+            c.MarkerWidth = std::min(c.MarkerWidth, 0.05 * 120 / sp.Rpm);
             const CrankSignal sig = GenerateCrank(c, seconds);
             const TCyfRecord rec(sig.Volts, sig.Sync, rate);
             ASSERT_TRUE(rec.Ok());
@@ -707,9 +710,8 @@ TEST(EfficacyWheelsTest, EachWheelIsReadRightOrRefusedWithItsLine) {
                 for (const TCyfSeries& cyl : e.Prm.Res.Cyl) EXPECT_EQ(cyl.Count(), 0u);
                 continue;
             }
-            // A wheel with a gap read at a steady speed has its TDC placed (at 6,000 rpm the
-            // first-cylinder mark may stay unplaced: no figures then, as without the mark).
-            if (!cranking && sp.Rpm <= 3000) {
+            // A wheel with a gap read at a steady speed has its TDC placed.
+            if (!cranking) {
                 EXPECT_TRUE(tdc) << text;
             }
             if (tdc) {
