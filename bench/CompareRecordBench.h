@@ -33,7 +33,7 @@ inline std::unique_ptr<TCompareRecord> PackCompareIntake(const CmpEngine& e, con
     TOscSnapshot& s = p->Snap;
     s.Header = h;
     s.Source = p->Record.Source();
-    s.SignalMode = kSnapModeRecorder;
+    s.SignalMode = TSignalMode::Recorder;
     s.DataMax = h.Samples / h.Rate;
     s.ViewMax = s.DataMax;
     s.ChannelOn[0] = true;

@@ -94,7 +94,7 @@ Packed& ThePacked(int type) {
     }
     p.Snap.Header = h;
     p.Snap.Source = p.Record->Source();
-    p.Snap.SignalMode = vx::kSnapModeRecorder;
+    p.Snap.SignalMode = vx::TSignalMode::Recorder;
     p.Snap.DataMax = h.Samples / h.Rate;
     p.Snap.ChannelOn[0] = true;
     p.Snap.SyncOn = true;

@@ -168,7 +168,7 @@ std::unique_ptr<TLongRecord> PackLong(const TPattern& p, int type, int channels,
     vx::TOscSnapshot& s = r->Snap;
     s.Header = h;
     s.Source = r->Record.Source();
-    s.SignalMode = vx::kSnapModeRecorder;
+    s.SignalMode = vx::TSignalMode::Recorder;
     s.DataMax = h.Samples / h.Rate;
     s.ViewMax = s.DataMax;
     for (int c = 0; c < channels; ++c) s.ChannelOn[static_cast<std::size_t>(c)] = true;

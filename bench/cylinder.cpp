@@ -74,7 +74,7 @@ const Record& TheRecord(double rate) {
     vx::TOscSnapshot& s = r.Snap;
     s.Source = r.Sim->Source();
     s.Header = s.Source.Header;
-    s.SignalMode = vx::kSnapModeRecorder;
+    s.SignalMode = vx::TSignalMode::Recorder;
     s.DataMax = s.Header.Samples / s.Header.Rate;
     for (int ch = 0; ch < 8; ++ch)
         s.ChannelOn[static_cast<std::size_t>(ch)] =

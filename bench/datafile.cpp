@@ -108,7 +108,7 @@ bool WriteFile(const std::string& path, double totalSamples, TAdcPrm& h) {
     SetRecord(h, 0, packets);
 
     TDataFileContent c;
-    c.Kind = TSignalKind::Recorder;
+    c.Kind = TSignalMode::Recorder;
     c.Header = h;
     const double seconds = static_cast<double>(h.Samples) / h.Rate;
     c.View.DataStart = 0;

@@ -86,7 +86,7 @@ struct Record {
 void BM_save(benchmark::State& state) {
     const Record rec(state.range(0));
     vx::TSaveSnapshot s;
-    s.SignalMode = vx::kSignalRecorder;
+    s.SignalMode = vx::TSignalMode::Recorder;
     s.Header = rec.header;
     s.Place.File = rec.fd;
     s.DataMax = (rec.header.Samples - 1) / rec.header.Rate;

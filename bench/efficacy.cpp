@@ -151,7 +151,7 @@ void SetUp(vx::TCyfEngine& e, const Record& r) {
     vx::TCyfCalcInput& in = e.Input;
     in.Snapshot.Source = r.Source;
     in.Snapshot.Header = r.Source.Header;
-    in.Snapshot.SignalMode = vx::kSnapModeRecorder;
+    in.Snapshot.SignalMode = vx::TSignalMode::Recorder;
     in.Snapshot.ChannelOn[0] = true;
     in.Snapshot.SyncOn = true;
     in.Snapshot.DataMax = kSamples / kRate;

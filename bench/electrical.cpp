@@ -52,7 +52,7 @@ const Record& TheRecord() {
         vx::TOscSnapshot& s = out->Snap;
         s.Source = out->Sim.Source();
         s.Header = s.Source.Header;
-        s.SignalMode = vx::kSnapModeRecorder;
+        s.SignalMode = vx::TSignalMode::Recorder;
         s.ChannelOn[0] = s.ChannelOn[1] = true;
         s.Sensors[0] = {vx::kClampSlope, vx::kClampOffset};
         s.Sensors[1] = {vx::kProbeSlope, vx::kProbeOffset};

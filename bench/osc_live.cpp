@@ -79,7 +79,7 @@ std::uint16_t FreePort() {
 
 struct Spec {
     const char* name;
-    std::uint8_t mode;
+    TSignalMode mode;
     int channels;
     double rate;
 };
@@ -194,8 +194,8 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
             if (QToolButton* b = win.ChannelTabs().btOnOff[static_cast<std::size_t>(i)];
                 !b->isChecked())
                 b->click();
-        if (s.mode == kModeRecorder) Probe(win).btRec->click();
-        if (s.mode == kModeFrames) Probe(win).btFrame->click();
+        if (s.mode == TSignalMode::Recorder) Probe(win).btRec->click();
+        if (s.mode == TSignalMode::Frames) Probe(win).btFrame->click();
         Probe(win).knFrec->SetSeriesValue(s.rate);
         Probe(win).cscbMain->Model().InitViewLen(view);
         win.ChangeControlPrm();
@@ -234,8 +234,9 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
         out.error = reg.Error();
         if (!box.empty()) std::fprintf(stderr, "%s\n", box.c_str());
         const double rate = h.Rate > 0 ? h.Rate : s.rate;
-        out.signalSeconds = s.mode == kModeRecorder ? h.Samples / rate
-                                                    : static_cast<double>(wall.elapsed()) / 1000.0;
+        out.signalSeconds = s.mode == TSignalMode::Recorder
+                                ? h.Samples / rate
+                                : static_cast<double>(wall.elapsed()) / 1000.0;
         out.cpuPerSecond = cpu / std::max(out.signalSeconds, 1e-9);
         out.ok = !unit.State.RegRunning && out.error == 0;
         const SimStreamStats st = b.sim->StreamStats(0);
@@ -273,15 +274,16 @@ Result RunReference(const Spec& s, double seconds, const std::string& dir,
         h.ScanList[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     }
     h.Rate = s.rate;
-    h.Recorder = s.mode == kModeRecorder ? 1 : 0;
-    h.RecordLength = s.mode == kModeRecorder ? 100000000 : static_cast<std::int32_t>(s.rate * 0.1);
+    h.Recorder = s.mode == TSignalMode::Recorder ? 1 : 0;
+    h.RecordLength =
+        s.mode == TSignalMode::Recorder ? 100000000 : static_cast<std::int32_t>(s.rate * 0.1);
     TAdcPlace place;
     bool ended = false;
     const double cpu0 = ThreadCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     const std::string file = b.locks + "/TempData.tmp";
     const std::uint8_t started =
-        reg.StartAdc(h, place, s.mode == kModeOsc ? "" : file, [&](std::uint8_t e) {
+        reg.StartAdc(h, place, s.mode == TSignalMode::Osc ? "" : file, [&](std::uint8_t e) {
             const bool late =
                 std::chrono::steady_clock::now() - t0 > std::chrono::duration<double>(seconds);
             if (e == kEventRecorder || e == kEventFrame) {
@@ -300,7 +302,7 @@ Result RunReference(const Spec& s, double seconds, const std::string& dir,
     const double wallS =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const TRunningCopy c = reg.CopyRunningHeader();
-    out.signalSeconds = s.mode == kModeRecorder ? c.Header.Samples / c.Header.Rate : wallS;
+    out.signalSeconds = s.mode == TSignalMode::Recorder ? c.Header.Samples / c.Header.Rate : wallS;
     out.cpuPerSecond = cpu / std::max(out.signalSeconds, 1e-9);
     out.error = reg.Error();
     out.ok = ended && out.error == 0;
@@ -358,9 +360,9 @@ int main(int argc, char** argv) {
         simulated = parsed.Config.Units.front();
     }
     const Spec specs[] = {
-        {"rec-8ch", kModeRecorder, 8, 5e5}, {"rec-3ch", kModeRecorder, 3, 1e6},
-        {"rec-1ch", kModeRecorder, 1, 6e6}, {"frm-8ch", kModeFrames, 8, 5e5},
-        {"frm-1ch", kModeFrames, 1, 6e6},
+        {"rec-8ch", TSignalMode::Recorder, 8, 5e5}, {"rec-3ch", TSignalMode::Recorder, 3, 1e6},
+        {"rec-1ch", TSignalMode::Recorder, 1, 6e6}, {"frm-8ch", TSignalMode::Frames, 8, 5e5},
+        {"frm-1ch", TSignalMode::Frames, 1, 6e6},
     };
     std::printf("%-8s %6s %9s %10s %10s %7s %9s %9s %9s %9s %9s %7s %9s %5s\n", "case", "view s",
                 "signal s", "gui s/s", "ref s/s", "ratio", "lag0 ms", "lag1 ms", "lag1/lag0",
@@ -370,7 +372,7 @@ int main(int argc, char** argv) {
     for (const Spec& s : specs) {
         if (!only.empty() && only != s.name) continue;
         const Result ref = reference ? RunReference(s, seconds, dir, simulated) : Result{};
-        const bool rec = s.mode == kModeRecorder;
+        const bool rec = s.mode == TSignalMode::Recorder;
         for (double view : {0.01, 0.1, 1.0}) {
             if (onlyView > 0 && view != onlyView) continue;
             std::vector<double> cpu, lag;

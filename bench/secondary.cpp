@@ -86,7 +86,7 @@ std::int64_t RunSecondary(const Record& r, bool loadAhead) {
     TSecCalcInput& in = e.Input;
     in.Snapshot.Source = r.Source;
     in.Snapshot.Header = r.Source.Header;
-    in.Snapshot.SignalMode = kSnapModeRecorder;
+    in.Snapshot.SignalMode = TSignalMode::Recorder;
     in.Snapshot.ChannelOn[0] = true;
     in.Snapshot.SyncOn = true;
     in.Settings.NegChannel = 0;
@@ -107,7 +107,7 @@ std::int64_t RunSecondary(const Record& r, bool loadAhead) {
 void SetUpInput(TSecCalcInput& in, const Record& r) {
     in.Snapshot.Source = r.Source;
     in.Snapshot.Header = r.Source.Header;
-    in.Snapshot.SignalMode = kSnapModeRecorder;
+    in.Snapshot.SignalMode = TSignalMode::Recorder;
     in.Snapshot.ChannelOn[0] = true;
     in.Snapshot.SyncOn = true;
     in.Settings.NegChannel = 0;

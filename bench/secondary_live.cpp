@@ -132,7 +132,7 @@ Outcome RunEngine(const Stretch& s, std::int64_t total) {
     TSecCalcInput& in = e->Input;
     in.Snapshot.Source = s.Source;
     in.Snapshot.Header = s.Source.Header;
-    in.Snapshot.SignalMode = kSnapModeRecorder;
+    in.Snapshot.SignalMode = TSignalMode::Recorder;
     in.Snapshot.ChannelOn[0] = true;
     in.Snapshot.SyncOn = true;
     in.Settings.NegChannel = 0;

@@ -78,7 +78,7 @@ struct TRun {
         in.Now = [] { return std::string("12:00:00"); };
         in.Snapshot.Source = Record.Source();
         in.Snapshot.Header = in.Snapshot.Source.Header;
-        in.Snapshot.SignalMode = kSnapModeRecorder;
+        in.Snapshot.SignalMode = TSignalMode::Recorder;
         in.Snapshot.ChannelOn[0] = true;
         in.Snapshot.SyncOn = h.SyncBytes > 0;
         in.RateKnob = kRate;

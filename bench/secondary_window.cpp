@@ -51,7 +51,7 @@ TOscSnapshot Snapshot() {
     TOscSnapshot s;
     s.Source = r.Source;
     s.Header = r.Source.Header;
-    s.SignalMode = kSnapModeRecorder;
+    s.SignalMode = TSignalMode::Recorder;
     s.DataMax = static_cast<double>(s.Header.Samples) / s.Header.Rate;
     s.ViewMax = s.DataMax;
     s.ChannelOn[0] = true;
@@ -192,7 +192,7 @@ struct TLiveWindow {
         Fed = std::min(Fed + n, Replay.TotalSamples());
         Snap.Source = Replay.Grown(Fed);
         Snap.Header = Snap.Source.Header;
-        Snap.SignalMode = kSnapModeRecorder;
+        Snap.SignalMode = TSignalMode::Recorder;
         Unit->Notify(ncode::SignalChanged);
     }
     // Events until the main chart has painted; false when it did not within a second.

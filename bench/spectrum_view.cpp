@@ -58,7 +58,7 @@ struct TRecord {
         }
         snap.Source = record.Source();
         snap.Header = snap.Source.Header;
-        snap.SignalMode = kSnapModeRecorder;
+        snap.SignalMode = TSignalMode::Recorder;
         snap.DataMax = snap.Header.Samples / snap.Header.Rate;
         snap.ViewMax = snap.DataMax;
         for (std::size_t ch = 0; ch < 8; ++ch) snap.ChannelOn[ch] = snap.Header.ChannelOn[ch] != 0;

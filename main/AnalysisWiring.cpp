@@ -156,7 +156,7 @@ void TAnalysisWindows::ConnectUnits(TProgram& p) {
     const auto recordedNow = [&p] {
         const TOscFace* face = p.Osc.Face();
         return face != nullptr && face->View().Recorded &&
-               face->SignalMode() != TOscSignalMode::None && !face->RegRunning();
+               face->SignalMode() != TSignalMode::None && !face->RegRunning();
     };
     p.Secondary.RecordedData = recordedNow;
     p.Cyf.OfflineReadyNow = recordedNow;

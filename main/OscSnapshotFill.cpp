@@ -4,16 +4,12 @@
 
 namespace vx {
 
-static_assert(static_cast<std::uint8_t>(TOscSignalMode::None) == kSnapModeNone &&
-              static_cast<std::uint8_t>(TOscSignalMode::Osc) == kSnapModeRecord &&
-              static_cast<std::uint8_t>(TOscSignalMode::Frames) == kSnapModeFrames &&
-              static_cast<std::uint8_t>(TOscSignalMode::Recorder) == kSnapModeRecorder);
 static_assert(kAnalogChannels == 8 && kSyncChannel == kAnalogChannels);
 
 void FillOscSnapshot(const TOscFace& face, TOscSnapshot& s) {
     s = TOscSnapshot{};
     s.Header = face.CurAdcPrm();
-    s.SignalMode = static_cast<std::uint8_t>(face.SignalMode());
+    s.SignalMode = face.SignalMode();
     s.Source = face.CurSignalSource();
     s.Running = face.RegRunning();
 

@@ -64,7 +64,7 @@ bool TProgramHost::RegRunning() const {
 void TProgramHost::StartRegistration() {
     // A live analysis records in the recorder mode.
     if (TOscFace* face = Face()) {
-        face->ChangeMetMode(TOscMetMode::Recorder);
+        face->ChangeMetMode(TSignalMode::Recorder);
         face->StartRegistration();
     }
 }

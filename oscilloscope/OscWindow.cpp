@@ -114,9 +114,9 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     Controls.Ch[0].On = true;  // a signal to see at the first Run
     SetButtonDown(tabs_->btOnOff[0], true);
     tabs_->UpdateChannelOnOff(false);
-    SetButtonDown(btOsc, unit_.State.ModeMet == kModeOsc);
-    SetButtonDown(btFrame, unit_.State.ModeMet == kModeFrames);
-    SetButtonDown(btRec, unit_.State.ModeMet == kModeRecorder);
+    SetButtonDown(btOsc, unit_.State.ModeMet == TSignalMode::Osc);
+    SetButtonDown(btFrame, unit_.State.ModeMet == TSignalMode::Frames);
+    SetButtonDown(btRec, unit_.State.ModeMet == TSignalMode::Recorder);
     // 20 ms in view until the workspace says otherwise: a frame or two per screen refresh.
     cscbMain->Model().InitViewLen(0.02);
     ChangeControlPrm(true);
@@ -402,8 +402,10 @@ void TfmOsc::WireControl() {
         Controls.Trigger = down;
         ChangeControlPrm();
     });
-    const std::array<std::pair<QToolButton*, std::uint8_t>, 3> modes = {
-        {{btOsc, kModeOsc}, {btFrame, kModeFrames}, {btRec, kModeRecorder}}};
+    const std::array<std::pair<QToolButton*, TSignalMode>, 3> modes = {
+        {{btOsc, TSignalMode::Osc},
+         {btFrame, TSignalMode::Frames},
+         {btRec, TSignalMode::Recorder}}};
     for (const auto& [b, mode] : modes)
         connect(b, &QToolButton::clicked, this, [this, m = mode] { ChangeMetMode(m); });
     knFrec->OnValueChange = [this](TKnob&, double value) {
@@ -490,10 +492,10 @@ void TfmOsc::ChangeControlPrm(bool senderNew) {
     if (r.StartReRunTimer) control_->StartReRun();
 }
 
-void TfmOsc::ChangeMetMode(std::uint8_t mode) {
-    SetButtonDown(btOsc, mode == kModeOsc);
-    SetButtonDown(btFrame, mode == kModeFrames);
-    SetButtonDown(btRec, mode == kModeRecorder);
+void TfmOsc::ChangeMetMode(TSignalMode mode) {
+    SetButtonDown(btOsc, mode == TSignalMode::Osc);
+    SetButtonDown(btFrame, mode == TSignalMode::Frames);
+    SetButtonDown(btRec, mode == TSignalMode::Recorder);
     const TMetModeResult r =
         vx::ChangeMetMode(unit_.State, Controls, mode, [this] { ChangeControlPrm(); });
     SetButtonDown(btRun, Controls.Run);
@@ -661,19 +663,19 @@ void TfmOsc::chMainBeforeDrawChart() {
     for (int i = 0; i < kAnalogChannels && !st.NeedReunpack; ++i) {
         const TSensorData& s = Controls.Ch[static_cast<std::size_t>(i)].Sensor;
         const TSensorSnapshot now{s.Conversion, s.MinIn, s.MaxIn, s.MinOut, s.MaxOut, s.XShift};
-        if (st.CurSignalMode != kSignalNone &&
+        if (st.CurSignalMode != TSignalMode::None &&
             !(now == st.SensorSnapshot[static_cast<std::size_t>(i)]))
             st.NeedReunpack = true;
     }
     if (st.NeedReunpack) {
         switch (st.CurSignalMode) {
-            case kSignalOsc:
+            case TSignalMode::Osc:
                 UnpackToSeries(false);
                 break;
-            case kSignalFrames:
+            case TSignalMode::Frames:
                 cscbMainChangeFrame();
                 break;
-            case kSignalRecorder:
+            case TSignalMode::Recorder:
                 st.UnpackedEnd = 0;
                 break;
             default:
@@ -681,7 +683,7 @@ void TfmOsc::chMainBeforeDrawChart() {
         }
         st.NeedReunpack = false;
     }
-    if (st.CurSignalMode == kSignalRecorder) UnpackToSeries(false);
+    if (st.CurSignalMode == TSignalMode::Recorder) UnpackToSeries(false);
     // Crank-angle ruler: signal range and the locked ruler's autotune on new data.
     ruler_->BeforeDrawChart();
     st.RulerFollowPending = false;
@@ -689,7 +691,7 @@ void TfmOsc::chMainBeforeDrawChart() {
 
 void TfmOsc::cscbMainSetAxisMinMaxEvent() {
     TOscState& st = unit_.State;
-    if (st.CurSignalMode != kSignalRecorder) {
+    if (st.CurSignalMode != TSignalMode::Recorder) {
         if (env_.Broadcast) env_.Broadcast(ncode::ViewRebuild);
         return;
     }

@@ -127,7 +127,7 @@ public:
 
     // ---- Operations ----
     void ChangeControlPrm(bool senderNew = false);
-    void ChangeMetMode(std::uint8_t mode);
+    void ChangeMetMode(TSignalMode mode);
     void UnpackToSeries(bool redraw);
     void ClearSeries();
     void cscbMainChangeFrame();

@@ -17,21 +17,11 @@
 
 namespace vx {
 
-static_assert(static_cast<std::uint8_t>(TOscSignalMode::Recorder) == kSignalRecorder &&
-              static_cast<std::uint8_t>(TOscSignalMode::Frames) == kSignalFrames &&
-              static_cast<std::uint8_t>(TOscSignalMode::Osc) == kSignalOsc &&
-              static_cast<std::uint8_t>(TOscSignalMode::None) == kSignalNone);
-static_assert(static_cast<std::uint8_t>(TOscMetMode::Recorder) == kModeRecorder &&
-              static_cast<std::uint8_t>(TOscMetMode::Frames) == kModeFrames &&
-              static_cast<std::uint8_t>(TOscMetMode::Osc) == kModeOsc);
-
 class TfmOsc::TFace final : public TOscFace {
 public:
     explicit TFace(TfmOsc& w) : w_(w) {}
 
-    TOscSignalMode SignalMode() const override {
-        return static_cast<TOscSignalMode>(w_.State().CurSignalMode);
-    }
+    TSignalMode SignalMode() const override { return w_.State().CurSignalMode; }
     bool RegRunning() const override { return w_.State().RegRunning; }
     std::uint8_t SignalOrigin() const override { return w_.State().FileOrigin; }
     const TAdcPrm& CurAdcPrm() const override { return w_.State().AdcPrmFrame.Header; }
@@ -121,9 +111,7 @@ public:
         clients = on ? clients | bit : clients & ~bit;
     }
 
-    void ChangeMetMode(TOscMetMode mode) override {
-        w_.ChangeMetMode(static_cast<std::uint8_t>(mode));
-    }
+    void ChangeMetMode(TSignalMode mode) override { w_.ChangeMetMode(mode); }
     // As a click on Run: the button goes down and its toggle starts, so that its next click
     // stops this registration; nothing while it is down already.
     void StartRegistration() override {

@@ -77,7 +77,7 @@ public:
         w_.knFrec->SetSeriesEnableMax(0);
         w_.knFrec->SetSeriesValue(rate);
     }
-    void ChangeMetMode(std::uint8_t mode) override { w_.ChangeMetMode(mode); }
+    void ChangeMetMode(TSignalMode mode) override { w_.ChangeMetMode(mode); }
     void ChangeControlPrm() override { w_.ChangeControlPrm(); }
     void ControlsToWidgets() override { w_.ControlsToWidgets(); }
     void UpdateChannelOnOff(bool broadcast) override { w_.tabs_->UpdateChannelOnOff(broadcast); }

@@ -114,7 +114,7 @@ TOptionsContext OscOptionsContext(TfmOsc& osc, TAxisControlToolEx* axis, TCustom
 }
 
 bool OscRecordedSignal(TfmOsc& osc) {
-    return osc.cscbMain->Model().DataMode && osc.State().CurSignalMode != kSignalNone;
+    return osc.cscbMain->Model().DataMode && osc.State().CurSignalMode != TSignalMode::None;
 }
 
 void ShowSelRangeDialog(TfmOsc& osc, bool showHint) {

@@ -132,7 +132,7 @@ void TfmOsc::CaptureSettings(TOscSettings& s) const {
     s.BottomGridVisible = bottom.Grid.Visible;
     s.ZoomRectBrushColor = static_cast<int>(bar.ZoomRectBrusColor);
     s.ZoomRectTransparency = bar.ZoomRectTransparency;
-    s.ModeMet = st.ModeMet;
+    s.ModeMet = ModeMetKey(st.ModeMet);
     s.Frec = Controls.Frec;
     s.AxisLen = bar.ViewLen;
     s.PreValue = bar.GetPreTrigger();
@@ -277,10 +277,10 @@ void TfmOsc::ApplySettings(const TOscSettings& s, TOscSettingsParts parts) {
         SetButtonDown(btTrigger, s.Trigger);
         Controls.TriggerEdgeFalling = !s.TriggerEdge;
         Controls.TriggerMarker = s.TriggerAbsLev;
-        st.ModeMet = static_cast<std::uint8_t>(s.ModeMet);
-        SetButtonDown(btOsc, st.ModeMet == kModeOsc);
-        SetButtonDown(btFrame, st.ModeMet == kModeFrames);
-        SetButtonDown(btRec, st.ModeMet == kModeRecorder);
+        st.ModeMet = ModeMetOfKey(s.ModeMet);
+        SetButtonDown(btOsc, st.ModeMet == TSignalMode::Osc);
+        SetButtonDown(btFrame, st.ModeMet == TSignalMode::Frames);
+        SetButtonDown(btRec, st.ModeMet == TSignalMode::Recorder);
     }
     if (Has(parts, osp::spRuler) && settings_->Hooks.KeysToRuler)
         settings_->Hooks.KeysToRuler(s.Ruler, parts);

@@ -10,16 +10,10 @@
 #include <vector>
 
 #include "core/samples/AdcPrm.h"
+#include "core/samples/SignalMode.h"
 #include "core/samples/SignalSource.h"
 
 namespace vx {
-
-// Signal modes of the current signal (the analyses of recorded signals want kSnapModeRecorder).
-// The names stand apart from the oscilloscope's own, so that one file may include both.
-inline constexpr std::uint8_t kSnapModeNone = 0;
-inline constexpr std::uint8_t kSnapModeRecord = 1;
-inline constexpr std::uint8_t kSnapModeFrames = 2;
-inline constexpr std::uint8_t kSnapModeRecorder = 3;
 
 // One channel's sensor line: value = volts × Slope + Offset; both 0 when the sensor is not
 // linear (the values then stay in volts).
@@ -45,7 +39,8 @@ struct TRulerSnapshot {
 struct TOscSnapshot {
     // The header of the frame or record shown (CurAdcPrm).
     TAdcPrm Header;
-    std::uint8_t SignalMode = kSnapModeNone;
+    // The analyses of recorded signals want Recorder.
+    TSignalMode SignalMode = TSignalMode::None;
     // The engine's own copy of where the samples are.
     TSignalSource Source;
     bool Running = false;  // a registration is running

@@ -56,7 +56,7 @@ void TfmCyf::SignalGrown() {
     TCyfEngine& e = engine_->Engine;
     if (calculating_ || !btCalc->isChecked() || !e.LiveRunning) return;
     TOscSnapshot s;
-    if (!Snapshot(s) || s.SignalMode != kSnapModeRecorder) return;
+    if (!Snapshot(s) || s.SignalMode != TSignalMode::Recorder) return;
     const TCyfLiveOut out = e.Feed(s.Source);
     if (out.Ended) EndLive(out);
     else ApplySteps(out.Steps);

@@ -475,7 +475,7 @@ void TfmSec::RegistrationStopped() {
 
 void TfmSec::SignalChanged() {
     TOscSnapshot s;
-    if (!btCalc->Down() || !Snapshot(s) || s.SignalMode != kSnapModeRecorder) return;
+    if (!btCalc->Down() || !Snapshot(s) || s.SignalMode != TSignalMode::Recorder) return;
     if (calculating_ || !analysis_->Engine().LiveCalc) return;
     TakeStorageUnit();
     TSecChunk chunk;

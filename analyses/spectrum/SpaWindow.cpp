@@ -300,7 +300,7 @@ void TfmSpa::SourceChanged(std::uint8_t code) {
         // Recorded data is the signal's mode, not the bar's: live frames put the
         // oscilloscope's bar in its data mode too.
         TOscSnapshot s;
-        const bool recorded = Snapshot(s) && s.SignalMode == kSnapModeRecorder;
+        const bool recorded = Snapshot(s) && s.SignalMode == TSignalMode::Recorder;
         if (SpaCodeDeletesPoints(code, recorded)) DeletePoints();
     }
     switch (SpaRunForCode(code, cbCh->currentIndex(), Source())) {

@@ -44,14 +44,16 @@ bool ParseChunks(std::string_view text, TChunking& c) {
     return true;
 }
 
-const char* KindName(TSignalKind k) {
+const char* KindName(TSignalMode k) {
     switch (k) {
-        case TSignalKind::Record:
+        case TSignalMode::Osc:
             return "record";
-        case TSignalKind::Frames:
+        case TSignalMode::Frames:
             return "frames";
-        case TSignalKind::Recorder:
+        case TSignalMode::Recorder:
             return "recorder";
+        case TSignalMode::None:
+            break;
     }
     return "?";
 }
@@ -76,7 +78,7 @@ void DumpHeader(const TDataFileContent& c, std::string& out) {
     const TAdcPrm& h = c.Header;
     AppendF(out, "generation: %s\n", c.Generation == TGeneration::Current ? "current" : "earlier");
     AppendF(out, "kind: %s\n", KindName(c.Kind));
-    if (c.Kind == TSignalKind::Frames)
+    if (c.Kind == TSignalMode::Frames)
         AppendF(out, "frames: %zu (current %d)\n", c.Frames.Ends.size(), c.Frames.Current);
     AppendF(out, "rate: %.6g Hz\n", h.Rate);
     AppendF(out, "sync rate: %.6g Hz\n", h.SyncRate);
@@ -192,7 +194,7 @@ bool LoadFile(const std::string& path, TAnalyseInput& in, std::string& error) {
     }
     in.Name = "file: " + path;
     // Frames are shown frame by frame, never replayed.
-    if (c.Kind == TSignalKind::Frames) return true;
+    if (c.Kind == TSignalMode::Frames) return true;
 
     // The record as an engine would get it: recorder samples stay in the file, a record's
     // packets are read into memory.
@@ -233,7 +235,7 @@ bool LoadPreset(const TAnalysePreset& p, TAnalyseInput& in, std::string& error) 
     in.Record = in.Simulated.Source();
     TDataFileContent& c = in.Content;
     c.Generation = TGeneration::Current;
-    c.Kind = TSignalKind::Recorder;
+    c.Kind = TSignalMode::Recorder;
     c.Header = in.Record.Header;
     // Each channel on is captioned with the kind it carries.
     for (int ch = 0; ch < kAnalogChannels; ++ch) {
@@ -256,7 +258,7 @@ int Dump(const TAnalyseArgs& args, std::string& out, std::string& error) {
     DumpHeader(c, out);
     DumpChannels(c, out);
     DumpMarkers(c, out);
-    if (c.Kind == TSignalKind::Frames) {
+    if (c.Kind == TSignalMode::Frames) {
         out += "replay: frames are not replayed\n";
         return 0;
     }

@@ -28,19 +28,6 @@ void AppendF(std::string& out, const char* format, A... a) {
     if (n > 0) out.append(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
 }
 
-// The snapshot's signal mode of a data file's kind of signal.
-inline std::uint8_t SnapModeOf(TSignalKind kind) {
-    switch (kind) {
-        case TSignalKind::Record:
-            return kSnapModeRecord;
-        case TSignalKind::Frames:
-            return kSnapModeFrames;
-        case TSignalKind::Recorder:
-            return kSnapModeRecorder;
-    }
-    return kSnapModeNone;
-}
-
 // A generator preset: the simulated unit's engine options (vextor4-unitsim's --signal,
 // --rpm, --profile, --calibration) over a time at a rate.
 struct TAnalysePreset {

@@ -96,7 +96,7 @@ TAdcPrm ScaledHeader(const TCompareOptions& o, const TAdcPrm& header) {
 // loaded record, read a window at a time as the comparison's run reads them.
 bool Windowed(const TAnalyseArgs& args, const TAnalyseInput& in, CmpRun& run,
               std::unique_ptr<CmpRecordSamples>& record, std::string& error) {
-    if (in.Content.Kind == TSignalKind::Frames) {
+    if (in.Content.Kind == TSignalMode::Frames) {
         error = "frames are not analysed: the comparison wants a recorder record";
         return false;
     }
@@ -134,7 +134,7 @@ struct TCompareInput {
 // The oscilloscope showing the whole record.
 void FillSnapshot(const TAdcPrm& h, TOscSnapshot& s) {
     s.Header = h;
-    s.SignalMode = kSnapModeRecorder;
+    s.SignalMode = TSignalMode::Recorder;
     s.DataMin = 0;
     s.DataMax = h.Rate > 0 ? h.Samples / h.Rate : 0;
     s.ViewMax = s.DataMax;

@@ -106,7 +106,7 @@ bool SetUpEfficacy(const TAnalyseArgs& args, const TAnalyseInput& in, TCyfEngine
     TOscSnapshot& s = ci.Snapshot;
     s.Source = in.Record;
     s.Header = in.Record.Header;
-    s.SignalMode = SnapModeOf(in.Content.Kind);
+    s.SignalMode = in.Content.Kind;
     for (std::size_t ch = 0; ch < 8; ++ch) s.ChannelOn[ch] = s.Header.ChannelOn[ch] != 0;
     s.SyncOn = s.Header.SyncBytes > 0;
     s.DataMin = 0;
@@ -133,7 +133,7 @@ int RunEfficacy(const TAnalyseArgs& args, std::string& out, std::string& error) 
             p.CpsChannel + 1, p.Pattern.c_str(), p.IdleRpm, p.SparkAngle, order.c_str(),
             p.TriggerCylinder);
 
-    if (args.Chunks.Kind == TChunking::TKind::Whole || in.Content.Kind == TSignalKind::Frames) {
+    if (args.Chunks.Kind == TChunking::TKind::Whole || in.Content.Kind == TSignalMode::Frames) {
         TProgressSink none;
         e.Run(e.Input, none);
     } else if (e.PrepareCalc(false)) {

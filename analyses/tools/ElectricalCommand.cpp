@@ -184,7 +184,7 @@ int RunElectrical(const TAnalyseArgs& args, std::string& out, std::string& error
     TOscSnapshot snap;
     snap.Header = in.Record.Header;
     snap.Source = in.Record;
-    snap.SignalMode = SnapModeOf(content.Kind);
+    snap.SignalMode = content.Kind;
     for (int ch = 0; ch < 8; ++ch)
         snap.ChannelOn[static_cast<std::size_t>(ch)] =
             snap.Header.ChannelOn[static_cast<std::size_t>(ch)] != 0;

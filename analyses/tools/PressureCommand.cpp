@@ -45,7 +45,7 @@ int RunPressure(const TAnalyseArgs& args, std::string& out, std::string& error) 
     if (!LoadInput(args, in, error)) return 1;
     const TDataFileContent& c = in.Content;
     AppendF(out, "%s\n", in.Name.c_str());
-    if (c.Kind != TSignalKind::Recorder) {
+    if (c.Kind != TSignalMode::Recorder) {
         out += "the analysis wants a recorder record\n";
         return 0;
     }
@@ -53,7 +53,7 @@ int RunPressure(const TAnalyseArgs& args, std::string& out, std::string& error) 
     TOscSnapshot snap;
     snap.Header = in.Record.Header;
     snap.Source = in.Record;
-    snap.SignalMode = kSnapModeRecorder;
+    snap.SignalMode = TSignalMode::Recorder;
     snap.DataMin = 0;
     snap.DataMax = snap.Header.Rate > 0 ? snap.Header.Samples / snap.Header.Rate : 0;
     for (int ch = 0; ch < kAnalogChannels; ++ch)

@@ -23,7 +23,7 @@ void SetUp(const TAnalyseInput& in, TSecCalcInput& s) {
     s.Snapshot.Header = h;
     s.Snapshot.Source = in.Record;
     s.Snapshot.Source.Header = h;
-    s.Snapshot.SignalMode = SnapModeOf(c.Kind);
+    s.Snapshot.SignalMode = c.Kind;
     s.Snapshot.SyncOn = h.SyncBytes > 0;
     int neg = -1;
     for (int ch = 0; ch < 8; ++ch) {

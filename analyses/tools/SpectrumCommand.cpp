@@ -19,7 +19,7 @@ TOscSnapshot WholeRecord(const TAnalyseInput& in) {
     TOscSnapshot s;
     s.Header = in.Record.Header;
     s.Source = in.Record;
-    s.SignalMode = kSnapModeRecorder;
+    s.SignalMode = TSignalMode::Recorder;
     const double count = s.Header.Samples;
     s.DataMin = 0;
     s.DataMax = s.Header.Rate > 0 ? count / s.Header.Rate : 0;
@@ -59,7 +59,7 @@ int RunSpectrum(const TAnalyseArgs& args, std::string& out, std::string& error) 
     TAnalyseInput in;
     if (!LoadInput(args, in, error)) return 1;
     AppendF(out, "%s\n", in.Name.c_str());
-    if (in.Content.Kind == TSignalKind::Frames) {
+    if (in.Content.Kind == TSignalMode::Frames) {
         out += "frames are not analysed\n";
         return 0;
     }

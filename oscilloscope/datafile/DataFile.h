@@ -42,7 +42,7 @@ struct TPayloadRef {
 
 struct TDataFileContent {
     TGeneration Generation = TGeneration::Current;
-    TSignalKind Kind = TSignalKind::Record;
+    TSignalMode Kind = TSignalMode::Osc;
     std::int16_t ViewVersion = kViewVersion;  // as read; the writer writes the current one
     TViewBlock View;
     TChannelViews Channels;

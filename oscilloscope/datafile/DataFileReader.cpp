@@ -55,7 +55,7 @@ private:
         return src_.Read(b.Pos + off, buf.data(), n);
     }
 
-    TReadResult View(const Block& b);
+    TReadResult View(const Block& b, TSignalMode mode);
     TReadResult ChannelViews(const Block& b);
     TReadResult Sensors(const Block& b);
     TReadResult Ruler(const Block& b);
@@ -110,7 +110,7 @@ TReadResult TReader::Run() {
         if (len < 0) return Damaged(b, "negative length");
         b.Len = static_cast<std::uint64_t>(len);
         if (b.Len > size - b.Pos) return Damaged(b, "length past the end of the file");
-        if (index == 0 && (b.Tag < 1 || b.Tag > 3))
+        if (index == 0 && !SignalModeOfViewTag(b.Tag))
             return Fail(TReadVerdict::Unsupported, "the first block is not a view block");
         if (index == 1 && b.Tag != tag::ChannelViews)
             return Fail(TReadVerdict::Unsupported, "the second block is not the channel views");
@@ -125,12 +125,11 @@ TReadResult TReader::Run() {
 }
 
 TReadResult TReader::Dispatch(const Block& b, std::size_t index) {
+    if (const std::optional<TSignalMode> mode = SignalModeOfViewTag(b.Tag)) {
+        if (index != 0) return Damaged(b, "a second view block");
+        return View(b, *mode);
+    }
     switch (b.Tag) {
-        case 1:
-        case 2:
-        case 3:
-            if (index != 0) return Damaged(b, "a second view block");
-            return View(b);
         case tag::ChannelViews:
             if (index != 1) return Damaged(b, "a second channel-views block");
             return ChannelViews(b);
@@ -171,8 +170,8 @@ TReadResult TReader::Dispatch(const Block& b, std::size_t index) {
     }
 }
 
-TReadResult TReader::View(const Block& b) {
-    c_.Kind = static_cast<TSignalKind>(b.Tag);
+TReadResult TReader::View(const Block& b, TSignalMode mode) {
+    c_.Kind = mode;
     c_.ViewVersion = b.Version;
     if (Earlier()) {
         if (!Fixed(b, kEarlierViewSize, buf_)) return readFailed_;
@@ -296,7 +295,7 @@ TReadResult TReader::Window(const Block& b, std::size_t slot) {
 
 TReadResult TReader::Header(const Block& b) {
     const bool recorder = b.Tag == tag::RecorderHeader;
-    if (c_.Kind != (recorder ? TSignalKind::Recorder : TSignalKind::Record))
+    if (c_.Kind != (recorder ? TSignalMode::Recorder : TSignalMode::Osc))
         return Damaged(b, "a header of another kind of signal");
     if (haveHeader_) return Damaged(b, "a second header");
     haveHeader_ = true;
@@ -333,7 +332,7 @@ TReadResult TReader::Header(const Block& b) {
 }
 
 TReadResult TReader::FrameTable(const Block& b) {
-    if (c_.Kind != TSignalKind::Frames) return Damaged(b, "a frame table in another kind of file");
+    if (c_.Kind != TSignalMode::Frames) return Damaged(b, "a frame table in another kind of file");
     if (haveHeader_) return Damaged(b, "a second frame table");
     if (b.Len < kFrameTableHead) return Damaged(b, "shorter than its head");
     if (!Bytes(b, 0, kFrameTableHead, buf_)) return readFailed_;
@@ -362,9 +361,9 @@ TReadResult TReader::FrameTable(const Block& b) {
 }
 
 TReadResult TReader::SampleBlock(const Block& b) {
-    const TSignalKind kind = b.Tag == tag::RecordSamples ? TSignalKind::Record
-                             : b.Tag == tag::Frames      ? TSignalKind::Frames
-                                                         : TSignalKind::Recorder;
+    const TSignalMode kind = b.Tag == tag::RecordSamples ? TSignalMode::Osc
+                             : b.Tag == tag::Frames      ? TSignalMode::Frames
+                                                         : TSignalMode::Recorder;
     if (c_.Kind != kind) return Damaged(b, "samples of another kind of signal");
     if (!haveHeader_) return Damaged(b, "samples before their header");
     if (haveSamples_) return Damaged(b, "a second sample block");
@@ -406,7 +405,7 @@ std::uint64_t AnnouncedSampleBytes(const TAdcPrm& h) {
 }
 
 std::optional<TPayloadRef> FramePlace(const TDataFileContent& c, std::size_t i) {
-    if (c.Kind != TSignalKind::Frames || i >= c.Frames.Ends.size()) return std::nullopt;
+    if (c.Kind != TSignalMode::Frames || i >= c.Frames.Ends.size()) return std::nullopt;
     const std::uint64_t start = i == 0 ? 0 : c.Frames.Ends[i - 1];
     const std::uint64_t end = c.Frames.Ends[i];
     if (end < start || end > c.Samples.Length) return std::nullopt;

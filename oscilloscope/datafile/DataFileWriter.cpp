@@ -49,8 +49,7 @@ TWriteResult TWriter::Check() const {
     auto fail = [](std::string r) { return TWriteResult{false, false, std::move(r)}; };
     if (c_.Generation != TGeneration::Current)
         return fail("files of the earlier generation are not written");
-    const auto kind = static_cast<int>(c_.Kind);
-    if (kind < 1 || kind > 3) return fail("unknown kind of signal");
+    if (ViewTagOf(c_.Kind) == 0) return fail("unknown kind of signal");
     if (c_.Channels.Views.size() > kMaxChannelViews) return fail("more than nine channel views");
     if (c_.Sensors.size() > 255) return fail("more than 255 sensors");
     if (c_.Ruler.AutotuneValues.size() != c_.Ruler.AutotunePositions.size())
@@ -65,7 +64,7 @@ TWriteResult TWriter::Check() const {
         spa && 96 + kSpectrumPointSize * std::uint64_t{spa->Points.size()} > kMaxPayload)
         return fail("too many spectrum points");
     if (c_.Samples.Length > kMaxPayload) return fail("the samples are too long for one block");
-    if (c_.Kind == TSignalKind::Frames) {
+    if (c_.Kind == TSignalMode::Frames) {
         if (kFrameTableHead + 4 * std::uint64_t{c_.Frames.Ends.size()} > kMaxPayload)
             return fail("too many frames");
         std::uint64_t prev = 0;
@@ -107,7 +106,7 @@ TWriteResult TWriter::Run() {
 
     std::vector<std::uint8_t> p(kViewSize);
     EncodeView(c_.View, p.data());
-    if (!Block(static_cast<std::int16_t>(c_.Kind), kViewVersion, p)) return writeFailed;
+    if (!Block(static_cast<std::int16_t>(ViewTagOf(c_.Kind)), kViewVersion, p)) return writeFailed;
 
     const TChannelViews& cv = c_.Channels;
     p.assign(kChannelViewsHead + kChannelViewSize * cv.Views.size(), 0);
@@ -171,14 +170,14 @@ TWriteResult TWriter::Run() {
         if (!window(slot)) return writeFailed;
 
     switch (c_.Kind) {
-        case TSignalKind::Record: {
+        case TSignalMode::Osc: {
             const TAdcPrmBytes h = EncodeAdcPrm(c_.Header);  // run-time bytes as zeros
             if (!Head(tag::FrameHeader, 0, h.size()) || !sink_.Write(h.data(), h.size()) ||
                 !CopySamples(tag::RecordSamples))
                 return writeFailed;
             break;
         }
-        case TSignalKind::Frames: {
+        case TSignalMode::Frames: {
             p.assign(kFrameTableHead + 4 * c_.Frames.Ends.size(), 0);
             StoreU32(p.data(), static_cast<std::uint32_t>(c_.Frames.Current));
             StoreU32(p.data() + 4, static_cast<std::uint32_t>(c_.Frames.Ends.size()));
@@ -187,13 +186,15 @@ TWriteResult TWriter::Run() {
             if (!Block(tag::FrameTable, 0, p) || !CopySamples(tag::Frames)) return writeFailed;
             break;
         }
-        case TSignalKind::Recorder: {
+        case TSignalMode::Recorder: {
             const TAdcPrmBytes h = EncodeAdcPrm(c_.Header);
             if (!Head(tag::RecorderHeader, 1, h.size()) || !sink_.Write(h.data(), h.size()) ||
                 !CopySamples(tag::RecorderSamples))
                 return writeFailed;
             break;
         }
+        case TSignalMode::None:  // refused above
+            break;
     }
     return {};
 }

@@ -173,7 +173,7 @@ std::optional<TForeignSignal> BuildForeignSignal(const TForeignRecord& r) {
         const auto& v = r.Values[static_cast<std::size_t>(k)];
         for (std::size_t i = 0; i + 1 < n; i += 2) pack(code(k, v[i]), code(k, v[i + 1]));
     }
-    s.KindIndex = r.Recorder ? 2 : 0;
+    s.Mode = r.Recorder ? TSignalMode::Recorder : TSignalMode::Osc;
     s.DataStart = -static_cast<double>(h.PreTrigger) * r.Period;
     s.DataEnd = s.DataStart + static_cast<double>(n - 1) * r.Period;
     s.ViewLength = std::min(1000.0 / static_cast<double>(n), 1.0);

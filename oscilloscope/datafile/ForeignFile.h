@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/samples/AdcPrm.h"
+#include "core/samples/SignalMode.h"
 #include "oscilloscope/datafile/ByteSource.h"
 
 namespace vx {
@@ -49,7 +50,7 @@ double RangeCodeToVolts(std::uint16_t code);
 struct TForeignSignal {
     TAdcPrm Header;
     std::vector<std::uint8_t> Packets;  // Header.Packets x 768 bytes
-    std::uint8_t KindIndex = 0;         // 0 oscilloscope record, 2 recorder stream
+    TSignalMode Mode = TSignalMode::Osc;  // Osc or Recorder
     std::array<bool, 2> Present{};
     std::array<double, 2> Range{};  // volts, of each present channel
     // The view record: data start and end (seconds), view fraction and length, run time.

@@ -7,10 +7,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "catalogue/Records.h"
+#include "core/samples/SignalMode.h"
 
 namespace vx {
 
@@ -33,8 +35,27 @@ struct TBoxPlace {
 };
 inline constexpr std::size_t kBoxPlaceSize = 32;
 
-// Kind of signal a file holds; it is the tag of the view block.
-enum class TSignalKind : std::uint8_t { Record = 1, Frames = 2, Recorder = 3 };
+// The view block's tag is the mode of the signal the file holds: 1 oscilloscope record,
+// 2 frames, 3 recorder stream. Any other tag is no view block.
+constexpr std::optional<TSignalMode> SignalModeOfViewTag(int tag) {
+    switch (tag) {
+        case 1:
+            return TSignalMode::Osc;
+        case 2:
+            return TSignalMode::Frames;
+        case 3:
+            return TSignalMode::Recorder;
+        default:
+            return std::nullopt;
+    }
+}
+// The tag the view block of a signal of this mode is written with; 0 (no view block) for
+// None.
+constexpr int ViewTagOf(TSignalMode mode) {
+    return mode == TSignalMode::Osc || mode == TSignalMode::Frames || mode == TSignalMode::Recorder
+               ? static_cast<int>(mode)
+               : 0;
+}
 
 // View block: the oscilloscope's view and trigger. Times in seconds, fractions of the
 // data range.

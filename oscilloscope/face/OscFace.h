@@ -12,17 +12,13 @@
 #include <vector>
 
 #include "core/samples/AdcPrm.h"
+#include "core/samples/SignalMode.h"
 #include "core/samples/SignalSource.h"
 
 namespace vx {
 
 class TCustomGridBoxToolEx;
 class TMenuItem;
-
-// The kind of the signal shown (the analyses of recorded signals want Recorder).
-enum class TOscSignalMode : std::uint8_t { None = 0, Osc = 1, Frames = 2, Recorder = 3 };
-// The registration modes the mode switch takes.
-enum class TOscMetMode : std::uint8_t { Osc = 0, Frames = 1, Recorder = 2 };
 
 // The selection of the oscilloscope's chart, in seconds.
 struct TOscSelection {
@@ -93,7 +89,7 @@ public:
     virtual ~TOscFace() = default;
 
     // ---- The current signal ----
-    virtual TOscSignalMode SignalMode() const = 0;
+    virtual TSignalMode SignalMode() const = 0;
     virtual bool RegRunning() const = 0;
     // kOriginOwn, kOriginOlder or kOriginForeign (core/samples/SignalSource.h).
     virtual std::uint8_t SignalOrigin() const = 0;
@@ -139,7 +135,7 @@ public:
     virtual void SetDrawLock(std::uint32_t bit, bool on) = 0;
 
     // ---- Commands ----
-    virtual void ChangeMetMode(TOscMetMode mode) = 0;
+    virtual void ChangeMetMode(TSignalMode mode) = 0;
     // As the Run button: starts a registration in the current mode; Stop ends it.
     virtual void StartRegistration() = 0;
     virtual void StopRegistration() = 0;

@@ -139,7 +139,7 @@ std::string TOscFileMenu::ProgramFolder() const {
 }
 
 bool TOscFileMenu::RecordedSignal() const {
-    return win_.Bar().Model().DataMode && win_.State().CurSignalMode != kSignalNone;
+    return win_.Bar().Model().DataMode && win_.State().CurSignalMode != TSignalMode::None;
 }
 
 bool TOscFileMenu::SaveEnabled() const {
@@ -172,7 +172,7 @@ void TOscFileMenu::SaveDataFile(const std::string& path, std::uint8_t part,
             path));
     const bool intoSource =
         DescriptorIsFile(st.AdcPrmFrame.Place.File, path) || SameFile(path, st.DataFileName);
-    if (part != kSaveWhole && st.CurSignalMode != kSignalOsc && intoSource)
+    if (part != kSaveWhole && st.CurSignalMode != TSignalMode::Osc && intoSource)
         return fail(Format(
             "Не возможно произвести запись участка сигнала в текущий открытый файл "
             "данных:\r\n%s\r\nПожалуйста, сохраните файл под другим именем или в другой папке.",
@@ -190,7 +190,7 @@ void TOscFileMenu::SaveDataFile(const std::string& path, std::uint8_t part,
         } else if (writer_->WriteFailed) {
             ErrorBox(writer_->WriteErrorText);
             if (part == kSaveWhole && Hooks.DeleteRecentFile) Hooks.DeleteRecentFile(path);
-            if (s.CurSignalMode == kSignalNone) win_.ClearData(true);
+            if (s.CurSignalMode == TSignalMode::None) win_.ClearData(true);
         }
         UpdateButtons();
         if (done) done(ok);

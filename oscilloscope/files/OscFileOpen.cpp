@@ -140,7 +140,7 @@ void TOscFileOpen::Done(const std::shared_ptr<TJob>& job) {
     } else if (reader_.ReadFailed) {
         if (Hooks.ErrorBox) Hooks.ErrorBox(kReadErrorCaption, reader_.ReadErrorText);
         if (Hooks.DeleteRecentFile) Hooks.DeleteRecentFile(path);
-        if (reader_.State().CurSignalMode == kSignalNone && Hooks.SetCaption)
+        if (reader_.State().CurSignalMode == TSignalMode::None && Hooks.SetCaption)
             Hooks.SetCaption("Безымянный");
     }
     if (OnOpened) OnOpened(ok);

@@ -143,7 +143,7 @@ TParsedDataFile ParseDataFile(const std::string& path, const TCopyProgress& prog
             p.ErrorText = ReadFailedText(path);
             return p;
     }
-    if (p.Content.Kind == TSignalKind::Record) {
+    if (p.Content.Kind == TSignalMode::Osc) {
         if (!LoadSamples(src, p.Content.Samples, p, progress)) {
             p.Samples.reset();
             if (!p.Cancelled) {
@@ -193,7 +193,7 @@ TFileRuler SelectRulerBlocks(const TDataFileContent& c, TReadDataFileSet parts) 
 }
 
 void EarlierRecorderSyncAxis(TDataFileContent& c) {
-    if (c.Generation != TGeneration::Earlier || c.Kind != TSignalKind::Recorder ||
+    if (c.Generation != TGeneration::Earlier || c.Kind != TSignalMode::Recorder ||
         !c.OldRecorderHeader.HasMarkerPairs())
         return;
     for (TChannelView& v : c.Channels.Views) {
@@ -251,7 +251,7 @@ void TOscFileReader::DropSignal() {
 bool TOscFileReader::ApplyOurs(TParsedDataFile& p, TReadDataFileSet parts) {
     TDataFileContent& c = p.Content;
     TOscState& st = osc_.State();
-    const auto kind = static_cast<std::uint8_t>(static_cast<int>(c.Kind) - 1);
+    const TSignalMode mode = c.Kind;
     DropSignal();
     st.FileOrigin = c.Generation == TGeneration::Earlier ? kOriginOlder : kOriginOwn;
 
@@ -271,7 +271,7 @@ bool TOscFileReader::ApplyOurs(TParsedDataFile& p, TReadDataFileSet parts) {
         osc_.Controls().TriggerEdgeFalling = c.View.TriggerFalling != 0;
         st.TriggerCh = c.View.TriggerCh;
         osc_.Controls().TriggerMarker = c.View.TriggerLevel;
-        osc_.ChangeMetMode(kind);
+        osc_.ChangeMetMode(mode);
         st.UpdatingControls = false;
         osc_.ChangeControlPrm();
         osc_.Bar().Model().SetPreTrigger(c.View.PreTriggerTime);
@@ -303,7 +303,7 @@ bool TOscFileReader::ApplyOurs(TParsedDataFile& p, TReadDataFileSet parts) {
     frame.Header = c.Header;
     st.OldFrameHeader = c.OldFrameHeader;
     st.OldRecorderHeader = c.OldRecorderHeader;
-    if (kind == kModeOsc) {
+    if (mode == TSignalMode::Osc) {
         frame.Buffer = std::move(p.Samples);
         frame.Place.Memory = frame.Buffer->Data();
         frame.Place.MemorySize = frame.Buffer->Size();
@@ -311,21 +311,21 @@ bool TOscFileReader::ApplyOurs(TParsedDataFile& p, TReadDataFileSet parts) {
         frame.Place.File = p.File.Release();
         frame.Place.FileOffset = static_cast<std::int64_t>(c.Samples.Offset);
         st.FrameEnds.assign(c.Frames.Ends.begin(), c.Frames.Ends.end());
-        if (kind == kModeFrames)
+        if (mode == TSignalMode::Frames)
             osc_.Bar().SetFrames(c.Frames.Current, static_cast<int>(c.Frames.Ends.size()));
     }
-    Finish(kind, c.View, parts, p.FileName);
+    Finish(mode, c.View, parts, p.FileName);
     return true;
 }
 
-void TOscFileReader::Finish(std::uint8_t kind, const TViewBlock& view, TReadDataFileSet parts,
+void TOscFileReader::Finish(TSignalMode mode, const TViewBlock& view, TReadDataFileSet parts,
                             const std::string& path) {
     TOscState& st = osc_.State();
     TScrollBarModel& bar = osc_.Bar().Model();
-    if (kind != kModeOsc) st.DataFileName = path;
-    st.CurSignalMode = static_cast<std::uint8_t>(kind + 1);
+    if (mode != TSignalMode::Osc) st.DataFileName = path;
+    st.CurSignalMode = mode;
     if (!HasPart(parts, rmReadPrm)) {
-        osc_.ChangeMetMode(kind);
+        osc_.ChangeMetMode(mode);
         osc_.ChangeControlPrm();
     }
     const TAdcPrm& h = st.AdcPrmFrame.Header;
@@ -341,10 +341,10 @@ void TOscFileReader::Finish(std::uint8_t kind, const TViewBlock& view, TReadData
     const TOscOptions& o = osc_.Options();
     st.UnpackedFirst = st.UnpackedEnd = 0;
     switch (st.CurSignalMode) {
-        case kSignalOsc:
+        case TSignalMode::Osc:
             osc_.UnpackToSeries(true);
             break;
-        case kSignalFrames:
+        case TSignalMode::Frames:
             osc_.ChangeFrame();
             break;
         default: {
@@ -356,7 +356,7 @@ void TOscFileReader::Finish(std::uint8_t kind, const TViewBlock& view, TReadData
         }
     }
     if (v1 > v0) bar.SetView(v0, v1);
-    if (kind != kModeOsc) {
+    if (mode != TSignalMode::Osc) {
         st.RunTime = view.RunTime;
         osc_.ShowRunTime();
     }

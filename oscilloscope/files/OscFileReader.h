@@ -107,8 +107,8 @@ public:
 
     // The old signal goes: cleared data, empty notes, the ruler reset.
     void DropSignal();
-    // The common end of a read and an import: kind index 0..2, the view record.
-    void Finish(std::uint8_t kind, const TViewBlock& view, TReadDataFileSet parts,
+    // The common end of a read and an import: the signal's mode, the view record.
+    void Finish(TSignalMode mode, const TViewBlock& view, TReadDataFileSet parts,
                 const std::string& path);
 
     TOscFilesWindow& Window() { return osc_; }

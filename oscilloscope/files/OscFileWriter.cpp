@@ -272,17 +272,17 @@ TPlanResult PlanDataFileSave(const TSaveSnapshot& s, std::uint8_t part, const st
     TPlanResult r;
     TSavePlan plan;
     plan.Part = part;
-    std::uint8_t k = s.SignalMode;
-    if (k < kSignalOsc || k > kSignalRecorder) {
+    TSignalMode k = s.SignalMode;
+    if (k < TSignalMode::Osc || k > TSignalMode::Recorder) {
         r.Error = "Нет данных для сохранения.";
         return r;
     }
-    if (part != kSaveWhole && k == kSignalFrames) k = kSignalOsc;
+    if (part != kSaveWhole && k == TSignalMode::Frames) k = TSignalMode::Osc;
     plan.Kind = k;
     TAdcPrm h = s.Header;
     const double rate = h.Rate;
     TDataFileContent& c = plan.Content;
-    c.Kind = static_cast<TSignalKind>(k);
+    c.Kind = k;
 
     // The view as the bar shows it.
     TViewBlock& v = c.View;
@@ -292,9 +292,9 @@ TPlanResult PlanDataFileSave(const TSaveSnapshot& s, std::uint8_t part, const st
     v.ViewLength = s.ViewLen;
     v.ViewStartFrac = s.NormStart;
     v.ViewLengthFrac = s.NormLen;
-    v.TimeBaseIndex = static_cast<std::uint8_t>(k == kSignalRecorder ? 10 : s.TimeBaseIndex);
+    v.TimeBaseIndex = static_cast<std::uint8_t>(k == TSignalMode::Recorder ? 10 : s.TimeBaseIndex);
     v.RunTime = s.RunTime;
-    const double span = k == kSignalRecorder ? s.DataMax - s.DataMin : s.ViewLen;
+    const double span = k == TSignalMode::Recorder ? s.DataMax - s.DataMin : s.ViewLen;
     v.ViewSamples =
         static_cast<std::int32_t>(std::clamp(std::nearbyint(span * rate) + 1, -2e9, 2e9));
     v.PreTriggerSamples =
@@ -331,7 +331,7 @@ TPlanResult PlanDataFileSave(const TSaveSnapshot& s, std::uint8_t part, const st
         v.DataStart = 0;
         v.DataEnd = len;
         v.ViewStartFrac = 0;
-        if (k == kSignalRecorder) {
+        if (k == TSignalMode::Recorder) {
             const double viewLen = v.ViewLength;
             v.ViewLength = std::min(viewLen, len);
             v.ViewLengthFrac = len > 0 ? std::min(viewLen / len, 1.0) : 1.0;
@@ -378,7 +378,7 @@ TPlanResult PlanDataFileSave(const TSaveSnapshot& s, std::uint8_t part, const st
 
     // The samples.
     const std::uint64_t pb = h.PacketBytes;
-    if (k == kSignalOsc) {
+    if (k == TSignalMode::Osc) {
         const std::uint64_t from = firstPacket * pb, n = packets * pb;
         if (n > kMaxPayload) {
             r.Error = TooLongText(path);
@@ -391,7 +391,7 @@ TPlanResult PlanDataFileSave(const TSaveSnapshot& s, std::uint8_t part, const st
         plan.Memory.assign(s.Place.Memory + from, s.Place.Memory + from + n);
         c.Samples = {0, n};
     } else {
-        if (k == kSignalFrames) {
+        if (k == TSignalMode::Frames) {
             c.Frames.Current = s.FrameCurrent;
             for (std::uint64_t e : s.FrameEnds) {
                 if (e > kMaxPayload) {
@@ -442,8 +442,9 @@ void WritePlanToFile(const TSavePlan& plan, const std::string& path, TWriteJob& 
                                       ? static_cast<std::uint64_t>(src.st_size)
                                       : 0;
     const TFdSource file(plan.Source.Get(), srcSize);
-    const TByteSource& samples = plan.Kind == kSignalOsc ? static_cast<const TByteSource&>(memory)
-                                                         : static_cast<const TByteSource&>(file);
+    const TByteSource& samples = plan.Kind == TSignalMode::Osc
+                                     ? static_cast<const TByteSource&>(memory)
+                                     : static_cast<const TByteSource&>(file);
     job.Total = plan.Content.Samples.Length;
     const TWriteResult w = WriteDataFileContent(plan.Content, samples, sink,
                                                 [&job](std::uint64_t done, std::uint64_t) {
@@ -532,7 +533,7 @@ void TOscFileWriter::WriteDataFile(const std::string& fileName, std::uint8_t par
     auto plan = std::make_shared<TSavePlan>(std::move(*r.Plan));
     auto job = std::make_shared<TWriteJob>();
     job->Total = plan->Content.Samples.Length;
-    if (plan->Kind != kSignalOsc && job->Total > kProgressAbove) {
+    if (plan->Kind != TSignalMode::Osc && job->Total > kProgressAbove) {
         focus_ = QApplication::focusWidget();
         dialog_ = new TProgressDialog(&win_.Owner());
         dialog_->lbCaption->setText("Идет сохранение данных…");
@@ -587,7 +588,7 @@ void TOscFileWriter::Finished(const std::shared_ptr<TWriteJob>& job,
         if (plan->NotesWritten && Hooks.NotesSaved) Hooks.NotesSaved();
         // The signal may have been cleared or replaced meanwhile: then it keeps its source.
         const TOscState& st = win_.State();
-        if (plan->Part == kSaveWhole && plan->Kind != kSignalOsc &&
+        if (plan->Part == kSaveWhole && plan->Kind != TSignalMode::Osc &&
             st.CurSignalMode == plan->Kind && FileIdentity(st.AdcPrmFrame.Place.File) == source_) {
             std::string error;
             if (!MoveSampleSource(win_.State(), fileName, job->SampleStart, error)) {

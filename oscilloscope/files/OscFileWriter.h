@@ -85,7 +85,7 @@ struct TOscSaveHooks {
 
 // The window's state at the moment of saving.
 struct TSaveSnapshot {
-    std::uint8_t SignalMode = kSignalNone;
+    TSignalMode SignalMode = TSignalMode::None;
     TAdcPrm Header;
     TAdcPlace Place;
     std::vector<std::uint64_t> FrameEnds;
@@ -111,7 +111,7 @@ TSaveSnapshot GatherSaveSnapshot(TOscFilesWindow& win, const TOscSaveHooks& hook
 // What a save writes and where its samples come from.
 struct TSavePlan {
     std::uint8_t Part = kSaveWhole;
-    std::uint8_t Kind = kSignalOsc;  // K: a stretch of frames is saved as a record
+    TSignalMode Kind = TSignalMode::Osc;  // K: a stretch of frames is saved as a record
     TDataFileContent Content;
     std::vector<std::uint8_t> Memory;  // K = 1: the kept packets (Content.Samples at 0)
     TOwnedFd Source;                   // K = 2, 3: the sample source, opened again

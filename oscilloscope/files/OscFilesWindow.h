@@ -33,7 +33,7 @@ public:
 
     // A file's or an import's rate on the rate knob, every rate open to it.
     virtual void ShowFileRate(double rate) = 0;
-    virtual void ChangeMetMode(std::uint8_t mode) = 0;
+    virtual void ChangeMetMode(TSignalMode mode) = 0;
     virtual void ChangeControlPrm() = 0;
     // The channel widgets brought in line with Controls (no broadcast, no restart).
     virtual void ControlsToWidgets() = 0;

@@ -59,7 +59,7 @@ bool ImportForeignFile(TOscFileReader& reader, TForeignSignal&& sig, TReadDataFi
 
     THeldSignal& frame = st.AdcPrmFrame;
     frame.Header = sig.Header;
-    if (sig.KindIndex == kModeRecorder) {
+    if (sig.Mode == TSignalMode::Recorder) {
         const int fd = ::open(st.TempFileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) {
             error = TempWriteText(
@@ -110,7 +110,7 @@ bool ImportForeignFile(TOscFileReader& reader, TForeignSignal&& sig, TReadDataFi
         osc.Controls().Frec = rate;
         osc.Controls().Trigger = false;
         st.TriggerCh = kTriggerOff;
-        osc.ChangeMetMode(sig.KindIndex);
+        osc.ChangeMetMode(sig.Mode);
         st.UpdatingControls = false;
         osc.ChangeControlPrm();
     }
@@ -135,7 +135,7 @@ bool ImportForeignFile(TOscFileReader& reader, TForeignSignal&& sig, TReadDataFi
     view.ViewStartFrac = 0;
     view.ViewLengthFrac = sig.ViewLength;
     view.RunTime = sig.RunTimeDays;
-    reader.Finish(sig.KindIndex, view, parts, path);
+    reader.Finish(sig.Mode, view, parts, path);
     return true;
 }
 

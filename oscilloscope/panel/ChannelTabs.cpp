@@ -345,7 +345,7 @@ void TChannelTabs::SetupChannel(int ch) {
     const bool loading = Loading();
     TAxisControlToolEx* tool = w_.ChannelAxis(ch);
     TFastLineSeries* series = w_.ChannelSeries(ch);
-    if (!loading && ch < kAnalogChannels && st.CurSignalMode != kSignalNone && series &&
+    if (!loading && ch < kAnalogChannels && st.CurSignalMode != TSignalMode::None && series &&
         series->Count() > 0) {
         const TSensorSnapshot& was = st.SensorSnapshot[U(ch)];
         const bool linear = s.Conversion != 0;
@@ -400,8 +400,9 @@ void TChannelTabs::ChangeRangeCh(int ch, double x) {
     c.RangeSeriesLast = entries.empty() ? std::nan("") : entries.back();
     c.RangeSign = kn->SeriesSign();
     TAxisControlToolEx* tool = w_.ChannelAxis(ch);
-    if (ch == kChSync && SyncChannelFixedAxis(st.FileOrigin, st.CurSignalMode == kSignalRecorder,
-                                              st.OldRecorderHeader.HasMarkerPairs())) {
+    if (ch == kChSync &&
+        SyncChannelFixedAxis(st.FileOrigin, st.CurSignalMode == TSignalMode::Recorder,
+                             st.OldRecorderHeader.HasMarkerPairs())) {
         tool->SetMinMax(kSyncFixedAxis.Min, kSyncFixedAxis.Max);
         return;
     }

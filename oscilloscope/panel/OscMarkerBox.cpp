@@ -342,7 +342,7 @@ void TOscMarkerBox::SetMarkersAndShow(std::uint8_t first, std::uint8_t second, d
     const TMarkersShowPlan p = PlanMarkersAndShow(in);
     if (!p.Act) return;
     bar.SetView(p.ViewMin, p.ViewMax);
-    if (state_.CurSignalMode == kSignalRecorder && Hooks.PanelHidden && Hooks.PanelHidden())
+    if (state_.CurSignalMode == TSignalMode::Recorder && Hooks.PanelHidden && Hooks.PanelHidden())
         chart_.repaint();
     const auto marker = [this](std::uint8_t n) -> TMarkerToolEx* {
         return n == 1 ? mrtxM1 : n == 2 ? mrtxM2 : nullptr;

@@ -166,7 +166,7 @@ TControlPrmResult UpdateControlPrm(const TControlPrmInput& in, TOscState& st,
     const double t = SamplePeriod(h.Rate);
     r.Step = t;
 
-    const bool recorder = st.ModeMet == kModeRecorder;
+    const bool recorder = st.ModeMet == TSignalMode::Recorder;
     h.Recorder = recorder ? 1 : 0;
     const int longest = recorder ? in.Options.RecordRecMax : in.Options.RecordOscMax;
     const int margin = recorder ? 0 : 10;
@@ -216,7 +216,7 @@ TControlPrmResult UpdateControlPrm(const TControlPrmInput& in, TOscState& st,
 
     if (!bar.DataMode) {
         bar.VisibleControls =
-            TVisibleControlComponents::FromBits(st.ModeMet == kModeFrames ? 511 : 7);
+            TVisibleControlComponents::FromBits(st.ModeMet == TSignalMode::Frames ? 511 : 7);
         if (recorder) {
             bar.SetEnableJmpTime(true);
         } else {
@@ -260,14 +260,14 @@ TControlPrmResult UpdateControlPrm(const TControlPrmInput& in, TOscState& st,
     r.MarkerVisible = trigger;
 
     // Run and mode buttons.
-    r.RunSingleVisible = st.ModeMet == kModeOsc;
+    r.RunSingleVisible = st.ModeMet == TSignalMode::Osc;
     r.RunTimeVisible = !r.RunSingleVisible;
     r.RunSingleDown = c.RunSingle && r.RunSingleVisible;
     r.RunEnabled = !r.RunSingleDown;
     r.RunSingleEnabled = !c.Run;
     r.RunLook = RunLook(c.Run, false);
     r.RunSingleLook = RunLook(r.RunSingleDown, true);
-    r.ModeButtonsLocked = c.Run && st.ModeMet != kModeOsc;
+    r.ModeButtonsLocked = c.Run && st.ModeMet != TSignalMode::Osc;
 
     st.AdcPrmBuilt = h;
     r.Header = h;

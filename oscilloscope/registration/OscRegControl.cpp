@@ -58,7 +58,7 @@ void TOscRegControl::ClickRunStop(TRunButton button, bool down) {
 void TOscRegControl::StartRegistration(TRunButton button, bool restart) {
     Stop(reRun_);
     Stop(saveAutoStop_);
-    const bool keepFrames = restart && st_.CurSignalMode == kSignalFrames;
+    const bool keepFrames = restart && st_.CurSignalMode == TSignalMode::Frames;
     int keptFile = -1;
     if (keepFrames) {
         // The frames file stays open: the next frames go after the ones there.
@@ -144,7 +144,7 @@ void TOscRegControl::Launch(TRunButton button, bool restart, bool keepFrames, in
     const double rate = st_.AdcPrmBuilt.Rate > 0 ? st_.AdcPrmBuilt.Rate : 1;
     maxDataLen_ = GetMaxRecordTimeFor(rate);
     std::string fileName;
-    if (st_.ModeMet != kModeOsc && !keepFrames) fileName = st_.TempFileName;
+    if (st_.ModeMet != TSignalMode::Osc && !keepFrames) fileName = st_.TempFileName;
 
     if (reg_ == nullptr) {
         StartFailed(kErrNoRing, keepFrames);
@@ -197,12 +197,12 @@ void TOscRegControl::Launch(TRunButton button, bool restart, bool keepFrames, in
 
 double TOscRegControl::GetMaxRecordTimeFor(double rate) const {
     const int samples =
-        st_.ModeMet == kModeRecorder ? options_.RecordRecMax : options_.RecordOscMax;
+        st_.ModeMet == TSignalMode::Recorder ? options_.RecordRecMax : options_.RecordOscMax;
     return SamplePeriod(rate) * samples;
 }
 
 void TOscRegControl::Started(TRunButton, bool restart, const TAdcPlace& place) {
-    st_.CurSignalMode = static_cast<std::uint8_t>(st_.ModeMet + 1);
+    st_.CurSignalMode = st_.ModeMet;
     st_.AdcPrmRun.Header = st_.AdcPrmBuilt;
     st_.AdcPrmRun.Place = place;
     st_.AdcPrmRun.Buffer.reset();
@@ -214,14 +214,14 @@ void TOscRegControl::Started(TRunButton, bool restart, const TAdcPlace& place) {
     if (View.RulerStarting) View.RulerStarting();
     StartTriggerWait();
     Start(enableRunBt_, kEnableRunBtMs, &TOscRegControl::OnEnableRunBt);
-    if (st_.ModeMet != kModeOsc && View.AnalogButtonsReact) View.AnalogButtonsReact(false);
-    if (st_.ModeMet != kModeRecorder) bar_.DeferAxisLen = true;
+    if (st_.ModeMet != TSignalMode::Osc && View.AnalogButtonsReact) View.AnalogButtonsReact(false);
+    if (st_.ModeMet != TSignalMode::Recorder) bar_.DeferAxisLen = true;
 }
 
 void TOscRegControl::StartFailed(std::uint8_t code, bool keepFrames) {
     if (View.ErrorBox) View.ErrorBox("Ошибка", StartErrorText(code));
     if (keepFrames && st_.AdcPrmFrame.Place.File < 0) {
-        st_.CurSignalMode = kSignalNone;
+        st_.CurSignalMode = TSignalMode::None;
         if (st_.AdcPrmBuiltPlace.File >= 0) ::close(st_.AdcPrmBuiltPlace.File);
         if (st_.AdcPrmRun.Place.File == st_.AdcPrmBuiltPlace.File) st_.AdcPrmRun.Place.File = -1;
     }
@@ -387,8 +387,8 @@ void TOscRegControl::OnFrame() {
 
     const TAdcPrm& h = c.Header;
     const double rate = h.Rate > 0 ? h.Rate : 1;
-    bool show = st_.CurSignalMode == kSignalOsc;
-    if (st_.CurSignalMode == kSignalFrames) {
+    bool show = st_.CurSignalMode == TSignalMode::Osc;
+    if (st_.CurSignalMode == TSignalMode::Frames) {
         const std::uint64_t size =
             static_cast<std::uint64_t>(std::max(h.Packets, 0)) * h.PacketBytes;
         const int count = View.FrameCount ? View.FrameCount() : 0;
@@ -424,7 +424,7 @@ void TOscRegControl::OnFrame() {
     Broadcast(ncode::SignalChanged);
     if (!RunDown())
         reg_->StopAdc();
-    else if (st_.CurSignalMode == kSignalFrames && appender_.Full())
+    else if (st_.CurSignalMode == TSignalMode::Frames && appender_.Full())
         reArmHeld_ = true;  // the next frame waits until the disk has caught up
     else
         ReArmFrame();
@@ -487,11 +487,11 @@ void TOscRegControl::OnStopped() {
     Stop(reRun_);
     reArmHeld_ = false;
     if (recorderTick_.active) ApplyRecorderData();  // the record's last stretch
-    if (st_.CurSignalMode == kSignalFrames ? st_.AdcPrmFrame.Place.File < 0
-                                           : st_.AdcPrmFrame.Header.Samples == 0)
-        st_.CurSignalMode = kSignalNone;
+    if (st_.CurSignalMode == TSignalMode::Frames ? st_.AdcPrmFrame.Place.File < 0
+                                                 : st_.AdcPrmFrame.Header.Samples == 0)
+        st_.CurSignalMode = TSignalMode::None;
     const std::uint8_t err = reg_ != nullptr ? reg_->Error() : 0;
-    if (err != 0 || st_.CurSignalMode == kSignalNone) {
+    if (err != 0 || st_.CurSignalMode == TSignalMode::None) {
         if (st_.AdcPrmRun.Buffer != st_.AdcPrmFrame.Buffer) st_.AdcPrmRun.ReleaseMemory();
         CloseRunFile();
     }
@@ -499,14 +499,14 @@ void TOscRegControl::OnStopped() {
         st_.RestartPending = false;
         if (View.ErrorBox)
             View.ErrorBox("Ошибка", AbortErrorText(err, reg_ != nullptr ? reg_->SocketError() : 0));
-    } else if (st_.CurSignalMode == kSignalOsc && st_.ModeMet != kModeOsc) {
+    } else if (st_.CurSignalMode == TSignalMode::Osc && st_.ModeMet != TSignalMode::Osc) {
         st_.RestartPending = true;
     }
     if (st_.RestartPending && (RunDown() || SingleDown())) {
         StartRegistration(RunDown() ? TRunButton::Run : TRunButton::Single, true);
         return;
     }
-    if (st_.CurSignalMode == kSignalRecorder && bar_.DataMode)
+    if (st_.CurSignalMode == TSignalMode::Recorder && bar_.DataMode)
         bar_.SetMaxViewLen(std::min(bar_.DataMax - bar_.DataMin, maxDataLen_));
     RegistrationEnded();
 }
@@ -541,7 +541,7 @@ void TOscRegControl::ClearData(bool setCaption) {
     if (!st_.TempFileName.empty()) ::unlink(st_.TempFileName.c_str());
     st_.FileOrigin = kOriginOwn;
     st_.DataFileName.clear();
-    st_.CurSignalMode = kSignalNone;
+    st_.CurSignalMode = TSignalMode::None;
     st_.SignalUnsaved = false;
     st_.FrameEnds.clear();
     if (View.SetFrames) View.SetFrames(0, 0);
@@ -565,7 +565,7 @@ void TOscRegControl::ShowRunTime() {
 void TOscRegControl::MarkSignalUnsaved() {
     st_.SignalUnsaved = true;
     if (View.UpdateChannelHints) View.UpdateChannelHints();
-    if (st_.CurSignalMode != kSignalFrames && View.AnalogButtonsReact)
+    if (st_.CurSignalMode != TSignalMode::Frames && View.AnalogButtonsReact)
         View.AnalogButtonsReact(true);
 }
 

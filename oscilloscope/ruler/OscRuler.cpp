@@ -88,7 +88,7 @@ bool TOscRuler::Registering() const {
 }
 
 bool TOscRuler::RecorderMode() const {
-    return host_.State().CurSignalMode == kSignalRecorder;
+    return host_.State().CurSignalMode == TSignalMode::Recorder;
 }
 
 bool TOscRuler::Ctrl() const {

@@ -114,7 +114,7 @@ struct TOscSettings {
     int SelectedBrushColor = 0, SelectedMarkerColor = 0, SelectedTransparency = 0;
     TColor Marker1Color = clBlack, Marker2Color = clBlack;
     // Controls.
-    int ModeMet = 0;
+    int ModeMet = 0;  // 0 oscilloscope, 1 frames, 2 recorder (ModeMetOfKey)
     double Frec = 1000;
     double AxisLen = 0.02;  // view length, s
     double PreValue = 0;    // pre-trigger, s

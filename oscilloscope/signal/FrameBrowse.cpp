@@ -35,12 +35,12 @@ bool EarlierHeaderUsable(const TAdcPrm& h) {
 
 }  // namespace
 
-TMetModeResult ChangeMetMode(TOscState& state, TOscControls& controls, std::uint8_t mode,
+TMetModeResult ChangeMetMode(TOscState& state, TOscControls& controls, TSignalMode mode,
                              const std::function<void()>& changeControlPrm) {
-    state.ModeMet = mode <= kModeRecorder ? mode : kModeRecorder;
+    state.ModeMet = mode == TSignalMode::None ? TSignalMode::Osc : mode;
     if (changeControlPrm && !state.UpdatingControls) changeControlPrm();
     TMetModeResult r;
-    if ((controls.Run || controls.RunSingle) && state.ModeMet != kModeOsc) {
+    if ((controls.Run || controls.RunSingle) && state.ModeMet != TSignalMode::Osc) {
         controls.RunSingle = false;
         controls.Run = true;
         r.EndRegistration = true;
@@ -49,7 +49,7 @@ TMetModeResult ChangeMetMode(TOscState& state, TOscControls& controls, std::uint
 }
 
 TFrameShow ShowFrame(TOscState& st, int n) {
-    if (st.CurSignalMode != kSignalFrames || n < 1 ||
+    if (st.CurSignalMode != TSignalMode::Frames || n < 1 ||
         static_cast<std::size_t>(n) > st.FrameEnds.size())
         return TFrameShow::Ignored;
 

@@ -19,7 +19,7 @@ struct TMetModeResult {
 // A mode button went down. changeControlPrm rebuilds the header and the run buttons (it
 // does nothing while the controls are being updated). Frames and the recorder have no
 // single shot: a down Run-single gives way to Run.
-TMetModeResult ChangeMetMode(TOscState& state, TOscControls& controls, std::uint8_t mode,
+TMetModeResult ChangeMetMode(TOscState& state, TOscControls& controls, TSignalMode mode,
                              const std::function<void()>& changeControlPrm);
 
 enum class TFrameShow {

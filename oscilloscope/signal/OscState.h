@@ -15,20 +15,19 @@
 
 #include "core/acquisition/AdcRing.h"
 #include "core/samples/AdcPrm.h"
+#include "core/samples/SignalMode.h"
 #include "core/samples/SignalSource.h"
 
 namespace vx {
 
-// Kinds of the current signal (CurSignalMode).
-inline constexpr std::uint8_t kSignalNone = 0;
-inline constexpr std::uint8_t kSignalOsc = 1;
-inline constexpr std::uint8_t kSignalFrames = 2;
-inline constexpr std::uint8_t kSignalRecorder = 3;
-
-// Registration modes (ModeMet); a registration's signal mode is the mode + 1.
-inline constexpr std::uint8_t kModeOsc = 0;
-inline constexpr std::uint8_t kModeFrames = 1;
-inline constexpr std::uint8_t kModeRecorder = 2;
+// The workspace key "ModeMet" counts the registration modes from 0: 0 oscilloscope,
+// 1 frames, 2 recorder. A key past either end takes the nearer mode.
+constexpr int ModeMetKey(TSignalMode mode) {
+    return mode == TSignalMode::None ? 0 : static_cast<int>(mode) - 1;
+}
+constexpr TSignalMode ModeMetOfKey(int key) {
+    return key <= 0 ? TSignalMode::Osc : key == 1 ? TSignalMode::Frames : TSignalMode::Recorder;
+}
 
 // Trigger sources (TriggerCh): 0..7 an analogue channel.
 inline constexpr std::uint8_t kTriggerSync = 8;
@@ -78,7 +77,7 @@ struct THeldSignal {
 
 struct TOscState {
     // ---- The current signal ----
-    std::uint8_t CurSignalMode = kSignalNone;
+    TSignalMode CurSignalMode = TSignalMode::None;
     bool SignalUnsaved = false;
     // kOriginOwn, kOriginOlder or kOriginForeign.
     std::uint8_t FileOrigin = kOriginOwn;
@@ -125,7 +124,8 @@ struct TOscState {
 
     // ---- Settings kept by the workspace ----
     // (SettingsLoaded and CarPending are the unit's: TWindowUnit keeps them.)
-    std::uint8_t ModeMet = kModeOsc;
+    // The mode of the next registration; a registration's CurSignalMode.
+    TSignalMode ModeMet = TSignalMode::Osc;
     std::uint8_t TriggerCh = kTriggerOff;
     std::uint8_t PgaCh6 = 0, PgaCh8 = 0;
 

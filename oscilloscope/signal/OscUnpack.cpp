@@ -39,9 +39,10 @@ double GetMinRecordTime(double rate) {
     return 100 * SamplePeriod(rate);
 }
 
-double GetMaxRecordTime(double rate, std::uint8_t curSignalMode, int recordOscMax,
+double GetMaxRecordTime(double rate, TSignalMode curSignalMode, int recordOscMax,
                         int recordRecMax) {
-    return SamplePeriod(rate) * (curSignalMode == 3 ? recordRecMax : recordOscMax);
+    return SamplePeriod(rate) *
+           (curSignalMode == TSignalMode::Recorder ? recordRecMax : recordOscMax);
 }
 
 TUnpackStretch RecorderStretch(const TAdcPrm& h,

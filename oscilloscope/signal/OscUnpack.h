@@ -11,6 +11,7 @@
 
 #include "catalogue/Records.h"
 #include "core/samples/AdcPrm.h"
+#include "core/samples/SignalMode.h"
 #include "core/samples/SignalSource.h"
 #include "core/samples/UnpackPrm.h"
 
@@ -29,8 +30,7 @@ TSensorCoefs GetSensorCoefs(const TChannelSensors& sensors);
 // 100 sample periods of the rate.
 double GetMinRecordTime(double rate);
 // The sample period times "RecordRecMax" for a recorder signal (mode 3), else "RecordOscMax".
-double GetMaxRecordTime(double rate, std::uint8_t curSignalMode, int recordOscMax,
-                        int recordRecMax);
+double GetMaxRecordTime(double rate, TSignalMode curSignalMode, int recordOscMax, int recordRecMax);
 
 // The stretch of a recorder signal to unpack for the view [viewStart, viewEnd] of the data
 // range [dataMin, dataMax]: the visible samples, widened by the time shifts of the channels

@@ -85,7 +85,7 @@ protected:
     // Half a second of a constant 2.5 on channel 1.
     void LoadSignal() {
         Probe(*osc_).srCh[0]->SetValues(0, 0.001, std::vector<double>(501, 2.5));
-        program_.Osc.State.CurSignalMode = kSignalOsc;
+        program_.Osc.State.CurSignalMode = TSignalMode::Osc;
         Probe(*osc_).cscbMain->Model().SetDataRange(false, 0, 0.5, 0.01, 0.5);
         Probe(*osc_).cscbMain->Model().SetView(0, 0.5);
         Probe(*osc_).chMain->repaint();
@@ -103,7 +103,7 @@ protected:
     std::unique_ptr<TfmMain> form_;
     std::string chosen_;     // the file the Tools menu's settings dialogs choose
     std::string caption_;    // what the main caption became
-    std::vector<int> loads;  // the signal mode at each load of the oscilloscope's settings
+    std::vector<TSignalMode> loads;  // the signal mode at each load of the oscilloscope's settings
 };
 
 TEST_F(OscMenuReach, SelectionBordersOnlyWithRecordedData) {
@@ -257,8 +257,9 @@ TEST_F(OscMenuReach, AWorkspaceAsksThenDropsTheSignalThenApplies) {
         if (c.Asked) {
             EXPECT_EQ(asked[0], "Сохранить в файле данные о предыдущем сигнале?");
         }
-        EXPECT_EQ(program_.Osc.State.CurSignalMode, c.Dropped ? kSignalNone : kSignalOsc);
-        EXPECT_EQ(loads, c.Dropped ? std::vector<int>{kSignalNone} : std::vector<int>{});
+        EXPECT_EQ(program_.Osc.State.CurSignalMode,
+                  c.Dropped ? TSignalMode::None : TSignalMode::Osc);
+        EXPECT_EQ(loads, c.Dropped ? std::vector{TSignalMode::None} : std::vector<TSignalMode>{});
     }
 }
 
@@ -290,16 +291,16 @@ TEST_F(OscMenuReach, TheToolsWorkspaceItemDropsASignalOpenedFromAFile) {
         opened = 0;
         osc_->OpenDataFile(data, false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 20000));
-        const std::uint8_t mode = program_.Osc.State.CurSignalMode;
-        ASSERT_NE(mode, kSignalNone);
+        const TSignalMode mode = program_.Osc.State.CurSignalMode;
+        ASSERT_NE(mode, TSignalMode::None);
         program_.Osc.State.SignalUnsaved = c.Unsaved;
         caption_.clear();
         loads.clear();
         form_->Item("miToolsLoadWorkspace")->Click();
         QApplication::processEvents();
-        EXPECT_EQ(program_.Osc.State.CurSignalMode, c.Dropped ? kSignalNone : mode);
+        EXPECT_EQ(program_.Osc.State.CurSignalMode, c.Dropped ? TSignalMode::None : mode);
         EXPECT_EQ(caption_, c.Dropped ? "untitled" : "");
-        EXPECT_EQ(loads, c.Dropped ? std::vector<int>{kSignalNone} : std::vector<int>{});
+        EXPECT_EQ(loads, c.Dropped ? std::vector{TSignalMode::None} : std::vector<TSignalMode>{});
         if (c.Dropped) {
             Probe(*osc_).chMain->repaint();
             const QString shot = QString(VX_TEST_OUTPUT_DIR) + "/OscWorkspaceDropped.png";

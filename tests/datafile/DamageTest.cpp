@@ -172,6 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                  TReadVerdict::Unsupported},
         EditCase{"view_only", "record.golden", [](RawFile& f) { f.Blocks.resize(1); },
                  TReadVerdict::Unsupported},
+        // The view block's tag is the signal's mode; no mode, no view block.
+        EditCase{"view_tag_0", "record.golden", [](RawFile& f) { f.Blocks[0].Tag = 0; },
+                 TReadVerdict::Unsupported},
+        EditCase{"view_tag_4", "recorder.golden", [](RawFile& f) { f.Blocks[0].Tag = 4; },
+                 TReadVerdict::Unsupported},
         EditCase{"samples_before_header", "record.golden", [](RawFile& f) { Swap(f, 96, 112); },
                  TReadVerdict::Damaged},
         EditCase{"frames_before_table", "frames.golden", [](RawFile& f) { Swap(f, 97, 113); },

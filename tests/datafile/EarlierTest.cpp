@@ -76,7 +76,7 @@ TEST(EarlierRecorder, VersionZeroClearsMarkerPairs) {
     TDataFileContent c;
     const TReadResult r = ReadBytes(file, c);
     ASSERT_TRUE(r) << r.Reason;
-    EXPECT_EQ(c.Kind, TSignalKind::Recorder);
+    EXPECT_EQ(c.Kind, TSignalMode::Recorder);
     EXPECT_EQ(c.View.PreTriggerTime, 0.5);
     EXPECT_EQ(c.Channels.Views[0].InputFlags, 2);  // bit 0 set, no "-" in the text
     EXPECT_FALSE(c.OldRecorderHeader.HasMarkerPairs());

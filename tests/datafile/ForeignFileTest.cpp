@@ -102,7 +102,7 @@ TEST(ForeignFileTest, TwoChannelOscilloscopeRecord) {
     EXPECT_EQ(h.PacketBytes, 768);
     EXPECT_EQ(h.Packets, 4);  // 2000 samples in packets of 512
     EXPECT_EQ(s->Packets.size(), 4u * 768);
-    EXPECT_EQ(s->KindIndex, 0);
+    EXPECT_EQ(s->Mode, TSignalMode::Osc);
     EXPECT_DOUBLE_EQ(s->Range[0], 0.1);
     EXPECT_DOUBLE_EQ(s->Range[1], 0.9);
     EXPECT_DOUBLE_EQ(s->DataStart, -0.001);
@@ -136,7 +136,7 @@ TEST(ForeignFileTest, ChannelTwoAloneAndRecorderRecord) {
     EXPECT_DOUBLE_EQ(h.Gain[1], 1.0 / 4090);
     EXPECT_EQ(h.Recorder, 1);
     EXPECT_EQ(h.PreTrigger, 0u);
-    EXPECT_EQ(s->KindIndex, 2);
+    EXPECT_EQ(s->Mode, TSignalMode::Recorder);
     EXPECT_FALSE(s->Present[0]);
     EXPECT_DOUBLE_EQ(s->Range[1], 4);  // code 12
     // One channel: its values in consecutive pairs.

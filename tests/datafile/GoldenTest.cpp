@@ -2,6 +2,9 @@
 // hand at their offsets, and writes back byte for byte.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "Blocks.h"
 #include "Codec.h"
 #include "Golden.h"
@@ -43,7 +46,7 @@ TEST(GoldenRecord, ViewChannelsAndSensors) {
     TDataFileContent c;
     ASSERT_TRUE(ReadBytes(file, c));
     EXPECT_EQ(c.Generation, TGeneration::Current);
-    EXPECT_EQ(c.Kind, TSignalKind::Record);
+    EXPECT_EQ(c.Kind, TSignalMode::Osc);
     const TViewBlock& v = c.View;
     EXPECT_EQ(v.DataStart, -0.5);
     EXPECT_EQ(v.DataEnd, 1.5);
@@ -162,7 +165,7 @@ TEST(GoldenFrames, NineChannelsRulerTableAndFrames) {
     const auto file = LoadGolden("frames.golden");
     TDataFileContent c;
     ASSERT_TRUE(ReadBytes(file, c));
-    EXPECT_EQ(c.Kind, TSignalKind::Frames);
+    EXPECT_EQ(c.Kind, TSignalMode::Frames);
     ASSERT_EQ(c.Channels.Views.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(c.Channels.Views[i].Index, i);
     EXPECT_EQ(c.Channels.Views[5].InputFlags, 131);
@@ -213,7 +216,7 @@ TEST(GoldenRecorder, TwoSensorsAndReservedHeaderBytes) {
     const auto file = LoadGolden("recorder.golden");
     TDataFileContent c;
     ASSERT_TRUE(ReadBytes(file, c));
-    EXPECT_EQ(c.Kind, TSignalKind::Recorder);
+    EXPECT_EQ(c.Kind, TSignalMode::Recorder);
     ASSERT_EQ(c.Sensors.size(), 2u);
     EXPECT_EQ(c.Sensors[1].ID, "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB");
     EXPECT_EQ(c.Sensors[1].Unit, "V");
@@ -236,6 +239,40 @@ TEST(GoldenView, VersionZeroTakesPreTriggerFromSamplesAndRate) {
     TDataFileContent again;
     ASSERT_TRUE(ReadBytes(WriteBytes(c, file), again));
     EXPECT_DOUBLE_EQ(again.View.PreTriggerTime, 0.025);
+}
+
+// The view block's tag is the only place the signal's mode meets a stored number.
+TEST(GoldenView, TagIsTheSignalMode) {
+    const struct {
+        int tag;
+        std::optional<TSignalMode> mode;
+    } cases[] = {{-1, std::nullopt},
+                 {0, std::nullopt},
+                 {1, TSignalMode::Osc},
+                 {2, TSignalMode::Frames},
+                 {3, TSignalMode::Recorder},
+                 {4, std::nullopt},
+                 {16, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(SignalModeOfViewTag(c.tag), c.mode);
+        if (c.mode) {
+            EXPECT_EQ(ViewTagOf(*c.mode), c.tag);
+        }
+    }
+    EXPECT_EQ(ViewTagOf(TSignalMode::None), 0);
+    // Each golden file's mode comes back as the tag it was read from.
+    const std::pair<const char*, std::int16_t> files[] = {
+        {"record.golden", 1}, {"frames.golden", 2}, {"recorder.golden", 3}};
+    for (const auto& [name, tag] : files) {
+        SCOPED_TRACE(name);
+        const auto file = LoadGolden(name);
+        ASSERT_EQ(test::SplitBlocks(file).Blocks[0].Tag, tag);
+        TDataFileContent c;
+        ASSERT_TRUE(ReadBytes(file, c));
+        EXPECT_EQ(ViewTagOf(c.Kind), tag);
+        EXPECT_EQ(test::SplitBlocks(WriteBytes(c, file)).Blocks[0].Tag, tag);
+    }
 }
 
 }  // namespace

@@ -58,8 +58,7 @@ TEST(Writer, RefusesWhatWouldNotRead) {
          [](TDataFileContent& c) {
              c.Frames.Ends = {1035, 1035 + 262};
          }},
-        {"kind_zero", "record.golden",
-         [](TDataFileContent& c) { c.Kind = static_cast<TSignalKind>(0); }},
+        {"kind_zero", "record.golden", [](TDataFileContent& c) { c.Kind = TSignalMode::None; }},
         {"header_fails_check", "recorder.golden",
          [](TDataFileContent& c) { c.Header.ScanCount = 9; }},
         {"too_many_sensors", "record.golden", [](TDataFileContent& c) { c.Sensors.resize(256); }},

@@ -204,7 +204,7 @@ TEST_F(ChannelTabs, SensorsSetUpKnobAndAxis) {
     Tabs().siSensor[2]->AssignSensor(DefaultSensor());
     // A signal on the screen is unpacked again with the new conversion.
     Probe(*win_).srCh[2]->SetValues(0, 1, {1, 2, 3});
-    unit_->State.CurSignalMode = kSignalOsc;
+    unit_->State.CurSignalMode = TSignalMode::Osc;
     unit_->State.NeedReunpack = false;
     s.Conversion = 1;
     Tabs().siSensor[2]->AssignSensor(s);

@@ -244,18 +244,18 @@ TEST_F(Builder, RangesFollowKnobSensorAndPartner) {
 
 TEST_F(Builder, RunAndModeButtonsFollowTheModeAndTheRun) {
     struct Case {
-        std::uint8_t mode;
+        TSignalMode mode;
         bool run, single;
         bool singleVisible, singleDown, runEnabled, singleEnabled, locked;
         const char* runCaption;
         const char* singleCaption;
     };
     const Case cases[] = {
-        {kModeOsc, false, false, true, false, true, true, false, "Пуск", "Однокр."},
-        {kModeOsc, false, true, true, true, false, true, false, "Пуск", "Стоп"},
-        {kModeOsc, true, false, true, false, true, false, false, "Стоп", "Однокр."},
-        {kModeFrames, true, false, false, false, true, false, true, "Стоп", "Однокр."},
-        {kModeRecorder, false, true, false, false, true, true, false, "Пуск", "Однокр."},
+        {TSignalMode::Osc, false, false, true, false, true, true, false, "Пуск", "Однокр."},
+        {TSignalMode::Osc, false, true, true, true, false, true, false, "Пуск", "Стоп"},
+        {TSignalMode::Osc, true, false, true, false, true, false, false, "Стоп", "Однокр."},
+        {TSignalMode::Frames, true, false, false, false, true, false, true, "Стоп", "Однокр."},
+        {TSignalMode::Recorder, false, true, false, false, true, true, false, "Пуск", "Однокр."},
     };
     for (const Case& c : cases) {
         state.ModeMet = c.mode;
@@ -271,9 +271,9 @@ TEST_F(Builder, RunAndModeButtonsFollowTheModeAndTheRun) {
         EXPECT_EQ(r.ModeButtonsLocked, c.locked);
         EXPECT_EQ(r.RunLook.Caption, c.runCaption);
         EXPECT_EQ(r.RunSingleLook.Caption, c.singleCaption);
-        EXPECT_EQ(r.Header.Recorder, c.mode == kModeRecorder);
-        EXPECT_EQ(bar.VisibleControls.Bits(), c.mode == kModeFrames ? 511u : 7u);
-        EXPECT_EQ(bar.EnableJmpTime(), c.mode == kModeRecorder);
+        EXPECT_EQ(r.Header.Recorder, c.mode == TSignalMode::Recorder);
+        EXPECT_EQ(bar.VisibleControls.Bits(), c.mode == TSignalMode::Frames ? 511u : 7u);
+        EXPECT_EQ(bar.EnableJmpTime(), c.mode == TSignalMode::Recorder);
     }
 }
 

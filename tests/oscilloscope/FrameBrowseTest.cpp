@@ -68,7 +68,7 @@ struct FramesFile : ::testing::Test {
         TempDir::WriteBytes(path, bytes);
         fd = ::open(path.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
-        st.CurSignalMode = kSignalFrames;
+        st.CurSignalMode = TSignalMode::Frames;
         st.AdcPrmFrame.Place.File = fd;
         st.AdcPrmFrame.Place.FileOffset = kDataOffset;
     }
@@ -115,7 +115,7 @@ TEST_F(FramesFile, NoSuchFrameOrNotFramesChangesNothing) {
     ASSERT_EQ(ShowFrame(st, 2), TFrameShow::Shown);
     const std::uint8_t* shown = st.AdcPrmFrame.Place.Memory;
     for (int n : {0, 3, -1}) EXPECT_EQ(ShowFrame(st, n), TFrameShow::Ignored) << n;
-    st.CurSignalMode = kSignalOsc;
+    st.CurSignalMode = TSignalMode::Osc;
     EXPECT_EQ(ShowFrame(st, 1), TFrameShow::Ignored);
     EXPECT_EQ(st.AdcPrmFrame.Place.Memory, shown);
     EXPECT_TRUE(Holds(2, 772));
@@ -188,17 +188,17 @@ TEST_F(FramesFile, OlderFramesHaveTheirOwnHeaderAndStoredSize) {
 
 TEST(MetMode, ModeButtonsRebuildAndSwitchAwayFromASingleShot) {
     struct Case {
-        std::uint8_t mode;
+        TSignalMode mode;
         bool run, single, updating;
         bool rebuilt, end, runAfter, singleAfter;
     };
     const Case cases[] = {
-        {kModeFrames, false, false, false, true, false, false, false},
-        {kModeRecorder, false, true, false, true, true, true, false},
-        {kModeFrames, true, false, false, true, true, true, false},
-        {kModeOsc, true, false, false, true, false, true, false},
-        {kModeOsc, false, true, false, true, false, false, true},
-        {kModeRecorder, false, false, true, false, false, false, false},
+        {TSignalMode::Frames, false, false, false, true, false, false, false},
+        {TSignalMode::Recorder, false, true, false, true, true, true, false},
+        {TSignalMode::Frames, true, false, false, true, true, true, false},
+        {TSignalMode::Osc, true, false, false, true, false, true, false},
+        {TSignalMode::Osc, false, true, false, true, false, false, true},
+        {TSignalMode::Recorder, false, false, true, false, false, false, false},
     };
     for (const Case& c : cases) {
         TOscState st;

@@ -27,7 +27,7 @@ using test::TShown;
 
 struct TModeCase {
     const char* Name;
-    std::uint8_t Mode;
+    TSignalMode Mode;
 };
 
 class DataFileRoundTripModes : public DataFileRoundTrip,
@@ -38,7 +38,7 @@ TEST_P(DataFileRoundTripModes, RunStopSaveNewOpenGiveBackTheSignalAndItsViews) {
     SetUpChannels();
     Run(c.Mode);
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
-    if (c.Mode == kSignalFrames) {
+    if (c.Mode == TSignalMode::Frames) {
         // Another frame than the last is shown: the file keeps which one.
         Probe(*win_).cscbMain->SetFrameCurrent(2);
         win_->cscbMainChangeFrame();
@@ -61,7 +61,7 @@ TEST_P(DataFileRoundTripModes, RunStopSaveNewOpenGiveBackTheSignalAndItsViews) {
                std::filesystem::exists(file);
     }));
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
-    if (c.Mode != kSignalOsc) {
+    if (c.Mode != TSignalMode::Osc) {
         EXPECT_FALSE(std::filesystem::exists(St().TempFileName)) << "the file is the source now";
         EXPECT_TRUE(DescriptorIsFile(St().AdcPrmFrame.Place.File, file));
     }
@@ -69,7 +69,7 @@ TEST_P(DataFileRoundTripModes, RunStopSaveNewOpenGiveBackTheSignalAndItsViews) {
 
     // New: the signal goes.
     Click(win_->FileMenu().btNew);
-    EXPECT_EQ(St().CurSignalMode, kSignalNone);
+    EXPECT_EQ(St().CurSignalMode, TSignalMode::None);
     EXPECT_EQ(Probe(*win_).srCh[0]->Count(), 0);
     // The channels and the ruler changed meanwhile: the file's set-up has to come back.
     for (int i : kChannels) {
@@ -108,9 +108,9 @@ TEST_P(DataFileRoundTripModes, RunStopSaveNewOpenGiveBackTheSignalAndItsViews) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DataFileRoundTripModes,
-                         ::testing::Values(TModeCase{"osc", kSignalOsc},
-                                           TModeCase{"frames", kSignalFrames},
-                                           TModeCase{"recorder", kSignalRecorder}),
+                         ::testing::Values(TModeCase{"osc", TSignalMode::Osc},
+                                           TModeCase{"frames", TSignalMode::Frames},
+                                           TModeCase{"recorder", TSignalMode::Recorder}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DataFileRoundTrip, AForeignFileOpensThroughOpen) {
@@ -122,7 +122,7 @@ TEST_F(DataFileRoundTrip, AForeignFileOpensThroughOpen) {
     test::WriteAll(path, std::string(bytes.begin(), bytes.end()));
     ASSERT_TRUE(Open(path)) << win_->FileReader().ReadErrorText;
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-    EXPECT_EQ(St().CurSignalMode, kSignalOsc);
+    EXPECT_EQ(St().CurSignalMode, TSignalMode::Osc);
     EXPECT_EQ(St().FileOrigin, kOriginForeign);
     EXPECT_GT(Probe(*win_).srCh[0]->Count(), 0);
     EXPECT_GT(Probe(*win_).srCh[1]->Count(), 0);

@@ -36,7 +36,7 @@ protected:
         std::vector<double> y(2001);
         for (std::size_t i = 0; i < y.size(); ++i) y[i] = std::sin(static_cast<double>(i) * 0.01);
         Probe(*win_).srCh[0]->SetValues(0, 0.001, std::move(y));
-        unit_->State.CurSignalMode = kSignalRecorder;
+        unit_->State.CurSignalMode = TSignalMode::Recorder;
         Probe(*win_).cscbMain->Model().SetDataRange(false, 0, 2, 0.01, 2);
         Probe(*win_).cscbMain->Model().SetView(0, 2);
         Paint();
@@ -61,7 +61,7 @@ TEST_F(OscFace, TheUnitHandsItOutWhileTheWindowExists) {
     unit_->State.DataFileName = "/tmp/a.vx4";
     EXPECT_EQ(face_->SignalOrigin(), kOriginForeign);
     EXPECT_EQ(face_->DataFilePath(), "/tmp/a.vx4");
-    EXPECT_EQ(face_->SignalMode(), TOscSignalMode::None);
+    EXPECT_EQ(face_->SignalMode(), TSignalMode::None);
     win_.reset();
     EXPECT_EQ(unit_->Face(), nullptr) << "no face outlives its window";
 }
@@ -69,7 +69,7 @@ TEST_F(OscFace, TheUnitHandsItOutWhileTheWindowExists) {
 TEST_F(OscFace, MarkersSelectionAndViewReadBack) {
     unit_->Options.MrDblClickWin = true;
     LoadSignal();
-    EXPECT_EQ(face_->SignalMode(), TOscSignalMode::Recorder);
+    EXPECT_EQ(face_->SignalMode(), TSignalMode::Recorder);
     Probe(*win_).cscbMain->Model().SetView(0, 0.2);
     face_->SetMarkersAndShow(1, 2, 1.0, 1.5, 1);
     Paint();
@@ -112,17 +112,17 @@ TEST_F(OscFace, DebugPointsAndTheDrawLockGoThrough) {
 }
 
 TEST_F(OscFace, ModeSwitchAndNewActOnTheWindow) {
-    face_->ChangeMetMode(TOscMetMode::Recorder);
-    EXPECT_EQ(unit_->State.ModeMet, kModeRecorder);
+    face_->ChangeMetMode(TSignalMode::Recorder);
+    EXPECT_EQ(unit_->State.ModeMet, TSignalMode::Recorder);
     EXPECT_TRUE(Probe(*win_).btRec->isChecked());
     EXPECT_FALSE(Probe(*win_).btOsc->isChecked());
-    face_->ChangeMetMode(TOscMetMode::Frames);
+    face_->ChangeMetMode(TSignalMode::Frames);
     EXPECT_TRUE(Probe(*win_).btFrame->isChecked());
 
     LoadSignal();
     codes_.clear();
     face_->NewSignal();
-    EXPECT_EQ(face_->SignalMode(), TOscSignalMode::None);
+    EXPECT_EQ(face_->SignalMode(), TSignalMode::None);
     EXPECT_TRUE(Seen(ncode::SignalChanged));
     EXPECT_TRUE(Seen(ncode::DataCleared)) << "the windows hear that the signal went";
 }

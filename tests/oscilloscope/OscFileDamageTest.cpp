@@ -124,7 +124,7 @@ TEST_F(OscFileDamage, ViewValuesThatAreNotNumbersKeepThePresentOnes) {
     const TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
     EXPECT_TRUE(std::isfinite(bar.DataMin) && std::isfinite(bar.DataMax));
     EXPECT_TRUE(std::isfinite(bar.ViewMin) && std::isfinite(bar.ViewMax));
-    EXPECT_EQ(unit_->State.CurSignalMode, kSignalRecorder);
+    EXPECT_EQ(unit_->State.CurSignalMode, TSignalMode::Recorder);
     Probe(*win_).chMain->repaint();
     Shot("osc_damaged_view_values");
 }
@@ -158,7 +158,7 @@ TEST_F(OscFileDamage, HeadersCountingMoreThanTheirDataAreRefused) {
         EXPECT_FALSE(Read(Put("bad.vx4", JoinBlocks(*f))));
         EXPECT_TRUE(Reader().ReadFailed);
         EXPECT_EQ(Reader().ReadErrorText, kNoRegistrationDataText);
-        EXPECT_EQ(unit_->State.CurSignalMode, kSignalOsc);
+        EXPECT_EQ(unit_->State.CurSignalMode, TSignalMode::Osc);
         EXPECT_EQ(Probe(*win_).srCh[0]->Count(), count) << "the signal shown stays";
     }
 }

@@ -273,7 +273,7 @@ TEST_F(OscFileMenu, NewClearsTheSignal) {
     Menu().Hooks.SelectDefaultCar = [&] { car = true; };
     Menu().Hooks.ResetRuler = [&] { ruler = true; };
     QTest::mouseClick(Menu().btNew, Qt::LeftButton);
-    EXPECT_EQ(State().CurSignalMode, kSignalNone);
+    EXPECT_EQ(State().CurSignalMode, TSignalMode::None);
     EXPECT_EQ(State().AdcPrmFrame.Place.File, -1);
     EXPECT_FALSE(std::filesystem::exists(State().TempFileName));
     EXPECT_EQ(caption_, kUntitled);

@@ -44,7 +44,7 @@ TEST_F(OscFileReaderRules, EarlierRecorderWithMarkerPairsCentresTheSyncAxis) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(Read(Put("old.vx", EarlierRecorder(c.version, c.markers))))
             << Reader().ReadErrorText;
-        EXPECT_EQ(unit_->State.CurSignalMode, kSignalRecorder);
+        EXPECT_EQ(unit_->State.CurSignalMode, TSignalMode::Recorder);
         const TAxisControlToolEx& sync = *Probe(*win_).actxCh[kAnalogChannels];
         EXPECT_EQ(sync.Minimum(), c.min);
         EXPECT_EQ(sync.Maximum(), c.max);
@@ -53,7 +53,7 @@ TEST_F(OscFileReaderRules, EarlierRecorderWithMarkerPairsCentresTheSyncAxis) {
     // The rule belongs to earlier recorder files only.
     TDataFileContent content;
     content.Generation = TGeneration::Current;
-    content.Kind = TSignalKind::Recorder;
+    content.Kind = TSignalMode::Recorder;
     content.OldRecorderHeader.Markers = 2;
     TChannelView v;
     v.Index = kAnalogChannels;

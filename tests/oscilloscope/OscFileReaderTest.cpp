@@ -37,7 +37,7 @@ TEST_F(OscFileReader, RecordShowsItsSignalViewsAndSettings) {
     const std::string path = Put("record.vx4", LoadGolden("record.golden"));
     ASSERT_TRUE(Read(path)) << Reader().ReadErrorText;
     const TOscState& st = unit_->State;
-    EXPECT_EQ(st.CurSignalMode, kSignalOsc);
+    EXPECT_EQ(st.CurSignalMode, TSignalMode::Osc);
     EXPECT_TRUE(st.DataFileName.empty()) << "a record is loaded, not kept open";
     EXPECT_LT(st.AdcPrmFrame.Place.File, 0);
     EXPECT_GT(Probe(*win_).srCh[0]->Count(), 0);
@@ -45,7 +45,7 @@ TEST_F(OscFileReader, RecordShowsItsSignalViewsAndSettings) {
     // The view block's settings (rmReadPrm).
     EXPECT_EQ(win_->Controls.Frec, 100000);
     EXPECT_TRUE(win_->Controls.TriggerEdgeFalling);
-    EXPECT_EQ(st.ModeMet, kModeOsc);
+    EXPECT_EQ(st.ModeMet, TSignalMode::Osc);
     // Channel views: on/off, tab, caption, range, axis, boxes.
     EXPECT_TRUE(win_->Controls.Ch[0].On);
     EXPECT_FALSE(win_->Controls.Ch[1].On);
@@ -108,7 +108,7 @@ TEST_F(OscFileReader, PartsLeaveOutWhatTheyName) {
     const double frec = win_->Controls.Frec;
     ASSERT_TRUE(Read(path, parts)) << Reader().ReadErrorText;
     EXPECT_EQ(win_->Controls.Frec, frec) << "the rate stays without rmReadPrm";
-    EXPECT_EQ(unit_->State.ModeMet, kModeOsc) << "the mode follows the file all the same";
+    EXPECT_EQ(unit_->State.ModeMet, TSignalMode::Osc) << "the mode follows the file all the same";
     EXPECT_EQ(rulerApplies_, 0);
     EXPECT_EQ(rulerResets_, 1) << "the ruler is reset and stays so";
     EXPECT_EQ(catalogueSets_, 0) << "no sensor merged without rmChOptions";
@@ -310,13 +310,13 @@ TEST_F(OscFileReader, FramesAndRecorderFilesStayTheSampleSource) {
     const std::string frames = Put("frames.vx4", JoinBlocks(raw));
     ASSERT_TRUE(Read(frames)) << Reader().ReadErrorText;
     const TOscState& st = unit_->State;
-    EXPECT_EQ(st.CurSignalMode, kSignalFrames);
+    EXPECT_EQ(st.CurSignalMode, TSignalMode::Frames);
     EXPECT_EQ(Probe(*win_).cscbMain->FrameCount(), 2);
     EXPECT_EQ(Probe(*win_).cscbMain->FrameCurrent(), 2) << "the stored current frame";
     EXPECT_EQ(st.AdcPrmFrame.Header.ChannelsOn, 1) << "frame 2's own header was read";
     EXPECT_GE(st.AdcPrmFrame.Place.File, 0);
     EXPECT_EQ(st.DataFileName, frames);
-    EXPECT_EQ(st.ModeMet, kModeFrames);
+    EXPECT_EQ(st.ModeMet, TSignalMode::Frames);
 
     EXPECT_EQ(Probe(*win_).srCh[0]->Count(), static_cast<int>(samples / 2));
 
@@ -331,7 +331,7 @@ TEST_F(OscFileReader, FramesAndRecorderFilesStayTheSampleSource) {
     EXPECT_DOUBLE_EQ(bar.DataMax, 60);
     EXPECT_NEAR(bar.ViewMin, 15, 1e-9);
     EXPECT_NEAR(bar.ViewMax, 45, 1e-9);
-    EXPECT_EQ(st.CurSignalMode, kSignalRecorder);
+    EXPECT_EQ(st.CurSignalMode, TSignalMode::Recorder);
     EXPECT_GE(st.AdcPrmFrame.Place.File, 0);
     EXPECT_GT(st.AdcPrmFrame.Place.FileOffset, 0);
     EXPECT_EQ(st.AdcPrmFrame.Place.Memory, nullptr) << "the samples stay in the file";
@@ -388,7 +388,7 @@ TEST_F(OscFileReader, FailedFilesChangeNothing) {
         EXPECT_FALSE(Read(Put("bad.vx4", c.bytes)));
         EXPECT_TRUE(Reader().ReadFailed);
         EXPECT_EQ(Reader().ReadErrorText.rfind(c.text, 0), 0u) << Reader().ReadErrorText;
-        EXPECT_EQ(st.CurSignalMode, kSignalOsc);
+        EXPECT_EQ(st.CurSignalMode, TSignalMode::Osc);
         EXPECT_EQ(std::memcmp(&st.AdcPrmFrame.Header, &header, sizeof header), 0);
         EXPECT_EQ(Probe(*win_).srCh[0]->Count(), count);
         EXPECT_EQ(win_->Controls.Ch[0].Caption, "kept");
@@ -463,7 +463,7 @@ TEST_F(OscFileReader, OpenReadsInTheBackgroundAndReportsToTheMainWindow) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("Ошибка чтения|", 0), 0u);
     EXPECT_EQ(removed, std::vector<std::string>{bad});
-    EXPECT_EQ(unit_->State.CurSignalMode, kSignalOsc) << "the record opened first stays";
+    EXPECT_EQ(unit_->State.CurSignalMode, TSignalMode::Osc) << "the record opened first stays";
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ using test::ReadBack;
 TSaveSnapshot FrameSnapshot(std::uint32_t n, std::int64_t firstSample,
                             std::vector<std::uint8_t>& memory) {
     TSaveSnapshot s;
-    s.SignalMode = kSignalFrames;
+    s.SignalMode = TSignalMode::Frames;
     s.Header = test::TwoChannelHeader(n, false);
     s.Header.FirstSample = firstSample;
     // The stored packets start with the packet of the first sample.
@@ -76,7 +76,7 @@ TEST(OscFileWriterPlan, StretchOfFramesIsTheShownFrameAsARecord) {
         TPlanResult r = PlanDataFileSave(s, kSaveScreen, dir / "a.vx4");
         ASSERT_TRUE(r.Plan) << r.Error;
         TSavePlan& plan = *r.Plan;
-        EXPECT_EQ(plan.Kind, kSignalOsc);
+        EXPECT_EQ(plan.Kind, TSignalMode::Osc);
         const TAdcPrm& h = plan.Content.Header;
         EXPECT_EQ(h.Samples, k.keptCount);
         EXPECT_EQ(h.FirstSample, k.first + static_cast<std::int64_t>(k.keptFirst));
@@ -92,7 +92,7 @@ TEST(OscFileWriterPlan, StretchOfFramesIsTheShownFrameAsARecord) {
         ASSERT_TRUE(job.Ok) << job.Error;
         ReadBack back(dir / "a.vx4");
         ASSERT_TRUE(back.ok);
-        EXPECT_EQ(back.c.Kind, TSignalKind::Record);
+        EXPECT_EQ(back.c.Kind, TSignalMode::Osc);
         EXPECT_EQ(back.c.Tags.front(), 1);
         EXPECT_NE(std::find(back.c.Tags.begin(), back.c.Tags.end(), tag::FrameHeader),
                   back.c.Tags.end());
@@ -110,7 +110,7 @@ TEST(OscFileWriterPlan, RulerPositionsRelativeToTheViewOrTheStretch) {
     test::TempDir dir;
     std::vector<std::uint8_t> memory;
     TSaveSnapshot s = FrameSnapshot(1001, 0, memory);  // 1 s of data
-    s.SignalMode = kSignalOsc;
+    s.SignalMode = TSignalMode::Osc;
     s.Ruler.ViewOffset = 0.2;
     s.Ruler.ViewScale = 0.5;
     s.Ruler.Block.Record.StartPosition = 0.3;
@@ -141,7 +141,7 @@ TEST(OscFileWriterPlan, RefusalsComeWithTheirTexts) {
     tiny.NormStart = 0.5;
     tiny.NormLen = 0.0001;  // rounds to no sample
     TSaveSnapshot huge;
-    huge.SignalMode = kSignalRecorder;
+    huge.SignalMode = TSignalMode::Recorder;
     huge.Header = test::TwoChannelHeader(1000, true);
     huge.Header.Packets = 3'000'000;  // 2.3 GB: past one block's i32 length
     huge.Header.Samples = 768'000'000;
@@ -168,7 +168,7 @@ TEST(OscFileWriterPlan, EachFailedWriteIsLoggedWithTheFileAndTheCause) {
     ASSERT_TRUE(programLog.Open());
     std::vector<std::uint8_t> memory;
     TSaveSnapshot s = FrameSnapshot(20000, 0, memory);
-    s.SignalMode = kSignalOsc;
+    s.SignalMode = TSignalMode::Osc;
     TPlanResult r = PlanDataFileSave(s, kSaveWhole, dir / "x");
     ASSERT_TRUE(r.Plan) << r.Error;
     ::signal(SIGXFSZ, SIG_IGN);
@@ -198,7 +198,7 @@ TEST(OscFileWriterPlan, FailureAtAnyWriteLeavesTheOldTarget) {
     test::TempDir dir;
     std::vector<std::uint8_t> memory;
     TSaveSnapshot s = FrameSnapshot(20000, 0, memory);
-    s.SignalMode = kSignalOsc;
+    s.SignalMode = TSignalMode::Osc;
     TPlanResult r = PlanDataFileSave(s, kSaveWhole, dir / "x");
     ASSERT_TRUE(r.Plan) << r.Error;
     const std::string target = dir / "old.vx4";
@@ -251,7 +251,7 @@ TEST(OscFileWriterPlan, KilledSavesLeaveTheOldFileOrTheNewAndNothingElse) {
     std::optional<TSavePlan> plans[2];
     for (int v = 0; v < 2; ++v) {
         TSaveSnapshot s = FrameSnapshot(1000000, 0, memory[v]);
-        s.SignalMode = kSignalOsc;
+        s.SignalMode = TSignalMode::Osc;
         if (v == 1)
             for (std::size_t i = 0; i < memory[v].size(); i += 700) memory[v][i] ^= 0x5A;
         TPlanResult r = PlanDataFileSave(s, kSaveWhole, target);
@@ -340,7 +340,7 @@ TEST_F(OscFileWriter, WholeRecorderSaveMovesTheSourceAndDropsTheTemporaryFile) {
     {
         ReadBack back(a);
         ASSERT_TRUE(back.ok);
-        EXPECT_EQ(back.c.Kind, TSignalKind::Recorder);
+        EXPECT_EQ(back.c.Kind, TSignalMode::Recorder);
         EXPECT_EQ(back.samples, all);
         EXPECT_EQ(back.c.Samples.Offset,
                   static_cast<std::uint64_t>(State().AdcPrmFrame.Place.FileOffset));
@@ -379,7 +379,7 @@ TEST_F(OscFileWriter, WholeFramesSaveKeepsEveryFrameBrowsable) {
     }
     test::WriteAll(st.TempFileName, bytes);
     st.AdcPrmFrame.Place.File = ::open(st.TempFileName.c_str(), O_RDONLY | O_CLOEXEC);
-    st.CurSignalMode = kSignalFrames;
+    st.CurSignalMode = TSignalMode::Frames;
     Probe(*win_).cscbMain->SetFrames(1, 2);
     ASSERT_EQ(ShowFrame(st, 1), TFrameShow::Shown);
     Show();
@@ -389,7 +389,7 @@ TEST_F(OscFileWriter, WholeFramesSaveKeepsEveryFrameBrowsable) {
     EXPECT_FALSE(std::filesystem::exists(st.TempFileName));
     ReadBack back(a);
     ASSERT_TRUE(back.ok);
-    EXPECT_EQ(back.c.Kind, TSignalKind::Frames);
+    EXPECT_EQ(back.c.Kind, TSignalMode::Frames);
     EXPECT_EQ(back.c.Frames.Current, 1);
     EXPECT_EQ(std::vector<std::uint64_t>(back.c.Frames.Ends.begin(), back.c.Frames.Ends.end()),
               st.FrameEnds);
@@ -406,7 +406,7 @@ TEST_F(OscFileWriter, WholeFramesSaveKeepsEveryFrameBrowsable) {
     ASSERT_TRUE(Save(part, kSaveScreen)) << Menu().Writer().WriteErrorText;
     ReadBack record(part);
     ASSERT_TRUE(record.ok);
-    EXPECT_EQ(record.c.Kind, TSignalKind::Record);
+    EXPECT_EQ(record.c.Kind, TSignalMode::Osc);
     EXPECT_EQ(record.c.Header.Samples, 900u);
     EXPECT_EQ(std::string(record.samples.begin(), record.samples.end()),
               frames[1].substr(kAdcPrmSize));

@@ -28,7 +28,7 @@ TEST_F(OscImport, TwoChannelsArePackedAndSetUp) {
     ASSERT_TRUE(Read(Put("two.dat", f.Bytes()))) << Reader().ReadErrorText;
     const TOscState& st = unit_->State;
     const TAdcPrm& h = st.AdcPrmFrame.Header;
-    EXPECT_EQ(st.CurSignalMode, kSignalOsc);
+    EXPECT_EQ(st.CurSignalMode, TSignalMode::Osc);
     EXPECT_EQ(st.FileOrigin, kOriginForeign);
     EXPECT_EQ(h.Samples, 4u) << "an odd count loses its last value";
     EXPECT_EQ(h.ScanList[0], 0);
@@ -86,8 +86,8 @@ TEST_F(OscImport, RecorderRecordGoesThroughTheTemporaryFile) {
     win_->Controls.Trigger = true;
     ASSERT_TRUE(Read(Put("rec.dat", f.Bytes()))) << Reader().ReadErrorText;
     const TOscState& st = unit_->State;
-    EXPECT_EQ(st.CurSignalMode, kSignalRecorder);
-    EXPECT_EQ(st.ModeMet, kModeRecorder);
+    EXPECT_EQ(st.CurSignalMode, TSignalMode::Recorder);
+    EXPECT_EQ(st.ModeMet, TSignalMode::Recorder);
     EXPECT_FALSE(win_->Controls.Trigger);
     EXPECT_EQ(st.TriggerCh, kTriggerOff);
     EXPECT_GE(st.AdcPrmFrame.Place.File, 0);

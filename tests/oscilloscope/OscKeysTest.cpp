@@ -52,17 +52,17 @@ TEST_F(OscKeyMap, AltAKeepsOnlyTheActiveChannel) {
 
 TEST_F(OscKeyMap, FunctionKeysMatchTheirButtons) {
     Key(VK_F1 + 6);  // F7
-    EXPECT_EQ(win_->State().ModeMet, kModeRecorder);
+    EXPECT_EQ(win_->State().ModeMet, TSignalMode::Recorder);
     EXPECT_TRUE(Probe(*win_).btRec->isChecked());
     Key(VK_F1 + 4, ssShift);  // F5 with any modifier
-    EXPECT_EQ(win_->State().ModeMet, kModeOsc);
+    EXPECT_EQ(win_->State().ModeMet, TSignalMode::Osc);
     Key(VK_F1 + 10);  // F11 with neither run button down
     EXPECT_FALSE(Probe(*win_).btRun->isChecked());
     EXPECT_FALSE(Probe(*win_).btRunSingle->isChecked());
     Probe(*win_).btOsc->setEnabled(false);
     Probe(*win_).btFrame->setEnabled(false);
     Key(VK_F1 + 5);  // F6 on a disabled button
-    EXPECT_EQ(win_->State().ModeMet, kModeOsc);
+    EXPECT_EQ(win_->State().ModeMet, TSignalMode::Osc);
 }
 
 }  // namespace

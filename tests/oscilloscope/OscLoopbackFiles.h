@@ -75,7 +75,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] {
             return !St().RegRunning && win_->Control().FramesWriting() == 0 && !Probe(*win_).btRun->isChecked();
         }));
-        ASSERT_EQ(St().CurSignalMode, kSignalRecorder);
+        ASSERT_EQ(St().CurSignalMode, TSignalMode::Recorder);
     }
     // The whole record on the screen.
     void ShowWholeRecord() {

@@ -48,7 +48,7 @@ protected:
         std::vector<double> y(2001);
         for (std::size_t i = 0; i < y.size(); ++i) y[i] = std::sin(static_cast<double>(i) * 0.01);
         Probe(*win_).srCh[0]->SetValues(0, 0.001, std::move(y));
-        unit_->State.CurSignalMode = kSignalOsc;
+        unit_->State.CurSignalMode = TSignalMode::Osc;
         Probe(*win_).cscbMain->Model().SetDataRange(false, 0, 2, 0.01, 2);
         Probe(*win_).cscbMain->Model().SetView(0, 2);
         Paint();

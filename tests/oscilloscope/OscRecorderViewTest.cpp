@@ -61,7 +61,7 @@ protected:
             PackPayload(h, src, p, bytes.data() + static_cast<std::size_t>(p) * h.PacketBytes);
 
         TDataFileContent c;
-        c.Kind = TSignalKind::Recorder;
+        c.Kind = TSignalMode::Recorder;
         c.Header = h;
         c.View.DataStart = 0;
         c.View.DataEnd = static_cast<double>(h.Samples) / h.Rate;
@@ -132,7 +132,7 @@ TEST_F(OscRecorderView, PagingReusesTheStretchMemoryWithTheSameValues) {
     win_->RecorderView().Enabled = false;
     ASSERT_TRUE(Read(WriteRecorder())) << Reader().ReadErrorText;
     const TOscState& st = unit_->State;
-    ASSERT_EQ(st.CurSignalMode, kSignalRecorder);
+    ASSERT_EQ(st.CurSignalMode, TSignalMode::Recorder);
     Probe(*win_).chMain->repaint();
     ExpectSeriesOfTheirStretch("opened");
     TScrollBarModel& model = Probe(*win_).cscbMain->Model();

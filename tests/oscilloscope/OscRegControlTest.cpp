@@ -46,15 +46,15 @@ protected:
     TOscState& St() { return unit_->State; }
     // A header of channels 0 and 2 at 100 kHz, frames of 2000 samples, 300 before the
     // trigger point, the trigger off.
-    void Build(std::uint8_t mode) {
+    void Build(TSignalMode mode) {
         TAdcPrm h = CodeHeader({0, 2}, 1e5);
         h.Gain[0] = h.Gain[2] = 0.01;
         h.Offset[0] = -20;
         h.Offset[2] = -10;
         h.RecordLength = 2000;
         h.PreTrigger = 300;
-        h.Recorder = mode == kModeRecorder ? 1 : 0;
-        if (mode == kModeRecorder) h.RecordLength = 100000000;
+        h.Recorder = mode == TSignalMode::Recorder ? 1 : 0;
+        if (mode == TSignalMode::Recorder) h.RecordLength = 100000000;
         St().ModeMet = mode;
         St().AdcPrmBuilt = h;
     }
@@ -119,13 +119,13 @@ protected:
 
 TEST_F(OscReg, RunSingleInOscilloscopeModeGivesOneFrame) {
     Connect();
-    Build(kModeOsc);
+    Build(TSignalMode::Osc);
     Press(TRunButton::Single);
     EXPECT_TRUE(St().RegRunning);
     ASSERT_TRUE(WaitEnded());
     EXPECT_TRUE(win_.boxes.empty()) << win_.boxes[0];
     EXPECT_EQ(win_.Codes(), "2 4 0 5 2 1");
-    EXPECT_EQ(St().CurSignalMode, kSignalOsc);
+    EXPECT_EQ(St().CurSignalMode, TSignalMode::Osc);
     EXPECT_FALSE(win_.singleDown) << "the button went up";
     EXPECT_EQ(win_.unpacks, 1);
     ExpectFrameHeader(St().AdcPrmFrame.Header);
@@ -136,7 +136,7 @@ TEST_F(OscReg, RunSingleInOscilloscopeModeGivesOneFrame) {
 
 TEST_F(OscReg, RunInOscilloscopeModeShowsFramesUntilStop) {
     Connect();
-    Build(kModeOsc);
+    Build(TSignalMode::Osc);
     Press(TRunButton::Run);
     ASSERT_TRUE(main_.PumpUntil([&] { return win_.unpacks >= 3; }, 20000));
     PressStop();
@@ -153,13 +153,13 @@ TEST_F(OscReg, RunInOscilloscopeModeShowsFramesUntilStop) {
 
 TEST_F(OscReg, FrameModeAppendsEveryFrameToTheTemporaryFile) {
     Connect();
-    Build(kModeFrames);
+    Build(TSignalMode::Frames);
     Press(TRunButton::Run);
     ASSERT_TRUE(main_.PumpUntil([&] { return St().FrameEnds.size() >= 3; }, 20000));
     PressStop();
     ASSERT_TRUE(WaitEnded());
     EXPECT_TRUE(win_.boxes.empty());
-    EXPECT_EQ(St().CurSignalMode, kSignalFrames);
+    EXPECT_EQ(St().CurSignalMode, TSignalMode::Frames);
     const std::vector<std::uint64_t>& ends = St().FrameEnds;
     ASSERT_GE(ends.size(), 3u);
     EXPECT_EQ(win_.frameCount, static_cast<int>(ends.size()));
@@ -198,7 +198,7 @@ TEST_F(OscReg, FrameModeAppendsEveryFrameToTheTemporaryFile) {
 
 TEST_F(OscReg, RecorderModeFollowsTheRecord) {
     Connect();
-    Build(kModeRecorder);
+    Build(TSignalMode::Recorder);
     bar_.InitViewLen(0.05);
     Press(TRunButton::Run);
     ASSERT_TRUE(main_.PumpUntil([&] { return St().AdcPrmFrame.Header.Samples > 30000; }, 20000));
@@ -206,7 +206,7 @@ TEST_F(OscReg, RecorderModeFollowsTheRecord) {
     PressStop();
     ASSERT_TRUE(WaitEnded());
     EXPECT_TRUE(win_.boxes.empty());
-    EXPECT_EQ(St().CurSignalMode, kSignalRecorder);
+    EXPECT_EQ(St().CurSignalMode, TSignalMode::Recorder);
     EXPECT_EQ(win_.Codes().substr(0, 9), "2 4 0 5 2");
     EXPECT_EQ(win_.codes.back(), ncode::RegStopped);
     const TAdcPrm& h = St().AdcPrmFrame.Header;
@@ -231,10 +231,10 @@ TEST_F(OscReg, TheShownSignalHookRunsBeforeEverySignalChange) {
     static constexpr std::uint8_t kHook = 255;
     ctl_->View.ShownSignalChanged = [this] { win_.codes.push_back(kHook); };
     Connect();
-    for (const std::uint8_t mode : {kModeOsc, kModeRecorder}) {
+    for (const TSignalMode mode : {TSignalMode::Osc, TSignalMode::Recorder}) {
         win_.codes.clear();
         Build(mode);
-        if (mode == kModeRecorder) bar_.InitViewLen(0.05);
+        if (mode == TSignalMode::Recorder) bar_.InitViewLen(0.05);
         Press(TRunButton::Run);
         const auto changes = [this] {
             return std::count(win_.codes.begin(), win_.codes.end(), ncode::SignalChanged);
@@ -254,14 +254,14 @@ TEST_F(OscReg, TheShownSignalHookRunsBeforeEverySignalChange) {
 
 TEST_F(OscReg, ModeChosenWhileRunningRestartsWithoutASecondStart) {
     Connect();
-    Build(kModeOsc);
+    Build(TSignalMode::Osc);
     Press(TRunButton::Run);
     ASSERT_TRUE(main_.PumpUntil([&] { return win_.unpacks >= 1; }, 20000));
     // Frame mode chosen: the registration ends and starts again in frame mode.
-    Build(kModeFrames);
+    Build(TSignalMode::Frames);
     ctl_->EndForModeChange();
     ASSERT_TRUE(main_.PumpUntil([&] { return St().FrameEnds.size() >= 2; }, 20000));
-    EXPECT_EQ(St().CurSignalMode, kSignalFrames);
+    EXPECT_EQ(St().CurSignalMode, TSignalMode::Frames);
     EXPECT_TRUE(St().RegRunning);
     PressStop();
     ASSERT_TRUE(WaitEnded());
@@ -272,7 +272,7 @@ TEST_F(OscReg, ModeChosenWhileRunningRestartsWithoutASecondStart) {
 
 TEST_F(OscReg, ShortFrameWriteEndsWith140AndEarlierFramesStay) {
     Connect();
-    Build(kModeFrames);
+    Build(TSignalMode::Frames);
     int writes = 0;
     // The fourth frame's packets are cut short, as on a full disk.
     TFrameAppender::SetWriteForTests([&writes](int fd, const void* data, std::size_t size) -> long {
@@ -286,7 +286,7 @@ TEST_F(OscReg, ShortFrameWriteEndsWith140AndEarlierFramesStay) {
     ASSERT_EQ(win_.boxes.size(), 1u);
     EXPECT_EQ(win_.boxes[0], "Ошибка: Аварийное завершение процесса регистрации, код ошибки: 140");
     EXPECT_EQ(St().FrameEnds.size(), 3u);
-    EXPECT_EQ(St().CurSignalMode, kSignalFrames);
+    EXPECT_EQ(St().CurSignalMode, TSignalMode::Frames);
     EXPECT_EQ(win_.frameCount, 3);
     EXPECT_FALSE(win_.runDown);
     EXPECT_EQ(win_.codes.back(), ncode::RegStopped);
@@ -297,7 +297,7 @@ TEST_F(OscReg, ShortFrameWriteEndsWith140AndEarlierFramesStay) {
 // still), and once the disk goes on every frame taken reaches the file.
 TEST_F(OscReg, ASlowDiskHoldsTheNextFrameAtTheQueueLimit) {
     Connect();
-    Build(kModeFrames);
+    Build(TSignalMode::Frames);
     std::mutex m;
     std::condition_variable cv;
     int allowed = 0, taken = 0;
@@ -389,7 +389,7 @@ TEST(FrameQueueLimit, AnEighthOfTheMemoryAtMost256MiB) {
 
 TEST_F(OscReg, CancelAtTheSaveQuestionStartsNothing) {
     Connect();
-    Build(kModeOsc);
+    Build(TSignalMode::Osc);
     St().SignalUnsaved = true;
     win_.askSaveNew = true;
     win_.answer = TSaveAnswer::Cancel;
@@ -402,7 +402,7 @@ TEST_F(OscReg, CancelAtTheSaveQuestionStartsNothing) {
 
 TEST_F(OscReg, MissingCalibrationIsReadBeforeTheStartGoesOn) {
     Connect();
-    Build(kModeOsc);
+    Build(TSignalMode::Osc);
     std::function<void()> pending;
     ctl_->View.CalibrationWanted = [] { return true; };
     ctl_->View.RereadCalibration = [&](std::function<void()> then) { pending = std::move(then); };
@@ -430,7 +430,7 @@ TEST_F(OscReg, MissingCalibrationIsReadBeforeTheStartGoesOn) {
 
 TEST_F(OscReg, StartFailureShowsItsCodeAndEnds) {
     Connect();
-    Build(kModeOsc);
+    Build(TSignalMode::Osc);
     St().AdcPrmBuilt.ChannelsOn = 0;  // nothing to scan
     St().AdcPrmBuilt.ChannelOn.fill(0);
     Press(TRunButton::Run);
@@ -443,7 +443,7 @@ TEST_F(OscReg, StartFailureShowsItsCodeAndEnds) {
 
 TEST_F(OscReg, StopWithoutATriggerLeavesNoSignal) {
     Connect();
-    Build(kModeOsc);
+    Build(TSignalMode::Osc);
     TAdcPrm& h = St().AdcPrmBuilt;
     h.TriggerOn = 1;
     h.TriggerPos = 0;
@@ -455,7 +455,7 @@ TEST_F(OscReg, StopWithoutATriggerLeavesNoSignal) {
     main_.Pump(100);
     PressStop();
     ASSERT_TRUE(WaitEnded());
-    EXPECT_EQ(St().CurSignalMode, kSignalNone);
+    EXPECT_EQ(St().CurSignalMode, TSignalMode::None);
     EXPECT_FALSE(St().TriggerWait);
     EXPECT_EQ(win_.Codes(), "2 4 0 1");
 }

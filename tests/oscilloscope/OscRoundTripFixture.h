@@ -38,7 +38,7 @@ inline constexpr double kRecorderRate = 2000;
 
 // What has to come back after a save and an open.
 struct TShown {
-    std::uint8_t Mode = kSignalNone;
+    TSignalMode Mode = TSignalMode::None;
     std::uint32_t Samples = 0;
     double Rate = 0;
     std::vector<std::uint8_t> Bytes;  // the sample bytes of the source
@@ -58,11 +58,11 @@ inline std::vector<std::uint8_t> SourceBytes(const TOscState& st) {
     const THeldSignal& f = st.AdcPrmFrame;
     const TAdcPrm& h = f.Header;
     const std::uint64_t n =
-        st.CurSignalMode == kSignalFrames
+        st.CurSignalMode == TSignalMode::Frames
             ? (st.FrameEnds.empty() ? 0 : st.FrameEnds.back())
             : std::uint64_t{static_cast<std::uint32_t>(h.Packets)} * h.PacketBytes;
     std::vector<std::uint8_t> out(n);
-    if (st.CurSignalMode == kSignalOsc) {
+    if (st.CurSignalMode == TSignalMode::Osc) {
         if (f.Place.Memory == nullptr || f.Place.MemorySize < n) return {};
         std::copy(f.Place.Memory, f.Place.Memory + n, out.begin());
         return out;
@@ -158,26 +158,26 @@ protected:
         win_->ChangeControlPrm();
     }
 
-    void Run(std::uint8_t mode) {
-        QToolButton* button = mode == kSignalOsc      ? Probe(*win_).btOsc
-                              : mode == kSignalFrames ? Probe(*win_).btFrame
-                                                      : Probe(*win_).btRec;
+    void Run(TSignalMode mode) {
+        QToolButton* button = mode == TSignalMode::Osc      ? Probe(*win_).btOsc
+                              : mode == TSignalMode::Frames ? Probe(*win_).btFrame
+                                                            : Probe(*win_).btRec;
         Click(button);
-        if (mode == kSignalOsc) {
+        if (mode == TSignalMode::Osc) {
             Click(Probe(*win_).btRunSingle);
             ASSERT_TRUE(WaitFor([&] {
                 return !St().RegRunning && !Probe(*win_).btRunSingle->isChecked() &&
-                       St().CurSignalMode == kSignalOsc;
+                       St().CurSignalMode == TSignalMode::Osc;
             }));
             return;
         }
-        if (mode == kSignalRecorder) {
+        if (mode == TSignalMode::Recorder) {
             // A modest rate: two seconds of signal.
             Probe(*win_).knFrec->SetSeriesValue(kRecorderRate);
             ASSERT_EQ(win_->Controls.Frec, kRecorderRate);
         }
         Click(Probe(*win_).btRun);
-        if (mode == kSignalFrames)
+        if (mode == TSignalMode::Frames)
             ASSERT_TRUE(WaitFor([&] { return St().FrameEnds.size() >= 3; }));
         else
             ASSERT_TRUE(

@@ -143,7 +143,7 @@ TEST_F(OscRulerRecorder, ACycleAtTheViewsStartReadsItsCompressionFromTheRecord) 
     TOscState& st = unit_->State;
     st.AdcPrmFrame.Header = rec.h;
     st.AdcPrmFrame.Place.File = rec.fd;
-    st.CurSignalMode = kSignalRecorder;
+    st.CurSignalMode = TSignalMode::Recorder;
     TAxisControlToolEx* axis = win_->ChannelAxis(0);
     axis->SetVisible(true);
     axis->SetMinMax(-3, 30);

@@ -208,13 +208,13 @@ TEST_F(OscRulerWindow, ARulerOffTheChartFailsOnlyInRecorderMode) {
     };
     struct Case {
         int Right;
-        std::uint8_t Mode;
+        TSignalMode Mode;
         bool Fails;
     };
-    for (const Case c :
-         {Case{chartWidth, kSignalRecorder, false}, Case{chartWidth + 1, kSignalRecorder, true},
-          Case{chartWidth + 1, kSignalOsc, false}}) {
-        SCOPED_TRACE(c.Right - chartWidth + 10 * c.Mode);
+    for (const Case c : {Case{chartWidth, TSignalMode::Recorder, false},
+                         Case{chartWidth + 1, TSignalMode::Recorder, true},
+                         Case{chartWidth + 1, TSignalMode::Osc, false}}) {
+        SCOPED_TRACE(c.Right - chartWidth + 10 * static_cast<int>(c.Mode));
         win_->State().CurSignalMode = c.Mode;
         ASSERT_TRUE(placeRight(c.Right));
         boxes_.clear();
@@ -341,7 +341,7 @@ TEST_F(OscRulerWindow, NewStopsThePlayAndDropsTheAutotuneUnlessLocked) {
         ASSERT_TRUE(ruler().tmRulerPlay->isActive());
 
         QTest::mouseClick(win_->FileMenu().btNew, Qt::LeftButton);
-        EXPECT_EQ(unit_->State.CurSignalMode, kSignalNone);
+        EXPECT_EQ(unit_->State.CurSignalMode, TSignalMode::None);
         EXPECT_FALSE(ruler().RulerPlay);
         EXPECT_FALSE(ruler().tmRulerPlay->isActive());
         EXPECT_EQ(rvtx().AutotuneButtonsDown & (Bit(abPrev) | Bit(abNext)), 0);

@@ -130,7 +130,7 @@ protected:
         std::copy(p.begin(), p.end(), f.Buffer->Data());
         f.Place.Memory = f.Buffer->Data();
         f.Place.MemorySize = bytes;
-        st.CurSignalMode = kSignalOsc;
+        st.CurSignalMode = TSignalMode::Osc;
         st.SignalUnsaved = true;
         Show();
     }
@@ -146,7 +146,7 @@ protected:
         WriteAll(path, std::string(p.begin(), p.end()));
         f.Place.File = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         f.Place.FileOffset = 0;
-        st.CurSignalMode = kSignalRecorder;
+        st.CurSignalMode = TSignalMode::Recorder;
         st.SignalUnsaved = true;
         Show();
     }
@@ -158,7 +158,7 @@ protected:
         const double len = (h.Samples - 1) / h.Rate;
         bar.SetDataRange(false, 0, len, 0.001, len);
         bar.SetView(0, len);
-        if (State().CurSignalMode == kSignalOsc) win_->UnpackToSeries(true);
+        if (State().CurSignalMode == TSignalMode::Osc) win_->UnpackToSeries(true);
     }
 
     // Runs a save of the menu and waits for its end.

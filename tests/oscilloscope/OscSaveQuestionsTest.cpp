@@ -182,7 +182,7 @@ protected:
     // The record held is still there, unsaved.
     void ExpectUntouched() {
         EXPECT_EQ(opened_, 0);
-        EXPECT_EQ(State().CurSignalMode, kSignalOsc);
+        EXPECT_EQ(State().CurSignalMode, TSignalMode::Osc);
         EXPECT_EQ(State().AdcPrmFrame.Header.Samples, 3000u);
         EXPECT_TRUE(State().SignalUnsaved);
     }

@@ -513,20 +513,70 @@ TEST_F(OscSettingsWindow, ControlsComeBackWithAWorkspace) {
     Probe(w).cscbMain->Model().InitViewLen(0.05);
     w.Controls.TriggerEdgeFalling = true;
     w.Controls.TriggerMarker = 1.25;
-    w.State().ModeMet = kModeOsc;
+    w.State().ModeMet = TSignalMode::Osc;
     IniFile ini;
     w.SaveSettings(&ini);
     EXPECT_EQ(ini.ReadFloat("Osc", "AxisLen", 0), 0.05);
-    ini.WriteInteger("Osc", "ModeMet", kModeRecorder);
+    ini.WriteInteger("Osc", "ModeMet", 2);
     Probe(w).cscbMain->Model().InitViewLen(0.01);
     w.Controls.TriggerEdgeFalling = false;
     w.LoadSettings(&ini, osp::spWorkSpace);
     EXPECT_DOUBLE_EQ(Probe(w).cscbMain->Model().ViewLen, 0.05);
     EXPECT_TRUE(w.Controls.TriggerEdgeFalling);
     EXPECT_EQ(w.Controls.TriggerMarker, 1.25);
-    EXPECT_EQ(w.State().ModeMet, kModeRecorder);
+    EXPECT_EQ(w.State().ModeMet, TSignalMode::Recorder);
     EXPECT_TRUE(Probe(w).btRec->isChecked());
     EXPECT_FALSE(Probe(w).btOsc->isChecked());
+}
+
+// The workspace counts the registration modes from 0; the window holds the signal's mode.
+TEST(OscModeMetKey, CountsFromZero) {
+    const struct {
+        int key;
+        TSignalMode mode;
+    } cases[] = {{0, TSignalMode::Osc}, {1, TSignalMode::Frames}, {2, TSignalMode::Recorder}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ModeMetOfKey(c.key), c.mode) << c.key;
+        EXPECT_EQ(ModeMetKey(c.mode), c.key) << c.key;
+    }
+    // Past either end the nearer mode; no signal is the first mode.
+    EXPECT_EQ(ModeMetOfKey(-1), TSignalMode::Osc);
+    EXPECT_EQ(ModeMetOfKey(3), TSignalMode::Recorder);
+    EXPECT_EQ(ModeMetKey(TSignalMode::None), 0);
+}
+
+TEST_F(OscSettingsWindow, ModeMetKeyRoundTripsEveryMode) {
+    TfmOsc& w = *win_;
+    const auto buttonsShow = [&w](TSignalMode mode) {
+        EXPECT_EQ(Probe(w).btOsc->isChecked(), mode == TSignalMode::Osc);
+        EXPECT_EQ(Probe(w).btFrame->isChecked(), mode == TSignalMode::Frames);
+        EXPECT_EQ(Probe(w).btRec->isChecked(), mode == TSignalMode::Recorder);
+    };
+    const struct {
+        int key;
+        TSignalMode mode;
+    } cases[] = {{0, TSignalMode::Osc}, {1, TSignalMode::Frames}, {2, TSignalMode::Recorder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        IniFile ini;
+        w.State().ModeMet = c.mode;
+        w.SaveSettings(&ini);
+        EXPECT_EQ(ini.ReadInteger("Osc", "ModeMet", -1), c.key);
+        w.State().ModeMet = c.mode == TSignalMode::Osc ? TSignalMode::Recorder : TSignalMode::Osc;
+        w.LoadSettings(&ini, osp::spWorkSpace);
+        EXPECT_EQ(w.State().ModeMet, c.mode);
+        buttonsShow(c.mode);
+    }
+    // A stored value out of range is not taken.
+    for (const int key : {-1, 3}) {
+        SCOPED_TRACE(key);
+        IniFile ini;
+        w.SaveSettings(&ini);
+        ini.WriteInteger("Osc", "ModeMet", key);
+        w.LoadSettings(&ini, osp::spWorkSpace);
+        EXPECT_EQ(w.State().ModeMet, TSignalMode::Recorder);
+        buttonsShow(TSignalMode::Recorder);
+    }
 }
 
 // Codes 9 and 6 write and read the window's set-up in the main configuration, and a

@@ -89,7 +89,7 @@ TEST_F(OscUnitFixture, NotifyDispatchesByWhetherTheWindowExists) {
 TEST_F(OscUnitFixture, TheStoreStartsEmptyWithItsTemporaryFileInTheProgramFolder) {
     TOscUnit unit(config);
     EXPECT_EQ(unit.State.TempFileName, folder.path() + "/TempData.tmp");
-    EXPECT_EQ(unit.State.CurSignalMode, kSignalNone);
+    EXPECT_EQ(unit.State.CurSignalMode, TSignalMode::None);
     EXPECT_EQ(unit.State.TriggerCh, kTriggerOff);
     EXPECT_EQ(unit.State.ChScale[kChEtalon], (TChannelScale{0, 0, -1000, 1000}));
 }

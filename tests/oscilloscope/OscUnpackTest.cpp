@@ -46,9 +46,9 @@ TEST(OscUnpack, RecordTimeLimits) {
     // 13 kHz: Trunc(1.44e8 / 13000) = 11076 ticks.
     const double t = 11076 / 1.44e8;
     EXPECT_DOUBLE_EQ(GetMinRecordTime(13000), 100 * t);
-    EXPECT_DOUBLE_EQ(GetMaxRecordTime(13000, 3, 1000000, 5000000), 5000000 * t);
-    EXPECT_DOUBLE_EQ(GetMaxRecordTime(13000, 2, 1000000, 5000000), 1000000 * t);
-    EXPECT_DOUBLE_EQ(GetMaxRecordTime(13000, 1, 2000000, 5000000), 2000000 * t);
+    EXPECT_DOUBLE_EQ(GetMaxRecordTime(13000, TSignalMode::Recorder, 1000000, 5000000), 5000000 * t);
+    EXPECT_DOUBLE_EQ(GetMaxRecordTime(13000, TSignalMode::Frames, 1000000, 5000000), 1000000 * t);
+    EXPECT_DOUBLE_EQ(GetMaxRecordTime(13000, TSignalMode::Osc, 2000000, 5000000), 2000000 * t);
 }
 
 TEST(OscUnpack, TimeShiftTable) {

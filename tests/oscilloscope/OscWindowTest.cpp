@@ -149,7 +149,7 @@ TEST_F(OscWindow, RecorderModeFollowsTheRecordOnTheScreen) {
     Click(Probe(*win_).btRun);
     ASSERT_TRUE(WaitFor([&] { return !st.RegRunning; }));
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_EQ(st.CurSignalMode, kSignalRecorder);
+    EXPECT_EQ(st.CurSignalMode, TSignalMode::Recorder);
     EXPECT_NE(Probe(*win_).lbRunTime->text(), "[ 00:00:00:000 ]");
     Shot("osc-recorder");
 }

@@ -413,7 +413,8 @@ void TfmCmp::ClearMainSeries(int first) {
 }
 
 bool TfmCmp::ShownRecord(TOscSnapshot& s) const {
-    return Snapshot(s) && s.SignalMode == kSnapModeRecorder && CmpResultOfSignal(result_, s.Header);
+    return Snapshot(s) && s.SignalMode == TSignalMode::Recorder &&
+           CmpResultOfSignal(result_, s.Header);
 }
 
 void TfmCmp::ShowCycleFrame() {

@@ -139,7 +139,7 @@ bool TCyfEngine::PrepareCalc(bool offline) {
 
     // 2. The mode, the channels, the selection and the length.
     if (offline) {
-        if (s.SignalMode != kSnapModeRecorder) AddResult(kBadMode, 0);
+        if (s.SignalMode != TSignalMode::Recorder) AddResult(kBadMode, 0);
         if (cpsOff || (syncOff && triggerEnabled)) AddResult(kChannelOff, 0);
         const bool select = opt.CalcSelect;
         if (select && !s.SelectionActive) AddResult(kNoSelection, 0);

@@ -28,7 +28,7 @@ int Terminal(const TOscSnapshot& s, int ch) {
 }
 
 void Checks(TPwrContext& c, const TOscSnapshot& s) {
-    if (s.SignalMode != kSnapModeRecorder)
+    if (s.SignalMode != TSignalMode::Recorder)
         AddPwrMessage(c,
                       "Выбран неподдерживаемый режим регистрации. Текущая версия алгоритма анализа "
                       "поддерживает только режим самописца.",

@@ -33,8 +33,8 @@ const std::vector<TSecMessage>& SecMessageTable() {
     return table;
 }
 
-bool SourceMatches(const TAdcPrm& result, const TAdcPrm& cur, std::uint8_t signalMode) {
-    return signalMode == kSnapModeRecorder && cur.Rate == result.Rate &&
+bool SourceMatches(const TAdcPrm& result, const TAdcPrm& cur, TSignalMode signalMode) {
+    return signalMode == TSignalMode::Recorder && cur.Rate == result.Rate &&
            cur.ChannelsOn == result.ChannelsOn && cur.ChannelOn == result.ChannelOn &&
            cur.ScanList == result.ScanList && cur.Gain == result.Gain &&
            cur.Offset == result.Offset && cur.Samples >= result.Samples;
@@ -230,7 +230,7 @@ void TSecAnalysis::FillStatistics(bool full) {
     vx::FillStatistics(engine_->Prm, Stats, rq);
 }
 
-bool TSecAnalysis::SourceMatches(const TAdcPrm& cur, std::uint8_t signalMode) const {
+bool TSecAnalysis::SourceMatches(const TAdcPrm& cur, TSignalMode signalMode) const {
     return vx::SourceMatches(engine_->Prm.Work.ResultHeader, cur, signalMode);
 }
 

@@ -17,6 +17,7 @@
 #include "analyses/secondary/engine/SecEngine.h"
 #include "analyses/secondary/engine/SecProbe.h"
 #include "analyses/secondary/engine/SecStatistics.h"
+#include "core/samples/SignalMode.h"
 
 namespace vx {
 
@@ -42,7 +43,7 @@ const std::vector<TSecMessage>& SecMessageTable();
 // Whether results made of result still belong to the shown signal cur (mode: its signal
 // mode): recorder mode, the same rate, channel count, on flags, scan list, gains and
 // offsets, and at least as many samples.
-bool SourceMatches(const TAdcPrm& result, const TAdcPrm& cur, std::uint8_t signalMode);
+bool SourceMatches(const TAdcPrm& result, const TAdcPrm& cur, TSignalMode signalMode);
 
 // The main window's three copy-the-selection items are enabled exactly when the main
 // chart's selection tool holds a selection.
@@ -107,7 +108,7 @@ public:
     TSecRun Reset();
     // The statistics of the frames not shown yet (Full: the storage lines of all frames).
     void FillStatistics(bool full);
-    bool SourceMatches(const TAdcPrm& cur, std::uint8_t signalMode) const;
+    bool SourceMatches(const TAdcPrm& cur, TSignalMode signalMode) const;
 
 private:
     // The input taken and one of the engine's starts run on it.

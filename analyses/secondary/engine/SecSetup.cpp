@@ -123,7 +123,7 @@ bool TSecEngine::CheckCalcPrm(bool fromRecord) {
         CheckSampleRate(list_, failed, Input.RateKnob);
     } else {
         const TAdcPrm& h = Input.Snapshot.Header;
-        if (Input.Snapshot.SignalMode != kSnapModeRecorder) {
+        if (Input.Snapshot.SignalMode != TSignalMode::Recorder) {
             AddCheckMessage(list_, failed, sec_text::kBadMode, true);
         } else {
             if (ChannelNotRecorded(h, true, s.NegChannel) ||

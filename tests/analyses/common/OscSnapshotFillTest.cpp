@@ -89,7 +89,7 @@ TEST_F(OscSnapshotFill, MatchesTheWindowAfterARegistrationAndAfterOpeningItsFile
     SetUpChannels();
     win_->Controls.Ch[kSyncChannel].Caption = "Синхр. опыт";
     win_->ControlsToWidgets();
-    Run(kSignalRecorder);
+    Run(TSignalMode::Recorder);
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
     SetViewAndRuler();
     PlaceMarksAndInvert();
@@ -101,7 +101,7 @@ TEST_F(OscSnapshotFill, MatchesTheWindowAfterARegistrationAndAfterOpeningItsFile
     const TOscFace* face = unit_->Face();
     ASSERT_NE(face, nullptr);
     const TOscSnapshot live = OscSnapshotOf(*face);
-    EXPECT_EQ(live.SignalMode, kSnapModeRecorder);
+    EXPECT_EQ(live.SignalMode, TSignalMode::Recorder);
     EXPECT_FALSE(live.Running);
     EXPECT_TRUE(live.SelectionActive);
     EXPECT_NE(live.Marker1, live.Marker2);
@@ -146,13 +146,13 @@ TEST_F(OscSnapshotFill, MatchesTheWindowAfterARegistrationAndAfterOpeningItsFile
                std::filesystem::exists(file);
     }));
     Click(win_->FileMenu().btNew);
-    ASSERT_EQ(OscSnapshotOf(*face).SignalMode, kSnapModeNone);
+    ASSERT_EQ(OscSnapshotOf(*face).SignalMode, TSignalMode::None);
     ASSERT_TRUE(Open(file)) << win_->FileReader().ReadErrorText;
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
     PlaceMarksAndInvert();
     const TOscSnapshot opened = OscSnapshotOf(*face);
     EXPECT_EQ(opened.DataFileName, file);
-    EXPECT_EQ(opened.SignalMode, kSnapModeRecorder);
+    EXPECT_EQ(opened.SignalMode, TSignalMode::Recorder);
     EXPECT_TRUE(opened.Header == live.Header) << "the file's header is the registration's";
     EXPECT_EQ(opened.Captions, live.Captions);
     EXPECT_EQ(opened.Sensors, live.Sensors);

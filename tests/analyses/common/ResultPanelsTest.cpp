@@ -82,7 +82,7 @@ private:
 
 TOscSnapshot RefusedSnapshot() {
     TOscSnapshot s;
-    s.SignalMode = kSnapModeFrames;
+    s.SignalMode = TSignalMode::Frames;
     s.ChannelOn[0] = true;
     s.SyncOn = true;
     s.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5",

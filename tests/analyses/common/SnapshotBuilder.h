@@ -30,7 +30,7 @@ public:
         std::string error;
         ok_ = record_.Pack(s_.Header, src, error);
         s_.Source = record_.Source();
-        s_.SignalMode = kSnapModeRecorder;
+        s_.SignalMode = TSignalMode::Recorder;
         s_.DataMax = s_.Header.Samples / rate;
         s_.ViewMax = s_.DataMax;
         for (int ch = 0; ch < 8; ++ch) {

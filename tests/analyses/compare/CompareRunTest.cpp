@@ -39,7 +39,7 @@ std::unique_ptr<TPacked> Pack(const std::vector<double>& signal,
     TOscSnapshot& s = p->Snap;
     s.Header = h;
     s.Source = p->Record.Source();
-    s.SignalMode = kSnapModeRecorder;
+    s.SignalMode = TSignalMode::Recorder;
     s.DataMin = 0;
     s.DataMax = h.Samples / h.Rate;
     s.ChannelOn[0] = true;
@@ -117,13 +117,13 @@ TEST(CompareRun, ModeAndUnreadableRecordsAreRefusedWithoutAResult) {
     auto good = Generated(0);
     const struct {
         const char* Name;
-        std::uint8_t Mode;
+        TSignalMode Mode;
         bool CutShort;
         TCmpText Text;
     } cases[] = {
-        {"frames", kSnapModeFrames, true, TCmpText::Mode},
-        {"oscilloscope", kSnapModeRecord, true, TCmpText::Mode},
-        {"recorder, file cut short", kSnapModeRecorder, true, TCmpText::Access},
+        {"frames", TSignalMode::Frames, true, TCmpText::Mode},
+        {"oscilloscope", TSignalMode::Osc, true, TCmpText::Mode},
+        {"recorder, file cut short", TSignalMode::Recorder, true, TCmpText::Access},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

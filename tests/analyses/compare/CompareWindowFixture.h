@@ -55,7 +55,7 @@ inline std::unique_ptr<TRecord> Pack(const CmpSimRecord& r, double codesPer, dou
     TOscSnapshot& s = p->Snap;
     s.Header = h;
     s.Source = p->Record.Source();
-    s.SignalMode = kSnapModeRecorder;
+    s.SignalMode = TSignalMode::Recorder;
     s.DataMin = 0;
     s.DataMax = h.Samples / h.Rate;
     s.ViewMin = 0;

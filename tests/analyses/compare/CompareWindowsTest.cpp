@@ -177,7 +177,7 @@ TEST(CompareWindows, LongRecordKeepsAWindowsMemory) {
     TOscSnapshot snap;
     snap.Header = p->Header;
     snap.Source = p->Source;
-    snap.SignalMode = kSnapModeRecorder;
+    snap.SignalMode = TSignalMode::Recorder;
     snap.DataMax = static_cast<double>(samples) / c.Rate;
     snap.ChannelOn[0] = true;
     snap.SyncOn = true;

@@ -71,7 +71,7 @@ TEST(EfficacyBuffersTest, AnAnalysisAfterOthersEqualsOneInANewEngine) {
     EXPECT_EQ(Offline(e, list, recB), wantB);
     // A refused set-up in between (recorder mode off) changes nothing.
     recA.SetUp(e);
-    e.Input.Snapshot.SignalMode = 0;
+    e.Input.Snapshot.SignalMode = TSignalMode::None;
     EXPECT_FALSE(e.PrepareCalc(true));
     EXPECT_EQ(Offline(e, list, recA), wantA);
     // An analysis set up and stopped after a few passes, without its end.

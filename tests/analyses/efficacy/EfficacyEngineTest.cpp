@@ -41,7 +41,7 @@ TEST(EfficacySetupTest, RefusedSetUpsLeaveThePreviousResults) {
         const char* Line;  // nullptr: the set-up passes
     };
     const Case cases[] = {
-        {"frames", [](TCyfCalcInput& in) { in.Snapshot.SignalMode = kSnapModeFrames; }, true,
+        {"frames", [](TCyfCalcInput& in) { in.Snapshot.SignalMode = TSignalMode::Frames; }, true,
          cyf_text::kBadMode},
         {"cps off", [](TCyfCalcInput& in) { in.Snapshot.ChannelOn[0] = false; }, true,
          cyf_text::kChannelOff},

@@ -57,7 +57,7 @@ public:
         TOscSnapshot& s = in.Snapshot;
         s.Source = record_.Source();
         s.Header = s.Source.Header;
-        s.SignalMode = kSnapModeRecorder;
+        s.SignalMode = TSignalMode::Recorder;
         s.ChannelOn[0] = true;
         s.SyncOn = s.Header.SyncBytes > 0;
         s.DataMin = 0;

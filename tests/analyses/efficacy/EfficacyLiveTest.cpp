@@ -80,7 +80,8 @@ protected:
         cyfUnit_->Settings.Controls.ChCps = 2;  // channel 3
         cyfUnit_->OfflineReadyNow = [this] {
             const TOscFace* f = unit_->Face();
-            return f != nullptr && f->View().Recorded && f->SignalMode() != TOscSignalMode::None && !f->RegRunning();
+            return f != nullptr && f->View().Recorded && f->SignalMode() != TSignalMode::None &&
+                   !f->RegRunning();
         };
         bar_ = std::make_unique<TCarBar>(nullptr, "/nonexistent-vx-folder/");
         bar_->cbCps->setEditText("60-2");
@@ -95,7 +96,7 @@ protected:
         // The registration as the program hands it to the window: recorder mode, stop, a new
         // signal, the header the next run will have.
         host_.Hooks.StartRegistration = [face] {
-            face->ChangeMetMode(TOscMetMode::Recorder);
+            face->ChangeMetMode(TSignalMode::Recorder);
             face->StartRegistration();
         };
         host_.Hooks.StopRegistration = [face] { face->StopRegistration(); };
@@ -145,7 +146,7 @@ TEST_F(EfficacyLive, CalcOnTheRecordedStreamFillsTheChartAndCtrlF9AnalysesANewRe
     ASSERT_TRUE(WaitFor([&] {
         return !St().RegRunning && win_->Control().FramesWriting() == 0 && !Probe(*win_).btRun->isChecked();
     }));
-    ASSERT_EQ(St().CurSignalMode, kSignalRecorder);
+    ASSERT_EQ(St().CurSignalMode, TSignalMode::Recorder);
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
     cyfUnit_->Notify(ncode::SignalChanged);
     EXPECT_EQ(cyf_->btCalc->text(), "Анализ");

@@ -40,7 +40,8 @@ TEST_F(EfficacyOscFile, AnOpenedRecordGivesTheSummaryOnF9) {
     TCyfUnit unit(config);
     unit.Settings.Controls.ChCps = 2;  // channel 3 (the simulator counts from 0)
     unit.OfflineReadyNow = [face] {
-        return face->View().Recorded && face->SignalMode() != TOscSignalMode::None && !face->RegRunning();
+        return face->View().Recorded && face->SignalMode() != TSignalMode::None &&
+               !face->RegRunning();
     };
     TCarBar bar(nullptr, "/nonexistent-vx-folder/");
     bar.cbCps->setEditText("60-2");

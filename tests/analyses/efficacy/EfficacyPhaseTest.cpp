@@ -413,7 +413,7 @@ void SimInput(TCyfCalcInput& in, const TSimRecord& rec, std::initializer_list<in
     TOscSnapshot& s = in.Snapshot;
     s.Source = rec.Source();
     s.Header = s.Source.Header;
-    s.SignalMode = kSnapModeRecorder;
+    s.SignalMode = TSignalMode::Recorder;
     for (const int ch : on) s.ChannelOn[static_cast<std::size_t>(ch)] = true;
     s.SyncOn = s.Header.SyncBytes > 0;
     s.DataMax = s.Header.Samples / s.Header.Rate;

@@ -63,7 +63,7 @@ inline TOscSnapshot RecordSnapshot(const TCyfRecord& record = Record()) {
     TOscSnapshot s;
     s.Source = record.Source();
     s.Header = s.Source.Header;
-    s.SignalMode = kSnapModeRecorder;
+    s.SignalMode = TSignalMode::Recorder;
     s.ChannelOn[0] = true;
     s.SyncOn = true;
     s.DataMin = 0;

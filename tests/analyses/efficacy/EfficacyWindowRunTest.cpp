@@ -163,7 +163,7 @@ TEST_F(CyfWindow, CodeOneStopsTheOnlineAnalysisAndCodeTwoOutsideRecorderModeDoes
     Make();
     ASSERT_TRUE(Key(VK_F1 + 8));
     ASSERT_TRUE(w->LiveRunning());
-    snap.SignalMode = kSnapModeNone;
+    snap.SignalMode = TSignalMode::None;
     unit->Notify(ncode::SignalChanged);
     EXPECT_EQ(w->Engine().SamplesRead(), 0) << "no step outside recorder mode";
     registering = false;

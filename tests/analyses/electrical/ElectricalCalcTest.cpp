@@ -51,26 +51,28 @@ const TSteps kAllCharts = {TPwrStep::CrankChart, TPwrStep::ChargeChart, TPwrStep
 TEST(PwrCalc, ChecksInTheirOrder) {
     const struct {
         const char* Name;
-        std::uint8_t Mode;
+        TSignalMode Mode;
         bool OnI, OnU;
         int ChI, ChU;
         bool Linear;
         double Rate;
         std::vector<std::string> Lines;
     } cases[] = {
-        {"frames", kSnapModeFrames, true, true, 0, 1, true, 20000, {kMode}},
-        {"record", kSnapModeRecord, true, true, 0, 1, true, 20000, {kMode}},
-        {"current off", kSnapModeNone, false, true, 0, 1, true, 20000, {kMode, kOff}},
-        {"voltage off", kSnapModeNone, true, false, 0, 1, true, 20000, {kMode, kOff}},
-        {"same channel, off", kSnapModeNone, false, false, 0, 0, true, 20000, {kMode, kOff, kSame}},
-        {"same channel", kSnapModeNone, true, true, 1, 1, true, 20000, {kMode, kSame}},
-        {"not linear", kSnapModeNone, true, true, 0, 1, false, 20000, {kMode, kSensor}},
-        {"4999 Hz", kSnapModeNone, true, true, 0, 1, true, 4999, {kMode, kRateLow}},
-        {"5000 Hz", kSnapModeNone, true, true, 0, 1, true, 5000, {kMode, kRateWarn}},
-        {"10000 Hz", kSnapModeNone, true, true, 0, 1, true, 10000, {kMode}},
-        {"50000 Hz", kSnapModeNone, true, true, 0, 1, true, 50000, {kMode}},
-        {"50001 Hz", kSnapModeNone, true, true, 0, 1, true, 50001, {kMode, kRateHigh}},
-        {"all", kSnapModeNone, false, false, 2, 2, false, 100, {kMode, kOff, kSame, kSensor, kRateLow}},
+        {"frames", TSignalMode::Frames, true, true, 0, 1, true, 20000, {kMode}},
+        {"record", TSignalMode::Osc, true, true, 0, 1, true, 20000, {kMode}},
+        {"current off", TSignalMode::None, false, true, 0, 1, true, 20000, {kMode, kOff}},
+        {"voltage off", TSignalMode::None, true, false, 0, 1, true, 20000, {kMode, kOff}},
+        {"same channel, off", TSignalMode::None, false, false, 0, 0, true, 20000,
+         {kMode, kOff, kSame}},
+        {"same channel", TSignalMode::None, true, true, 1, 1, true, 20000, {kMode, kSame}},
+        {"not linear", TSignalMode::None, true, true, 0, 1, false, 20000, {kMode, kSensor}},
+        {"4999 Hz", TSignalMode::None, true, true, 0, 1, true, 4999, {kMode, kRateLow}},
+        {"5000 Hz", TSignalMode::None, true, true, 0, 1, true, 5000, {kMode, kRateWarn}},
+        {"10000 Hz", TSignalMode::None, true, true, 0, 1, true, 10000, {kMode}},
+        {"50000 Hz", TSignalMode::None, true, true, 0, 1, true, 50000, {kMode}},
+        {"50001 Hz", TSignalMode::None, true, true, 0, 1, true, 50001, {kMode, kRateHigh}},
+        {"all", TSignalMode::None, false, false, 2, 2, false, 100,
+         {kMode, kOff, kSame, kSensor, kRateLow}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -241,7 +243,7 @@ TEST(PwrCalc, RunGivesBackWhatTheWindowApplies) {
         SCOPED_TRACE(k.Name);
         TSimPwr sim(k.Seconds);
         ASSERT_TRUE(sim.Ok);
-        if (!k.Recorder) sim.Snap.SignalMode = kSnapModeFrames;
+        if (!k.Recorder) sim.Snap.SignalMode = TSignalMode::Frames;
         TPwrInputs in;
         in.Clock = "10:20:30";
         const TPwrRun run = RunOn(sim.Snap, in, nullptr, k.Earlier);

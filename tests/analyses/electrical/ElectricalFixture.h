@@ -109,7 +109,7 @@ struct TSimPwr {
         EXPECT_TRUE(Ok) << error;
         Snap.Header = Record.Source().Header;
         Snap.Source = Record.Source();
-        Snap.SignalMode = kSnapModeRecorder;
+        Snap.SignalMode = TSignalMode::Recorder;
         Snap.ChannelOn[0] = Snap.ChannelOn[1] = true;
         Snap.Sensors[0] = {kClampSlope, kClampOffset};
         Snap.Sensors[1] = {kProbeSlope, kProbeOffset};

@@ -161,7 +161,7 @@ struct TEngineRecord {
         EXPECT_TRUE(MakeEngineRecord(unit, rate, seconds, *Sim, error)) << error;
         Snap.Source = Sim->Source();
         Snap.Header = Snap.Source.Header;
-        Snap.SignalMode = kSnapModeRecorder;
+        Snap.SignalMode = TSignalMode::Recorder;
         Snap.DataMax = Snap.Header.Samples / Snap.Header.Rate;
         for (int ch = 0; ch < 8; ++ch)
             Snap.ChannelOn[static_cast<std::size_t>(ch)] =

@@ -66,7 +66,7 @@ struct TPressureRecord {
         EXPECT_TRUE(Record.Pack(h, src, error)) << error;
         Snap.Header = h;
         Snap.Source = Record.Source();
-        Snap.SignalMode = kSnapModeRecorder;
+        Snap.SignalMode = TSignalMode::Recorder;
         Snap.DataMax = h.Samples / r;
         for (int ch = 0; ch < 8; ++ch)
             Snap.ChannelOn[static_cast<std::size_t>(ch)] =
@@ -105,7 +105,7 @@ TEST(PressureCalc, ChecksAndTheirMessages) {
         {"frames",
          100000,
          false,
-         [](TPressureRecord& r) { r.Snap.SignalMode = kSnapModeFrames; },
+         [](TPressureRecord& r) { r.Snap.SignalMode = TSignalMode::Frames; },
          {1},
          false},
         {"crank at 100 kHz", 100000, true, {}, {8}, true},
@@ -141,7 +141,7 @@ TEST(PressureCalc, ChecksAndTheirMessages) {
          100000,
          true,
          [](TPressureRecord& r) {
-             r.Snap.SignalMode = kSnapModeRecord;
+             r.Snap.SignalMode = TSignalMode::Osc;
              r.Snap.ChannelOn[0] = false;
              r.Set.CrankItem = 1;
              r.Snap.SensorLinear[0] = false;

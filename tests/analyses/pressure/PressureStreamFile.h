@@ -47,7 +47,7 @@ inline std::string SavedStream(const TempDir& dir, double rate, double seconds,
     TFileSource samples;
     EXPECT_TRUE(samples.Open(stream));
     TDataFileContent c;
-    c.Kind = TSignalKind::Recorder;
+    c.Kind = TSignalMode::Recorder;
     c.Header = h;
     c.Samples = {0, samples.Size()};
     for (int ch : {0, 1, 2, 8}) c.Channels.OnOff[static_cast<std::size_t>(ch)] = 1;

@@ -108,7 +108,7 @@ struct TEngineRecord {
         if (!Ok) return;
         Snap.Header = In.Record.Header;
         Snap.Source = In.Record;
-        Snap.SignalMode = kSnapModeRecorder;
+        Snap.SignalMode = TSignalMode::Recorder;
         Snap.DataMax = Snap.Header.Rate > 0 ? Snap.Header.Samples / Snap.Header.Rate : 0;
         for (int ch = 0; ch < 8; ++ch) {
             Snap.ChannelOn[static_cast<std::size_t>(ch)] = Snap.Header.ChannelOn[static_cast<std::size_t>(ch)] != 0;

@@ -358,21 +358,24 @@ TEST(SecondaryDrivers, SourceMatchesTable) {
     const struct {
         const char* Name;
         void (*Change)(TAdcPrm&);
-        std::uint8_t Mode;
+        TSignalMode Mode;
         bool Matches;
     } cases[] = {
-        {"the same signal", [](TAdcPrm&) {}, kSnapModeRecorder, true},
-        {"grown by live data", [](TAdcPrm& c) { c.Samples += 1; }, kSnapModeRecorder, true},
-        {"not a recorder signal", [](TAdcPrm&) {}, kSnapModeRecord, false},
-        {"no signal", [](TAdcPrm&) {}, kSnapModeNone, false},
-        {"another rate", [](TAdcPrm& c) { c.Rate = 2e6; }, kSnapModeRecorder, false},
-        {"another channel count", [](TAdcPrm& c) { c.ChannelsOn = 3; }, kSnapModeRecorder, false},
-        {"another channel on", [](TAdcPrm& c) { c.ChannelOn[5] = 1; }, kSnapModeRecorder, false},
-        {"another scan list", [](TAdcPrm& c) { c.ScanList[1] = 4; }, kSnapModeRecorder, false},
-        {"another gain", [](TAdcPrm& c) { c.Gain[2] = 0.25; }, kSnapModeRecorder, false},
-        {"the sync channel's gain", [](TAdcPrm& c) { c.Gain[8] = 1; }, kSnapModeRecorder, false},
-        {"another offset", [](TAdcPrm& c) { c.Offset[3] = 2; }, kSnapModeRecorder, false},
-        {"fewer samples", [](TAdcPrm& c) { c.Samples -= 1; }, kSnapModeRecorder, false},
+        {"the same signal", [](TAdcPrm&) {}, TSignalMode::Recorder, true},
+        {"grown by live data", [](TAdcPrm& c) { c.Samples += 1; }, TSignalMode::Recorder, true},
+        {"not a recorder signal", [](TAdcPrm&) {}, TSignalMode::Osc, false},
+        {"no signal", [](TAdcPrm&) {}, TSignalMode::None, false},
+        {"another rate", [](TAdcPrm& c) { c.Rate = 2e6; }, TSignalMode::Recorder, false},
+        {"another channel count", [](TAdcPrm& c) { c.ChannelsOn = 3; }, TSignalMode::Recorder,
+         false},
+        {"another channel on", [](TAdcPrm& c) { c.ChannelOn[5] = 1; }, TSignalMode::Recorder,
+         false},
+        {"another scan list", [](TAdcPrm& c) { c.ScanList[1] = 4; }, TSignalMode::Recorder, false},
+        {"another gain", [](TAdcPrm& c) { c.Gain[2] = 0.25; }, TSignalMode::Recorder, false},
+        {"the sync channel's gain", [](TAdcPrm& c) { c.Gain[8] = 1; }, TSignalMode::Recorder,
+         false},
+        {"another offset", [](TAdcPrm& c) { c.Offset[3] = 2; }, TSignalMode::Recorder, false},
+        {"fewer samples", [](TAdcPrm& c) { c.Samples -= 1; }, TSignalMode::Recorder, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -384,10 +387,10 @@ TEST(SecondaryDrivers, SourceMatchesTable) {
     TResultList list;
     TSecAnalysis a(list);
     a.Engine().Prm.Work.ResultHeader = h;
-    EXPECT_TRUE(a.SourceMatches(h, kSnapModeRecorder));
+    EXPECT_TRUE(a.SourceMatches(h, TSignalMode::Recorder));
     TAdcPrm other = h;
     other.Rate = 5e5;
-    EXPECT_FALSE(a.SourceMatches(other, kSnapModeRecorder));
+    EXPECT_FALSE(a.SourceMatches(other, TSignalMode::Recorder));
 
     EXPECT_EQ(UpdateCopySelectMenu(true), (TCopySelectItems{true, true, true}));
     EXPECT_EQ(UpdateCopySelectMenu(false), (TCopySelectItems{false, false, false}));

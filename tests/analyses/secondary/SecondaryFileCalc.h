@@ -35,7 +35,7 @@ struct TSecFileCalc {
         s.Snapshot.Header = hd;
         s.Snapshot.Source = In.Record;
         s.Snapshot.Source.Header = hd;
-        s.Snapshot.SignalMode = kSnapModeRecorder;
+        s.Snapshot.SignalMode = TSignalMode::Recorder;
         s.Snapshot.SyncOn = hd.SyncBytes > 0;
         int neg = -1;
         for (int ch = 0; ch < 8; ++ch) {

@@ -71,7 +71,7 @@ public:
         in = {};
         in.Snapshot.Source = record_.Source();
         in.Snapshot.Header = in.Snapshot.Source.Header;
-        in.Snapshot.SignalMode = kSnapModeRecorder;
+        in.Snapshot.SignalMode = TSignalMode::Recorder;
         for (int ch = 0; ch < 8; ++ch)
             in.Snapshot.ChannelOn[static_cast<std::size_t>(ch)] =
                 header_.ChannelOn[static_cast<std::size_t>(ch)] != 0;

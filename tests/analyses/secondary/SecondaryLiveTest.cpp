@@ -81,7 +81,7 @@ protected:
         TOscFace* face = unit_->Face();
         ASSERT_NE(face, nullptr);
         secUnit_->RecordedData = [face] {
-            return face->View().Recorded && face->SignalMode() != TOscSignalMode::None &&
+            return face->View().Recorded && face->SignalMode() != TSignalMode::None &&
                    !face->RegRunning();
         };
         host_.Hooks.Snapshot = [face](TOscSnapshot& s) {
@@ -90,7 +90,7 @@ protected:
         };
         host_.Hooks.NewRecording = [face] { face->NewSignal(); };
         host_.Hooks.StartRegistration = [face] {
-            face->ChangeMetMode(TOscMetMode::Recorder);
+            face->ChangeMetMode(TSignalMode::Recorder);
             face->StartRegistration();
         };
         host_.Hooks.StopRegistration = [face] { face->StopRegistration(); };

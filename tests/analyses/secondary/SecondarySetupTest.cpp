@@ -35,7 +35,7 @@ TSecCalcInput RecordInput(double rate, std::int64_t samples, bool two = false) {
     in.Snapshot.Header.Samples = static_cast<std::uint32_t>(samples);
     in.Snapshot.Header.Recorder = 1;
     in.Snapshot.Source.Header = in.Snapshot.Header;
-    in.Snapshot.SignalMode = kSnapModeRecorder;
+    in.Snapshot.SignalMode = TSignalMode::Recorder;
     in.Snapshot.ChannelOn[0] = true;
     in.Snapshot.ChannelOn[1] = two;
     in.Snapshot.SyncOn = true;
@@ -106,7 +106,7 @@ TEST(SecondaryChecks, LinesInOrder) {
         {"frames at 80 kHz",
          true,
          [](TSecCalcInput& in) {
-             in.Snapshot.SignalMode = kSnapModeFrames;
+             in.Snapshot.SignalMode = TSignalMode::Frames;
              in.Snapshot.Header.Rate = 80000;
          },
          false,

@@ -94,7 +94,7 @@ protected:
         ASSERT_TRUE(rec->Ok());
         snap.Source = rec->Source();
         snap.Header = snap.Source.Header;
-        snap.SignalMode = kSnapModeRecorder;
+        snap.SignalMode = TSignalMode::Recorder;
         for (std::size_t ch = 0; ch < 8; ++ch) snap.ChannelOn[ch] = rec->Header().ChannelOn[ch] != 0;
         snap.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5",
                          "Канал 6", "Канал 7", "Канал 8", "Синхр."};
@@ -544,7 +544,7 @@ TEST_F(SecWindow, LiveDiagnosisFromAnEmptySignalTakesTheRateKnob) {
     Remake();
     snap.Header.Rate = 0;
     snap.Header.Samples = 0;
-    snap.SignalMode = kSnapModeNone;
+    snap.SignalMode = TSignalMode::None;
     recorded = false;
     unit.Notify(ncode::FileRead);
     ASSERT_EQ(w->btCalc->Caption(), "Пуск");
@@ -709,7 +709,7 @@ TEST_F(SecWindow, ALiveStepDrawsTheMainChartOnce) {
     unit.Notify(ncode::FileRead);
     ASSERT_TRUE(Key(VK_F1 + 8, ssCtrl));
     ASSERT_EQ(w->Analysis().Engine().LiveCalc, 1) << ::testing::PrintToString(w->Lines().Lines());
-    snap.SignalMode = kSnapModeRecorder;
+    snap.SignalMode = TSignalMode::Recorder;
     TChart& chart = *w->MainChart()->chMain;
     int draws = 0;
     chart.OnAfterDraw = [&draws, drawn = chart.OnAfterDraw](TChart& c, TCanvas& canvas) {
@@ -770,7 +770,7 @@ TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverTwoRounds) {
     ASSERT_TRUE(w->btContiguous->Down());
     ASSERT_TRUE(Key(VK_F1 + 8, ssCtrl));
     ASSERT_EQ(w->Analysis().Engine().LiveCalc, 1) << ::testing::PrintToString(w->Lines().Lines());
-    snap.SignalMode = kSnapModeRecorder;
+    snap.SignalMode = TSignalMode::Recorder;
 
     const TSecEngine& e = w->Analysis().Engine();
     TSecMainChart& chart = *w->MainChart();

@@ -36,7 +36,7 @@ public:
         if (!ok_) return;
         s_.Source = record_.Source();
         s_.Header = s_.Source.Header;
-        s_.SignalMode = kSnapModeRecorder;
+        s_.SignalMode = TSignalMode::Recorder;
         s_.DataMin = 0;
         s_.DataMax = s_.Header.Samples / s_.Header.Rate;
         s_.ViewMin = s_.DataMin;

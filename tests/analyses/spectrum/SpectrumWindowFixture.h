@@ -46,7 +46,7 @@ protected:
     test::TTonesSnapshot tones{2, 10000};
     bool haveOsc = true;
     bool recorded = true;                        // the oscilloscope's bar in its data mode
-    std::uint8_t signalMode = kSnapModeRecorder;  // the shown signal's mode
+    TSignalMode signalMode = TSignalMode::Recorder;  // the shown signal's mode
     TManualTimers timers;
     std::vector<std::pair<double, double>> selections;
     // What the file dialogs answer and the error boxes shown.

@@ -247,7 +247,7 @@ TEST_F(SpaForm, ASignalOutsideRecordedModeDeletesThePoints) {
     unit->Notify(ncode::SignalChanged);
     EXPECT_EQ(w->PointRecords().size(), 2u) << "a recorded signal keeps them";
     // Live frames: the bar shows their data range (its data mode) but the signal is live.
-    for (const std::uint8_t live : {kSnapModeRecord, kSnapModeFrames}) {
+    for (const TSignalMode live : {TSignalMode::Osc, TSignalMode::Frames}) {
         w->SetPointRecords(std::vector<TSpaPointRecord>(2));
         recorded = true;
         signalMode = live;

@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
             }
         }
         // Frames carry their headers in the samples (checked as each frame is shown).
-        if (r && c.Kind != vx::TSignalKind::Frames && !vx::AdcPrmValuesHold(c.Header)) {
+        if (r && c.Kind != vx::TSignalMode::Frames && !vx::AdcPrmValuesHold(c.Header)) {
             std::fprintf(stderr, "iteration %llu: a header with values no record has was read\n", it);
             return 1;
         }

@@ -191,7 +191,7 @@ TCmpCalcRun RunCmp(const TOscSnapshot& snap, const TCmpSettings& set, TProgressS
     };
 
     // 1-3: the record and the control panel.
-    if (snap.SignalMode != kSnapModeRecorder) return fail(TCmpText::Mode);
+    if (snap.SignalMode != TSignalMode::Recorder) return fail(TCmpText::Mode);
     if (set.SignalComboInvalid || ch < 0 || ch > 7 || type < 0 || type > 6 ||
         (set.SyncComboInvalid && set.SyncComboEnabled && type == 0))
         return fail(TCmpText::ChannelOff);

@@ -233,7 +233,7 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     const double rate = h.Rate;
 
     // The checks: every failing one is listed.
-    if (snap.SignalMode != kSnapModeRecorder) Say(run, 1, true);
+    if (snap.SignalMode != TSignalMode::Recorder) Say(run, 1, true);
     if (!channelsOk || !snap.ChannelOn[static_cast<std::size_t>(p)] ||
         (c >= 0 && !snap.ChannelOn[static_cast<std::size_t>(c)]) || (run.UseSync && !snap.SyncOn))
         Say(run, 2, true);
