@@ -14,7 +14,7 @@ namespace {
 // sums that ride along in the same pass.
 template <typename Side>
 double SumAndCountWith(const std::uint16_t* codes, std::int64_t n, const double* term,
-                       std::array<std::int64_t, kCpxCodes>& counts, Side&& side) {
+                       std::array<std::int64_t, kCpxCodes>& counts, Side&& side, double s = 0) {
     // Four count tables side by side (a code repeated sample after sample does not wait for
     // its own last count), added into the totals before any could pass 2^32.
     constexpr std::int64_t kFlush = std::int64_t{1} << 31;
@@ -22,8 +22,6 @@ double SumAndCountWith(const std::uint16_t* codes, std::int64_t n, const double*
     std::vector<std::uint32_t> part(4 * kCpxCodes, 0);
     std::uint32_t *p0 = part.data(), *p1 = p0 + kCpxCodes, *p2 = p1 + kCpxCodes,
                   *p3 = p2 + kCpxCodes;
-    counts.fill(0);
-    double s = 0;
     for (std::int64_t from = 0; from < n; from += kFlush) {
         const std::int64_t end = std::min(n, from + kFlush);
         std::int64_t i = from;
@@ -59,16 +57,23 @@ double SumAndCountWith(const std::uint16_t* codes, std::int64_t n, const double*
 
 double CpxSumAndCount(const std::uint16_t* codes, std::int64_t n, const double* term,
                       std::array<std::int64_t, kCpxCodes>& counts) {
+    counts.fill(0);
     return SumAndCountWith(codes, n, term, counts, [](std::uint16_t) {});
+}
+
+double CpxSumAndCountOn(double sum, const std::uint16_t* codes, std::int64_t n, const double* term,
+                        std::array<std::int64_t, kCpxCodes>& counts) {
+    return SumAndCountWith(
+        codes, n, term, counts, [](std::uint16_t) {}, sum);
 }
 
 namespace {
 
-// Three sums of terms by code, each added sample after sample from 0: three chains of
+// Three sums of terms by code, each added sample after sample on from sums: three chains of
 // additions side by side, so the pass takes about the time of one.
 void SumThree(const std::uint16_t* codes, std::int64_t n, const double* t0, const double* t1,
               const double* t2, double (&sums)[3]) {
-    double s0 = 0, s1 = 0, s2 = 0;
+    double s0 = sums[0], s1 = sums[1], s2 = sums[2];
     std::int64_t i = 0;
     for (; i + 2 <= n; i += 2) {
         const std::uint16_t a = codes[i], b = codes[i + 1];
@@ -117,12 +122,25 @@ double CpxDeviationGuess(const double* value, double d,
 TCpxLevelSums CpxSumLevels(const std::uint16_t* codes, std::int64_t n, const double* value,
                            double d, const std::array<std::int64_t, kCpxCodes>& counts,
                            double guess) {
+    return CpxSumLevels([&](const TCpxCodePiece& piece) { piece(codes, n); }, n, value, d, counts,
+                        guess);
+}
+
+TCpxLevelSums CpxSumLevels(const TCpxCodePieces& pieces, std::int64_t n, const double* value,
+                           double d, const std::array<std::int64_t, kCpxCodes>& counts,
+                           double guess) {
     // Index kCpxCodes - 1 bounds every code (the mask of the unpacking's 12 bits).
     std::vector<double> deviation(kCpxCodes), high(kCpxCodes), low(kCpxCodes);
     for (std::size_t c = 0; c < kCpxCodes; ++c) deviation[c] = std::fabs(value[c] - d);
     BeyondTerms(value, d, CpxToothLevelOffset(guess, d), high, low);
-    double sums[3];
-    SumThree(codes, n, deviation.data(), high.data(), low.data(), sums);
+    double sums[3] = {0, 0, 0};
+    const auto sumThree = [&] {
+        sums[0] = sums[1] = sums[2] = 0;
+        pieces([&](const std::uint16_t* codes, std::int64_t len) {
+            SumThree(codes, len, deviation.data(), high.data(), low.data(), sums);
+        });
+    };
+    sumThree();
     TCpxLevelSums out;
     out.Deviation = sums[0] / static_cast<double>(n);
     const double e = CpxToothLevelOffset(out.Deviation, d);
@@ -132,8 +150,9 @@ TCpxLevelSums CpxSumLevels(const std::uint16_t* codes, std::int64_t n, const dou
         if (counts[c] == 0) continue;
         const bool h = value[c] > above, l = value[c] < below;
         // The same term for every code present gives the same sums.
-        same = same && std::bit_cast<std::uint64_t>(h ? value[c] : 0.0) ==
-                           std::bit_cast<std::uint64_t>(high[c]) &&
+        same = same &&
+               std::bit_cast<std::uint64_t>(h ? value[c] : 0.0) ==
+                   std::bit_cast<std::uint64_t>(high[c]) &&
                std::bit_cast<std::uint64_t>(l ? value[c] : 0.0) ==
                    std::bit_cast<std::uint64_t>(low[c]);
         out.HighCount += h ? counts[c] : 0;
@@ -143,7 +162,7 @@ TCpxLevelSums CpxSumLevels(const std::uint16_t* codes, std::int64_t n, const dou
         // The guess put a code on the other side of a level: the sums beyond the exact
         // levels in a pass of their own.
         BeyondTerms(value, d, e, high, low);
-        SumThree(codes, n, deviation.data(), high.data(), low.data(), sums);
+        sumThree();
     }
     out.High = sums[1];
     out.Low = sums[2];
@@ -224,6 +243,7 @@ TCpxMeanAndLevels CpxMeanAndLevels(const std::uint16_t* codes, std::int64_t n, c
         hs += h[c];
         ls += l[c];
     };
+    counts.fill(0);
     const double s = guessed ? SumAndCountWith(codes, n, value, counts, beyond)
                              : CpxSumAndCount(codes, n, value, counts);
     out.Mean = s / static_cast<double>(n);

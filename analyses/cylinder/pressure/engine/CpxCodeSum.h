@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "analyses/cylinder/pressure/engine/CpxTypes.h"
 
@@ -16,6 +18,15 @@ namespace vx {
 // counts[c] becomes the number of samples whose code is c.
 double CpxSumAndCount(const std::uint16_t* codes, std::int64_t n, const double* term,
                       std::array<std::int64_t, kCpxCodes>& counts);
+// The same sum carried on from sum over the next samples, their codes added to counts: a
+// range taken piece after piece gives the sum and counts of the whole.
+double CpxSumAndCountOn(double sum, const std::uint16_t* codes, std::int64_t n, const double* term,
+                        std::array<std::int64_t, kCpxCodes>& counts);
+
+// A range's codes handed over piece after piece in sample order: pieces(f) calls
+// f(codes, count) for each piece.
+using TCpxCodePiece = std::function<void(const std::uint16_t*, std::int64_t)>;
+using TCpxCodePieces = std::function<void(const TCpxCodePiece&)>;
 
 // The offset of the tooth search's levels from the mean d, a being the mean deviation: it
 // mixes the deviation with the mean itself, kept so (the levels of existing records depend
@@ -39,6 +50,11 @@ struct TCpxLevelSums {
 // the same pass and kept where the exact levels pick the same codes (a guess close to the
 // sum, as the counts give it, does), else summed again in a pass of their own.
 TCpxLevelSums CpxSumLevels(const std::uint16_t* codes, std::int64_t n, const double* value,
+                           double d, const std::array<std::int64_t, kCpxCodes>& counts,
+                           double guess);
+// The same over n codes handed over in pieces (one pass over them, two when the guess
+// missed).
+TCpxLevelSums CpxSumLevels(const TCpxCodePieces& pieces, std::int64_t n, const double* value,
                            double d, const std::array<std::int64_t, kCpxCodes>& counts,
                            double guess);
 
