@@ -140,6 +140,7 @@ bool PrepareRide(TCpxRide& ride, TCpxRun& run, int crank, bool scanSync, std::in
     }
     run.CrankSum = 0;
     run.CrankCounts.fill(0);
+    run.CrankBeyond = TCpxBeyondGuess{};
     const double* value = run.Buffers.CrankValue.data();
     ride.Take = [&run, crank, scanSync, value, share](const std::uint16_t* codes,
                                                       const std::uint8_t* sync, std::int64_t a,
@@ -147,12 +148,48 @@ bool PrepareRide(TCpxRide& ride, TCpxRun& run, int crank, bool scanSync, std::in
         if (scanSync)
             run.SyncScan.Scan(std::span<const std::uint8_t>(sync, static_cast<std::size_t>(b - a)),
                               a);
-        if (crank >= 0)
-            run.CrankSum = CpxSumAndCountOn(run.CrankSum, codes, b - a, value, run.CrankCounts);
+        if (crank >= 0) {
+            // The sums beyond the guessed levels ride along (GuessCrankLevels).
+            run.CrankSum = CpxSumAndCountOn(run.CrankSum, codes, b - a, value, run.CrankCounts,
+                                            run.CrankBeyond);
+        }
         if (Stopped(run, share * static_cast<double>(b) / static_cast<double>(run.N)))
             throw TCpxStopped{};
     };
     return true;
+}
+
+// The tooth search's levels guessed before the first reading from short stretches of the
+// crank channel spread over the whole range (its swing follows the speed, so no one part of
+// the record stands for it): the sums beyond them then ride along the first reading, and
+// mostly spare the search a pass of its own. room: a piece of codes; a stretch that cannot be
+// read leaves no guess (the search then takes its pass).
+void GuessCrankLevels(const TOscSnapshot& snap, TUnpackPrm req, int crank, std::int64_t first,
+                      std::uint16_t* room, std::int64_t piece, TCpxRun& run) {
+    run.CrankBeyond = TCpxBeyondGuess{};
+    const std::int64_t n = run.N;
+    if (crank < 0 || room == nullptr || n <= 0) return;
+    constexpr std::int64_t kStretches = 256;
+    const std::int64_t len = std::max<std::int64_t>(1, std::min(n, piece) / kStretches);
+    const std::int64_t count = n <= piece ? 1 : kStretches;
+    const std::int64_t each = n <= piece ? n : len;
+    req.AsCodes = 1;
+    req.Buffers = {};
+    req.SyncRuns = nullptr;
+    req.SyncBuffer = nullptr;
+    req.Times = 0;
+    req.Wanted = {};
+    req.Wanted[static_cast<std::size_t>(crank)] = 1;
+    req.CodeBuffers = {};
+    for (std::int64_t j = 0; j < count; ++j) {
+        const std::int64_t a = count == 1 ? 0 : j * (n - each) / (count - 1);
+        req.First = first + a;
+        req.End = first + a + each;
+        req.CodeBuffers[static_cast<std::size_t>(crank)] = room + j * each;
+        TUnpackResult data;
+        if (!Unpack(snap.Source, req, data) || data.Count != each) return;
+    }
+    CpxGuessBeyond(room, count * each, run.Buffers.CrankValue.data(), run.CrankBeyond);
 }
 
 // What the pulse search did not read of the range (it stopped early or read nothing) is read
@@ -364,6 +401,7 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
         if (wantCrank) CodeValues(src, req, c, run.Buffers.CrankValue);
         const std::int64_t piece = std::min(std::max<std::int64_t>(run.Buffers.Piece, 1), run.N);
         read = PrepareRide(ride, run, wantCrank ? c : -1, run.UseSync, piece, kUnpackShare);
+        if (read) GuessCrankLevels(snap, req, wantCrank ? c : -1, first, ride.Codes, piece, run);
         if (read) {
             run.PressureWindow.Open(snap.Source, req, p, first, run.N,
                                     run.Buffers.PressureValue.data(), run.Buffers.Pressure, piece);

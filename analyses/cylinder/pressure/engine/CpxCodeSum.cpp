@@ -210,32 +210,129 @@ bool SurelyPicks(const double* value, double d, const std::array<std::int64_t, k
     return true;
 }
 
+// The levels guessed from every 61st sample (a stride no period of a wheel shares), or every
+// stride-th: the values above `above` and below `below` lie beyond them; false with too few
+// samples.
+bool GuessLevels(const std::uint16_t* codes, std::int64_t n, const double* value,
+                 std::int64_t stride, double& above, double& below) {
+    if (n < 64 * 61) return false;
+    std::array<std::int64_t, kCpxCodes> some{};
+    std::int64_t m = 0;
+    for (std::int64_t i = stride / 2; i < n; i += stride) {
+        ++some[codes[i] & (kCpxCodes - 1)];
+        ++m;
+    }
+    long double sum = 0;
+    for (std::size_t c = 0; c < kCpxCodes; ++c)
+        sum += static_cast<long double>(some[c]) * static_cast<long double>(value[c]);
+    const double d = static_cast<double>(sum / static_cast<long double>(m));
+    const double a = CpxDeviationGuess(value, d, some);
+    if (!std::isfinite(d) || !std::isfinite(a)) return false;
+    const double e = CpxToothLevelOffset(a, d);
+    above = d + e;
+    below = d - e;
+    return true;
+}
+
+// The guessed levels' terms into high and low (BeyondTerms' terms); false (nothing written)
+// with too few samples.
+bool GuessTerms(const std::uint16_t* codes, std::int64_t n, const double* value,
+                std::vector<double>& high, std::vector<double>& low) {
+    double above = 0, below = 0;
+    if (!GuessLevels(codes, n, value, 61, above, below)) return false;
+    for (std::size_t c = 0; c < kCpxCodes; ++c) {
+        high[c] = value[c] > above ? value[c] : 0.0;
+        low[c] = value[c] < below ? value[c] : 0.0;
+    }
+    return true;
+}
+
 }  // namespace
+
+void CpxGuessBeyond(const std::uint16_t* codes, std::int64_t n, const double* value,
+                    TCpxBeyondGuess& guess) {
+    guess = TCpxBeyondGuess{};
+    double above = 0, below = 0;
+    if (!GuessLevels(codes, n, value, 1, above, below)) return;
+    // The codes' values in order, the guessed levels as places in it: the first value above
+    // the high level, the first not below the low one; the other tries a place either way.
+    std::vector<double> sorted(value, value + kCpxCodes);
+    std::sort(sorted.begin(), sorted.end());
+    const auto size = static_cast<std::int64_t>(sorted.size());
+    const std::int64_t hiAt = std::upper_bound(sorted.begin(), sorted.end(), above) - sorted.begin();
+    const std::int64_t loAt = std::lower_bound(sorted.begin(), sorted.end(), below) - sorted.begin();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < TCpxBeyondGuess::kTries; ++k) {
+        const std::int64_t move = k == 0 ? 0 : (k == 1 ? -1 : 1);
+        const std::int64_t h = hiAt + move, l = loAt + move;
+        // High: the values from place h on; low: those before place l.
+        const double hCut = h >= size ? kInf : (h <= 0 ? -kInf : sorted[static_cast<std::size_t>(h)]);
+        const double lCut = l >= size ? kInf : (l <= 0 ? -kInf : sorted[static_cast<std::size_t>(l)]);
+        guess.High[k].assign(kCpxCodes, 0.0);
+        guess.Low[k].assign(kCpxCodes, 0.0);
+        for (std::size_t c = 0; c < kCpxCodes; ++c) {
+            guess.High[k][c] = value[c] >= hCut ? value[c] : 0.0;
+            guess.Low[k][c] = value[c] < lCut ? value[c] : 0.0;
+        }
+    }
+}
+
+double CpxSumAndCountOn(double sum, const std::uint16_t* codes, std::int64_t n, const double* term,
+                        std::array<std::int64_t, kCpxCodes>& counts, TCpxBeyondGuess& guess) {
+    for (int k = 0; k < TCpxBeyondGuess::kTries; ++k)
+        if (guess.High[k].size() != kCpxCodes || guess.Low[k].size() != kCpxCodes)
+            return CpxSumAndCountOn(sum, codes, n, term, counts);
+    static_assert(TCpxBeyondGuess::kTries == 3);
+    double h0 = guess.HighSum[0], h1 = guess.HighSum[1], h2 = guess.HighSum[2];
+    double l0 = guess.LowSum[0], l1 = guess.LowSum[1], l2 = guess.LowSum[2];
+    const double *H0 = guess.High[0].data(), *H1 = guess.High[1].data(),
+                 *H2 = guess.High[2].data();
+    const double *L0 = guess.Low[0].data(), *L1 = guess.Low[1].data(), *L2 = guess.Low[2].data();
+    const double s = SumAndCountWith(
+        codes, n, term, counts,
+        [&](std::uint16_t c) {
+            h0 += H0[c];
+            h1 += H1[c];
+            h2 += H2[c];
+            l0 += L0[c];
+            l1 += L1[c];
+            l2 += L2[c];
+        },
+        sum);
+    guess.HighSum[0] = h0;
+    guess.HighSum[1] = h1;
+    guess.HighSum[2] = h2;
+    guess.LowSum[0] = l0;
+    guess.LowSum[1] = l1;
+    guess.LowSum[2] = l2;
+    return s;
+}
+
+bool CpxLevelsFromGuess(const double* value, double d,
+                        const std::array<std::int64_t, kCpxCodes>& counts, std::int64_t n,
+                        const TCpxBeyondGuess& guess, TCpxLevelSums& out) {
+    if (n <= 0) return false;
+    for (int k = 0; k < TCpxBeyondGuess::kTries; ++k)
+        if (guess.High[k].size() != kCpxCodes || guess.Low[k].size() != kCpxCodes) return false;
+    for (int h = 0; h < TCpxBeyondGuess::kTries; ++h)
+        for (int l = 0; l < TCpxBeyondGuess::kTries; ++l) {
+            TCpxMeanAndLevels picked;
+            if (!SurelyPicks(value, d, counts, n, guess.High[h], guess.Low[l], picked)) continue;
+            out = TCpxLevelSums{};
+            out.High = guess.HighSum[h];
+            out.Low = guess.LowSum[l];
+            out.HighCount = picked.HighCount;
+            out.LowCount = picked.LowCount;
+            return true;
+        }
+    return false;
+}
 
 TCpxMeanAndLevels CpxMeanAndLevels(const std::uint16_t* codes, std::int64_t n, const double* value,
                                    std::array<std::int64_t, kCpxCodes>& counts) {
     TCpxMeanAndLevels out;
     std::vector<double> high(kCpxCodes, 0.0), low(kCpxCodes, 0.0);
-    // The levels' codes guessed from every 61st sample (a stride no period of a wheel shares).
-    constexpr std::int64_t kStride = 61;
-    bool guessed = false;
-    if (n >= 64 * kStride) {
-        std::array<std::int64_t, kCpxCodes> some{};
-        std::int64_t m = 0;
-        for (std::int64_t i = kStride / 2; i < n; i += kStride) {
-            ++some[codes[i] & (kCpxCodes - 1)];
-            ++m;
-        }
-        long double sum = 0;
-        for (std::size_t c = 0; c < kCpxCodes; ++c)
-            sum += static_cast<long double>(some[c]) * static_cast<long double>(value[c]);
-        const double d = static_cast<double>(sum / static_cast<long double>(m));
-        const double a = CpxDeviationGuess(value, d, some);
-        if (std::isfinite(d) && std::isfinite(a)) {
-            BeyondTerms(value, d, CpxToothLevelOffset(a, d), high, low);
-            guessed = true;
-        }
-    }
+    const bool guessed = GuessTerms(codes, n, value, high, low);
     double hs = 0, ls = 0;
     const double* h = high.data();
     const double* l = low.data();

@@ -58,6 +58,20 @@ TCpxLevelSums CpxSumLevels(const TCpxCodePieces& pieces, std::int64_t n, const d
                            double d, const std::array<std::int64_t, kCpxCodes>& counts,
                            double guess);
 
+// The guess's terms from every one of the codes given, a sample of the range (none when too
+// few), its sums started at 0.
+void CpxGuessBeyond(const std::uint16_t* codes, std::int64_t n, const double* value,
+                    TCpxBeyondGuess& guess);
+// CpxSumAndCountOn with the guess's sums carried on over the same samples.
+double CpxSumAndCountOn(double sum, const std::uint16_t* codes, std::int64_t n, const double* term,
+                        std::array<std::int64_t, kCpxCodes>& counts, TCpxBeyondGuess& guess);
+// True when the guess's terms are surely those of the levels around the mean d of the n codes
+// counted (whatever the deviation's sample-order sum rounds to): out then holds its sums and
+// the counts beyond the levels, bit for bit CpxSumLevels' (its Deviation not taken).
+bool CpxLevelsFromGuess(const double* value, double d,
+                        const std::array<std::int64_t, kCpxCodes>& counts, std::int64_t n,
+                        const TCpxBeyondGuess& guess, TCpxLevelSums& out);
+
 // The tooth search's mean and its sums beyond the levels, each the plain loops' bit for bit,
 // with the codes' counts: the sums beyond the levels that a guess from a sample of the codes
 // picks ride along in the mean's pass, and are kept where the levels that the mean and any

@@ -265,8 +265,9 @@ TTeethSums SumLevels(TCpxRun& run, TCpxCodeWindow& w, std::int64_t n,
         });
     }
     const double d = s / static_cast<double>(n);
-    const TCpxLevelSums lv =
-        CpxSumLevels(pieces, n, value, d, counts, CpxDeviationGuess(value, d, counts));
+    TCpxLevelSums lv;
+    if (!run.CrankCounted || !CpxLevelsFromGuess(value, d, counts, n, run.CrankBeyond, lv))
+        lv = CpxSumLevels(pieces, n, value, d, counts, CpxDeviationGuess(value, d, counts));
     return {d, lv.High, lv.Low, lv.HighCount, lv.LowCount};
 }
 

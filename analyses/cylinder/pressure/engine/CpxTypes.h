@@ -97,6 +97,16 @@ struct TCpxBuffers {
     std::int64_t Piece = std::int64_t{1} << 20;
 };
 
+// The sums beyond the tooth search's levels, each added in sample order, of the codes that a
+// guess of the levels picks, carried along the pass that takes the mean before the mean itself
+// is known: for the guessed levels and for each level moved one code either way (High[k][c],
+// Low[k][c]: code c's term in try k, +0 where it is not beyond). Empty: no guess made.
+struct TCpxBeyondGuess {
+    static constexpr int kTries = 3;
+    std::vector<double> High[kTries], Low[kTries];
+    double HighSum[kTries] = {}, LowSum[kTries] = {};
+};
+
 // The working state of one run.
 struct TCpxRun {
     TResultList* Messages = nullptr;
@@ -128,6 +138,7 @@ struct TCpxRun {
     bool CrankCounted = false;
     double CrankSum = 0;  // the codes' values added in sample order from 0
     std::array<std::int64_t, kCpxCodes> CrankCounts{};
+    TCpxBeyondGuess CrankBeyond;  // the sums beyond the levels a guess picks, same pass
     // Or the synchronisation channel's pulses, scanned as it was unpacked (SyncScanned).
     TSyncPulseScanner SyncScan;
     bool SyncScanned = false;

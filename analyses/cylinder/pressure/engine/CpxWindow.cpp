@@ -53,14 +53,11 @@ void TCpxCodeWindow::Read(std::int64_t a, std::int64_t b, std::uint16_t* to) {
         req.CodeBuffers = {};
         req.CodeBuffers[c] = to + (s - a);
         req.SyncBuffer = nullptr;
-        TUnpackResult data;
-        if (!Unpack(*source_, req, data) || data.Count != e - s) throw TCpxUnreadable();
-        // What rides along in a reading of its own: one channel a reading keeps the
-        // unpacking's quick decoding of a scan position (two of a scan take its general one).
+        req.SyncAsBytes = 0;
+        // What rides along comes in the same reading: the record's bytes are read and its
+        // packets gone through once for all of them.
         if (ride) {
-            req.Wanted = {};
-            req.CodeBuffers = {};
-            if (ride_->Channel >= 0) {
+            if (ride_->Channel >= 0 && ride_->Channel != ch_) {
                 const auto r = static_cast<std::size_t>(ride_->Channel);
                 req.Wanted[r] = 1;
                 req.CodeBuffers[r] = ride_->Codes;
@@ -70,9 +67,14 @@ void TCpxCodeWindow::Read(std::int64_t a, std::int64_t b, std::uint16_t* to) {
                 req.SyncAsBytes = 1;
                 req.SyncBuffer = ride_->Sync;
             }
-            if ((ride_->Channel >= 0 || ride_->Sync != nullptr) &&
-                (!Unpack(*source_, req, data) || data.Count != e - s))
-                throw TCpxUnreadable();
+        }
+        TUnpackResult data;
+        if (!Unpack(*source_, req, data) || data.Count != e - s) throw TCpxUnreadable();
+        if (ride) {
+            // The same channel riding along is a copy of the window's own codes.
+            if (ride_->Channel >= 0 && ride_->Channel == ch_)
+                std::memcpy(ride_->Codes, to + (s - a),
+                            static_cast<std::size_t>(e - s) * sizeof(std::uint16_t));
             ride_->Take(ride_->Codes, ride_->Sync, s, e);
             ride_->Done = e;
         }
