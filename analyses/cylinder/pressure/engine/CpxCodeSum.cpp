@@ -275,28 +275,32 @@ void CpxGuessBeyond(const std::uint16_t* codes, std::int64_t n, const double* va
             guess.Low[k][c] = value[c] < lCut ? value[c] : 0.0;
         }
     }
+    guess.Lines.assign(8 * kCpxCodes, 0.0);
+    for (std::size_t c = 0; c < kCpxCodes; ++c)
+        for (std::size_t k = 0; k < TCpxBeyondGuess::kTries; ++k) {
+            guess.Lines[8 * c + k] = guess.High[k][c];
+            guess.Lines[8 * c + 3 + k] = guess.Low[k][c];
+        }
 }
 
 double CpxSumAndCountOn(double sum, const std::uint16_t* codes, std::int64_t n, const double* term,
                         std::array<std::int64_t, kCpxCodes>& counts, TCpxBeyondGuess& guess) {
-    for (int k = 0; k < TCpxBeyondGuess::kTries; ++k)
-        if (guess.High[k].size() != kCpxCodes || guess.Low[k].size() != kCpxCodes)
-            return CpxSumAndCountOn(sum, codes, n, term, counts);
     static_assert(TCpxBeyondGuess::kTries == 3);
+    if (guess.Lines.size() != 8 * kCpxCodes) return CpxSumAndCountOn(sum, codes, n, term, counts);
     double h0 = guess.HighSum[0], h1 = guess.HighSum[1], h2 = guess.HighSum[2];
     double l0 = guess.LowSum[0], l1 = guess.LowSum[1], l2 = guess.LowSum[2];
-    const double *H0 = guess.High[0].data(), *H1 = guess.High[1].data(),
-                 *H2 = guess.High[2].data();
-    const double *L0 = guess.Low[0].data(), *L1 = guess.Low[1].data(), *L2 = guess.Low[2].data();
+    const double* lines = guess.Lines.data();
     const double s = SumAndCountWith(
         codes, n, term, counts,
         [&](std::uint16_t c) {
-            h0 += H0[c];
-            h1 += H1[c];
-            h2 += H2[c];
-            l0 += L0[c];
-            l1 += L1[c];
-            l2 += L2[c];
+            // A code's six terms in one cache line.
+            const double* t = lines + 8 * static_cast<std::size_t>(c & (kCpxCodes - 1));
+            h0 += t[0];
+            h1 += t[1];
+            h2 += t[2];
+            l0 += t[3];
+            l1 += t[4];
+            l2 += t[5];
         },
         sum);
     guess.HighSum[0] = h0;

@@ -104,6 +104,7 @@ struct TCpxBuffers {
 struct TCpxBeyondGuess {
     static constexpr int kTries = 3;
     std::vector<double> High[kTries], Low[kTries];
+    std::vector<double> Lines;  // code c's six terms at 8c (high tries, low tries)
     double HighSum[kTries] = {}, LowSum[kTries] = {};
 };
 
