@@ -169,7 +169,7 @@ void GuessCrankLevels(const TOscSnapshot& snap, TUnpackPrm req, int crank, std::
     run.CrankBeyond = TCpxBeyondGuess{};
     const std::int64_t n = run.N;
     if (crank < 0 || room == nullptr || n <= 0) return;
-    constexpr std::int64_t kStretches = 1024;
+    constexpr std::int64_t kStretches = 256;
     const std::int64_t len = std::max<std::int64_t>(1, std::min(n, piece) / kStretches);
     const std::int64_t count = n <= piece ? 1 : kStretches;
     const std::int64_t each = n <= piece ? n : len;
