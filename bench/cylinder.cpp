@@ -21,9 +21,20 @@
 // bench exits 1 when either is missed.
 // `after_grid` times the steps that follow the degree grid alone, on the cycles of one
 // analysis at 500 kS/s.
+// Then the memory: a first Calc over records of 60 s and 200 s at 1 MS/s (the lengths given
+// by --memory-seconds=60,200; empty: none; the simulator makes records of up to 1 GiB, about
+// 220 s of these), its peak resident memory above what the process held before it (the
+// record lies in a file, read through it: none of it is the process' memory), with the
+// results' own part of it (the degree grid, the cycles, teeth and pulses, which grow with the
+// cycles). Required: an hour's peak (the two lengths' line drawn on to 3600 s) within 64 MiB.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include <algorithm>
 #include <chrono>
@@ -55,11 +66,18 @@ struct Record {
     bool Ok = false;
 };
 
+void MakeRecord(Record& r, double rate, double seconds);
+
 const Record& TheRecord(double rate) {
     static std::map<double, Record> records;
     auto it = records.find(rate);
     if (it != records.end()) return it->second;
     Record& r = records[rate];
+    MakeRecord(r, rate, kSeconds);
+    return r;
+}
+
+void MakeRecord(Record& r, double rate, double seconds) {
     vx::SimUnitConfig unit;
     unit.Engine.Channels[0] = "pressure";
     unit.Engine.Channels[1] = "vacuum";
@@ -67,9 +85,9 @@ const Record& TheRecord(double rate) {
     unit.Engine.Profile = vx::EngineProfile::Cycle;
     std::string error;
     r.Sim->SetFolder(vx::bench::RecordFolder());
-    if (!vx::MakeEngineRecord(unit, rate, kSeconds, *r.Sim, error)) {
+    if (!vx::MakeEngineRecord(unit, rate, seconds, *r.Sim, error)) {
         std::fprintf(stderr, "record at %g Hz: %s\n", rate, error.c_str());
-        return r;
+        return;
     }
     vx::TOscSnapshot& s = r.Snap;
     s.Source = r.Sim->Source();
@@ -89,7 +107,6 @@ const Record& TheRecord(double rate) {
     r.Set.SyncItem = 1;
     r.Set.PressureUnitText = "бар";
     r.Ok = true;
-    return r;
 }
 
 double Rate(const benchmark::State& state) {
@@ -396,6 +413,65 @@ void BM_AfterGrid(benchmark::State& state) {
         benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Resident memory now or its peak since the last reset (KiB, /proc/self/status).
+long StatusKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+struct Memory {
+    double Seconds = 0;
+    double PeakMiB = NAN;     // above the start of the run
+    double ResultsMiB = NAN;  // of it, what the results keep
+    int Cycles = 0;
+};
+
+// The first Calc of a fresh context over a record of the given length at 1 MS/s.
+Memory MeasureMemory(double seconds) {
+    Memory m;
+    m.Seconds = seconds;
+    Record r;
+    MakeRecord(r, 1e6, seconds);
+    if (!r.Ok) return m;
+    vx::TCpxResults res;
+    vx::TResultList list;
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKiB("VmRSS:");
+    std::size_t results = 0;
+    {
+        vx::TCpxRun run;
+        vx::CpxCalc(r.Snap, r.Set, res, list, run);
+        results = res.Grid.size() * sizeof(double) + res.Cycles.size() * sizeof(vx::TCpxCycle) +
+                  run.Teeth.size() * sizeof(double) + run.Pulses.size() * sizeof(vx::TCpxPulse);
+    }
+    m.PeakMiB = static_cast<double>(StatusKiB("VmHWM:") - before) / 1024;
+    m.ResultsMiB = static_cast<double>(results) / (1 << 20);
+    m.Cycles = res.CycleCount;
+    return m;
+}
+
+// The lengths from --memory-seconds=a,b,... (taken out of the arguments).
+std::vector<double> MemorySeconds(int& argc, char** argv) {
+    std::vector<double> out = {60, 200};
+    const char* key = "--memory-seconds=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], key, std::strlen(key)) != 0) continue;
+        out.clear();
+        std::stringstream list(argv[i] + std::strlen(key));
+        std::string item;
+        while (std::getline(list, item, ','))
+            if (!item.empty()) out.push_back(std::atof(item.c_str()));
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
+    return out;
+}
+
 // x real time of a Calc taking ms of CPU time.
 double RealTime(double ms) {
     return kSeconds / (ms / 1e3);
@@ -423,11 +499,13 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20)
         ->UseRealTime();
+    const std::vector<double> memorySeconds = MemorySeconds(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("unpack", "pressure", "vs_unpack");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("rate", 1, "milliseconds per analysis of 60 s, wall, mean of the iterations");
+    reporter.PrintTable("rate", 1,
+                        "milliseconds per analysis of 60 s, wall, mean of the iterations");
     // Iterations by CPU time, the best against the best reference pass of its rate, and the
     // first iteration of each row in this process.
     std::printf("\n%14s %8s %10s %10s %10s %11s %10s %11s %10s\n", "row", "rate", "best cpu",
@@ -450,10 +528,36 @@ int main(int argc, char** argv) {
         std::printf("at 1 MS/s: first Calc %.1f ms CPU (%.1f ms wall), best %.1f, median %.1f\n",
                     t.First.Cpu, t.First.Wall, t.Best.Cpu, t.MedianCpu());
         met = vx::bench::PrintVerdict("first Calc of the process at 1 MS/s, x real time",
-                                      RealTime(t.First.Cpu), "x", 100, false) && met;
-        met = vx::bench::PrintVerdict("best Calc at 1 MS/s, x real time", RealTime(t.Best.Cpu),
-                                      "x", 100, false) && met;
+                                      RealTime(t.First.Cpu), "x", 100, false) &&
+              met;
+        met = vx::bench::PrintVerdict("best Calc at 1 MS/s, x real time", RealTime(t.Best.Cpu), "x",
+                                      100, false) &&
+              met;
         std::printf("median Calc at 1 MS/s: %.1f x real time\n", RealTime(t.MedianCpu()));
+    }
+    std::vector<Memory> memory;
+    for (const double seconds : memorySeconds) memory.push_back(MeasureMemory(seconds));
+    if (!memory.empty()) {
+        std::printf("\n%10s %8s %10s %12s %12s\n", "seconds", "cycles", "peak MiB", "results MiB",
+                    "run's own");
+        for (const Memory& m : memory)
+            std::printf("%10.0f %8d %10.1f %12.1f %12.1f\n", m.Seconds, m.Cycles, m.PeakMiB,
+                        m.ResultsMiB, m.PeakMiB - m.ResultsMiB);
+        std::printf(
+            "(peak resident memory of a first Calc at 1 MS/s above the process' before it; "
+            "results: the degree grid, cycles, teeth and pulses)\n");
+    }
+    if (memory.size() >= 2) {
+        const Memory& a = memory.front();
+        const Memory& b = memory.back();
+        const double slope = (b.PeakMiB - a.PeakMiB) / (b.Seconds - a.Seconds);
+        const double ownSlope =
+            ((b.PeakMiB - b.ResultsMiB) - (a.PeakMiB - a.ResultsMiB)) / (b.Seconds - a.Seconds);
+        std::printf("growth: %.3f MiB a minute in all, %.3f MiB a minute beside the results\n",
+                    60 * slope, 60 * ownSlope);
+        met = vx::bench::PrintVerdict("peak memory of an hour at 1 MS/s (drawn on)",
+                                      a.PeakMiB + slope * (3600 - a.Seconds), "MiB", 64) &&
+              met;
     }
     benchmark::Shutdown();
     return met ? 0 : 1;

@@ -627,6 +627,13 @@ void UnpackSamples(const Batch& bt, const Plan& pl, const PosOut<T>* outs) {
                 }
             if (wanted == 0) return;  // the synchronisation bytes alone
             if (wanted == 1) return UnpackOnePosition(bt, pl, outs[at], at);
+            // Two positions of three as codes: each position's own quick decoding, the batch
+            // still in the cache for the second, beats decoding every pair and scattering.
+            if (std::is_same_v<T, std::uint16_t> && pl.n == 3 && wanted == 2) {
+                for (int i = 0; i < pl.outputs; ++i)
+                    if (outs[i].dst != nullptr) UnpackOnePosition(bt, pl, outs[i], i);
+                return;
+            }
             return UnpackGeneral(bt, pl, outs);
         }
     }

@@ -3,8 +3,10 @@
 // written past the range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/samples/Unpack.h"
@@ -62,6 +64,63 @@ TEST(UnpackThreeScan, OneChannelsCodesAtEveryStartAndEnd) {
                             << " sample " << k;
                     ASSERT_EQ(codes.back(), 0xFFFF)
                         << "written past the range: first " << first << " end " << end;
+                }
+            }
+    }
+}
+
+// Two channels of the three in one request (each its own decoding of its position): both get
+// the scans' codes at every start and end, nothing past the range.
+TEST(UnpackThreeScan, TwoChannelsCodesAtEveryStartAndEnd) {
+    constexpr int kSync = 6;
+    constexpr std::int64_t kSamples = 2000;
+    std::mt19937 gen(7);
+    std::vector<std::uint8_t> packets(static_cast<std::size_t>(16 * (768 + kSync)));
+    for (auto& b : packets) b = static_cast<std::uint8_t>(gen());
+    for (const std::int64_t firstSample : {0, 1, 2}) {
+        SCOPED_TRACE(firstSample);
+        TAdcPrm h;
+        h.ChannelsOn = 3;
+        h.ScanCount = 3;
+        h.ScanList = {0, 2, 7};
+        for (int ch : {0, 2, 7}) h.ChannelOn[static_cast<std::size_t>(ch)] = 1;
+        h.Rate = 100000;
+        h.SyncBytes = kSync;
+        h.PacketBytes = 768 + kSync;
+        h.FirstSample = firstSample;
+        h.Samples = kSamples;
+        const TSignalSource src = MemorySource(h, packets.data(), packets.size());
+        std::vector<std::uint16_t> scans(static_cast<std::size_t>(3 * kSamples));
+        std::int64_t count = 0;
+        ASSERT_TRUE(UnpackScans(src, 0, kSamples, scans.data(), count));
+        ASSERT_EQ(count, kSamples);
+        for (std::int64_t first = 0; first < 8; ++first)
+            for (const std::int64_t length : {1, 2, 3, 5, 8, 9, 13, 17, 171, 342, 1000, 1983}) {
+                const std::int64_t end = std::min(kSamples, first + length);
+                for (const auto& [i, j] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
+                    const int a = h.ScanList[static_cast<std::size_t>(i)];
+                    const int b = h.ScanList[static_cast<std::size_t>(j)];
+                    TUnpackPrm prm;
+                    prm.First = first;
+                    prm.End = end;
+                    prm.Wanted[static_cast<std::size_t>(a)] = 1;
+                    prm.Wanted[static_cast<std::size_t>(b)] = 1;
+                    prm.AsCodes = 1;
+                    const auto size = static_cast<std::size_t>(end - first) + 1;
+                    std::vector<std::uint16_t> ca(size, 0xFFFF), cb(size, 0xFFFF);
+                    prm.CodeBuffers[static_cast<std::size_t>(a)] = ca.data();
+                    prm.CodeBuffers[static_cast<std::size_t>(b)] = cb.data();
+                    TUnpackResult res;
+                    ASSERT_TRUE(Unpack(src, prm, res));
+                    for (std::int64_t k = first; k < end; ++k) {
+                        const auto at = static_cast<std::size_t>(k - first);
+                        ASSERT_EQ(ca[at], scans[static_cast<std::size_t>(3 * k + i)])
+                            << "first " << first << " end " << end << " sample " << k;
+                        ASSERT_EQ(cb[at], scans[static_cast<std::size_t>(3 * k + j)])
+                            << "first " << first << " end " << end << " sample " << k;
+                    }
+                    ASSERT_EQ(ca.back(), 0xFFFF);
+                    ASSERT_EQ(cb.back(), 0xFFFF);
                 }
             }
     }

@@ -37,7 +37,8 @@ TEST(ReusedBuffer, PagesGivenBackInStepsKeepTheBytesAroundThem) {
     const std::size_t size = (16 << 20) + 4 * page;  // more than one step of 8 MiB
     const struct {
         std::size_t Offset, Bytes;
-    } cases[] = {{0, size}, {page, 9 << 20}, {100, (12 << 20) + 50}, {7, page - 9}, {page / 2, page}};
+    } cases[] = {
+        {0, size}, {page, 9 << 20}, {100, (12 << 20) + 50}, {7, page - 9}, {page / 2, page}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Offset << " + " << c.Bytes);
         void* raw = std::aligned_alloc(page, size);
@@ -260,6 +261,63 @@ TEST(PressureBuffers, KeptMemoryGivesTheResultsOfFreshMemory) {
     EXPECT_EQ(Outcome(shorter, restarted), expected);
 }
 
+// The channels are read from the record a window at a time as the steps go: the run must
+// give what it gives with the whole range read at once, bit for bit, whatever the pieces
+// (smaller than the teeth's look-ahead, odd, or one), with a crank or without, inverted, and
+// over a selection that starts off a packet's edge.
+TEST(PressureBuffers, ReadingTheRecordPieceByPieceGivesTheWholeRangesRun) {
+    struct TCase {
+        const char* Name;
+        bool Crank, Inverted, Selection;
+        EngineProfile Profile;
+    };
+    const TCase cases[] = {{"revving, crank", true, false, false, EngineProfile::Cycle},
+                           {"idle, crank inverted", true, true, false, EngineProfile::Idle},
+                           {"no crank, selection", false, false, true, EngineProfile::Cycle}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEngineRecord r(200000, 6, c.Profile);
+        r.Snap.Inverted[2] = c.Inverted;
+        if (!c.Crank) r.Set.CrankItem = 0;
+        if (c.Selection) {
+            r.Snap.SelectionActive = true;
+            r.Snap.SelectionStart = 0.4321;
+            r.Snap.SelectionEnd = 5.1234;
+        }
+        // One piece holds the whole range: what reading it at once gave.
+        TCpxRun whole;
+        whole.Buffers.Piece = std::int64_t{1} << 30;
+        const TOutcome expected = Outcome(r, whole);
+        ASSERT_TRUE(expected.Valid);
+        ASSERT_GT(expected.Cycles, 3);
+        EXPECT_EQ(expected.Teeth.empty(), !c.Crank);
+        for (const std::int64_t piece :
+             {std::int64_t{4099}, std::int64_t{77777}, std::int64_t{1} << 20}) {
+            SCOPED_TRACE(piece);
+            TCpxRun run;
+            run.Buffers.Piece = piece;
+            EXPECT_TRUE(Outcome(r, run) == expected);
+        }
+    }
+}
+
+// The memory a run takes does not grow with the record: a record three times as long takes
+// the same buffers (its channels never held whole).
+TEST(PressureBuffers, TheRunsMemoryDoesNotGrowWithTheRecord) {
+    std::size_t held[2] = {0, 0};
+    int i = 0;
+    for (const double seconds : {6.0, 18.0}) {
+        SCOPED_TRACE(seconds);
+        const TEngineRecord r(200000, seconds, EngineProfile::Cycle);
+        TCpxRun run;
+        ASSERT_TRUE(Outcome(r, run).Valid);
+        held[i++] = run.Buffers.Pressure.Capacity() + run.Buffers.Crank.Capacity() +
+                    run.Buffers.Sync.Capacity();
+    }
+    EXPECT_EQ(held[1], held[0]);
+    EXPECT_LE(held[1], std::size_t{12} << 20);
+}
+
 // The run as the window makes it: what the working state's run gives, the window's memory
 // lent and given back, and a Stop leaving nothing.
 TEST(PressureBuffers, TheWindowsRunGivesTheRunsOutcomeAndHandsTheMemoryBack) {
@@ -310,7 +368,6 @@ TEST(PressureBuffers, ASelectionAtTheRecordsEndReadsTheSameFromKeptMemory) {
     ASSERT_TRUE(Outcome(whole, kept).Valid);
     EXPECT_EQ(Outcome(r, kept), tail);
 }
-
 
 bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;

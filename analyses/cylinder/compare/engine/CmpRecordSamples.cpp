@@ -111,11 +111,15 @@ template <typename T>
 void CmpRecordSamples::Move(std::vector<T>& buffer, TWindow& w, std::int64_t from,
                             std::int64_t to) {
     const std::int64_t n = Count();
-    // A request longer than the window widens it; a step back of up to an eighth of it
-    // (the next slot of a cycle, a scan's reach behind) is kept in the window.
+    // A request longer than the window widens it to twice the request; a step back of up
+    // to an eighth of it (the next slot of a cycle, a scan's reach behind) is kept in the
+    // window. A scan that asks for a long reach at every step (the starter's search, 0.6 s
+    // around each block) then moves its window every several hundred thousand samples, not
+    // every few blocks, and copies what it keeps about once per sample rather than ten times
+    // over: megabytes copied at every step cost more than the scan, and at a speed that
+    // differs from one process to the next with where the window's memory lies.
     const auto size = static_cast<std::int64_t>(buffer.size());
-    const std::int64_t length =
-        std::min(n, std::max({size, window_, (to - from) + (to - from) / 4}));
+    const std::int64_t length = std::min(n, std::max({size, window_, 2 * (to - from)}));
     if (length > size) buffer.resize(static_cast<std::size_t>(length));
     const std::int64_t start = std::max<std::int64_t>(0, from - length / 8);
     const std::int64_t stop = std::min(n, start + length);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "analyses/common/Messages.h"
+#include "analyses/cylinder/pressure/engine/CpxCodeSum.h"
 #include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "core/general/PressureUnit.h"
@@ -81,10 +82,6 @@ void Say(TCpxRun& run, int id, bool error) {
     run.AddCpxMessage(CpxMessage(id), error);
 }
 
-// The codes are unpacked this many samples at a time: the synchronisation bytes of one
-// piece are scanned while they are fresh, and only a piece of them is ever held.
-constexpr std::int64_t kCodePiece = std::int64_t{1} << 20;
-
 // The value of each code of channel c as the unpacking makes a sample's value (the same
 // operations in the same order, so the same doubles).
 void CodeValues(const TAdcPrm& h, const TUnpackPrm& req, int c, std::vector<double>& value) {
@@ -121,40 +118,112 @@ bool Stopped(TCpxRun& run, double share) {
     return run.Cancelled;
 }
 
-// Channel ch of the range as codes into codes (count of them), with the synchronisation
-// channel scanned piece by piece when scanSync. False when the data cannot be read or the
-// caller stopped the run (run.Cancelled); share0..share1 is the progress it covers.
-bool UnpackCodes(const TOscSnapshot& snap, TUnpackPrm req, int ch, std::uint16_t* codes,
-                 bool scanSync, std::int64_t first, std::int64_t end, TCpxRun& run,
-                 double share0, double share1) {
-    const auto c = static_cast<std::size_t>(ch);
-    req.Wanted = {};
-    req.Wanted[c] = 1;
-    req.AsCodes = 1;
-    const std::int64_t piece = std::min<std::int64_t>(kCodePiece, end - first);
+// A stop asked for while the samples are read.
+struct TCpxStopped {};
+
+// The first reading of the range, which the pulse search's makes: the crank channel's codes
+// (countCrank) and the synchronisation bytes (scanSync) of the same samples ride along, the
+// crank's sum and codes' counts taken and the marks' pulses scanned piece by piece, the
+// progress told over 0 .. kUnpackShare (a stop throws TCpxStopped). Null memory: false.
+bool PrepareRide(TCpxRide& ride, TCpxRun& run, int crank, bool scanSync, std::int64_t piece,
+                 double share) {
+    ride = TCpxRide{};
+    ride.Channel = crank;
+    if (crank >= 0) {
+        ride.Codes = run.Buffers.Crank.Get<std::uint16_t>(static_cast<std::size_t>(piece));
+        if (ride.Codes == nullptr) return false;
+    }
     if (scanSync) {
-        req.Wanted[kSyncChannel] = 1;
-        req.SyncBuffer = run.Buffers.Sync.Get<std::uint8_t>(static_cast<std::size_t>(piece));
-        if (req.SyncBuffer == nullptr) return false;
-        run.SyncScan.Reset(SyncMinLength(snap.Header.Rate));
+        ride.Sync = run.Buffers.Sync.Get<std::uint8_t>(static_cast<std::size_t>(piece));
+        if (ride.Sync == nullptr) return false;
+        run.SyncScan.Reset(SyncMinLength(run.Rate));
     }
-    for (std::int64_t a = first; a < end; a += piece) {
-        const std::int64_t b = std::min(end, a + piece);
-        req.First = a;
-        req.End = b;
-        req.CodeBuffers[c] = codes + (a - first);
-        TUnpackResult data;
-        if (!Unpack(snap.Source, req, data) || data.Count != b - a) return false;
+    run.CrankSum = 0;
+    run.CrankCounts.fill(0);
+    run.CrankBeyond = TCpxBeyondGuess{};
+    const double* value = run.Buffers.CrankValue.data();
+    ride.Take = [&run, crank, scanSync, value, share](const std::uint16_t* codes,
+                                                      const std::uint8_t* sync, std::int64_t a,
+                                                      std::int64_t b) {
         if (scanSync)
-            run.SyncScan.Scan(
-                std::span<const std::uint8_t>(req.SyncBuffer, static_cast<std::size_t>(b - a)),
-                a - first);
-        if (Stopped(run, share0 + (share1 - share0) * static_cast<double>(b - first) /
-                                      static_cast<double>(end - first)))
-            return false;
-    }
-    run.SyncScanned = run.SyncScanned || scanSync;
+            run.SyncScan.Scan(std::span<const std::uint8_t>(sync, static_cast<std::size_t>(b - a)),
+                              a);
+        if (crank >= 0) {
+            // The sums beyond the guessed levels ride along (GuessCrankLevels).
+            run.CrankSum = CpxSumAndCountOn(run.CrankSum, codes, b - a, value, run.CrankCounts,
+                                            run.CrankBeyond);
+        }
+        if (Stopped(run, share * static_cast<double>(b) / static_cast<double>(run.N)))
+            throw TCpxStopped{};
+    };
     return true;
+}
+
+// The tooth search's levels guessed before the first reading from short stretches of the
+// crank channel spread over the whole range (its swing follows the speed, so no one part of
+// the record stands for it): the sums beyond them then ride along the first reading, and
+// mostly spare the search a pass of its own. room: a piece of codes; a stretch that cannot be
+// read leaves no guess (the search then takes its pass).
+void GuessCrankLevels(const TOscSnapshot& snap, TUnpackPrm req, int crank, std::int64_t first,
+                      std::uint16_t* room, std::int64_t piece, TCpxRun& run) {
+    run.CrankBeyond = TCpxBeyondGuess{};
+    const std::int64_t n = run.N;
+    if (crank < 0 || room == nullptr || n <= 0) return;
+    constexpr std::int64_t kStretches = 256;
+    const std::int64_t len = std::max<std::int64_t>(1, std::min(n, piece) / kStretches);
+    const std::int64_t count = n <= piece ? 1 : kStretches;
+    const std::int64_t each = n <= piece ? n : len;
+    req.AsCodes = 1;
+    req.Buffers = {};
+    req.SyncRuns = nullptr;
+    req.SyncBuffer = nullptr;
+    req.Times = 0;
+    req.Wanted = {};
+    req.Wanted[static_cast<std::size_t>(crank)] = 1;
+    req.CodeBuffers = {};
+    for (std::int64_t j = 0; j < count; ++j) {
+        const std::int64_t a = count == 1 ? 0 : j * (n - each) / (count - 1);
+        req.First = first + a;
+        req.End = first + a + each;
+        req.CodeBuffers[static_cast<std::size_t>(crank)] = room + j * each;
+        TUnpackResult data;
+        if (!Unpack(snap.Source, req, data) || data.Count != each) return;
+    }
+    CpxGuessBeyond(room, count * each, run.Buffers.CrankValue.data(), run.CrankBeyond);
+}
+
+// What the pulse search did not read of the range (it stopped early or read nothing) is read
+// for what rides along alone.
+void FinishRide(const TOscSnapshot& snap, TUnpackPrm req, std::int64_t first, std::int64_t piece,
+                TCpxRide& ride, TCpxRun& run) {
+    const std::int64_t n = run.N;
+    if (ride.Channel < 0 && ride.Sync == nullptr) {
+        if (ride.Done < n) ride.Take(nullptr, nullptr, ride.Done, n);
+        ride.Done = n;
+        return;
+    }
+    req.AsCodes = 1;
+    req.Wanted = {};
+    req.CodeBuffers = {};
+    req.Buffers = {};
+    if (ride.Channel >= 0) {
+        req.Wanted[static_cast<std::size_t>(ride.Channel)] = 1;
+        req.CodeBuffers[static_cast<std::size_t>(ride.Channel)] = ride.Codes;
+    }
+    if (ride.Sync != nullptr) {
+        req.Wanted[kSyncChannel] = 1;
+        req.SyncAsBytes = 1;
+        req.SyncBuffer = ride.Sync;
+    }
+    for (std::int64_t a = ride.Done; a < n; a += piece) {
+        const std::int64_t b = std::min(n, a + piece);
+        req.First = first + a;
+        req.End = first + b;
+        TUnpackResult data;
+        if (!Unpack(snap.Source, req, data) || data.Count != b - a) throw TCpxUnreadable();
+        ride.Take(ride.Codes, ride.Sync, a, b);
+        ride.Done = b;
+    }
 }
 
 }  // namespace
@@ -188,12 +257,14 @@ void CpxClearResults(TCpxResults& r) {
 
 namespace {
 
-// The arrays go with the run; their memory stays for the next.
+// The arrays and windows go with the run; their memory stays for the next.
 void ReleaseArrays(TCpxRun& run) {
     run.Pressure = run.Crank = nullptr;
     run.Sync = nullptr;
     run.PressureCodes = run.CrankCodes = nullptr;
     run.PressureValue = run.CrankValue = nullptr;
+    run.PressureWindow.Close();
+    run.CrankWindow.Close();
 }
 
 // A stopped run leaves nothing behind.
@@ -317,25 +388,27 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     // Codes need a record of this generation whose scans hold the channels (else no code
     // array would be written whole).
     const TAdcPrm& src = snap.Source.Header;
-    // One array of codes serves both channels in turn: the crank channel's teeth are sought
-    // first, then its memory takes the pressure channel's codes (half the memory of two).
-    std::uint16_t* codes = nullptr;
-    if (read && !snap.Source.Older() && Scanned(src, p) && (!wantCrank || Scanned(src, c))) {
-        codes = run.Buffers.Pressure.Get<std::uint16_t>(count);
-        read = codes != nullptr &&
-               UnpackCodes(snap, req, wantCrank ? c : p, codes, run.UseSync, first, end, run, 0,
-                           wantCrank ? kUnpackShare / 2 : kUnpackShare);
+    // Codes are read as the steps go, a window at a time; the pulse search's reading, the
+    // first, brings the crank channel's codes to be counted and the synchronisation bytes to
+    // be scanned along.
+    const bool windows =
+        read && !snap.Source.Older() && Scanned(src, p) && (!wantCrank || Scanned(src, c));
+    TCpxRide ride;
+    if (windows) {
+        run.N = end - first;
+        run.Rate = rate;
+        CodeValues(src, req, p, run.Buffers.PressureValue);
+        if (wantCrank) CodeValues(src, req, c, run.Buffers.CrankValue);
+        const std::int64_t piece = std::min(std::max<std::int64_t>(run.Buffers.Piece, 1), run.N);
+        read = PrepareRide(ride, run, wantCrank ? c : -1, run.UseSync, piece, kUnpackShare);
+        if (read) GuessCrankLevels(snap, req, wantCrank ? c : -1, first, ride.Codes, piece, run);
         if (read) {
-            run.N = end - first;
-            CodeValues(src, req, p, run.Buffers.PressureValue);
-            run.PressureValue = run.Buffers.PressureValue.data();
-            if (wantCrank) {
-                CodeValues(src, req, c, run.Buffers.CrankValue);
-                run.CrankValue = run.Buffers.CrankValue.data();
-                run.CrankCodes = codes;
-            } else {
-                run.PressureCodes = codes;
-            }
+            run.PressureWindow.Open(snap.Source, req, p, first, run.N,
+                                    run.Buffers.PressureValue.data(), run.Buffers.Pressure, piece);
+            run.PressureWindow.SetRide(&ride);
+            if (wantCrank)
+                run.CrankWindow.Open(snap.Source, req, c, first, run.N,
+                                     run.Buffers.CrankValue.data(), run.Buffers.Crank, piece);
         }
     } else if (read) {
         req.Buffers[static_cast<std::size_t>(p)] = run.Buffers.Pressure.Get<double>(count);
@@ -354,16 +427,11 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
             if (run.UseSync) run.Sync = req.SyncBuffer;
         }
     }
-    // With crank codes the pressure channel is still to come.
-    if (Stopped(run, run.CrankCodes != nullptr ? kUnpackShare / 2 : kUnpackShare))
-        return EndCancelled(run, res, list);
+    if (!windows && Stopped(run, kUnpackShare)) return EndCancelled(run, res, list);
     if (!read) {
         Say(run, 11, true);
         CpxClearResults(res);
-        run.Pressure = run.Crank = nullptr;
-        run.Sync = nullptr;
-        run.PressureCodes = run.CrankCodes = nullptr;
-        run.PressureValue = run.CrankValue = nullptr;
+        ReleaseArrays(run);
         return false;
     }
 
@@ -375,7 +443,7 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
                      req.SensorOffset[static_cast<std::size_t>(p)], set.SensorTopValue, unit);
 
     const bool hasCrank = CpxHasCrank(run);
-    bool teethSought = false, unreadable = false;
+    bool unreadable = false;
     // Between the steps: the progress over the steps' share, and the caller's stop.
     constexpr int kSteps = 13;
     int stepsDone = 0;
@@ -384,26 +452,24 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     };
     try {
         [&] {
-            if (run.CrankCodes != nullptr && run.CrankCodes == codes) {
-                SeekCrankTeeth(run);
-                teethSought = true;
-                run.CrankCodes = nullptr;
-                if (!UnpackCodes(snap, req, p, codes, false, first, end, run, kUnpackShare / 2,
-                                 kUnpackShare)) {
-                    unreadable = !run.Cancelled;
-                    return;
-                }
-                run.PressureCodes = codes;
+            if (windows) {
+                SeekPressurePulses(run);
+                run.PressureWindow.SetRide(nullptr);
+                FinishRide(snap, req, first,
+                           std::min(std::max<std::int64_t>(run.Buffers.Piece, 1), run.N), ride,
+                           run);
+                run.SyncScanned = run.UseSync;
+                run.CrankCounted = wantCrank;
             }
             if (stop()) return;
-            SeekPressurePulses(run);
+            if (!windows) SeekPressurePulses(run);
             if (run.Pulses.size() < 2) {
                 Say(run, 12, true);
                 return;
             }
             if (stop()) return;
             if (hasCrank) {
-                if (!teethSought) SeekCrankTeeth(run);
+                SeekCrankTeeth(run);
                 if (run.Teeth.empty())
                     Say(run, 13, false);
                 else if (!CalibrateCrankWheel(run)) {
@@ -444,6 +510,10 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
             if (stop()) return;
             BuildSparkAdvanceMap(run, res);
         }();
+    } catch (const TCpxStopped&) {
+        run.Cancelled = true;
+    } catch (const TCpxUnreadable&) {
+        unreadable = true;
     } catch (const std::exception&) {
         Say(run, 17, true);
     } catch (...) {
@@ -453,8 +523,7 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     if (unreadable) {
         Say(run, 11, true);
         run.Teeth.clear();
-        run.PressureCodes = run.CrankCodes = nullptr;
-        run.PressureValue = run.CrankValue = nullptr;
+        ReleaseArrays(run);
         CpxClearResults(res);
         return false;
     }
@@ -466,11 +535,7 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
         AddCpxResultLines(run, res);
         AddEngineStateLine(run, res);
     }
-    run.Pressure = nullptr;
-    run.Crank = nullptr;
-    run.Sync = nullptr;
-    run.PressureCodes = run.CrankCodes = nullptr;
-    run.PressureValue = run.CrankValue = nullptr;
+    ReleaseArrays(run);
     return res.ResultsValid;
 }
 

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "analyses/cylinder/pressure/engine/CpxTypes.h"
 
@@ -16,6 +18,15 @@ namespace vx {
 // counts[c] becomes the number of samples whose code is c.
 double CpxSumAndCount(const std::uint16_t* codes, std::int64_t n, const double* term,
                       std::array<std::int64_t, kCpxCodes>& counts);
+// The same sum carried on from sum over the next samples, their codes added to counts: a
+// range taken piece after piece gives the sum and counts of the whole.
+double CpxSumAndCountOn(double sum, const std::uint16_t* codes, std::int64_t n, const double* term,
+                        std::array<std::int64_t, kCpxCodes>& counts);
+
+// A range's codes handed over piece after piece in sample order: pieces(f) calls
+// f(codes, count) for each piece.
+using TCpxCodePiece = std::function<void(const std::uint16_t*, std::int64_t)>;
+using TCpxCodePieces = std::function<void(const TCpxCodePiece&)>;
 
 // The offset of the tooth search's levels from the mean d, a being the mean deviation: it
 // mixes the deviation with the mean itself, kept so (the levels of existing records depend
@@ -41,6 +52,25 @@ struct TCpxLevelSums {
 TCpxLevelSums CpxSumLevels(const std::uint16_t* codes, std::int64_t n, const double* value,
                            double d, const std::array<std::int64_t, kCpxCodes>& counts,
                            double guess);
+// The same over n codes handed over in pieces (one pass over them, two when the guess
+// missed).
+TCpxLevelSums CpxSumLevels(const TCpxCodePieces& pieces, std::int64_t n, const double* value,
+                           double d, const std::array<std::int64_t, kCpxCodes>& counts,
+                           double guess);
+
+// The guess's terms from every one of the codes given, a sample of the range (none when too
+// few), its sums started at 0.
+void CpxGuessBeyond(const std::uint16_t* codes, std::int64_t n, const double* value,
+                    TCpxBeyondGuess& guess);
+// CpxSumAndCountOn with the guess's sums carried on over the same samples.
+double CpxSumAndCountOn(double sum, const std::uint16_t* codes, std::int64_t n, const double* term,
+                        std::array<std::int64_t, kCpxCodes>& counts, TCpxBeyondGuess& guess);
+// True when the guess's terms are surely those of the levels around the mean d of the n codes
+// counted (whatever the deviation's sample-order sum rounds to): out then holds its sums and
+// the counts beyond the levels, bit for bit CpxSumLevels' (its Deviation not taken).
+bool CpxLevelsFromGuess(const double* value, double d,
+                        const std::array<std::int64_t, kCpxCodes>& counts, std::int64_t n,
+                        const TCpxBeyondGuess& guess, TCpxLevelSums& out);
 
 // The tooth search's mean and its sums beyond the levels, each the plain loops' bit for bit,
 // with the codes' counts: the sums beyond the levels that a guess from a sample of the codes

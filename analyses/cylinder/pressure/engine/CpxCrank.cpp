@@ -240,6 +240,43 @@ TTeethSums SumLevels(const TCpxCodeView& x, std::int64_t n,
     return {s.Mean, s.High, s.Low, s.HighCount, s.LowCount};
 }
 
+// Over a window of codes read from the record: the mean's sum and the codes' counts from the
+// run's first pass (else a pass of its own), the sums beyond the levels in one pass more (two
+// when the counts' guess of the deviation picks other codes).
+TTeethSums SumLevels(TCpxRun& run, TCpxCodeWindow& w, std::int64_t n,
+                     std::array<std::int64_t, kCpxCodes>& counts) {
+    const double* value = w.Need(0, 0).Value;
+    const TCpxCodePieces pieces = [&](const TCpxCodePiece& piece) {
+        for (std::int64_t a = 0; a < n;) {
+            const TCpxCodeView x = w.Need(a, a + 1);
+            const std::int64_t e = w.HeldEnd();
+            piece(x.Codes + a, e - a);
+            a = e;
+        }
+    };
+    double s = 0;
+    if (run.CrankCounted) {
+        counts = run.CrankCounts;
+        s = run.CrankSum;
+    } else {
+        counts.fill(0);
+        pieces([&](const std::uint16_t* codes, std::int64_t len) {
+            s = CpxSumAndCountOn(s, codes, len, value, counts);
+        });
+    }
+    const double d = s / static_cast<double>(n);
+    TCpxLevelSums lv;
+    if (!run.CrankCounted || !CpxLevelsFromGuess(value, d, counts, n, run.CrankBeyond, lv))
+        lv = CpxSumLevels(pieces, n, value, d, counts, CpxDeviationGuess(value, d, counts));
+    return {d, lv.High, lv.Low, lv.HighCount, lv.LowCount};
+}
+
+template <typename X>
+TTeethSums SumLevels(TCpxRun&, const TCpxHeld<X>& held, std::int64_t n,
+                     std::array<std::int64_t, kCpxCodes>& counts) {
+    return SumLevels(held.Samples, n, counts);
+}
+
 // How many samples lie inside (lo, hi): counted over values, or from the codes' counts.
 std::int64_t CountBetween(const double* x, std::int64_t n,
                           const std::array<std::int64_t, kCpxCodes>&, double lo, double hi) {
@@ -253,13 +290,13 @@ std::int64_t CountBetween(const TCpxCodeView& x, std::int64_t,
     return inside;
 }
 
-template <typename X>
-void SeekTeeth(TCpxRun& run, X x) {
+template <typename Feed>
+void SeekTeeth(TCpxRun& run, Feed& feed) {
     const std::int64_t n = run.N;
-    if (!CpxHasSamples(x) || n <= 0) return;
+    if (!feed.Has() || n <= 0) return;
 
     std::array<std::int64_t, kCpxCodes> counts{};
-    const TTeethSums sums = SumLevels(x, n, counts);
+    const TTeethSums sums = SumLevels(run, feed, n, counts);
     if (sums.Hc == 0 || sums.Lc == 0) return;
     const double d = sums.D;
     const double u = sums.Hs / static_cast<double>(sums.Hc) - d;
@@ -267,11 +304,14 @@ void SeekTeeth(TCpxRun& run, X x) {
     TLevels lv{d + 0.3 * u, d - 0.3 * l, d + 0.2 * u, d - 0.2 * l};
     const double h10 = d + 0.1 * u, l10 = d - 0.1 * l;
 
-    const std::int64_t between = CountBetween(x, n, counts, lv.L20, lv.H20);
-    const bool sharp = static_cast<double>(between) < 0.05 * static_cast<double>(n);
-
     const std::int64_t f = RoundHalfEven(run.Rate * 0.075);
     const std::int64_t f23 = RoundHalfEven(static_cast<double>(f) * 2 / 3);
+    // The samples the search reads come through x, brought up to date before each stretch.
+    auto x = feed.Need(0, std::min(f, n));
+    using X = decltype(x);
+
+    const std::int64_t between = CountBetween(x, n, counts, lv.L20, lv.H20);
+    const bool sharp = static_cast<double>(between) < 0.05 * static_cast<double>(n);
     const TBandCount flat(x, l10, h10);
     std::int64_t band = flat(x, std::min(f, n));
     const std::int64_t r = RoundHalfEven(run.Rate * 0.000025);
@@ -379,9 +419,17 @@ void SeekTeeth(TCpxRun& run, X x) {
     };
     while (k < n) {
         const bool banded = counted + 1 < moving;
-        const std::int64_t last =
+        std::int64_t last =
             banded ? std::min(moving - 1, counted + std::max<std::int64_t>(1, f23 + 1 - band))
                    : n - 1;
+        // A tooth's edges are measured back to its high run's start; the band reaches f ahead.
+        const std::int64_t back = hi.Count > 0 ? std::min(hi.Start, k) : k;
+        if (banded) {
+            x = feed.Need(back, last + 1 + f);
+        } else {
+            x = feed.Need(back, k + 1);
+            last = std::min(last, feed.HeldEnd() - 1);
+        }
         if constexpr (std::is_same_v<X, TCpxCodeView>)
             if (order.Sorted) k = runs(k, last);
         for (; k <= last; ++k) one(k);
@@ -404,7 +452,7 @@ void SeekCrankTeeth(TCpxRun& run) {
     const std::int64_t most = n / (2 * r + 2);
     CpxEmptyWithRoom(run.Teeth, static_cast<std::size_t>(
                                     std::min<std::int64_t>(most + 1, std::int64_t{1} << 24)));
-    WithCpxCrank(run, [&](auto x) { SeekTeeth(run, x); });
+    WithCpxCrank(run, [&](auto&& feed) { SeekTeeth(run, feed); });
 }
 
 bool CalibrateCrankWheel(TCpxRun& run) {

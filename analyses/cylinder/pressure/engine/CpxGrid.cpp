@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "analyses/cylinder/pressure/engine/CpxMemory.h"
 #include "analyses/cylinder/pressure/engine/CpxRound.h"
@@ -386,18 +387,25 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
     const auto begin = [&](std::int64_t from) {
         while (watch.Mark < run.Marks.size() && run.Marks[watch.Mark] < from) ++watch.Mark;
     };
-    WithCpxPressure(run, [&](auto x) {
+    WithCpxPressure(run, [&](auto&& feed) {
+        std::remove_cvref_t<decltype(feed.Need(0, 0))> x{};
         // One segment [from, to) whose angle starts at a0 and grows by step per sample.
         double angle = 0;
-        // Between the samples the watches wait for, the samples go to the grid in runs.
+        // Between the samples the watches wait for, the samples go to the grid in runs, and
+        // a run that goes past the samples held ends there (the next goes on with the same
+        // degree: its sums are the one run's).
         const auto segment = [&](std::int64_t from, std::int64_t to, double a0, double step) {
             const std::int64_t end = std::min(to, n);
             std::int64_t s = std::max<std::int64_t>(from, 0);
             while (s < end) {
-                const std::int64_t stop = std::min(end, watch.Next(s));
+                x = feed.Need(s, s + 1);
+                const std::int64_t next = std::min(end, watch.Next(s));
+                const std::int64_t stop = std::min(next, feed.HeldEnd());
                 acc.AddRun(x, s, stop, from, a0, step);
                 s = stop;
+                if (s < next) continue;
                 if (s < end) {
+                    x = feed.Need(s, s + 1);
                     const double at = a0 + static_cast<double>(s - from) * step;
                     watch.See(s, at);
                     acc.Add(at, x[s]);

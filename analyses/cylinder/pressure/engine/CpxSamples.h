@@ -1,5 +1,9 @@
 // The steps read the pressure and crank channels through a view, the same code for both
 // forms a run keeps them in: a plain pointer to values, or codes looked up in their values.
+// A channel kept as codes of the record is not held whole: a window of its codes follows
+// the step along the range, read again from the record piece by piece (TCpxCodeWindow).
+// A step asks its feed for the samples it is about to read (Need) and indexes the view it
+// gets with the samples' own numbers, whichever form is behind it.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +12,6 @@
 
 namespace vx {
 
-// Sample k is the value of its code; view + k starts at sample k, as a pointer does.
-struct TCpxCodeView {
-    const std::uint16_t* Codes = nullptr;
-    const double* Value = nullptr;
-    double operator[](std::int64_t k) const { return Value[Codes[k]]; }
-    TCpxCodeView operator+(std::int64_t k) const { return {Codes + k, Value}; }
-};
-
 inline bool CpxHasSamples(const double* x) {
     return x != nullptr;
 }
@@ -23,22 +19,39 @@ inline bool CpxHasSamples(const TCpxCodeView& x) {
     return x.Codes != nullptr && x.Value != nullptr;
 }
 
-// Calls f with a view of the run's pressure channel (a null pointer when there is none).
+// A channel held whole: every sample is there from the start.
+template <typename X>
+struct TCpxHeld {
+    X Samples;
+    std::int64_t N = 0;
+    bool Has() const { return CpxHasSamples(Samples); }
+    std::int64_t Size() const { return N; }
+    X Need(std::int64_t, std::int64_t) const { return Samples; }
+    // The first sample past those held.
+    std::int64_t HeldEnd() const { return N; }
+};
+
+// Calls f with the feed of the run's pressure channel (one without samples when there is
+// none).
 template <typename F>
-decltype(auto) WithCpxPressure(const TCpxRun& run, F&& f) {
-    if (run.PressureCodes != nullptr) return f(TCpxCodeView{run.PressureCodes, run.PressureValue});
-    return f(run.Pressure);
+decltype(auto) WithCpxPressure(TCpxRun& run, F&& f) {
+    if (run.PressureCodes != nullptr)
+        return f(TCpxHeld<TCpxCodeView>{{run.PressureCodes, run.PressureValue}, run.N});
+    if (run.Pressure == nullptr && run.PressureWindow.Open()) return f(run.PressureWindow);
+    return f(TCpxHeld<const double*>{run.Pressure, run.N});
 }
 
 // The same for the crank channel.
 template <typename F>
-decltype(auto) WithCpxCrank(const TCpxRun& run, F&& f) {
-    if (run.CrankCodes != nullptr) return f(TCpxCodeView{run.CrankCodes, run.CrankValue});
-    return f(run.Crank);
+decltype(auto) WithCpxCrank(TCpxRun& run, F&& f) {
+    if (run.CrankCodes != nullptr)
+        return f(TCpxHeld<TCpxCodeView>{{run.CrankCodes, run.CrankValue}, run.N});
+    if (run.Crank == nullptr && run.CrankWindow.Open()) return f(run.CrankWindow);
+    return f(TCpxHeld<const double*>{run.Crank, run.N});
 }
 
 inline bool CpxHasCrank(const TCpxRun& run) {
-    return run.CrankCodes != nullptr || run.Crank != nullptr;
+    return run.CrankCodes != nullptr || run.Crank != nullptr || run.CrankWindow.Open();
 }
 
 }  // namespace vx

@@ -11,9 +11,10 @@
 
 #include "analyses/common/Progress.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/ReusedBuffer.h"
 #include "analyses/common/SyncPulseScan.h"
 #include "analyses/cylinder/pressure/engine/CpxCurves.h"
-#include "analyses/common/ReusedBuffer.h"
+#include "analyses/cylinder/pressure/engine/CpxWindow.h"
 #include "core/samples/UnpackPrm.h"
 
 namespace vx {
@@ -83,15 +84,28 @@ struct TCpxSettings {
 inline constexpr std::size_t kCpxCodes = 4096;
 
 // The memory the unpacked channels go to, kept from run to run by the run's owner: a
-// second run over a record no longer than the first touches no new memory. The pressure
-// and crank channels are kept as their codes (two bytes a sample, a quarter of their
-// values) with each code's value, or as values for a record of the older generation,
-// which has no codes; the synchronisation bytes pass through one piece at a time.
+// second run touches no new memory. The pressure and crank channels are read as their
+// codes with each code's value, a window of them at a time (a few megabytes whatever the
+// record's length), or held whole as values for a record of the older generation, which
+// has no codes; the synchronisation bytes pass through one piece at a time.
 struct TCpxBuffers {
     TReusedBuffer Pressure;
     TReusedBuffer Crank;
     TReusedBuffer Sync;
     std::vector<double> PressureValue, CrankValue;  // kCpxCodes each while codes are kept
+    // Samples read from the record at a time (the windows' least step).
+    std::int64_t Piece = std::int64_t{1} << 20;
+};
+
+// The sums beyond the tooth search's levels, each added in sample order, of the codes that a
+// guess of the levels picks, carried along the pass that takes the mean before the mean itself
+// is known: for the guessed levels and for each level moved one code either way (High[k][c],
+// Low[k][c]: code c's term in try k, +0 where it is not beyond). Empty: no guess made.
+struct TCpxBeyondGuess {
+    static constexpr int kTries = 3;
+    std::vector<double> High[kTries], Low[kTries];
+    std::vector<double> Lines;  // code c's six terms at 8c (high tries, low tries)
+    double HighSum[kTries] = {}, LowSum[kTries] = {};
 };
 
 // The working state of one run.
@@ -119,6 +133,13 @@ struct TCpxRun {
     const double* PressureValue = nullptr;
     const std::uint16_t* CrankCodes = nullptr;  // null without crank data
     const double* CrankValue = nullptr;
+    // Or the channels as windows of their codes read from the record as the steps go
+    // (open while the steps run; the crank's codes counted in the first pass, CrankCounted).
+    TCpxCodeWindow PressureWindow, CrankWindow;
+    bool CrankCounted = false;
+    double CrankSum = 0;  // the codes' values added in sample order from 0
+    std::array<std::int64_t, kCpxCodes> CrankCounts{};
+    TCpxBeyondGuess CrankBeyond;  // the sums beyond the levels a guess picks, same pass
     // Or the synchronisation channel's pulses, scanned as it was unpacked (SyncScanned).
     TSyncPulseScanner SyncScan;
     bool SyncScanned = false;
