@@ -611,13 +611,13 @@ TEST(CompareDetectors, DegenerateSignalsEndWithoutEvents) {
     const struct {
         const char* Name;
         std::vector<double> Signal;
-    } signals[] = {
+    } cases[] = {
         {"empty", {}},
         {"all zero", std::vector<double>(30000, 0.0)},
         {"constant 14", std::vector<double>(30000, 14.0)},
         {"one sample", {13.0}},
     };
-    for (const auto& s : signals)
+    for (const auto& s : cases)
         for (int type = 1; type <= 6; ++type) {
             SCOPED_TRACE(std::string(s.Name) + " type " + std::to_string(type));
             CmpRun run;

@@ -243,7 +243,7 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
     EXPECT_EQ(badDwell, 0) << badDwell << " dwells off of " << checkedDwell + noDwell + ringing;
     EXPECT_GT(checkedBurn + checkedDwell + noDwell, 0);
     // The frames: one engine cycle each, at the planted speed.
-    const std::vector<TSecFrame>& f = run.Engine->Prm.Results.Frames;
+    const TSecFrameList& f = run.Engine->Prm.Results.Frames;
     ASSERT_FALSE(f.empty());
     int badRpm = 0;
     for (const TSecFrame& x : f)

@@ -131,7 +131,9 @@ TEST(SecondaryProbe, TheProbeGoesRoundTheOrderAgain) {
     for (int k = 0; k < 5; ++k) {
         q.Run(6, true);
         q.Run(11, false);
-        if (k < 2) EXPECT_EQ(q.Prm.Work.AllDone, 0);
+        if (k < 2) {
+            EXPECT_EQ(q.Prm.Work.AllDone, 0);
+        }
     }
     EXPECT_EQ(q.Advances, (std::vector<std::pair<int, int>>{{3, 2}, {0, 1}, {1, 3}, {2, 4}, {3, 2}}));
     EXPECT_EQ(q.Prm.Work.AllDone, 1);
