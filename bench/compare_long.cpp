@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "analyses/cylinder/compare/engine/CmpCalc.h"
+#include "bench/ProcMemory.h"
 #include "core/samples/Unpack.h"
 #include "sim/CompareRecord.h"
 #include "sim/CompareSignals.h"
@@ -56,19 +57,6 @@ double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// Resident memory now and its peak since the last reset (KiB, /proc/self/status).
-long StatusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // One stretch of the type's signal and sync bytes, a whole number of cycles of an 800 rpm

@@ -48,6 +48,7 @@
 
 #include "analyses/cylinder/pressure/engine/CpxCalc.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
+#include "bench/ProcMemory.h"
 #include "bench/RatioReporter.h"
 #include "bench/RecordFolder.h"
 #include "core/samples/Unpack.h"
@@ -413,16 +414,6 @@ void BM_AfterGrid(benchmark::State& state) {
         benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Resident memory now or its peak since the last reset (KiB, /proc/self/status).
-long StatusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-
 struct Memory {
     double Seconds = 0;
     double PeakMiB = NAN;     // above the start of the run
@@ -439,7 +430,7 @@ Memory MeasureMemory(double seconds) {
     if (!r.Ok) return m;
     vx::TCpxResults res;
     vx::TResultList list;
-    std::ofstream("/proc/self/clear_refs") << "5";
+    ResetPeak();
     const long before = StatusKiB("VmRSS:");
     std::size_t results = 0;
     {

@@ -84,7 +84,7 @@ struct TChargeEnd {
 // fewer than two pairs are left before last; returns that k, sums moved on with it. A
 // round where no sample can change the search (no fall above the greatest, no rise above
 // its half while one is kept) leaves it as it is; any other is seen sample by sample.
-__attribute__((target("avx2"))) std::int64_t ChargeEndWide(TPwrCodeView U, std::int64_t W2,
+__attribute__((target("avx2"))) std::int64_t ChargeEndWide(TCodeView U, std::int64_t W2,
                                                            std::int64_t k, std::int64_t last,
                                                            std::array<double, 2>& sums,
                                                            TChargeEnd& e) {
@@ -126,7 +126,7 @@ void FindChargeEnd(TPwrContext& c, V U, std::int64_t W2) {
         see(first, sums, TPwrLane<0>{});
         std::int64_t k = first + 1;
 #if defined(VX_PWR_AVX2)
-        if constexpr (std::is_same_v<V, TPwrCodeView>) {
+        if constexpr (std::is_same_v<V, TCodeView>) {
             if (PwrHasAvx2()) k = ChargeEndWide(U, W2, k, last, sums, e);
         }
 #endif

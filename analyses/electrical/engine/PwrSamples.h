@@ -4,23 +4,17 @@
 
 #include <cstdint>
 
+#include "analyses/common/CodeView.h"
 #include "analyses/electrical/engine/PwrContext.h"
 
 namespace vx {
-
-// Sample k is the value of its code.
-struct TPwrCodeView {
-    const std::uint16_t* Codes = nullptr;
-    const double* Value = nullptr;
-    double operator[](std::int64_t k) const { return Value[Codes[k]]; }
-};
 
 // Calls f(I, U) with views of the context's current and voltage, and returns its result.
 template <typename F>
 decltype(auto) WithPwrSamples(const TPwrContext& c, F&& f) {
     if (c.Coded)
-        return f(TPwrCodeView{c.ICoded.Codes.data(), c.ICoded.Value.data()},
-                 TPwrCodeView{c.UCoded.Codes.data(), c.UCoded.Value.data()});
+        return f(TCodeView{c.ICoded.Codes.data(), c.ICoded.Value.data()},
+                 TCodeView{c.UCoded.Codes.data(), c.UCoded.Value.data()});
     return f(c.I.data(), c.U.data());
 }
 

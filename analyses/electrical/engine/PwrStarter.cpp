@@ -69,7 +69,7 @@ TPair LoadPair(const double* p, std::int64_t k) {
     std::memcpy(&v, p + k, sizeof v);
     return v;
 }
-TPair LoadPair(TPwrCodeView p, std::int64_t k) {
+TPair LoadPair(TCodeView p, std::int64_t k) {
     return TPair{p[k], p[k + 1]};
 }
 
@@ -87,7 +87,7 @@ struct TPolarityLanes {
 };
 
 #if defined(VX_PWR_AVX2)
-__attribute__((target("avx2"))) std::int64_t PolarityWide(TPwrCodeView I, std::int64_t W,
+__attribute__((target("avx2"))) std::int64_t PolarityWide(TCodeView I, std::int64_t W,
                                                           std::int64_t k, std::int64_t last,
                                                           double& before, double& after,
                                                           TPolarityLanes& out) {
@@ -180,7 +180,7 @@ bool FindPolarity(TPwrContext& c, TStarterWork<V>& w) {
     one(first);
     std::int64_t k = first + 1;
 #if defined(VX_PWR_AVX2)
-    if constexpr (std::is_same_v<V, TPwrCodeView>) {
+    if constexpr (std::is_same_v<V, TCodeView>) {
         if (PwrHasAvx2()) {
             TPolarityLanes l{{minBefore[0], minBefore[1]}, {maxBefore[0], maxBefore[1]},
                              {minStep[0], minStep[1]},     {negMaxStep[0], negMaxStep[1]},

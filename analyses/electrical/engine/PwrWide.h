@@ -20,7 +20,7 @@ namespace vx {
 bool PwrHasAvx2();
 
 // Samples k .. k + 3 (plain loads: they beat a gather here).
-__attribute__((target("avx2"))) inline __m256d PwrLoad4(TPwrCodeView v, std::int64_t k) {
+__attribute__((target("avx2"))) inline __m256d PwrLoad4(TCodeView v, std::int64_t k) {
     const std::uint16_t* c = v.Codes + k;
     return _mm256_setr_pd(v.Value[c[0]], v.Value[c[1]], v.Value[c[2]], v.Value[c[3]]);
 }

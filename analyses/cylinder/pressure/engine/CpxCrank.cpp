@@ -35,7 +35,7 @@ TCodeOrder OrderOf(const double*) {
     return {};
 }
 
-TCodeOrder OrderOf(const TCpxCodeView& x) {
+TCodeOrder OrderOf(const TCodeView& x) {
     const int count = static_cast<int>(kCpxCodes);
     if (CpxValuesInOrder(x.Value, count, true)) return {true, true};
     if (CpxValuesInOrder(x.Value, count, false)) return {true, false};
@@ -64,10 +64,10 @@ void LongestStretch(X x, TCodeOrder, std::int64_t from, std::int64_t to, double 
     }
 }
 
-void LongestStretch(const TCpxCodeView& x, TCodeOrder order, std::int64_t from, std::int64_t to,
+void LongestStretch(const TCodeView& x, TCodeOrder order, std::int64_t from, std::int64_t to,
                     double level, bool high, std::int64_t& bestStart, std::int64_t& bestLen) {
     if (!order.Sorted) {
-        LongestStretch<const TCpxCodeView&>(x, order, from, to, level, high, bestStart, bestLen);
+        LongestStretch<const TCodeView&>(x, order, from, to, level, high, bestStart, bestLen);
         return;
     }
     int lo = 0, hi = 0;
@@ -127,7 +127,7 @@ std::int64_t CountInBand(const double* x, std::int64_t len, double lo, double hi
 class TBandCount {
 public:
     TBandCount(const double*, double lo, double hi) : lo_(lo), hi_(hi) {}
-    TBandCount(const TCpxCodeView& x, double lo, double hi) : lo_(lo), hi_(hi) {
+    TBandCount(const TCodeView& x, double lo, double hi) : lo_(lo), hi_(hi) {
         // Values in code order make the band a range of codes, compared eight at a time.
         const TCodeOrder order = OrderOf(x);
         sorted_ = order.Sorted;
@@ -142,7 +142,7 @@ public:
     std::int64_t operator()(const double* x, std::int64_t len) const {
         return CountInBand(x, len, lo_, hi_);
     }
-    std::int64_t operator()(const TCpxCodeView& x, std::int64_t len) const {
+    std::int64_t operator()(const TCodeView& x, std::int64_t len) const {
         if (sorted_) return CpxCountCodesWithin(x.Codes, len, first_, last_);
         // Four sums side by side: the loads of one never wait for another's additions.
         std::int64_t a = 0, b = 0, c = 0, e = 0, i = 0;
@@ -234,7 +234,7 @@ TTeethSums SumLevels(const double* x, std::int64_t n, std::array<std::int64_t, k
 
 // Over codes: the same sums, the codes' counts taken in the mean's pass, and mostly the sums
 // beyond the levels too (else in one pass more).
-TTeethSums SumLevels(const TCpxCodeView& x, std::int64_t n,
+TTeethSums SumLevels(const TCodeView& x, std::int64_t n,
                      std::array<std::int64_t, kCpxCodes>& counts) {
     const TCpxMeanAndLevels s = CpxMeanAndLevels(x.Codes, n, x.Value, counts);
     return {s.Mean, s.High, s.Low, s.HighCount, s.LowCount};
@@ -248,7 +248,7 @@ TTeethSums SumLevels(TCpxRun& run, TCpxCodeWindow& w, std::int64_t n,
     const double* value = w.Need(0, 0).Value;
     const TCpxCodePieces pieces = [&](const TCpxCodePiece& piece) {
         for (std::int64_t a = 0; a < n;) {
-            const TCpxCodeView x = w.Need(a, a + 1);
+            const TCodeView x = w.Need(a, a + 1);
             const std::int64_t e = w.HeldEnd();
             piece(x.Codes + a, e - a);
             a = e;
@@ -283,7 +283,7 @@ std::int64_t CountBetween(const double* x, std::int64_t n,
     return TBandCount(x, lo, hi)(x, n);
 }
 
-std::int64_t CountBetween(const TCpxCodeView& x, std::int64_t,
+std::int64_t CountBetween(const TCodeView& x, std::int64_t,
                           const std::array<std::int64_t, kCpxCodes>& counts, double lo, double hi) {
     std::int64_t inside = 0;
     for (std::size_t c = 0; c < kCpxCodes; ++c) inside += InBand(x.Value[c], lo, hi) * counts[c];
@@ -364,7 +364,7 @@ void SeekTeeth(TCpxRun& run, Feed& feed) {
     // first high sample after a low run, where a tooth may end, goes one by one. Levels that
     // cross leave the rest to the sample-by-sample search.
     [[maybe_unused]] const auto runs = [&](std::int64_t i, std::int64_t to) {
-        if constexpr (std::is_same_v<X, TCpxCodeView>) {
+        if constexpr (std::is_same_v<X, TCodeView>) {
             const int count = static_cast<int>(kCpxCodes);
             double rangesHigh = 0, rangesLow = 0;
             bool ranged = false;
@@ -430,7 +430,7 @@ void SeekTeeth(TCpxRun& run, Feed& feed) {
             x = feed.Need(back, k + 1);
             last = std::min(last, feed.HeldEnd() - 1);
         }
-        if constexpr (std::is_same_v<X, TCpxCodeView>)
+        if constexpr (std::is_same_v<X, TCodeView>)
             if (order.Sorted) k = runs(k, last);
         for (; k <= last; ++k) one(k);
         if (banded) {

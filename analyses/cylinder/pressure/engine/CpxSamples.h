@@ -15,7 +15,7 @@ namespace vx {
 inline bool CpxHasSamples(const double* x) {
     return x != nullptr;
 }
-inline bool CpxHasSamples(const TCpxCodeView& x) {
+inline bool CpxHasSamples(const TCodeView& x) {
     return x.Codes != nullptr && x.Value != nullptr;
 }
 
@@ -36,7 +36,7 @@ struct TCpxHeld {
 template <typename F>
 decltype(auto) WithCpxPressure(TCpxRun& run, F&& f) {
     if (run.PressureCodes != nullptr)
-        return f(TCpxHeld<TCpxCodeView>{{run.PressureCodes, run.PressureValue}, run.N});
+        return f(TCpxHeld<TCodeView>{{run.PressureCodes, run.PressureValue}, run.N});
     if (run.Pressure == nullptr && run.PressureWindow.Open()) return f(run.PressureWindow);
     return f(TCpxHeld<const double*>{run.Pressure, run.N});
 }
@@ -45,7 +45,7 @@ decltype(auto) WithCpxPressure(TCpxRun& run, F&& f) {
 template <typename F>
 decltype(auto) WithCpxCrank(TCpxRun& run, F&& f) {
     if (run.CrankCodes != nullptr)
-        return f(TCpxHeld<TCpxCodeView>{{run.CrankCodes, run.CrankValue}, run.N});
+        return f(TCpxHeld<TCodeView>{{run.CrankCodes, run.CrankValue}, run.N});
     if (run.Crank == nullptr && run.CrankWindow.Open()) return f(run.CrankWindow);
     return f(TCpxHeld<const double*>{run.Crank, run.N});
 }

@@ -81,7 +81,7 @@ void TCpxCodeWindow::Read(std::int64_t a, std::int64_t b, std::uint16_t* to) {
     }
 }
 
-TCpxCodeView TCpxCodeWindow::Need(std::int64_t from, std::int64_t to) {
+TCodeView TCpxCodeWindow::Need(std::int64_t from, std::int64_t to) {
     if (source_ == nullptr) throw TCpxUnreadable();
     from = std::clamp<std::int64_t>(from, 0, n_);
     to = std::clamp<std::int64_t>(to, from, n_);

@@ -9,19 +9,12 @@
 #include <functional>
 #include <stdexcept>
 
+#include "analyses/common/CodeView.h"
 #include "analyses/common/ReusedBuffer.h"
 #include "core/samples/SignalSource.h"
 #include "core/samples/UnpackPrm.h"
 
 namespace vx {
-
-// Sample k is the value of its code; view + k starts at sample k, as a pointer does.
-struct TCpxCodeView {
-    const std::uint16_t* Codes = nullptr;
-    const double* Value = nullptr;
-    double operator[](std::int64_t k) const { return Value[Codes[k]]; }
-    TCpxCodeView operator+(std::int64_t k) const { return {Codes + k, Value}; }
-};
 
 // The record could not be read again (or the memory for it was refused) while a step ran.
 struct TCpxUnreadable : std::runtime_error {
@@ -56,7 +49,7 @@ public:
     // Holds samples from .. to - 1 (within 0 .. Size()) and returns the view of the range:
     // those samples and any held after them are valid until the next Need; none before from
     // is kept. Throws TCpxUnreadable when the record cannot be read.
-    TCpxCodeView Need(std::int64_t from, std::int64_t to);
+    TCodeView Need(std::int64_t from, std::int64_t to);
     // The first sample past those held.
     std::int64_t HeldEnd() const { return hi_; }
     // Lets ride (null: nothing) ride along with the readings that go on from ride->Done.
